@@ -1,0 +1,35 @@
+# Helpers that keep every folder's CMakeLists to a couple of lines.
+
+# varnix_library(<target> DEPS <libs...>)
+# One static library per layout folder, from every .cpp in the folder.
+# Libraries are linked whole (see varnix_link_whole) because class-info records
+# register themselves from static initializers that nothing else references.
+function(varnix_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${target} STATIC ${sources} ${ARG_EXTRA_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# varnix_link_whole(<target> <libs...>): links static libraries whole, so their
+# load-time registrations are kept by the linker.
+function(varnix_link_whole target)
+  foreach(lib ${ARGN})
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
+
+# varnix_test(<name> LIBS <libs...> [SOURCES ...])
+# One GoogleTest executable per library folder, from every *Test.cpp in the
+# calling folder.
+function(varnix_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  add_executable(${name} ${sources} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE varnix_test_main GTest::gtest GTest::gmock ${ARG_DEPS})
+  varnix_link_whole(${name} ${ARG_LIBS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

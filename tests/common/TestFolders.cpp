@@ -1,0 +1,49 @@
+// Per-run temporary root, removed when the test executable ends.
+#include "tests/common/TestFolders.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+namespace {
+// Kept alive until exit so the remover can still read it during static destruction.
+const std::string& runRoot() {
+  static const std::string* root = [] {
+    auto* pattern = new std::string(std::filesystem::temp_directory_path().string() + "/varnix-test-XXXXXX");
+    if (!mkdtemp(pattern->data())) std::abort();
+    return pattern;
+  }();
+  return *root;
+}
+
+struct RootRemover {
+  ~RootRemover() {
+    std::error_code ignored;
+    std::filesystem::remove_all(runRoot(), ignored);
+  }
+};
+}  // namespace
+
+std::string makeTempFolder(const char* tag) {
+  static std::atomic<int> counter{0};
+  std::string path = runRoot() + "/" + tag + "-" + std::to_string(counter.fetch_add(1));
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+const std::string& stateHome() {
+  static RootRemover remover;
+  static std::string home = [] {
+    std::string path = runRoot() + "/home";
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return home;
+}
+
+}  // namespace testing_support
