@@ -1,21 +1,18 @@
 // Class-info records and the name-keyed class registry.
 #include "framework/core/ClassInfo.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "framework/core/CmObject.h"
+#include "framework/core/CmValueBTree.h"
 
-// Stand-in table until the value B-tree keyed by name is built.
+// Records keyed by their first member, the class name, in strcmp order.
 struct ClassRegistry::Table {
-  std::vector<const ClassInfo*> records;
+  CmTBTree<const ClassInfo*> records{3};
 };
 
 namespace {
 ClassRegistry* registryInstance = nullptr;
-
-bool nameLess(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
 }  // namespace
 
 ClassInfo* ClassInfo::construct(ClassInfo* record, const char* name, const ClassInfo* parent, Creator creator,
@@ -78,26 +75,15 @@ CmObject* ClassRegistry::createByName(const char* name) {
   return record ? record->create() : nullptr;
 }
 
-void ClassRegistry::add(const ClassInfo* record) {
-  auto& v = table->records;
-  auto at = std::upper_bound(v.begin(), v.end(), record,
-                             [](const ClassInfo* a, const ClassInfo* b) { return nameLess(a->name, b->name); });
-  v.insert(at, record);
-}
+void ClassRegistry::add(const ClassInfo* record) { table->records.add(record); }
 
-bool ClassRegistry::remove(const ClassInfo* record) {
-  auto& v = table->records;
-  auto at = std::find(v.begin(), v.end(), record);
-  if (at == v.end()) return false;
-  v.erase(at);
-  return true;
-}
+bool ClassRegistry::remove(const ClassInfo* record) { return table->records.removeIdentical(record); }
 
 const ClassInfo* ClassRegistry::lookup(const char* name) const {
-  const auto& v = table->records;
-  auto at = std::lower_bound(v.begin(), v.end(), name,
-                             [](const ClassInfo* a, const char* n) { return nameLess(a->name, n); });
-  return (at != v.end() && std::strcmp((*at)->name, name) == 0) ? *at : nullptr;
+  if (!name) return nullptr;
+  // The search key is a record that carries only the wanted name.
+  const ClassInfo probe{name, nullptr, nullptr, 0, 0};
+  return *table->records.findFirst(&probe);
 }
 
-int32_t ClassRegistry::count() const { return static_cast<int32_t>(table->records.size()); }
+int32_t ClassRegistry::count() const { return table->records.count(); }

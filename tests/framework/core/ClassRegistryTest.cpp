@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "framework/core/CmBTree.h"
 #include "framework/core/CmObject.h"
 
 namespace {
@@ -83,6 +87,26 @@ TEST(ClassRegistry, EqualNamesKeepInsertionOrder) {
   registry->remove(&first);
   EXPECT_EQ(ClassRegistry::find("RegTwin"), &second);
   registry->remove(&second);
+  EXPECT_EQ(registry->count(), before);
+}
+
+TEST(ClassRegistry, ManyRecordsStayFindableThroughInsertionAndRemoval) {
+  ClassRegistry* registry = ClassRegistry::instance();
+  const int32_t before = registry->count();
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) names.push_back("RegMany" + std::to_string(i * 37 % 60));
+  std::vector<ClassInfo> records;
+  records.reserve(names.size());
+  for (const std::string& n : names) records.push_back(ClassInfo{n.c_str(), nullptr, nullptr, 0, 0});
+  for (ClassInfo& r : records) registry->add(&r);
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(ClassRegistry::find(names[i].c_str()), &records[i]);
+  for (size_t i = 0; i < records.size(); i += 2) EXPECT_TRUE(registry->remove(&records[i]));
+  for (size_t i = 0; i < records.size(); ++i)
+    EXPECT_EQ(ClassRegistry::find(names[i].c_str()), i % 2 ? &records[i] : nullptr) << names[i];
+  EXPECT_EQ(ClassRegistry::find("RegMany"), nullptr);
+  EXPECT_EQ(ClassRegistry::find("CmBTree"), &CmBTree::classInfo);
+  for (size_t i = 1; i < records.size(); i += 2) EXPECT_TRUE(registry->remove(&records[i]));
+  EXPECT_FALSE(registry->remove(&records[1]));
   EXPECT_EQ(registry->count(), before);
 }
 

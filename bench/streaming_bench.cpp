@@ -1,0 +1,118 @@
+// How many simultaneous disk streams one streaming worker sustains at 44.1 kHz.
+//
+// Voices read 128-frame blocks while the worker's fill keeps each one supplied
+// between blocks on the same thread, from 16-bit stereo files on the local disk
+// (freshly written, so mostly from the page cache). The "streams" counter is frames
+// delivered per second / 44100: the number of real-time voices that one worker's
+// filling (with the reads) keeps supplied.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/voice/SampleStream.h"
+#include "engine/voice/StreamingEngine.h"
+#include "support/VstPath.h"
+
+namespace {
+
+constexpr int32_t kFrames = 10 * 44100;
+constexpr int32_t kChannels = 2;
+
+void put32(std::FILE* f, uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  std::fwrite(b, 1, 4, f);
+}
+void put16(std::FILE* f, uint16_t v) {
+  const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+  std::fwrite(b, 1, 2, f);
+}
+
+// A plain 16-bit PCM WAV file of a rising pattern.
+std::string writeWav(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return {};
+  const uint32_t dataBytes = static_cast<uint32_t>(kFrames) * kChannels * 2;
+  std::fwrite("RIFF", 1, 4, f);
+  put32(f, 36 + dataBytes);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  put32(f, 16);
+  put16(f, 1);
+  put16(f, kChannels);
+  put32(f, 44100);
+  put32(f, 44100 * kChannels * 2);
+  put16(f, kChannels * 2);
+  put16(f, 16);
+  std::fwrite("data", 1, 4, f);
+  put32(f, dataBytes);
+  std::vector<int16_t> frames(static_cast<size_t>(kFrames) * kChannels);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i * 31);
+  std::fwrite(frames.data(), 2, frames.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+void BM_StreamsOneWorkerSustains(benchmark::State& state) {
+  const int32_t voices = static_cast<int32_t>(state.range(0));
+  char folder[] = "/tmp/varnix-streambench-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  // Stereo 16-bit voices keep four buffers in flight at the default read-ahead, more
+  // than the three per voice the pool is sized for; the figure is about filling.
+  auto* engine = new StreamingEngine(44100.0, nullptr, 1.0, 2 * voices, true);
+  engine->stop();
+  std::vector<SampleStream*> streams;
+  for (int32_t i = 0; i < 4; ++i) {
+    const std::string file = writeWav(std::string(folder) + "/s" + std::to_string(i) + ".wav");
+    VstPath path(file.c_str());
+    auto* stream = new SampleStream(engine, &path);
+    stream->setPlayRange(0, kFrames, 0, false);
+    streams.push_back(stream);
+  }
+  std::vector<float> out(128 * kChannels);
+  int64_t delivered = 0;
+  for (auto _ : state) {
+    std::vector<SampleStreamHandle*> handles;
+    std::vector<SampleStream*> owners;
+    for (int32_t v = 0; v < voices; ++v) {
+      SampleStream* s = streams[static_cast<size_t>(v) % streams.size()];
+      if (SampleStreamHandle* h = s->open()) {
+        handles.push_back(h);
+        owners.push_back(s);
+      }
+    }
+    for (int32_t at = 0; at + 128 < kFrames - 70; at += 128) {
+      for (size_t v = 0; v < handles.size(); ++v) {
+        StreamSlot* slot = handles[v]->slot;
+        while (slot && slot->active && owners[v]->needsData(slot)) owners[v]->fill(slot);
+        // Only frames really delivered count; a voice that ran dry adds nothing.
+        if (owners[v]->read(handles[v], out.data(), at, 128) && !owners[v]->isAtEnd(handles[v])) delivered += 128;
+        benchmark::DoNotOptimize(out.data());
+      }
+    }
+    for (size_t v = 0; v < handles.size(); ++v) {
+      StreamSlot* slot = handles[v]->slot;
+      owners[v]->release(handles[v]);
+      if (slot && slot->released) owners[v]->fill(slot);
+    }
+  }
+  state.counters["frames"] = static_cast<double>(delivered);
+  state.counters["streams"] = benchmark::Counter(static_cast<double>(delivered) / 44100.0, benchmark::Counter::kIsRate);
+  for (SampleStream* s : streams) {
+    std::remove(s->getPath()->textPointer());
+    s->decrementRefCount();
+  }
+  engine->decrementRefCount();
+  std::remove(folder);
+}
+
+}  // namespace
+
+BENCHMARK(BM_StreamsOneWorkerSustains)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,468 @@
+// Zone: construction, copying and the derived values the voice picks its work by.
+#include "engine/model/Zone.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/model/ProgramNode.h"
+#include "engine/model/SampleManager.h"
+#include "engine/voice/EngineMemoryPool.h"
+#include "engine/voice/VoiceGroupList.h"
+#include "support/VstFileStream.h"
+#include "support/VstPath.h"
+
+namespace {
+constexpr uint8_t kFirstValueSource = 22;
+constexpr uint8_t kLastValueSource = 33;
+constexpr int32_t kSourceCount = 35;
+constexpr int32_t kDestinationCount = 22;
+
+bool isValueSource(uint8_t source) { return source >= kFirstValueSource && source <= kLastValueSource; }
+
+struct FatnessCurves {
+  float a[Zone::kFatnessCurveSize];
+  float b[Zone::kFatnessCurveSize];
+  FatnessCurves() {
+    for (int32_t i = 0; i < Zone::kFatnessCurveSize; ++i) {
+      const double x = (2048.0 - i) / 2048.0;
+      const double s = x < 0.001 ? 0.0 : 0.1 * x * std::pow(10.0, std::log(x) + 1.0);
+      a[i] = static_cast<float>(1.0 - s);
+      b[i] = static_cast<float>((i / 2048.0 + a[i]) / 2.0);
+    }
+  }
+};
+
+const FatnessCurves& fatnessCurves() {
+  static const FatnessCurves curves;
+  return curves;
+}
+
+void clampNonNegative(double& value) {
+  if (value < 0.0) value = 0.0;
+}
+}  // namespace
+
+// ---- ZoneLoop ----
+
+void ZoneLoop::reset() {
+  start = end = stored1 = stored2 = 0.0;
+  stored3 = stored4 = fade = mode = 0;
+}
+
+bool ZoneLoop::read(VstFileStream& stream) {
+  const bool ok = stream.readDouble(&start) && stream.readDouble(&end) && stream.readDouble(&stored1) &&
+                  stream.readDouble(&stored2) && stream.readInt32(&stored3) && stream.readInt32(&stored4) &&
+                  stream.readInt32(&fade) && stream.readInt32(&mode);
+  clampNonNegative(start);
+  clampNonNegative(end);
+  clampNonNegative(stored2);
+  if (stored4 < 0) stored4 = 0;
+  return ok;
+}
+
+bool ZoneLoop::write(VstFileStream& stream) const {
+  return stream.writeDouble(start) && stream.writeDouble(end) && stream.writeDouble(stored1) &&
+         stream.writeDouble(stored2) && stream.writeInt32(stored3) && stream.writeInt32(stored4) &&
+         stream.writeInt32(fade) && stream.writeInt32(mode);
+}
+
+// ---- ZoneBase ----
+
+ZoneBase::ZoneBase() {
+  for (int32_t i = 0; i < kRowCount; ++i) {
+    modValue[i] = 0.5f;
+    modValueLo[i] = 0.0f;
+    modValueHi[i] = 1.0f;
+  }
+  // Constant 1 starts a semitone above the centre of its +-12 range.
+  modValue[0] = 7.0f / 12.0f;
+  sourceShapeOffsetRange[kShapeMod].range = 0.05f;
+}
+
+ZoneBase::~ZoneBase() {
+  for (uint16_t*& table : rowCurveTables) {
+    delete[] table;
+    table = nullptr;
+  }
+  // Row curves are made and owned by the quick-control editor, which gives them back itself.
+}
+
+// ---- Zone ----
+
+Zone::Zone(SampleManager* manager, double rate, int32_t tag)
+    : engineRate(rate), zoneTag(tag), sampleManager(manager) {
+  fatnessCurves();
+  sendLevels = new (std::nothrow) float[4]{0.0f, 0.0f, 0.0f, 0.0f};
+  // Each assignment recounts, as every row edit does, so the zone is never inconsistent.
+  setRowSource(0, 4);
+  setRowAmountSource(0, 22);
+  setRowSource(1, 5);
+  setRowAmountSource(1, 1);
+  computeOutputGain();
+  setEngineRate(rate);
+}
+
+Zone::~Zone() {
+  if (sample != nullptr && sampleManager != nullptr) sampleManager->releaseSample(sample);
+  sample = nullptr;
+  delete[] sendLevels;
+  if (fatnessTable != nullptr) EngineMemoryPool::pool().freeFloats(fatnessTable);
+  if (samplePath != nullptr) {
+    if (sampleManager != nullptr) {
+      sampleManager->releasePath(samplePath);
+    } else {
+      samplePath->release();
+    }
+  }
+}
+
+const float* Zone::fatnessCurveA() { return fatnessCurves().a; }
+const float* Zone::fatnessCurveB() { return fatnessCurves().b; }
+
+void Zone::setName(const char* text) {
+  if (text == nullptr) return;
+  std::strncpy(name, text, kNameSize - 1);
+  name[kNameSize - 1] = 0;
+}
+
+void Zone::getName(char* buffer) const {
+  if (buffer != nullptr) std::memcpy(buffer, name, std::strlen(name) + 1);
+}
+
+bool Zone::setSelected(bool on) {
+  const uint32_t old = zoneFlags;
+  setZoneFlag(kSelected, on);
+  return old != zoneFlags;
+}
+
+void Zone::setEngineRate(double rate) {
+  engineRate = rate;
+  // The opened sample's own rate arrives with the sample stream; until a
+  // sample is open the zone plays at the engine rate.
+  rateRatio = 1.0;
+}
+
+bool Zone::isRawOneShot() const {
+  return (zoneFlags & kRawPlay) != 0 && loops[2 * loopSet].mode == ZoneLoop::OneShot;
+}
+
+bool Zone::overlaps(const Zone* other) const {
+  if (other == nullptr) return false;
+  const auto meets = [](int32_t a, int32_t b, int32_t c, int32_t d) { return (b < d ? b : d) >= (a > c ? a : c); };
+  return meets(startKey, endKey, other->startKey, other->endKey) &&
+         meets(startVelocity, endVelocity, other->startVelocity, other->endVelocity);
+}
+
+VoiceGroupList* Zone::getVoiceLimitRecord() const {
+  if (parent == nullptr || voiceGroup < 0 || voiceGroup >= ProgramNode::kVoiceGroupCount) return nullptr;
+  return parent->getTopProgram()->voiceGroupLists[voiceGroup];
+}
+
+int32_t Zone::getVoices() const {
+  const VoiceGroupList* record = getVoiceLimitRecord();
+  return record != nullptr ? record->limit : 0;
+}
+
+void Zone::copyFrom(const Zone* source, bool parametersOnly) {
+  if (source == nullptr || source == this) return;
+  // The values a sample file brings with it stay with the receiving zone's sample.
+  ZoneLoop keptLoops[4];
+  for (int32_t i = 0; i < 4; ++i) keptLoops[i] = loops[i];
+  const double keptStart = sampleStart, keptEnd = sampleEnd;
+  const int32_t keptRange = startRange, keptChannels = sampleChannels, keptRoot = rootKey;
+  const RangeRecord keptRanges = getRangeRecord();
+  char keptName[kNameSize];
+  std::memcpy(keptName, name, kNameSize);
+
+  // Every plain value of the base; pointers are handled below.
+  uint16_t* ownTables[kRowCurveCount];
+  XFadeEnvelope* ownCurves[kRowCurveCount];
+  std::memcpy(ownTables, rowCurveTables, sizeof ownTables);
+  std::memcpy(ownCurves, rowCurves, sizeof ownCurves);
+  for (int32_t i = 0; i < 4; ++i) loops[i] = source->loops[i];
+  volume = source->volume;
+  pan = source->pan;
+  sampleStart = source->sampleStart;
+  sampleEnd = source->sampleEnd;
+  cutoff = source->cutoff;
+  resonance = source->resonance;
+  dcfAmount = source->dcfAmount;
+  filterDb = source->filterDb;
+  dcfVelocity = source->dcfVelocity;
+  dcaAmount = source->dcaAmount;
+  tuneFine = source->tuneFine;
+  spread = source->spread;
+  velocityAmount = source->velocityAmount;
+  glide = source->glide;
+  lfo1Frequency = source->lfo1Frequency;
+  lfo1Delay = source->lfo1Delay;
+  lfo1Sync = source->lfo1Sync;
+  lfo2Frequency = source->lfo2Frequency;
+  lfo2Delay = source->lfo2Delay;
+  lfo2Sync = source->lfo2Sync;
+  plus36Db = source->plus36Db;
+  keyOffDecay = source->keyOffDecay;
+  voicePriority = source->voicePriority;
+  std::memcpy(modValue, source->modValue, sizeof modValue);
+  std::memcpy(modValueLo, source->modValueLo, sizeof modValueLo);
+  std::memcpy(modValueHi, source->modValueHi, sizeof modValueHi);
+  std::memcpy(sourceShapeOffsetRange, source->sourceShapeOffsetRange, sizeof sourceShapeOffsetRange);
+  std::memcpy(ctrlShapeOffset, source->ctrlShapeOffset, sizeof ctrlShapeOffset);
+  std::memcpy(ctrlShapeRange, source->ctrlShapeRange, sizeof ctrlShapeRange);
+  releaseAmount = source->releaseAmount;
+  std::memcpy(trigLo, source->trigLo, sizeof trigLo);
+  std::memcpy(trigHi, source->trigHi, sizeof trigHi);
+  std::memcpy(trigCont, source->trigCont, sizeof trigCont);
+  std::memcpy(trigCond, source->trigCond, sizeof trigCond);
+  std::memcpy(trigBool, source->trigBool, sizeof trigBool);
+  trigLogic = source->trigLogic;
+  startVelocity = source->startVelocity;
+  endVelocity = source->endVelocity;
+  startKey = source->startKey;
+  endKey = source->endKey;
+  rootKey = source->rootKey;
+  octave = source->octave;
+  tuneCoarse = source->tuneCoarse;
+  voiceGroup = source->voiceGroup;
+  sampleChannels = source->sampleChannels;
+  output = source->output;
+  filterType = source->filterType;
+  lfo1Waveform = source->lfo1Waveform;
+  lfo2Waveform = source->lfo2Waveform;
+  startRange = source->startRange;
+  releaseMode = source->releaseMode;
+  std::memcpy(controller, source->controller, sizeof controller);
+  std::memcpy(modSource, source->modSource, sizeof modSource);
+  std::memcpy(modAmountSource, source->modAmountSource, sizeof modAmountSource);
+  std::memcpy(modDestination, source->modDestination, sizeof modDestination);
+  std::memcpy(sourceShapeFunction, source->sourceShapeFunction, sizeof sourceShapeFunction);
+  std::memcpy(ctrlShapeFunction, source->ctrlShapeFunction, sizeof ctrlShapeFunction);
+  filterVendor = source->filterVendor;
+  // The editor selection belongs to the zone on screen, not to its values.
+  zoneFlags = (source->zoneFlags & ~kSelected) | (zoneFlags & kSelected);
+  std::memcpy(name, source->name, kNameSize);
+  std::memcpy(rowCurveTables, ownTables, sizeof ownTables);
+  std::memcpy(rowCurves, ownCurves, sizeof ownCurves);
+  for (int32_t i = 0; i < kRowCurveCount; ++i) {
+    if (source->rowCurveTables[i] == nullptr) continue;
+    if (rowCurveTables[i] == nullptr) rowCurveTables[i] = new (std::nothrow) uint16_t[128];
+    if (rowCurveTables[i] != nullptr) std::memcpy(rowCurveTables[i], source->rowCurveTables[i], 128 * sizeof(uint16_t));
+  }
+
+  filterEnvelope.copyFrom(source->filterEnvelope);
+  ampEnvelope.copyFrom(source->ampEnvelope);
+  stepEnvelope.copyFrom(source->stepEnvelope);
+  if (sendLevels != nullptr && source->sendLevels != nullptr) std::memcpy(sendLevels, source->sendLevels, 4 * sizeof(float));
+  keyXfadeLow = source->keyXfadeLow;
+  keyXfadeHigh = source->keyXfadeHigh;
+  velocityXfadeLow = source->velocityXfadeLow;
+  velocityXfadeHigh = source->velocityXfadeHigh;
+  legatoMode = source->legatoMode;
+  keyVoiceLimit = source->keyVoiceLimit;
+  muteFlags = source->muteFlags;
+  // Load mode and LFO bypass are settings; the other state bits describe this zone's own sample.
+  const uint32_t copied = kKeepInMemory | kLfoBypass;
+  stateFlags = (stateFlags & ~copied) | (source->stateFlags & copied);
+
+  if (parametersOnly) {
+    for (int32_t i = 0; i < 4; ++i) loops[i] = keptLoops[i];
+    sampleStart = keptStart;
+    sampleEnd = keptEnd;
+    startRange = keptRange;
+    sampleChannels = keptChannels;
+    rootKey = keptRoot;
+    startKey = keptRanges.startKey;
+    endKey = keptRanges.endKey;
+    startVelocity = keptRanges.startVelocity;
+    endVelocity = keptRanges.endVelocity;
+    std::memcpy(name, keptName, kNameSize);
+  } else if (source->samplePath != nullptr) {
+    VstPath* path = new VstPath(*source->samplePath);
+    if (path != nullptr) {
+      if (samplePath != nullptr) {
+        if (sampleManager != nullptr) {
+          sampleManager->releasePath(samplePath);
+        } else {
+          samplePath->release();
+        }
+      }
+      samplePath = path;
+    }
+  }
+
+  setFatness(source->fatness);
+  recountActiveRows();
+  computeRenderFlags();
+  computeOutputGain();
+  updateCrossfadeFlag();
+}
+
+Zone* Zone::clone() {
+  if (sampleManager == nullptr) return nullptr;
+  Zone* copy = sampleManager->allocateZone(parent);
+  if (copy != nullptr) copy->copyFrom(this, false);
+  return copy;
+}
+
+// ---- Modulation rows ----
+
+void Zone::rowsChanged() {
+  recountActiveRows();
+  computeRenderFlags();
+}
+
+void Zone::setRowSource(int32_t row, int32_t value) {
+  if (row < 0 || row >= kRowCount || value < 0 || value >= kSourceCount) return;
+  modSource[row] = static_cast<uint8_t>(value);
+  rowsChanged();
+}
+
+void Zone::setRowAmountSource(int32_t row, int32_t value) {
+  // Values above the source table stay out: the voice indexes its source slots with them.
+  if (row < 0 || row >= kRowCount || value < 0 || value >= kSourceCount) return;
+  modAmountSource[row] = static_cast<uint8_t>(value);
+  rowsChanged();
+}
+
+void Zone::setRowDestination(int32_t row, int32_t value) {
+  if (row < 0 || row >= kRowCount || value < 0 || value >= kDestinationCount) return;
+  modDestination[row] = static_cast<uint8_t>(value);
+  rowsChanged();
+}
+
+void Zone::setRow(int32_t row, int32_t source, float sourceValue, int32_t amountSource, float amountValue,
+                  int32_t destination) {
+  if (row < 0 || row >= kRowCount) return;
+  setRowSource(row, source);
+  setRowAmountSource(row, amountSource);
+  setRowDestination(row, destination);
+  setSourceValue(row, sourceValue);
+  setAmountValue(row, amountValue);
+}
+
+void Zone::setSourceValue(int32_t row, float x) {
+  if (row < 0 || row >= kRowCount || !isValueSource(modSource[row])) return;
+  modValue[modSource[row] - kFirstValueSource] = x;
+}
+
+void Zone::setAmountValue(int32_t row, float x) {
+  if (row < 0 || row >= kRowCount || !isValueSource(modAmountSource[row])) return;
+  modValue[modAmountSource[row] - kFirstValueSource] = x;
+}
+
+// ---- Derived values ----
+
+void Zone::recountActiveRows() {
+  int32_t rows = 0;
+  int32_t values = 0;
+  for (int32_t k = 0; k < kRowCount; ++k) {
+    if (modSource[k] == 0 || modAmountSource[k] == 0 || modDestination[k] == 0) continue;
+    activeRows[0][rows] = modSource[k];
+    activeRows[1][rows] = modAmountSource[k];
+    activeRows[2][rows] = modDestination[k];
+    ++rows;
+  }
+  for (int32_t j = 0; j < rows; ++j) {
+    for (int32_t side = 0; side < 2; ++side) {
+      const uint8_t source = activeRows[side][j];
+      if (isValueSource(source)) valueSources[values++] = static_cast<uint8_t>(source - kFirstValueSource);
+    }
+  }
+  activeRowCount = rows;
+  valueSourceCount = values;
+}
+
+void Zone::computeRenderFlags() {
+  uint32_t flags = 0;
+  uint8_t envNeeded = 0;
+  dcaEnvActive = (zoneFlags & kEnv2Bypass) ? 0 : 1;
+  for (int32_t k = 0; k < kRowCount; ++k) {
+    switch (modDestination[k]) {
+      case 0: continue;
+      case 5: flags |= kRenderPitch; break;
+      case 19: flags |= kRenderAttackScale; break;
+      case 20: flags |= kRenderReleaseScale; break;
+      case 21: flags |= kRenderStartOffset; break;
+      default: break;
+    }
+    for (const uint8_t source : {modSource[k], modAmountSource[k]}) {
+      switch (source) {
+        case 12: envNeeded = 1; break;
+        case 1: flags |= kRenderLfo1; break;
+        case 2: flags |= kRenderLfo2; break;
+        case 17: flags |= kRenderNoise; break;
+        case 34: flags |= kRenderStepEnvelope; break;
+        default: break;
+      }
+    }
+  }
+  if (glide >= 0.00001f) flags |= kRenderPitch | kRenderGlide;
+  if (fatness > 0.001f) flags |= kRenderFatness;
+  const bool dcfOn = (zoneFlags & kDcfBypass) == 0;
+  if (zoneFlags & kEnv1Bypass) {
+    envNeeded = 0;
+  } else if (envNeeded == 0 && dcfOn && (dcfAmount < 0.495f || dcfAmount > 0.505f)) {
+    envNeeded = 1;
+  }
+  filterEnvNeeded = envNeeded;
+  dcfActive = dcfOn ? 1 : 0;
+  if (dcfOn) flags |= kRenderDcf;
+  if (sendLevels != nullptr) {
+    for (int32_t i = 0; i < 4; ++i) {
+      if (sendLevels[i] > 0.0f) flags |= kRenderSends;
+    }
+  }
+  if (stateFlags & kLfoBypass) flags &= ~(kRenderLfo1 | kRenderLfo2);
+  renderFlags = flags;
+  computeFilterMode();
+}
+
+FilterKind filterKindOf(const Zone& zone) {
+  if ((zone.zoneFlags & ZoneBase::kDcfBypass) != 0) return FilterKind::None;
+  if (zone.filterVendor == 1) return FilterKind::MultiMode;
+  if (zone.filterVendor == 0 && zone.filterDb >= 0.5f) return FilterKind::Ladder;
+  return FilterKind::Svf12;
+}
+
+void Zone::computeFilterMode() {
+  if (!sampleReady) {
+    filterMode = 0;
+    return;
+  }
+  // Rows: one channel, two channels, more; columns: FilterKind order.
+  static constexpr int32_t kModes[3][4] = {{0, 1, 2, 11}, {3, 4, 5, 10}, {6, 7, 8, 9}};
+  const int32_t layout = sampleChannels == 1 ? 0 : (sampleChannels == 2 ? 1 : 2);
+  filterMode = kModes[layout][static_cast<int32_t>(filterKindOf(*this))];
+}
+
+void Zone::computeOutputGain() {
+  double gain = volume * dcaAmount;
+  if (plus36Db > 0.0f) gain *= plus36Db * 64.0 + 1.0;
+  outputGain = static_cast<float>(gain);
+}
+
+void Zone::updateCrossfadeFlag() {
+  const bool on = (keyXfadeLow < keyXfadeHigh && trigCond[0] != 3) || velocityXfadeLow < velocityXfadeHigh;
+  setStateFlag(kHasCrossfade, on);
+}
+
+void Zone::setFatness(float x) {
+  if (x <= 0.001f) {
+    fatness = x;
+    // The table stays, so switching fatness on again needs no allocation.
+    renderFlags &= ~kRenderFatness;
+    return;
+  }
+  if (fatnessTable == nullptr) fatnessTable = EngineMemoryPool::pool().allocateFloats(kFatnessTableSize);
+  // Without a table the voice could not shape, so the zone stays as it was.
+  if (fatnessTable == nullptr) return;
+  fatness = x;
+  const FatnessCurves& curves = fatnessCurves();
+  const float step = (1.0f - x) / 2048.0f;
+  for (int32_t k = 0; k < kFatnessCurveSize; ++k) {
+    fatnessTable[2048 + k] = k * step + x * curves.b[k];
+    fatnessTable[2047 - k] = -(k * step + x * curves.a[k]);
+  }
+  renderFlags |= kRenderFatness;
+}

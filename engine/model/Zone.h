@@ -1,0 +1,324 @@
+// Zone: one sample mapped to a key and velocity range with everything the
+// voice needs to play it, and the derived values that pick its renderer.
+//
+// Sections: ZoneLoop; ZoneBase (the edited values); Zone (sample, envelopes,
+// derived values); the parameter interface (ZoneParameters.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/voice/MultiPointEnvelope.h"
+#include "engine/voice/StepEnvelope.h"
+#include "support/VstPlugObject.h"
+
+class VstFileStream;
+class VstPath;
+class SampleManager;
+class SampleStream;
+class ProgramNode;
+class VoiceGroupList;
+class XFadeEnvelope;
+
+// One loop of a zone, in frames of the sample; the bank text writes `end` minus 1.
+class ZoneLoop {
+ public:
+  static constexpr int32_t kRecordSize = 48;
+  enum Mode : int32_t { Off = 0, Continuous = 1, Single = 2, OneShot = 3, Reverse = 4 };
+
+  virtual ~ZoneLoop() = default;
+  virtual void reset();
+  virtual int32_t recordSize() const { return kRecordSize; }
+  // Negative frames from a file would index before the sample, so they become 0.
+  virtual bool read(VstFileStream& stream);
+  virtual bool write(VstFileStream& stream) const;
+
+  void setStart(double value) { start = value; }
+  void setEnd(double value) { end = value; }
+  void setStored1(double value) { stored1 = value; }
+  void setFade(int32_t value) { fade = value; }
+  void setMode(int32_t value) { mode = value; }
+
+  double start = 0.0;
+  double end = 0.0;
+  double stored1 = 0.0;
+  double stored2 = 0.0;
+  int32_t stored3 = 0;
+  int32_t stored4 = 0;
+  int32_t fade = 0;
+  int32_t mode = 0;
+};
+
+// The source shapers, in the order of `sourceShapeOffsetRange` and `sourceShapeFunction`.
+enum ZoneShapedSource : int32_t {
+  kShapeNote = 0, kShapeNote2, kShapeVelo, kShapeVelo2, kShapeVelocityOff,
+  kShapePitch, kShapePitch2, kShapeMod, kShapeMod2, kShapedSourceCount
+};
+
+struct ShapeOffsetRange {
+  float offset = 0.5f;
+  float range = 1.0f;
+};
+
+class ZoneBase : public VstPlugObject {
+ public:
+  static constexpr int32_t kRowCount = 12;
+  static constexpr int32_t kRowCurveCount = 13;
+  static constexpr int32_t kNameSize = 64;
+
+  // zoneFlags
+  static constexpr uint32_t kSelected = 0x01;
+  static constexpr uint32_t kNoTranspose = 0x02;
+  static constexpr uint32_t kRawPlay = 0x04;
+  static constexpr uint32_t kCtrlInRelease = 0x08;
+  static constexpr uint32_t kEnv1Bypass = 0x10;
+  static constexpr uint32_t kEnv2Bypass = 0x20;
+  static constexpr uint32_t kDcfBypass = 0x40;
+  static constexpr uint32_t kDcaBypass = 0x80;
+
+  ZoneBase();
+  ~ZoneBase() override;
+  ZoneBase(const ZoneBase&) = delete;
+  ZoneBase& operator=(const ZoneBase&) = delete;
+
+  ZoneLoop loops[4];
+  double volume = 1.0;
+  double pan = 0.5;
+  double sampleStart = 0.0;
+  double sampleEnd = 0.0;
+  float cutoff = 1.0f;
+  float resonance = 0.0f;
+  float dcfAmount = 0.5f;
+  float fatness = 0.0f;
+  float filterDb = 0.0f;
+  float dcfVelocity = 0.0f;
+  float dcaAmount = 1.0f;
+  float outputGain = 1.0f;
+  float tuneFine = 0.5f;
+  float spread = 0.0f;
+  float velocityAmount = 0.5f;
+  float glide = 0.0f;
+  float lfo1Frequency = 0.22566667f;
+  float lfo1Delay = 0.5f;
+  float lfo1Sync = 0.0f;
+  float lfo2Frequency = 0.25f;
+  float lfo2Delay = 0.5f;
+  float lfo2Sync = 0.0f;
+  float plus36Db = 0.0f;
+  float keyOffDecay = 0.0f;
+  float voicePriority = 0.0f;
+  float modValue[kRowCount];
+  float modValueLo[kRowCount];
+  float modValueHi[kRowCount];
+  ShapeOffsetRange sourceShapeOffsetRange[kShapedSourceCount];
+  float ctrlShapeOffset[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  float ctrlShapeRange[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float releaseAmount = 1.0f;
+  uint16_t* rowCurveTables[kRowCurveCount] = {};
+  XFadeEnvelope* rowCurves[kRowCurveCount] = {};
+  float trigLo[3] = {0.0f, 0.0f, 0.0f};
+  float trigHi[3] = {1.0f, 1.0f, 1.0f};
+  uint8_t trigCont[3] = {1, 2, 11};
+  uint8_t trigCond[4] = {1, 0, 0, 0};
+  uint8_t trigBool[3] = {0, 0, 0};
+  uint8_t trigLogic = 0;
+  int32_t startVelocity = 1;
+  int32_t endVelocity = 127;
+  // A new zone answers the whole keyboard until a sample or caller narrows it.
+  int32_t startKey = 0;
+  int32_t endKey = 127;
+  int32_t rootKey = 36;
+  int32_t octave = 5;
+  int32_t tuneCoarse = 0;
+  int32_t voiceGroup = 0;
+  int32_t sampleChannels = 0;
+  int32_t output = 0;
+  int32_t filterType = 0;
+  int32_t orderIndex = 0;
+  int32_t lfo1Waveform = 0;
+  int32_t lfo2Waveform = 0;
+  int32_t startRange = 0;
+  int32_t releaseMode = 0;
+  uint8_t controller[4] = {7, 10, 74, 71};
+  uint8_t modSource[kRowCount] = {};
+  uint8_t modAmountSource[kRowCount] = {};
+  uint8_t modDestination[kRowCount] = {};
+  uint8_t sourceShapeFunction[kShapedSourceCount] = {0, 1, 0, 1, 0, 0, 1, 0, 1};
+  uint8_t ctrlShapeFunction[4] = {0, 0, 0, 0};
+  int32_t filterVendor = 1;
+  int32_t loopSet = 0;
+  uint32_t zoneFlags = kCtrlInRelease;
+  char name[kNameSize] = {};
+};
+
+// How the zone's filter is run; the one rule behind the filter mode, the
+// voice's filter flags and its filter set-up. Vendor 2 and vendor 0 below
+// "24 dB" both run the 12 dB state-variable filter.
+enum class FilterKind { None, Svf12, Ladder, MultiMode };
+
+class Zone : public ZoneBase {
+ public:
+  static constexpr int32_t kFatnessTableSize = 4096;
+  static constexpr int32_t kFatnessCurveSize = 2048;
+  static constexpr int32_t kEnvelopePoints = 32;
+  static constexpr int32_t kStepCount = 16;
+  static constexpr int32_t kParameterCount = 257;
+  // The host sees indexes 0..236 of each part as parameter kHostParameterBase
+  // + kHostParameterCount x part + index; the rest are the editor's own.
+  static constexpr int32_t kHostParameterBase = 128;
+  static constexpr int32_t kHostParameterCount = 237;
+  // Every text the parameter interface writes fits in this many bytes.
+  static constexpr int32_t kParameterTextSize = 64;
+
+  // renderFlags
+  static constexpr uint32_t kRenderLfo1 = 0x001;
+  static constexpr uint32_t kRenderLfo2 = 0x002;
+  static constexpr uint32_t kRenderNoise = 0x004;
+  static constexpr uint32_t kRenderPitch = 0x008;
+  static constexpr uint32_t kRenderFatness = 0x010;
+  static constexpr uint32_t kRenderDcf = 0x020;
+  static constexpr uint32_t kRenderGlide = 0x040;
+  static constexpr uint32_t kRenderStepEnvelope = 0x080;
+  static constexpr uint32_t kRenderAttackScale = 0x100;
+  static constexpr uint32_t kRenderReleaseScale = 0x200;
+  static constexpr uint32_t kRenderStartOffset = 0x400;
+  static constexpr uint32_t kRenderSends = 0x800;
+
+  // stateFlags
+  static constexpr uint32_t kKeepInMemory = 0x100;
+  static constexpr uint32_t kLfoBypass = 0x200;
+  static constexpr uint32_t kLegatoTakeOver = 0x400;
+  static constexpr uint32_t kSampleUnloaded = 0x800;
+  static constexpr uint32_t kReverseSustain = 0x1000;
+  static constexpr uint32_t kSampleWanted = 0x2000;
+  static constexpr uint32_t kHasCrossfade = 0x4000;
+  static constexpr uint32_t kCrossfadeMark = 0x8000;
+
+  // muteFlags
+  static constexpr uint32_t kMuted = 0x1;
+  static constexpr uint32_t kSkipProgramWrites = 0x2;
+
+  Zone(SampleManager* sampleManager = nullptr, double engineRate = 44100.0, int32_t zoneTag = 0);
+  ~Zone() override;
+
+  void setName(const char* text);
+  void getName(char* buffer) const;
+
+  bool isNoTranspose() const { return (zoneFlags & kNoTranspose) != 0; }
+  bool isCtrlInRelease() const { return (zoneFlags & kCtrlInRelease) != 0; }
+  bool isEnv1Bypass() const { return (zoneFlags & kEnv1Bypass) != 0; }
+  bool isEnv2Bypass() const { return (zoneFlags & kEnv2Bypass) != 0; }
+  // Plain bit stores; the parameter writes add the recomputation.
+  void setNoTranspose(bool on) { setZoneFlag(kNoTranspose, on); }
+  void setRawPlay(bool on) { setZoneFlag(kRawPlay, on); }
+  void setCtrlInRelease(bool on) { setZoneFlag(kCtrlInRelease, on); }
+  void setEnv1Bypass(bool on) { setZoneFlag(kEnv1Bypass, on); }
+  void setEnv2Bypass(bool on) { setZoneFlag(kEnv2Bypass, on); }
+  void setDcfBypass(bool on) { setZoneFlag(kDcfBypass, on); }
+  void setDcaBypass(bool on) { setZoneFlag(kDcaBypass, on); }
+  // Whether the selection bit changed, so the editor redraws only then.
+  bool setSelected(bool on);
+  bool isLfoBypass() const { return (stateFlags & kLfoBypass) != 0; }
+  bool isSampleUnloaded() const { return (stateFlags & kSampleUnloaded) != 0; }
+  bool isReverseSustain() const { return (stateFlags & kReverseSustain) != 0; }
+  void setHasCrossfade(bool on) { setStateFlag(kHasCrossfade, on); }
+  void setReverseSustain(bool on) { setStateFlag(kReverseSustain, on); }
+  void setSampleWanted(bool on) { setStateFlag(kSampleWanted, on); }
+
+  uint8_t getKeyXfadeLow() const { return keyXfadeLow; }
+  uint8_t getKeyXfadeHigh() const { return keyXfadeHigh; }
+  uint8_t getVelocityXfadeLow() const { return velocityXfadeLow; }
+  uint8_t getVelocityXfadeHigh() const { return velocityXfadeHigh; }
+
+  void setEngineRate(double rate);
+  bool isSampleReady() const { return sampleReady; }
+  void setZoneTag(int32_t value) { zoneTag = value; }
+  bool isRawOneShot() const;
+
+  struct RangeRecord {
+    int32_t startKey, endKey, startVelocity, endVelocity;
+  };
+  RangeRecord getRangeRecord() const { return {startKey, endKey, startVelocity, endVelocity}; }
+  bool overlaps(const Zone* other) const;
+  VoiceGroupList* getVoiceLimitRecord() const;
+  int32_t getVoices() const;
+
+  // Copies every stored value of source; with parametersOnly the sample-bound
+  // values (path, name, loops, play range, start range, channel count, key and
+  // velocity ranges, root key) stay this zone's own.
+  void copyFrom(const Zone* source, bool parametersOnly);
+  // A new zone of the same sample manager holding a full copy; null when none can be made.
+  Zone* clone();
+
+  // Modulation rows; each store recounts the rows and recomputes the render flags.
+  void setRowSource(int32_t row, int32_t value);
+  void setRowAmountSource(int32_t row, int32_t value);
+  void setRowDestination(int32_t row, int32_t value);
+  void setRow(int32_t row, int32_t source, float sourceValue, int32_t amountSource, float amountValue,
+              int32_t destination);
+  void setSourceValue(int32_t row, float x);
+  void setAmountValue(int32_t row, float x);
+
+  // Stores fatness; above 0.001 it (re)builds the waveshaper table from the engine pool.
+  void setFatness(float x);
+
+  // Derived values; every edit of an input calls the matching one before returning.
+  void recountActiveRows();
+  void computeRenderFlags();
+  void computeFilterMode();
+  void computeOutputGain();
+  void updateCrossfadeFlag();
+
+  // Parameter interface (ZoneParameters.cpp). Buffers hold kParameterTextSize bytes.
+  float getParameter(int32_t index) const;
+  void setParameter(int32_t index, float x);
+  static void getParameterName(int32_t index, char* buffer);
+  static void getParameterUnit(int32_t index, char* buffer);
+  void getParameterDisplay(int32_t index, char* buffer) const;
+  static bool parseParameterText(int32_t index, const char* text, float* out);
+
+  // The two process-wide curves the fatness tables are built from.
+  static const float* fatnessCurveA();
+  static const float* fatnessCurveB();
+
+  double engineRate;
+  double rateRatio = 1.0;
+  float* sendLevels = nullptr;
+  VstPath* samplePath = nullptr;
+  SampleStream* sample = nullptr;
+  MultiPointEnvelope filterEnvelope{kEnvelopePoints};
+  MultiPointEnvelope ampEnvelope{kEnvelopePoints};
+  StepEnvelope stepEnvelope{kStepCount, StepEnvelope::kFlagAbsolute | StepEnvelope::kFlagSync};
+  std::unique_ptr<MultiPointEnvelope> envelopeCopy;
+  ProgramNode* parent = nullptr;
+  float* fatnessTable = nullptr;
+  uint8_t activeRows[3][kRowCount] = {};
+  uint8_t valueSources[kRowCount] = {};
+  int32_t zoneTag;
+  uint8_t keyXfadeLow = 0;
+  uint8_t keyXfadeHigh = 0;
+  uint8_t velocityXfadeLow = 0;
+  uint8_t velocityXfadeHigh = 0;
+  int32_t keyVoiceCounts[128] = {};
+  int32_t filterMode = 0;
+  int32_t activeRowCount = 0;
+  int32_t valueSourceCount = 0;
+  int32_t legatoMode = 0;
+  int32_t keyVoiceLimit = 0;
+  bool sampleReady = false;
+  uint32_t renderFlags = kRenderDcf;
+  uint32_t muteFlags = 0;
+  uint32_t stateFlags = 0;
+  uint8_t envelopeCopySide = 1;
+  uint8_t dcfActive = 1;
+  uint8_t filterEnvNeeded = 0;
+  uint8_t dcaEnvActive = 1;
+  SampleManager* sampleManager;
+
+ private:
+  void setZoneFlag(uint32_t bit, bool on) { zoneFlags = on ? (zoneFlags | bit) : (zoneFlags & ~bit); }
+  void setStateFlag(uint32_t bit, bool on) { stateFlags = on ? (stateFlags | bit) : (stateFlags & ~bit); }
+  void rowsChanged();
+};
+
+FilterKind filterKindOf(const Zone& zone);

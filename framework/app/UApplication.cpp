@@ -1,0 +1,50 @@
+// Stand-in until the application subsystem is built.
+#include "framework/app/UApplication.h"
+
+#include "framework/core/FHostClassEntry.h"
+#include "framework/core/FInitializer.h"
+#include "framework/core/FMessenger.h"
+#include "framework/ui/windows/UController.h"
+
+UApplication* UApplication::instance = nullptr;
+
+UApplication::UApplication(const char* appName, UController* given) : controller(given) {
+  instance = this;
+  mainThread.adoptCurrentThread();
+  if (appName && *appName) name = CmStr(appName);
+  if (!controller) controller = UController::instance;
+  if (!controller) {
+    controller = new UController;
+    ownsController = true;
+  }
+  if (controller->isQuitting()) return;
+  runDeferredRegistrations();
+  FPreInitializer::runAll();
+}
+
+UApplication::~UApplication() {
+  FMessenger::instance = nullptr;
+  if (ownsController) delete controller;
+  if (instance == this) instance = nullptr;
+}
+
+bool UApplication::start() {
+  if (started || controller->isQuitting()) return false;
+  if (!FInitializer::runAll()) {
+    FPreInitializer::clearList();
+    FInitializer::clearList();
+    FPostInitializer::clearList();
+    FTerminator::clearList();
+    return false;
+  }
+  started = true;
+  FPostInitializer::runAll();
+  return true;
+}
+
+void UApplication::idle() { controller->idle(); }
+
+void UApplication::setVersion(const char* versionText, const char* buildText) {
+  version = CmStr(versionText ? versionText : "");
+  build = CmStr(buildText ? buildText : "");
+}

@@ -1,0 +1,54 @@
+// Stand-in until the application subsystem is built.
+// UApplication: the application object. Built once, after the platform controller: it makes the
+// deferred registrations, runs the start-up hooks and, at its end, the controller's shut-down.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/CmObject.h"
+#include "framework/core/CmStr.h"
+#include "framework/core/FThread.h"
+
+class UController;
+
+class UApplication : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(UApplication, CmObject)
+  CmObject* clone() const override { return nullptr; }  // one per process
+
+  // The process-wide application; null before and after.
+  static UApplication* instance;
+
+  // Makes the platform controller when none exists (and then owns it). Runs the deferred
+  // registrations and the pre-initializers unless the controller's start-up failed.
+  explicit UApplication(const char* name, UController* controller = nullptr);
+  UApplication(const UApplication&) = delete;
+  UApplication& operator=(const UApplication&) = delete;
+  // Ends the messenger's life for the library and shuts the controller down (terminators).
+  ~UApplication() override;
+
+  // Runs the initializers, then the post-initializers. A failed start clears every hook list,
+  // so nothing of the start, nor any terminator, runs later.
+  bool start();
+  bool isStarted() const { return started; }
+
+  // The controller's idle tick.
+  void idle();
+
+  virtual const char* getName() const { return name.text(); }
+  virtual const char* getVersion() const { return version.text(); }
+  const char* getBuild() const { return build.text(); }
+  void setVersion(const char* versionText, const char* buildText);
+
+  UController* getController() const { return controller; }
+  FThread& getMainThread() { return mainThread; }
+
+ private:
+  CmStr name{"Uninitialized"};
+  CmStr version{"Uninitialized"};
+  CmStr build;
+  UController* controller;
+  bool ownsController = false;
+  bool started = false;
+  FThread mainThread;
+};

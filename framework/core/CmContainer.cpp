@@ -1,0 +1,236 @@
+// CmContainer: generic search, copy, walk and selection on top of the iterator.
+#include "framework/core/CmContainer.h"
+
+#include "framework/core/CmLinkedList.h"
+#include "framework/core/FBinaryArchive.h"
+
+CM_DEFINE_ABSTRACT_CLASS(CmContainer, CmObject)
+
+CmObject* CmContainer::at(int32_t index) const {
+  if (index < 0 || index >= size()) return nullptr;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return nullptr;
+  for (int32_t i = 0; !it->done(); ++i) {
+    CmObject* element = it->next();
+    if (i == index) return element;
+  }
+  return nullptr;
+}
+
+CmObject* CmContainer::findEqual(const CmObject* probe) const {
+  if (!probe) return nullptr;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return nullptr;
+  while (!it->done()) {
+    CmObject* element = it->next();
+    if (probe->isEqual(element)) return element;
+  }
+  return nullptr;
+}
+
+bool CmContainer::containsEqual(const CmObject* probe) const { return findEqual(probe) != nullptr; }
+
+bool CmContainer::contains(const CmObject* element) const {
+  if (!element) return false;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return false;
+  while (!it->done()) {
+    if (it->next() == element) return true;
+  }
+  return false;
+}
+
+int32_t CmContainer::countEqual(const CmObject* probe) const {
+  if (!probe) return 0;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return 0;
+  int32_t matches = 0;
+  while (!it->done()) {
+    if (probe->isEqual(it->next())) ++matches;
+  }
+  return matches;
+}
+
+int32_t CmContainer::indexOfEqual(const CmObject* probe) const {
+  if (!probe) return -1;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return -1;
+  for (int32_t i = 0; !it->done(); ++i) {
+    if (probe->isEqual(it->next())) return i;
+  }
+  return -1;
+}
+
+bool CmContainer::addCopyOf(CmObject* element) {
+  CmObject* copy = elementForCopy(element);
+  if (!copy) return false;
+  if (add(copy)) return true;
+  // A clone nobody took would leak; the original stays with its owner.
+  if (copy != element) copy->decrementRefCount();
+  return false;
+}
+
+void CmContainer::copyFrom(const CmContainer& other) {
+  if (&other == this) return;
+  fOwnership = other.fOwnership;
+  CmAutoDelete<CmIterator> it(other.newIterator());
+  if (!it) return;
+  while (!it->done()) addCopyOf(it->next());
+}
+
+bool CmContainer::addAll(const CmContainer& other) {
+  CmAutoDelete<CmIterator> it(other.newIterator());
+  if (!it) return true;
+  if (&other == this) {
+    // Adding to the container being walked would never end: walk a snapshot.
+    CmLinkedList snapshot;
+    while (!it->done()) snapshot.append(it->next());
+    CmAutoDelete<CmIterator> copyIt(snapshot.newIterator());
+    while (copyIt && !copyIt->done()) addCopyOf(copyIt->next());
+    return true;
+  }
+  while (!it->done()) addCopyOf(it->next());
+  return true;
+}
+
+bool CmContainer::removeAllOf(const CmContainer& other) {
+  if (&other == this) {
+    removeAll();
+    return true;
+  }
+  CmAutoDelete<CmIterator> it(other.newIterator());
+  if (!it) return true;
+  while (!it->done()) remove(it->next());
+  return true;
+}
+
+void CmContainer::forEach(TestFunction fn, UserData data) const {
+  if (!fn) return;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return;
+  while (!it->done()) {
+    if (!fn(it->next(), data)) return;
+  }
+}
+
+CmObject* CmContainer::firstThat(TestFunction fn, UserData data) const {
+  if (!fn) return nullptr;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return nullptr;
+  while (!it->done()) {
+    CmObject* element = it->next();
+    if (fn(element, data)) return element;
+  }
+  return nullptr;
+}
+
+CmObject* CmContainer::lastThat(TestFunction fn, UserData data) const {
+  if (!fn) return nullptr;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return nullptr;
+  it->last();
+  while (!it->done()) {
+    CmObject* element = it->previous();
+    if (fn(element, data)) return element;
+  }
+  return nullptr;
+}
+
+CmLinkedList* CmContainer::newSelection() { return new (std::nothrow) CmLinkedList; }
+
+bool CmContainer::appendSelected(CmLinkedList* list, CmObject* element) { return list->append(element); }
+
+CmLinkedList* CmContainer::selectEqual(const CmObject* probe) const {
+  CmLinkedList* list = newSelection();
+  if (!list || !probe) return list;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return list;
+  while (!it->done()) {
+    CmObject* element = it->next();
+    if (element && element->isEqual(probe)) list->append(element);
+  }
+  return list;
+}
+
+CmLinkedList* CmContainer::select(TestFunction fn, UserData data) const {
+  CmLinkedList* list = newSelection();
+  if (!list || !fn) return list;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return list;
+  while (!it->done()) {
+    CmObject* element = it->next();
+    if (fn(element, data)) list->append(element);
+  }
+  return list;
+}
+
+// --- Archive form ------------------------------------------------------------------
+
+bool CmContainer::readContainerHeader(FBinaryArchive& archive, uint16_t& mode, int32_t& stored) {
+  FStream* stream = archive.getStream();
+  if (!stream || !stream->readUInt16(mode) || !stream->readInt32(stored)) return false;
+  // Any other mode would keep the elements' references for ever.
+  return mode <= kCmShared;
+}
+
+bool CmContainer::loadElements(FBinaryArchive& archive, uint16_t mode, int32_t stored) {
+  fOwnership = kCmNotOwned;
+  // Every stored object takes at least its 4-byte tag.
+  bool loaded = stored < 1 || archive.canHold(stored, 4);
+  for (int32_t i = 0; loaded && i < stored; ++i) {
+    CmObject* element = archive.readObject("CmObject", true);
+    // A back-reference to the container itself would make a cycle that never dies.
+    loaded = element && element != this && (!archive.lastReadWasReference() || acceptsSharedElement(element)) &&
+             add(element);
+    if (!loaded && element) element->release();
+  }
+  if (!loaded && mode == kCmNotOwned) {
+    // A non-owning container hands the references it read to its loader; a failed load has no
+    // loader to take them, so they are given back as an owner would.
+    fOwnership = kCmOwned;
+    removeAll();
+  }
+  fOwnership = mode;
+  return loaded;
+}
+
+bool CmContainer::loadFromArchive(FBinaryArchive& archive) {
+  fOwnership = kCmNotOwned;
+  uint16_t mode = kCmNotOwned;
+  int32_t stored = 0;
+  if (!readContainerHeader(archive, mode, stored)) return false;
+  return loadElements(archive, mode, stored);
+}
+
+bool CmContainer::storeToArchive(FBinaryArchive& archive) const {
+  FStream* stream = archive.getStream();
+  if (!stream || !stream->writeUInt16(fOwnership) || !stream->writeInt32(count())) return false;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return count() == 0;
+  while (!it->done())
+    if (!archive.writeObject(it->next())) return false;
+  return true;
+}
+
+bool CmContainer::writeOwnership(FBinaryArchive& archive) const {
+  FStream* stream = archive.getStream();
+  return stream && stream->writeUInt16(fOwnership);
+}
+
+bool CmContainer::readOwnership(FBinaryArchive& archive) {
+  FStream* stream = archive.getStream();
+  uint16_t mode = kCmNotOwned;
+  if (!stream || !stream->readUInt16(mode) || mode > kCmShared) return false;
+  fOwnership = mode;
+  return true;
+}
+
+bool CmContainer::storeAttributes(FAttributes& attributes) const {
+  (void)attributes;
+  return false;
+}
+
+bool CmContainer::loadAttributes(FAttributes& attributes) {
+  (void)attributes;
+  return false;
+}

@@ -1,0 +1,229 @@
+#include "framework/runtime/FDependencies.h"
+
+#include <algorithm>
+
+#include "framework/runtime/FPlugDependencies.h"
+
+CM_DEFINE_CLASS(FDependencies, CmObject)
+
+FDependencies* FDependencies::instance = nullptr;
+
+// The snapshot of one running notification. A small inline buffer serves the usual case
+// without allocation; larger runs use the heap, so no dependent is ever skipped.
+struct FDependencies::DeliveryRecord {
+  static constexpr size_t kInline = 32;
+  CmObject* object = nullptr;
+  CmObject* inlineSlots[kInline] = {};
+  std::vector<CmObject*> heapSlots;
+  CmObject** slots = inlineSlots;
+  size_t count = 0;
+
+  void fill(const std::vector<Entry>& bucket, size_t first, uintptr_t key) {
+    size_t last = first;
+    while (last < bucket.size() && bucket[last].object == key) ++last;
+    count = last - first;
+    if (count > kInline) {
+      heapSlots.resize(count);
+      slots = heapSlots.data();
+    }
+    for (size_t i = 0; i < count; ++i) slots[i] = bucket[first + i].dependent;
+  }
+};
+
+// The static manager, built at load and installed as the root object's hub.
+struct FDependenciesStatic {
+  FDependencies manager{FDependencies::Install::kYes};
+};
+namespace {
+FDependenciesStatic staticManager;
+}
+
+FDependencies::FDependencies() = default;
+
+FDependencies::FDependencies(Install) : installed(true) {
+  instance = this;
+  setDependencyHub(&hub);
+}
+
+FDependencies::FDependencies(const FDependencies& other) : CmObject(other) {
+  FDependencies& source = const_cast<FDependencies&>(other);
+  FScopedLock hold(source.lock);
+  for (int32_t i = 0; i < kBucketCount; ++i) buckets[i] = other.buckets[i];
+  pending = other.pending;
+}
+
+FDependencies::~FDependencies() {
+  if (instance == this) instance = nullptr;
+  if (installed && getDependencyHub() == &hub) setDependencyHub(nullptr);
+}
+
+size_t FDependencies::firstIndexOf(const std::vector<Entry>& bucket, uintptr_t object) const {
+  auto it = std::lower_bound(bucket.begin(), bucket.end(), object,
+                             [](const Entry& e, uintptr_t key) { return e.object < key; });
+  if (it == bucket.end() || it->object != object) return bucket.size();
+  return static_cast<size_t>(it - bucket.begin());
+}
+
+bool FDependencies::hasEntryLocked(uintptr_t object) const {
+  const auto& bucket = buckets[bucketOf(object)];
+  return firstIndexOf(bucket, object) < bucket.size();
+}
+
+bool FDependencies::isBeingDeliveredLocked(CmObject* object) const {
+  for (const DeliveryRecord* record : deliveryStack)
+    if (record->object == object) return true;
+  return false;
+}
+
+bool FDependencies::addDependent(CmObject* object, CmObject* dependent) {
+  if (!object || !dependent) return false;
+  const auto key = reinterpret_cast<uintptr_t>(object);
+  FScopedLock hold(lock);
+  auto& bucket = buckets[bucketOf(key)];
+  auto it = std::upper_bound(bucket.begin(), bucket.end(), key,
+                             [](uintptr_t k, const Entry& e) { return k < e.object; });
+  bucket.insert(it, Entry{key, dependent});
+  return true;
+}
+
+bool FDependencies::removeDependent(CmObject* object, CmObject* dependent) {
+  if (!object && !dependent) return false;
+  FScopedLock hold(lock);
+  if (dependent) {
+    for (DeliveryRecord* record : deliveryStack) {
+      if (object && record->object != object) continue;
+      for (size_t i = 0; i < record->count; ++i)
+        if (record->slots[i] == dependent) record->slots[i] = nullptr;
+    }
+  }
+  if (!object) {
+    for (auto& bucket : buckets)
+      bucket.erase(std::remove_if(bucket.begin(), bucket.end(),
+                                  [&](const Entry& e) { return e.dependent == dependent; }),
+                   bucket.end());
+    return true;
+  }
+  const auto key = reinterpret_cast<uintptr_t>(object);
+  auto& bucket = buckets[bucketOf(key)];
+  const size_t first = firstIndexOf(bucket, key);
+  size_t last = first;
+  while (last < bucket.size() && bucket[last].object == key) ++last;
+  if (!dependent) {
+    bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(first), bucket.begin() + static_cast<std::ptrdiff_t>(last));
+    removePendingLocked(object);
+    return true;
+  }
+  auto runEnd = std::remove_if(bucket.begin() + static_cast<std::ptrdiff_t>(first),
+                               bucket.begin() + static_cast<std::ptrdiff_t>(last),
+                               [&](const Entry& e) { return e.dependent == dependent; });
+  const bool othersRemain = runEnd != bucket.begin() + static_cast<std::ptrdiff_t>(first);
+  bucket.erase(runEnd, bucket.begin() + static_cast<std::ptrdiff_t>(last));
+  if (!othersRemain) removePendingLocked(object);
+  return true;
+}
+
+void FDependencies::removePendingLocked(CmObject* object) {
+  pending.erase(std::remove_if(pending.begin(), pending.end(), [&](const Pending& p) { return p.object == object; }),
+                pending.end());
+}
+
+void FDependencies::removePendingFor(CmObject* object) {
+  if (!object) return;
+  FScopedLock hold(lock);
+  removePendingLocked(object);
+}
+
+bool FDependencies::changed(CmObject* object, int32_t code) {
+  if (!object) return false;
+  const auto key = reinterpret_cast<uintptr_t>(object);
+  DeliveryRecord record;
+  record.object = object;
+  {
+    FScopedLock hold(lock);
+    const auto& bucket = buckets[bucketOf(key)];
+    const size_t first = firstIndexOf(bucket, key);
+    if (first < bucket.size()) {
+      record.fill(bucket, first, key);
+      deliveryStack.push_back(&record);
+    }
+  }
+  int32_t called = 0;
+  for (size_t i = 0; i < record.count; ++i) {
+    CmObject* dependent;
+    {
+      FScopedLock hold(lock);  // a removal on another thread clears the slot under this lock
+      dependent = record.slots[i];
+    }
+    if (!dependent) continue;
+    dependent->update(object, code);
+    ++called;
+  }
+  if (record.count > 0) {
+    FScopedLock hold(lock);
+    auto it = std::find(deliveryStack.rbegin(), deliveryStack.rend(), &record);
+    if (it != deliveryStack.rend()) deliveryStack.erase(std::next(it).base());
+  }
+  if (FPlugDependencies* plug = FPlugDependencies::existing())
+    if (plug->notify(key, code)) ++called;
+  return called > 0;
+}
+
+void FDependencies::deferChanged(CmObject* object, int32_t code) {
+  if (!object || object == this) return;
+  const auto key = reinterpret_cast<uintptr_t>(object);
+  {
+    FScopedLock hold(lock);
+    FPlugDependencies* plug = FPlugDependencies::existing();
+    if (hasEntryLocked(key) || (plug && plug->hasDependents(key))) {
+      for (const Pending& p : pending)
+        if (p.object == object && p.code == code) return;
+      pending.push_back(Pending{object, code});
+      return;
+    }
+  }
+  object->updated();
+}
+
+bool FDependencies::deliverOrPostpone(const Pending& entry, std::vector<Pending>& postponed, bool beingDelivered) {
+  if (beingDelivered) {
+    postponed.push_back(entry);
+    return false;
+  }
+  if (changed(entry.object, entry.code)) entry.object->updated();
+  return true;
+}
+
+void FDependencies::flushDeferredChanges(CmObject* object) {
+  std::vector<Pending> postponed;
+  for (;;) {
+    Pending entry{nullptr, 0};
+    bool busy = false;
+    {
+      FScopedLock hold(lock);
+      auto it = pending.begin();
+      if (object)
+        while (it != pending.end() && it->object != object) ++it;
+      if (it == pending.end()) break;
+      entry = *it;
+      pending.erase(it);
+      busy = isBeingDeliveredLocked(entry.object);
+    }
+    deliverOrPostpone(entry, postponed, busy);
+  }
+  if (!object)
+    if (FPlugDependencies* plug = FPlugDependencies::existing()) plug->flush();
+  if (!postponed.empty()) {
+    FScopedLock hold(lock);
+    pending.insert(pending.end(), postponed.begin(), postponed.end());
+  }
+}
+
+int32_t FDependencies::pendingCount() {
+  FScopedLock hold(lock);
+  return static_cast<int32_t>(pending.size());
+}
+
+bool FDependencies::hasDependents(CmObject* object) {
+  FScopedLock hold(lock);
+  return object && hasEntryLocked(reinterpret_cast<uintptr_t>(object));
+}

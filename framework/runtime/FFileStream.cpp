@@ -1,0 +1,155 @@
+#include "framework/runtime/FFileStream.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "framework/runtime/FNPath.h"
+
+constinit ClassInfo FFileStream::classInfo{"FFileStream", &FStream::classInfo, nullptr,
+                                           static_cast<uint16_t>(sizeof(FFileStream)), 0};
+namespace {
+[[maybe_unused]] const ClassInfo* const enrolled = ClassInfo::enroll(&FFileStream::classInfo);
+}
+
+FFileStream::FFileStream(int32_t flags, FNPath* p, int descriptor) : path(p), fd(descriptor), openFlags(flags) {
+  if (path) {
+    path->addRef();
+    fileType = path->fileTypeField();
+  }
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0) sectorSize = static_cast<uint32_t>(st.st_blksize);
+}
+
+FFileStream::~FFileStream() {
+  close();
+  cmRelease(path);
+}
+
+bool FFileStream::close() {
+  if (fd < 0) return false;
+  int r = ::close(fd);
+  fd = -1;
+  return r == 0;
+}
+
+int64_t FFileStream::read(void* buffer, int64_t count) {
+  if (fd < 0 || count <= 0) return 0;
+  int64_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::read(fd, out + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      setError(windowsErrorFromErrno(errno), errno);
+      break;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t FFileStream::write(const void* buffer, int64_t count) {
+  if (fd < 0 || count <= 0) return 0;
+  int64_t done = 0;
+  auto* in = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::write(fd, in + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      setError(windowsErrorFromErrno(errno), errno);
+      break;
+    }
+    done += n;
+  }
+  return done;
+}
+
+int64_t FFileStream::seek(int64_t position, int32_t mode) {
+  if (fd < 0) return -1;
+  int whence = mode == 1 ? SEEK_CUR : (mode == 2 ? SEEK_END : SEEK_SET);
+  off_t r = lseek(fd, static_cast<off_t>(position), whence);
+  if (r < 0) setError(windowsErrorFromErrno(errno), errno);
+  return r;
+}
+
+int64_t FFileStream::tell() { return fd < 0 ? -1 : lseek(fd, 0, SEEK_CUR); }
+
+void FFileStream::flush() {
+  if (fd >= 0) fdatasync(fd);
+}
+
+int64_t FFileStream::size() const {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return 0;
+  return st.st_size;
+}
+
+void FFileStream::setError(uint32_t number, int systemErrno) {
+  windowsError = number;
+  lastErrno = systemErrno;
+}
+
+int32_t FFileStream::getErrorCode() const { return codeFromWindowsError(windowsError); }
+
+const char* FFileStream::getErrorText() const {
+  if (windowsError == 0) return "No error occurred.";
+  // The system's own message for what actually failed is the most precise text.
+  if (lastErrno) return std::strerror(lastErrno);
+  return textOfWindowsError(windowsError);
+}
+
+uint32_t FFileStream::windowsErrorFromErrno(int error) {
+  switch (error) {
+    case 0: return 0;
+    case ENOENT: return 2;      // file not found
+    case ENOTDIR: return 3;     // path not found
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: return 5;  // access denied
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EIO: return 31;        // general failure
+    case ENOSPC: case EDQUOT: return 112;
+    case ENAMETOOLONG: case EINVAL: case EILSEQ: return 123;  // invalid name
+    case EEXIST: return 80;
+    case ENOTEMPTY: return 145;
+    case EBUSY: case ETXTBSY: return 32;  // sharing violation
+    case EROFS: return 6009;    // read-only
+    case EXDEV: return 17;      // not same device
+    case EISDIR: return 5;
+    default: return 1117;       // I/O device error: anything else
+  }
+}
+
+int32_t FFileStream::codeFromWindowsError(uint32_t n) {
+  switch (n) {
+    case 0: return 0;
+    case 29: case 30: case 31: return -2001;
+    case 2: return -2002;
+    case 123: return -2003;
+    case 112: return -2004;
+    case 6009: return -2005;
+    case 5: return -2006;
+    default: return -2000;
+  }
+}
+
+const char* FFileStream::textOfWindowsError(uint32_t n) {
+  switch (n) {
+    case 0: return "No error occurred.";
+    case 2: return "The system cannot find the file.";
+    case 3: return "The system cannot find the path.";
+    case 5: return "Access is denied.";
+    case 29: return "The system cannot write to the device.";
+    case 30: return "The system cannot read from the device.";
+    case 31: return "A device attached to the system is not functioning.";
+    case 80: return "The file exists.";
+    case 112: return "There is not enough space on the disk.";
+    case 123: return "The filename, directory name, or volume label syntax is incorrect.";
+    case 6009: return "The file is read only.";
+    default: return "An unexpected error occurred.";
+  }
+}

@@ -1,0 +1,19 @@
+#include "platform/system/Random15.h"
+
+#include <atomic>
+
+namespace {
+// Shared by any thread; a lost update only perturbs an already arbitrary sequence.
+std::atomic<uint32_t> gState{1};
+}  // namespace
+
+int32_t random15() {
+  uint32_t current = gState.load(std::memory_order_relaxed);
+  uint32_t nextState;
+  do {
+    nextState = current * 214013u + 2531011u;
+  } while (!gState.compare_exchange_weak(current, nextState, std::memory_order_relaxed));
+  return static_cast<int32_t>((nextState >> 16) & 0x7fffu);
+}
+
+void seedRandom15(uint32_t seedValue) { gState.store(seedValue, std::memory_order_relaxed); }

@@ -1,0 +1,37 @@
+// AEffEditor: the editor operations the VST base layer forwards to. The
+// plug-in editor implements them; the base layer owns the attached editor.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/VstTypes.h"
+
+class AudioEffect;
+
+class AEffEditor {
+ public:
+  explicit AEffEditor(AudioEffect* effect = nullptr) : effect(effect) {}
+  virtual ~AEffEditor() = default;
+
+  virtual bool getRect(ERect** rect) {
+    *rect = nullptr;
+    return false;
+  }
+  virtual bool open(void* parentWindow) {
+    systemWindow = parentWindow;
+    return false;
+  }
+  virtual void close() { systemWindow = nullptr; }
+  virtual bool isOpen() const { return systemWindow != nullptr; }
+  virtual void idle() {}
+  virtual bool onKeyDown(VstKeyCode&) { return false; }
+  virtual bool onKeyUp(VstKeyCode&) { return false; }
+  virtual bool onWheel(float) { return false; }
+  virtual bool setKnobMode(int32_t) { return false; }
+
+  AudioEffect* getEffect() const { return effect; }
+
+ protected:
+  AudioEffect* effect;
+  void* systemWindow = nullptr;
+};

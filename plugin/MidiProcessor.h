@@ -1,0 +1,163 @@
+// MidiProcessor: turns host MIDI into note, controller and program events for
+// 16 channels, keeps the channel state voices read at note start, owns the
+// voices and runs the per-block voice loop with sample-accurate offsets.
+// Everything here runs on the audio thread except the curve requests, which
+// are handed over without a lock and applied at the start of the next call.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "plugin/VoiceBase.h"
+#include "plugin/VstTypes.h"
+
+class AudioEffectX;
+
+class MidiProcessor {
+ public:
+  static constexpr int32_t kChannels = 16;
+  static constexpr int32_t kMonoStackSize = 15;
+
+  MidiProcessor(AudioEffectX* plugin, int32_t voiceCount);
+  virtual ~MidiProcessor();
+  MidiProcessor(const MidiProcessor&) = delete;
+  MidiProcessor& operator=(const MidiProcessor&) = delete;
+
+  virtual void setVoiceLimit(int32_t limit) { voiceLimit = limit; }
+  virtual int32_t getVoiceLimit() { return voiceLimit; }
+  virtual void stopAllVoices();
+  virtual bool takeControllerChanged();
+  virtual void addVoice(VoiceBase* voice);
+  virtual void processEvents(VstEvents* events);
+  virtual void process(float** inputs, float** outputs, int32_t frames);
+  virtual void processReplacing(float** inputs, float** outputs, int32_t frames);
+  virtual void resetVoiceCursor() { voiceCursor = 0; }
+  virtual VoiceBase* nextActiveVoice();
+  virtual int32_t getChannelProgram(int32_t channel);
+  virtual void handleEvent(VstMidiEvent* event, int32_t status);
+  virtual void parseByte(uint8_t byte, int32_t offset);
+  virtual void noteOn(int32_t channel, int32_t key, int32_t velocity, int32_t offset);
+  virtual VoiceBase* startVoice(int32_t channel, int32_t key, int32_t velocity, int32_t offset, bool atHead);
+  virtual void noteOff(int32_t channel, int32_t key, int32_t offset, bool allMatching);
+  virtual void allNotesOff();
+  virtual void channelNotesOff(int32_t channel, bool immediately);
+  virtual void pitchBend(int32_t channel, int32_t low, int32_t high);
+  virtual void modWheel(int32_t channel, int32_t value);
+  virtual void channelVolume(int32_t channel, int32_t value);
+  virtual void channelPan(int32_t channel, int32_t value);
+  virtual void programChange(int32_t channel, int32_t program);
+  virtual void sustainPedal(int32_t channel, int32_t value, int32_t offset);
+  virtual void sostenutoPedal(int32_t channel, int32_t value, int32_t offset);
+  virtual void softPedal(int32_t channel, int32_t value, int32_t offset);
+  virtual void portamentoSwitch(int32_t channel, int32_t value, int32_t offset);
+  virtual void controller(int32_t channel, int32_t number, int32_t value, int32_t offset);
+  virtual void channelPressure(int32_t channel, int32_t value);
+  virtual VoiceBase* allocateVoice(int32_t channel, int32_t key, bool atHead);
+  virtual void freeVoice(VoiceBase* voice);
+  virtual void setMonoMode(int32_t channel, bool on);
+  virtual void setReleaseVelocity(double velocity) { releaseVelocity = velocity; }
+
+  // May be called from the user-interface thread: the request is taken over
+  // by the audio thread at the start of its next processEvents or process.
+  void setVelocityCurve(int32_t channel, int32_t type, const uint8_t* table);
+  void setVolumeCurve(int32_t type);
+  // Applies waiting curve requests; the audio thread calls it (before the
+  // audio runs, anyone may).
+  void applyPendingCurves();
+
+  struct MonoStack {
+    uint8_t count = 0;
+    uint8_t entries[kMonoStackSize][2] = {};
+  };
+
+  struct KeyMask {
+    uint64_t bits[2] = {0, 0};
+    void set(int32_t key) { bits[key >> 6] |= uint64_t{1} << (key & 63); }
+    void clear(int32_t key) { bits[key >> 6] &= ~(uint64_t{1} << (key & 63)); }
+    bool test(int32_t key) const { return (bits[key >> 6] >> (key & 63)) & 1; }
+    void clearAll() { bits[0] = bits[1] = 0; }
+  };
+
+  double channelVolumes[kChannels];
+  double channelPans[kChannels];
+  double channelPitchBends[kChannels];
+  double channelModWheels[kChannels];
+  double channelPanRandomDepths[kChannels];
+  double lastVolume = 0.0;
+  double lastPan = 0.5;
+  double releaseVelocity = 0.0;
+  double noteDetune = 0.0;
+  double softPedalFactor = 0.85;
+
+  VoiceBase* freeHead = nullptr;
+  VoiceBase* activeHead = nullptr;
+  VoiceBase* activeTail = nullptr;
+  VoiceBase* lastStarted = nullptr;
+
+  AudioEffectX* plugin;
+  int32_t voiceTotal;
+  int32_t activeCount = 0;
+  int32_t eventOffset = 0;
+  int32_t voiceCursor = 0;
+  int32_t lastProgram = 0;
+  uint32_t programChangeMask = 0;
+  int32_t voiceLimit = 0;
+  int32_t sampleClock = 1000;
+
+  KeyMask heldKeys[kChannels];
+  KeyMask sostenutoKeys[kChannels];
+  uint8_t controllerValues[kChannels][128];
+  uint16_t channelPrograms[kChannels];
+  uint16_t channelBanks[kChannels];
+  uint16_t channelExtras[kChannels];
+  MonoStack monoStacks[kChannels];
+
+  uint8_t monoMode[kChannels];
+  uint8_t sustainEnabled[kChannels];
+  uint8_t sustainDown[kChannels];
+  uint8_t sostenutoEnabled[kChannels];
+  uint8_t sostenutoDown[kChannels];
+  uint8_t softPedalEnabled[kChannels];
+  uint8_t softPedalDown[kChannels];
+  uint8_t portamentoOn[kChannels];
+
+  uint8_t keyOverlap = 0;
+  uint8_t controllerChanged = 0;
+  uint8_t multiChannel = 1;
+  uint8_t stealMode = 0;
+  uint8_t splitKey = 60;
+  uint8_t maxBelowSplit = 3;
+  uint8_t parserChannel = 0;
+
+  int32_t velocityCurveTypes[kChannels];
+  uint8_t velocityCurves[kChannels][128];
+
+  double linearTable[128];
+  double volumeCurve[128];
+  int32_t volumeCurveType = 0;
+
+  uint16_t runningStatus = 0;
+  uint16_t firstDataByte = 0;
+  uint16_t hasFirstDataByte = 0;
+
+ protected:
+  void linkAtHead(VoiceBase* voice);
+  void linkAtTail(VoiceBase* voice);
+  void unlink(VoiceBase* voice);
+  void releaseVoice(VoiceBase* voice);
+  VoiceBase* chooseVoiceToSteal();
+  int32_t mapVelocity(int32_t channel, int32_t velocity) const;
+  void applyVolumeCurve(int32_t type);
+  static void buildVelocityCurve(uint8_t* curve, int32_t type, const uint8_t* table);
+
+ private:
+  // Lock-free hand-over of curve requests: 0 idle, 1 being written, 2 ready,
+  // 3 being taken by the audio thread.
+  struct VelocityRequest {
+    std::atomic<int32_t> state{0};
+    int32_t type = 0;
+    uint8_t table[128] = {};
+  };
+  VelocityRequest velocityRequests[kChannels];
+  std::atomic<int32_t> pendingVolumeCurve{-1000};
+};

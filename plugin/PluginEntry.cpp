@@ -1,0 +1,120 @@
+#include "plugin/PluginEntry.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <new>
+
+#include "plugin/AudioEffect.h"
+#include "plugin/SamplerPlayerPlugin.h"
+#include "plugin/VSTPluginInfo.h"
+
+namespace {
+// One copy per process; the host creates plug-in objects from one thread, so
+// the once-flags are plain values.
+struct LibraryState {
+  bool moduleAttached = false;
+  bool libraryInitialized = false;
+  int32_t initializationRuns = 0;
+  bool editionConfigured = false;
+  uint32_t editionFlags = 0;
+  int32_t uniqueId = vstFourCC('V', 's', 'S', '0');
+  const char* productName = "VarnixPlayer";
+  const char* helpFileName = "VarnixPlayer_Manual.pdf";
+  const char* contentSetName = "Noname";
+  const char* skinDefine = "";
+  void* moduleHandle = nullptr;
+  char modulePath[4096] = {};
+};
+
+LibraryState& library() {
+  static LibraryState state;
+  return state;
+}
+
+VSTPluginInfo& pluginInfo() {
+  static VSTPluginInfo info;
+  return info;
+}
+
+void storeModule(void* address) {
+  LibraryState& lib = library();
+  Dl_info info{};
+  if (address && dladdr(address, &info) && info.dli_fname) {
+    lib.moduleHandle = info.dli_fbase;
+    std::strncpy(lib.modulePath, info.dli_fname, sizeof(lib.modulePath) - 1);
+  }
+}
+}  // namespace
+
+void attachModule(void* moduleAddress) {
+  LibraryState& lib = library();
+  if (lib.moduleAttached) return;
+  lib.moduleAttached = true;
+  storeModule(moduleAddress);
+  // The COM class table of the DXi server is prepared here once that server
+  // exists; its preparation starts with the edition configuration.
+  loadEditionConfiguration();
+}
+
+AEffect* pluginEntry(audioMasterCallback audioMaster) {
+  if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+  attachModule(reinterpret_cast<void*>(&pluginEntry));
+  AudioEffect* effect = createEffectInstance(audioMaster);
+  return effect ? effect->getAeffect() : nullptr;
+}
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
+  return new (std::nothrow) SamplerPlayerPlugin(audioMaster);
+}
+
+bool loadEditionConfiguration() {
+  LibraryState& lib = library();
+  if (lib.editionConfigured) return true;
+  lib.editionConfigured = true;
+  VSTPluginInfo& info = pluginInfo();
+  bool read = info.load(getModulePath());
+  if (read) {
+    lib.editionFlags |= 1u;
+    lib.uniqueId = info.uniqueID;
+    lib.productName = info.effectAppName ? info.effectAppName : "";
+    lib.skinDefine = info.skinDefine ? info.skinDefine : "";
+    if (info.helpFileName && *info.helpFileName) lib.helpFileName = info.helpFileName;
+  } else {
+    lib.editionFlags &= ~1u;
+    lib.skinDefine = "retail";
+  }
+  return read;
+}
+
+void initializeLibrary() {
+  LibraryState& lib = library();
+  if (lib.libraryInitialized) return;
+  lib.libraryInitialized = true;
+  ++lib.initializationRuns;
+  // A plug-in object made without the entry (the DXi server, the standalone
+  // host) still finds its module here.
+  attachModule(reinterpret_cast<void*>(&initializeLibrary));
+  loadEditionConfiguration();
+  lib.contentSetName = "Varnix Content";
+}
+
+void terminateLibrary() {
+  LibraryState& lib = library();
+  if (lib.libraryInitialized) lib.libraryInitialized = false;
+}
+
+const char* getModulePath() {
+  LibraryState& lib = library();
+  if (!lib.modulePath[0]) storeModule(reinterpret_cast<void*>(&getModulePath));
+  return lib.modulePath;
+}
+
+bool isLibraryInitialized() { return library().libraryInitialized; }
+int32_t libraryInitializationRuns() { return library().initializationRuns; }
+uint32_t editionFlags() { return library().editionFlags; }
+int32_t pluginUniqueId() { return library().uniqueId; }
+const char* productName() { return library().productName; }
+const char* helpFileName() { return library().helpFileName; }
+const char* contentSetName() { return library().contentSetName; }
+const char* editionSkinDefine() { return library().skinDefine; }

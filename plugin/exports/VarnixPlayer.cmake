@@ -1,0 +1,9 @@
+# The VST 2.4 instrument deliverable: only its entry points are exported, and
+# -Bsymbolic keeps its framework copy from binding to a host's.
+add_library(VarnixPlayer SHARED ${CMAKE_CURRENT_LIST_DIR}/VarnixPlayerExports.cpp)
+set_target_properties(VarnixPlayer PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+varnix_link_whole(VarnixPlayer varnix_plugin varnix_core varnix_platform)
+target_link_options(VarnixPlayer PRIVATE
+  -Wl,-Bsymbolic -Wl,--exclude-libs,ALL
+  -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/VarnixPlayer.map)
+set_property(TARGET VarnixPlayer APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/VarnixPlayer.map)

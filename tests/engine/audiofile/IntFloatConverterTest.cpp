@@ -1,0 +1,98 @@
+// The built-in converter's edge table and its read/write symmetry.
+#include "engine/audiofile/IntFloatConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+TEST(IntFloatConverter, ReadEdges) {
+  std::unique_ptr<IntFloatConverter> c(new BuiltinIntFloatConverter);
+  EXPECT_EQ(c->descriptionTextId(), 0);
+  float out[4];
+  const uint8_t u8[] = {0x80, 0x00, 0xFF};
+  EXPECT_EQ(c->readU8Mono(u8, out, 3, 1.0f), u8 + 3);
+  EXPECT_EQ(out[0], 0.0f);
+  EXPECT_EQ(out[1], -1.0f);
+  const uint8_t be16[] = {0x80, 0x00, 0x40, 0x00};
+  c->readS16BEMono(be16, out, 2, 1.0f);
+  EXPECT_EQ(out[0], -1.0f);
+  EXPECT_EQ(out[1], 0.5f);
+  const uint8_t le24[] = {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F};
+  float left[1], right[1];
+  EXPECT_EQ(c->readS24LESplit(le24, left, right, 1, 1.0f, 0.5f), le24 + 6);
+  EXPECT_EQ(left[0], -1.0f);
+  EXPECT_EQ(right[0], 0.5f * 8388607.0f / 8388608.0f);
+  const int32_t held24[] = {0x00400000};  // a 24-bit value held in 32 bits
+  c->readS32LEMono(held24, out, 1, 1.0f, 8);
+  EXPECT_EQ(out[0], 0.5f);
+  const float same[] = {0.25f, -3.0f};
+  c->readF32LEMono(same, out, 2, 1.0f);
+  EXPECT_EQ(out[1], -3.0f);
+}
+
+TEST(IntFloatConverter, WriteEdges) {
+  BuiltinIntFloatConverter c;
+  float in[4] = {2.0f, -2.0f, 0.5f, 1.0f};
+  int16_t out16[4];
+  EXPECT_EQ(c.writeS16LEMono(in, out16, 4, 1.0f, 0.0f, 0.0f, false), 2.0f);
+  EXPECT_EQ(out16[0], 32767);
+  EXPECT_EQ(out16[1], -32768);
+  EXPECT_EQ(out16[2], 16384);
+
+  // The ramp reaches the end gain exactly on the last frame.
+  float ones[4] = {1, 1, 1, 1};
+  float f32[4];
+  c.writeF32LEMono(ones, f32, 4, 1.0f, 0.25f, 0.0f, true);
+  EXPECT_EQ(f32[0], 0.25f);
+  EXPECT_EQ(f32[1], 0.5f);
+  EXPECT_EQ(f32[2], 0.75f);
+  EXPECT_EQ(f32[3], 1.0f);
+  EXPECT_EQ(ones[0], 0.0f);  // cleared as read
+
+  // Three frames: all of them through the remainder.
+  float three[3] = {1.0f, -1.0f, 0.0f};
+  uint8_t be24[9];
+  c.writeS24BEMono(three, be24, 3, 1.0f, 0.0f, 0.0f, false);
+  const uint8_t expect24[9] = {0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(be24, expect24, 9), 0);
+
+  float l[2] = {0.5f, -1.0f}, r[2] = {-0.25f, 1.0f};
+  uint8_t interleaved[4];
+  float peakL = 0.0f;
+  c.writeU8Interleaved(l, r, interleaved, 2, {1.0f, 0.0f, 1.0f, 0.0f}, &peakL, nullptr, false);
+  EXPECT_EQ(interleaved[0], 192);
+  EXPECT_EQ(interleaved[1], 96);
+  EXPECT_EQ(interleaved[2], 0);
+  EXPECT_EQ(interleaved[3], 255);
+  EXPECT_EQ(peakL, 1.0f);
+
+  float sum[2];
+  EXPECT_EQ(c.writeF32LESum(l, r, sum, 2, {1.0f, 0.0f, 2.0f, 0.0f}, 0.0f, false), 1.0f);
+  EXPECT_EQ(sum[0], 0.0f);
+  EXPECT_EQ(sum[1], 1.0f);
+}
+
+TEST(IntFloatConverter, EveryWidthRoundTrips) {
+  BuiltinIntFloatConverter c;
+  float in[5] = {0.0f, 0.5f, -0.5f, 0.25f, -1.0f};
+  float back[5];
+  uint8_t buffer[20];
+  float copy[5];
+  std::memcpy(copy, in, sizeof in);
+  c.writeS16BEMono(copy, buffer, 5, 1.0f, 0.0f, 0.0f, false);
+  c.readS16BEMono(buffer, back, 5, 1.0f);
+  EXPECT_EQ(std::memcmp(in, back, sizeof in), 0);
+  c.writeS24LEMono(copy, buffer, 5, 1.0f, 0.0f, 0.0f, false);
+  c.readS24LEMono(buffer, back, 5, 1.0f);
+  EXPECT_EQ(std::memcmp(in, back, sizeof in), 0);
+  c.writeS32BEMono(copy, buffer, 5, 1.0f, 0.0f, 0.0f, false, 0);
+  c.readS32BEMono(buffer, back, 5, 1.0f, 0);
+  EXPECT_EQ(std::memcmp(in, back, sizeof in), 0);
+  c.writeF32BEMono(copy, buffer, 5, 1.0f, 0.0f, 0.0f, false);
+  c.readF32BEMono(buffer, back, 5, 1.0f);
+  EXPECT_EQ(std::memcmp(in, back, sizeof in), 0);
+  c.writeS8Mono(copy, buffer, 5, 1.0f, 0.0f, 0.0f, false);
+  c.readS8Mono(buffer, back, 5, 1.0f);
+  EXPECT_EQ(std::memcmp(in, back, sizeof in), 0);
+}

@@ -1,0 +1,79 @@
+#include "framework/runtime/FCpuCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/system/CpuTopology.h"
+#include "tests/common/TestFolders.h"
+
+namespace {
+
+// A fake sysfs cpu tree: `siblings[n]` is cpu n's thread_siblings_list.
+std::string makeTopology(const std::vector<std::string>& siblings) {
+  std::string root = testing_support::makeTempFolder("cpu");
+  for (size_t n = 0; n < siblings.size(); ++n) {
+    std::string dir = root + "/cpu" + std::to_string(n);
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/topology").c_str(), 0755);
+    std::ofstream(dir + "/topology/thread_siblings_list") << siblings[n] << "\n";
+  }
+  return root;
+}
+
+struct CpuCollectionTest : ::testing::Test {
+  void TearDown() override { FCpuCollection::forget(); }
+};
+
+}  // namespace
+
+TEST(CpuListTest, ParsesRangesAndSkipsGarbage) {
+  EXPECT_EQ(platform::parseCpuList("0-3,8,10-11\n"), (std::vector<int>{0, 1, 2, 3, 8, 10, 11}));
+  EXPECT_EQ(platform::parseCpuList("5"), (std::vector<int>{5}));
+  EXPECT_TRUE(platform::parseCpuList("3-1").empty());
+  EXPECT_TRUE(platform::parseCpuList("").empty());
+}
+
+TEST_F(CpuCollectionTest, WithoutHyperThreadingEveryProcessorIsPhysical) {
+  std::string root = makeTopology({"0", "1", "2", "3"});
+  FCpuCollection::detectFrom(root, 4, {0, 1, 2, 3});
+  FCpuCollection cpus;
+  ASSERT_EQ(cpus.count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    FCpu* cpu = cpus.getCpu(i);
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_TRUE(cpu->isPhysical());
+    EXPECT_TRUE(cpu->isUsable());
+    EXPECT_EQ(cpu->getIndex(), i);
+  }
+}
+
+TEST_F(CpuCollectionTest, SiblingsAreLogicalAndAffinityDecidesUsable) {
+  // cpu0/cpu2 and cpu1/cpu3 share cores; the process may run on 0 and 2 only.
+  std::string root = makeTopology({"0,2", "1,3", "0,2", "1,3"});
+  FCpuCollection::detectFrom(root, 4, {0, 2});
+  FCpuCollection cpus;
+  ASSERT_EQ(cpus.count(), 4);
+  const bool usable[] = {true, false, true, false};
+  const bool physical[] = {true, true, false, false};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cpus.getCpu(i)->isUsable(), usable[i]);
+    EXPECT_EQ(cpus.getCpu(i)->isPhysical(), physical[i]);
+  }
+  EXPECT_EQ(cpus.getCpu(-1), nullptr);
+  EXPECT_EQ(cpus.getCpu(4), nullptr);
+}
+
+TEST_F(CpuCollectionTest, TheMachineHasAtLeastOneUsableProcessorAndIsDetectedOnce) {
+  FCpuCollection first;
+  int32_t n = first.count();
+  ASSERT_GE(n, 1);
+  bool anyUsable = false;
+  for (int i = 0; i < n; ++i) anyUsable = anyUsable || first.getCpu(i)->isUsable();
+  EXPECT_TRUE(anyUsable);
+  FCpuCollection second;
+  EXPECT_EQ(second.getCpu(0), first.getCpu(0));
+}

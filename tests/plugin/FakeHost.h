@@ -1,0 +1,90 @@
+// FakeHost: a VST 2.4 host for tests. It answers audioMaster the way a real
+// host does (version, time info, automation, window size, canDo, vendor and
+// product, process level), records every call, and drives a plug-in through
+// its dispatcher, process callbacks, parameters and processEvents.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plugin/VstTypes.h"
+
+struct FakeMidi {
+  int32_t deltaFrames;
+  uint8_t status;
+  uint8_t data1;
+  uint8_t data2;
+  int8_t detune = 0;
+};
+
+class FakeHost {
+ public:
+  using Entry = AEffect* (*)(audioMasterCallback);
+
+  FakeHost();
+  ~FakeHost();
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
+
+  // The callback handed to plug-ins; it answers for the newest live host.
+  static intptr_t audioMaster(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+
+  AEffect* load(Entry entry);
+  intptr_t dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                    float opt = 0.0f);
+  // effOpen, sample rate, block size and mains on, as hosts start a plug-in.
+  void start(AEffect* effect, float rate = 44100.0f, int32_t block = 256);
+  // Mains off, then effClose (after which the effect no longer exists).
+  void close(AEffect* effect);
+
+  int32_t sendMidi(AEffect* effect, std::initializer_list<FakeMidi> messages);
+  int32_t sendMidi(AEffect* effect, const std::vector<FakeMidi>& messages);
+  int32_t sendEvents(AEffect* effect, VstEvents* events);
+  // processReplacing into the host's own buffers (output cleared with a marker first).
+  void processBlock(AEffect* effect, int32_t frames);
+  float output(int32_t channel, int32_t frame) const { return outputs.at(channel).at(frame); }
+  void setParameter(AEffect* effect, int32_t index, float value) { effect->setParameter(effect, index, value); }
+  float getParameter(AEffect* effect, int32_t index) { return effect->getParameter(effect, index); }
+
+  struct Call {
+    AEffect* effect;
+    int32_t opcode;
+    int32_t index;
+    intptr_t value;
+    float opt;
+    std::string text;
+  };
+  int32_t countOf(int32_t opcode) const;
+  const Call* lastOf(int32_t opcode) const;
+
+  // What the host answers.
+  intptr_t version = 2400;
+  VstTimeInfo timeInfo{};
+  int32_t processLevel = 2;
+  int32_t automationState = 1;
+  std::string vendor = "Varnix Test Works";
+  std::string product = "Fake Host";
+  int32_t vendorVersion = 1100;
+  std::set<std::string> canDos{"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "sizeWindow"};
+  intptr_t sampleRate = 44100;
+  intptr_t blockSize = 256;
+
+  // What the plug-in told it.
+  std::vector<Call> calls;
+  std::vector<std::pair<int32_t, float>> automation;
+  int32_t windowWidth = 0;
+  int32_t windowHeight = 0;
+
+  std::vector<std::vector<float>> inputs;
+  std::vector<std::vector<float>> outputs;
+
+ private:
+  intptr_t answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+
+  FakeHost* previous;
+  std::vector<VstMidiEvent> eventStore;
+  std::vector<intptr_t> eventsBlock;
+};
