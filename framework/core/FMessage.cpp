@@ -34,16 +34,6 @@ int32_t drawReceiverId() {
 }
 }  // namespace
 
-const GUID& iidMessage() {
-  static const FUID id(0x9B3554AA, 0x04E94449, 0x9034D05B, 0x61F454F0);
-  return id;
-}
-
-const GUID& iidMessageHandler() {
-  static const FUID id(0x47082185, 0x6D5D4217, 0x928DE11D, 0xB0418A03);
-  return id;
-}
-
 FMessage::FMessage(const FMessage& other) : CmObject(other), IMessage(), identifier(other.identifier) {
   for (const auto& attribute : other.attributes) {
     auto copy = std::unique_ptr<Attribute>(new (std::nothrow) Attribute{attribute->name, attribute->value});
@@ -52,7 +42,7 @@ FMessage::FMessage(const FMessage& other) : CmObject(other), IMessage(), identif
 }
 
 HRESULT FMessage::queryInterface(const GUID& iid, void** object) {
-  if (object && isEqualGUID(iid, iidMessage())) {
+  if (object && isEqualGUID(iid, IID_IMessage)) {
     CmObject::addRef();
     *object = static_cast<IMessage*>(this);
     return S_OK;

@@ -9,9 +9,8 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
 #include "framework/core/FAttributeValue.h"
+#include "framework/core/InterfaceIds.h"
 
-const GUID& iidMessage();
-const GUID& iidMessageHandler();
 
 struct IMessage : IUnknown {
   virtual bool isMessageID(const char* id) = 0;

@@ -13,11 +13,6 @@ FMessenger staticMessenger;
 
 FMessenger* FMessenger::instance = &staticMessenger;
 
-const GUID& iidMessenger() {
-  static const FUID id(0xC3BB1A7E, 0x4A0042AB, 0x95143F8E, 0x6042499D);
-  return id;
-}
-
 FPostedMessage::FPostedMessage(const FPostedMessage& other)
     : CmObject(other), message(other.message), receiver(other.receiver) {
   if (message) message->addRef();
@@ -38,7 +33,7 @@ int32_t FPostedMessage::deliver() {
     }
   }
   void* face = nullptr;
-  if (receiver->queryInterface(iidMessageHandler(), &face) == S_OK && face) {
+  if (receiver->queryInterface(IID_IMessageHandler, &face) == S_OK && face) {
     auto* handler = static_cast<IMessageHandler*>(face);
     const int32_t result = handler->handleMessage(static_cast<IMessage*>(message));
     handler->release();
@@ -56,7 +51,7 @@ FMessenger::~FMessenger() {
 }
 
 HRESULT FMessenger::queryInterface(const GUID& iid, void** object) {
-  if (object && isEqualGUID(iid, iidMessenger())) {
+  if (object && isEqualGUID(iid, IID_IMessenger)) {
     *object = static_cast<IMessenger*>(this);
     return S_OK;
   }

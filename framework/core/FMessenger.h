@@ -12,7 +12,6 @@
 #include "framework/core/FLock.h"
 #include "framework/core/FMessage.h"
 
-const GUID& iidMessenger();
 
 struct IMessenger : IUnknown {
   virtual int32_t send(IMessageHandler* receiver, IMessage* message) = 0;

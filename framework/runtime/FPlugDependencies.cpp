@@ -13,11 +13,6 @@ std::mutex serviceLock;
 constexpr GUID kZeroId{};
 }  // namespace
 
-const GUID& iidPlugDependencies() {
-  static const FUID id(0xF5246D56, 0x86544D60, 0xB026AFB5, 0x7B697B37);
-  return id;
-}
-
 FPlugDependencies* FPlugDependencies::getInstance() {
   std::lock_guard<std::mutex> hold(serviceLock);
   FPlugDependencies* existingService = service.load();
@@ -37,7 +32,7 @@ void FPlugDependencies::destroyInstance() {
 
 HRESULT FPlugDependencies::queryInterface(const GUID& iid, void** object) {
   if (!object) return E_INVALIDARG;
-  if (isEqualGUID(iid, IID_IUnknown) || isEqualGUID(iid, iidPlugDependencies())) {
+  if (isEqualGUID(iid, IID_IUnknown) || isEqualGUID(iid, IID_IPlugDependencies)) {
     *object = static_cast<IPlugDependencies*>(this);
     return S_OK;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/FLock.h"
+#include "framework/core/InterfaceIds.h"
 #include "framework/core/FUID.h"
 #include "platform/com/ComTypes.h"
 
@@ -31,7 +32,6 @@ struct IPlugDependencies : IUnknown {
   ~IPlugDependencies() = default;
 };
 
-const GUID& iidPlugDependencies();
 
 class FPlugDependencies final : public IPlugDependencies {
  public:

@@ -102,7 +102,7 @@ TEST(Message, AttributesAndTheirReadings) {
   owned->release();
 
   void* asMessage = nullptr;
-  EXPECT_EQ(message.queryInterface(iidMessage(), &asMessage), S_OK);
+  EXPECT_EQ(message.queryInterface(IID_IMessage, &asMessage), S_OK);
   EXPECT_EQ(asMessage, static_cast<IMessage*>(&message));
   EXPECT_EQ(message.getRefCount(), 2);
   message.CmObject::release();
@@ -209,7 +209,7 @@ TEST_F(MessengerTest, ADestroyedReceiverGetsNothing) {
 class ForeignHandler : public IMessageHandler {
  public:
   HRESULT queryInterface(const GUID& iid, void** object) override {
-    if (isEqualGUID(iid, iidMessageHandler())) {
+    if (isEqualGUID(iid, IID_IMessageHandler)) {
       *object = static_cast<IMessageHandler*>(this);
       ++refs;
       return S_OK;
@@ -230,7 +230,7 @@ class ForeignHandler : public IMessageHandler {
 TEST_F(MessengerTest, ForeignHandlersThroughTheInterfaceFace) {
   ForeignHandler handler;
   IMessenger* face = nullptr;
-  ASSERT_EQ(messenger().queryInterface(iidMessenger(), reinterpret_cast<void**>(&face)), S_OK);
+  ASSERT_EQ(messenger().queryInterface(IID_IMessenger, reinterpret_cast<void**>(&face)), S_OK);
   auto* message = new Tracked("Foreign");
   EXPECT_EQ(face->send(&handler, message), 3);
   EXPECT_EQ(face->send(nullptr, message), 1);

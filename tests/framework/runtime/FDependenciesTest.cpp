@@ -283,7 +283,7 @@ TEST(PlugDependencies, UnkeyablePointersAreRefused) {
   EXPECT_EQ(plug->changed(&mute, 1), S_FALSE);
   EXPECT_EQ(plug->deferChanged(&mute, 1), S_FALSE);
   void* face = nullptr;
-  EXPECT_EQ(plug->queryInterface(iidPlugDependencies(), &face), S_OK);
+  EXPECT_EQ(plug->queryInterface(IID_IPlugDependencies, &face), S_OK);
   EXPECT_EQ(face, static_cast<IPlugDependencies*>(plug));
   EXPECT_EQ(plug->addRef(), 1u);
 }
