@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/runtime/FNPath.h"
 #include "support/IVstFileSystem.h"
 #include "support/VstFileStream.h"
 
@@ -333,4 +334,14 @@ bool makeLegalFileName(char* name) {
     }
   }
   return replaced;
+}
+
+bool VstPath::assignFromObject(const CmObject* object) {
+  if (object && object->isKindOf("FNPath")) {
+    char native[FNPath::kMaxPath + 1] = {};
+    return setText(static_cast<const FNPath*>(object)->getNativePath(native, sizeof native) ? native : "");
+  }
+  CmStr text;
+  if (object && object->isKindOf("FPath")) static_cast<const FPath*>(object)->getPath(text);
+  return setText(text.text() ? text.text() : "");
 }

@@ -1,6 +1,8 @@
 // VstPath and VstUrlPath: the support library's file, archive and URL paths.
 #pragma once
 
+class CmObject;
+
 #include <cstdint>
 
 #include "support/VstPlugObject.h"
@@ -58,6 +60,9 @@ class VstPath : public VstPlugObject {
   bool equalsPath(const VstPath* other) const;
   bool differsFrom(const VstPath* other) const { return !equalsPath(other); }
   bool assign(const VstPath& other) { return setPath(other.text); }
+  // Takes the text of a framework path: a native path's native text, any other path's own text,
+  // "" for an object that is no path.
+  bool assignFromObject(const CmObject* object);
   char separator() const { return '/'; }
 
   // Stores the path held in a host's file-location record of `size` bytes.

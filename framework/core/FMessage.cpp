@@ -1,5 +1,8 @@
 #include "framework/core/FMessage.h"
 
+#include "framework/core/FBinaryArchive.h"
+#include "framework/core/FStream.h"
+
 #include <mutex>
 #include <set>
 
@@ -187,4 +190,51 @@ int32_t FReceiver::compare(const CmObject* other) const {
   if (!other || !other->isKindOf("FReceiver")) return CmObject::compare(other);
   if (receiver->receiverId == receiverId) return 0;
   return receiver->receiverId < receiverId ? 1 : -1;
+}
+
+namespace {
+bool isArchivable(const FAttributeValue& value) {
+  return !(value.getFlags() & (FAttributeValue::kNotArchived | FAttributeValue::kPointer));
+}
+}  // namespace
+
+bool FMessage::storeToArchive(FBinaryArchive& archive) const {
+  FStream* stream = archive.getStream();
+  if (!stream || !CmCharString(identifier).writeTo(*stream)) return false;
+  int32_t count = 0;
+  for (const auto& attribute : attributes)
+    if (isArchivable(attribute->value)) ++count;
+  if (!stream->writeInt32(count)) return false;
+  for (const auto& attribute : attributes) {
+    if (!isArchivable(attribute->value)) continue;
+    if (!CmCharString(attribute->name).writeTo(*stream) || !attribute->value.storeToArchive(archive)) return false;
+  }
+  return true;
+}
+
+bool FMessage::loadFromArchive(FBinaryArchive& archive) {
+  FStream* stream = archive.getStream();
+  CmCharString id;
+  int32_t count = 0;
+  if (!stream || !id.readFrom(*stream) || !stream->readInt32(count)) return false;
+  identifier = id;
+  if (count <= 0) return true;  // what the message held stays
+  // Every entry takes at least its name's length word and its flags.
+  if (!archive.canHold(count, 6)) return false;
+  attributes.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    auto entry = std::unique_ptr<Attribute>(new (std::nothrow) Attribute);
+    if (!entry) return false;
+    CmCharString name;
+    if (name.readFrom(*stream) && entry->value.loadFromArchive(archive)) {
+      entry->name = name;
+      attributes.push_back(std::move(entry));
+      continue;
+    }
+    // A record or an object that could not be made costs only that entry.
+    const int32_t error = archive.getError();
+    if (error != FBinaryArchive::kErrorFormat && error != FBinaryArchive::kErrorObjectLoad) return false;
+    archive.resetError();
+  }
+  return true;
 }

@@ -63,6 +63,11 @@ class FMessage : public CmObject, public IMessage {
   bool removeAttribute(const char* name);
   int32_t attributeCount() const { return static_cast<int32_t>(attributes.size()); }
 
+  // The identifier, the count of archivable entries (plain pointers and entries marked
+  // "not archived" stay out), then each entry as its name followed by its value.
+  bool storeToArchive(FBinaryArchive& archive) const override;
+  bool loadFromArchive(FBinaryArchive& archive) override;
+
   // IMessage (also the plain setters).
   bool isMessageID(const char* id) override { return isMessage(id); }
   const char* getMessageID() override;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "framework/core/CmString.h"
+#include "framework/runtime/FNPath.h"
 #include "support/VstMemoryStream.h"
 #include "tests/common/TestFolders.h"
 
@@ -214,4 +216,17 @@ TEST(VstPath, FileSpecRecordInAStream) {
   path.readFrom(&stream);
   EXPECT_EQ(textOf(path), "/vol/s/a.wav");
   EXPECT_EQ(stream.tell(), 83);
+}
+
+// A framework path hands over its text: a native path its native text, anything else "".
+TEST(VstPath, AssignFromFrameworkObjects) {
+  VstPath path("/old/place.wav");
+  FNPath native("/Samples/Kick.wav", 0);
+  ASSERT_TRUE(path.assignFromObject(&native));
+  EXPECT_EQ(std::string(path.textPointer() ? path.textPointer() : ""), "/Samples/Kick.wav");
+  CmString notAPath("hello");
+  path.assignFromObject(&notAPath);
+  EXPECT_EQ(std::string(path.textPointer() ? path.textPointer() : ""), "");
+  path.assignFromObject(nullptr);
+  EXPECT_EQ(std::string(path.textPointer() ? path.textPointer() : ""), "");
 }
