@@ -16,7 +16,7 @@
 class CmContainer;
 class CmTime;
 class FFileStream;
-struct IByteStream;
+class IByteStream;
 
 
 // The file system for code that only holds interfaces. Path arguments are
