@@ -76,6 +76,14 @@ bool resizeSlots(CmObject**& slots, int32_t& itemCount, int32_t& capacity, uint1
 }
 
 // True when one more element fits, growing by growBy when full.
+// Frees the old slot block and takes a fresh one of `capacity` slots; the size is 0 when
+// none could be had.
+void replaceSlots(CmObject**& slots, int32_t& size, int32_t capacity) {
+  delete[] slots;
+  slots = allocateSlots(capacity);
+  size = slots ? capacity : 0;
+}
+
 bool makeRoomIn(CmObject**& slots, int32_t& itemCount, int32_t& capacity, uint16_t mode, int32_t growBy) {
   if (itemCount < capacity) return true;
   if (growBy <= 0) return false;
@@ -125,8 +133,7 @@ CmOrderedArrayIterator::CmOrderedArrayIterator(const CmOrderedArray& owner) : Cm
 // --- CmArray -------------------------------------------------------------------
 
 CmArray::CmArray(int32_t capacity, int32_t growStep) : growBy(growStep) {
-  slots = allocateSlots(capacity);
-  fCount = slots ? capacity : 0;
+  replaceSlots(slots, fCount, capacity);
 }
 
 CmArray::CmArray(const CmArray& other) : CmArray(other.fCount, other.growBy) { copyFrom(other); }
@@ -136,10 +143,8 @@ CmArray::CmArray(const CmContainer& other) : CmArray(other.count(), 0) { copyFro
 CmArray& CmArray::operator=(const CmArray& other) {
   if (&other == this) return *this;
   removeAll();
-  delete[] slots;
   growBy = other.growBy;
-  slots = allocateSlots(other.fCount);
-  fCount = slots ? other.fCount : 0;
+  replaceSlots(slots, fCount, other.fCount);
   copyFrom(other);
   return *this;
 }
@@ -257,8 +262,7 @@ bool CmArray::storeToArchive(FBinaryArchive& archive) const {
 // --- CmOrderedArray --------------------------------------------------------------
 
 CmOrderedArray::CmOrderedArray(int32_t capacity, int32_t growStep) : growBy(growStep) {
-  slots = allocateSlots(capacity);
-  fCount = slots ? capacity : 0;
+  replaceSlots(slots, fCount, capacity);
 }
 
 CmOrderedArray::CmOrderedArray(const CmOrderedArray& other) : CmOrderedArray(other.fCount, other.growBy) {
@@ -270,10 +274,8 @@ CmOrderedArray::CmOrderedArray(const CmContainer& other) : CmOrderedArray(other.
 CmOrderedArray& CmOrderedArray::operator=(const CmOrderedArray& other) {
   if (&other == this) return *this;
   removeAll();
-  delete[] slots;
   growBy = other.growBy;
-  slots = allocateSlots(other.fCount);
-  fCount = slots ? other.fCount : 0;
+  replaceSlots(slots, fCount, other.fCount);
   copyFrom(other);
   return *this;
 }
