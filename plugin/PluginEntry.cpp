@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/persistence/FResourceArchive.h"
+#include "framework/persistence/FZlibCompressor.h"
 #include "plugin/AudioEffect.h"
 #include "plugin/SamplerPlayerPlugin.h"
 #include "plugin/VSTPluginInfo.h"
@@ -72,6 +74,9 @@ bool loadEditionConfiguration() {
   LibraryState& lib = library();
   if (lib.editionConfigured) return true;
   lib.editionConfigured = true;
+  // Both guard themselves, so a host that also made them run first loses nothing.
+  registerZlibCompressor();
+  FResourceArchive::registerTypes();
   VSTPluginInfo& info = pluginInfo();
   bool read = info.load(getModulePath());
   if (read) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FStream.h"
 
@@ -181,4 +182,39 @@ bool CmBitSet::loadFromArchive(FBinaryArchive& archive) {
   stream->byteOrder = order;
   clearFrom(size);
   return ok;
+}
+
+bool CmBitSet::storeAttributes(FAttributes& attributes) const {
+  if (bitCount <= 0) return true;
+  const int32_t count = wordsFor(bitCount);
+  auto* bytes = new (std::nothrow) uint8_t[static_cast<size_t>(count) * 4];
+  if (!bytes) return false;
+  for (int32_t w = 0; w < count; ++w) {
+    const uint32_t word = bitInWords(w * 32) ? words[w] : 0;
+    for (int b = 0; b < 4; ++b) bytes[w * 4 + b] = static_cast<uint8_t>(word >> (8 * b));
+  }
+  // A copy that cannot be kept is reported, so a caller never saves a set with its bits lost.
+  const bool stored = attributes.setInt64("Bitsize", bitCount) && attributes.setBinary("Bits", bytes, count * 4, true);
+  delete[] bytes;
+  return stored;
+}
+
+bool CmBitSet::loadAttributes(FAttributes& attributes) {
+  int32_t size = 0;
+  if (!attributes.queryInt32("Bitsize", size)) size = 0;
+  setBitCount(0);
+  setBitCount(size);
+  if (bitCount <= 0 || !attributes.hasAttribute("Bits")) return true;
+  const auto* bytes = static_cast<const uint8_t*>(attributes.getBinaryData("Bits"));
+  const int32_t available = attributes.getBinarySize("Bits");
+  if (!bytes && available > 0) return false;
+  if (!words) return true;
+  const int32_t covered = available / 4 < wordCount ? available / 4 : wordCount;
+  for (int32_t w = 0; w < covered; ++w) {
+    uint32_t word = 0;
+    for (int b = 0; b < 4; ++b) word |= static_cast<uint32_t>(bytes[w * 4 + b]) << (8 * b);
+    words[w] = word;
+  }
+  clearFrom(bitCount);
+  return true;
 }

@@ -48,6 +48,10 @@ class CmBitSet : public CmObject {
   // significant byte first whatever the stream's order.
   bool storeToArchive(FBinaryArchive& archive) const override;
   bool loadFromArchive(FBinaryArchive& archive) override;
+  // "Bitsize" and the binary block "Bits" (words least significant byte first), only for a size
+  // above 0. Loading leaves words the block does not cover clear.
+  bool storeAttributes(FAttributes& attributes) const override;
+  bool loadAttributes(FAttributes& attributes) override;
 
  private:
   bool bitInWords(int32_t i) const { return words && i / 32 < wordCount; }

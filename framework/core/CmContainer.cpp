@@ -2,6 +2,7 @@
 #include "framework/core/CmContainer.h"
 
 #include "framework/core/CmLinkedList.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 
 CM_DEFINE_ABSTRACT_CLASS(CmContainer, CmObject)
@@ -226,11 +227,36 @@ bool CmContainer::readOwnership(FBinaryArchive& archive) {
 }
 
 bool CmContainer::storeAttributes(FAttributes& attributes) const {
-  (void)attributes;
-  return false;
+  if (fOwnership != kCmNotOwned && !attributes.setInt64("ownership", fOwnership)) return false;
+  CmAutoDelete<CmIterator> it(newIterator());
+  if (!it) return false;
+  while (!it->done()) {
+    CmObject* element = it->next();
+    if (!element) continue;
+    // The list holds its own reference, so the set may outlive this container.
+    element->addRef();
+    if (!attributes.appendObjectToList("obj", element, true)) {
+      element->release();
+      return false;
+    }
+  }
+  return true;
 }
 
 bool CmContainer::loadAttributes(FAttributes& attributes) {
-  (void)attributes;
-  return false;
+  fOwnership = kCmNotOwned;
+  uint16_t mode = kCmNotOwned;
+  if (!attributes.queryUInt16("ownership", mode)) mode = kCmNotOwned;
+  attributes.resetList("obj");
+  // Counted rather than read to the first null: a placeholder whose object cannot be made is
+  // passed over instead of ending the list.
+  const int32_t stored = attributes.getListCount("obj");
+  for (int32_t i = 0; i < stored; ++i) {
+    CmObject* element = attributes.nextObjectFromList("obj");
+    if (element && !add(element)) element->release();
+  }
+  attributes.resetList("obj");
+  // Each element keeps the reference the list gave it; the mode read decides who releases it.
+  fOwnership = mode <= kCmShared ? mode : static_cast<uint16_t>(kCmNotOwned);
+  return true;
 }

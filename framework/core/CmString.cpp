@@ -2,6 +2,7 @@
 #include "framework/core/CmString.h"
 
 #include "framework/core/CmContainer.h"
+#include "framework/core/FAttributes.h"
 
 CM_DEFINE_CLASS(CmString, CmObject)
 
@@ -40,15 +41,9 @@ bool CmString::loadFromArchive(FBinaryArchive& archive) { return fText.readFromA
 
 bool CmString::storeToArchive(FBinaryArchive& archive) const { return fText.writeToArchive(archive); }
 
-bool CmString::storeAttributes(FAttributes& attributes) const {
-  (void)attributes;
-  return false;
-}
+bool CmString::storeAttributes(FAttributes& attributes) const { return attributes.setString("s", fText.text()); }
 
-bool CmString::loadAttributes(FAttributes& attributes) {
-  (void)attributes;
-  return false;
-}
+bool CmString::loadAttributes(FAttributes& attributes) { return attributes.queryString("s", fText); }
 
 namespace {
 void addPart(CmContainer* container, CmStr part, bool trim) {

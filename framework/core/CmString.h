@@ -42,9 +42,8 @@ class CmString : public CmObject {
   // h = (h * 64 + byte) mod buckets over the text's unsigned bytes.
   uint32_t hash(uint32_t buckets) const override;
 
-  // The archive form (the counted text) and the attribute "s" are written by
-  // the stream layer; until it is linked in these answer false and touch
-  // nothing, so a caller never mistakes a lost text for a stored one.
+  // The archive form is the counted text; the attribute form the text attribute "s" (loading
+  // fails, the text unchanged, when "s" is missing).
   bool loadFromArchive(FBinaryArchive& archive) override;
   bool storeToArchive(FBinaryArchive& archive) const override;
   bool storeAttributes(FAttributes& attributes) const override;

@@ -10,6 +10,7 @@
 
 #include "framework/core/CmDate.h"
 #include "framework/core/CmString.h"
+#include "framework/core/FAttributes.h"
 
 CM_DEFINE_CLASS(CmVariant, CmObject)
 
@@ -280,4 +281,43 @@ bool CmVariant::isEqual(const CmObject* other) const {
 int32_t CmVariant::compare(const CmObject* other) const {
   if (other && other->isKindOf("CmVariant")) return compareValue(*static_cast<const CmVariant*>(other));
   return CmObject::compare(other);
+}
+
+bool CmVariant::storeAttributes(FAttributes& attributes) const {
+  if (!attributes.setInt64("type", type)) return false;
+  switch (getKind()) {
+    case kObject:
+      return !value.object || attributes.setObject("obj", value.object, FAttributes::kShared);
+    case kFloat:
+      return attributes.setDouble("fValue", value.real);
+    case kText:
+      return attributes.setString("str", value.text ? value.text : "");
+    default:
+      return attributes.setInt64("lValue", value.integer);
+  }
+}
+
+bool CmVariant::loadAttributes(FAttributes& attributes) {
+  clear();
+  uint16_t stored = 0;
+  if (!attributes.queryUInt16("type", stored)) return false;
+  switch (stored & kKindMask) {
+    case kObject:
+      setObject(attributes.getObject("obj"), true);
+      break;
+    case kFloat:
+      setFloat(attributes.getDouble("fValue"));
+      break;
+    case kText: {
+      const char* text = attributes.getString("str");
+      setText(text ? text : "", true);
+      break;
+    }
+    case kEmpty:
+      break;  // an empty variant stays empty rather than coming back as the integer 0
+    default:
+      setInt64(attributes.getInt64("lValue"));
+      break;
+  }
+  return true;
 }

@@ -106,6 +106,9 @@ class CmVariant : public CmObject {
 
   bool isEqual(const CmObject* other) const override;
   int32_t compare(const CmObject* other) const override;
+  // "type" (the whole type word), then "obj", "fValue", "str" or "lValue" by kind.
+  bool storeAttributes(FAttributes& attributes) const override;
+  bool loadAttributes(FAttributes& attributes) override;
 
  private:
   uint16_t type = kEmpty;

@@ -277,3 +277,12 @@ bool readTrimmedLine(FStream& stream, CmBuffer& buffer, uint8_t mode) {
   stream.seek(resume, 0);
   return true;
 }
+
+bool CmBuffer::assignBlock(const void* bytes, int64_t size) {
+  if (size < 0 || size > INT32_MAX || (!bytes && size > 0)) return false;
+  resize(static_cast<int32_t>(size));
+  if (capacity != size) return false;
+  if (size > 0) std::memcpy(data, bytes, static_cast<size_t>(size));
+  usedSize = capacity;
+  return true;
+}

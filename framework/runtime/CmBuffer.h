@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "framework/core/CmObject.h"
+#include "framework/core/IBinaryBlock.h"
 
 class FStream;
 
 // Most operations work on the capacity; the used size is a cursor that appends advance.
 // Allocation failures leave an empty buffer (capacity 0) and are reported by results only.
 // Not thread-safe: one thread at a time.
-class CmBuffer : public CmObject {
+class CmBuffer : public CmObject, public IBinaryBlock {
  public:
   CM_DECLARE_CLASS(CmBuffer, CmObject)
 
@@ -54,6 +55,11 @@ class CmBuffer : public CmObject {
   void setGrowStep(int32_t step) { growStep = step; }
 
   bool isEqual(const CmObject* other) const override;
+
+  // The byte block attribute sets see: the whole capacity.
+  const uint8_t* getBlockData() const override { return data; }
+  int64_t getBlockSize() const override { return capacity; }
+  bool assignBlock(const void* bytes, int64_t size) override;
 
   // Archive form: uint32 capacity, uint32 used size, then the whole block.
   bool writeTo(FStream& stream) const;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/core/CmVariant.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/runtime/FModuleBase.h"
 
@@ -58,6 +59,18 @@ bool CmUID::loadFromArchive(FBinaryArchive& archive) {
   if (!text.readFromArchive(archive)) text = "";
   parseMemoryOrder(text.text());
   return true;
+}
+
+bool CmUID::storeAttributes(FAttributes& attributes) const {
+  char text[33];
+  toString(text);
+  attributes.setString("GUID", text);
+  return true;
+}
+
+bool CmUID::loadAttributes(FAttributes& attributes) {
+  const char* text = attributes.getString("GUID");
+  return fromString(text ? text : "");
 }
 
 CmStr CmUID::toText() const {

@@ -25,6 +25,10 @@ class CmUID : public CmObject, public FUID {
   // Archive form: the 16 bytes in memory order as 32 upper-case hex digits, one string.
   bool storeToArchive(FBinaryArchive& archive) const override;
   bool loadFromArchive(FBinaryArchive& archive) override;
+  // Attribute form: "GUID" in the FUID text form (unlike the archive's memory order). Loading
+  // fails for a missing or malformed text.
+  bool storeAttributes(FAttributes& attributes) const override;
+  bool loadAttributes(FAttributes& attributes) override;
 
   // Reads the memory-order digits. Never fails: a digit that is not hex counts as 0 and a short
   // text changes only the leading bytes.
@@ -58,6 +62,12 @@ class CmDelegatingUnknown : public CmObject {
   HRESULT queryInterface(const GUID& iid, void** object) override;
   // Two wrappers are equal when they wrap the same foreign interface.
   bool isEqual(const CmObject* other) const override;
+  // The foreign object's class id and what it saves of itself; loading makes a new object of
+  // that class through the component registry.
+  bool storeAttributes(FAttributes& attributes) const override;
+  bool loadAttributes(FAttributes& attributes) override;
+  bool storeToArchive(FBinaryArchive& archive) const override;
+  bool loadFromArchive(FBinaryArchive& archive) override;
 
   IUnknown* getInterface() const { return object; }
   FModuleBase* getOwner() const { return owner; }

@@ -6,7 +6,7 @@
 #include "framework/core/InterfaceIds.h"
 #include "framework/runtime/CmBuffer.h"
 #include "framework/runtime/CmUID.h"
-#include "framework/runtime/FAttributeTable.h"
+#include "framework/core/FAttributeTable.h"
 
 namespace {
 IUnknown* makeAccessor() {

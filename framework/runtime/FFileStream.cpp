@@ -6,13 +6,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "framework/core/CmStr.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/runtime/IProgressNotify.h"
 
-constinit ClassInfo FFileStream::classInfo{"FFileStream", &FStream::classInfo, nullptr,
-                                           static_cast<uint16_t>(sizeof(FFileStream)), 0};
+CM_CLASS_INFO_RECORD(FFileStream, FStream, &::cm::createInstance<FFileStream>, 0)
+
 namespace {
-[[maybe_unused]] const ClassInfo* const enrolled = ClassInfo::enroll(&FFileStream::classInfo);
-}
+constexpr uint32_t kInvalidHandle = 6;
+constexpr uint32_t kInvalidParameter = 87;
+constexpr int32_t kUnbuffered = 0x20;
+constexpr int32_t kWriteAccess = 0x02;
+}  // namespace
+
+FFileStream::FFileStream(int32_t openMode) : openFlags(openMode) {}
 
 FFileStream::FFileStream(int32_t flags, FNPath* p, int descriptor) : path(p), fd(descriptor), openFlags(flags) {
   if (path) {
@@ -20,12 +27,21 @@ FFileStream::FFileStream(int32_t flags, FNPath* p, int descriptor) : path(p), fd
     fileType = path->fileTypeField();
   }
   struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0) sectorSize = static_cast<uint32_t>(st.st_blksize);
+  // Only unbuffered readers need whole sectors; the preferred transfer size is a multiple of one.
+  if ((flags & kUnbuffered) && !(flags & kWriteAccess) && fd >= 0 && fstat(fd, &st) == 0)
+    sectorSize = static_cast<int32_t>(st.st_blksize);
 }
 
 FFileStream::~FFileStream() {
   close();
   cmRelease(path);
+  cmRelease(owner);
+}
+
+void FFileStream::setOwner(CmObject* fileSystem) {
+  if (fileSystem) fileSystem->addRef();
+  cmRelease(owner);
+  owner = fileSystem;
 }
 
 bool FFileStream::close() {
@@ -35,15 +51,22 @@ bool FFileStream::close() {
   return r == 0;
 }
 
+bool FFileStream::refuseWithoutHandle() {
+  if (fd >= 0) return false;
+  setError(kInvalidHandle);
+  return true;
+}
+
 int64_t FFileStream::read(void* buffer, int64_t count) {
-  if (fd < 0 || count <= 0) return 0;
+  if (progress && count > 0) progress->advance(count);
+  if (refuseWithoutHandle() || count <= 0) return 0;
   int64_t done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < count) {
     ssize_t n = ::read(fd, out + done, static_cast<size_t>(count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      setError(windowsErrorFromErrno(errno), errno);
+      keepErrno(errno);
       break;
     }
     if (n == 0) break;
@@ -53,14 +76,19 @@ int64_t FFileStream::read(void* buffer, int64_t count) {
 }
 
 int64_t FFileStream::write(const void* buffer, int64_t count) {
-  if (fd < 0 || count <= 0) return 0;
+  if (progress && count > 0) progress->advance(count);
+  if (refuseWithoutHandle() || count <= 0) return 0;
   int64_t done = 0;
   auto* in = static_cast<const char*>(buffer);
   while (done < count) {
     ssize_t n = ::write(fd, in + done, static_cast<size_t>(count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      setError(windowsErrorFromErrno(errno), errno);
+      keepErrno(errno);
+      break;
+    }
+    if (n == 0) {
+      keepErrno(ENOSPC);
       break;
     }
     done += n;
@@ -69,17 +97,81 @@ int64_t FFileStream::write(const void* buffer, int64_t count) {
 }
 
 int64_t FFileStream::seek(int64_t position, int32_t mode) {
-  if (fd < 0) return -1;
-  int whence = mode == 1 ? SEEK_CUR : (mode == 2 ? SEEK_END : SEEK_SET);
+  if (mode < 0 || mode > 2) {
+    setError(kInvalidParameter);
+    return -1;
+  }
+  if (progress) {
+    if (mode == 0)
+      progress->setPosition(position);
+    else if (mode == 1)
+      progress->advance(position);
+  }
+  if (refuseWithoutHandle()) return -1;
+  const int whence = mode == 1 ? SEEK_CUR : (mode == 2 ? SEEK_END : SEEK_SET);
   off_t r = lseek(fd, static_cast<off_t>(position), whence);
-  if (r < 0) setError(windowsErrorFromErrno(errno), errno);
+  if (r < 0) {
+    keepErrno(errno);
+    return -1;
+  }
   return r;
 }
 
-int64_t FFileStream::tell() { return fd < 0 ? -1 : lseek(fd, 0, SEEK_CUR); }
+int64_t FFileStream::tell() {
+  if (refuseWithoutHandle()) return -1;
+  off_t r = lseek(fd, 0, SEEK_CUR);
+  if (r < 0) keepErrno(errno);
+  return r;
+}
+
+void FFileStream::rewind() {
+  if (progress) progress->setPosition(0);
+  if (refuseWithoutHandle()) return;
+  if (lseek(fd, 0, SEEK_SET) < 0) keepErrno(errno);
+}
 
 void FFileStream::flush() {
-  if (fd >= 0) fdatasync(fd);
+  if (refuseWithoutHandle()) return;
+  if (fsync(fd) != 0) keepErrno(errno);
+}
+
+int64_t FFileStream::getSize() {
+  if (refuseWithoutHandle()) return 0;
+  if ((openFlags & kUnbuffered) && (openFlags & kWriteAccess)) {
+    const off_t here = lseek(fd, 0, SEEK_CUR);
+    const off_t end = here < 0 ? -1 : lseek(fd, 0, SEEK_END);
+    if (here < 0 || end < 0 || lseek(fd, here, SEEK_SET) < 0) {
+      keepErrno(errno);
+      return 0;
+    }
+    return end;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    keepErrno(errno);
+    return 0;
+  }
+  return st.st_size;
+}
+
+bool FFileStream::isAtEnd() {
+  const int64_t here = tell();
+  return here >= getSize();
+}
+
+bool FFileStream::setSize(int64_t newSize) {
+  if (refuseWithoutHandle()) return false;
+  if (newSize < 0) {
+    setError(kInvalidParameter);
+    return false;
+  }
+  // The file pointer is not moved by changing the size, so the position is kept as it was.
+  while (ftruncate(fd, static_cast<off_t>(newSize)) != 0) {
+    if (errno == EINTR) continue;
+    keepErrno(errno);
+    return false;
+  }
+  return true;
 }
 
 int64_t FFileStream::size() const {
@@ -88,9 +180,19 @@ int64_t FFileStream::size() const {
   return st.st_size;
 }
 
+void FFileStream::clearError() {
+  windowsError = 0;
+  lastErrno = 0;
+}
+
 void FFileStream::setError(uint32_t number, int systemErrno) {
+  if (number == 0 || windowsError != 0) return;
   windowsError = number;
   lastErrno = systemErrno;
+}
+
+int32_t FFileStream::getError(bool raw) const {
+  return raw ? static_cast<int32_t>(windowsError) : codeFromWindowsError(windowsError);
 }
 
 int32_t FFileStream::getErrorCode() const { return codeFromWindowsError(windowsError); }
@@ -101,6 +203,8 @@ const char* FFileStream::getErrorText() const {
   if (lastErrno) return std::strerror(lastErrno);
   return textOfWindowsError(windowsError);
 }
+
+void FFileStream::formatError(CmStr& text) const { text.assign(getErrorText()); }
 
 uint32_t FFileStream::windowsErrorFromErrno(int error) {
   switch (error) {
@@ -146,7 +250,9 @@ const char* FFileStream::textOfWindowsError(uint32_t n) {
     case 29: return "The system cannot write to the device.";
     case 30: return "The system cannot read from the device.";
     case 31: return "A device attached to the system is not functioning.";
+    case 6: return "The handle is invalid.";
     case 80: return "The file exists.";
+    case 87: return "The parameter is incorrect.";
     case 112: return "There is not enough space on the disk.";
     case 123: return "The filename, directory name, or volume label syntax is incorrect.";
     case 6009: return "The file is read only.";

@@ -7,36 +7,40 @@
 #include "framework/runtime/FPath.h"
 
 CM_DEFINE_CLASS(FFileIterator, CmObject)
-CM_DEFINE_CLASS(FFileSystem, CmObject)
+CM_DEFINE_ABSTRACT_CLASS(FFileSystem, CmObject)
 
-FStream* FFileSystem::createFile(FPath&, int32_t, int32_t*) { return nullptr; }
+FStream* FFileSystem::createStream(FPath&, int32_t, int32_t*) { return nullptr; }
 FStream* FFileSystem::openStream(FPath&, int32_t, int32_t*) { return nullptr; }
 bool FFileSystem::closeStream(FStream*) { return false; }
 bool FFileSystem::removeFile(FPath&) { return false; }
 bool FFileSystem::exists(FPath&) { return false; }
 bool FFileSystem::rename(FPath&, const char*) { return false; }
 bool FFileSystem::move(FPath&, FPath&, bool) { return false; }
-FPath* FFileSystem::copy(FPath&, FPath&, FCopyProgress*) { return nullptr; }
+FPath* FFileSystem::copy(FPath& source, FPath& destination, FCopyProgress* progress) {
+  return copyBetween(*this, source, *this, destination, progress, false, nullptr);
+}
 bool FFileSystem::createFolder(FPath&) { return false; }
+FPath* FFileSystem::selectNewFolder(const char*, FPath*) { return nullptr; }
 FPath* FFileSystem::selectFolder(const char*, FPath*) { return nullptr; }
-FPath* FFileSystem::selectExistingFolder(const char*, FPath*) { return nullptr; }
 bool FFileSystem::setCurrentFolder(FPath&) { return false; }
-bool FFileSystem::volumeName(FPath&, CmStr&) { return false; }
+bool FFileSystem::getVolumeName(FPath&, CmStr&) { return false; }
 bool FFileSystem::removeFolder(FPath&, bool) { return false; }
-bool FFileSystem::fileTimes(FPath&, CmTime*, CmTime*) { return true; }
-int64_t FFileSystem::streamSize(FStream*) { return 0; }
-int64_t FFileSystem::fileSize(FPath&) { return 0; }
+bool FFileSystem::getFileTimes(FPath&, CmTime*, CmTime*) { return true; }
+int64_t FFileSystem::getStreamSize(FStream*) { return 0; }
+int64_t FFileSystem::getFileSize(FPath&) { return 0; }
 bool FFileSystem::makeValidName(CmStr&, char) { return true; }
 FFileIterator* FFileSystem::newIterator(FPath*, int32_t) { return nullptr; }
 
 int32_t FFileSystem::countEntries(FPath& folder, bool countFolders, bool recursive, int64_t* totalSize) {
   FFileIterator* iterator = newIterator(&folder, 1);
   if (!iterator) return 0;
+  iterator->restart();
   int32_t count = 0;
   while (FPath* entry = iterator->next()) {
     if (entry->isFolder()) {
       if (countFolders) ++count;
       if (recursive) {
+        // The entry belongs to the iterator and changes with its next step.
         CmObject* copy = entry->clone();
         if (copy) {
           count += countEntries(*static_cast<FPath*>(copy), countFolders, true, totalSize);
@@ -45,7 +49,7 @@ int32_t FFileSystem::countEntries(FPath& folder, bool countFolders, bool recursi
       }
     } else {
       ++count;
-      if (totalSize) *totalSize += fileSize(*entry);
+      if (totalSize) *totalSize += getFileSize(*entry);
     }
   }
   iterator->release();
@@ -53,44 +57,74 @@ int32_t FFileSystem::countEntries(FPath& folder, bool countFolders, bool recursi
 }
 
 FPath* FFileSystem::copyBetween(FFileSystem& sourceSystem, FPath& source, FFileSystem& destinationSystem,
-                                FPath& destination, FCopyProgress* progress, bool overwrite, int32_t extraFlags) {
+                                FPath& destination, FCopyProgress* progress, bool overwrite, int32_t* error) {
   if (!sourceSystem.exists(source)) return nullptr;
   if (!overwrite && destinationSystem.exists(destination)) return nullptr;
-  int32_t error = 0;
-  FStream* in = sourceSystem.openStream(source, kRead | kShareRead | extraFlags, &error);
+  int64_t total = 0;
+  if (progress) {
+    total = sourceSystem.getFileSize(source);
+    // An empty file gives no range to show.
+    if (total <= 0) progress = nullptr;
+  }
+  FStream* in = sourceSystem.openStream(source, kRead | kShareRead, error);
   if (!in) return nullptr;
-  FStream* out = destinationSystem.createFile(destination, kWrite | extraFlags, &error);
+  FStream* out = destinationSystem.createStream(destination, kWrite, error);
   if (!out) {
     sourceSystem.closeStream(in);
     return nullptr;
   }
-  if (progress) {
-    progress->setRange(sourceSystem.fileSize(source));
-    CmCharString text("Copying ");
-    text.appendString(source.getName());
-    progress->setText(text.text());
-  }
   constexpr int64_t kBlock = 65536;
   std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
   bool ok = block != nullptr;
+  bool canceled = false;
+  uint8_t ownCancel = 0;
+  int64_t divisor = 1;
+  if (progress) {
+    divisor = progress->getDivisor();
+    // Positions must fit in 31 bits.
+    if (divisor == 1) divisor = total / 2147483647 + 1;
+    if (divisor < 1) divisor = 1;
+    if (!progress->getCancelFlag()) progress->setCancelFlag(&ownCancel);
+    progress->begin();
+    progress->setRange(total / divisor);
+    progress->setPosition(0);
+    CmCharString text("Copying File: ");
+    text.appendString(source.getName());
+    progress->setText(text.text());
+  }
+  int64_t copied = 0;
   while (ok) {
     int64_t got = in->read(block.get(), kBlock);
+    // A read error must not pass for the end of the file.
     if (got < 0 || !in->isValid()) {
       ok = false;
       break;
     }
     if (got == 0) break;
-    if (out->write(block.get(), got) != got) ok = false;
-    if (ok && progress && progress->advance(got)) ok = false;
-    if (got < kBlock) break;
+    const int64_t written = out->write(block.get(), got);
+    if (written != got) {
+      ok = false;
+      break;
+    }
+    if (progress) {
+      copied += written;
+      progress->setPosition(copied / divisor);
+      if (progress->advance(written) || progress->isCanceled()) {
+        canceled = true;
+        break;
+      }
+    }
+  }
+  if (progress) {
+    if (progress->getCancelFlag() == &ownCancel) progress->setCancelFlag(nullptr);
+    progress->end();
   }
   sourceSystem.closeStream(in);
   if (!out->isValid()) ok = false;
   destinationSystem.closeStream(out);
-  if (!ok) {
+  if (!ok || canceled) {
     destinationSystem.removeFile(destination);
     return nullptr;
   }
-  CmObject* result = destination.clone();
-  return result ? static_cast<FPath*>(result) : nullptr;
+  return static_cast<FPath*>(destination.clone());
 }

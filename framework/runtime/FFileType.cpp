@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FStream.h"
 
@@ -191,4 +192,21 @@ const FFileType* FFileType::sniffType(FStream& stream) {
 void FFileType::resetRegistry() {
   types().reset();
   sniffers().reset();
+}
+
+bool FFileType::storeAttributes(FAttributes& attributes) const {
+  if (macType != 0) attributes.setInt64("MacType", macType);
+  if (!dosExtension.isEmpty()) attributes.setString("DosType", dosExtension.text());
+  if (!unixExtension.isEmpty()) attributes.setString("UnixType", unixExtension.text());
+  if (!name.isEmpty()) attributes.setString("Name", name.text());
+  return true;
+}
+
+bool FFileType::loadAttributes(FAttributes& attributes) {
+  uint32_t code = 0;
+  if (attributes.queryUInt32("MacType", code)) macType = code;
+  if (const char* text = attributes.getString("DosType")) setDosExtension(text);
+  if (const char* text = attributes.getString("UnixType")) setUnixExtension(text);
+  if (const char* text = attributes.getString("Name")) setName(text);
+  return true;
 }

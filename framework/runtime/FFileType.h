@@ -54,6 +54,10 @@ class FFileType : public CmObject {
 
   bool loadFromArchive(FBinaryArchive& archive) override;
   bool storeToArchive(FBinaryArchive& archive) const override;
+  // "MacType", "DosType", "UnixType" and "Name", each only when set; loading leaves the fields
+  // whose attribute is missing as they were.
+  bool storeAttributes(FAttributes& attributes) const override;
+  bool loadAttributes(FAttributes& attributes) override;
 
   // Four characters, first one most significant; shorter codes are padded with zero bytes.
   static uint32_t codeFromText(const char* text);

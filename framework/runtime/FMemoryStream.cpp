@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/runtime/CmBuffer.h"
 
@@ -204,6 +205,30 @@ bool FMemoryStream::storeToArchive(FBinaryArchive& archive) const {
   const bool lengthWritten = target->writeInt32(static_cast<int32_t>(n));
   if (n == 0) return lengthWritten;
   return lengthWritten && target->write(data, n) == n;
+}
+
+bool FMemoryStream::assignBlock(const void* bytes, int64_t count) {
+  if (count < 0 || (!bytes && count > 0)) return false;
+  setSize(count);
+  if (size != count) return false;
+  if (count > 0) std::memcpy(data, bytes, static_cast<size_t>(count));
+  rewind();
+  return true;
+}
+
+bool FMemoryStream::storeAttributes(FAttributes& attributes) const {
+  const int64_t n = data ? size : 0;
+  if (n > INT32_MAX) return false;
+  return attributes.setBinary("Data", data, static_cast<int32_t>(n), false);
+}
+
+bool FMemoryStream::loadAttributes(FAttributes& attributes) {
+  const int32_t n = attributes.getBinarySize("Data");
+  setSize(n);
+  if (n == 0) return true;
+  if (size != n) return false;
+  rewind();
+  return attributes.getBinary("Data", data, n);
 }
 
 // --- FBufferStream ---------------------------------------------------------------------------

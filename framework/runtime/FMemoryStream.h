@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/core/FStream.h"
+#include "framework/core/IBinaryBlock.h"
 
 class CmBuffer;
 
@@ -17,7 +18,7 @@ class IMemoryStream : public IUnknown {
 
 // Owned memory grows in multiples of 4096 bytes; lent memory is never grown or freed, and a write
 // past its end marks the stream failed for good. One thread at a time.
-class FMemoryStream : public FStream, public IMemoryStream {
+class FMemoryStream : public FStream, public IMemoryStream, public IBinaryBlock {
  public:
   CM_DECLARE_CLASS(FMemoryStream, FStream)
 
@@ -41,6 +42,11 @@ class FMemoryStream : public FStream, public IMemoryStream {
   int64_t getCapacity() const { return capacity; }
   bool ownsMemory() const { return owns; }
 
+  // The byte block attribute sets see: the data size. Assigning rewinds.
+  const uint8_t* getBlockData() const override { return data; }
+  int64_t getBlockSize() const override { return size; }
+  bool assignBlock(const void* bytes, int64_t count) override;
+
   // n <= 0 empties the stream; otherwise the capacity grows to a multiple of 4096 when needed.
   // Lent memory that would have to grow sets the failed flag and keeps its size.
   void setSize(int64_t n);
@@ -59,6 +65,10 @@ class FMemoryStream : public FStream, public IMemoryStream {
   // Archive form: int32 size, then the bytes.
   bool loadFromArchive(FBinaryArchive& archive) override;
   bool storeToArchive(FBinaryArchive& archive) const override;
+  // The binary attribute "Data", stored as a reference to this stream's bytes (not a copy): the
+  // attribute set must be written or dropped before the stream changes.
+  bool storeAttributes(FAttributes& attributes) const override;
+  bool loadAttributes(FAttributes& attributes) override;
 
  private:
   void freeOwned();

@@ -13,7 +13,7 @@ CM_DEFINE_CLASS(FNFileIterator, FFileIterator)
 
 FNFileIterator::FNFileIterator(FPath* f, int32_t m) : FFileIterator(f), mode(m) {
   folder = f && f->isKindOf("FNPath") ? static_cast<FNPath*>(f) : nullptr;
-  reset();
+  restart();
 }
 
 FNFileIterator::FNFileIterator(const FNFileIterator& other)
@@ -29,7 +29,7 @@ HRESULT FNFileIterator::queryInterface(const GUID& iid, void** object) {
   return CmObject::queryInterface(iid, object);
 }
 
-void FNFileIterator::reset() {
+void FNFileIterator::restart() {
   items.clear();
   position = 0;
   done = false;
@@ -93,7 +93,7 @@ HRESULT FNFileIterator::fiSetFolder(IPath* path, int32_t m) {
   folder = static_cast<FNPath*>(root);
   folderRef = folder;
   mode = m;
-  reset();
+  restart();
   return S_OK;
 }
 
@@ -103,6 +103,6 @@ IPath* FNFileIterator::fiNext() {
 }
 
 HRESULT FNFileIterator::fiReset() {
-  reset();
+  restart();
   return S_OK;
 }

@@ -35,7 +35,7 @@ class FNFileIterator : public FFileIterator, public IFileIterator {
   // The entry is valid until the next call.
   FPath* current() override;
   FPath* next() override;
-  void reset() override;
+  void restart() override;
 
   HRESULT fiSetFolder(IPath* folder, int32_t mode) override;
   IPath* fiNext() override;

@@ -18,6 +18,7 @@
 #include "framework/runtime/FFileStream.h"
 #include "framework/runtime/FNFileIterator.h"
 #include "framework/runtime/FRecursiveFileIterator.h"
+#include "framework/runtime/IArchiveRouter.h"
 #include "platform/shell/Shell.h"
 
 CM_DEFINE_CLASS(FNFileSystem, FFileSystem)
@@ -29,11 +30,32 @@ struct VolumeWatch {
 namespace {
 
 FNFileSystem* theInstance = nullptr;
+IArchiveRouter* theRouter = nullptr;
 
 // Built at load, so every part finds the file system from the start.
 FNFileSystem theFileSystem;
 
 bool isNative(const FPath& path) { return path.isKindOf("FNPath"); }
+
+// The router when the path lies inside a mounted archive; checked first by
+// every operation, so with nothing mounted paths behave as plain paths.
+IArchiveRouter* routerFor(const FPath& path) {
+  return theRouter && isNative(path) && theRouter->isArchivePath(path) ? theRouter : nullptr;
+}
+
+// The mounted file system and the path inside it for an archive path.
+struct ArchiveTarget {
+  FFileSystem* fileSystem = nullptr;
+  CmRef<FPath> inside;
+  explicit operator bool() const { return fileSystem && inside; }
+};
+
+ArchiveTarget archiveTarget(IArchiveRouter& router, const FPath& path) {
+  ArchiveTarget target;
+  target.fileSystem = router.getFileSystemOf(path);
+  if (target.fileSystem) target.inside = CmRef<FPath>(router.newArchivePath(path));
+  return target;
+}
 
 std::string parentText(const std::string& text) {
   size_t cut = text.find_last_of('/');
@@ -69,7 +91,12 @@ FNFileSystem::FNFileSystem() : lastFolder(new (std::nothrow) FNPath(FPath::kFold
 FNFileSystem::FNFileSystem(const FNFileSystem& other)
     : FFileSystem(other), lastFolder(new (std::nothrow) FNPath(*other.lastFolder)), mountTableText(other.mountTableText) {}
 
+IArchiveRouter* getArchiveRouter() { return theRouter; }
+void setArchiveRouter(IArchiveRouter* router) { theRouter = router; }
+
 FNFileSystem::~FNFileSystem() {
+  // The process-wide archive manager goes with the process's file system.
+  if (theInstance == this && theRouter) theRouter->releaseRouter();
   if (watch) watch->watcher.stop();
   if (theInstance == this) theInstance = nullptr;
   delete lastFolder;
@@ -176,8 +203,9 @@ FFileStream* FNFileSystem::openDescriptor(FPath& path, int32_t flags, bool creat
   return stream;
 }
 
-FStream* FNFileSystem::createFile(FPath& path, int32_t flags, int32_t* error) {
-  if (!isNative(path)) return nullptr;
+FStream* FNFileSystem::createStream(FPath& path, int32_t flags, int32_t* error) {
+  // Mounted archives are read-only volumes.
+  if (!isNative(path) || routerFor(path)) return nullptr;
   createFolder(path);
   FFileStream* stream = openDescriptor(path, flags, true, error);
   return stream;
@@ -185,6 +213,11 @@ FStream* FNFileSystem::createFile(FPath& path, int32_t flags, int32_t* error) {
 
 FStream* FNFileSystem::openStream(FPath& path, int32_t flags, int32_t* error) {
   if (!isNative(path) || path.isFolder()) return nullptr;
+  if (IArchiveRouter* router = routerFor(path)) {
+    if (flags & kWrite) return nullptr;
+    ArchiveTarget target = archiveTarget(*router, path);
+    return target ? target.fileSystem->openStream(*target.inside, flags, error) : nullptr;
+  }
   return openDescriptor(path, flags, false, error);
 }
 
@@ -200,7 +233,7 @@ bool FNFileSystem::closeStream(FStream* stream) {
 }
 
 bool FNFileSystem::removeFile(FPath& path) {
-  if (!isNative(path)) return false;
+  if (!isNative(path) || routerFor(path)) return false;
   std::string text = resolveCase(nativeText(path));
   if (text.empty()) return false;
   bool ok = unlink(text.c_str()) == 0;
@@ -211,6 +244,10 @@ bool FNFileSystem::removeFile(FPath& path) {
 
 bool FNFileSystem::exists(FPath& path) {
   if (!isNative(path)) return false;
+  if (IArchiveRouter* router = routerFor(path)) {
+    ArchiveTarget target = archiveTarget(*router, path);
+    return target && (router->isVolumeRoot(path) || target.fileSystem->exists(*target.inside));
+  }
   std::string text = nativeText(path);
   if (text.empty()) return false;
   struct stat st;
@@ -219,6 +256,21 @@ bool FNFileSystem::exists(FPath& path) {
 
 bool FNFileSystem::folderExists(FPath& path) {
   if (!isNative(path)) return false;
+  if (IArchiveRouter* router = routerFor(path)) {
+    ArchiveTarget target = archiveTarget(*router, path);
+    if (!target) return false;
+    bool yes = router->isVolumeRoot(path);
+    if (!yes) {
+      // Only a folder can be listed.
+      target.inside->setKind(FPath::kFolder);
+      CmRef<FFileIterator> listing(target.fileSystem->exists(*target.inside)
+                                       ? target.fileSystem->newIterator(target.inside.get(), 1)
+                                       : nullptr);
+      yes = listing.get() != nullptr;
+    }
+    if (yes) path.setKind(FPath::kFolder);
+    return yes;
+  }
   std::string text = nativeText(path);
   if (text.empty()) return false;
   struct stat st;
@@ -228,7 +280,7 @@ bool FNFileSystem::folderExists(FPath& path) {
 }
 
 bool FNFileSystem::rename(FPath& path, const char* newName) {
-  if (!isNative(path)) return false;
+  if (!isNative(path) || routerFor(path)) return false;
   // Renaming stays inside the folder; a name with a separator or ".." could
   // otherwise send the file anywhere.
   if (!isPlainName(newName)) return false;
@@ -254,7 +306,7 @@ bool FNFileSystem::rename(FPath& path, const char* newName) {
 }
 
 bool FNFileSystem::move(FPath& source, FPath& destination, bool update) {
-  if (!isNative(source) || !isNative(destination)) return false;
+  if (!isNative(source) || !isNative(destination) || routerFor(source) || routerFor(destination)) return false;
   if (exists(destination) || !exists(source)) return false;
   std::string from = resolveCase(nativeText(source));
   std::string to = nativeText(destination);
@@ -276,6 +328,23 @@ bool FNFileSystem::move(FPath& source, FPath& destination, bool update) {
 
 FPath* FNFileSystem::copy(FPath& source, FPath& destination, FCopyProgress* progress) {
   if (!isNative(source) || !isNative(destination) || source.isFolder()) return nullptr;
+  IArchiveRouter* fromArchive = routerFor(source);
+  if (fromArchive || routerFor(destination)) {
+    // Each side that lies in an archive is served by that archive.
+    if (routerFor(destination)) return nullptr;  // archives are read-only volumes
+    ArchiveTarget from = archiveTarget(*fromArchive, source);
+    if (!from) return nullptr;
+    FPath* target = &destination;
+    FNPath inside(FPath::kFile);
+    if (folderExists(destination)) {
+      inside = FNPath(source.getName().text(), static_cast<FNPath&>(destination), FPath::kFile);
+      target = &inside;
+    }
+    CmRef<FPath> copied(copyBetween(*from.fileSystem, *from.inside, *this, *target, progress, false, 0));
+    if (!copied) return nullptr;
+    CmObject* result = target->clone();
+    return result ? static_cast<FPath*>(result) : nullptr;
+  }
   struct stat st;
   if (statOf(resolveCase(nativeText(source)), st) && S_ISDIR(st.st_mode)) return nullptr;
   if (folderExists(destination)) {
@@ -288,7 +357,7 @@ FPath* FNFileSystem::copy(FPath& source, FPath& destination, FCopyProgress* prog
 }
 
 bool FNFileSystem::createFolder(FPath& path) {
-  if (!isNative(path) || path.folderText().isEmpty()) return false;
+  if (!isNative(path) || path.folderText().isEmpty() || routerFor(path)) return false;
   if (path.isFile() || path.isShortcut() || path.isKind3()) {
     FNPath parent(static_cast<FNPath&>(path));
     parent.ascend();
@@ -312,7 +381,7 @@ bool FNFileSystem::setCurrentFolder(FPath& path) {
 }
 
 bool FNFileSystem::removeFolder(FPath& path, bool recursive) {
-  if (!isNative(path)) return false;
+  if (!isNative(path) || routerFor(path)) return false;
   std::string text = resolveCase(nativeText(path));
   if (text.empty() || text == "/") return false;
   if (recursive) {
@@ -332,7 +401,11 @@ bool FNFileSystem::removeFolder(FPath& path, bool recursive) {
   return true;
 }
 
-bool FNFileSystem::fileTimes(FPath& path, CmTime* modified, CmTime* created) {
+bool FNFileSystem::getFileTimes(FPath& path, CmTime* modified, CmTime* created) {
+  if (IArchiveRouter* router = routerFor(path)) {
+    ArchiveTarget target = archiveTarget(*router, path);
+    return target && target.fileSystem->getFileTimes(*target.inside, modified, created);
+  }
   struct stat st;
   if (!isNative(path) || !statOf(resolveCase(nativeText(path)), st)) return false;
   if (modified) *modified = CmTime::fromUnixTime(st.st_mtime);
@@ -341,7 +414,7 @@ bool FNFileSystem::fileTimes(FPath& path, CmTime* modified, CmTime* created) {
   return true;
 }
 
-int64_t FNFileSystem::streamSize(FStream* stream) {
+int64_t FNFileSystem::getStreamSize(FStream* stream) {
   if (!stream || !stream->isKindOf("FFileStream")) return 0;
   auto* file = static_cast<FFileStream*>(stream);
   struct stat st;
@@ -352,7 +425,11 @@ int64_t FNFileSystem::streamSize(FStream* stream) {
   return st.st_size;
 }
 
-int64_t FNFileSystem::fileSize(FPath& path) {
+int64_t FNFileSystem::getFileSize(FPath& path) {
+  if (IArchiveRouter* router = routerFor(path)) {
+    ArchiveTarget target = archiveTarget(*router, path);
+    return target ? target.fileSystem->getFileSize(*target.inside) : 0;
+  }
   struct stat st;
   if (!isNative(path) || !statOf(resolveCase(nativeText(path)), st) || S_ISDIR(st.st_mode)) return 0;
   return st.st_size;
@@ -411,6 +488,7 @@ bool FNFileSystem::makeValidFolderText(CmStr& text, char replacement) {
 
 FFileIterator* FNFileSystem::newIterator(FPath* path, int32_t mode) {
   if (!path) return nullptr;
+  if (IArchiveRouter* router = routerFor(*path)) return router->newArchiveIterator(*path);
   return new (std::nothrow) FNFileIterator(path, mode);
 }
 
@@ -434,7 +512,7 @@ bool FNFileSystem::changeFileType(FNPath& path, const FFileType& type) {
 }
 
 bool FNFileSystem::sizeText(FPath& path, CmStr& out, int32_t largestUnit) {
-  int64_t size = fileSize(path);
+  int64_t size = getFileSize(path);
   if (size <= 0) return false;
   static const char* const units[] = {"", "Bytes", "KB", "MB", "GB"};
   int32_t top = (largestUnit >= 1 && largestUnit <= 4) ? largestUnit : 4;
@@ -566,6 +644,7 @@ void FNFileSystem::setMountTableText(const char* text) {
 }
 
 bool FNFileSystem::listVolumes(CmContainer& list, int32_t mask) {
+  if ((mask & kArchive) && theRouter) theRouter->listVolumes(list);
   std::string text = currentMountTable();
   std::vector<std::string> seen;
   for (const auto& entry : platform::shell::parseMountTable(text)) {
@@ -586,6 +665,7 @@ bool FNFileSystem::listVolumes(CmContainer& list, int32_t mask) {
 }
 
 int32_t FNFileSystem::volumeKind(FPath& path) {
+  if (routerFor(path)) return kArchive;
   std::string text = currentMountTable();
   platform::shell::MountEntry entry;
   if (!platform::shell::mountOf(platform::shell::parseMountTable(text), nativeText(path), entry)) return 0;
@@ -602,8 +682,9 @@ const char* FNFileSystem::volumeKindName(int32_t kind) {
   }
 }
 
-bool FNFileSystem::volumeName(FPath& path, CmStr& out) {
+bool FNFileSystem::getVolumeName(FPath& path, CmStr& out) {
   if (!isNative(path)) return false;
+  if (IArchiveRouter* router = routerFor(path)) return router->getVolumePrefix(path, out);
   std::string text = currentMountTable();
   platform::shell::MountEntry entry;
   if (platform::shell::mountOf(platform::shell::parseMountTable(text), nativeText(path), entry)) {
@@ -631,6 +712,11 @@ FNPath* FNFileSystem::rootOf(const FNPath& path) {
 }
 
 bool FNFileSystem::freeSpace(FPath& path, int64_t* freeBytes, int64_t* totalBytes) {
+  if (routerFor(path)) {
+    if (freeBytes) *freeBytes = 0;
+    if (totalBytes) *totalBytes = 0;
+    return true;
+  }
   struct statvfs vfs;
   std::string text = resolveCase(nativeText(path));
   if (text.empty() || statvfs(text.c_str(), &vfs) != 0) return false;
@@ -640,7 +726,7 @@ bool FNFileSystem::freeSpace(FPath& path, int64_t* freeBytes, int64_t* totalByte
 }
 
 bool FNFileSystem::isWritable(FPath& path) {
-  if (!isNative(path)) return false;
+  if (!isNative(path) || routerFor(path)) return false;
   std::string text = resolveCase(nativeText(path));
   struct stat st;
   if (!statOf(text, st)) return false;

@@ -88,7 +88,7 @@ class FNFileSystem : public FFileSystem, public IFileSystem {
   HRESULT fsFileDialogList(const char* title, const FileTypeRecord* records, int32_t count, int32_t typeIndex,
                            IUnknown* start, int32_t modeFlags, IUnknown** list) override;
 
-  FStream* createFile(FPath& path, int32_t flags, int32_t* error) override;
+  FStream* createStream(FPath& path, int32_t flags, int32_t* error) override;
   FStream* openStream(FPath& path, int32_t flags, int32_t* error) override;
   bool closeStream(FStream* stream) override;
   bool removeFile(FPath& path) override;
@@ -98,11 +98,11 @@ class FNFileSystem : public FFileSystem, public IFileSystem {
   FPath* copy(FPath& source, FPath& destination, FCopyProgress* progress) override;
   bool createFolder(FPath& path) override;
   bool setCurrentFolder(FPath& path) override;
-  bool volumeName(FPath& path, CmStr& out) override;
+  bool getVolumeName(FPath& path, CmStr& out) override;
   bool removeFolder(FPath& path, bool recursive) override;
-  bool fileTimes(FPath& path, CmTime* modified, CmTime* created) override;
-  int64_t streamSize(FStream* stream) override;
-  int64_t fileSize(FPath& path) override;
+  bool getFileTimes(FPath& path, CmTime* modified, CmTime* created) override;
+  int64_t getStreamSize(FStream* stream) override;
+  int64_t getFileSize(FPath& path) override;
   bool makeValidName(CmStr& name, char replacement) override { return makeValidNameText(name, replacement); }
   FFileIterator* newIterator(FPath* path, int32_t mode) override;
 

@@ -50,7 +50,7 @@ HRESULT FNFileSystem::fsCreateFile(IUnknown* face, int32_t flags, IByteStream** 
   if (!path || !out) return E_INVALIDARG;
   *out = nullptr;
   int32_t error = 0;
-  return handOut(createFile(*path, flags & 0xF, &error), out);
+  return handOut(createStream(*path, flags & 0xF, &error), out);
 }
 
 HRESULT FNFileSystem::fsOpenStream(IUnknown* face, int32_t flags, IByteStream** out) {
@@ -170,7 +170,7 @@ HRESULT FNFileSystem::fsFolderDialog(int32_t, const char*, IUnknown*, IPath** ou
 HRESULT FNFileSystem::fsFileTime(IUnknown* face, int32_t which, CmTime* time) {
   FNPath* path = nativePathOf(face);
   if (!path || !time || (which != 0 && which != 1)) return E_INVALIDARG;
-  return answer(which == 0 ? fileTimes(*path, time, nullptr) : fileTimes(*path, nullptr, time));
+  return answer(which == 0 ? getFileTimes(*path, time, nullptr) : getFileTimes(*path, nullptr, time));
 }
 
 HRESULT FNFileSystem::fsFileDialogList(const char*, const FileTypeRecord*, int32_t, int32_t, IUnknown*, int32_t,

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FStream.h"
+#include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FFileStream.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "platform/shell/Shell.h"
@@ -19,14 +19,7 @@ CM_DEFINE_CLASS(FNPath, FPath)
 
 namespace {
 
-std::mutex& defaultsLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::map<std::string, std::string>& defaults() {
-  static std::map<std::string, std::string> table;
-  return table;
-}
+constexpr const char* kDefaultPathsGroup = "Default Paths";
 
 char lastChar(const CmStr& s) {
   int32_t n = s.length();
@@ -203,6 +196,29 @@ bool FNPath::loadFromArchive(FBinaryArchive& archive) {
   return true;
 }
 
+bool FNPath::storeAttributes(FAttributes& attributes) const {
+  attributes.setCmString("Name", name);
+  if (!folder.isEmpty()) attributes.setCmString("Path", folder);
+  if (kind != 0) attributes.setInt64("Type", kind);
+  if (kind != kFolder && fileType.isValid()) attributes.storeObject("FileType", fileType);
+  return true;
+}
+
+bool FNPath::loadAttributes(FAttributes& attributes) {
+  CmStr text;
+  if (!attributes.queryString("Name", text)) return true;
+  name = text;
+  folder = attributes.queryString("Path", text) ? text : CmStr();
+  uint16_t storedKind = 0;
+  kind = attributes.queryUInt16("Type", storedKind) ? storedKind : 0;
+  if (kind != kFolder) attributes.restoreObject("FileType", fileType);
+  // "PathType" told which separator the folder text was written with; both
+  // are accepted whatever it says, so files from either system load.
+  normalizeSeparators(folder);
+  if (!folder.isEmpty() && lastChar(folder) != '/' && !name.isEmpty()) folder.append("/");
+  return true;
+}
+
 bool FNPath::isAbsolute() const { return absoluteFolderText(folder.text()); }
 bool FNPath::isRootText(const char* text) const { return rootText(text); }
 
@@ -367,32 +383,24 @@ bool FNPath::makeUnique() {
   return false;
 }
 
-void FNPath::setDefaultPathText(const char* key, const char* text) {
-  std::lock_guard<std::mutex> hold(defaultsLock());
-  defaults()[key] = text ? text : "";
-}
-
-bool FNPath::getDefaultPathText(const char* key, CmStr& out) {
-  std::lock_guard<std::mutex> hold(defaultsLock());
-  auto it = defaults().find(key);
-  if (it == defaults().end()) return false;
-  out = it->second.c_str();
-  return true;
-}
-
 bool FNPath::storeDefaultPath(const char* key) const {
   if (!key || !*key) return false;
-  setDefaultPathText(key, fullText().text());
-  return true;
+  FDefaultPool* pool = FDefaultPool::instance();
+  FDefaults* group = pool ? pool->getDefaults(kDefaultPathsGroup, 0, true) : nullptr;
+  return group && group->setString(key, fullText().text());
 }
 
 bool FNPath::loadDefaultPath(const char* key) {
   if (!key || !*key) return false;
-  CmStr text;
-  if (!getDefaultPathText(key, text)) return false;
+  FDefaultPool* pool = FDefaultPool::instance();
+  FDefaults* group = pool ? pool->getDefaults(kDefaultPathsGroup, 0, true) : nullptr;
+  const char* text = group ? group->getString(key) : nullptr;
+  if (!text) return false;
+  // The text lives in the group; copy it before the path is rebuilt from it.
+  CmStr remembered(text);
   uint16_t keptKind = kind;
   uint16_t keptFlags = flags;
-  setNativePath(text.text());
+  setNativePath(remembered.text());
   kind = keptKind;
   flags = keptFlags;
   fileType.clear();

@@ -27,6 +27,9 @@ class FNPath : public FPath {
   int32_t compare(const CmObject* other) const override;
   bool loadFromArchive(FBinaryArchive& archive) override;
   bool storeToArchive(FBinaryArchive& archive) const override;
+  // "Name", "Path", "Type" and "FileType"; loading also reads "PathType".
+  bool storeAttributes(FAttributes& attributes) const override;
+  bool loadAttributes(FAttributes& attributes) override;
 
   bool makeUnique() override;
   void appendTypeExtension(bool replace) override;
@@ -44,7 +47,10 @@ class FNPath : public FPath {
 
   void setCachedSize(int32_t size) { cachedSize = size; }
 
+  // The full text under `key` in the settings group "Default Paths" of the
+  // process-wide settings pool; false for an empty key or without the pool.
   bool storeDefaultPath(const char* key) const;
+  // Name and folder from the remembered text; kind and flags stay.
   bool loadDefaultPath(const char* key);
   bool makeRelative(const FNPath& base, const FNPath& target);
   bool makeRelativeTo(const FNPath& base);
@@ -55,11 +61,6 @@ class FNPath : public FPath {
   // The text rules every native path and the native file system share.
   static bool rootText(const char* text);
   static bool absoluteFolderText(const char* folderText);
-
-  // The stand-in for the "Default Paths" settings group until the settings
-  // store exists: remembered texts live for the process.
-  static void setDefaultPathText(const char* key, const char* text);
-  static bool getDefaultPathText(const char* key, CmStr& out);
 
  private:
   int32_t cachedSize = -1;

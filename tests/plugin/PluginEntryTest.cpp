@@ -5,6 +5,9 @@
 #include <set>
 #include <string>
 
+#include "framework/runtime/FComponentRegistry.h"
+#include "framework/runtime/FFileType.h"
+#include "framework/runtime/FFileTypes.h"
 #include "plugin/PluginEntry.h"
 #include "tests/plugin/FakeHost.h"
 
@@ -43,6 +46,9 @@ TEST(PluginEntry, EachCallMakesAnInstrumentAndTheLibraryStartsOnce) {
   EXPECT_EQ(editionFlags() & 1u, 0u);
   EXPECT_STREQ(contentSetName(), "Varnix Content");
   EXPECT_NE(std::string(getModulePath()), "");
+  // The edition start makes compressed chunks and resource archives available.
+  EXPECT_NE(FComponentRegistry::instance()->findComponent("Compression Engine", "Zlib Compressor"), nullptr);
+  EXPECT_EQ(FFileType::findType("qrf"), &FFileTypes::resourceFile());
 
   host.start(first);
   host.processBlock(first, 64);

@@ -8,7 +8,7 @@
 #include "framework/core/CmString.h"
 #include "framework/runtime/CmUID.h"
 #include "framework/core/InterfaceIds.h"
-#include "framework/runtime/FAttributeTable.h"
+#include "framework/core/FAttributeTable.h"
 
 namespace {
 

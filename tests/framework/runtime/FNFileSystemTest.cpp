@@ -65,18 +65,18 @@ TEST_F(FileSystemTest, ErrnoMapsThroughWindowsNumbersToFrameworkCodes) {
 TEST_F(FileSystemTest, CreateWriteReadAndTruncateOnReplace) {
   FNPath path(at("deep/er/take.wav").c_str(), FPath::kFile);
   int32_t error = -1;
-  FStream* out = fs.createFile(path, FFileSystem::kWrite, &error);
+  FStream* out = fs.createStream(path, FFileSystem::kWrite, &error);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(out->write("a longer first content", 22), 22);
-  EXPECT_EQ(fs.streamSize(out), 22);
+  EXPECT_EQ(fs.getStreamSize(out), 22);
   fs.closeStream(out);
-  out = fs.createFile(path, FFileSystem::kWrite, &error);
+  out = fs.createStream(path, FFileSystem::kWrite, &error);
   ASSERT_NE(out, nullptr);
   out->write("short", 5);
   fs.closeStream(out);
   EXPECT_EQ(readFile(at("deep/er/take.wav")), "short");
-  EXPECT_EQ(fs.fileSize(path), 5);
+  EXPECT_EQ(fs.getFileSize(path), 5);
   FStream* in = fs.openStream(path, FFileSystem::kRead, &error);
   ASSERT_NE(in, nullptr);
   char buffer[16] = {};
@@ -92,7 +92,7 @@ TEST_F(FileSystemTest, OpenFailuresReportTheirCodes) {
   EXPECT_EQ(FFileStream::codeFromWindowsError(static_cast<uint32_t>(error)), -2002);
 
   FNPath longName((dir + "/" + std::string(300, 'n')).c_str(), FPath::kFile);
-  EXPECT_EQ(fs.createFile(longName, FFileSystem::kWrite, &error), nullptr);
+  EXPECT_EQ(fs.createStream(longName, FFileSystem::kWrite, &error), nullptr);
   EXPECT_EQ(FFileStream::codeFromWindowsError(static_cast<uint32_t>(error)), -2003);
 
   FNPath folder(dir.c_str(), FPath::kFolder);
@@ -104,7 +104,7 @@ TEST_F(FileSystemTest, OpenFailuresReportTheirCodes) {
     mkdir(locked.c_str(), 0555);
   }
   FNPath denied((locked + "/x.wav").c_str(), FPath::kFile);
-  EXPECT_EQ(fs.createFile(denied, FFileSystem::kWrite, &error), nullptr);
+  EXPECT_EQ(fs.createStream(denied, FFileSystem::kWrite, &error), nullptr);
   EXPECT_EQ(FFileStream::codeFromWindowsError(static_cast<uint32_t>(error)), -2006);
 }
 
@@ -273,10 +273,10 @@ TEST_F(FileSystemTest, AttributesTimesAndSpace) {
   EXPECT_FALSE(fs.isHidden(&w));
   EXPECT_TRUE(fs.isHidden(nullptr));
   CmTime modified, created;
-  ASSERT_TRUE(fs.fileTimes(w, &modified, &created));
+  ASSERT_TRUE(fs.getFileTimes(w, &modified, &created));
   EXPECT_NEAR(static_cast<double>(modified.getSeconds()), static_cast<double>(CmTime::fromUnixTime(time(nullptr)).getSeconds()), 3600.0);
   FNPath missing(at("none").c_str(), FPath::kFile);
-  EXPECT_FALSE(fs.fileTimes(missing, &modified, &created));
+  EXPECT_FALSE(fs.getFileTimes(missing, &modified, &created));
   int64_t freeBytes = -1, total = -1;
   ASSERT_TRUE(fs.freeSpace(w, &freeBytes, &total));
   EXPECT_GT(total, 0);
@@ -314,7 +314,7 @@ TEST_F(FileSystemTest, VolumesComeFromTheMountTable) {
   FNPath onNet("/mnt/net share/x", FPath::kFile);
   EXPECT_EQ(fs.volumeKind(onNet), FNFileSystem::kNetwork);
   CmStr label;
-  EXPECT_TRUE(fs.volumeName(onNet, label));
+  EXPECT_TRUE(fs.getVolumeName(onNet, label));
   EXPECT_STREQ(label.text(), "Network Drive");
   EXPECT_EQ(fs.volumeKindName(FNFileSystem::kRam), nullptr);
   fs.setMountTableText(nullptr);

@@ -6,7 +6,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
+#include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "tests/common/TestFolders.h"
@@ -203,6 +205,71 @@ TEST(FNPathTest, DefaultPathsRememberTheText) {
   EXPECT_EQ(nameOf(q), "z.fxp");
   EXPECT_TRUE(q.isFolder());  // the kind stays as it was
   EXPECT_FALSE(q.loadDefaultPath("no such key"));
+
+  // The text lives in the settings group, where the pool saves it with the rest.
+  FDefaults* group = FDefaultPool::instance()->getDefaults("Default Paths", 0, false);
+  ASSERT_NE(group, nullptr);
+  EXPECT_STREQ(group->getString("fxp test key"), "/x/y/z.fxp");
+  group->setString("typed on windows", "C:\\Samples\\kit.fxp");
+  ASSERT_TRUE(q.loadDefaultPath("typed on windows"));
+  EXPECT_EQ(folderOf(q), "C:/Samples/");
+  EXPECT_EQ(nameOf(q), "kit.fxp");
+}
+
+TEST(FNPathTest, AttributeFormRoundTripsAndAcceptsEitherSeparator) {
+  FNPath file("/Samples/Drums/kick.wav", FPath::kFile);
+  FFileType wav;
+  wav.setName("Wave File");
+  wav.setDosExtension("wav");
+  wav.setUnixExtension("wav");
+  file.setFileType(wav);
+  CmRef<FAttributes> stored(new FAttributes);
+  ASSERT_TRUE(file.storeAttributes(*stored));
+  EXPECT_STREQ(stored->getString("Name"), "kick.wav");
+  EXPECT_STREQ(stored->getString("Path"), "/Samples/Drums/");
+  EXPECT_FALSE(stored->hasAttribute("Type"));  // kind 0 is left out
+  ASSERT_NE(stored->getAttributes("FileType"), nullptr);
+  EXPECT_FALSE(stored->hasAttribute("PathType"));
+
+  FNPath back(FPath::kFolder);
+  ASSERT_TRUE(back.loadAttributes(*stored));
+  EXPECT_TRUE(back.isEqual(&file));
+  EXPECT_TRUE(back.isFile());
+  EXPECT_STREQ(back.fileTypeField().getName(), "Wave File");
+
+  FNPath folder("/Samples/Drums", FPath::kFolder);
+  CmRef<FAttributes> folderForm(new FAttributes);
+  ASSERT_TRUE(folder.storeAttributes(*folderForm));
+  EXPECT_EQ(folderForm->getInt64("Type"), FPath::kFolder);
+  EXPECT_FALSE(folderForm->hasAttribute("FileType"));
+
+  struct {
+    const char* path;
+    int64_t pathType;  // 0: not written
+    const char* folder;
+  } cases[] = {
+      {"C:/x", 2, "C:/x/"},
+      {"C:\\x\\", 0, "C:/x/"},
+      {"", 1, ""},
+  };
+  for (const auto& c : cases) {
+    CmRef<FAttributes> input(new FAttributes);
+    input->setString("Name", "a.txt");
+    if (*c.path) input->setString("Path", c.path);
+    if (c.pathType) input->setInt64("PathType", c.pathType);
+    FNPath loaded("/old/folder/old.txt", FPath::kFile);
+    ASSERT_TRUE(loaded.loadAttributes(*input));
+    EXPECT_EQ(folderOf(loaded), c.folder) << c.path;
+    EXPECT_EQ(nameOf(loaded), "a.txt");
+  }
+
+  // Without a name nothing is read, and that is no failure.
+  CmRef<FAttributes> nameless(new FAttributes);
+  nameless->setString("Path", "/elsewhere/");
+  FNPath kept("/keep/me.txt", FPath::kFile);
+  EXPECT_TRUE(kept.loadAttributes(*nameless));
+  EXPECT_EQ(folderOf(kept), "/keep/");
+  EXPECT_EQ(nameOf(kept), "me.txt");
 }
 
 TEST(FNPathTest, ArchiveRoundTripAndOldForms) {

@@ -1,0 +1,9 @@
+#include "framework/persistence/FCompressionEngine.h"
+
+CM_DEFINE_CLASS(FCompressionEngine, CmObject)
+
+bool FCompressionEngine::hasClassID(const FUID& id) const {
+  FUID own;
+  getClassID(own);
+  return own == id;
+}

@@ -1,0 +1,66 @@
+#include "framework/persistence/FStreamProxy.h"
+
+#include <algorithm>
+
+CM_DEFINE_CLASS(FStreamProxy, FStream)
+
+FStreamProxy::FStreamProxy(FStream* t, int64_t s, int64_t l, int32_t mode)
+    : target(t), start(s < 0 ? 0 : s), current(start), length(l), openMode(mode) {
+  if (target) byteOrder = target->byteOrder;
+}
+
+FStreamProxy::FStreamProxy(const FStreamProxy& other)
+    : IByteStream(), FStream(other), target(other.target), start(other.start), current(other.current),
+      length(other.length), openMode(other.openMode) {}
+
+int64_t FStreamProxy::read(void* buffer, int64_t count) {
+  if (!target) return -1;
+  target->seek(current, 0);
+  int64_t n = count;
+  if (length > 0) {
+    n = std::min(count, start + length - target->tell());
+    if (n == 0) return 0;
+    if (n < 0) return -1;
+  }
+  int64_t done = target->read(buffer, n);
+  current = target->tell();
+  return done;
+}
+
+int64_t FStreamProxy::write(const void* buffer, int64_t count) {
+  if (!target) return -1;
+  target->seek(current, 0);
+  int64_t n = count;
+  if (length > 0) {
+    n = std::min(count, start + length - target->tell());
+    if (n == 0) return 0;
+    if (n < 0) return -1;
+  }
+  int64_t done = target->write(buffer, n);
+  current = target->tell();
+  return done;
+}
+
+int64_t FStreamProxy::seek(int64_t position, int32_t mode) {
+  if (!target) return -1;
+  int64_t offset;
+  switch (mode) {
+    case 0: offset = start + position; break;
+    case 1: offset = current + position; break;
+    case 2: offset = start + length + position; break;
+    default: offset = start; break;
+  }
+  if (mode == 2 && length <= 0) {
+    // An open window ends where the target ends.
+    if (target->seek(position, 2) < 0) return -1;
+    offset = target->tell();
+  }
+  if (offset < start) offset = start;
+  if (length > 0 && offset > start + length) offset = start + length;
+  current = offset;
+  return tell();
+}
+
+void FStreamProxy::flush() {
+  if (target) target->flush();
+}

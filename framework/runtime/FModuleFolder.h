@@ -1,0 +1,86 @@
+// FModuleFolder: finds module files in a folder tree, keeps one module per file and caches
+// what a derived class learned from each module, with the file's last-write time, in the
+// settings store, so that an unchanged module need not be loaded at the next start.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/CmLinkedList.h"
+#include "framework/core/CmStr.h"
+
+class FDefaultPool;
+class FDefaults;
+class FFileType;
+class FModuleBase;
+class FNPath;
+class FPath;
+
+class FModuleFolder {
+ public:
+  // `folderName` names the default folder beside the framework's own module and starts every
+  // settings group name.
+  explicit FModuleFolder(const char* folderName);
+  FModuleFolder(const FModuleFolder&) = delete;
+  FModuleFolder& operator=(const FModuleFolder&) = delete;
+  // Releases, and so unloads, every module.
+  virtual ~FModuleFolder();
+
+  // "Module", type code "shlb", extension "so".
+  virtual const FFileType& getModuleFileType() const;
+  virtual bool acceptFile(FPath& path);
+  // The derived class makes its kind of module; null refuses the file.
+  virtual FModuleBase* createModule(const FNPath& path);
+  // Reads the derived class's part of the cache; false makes the group stale.
+  virtual bool restoreModule(FDefaults& group, FModuleBase* module);
+  // Loads the module and writes the derived class's part of the cache.
+  virtual bool registerModule(FDefaults& group, FModuleBase* module);
+
+  // At most once (until `rescanDefaultFolder`); the default folder is created when missing.
+  // Returns the number of modules added.
+  int32_t scanDefaultFolder();
+  int32_t rescanDefaultFolder();
+  // A folder that does not exist adds nothing and is not created. A null `type` leaves the
+  // choice to `acceptFile`.
+  int32_t scanFolder(const FNPath& folder, const FFileType* type);
+  // False when the file gives no module, is already in the list, or can be neither restored
+  // nor registered.
+  bool addModuleFile(const FNPath& path);
+  // During a scan: the folder of `path` relative to the scan root ("" for the root itself).
+  // Outside a scan, or outside the root: empty and false.
+  bool relativeFolder(const FPath& path, CmStr& out) const;
+
+  int32_t moduleCount() const { return modules.count(); }
+  FModuleBase* moduleAt(int32_t index) const;  // no reference added
+  FModuleBase* takeModule(int32_t index);      // one reference for the caller
+  int32_t indexOfModule(const char* name) const;
+  FModuleBase* findModule(const char* name) const;
+
+  // The folder the default scan reads, in place of the one beside the framework's module
+  // (a host that keeps its modules elsewhere; tests).
+  void setDefaultFolder(const FNPath& folder);
+  bool getDefaultFolder(FNPath& out) const;
+  // The pool that holds the cache groups (not owned); null means the process-wide pool.
+  void setSettingsPool(FDefaultPool* pool);
+  FDefaultPool* getSettingsPool() const;
+  // The name of a module's settings group: the folder name, the module's folder below the
+  // default folder when it lies there, and the module's name.
+  bool getSettingsGroupName(const FModuleBase& module, CmStr& out) const;
+  const char* getFolderName() const { return folderName.text(); }
+
+  static constexpr int32_t kSettingsVersion = 1;
+
+ protected:
+  bool restoreFromCache(FModuleBase* module);
+  bool loadAndRegister(FModuleBase* module);
+
+ private:
+  bool addModule(FModuleBase* module);  // takes over the reference
+
+  CmLinkedList modules;
+  CmStr folderName;
+  int32_t settingsVersion = kSettingsVersion;
+  bool scanned = false;
+  FNPath* currentRoot = nullptr;
+  FNPath* defaultFolder = nullptr;  // null: the folder beside the framework's module
+  FDefaultPool* settingsPool = nullptr;
+};

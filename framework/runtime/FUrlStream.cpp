@@ -1,0 +1,3 @@
+#include "framework/runtime/FUrlStream.h"
+
+CM_DEFINE_CLASS(FUrlStream, NStream)
