@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FStream.h"
 
@@ -536,6 +537,15 @@ int32_t CmTime::compare(const CmObject* other) const {
   return seconds == theirs ? 0 : theirs < seconds ? 1 : -1;
 }
 
+bool CmDate::storeAttributes(FAttributes& attributes) const { return attributes.setInt64("Julian", julian); }
+
+bool CmDate::loadAttributes(FAttributes& attributes) {
+  int32_t value = 0;
+  if (!attributes.queryLong("Julian", value)) return false;
+  julian = value;
+  return true;
+}
+
 bool CmTime::storeToArchive(FBinaryArchive& archive) const {
   FStream* stream = archive.getStream();
   return stream && stream->writeUInt32(seconds);
@@ -545,6 +555,15 @@ bool CmTime::loadFromArchive(FBinaryArchive& archive) {
   FStream* stream = archive.getStream();
   uint32_t value = 0;
   if (!stream || !stream->readUInt32(value)) return false;
+  seconds = value;
+  return true;
+}
+
+bool CmTime::storeAttributes(FAttributes& attributes) const { return attributes.setInt64("Seconds", seconds); }
+
+bool CmTime::loadAttributes(FAttributes& attributes) {
+  uint32_t value = 0;
+  if (!attributes.queryULong("Seconds", value)) return false;
   seconds = value;
   return true;
 }

@@ -138,6 +138,9 @@ class CmDate : public CmObject, public IDate {
   uint32_t hash(uint32_t buckets) const override { return static_cast<uint32_t>(julian) % buckets; }
   bool storeToArchive(FBinaryArchive& archive) const override;
   bool loadFromArchive(FBinaryArchive& archive) override;
+  // "Julian"; loading answers whether it was there.
+  bool storeAttributes(FAttributes& attributes) const override;
+  bool loadAttributes(FAttributes& attributes) override;
 
  private:
   int32_t julian = 0;
@@ -216,6 +219,9 @@ class CmTime : public CmObject, public ITime {
   uint32_t hash(uint32_t buckets) const override { return seconds % buckets; }
   bool storeToArchive(FBinaryArchive& archive) const override;
   bool loadFromArchive(FBinaryArchive& archive) override;
+  // "Seconds"; loading answers whether it was there.
+  bool storeAttributes(FAttributes& attributes) const override;
+  bool loadAttributes(FAttributes& attributes) override;
 
  private:
   uint32_t seconds = 0;

@@ -10,6 +10,7 @@
 #include "framework/core/ClassInfo.h"
 #include "framework/core/FAttrList.h"
 #include "framework/core/FHostClassEntry.h"
+#include "framework/core/FObjectBehind.h"
 #include "framework/core/IBinaryBlock.h"
 #include "framework/core/IXmlObject.h"
 #include "framework/core/InterfaceIds.h"
@@ -48,14 +49,6 @@ int64_t truncated(double value) {
 int64_t parseInt64(const char* text) { return std::strtoll(text, nullptr, 10); }
 
 bool parseDouble(const char* text, double& value) { return std::sscanf(text, "%lf", &value) == 1; }
-
-CmObject* objectBehind(IUnknown* object) {
-  if (!object) return nullptr;
-  void* behind = nullptr;
-  if (object->queryInterface(GUID{}, &behind) != S_OK || !behind) return nullptr;
-  auto* found = static_cast<CmObject*>(behind);
-  return found->isKindOf("CmObject") ? found : nullptr;
-}
 }  // namespace
 
 IXmlObject* IXmlObject::of(const CmObject* object) {

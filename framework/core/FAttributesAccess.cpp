@@ -9,19 +9,12 @@
 #include "framework/core/FAttrList.h"
 #include "framework/core/FAttributeTable.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FObjectBehind.h"
 #include "framework/core/FStream.h"
 #include "framework/core/IBinaryBlock.h"
 #include "framework/core/IXmlObject.h"
 
 namespace {
-CmObject* objectBehind(IUnknown* object) {
-  if (!object) return nullptr;
-  void* behind = nullptr;
-  if (object->queryInterface(GUID{}, &behind) != S_OK || !behind) return nullptr;
-  auto* found = static_cast<CmObject*>(behind);
-  return found->isKindOf("CmObject") ? found : nullptr;
-}
-
 CmObject* resolvedObject(CmObject* object) {
   IXmlObject* placeholder = IXmlObject::of(object);
   return placeholder ? placeholder->getObject() : object;

@@ -25,6 +25,27 @@ int32_t divisorOf(IProgressNotify* progress) {
   return divisor > 0 ? divisor : 1;
 }
 
+// Moves `from` to `to` through `block` until the end, a short write or a cancel; true when every
+// block arrived whole and nobody cancelled. Whether a failed read counts as the end is the
+// caller's: a decompressor reports its own damage through its validity instead.
+bool pumpBlocks(FStream& from, FStream& to, uint8_t* block, int64_t size, IProgressNotify* progress,
+                bool readErrorFails) {
+  const int32_t divisor = divisorOf(progress);
+  int64_t total = 0;
+  for (;;) {
+    const int64_t got = from.read(block, size);
+    if (got < 0 && readErrorFails) return false;
+    if (got <= 0) return true;
+    const bool whole = to.write(block, got) == got;
+    if (progress) {
+      total += got;
+      progress->setPosition(total / divisor);
+      if (progress->isCanceled()) return false;
+    }
+    if (!whole) return false;
+  }
+}
+
 }  // namespace
 
 FCompressionStream::FCompressionStream() = default;
@@ -183,27 +204,10 @@ bool FCompressionStream::compressStream(FStream& source, FStream& destination, F
   if (!block) return false;
   FCompressionStream stream(&destination, engine);
   if (!stream.openForWriting(level)) return false;
-  const int32_t divisor = divisorOf(progress);
-  int64_t total = 0;
-  bool whole = true;
-  bool canceled = false;
-  for (;;) {
-    const int64_t got = source.read(block.get(), kCopyBlock);
-    if (got < 0) whole = false;  // a read error must not pass for the end of the source
-    if (got <= 0) break;
-    whole = stream.write(block.get(), got) == got;
-    if (progress) {
-      total += got;
-      progress->setPosition(total / divisor);
-      if (progress->isCanceled()) {
-        canceled = true;
-        break;
-      }
-    }
-    if (!whole) break;
-  }
+  // A read error must not pass for the end of the source.
+  const bool copied = pumpBlocks(source, stream, block.get(), kCopyBlock, progress, true);
   const bool complete = stream.finish();
-  return whole && !canceled && complete;
+  return copied && complete;
 }
 
 bool FCompressionStream::decompressStream(FStream& source, FStream& destination, FCompressionEngine* engine,
@@ -213,26 +217,8 @@ bool FCompressionStream::decompressStream(FStream& source, FStream& destination,
   if (!block) return false;
   FCompressionStream stream(&source, engine);
   if (!stream.openForReading(-1)) return false;
-  const int32_t divisor = divisorOf(progress);
-  int64_t total = 0;
-  bool whole = true;
-  bool canceled = false;
-  for (;;) {
-    const int64_t got = stream.read(block.get(), size);
-    if (got <= 0) break;
-    whole = destination.write(block.get(), got) == got;
-    if (progress) {
-      total += got;
-      progress->setPosition(total / divisor);
-      if (progress->isCanceled()) {
-        canceled = true;
-        break;
-      }
-    }
-    if (!whole) break;
-  }
   // A corrupt or cut body ends the reads early just like its real end does.
-  return whole && !canceled && stream.isValid();
+  return pumpBlocks(stream, destination, block.get(), size, progress, false) && stream.isValid();
 }
 
 float FCompressionStream::estimateRatio(FStream& source, FCompressionEngine* engine, float level) {

@@ -3,41 +3,27 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "framework/core/CmString.h"
 #include "framework/core/FStream.h"
+#include "framework/persistence/FCopyProgressRun.h"
 #include "framework/persistence/FFileArchiveSubStream.h"
+#include "framework/persistence/FPathParts.h"
 #include "framework/persistence/FStreamProxy.h"
 #include "framework/persistence/FSubRangeProgress.h"
 #include "framework/runtime/FFileStream.h"
 #include "framework/runtime/FNFileIterator.h"
 #include "framework/runtime/FNFileSystem.h"
+#include "framework/runtime/FStreamCopy.h"
 
 CM_DEFINE_ABSTRACT_CLASS(FFileArchiveNode, CmILink)
 CM_CLASS_INFO_RECORD(FFileArchiveIterator, FFileIterator, &::cm::createInstance<FFileArchiveIterator>, 0)
 CM_CLASS_INFO_RECORD(FFileArchive, FFileSystem, &::cm::createInstance<FFileArchive>, 0)
 
 namespace {
-
-// The non-empty components of a path's text; both separators count.
-std::vector<std::string> partsOf(const char* text) {
-  std::vector<std::string> parts;
-  std::string current;
-  for (const char* p = text; p && *p; ++p) {
-    if (*p == '/' || *p == '\\') {
-      if (!current.empty()) parts.push_back(current);
-      current.clear();
-    } else {
-      current.push_back(*p);
-    }
-  }
-  if (!current.empty()) parts.push_back(current);
-  return parts;
-}
 
 bool sameName(const CmStr& a, const char* b) { return a.compare(b, kCmCaseInsensitive) == 0; }
 
@@ -277,7 +263,7 @@ void FFileArchive::setContainerStream(FStream* stream) {
 FFileArchiveNode* FFileArchive::findNode(const FPath& path) const {
   if (!root) return nullptr;
   FFileArchiveNode* node = root;
-  for (const std::string& part : partsOf(path.fullText().text())) {
+  for (const std::string& part : pathPartsOf(path.fullText().text())) {
     node = node->findChild(part.c_str());
     if (!node) return nullptr;
   }
@@ -292,7 +278,7 @@ FFileArchiveNode* FFileArchive::makeNodePath(const FPath& path) {
   }
   CmCharString folderText = path.isFolder() ? path.fullText() : path.folderText();
   FFileArchiveNode* folder = root;
-  for (const std::string& part : partsOf(folderText.text())) {
+  for (const std::string& part : pathPartsOf(folderText.text())) {
     FFileArchiveNode* next = folder->findChildFolder(part.c_str());
     if (!next) {
       next = newNode(true);
@@ -378,7 +364,7 @@ FNPath* FFileArchive::getCachePath(const FPath& path, FFileArchiveNode& node) {
       parts.insert(parts.begin(), name.text());
     }
   } else {
-    parts = partsOf(path.fullText().text());
+    parts = pathPartsOf(path.fullText().text());
   }
   return cachePathOf(parts, node.isFolder());
 }
@@ -426,7 +412,7 @@ FStream* FFileArchive::openStream(FPath& path, int32_t mode, int32_t* error) {
   if (!node) {
     // A persistent cache may hold files written in an earlier session.
     if (!(flags & kPersistentCache)) return nullptr;
-    CmRef<FNPath> cache(cachePathOf(partsOf(path.fullText().text()), false));
+    CmRef<FNPath> cache(cachePathOf(pathPartsOf(path.fullText().text()), false));
     if (!cache || !native()->exists(*cache)) return nullptr;
     node = makeNodePath(path);
     if (!node || node->isFolder()) return nullptr;
@@ -464,34 +450,13 @@ bool FFileArchive::copyNodeToDisk(FFileArchiveNode& node, FNPath& target, FCopyP
     closeStream(in);
     return false;
   }
-  constexpr int64_t kBlock = 65536;
-  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
-  bool ok = block != nullptr;
-  int64_t copied = 0;
-  int64_t divisor = progress ? progress->getDivisor() : 1;
-  if (divisor < 1) divisor = 1;
-  while (ok) {
-    int64_t got = in->read(block.get(), kBlock);
-    // A read error must not pass for the end of the entry.
-    if (got < 0 || !in->isValid()) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    if (out->write(block.get(), got) != got) {
-      ok = false;
-      break;
-    }
-    copied += got;
-    if (progress) {
-      progress->setPosition(copied / divisor);
-      if (progress->advance(got) || progress->isCanceled()) {
-        // Raised on the flag too, so the walk over a folder stops as well.
-        if (uint8_t* flag = progress->getCancelFlag()) *flag = 1;
-        ok = false;
-      }
-    }
+  const FStreamCopy::Result result =
+      FStreamCopy::copyBlocks(*in, *out, progress, progress ? progress->getDivisor() : 1);
+  // Raised on the flag too, so the walk over a folder stops as well.
+  if (result == FStreamCopy::kCanceled) {
+    if (uint8_t* flag = progress->getCancelFlag()) *flag = 1;
   }
+  bool ok = result == FStreamCopy::kCopied;
   closeStream(in);
   if (!out->isValid()) ok = false;
   native()->closeStream(out);
@@ -627,28 +592,10 @@ bool FFileArchive::extractFolder(FPath& archiveFolder, FNPath& targetFolder, FCo
     target = FNPath(safe.text(), targetFolder, FPath::kFolder);
     if (!native()->createFolder(target)) return false;
   }
-  int32_t divisor = 1;
-  uint8_t cancel = 0;
-  bool lent = false;
-  if (progress) {
-    int64_t total = 0;
-    node->countFiles(false, true, &total);
-    divisor = progressDivisorFor(total);
-    if (!progress->getCancelFlag()) {
-      progress->setCancelFlag(&cancel);
-      lent = true;
-    }
-    progress->setText("");
-    progress->setRange(total / divisor);
-    progress->setPosition(0);
-    progress->begin();
-  }
-  bool ok = extractNode(*node, target, progress, divisor);
-  if (progress) {
-    if (lent) progress->setCancelFlag(nullptr);
-    progress->end();
-  }
-  return ok;
+  int64_t total = 0;
+  if (progress) node->countFiles(false, true, &total);
+  FCopyProgressRun run(progress, total);
+  return extractNode(*node, target, progress, run.getDivisor());
 }
 
 bool FFileArchive::attachFile(FPath& archivePath, FPath& file) {

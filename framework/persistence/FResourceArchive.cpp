@@ -10,6 +10,7 @@
 #include "framework/core/FStream.h"
 #include "framework/persistence/FCompressionEngine.h"
 #include "framework/persistence/FCompressionStream.h"
+#include "framework/persistence/FCopyProgressRun.h"
 #include "framework/persistence/FStreamProxy.h"
 #include "framework/persistence/FSubRangeProgress.h"
 #include "framework/persistence/FVFileSystem.h"
@@ -36,6 +37,16 @@ constexpr int32_t kMaxDepth = 256;
 constexpr int64_t kMaxExpansion = 1032;
 
 FNFileSystem* native() { return FNFileSystem::instance(); }
+
+// Moves the progress on by one block of `got` bytes, `total` in all. A cancel is raised on the
+// cancel flag too, so that the walk over the rest of the folder stops as well.
+bool cancelledAfterBlock(FCopyProgress* progress, int64_t total, int64_t got) {
+  if (!progress) return false;
+  progress->setPosition(total / progress->getDivisor());
+  if (!progress->advance(got) && !progress->isCanceled()) return false;
+  if (uint8_t* flag = progress->getCancelFlag()) *flag = 1;
+  return true;
+}
 
 const char* magicOf(int32_t version) { return version == 1 ? "QRFF" : (version == 2 ? "QRF2" : "QRF3"); }
 
@@ -262,28 +273,11 @@ bool FResourceArchive::create(int32_t createFlags, const FUID* engineId) {
 bool FResourceArchive::createFromFolder(FNPath& folder, int32_t buildFlags, FCopyProgress* progress,
                                         const FUID* engineId) {
   if (!create(buildFlags, engineId)) return false;
-  int32_t divisor = 1;
-  uint8_t cancel = 0;
-  bool lent = false;
-  if (progress) {
-    int64_t total = 0;
-    native()->countEntries(folder, false, (buildFlags & kIncludeSubFolders) != 0, &total);
-    divisor = progressDivisorFor(total);
-    if (!progress->getCancelFlag()) {
-      progress->setCancelFlag(&cancel);
-      lent = true;
-    }
-    progress->setText("");
-    progress->setRange(total / divisor);
-    progress->setPosition(0);
-    progress->begin();
-  }
-  bool ok = importFolder(folder, *static_cast<FResourceEntry*>(root), buildFlags, progress, divisor, 0);
+  int64_t total = 0;
+  if (progress) native()->countEntries(folder, false, (buildFlags & kIncludeSubFolders) != 0, &total);
+  FCopyProgressRun run(progress, total);
+  bool ok = importFolder(folder, *static_cast<FResourceEntry*>(root), buildFlags, progress, run.getDivisor(), 0);
   if (!writeDirectory()) ok = false;
-  if (progress) {
-    if (lent) progress->setCancelFlag(nullptr);
-    progress->end();
-  }
   return ok;
 }
 
@@ -377,13 +371,9 @@ bool FResourceArchive::addData(FStream& source, FResourceEntry& entry, FCopyProg
         break;
       }
       total += got;
-      if (progress) {
-        progress->setPosition(total / progress->getDivisor());
-        if (progress->advance(got) || progress->isCanceled()) {
-          if (uint8_t* flag = progress->getCancelFlag()) *flag = 1;
-          cancelled = true;
-          break;
-        }
+      if (cancelledAfterBlock(progress, total, got)) {
+        cancelled = true;
+        break;
       }
     }
     if (!packer->finish()) ok = false;
@@ -401,13 +391,9 @@ bool FResourceArchive::addData(FStream& source, FResourceEntry& entry, FCopyProg
         ok = false;
         break;
       }
-      if (progress) {
-        progress->setPosition(total / progress->getDivisor());
-        if (progress->advance(got) || progress->isCanceled()) {
-          if (uint8_t* flag = progress->getCancelFlag()) *flag = 1;
-          cancelled = true;
-          break;
-        }
+      if (cancelledAfterBlock(progress, total, got)) {
+        cancelled = true;
+        break;
       }
     }
     entry.storedSize = total;

@@ -13,7 +13,12 @@ FStreamProxy::FStreamProxy(const FStreamProxy& other)
     : IByteStream(), FStream(other), target(other.target), start(other.start), current(other.current),
       length(other.length), openMode(other.openMode) {}
 
-int64_t FStreamProxy::read(void* buffer, int64_t count) {
+namespace {
+// Runs one read or write on the target at the proxy's own position, cut to the window when the
+// window has a length, and keeps the position the target ends at.
+template <class Transfer>
+int64_t inWindow(FStream* target, int64_t start, int64_t length, int64_t& current, int64_t count,
+                 Transfer transfer) {
   if (!target) return -1;
   target->seek(current, 0);
   int64_t n = count;
@@ -22,23 +27,18 @@ int64_t FStreamProxy::read(void* buffer, int64_t count) {
     if (n == 0) return 0;
     if (n < 0) return -1;
   }
-  int64_t done = target->read(buffer, n);
+  int64_t done = transfer(n);
   current = target->tell();
   return done;
 }
+}  // namespace
+
+int64_t FStreamProxy::read(void* buffer, int64_t count) {
+  return inWindow(target, start, length, current, count, [&](int64_t n) { return target->read(buffer, n); });
+}
 
 int64_t FStreamProxy::write(const void* buffer, int64_t count) {
-  if (!target) return -1;
-  target->seek(current, 0);
-  int64_t n = count;
-  if (length > 0) {
-    n = std::min(count, start + length - target->tell());
-    if (n == 0) return 0;
-    if (n < 0) return -1;
-  }
-  int64_t done = target->write(buffer, n);
-  current = target->tell();
-  return done;
+  return inWindow(target, start, length, current, count, [&](int64_t n) { return target->write(buffer, n); });
 }
 
 int64_t FStreamProxy::seek(int64_t position, int32_t mode) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/core/CmArray.h"
+#include "framework/persistence/FPathParts.h"
 #include "framework/runtime/FNFileSystem.h"
 
 CM_DEFINE_CLASS(FVfsHandler, CmObject)
@@ -111,18 +112,7 @@ void FVFileSystem::setWritable(bool on) {
 
 FPath* FVFileSystem::toInner(const FPath& path) const {
   if (!root) return copyOf(path);
-  CmCharString text = path.fullText();
-  std::vector<std::string> parts;
-  std::string current;
-  for (const char* p = text.text(); *p; ++p) {
-    if (*p == '/' || *p == '\\') {
-      if (!current.empty()) parts.push_back(current);
-      current.clear();
-    } else {
-      current.push_back(*p);
-    }
-  }
-  if (!current.empty()) parts.push_back(current);
+  const std::vector<std::string> parts = pathPartsOf(path.fullText().text());
   FNPath* out = copyOf(*root);
   if (!out || parts.empty()) return out;
   out->setKind(FPath::kFolder);

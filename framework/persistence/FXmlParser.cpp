@@ -123,6 +123,12 @@ int FXmlParser::nextChar() {
   return c;
 }
 
+int FXmlParser::nextInsideMarkup() {
+  const int c = nextChar();
+  if (c == 0) errorCode = kErrorEndOfFile;
+  return c;
+}
+
 void FXmlParser::skipChars(size_t count) {
   while (count-- > 0 && nextChar() != 0) {
   }
@@ -302,10 +308,7 @@ bool FXmlParser::parse(void* context) {
       case kTokenBlanks: break;
       case kTokenInstructionOpen: readInstruction(); break;
       case kTokenCommentOpen:
-        if (reportsComments())
-          readComment(context);
-        else
-          skipComment();
+        readComment(context, reportsComments());
         break;
       case kTokenCDataOpen: skipCData(); break;
       case kTokenDoctypeOpen: skipDoctype(); break;
@@ -405,38 +408,20 @@ void FXmlParser::readInstruction() {
   }
 }
 
-void FXmlParser::skipComment() {
-  for (int depth = 1;;) {
-    const int c = nextChar();
-    if (c == 0) {
-      errorCode = kErrorEndOfFile;
-      return;
-    }
-    if (c == '<' && peekMatches("!--")) {
-      skipChars(3);
-      ++depth;
-    } else if (c == '-' && peekMatches("->")) {
-      skipChars(2);
-      if (--depth == 0) return;
-    }
-  }
-}
-
-void FXmlParser::readComment(void* context) {
+// Reads to the end of a comment, counting the ones nested in it. Only a reported comment hands
+// on its text and, when asked, splits at a nested opening instead of counting it.
+void FXmlParser::readComment(void* context, bool reported) {
   std::string piece;
   auto report = [&](bool last) {
-    if (!noReport) onComment(piece.c_str(), context, last);
+    if (reported && !noReport) onComment(piece.c_str(), context, last);
     piece.clear();
   };
   for (int depth = 1;;) {
-    const int c = nextChar();
-    if (c == 0) {
-      errorCode = kErrorEndOfFile;
-      return;
-    }
+    const int c = nextInsideMarkup();
+    if (c == 0) return;
     if (c == '<' && peekMatches("!--")) {
       skipChars(3);
-      if (splitsNestedComments()) {
+      if (reported && splitsNestedComments()) {
         report(false);
         continue;
       }
@@ -458,11 +443,8 @@ void FXmlParser::readComment(void* context) {
 
 void FXmlParser::skipCData() {
   for (;;) {
-    const int c = nextChar();
-    if (c == 0) {
-      errorCode = kErrorEndOfFile;
-      return;
-    }
+    const int c = nextInsideMarkup();
+    if (c == 0) return;
     if (c == ']' && peekMatches("]>")) {
       skipChars(2);
       return;
@@ -474,11 +456,8 @@ void FXmlParser::skipDoctype() {
   bool quoted = false;
   int brackets = 0;
   for (;;) {
-    const int c = nextChar();
-    if (c == 0) {
-      errorCode = kErrorEndOfFile;
-      return;
-    }
+    const int c = nextInsideMarkup();
+    if (c == 0) return;
     if (c == '"') {
       quoted = !quoted;
     } else if (!quoted) {

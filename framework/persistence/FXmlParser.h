@@ -133,12 +133,13 @@ class FXmlParser {
   void readEndTag(const char* token, void* context);
   void readText(const char* token, void* context);
   void readInstruction();
-  void readComment(void* context);
-  void skipComment();
+  void readComment(void* context, bool reported);
   void skipCData();
   void skipDoctype();
 
   int nextChar();                  // 0 at the end of input
+  // Inside a comment, section or declaration the end of input is an error: 0 and kErrorEndOfFile.
+  int nextInsideMarkup();
   int peekChar(size_t ahead = 0);  // without consuming; 0 at the end
   bool peekMatches(const char* text, size_t ahead = 0);
   void skipChars(size_t count);

@@ -23,6 +23,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "platform/shell/Shell.h"
+#include "platform/system/MakeFolder.h"
 #include "platform/system/StateFolder.h"
 
 namespace {
@@ -50,16 +51,6 @@ std::string folderOf(const std::string& path) {
 std::string backupPathOf(const std::string& path) {
   std::string stem = endsWithXml(path) ? path.substr(0, path.size() - 4) : path;
   return stem + "_old.xml";
-}
-
-bool makeFolder(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at != path.size() && path[at] != '/') continue;
-    std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat info{};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool isFile(const std::string& path) {
@@ -162,7 +153,7 @@ bool saveSettingsDocument(const char* fileName, const char* rootName, const CmOb
   if (!document->writeDocument(bytes, rootName, object) || !bytes.isValid()) return false;
 
   std::string folder = folderOf(path);
-  if (!makeFolder(folder)) return false;
+  if (!platform::makeFolder(folder)) return false;
   std::string temporary;
   if (!writeTemporary(path, bytes, temporary)) return false;
 

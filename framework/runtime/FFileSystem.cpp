@@ -1,10 +1,8 @@
 #include "framework/runtime/FFileSystem.h"
 
-#include <memory>
-#include <new>
-
 #include "framework/core/FStream.h"
 #include "framework/runtime/FPath.h"
+#include "framework/runtime/FStreamCopy.h"
 
 CM_DEFINE_CLASS(FFileIterator, CmObject)
 CM_DEFINE_ABSTRACT_CLASS(FFileSystem, CmObject)
@@ -73,10 +71,6 @@ FPath* FFileSystem::copyBetween(FFileSystem& sourceSystem, FPath& source, FFileS
     sourceSystem.closeStream(in);
     return nullptr;
   }
-  constexpr int64_t kBlock = 65536;
-  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
-  bool ok = block != nullptr;
-  bool canceled = false;
   uint8_t ownCancel = 0;
   int64_t divisor = 1;
   if (progress) {
@@ -92,29 +86,7 @@ FPath* FFileSystem::copyBetween(FFileSystem& sourceSystem, FPath& source, FFileS
     text.appendString(source.getName());
     progress->setText(text.text());
   }
-  int64_t copied = 0;
-  while (ok) {
-    int64_t got = in->read(block.get(), kBlock);
-    // A read error must not pass for the end of the file.
-    if (got < 0 || !in->isValid()) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    const int64_t written = out->write(block.get(), got);
-    if (written != got) {
-      ok = false;
-      break;
-    }
-    if (progress) {
-      copied += written;
-      progress->setPosition(copied / divisor);
-      if (progress->advance(written) || progress->isCanceled()) {
-        canceled = true;
-        break;
-      }
-    }
-  }
+  bool ok = FStreamCopy::copyBlocks(*in, *out, progress, divisor) == FStreamCopy::kCopied;
   if (progress) {
     if (progress->getCancelFlag() == &ownCancel) progress->setCancelFlag(nullptr);
     progress->end();
@@ -122,7 +94,7 @@ FPath* FFileSystem::copyBetween(FFileSystem& sourceSystem, FPath& source, FFileS
   sourceSystem.closeStream(in);
   if (!out->isValid()) ok = false;
   destinationSystem.closeStream(out);
-  if (!ok || canceled) {
+  if (!ok) {
     destinationSystem.removeFile(destination);
     return nullptr;
   }

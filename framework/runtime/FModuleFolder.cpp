@@ -208,11 +208,16 @@ bool FModuleFolder::getSettingsGroupName(const FModuleBase& module, CmStr& out) 
   return true;
 }
 
+FDefaults* FModuleFolder::openCacheGroup(FModuleBase* module, FDefaultPool*& pool, CmStr& groupName) const {
+  pool = getSettingsPool();
+  if (!pool || !module || !getSettingsGroupName(*module, groupName)) return nullptr;
+  return pool->getDefaults(groupName.text(), settingsVersion, true);
+}
+
 bool FModuleFolder::restoreFromCache(FModuleBase* module) {
-  FDefaultPool* pool = getSettingsPool();
+  FDefaultPool* pool = nullptr;
   CmStr groupName;
-  if (!pool || !module || !getSettingsGroupName(*module, groupName)) return false;
-  FDefaults* group = pool->getDefaults(groupName.text(), settingsVersion, true);
+  FDefaults* group = openCacheGroup(module, pool, groupName);
   if (!group) return false;
   int64_t fileTime = 0;
   const bool known = fileTimeOf(*module, fileTime);
@@ -222,10 +227,9 @@ bool FModuleFolder::restoreFromCache(FModuleBase* module) {
 }
 
 bool FModuleFolder::loadAndRegister(FModuleBase* module) {
-  FDefaultPool* pool = getSettingsPool();
+  FDefaultPool* pool = nullptr;
   CmStr groupName;
-  if (!pool || !module || !getSettingsGroupName(*module, groupName)) return false;
-  FDefaults* group = pool->getDefaults(groupName.text(), settingsVersion, true);
+  FDefaults* group = openCacheGroup(module, pool, groupName);
   if (!group) return false;
   if (!registerModule(*group, module)) {
     // What a failed registration wrote would be read as a cache entry at the next start.

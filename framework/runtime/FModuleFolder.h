@@ -75,6 +75,9 @@ class FModuleFolder {
 
  private:
   bool addModule(FModuleBase* module);  // takes over the reference
+  // The module's cache group, made when missing, with the pool and group name it was found
+  // under; null when there is no pool, module, group name or group.
+  FDefaults* openCacheGroup(FModuleBase* module, FDefaultPool*& pool, CmStr& groupName) const;
 
   CmLinkedList modules;
   CmStr folderName;

@@ -14,13 +14,6 @@ template <size_t N>
 CmStr fieldText(const char (&field)[N]) {
   return CmStr(field, static_cast<int32_t>(strnlen(field, N)));
 }
-
-bool answers(IUnknown* foreign, const FUID& id) {
-  void* probe = nullptr;
-  if (foreign->queryInterface(id.guid(), &probe) != S_OK || !probe) return false;
-  static_cast<IUnknown*>(probe)->release();
-  return true;
-}
 }  // namespace
 
 FPluginComponent::FPluginComponent(FModule* owner, const PluginClassInfoEx& record, const char* pathText)
@@ -112,7 +105,7 @@ CmObject* FPluginComponent::createInstance(CmObject*) {
   for (int32_t i = 0, n = FPluginWrapper::countWrappers(); i < n; ++i) {
     const FPluginWrapper* candidate = FPluginWrapper::wrapperAt(i);
     const bool byName = category.compare(candidate->getName()) == 0;
-    const bool byInterface = !byName && candidate->getInterfaceID().isValid() && answers(foreign, candidate->getInterfaceID());
+    const bool byInterface = !byName && candidate->isAnsweredBy(foreign);
     if ((!byName && !byInterface) || !candidate->getCreator()) continue;
     called = true;
     if (CmObject* result = candidate->getCreator()(wrapper.get(), this)) {

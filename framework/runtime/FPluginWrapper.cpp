@@ -20,18 +20,18 @@ void appendWrapper(const char* name, const FUID& id, FPluginWrapper::Creator cre
   auto* wrapper = new (std::nothrow) FPluginWrapper(name, id, creator);
   if (wrapper && !wrapperList().append(wrapper)) wrapper->release();
 }
-
-// The query's reference is given back at once: only the answer matters.
-bool answers(IUnknown* foreign, const FUID& id) {
-  void* probe = nullptr;
-  if (foreign->queryInterface(id.guid(), &probe) != S_OK || !probe) return false;
-  static_cast<IUnknown*>(probe)->release();
-  return true;
-}
 }  // namespace
 
 FPluginWrapper::FPluginWrapper(const char* nameText, const FUID& id, Creator creatorFunction)
     : name(nameText ? nameText : ""), interfaceID(id), creator(creatorFunction) {}
+
+bool FPluginWrapper::isAnsweredBy(IUnknown* foreign) const {
+  if (!foreign || !interfaceID.isValid()) return false;
+  void* probe = nullptr;
+  if (foreign->queryInterface(interfaceID.guid(), &probe) != S_OK || !probe) return false;
+  static_cast<IUnknown*>(probe)->release();
+  return true;
+}
 
 void FPluginWrapper::registerPluginWrapper(const char* nameText, Creator creatorFunction) {
   appendWrapper(nameText, FUID(), creatorFunction);
@@ -62,7 +62,7 @@ CmObject* FPluginWrapper::wrapInterface(IUnknown* foreign) {
   if (!foreign) return nullptr;
   for (CmLinkedListIterator it(wrapperList()); CmObject* element = it.next();) {
     auto* wrapper = static_cast<FPluginWrapper*>(element);
-    if (!wrapper->interfaceID.isValid() || !answers(foreign, wrapper->interfaceID)) continue;
+    if (!wrapper->isAnsweredBy(foreign)) continue;
     CmRef<CmDelegatingUnknown> temporary(new (std::nothrow) CmDelegatingUnknown(foreign, nullptr));
     if (!temporary) return nullptr;
     return wrapper->creator ? wrapper->creator(temporary.get(), nullptr) : nullptr;

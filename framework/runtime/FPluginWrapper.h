@@ -24,6 +24,9 @@ class FPluginWrapper : public CmObject {
   const char* getName() const { return name.text(); }
   const FUID& getInterfaceID() const { return interfaceID; }
   Creator getCreator() const { return creator; }
+  // True when the wrapper is chosen by an interface id and `foreign` answers that interface;
+  // the query's reference is given back at once.
+  bool isAnsweredBy(IUnknown* foreign) const;
 
   // Appended in registration order to the process-wide list, which owns them. Registration
   // happens on the starting thread before components are made.

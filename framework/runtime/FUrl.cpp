@@ -57,6 +57,18 @@ uint32_t portFromText(const char* text) {
   return value;
 }
 
+// protocol "://" host [":" port]: how the text form and the folder text both begin.
+void setOrigin(CmStr& out, const CmStr& protocol, const CmStr& host, uint32_t port) {
+  out = protocol;
+  out.append("://");
+  out.appendString(host);
+  if (port != 0) {
+    CmStr number;
+    number.printf(":%u", static_cast<unsigned>(static_cast<uint16_t>(port)));
+    out.appendString(number);
+  }
+}
+
 bool hasDrivePrefix(const char* text) {
   const char c = text[0];
   return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && text[1] == ':';
@@ -201,14 +213,7 @@ bool FUrl::setDefaultPort() {
 }
 
 bool FUrl::getText(CmStr& out) const {
-  out = protocol;
-  out.append("://");
-  out.appendString(host);
-  if (port != 0) {
-    CmStr number;
-    number.printf(":%u", static_cast<unsigned>(getPort()));
-    out.appendString(number);
-  }
+  setOrigin(out, protocol, host, port);
   if (!file.isEmpty()) {
     out.append("/");
     out.appendString(file);
@@ -273,14 +278,7 @@ void FUrl::parse(const char* textForm) {
 }
 
 void FUrl::updatePath() {
-  folder = protocol;
-  folder.append("://");
-  folder.appendString(host);
-  if (port != 0) {
-    CmStr number;
-    number.printf(":%u", static_cast<unsigned>(getPort()));
-    folder.appendString(number);
-  }
+  setOrigin(folder, protocol, host, port);
   kind = kFolder;
   if (file.isEmpty()) {
     name = "";

@@ -3,16 +3,15 @@
 #include "platform/registry/Registry.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "platform/system/MakeFolder.h"
 #include "platform/system/StateFolder.h"
 
 namespace platform::registry {
@@ -44,17 +43,6 @@ const char* const kSchema =
     " type INTEGER NOT NULL,"
     " data BLOB NOT NULL,"
     " UNIQUE(key, name));";
-
-bool makeFolder(const std::string& path) {
-  if (path.empty()) return false;
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at != path.size() && path[at] != '/') continue;
-    std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat info{};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 std::string folderOfDatabases() { return platform::stateFolder() + "/Registry"; }
 
@@ -109,7 +97,7 @@ class Database {
     if (db && owner != getpid()) db = nullptr;
     if (db && path != openPath) closeConnection();
     if (db) return db;
-    if (!makeFolder(folderOfDatabases())) return nullptr;
+    if (!platform::makeFolder(folderOfDatabases())) return nullptr;
     sqlite3* opened = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &opened, flags, nullptr) != SQLITE_OK) {
@@ -220,10 +208,8 @@ int64_t findChild(sqlite3* db, int64_t parent, const std::string& name) {
   return rc == SQLITE_DONE ? 0 : -1;
 }
 
-LONG resolve(sqlite3* db, int64_t start, const std::vector<std::string>& parts, int64_t& id) {
-  int exists = keyExists(db, start);
-  if (exists < 0) return ERROR_CANTREAD;
-  if (exists == 0) return ERROR_KEY_DELETED;
+// Walks `parts` down from `start`, which the caller found to exist.
+LONG walk(sqlite3* db, int64_t start, const std::vector<std::string>& parts, int64_t& id) {
   id = start;
   for (const std::string& part : parts) {
     int64_t child = findChild(db, id, part);
@@ -234,9 +220,36 @@ LONG resolve(sqlite3* db, int64_t start, const std::vector<std::string>& parts, 
   return ERROR_SUCCESS;
 }
 
-HKEY newHandle(int root, int64_t id) {
-  Key* key = new (std::nothrow) Key{root, id, false};
-  return key;
+constexpr bool kReading = false;
+constexpr bool kWriting = true;
+
+// Runs `body(db)` on a valid key's database under the root's lock, in one
+// transaction, once the key is known to still exist. A writing call's work is
+// committed only when `body` succeeded; everything else is rolled back.
+template <typename Body>
+LONG withKey(HKEY key, bool writing, Body&& body) {
+  Database& base = databaseOf(key->root);
+  std::lock_guard<std::mutex> hold(base.lock);
+  sqlite3* db = base.connection();
+  if (!db) return ERROR_CANTOPEN;
+  Transaction transaction(db, writing);
+  if (!transaction.ok()) return writing ? ERROR_CANTWRITE : ERROR_CANTREAD;
+  int exists = keyExists(db, key->id);
+  if (exists <= 0) return exists < 0 ? ERROR_CANTREAD : ERROR_KEY_DELETED;
+  LONG rc = body(db);
+  if (rc != ERROR_SUCCESS || !writing) return rc;
+  return transaction.commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+// Whether a single-row query found its row: `none` when there was none.
+LONG rowFound(int rc, LONG none) {
+  if (rc == SQLITE_ROW) return ERROR_SUCCESS;
+  return rc == SQLITE_DONE ? none : ERROR_CANTREAD;
+}
+
+LONG newHandle(int root, int64_t id, HKEY* result) {
+  *result = new (std::nothrow) Key{root, id, false};
+  return *result ? ERROR_SUCCESS : ERROR_OUTOFMEMORY;
 }
 
 const char* valueName(const char* name) { return name ? name : ""; }
@@ -283,16 +296,9 @@ LONG openKey(HKEY parent, const char* path, HKEY* result) {
   if (!validKey(parent)) return ERROR_INVALID_HANDLE;
   std::vector<std::string> parts = splitPath(path);
   if (!partsValid(parts)) return ERROR_INVALID_PARAMETER;
-  Database& base = databaseOf(parent->root);
-  std::lock_guard<std::mutex> hold(base.lock);
-  sqlite3* db = base.connection();
-  if (!db) return ERROR_CANTOPEN;
-  Transaction reading(db, false);
-  if (!reading.ok()) return ERROR_CANTREAD;
   int64_t id = 0;
-  if (LONG rc = resolve(db, parent->id, parts, id); rc != ERROR_SUCCESS) return rc;
-  *result = newHandle(parent->root, id);
-  return *result ? ERROR_SUCCESS : ERROR_OUTOFMEMORY;
+  LONG rc = withKey(parent, kReading, [&](sqlite3* db) { return walk(db, parent->id, parts, id); });
+  return rc == ERROR_SUCCESS ? newHandle(parent->root, id, result) : rc;
 }
 
 LONG createKey(HKEY parent, const char* path, HKEY* result, bool* created) {
@@ -302,33 +308,25 @@ LONG createKey(HKEY parent, const char* path, HKEY* result, bool* created) {
   if (!validKey(parent)) return ERROR_INVALID_HANDLE;
   std::vector<std::string> parts = splitPath(path);
   if (!partsValid(parts)) return ERROR_INVALID_PARAMETER;
-  Database& base = databaseOf(parent->root);
-  std::lock_guard<std::mutex> hold(base.lock);
-  sqlite3* db = base.connection();
-  if (!db) return ERROR_CANTOPEN;
-  Transaction writing(db, true);
-  if (!writing.ok()) return ERROR_CANTWRITE;
-  int exists = keyExists(db, parent->id);
-  if (exists < 0) return ERROR_CANTREAD;
-  if (exists == 0) return ERROR_KEY_DELETED;
   int64_t id = parent->id;
   bool madeLast = false;
-  for (const std::string& part : parts) {
-    int64_t child = findChild(db, id, part);
-    if (child < 0) return ERROR_CANTREAD;
-    madeLast = child == 0;
-    if (madeLast) {
-      Statement insert(db, "INSERT INTO keys(parent, name) VALUES(?, ?)");
-      if (insert.bind(1, id).bind(2, part.c_str()).step() != SQLITE_DONE) return ERROR_CANTWRITE;
-      child = sqlite3_last_insert_rowid(db);
+  LONG rc = withKey(parent, kWriting, [&](sqlite3* db) -> LONG {
+    for (const std::string& part : parts) {
+      int64_t child = findChild(db, id, part);
+      if (child < 0) return ERROR_CANTREAD;
+      madeLast = child == 0;
+      if (madeLast) {
+        Statement insert(db, "INSERT INTO keys(parent, name) VALUES(?, ?)");
+        if (insert.bind(1, id).bind(2, part.c_str()).step() != SQLITE_DONE) return ERROR_CANTWRITE;
+        child = sqlite3_last_insert_rowid(db);
+      }
+      id = child;
     }
-    id = child;
-  }
-  if (!writing.commit()) return ERROR_CANTWRITE;
-  *result = newHandle(parent->root, id);
-  if (!*result) return ERROR_OUTOFMEMORY;
-  if (created) *created = madeLast;
-  return ERROR_SUCCESS;
+    return ERROR_SUCCESS;
+  });
+  if (rc == ERROR_SUCCESS) rc = newHandle(parent->root, id, result);
+  if (rc == ERROR_SUCCESS && created) *created = madeLast;
+  return rc;
 }
 
 LONG closeKey(HKEY key) {
@@ -340,58 +338,37 @@ LONG closeKey(HKEY key) {
 LONG queryValue(HKEY key, const char* name, DWORD* type, uint8_t* data, DWORD* size) {
   if (!validKey(key)) return ERROR_INVALID_HANDLE;
   if (data && !size) return ERROR_INVALID_PARAMETER;
-  Database& base = databaseOf(key->root);
-  std::lock_guard<std::mutex> hold(base.lock);
-  sqlite3* db = base.connection();
-  if (!db) return ERROR_CANTOPEN;
-  Transaction reading(db, false);
-  if (!reading.ok()) return ERROR_CANTREAD;
-  int exists = keyExists(db, key->id);
-  if (exists <= 0) return exists < 0 ? ERROR_CANTREAD : ERROR_KEY_DELETED;
-  Statement query(db, "SELECT type, data FROM vals WHERE key = ? AND name = ?");
-  int rc = query.bind(1, key->id).bind(2, valueName(name)).step();
-  if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
-  if (rc != SQLITE_ROW) return ERROR_CANTREAD;
-  if (type) *type = static_cast<DWORD>(query.integer(0));
-  const uint8_t* bytes = query.blob(1);
-  return copyData(bytes, query.bytes(1), data, size);
+  return withKey(key, kReading, [&](sqlite3* db) {
+    Statement query(db, "SELECT type, data FROM vals WHERE key = ? AND name = ?");
+    LONG rc = rowFound(query.bind(1, key->id).bind(2, valueName(name)).step(), ERROR_FILE_NOT_FOUND);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (type) *type = static_cast<DWORD>(query.integer(0));
+    const uint8_t* bytes = query.blob(1);
+    return copyData(bytes, query.bytes(1), data, size);
+  });
 }
 
 LONG setValue(HKEY key, const char* name, DWORD type, const uint8_t* data, DWORD size) {
   if (!validKey(key)) return ERROR_INVALID_HANDLE;
   if ((!data && size) || size > kMaxValueSize) return ERROR_INVALID_PARAMETER;
   if (std::strlen(valueName(name)) > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
-  Database& base = databaseOf(key->root);
-  std::lock_guard<std::mutex> hold(base.lock);
-  sqlite3* db = base.connection();
-  if (!db) return ERROR_CANTOPEN;
-  Transaction writing(db, true);
-  if (!writing.ok()) return ERROR_CANTWRITE;
-  int exists = keyExists(db, key->id);
-  if (exists <= 0) return exists < 0 ? ERROR_CANTREAD : ERROR_KEY_DELETED;
-  // Replacing keeps the row, so a value keeps its place in the enumeration.
-  Statement upsert(db,
-                   "INSERT INTO vals(key, name, type, data) VALUES(?, ?, ?, ?)"
-                   " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
-  upsert.bind(1, key->id).bind(2, valueName(name)).bind(3, static_cast<int64_t>(type)).bindBlob(4, data, size);
-  if (upsert.step() != SQLITE_DONE) return ERROR_CANTWRITE;
-  return writing.commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return withKey(key, kWriting, [&](sqlite3* db) {
+    // Replacing keeps the row, so a value keeps its place in the enumeration.
+    Statement upsert(db,
+                     "INSERT INTO vals(key, name, type, data) VALUES(?, ?, ?, ?)"
+                     " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+    upsert.bind(1, key->id).bind(2, valueName(name)).bind(3, static_cast<int64_t>(type)).bindBlob(4, data, size);
+    return upsert.step() == SQLITE_DONE ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  });
 }
 
 LONG deleteValue(HKEY key, const char* name) {
   if (!validKey(key)) return ERROR_INVALID_HANDLE;
-  Database& base = databaseOf(key->root);
-  std::lock_guard<std::mutex> hold(base.lock);
-  sqlite3* db = base.connection();
-  if (!db) return ERROR_CANTOPEN;
-  Transaction writing(db, true);
-  if (!writing.ok()) return ERROR_CANTWRITE;
-  int exists = keyExists(db, key->id);
-  if (exists <= 0) return exists < 0 ? ERROR_CANTREAD : ERROR_KEY_DELETED;
-  Statement remove(db, "DELETE FROM vals WHERE key = ? AND name = ?");
-  if (remove.bind(1, key->id).bind(2, valueName(name)).step() != SQLITE_DONE) return ERROR_CANTWRITE;
-  if (sqlite3_changes(db) == 0) return ERROR_FILE_NOT_FOUND;
-  return writing.commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return withKey(key, kWriting, [&](sqlite3* db) {
+    Statement remove(db, "DELETE FROM vals WHERE key = ? AND name = ?");
+    if (remove.bind(1, key->id).bind(2, valueName(name)).step() != SQLITE_DONE) return ERROR_CANTWRITE;
+    return sqlite3_changes(db) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+  });
 }
 
 LONG deleteKey(HKEY parent, const char* path) {
@@ -400,88 +377,61 @@ LONG deleteKey(HKEY parent, const char* path) {
   // The roots themselves are never deleted.
   if (parts.empty()) return ERROR_ACCESS_DENIED;
   if (!partsValid(parts)) return ERROR_INVALID_PARAMETER;
-  Database& base = databaseOf(parent->root);
-  std::lock_guard<std::mutex> hold(base.lock);
-  sqlite3* db = base.connection();
-  if (!db) return ERROR_CANTOPEN;
-  Transaction writing(db, true);
-  if (!writing.ok()) return ERROR_CANTWRITE;
-  int64_t id = 0;
-  if (LONG rc = resolve(db, parent->id, parts, id); rc != ERROR_SUCCESS) return rc;
-  Statement children(db, "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
-  int rc = children.bind(1, id).step();
-  if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
-  if (rc != SQLITE_DONE) return ERROR_CANTREAD;
-  Statement values(db, "DELETE FROM vals WHERE key = ?");
-  if (values.bind(1, id).step() != SQLITE_DONE) return ERROR_CANTWRITE;
-  Statement keyRow(db, "DELETE FROM keys WHERE id = ?");
-  if (keyRow.bind(1, id).step() != SQLITE_DONE) return ERROR_CANTWRITE;
-  return writing.commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return withKey(parent, kWriting, [&](sqlite3* db) {
+    int64_t id = 0;
+    if (LONG rc = walk(db, parent->id, parts, id); rc != ERROR_SUCCESS) return rc;
+    Statement children(db, "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+    int rc = children.bind(1, id).step();
+    if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+    if (rc != SQLITE_DONE) return ERROR_CANTREAD;
+    Statement values(db, "DELETE FROM vals WHERE key = ?");
+    if (values.bind(1, id).step() != SQLITE_DONE) return ERROR_CANTWRITE;
+    Statement keyRow(db, "DELETE FROM keys WHERE id = ?");
+    return keyRow.bind(1, id).step() == SQLITE_DONE ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  });
 }
-
 LONG enumKey(HKEY key, DWORD index, char* name, DWORD* nameSize) {
   if (!validKey(key)) return ERROR_INVALID_HANDLE;
   if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
-  Database& base = databaseOf(key->root);
-  std::lock_guard<std::mutex> hold(base.lock);
-  sqlite3* db = base.connection();
-  if (!db) return ERROR_CANTOPEN;
-  Transaction reading(db, false);
-  if (!reading.ok()) return ERROR_CANTREAD;
-  int exists = keyExists(db, key->id);
-  if (exists <= 0) return exists < 0 ? ERROR_CANTREAD : ERROR_KEY_DELETED;
-  Statement query(db, "SELECT name FROM keys WHERE parent = ? ORDER BY name LIMIT 1 OFFSET ?");
-  int rc = query.bind(1, key->id).bind(2, static_cast<int64_t>(index)).step();
-  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-  if (rc != SQLITE_ROW) return ERROR_CANTREAD;
-  return copyName(query.text(0), name, nameSize);
+  return withKey(key, kReading, [&](sqlite3* db) {
+    Statement query(db, "SELECT name FROM keys WHERE parent = ? ORDER BY name LIMIT 1 OFFSET ?");
+    LONG rc = rowFound(query.bind(1, key->id).bind(2, static_cast<int64_t>(index)).step(), ERROR_NO_MORE_ITEMS);
+    return rc == ERROR_SUCCESS ? copyName(query.text(0), name, nameSize) : rc;
+  });
 }
 
 LONG enumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* type, uint8_t* data, DWORD* dataSize) {
   if (!validKey(key)) return ERROR_INVALID_HANDLE;
   if (!name || !nameSize || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-  Database& base = databaseOf(key->root);
-  std::lock_guard<std::mutex> hold(base.lock);
-  sqlite3* db = base.connection();
-  if (!db) return ERROR_CANTOPEN;
-  Transaction reading(db, false);
-  if (!reading.ok()) return ERROR_CANTREAD;
-  int exists = keyExists(db, key->id);
-  if (exists <= 0) return exists < 0 ? ERROR_CANTREAD : ERROR_KEY_DELETED;
-  Statement query(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
-  int rc = query.bind(1, key->id).bind(2, static_cast<int64_t>(index)).step();
-  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-  if (rc != SQLITE_ROW) return ERROR_CANTREAD;
-  if (LONG named = copyName(query.text(0), name, nameSize); named != ERROR_SUCCESS) return named;
-  if (type) *type = static_cast<DWORD>(query.integer(1));
-  const uint8_t* bytes = query.blob(2);
-  return copyData(bytes, query.bytes(2), data, dataSize);
+  return withKey(key, kReading, [&](sqlite3* db) {
+    Statement query(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
+    LONG rc = rowFound(query.bind(1, key->id).bind(2, static_cast<int64_t>(index)).step(), ERROR_NO_MORE_ITEMS);
+    if (rc == ERROR_SUCCESS) rc = copyName(query.text(0), name, nameSize);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (type) *type = static_cast<DWORD>(query.integer(1));
+    const uint8_t* bytes = query.blob(2);
+    return copyData(bytes, query.bytes(2), data, dataSize);
+  });
 }
 
 LONG queryInfoKey(HKEY key, KeyInfo* info) {
   if (!validKey(key)) return ERROR_INVALID_HANDLE;
   if (!info) return ERROR_INVALID_PARAMETER;
   *info = KeyInfo{};
-  Database& base = databaseOf(key->root);
-  std::lock_guard<std::mutex> hold(base.lock);
-  sqlite3* db = base.connection();
-  if (!db) return ERROR_CANTOPEN;
-  Transaction reading(db, false);
-  if (!reading.ok()) return ERROR_CANTREAD;
-  int exists = keyExists(db, key->id);
-  if (exists <= 0) return exists < 0 ? ERROR_CANTREAD : ERROR_KEY_DELETED;
-  Statement keys(db, "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) FROM keys WHERE parent = ?");
-  if (keys.bind(1, key->id).step() != SQLITE_ROW) return ERROR_CANTREAD;
-  info->subKeys = static_cast<DWORD>(keys.integer(0));
-  info->maxSubKeyLength = static_cast<DWORD>(keys.integer(1));
-  Statement values(db,
-                   "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), coalesce(max(length(data)), 0)"
-                   " FROM vals WHERE key = ?");
-  if (values.bind(1, key->id).step() != SQLITE_ROW) return ERROR_CANTREAD;
-  info->values = static_cast<DWORD>(values.integer(0));
-  info->maxValueNameLength = static_cast<DWORD>(values.integer(1));
-  info->maxValueSize = static_cast<DWORD>(values.integer(2));
-  return ERROR_SUCCESS;
+  return withKey(key, kReading, [&](sqlite3* db) {
+    Statement keys(db, "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0) FROM keys WHERE parent = ?");
+    if (keys.bind(1, key->id).step() != SQLITE_ROW) return ERROR_CANTREAD;
+    info->subKeys = static_cast<DWORD>(keys.integer(0));
+    info->maxSubKeyLength = static_cast<DWORD>(keys.integer(1));
+    Statement values(db,
+                     "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), coalesce(max(length(data)), 0)"
+                     " FROM vals WHERE key = ?");
+    if (values.bind(1, key->id).step() != SQLITE_ROW) return ERROR_CANTREAD;
+    info->values = static_cast<DWORD>(values.integer(0));
+    info->maxValueNameLength = static_cast<DWORD>(values.integer(1));
+    info->maxValueSize = static_cast<DWORD>(values.integer(2));
+    return ERROR_SUCCESS;
+  });
 }
 
 }  // namespace platform::registry

@@ -18,7 +18,7 @@ void walk(FResourceArchive& archive, FFileArchiveNode& folder, int& budget) {
     CmRef<FPath> path(node->getPath());
     if (!path) continue;
     archive.exists(*path);
-    archive.fileSize(*path);
+    archive.getFileSize(*path);
     if (node->isFolder()) {
       if (CmRef<FFileIterator> listing{archive.newIterator(path.get(), 1)}) {
         while (listing->next()) {
@@ -29,7 +29,7 @@ void walk(FResourceArchive& archive, FFileArchiveNode& folder, int& budget) {
     }
     FStream* in = archive.openNodeStream(*node, FFileSystem::kRead, nullptr);
     if (!in) continue;
-    archive.streamSize(in);
+    archive.getStreamSize(in);
     uint8_t buffer[4096];
     // Enough to reach the end of most entries without letting one input run long.
     for (int i = 0; i < 64 && in->read(buffer, sizeof(buffer)) > 0; ++i) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/CmArray.h"
+#include "framework/core/CmDate.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmString.h"
 #include "framework/core/CmVariant.h"
@@ -22,6 +23,30 @@ TEST(AttributeForms, StringIsTheTextAttributeS) {
   FAttributes empty;
   EXPECT_FALSE(back.loadAttributes(empty));
   EXPECT_STREQ(back.text(), "hello");
+}
+
+TEST(AttributeForms, DateAndTimeAreOneIntegerEach) {
+  FAttributes set;
+  ASSERT_TRUE(CmDate(15, 12, 2026).storeAttributes(set));
+  ASSERT_TRUE(CmTime(0xFEDCBA98u).storeAttributes(set));
+  EXPECT_EQ(set.countAttributes(), 2);
+  int64_t julian = 0;
+  int64_t seconds = 0;
+  ASSERT_TRUE(set.queryInt64("Julian", julian));
+  ASSERT_TRUE(set.queryInt64("Seconds", seconds));
+  // 2026-12-15: Python's date(2026, 12, 15).toordinal() + 1721425.
+  EXPECT_EQ(julian, 2461390);
+  EXPECT_EQ(seconds, 0xFEDCBA98LL);
+
+  CmDate date;
+  CmTime time;
+  EXPECT_TRUE(date.loadAttributes(set));
+  EXPECT_TRUE(time.loadAttributes(set));
+  EXPECT_EQ(date.getJulian(), 2461390);
+  EXPECT_EQ(time.getSeconds(), 0xFEDCBA98u);
+  FAttributes empty;
+  EXPECT_FALSE(date.loadAttributes(empty));
+  EXPECT_FALSE(time.loadAttributes(empty));
 }
 
 TEST(AttributeForms, VariantKindsRoundTrip) {

@@ -1,10 +1,11 @@
 // Helpers for the archive tests: a resource-file reader and writer in Python
 // (written from the file layout alone, so it checks the C++ side from
-// outside), disk fixtures and small path helpers.
+// outside), disk fixtures, reading through a file system and small path helpers.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FStream.h"
+#include "framework/runtime/FFileSystem.h"
+#include "framework/runtime/FPath.h"
 #include "tests/common/TestFolders.h"
 
 namespace archive_test {
@@ -23,6 +27,31 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The whole content of `path` read through `fs`, or "<null>" when it does not open.
+inline std::string readAll(FFileSystem& fs, const char* path) {
+  FPath p(path, FPath::kFile);
+  FStream* s = fs.openStream(p, FFileSystem::kRead | FFileSystem::kShareRead, nullptr);
+  if (!s) return "<null>";
+  std::string out;
+  char buffer[4096];
+  int64_t n;
+  while ((n = s->read(buffer, sizeof(buffer))) > 0) out.append(buffer, static_cast<size_t>(n));
+  fs.closeStream(s);
+  return out;
+}
+
+// One level of `folder` as `fs` lists it, folders marked with a trailing "/"; "<none>" when it
+// cannot be listed.
+inline std::vector<std::string> listing(FFileSystem& fs, const char* folder) {
+  std::vector<std::string> out;
+  FPath path(folder, FPath::kFolder);
+  CmRef<FFileIterator> it(fs.newIterator(&path, 1));
+  if (!it) return {"<none>"};
+  it->restart();
+  while (FPath* entry = it->next()) out.push_back(std::string(entry->fullText().text()) + (entry->isFolder() ? "/" : ""));
+  return out;
 }
 
 inline std::string readFile(const std::string& path) {

@@ -17,18 +17,6 @@ using namespace archive_test;
 
 namespace {
 
-std::string readAll(FFileSystem& fs, const char* path) {
-  FPath p(path, FPath::kFile);
-  FStream* s = fs.openStream(p, FFileSystem::kRead | FFileSystem::kShareRead, nullptr);
-  if (!s) return "<null>";
-  std::string out;
-  char buffer[4096];
-  int64_t n;
-  while ((n = s->read(buffer, sizeof(buffer))) > 0) out.append(buffer, static_cast<size_t>(n));
-  fs.closeStream(s);
-  return out;
-}
-
 // An archive built from disk files: relative path -> content.
 std::string buildArchive(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files) {
   const std::string source = folder + "/source";
@@ -39,16 +27,6 @@ std::string buildArchive(const std::string& folder, const std::vector<std::pair<
   EXPECT_TRUE(archive->createFromFolder(disk, FResourceArchive::kIncludeSubFolders, nullptr, nullptr));
   archive->close();
   return file;
-}
-
-std::vector<std::string> listing(FFileSystem& fs, const char* folder) {
-  std::vector<std::string> out;
-  FPath path(folder, FPath::kFolder);
-  CmRef<FFileIterator> it(fs.newIterator(&path, 1));
-  if (!it) return {"<none>"};
-  it->restart();
-  while (FPath* entry = it->next()) out.push_back(std::string(entry->fullText().text()) + (entry->isFolder() ? "/" : ""));
-  return out;
 }
 
 }  // namespace

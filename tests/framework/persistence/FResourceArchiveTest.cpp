@@ -35,18 +35,6 @@ std::string noise(size_t n, unsigned seed) {
   return s;
 }
 
-std::string readAll(FFileSystem& fs, const char* path) {
-  FPath p(path, FPath::kFile);
-  FStream* s = fs.openStream(p, FFileSystem::kRead | FFileSystem::kShareRead, nullptr);
-  if (!s) return "<null>";
-  std::string out;
-  char buffer[4096];
-  int64_t n;
-  while ((n = s->read(buffer, sizeof(buffer))) > 0) out.append(buffer, static_cast<size_t>(n));
-  fs.closeStream(s);
-  return out;
-}
-
 struct VersionGuard {
   ~VersionGuard() { FResourceArchive::setWriteVersion(0); }
 };

@@ -15,28 +15,6 @@ using namespace archive_test;
 
 namespace {
 
-std::string readAll(FFileSystem& fs, const char* path) {
-  FPath p(path, FPath::kFile);
-  FStream* s = fs.openStream(p, FFileSystem::kRead | FFileSystem::kShareRead, nullptr);
-  if (!s) return "<null>";
-  std::string out;
-  char buffer[4096];
-  int64_t n;
-  while ((n = s->read(buffer, sizeof(buffer))) > 0) out.append(buffer, static_cast<size_t>(n));
-  fs.closeStream(s);
-  return out;
-}
-
-std::vector<std::string> listing(FFileSystem& fs, const char* folder) {
-  std::vector<std::string> out;
-  FPath path(folder, FPath::kFolder);
-  CmRef<FFileIterator> it(fs.newIterator(&path, 1));
-  if (!it) return {"<none>"};
-  it->restart();
-  while (FPath* entry = it->next()) out.push_back(std::string(entry->fullText().text()) + (entry->isFolder() ? "/" : ""));
-  return out;
-}
-
 bool exists(FFileSystem& fs, const char* path, uint16_t kind = FPath::kFile) {
   FPath p(path, kind);
   return fs.exists(p);
