@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "framework/core/CmArray.h"
 #include "framework/core/CmObject.h"
@@ -143,6 +144,8 @@ class FAttributes : public CmObject {
   // The largest placeholder id anywhere in the tree (0 for none): writers number live objects
   // above it, so ids stay unique within one document.
   int64_t highestPlaceholderId() const;
+  // Every placeholder id anywhere in the tree.
+  void collectPlaceholderIds(std::unordered_set<int64_t>& ids) const;
 
   // --- Persistence ------------------------------------------------------------------------
   // The binary attribute stream on the archive's stream (FAttributesArchive.cpp).
@@ -189,4 +192,19 @@ class FAttributes : public CmObject {
 
   mutable CmArray* valueArray = nullptr;
   Access access{*this};
+};
+
+// Numbers the live objects of one written tree above its highest placeholder id. A tree whose
+// placeholders already reach the top of the range numbers from 1 again, skipping the ids they
+// use, so a hostile document cannot make two objects share an id.
+class FObjectIdSource {
+ public:
+  explicit FObjectIdSource(const FAttributes& tree);
+  int64_t next();
+
+ private:
+  const FAttributes& tree;
+  int64_t candidate = 1;
+  bool wrapped = false;
+  std::unordered_set<int64_t> used;
 };

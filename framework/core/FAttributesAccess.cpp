@@ -373,6 +373,7 @@ bool FAttributes::restoreAdditionalIdAttributes(FIDAttributeTable& table, const 
 
 namespace {
 int64_t highestIdIn(const FAttributes& set, int32_t depth);
+void collectIdsIn(const FAttributes& set, std::unordered_set<int64_t>& ids, int32_t depth);
 
 int64_t highestIdOf(CmObject* object, int32_t depth) {
   if (!object || depth > FAttributes::kMaxDepth) return 0;
@@ -419,7 +420,7 @@ const char* storedClassName(const CmObject& object) {
 
 class SelfContainer {
  public:
-  explicit SelfContainer(int64_t firstId) : nextId(firstId) {}
+  explicit SelfContainer(const FAttributes& tree) : ids(tree) {}
   ~SelfContainer() {
     for (auto& made : instances) {
       made.second->release();
@@ -513,7 +514,7 @@ class SelfContainer {
       nested->release();
       return nullptr;
     }
-    CmObject* instance = factory->newInstance(nextId++, storedClassName(object), nested);
+    CmObject* instance = factory->newInstance(ids.next(), storedClassName(object), nested);
     nested->release();
     if (!instance) return nullptr;
     // Replacing an entry may drop the last other reference to the object while later entries
@@ -524,15 +525,65 @@ class SelfContainer {
     return instance;
   }
 
-  int64_t nextId;
+  FObjectIdSource ids;
   // Keyed by identity; holds one reference to each object and to its instance.
   std::unordered_map<const CmObject*, CmObject*> instances{50};
 };
+
+void collectIdsOf(CmObject* object, std::unordered_set<int64_t>& ids, int32_t depth) {
+  if (!object || depth > FAttributes::kMaxDepth) return;
+  if (IXmlObject* placeholder = IXmlObject::of(object)) {
+    ids.insert(placeholder->getId());
+    if (FAttributes* nested = placeholder->getAttributes()) collectIdsIn(*nested, ids, depth + 1);
+  } else if (object->isKindOf("FAttributes")) {
+    collectIdsIn(*static_cast<FAttributes*>(object), ids, depth + 1);
+  } else if (object->isKindOf("FSubList")) {
+    const auto* list = static_cast<FSubList*>(object);
+    for (int32_t k = 0; k < list->getCount(); ++k) collectIdsIn(*list->at(k), ids, depth + 1);
+  } else if (object->isKindOf("FObjectList")) {
+    const auto* list = static_cast<FObjectList*>(object);
+    for (int32_t k = 0; k < list->getCount(); ++k) collectIdsOf(list->at(k), ids, depth + 1);
+  }
+}
+
+void collectIdsIn(const FAttributes& set, std::unordered_set<int64_t>& ids, int32_t depth) {
+  if (depth > FAttributes::kMaxDepth) return;
+  for (int32_t i = 0; i < set.countAttributes(); ++i) collectIdsOf(set.attributeAt(i)->getObject(), ids, depth);
+}
 }  // namespace
 
 int64_t FAttributes::highestPlaceholderId() const { return highestIdIn(*this, 0); }
 
+void FAttributes::collectPlaceholderIds(std::unordered_set<int64_t>& ids) const { collectIdsIn(*this, ids, 0); }
+
+FObjectIdSource::FObjectIdSource(const FAttributes& tree) : tree(tree) {
+  const int64_t highest = tree.highestPlaceholderId();
+  if (highest < INT64_MAX) {
+    candidate = highest > 0 ? highest + 1 : 1;
+  } else {
+    wrapped = true;
+    tree.collectPlaceholderIds(used);
+  }
+}
+
+int64_t FObjectIdSource::next() {
+  if (!wrapped) {
+    const int64_t id = candidate;
+    if (candidate < INT64_MAX) {
+      ++candidate;
+    } else {
+      wrapped = true;
+      tree.collectPlaceholderIds(used);
+      used.insert(id);
+      candidate = 1;
+    }
+    return id;
+  }
+  while (used.count(candidate) != 0) ++candidate;
+  return candidate++;
+}
+
 bool FAttributes::makeSelfContained() {
-  SelfContainer maker(highestPlaceholderId() + 1);
+  SelfContainer maker(*this);
   return maker.makeSet(*this, 0);
 }

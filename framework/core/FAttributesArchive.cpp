@@ -14,6 +14,7 @@
 #include "framework/core/FAttrList.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
+#include "framework/core/FPlaceholderLinks.h"
 #include "framework/core/FStream.h"
 #include "framework/core/IBinaryBlock.h"
 #include "framework/core/IXmlObject.h"
@@ -41,7 +42,7 @@ constexpr int32_t kMaxName = 50000;
 
 class Writer {
  public:
-  Writer(FStream& stream, int64_t firstId) : stream(stream), nextId(firstId) {}
+  Writer(FStream& stream, const FAttributes& tree) : stream(stream), ids(tree) {}
 
   bool writeEntries(const FAttributes& set, int32_t depth) {
     if (depth > FAttributes::kMaxDepth) return false;
@@ -128,7 +129,7 @@ class Writer {
     if (IXmlObject* placeholder = IXmlObject::of(&object)) return writePlaceholder(object, *placeholder, depth);
     auto known = liveIds.find(&object);
     if (known != liveIds.end()) return writeReference(known->second);
-    const int64_t id = nextId++;
+    const int64_t id = ids.next();
     liveIds.emplace(&object, id);
     CmRef<FAttributes> stored(new (std::nothrow) FAttributes);
     if (!stored || !object.storeAttributes(*stored)) return false;
@@ -169,7 +170,7 @@ class Writer {
   }
 
   FStream& stream;
-  int64_t nextId;
+  FObjectIdSource ids;
   std::unordered_map<const CmObject*, int64_t> liveIds{50};
   std::unordered_set<int64_t> placeholderIds{50};
 };
@@ -181,7 +182,7 @@ class Reader {
   Reader(FStream& stream, FBinaryArchive& archive) : stream(stream), archive(archive) {}
   ~Reader() {
     for (auto& known : instances) known.second->release();
-    for (CmObject* reference : pending) reference->release();
+    for (const Pending& entry : pending) entry.reference->release();
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -199,9 +200,12 @@ class Reader {
   // Every reference takes its instance; one without instance fails the read.
   bool resolveReferences() {
     IXmlObjectFactory* factory = getXmlObjectFactory();
-    for (CmObject* reference : pending) {
-      auto found = instances.find(IXmlObject::of(reference)->getId());
-      if (found == instances.end() || !factory->setTarget(reference, found->second)) return false;
+    for (const Pending& entry : pending) {
+      const int64_t id = IXmlObject::of(entry.reference)->getId();
+      auto found = instances.find(id);
+      if (found == instances.end() ||
+          !factory->setTarget(entry.reference, found->second, links.observesOnly(entry.owner, id)))
+        return false;
     }
     return true;
   }
@@ -380,9 +384,14 @@ class Reader {
       return nullptr;
     className = className.c_str();  // drops the terminator
     CmRef<FAttributes> stored(new (std::nothrow) FAttributes);
-    if (!stored || !readEntries(*stored, depth + 1)) return nullptr;
+    if (!stored) return nullptr;
+    links.enter(static_cast<int64_t>(id));
+    const bool read = readEntries(*stored, depth + 1);
+    links.leave();
+    if (!read) return nullptr;
     CmObject* instance = factory->newInstance(static_cast<int64_t>(id), className.c_str(), stored.get());
     if (!instance) return nullptr;
+    links.holdNested(static_cast<int64_t>(id));
     if (instances.find(static_cast<int64_t>(id)) == instances.end()) {
       instance->addRef();
       instances.emplace(static_cast<int64_t>(id), instance);
@@ -397,7 +406,7 @@ class Reader {
     CmObject* reference = factory->newReference(static_cast<int64_t>(id));
     if (!reference) return nullptr;
     reference->addRef();
-    pending.push_back(reference);
+    pending.push_back({reference, links.currentOwner()});
     return reference;
   }
 
@@ -510,14 +519,19 @@ class Reader {
   FStream& stream;
   FBinaryArchive& archive;
   std::unordered_map<int64_t, CmObject*> instances{50};  // one reference each
-  std::vector<CmObject*> pending;                        // one reference each
+  struct Pending {
+    CmObject* reference;  // one reference
+    int64_t owner;        // the innermost instance whose attributes hold it; 0 for none
+  };
+  std::vector<Pending> pending;
+  FPlaceholderLinks links;
 };
 }  // namespace
 
 bool FAttributes::storeToArchive(FBinaryArchive& archive) const {
   FStream* stream = archive.getStream();
   if (!stream) return false;
-  Writer writer(*stream, highestPlaceholderId() + 1);
+  Writer writer(*stream, *this);
   return writer.writeEntries(*this, 0);
 }
 

@@ -35,8 +35,9 @@ class IXmlObjectFactory {
   virtual CmObject* newInstance(int64_t id, const char* className, FAttributes* attributes) = 0;
   // A new unresolved FXmlReference (one reference for the caller).
   virtual CmObject* newReference(int64_t id) = 0;
-  // Points a reference made by newReference at an instance, adding a reference to it.
-  virtual bool setTarget(CmObject* reference, CmObject* instance) = 0;
+  // Points a reference made by newReference at an instance, adding a reference to it unless it
+  // only observes the instance (a back-reference that would close a ring).
+  virtual bool setTarget(CmObject* reference, CmObject* instance, bool observeOnly = false) = 0;
 
  protected:
   ~IXmlObjectFactory() = default;

@@ -80,26 +80,9 @@ bool FXmlAttributeReader::read(const char* rootName) {
     const int64_t id = entry.reference->getId();
     auto found = instances.find(id);
     if (found == instances.end()) continue;
-    const bool weak = entry.owner != 0 && reaches(id, entry.owner);
-    entry.reference->setTarget(found->second.get(), weak);
-    if (!weak && entry.owner != 0) holds[entry.owner].push_back(id);
+    entry.reference->setTarget(found->second.get(), links.observesOnly(entry.owner, id));
   }
   return true;
-}
-
-bool FXmlAttributeReader::reaches(int64_t from, int64_t to) const {
-  std::vector<int64_t> stack{from};
-  std::unordered_map<int64_t, bool> seen;
-  while (!stack.empty()) {
-    const int64_t id = stack.back();
-    stack.pop_back();
-    if (id == to) return true;
-    if (seen[id]) continue;
-    seen[id] = true;
-    auto held = holds.find(id);
-    if (held != holds.end()) stack.insert(stack.end(), held->second.begin(), held->second.end());
-  }
-  return false;
 }
 
 FAttributes* FXmlAttributeReader::targetOf(const Frame& frame) const {
@@ -120,7 +103,7 @@ bool FXmlAttributeReader::readNested(Frame& frame, bool isEmpty) {
 
 FXmlReference* FXmlAttributeReader::newReference(int64_t id) {
   FXmlReference* reference = new (std::nothrow) FXmlReference(id);
-  if (reference) pending.push_back({CmRef<FXmlReference>::share(reference), owners.empty() ? 0 : owners.back()});
+  if (reference) pending.push_back({CmRef<FXmlReference>::share(reference), links.currentOwner()});
   return reference;
 }
 
@@ -272,14 +255,14 @@ bool FXmlAttributeReader::readObject(const FXmlAttributeList& attributes, Frame&
   Frame nested;
   nested.kind = kObjectFrame;
   nested.set = set.get();
-  owners.push_back(id);
+  links.enter(id);
   const bool read = readNested(nested, isEmpty);
-  owners.pop_back();
+  links.leave();
   if (!read || instances.count(id) != 0) return false;
   CmRef<FXmlInstance> instance(new (std::nothrow) FXmlInstance(id, className.c_str(), set.get()));
   if (!instance) return false;
   instances.emplace(id, instance);
-  if (!owners.empty()) holds[owners.back()].push_back(id);
+  links.holdNested(id);
   if (target && hasName) return target->setObject(entryName.c_str(), instance.detach(), FAttributes::kOwned);
   if (toList) return appendToList(frame, instance.detach());
   return true;

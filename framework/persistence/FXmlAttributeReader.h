@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/CmObject.h"
+#include "framework/core/FPlaceholderLinks.h"
 #include "framework/persistence/FXmlParser.h"
 
 class FAttributes;
@@ -48,8 +49,6 @@ class FXmlAttributeReader : public FXmlParser {
   FXmlReference* newReference(int64_t id);  // pending, one reference for the caller
   bool appendToList(Frame& frame, CmObject* object);  // takes the reference
 
-  // Whether `to` is reachable from `from` over what the instances hold.
-  bool reaches(int64_t from, int64_t to) const;
 
   struct Pending {
     CmRef<FXmlReference> reference;
@@ -61,7 +60,5 @@ class FXmlAttributeReader : public FXmlParser {
   int32_t nesting = 0;
   std::unordered_map<int64_t, CmRef<FXmlInstance>> instances;
   std::vector<Pending> pending;
-  std::vector<int64_t> owners;  // ids of the instances being read, innermost last
-  // Instance id to the ids its attributes hold, as instances and as resolved strong references.
-  std::unordered_map<int64_t, std::vector<int64_t>> holds;
+  FPlaceholderLinks links;
 };

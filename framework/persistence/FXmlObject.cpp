@@ -34,11 +34,11 @@ class PlaceholderFactory final : public IXmlObjectFactory {
     return new (std::nothrow) FXmlInstance(id, className, attributes);
   }
   CmObject* newReference(int64_t id) override { return new (std::nothrow) FXmlReference(id); }
-  bool setTarget(CmObject* reference, CmObject* instance) override {
+  bool setTarget(CmObject* reference, CmObject* instance, bool observeOnly) override {
     FXmlReference* ref = dynamic_cast<FXmlReference*>(reference);
     FXmlInstance* target = instance ? dynamic_cast<FXmlInstance*>(instance) : nullptr;
     if (!ref || (instance && !target)) return false;
-    ref->setTarget(target);
+    ref->setTarget(target, observeOnly);
     return true;
   }
 };

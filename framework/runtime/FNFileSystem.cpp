@@ -105,6 +105,10 @@ FNFileSystem::~FNFileSystem() {
 
 FNFileSystem* FNFileSystem::instance() { return theInstance; }
 
+int32_t FNFileSystem::incrementRefCount() { return this == theInstance ? 1 : CmObject::incrementRefCount(); }
+
+int32_t FNFileSystem::decrementRefCount() { return this == theInstance ? 1 : CmObject::decrementRefCount(); }
+
 std::string FNFileSystem::nativeText(const FPath& path) {
   CmCharString text = path.fullText();
   std::string out = text.text();

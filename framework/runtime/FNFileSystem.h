@@ -64,10 +64,14 @@ class FNFileSystem : public FFileSystem, public IFileSystem {
   // The process's file system; every other part calls through it.
   static FNFileSystem* instance();
 
-  // Lives as long as the library.
+  // The process's file system lives as long as the library; any other one (made by name, read
+  // from an archive) counts its references like every object. Containers count through these
+  // two, not through the COM face, so the exception must sit here.
   HRESULT queryInterface(const GUID& iid, void** object) override;
-  uint32_t addRef() override { return 1; }
-  uint32_t release() override { return 1; }
+  uint32_t addRef() override { return CmObject::addRef(); }
+  uint32_t release() override { return CmObject::release(); }
+  int32_t incrementRefCount() override;
+  int32_t decrementRefCount() override;
 
   // IFileSystem. The dialogs answer 1: this build has no dialog layer.
   HRESULT fsCreateFile(IUnknown* path, int32_t flags, IByteStream** stream) override;

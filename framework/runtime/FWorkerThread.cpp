@@ -20,7 +20,7 @@ int32_t FWorkerBase::run() {
   runLoop();
   bool deleteSelf = false;
   {
-    FScopedLock hold(guard);
+    FScopedLock hold(guard());
     runEnded = true;
     deleteSelf = orphaned;
   }
@@ -31,7 +31,7 @@ int32_t FWorkerBase::run() {
 void FWorkerBase::terminate() {
   bool started = false;
   {
-    FScopedLock hold(guard);
+    FScopedLock hold(guard());
     stop.store(true, std::memory_order_release);
     paused.store(false, std::memory_order_release);
     dropQueuedJobs();
@@ -39,7 +39,7 @@ void FWorkerBase::terminate() {
   }
   wakeForStop();
   if (started && !waitForEnd(kTerminateWaitMilliseconds)) {
-    FScopedLock hold(guard);
+    FScopedLock hold(guard());
     if (!runEnded) {
       std::fprintf(stderr, "FWorkerThread \"%s\": the running job did not stop in time; detached\n",
                    name.c_str());
@@ -55,7 +55,7 @@ void FWorkerBase::terminate() {
 // ---- FWorkerThread ----
 
 FWorkerThread::FWorkerThread(const char* workerName, int32_t priorityLevel)
-    : FWorkerBase(workerName, queue.getLock()), level(priorityLevel) {
+    : FWorkerBase(workerName), level(priorityLevel) {
   FWorkerThread* none = nullptr;
   defaultWorkerThread.compare_exchange_strong(none, this);
 }
@@ -78,7 +78,7 @@ bool FWorkerThread::enqueue(FWorkerJob* job, int32_t argument, bool first) {
   auto* record = new (std::nothrow) JobRecord{job, argument};
   if (!record) return false;
   {
-    FScopedLock hold(guard);
+    FScopedLock hold(guard());
     const auto value = reinterpret_cast<CmRingValue>(record);
     if (first)
       queue.pushFront(value);
@@ -106,7 +106,7 @@ void FWorkerThread::resume() {
 }
 
 void FWorkerThread::cancelCurrent(bool release) {
-  FScopedLock hold(guard);
+  FScopedLock hold(guard());
   if (!current) return;
   current->job->cancel();
   // The job is still executing: it is released (or rerun) only after it returns.
@@ -134,7 +134,7 @@ void FWorkerThread::runLoop() {
   while (!stopping()) {
     JobRecord* record = nullptr;
     {
-      FScopedLock hold(guard);
+      FScopedLock hold(guard());
       record = reinterpret_cast<JobRecord*>(queue.popFront());
       current = record;
     }
@@ -144,7 +144,7 @@ void FWorkerThread::runLoop() {
     }
     record->job->execute(record->argument);
     {
-      FScopedLock hold(guard);
+      FScopedLock hold(guard());
       if (current == record) {
         finish(record);
         current = nullptr;
@@ -159,7 +159,7 @@ void FWorkerThread::runLoop() {
 
 // ---- FOwnerWorkerThread ----
 
-FOwnerWorkerThread::FOwnerWorkerThread(const char* workerName) : FWorkerBase(workerName, lock) {}
+FOwnerWorkerThread::FOwnerWorkerThread(const char* workerName) : FWorkerBase(workerName) {}
 
 FOwnerWorkerThread::~FOwnerWorkerThread() { dropQueue(); }
 

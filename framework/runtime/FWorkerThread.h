@@ -48,7 +48,7 @@ class FWorkerBase : public FThread, public IWorker {
   bool isPaused() const { return paused.load(std::memory_order_acquire); }
 
  protected:
-  FWorkerBase(const char* workerName, FLock& guard) : name(workerName ? workerName : ""), guard(guard) {}
+  explicit FWorkerBase(const char* workerName) : name(workerName ? workerName : "") {}
   ~FWorkerBase() override = default;
 
   // Starts the thread on the first post only. Caller holds the guard.
@@ -60,8 +60,11 @@ class FWorkerBase : public FThread, public IWorker {
   int32_t run() final;
   virtual void runLoop() = 0;
 
+  // The lock that guards the queue and the running job. A function, not a stored reference:
+  // the lock is a member of the derived worker, which does not exist yet while the base is built.
+  virtual FLock& guard() = 0;
+
   std::string name;
-  FLock& guard;
   std::atomic<bool> paused{false};
 
  private:
@@ -89,6 +92,7 @@ class FWorkerThread : public FWorkerBase {
   int32_t queuedCount() { return queue.count(); }
 
  protected:
+  FLock& guard() override { return queue.getLock(); }
   void dropQueuedJobs() override;
   void wakeForStop() override;
   void runLoop() override;
@@ -128,6 +132,7 @@ class FOwnerWorkerThread : public FWorkerBase {
   int32_t queuedCount();
 
  protected:
+  FLock& guard() override { return lock; }
   void dropQueuedJobs() override;
   void wakeForStop() override;
   void runLoop() override;

@@ -189,6 +189,54 @@ TEST(BinaryAttributeStream, ObjectListsCarryInstancesAndReferences) {
   EXPECT_EQ(first.get(), second.get());
 }
 
+// An instance whose own attributes refer back to it forms a ring that reference counting alone
+// would never free; the leak checker at exit sees it if the back-reference holds its target.
+TEST(BinaryAttributeStream, BackReferencesToAnEnclosingInstanceResolveWithoutARing) {
+  testing_support::TestPlaceholderFactory factory;
+  auto bytes = Bytes().s32(1).name("a").s16(2).s16(20).name("Counter").i64(1).s32(2);
+  bytes.name("count").s16(1).i64(3).name("self").s16(2).s16(21).i64(1);
+  {
+    FAttributes back;
+    ASSERT_TRUE(load(bytes.out, back));
+    // The raw entries: getObject would make the objects the placeholders stand for.
+    CmObject* instance = back.attributeAt(0)->getObject();
+    ASSERT_TRUE(IXmlObject::of(instance));
+    FAttributes* stored = IXmlObject::of(instance)->getAttributes();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->countAttributes(), 2);
+    auto* self = dynamic_cast<testing_support::TestReference*>(stored->attributeAt(1)->getObject());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->getTarget(), instance);
+  }
+}
+
+// A document read from outside may carry placeholder ids at the very top of the range; live
+// objects written beside them still get ids of their own.
+TEST(BinaryAttributeStream, LiveObjectsBesideTheHighestPossibleIdStayDistinct) {
+  testing_support::TestPlaceholderFactory factory;
+  FAttributes stored;
+  stored.setInt64("count", 5);
+  CmRef<CmObject> top(factory.newInstance(INT64_MAX, "Counter", &stored));
+  CmRef<CmObject> one(factory.newInstance(1, "Counter", &stored));
+  Counter a(7), b(8);
+  FAttributes set;
+  set.setObject("top", top.get(), FAttributes::kBorrowed);
+  set.setObject("one", one.get(), FAttributes::kBorrowed);
+  set.setObject("a", &a, FAttributes::kBorrowed);
+  set.setObject("b", &b, FAttributes::kBorrowed);
+  FAttributes back;
+  ASSERT_TRUE(load(store(set), back));
+  const std::pair<const char*, int64_t> expected[] = {{"top", 5}, {"one", 5}, {"a", 7}, {"b", 8}};
+  for (const auto& [name, count] : expected) {
+    CmRef<CmObject> object(back.getObject(name, "Counter"));
+    ASSERT_TRUE(object) << name;
+    EXPECT_EQ(static_cast<Counter*>(object.get())->count, count) << name;
+  }
+  CmRef<CmObject> first(back.getObject("a", "Counter"));
+  CmRef<CmObject> second(back.getObject("b", "Counter"));
+  EXPECT_NE(first.get(), second.get());
+}
+
 TEST(BinaryAttributeStream, HostileInputFailsCleanly) {
   testing_support::TestPlaceholderFactory factory;
   FAttributes set;

@@ -54,7 +54,9 @@ class TestInstance : public TestPlaceholder {
 class TestReference : public TestPlaceholder {
  public:
   explicit TestReference(int64_t id) : TestPlaceholder(id) {}
-  ~TestReference() override { cmRelease(target); }
+  ~TestReference() override {
+    if (!observing) cmRelease(target);
+  }
   bool isKindOf(const char* name) const override {
     return cm::nameEquals(name, "FXmlReference") || TestPlaceholder::isKindOf(name);
   }
@@ -63,15 +65,17 @@ class TestReference : public TestPlaceholder {
   const char* getInstanceClassName() const override {
     return target ? IXmlObject::of(target)->getInstanceClassName() : nullptr;
   }
-  void setTarget(CmObject* instance) {
-    if (instance) instance->addRef();
-    cmRelease(target);
+  void setTarget(CmObject* instance, bool observeOnly = false) {
+    if (instance && !observeOnly) instance->addRef();
+    if (!observing) cmRelease(target);
     target = instance;
+    observing = observeOnly;
   }
   CmObject* getTarget() const { return target; }
 
  private:
   CmObject* target = nullptr;
+  bool observing = false;
 };
 
 class TestPlaceholderFactory : public IXmlObjectFactory {
@@ -85,10 +89,10 @@ class TestPlaceholderFactory : public IXmlObjectFactory {
     return new (std::nothrow) TestInstance(id, className, attributes);
   }
   CmObject* newReference(int64_t id) override { return new (std::nothrow) TestReference(id); }
-  bool setTarget(CmObject* reference, CmObject* instance) override {
+  bool setTarget(CmObject* reference, CmObject* instance, bool observeOnly) override {
     auto* typed = dynamic_cast<TestReference*>(reference);
     if (!typed || !IXmlObject::of(instance)) return false;
-    typed->setTarget(instance);
+    typed->setTarget(instance, observeOnly);
     return true;
   }
 

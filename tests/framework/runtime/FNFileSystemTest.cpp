@@ -46,6 +46,27 @@ TEST_F(FileSystemTest, TheGlobalFileSystemExistsAndIsNotCounted) {
   EXPECT_EQ(fs.addRef(), 1u);
   EXPECT_EQ(fs.release(), 1u);
   EXPECT_TRUE(fs.isKindOf("FFileSystem"));
+  // Containers count through the object's own counter, not the COM face.
+  CmArray holder;
+  holder.setOwnership(kCmShared);
+  ASSERT_TRUE(holder.append(&fs));
+  holder.removeAll();
+  EXPECT_EQ(FNFileSystem::instance(), &fs);
+  EXPECT_TRUE(fs.isKindOf("FFileSystem"));
+}
+
+// One made by name (as an archive reader does) is an ordinary counted object.
+TEST_F(FileSystemTest, AnotherFileSystemIsCountedLikeAnyObject) {
+  CmObject* other = ClassRegistry::createByName("FNFileSystem");
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, static_cast<CmObject*>(FNFileSystem::instance()));
+  CmArray holder;
+  holder.setOwnership(kCmShared);
+  ASSERT_TRUE(holder.append(other));
+  EXPECT_EQ(other->addRef(), 3u);
+  EXPECT_EQ(other->release(), 2u);
+  holder.removeAll();
+  EXPECT_EQ(other->release(), 0u);
 }
 
 TEST_F(FileSystemTest, ErrnoMapsThroughWindowsNumbersToFrameworkCodes) {
