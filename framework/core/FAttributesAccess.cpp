@@ -372,46 +372,43 @@ bool FAttributes::restoreAdditionalIdAttributes(FIDAttributeTable& table, const 
 // --- Self-contained copies -----------------------------------------------------------------
 
 namespace {
-int64_t highestIdIn(const FAttributes& set, int32_t depth);
-void collectIdsIn(const FAttributes& set, std::unordered_set<int64_t>& ids, int32_t depth);
+// Visits every placeholder id in a tree. Each set is walked once: references lend their
+// target's attributes, so a document that refers to one instance many times would otherwise
+// be walked once per path through it.
+class PlaceholderWalk {
+ public:
+  template <class Visit>
+  static void run(const FAttributes& tree, Visit&& visit) {
+    PlaceholderWalk walk;
+    walk.inSet(tree, 0, visit);
+  }
 
-int64_t highestIdOf(CmObject* object, int32_t depth) {
-  if (!object || depth > FAttributes::kMaxDepth) return 0;
-  if (IXmlObject* placeholder = IXmlObject::of(object)) {
-    int64_t highest = placeholder->getId();
-    if (FAttributes* nested = placeholder->getAttributes()) {
-      const int64_t inner = highestIdIn(*nested, depth + 1);
-      if (inner > highest) highest = inner;
-    }
-    return highest;
+ private:
+  template <class Visit>
+  void inSet(const FAttributes& set, int32_t depth, Visit& visit) {
+    if (depth > FAttributes::kMaxDepth || !seen.insert(&set).second) return;
+    for (int32_t i = 0; i < set.countAttributes(); ++i) inObject(set.attributeAt(i)->getObject(), depth, visit);
   }
-  int64_t highest = 0;
-  if (object->isKindOf("FAttributes")) return highestIdIn(*static_cast<FAttributes*>(object), depth + 1);
-  if (object->isKindOf("FSubList")) {
-    const auto* list = static_cast<FSubList*>(object);
-    for (int32_t k = 0; k < list->getCount(); ++k) {
-      const int64_t inner = highestIdIn(*list->at(k), depth + 1);
-      if (inner > highest) highest = inner;
-    }
-  } else if (object->isKindOf("FObjectList")) {
-    const auto* list = static_cast<FObjectList*>(object);
-    for (int32_t k = 0; k < list->getCount(); ++k) {
-      const int64_t inner = highestIdOf(list->at(k), depth + 1);
-      if (inner > highest) highest = inner;
-    }
-  }
-  return highest;
-}
 
-int64_t highestIdIn(const FAttributes& set, int32_t depth) {
-  int64_t highest = 0;
-  if (depth > FAttributes::kMaxDepth) return 0;
-  for (int32_t i = 0; i < set.countAttributes(); ++i) {
-    const int64_t inner = highestIdOf(set.attributeAt(i)->getObject(), depth);
-    if (inner > highest) highest = inner;
+  template <class Visit>
+  void inObject(CmObject* object, int32_t depth, Visit& visit) {
+    if (!object || depth > FAttributes::kMaxDepth) return;
+    if (IXmlObject* placeholder = IXmlObject::of(object)) {
+      visit(placeholder->getId());
+      if (FAttributes* nested = placeholder->getAttributes()) inSet(*nested, depth + 1, visit);
+    } else if (object->isKindOf("FAttributes")) {
+      inSet(*static_cast<FAttributes*>(object), depth + 1, visit);
+    } else if (object->isKindOf("FSubList")) {
+      const auto* list = static_cast<FSubList*>(object);
+      for (int32_t k = 0; k < list->getCount(); ++k) inSet(*list->at(k), depth + 1, visit);
+    } else if (object->isKindOf("FObjectList")) {
+      const auto* list = static_cast<FObjectList*>(object);
+      for (int32_t k = 0; k < list->getCount(); ++k) inObject(list->at(k), depth + 1, visit);
+    }
   }
-  return highest;
-}
+
+  std::unordered_set<const FAttributes*> seen;
+};
 
 const char* storedClassName(const CmObject& object) {
   const ClassInfo* info = object.getClassInfo();
@@ -530,31 +527,19 @@ class SelfContainer {
   std::unordered_map<const CmObject*, CmObject*> instances{50};
 };
 
-void collectIdsOf(CmObject* object, std::unordered_set<int64_t>& ids, int32_t depth) {
-  if (!object || depth > FAttributes::kMaxDepth) return;
-  if (IXmlObject* placeholder = IXmlObject::of(object)) {
-    ids.insert(placeholder->getId());
-    if (FAttributes* nested = placeholder->getAttributes()) collectIdsIn(*nested, ids, depth + 1);
-  } else if (object->isKindOf("FAttributes")) {
-    collectIdsIn(*static_cast<FAttributes*>(object), ids, depth + 1);
-  } else if (object->isKindOf("FSubList")) {
-    const auto* list = static_cast<FSubList*>(object);
-    for (int32_t k = 0; k < list->getCount(); ++k) collectIdsIn(*list->at(k), ids, depth + 1);
-  } else if (object->isKindOf("FObjectList")) {
-    const auto* list = static_cast<FObjectList*>(object);
-    for (int32_t k = 0; k < list->getCount(); ++k) collectIdsOf(list->at(k), ids, depth + 1);
-  }
-}
-
-void collectIdsIn(const FAttributes& set, std::unordered_set<int64_t>& ids, int32_t depth) {
-  if (depth > FAttributes::kMaxDepth) return;
-  for (int32_t i = 0; i < set.countAttributes(); ++i) collectIdsOf(set.attributeAt(i)->getObject(), ids, depth);
-}
 }  // namespace
 
-int64_t FAttributes::highestPlaceholderId() const { return highestIdIn(*this, 0); }
+int64_t FAttributes::highestPlaceholderId() const {
+  int64_t highest = 0;
+  PlaceholderWalk::run(*this, [&highest](int64_t id) {
+    if (id > highest) highest = id;
+  });
+  return highest;
+}
 
-void FAttributes::collectPlaceholderIds(std::unordered_set<int64_t>& ids) const { collectIdsIn(*this, ids, 0); }
+void FAttributes::collectPlaceholderIds(std::unordered_set<int64_t>& ids) const {
+  PlaceholderWalk::run(*this, [&ids](int64_t id) { ids.insert(id); });
+}
 
 FObjectIdSource::FObjectIdSource(const FAttributes& tree) : tree(tree) {
   const int64_t highest = tree.highestPlaceholderId();

@@ -13,7 +13,11 @@ FXmlInstance::FXmlInstance(int64_t id, const char* className, FAttributes* attri
 }
 
 FXmlInstance::FXmlInstance(const FXmlInstance& other)
-    : FXmlObject(other), object(other.object), attributes(other.attributes), className(other.className) {
+    : FXmlObject(other),
+      object(other.object),
+      attributes(other.attributes),
+      className(other.className),
+      unmade(other.unmade) {
   if (object) object->addRef();
   if (attributes) attributes->addRef();
 }
@@ -44,10 +48,10 @@ void FXmlInstance::setObject(CmObject* adopted) {
 
 CmObject* FXmlInstance::getObjectOfKind(const char* baseClass) {
   if (object || !attributes) return object && (!baseClass || object->isKindOf(baseClass)) ? object : nullptr;
-  if (creating) return nullptr;
+  if (creating || unmade) return nullptr;
   const ClassInfo* record = ClassRegistry::find(className.text());
   if (!record || !record->creator) {
-    cmRelease(attributes);
+    unmade = true;
     return nullptr;
   }
   // An alias record has no ancestry of its own; its objects are checked once made.
@@ -61,6 +65,10 @@ CmObject* FXmlInstance::getObjectOfKind(const char* baseClass) {
   creating = true;
   if (made && !made->loadAttributes(*attributes)) cmRelease(made);
   creating = false;
+  if (!made) {
+    unmade = true;
+    return nullptr;
+  }
   object = made;
   cmRelease(attributes);
   return object;

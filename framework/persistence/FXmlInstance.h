@@ -20,14 +20,15 @@ class FXmlInstance : public FXmlObject {
   ~FXmlInstance() override;
 
   // The created object (no reference added). The first call creates it through the class registry
-  // and lets it load the stored attributes; the attributes are given up whether that worked or not,
-  // so a failed creation is not retried.
+  // and lets it load the stored attributes, which are then given up. A failed creation is not
+  // retried; it keeps the attributes, so a document saved again still carries the object (a class
+  // this build does not know, or one that refused what a newer build stored).
   CmObject* getObject() override { return getObjectOfKind(nullptr); }
   // As getObject, but only a registered class that is a kind of `baseClass` (null: any) is ever
   // created; a class of another kind is refused without being constructed and the instance stays
   // as it was. A reference cycle in the stored attributes meets null instead of recursing.
   CmObject* getObjectOfKind(const char* baseClass);
-  // Null once the object was made.
+  // Null once the object was made; kept when it could not be made.
   FAttributes* getAttributes() override { return attributes; }
   const char* getInstanceClassName() const override { return className.text(); }
   const CmStr& getClassNameText() const { return className; }
@@ -45,4 +46,5 @@ class FXmlInstance : public FXmlObject {
   FAttributes* attributes = nullptr;
   CmCharString className;
   bool creating = false;
+  bool unmade = false;  // creation was tried and failed
 };

@@ -490,3 +490,29 @@ TEST(FAttributesPlaceholders, SnapshotFailsWhenAnObjectRefuses) {
 }
 
 }  // namespace
+
+// Forty levels of instances, each referring twice to the next: 2^40 paths, forty sets. Walking
+// for ids must visit each set once or it never ends.
+TEST(FAttributesPlaceholders, IdsOfSharedInstancesAreFoundByVisitingEachSetOnce) {
+  testing_support::TestPlaceholderFactory factory;
+  constexpr int kLevels = 40;
+  CmRef<CmObject> next;
+  for (int level = kLevels; level >= 1; --level) {
+    CmRef<FAttributes> stored(new FAttributes);
+    if (next) {
+      for (const char* name : {"a", "b"}) {
+        CmRef<CmObject> reference(factory.newReference(level + 1));
+        ASSERT_TRUE(factory.setTarget(reference.get(), next.get(), false));
+        stored->setObject(name, reference.detach(), FAttributes::kOwned);
+      }
+    }
+    next = CmRef<CmObject>(factory.newInstance(level == 1 ? 1000 : level, "Nothing", stored.get()));
+  }
+  FAttributes top;
+  top.setObject("x", next.get(), FAttributes::kBorrowed);
+  top.setObject("y", next.get(), FAttributes::kBorrowed);
+  EXPECT_EQ(top.highestPlaceholderId(), 1000);
+  std::unordered_set<int64_t> ids;
+  top.collectPlaceholderIds(ids);
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kLevels));
+}

@@ -434,12 +434,30 @@ TEST(FXmlArchive, InstancesOnlyMakeRegisteredClassesOfTheAskedKind) {
   EXPECT_NE(wrongKind->getAttributes(), nullptr);  // refused before anything was made
   CmRef<FXmlInstance> unknown(new FXmlInstance(2, "NoSuchClass", stored.get()));
   EXPECT_EQ(unknown->getObject(), nullptr);
-  EXPECT_EQ(unknown->getAttributes(), nullptr);  // not retried
+  EXPECT_EQ(unknown->getObject(), nullptr);        // not retried
+  EXPECT_EQ(unknown->getAttributes(), stored.get());  // what was stored survives
   CmRef<FXmlInstance> right(new FXmlInstance(3, "XmlArchiveThing", stored.get()));
   CmObject* made = right->getObjectOfKind("CmObject");
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(static_cast<XmlArchiveThing*>(made)->value, 4);
   EXPECT_EQ(right->getObject(), made);
+}
+
+// A class this build does not know (written by a newer one, say) must not make the document
+// unsavable, nor lose the object, once something asked for it.
+TEST(FXmlArchive, AnUnknownClassSurvivesReadAskAndWriteAgain) {
+  const std::string document = lines({{0, "<R>"},
+                                      {1, "<obj class=\"NoSuchClass\" name=\"later\" ID=\"1\">"},
+                                      {2, "<int name=\"v\" value=\"9\"/>"},
+                                      {1, "</obj>"},
+                                      {1, "<int name=\"n\" value=\"1\"/>"},
+                                      {0, "</R>"}});
+  FAttributes set;
+  ASSERT_TRUE(readText(document, set));
+  EXPECT_EQ(set.getObject("later"), nullptr);
+  bool ok = false;
+  EXPECT_EQ(written(set, "R", &ok), document);
+  EXPECT_TRUE(ok);
 }
 
 TEST(FXmlArchive, FailuresEndTheSetBeingWritten) {
