@@ -1,5 +1,6 @@
 // AEffEditor: the editor operations the VST base layer forwards to. The
 // plug-in editor implements them; the base layer owns the attached editor.
+// The virtual operations keep the order of the published editor interface.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ class AEffEditor {
   explicit AEffEditor(AudioEffect* effect = nullptr) : effect(effect) {}
   virtual ~AEffEditor() = default;
 
+  virtual AudioEffect* getEffect() { return effect; }
   virtual bool getRect(ERect** rect) {
     *rect = nullptr;
     return false;
@@ -22,14 +24,12 @@ class AEffEditor {
     return false;
   }
   virtual void close() { systemWindow = nullptr; }
-  virtual bool isOpen() const { return systemWindow != nullptr; }
+  virtual bool isOpen() { return systemWindow != nullptr; }
   virtual void idle() {}
   virtual bool onKeyDown(VstKeyCode&) { return false; }
   virtual bool onKeyUp(VstKeyCode&) { return false; }
-  virtual bool onWheel(float) { return false; }
   virtual bool setKnobMode(int32_t) { return false; }
-
-  AudioEffect* getEffect() const { return effect; }
+  virtual bool onWheel(float) { return false; }
 
  protected:
   AudioEffect* effect;

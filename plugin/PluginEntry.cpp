@@ -5,10 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/FInitializer.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "framework/persistence/FZlibCompressor.h"
+#include "framework/runtime/FNPath.h"
 #include "plugin/AudioEffect.h"
 #include "plugin/SamplerPlayerPlugin.h"
+#include "plugin/VSTPluginApplication.h"
 #include "plugin/VSTPluginInfo.h"
 
 namespace {
@@ -27,6 +30,7 @@ struct LibraryState {
   const char* skinDefine = "";
   void* moduleHandle = nullptr;
   char modulePath[4096] = {};
+  VSTPluginApplication* application = nullptr;
 };
 
 LibraryState& library() {
@@ -34,7 +38,7 @@ LibraryState& library() {
   return state;
 }
 
-VSTPluginInfo& pluginInfo() {
+VSTPluginInfo& editionInfo() {
   static VSTPluginInfo info;
   return info;
 }
@@ -46,6 +50,14 @@ void storeModule(void* address) {
     lib.moduleHandle = info.dli_fbase;
     std::strncpy(lib.modulePath, info.dli_fname, sizeof(lib.modulePath) - 1);
   }
+}
+
+bool readPluginInfo(VSTPluginInfo& info) {
+  FNPath* module = getModulePath();
+  if (!module) return false;
+  FNPath folder(*module);
+  module->release();
+  return folder.ascend() && info.loadPluginInfo(folder);
 }
 }  // namespace
 
@@ -77,14 +89,16 @@ bool loadEditionConfiguration() {
   // Both guard themselves, so a host that also made them run first loses nothing.
   registerZlibCompressor();
   FResourceArchive::registerTypes();
-  VSTPluginInfo& info = pluginInfo();
-  bool read = info.load(getModulePath());
+  VSTPluginInfo& info = editionInfo();
+  const bool read = readPluginInfo(info);
+  info.loaded = read;
   if (read) {
     lib.editionFlags |= 1u;
     lib.uniqueId = info.uniqueID;
-    lib.productName = info.effectAppName ? info.effectAppName : "";
-    lib.skinDefine = info.skinDefine ? info.skinDefine : "";
-    if (info.helpFileName && *info.helpFileName) lib.helpFileName = info.helpFileName;
+    // The texts live in the process-wide info, which nothing changes after this.
+    lib.productName = info.effectAppName.text();
+    lib.skinDefine = info.skinDefine.text();
+    if (!info.helpFileName.isEmpty()) lib.helpFileName = info.helpFileName.text();
   } else {
     lib.editionFlags &= ~1u;
     lib.skinDefine = "retail";
@@ -101,18 +115,32 @@ void initializeLibrary() {
   // host) still finds its module here.
   attachModule(reinterpret_cast<void*>(&initializeLibrary));
   loadEditionConfiguration();
+  // The scheme, the skin event switch, the content file system, the icon list, the browser and
+  // the action processor take their places around the application once their subsystems exist.
+  lib.application = new (std::nothrow) VSTPluginApplication(lib.productName);
+  if (lib.application) lib.application->start();
   lib.contentSetName = "Varnix Content";
 }
 
 void terminateLibrary() {
   LibraryState& lib = library();
-  if (lib.libraryInitialized) lib.libraryInitialized = false;
+  if (!lib.libraryInitialized) {
+    // Loaded but never used: nothing of the start was made, and no hook may run later.
+    FPreInitializer::clearList();
+    FInitializer::clearList();
+    FPostInitializer::clearList();
+    FTerminator::clearList();
+    return;
+  }
+  // Destroying the application shuts the framework down, which runs the terminators.
+  cmRelease(lib.application);
+  lib.libraryInitialized = false;
 }
 
-const char* getModulePath() {
+FNPath* getModulePath() {
   LibraryState& lib = library();
   if (!lib.modulePath[0]) storeModule(reinterpret_cast<void*>(&getModulePath));
-  return lib.modulePath;
+  return new (std::nothrow) FNPath(lib.modulePath, FPath::kFile);
 }
 
 bool isLibraryInitialized() { return library().libraryInitialized; }
@@ -120,6 +148,12 @@ int32_t libraryInitializationRuns() { return library().initializationRuns; }
 uint32_t editionFlags() { return library().editionFlags; }
 int32_t pluginUniqueId() { return library().uniqueId; }
 const char* productName() { return library().productName; }
+const char* effectName() {
+  const VSTPluginInfo& info = editionInfo();
+  return info.loaded ? info.effectName.text() : library().productName;
+}
 const char* helpFileName() { return library().helpFileName; }
 const char* contentSetName() { return library().contentSetName; }
 const char* editionSkinDefine() { return library().skinDefine; }
+const VSTPluginInfo& pluginInfo() { return editionInfo(); }
+VSTPluginApplication* pluginApplication() { return library().application; }

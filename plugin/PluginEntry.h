@@ -7,6 +7,9 @@
 #include "plugin/VstTypes.h"
 
 class AudioEffect;
+class FNPath;
+class VSTPluginApplication;
+class VSTPluginInfo;
 
 // The steps of VSTPluginMain: a host answering 0 to audioMasterVersion gets null.
 AEffect* pluginEntry(audioMasterCallback audioMaster);
@@ -14,19 +17,31 @@ AEffect* pluginEntry(audioMasterCallback audioMaster);
 void attachModule(void* moduleAddress);
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster);
+// Once per process, from the constructor of the first plug-in object.
 void initializeLibrary();
+// At unload. Without an initialised library it only clears the start-up and shut-down hook
+// lists; the class registry goes with the module (see the exports), never here, since programs
+// that link the framework statically keep using theirs.
 void terminateLibrary();
+// Reads "vstpluginfo.xml" beside the library (or in a direct sub-folder) once per process.
 bool loadEditionConfiguration();
 
-// Full file name of this library (empty when unknown); static storage.
-const char* getModulePath();
+// A new path holding the full file name of this library (empty when unknown), for the caller to
+// release; null when memory runs out.
+FNPath* getModulePath();
 
 bool isLibraryInitialized();
 int32_t libraryInitializationRuns();
 uint32_t editionFlags();
 int32_t pluginUniqueId();
 const char* productName();
+// The info's effect name when the file was read, else the product name.
+const char* effectName();
 const char* helpFileName();
 const char* contentSetName();
 // The skin define the edition asked for ("retail" without a plug-in info file).
 const char* editionSkinDefine();
+// The process-wide plug-in info; filled by the edition configuration, read-only afterwards.
+const VSTPluginInfo& pluginInfo();
+// The application object, from library initialisation to termination; null otherwise.
+VSTPluginApplication* pluginApplication();

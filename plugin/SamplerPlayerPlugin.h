@@ -1,6 +1,7 @@
 // Stand-in until the instrument plug-in classes subsystem is built.
 // The smallest instrument the entry can hand out: one program, no parameters
-// announced, silent output.
+// announced, silent output; it carries the edition's identity and registers
+// with the application object as the real one does.
 #pragma once
 
 #include "plugin/AudioEffectX.h"
@@ -8,6 +9,9 @@
 class SamplerPlayerPlugin : public AudioEffectX {
  public:
   explicit SamplerPlayerPlugin(audioMasterCallback audioMaster);
+  ~SamplerPlayerPlugin() override;
 
   void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+  bool getEffectName(char* text) override;
+  bool getProductString(char* text) override;
 };

@@ -38,6 +38,9 @@ class UApplication : public CmObject {
   virtual const char* getName() const { return name.text(); }
   virtual const char* getVersion() const { return version.text(); }
   const char* getBuild() const { return build.text(); }
+  // The two further identity texts, set together by setVersion.
+  const char* getTextA() const { return version.text(); }
+  const char* getTextB() const { return build.text(); }
   void setVersion(const char* versionText, const char* buildText);
 
   UController* getController() const { return controller; }

@@ -72,7 +72,8 @@ FXmlAttributeReader::~FXmlAttributeReader() = default;
 bool FXmlAttributeReader::read(const char* rootName) {
   Frame frame;
   frame.rootName = rootName;
-  if (!parse(&frame) || openElementCount() != 0) return false;
+  // An empty stream, or one whose text ends before any element, holds no document at all.
+  if (!parse(&frame) || openElementCount() != 0 || (rootName && !rootSeen)) return false;
   // Back-references would otherwise close cycles (an object that refers to its container, or
   // two objects that refer to each other) that reference counting never frees; such a reference
   // only observes its target, which the other direction keeps alive.
@@ -136,7 +137,10 @@ bool FXmlAttributeReader::onStartElement(const char* name, const FXmlAttributeLi
   if (is(name, "rootObjects")) return true;
   if (is(name, "root")) return readRoot(attributes, isEmpty);
   if (frame.kind == kDocumentFrame) {
-    if (frame.rootName && is(name, frame.rootName)) return true;
+    if (frame.rootName && is(name, frame.rootName)) {
+      rootSeen = true;
+      return true;
+    }
     setErrorCode(kErrorMalformed);
   }
   return false;

@@ -58,6 +58,7 @@ class FXmlAttributeReader : public FXmlParser {
   FAttributes* document;
   FXmlArchive* archive;
   int32_t nesting = 0;
+  bool rootSeen = false;
   std::unordered_map<int64_t, CmRef<FXmlInstance>> instances;
   std::vector<Pending> pending;
   FPlaceholderLinks links;

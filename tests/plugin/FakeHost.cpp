@@ -43,6 +43,7 @@ intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr
     case audioMasterGetTime:
       return reinterpret_cast<intptr_t>(&timeInfo);
     case audioMasterSizeWindow:
+      if (!acceptSizeWindow) return 0;
       windowWidth = index;
       windowHeight = static_cast<int32_t>(value);
       return 1;

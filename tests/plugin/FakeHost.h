@@ -69,6 +69,7 @@ class FakeHost {
   std::string product = "Fake Host";
   int32_t vendorVersion = 1100;
   std::set<std::string> canDos{"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "sizeWindow"};
+  bool acceptSizeWindow = true;  // false: sizeWindow is refused and the window stays
   intptr_t sampleRate = 44100;
   intptr_t blockSize = 256;
 

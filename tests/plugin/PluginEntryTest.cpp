@@ -1,13 +1,26 @@
+// The library's entry and lifetime: in this process, in fresh child processes for the two kinds
+// of termination, and as the built library loaded from folders with and without an info file.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+
+#include "framework/app/UApplication.h"
+#include "framework/core/ClassInfo.h"
+#include "framework/core/FInitializer.h"
+#include "plugin/VSTPluginApplication.h"
+#include "plugin/VSTPluginInfo.h"
+#include "tests/common/TestFolders.h"
 
 #include "framework/runtime/FComponentRegistry.h"
 #include "framework/runtime/FFileType.h"
 #include "framework/runtime/FFileTypes.h"
+#include "framework/runtime/FNPath.h"
 #include "plugin/PluginEntry.h"
 #include "tests/plugin/FakeHost.h"
 
@@ -45,7 +58,25 @@ TEST(PluginEntry, EachCallMakesAnInstrumentAndTheLibraryStartsOnce) {
   EXPECT_STREQ(editionSkinDefine(), "retail");
   EXPECT_EQ(editionFlags() & 1u, 0u);
   EXPECT_STREQ(contentSetName(), "Varnix Content");
-  EXPECT_NE(std::string(getModulePath()), "");
+  EXPECT_FALSE(pluginInfo().loaded);
+  ASSERT_NE(pluginApplication(), nullptr);
+  EXPECT_STREQ(pluginApplication()->getName(), "VarnixPlayer");
+  // Without the file the effect name is the product name.
+  char name[kVstMaxProductStrLen] = {};
+  EXPECT_EQ(host.dispatch(first, effGetEffectName, 0, 0, name), 1);
+  EXPECT_STREQ(name, "VarnixPlayer");
+  EXPECT_EQ(host.dispatch(first, effGetProductString, 0, 0, name), 1);
+  EXPECT_STREQ(name, "VarnixPlayer");
+  // The caller owns the path: a fresh one each call, naming this program's own file.
+  FNPath* module = getModulePath();
+  ASSERT_NE(module, nullptr);
+  FNPath* again = getModulePath();
+  EXPECT_NE(module, again);
+  char text[FNPath::kMaxPath];
+  ASSERT_TRUE(module->getNativePath(text));
+  EXPECT_EQ(std::string(text).substr(std::string(text).rfind('/') + 1), "plugin_tests");
+  module->release();
+  again->release();
   // The edition start makes compressed chunks and resource archives available.
   EXPECT_NE(FComponentRegistry::instance()->findComponent("Compression Engine", "Zlib Compressor"), nullptr);
   EXPECT_EQ(FFileType::findType("qrf"), &FFileTypes::resourceFile());
@@ -95,6 +126,125 @@ TEST(VarnixPlayerLibrary, ExportsOnlyItsEntryAndRunsAnInstrument) {
   }
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_EQ(names, (std::set<std::string>{"VSTPluginMain", "main"}));
+}
+
+bool hookRan = false;
+bool recordHook() {
+  hookRan = true;
+  return true;
+}
+
+// Each runs in a freshly started copy of this program, whose library state is untouched.
+TEST(PluginEntryDeathTest, TerminationWithoutAnInstrumentClearsTheHookLists) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        FPreInitializer pre(&recordHook, "probe", 0);
+        FInitializer init(&recordHook, "probe");
+        FPostInitializer post(&recordHook);
+        terminateLibrary();
+        FPreInitializer::runAll();
+        FInitializer::runAll();
+        FPostInitializer::runAll();
+        // The class registry stays for the program's own static users.
+        const bool registryKept = ClassRegistry::find("VSTPluginInfo") != nullptr;
+        std::_Exit(!hookRan && !isLibraryInitialized() && !pluginApplication() && registryKept ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PluginEntryDeathTest, TerminationReleasesTheApplicationAndRunsTheTerminators) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        FTerminator term(&recordHook, "probe");
+        {
+          FakeHost host;
+          AEffect* effect = host.load(&pluginEntry);
+          if (!effect || !pluginApplication()) std::_Exit(2);
+          host.close(effect);
+        }
+        terminateLibrary();
+        std::_Exit(hookRan && !isLibraryInitialized() && !pluginApplication() && !UApplication::instance ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A copy of the built library in its own folder, which is then an edition of its own.
+struct LibraryCopy {
+  explicit LibraryCopy(const std::string& folder) : path(folder + "/VarnixPlayer.so") {
+    std::filesystem::copy_file(VARNIX_PLAYER_LIBRARY, path);
+  }
+  std::string path;
+};
+
+void writeInfo(const std::string& path, const std::string& body) {
+  std::ofstream out(path, std::ios::binary);
+  out << "<VSTPluginInfo>\r\n" << body << "</VSTPluginInfo>\r\n";
+}
+
+struct Identity {
+  int32_t uniqueID = 0;
+  std::string effectName;
+  std::string product;
+};
+
+Identity identityOf(const std::string& library) {
+  Identity out;
+  void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(module, nullptr) << dlerror();
+  if (!module) return out;
+  auto entry = reinterpret_cast<FakeHost::Entry>(dlsym(module, "VSTPluginMain"));
+  {
+    FakeHost host;
+    AEffect* effect = entry ? host.load(entry) : nullptr;
+    EXPECT_NE(effect, nullptr);
+    if (effect) {
+      out.uniqueID = effect->uniqueID;
+      char text[kVstMaxProductStrLen] = {};
+      host.dispatch(effect, effGetEffectName, 0, 0, text);
+      out.effectName = text;
+      host.dispatch(effect, effGetProductString, 0, 0, text);
+      out.product = text;
+      host.close(effect);
+    }
+  }
+  EXPECT_EQ(dlclose(module), 0);
+  return out;
+}
+
+TEST(VarnixPlayerLibrary, AnInfoFileBesideOrBelowTheLibraryGivesItsIdentity) {
+  const std::string beside = testing_support::makeTempFolder("beside");
+  LibraryCopy first(beside);
+  writeInfo(beside + "/vstpluginfo.xml",
+            "   <string name=\"uniqueID\" value=\"Tst1\"/>\r\n"
+            "   <string name=\"effectName\" value=\"Test Orchestra\"/>\r\n");
+  const Identity a = identityOf(first.path);
+  EXPECT_EQ(a.uniqueID, vstFourCC('T', 's', 't', '1'));
+  EXPECT_EQ(a.effectName, "Test Orchestra");
+  EXPECT_EQ(a.product, "");  // the file has no effectAppName
+
+  const std::string below = testing_support::makeTempFolder("below");
+  LibraryCopy second(below);
+  std::filesystem::create_directory(below + "/edition");
+  writeInfo(below + "/edition/vstpluginfo.xml",
+            "   <string name=\"uniqueID\" value=\"Sub2\"/>\r\n"
+            "   <string name=\"effectAppName\" value=\"A Product Name Far Longer Than Any Host Buffer Allows For "
+            "Its Text\"/>\r\n");
+  const Identity b = identityOf(second.path);
+  EXPECT_EQ(b.uniqueID, vstFourCC('S', 'u', 'b', '2'));
+  EXPECT_EQ(b.effectName, "");
+  // Cut to the host's buffer, terminator included.
+  EXPECT_EQ(b.product, std::string("A Product Name Far Longer Than Any Host Buffer Allows For Its Text")
+                           .substr(0, kVstMaxProductStrLen - 1));
+
+  const std::string plain = testing_support::makeTempFolder("plain");
+  LibraryCopy third(plain);
+  writeInfo(plain + "/vstpluginfo.xml.bak", "   <string name=\"uniqueID\" value=\"Nope\"/>\r\n");
+  const Identity c = identityOf(third.path);
+  EXPECT_EQ(c.uniqueID, vstFourCC('V', 's', 'S', '0'));
+  EXPECT_EQ(c.effectName, "VarnixPlayer");
+  EXPECT_EQ(c.product, "VarnixPlayer");
 }
 
 TEST(VarnixPlayerLibrary, LoadsAndUnloadsWithoutMakingAnInstrument) {

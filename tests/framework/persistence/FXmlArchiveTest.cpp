@@ -376,6 +376,11 @@ TEST(FXmlArchive, HostileDocumentsFailCleanly) {
   CmRef<FAttributes> set(new FAttributes);
   EXPECT_FALSE(readText(deep, *set));
 
+  // No document at all: nothing, only a declaration, or text that ends before any element.
+  for (const std::string& nothing : {std::string(), std::string("<?xml version=\"1.0\"?>\r\n"),
+                                     std::string("\0<R></R>", 8)})
+    EXPECT_FALSE(readText(nothing, *set)) << nothing.size();
+
   // An object whose attributes refer to itself is made once, without recursing.
   CmRef<FAttributes> cyclic(new FAttributes);
   ASSERT_TRUE(readText("<R><obj class=\"XmlArchiveThing\" name=\"o\" ID=\"5\"><int name=\"v\" value=\"2\"/>"

@@ -83,7 +83,10 @@ TEST(ConcurrentWorker, TerminateCancelsAndReleasesQueuedJobsUnrun) {
   ASSERT_TRUE(entered.waitFor(10000));
   worker->post(new RecordingJob(log, 1), 1);
   worker->post(new RecordingJob(log, 2), 2);
-  gate.set();  // job 0 may finish before or during terminate
+  // Paused, the worker finishes job 0 and takes nothing more, so jobs 1 and 2 are still queued
+  // when terminate comes, however the threads are scheduled.
+  worker->pause();
+  gate.set();
   worker->terminate();
   const auto executed = log.get(log.executed);
   EXPECT_EQ(executed, std::vector<int32_t>{0});

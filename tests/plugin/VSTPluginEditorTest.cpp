@@ -1,0 +1,212 @@
+// The editor as a host drives it: the dispatcher's editor opcodes reach the framework editor,
+// keys arrive in the framework's form, and size changes go to the host or to the child frame.
+#include "plugin/VSTPluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/ui/windows/UChildWindow.h"
+#include "plugin/AudioEffectX.h"
+#include "tests/plugin/FakeHost.h"
+
+namespace {
+
+class QuietInstrument : public AudioEffectX {
+ public:
+  explicit QuietInstrument(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, 0) {}
+  void processReplacing(float**, float**, int32_t) override {}
+};
+
+// Records what the framework side was asked.
+class RecordingEditor : public VSTPluginEditor {
+ public:
+  using VSTPluginEditor::VSTPluginEditor;
+  void* openedWith = nullptr;
+  bool openAnswer = true;
+  int closes = 0;
+  int idles = 0;
+  std::vector<UKeyCode> downs;
+  std::vector<UKeyCode> ups;
+  float wheelDistance = 0.0f;
+
+  bool openView(void* parent) override {
+    openedWith = parent;
+    return openAnswer;
+  }
+  void closeView() override { ++closes; }
+  void idleView() override { ++idles; }
+  bool keyDown(const UKeyCode& key) override {
+    downs.push_back(key);
+    return true;
+  }
+  bool keyUp(const UKeyCode& key) override {
+    ups.push_back(key);
+    return false;
+  }
+  bool wheel(float distance) override {
+    wheelDistance = distance;
+    return distance > 0;
+  }
+};
+
+class VSTPluginEditorFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plugin = new QuietInstrument(&FakeHost::audioMaster);
+    editor = new RecordingEditor(plugin);
+    plugin->setEditor(editor);
+    effect = plugin->getAeffect();
+  }
+  void TearDown() override { host.dispatch(effect, effClose); }
+
+  FakeHost host;
+  QuietInstrument* plugin = nullptr;
+  RecordingEditor* editor = nullptr;
+  AEffect* effect = nullptr;
+};
+
+TEST_F(VSTPluginEditorFixture, RectangleIsTheViewsCutToSixteenBitsBeforeAndAfterOpen) {
+  EXPECT_EQ(editor->getEffect(), plugin);
+  editor->setViewRect(UViewRect{-3, 20, 0x12345, 700});
+  ERect* rect = nullptr;
+  ASSERT_EQ(host.dispatch(effect, effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->top, 20);
+  EXPECT_EQ(rect->left, -3);
+  EXPECT_EQ(rect->bottom, 700);
+  EXPECT_EQ(rect->right, 0x2345);
+
+  int parent = 0;
+  EXPECT_EQ(host.dispatch(effect, effEditOpen, 0, 0, &parent), 1);
+  editor->setViewRect(UViewRect{0, 0, 640, 480});
+  ERect* again = nullptr;
+  ASSERT_EQ(host.dispatch(effect, effEditGetRect, 0, 0, &again), 1);
+  EXPECT_EQ(again, rect);
+  EXPECT_EQ(again->right, 640);
+  EXPECT_EQ(again->bottom, 480);
+}
+
+TEST_F(VSTPluginEditorFixture, OpenIdleAndCloseReachTheFrameworkEditor) {
+  int parent = 0;
+  editor->openAnswer = false;
+  EXPECT_EQ(host.dispatch(effect, effEditOpen, 0, 0, &parent), 0);  // the framework's answer
+  EXPECT_EQ(editor->openedWith, &parent);
+  EXPECT_TRUE(editor->isOpen());
+  host.dispatch(effect, effEditIdle);
+  host.dispatch(effect, effEditIdle);
+  EXPECT_EQ(editor->idles, 2);
+  host.dispatch(effect, effEditClose);
+  EXPECT_FALSE(editor->isOpen());
+  EXPECT_EQ(editor->closes, 1);
+  EXPECT_TRUE(editor->onWheel(2.5f));
+  EXPECT_FALSE(editor->onWheel(-1.0f));
+  EXPECT_EQ(editor->wheelDistance, -1.0f);
+}
+
+TEST_F(VSTPluginEditorFixture, KeysArriveWithCommandAndControlExchanged) {
+  struct Case {
+    uint8_t vstModifier;
+    uint8_t frameworkModifier;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 8}, {8, 4}, {12, 12}, {5, 9}, {10, 6}, {15, 15}};
+  for (const Case& c : cases) {
+    editor->downs.clear();
+    editor->ups.clear();
+    // The dispatcher carries the character in index, the virtual key in value and the
+    // modifiers in opt.
+    EXPECT_EQ(host.dispatch(effect, effEditKeyDown, 0x1C3, 0x0B, nullptr, c.vstModifier), 1);
+    EXPECT_EQ(host.dispatch(effect, effEditKeyUp, 'q', 0, nullptr, c.vstModifier), 0);
+    ASSERT_EQ(editor->downs.size(), 1u);
+    ASSERT_EQ(editor->ups.size(), 1u);
+    EXPECT_EQ(editor->downs[0].character, 0xC3);
+    EXPECT_EQ(editor->downs[0].virtualKey, 0x0B);
+    EXPECT_EQ(editor->downs[0].modifiers, c.frameworkModifier) << int(c.vstModifier);
+    EXPECT_EQ(editor->ups[0].character, 'q');
+    EXPECT_EQ(editor->ups[0].modifiers, c.frameworkModifier) << int(c.vstModifier);
+  }
+}
+
+TEST_F(VSTPluginEditorFixture, KnobModeIsSharedByEveryEditor) {
+  EXPECT_EQ(host.dispatch(effect, effSetEditKnobMode, 0, 2), 1);
+  EXPECT_EQ(VSTPluginEditor::getKnobMode(), 2);
+  VSTPluginEditor other(plugin);
+  EXPECT_TRUE(other.setKnobMode(0x10001));
+  EXPECT_EQ(VSTPluginEditor::getKnobMode(), 1);
+}
+
+TEST_F(VSTPluginEditorFixture, ResizeGoesToTheHostOrElseToAChildFrame) {
+  struct Case {
+    const char* what;
+    bool hostCanSize;
+    bool hostAccepts;
+    bool childFrame;
+    bool nativeWindow;
+    bool hostSized;
+    bool nativeSized;
+    bool frameSized;
+  };
+  const Case cases[] = {
+      {"host sizes, native window follows", true, true, true, true, true, true, false},
+      {"host sizes, no native window yet", true, true, true, false, true, false, false},
+      {"host cannot size: child frame", false, true, true, true, false, false, true},
+      {"host refuses: child frame", true, false, true, true, false, false, true},
+      {"host cannot size: other frame stays", false, true, false, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    host.windowWidth = host.windowHeight = 0;
+    host.acceptSizeWindow = c.hostAccepts;
+    if (c.hostCanSize)
+      host.canDos.insert("sizeWindow");
+    else
+      host.canDos.erase("sizeWindow");
+    UWindow* frame = c.childFrame ? new UChildWindow : new UWindow;
+    int native = 0;
+    if (c.nativeWindow) frame->setNativeWindow(&native);
+    editor->setFrameWindow(frame);
+    frame->release();
+    const int32_t sizeCalls = host.countOf(audioMasterSizeWindow);
+
+    editor->resizeEditor(UViewRect{10, 20, 410, 320});
+
+    EXPECT_EQ(host.countOf(audioMasterSizeWindow) - sizeCalls, c.hostCanSize ? 1 : 0) << c.what;
+    EXPECT_EQ(host.windowWidth, c.hostSized ? 400 : 0) << c.what;
+    EXPECT_EQ(host.windowHeight, c.hostSized ? 300 : 0) << c.what;
+    EXPECT_EQ(frame->getNativeWidth(), c.nativeSized ? 400 : 0) << c.what;
+    EXPECT_EQ(frame->getNativeHeight(), c.nativeSized ? 300 : 0) << c.what;
+    EXPECT_EQ(frame->getWidth(), c.frameSized ? 400 : 0) << c.what;
+    EXPECT_EQ(frame->getHeight(), c.frameSized ? 300 : 0) << c.what;
+  }
+  editor->setFrameWindow(nullptr);
+  host.canDos.insert("sizeWindow");
+  editor->resizeEditor(UViewRect{0, 0, 100, 50});  // no frame: only the host is asked
+  EXPECT_EQ(host.windowWidth, 100);
+  EXPECT_EQ(host.windowHeight, 50);
+}
+
+// The editor interface keeps the published slot order (Itanium ABI: a pointer to a virtual
+// member holds 1 + the slot's byte offset; the destructor takes slots 0 and 1).
+template <class Member>
+ptrdiff_t slotOf(Member member) {
+  ptrdiff_t words[2];
+  static_assert(sizeof(member) == sizeof(words));
+  std::memcpy(words, &member, sizeof(words));
+  return (words[0] - 1) / static_cast<ptrdiff_t>(sizeof(void*));
+}
+
+TEST(AEffEditor, SlotsKeepThePublishedOrder) {
+  EXPECT_EQ(slotOf(&AEffEditor::getEffect), 2);
+  EXPECT_EQ(slotOf(&AEffEditor::getRect), 3);
+  EXPECT_EQ(slotOf(&AEffEditor::open), 4);
+  EXPECT_EQ(slotOf(&AEffEditor::close), 5);
+  EXPECT_EQ(slotOf(&AEffEditor::isOpen), 6);
+  EXPECT_EQ(slotOf(&AEffEditor::idle), 7);
+  EXPECT_EQ(slotOf(&AEffEditor::onKeyDown), 8);
+  EXPECT_EQ(slotOf(&AEffEditor::onKeyUp), 9);
+  EXPECT_EQ(slotOf(&AEffEditor::setKnobMode), 10);
+  EXPECT_EQ(slotOf(&AEffEditor::onWheel), 11);
+}
+
+}  // namespace
