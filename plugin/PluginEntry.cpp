@@ -119,6 +119,8 @@ void initializeLibrary() {
   // the action processor take their places around the application once their subsystems exist.
   lib.application = new (std::nothrow) VSTPluginApplication(lib.productName);
   if (lib.application) lib.application->start();
+  // Archives this process writes carry their compression engine and the wide directory.
+  FResourceArchive::setWriteVersion(3);
   lib.contentSetName = "Varnix Content";
 }
 

@@ -383,19 +383,20 @@ class Reader {
         !readBytes(length, className) || !stream.readUInt64(id))
       return nullptr;
     className = className.c_str();  // drops the terminator
+    // One id names one object; a document that defines it twice is not one a writer made, and
+    // the ring bookkeeping could not tell the two apart.
+    if (instances.count(static_cast<int64_t>(id)) != 0) return nullptr;
     CmRef<FAttributes> stored(new (std::nothrow) FAttributes);
     if (!stored) return nullptr;
     links.enter(static_cast<int64_t>(id));
     const bool read = readEntries(*stored, depth + 1);
     links.leave();
-    if (!read) return nullptr;
+    if (!read || instances.count(static_cast<int64_t>(id)) != 0) return nullptr;  // defined inside itself
     CmObject* instance = factory->newInstance(static_cast<int64_t>(id), className.c_str(), stored.get());
     if (!instance) return nullptr;
     links.holdNested(static_cast<int64_t>(id));
-    if (instances.find(static_cast<int64_t>(id)) == instances.end()) {
-      instance->addRef();
-      instances.emplace(static_cast<int64_t>(id), instance);
-    }
+    instance->addRef();
+    instances.emplace(static_cast<int64_t>(id), instance);
     return instance;
   }
 

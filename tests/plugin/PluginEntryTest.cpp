@@ -13,15 +13,15 @@
 #include "framework/app/UApplication.h"
 #include "framework/core/ClassInfo.h"
 #include "framework/core/FInitializer.h"
-#include "plugin/VSTPluginApplication.h"
-#include "plugin/VSTPluginInfo.h"
-#include "tests/common/TestFolders.h"
-
+#include "framework/persistence/FResourceArchive.h"
 #include "framework/runtime/FComponentRegistry.h"
 #include "framework/runtime/FFileType.h"
 #include "framework/runtime/FFileTypes.h"
 #include "framework/runtime/FNPath.h"
 #include "plugin/PluginEntry.h"
+#include "plugin/VSTPluginApplication.h"
+#include "plugin/VSTPluginInfo.h"
+#include "tests/common/TestFolders.h"
 #include "tests/plugin/FakeHost.h"
 
 namespace {
@@ -58,6 +58,7 @@ TEST(PluginEntry, EachCallMakesAnInstrumentAndTheLibraryStartsOnce) {
   EXPECT_STREQ(editionSkinDefine(), "retail");
   EXPECT_EQ(editionFlags() & 1u, 0u);
   EXPECT_STREQ(contentSetName(), "Varnix Content");
+  EXPECT_EQ(FResourceArchive::getWriteVersion(), 3);
   EXPECT_FALSE(pluginInfo().loaded);
   ASSERT_NE(pluginApplication(), nullptr);
   EXPECT_STREQ(pluginApplication()->getName(), "VarnixPlayer");

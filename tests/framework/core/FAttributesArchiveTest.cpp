@@ -247,6 +247,13 @@ TEST(BinaryAttributeStream, HostileInputFailsCleanly) {
   EXPECT_FALSE(load(Bytes().s32(1).name("l").s16(2).s16(2).s32(0x10000000).out, set));
   EXPECT_FALSE(load(Bytes().s32(1).name("b").s16(2).s16(7).s32(0x7FFFFFF0).out, set));
   EXPECT_FALSE(load(Bytes().s32(-1).out, set));
+  // One id defined twice, side by side and inside itself.
+  auto twice = Bytes().s32(2).name("a").s16(2).s16(20).name("Counter").i64(4).s32(0);
+  twice.name("b").s16(2).s16(20).name("Counter").i64(4).s32(0);
+  EXPECT_FALSE(load(twice.out, set));
+  auto inside = Bytes().s32(1).name("a").s16(2).s16(20).name("Counter").i64(4).s32(1);
+  inside.name("b").s16(2).s16(20).name("Counter").i64(4).s32(0);
+  EXPECT_FALSE(load(inside.out, set));
   // Nested sets far deeper than the limit.
   Bytes deep;
   for (int i = 0; i < 5000; ++i) deep.s32(1).name("x").s16(2).s16(6);
