@@ -11,6 +11,7 @@
 #include "framework/core/IXmlObject.h"
 #include "framework/persistence/FXmlArchive.h"
 #include "framework/runtime/FNFileSystem.h"
+#include "plugin/VstTypes.h"
 #include "plugin/WebLink.h"
 
 CM_DEFINE_CLASS(VSTPluginInfo, CmObject)
@@ -82,18 +83,16 @@ void writeObjects(FAttributes& attributes, const char* key, const CmArray& list)
 
 // The VST form of a four-character code: the first character in the highest byte.
 void writeFourCC(FAttributes& attributes, const char* key, int32_t code) {
-  const auto value = static_cast<uint32_t>(code);
-  const char text[5] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                        static_cast<char>(value >> 8), static_cast<char>(value), 0};
+  char text[5];
+  vstFourCCText(code, text);
   attributes.setString(key, text);
 }
 
 void readFourCC(FAttributes& attributes, const char* key, int32_t& code) {
   CmStr text;
   if (!attributes.queryString(key, text) || text.length() <= 3) return;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.text());
-  code = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-                              static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]));
+  const char* chars = text.text();
+  code = vstFourCC(chars[0], chars[1], chars[2], chars[3]);
 }
 
 bool holdsInfoFile(FNFileSystem& fileSystem, const FNPath& folder, FNPath& file) {

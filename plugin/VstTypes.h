@@ -24,6 +24,13 @@ constexpr int32_t vstFourCC(char a, char b, char c, char d) {
                               static_cast<uint32_t>(static_cast<uint8_t>(d)));
 }
 
+// The four characters of a code, the highest byte first, with a terminator.
+inline void vstFourCCText(int32_t code, char (&text)[5]) {
+  const auto value = static_cast<uint32_t>(code);
+  for (int i = 0; i < 4; ++i) text[i] = static_cast<char>(value >> (24 - 8 * i));
+  text[4] = 0;
+}
+
 inline constexpr int32_t kEffectMagic = vstFourCC('V', 's', 't', 'P');
 
 struct AEffect {

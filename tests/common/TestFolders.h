@@ -10,4 +10,9 @@ std::string makeTempFolder(const char* tag = "t");
 // The run's VARNIX_HOME, set before any test starts.
 const std::string& stateHome();
 
+// Writes the bytes to the file, making its folders first.
+void writeFile(const std::string& path, const std::string& bytes);
+// The file's whole content; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 }  // namespace testing_support

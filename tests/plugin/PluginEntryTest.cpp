@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -180,8 +179,7 @@ struct LibraryCopy {
 };
 
 void writeInfo(const std::string& path, const std::string& body) {
-  std::ofstream out(path, std::ios::binary);
-  out << "<VSTPluginInfo>\r\n" << body << "</VSTPluginInfo>\r\n";
+  testing_support::writeFile(path, "<VSTPluginInfo>\r\n" + body + "</VSTPluginInfo>\r\n");
 }
 
 struct Identity {

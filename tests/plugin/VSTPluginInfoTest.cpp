@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 
 #include "framework/core/ClassInfo.h"
@@ -20,10 +19,7 @@
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using testing_support::writeFile;
 
 std::string makeFolder(const std::string& path) {
   ::mkdir(path.c_str(), 0700);

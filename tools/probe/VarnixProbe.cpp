@@ -45,9 +45,8 @@ std::string text(AEffect* effect, int32_t opcode) {
 }
 
 std::string fourCC(int32_t code) {
-  const auto value = static_cast<uint32_t>(code);
-  const char chars[5] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                         static_cast<char>(value >> 8), static_cast<char>(value), 0};
+  char chars[5];
+  vstFourCCText(code, chars);
   return chars;
 }
 

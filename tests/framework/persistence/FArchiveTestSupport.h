@@ -23,11 +23,8 @@ namespace archive_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing_support::readFile;
+using testing_support::writeFile;
 
 // The whole content of `path` read through `fs`, or "<null>" when it does not open.
 inline std::string readAll(FFileSystem& fs, const char* path) {
@@ -54,10 +51,6 @@ inline std::vector<std::string> listing(FFileSystem& fs, const char* folder) {
   return out;
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // parse FILE: one line per entry in directory order, "D path" or
 // "F path size hex" (content after decompression), then "V version".

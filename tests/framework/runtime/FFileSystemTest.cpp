@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "framework/core/CmDate.h"
@@ -17,14 +15,8 @@
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::readFile;
+using testing_support::writeFile;
 
 IUnknown* faceOf(FNPath& path) { return static_cast<CmObject*>(&path); }
 
