@@ -60,9 +60,13 @@ Hwnd HeadlessTest::child(Hwnd parent, const Rect& r, const char* title) {
 
 void HeadlessTest::pump() {
   Msg m;
-  while (peekMessage(m, Hwnd(), 0, 0, PM_REMOVE)) {
-    translateMessage(m);
-    dispatchMessage(m);
+  for (;;) {
+    if (peekMessage(m, Hwnd(), 0, 0, PM_REMOVE)) {
+      translateMessage(m);
+      dispatchMessage(m);
+    } else if (headless::pendingEvents() == 0) {
+      return;
+    }
   }
 }
 

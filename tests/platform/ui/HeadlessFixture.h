@@ -38,7 +38,7 @@ class HeadlessTest : public ::testing::Test {
   // A visible top-level "Logger" window at the screen rectangle.
   Hwnd topLevel(const Rect& r, const char* title = "");
   Hwnd child(Hwnd parent, const Rect& r, const char* title = "");
-  // Gets and dispatches messages (translated) until the queue is empty, without waiting.
+  // Gets and dispatches messages (translated) until the queue and the timeline are empty.
   void pump();
 };
 
