@@ -43,6 +43,8 @@ class Backend {
   virtual int32_t messageBox(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) = 0;
   // Moves the pointer; the back end reports the motion through `rawMotion`.
   virtual void warpPointer(WindowCore& core, Point screen) = 0;
+  // Where the pointer is now, also when its motion has not reached the queue yet.
+  virtual Point pointerPosition(WindowCore& core) = 0;
 
   // The native mirror of each window; X11 makes native windows lazily at the first show.
   virtual void windowShown(Hwnd, bool /*shown*/) {}

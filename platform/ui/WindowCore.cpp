@@ -237,13 +237,14 @@ Hwnd createWindowEx(uint32_t exStyle, std::string_view className, std::string_vi
   w.normal = w.rect;
   w.surface.resize(w.rect.width(), w.rect.height());
   ++cls->liveWindows;
+  const uintptr_t madeInstance = w.instance;
 
   if (!child) {
-    MinMaxInfo info;
+    MinMaxInfo info = core->defaultMinMax(w);
     core->send(h, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
   }
   const std::string name(title), clsName = cls->spec.name;
-  CreateStruct cs{createParam, w.instance, id, parentOrOwner, height, width, y, x, style, name.c_str(), clsName.c_str(), exStyle};
+  CreateStruct cs{createParam, madeInstance, id, parentOrOwner, height, width, y, x, style, name.c_str(), clsName.c_str(), exStyle};
   if (core->send(h, WM_CREATE, 0, reinterpret_cast<intptr_t>(&cs)) == -1) {
     destroyWindow(h);
     return Hwnd();
@@ -617,21 +618,29 @@ bool bringWindowToTop(Hwnd h) {
   return true;
 }
 
+MinMaxInfo WindowCore::defaultMinMax(const WindowRecord& w) {
+  const std::vector<MonitorInfo> screens = back->monitors();
+  Rect work = screens.empty() ? Rect{} : screens.front().rcWork;
+  Rect all;
+  const Rect at = screenRect(w);
+  for (const MonitorInfo& m : screens) {
+    if (m.rcMonitor.contains(Point{at.left + at.width() / 2, at.top + at.height() / 2})) work = m.rcWork;
+    all = unionRects(all, m.rcMonitor);
+  }
+  MinMaxInfo info;
+  info.ptMaxSize = Point{work.width(), work.height()};
+  info.ptMaxPosition = Point{work.left, work.top};
+  info.ptMinTrackSize = Point{getSystemMetrics(SM_CXMINTRACK), getSystemMetrics(SM_CYMINTRACK)};
+  info.ptMaxTrackSize = Point{all.width(), all.height()};
+  return info;
+}
+
 // ---- showing and enabling --------------------------------------------------------------
 
 namespace {
 
 Rect maximizedRect(WindowCore& core, WindowRecord& w) {
-  const std::vector<MonitorInfo> screens = core.back->monitors();
-  Rect work = screens.empty() ? Rect{} : screens.front().rcWork;
-  const Rect at = core.screenRect(w);
-  for (const MonitorInfo& m : screens) {
-    if (m.rcMonitor.contains(Point{at.left + at.width() / 2, at.top + at.height() / 2})) work = m.rcWork;
-  }
-  MinMaxInfo info;
-  info.ptMaxSize = Point{work.width(), work.height()};
-  info.ptMaxPosition = Point{work.left, work.top};
-  info.ptMaxTrackSize = Point{work.width(), work.height()};
+  MinMaxInfo info = core.defaultMinMax(w);
   core.send(w.self, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
   return Rect{info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
               info.ptMaxPosition.y + info.ptMaxSize.y};

@@ -130,6 +130,9 @@ class WindowCore {
   void activate(Hwnd top, uint32_t how, Hwnd focusTo);
   void deactivateApplication();
   Hwnd setFocusTo(Hwnd h);
+  void focusHostedWindow(Hwnd target);
+  // The size limits a window starts from before WM_GETMINMAXINFO adjusts them.
+  MinMaxInfo defaultMinMax(const WindowRecord& w);
   void windowGone(Hwnd h);  // activation, focus and capture leave a hidden or destroyed window
   uint32_t mouseKeyFlags() const;
 

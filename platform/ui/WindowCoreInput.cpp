@@ -129,6 +129,8 @@ void WindowCore::rawButton(Point screen, int button, bool down, uint64_t time) {
       eaten = answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT;
     }
     if (!find(target)) return;
+    if (down && isForeignWindow(top)) focusHostedWindow(target);
+    if (!find(target)) return;
     send(target, WM_SETCURSOR, static_cast<uintptr_t>(target.raw()), makeLParam(HTCLIENT, msg));
     if (eaten || !(w = find(target))) return;
   }
@@ -144,6 +146,18 @@ void WindowCore::rawWheel(Point screen, int32_t delta, uint64_t time) {
   if (!w || w->foreign || disabled) return;
   const uintptr_t wParam = makeWParam(mouseKeyFlags(), static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))));
   queueInput(target, WM_MOUSEWHEEL, wParam, packPoint(screen), time, screen, 0, false);
+}
+
+// Inside a host's window nothing activates our windows: a press gives the keyboard focus to
+// our outermost window around the point, as a display gives it to the pressed native window.
+void WindowCore::focusHostedWindow(Hwnd target) {
+  Hwnd ours = target;
+  for (const WindowRecord* w = find(target); w && w->isChild(); w = find(w->parent)) {
+    const WindowRecord* up = find(w->parent);
+    if (!up || up->foreign) break;
+    ours = w->parent;
+  }
+  if (!focus || !isAncestorOrSelf(ours, focus)) setFocusTo(ours);
 }
 
 // ---- raw key events --------------------------------------------------------------------
@@ -212,8 +226,7 @@ Hwnd getCapture() {
 bool getCursorPos(Point& out) {
   WindowCore* core = ownerCore();
   if (!core) return false;
-  core->back->readEvents(*core);
-  out = core->cursorPos;
+  out = core->back->pointerPosition(*core);
   return true;
 }
 

@@ -148,6 +148,15 @@ class HeadlessBackend final : public Backend {
 
   void warpPointer(WindowCore& core, Point screen) override { core.rawMotion(screen, clock); }
 
+  Point pointerPosition(WindowCore& core) override {
+    Point at = core.cursorPos;
+    for (const RawEvent& e : timeline) {
+      if (e.time > clock) break;
+      if (e.kind != RawEvent::Key) at = e.point;
+    }
+    return at;
+  }
+
   ~HeadlessBackend() override { checkAnswers(); }
 
   // ---- what the headless calls reach

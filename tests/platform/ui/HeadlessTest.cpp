@@ -52,7 +52,9 @@ TEST(HeadlessWatchdogDeathTest, GetMessageWithNothingScheduledEnds) {
       "watchdog: a message loop waited 50 ms \\(real time\\) in getMessage");
 }
 
-TEST_F(HeadlessTest, ConcurrentPostFromAnotherThreadWakesGetMessage) {
+using ConcurrentHeadlessTest = HeadlessTest;
+
+TEST_F(ConcurrentHeadlessTest, PostFromAnotherThreadWakesGetMessage) {
   const Hwnd w = topLevel(Rect{0, 0, 50, 50});
   pump();
   std::atomic<bool> refused{false};

@@ -163,6 +163,33 @@ TEST_F(InputTest, DragGivesInterpolatedMovesWithTimesAndKeyFlags) {
   }
 }
 
+TEST_F(InputTest, SetCursorPosMovesThePointerWithAMouseMove) {
+  ASSERT_TRUE(setCursorPos(220, 30));
+  pump();
+  EXPECT_EQ(messagesOf(b, {WM_SETCURSOR, WM_MOUSEMOVE}), (std::vector<uint32_t>{WM_SETCURSOR, WM_MOUSEMOVE}));
+  Point p;
+  getCursorPos(p);
+  EXPECT_EQ(p, (Point{220, 30}));
+  headless::moveTo(Point{5, 5});
+  getCursorPos(p);  // the pointer is there before the motion reaches the queue
+  EXPECT_EQ(p, (Point{5, 5}));
+}
+
+TEST_F(InputTest, PressInsideAHostWindowFocusesOurWindow) {
+  const Hwnd host = headless::hostWindow(Rect{400, 400, 800, 700}, "HostFrame");
+  const Hwnd editor = child(host, Rect{10, 10, 210, 110});
+  const Hwnd knob = child(editor, Rect{5, 5, 25, 25});
+  pump();
+  headless::click(Point{420, 420});  // on the knob
+  pump();
+  EXPECT_EQ(getFocus(), editor);
+  EXPECT_EQ(messagesOf(knob, {WM_LBUTTONDOWN, WM_LBUTTONUP}), (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  heard().clear();
+  headless::key('K');
+  pump();
+  EXPECT_EQ(messagesOf(editor, {WM_KEYDOWN, WM_CHAR, WM_KEYUP}), (std::vector<uint32_t>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+}
+
 TEST_F(InputTest, WheelAndMediaKeys) {
   setActiveWindow(a);
   heard().clear();

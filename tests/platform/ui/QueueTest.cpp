@@ -21,12 +21,16 @@ TEST_F(QueueTest, SentPostedInputPaintAndTimerComeOutInWindowsOrder) {
   invalidateRect(a, nullptr, false);  // paint
   postMessage(a, WM_USER + 1, 0, 0);  // posted
   headless::moveTo(Point{50, 50});    // input, and a WM_SETCURSOR sent on its arrival
+  EXPECT_EQ(getQueueStatus(QS_ALLEVENTS) & 0xFFFF, static_cast<uint32_t>(QS_POSTMESSAGE | QS_MOUSEMOVE | QS_PAINT | QS_TIMER));
+  heard().clear();  // the WM_SETCURSOR came while the status was read
+  headless::moveTo(Point{51, 50});
   struct Expected {
     const char* kind;
     uint32_t msg;
   };
   const Expected order[] = {
-      {"sent", WM_SETCURSOR}, {"posted", WM_USER + 1}, {"input", WM_MOUSEMOVE}, {"paint", WM_PAINT}, {"timer", WM_TIMER},
+      {"sent", WM_SETCURSOR}, {"posted", WM_USER + 1}, {"input", WM_MOUSEMOVE}, {"input", WM_MOUSEMOVE},
+      {"paint", WM_PAINT},    {"timer", WM_TIMER},
   };
   Msg m;
   for (size_t i = 0; i + 1 < std::size(order); ++i) {  // the sent message comes inside the first get
