@@ -1,0 +1,63 @@
+// The seam between the window core and its back ends (headless now, X11 later): time, raw
+// input, waiting, monitors, foreign windows, prompts and the native mirror of each window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Window.h"
+
+namespace plat::ui {
+
+class WindowCore;
+
+// All calls come from the owner thread. A back end turns its own events into the core's raw
+// input calls (`WindowCore::rawMotion`, `rawButton`, `rawWheel`, `rawKey`), so hit testing,
+// capture, activation and cursors are the core's in every back end.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual BackendKind kind() const = 0;
+
+  // Milliseconds of the back end's clock (CLOCK_MONOTONIC, or the headless fake clock).
+  virtual uint64_t now() = 0;
+  virtual void sleep(uint32_t ms) = 0;
+
+  // Hands every raw event that is due to the core.
+  virtual void readEvents(WindowCore& core) = 0;
+  // A peek found nothing; `nextDue` is the earliest timer the peek could have taken.
+  virtual void idlePeek(WindowCore& core, std::optional<uint64_t> nextDue) = 0;
+  // getMessage found nothing: waits until `nextDue`, a raw event, or until `wakeFd` (another
+  // thread's post) becomes readable.
+  virtual void waitForWork(WindowCore& core, std::optional<uint64_t> nextDue, int wakeFd) = 0;
+  // A posted or input message was taken, or another thread posted one.
+  virtual void noteActivity() {}
+
+  virtual std::vector<MonitorInfo> monitors() = 0;
+  // The rectangle (screen coordinates) of the host's window with this native id.
+  virtual bool foreignWindowRect(uintptr_t nativeId, Rect& rect) = 0;
+  virtual int32_t messageBox(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) = 0;
+  // Moves the pointer; the back end reports the motion through `rawMotion`.
+  virtual void warpPointer(WindowCore& core, Point screen) = 0;
+  // Where the pointer is now, also when its motion has not reached the queue yet.
+  virtual Point pointerPosition(WindowCore& core) = 0;
+
+  // The native mirror of each window; X11 makes native windows lazily at the first show.
+  virtual void windowShown(Hwnd, bool /*shown*/) {}
+  virtual void windowGeometryChanged(Hwnd) {}
+  virtual void windowDestroyed(Hwnd) {}
+  virtual void windowTitleChanged(Hwnd) {}
+  virtual void captureChanged(Hwnd) {}
+  virtual void cursorChanged(Hcursor) {}
+  virtual void focusChanged(Hwnd) {}
+  // Pixels of the window's surface changed inside `damage` (client coordinates).
+  virtual void present(Hwnd, const Rect& /*damage*/) {}
+};
+
+std::unique_ptr<Backend> makeHeadlessBackend();
+
+}  // namespace plat::ui

@@ -1,0 +1,70 @@
+// Update regions over pixman_region32.
+#include "platform/ui/Region.h"
+
+namespace plat::ui {
+
+namespace {
+pixman_region32_t fromRect(const Rect& r) {
+  pixman_region32_t out;
+  pixman_region32_init_rect(&out, r.left, r.top, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
+  return out;
+}
+}  // namespace
+
+Region::Region() { pixman_region32_init(&region); }
+Region::~Region() { pixman_region32_fini(&region); }
+Region::Region(const Region& other) {
+  pixman_region32_init(&region);
+  pixman_region32_copy(&region, const_cast<pixman_region32_t*>(&other.region));
+}
+Region& Region::operator=(const Region& other) {
+  if (this != &other) pixman_region32_copy(&region, const_cast<pixman_region32_t*>(&other.region));
+  return *this;
+}
+
+bool Region::isEmpty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&region)); }
+
+Rect Region::bounds() const {
+  if (isEmpty()) return Rect{};
+  const pixman_box32_t* box = pixman_region32_extents(const_cast<pixman_region32_t*>(&region));
+  return Rect{box->x1, box->y1, box->x2, box->y2};
+}
+
+void Region::clear() { pixman_region32_clear(&region); }
+
+void Region::add(const Rect& r) {
+  if (r.isEmpty()) return;
+  pixman_region32_union_rect(&region, &region, r.left, r.top, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
+}
+
+void Region::subtract(const Rect& r) {
+  if (r.isEmpty()) return;
+  pixman_region32_t cut = fromRect(r);
+  pixman_region32_subtract(&region, &region, &cut);
+  pixman_region32_fini(&cut);
+}
+
+void Region::intersect(const Rect& r) {
+  if (r.isEmpty()) {
+    clear();
+    return;
+  }
+  pixman_region32_intersect_rect(&region, &region, r.left, r.top, static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
+}
+
+void Region::offset(int32_t dx, int32_t dy) { pixman_region32_translate(&region, dx, dy); }
+
+bool Region::contains(Point p) const {
+  return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&region), p.x, p.y, nullptr);
+}
+
+std::vector<Rect> Region::rects() const {
+  int count = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&region), &count);
+  std::vector<Rect> out;
+  out.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(Rect{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+  return out;
+}
+
+}  // namespace plat::ui

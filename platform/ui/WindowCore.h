@@ -1,0 +1,175 @@
+// The window core shared by every back end: the handle tables, window tree and z-order, the
+// message queue, timers, input state, activation, focus and capture.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Backend.h"
+#include "platform/ui/Handle.h"
+#include "platform/ui/Region.h"
+#include "platform/ui/Surface.h"
+#include "platform/ui/Window.h"
+
+namespace plat::ui {
+
+struct ClassRecord {
+  ClassSpec spec;
+  size_t liveWindows = 0;
+};
+
+struct WindowRecord {
+  Hwnd self;
+  ClassRecord* cls = nullptr;
+  std::string title;
+  WndProc proc = nullptr;
+  uint32_t style = 0;
+  uint32_t exStyle = 0;
+  uintptr_t id = 0;
+  uintptr_t instance = 0;
+  intptr_t userData = 0;
+  Hwnd parent;  // with WS_CHILD
+  Hwnd owner;   // without WS_CHILD
+  std::vector<Hwnd> children;  // front first
+  Rect rect;    // parent's client coordinates for a child, screen coordinates otherwise
+  Rect normal;  // the restored rectangle while minimized or maximized
+  bool iconic = false;
+  bool zoomed = false;
+  bool foreign = false;
+  uintptr_t nativeId = 0;
+  Region update;
+  bool erasePending = false;
+  Surface surface;
+  bool destroying = false;
+
+  bool isChild() const { return (style & WS_CHILD) != 0; }
+  Rect clientRect() const { return Rect{0, 0, rect.width(), rect.height()}; }
+};
+
+struct DeviceContext {
+  Hwnd window;
+  Region clip;  // client coordinates
+  bool paint = false;
+};
+
+struct QueuedMessage {
+  Msg msg;
+  uint32_t stateVk = 0;    // input: the key or button whose synchronous state follows
+  bool stateDown = false;
+  uint32_t stateSide = 0;  // the left or right modifier key behind a generic one
+};
+
+struct TimerRecord {
+  Hwnd hwnd;
+  uintptr_t id = 0;
+  uint32_t interval = 10;
+  uint64_t due = 0;
+};
+
+struct MessageFilter {
+  Hwnd hwnd;
+  uint32_t lo = 0;
+  uint32_t hi = 0;
+  uint32_t pm = 0;
+};
+
+class WindowCore {
+ public:
+  WindowCore(std::unique_ptr<Backend> backend, int wakeFd);
+  ~WindowCore();
+
+  Backend& backend() { return *back; }
+  uint64_t now() { return back->now(); }
+
+  // ---- raw input from the back end (screen coordinates; times of the back end's clock)
+  void rawMotion(Point screen, uint64_t time);
+  void rawButton(Point screen, int button, bool down, uint64_t time);  // 0 left, 1 right, 2 middle
+  void rawWheel(Point screen, int32_t delta, uint64_t time);
+  void rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, uint64_t time);
+
+  // ---- windows
+  WindowRecord* find(Hwnd h) const { return windows.find(h); }
+  ClassRecord* findClass(std::string_view name);
+  Hwnd root(Hwnd h) const;
+  bool isAncestorOrSelf(Hwnd ancestor, Hwnd h) const;
+  Point clientOrigin(const WindowRecord& w) const;  // screen position of the client area
+  Rect screenRect(const WindowRecord& w) const;
+  bool visibleChain(const WindowRecord& w) const;
+  // The deepest visible window at the point, skipping disabled children; `disabledTop` tells
+  // that the top-level window there is disabled.
+  Hwnd hitTest(Point screen, bool* disabledTop) const;
+  // A window of the host's: `rect` is on the screen, or in the parent's client area.
+  Hwnd createForeign(uintptr_t nativeId, const Rect& rect, std::string_view className, Hwnd parent = Hwnd());
+  void destroy(Hwnd h);
+  void bringToTop(Hwnd h);
+  void moveTo(WindowRecord& w, const Rect& r, bool copyBits);
+  size_t windowCount() const { return windows.count(); }
+  size_t timerCount() const { return timers.size(); }
+  std::string describe(Hwnd h) const;
+
+  // ---- messages
+  intptr_t send(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l);
+  void post(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l, uint64_t time);
+  void queueInput(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l, uint64_t time, Point pt, uint32_t vk, bool down);
+  bool retrieve(Msg& out, const MessageFilter& filter, bool remove);
+  std::optional<uint64_t> nextTimerDue(const MessageFilter& filter) const;
+  void drainOtherThreads();
+  void postFromOtherThread(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l);
+  Hwnd paintCandidate(const MessageFilter& filter) const;
+  void purgeMessages(Hwnd h);
+
+  // ---- activation and focus
+  void activate(Hwnd top, uint32_t how, Hwnd focusTo);
+  void deactivateApplication();
+  Hwnd setFocusTo(Hwnd h);
+  void focusHostedWindow(Hwnd target);
+  // The size limits a window starts from before WM_GETMINMAXINFO adjusts them.
+  MinMaxInfo defaultMinMax(const WindowRecord& w);
+  void windowGone(Hwnd h);  // activation, focus and capture leave a hidden or destroyed window
+  uint32_t mouseKeyFlags() const;
+
+  // ---- key state
+  void setAsyncKey(uint32_t vk, bool down);
+  void setSyncKey(uint32_t vk, bool down);
+
+  // ---- state (owner thread only)
+  pthread_t ownerThread;
+  std::unique_ptr<Backend> back;
+  int wakeFd = -1;
+  HandleTable<WindowRecord, Hwnd> windows;
+  HandleTable<DeviceContext, Hdc> contexts;
+  std::list<ClassRecord> classes;
+  std::vector<Hwnd> topLevels;  // front first
+  std::deque<QueuedMessage> posted;
+  std::deque<QueuedMessage> input;
+  std::vector<TimerRecord> timers;
+  bool quitPosted = false;
+  int32_t quitCode = 0;
+  Hwnd active, focus, capture;
+  Hcursor cursor;
+  Point cursorPos;
+  uint8_t asyncKeys[256] = {};
+  uint8_t syncKeys[256] = {};
+  Msg lastMessage;
+  std::vector<const char*> loopNames;
+  bool screenSaverActive = true;
+
+  // ---- other threads' posts
+  std::mutex crossMutex;
+  std::vector<QueuedMessage> crossPosted;
+};
+
+// The running core when called from its owner thread, else null.
+WindowCore* ownerCore();
+// The running core from any thread; only its cross-thread post may be used there.
+WindowCore* anyCore();
+
+}  // namespace plat::ui

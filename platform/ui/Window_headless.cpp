@@ -1,0 +1,492 @@
+// The headless back end: a fake clock, the input timeline, the watchdog, scripted answers,
+// configurable monitors, pretend host windows and captures.
+#include <poll.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/ui/Headless.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/WindowCore.h"
+
+namespace plat::ui {
+
+namespace {
+
+constexpr uint64_t kWatchdogMs = 60000;
+constexpr uint32_t kStepMs = 10;
+
+struct RawEvent {
+  enum Kind { Motion, Button, Wheel, Key };
+  explicit RawEvent(Kind k) : kind(k) {}
+  Kind kind;
+  uint64_t time = 0;
+  Point point;
+  int32_t value = 0;  // button, wheel delta or virtual key
+  bool down = false;
+  bool extended = false;
+  uint32_t scan = 0;
+};
+
+struct Answer {
+  int32_t button = 0;
+  std::string textContains;
+};
+
+const char* typeName(uint32_t type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OK: return "MB_OK";
+    case MB_OKCANCEL: return "MB_OKCANCEL";
+    case MB_ABORTRETRYIGNORE: return "MB_ABORTRETRYIGNORE";
+    case MB_YESNOCANCEL: return "MB_YESNOCANCEL";
+    case MB_YESNO: return "MB_YESNO";
+    case MB_RETRYCANCEL: return "MB_RETRYCANCEL";
+    default: return "an unknown button set";
+  }
+}
+
+bool offers(uint32_t type, int32_t button) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OK: return button == IDOK;
+    case MB_OKCANCEL: return button == IDOK || button == IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return button == IDABORT || button == IDRETRY || button == IDIGNORE;
+    case MB_YESNOCANCEL: return button == IDYES || button == IDNO || button == IDCANCEL;
+    case MB_YESNO: return button == IDYES || button == IDNO;
+    case MB_RETRYCANCEL: return button == IDRETRY || button == IDCANCEL;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+class HeadlessBackend final : public Backend {
+ public:
+  BackendKind kind() const override { return BackendKind::Headless; }
+  uint64_t now() override { return clock; }
+  void sleep(uint32_t ms) override { clock += ms; }
+
+  void readEvents(WindowCore& core) override {
+    while (!timeline.empty() && timeline.front().time <= clock) {
+      const RawEvent e = timeline.front();
+      timeline.pop_front();
+      idleMs = 0;
+      switch (e.kind) {
+        case RawEvent::Motion: core.rawMotion(e.point, e.time); break;
+        case RawEvent::Button: core.rawButton(e.point, e.value, e.down, e.time); break;
+        case RawEvent::Wheel: core.rawWheel(e.point, e.value, e.time); break;
+        case RawEvent::Key: core.rawKey(static_cast<uint32_t>(e.value), e.extended, e.scan, e.down, e.time); break;
+      }
+    }
+  }
+
+  void idlePeek(WindowCore& core, std::optional<uint64_t> nextDue) override {
+    uint64_t step = quantum;
+    const std::optional<uint64_t> next = nextWake(nextDue);
+    if (next && *next > clock) step = std::min<uint64_t>(step, *next - clock);
+    clock += step;
+    idleMs += step;
+    if (idleMs >= kWatchdogMs) fail(core, "polled for 60 s of fake time with nothing scheduled");
+  }
+
+  void waitForWork(WindowCore& core, std::optional<uint64_t> nextDue, int wakeFd) override {
+    const std::optional<uint64_t> next = nextWake(nextDue);
+    if (next) {
+      if (*next > clock) {
+        idleMs += *next - clock;
+        clock = *next;
+      }
+      if (idleMs >= kWatchdogMs) fail(core, "waited for 60 s of fake time with nothing scheduled");
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(blockedMutex);
+      blocked = true;
+    }
+    blockedChanged.notify_all();
+    pollfd fd{wakeFd, POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(realWaitLimit));
+    {
+      std::lock_guard<std::mutex> lock(blockedMutex);
+      blocked = false;
+    }
+    if (ready <= 0) {
+      char what[96];
+      std::snprintf(what, sizeof what, "waited %u ms (real time) in getMessage with nothing scheduled", realWaitLimit);
+      fail(core, what);
+    }
+  }
+
+  void noteActivity() override { idleMs = 0; }
+
+  std::vector<MonitorInfo> monitors() override { return screens; }
+
+  bool foreignWindowRect(uintptr_t, Rect&) override { return false; }
+
+  int32_t messageBox(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) override {
+    asked.push_back(headless::Prompt{owner, std::string(text), std::string(caption), type});
+    const std::string shown = "message box \"" + std::string(caption) + "\": \"" + std::string(text) + "\"";
+    if (answers.empty()) {
+      report("unanswered prompt: " + shown);
+      return 0;
+    }
+    const Answer answer = answers.front();
+    answers.pop_front();
+    if (!answer.textContains.empty() && std::string_view(text).find(answer.textContains) == std::string_view::npos) {
+      report("the answer meant for a message box saying \"" + answer.textContains + "\" met " + shown);
+    }
+    if (!offers(type, answer.button)) {
+      report("answer " + std::to_string(answer.button) + " is not a button of " + typeName(type) + " in " + shown);
+      return 0;
+    }
+    return answer.button;
+  }
+
+  void warpPointer(WindowCore& core, Point screen) override { core.rawMotion(screen, clock); }
+
+  Point pointerPosition(WindowCore& core) override {
+    Point at = core.cursorPos;
+    for (const RawEvent& e : timeline) {
+      if (e.time > clock) break;
+      if (e.kind != RawEvent::Key) at = e.point;
+    }
+    return at;
+  }
+
+  ~HeadlessBackend() override { checkAnswers(); }
+
+  // ---- what the headless calls reach
+  void schedule(RawEvent e) { timeline.push_back(e); }
+  uint64_t& cursor() {
+    scheduleAt = std::max(scheduleAt, clock);
+    return scheduleAt;
+  }
+
+  void report(const std::string& failure) {
+    if (reporter) reporter(failure);
+    else std::fprintf(stderr, "headless: %s\n", failure.c_str());
+  }
+
+  bool checkAnswers() {
+    const bool none = answers.empty();
+    for (const Answer& a : answers) {
+      report("unused answer " + std::to_string(a.button) + (a.textContains.empty() ? "" : " for \"" + a.textContains + "\""));
+    }
+    answers.clear();
+    return none;
+  }
+
+  bool waitBlocked(uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> lock(blockedMutex);
+    return blockedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return blocked; });
+  }
+
+  uint64_t clock = 0;
+  uint64_t scheduleAt = 0;
+  uint32_t quantum = 1;
+  uint32_t realWaitLimit = 5000;
+  uint64_t idleMs = 0;
+  std::deque<RawEvent> timeline;
+  std::deque<Answer> answers;
+  std::vector<headless::Prompt> asked;
+  std::function<void(const std::string&)> reporter;
+  std::vector<MonitorInfo> screens{MonitorInfo{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}, MONITORINFOF_PRIMARY}};
+  uintptr_t nextNativeId = 0x400001;
+
+ private:
+  std::optional<uint64_t> nextWake(std::optional<uint64_t> nextDue) const {
+    std::optional<uint64_t> next = nextDue;
+    if (!timeline.empty() && (!next || timeline.front().time < *next)) next = timeline.front().time;
+    return next;
+  }
+
+  [[noreturn]] void fail(WindowCore& core, const char* what) {
+    const char* loop = core.loopNames.empty() ? "a message loop" : core.loopNames.back();
+    const Hwnd window = core.capture ? core.capture : core.focus ? core.focus : core.active;
+    std::fprintf(stderr, "watchdog: %s %s; window %s\n", loop, what, core.describe(window).c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+
+  std::mutex blockedMutex;
+  std::condition_variable blockedChanged;
+  bool blocked = false;
+};
+
+std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+
+namespace headless {
+
+namespace {
+
+HeadlessBackend* backend() {
+  WindowCore* core = ownerCore();
+  return core ? dynamic_cast<HeadlessBackend*>(&core->backend()) : nullptr;
+}
+
+void scheduleAt(uint64_t time, RawEvent e) {
+  e.time = time;
+  backend()->schedule(e);
+}
+
+RawEvent keyEvent(uint32_t vk, KeySide side, bool down) {
+  RawEvent e(RawEvent::Key);
+  e.value = static_cast<int32_t>(vk);
+  e.down = down;
+  e.scan = scanCodeOf(vk);
+  e.extended = side == KeySide::Extended || (side == KeySide::Standard && isExtendedByDefault(vk));
+  return e;
+}
+
+RawEvent buttonEvent(Button button, bool down) {
+  RawEvent e(RawEvent::Button);
+  e.value = static_cast<int32_t>(button);
+  e.down = down;
+  return e;
+}
+
+Point pointerAt(HeadlessBackend& b) {
+  for (auto it = b.timeline.rbegin(); it != b.timeline.rend(); ++it) {
+    if (it->kind != RawEvent::Key) return it->point;
+  }
+  return ownerCore()->cursorPos;
+}
+
+void composeInto(WindowCore& core, const WindowRecord& w, Surface& target, Point at, const Rect& clip) {
+  const Rect area = intersectRects(clip, Rect{at.x, at.y, at.x + w.rect.width(), at.y + w.rect.height()});
+  if (area.isEmpty()) return;
+  target.blit(w.surface, at.x, at.y, area);
+  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+    const WindowRecord* c = core.find(*it);
+    if (c && (c->style & WS_VISIBLE)) composeInto(core, *c, target, Point{at.x + c->rect.left, at.y + c->rect.top}, area);
+  }
+}
+
+}  // namespace
+
+bool isActive() { return backend() != nullptr; }
+
+uint64_t now() { return backend() ? backend()->clock : 0; }
+
+void setTickCount(uint32_t ms) {
+  HeadlessBackend* b = backend();
+  if (!b) return;
+  // The 64-bit clock never runs backwards: only its low 32 bits are what callers see.
+  uint64_t next = (b->clock & ~uint64_t{0xFFFFFFFF}) | ms;
+  if (next < b->clock) next += uint64_t{1} << 32;
+  b->clock = next;
+}
+
+void setQuantum(uint32_t ms) {
+  if (HeadlessBackend* b = backend()) b->quantum = std::max<uint32_t>(ms, 1);
+}
+
+void setRealWaitLimit(uint32_t ms) {
+  if (HeadlessBackend* b = backend()) b->realWaitLimit = ms;
+}
+
+bool waitUntilBlocked(uint32_t timeoutMs) {
+  WindowCore* core = anyCore();
+  auto* b = core ? dynamic_cast<HeadlessBackend*>(&core->backend()) : nullptr;
+  return b && b->waitBlocked(timeoutMs);
+}
+
+void setMonitors(const std::vector<MonitorInfo>& monitors) {
+  if (HeadlessBackend* b = backend()) b->screens = monitors;
+}
+
+Hwnd hostWindow(const Rect& rect, std::string_view className, Hwnd parent) {
+  HeadlessBackend* b = backend();
+  if (!b) return Hwnd();
+  return ownerCore()->createForeign(b->nextNativeId++, rect, className, parent);
+}
+
+uintptr_t nativeIdOf(Hwnd host) {
+  WindowCore* core = ownerCore();
+  const WindowRecord* w = core ? core->find(host) : nullptr;
+  return w && w->foreign ? w->nativeId : 0;
+}
+
+void activateOtherApplication() {
+  if (backend()) ownerCore()->deactivateApplication();
+}
+
+void moveTo(Point screen) {
+  if (HeadlessBackend* b = backend()) {
+    RawEvent e(RawEvent::Motion);
+    e.point = screen;
+    scheduleAt(b->cursor(), e);
+  }
+}
+
+void press(Button button) {
+  if (HeadlessBackend* b = backend()) {
+    RawEvent e = buttonEvent(button, true);
+    e.point = pointerAt(*b);
+    scheduleAt(b->cursor(), e);
+  }
+}
+
+void release(Button button) {
+  if (HeadlessBackend* b = backend()) {
+    RawEvent e = buttonEvent(button, false);
+    e.point = pointerAt(*b);
+    scheduleAt(b->cursor(), e);
+  }
+}
+
+void click(Point screen, Button button) {
+  HeadlessBackend* b = backend();
+  if (!b) return;
+  moveTo(screen);
+  press(button);
+  b->cursor() += kStepMs;
+  release(button);
+  b->cursor() += kStepMs;
+}
+
+void drag(Point from, Point to, int32_t steps, uint32_t ms, Button button) {
+  HeadlessBackend* b = backend();
+  if (!b) return;
+  steps = std::max(steps, 1);
+  moveTo(from);
+  press(button);
+  const uint64_t start = b->cursor();
+  for (int32_t i = 1; i <= steps; ++i) {
+    RawEvent e(RawEvent::Motion);
+    e.point = Point{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+    scheduleAt(start + uint64_t{ms} * static_cast<uint64_t>(i) / static_cast<uint64_t>(steps), e);
+  }
+  b->scheduleAt = start + ms;
+  release(button);
+  b->cursor() += kStepMs;
+}
+
+void wheel(Point screen, int32_t delta) {
+  if (HeadlessBackend* b = backend()) {
+    RawEvent e(RawEvent::Wheel);
+    e.point = screen;
+    e.value = delta;
+    scheduleAt(b->cursor(), e);
+  }
+}
+
+void keyDown(uint32_t vk, KeySide side) {
+  if (HeadlessBackend* b = backend()) scheduleAt(b->cursor(), keyEvent(vk, side, true));
+}
+
+void keyUp(uint32_t vk, KeySide side) {
+  if (HeadlessBackend* b = backend()) scheduleAt(b->cursor(), keyEvent(vk, side, false));
+}
+
+void key(uint32_t vk, KeySide side) {
+  HeadlessBackend* b = backend();
+  if (!b) return;
+  keyDown(vk, side);
+  b->cursor() += kStepMs;
+  keyUp(vk, side);
+  b->cursor() += kStepMs;
+}
+
+bool typeText(std::string_view utf8) {
+  HeadlessBackend* b = backend();
+  if (!b) return false;
+  std::vector<uint32_t> latin1;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      latin1.push_back(lead);
+      ++i;
+    } else if ((lead & 0xE0) == 0xC0 && i + 1 < utf8.size() && lead <= 0xC3) {
+      latin1.push_back(((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu));
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  for (uint32_t c : latin1) {
+    const int16_t scan = c < 0x80 ? vkKeyScan(static_cast<char>(c)) : int16_t{-1};
+    if (scan == -1) {
+      RawEvent down = keyEvent(VK_PACKET, KeySide::Plain, true);
+      down.scan = c;
+      RawEvent up = down;
+      up.down = false;
+      scheduleAt(b->cursor(), down);
+      b->cursor() += kStepMs;
+      scheduleAt(b->cursor(), up);
+      b->cursor() += kStepMs;
+      continue;
+    }
+    const uint32_t vk = static_cast<uint32_t>(scan) & 0xFF;
+    const uint32_t shifts = (static_cast<uint32_t>(scan) >> 8) & 0xFF;
+    if (shifts & 1) keyDown(VK_SHIFT);
+    if (shifts & 2) keyDown(VK_CONTROL);
+    key(vk);
+    if (shifts & 2) keyUp(VK_CONTROL);
+    if (shifts & 1) keyUp(VK_SHIFT);
+  }
+  return true;
+}
+
+void wait(uint32_t ms) {
+  if (HeadlessBackend* b = backend()) b->cursor() += ms;
+}
+
+size_t pendingEvents() { return backend() ? backend()->timeline.size() : 0; }
+
+void setFailureReporter(std::function<void(const std::string&)> reporter) {
+  if (HeadlessBackend* b = backend()) b->reporter = std::move(reporter);
+}
+
+void answerMessageBox(int32_t button, std::string textContains) {
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{button, std::move(textContains)});
+}
+
+const std::vector<Prompt>& prompts() {
+  static const std::vector<Prompt> none;
+  return backend() ? backend()->asked : none;
+}
+
+bool checkAnswersUsed() { return backend() ? backend()->checkAnswers() : true; }
+
+size_t countWindows() {
+  WindowCore* core = ownerCore();
+  if (!backend()) return 0;
+  size_t ours = 0;
+  core->windows.forEach([&](Hwnd, const WindowRecord& w) { ours += w.foreign ? 0 : 1; });
+  return ours;
+}
+
+size_t countTimers() { return backend() ? ownerCore()->timerCount() : 0; }
+
+Surface capture(Hwnd hwnd) {
+  WindowCore* core = ownerCore();
+  const WindowRecord* w = backend() ? core->find(hwnd) : nullptr;
+  if (!w) return Surface();
+  Surface out(w->rect.width(), w->rect.height());
+  composeInto(*core, *w, out, Point{0, 0}, Rect{0, 0, out.width(), out.height()});
+  return out;
+}
+
+Surface captureScreen() {
+  WindowCore* core = ownerCore();
+  HeadlessBackend* b = backend();
+  if (!b) return Surface();
+  Rect screen;
+  for (const MonitorInfo& m : b->screens) screen = unionRects(screen, m.rcMonitor);
+  Surface out(screen.width(), screen.height());
+  for (auto it = core->topLevels.rbegin(); it != core->topLevels.rend(); ++it) {
+    const WindowRecord* w = core->find(*it);
+    if (!w || !(w->style & WS_VISIBLE) || w->iconic) continue;
+    composeInto(*core, *w, out, Point{w->rect.left - screen.left, w->rect.top - screen.top}, Rect{0, 0, out.width(), out.height()});
+  }
+  return out;
+}
+
+}  // namespace headless
+
+}  // namespace plat::ui

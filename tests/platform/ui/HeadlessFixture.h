@@ -1,0 +1,45 @@
+// A fresh headless window layer per test, with a logging window class and prompt failures
+// reported to GoogleTest.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Headless.h"
+#include "platform/ui/Window.h"
+
+namespace ui_test {
+
+using namespace plat::ui;
+
+// What a logging window procedure heard.
+struct Heard {
+  Hwnd hwnd;
+  uint32_t msg;
+  uintptr_t wParam;
+  intptr_t lParam;
+  uint32_t time;
+};
+
+// Every message the class "Logger" hears, in order; its procedure answers as defWindowProc,
+// except for the answers a test puts in `answers` by message.
+std::vector<Heard>& heard();
+std::vector<std::pair<uint32_t, intptr_t>>& answers();
+// Only the messages in `wanted`, in order.
+std::vector<uint32_t> messagesOf(Hwnd hwnd, const std::vector<uint32_t>& wanted);
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A visible top-level "Logger" window at the screen rectangle.
+  Hwnd topLevel(const Rect& r, const char* title = "");
+  Hwnd child(Hwnd parent, const Rect& r, const char* title = "");
+  // Gets and dispatches messages (translated) until the queue and the timeline are empty.
+  void pump();
+};
+
+}  // namespace ui_test
