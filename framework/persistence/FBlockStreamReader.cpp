@@ -1,3 +1,4 @@
+// The read-ahead block reader: block refills, reads across blocks and flushing.
 #include "framework/persistence/FBlockStreamReader.h"
 
 #include <algorithm>

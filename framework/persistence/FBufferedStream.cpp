@@ -1,3 +1,4 @@
+// The one-block cache over another stream: reads, write-back of changed ranges and seeking.
 #include "framework/persistence/FBufferedStream.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The compressing and expanding stream over a target stream.
 #include "framework/persistence/FCompressionStream.h"
 
 #include <algorithm>

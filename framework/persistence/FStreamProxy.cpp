@@ -1,3 +1,4 @@
+// The window of another stream: its own position, clamped to the window.
 #include "framework/persistence/FStreamProxy.h"
 
 #include <algorithm>

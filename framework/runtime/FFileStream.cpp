@@ -1,3 +1,4 @@
+// The native file stream: one system call per primitive, error keeping and progress.
 #include "framework/runtime/FFileStream.h"
 
 #include <sys/stat.h>

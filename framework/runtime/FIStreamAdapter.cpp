@@ -1,3 +1,4 @@
+// The COM byte-stream face over a framework stream.
 #include "framework/runtime/FIStreamAdapter.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Processor counts from fake topology folders, and the CPU-list parser they rest on.
 #include "framework/runtime/FCpuCollection.h"
 
 #include <gtest/gtest.h>

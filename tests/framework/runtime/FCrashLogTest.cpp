@@ -1,3 +1,4 @@
+// The crash-log writer in faulting child processes: the log's name and the appended report.
 #include "framework/runtime/FCrashLog.h"
 
 #include <gtest/gtest.h>

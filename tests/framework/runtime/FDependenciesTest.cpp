@@ -1,3 +1,4 @@
+// Dependents and deferred changes of framework objects and of objects known by interface only.
 #include "framework/runtime/FDependencies.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Started programs, volume-change listeners and the remembered dialog folders.
 #include "framework/runtime/FNExecutable.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Native paths: parsing, roots, relative forms, unique names, stored forms and standard folders.
 #include "framework/runtime/FNPath.h"
 
 #include <gtest/gtest.h>

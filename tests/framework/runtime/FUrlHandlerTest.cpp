@@ -1,3 +1,4 @@
+// The protocol registry and the "file" handler; network protocols fail with a reason.
 #include "framework/runtime/FUrlHandler.h"
 
 #include <gtest/gtest.h>
