@@ -7,7 +7,7 @@
 #include "framework/core/FStream.h"
 #include "framework/core/FStreamCounter.h"
 #include "framework/core/FUID.h"
-#include "tests/framework/core/VectorStream.h"
+#include "tests/common/VectorStream.h"
 
 using Bytes = std::vector<uint8_t>;
 
