@@ -27,15 +27,20 @@ bool FBinaryArchive::canHold(int64_t count, int64_t minBytesEach) {
   return minBytesEach <= 0 || count <= left / minBytesEach;
 }
 
-CmObject* FBinaryArchive::handOutReference(CmObject* object, const char* className) {
+bool FBinaryArchive::isRequested(const CmObject* object, const char* className) {
   if (!object) {
     setError(kErrorFormat);
-    return nullptr;
+    return false;
   }
   if (className && !object->isKindOf(className)) {
     setError(kErrorWrongClass);
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+CmObject* FBinaryArchive::handOutReference(CmObject* object, const char* className) {
+  if (!isRequested(object, className)) return nullptr;
   object->addRef();
   lastWasReference = true;
   return object;
@@ -43,16 +48,9 @@ CmObject* FBinaryArchive::handOutReference(CmObject* object, const char* classNa
 
 CmObject* FBinaryArchive::createObject(const ClassInfo* info, const char* className) {
   CmObject* object = info ? info->create() : nullptr;
-  if (!object) {
-    setError(kErrorFormat);
-    return nullptr;
-  }
-  if (className && !object->isKindOf(className)) {
-    object->release();
-    setError(kErrorWrongClass);
-    return nullptr;
-  }
-  return object;
+  if (isRequested(object, className)) return object;
+  if (object) object->release();
+  return nullptr;
 }
 
 bool FBinaryArchive::loadObject(CmObject& object, int32_t version) {

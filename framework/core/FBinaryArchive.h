@@ -80,6 +80,8 @@ class FBinaryArchive {
   CmObject* handOutReference(CmObject* object, const char* className);
   CmObject* createObject(const ClassInfo* info, const char* className);
   bool loadObject(CmObject& object, int32_t version);
+  // True for an object of the requested class (any class when null); else sets the error.
+  bool isRequested(const CmObject* object, const char* className);
 
   // Counts one level of object nesting for the duration of a read or write.
   class NestingGuard {
