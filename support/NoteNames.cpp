@@ -1,5 +1,5 @@
 // Note names as the editor shows them and their parser.
-// Stand-in until the support library subsystem is built.
+// Stand-in until the support library's note, pitch and timing helpers subsystem is built.
 #include "support/NoteNames.h"
 
 #include <cctype>

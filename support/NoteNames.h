@@ -1,5 +1,5 @@
 // Note names as the editor shows them ("C#3") and their parser.
-// Stand-in until the support library subsystem is built.
+// Stand-in until the support library's note, pitch and timing helpers subsystem is built.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/core/FSeekMode.h"
 #include "support/IVstFileSystem.h"
 
 namespace {
@@ -51,15 +52,15 @@ int64_t VstFileStream::seek(int64_t offset, int32_t origin) {
   if (windowCount > 0) {
     const int64_t nativePosition = native->tell();
     const int64_t logical = nativePosition - windowCount;
-    int64_t target = offset;
-    if (origin == 1) target = logical + offset;
-    if (origin == 2) target = native->size() + offset;
+    // An unknown origin counts from the start, as the native stream does.
+    const int64_t end = origin == kSeekFromEnd ? native->size() : 0;
+    const int64_t target = seekTarget(offset, origin, {.current = logical, .end = end}).value_or(offset);
     if (logical <= target && target <= nativePosition) {
       windowCount = nativePosition - target;
       return target;
     }
     windowCount = 0;
-    if (origin == 1) native->seek(logical, 0);
+    if (origin == kSeekFromCurrent) native->seek(logical, kSeekFromStart);
   }
   return native->seek(offset, origin);
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/core/FSeekMode.h"
+
 VstMemoryStream::VstMemoryStream() : VstFileStream(nullptr) {}
 
 VstMemoryStream::VstMemoryStream(void* given, int64_t size)
@@ -15,9 +17,9 @@ VstMemoryStream::~VstMemoryStream() {
 }
 
 int64_t VstMemoryStream::seek(int64_t offset, int32_t origin) {
-  if (origin == 0) position = offset;
-  if (origin == 1) position += offset;
-  if (origin == 2) position = offset > 0 ? dataBytes : dataBytes + offset;
+  // A seek from the end never passes it; an unknown origin leaves the position.
+  if (origin == kSeekFromEnd && offset > 0) offset = 0;
+  position = seekTarget(offset, origin, {.current = position, .end = dataBytes}).value_or(position);
   return position;
 }
 

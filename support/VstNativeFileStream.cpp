@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "framework/core/FSeekMode.h"
 #include "support/IVstFileSystem.h"
 
 VstNativeFileStream* VstNativeFileStream::create(VstFileStream* owner, int32_t mode) {
@@ -68,8 +69,7 @@ int64_t VstNativeFileStream::tell() { return lseek(descriptor, 0, SEEK_CUR); }
 void VstNativeFileStream::rewind() { lseek(descriptor, 0, SEEK_SET); }
 
 int64_t VstNativeFileStream::seek(int64_t offset, int32_t origin) {
-  const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-  const off_t at = lseek(descriptor, offset, whence);
+  const off_t at = lseek(descriptor, offset, seekWhence(origin));
   if (at < 0) error = errno;
   return at;
 }

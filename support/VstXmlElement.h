@@ -1,5 +1,5 @@
 // VstXmlElement: the view of one element handed to a preset item's reader.
-// Stand-in until the support library subsystem is built.
+// Stand-in until the support library's XML element view and preset store subsystem is built.
 #pragma once
 
 #include <cstdint>

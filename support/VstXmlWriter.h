@@ -1,5 +1,5 @@
 // VstXmlWriter: writes empty elements, one a line, for the presets file.
-// Stand-in until the support library subsystem is built.
+// Stand-in until the support library's XML element writer and preset store subsystem is built.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/core/CmWalk.h"
 #include "framework/core/FBinaryArchive.h"
 
 CM_DEFINE_CLASS(CmArray, CmContainer)
@@ -90,21 +91,6 @@ bool makeRoomIn(CmObject**& slots, int32_t& itemCount, int32_t& capacity, uint16
   const int64_t wanted = static_cast<int64_t>(capacity) + growBy;
   if (wanted > CmArray::kMaxSlots) return false;
   return resizeSlots(slots, itemCount, capacity, mode, static_cast<int32_t>(wanted));
-}
-
-int32_t identityIndex(CmObject* const* slots, int32_t itemCount, const CmObject* element) {
-  if (!element) return -1;
-  for (int32_t i = 0; i < itemCount; ++i)
-    if (slots[i] == element) return i;
-  return -1;
-}
-
-int32_t countElementEqual(CmObject* const* slots, int32_t itemCount, const CmObject* probe) {
-  if (!probe) return 0;
-  int32_t matches = 0;
-  for (int32_t i = 0; i < itemCount; ++i)
-    if (slots[i]->isEqual(probe)) ++matches;
-  return matches;
 }
 
 int compareSlots(const void* a, const void* b) {
@@ -194,17 +180,14 @@ CmObject* CmArray::at(int32_t index) const { return index >= 0 && index < itemCo
 
 CmObject* CmArray::findEqual(const CmObject* probe) const { return at(indexOfEqualElement(probe)); }
 
-int32_t CmArray::countEqual(const CmObject* probe) const { return countElementEqual(slots, itemCount, probe); }
+int32_t CmArray::countEqual(const CmObject* probe) const { return cmCountEqual(cmSlots(slots, itemCount), probe); }
 
 CmIterator* CmArray::newIterator() const { return new (std::nothrow) CmArrayIterator(*this); }
 
-int32_t CmArray::indexOf(const CmObject* element) const { return identityIndex(slots, itemCount, element); }
+int32_t CmArray::indexOf(const CmObject* element) const { return cmIndexOfElement(cmSlots(slots, itemCount), element); }
 
 int32_t CmArray::indexOfEqualElement(const CmObject* probe) const {
-  if (!probe) return -1;
-  for (int32_t i = 0; i < itemCount; ++i)
-    if (slots[i]->isEqual(probe)) return i;
-  return -1;
+  return cmIndexOfEqual(cmSlots(slots, itemCount), probe);
 }
 
 void CmArray::sort() {
@@ -323,11 +306,7 @@ bool CmOrderedArray::add(CmObject* element) {
 
 int32_t CmOrderedArray::indexOfEqualElement(const CmObject* probe) const {
   if (itemCount == 0 || !probe) return -1;
-  if (itemCount <= 2) {
-    for (int32_t i = 0; i < itemCount; ++i)
-      if (slots[i]->isEqual(probe)) return i;
-    return -1;
-  }
+  if (itemCount <= 2) return cmIndexOfEqual(cmSlots(slots, itemCount), probe);
   int32_t lo = 0;
   int32_t hi = itemCount - 1;
   int32_t mid = hi / 2;
@@ -356,7 +335,7 @@ bool CmOrderedArray::remove(CmObject* element) {
 }
 
 bool CmOrderedArray::remove(CmIterator& iterator) {
-  return removeAt(identityIndex(slots, itemCount, iterator.current()));
+  return removeAt(cmIndexOfElement(cmSlots(slots, itemCount), iterator.current()));
 }
 
 bool CmOrderedArray::removeAt(int32_t index) { return removeSlot(slots, itemCount, fOwnership, index); }
@@ -370,13 +349,13 @@ CmObject* CmOrderedArray::at(int32_t index) const {
 CmObject* CmOrderedArray::findEqual(const CmObject* probe) const { return at(indexOfEqualElement(probe)); }
 
 int32_t CmOrderedArray::countEqual(const CmObject* probe) const {
-  return countElementEqual(slots, itemCount, probe);
+  return cmCountEqual(cmSlots(slots, itemCount), probe);
 }
 
 CmIterator* CmOrderedArray::newIterator() const { return new (std::nothrow) CmOrderedArrayIterator(*this); }
 
 int32_t CmOrderedArray::indexOfCurrent(const CmIterator& iterator) const {
-  return identityIndex(slots, itemCount, iterator.current());
+  return cmIndexOfElement(cmSlots(slots, itemCount), iterator.current());
 }
 
 bool CmOrderedArray::resize(int32_t capacity) {

@@ -1,65 +1,80 @@
 // CmContainer: generic search, copy, walk and selection on top of the iterator.
 #include "framework/core/CmContainer.h"
 
+#include <iterator>
+
 #include "framework/core/CmLinkedList.h"
+#include "framework/core/CmWalk.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 
 CM_DEFINE_ABSTRACT_CLASS(CmContainer, CmObject)
 
+namespace {
+
+// A container's elements in iteration order, through a fresh iterator the range deletes; empty
+// when no iterator can be had.
+class Elements {
+ public:
+  explicit Elements(const CmContainer& container) : walk(container.newIterator()) {}
+
+  class iterator {
+   public:
+    explicit iterator(CmIterator* walk) : walk(walk) { step(); }
+    CmObject* operator*() const { return element; }
+    iterator& operator++() {
+      step();
+      return *this;
+    }
+    bool operator!=(std::default_sentinel_t) const { return !atEnd; }
+
+   private:
+    void step() {
+      atEnd = !walk || walk->done();
+      element = atEnd ? nullptr : walk->next();
+    }
+    CmIterator* walk;
+    CmObject* element = nullptr;
+    bool atEnd = false;
+  };
+  iterator begin() const { return iterator(walk.get()); }
+  std::default_sentinel_t end() const { return {}; }
+
+ private:
+  CmAutoDelete<CmIterator> walk;
+};
+
+}  // namespace
+
+// The generic searches ask the probe's isEqual with each element (the kinds' own ask the element).
+
 CmObject* CmContainer::at(int32_t index) const {
   if (index < 0 || index >= size()) return nullptr;
-  CmAutoDelete<CmIterator> it(newIterator());
-  if (!it) return nullptr;
-  for (int32_t i = 0; !it->done(); ++i) {
-    CmObject* element = it->next();
-    if (i == index) return element;
-  }
+  int32_t i = 0;
+  for (CmObject* element : Elements(*this))
+    if (i++ == index) return element;
   return nullptr;
 }
 
 CmObject* CmContainer::findEqual(const CmObject* probe) const {
   if (!probe) return nullptr;
-  CmAutoDelete<CmIterator> it(newIterator());
-  if (!it) return nullptr;
-  while (!it->done()) {
-    CmObject* element = it->next();
+  for (CmObject* element : Elements(*this))
     if (probe->isEqual(element)) return element;
-  }
   return nullptr;
 }
 
 bool CmContainer::containsEqual(const CmObject* probe) const { return findEqual(probe) != nullptr; }
 
-bool CmContainer::contains(const CmObject* element) const {
-  if (!element) return false;
-  CmAutoDelete<CmIterator> it(newIterator());
-  if (!it) return false;
-  while (!it->done()) {
-    if (it->next() == element) return true;
-  }
-  return false;
-}
+bool CmContainer::contains(const CmObject* element) const { return cmIndexOfElement(Elements(*this), element) >= 0; }
 
 int32_t CmContainer::countEqual(const CmObject* probe) const {
   if (!probe) return 0;
-  CmAutoDelete<CmIterator> it(newIterator());
-  if (!it) return 0;
-  int32_t matches = 0;
-  while (!it->done()) {
-    if (probe->isEqual(it->next())) ++matches;
-  }
-  return matches;
+  return cmCountIf(Elements(*this), [probe](CmObject* element) { return probe->isEqual(element); });
 }
 
 int32_t CmContainer::indexOfEqual(const CmObject* probe) const {
   if (!probe) return -1;
-  CmAutoDelete<CmIterator> it(newIterator());
-  if (!it) return -1;
-  for (int32_t i = 0; !it->done(); ++i) {
-    if (probe->isEqual(it->next())) return i;
-  }
-  return -1;
+  return cmIndexIf(Elements(*this), [probe](CmObject* element) { return probe->isEqual(element); });
 }
 
 bool CmContainer::addCopyOf(CmObject* element) {
@@ -74,23 +89,18 @@ bool CmContainer::addCopyOf(CmObject* element) {
 void CmContainer::copyFrom(const CmContainer& other) {
   if (&other == this) return;
   fOwnership = other.fOwnership;
-  CmAutoDelete<CmIterator> it(other.newIterator());
-  if (!it) return;
-  while (!it->done()) addCopyOf(it->next());
+  for (CmObject* element : Elements(other)) addCopyOf(element);
 }
 
 bool CmContainer::addAll(const CmContainer& other) {
-  CmAutoDelete<CmIterator> it(other.newIterator());
-  if (!it) return true;
   if (&other == this) {
     // Adding to the container being walked would never end: walk a snapshot.
     CmLinkedList snapshot;
-    while (!it->done()) snapshot.append(it->next());
-    CmAutoDelete<CmIterator> copyIt(snapshot.newIterator());
-    while (copyIt && !copyIt->done()) addCopyOf(copyIt->next());
+    for (CmObject* element : Elements(other)) snapshot.append(element);
+    for (CmObject* element : Elements(snapshot)) addCopyOf(element);
     return true;
   }
-  while (!it->done()) addCopyOf(it->next());
+  for (CmObject* element : Elements(other)) addCopyOf(element);
   return true;
 }
 
@@ -99,29 +109,20 @@ bool CmContainer::removeAllOf(const CmContainer& other) {
     removeAll();
     return true;
   }
-  CmAutoDelete<CmIterator> it(other.newIterator());
-  if (!it) return true;
-  while (!it->done()) remove(it->next());
+  for (CmObject* element : Elements(other)) remove(element);
   return true;
 }
 
 void CmContainer::forEach(TestFunction fn, UserData data) const {
   if (!fn) return;
-  CmAutoDelete<CmIterator> it(newIterator());
-  if (!it) return;
-  while (!it->done()) {
-    if (!fn(it->next(), data)) return;
-  }
+  for (CmObject* element : Elements(*this))
+    if (!fn(element, data)) return;
 }
 
 CmObject* CmContainer::firstThat(TestFunction fn, UserData data) const {
   if (!fn) return nullptr;
-  CmAutoDelete<CmIterator> it(newIterator());
-  if (!it) return nullptr;
-  while (!it->done()) {
-    CmObject* element = it->next();
+  for (CmObject* element : Elements(*this))
     if (fn(element, data)) return element;
-  }
   return nullptr;
 }
 
@@ -144,24 +145,16 @@ bool CmContainer::appendSelected(CmLinkedList* list, CmObject* element) { return
 CmLinkedList* CmContainer::selectEqual(const CmObject* probe) const {
   CmLinkedList* list = newSelection();
   if (!list || !probe) return list;
-  CmAutoDelete<CmIterator> it(newIterator());
-  if (!it) return list;
-  while (!it->done()) {
-    CmObject* element = it->next();
+  for (CmObject* element : Elements(*this))
     if (element && element->isEqual(probe)) list->append(element);
-  }
   return list;
 }
 
 CmLinkedList* CmContainer::select(TestFunction fn, UserData data) const {
   CmLinkedList* list = newSelection();
   if (!list || !fn) return list;
-  CmAutoDelete<CmIterator> it(newIterator());
-  if (!it) return list;
-  while (!it->done()) {
-    CmObject* element = it->next();
+  for (CmObject* element : Elements(*this))
     if (fn(element, data)) list->append(element);
-  }
   return list;
 }
 

@@ -1,6 +1,8 @@
 // CmHashTable, its buckets and iterator, and CmHashDictionary.
 #include "framework/core/CmHashTable.h"
 
+#include "framework/core/CmWalk.h"
+
 CM_DEFINE_CLASS(CmHashTable, CmContainer)
 CM_DEFINE_CLASS(CmHashDictionary, CmHashTable)
 
@@ -43,16 +45,10 @@ void CmHashBucket::clear(bool release) {
   count = 0;
 }
 
-CmObject* CmHashBucket::findEqual(const CmObject* probe) const {
-  for (CmHashNode* node = head; node; node = node->next)
-    if (node->element->isEqual(probe)) return node->element;
-  return nullptr;
-}
+CmObject* CmHashBucket::findEqual(const CmObject* probe) const { return cmFirstEqual(CmChain(head), probe); }
 
 bool CmHashBucket::containsIdentical(const CmObject* element) const {
-  for (CmHashNode* node = head; node; node = node->next)
-    if (node->element == element) return true;
-  return false;
+  return cmIndexOfElement(CmChain(head), element) >= 0;
 }
 
 void CmHashBucket::freeNodes() { clear(false); }
@@ -211,11 +207,8 @@ bool CmHashTable::contains(const CmObject* element) const {
 }
 
 int32_t CmHashTable::countEqual(const CmObject* probe) const {
-  if (!probe) return 0;
   int32_t matches = 0;
-  for (int32_t i = 0; i < fCount; ++i)
-    for (CmHashNode* node = buckets[i].head; node; node = node->next)
-      if (node->element->isEqual(probe)) ++matches;
+  for (int32_t i = 0; i < fCount; ++i) matches += cmCountEqual(CmChain(buckets[i].head), probe);
   return matches;
 }
 

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "framework/core/CmWalk.h"
+
 CM_DEFINE_CLASS(CmILink, CmObject)
 CM_DEFINE_CLASS(CmIDLink, CmObject)
 CM_DEFINE_CLASS(CmILinkedList, CmContainer)
@@ -227,29 +229,12 @@ CmObject* CmILinkedList::at(int32_t index) const {
 
 CmObject* CmILinkedList::findEqual(const CmObject* probe) const { return firstEqual(probe, nullptr); }
 
-int32_t CmILinkedList::countEqual(const CmObject* probe) const {
-  if (!probe) return 0;
-  int32_t matches = 0;
-  for (CmILink* link = head; link; link = link->next)
-    if (link->isEqual(probe)) ++matches;
-  return matches;
-}
+int32_t CmILinkedList::countEqual(const CmObject* probe) const { return cmCountEqual(CmChain(head), probe); }
 
-int32_t CmILinkedList::indexOfEqual(const CmObject* probe) const {
-  if (!probe) return -1;
-  int32_t index = 0;
-  for (CmILink* link = head; link; link = link->next, ++index)
-    if (link->isEqual(probe)) return index;
-  return -1;
-}
+int32_t CmILinkedList::indexOfEqual(const CmObject* probe) const { return cmIndexOfEqual(CmChain(head), probe); }
 
 int32_t CmILinkedList::indexOfCurrent(const CmIterator& iterator) const {
-  const CmObject* current = iterator.current();
-  if (!current) return -1;
-  int32_t index = 0;
-  for (CmILink* link = head; link; link = link->next, ++index)
-    if (link == current) return index;
-  return -1;
+  return cmIndexOfElement(CmChain(head), iterator.current());
 }
 
 CmIterator* CmILinkedList::newIterator() const { return new (std::nothrow) CmILinkedListIterator(*this); }
@@ -433,29 +418,12 @@ CmObject* CmIDLinkedList::at(int32_t index) const { return linkAt(index); }
 
 CmObject* CmIDLinkedList::findEqual(const CmObject* probe) const { return firstEqual(probe); }
 
-int32_t CmIDLinkedList::countEqual(const CmObject* probe) const {
-  if (!probe) return 0;
-  int32_t matches = 0;
-  for (CmIDLink* link = head; link; link = link->next)
-    if (link->isEqual(probe)) ++matches;
-  return matches;
-}
+int32_t CmIDLinkedList::countEqual(const CmObject* probe) const { return cmCountEqual(CmChain(head), probe); }
 
-int32_t CmIDLinkedList::indexOfEqual(const CmObject* probe) const {
-  if (!probe) return -1;
-  int32_t index = 0;
-  for (CmIDLink* link = head; link; link = link->next, ++index)
-    if (link->isEqual(probe)) return index;
-  return -1;
-}
+int32_t CmIDLinkedList::indexOfEqual(const CmObject* probe) const { return cmIndexOfEqual(CmChain(head), probe); }
 
 int32_t CmIDLinkedList::indexOfCurrent(const CmIterator& iterator) const {
-  const CmObject* current = iterator.current();
-  if (!current) return -1;
-  int32_t index = 0;
-  for (CmIDLink* link = head; link; link = link->next, ++index)
-    if (link == current) return index;
-  return -1;
+  return cmIndexOfElement(CmChain(head), iterator.current());
 }
 
 CmIterator* CmIDLinkedList::newIterator() const { return new (std::nothrow) CmIDLinkedListIterator(*this); }

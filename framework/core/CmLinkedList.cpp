@@ -1,6 +1,8 @@
 // Singly and doubly linked lists, stack and queue.
 #include "framework/core/CmLinkedList.h"
 
+#include "framework/core/CmWalk.h"
+
 CM_DEFINE_CLASS(CmLinkedList, CmContainer)
 CM_DEFINE_CLASS(CmStack, CmLinkedList)
 CM_DEFINE_CLASS(CmQueue, CmLinkedList)
@@ -250,40 +252,18 @@ CmObject* CmLinkedList::at(int32_t index) const {
   return node ? node->element : nullptr;
 }
 
-CmObject* CmLinkedList::findEqual(const CmObject* probe) const {
-  if (!probe) return nullptr;
-  for (CmLinkedListNode* node = head; node; node = node->next)
-    if (node->element->isEqual(probe)) return node->element;
-  return nullptr;
-}
+CmObject* CmLinkedList::findEqual(const CmObject* probe) const { return cmFirstEqual(CmChain(head), probe); }
 
 bool CmLinkedList::contains(const CmObject* element) const {
   return element && nodeHolding(element, nullptr) != nullptr;
 }
 
-int32_t CmLinkedList::countEqual(const CmObject* probe) const {
-  if (!probe) return 0;
-  int32_t matches = 0;
-  for (CmLinkedListNode* node = head; node; node = node->next)
-    if (node->element->isEqual(probe)) ++matches;
-  return matches;
-}
+int32_t CmLinkedList::countEqual(const CmObject* probe) const { return cmCountEqual(CmChain(head), probe); }
 
-int32_t CmLinkedList::indexOfEqual(const CmObject* probe) const {
-  if (!probe) return -1;
-  int32_t index = 0;
-  for (CmLinkedListNode* node = head; node; node = node->next, ++index)
-    if (node->element->isEqual(probe)) return index;
-  return -1;
-}
+int32_t CmLinkedList::indexOfEqual(const CmObject* probe) const { return cmIndexOfEqual(CmChain(head), probe); }
 
 int32_t CmLinkedList::indexOfCurrent(const CmIterator& iterator) const {
-  CmObject* element = iterator.current();
-  if (!element) return -1;
-  int32_t index = 0;
-  for (CmLinkedListNode* node = head; node; node = node->next, ++index)
-    if (node->element == element) return index;
-  return -1;
+  return cmIndexOfElement(CmChain(head), iterator.current());
 }
 
 bool CmLinkedList::appendAll(const CmContainer& other) {
@@ -536,29 +516,12 @@ CmObject* CmDLinkedList::findEqual(const CmObject* probe) const {
 
 bool CmDLinkedList::contains(const CmObject* element) const { return nodeHolding(element) != nullptr; }
 
-int32_t CmDLinkedList::countEqual(const CmObject* probe) const {
-  if (!probe) return 0;
-  int32_t matches = 0;
-  for (CmDLinkedListNode* node = head; node; node = node->next)
-    if (node->element->isEqual(probe)) ++matches;
-  return matches;
-}
+int32_t CmDLinkedList::countEqual(const CmObject* probe) const { return cmCountEqual(CmChain(head), probe); }
 
-int32_t CmDLinkedList::indexOfEqual(const CmObject* probe) const {
-  if (!probe) return -1;
-  int32_t index = 0;
-  for (CmDLinkedListNode* node = head; node; node = node->next, ++index)
-    if (node->element->isEqual(probe)) return index;
-  return -1;
-}
+int32_t CmDLinkedList::indexOfEqual(const CmObject* probe) const { return cmIndexOfEqual(CmChain(head), probe); }
 
 int32_t CmDLinkedList::indexOfCurrent(const CmIterator& iterator) const {
-  CmObject* element = iterator.current();
-  if (!element) return -1;
-  int32_t index = 0;
-  for (CmDLinkedListNode* node = head; node; node = node->next, ++index)
-    if (node->element == element) return index;
-  return -1;
+  return cmIndexOfElement(CmChain(head), iterator.current());
 }
 
 CmIterator* CmDLinkedList::newIterator() const { return new (std::nothrow) CmDLinkedListIterator(*this); }

@@ -148,6 +148,23 @@ int32_t utf8ToUtf16(const char* text, int32_t n, char16_t* out, int32_t room, bo
   return written;
 }
 
+// UTF-8 text into `buffer` of `size` units with its terminator (-1 = length plus one). A text that
+// does not fit is cut at the last whole character, or, when `wholeOnly`, refused and the buffer
+// emptied.
+bool copyToUtf16(const char* text, int32_t length, char16_t* buffer, int32_t size, bool wholeOnly) {
+  if (!buffer) return false;
+  if (size < 0) size = length + 1;
+  if (size == 0) return false;
+  bool complete = false;
+  const int32_t written = utf8ToUtf16(text, length, buffer, size - 1, complete);
+  if (wholeOnly && !complete) {
+    buffer[0] = 0;
+    return false;
+  }
+  buffer[written] = 0;
+  return true;
+}
+
 int32_t wideLength(const char16_t* text, int32_t count) {
   if (!text) return 0;
   int32_t n = 0;
@@ -631,20 +648,7 @@ bool CmStr::assignWide(const char16_t* text, int32_t count) {
   return done;
 }
 
-bool CmStr::toWide(char16_t* buffer, int32_t size) const {
-  if (!buffer) return false;
-  const int32_t len = length();
-  if (size < 0) size = len + 1;
-  if (size == 0) return false;
-  bool complete = false;
-  const int32_t written = utf8ToUtf16(text(), len, buffer, size - 1, complete);
-  if (!complete) {
-    buffer[0] = 0;
-    return false;
-  }
-  buffer[written] = 0;
-  return true;
-}
+bool CmStr::toWide(char16_t* buffer, int32_t size) const { return copyToUtf16(text(), length(), buffer, size, true); }
 
 bool CmStr::assignUtf16Low(const char16_t* text, int32_t count) {
   if (count == 0) return assign(nullptr);
@@ -652,14 +656,7 @@ bool CmStr::assignUtf16Low(const char16_t* text, int32_t count) {
 }
 
 bool CmStr::toUtf16Widened(char16_t* buffer, int32_t size) const {
-  if (!buffer) return false;
-  const int32_t len = length();
-  if (size < 0) size = len + 1;
-  if (size == 0) return false;
-  bool complete = false;
-  const int32_t written = utf8ToUtf16(text(), len, buffer, size - 1, complete);
-  buffer[written] = 0;
-  return true;
+  return copyToUtf16(text(), length(), buffer, size, false);
 }
 
 // --- Free operations ------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+// The locked deque, the single-producer single-consumer ring and the dispatching ring.
 #include "framework/core/CmValueRing.h"
 
 #include <new>

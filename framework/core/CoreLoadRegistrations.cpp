@@ -9,32 +9,17 @@
 
 namespace {
 
-// A new object comes with the one reference the caller owns.
-IUnknown* newMessage() {
-  auto* message = new (std::nothrow) FMessage;
-  return message ? static_cast<IMessage*>(message) : nullptr;
-}
-
 // The messenger exists only while an application runs; it is not counted.
 IUnknown* processMessenger() {
   FMessenger* messenger = FMessenger::instance;
   return messenger ? static_cast<IMessenger*>(messenger) : nullptr;
 }
 
-IUnknown* newTime() {
-  auto* time = new (std::nothrow) CmTime;
-  return time ? static_cast<ITime*>(time) : nullptr;
-}
-
-IUnknown* newDate() {
-  auto* date = new (std::nothrow) CmDate;
-  return date ? static_cast<IDate*>(date) : nullptr;
-}
-
-void registerMessage() { registerUidCreator(IID_IMessage, &newMessage); }
+// A new object comes with the one reference the caller owns.
+void registerMessage() { registerUidCreator(IID_IMessage, &newAs<FMessage, IMessage>); }
 void registerMessenger() { registerUidCreator(IID_IMessenger, &processMessenger); }
-void registerTime() { registerUidCreator(IID_ITime, &newTime); }
-void registerDate() { registerUidCreator(IID_IDate, &newDate); }
+void registerTime() { registerUidCreator(IID_ITime, &newAs<CmTime, ITime>); }
+void registerDate() { registerUidCreator(IID_IDate, &newAs<CmDate, IDate>); }
 
 // The ids are static records of other files: only queue here, copy them once the load is over.
 [[maybe_unused]] const bool queued = addDeferredRegistration(&registerMessage) &&

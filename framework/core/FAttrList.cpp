@@ -1,3 +1,4 @@
+// The typed attribute lists, their attribute and archive forms, and the lent byte block.
 #include "framework/core/FAttrList.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Sorted named and numbered attribute tables: lookup, insertion and their stored form.
 #include "framework/core/FAttributeTable.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// One attribute value: its kinds, conversions, copies and archive form.
 #include "framework/core/FAttributeValue.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The named attribute set: values by name, the conversion table and the lists it keeps.
 #include "framework/core/FAttributes.h"
 
 #include <climits>

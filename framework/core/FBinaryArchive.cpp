@@ -27,6 +27,40 @@ bool FBinaryArchive::canHold(int64_t count, int64_t minBytesEach) {
   return minBytesEach <= 0 || count <= left / minBytesEach;
 }
 
+bool FBinaryArchive::isRequested(const CmObject* object, const char* className) {
+  if (!object) {
+    setError(kErrorFormat);
+    return false;
+  }
+  if (className && !object->isKindOf(className)) {
+    setError(kErrorWrongClass);
+    return false;
+  }
+  return true;
+}
+
+CmObject* FBinaryArchive::handOutReference(CmObject* object, const char* className) {
+  if (!isRequested(object, className)) return nullptr;
+  object->addRef();
+  lastWasReference = true;
+  return object;
+}
+
+CmObject* FBinaryArchive::createObject(const ClassInfo* info, const char* className) {
+  CmObject* object = info ? info->create() : nullptr;
+  if (isRequested(object, className)) return object;
+  if (object) object->release();
+  return nullptr;
+}
+
+bool FBinaryArchive::loadObject(CmObject& object, int32_t version) {
+  const int32_t saved = currentVersion;
+  currentVersion = version;
+  const bool loaded = object.loadFromArchive(*this);
+  currentVersion = saved;
+  return loaded;
+}
+
 // --- FPointer --------------------------------------------------------------------------------
 
 bool FPointer::isEqual(const CmObject* other) const {
@@ -133,18 +167,7 @@ CmObject* FObjectArchive::readObject(const char* className, bool shared) {
   if (tag == 0) return nullptr;
   if (tag > 0) {
     const auto k = static_cast<uint32_t>(tag);
-    CmObject* object = k < items.size() ? items[k].object : nullptr;
-    if (!object) {
-      setError(kErrorFormat);
-      return nullptr;
-    }
-    if (className && !object->isKindOf(className)) {
-      setError(kErrorWrongClass);
-      return nullptr;
-    }
-    object->addRef();
-    lastWasReference = true;
-    return object;
+    return handOutReference(k < items.size() ? items[k].object : nullptr, className);
   }
 
   NestingGuard guard(nesting);
@@ -154,16 +177,8 @@ CmObject* FObjectArchive::readObject(const char* className, bool shared) {
     setError(kErrorFormat);
     return nullptr;
   }
-  CmObject* object = info->create();
-  if (!object) {
-    setError(kErrorFormat);
-    return nullptr;
-  }
-  if (className && !object->isKindOf(className)) {
-    object->release();
-    setError(kErrorWrongClass);
-    return nullptr;
-  }
+  CmObject* object = createObject(info, className);
+  if (!object) return nullptr;
   size_t slot = 0;
   if (shared) {
     // The archive keeps its own reference, so a back-reference never meets a freed object.
@@ -171,11 +186,7 @@ CmObject* FObjectArchive::readObject(const char* className, bool shared) {
     slot = items.size();
     items.push_back({0, nullptr, object});
   }
-  const int32_t saved = currentVersion;
-  currentVersion = version;
-  const bool loaded = object->loadFromArchive(*this);
-  currentVersion = saved;
-  if (!loaded) {
+  if (!loadObject(*object, version)) {
     if (shared) cmRelease(items[slot].object);
     object->release();
     setError(kErrorObjectLoad);

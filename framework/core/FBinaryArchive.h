@@ -72,6 +72,17 @@ class FBinaryArchive {
   bool lastReadWasReference() const { return lastWasReference; }
 
  protected:
+  // The steps every object archive's read shares. A back-reference hands out the object read
+  // earlier with one more reference for the caller; a new object is made from its stored class;
+  // its own load runs with the stored class version current. Failures answer null or false and
+  // set the error (kErrorFormat for a missing object or one that cannot be made,
+  // kErrorWrongClass for one not of the requested class, which is then released).
+  CmObject* handOutReference(CmObject* object, const char* className);
+  CmObject* createObject(const ClassInfo* info, const char* className);
+  bool loadObject(CmObject& object, int32_t version);
+  // True for an object of the requested class (any class when null); else sets the error.
+  bool isRequested(const CmObject* object, const char* className);
+
   // Counts one level of object nesting for the duration of a read or write.
   class NestingGuard {
    public:

@@ -193,18 +193,7 @@ CmObject* FClassArchive::readObject(const char* className, bool shared) {
   if (kind == Reference::none) {
     if (tag == 0) return nullptr;
     auto found = objects.find(tag);
-    if (found == objects.end()) {
-      setError(kErrorFormat);
-      return nullptr;
-    }
-    CmObject* object = found->second.object;
-    if (className && !object->isKindOf(className)) {
-      setError(kErrorWrongClass);
-      return nullptr;
-    }
-    object->addRef();
-    lastWasReference = true;
-    return object;
+    return handOutReference(found == objects.end() ? nullptr : found->second.object, className);
   }
 
   // Lengths are checked against what the stream still holds before anything is skipped or made.
@@ -219,15 +208,8 @@ CmObject* FClassArchive::readObject(const char* className, bool shared) {
     skipTo(dataEnd);
     return nullptr;
   }
-  CmObject* object = entry->info->create();
+  CmObject* object = createObject(entry->info, className);
   if (!object) {
-    setError(kErrorFormat);
-    skipTo(dataEnd);
-    return nullptr;
-  }
-  if (className && !object->isKindOf(className)) {
-    object->release();
-    setError(kErrorWrongClass);
     skipTo(dataEnd);
     return nullptr;
   }
@@ -236,10 +218,7 @@ CmObject* FClassArchive::readObject(const char* className, bool shared) {
     object->addRef();  // the archive's own, so back-references never meet a freed object
     objects[lengthOffset] = {object, 0};
   }
-  const int32_t saved = currentVersion;
-  currentVersion = entry->version;
-  const bool loaded = object->loadFromArchive(*this);
-  currentVersion = saved;
+  const bool loaded = loadObject(*object, entry->version);
   skipTo(dataEnd);
   if (!loaded) {
     if (shared) {

@@ -1,3 +1,4 @@
+// The id-creator list, the deferred registrations that fill it and the class adapters.
 #include "framework/core/FHostClassEntry.h"
 
 #include <cstring>

@@ -9,6 +9,12 @@
 // A creator returns an interface (a new object with one reference for the caller, or a
 // process-wide object without one), or null.
 using FUidCreator = IUnknown* (*)();
+// The creator of a new T handed out through its interface Face: `&newAs<FMessage, IMessage>`.
+template <class T, class Face>
+IUnknown* newAs() {
+  T* made = new (std::nothrow) T;
+  return made ? static_cast<Face*>(made) : nullptr;
+}
 // Builds an adapter interface for `object`; may answer null.
 using FAdapterCreator = IUnknown* (*)(CmObject* object);
 using FDeferredRegistration = void (*)();

@@ -1,3 +1,4 @@
+// The four hook lists and the passes that run them at start-up and shut-down.
 #include "framework/core/FInitializer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Merging short lines into batches and handing them to the drawing device pen by pen.
 #include "framework/core/FLineBatch.h"
 
 #include <algorithm>

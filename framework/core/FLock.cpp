@@ -1,3 +1,4 @@
+// The read-write lock, events, semaphores and barriers the framework's threads share.
 #include "framework/core/FLock.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Named messages, their archive form, and process-unique receiver ids.
 #include "framework/core/FMessage.h"
 
 #include "framework/core/FBinaryArchive.h"

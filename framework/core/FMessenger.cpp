@@ -1,3 +1,4 @@
+// The messenger: receiver registry, posting from any thread and the delivery passes.
 #include "framework/core/FMessenger.h"
 
 #include <algorithm>

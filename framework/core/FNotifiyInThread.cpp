@@ -1,3 +1,4 @@
+// The thread that calls its target on a new thread and reports back through the messenger.
 #include "framework/core/FNotifiyInThread.h"
 
 #include <new>

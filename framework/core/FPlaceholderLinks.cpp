@@ -1,3 +1,4 @@
+// Bookkeeping of which placeholder holds which while a document is read, so rings only observe.
 #include "framework/core/FPlaceholderLinks.h"
 
 #include <unordered_set>

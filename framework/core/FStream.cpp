@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/FSeekMode.h"
+
 CM_DEFINE_ABSTRACT_CLASS(FStream, CmObject)
 
 namespace {
@@ -198,7 +200,7 @@ HRESULT FStream::comWrite(const void* buffer, int32_t size, int32_t* outCount) {
 }
 
 HRESULT FStream::comSeek(int64_t position, int32_t mode, int64_t* outPosition) {
-  if (mode < 0 || mode > 2) mode = 0;
+  if (!isSeekMode(mode)) mode = kSeekFromStart;
   const int64_t now = seek(position, mode);
   if (outPosition) *outPosition = now;
   return now < 0 ? S_FALSE : S_OK;

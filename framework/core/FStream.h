@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framework/core/CmObject.h"
+#include "framework/core/FSeekMode.h"
 
 class IProgressNotify;
 
@@ -21,7 +22,7 @@ class FStreamIO {
   // Result: bytes delivered (0 at the end, negative on failure where a stream reports it that way).
   virtual int64_t read(void* buffer, int64_t count) = 0;
   virtual int64_t write(const void* buffer, int64_t count) = 0;
-  // mode 0 from the start, 1 from the current position, 2 from the end; the new position or -1.
+  // `mode` is an FSeekMode (from the start, the current position or the end); the new position or -1.
   virtual int64_t seek(int64_t position, int32_t mode) = 0;
   virtual int64_t tell() = 0;
 

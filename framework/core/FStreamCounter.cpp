@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "framework/core/FSeekMode.h"
+
 CM_DEFINE_CLASS(FStreamCounter, FStream)
 
 namespace {
@@ -28,21 +30,11 @@ int64_t FStreamCounter::write(const void* buffer, int64_t count) {
 }
 
 int64_t FStreamCounter::seek(int64_t offset, int32_t mode) {
-  int64_t target = 0;
-  switch (mode) {
-    case 0:
-      target = offset;
-      break;
-    case 1:
-      target = saturatingAdd(position, offset);
-      break;
-    case 2:
-      target = offset == INT64_MIN ? INT64_MAX : saturatingAdd(size, -offset);
-      break;
-    default:
-      return -1;
-  }
-  position = target < 0 ? 0 : target;
+  // From the end counts back from the largest position written.
+  const std::optional<int64_t> target =
+      seekTarget(offset, mode, {.current = position, .end = size, .endBackwards = true});
+  if (!target) return -1;
+  position = *target < 0 ? 0 : *target;
   if (position > size) size = position;
   return position;
 }

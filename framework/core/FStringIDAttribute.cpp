@@ -1,3 +1,4 @@
+// Attribute values keyed by name or by numeric id.
 #include "framework/core/FStringIDAttribute.h"
 
 #include "framework/core/FBinaryArchive.h"

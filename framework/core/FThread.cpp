@@ -1,3 +1,4 @@
+// The framework thread: start, priorities, the stop flag and the fault guard around run.
 #include "framework/core/FThread.h"
 
 #include <cstdio>

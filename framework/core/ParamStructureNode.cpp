@@ -1,3 +1,4 @@
+// Parameter-structure nodes, value-range entries and the recursive search over the tree.
 #include "framework/core/ParamStructureNode.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Mounting archives as volumes and serving native paths inside them.
 #include "framework/persistence/FArchiveManager.h"
 
 #include <new>

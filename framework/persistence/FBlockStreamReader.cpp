@@ -1,7 +1,10 @@
+// The read-ahead block reader: block refills, reads across blocks and flushing.
 #include "framework/persistence/FBlockStreamReader.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "framework/core/FSeekMode.h"
 
 CM_DEFINE_CLASS(FBlockStreamReader, FStream)
 
@@ -76,14 +79,12 @@ int64_t FBlockStreamReader::write(const void* buffer, int64_t count) {
 }
 
 int64_t FBlockStreamReader::seek(int64_t offset, int32_t mode) {
-  int64_t delta;
-  switch (mode) {
-    case 0: delta = offset - position; break;
-    case 1: delta = offset; break;
-    default: return -1;
-  }
-  const int64_t next = position + delta;
-  if (next < 0 || !source) return -1;
+  // A read-ahead reader does not know where its source ends.
+  if (mode == kSeekFromEnd) return -1;
+  const std::optional<int64_t> target = seekTarget(offset, mode, {.current = position});
+  if (!target || *target < 0 || !source) return -1;
+  const int64_t next = *target;
+  const int64_t delta = next - position;
   if ((delta < 0 && -delta <= blockOffset) || (delta >= 0 && delta <= blockRemaining)) {
     blockOffset += static_cast<int32_t>(delta);
     blockRemaining -= static_cast<int32_t>(delta);
@@ -91,7 +92,7 @@ int64_t FBlockStreamReader::seek(int64_t offset, int32_t mode) {
     return position;
   }
   dropBlock();
-  int64_t landed = source->seek(next, 0);
+  int64_t landed = source->seek(next, kSeekFromStart);
   if (landed < 0) {
     position = std::max<int64_t>(0, source->tell());
     return -1;

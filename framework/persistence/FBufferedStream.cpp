@@ -1,8 +1,10 @@
+// The one-block cache over another stream: reads, write-back of changed ranges and seeking.
 #include "framework/persistence/FBufferedStream.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "framework/core/FSeekMode.h"
 #include "framework/runtime/BufferPool.h"
 #include "framework/runtime/FFileStream.h"
 #include "framework/runtime/IProgressNotify.h"
@@ -134,15 +136,15 @@ int64_t FBufferedStream::writeDirect(const void* buffer, int64_t count) {
 
 int64_t FBufferedStream::seek(int64_t offset, int32_t mode) {
   int64_t next;
-  switch (mode) {
-    case 0: next = offset; break;
-    case 1: next = position + offset; break;
-    case 2:
-      if (!target) return -1;
-      writeBackBlock();
-      next = target->seek(offset, 2);
-      break;
-    default: return -1;
+  if (mode == kSeekFromEnd) {
+    // Only the target knows where it ends.
+    if (!target) return -1;
+    writeBackBlock();
+    next = target->seek(offset, kSeekFromEnd);
+  } else {
+    const std::optional<int64_t> landed = seekTarget(offset, mode, {.current = position});
+    if (!landed) return -1;
+    next = *landed;
   }
   if (next < 0) return -1;
   if (progress) progress->setPosition(next);

@@ -1,3 +1,4 @@
+// The compression engine component, its registry category and the engine lookups.
 #include "framework/persistence/FCompressionEngine.h"
 
 CM_DEFINE_CLASS(FCompressionEngine, CmObject)

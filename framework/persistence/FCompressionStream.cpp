@@ -1,9 +1,11 @@
+// The compressing and expanding stream over a target stream.
 #include "framework/persistence/FCompressionStream.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 
+#include "framework/core/FSeekMode.h"
 #include "framework/core/FStreamCounter.h"
 #include "framework/persistence/FCompressionEngine.h"
 #include "framework/persistence/FZlibCompressor.h"
@@ -153,13 +155,11 @@ int64_t FCompressionStream::seek(int64_t offset, int32_t mode) {
     if (landed >= 0) position = landed;
     return landed;
   }
-  int64_t wanted;
-  switch (mode) {
-    case 0: wanted = offset; break;
-    case 1: wanted = position + offset; break;
-    default: return -1;
-  }
-  if (wanted < 0) return -1;
+  // Without a seeking decompressor the end is unknown until everything is expanded.
+  if (mode == kSeekFromEnd) return -1;
+  const std::optional<int64_t> landed = seekTarget(offset, mode, {.current = position});
+  if (!landed || *landed < 0) return -1;
+  const int64_t wanted = *landed;
   if (wanted == position) return position;
   if (!decompressor) return -1;
   // Backward means starting over; either way the bytes up to the wanted place are expanded.

@@ -1,3 +1,4 @@
+// The file archive: its directory tree, entry lookups, listings, overlay and saving.
 #include "framework/persistence/FFileArchive.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// The read window onto one archive entry, kept alive with its archive and container.
 #include "framework/persistence/FFileArchiveSubStream.h"
 
 #include "framework/persistence/FFileArchive.h"

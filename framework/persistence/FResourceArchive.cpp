@@ -1,3 +1,4 @@
+// Reading and writing resource files in their three versions.
 #include "framework/persistence/FResourceArchive.h"
 
 #include <cstdio>

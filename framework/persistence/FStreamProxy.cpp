@@ -1,6 +1,9 @@
+// The window of another stream: its own position, clamped to the window.
 #include "framework/persistence/FStreamProxy.h"
 
 #include <algorithm>
+
+#include "framework/core/FSeekMode.h"
 
 CM_DEFINE_CLASS(FStreamProxy, FStream)
 
@@ -43,14 +46,10 @@ int64_t FStreamProxy::write(const void* buffer, int64_t count) {
 
 int64_t FStreamProxy::seek(int64_t position, int32_t mode) {
   if (!target) return -1;
-  int64_t offset;
-  switch (mode) {
-    case 0: offset = start + position; break;
-    case 1: offset = current + position; break;
-    case 2: offset = start + length + position; break;
-    default: offset = start; break;
-  }
-  if (mode == 2 && length <= 0) {
+  // An unknown mode goes back to the window's start.
+  const FSeekFrame window{.start = start, .current = current, .end = start + length};
+  int64_t offset = seekTarget(position, mode, window).value_or(start);
+  if (mode == kSeekFromEnd && length <= 0) {
     // An open window ends where the target ends.
     if (target->seek(position, 2) < 0) return -1;
     offset = target->tell();

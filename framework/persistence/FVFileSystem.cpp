@@ -1,3 +1,4 @@
+// File-system views on a disk folder or an archive file, relative to the view's root.
 #include "framework/persistence/FVFileSystem.h"
 
 #include <new>

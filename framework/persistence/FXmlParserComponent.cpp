@@ -37,12 +37,9 @@ class FXmlParserComponent::Reader : public FXmlParser {
 };
 
 namespace {
-IUnknown* makeParser() {
-  FXmlParserComponent* parser = new (std::nothrow) FXmlParserComponent;
-  return parser ? static_cast<IXmlParser*>(parser) : nullptr;
-}
-void registerParserCreator() { registerUidCreator(IID_IXmlParser, &makeParser); }
-void registerSecondParserCreator() { registerUidCreator(IID_IXmlParser2, &makeParser); }
+constexpr FUidCreator makeParser = &newAs<FXmlParserComponent, IXmlParser>;
+void registerParserCreator() { registerUidCreator(IID_IXmlParser, makeParser); }
+void registerSecondParserCreator() { registerUidCreator(IID_IXmlParser2, makeParser); }
 [[maybe_unused]] const bool parserQueued = addDeferredRegistration(&registerParserCreator);
 [[maybe_unused]] const bool secondParserQueued = addDeferredRegistration(&registerSecondParserCreator);
 }  // namespace

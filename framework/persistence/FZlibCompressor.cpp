@@ -1,3 +1,4 @@
+// The zlib compression engine: deflate and inflate over streams, and its registration.
 #include "framework/persistence/FZlibCompressor.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// The buffer pool: spare blocks kept for reuse and handed to the next user they fit.
 #include "framework/runtime/BufferPool.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// Storing a wrapped foreign object by class id and its own values, and making it again on load.
 #include "framework/runtime/CmDelegatingUnknownAttributes.h"
 
 #include <new>

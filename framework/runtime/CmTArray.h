@@ -16,7 +16,10 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <span>
 #include <type_traits>
+
+#include "framework/core/CmWalk.h"
 
 namespace cmt {
 
@@ -53,6 +56,12 @@ bool equalValues(const T& a, const T& b) {
   } else {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
   }
+}
+
+// A match for the searches: elements equal to the value.
+template <class T>
+auto equalTo(const T& value) {
+  return [&value](const T& element) { return equalValues(element, value); };
 }
 
 template <class T>
@@ -222,12 +231,7 @@ class CmTArray : public CmTCollection<T> {
     return index >= 0 ? items + index : this->defaultElement();
   }
   bool contains(const T& value) const override { return indexOfEqual(value) >= 0; }
-  int32_t countOf(const T& value) const override {
-    int32_t matches = 0;
-    for (int32_t i = 0; i < itemCount; ++i)
-      if (cmt::equalValues(items[i], value)) ++matches;
-    return matches;
-  }
+  int32_t countOf(const T& value) const override { return cmCountIf(elements(), cmt::equalTo(value)); }
   CmTIterator<T>* newIterator() const override { return new (std::nothrow) CmTArrayIterator<T>(*this); }
 
   // Writable element, null outside 0 to count - 1. For in-place updates of
@@ -259,11 +263,8 @@ class CmTArray : public CmTCollection<T> {
   }
 
  protected:
-  int32_t indexOfEqual(const T& value) const {
-    for (int32_t i = 0; i < itemCount; ++i)
-      if (cmt::equalValues(items[i], value)) return i;
-    return -1;
-  }
+  std::span<const T> elements() const { return {items, static_cast<size_t>(itemCount)}; }
+  int32_t indexOfEqual(const T& value) const { return cmIndexIf(elements(), cmt::equalTo(value)); }
   // True when one more element fits, growing by the grow step when full.
   bool makeRoom() {
     if (itemCount < this->sizeWord) return true;
@@ -490,16 +491,11 @@ class ValueListBody : public CmTCollection<T> {
     return &node->value;
   }
   const T* find(const T& value) const override {
-    for (Node* node = head; node; node = node->next)
+    for (Node* node : CmChain(head))
       if (equalValues(node->value, value)) return &node->value;
     return this->defaultElement();
   }
-  int32_t countOf(const T& value) const override {
-    int32_t matches = 0;
-    for (Node* node = head; node; node = node->next)
-      if (equalValues(node->value, value)) ++matches;
-    return matches;
-  }
+  int32_t countOf(const T& value) const override { return cmCountIf(CmChain(head), holding(value)); }
   CmTIterator<T>* newIterator() const override { return new (std::nothrow) ValueListIterator<T, Doubly>(*this); }
 
  protected:
@@ -528,12 +524,10 @@ class ValueListBody : public CmTCollection<T> {
       return walk;
     }
   }
-  int32_t indexOfEqual(const T& value) const {
-    int32_t index = 0;
-    for (Node* node = head; node; node = node->next, ++index)
-      if (equalValues(node->value, value)) return index;
-    return -1;
+  static auto holding(const T& value) {
+    return [&value](const Node* node) { return equalValues(node->value, value); };
   }
+  int32_t indexOfEqual(const T& value) const { return cmIndexIf(CmChain(head), holding(value)); }
   void appendAllOf(const ValueListBody& other) {
     for (Node* node = other.head; node; node = node->next) add(node->value);
   }

@@ -1,3 +1,4 @@
+// 16-byte ids in their text and archive forms, and the wrapper that holds a foreign object.
 #include "framework/runtime/CmUID.h"
 
 #include <algorithm>

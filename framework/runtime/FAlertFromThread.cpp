@@ -1,3 +1,4 @@
+// Alerts and modal runs asked on other threads, delivered on the user-interface thread.
 #include "framework/runtime/FAlertFromThread.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The shared heap for memory crossing module borders and its allocator classes.
 #include "framework/runtime/FAllocator.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The attribute-list accessor: the COM-style operations over an attribute table.
 #include "framework/runtime/FAttributeListAccessor.h"
 
 #include <new>

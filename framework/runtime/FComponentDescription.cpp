@@ -1,3 +1,4 @@
+// Component descriptions: matching by category, name and class id, and creation.
 #include "framework/runtime/FComponentDescription.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The component registry: built-in components, module scanning, the module cache and lookups.
 #include "framework/runtime/FComponentRegistry.h"
 
 #include <algorithm>

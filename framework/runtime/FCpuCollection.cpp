@@ -1,3 +1,4 @@
+// Counting the machine's processors, the usable ones and the extra hardware threads.
 #include "framework/runtime/FCpuCollection.h"
 
 #include "framework/core/CmArray.h"

@@ -1,3 +1,4 @@
+// The crash-log writer: the fault handlers and the report they append.
 #include "framework/runtime/FCrashLog.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The observer registry: links, change notification and the deferred-change queue.
 #include "framework/runtime/FDependencies.h"
 
 #include <algorithm>

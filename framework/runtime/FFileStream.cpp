@@ -1,3 +1,4 @@
+// The native file stream: one system call per primitive, error keeping and progress.
 #include "framework/runtime/FFileStream.h"
 
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "framework/core/CmStr.h"
+#include "framework/core/FSeekMode.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/IProgressNotify.h"
 
@@ -97,19 +99,18 @@ int64_t FFileStream::write(const void* buffer, int64_t count) {
 }
 
 int64_t FFileStream::seek(int64_t position, int32_t mode) {
-  if (mode < 0 || mode > 2) {
+  if (!isSeekMode(mode)) {
     setError(kInvalidParameter);
     return -1;
   }
   if (progress) {
-    if (mode == 0)
+    if (mode == kSeekFromStart)
       progress->setPosition(position);
-    else if (mode == 1)
+    else if (mode == kSeekFromCurrent)
       progress->advance(position);
   }
   if (refuseWithoutHandle()) return -1;
-  const int whence = mode == 1 ? SEEK_CUR : (mode == 2 ? SEEK_END : SEEK_SET);
-  off_t r = lseek(fd, static_cast<off_t>(position), whence);
+  off_t r = lseek(fd, static_cast<off_t>(position), seekWhence(mode));
   if (r < 0) {
     keepErrno(errno);
     return -1;

@@ -1,3 +1,4 @@
+// The file-system base: default answers, copying between file systems and entry counts.
 #include "framework/runtime/FFileSystem.h"
 
 #include "framework/core/FStream.h"

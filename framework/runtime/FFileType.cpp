@@ -1,3 +1,4 @@
+// File types: their names, the process-wide type table and the content sniffers.
 #include "framework/runtime/FFileType.h"
 
 #include <cstring>

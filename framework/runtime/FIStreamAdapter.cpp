@@ -1,7 +1,9 @@
+// The COM byte-stream face over a framework stream.
 #include "framework/runtime/FIStreamAdapter.h"
 
 #include <cstring>
 
+#include "framework/core/FSeekMode.h"
 #include "framework/core/FStream.h"
 #include "framework/runtime/FMemoryStream.h"
 
@@ -52,7 +54,7 @@ HRESULT FIStreamAdapter::Write(const void* buffer, uint32_t wanted, uint32_t* wr
 }
 
 HRESULT FIStreamAdapter::Seek(int64_t move, uint32_t origin, uint64_t* newPosition) {
-  if (!stream || origin > 2) return STG_E_INVALIDFUNCTION;
+  if (!stream || !isSeekMode(origin)) return STG_E_INVALIDFUNCTION;
   const int64_t position = stream->seek(move, static_cast<int32_t>(origin));
   if (position < 0) return STG_E_INVALIDFUNCTION;
   if (newPosition) *newPosition = static_cast<uint64_t>(position);

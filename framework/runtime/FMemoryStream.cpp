@@ -7,6 +7,7 @@
 
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
+#include "framework/core/FSeekMode.h"
 #include "framework/runtime/CmBuffer.h"
 
 CM_DEFINE_CLASS(FMemoryStream, FStream)
@@ -157,19 +158,9 @@ int64_t FMemoryStream::read(void* bytes, int64_t count) {
 }
 
 int64_t FMemoryStream::seek(int64_t offset, int32_t mode) {
-  switch (mode) {
-    case 0:
-      position = offset;
-      break;
-    case 1:
-      if (__builtin_add_overflow(position, offset, &position)) position = offset < 0 ? INT64_MIN : INT64_MAX;
-      break;
-    case 2:
-      position = offset > 0 ? size : size + offset;
-      break;
-    default:
-      break;
-  }
+  // A seek from the end never passes it; an unknown mode leaves the position.
+  if (mode == kSeekFromEnd && offset > 0) offset = 0;
+  position = seekTarget(offset, mode, {.current = position, .end = size}).value_or(position);
   return position;
 }
 
@@ -251,22 +242,13 @@ int64_t FBufferStream::write(const void* bytes, int64_t count) {
 
 int64_t FBufferStream::seek(int64_t offset, int32_t mode) {
   if (!buffer) return -1;
-  int64_t target = 0;
-  switch (mode) {
-    case 0:
-      target = offset;
-      break;
-    case 1:
-      target = int64_t{buffer->getSize()} + offset;
-      break;
-    case 2:
-      target = int64_t{buffer->getCapacity()} - offset;
-      break;
-    default:
-      return buffer->getSize();
-  }
+  // The position is the buffer's size; from the end counts back from its capacity.
+  const std::optional<int64_t> landed =
+      seekTarget(offset, mode, {.current = buffer->getSize(), .end = buffer->getCapacity(), .endBackwards = true});
+  if (!landed) return buffer->getSize();
+  const int64_t target = *landed;
   if (target < 0 || target > INT32_MAX) return -1;
-  if (mode != 2) buffer->reserve(static_cast<int32_t>(target));
+  if (mode != kSeekFromEnd) buffer->reserve(static_cast<int32_t>(target));
   buffer->setSize(static_cast<int32_t>(target));
   return buffer->getSize();
 }

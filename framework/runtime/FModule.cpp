@@ -1,3 +1,4 @@
+// Modules that hand out a plug-in factory: loading the entry and asking the factory.
 #include "framework/runtime/FModule.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Loading a module file on demand and counting the live objects it made.
 #include "framework/runtime/FModuleBase.h"
 
 #include "framework/runtime/FNPath.h"

@@ -1,3 +1,4 @@
+// Finding module files in a folder tree and caching what each module offered.
 #include "framework/runtime/FModuleFolder.h"
 
 #include <new>

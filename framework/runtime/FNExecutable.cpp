@@ -1,3 +1,4 @@
+// Starting a chosen program with an argument vector and watching it until it ends.
 #include "framework/runtime/FNExecutable.h"
 
 #include "framework/runtime/FNFileSystem.h"

@@ -1,3 +1,4 @@
+// Listing one native folder's entries as paths.
 #include "framework/runtime/FNFileIterator.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The native file system: streams, folders, moves, copies, removal and file times.
 #include "framework/runtime/FNFileSystem.h"
 
 #include <dirent.h>

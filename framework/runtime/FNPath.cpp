@@ -1,3 +1,4 @@
+// Native paths: parsing native and Windows-form text, and names compared without regard to case.
 #include "framework/runtime/FNPath.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The path base: folder text, leaf name, kind, hidden flag and file type.
 #include "framework/runtime/FPath.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Change notification for objects known only by an interface pointer.
 #include "framework/runtime/FPlugDependencies.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Components offered by loaded modules, made through the module's factory and wrapped.
 #include "framework/runtime/FPluginComponent.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The plug-in wrapper registry: choosing a wrapper by category or by interface.
 #include "framework/runtime/FPluginWrapper.h"
 
 #include <new>

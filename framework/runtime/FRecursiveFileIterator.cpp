@@ -1,3 +1,4 @@
+// Walking folder trees one folder at a time, skipping hidden folders, links and kernel trees.
 #include "framework/runtime/FRecursiveFileIterator.h"
 
 #include <cstring>

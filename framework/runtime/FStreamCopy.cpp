@@ -1,3 +1,4 @@
+// Copying the rest of a stream into another in blocks, with progress and cancel.
 #include "framework/runtime/FStreamCopy.h"
 
 #include <memory>

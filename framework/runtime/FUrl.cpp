@@ -1,3 +1,4 @@
+// URLs: parsing, printing, escaping, the path kept in step, and their archive and attribute forms.
 #include "framework/runtime/FUrl.h"
 
 #include <cstring>

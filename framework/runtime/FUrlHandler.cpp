@@ -1,3 +1,4 @@
+// The protocol registry, the handler base and the handler of "file" URLs.
 #include "framework/runtime/FUrlHandler.h"
 
 #include <atomic>

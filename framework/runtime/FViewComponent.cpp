@@ -1,3 +1,4 @@
+// View components: a named view builder for objects of one class.
 #include "framework/runtime/FViewComponent.h"
 
 CM_DEFINE_CLASS(FViewComponent, CmObject)

@@ -1,3 +1,4 @@
+// Worker threads: the job queue, the run loop and termination.
 #include "framework/runtime/FWorkerThread.h"
 
 #include <cstdio>

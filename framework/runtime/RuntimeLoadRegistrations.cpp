@@ -13,29 +13,14 @@
 
 namespace {
 
-// A new object comes with the one reference the caller owns.
-IUnknown* newFileIterator() {
-  auto* iterator = new (std::nothrow) FNFileIterator;
-  return iterator ? static_cast<IFileIterator*>(iterator) : nullptr;
-}
-
-IUnknown* newPath() {
-  auto* path = new (std::nothrow) FNPath;
-  return path ? static_cast<IPath*>(path) : nullptr;
-}
-
-IUnknown* newMemoryStream() {
-  auto* stream = new (std::nothrow) FMemoryStream;
-  return stream ? static_cast<IMemoryStream*>(stream) : nullptr;
-}
-
 // Not counted: the service lives until the shut-down hook below.
 IUnknown* dependencyService() { return FPlugDependencies::getInstance(); }
 
-void registerFileIterator() { registerUidCreator(IID_IFileIterator, &newFileIterator); }
-void registerPath() { registerUidCreator(IID_IPath, &newPath); }
-void registerPath2() { registerUidCreator(IID_IPath2, &newPath); }
-void registerMemoryStream() { registerUidCreator(IID_IMemoryStream, &newMemoryStream); }
+// A new object comes with the one reference the caller owns.
+void registerFileIterator() { registerUidCreator(IID_IFileIterator, &newAs<FNFileIterator, IFileIterator>); }
+void registerPath() { registerUidCreator(IID_IPath, &newAs<FNPath, IPath>); }
+void registerPath2() { registerUidCreator(IID_IPath2, &newAs<FNPath, IPath>); }
+void registerMemoryStream() { registerUidCreator(IID_IMemoryStream, &newAs<FMemoryStream, IMemoryStream>); }
 void registerAllocator() { registerUidCreator(IID_IMemoryAllocator, &createDefaultMemoryAllocator); }
 
 // The ids are static records of other files: only queue here, copy them once the load is over.

@@ -60,4 +60,13 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+  const std::string bytes = readFile(path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 }  // namespace testing_support

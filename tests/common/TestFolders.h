@@ -1,7 +1,9 @@
 // Temporary folders for tests; every test run gets its own VARNIX_HOME.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -14,5 +16,8 @@ const std::string& stateHome();
 void writeFile(const std::string& path, const std::string& bytes);
 // The file's whole content; empty when it cannot be read.
 std::string readFile(const std::string& path);
+// The same two for byte vectors.
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> readBytes(const std::string& path);
 
 }  // namespace testing_support

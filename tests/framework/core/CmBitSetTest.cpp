@@ -7,7 +7,7 @@
 
 #include "framework/core/CmBitSet.h"
 #include "framework/core/FBinaryArchive.h"
-#include "tests/framework/core/VectorStream.h"
+#include "tests/common/VectorStream.h"
 
 namespace {
 

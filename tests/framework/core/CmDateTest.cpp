@@ -9,7 +9,7 @@
 
 #include "framework/core/CmDate.h"
 #include "framework/core/FBinaryArchive.h"
-#include "tests/framework/core/VectorStream.h"
+#include "tests/common/VectorStream.h"
 
 namespace {
 

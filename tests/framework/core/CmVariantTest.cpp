@@ -9,6 +9,7 @@
 #include "framework/core/CmDate.h"
 #include "framework/core/CmString.h"
 #include "framework/core/CmVariant.h"
+#include "tests/common/ForeignUnknown.h"
 #include "tests/framework/core/CountedObject.h"
 
 namespace {
@@ -168,23 +169,6 @@ TEST(CmVariant, CopiesOwnClonesAndTexts) {
   EXPECT_EQ(unowned.getText(), buffer);
 }
 
-// A COM-style object that is not a framework object.
-class ForeignObject : public IUnknown {
- public:
-  HRESULT queryInterface(const GUID& iid, void** object) override {
-    if (isEqualGUID(iid, IID_IUnknown)) {
-      addRef();
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t addRef() override { return static_cast<uint32_t>(++count); }
-  uint32_t release() override { return static_cast<uint32_t>(--count); }
-  int count = 1;
-};
-
 class TestWrapper : public CmObject {
   CM_DECLARE_CLASS_NAME(TestWrapper, CmObject)
 
@@ -203,7 +187,7 @@ TEST(CmVariant, InterfacesAreReferencedOrWrapped) {
   EXPECT_FALSE(v.isOwned());
   EXPECT_EQ(framework.getRefCount(), 1);
 
-  ForeignObject foreign;
+  testing_support::ForeignUnknown foreign;
   CmVariant::setInterfaceWrapper(nullptr);
   v.setInterface(&foreign);
   EXPECT_EQ(v.getKind(), CmVariant::kObject);
@@ -280,7 +264,7 @@ TEST(VariantValue, OwnershipOfTextsAndInterfaces) {
   EXPECT_EQ(copy.type, VariantValue::kInt64);
   EXPECT_EQ(copy.value.integer, 7);
 
-  ForeignObject foreign;
+  testing_support::ForeignUnknown foreign;
   {
     VariantValue plain(static_cast<IUnknown*>(&foreign));
     VariantValue held(plain);

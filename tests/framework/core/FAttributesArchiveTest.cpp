@@ -9,7 +9,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "tests/framework/core/PlaceholderDoubles.h"
-#include "tests/framework/core/VectorStream.h"
+#include "tests/common/VectorStream.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// The attribute set: replacing, conversions, texts, objects, blocks, clones and joined sets.
 #include "framework/core/FAttributes.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Locks, events, semaphores, read-write locks, barriers and atomics across threads.
 #include "framework/core/FLock.h"
 
 #include <gtest/gtest.h>

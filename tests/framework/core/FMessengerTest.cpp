@@ -1,3 +1,4 @@
+// Named messages and the messenger: merging, cancelling, suspending, nested passes, foreign handlers.
 #include "framework/core/FMessenger.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,13 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "framework/core/FStream.h"
+#include "framework/core/FSeekMode.h"
 #include "framework/core/FStreamCounter.h"
 #include "framework/core/FUID.h"
-#include "tests/framework/core/VectorStream.h"
+#include "tests/common/VectorStream.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -257,4 +259,36 @@ TEST(FStreamCounterTest, CountsWithoutKeeping) {
   CmObject* made = ClassRegistry::createByName("FStreamCounter");
   ASSERT_NE(made, nullptr);
   made->release();
+}
+
+TEST(FSeekModeTest, TargetsFromEachBaseSaturateAndUnknownModesLandNowhere) {
+  const FSeekFrame forward{.start = 10, .current = 50, .end = 100};
+  const FSeekFrame backward{.start = 10, .current = 50, .end = 100, .endBackwards = true};
+  struct Case {
+    int64_t offset;
+    int32_t mode;
+    FSeekFrame frame;
+    std::optional<int64_t> landed;
+  };
+  const Case cases[] = {
+      {5, kSeekFromStart, forward, 15},
+      {-5, kSeekFromCurrent, forward, 45},
+      {-5, kSeekFromEnd, forward, 95},
+      {-5, kSeekFromEnd, backward, 105},
+      {5, kSeekFromEnd, backward, 95},
+      {INT64_MAX, kSeekFromCurrent, forward, INT64_MAX},
+      {INT64_MIN, kSeekFromCurrent, {.current = -50}, INT64_MIN},
+      {INT64_MIN, kSeekFromEnd, backward, INT64_MAX},
+      {INT64_MAX, kSeekFromEnd, {.end = -10, .endBackwards = true}, INT64_MIN},
+      {0, 3, forward, std::nullopt},
+      {0, -1, forward, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << " mode " << c.mode);
+    EXPECT_EQ(seekTarget(c.offset, c.mode, c.frame), c.landed);
+  }
+  EXPECT_EQ(seekWhence(kSeekFromStart), SEEK_SET);
+  EXPECT_EQ(seekWhence(kSeekFromCurrent), SEEK_CUR);
+  EXPECT_EQ(seekWhence(kSeekFromEnd), SEEK_END);
+  EXPECT_EQ(seekWhence(7), SEEK_SET);
 }

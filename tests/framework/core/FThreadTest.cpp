@@ -1,3 +1,4 @@
+// The framework thread: the priority table, start and wait, affinity, faults and kills.
 #include "framework/core/FThread.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,21 +15,11 @@
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/IProgressNotify.h"
 #include "tests/common/TestFolders.h"
-#include "tests/framework/core/VectorStream.h"
+#include "tests/common/VectorStream.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Python's zlib as the outside reference. Starting Python is slow, so the jobs of a test run in
 // one batch: each job is an expression over `data` (the job's input) whose bytes are its result.
@@ -47,13 +35,13 @@ class PythonZlib {
     std::string script = "import zlib\n";
     for (size_t i = 0; i < jobs.size(); ++i) {
       const std::string in = folder + "/in" + std::to_string(i);
-      writeFile(in, jobs[i].input);
+      testing_support::writeFile(in, jobs[i].input);
       script += "data = open('" + in + "', 'rb').read()\n";
       script += "open('" + folder + "/out" + std::to_string(i) + "', 'wb').write(" + jobs[i].expression + ")\n";
     }
-    writeFile(folder + "/jobs.py", Bytes(script.begin(), script.end()));
+    testing_support::writeFile(folder + "/jobs.py", script);
     if (std::system(("python3 -S -I " + folder + "/jobs.py").c_str()) != 0) return false;
-    for (size_t i = 0; i < jobs.size(); ++i) results.push_back(readFile(folder + "/out" + std::to_string(i)));
+    for (size_t i = 0; i < jobs.size(); ++i) results.push_back(testing_support::readBytes(folder + "/out" + std::to_string(i)));
     return true;
   }
   const Bytes& result(size_t job) const { return results.at(job); }

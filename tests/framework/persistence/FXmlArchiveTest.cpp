@@ -3,8 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
 #include "framework/core/FAttrList.h"
@@ -538,7 +537,7 @@ TEST(FXmlArchive, WrittenDocumentsAreWellFormedXml) {
   set->setBinary("bin", bytes, 40, true);
   const std::string folder = testing_support::makeTempFolder("xmllint");
   const std::string file = folder + "/doc.xml";
-  std::ofstream(file, std::ios::binary) << written(*set);
+  testing_support::writeFile(file, written(*set));
   EXPECT_EQ(std::system(("xmllint --noout " + file).c_str()), 0);
 }
 
@@ -548,10 +547,7 @@ TEST(FXmlArchive, FilesKeepThePreviousDocumentUntilANewOneIsComplete) {
   const std::string target = path.text();
   const std::string backup = target.substr(0, target.size() - 4) + "_old.xml";
   auto content = [](const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return in ? all.str() : std::string("<missing>");
+    return std::filesystem::exists(name) ? testing_support::readFile(name) : std::string("<missing>");
   };
 
   XmlArchiveThing first(1);

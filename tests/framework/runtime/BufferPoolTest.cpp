@@ -1,3 +1,4 @@
+// The buffer pool: first fit in pool order, trimming, block moves and sharing across threads.
 #include "framework/runtime/BufferPool.h"
 
 #include <gtest/gtest.h>

@@ -9,22 +9,9 @@
 #include "framework/core/FBinaryArchive.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FModuleBase.h"
+#include "tests/common/ForeignUnknown.h"
 
 namespace {
-
-// A foreign COM-style object: no framework classes, its own count.
-struct Foreign : IUnknown {
-  HRESULT queryInterface(const GUID& iid, void** out) override {
-    lastAsked = iid;
-    *out = this;
-    addRef();
-    return S_OK;
-  }
-  uint32_t addRef() override { return static_cast<uint32_t>(++count); }
-  uint32_t release() override { return static_cast<uint32_t>(--count); }
-  int count = 1;
-  GUID lastAsked{};
-};
 
 std::vector<uint8_t> bytesOf(const CmUID& id) { return {id.bytes(), id.bytes() + 16}; }
 
@@ -92,7 +79,7 @@ TEST(CmUID, EqualOnlyToIdsWithTheSameBytes) {
 }
 
 TEST(CmDelegatingUnknown, KeepsItsModuleInUseAndForwardsQueries) {
-  Foreign foreign;
+  testing_support::ForeignUnknown foreign(testing_support::ForeignUnknown::Answers::everyId);
   FModuleBase module;
   {
     CmRef<CmDelegatingUnknown> wrapper(new CmDelegatingUnknown(&foreign, &module));  // takes the reference

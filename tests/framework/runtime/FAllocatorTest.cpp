@@ -1,3 +1,4 @@
+// The shared allocator: its ids, growing blocks and the allocator classes made by name.
 #include "framework/runtime/FAllocator.h"
 
 #include <gtest/gtest.h>

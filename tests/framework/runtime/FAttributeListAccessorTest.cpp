@@ -9,23 +9,9 @@
 #include "framework/runtime/CmUID.h"
 #include "framework/core/InterfaceIds.h"
 #include "framework/core/FAttributeTable.h"
+#include "tests/common/ForeignUnknown.h"
 
 namespace {
-
-struct Foreign : IUnknown {
-  HRESULT queryInterface(const GUID& iid, void** out) override {
-    if (isEqualGUID(iid, GUID{})) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = this;
-    addRef();
-    return S_OK;
-  }
-  uint32_t addRef() override { return static_cast<uint32_t>(++count); }
-  uint32_t release() override { return static_cast<uint32_t>(--count); }
-  int count = 1;
-};
 
 struct Recorder : IAttributeVisitor {
   void visitInt(const char* name, int64_t value) override { seen += std::string(name) + "=i" + std::to_string(value) + ";"; }
@@ -105,7 +91,7 @@ TEST_F(Accessor, InterfacesAreStoredAsObjectsOrThroughAWrapper) {
   EXPECT_EQ(list->getObject("own"), &framework);
   EXPECT_EQ(framework.getRefCount(), 1);  // stored, not owned
 
-  Foreign foreign;
+  testing_support::ForeignUnknown foreign;
   ASSERT_TRUE(list->setInterface("foreign", &foreign));
   EXPECT_EQ(foreign.count, 2);  // the wrapper holds a reference of its own
   CmObject* wrapper = list->getObject("foreign");

@@ -1,10 +1,9 @@
+// Processor counts from fake topology folders, and the CPU-list parser they rest on.
 #include "framework/runtime/FCpuCollection.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
-#include <sys/stat.h>
 
 #include "platform/system/CpuTopology.h"
 #include "tests/common/TestFolders.h"
@@ -15,10 +14,7 @@ namespace {
 std::string makeTopology(const std::vector<std::string>& siblings) {
   std::string root = testing_support::makeTempFolder("cpu");
   for (size_t n = 0; n < siblings.size(); ++n) {
-    std::string dir = root + "/cpu" + std::to_string(n);
-    mkdir(dir.c_str(), 0755);
-    mkdir((dir + "/topology").c_str(), 0755);
-    std::ofstream(dir + "/topology/thread_siblings_list") << siblings[n] << "\n";
+    testing_support::writeFile(root + "/cpu" + std::to_string(n) + "/topology/thread_siblings_list", siblings[n] + "\n");
   }
   return root;
 }

@@ -1,11 +1,10 @@
+// The crash-log writer in faulting child processes: the log's name and the appended report.
 #include "framework/runtime/FCrashLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,13 +26,6 @@ TEST(CrashLog, LogNameFollowsTheProgram) {
   };
   for (const auto& c : cases) EXPECT_EQ(crashLogNameFor(c.program), c.log) << c.program;
   EXPECT_STREQ(crashLogFileName(), "");  // nothing installed in this process
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) int divideBy(int divisor) {
@@ -66,11 +58,11 @@ TEST(CrashLog, AFaultingProgramAppendsAReportToItsLog) {
   const std::string folder = testing_support::makeTempFolder("crash");
   const std::string program = folder + "/CrashProbe.exe";
   const std::string log = folder + "/CrashProbe.LOG";
-  { std::ofstream(log) << "earlier report\r\n"; }
+  testing_support::writeFile(log, "earlier report\r\n");
 
   const int status = runFaultingChild(program, 0);
   EXPECT_FALSE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) >= 90));
-  const std::string text = readAll(log);
+  const std::string text = testing_support::readFile(log);
   EXPECT_EQ(text.rfind("earlier report\r\n", 0), 0u);  // appended, not replaced
   EXPECT_NE(text.find("\r\n" + std::string(67, '=') + "\r\n"), std::string::npos);
   EXPECT_NE(text.find("CrashProbe Version 1.0 Build 7 - "), std::string::npos);
@@ -79,7 +71,7 @@ TEST(CrashLog, AFaultingProgramAppendsAReportToItsLog) {
   EXPECT_NE(text.find("Call stack:\r\n"), std::string::npos);
 
   runFaultingChild(program, 1);
-  const std::string both = readAll(log);
+  const std::string both = testing_support::readFile(log);
   EXPECT_NE(both.find("Exception code: C0000094 INT_DIVIDE_BY_ZERO\r\n"), std::string::npos);
   EXPECT_NE(both.find("ACCESS_VIOLATION"), std::string::npos);  // the first report stays
 }

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaultsDocument.h"
 #include "platform/system/StateFolder.h"
+#include "tests/common/TestFolders.h"
 
 namespace {
 
@@ -62,10 +61,6 @@ class DefaultsFile : public ::testing::Test {
   }
 
   static CmRef<FDefaultPool> newPool() { return CmRef<FDefaultPool>(new FDefaultPool(false)); }
-  static std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   static std::vector<std::string> folderEntries(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str())) {
@@ -322,18 +317,18 @@ TEST_F(DefaultsFile, AFailedSaveLeavesThePreviousFileAndReportsFailure) {
   pool->getDefaults("Player", 0, true)->setInt("v", 1);
   ASSERT_TRUE(pool->save(false));
   const std::string path = settingsDocumentPath("Defaults");
-  const std::string before = fileText(path);
+  const std::string before = testing_support::readFile(path);
   ASSERT_FALSE(before.empty());
 
   pool->getDefaults("Player", 0, true)->setInt("v", 2);
   document.failWrites = true;
   EXPECT_FALSE(pool->save(false));
-  EXPECT_EQ(fileText(path), before);
+  EXPECT_EQ(testing_support::readFile(path), before);
   EXPECT_EQ(folderEntries(platform::stateFolder()), std::vector<std::string>{"Defaults.xml"});
 
   setDefaultsDocument(nullptr);
   EXPECT_FALSE(pool->save(false));
-  EXPECT_EQ(fileText(path), before);
+  EXPECT_EQ(testing_support::readFile(path), before);
 
   setDefaultsDocument(&document);
   document.failWrites = false;

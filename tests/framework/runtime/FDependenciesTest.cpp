@@ -1,3 +1,4 @@
+// Dependents and deferred changes of framework objects and of objects known by interface only.
 #include "framework/runtime/FDependencies.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "framework/runtime/FPlugDependencies.h"
+#include "tests/common/ForeignUnknown.h"
 
 namespace {
 
@@ -194,33 +196,6 @@ TEST(Dependencies, ChangeOfAnObjectBeingNotifiedWaitsForTheNextFlush) {
   m.removeDependent(&a);
 }
 
-// A foreign object: answers IUnknown only, not the all-zero id.
-class Foreign : public IUnknown {
- public:
-  HRESULT queryInterface(const GUID& iid, void** object) override {
-    if (isEqualGUID(iid, IID_IUnknown)) {
-      addRef();
-      *object = static_cast<IUnknown*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t addRef() override { return static_cast<uint32_t>(++refs); }
-  uint32_t release() override { return static_cast<uint32_t>(--refs); }
-  int refs = 1;
-};
-
-class Mute : public IUnknown {
- public:
-  HRESULT queryInterface(const GUID&, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t addRef() override { return 1; }
-  uint32_t release() override { return 1; }
-};
-
 class PlugObserver : public IPlugDependent {
  public:
   HRESULT queryInterface(const GUID&, void** object) override {
@@ -250,7 +225,7 @@ TEST(PlugDependencies, FrameworkObjectChangesReachInterfaceDependents) {
 
 TEST(PlugDependencies, ForeignDeferredChangesHoldOneReferencePerEntry) {
   FPlugDependencies* plug = FPlugDependencies::getInstance();
-  Foreign foreign;
+  testing_support::ForeignUnknown foreign;  // answers IUnknown only, not the all-zero id
   PlugObserver a, b;
   EXPECT_EQ(plug->deferChanged(&foreign, 1), S_OK);  // nobody observes: nothing queued
   EXPECT_EQ(plug->pendingCount(), 0);
@@ -259,11 +234,11 @@ TEST(PlugDependencies, ForeignDeferredChangesHoldOneReferencePerEntry) {
   plug->deferChanged(&foreign, 1);
   plug->deferChanged(&foreign, 1);
   EXPECT_EQ(plug->pendingCount(), 1);
-  EXPECT_EQ(foreign.refs, 2);
+  EXPECT_EQ(foreign.count, 2);
   manager().flushDeferredChanges();
   EXPECT_EQ(a.seen.size(), 1u);
   EXPECT_EQ(b.seen.size(), 1u);
-  EXPECT_EQ(foreign.refs, 1);
+  EXPECT_EQ(foreign.count, 1);
 
   plug->deferChanged(&foreign, 2);
   plug->deferChanged(&foreign, 3);
@@ -271,12 +246,12 @@ TEST(PlugDependencies, ForeignDeferredChangesHoldOneReferencePerEntry) {
   EXPECT_EQ(plug->pendingCount(), 2);  // b still observes
   plug->removeDependent(&foreign, &b);
   EXPECT_EQ(plug->pendingCount(), 0);
-  EXPECT_EQ(foreign.refs, 1);  // released once per dropped entry
+  EXPECT_EQ(foreign.count, 1);  // released once per dropped entry
 }
 
 TEST(PlugDependencies, UnkeyablePointersAreRefused) {
   FPlugDependencies* plug = FPlugDependencies::getInstance();
-  Mute mute;
+  testing_support::ForeignUnknown mute(testing_support::ForeignUnknown::Answers::nothing);
   PlugObserver observer;
   EXPECT_EQ(plug->addDependent(&mute, &observer), S_FALSE);
   EXPECT_EQ(plug->removeDependent(&mute, &observer), S_FALSE);

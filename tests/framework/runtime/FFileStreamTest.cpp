@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "framework/core/CmStr.h"
@@ -45,9 +44,7 @@ struct FFileStreamTest : ::testing::Test {
     EXPECT_TRUE(!s || s->isKindOf("FFileStream"));
     return static_cast<FFileStream*>(s);
   }
-  void writeFile(const char* leaf, const std::string& content) {
-    std::ofstream(dir + "/" + leaf, std::ios::binary) << content;
-  }
+  void writeFile(const char* leaf, const std::string& content) { testing_support::writeFile(dir + "/" + leaf, content); }
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+// File types: codes, texts, matching, the type table, sniffing and the stored forms.
 #include "framework/runtime/FFileType.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,11 @@
+// Started programs, volume-change listeners and the remembered dialog folders.
 #include "framework/runtime/FNExecutable.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -44,8 +46,13 @@ TEST(FNExecutableTest, StartsWithWordsAndOutlivesItsObject) {
   EXPECT_FALSE(missing.launch({}));
   FNExecutable stopped(FNPath("/bin/sleep", FPath::kFile));
   ASSERT_TRUE(stopped.launch({"30"}));
+  const pid_t stoppedPid = stopped.processId();
   EXPECT_TRUE(stopped.terminate());
   EXPECT_FALSE(stopped.isRunning());
+  // The program itself ended and was reaped: a zombie would still answer the null signal.
+  errno = 0;
+  EXPECT_EQ(kill(stoppedPid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(FNExecutableTest, VolumeChangesReachEveryListener) {

@@ -1,3 +1,4 @@
+// The native file system over temporary folders: streams, errors, folders, renames, moves, copies.
 #include "framework/runtime/FNFileSystem.h"
 
 #include <gtest/gtest.h>

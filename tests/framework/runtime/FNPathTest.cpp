@@ -1,8 +1,8 @@
+// Native paths: parsing, roots, relative forms, unique names, stored forms and standard folders.
 #include "framework/runtime/FNPath.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -17,8 +17,6 @@ namespace {
 
 std::string folderOf(const FPath& p) { return p.folderText().text(); }
 std::string nameOf(const FPath& p) { return p.getName().text(); }
-
-void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
 }  // namespace
 
@@ -122,7 +120,7 @@ TEST(FNPathTest, MakeUniqueCountsPastExistingNames) {
     SCOPED_TRACE(c.start);
     std::string sub = dir + "r" + std::to_string(round++) + "/";
     mkdir(sub.c_str(), 0755);
-    for (auto& e : c.existing) touch(sub + e);
+    for (auto& e : c.existing) testing_support::writeFile(sub + e, "x");
     FNPath p((sub + c.start).c_str(), FPath::kFile);
     ASSERT_TRUE(p.makeUnique());
     EXPECT_EQ(nameOf(p), c.expected);

@@ -1,3 +1,4 @@
+// The path base: ascend and descend, extensions, containment, hashing and interface faces.
 #include "framework/runtime/FPath.h"
 
 #include <gtest/gtest.h>

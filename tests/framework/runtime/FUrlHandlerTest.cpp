@@ -1,3 +1,4 @@
+// The protocol registry and the "file" handler; network protocols fail with a reason.
 #include "framework/runtime/FUrlHandler.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,7 @@ class FUrlHandlerTest : public ::testing::Test {
   // A file with the given bytes in a fresh folder; answers its full native text.
   static std::string writeFile(const char* leaf, const std::string& bytes) {
     std::string path = testing_support::makeTempFolder("url") + "/" + leaf;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
+    testing_support::writeFile(path, bytes);
     return path;
   }
 

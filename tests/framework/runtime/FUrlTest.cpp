@@ -1,3 +1,4 @@
+// URLs: the parse and print table, escaping, equality, stored forms and file URLs.
 #include "framework/runtime/FUrl.h"
 
 #include <gtest/gtest.h>

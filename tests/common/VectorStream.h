@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "framework/core/FSeekMode.h"
 #include "framework/core/FStream.h"
 
 class VectorStream : public FStream {
@@ -32,9 +34,10 @@ class VectorStream : public FStream {
     return count;
   }
   int64_t seek(int64_t offset, int32_t mode) override {
-    int64_t target = mode == 0 ? offset : mode == 1 ? position + offset : static_cast<int64_t>(bytes.size()) + offset;
-    if (mode < 0 || mode > 2 || target < 0) return -1;
-    return position = target;
+    const std::optional<int64_t> target =
+        seekTarget(offset, mode, {.current = position, .end = static_cast<int64_t>(bytes.size())});
+    if (!target || *target < 0) return -1;
+    return position = *target;
   }
   int64_t tell() override { return position; }
   void rewind() override { position = 0; }

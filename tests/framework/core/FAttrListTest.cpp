@@ -1,3 +1,4 @@
+// The attribute set's typed lists: cursor walks, kind and mode checks, copies and clones.
 #include <gtest/gtest.h>
 
 #include <cstring>

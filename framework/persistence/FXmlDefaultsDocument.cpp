@@ -7,7 +7,7 @@
 
 namespace {
 
-class XmlDefaultsDocument final : public FDefaultsDocument {
+class FXmlDefaultsDocument final : public FDefaultsDocument {
  public:
   bool writeDocument(FStream& stream, const char* rootName, const CmObject& object) override {
     CmRef<FAttributes> attributes(new (std::nothrow) FAttributes);
@@ -24,7 +24,7 @@ class XmlDefaultsDocument final : public FDefaultsDocument {
   }
 };
 
-XmlDefaultsDocument xmlDefaultsDocument;
+FXmlDefaultsDocument xmlDefaultsDocument;
 
 [[maybe_unused]] const bool installed = [] {
   setDefaultsDocument(&xmlDefaultsDocument);

@@ -3,20 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "framework/core/FAttributes.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaultsDocument.h"
+#include "tests/common/TestFolders.h"
 
 namespace {
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class Layout : public CmObject {
  public:
@@ -49,7 +43,7 @@ TEST(FDefaultsXml, SavesAWellFormedDocumentAndReadsItBack) {
   pool->getDefaults("Unused", 0, true);
   ASSERT_TRUE(pool->save(false));
 
-  const std::string text = fileText(path);
+  const std::string text = testing_support::readFile(path);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.find("Unused"), std::string::npos);
   EXPECT_NE(text.find("Entries"), std::string::npos);
@@ -80,10 +74,7 @@ TEST(FDefaultsXml, SavesAWellFormedDocumentAndReadsItBack) {
 TEST(FDefaultsXml, ADocumentWithAnotherRootIsRefusedAndChangesNothing) {
   ASSERT_NE(getDefaultsDocument(), nullptr);
   const std::string path = settingsDocumentPath("Defaults");
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "<Other>\r\n</Other>\r\n";
-  }
+  testing_support::writeFile(path, "<Other>\r\n</Other>\r\n");
   CmRef<FDefaultPool> pool(new FDefaultPool(false));
   pool->getDefaults("Player", 0, true)->setInt("kept", 1);
   EXPECT_FALSE(pool->loadFile());

@@ -1,3 +1,4 @@
+// Worker threads: job order, termination, pause and the one-job-per-owner worker.
 #include "framework/runtime/FWorkerThread.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Alerts and modal runs asked from worker threads and answered on the delivering thread.
 #include <gtest/gtest.h>
 
 #include <atomic>

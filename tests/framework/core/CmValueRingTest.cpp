@@ -1,3 +1,4 @@
+// The locked deque, the single-producer ring and the dispatching ring, also across threads.
 #include "framework/core/CmValueRing.h"
 
 #include <gtest/gtest.h>
