@@ -1,4 +1,4 @@
-// Load-time registrations of the socket layer, in the player's order:
+// Load-time registrations of the socket layer and the network messenger, in the player's order:
 // the stream's and the information service's creators, and the start-up and shut-down hooks.
 #include <new>
 
@@ -6,6 +6,7 @@
 #include "framework/core/FInitializer.h"
 #include "framework/core/InterfaceIds.h"
 #include "framework/runtime/NDialUpConnection.h"
+#include "framework/runtime/NMessenger.h"
 #include "framework/runtime/NNetworkInfo.h"
 #include "framework/runtime/NSocket.h"
 #include "framework/runtime/NStream.h"
@@ -36,6 +37,7 @@ bool startForSockets() {
 FInitializer streamStart(&NSocket::startSockets, "NStream");
 FInitializer socketStart(&startForSockets, "NSocket");
 FTerminator streamStop(&NSocket::stopSockets, "NStream");
+FTerminator messengerStop(&NMessenger::deleteProcessMessenger, "NMessenger");
 FTerminator socketStop(&NSocket::stopSockets, "NSocket");
 FTerminator dialUpStop(&NDialUpConnection::unload, "NDialUpConnection");
 
