@@ -243,6 +243,20 @@ TEST_F(ConcurrentNMessengerTest, HelloWithTwoAddressesPostsTwoMessagesAndContact
   messenger->stop();
 }
 
+TEST_F(ConcurrentNMessengerTest, StartsOnlyWhenTheSettingsEnableIt) {
+  EXPECT_FALSE(NMessenger::startIfEnabled());
+  EXPECT_EQ(NMessenger::instance(), nullptr);
+  configure(net_test::freeUdpPort());
+  FDefaultPool::instance()->getDefaults("NMessenger")->setInt("Enabled", 1);
+  EXPECT_TRUE(NMessenger::startIfEnabled());
+  ASSERT_NE(NMessenger::instance(), nullptr);
+  EXPECT_TRUE(NMessenger::instance()->isRunning());
+  EXPECT_TRUE(NMessenger::startIfEnabled());  // the running one answers
+  // The shut-down hook deletes the messenger it made.
+  EXPECT_TRUE(NMessenger::deleteProcessMessenger());
+  EXPECT_EQ(NMessenger::instance(), nullptr);
+}
+
 // Answers the ticket 42.
 class FixedTicket : public NTicketSource {
  public:
