@@ -311,11 +311,14 @@ class NMessenger::MessageReceiver : public Receiver {
 
 class NMessenger::BroadcastReceiver : public Receiver {
  public:
-  using Receiver::Receiver;
+  // What the thread announces and compares with is copied when it is made: the owner's fields
+  // may change on other threads while it runs.
+  BroadcastReceiver(NMessenger& owner, uint16_t port)
+      : Receiver(owner, port), ownHost(owner.getHostName()), name(owner.programName), version(owner.programVersion) {}
   const char* getName() const override { return "Network Broadcast Receiver"; }
 
   int32_t run() override {
-    owner.sendAnnouncement(true, *this);
+    owner.sendAnnouncement(true, *this, name, version);
     bool opened = false;
     {
       FScopedLock own(lock);
@@ -328,12 +331,12 @@ class NMessenger::BroadcastReceiver : public Receiver {
     while (opened && !shouldStop()) {
       const int64_t n = stream->read(buffer, sizeof(buffer));
       if (n > 0 && !shouldStop()) {
-        owner.handleDatagram(buffer, static_cast<int32_t>(n), stream->getPeerAddress().text());
+        owner.handleDatagram(buffer, static_cast<int32_t>(n), stream->getPeerAddress().text(), ownHost);
       } else if (n <= 0 && !shouldStop()) {
         sleepMilliseconds(20);
       }
     }
-    owner.sendAnnouncement(false, *this);
+    owner.sendAnnouncement(false, *this, name, version);
     FScopedLock own(lock);
     if (stream) stream->abort();
     cmRelease(stream);
@@ -348,6 +351,9 @@ class NMessenger::BroadcastReceiver : public Receiver {
 
  private:
   NBroadcastStream* stream = nullptr;
+  const CmStr ownHost;
+  const CmStr name;
+  const CmStr version;
 };
 
 // --- Settings and the process's messenger --------------------------------------------------------
@@ -445,7 +451,10 @@ bool NMessenger::isRunning() const { return messageReceiver != nullptr; }
 
 bool NMessenger::start() {
   if (messageReceiver) return true;
-  if (stopped) return false;
+  {
+    FScopedLock hold(workerLock);
+    if (stopped) return false;
+  }
   settings = readSettings();
   getHostName();
   setPort(0);
@@ -490,8 +499,11 @@ void NMessenger::stopThreads() {
 }
 
 void NMessenger::stop() {
+  {
+    FScopedLock hold(workerLock);
+    stopped = true;
+  }
   stopThreads();
-  stopped = true;
   if (registered && FMessenger::instance) FMessenger::instance->unregisterNamedReceiver(kMessengerName);
   registered = false;
 }
@@ -614,10 +626,10 @@ int32_t NMessenger::handleMessage(FMessage& message) {
   return 0;
 }
 
-void NMessenger::handleDatagram(const char* data, int32_t length, const char* sourceAddress) {
+void NMessenger::handleDatagram(const char* data, int32_t length, const char* sourceAddress, const CmStr& ownHost) {
   FMessenger* messenger = FMessenger::instance;
   if (!messenger) return;
-  for (CmRef<FMessage>& message : readDatagram(data, length, sourceAddress, hostName))
+  for (CmRef<FMessage>& message : readDatagram(data, length, sourceAddress, ownHost))
     messenger->postToGroup(receiverGroup, message.detach());
 }
 
@@ -640,7 +652,7 @@ void NMessenger::handleConnection(NStream& connection, const MessageReceiver& th
   messenger->postFromNetwork(receiverName.text(), message.detach());
 }
 
-void NMessenger::sendAnnouncement(bool hello, const Receiver& thread) {
+void NMessenger::sendAnnouncement(bool hello, const Receiver& thread, const CmStr& name, const CmStr& version) {
   uint16_t port = 0;
   while (hello && (port = getPort()) == 0) {
     if (thread.stopping()) return;
@@ -650,9 +662,9 @@ void NMessenger::sendAnnouncement(bool hello, const Receiver& thread) {
   std::vector<std::string> addresses;
   std::string host;
   if (!NNetworkInfo::instance()->query(addresses, host)) host.clear();
-  char name[1024] = {};
-  if (host.empty() && net::hostName(name, sizeof(name)) == 0) host = name;
-  const CmStr text = makeDatagram(hello, programName.text(), programVersion.text(), port,
+  char found[1024] = {};
+  if (host.empty() && net::hostName(found, sizeof(found)) == 0) host = found;
+  const CmStr text = makeDatagram(hello, name.text(), version.text(), port,
                                   host.empty() ? "unknown" : host.c_str(), addresses);
   CmRef<NBroadcastStream> stream(new (std::nothrow) NBroadcastStream(NBroadcastStream::kSender));
   if (!stream) return;

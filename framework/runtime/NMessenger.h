@@ -166,8 +166,8 @@ class NMessenger : public CmObject, public INetworkRoute {
 
   void setPort(uint16_t port);
   void handleConnection(NStream& connection, const MessageReceiver& thread);
-  void handleDatagram(const char* data, int32_t length, const char* sourceAddress);
-  void sendAnnouncement(bool hello, const Receiver& thread);
+  void handleDatagram(const char* data, int32_t length, const char* sourceAddress, const CmStr& ownHost);
+  void sendAnnouncement(bool hello, const Receiver& thread, const CmStr& name, const CmStr& version);
   CmRef<FMessage> outgoingCopy(const FMessage& message);
   bool queueSend(const FUrl& url, const char* receiverName, FMessage* shared);
   void stopThreads();
@@ -187,5 +187,5 @@ class NMessenger : public CmObject, public INetworkRoute {
   FLock portLock{"FLock"};
   FLock workerLock{"FLock"};  // guards making the two workers
   bool registered = false;
-  bool stopped = false;
+  bool stopped = false;  // guarded by the worker lock
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/core/InterfaceIds.h"
+#include "framework/runtime/NDialUpConnection.h"
 #include "framework/runtime/NNetworkInfo.h"
 #include "framework/runtime/NServer.h"
 #include "tests/framework/runtime/NetTestPeers.h"
@@ -139,6 +140,13 @@ TEST_F(NSocketTest, AcceptedStreamKnowsItsPeer) {
   EXPECT_STREQ(pair.client->getPeerAddress().text(), "127.0.0.1");
   EXPECT_EQ(pair.client->getPeerPort(), pair.server->getPort());
   EXPECT_TRUE(pair.client->isConnected());
+}
+
+// Without a dial-up library there is nothing to dial: the connection counts as online.
+TEST(NDialUpConnectionTest, AnswersTrueWithoutADialUpLibrary) {
+  EXPECT_TRUE(NDialUpConnection::dial());
+  EXPECT_TRUE(NDialUpConnection::hangUp());
+  EXPECT_TRUE(NDialUpConnection::unload());
 }
 
 TEST(NNetworkInfoTest, ReportsDottedAddressesEachOnceAcrossQueries) {
