@@ -1,4 +1,5 @@
 // Stand-in until the common dialogs subsystem is built.
+// UCommonDialog's login prompt handed to its answerer, and its installation as the HTTP client's login dialog.
 #include "framework/ui/windows/UCommonDialog.h"
 
 #include <atomic>

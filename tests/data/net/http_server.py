@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+# HTTP/1.0 test server with canned answers by path; reports each request it receives.
 """A small HTTP/1.0 server for the client tests: canned answers by path, each request's bytes
 reported on stdout. Listens on 127.0.0.1 at a free port, prints "PORT <n>", then serves one
 connection at a time until its standard input closes.

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+# TCP peer of the network messenger tests: receives and decodes, or sends canned, messages.
 """A TCP peer for the network messenger tests, speaking its message form: a receiver name (32-bit
 big-endian length counting a NUL, the bytes, the NUL), the format word 0, then the message: its id
 in the same form, a 32-bit attribute count, and per attribute its name, 16-bit flags and value

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+# UDP peer of the network messenger tests: captures or sends announcement datagrams.
 """A UDP peer for the network messenger tests, speaking the announcement datagrams.
 
   udp_peer.py listen        binds 127.0.0.1 at a free port (shared with other listeners of that
