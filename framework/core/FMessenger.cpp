@@ -144,20 +144,25 @@ bool FMessenger::hasPending(IUnknown* receiver) {
 
 bool FMessenger::setDeliverySuspended(bool value) { return suspended.exchange(value); }
 
-CmObject* FMessenger::findNamedLocked(const char* name) const {
+const FMessenger::Named* FMessenger::findEntryLocked(const char* name) const {
   if (!name) return nullptr;
   auto it = std::lower_bound(named.begin(), named.end(), name,
                              [](const Named& n, const char* key) { return n.name < key; });
-  return it != named.end() && it->name == name ? it->receiver : nullptr;
+  return it != named.end() && it->name == name ? &*it : nullptr;
 }
 
-bool FMessenger::registerNamedReceiver(const char* name, CmObject* receiver) {
+CmObject* FMessenger::findNamedLocked(const char* name) const {
+  const Named* entry = findEntryLocked(name);
+  return entry ? entry->receiver : nullptr;
+}
+
+bool FMessenger::registerNamedReceiver(const char* name, CmObject* receiver, bool fromNetwork) {
   if (!name || !receiver) return false;
   FScopedLock hold(registryLock);
   auto it = std::lower_bound(named.begin(), named.end(), name,
                              [](const Named& n, const char* key) { return n.name < key; });
   if (it != named.end() && it->name == name) return false;
-  named.insert(it, Named{name, receiver});
+  named.insert(it, Named{name, receiver, fromNetwork});
   return true;
 }
 
@@ -174,22 +179,39 @@ bool FMessenger::unregisterNamedReceiver(const char* name) {
 }
 
 int32_t FMessenger::sendToNamed(const char* name, FMessage& message, bool alsoToNetwork) {
-  (void)alsoToNetwork;
   CmObject* receiver;
   {
     FScopedLock hold(registryLock);
     receiver = findNamedLocked(name);
+    if (receiver && alsoToNetwork && networkRoute) networkRoute->forwardToNetwork(name, message);
   }
   return receiver ? receiver->handleMessage(message) : 0;
 }
 
 void FMessenger::postToNamed(const char* name, FMessage* message, bool alsoToNetwork) {
-  (void)alsoToNetwork;
   FScopedLock hold(registryLock);
-  if (CmObject* receiver = findNamedLocked(name))
+  if (CmObject* receiver = findNamedLocked(name)) {
+    if (message && alsoToNetwork && networkRoute) networkRoute->forwardToNetwork(name, *message);
     post(receiver, message, false);
-  else if (message)
+  } else if (message) {
     message->release();
+  }
+}
+
+bool FMessenger::postFromNetwork(const char* name, FMessage* message) {
+  FScopedLock hold(registryLock);
+  const Named* entry = findEntryLocked(name);
+  if (!message || !entry || !entry->fromNetwork) {
+    if (message) message->release();
+    return false;
+  }
+  post(entry->receiver, message, false);
+  return true;
+}
+
+void FMessenger::setNetworkRoute(INetworkRoute* route) {
+  FScopedLock hold(registryLock);
+  networkRoute = route;
 }
 
 int32_t FMessenger::newReceiverGroup() {

@@ -39,6 +39,17 @@ class FPostedMessage : public CmObject {
   IUnknown* receiver = nullptr;
 };
 
+// What the messenger hands messages for named receivers to when their sender asks for network
+// delivery: the process's network messenger, which lives in a library above this one.
+class INetworkRoute {
+ public:
+  // The caller keeps the message; the route sends copies.
+  virtual void forwardToNetwork(const char* name, FMessage& message) = 0;
+
+ protected:
+  ~INetworkRoute() = default;
+};
+
 class FMessenger : public CmObject, public IMessenger {
  public:
   CM_DECLARE_CLASS(FMessenger, CmObject)
@@ -67,11 +78,19 @@ class FMessenger : public CmObject, public IMessenger {
   bool setDeliverySuspended(bool suspended);
   void skipNextDelivery() { skipNext.store(true); }
 
-  bool registerNamedReceiver(const char* name, CmObject* receiver);
+  // With `fromNetwork` the receiver also takes messages that arrive from other machines.
+  bool registerNamedReceiver(const char* name, CmObject* receiver, bool fromNetwork = false);
   bool unregisterNamedReceiver(const char* name);
-  // The network flag is accepted for callers; this process has no network messenger.
+  // With the network flag, and when the receiver is found, the network route gets the message
+  // first (it sends copies to every known peer).
   int32_t sendToNamed(const char* name, FMessage& message, bool alsoToNetwork);
   void postToNamed(const char* name, FMessage* message, bool alsoToNetwork);
+  // A message that came from another machine: posted only to a receiver registered to take such
+  // messages; otherwise released. Takes over the caller's reference; true when posted.
+  bool postFromNetwork(const char* name, FMessage* message);
+  // Null removes the route. Set and read under the registry lock, so a route being removed is
+  // never called afterwards.
+  void setNetworkRoute(INetworkRoute* route);
 
   // Group numbers are 1-based positions; deleting a group renumbers the later ones.
   int32_t newReceiverGroup();
@@ -93,7 +112,9 @@ class FMessenger : public CmObject, public IMessenger {
   struct Named {
     std::string name;
     CmObject* receiver;
+    bool fromNetwork;
   };
+  const Named* findEntryLocked(const char* name) const;
   std::vector<Named> named;  // kept sorted by name
   FLock queueLock{"FLock"};
   FLock deliveryLock{"FLock"};
@@ -105,4 +126,5 @@ class FMessenger : public CmObject, public IMessenger {
   std::atomic<bool> suspended{false};
   std::vector<std::vector<CmObject*>> groups;
   bool groupsMade = false;
+  INetworkRoute* networkRoute = nullptr;
 };

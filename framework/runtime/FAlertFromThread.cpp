@@ -60,6 +60,7 @@ class FAlertWaiter : public CmObject {
   // Written on the user-interface thread before the state becomes kAnswered.
   int32_t result = FAlertFromThread::kNoAnswer;
   uint8_t checkState = 0;
+  bool delivered = false;
 
  private:
   void finish() {
@@ -96,6 +97,14 @@ int32_t FAlertWaiter::handleMessage(FMessage& message) {
                                          params->withCheckBox ? &check : nullptr);
       checkState = check;
     }
+    finish();
+    return 1;
+  }
+  if (message.isMessage("deliver")) {
+    CmObject* target = message.getObject("target");
+    auto* inner = static_cast<FMessage*>(message.getObject("message"));
+    if (target && inner && state.load(std::memory_order_acquire) == kWaiting && target->handleMessage(*inner) != 0)
+      delivered = true;
     finish();
     return 1;
   }
@@ -181,6 +190,19 @@ void FAlertFromThread::runModalFromThread(CmObject* dialog) {
   dialog->addRef();
   message->setObject("dlg", dialog, true);
   postAndWait(*waiter, message);
+}
+
+bool FAlertFromThread::deliverFromThread(CmObject* receiver, FMessage* message) {
+  if (!receiver || !message) return false;
+  CmRef<FAlertWaiter> waiter(new (std::nothrow) FAlertWaiter);
+  if (!waiter) return false;
+  FMessage* request = newRequest("deliver", *waiter);
+  if (!request) return false;
+  receiver->addRef();
+  request->setObject("target", receiver, true);
+  message->addRef();
+  request->setObject("message", message, true);
+  return postAndWait(*waiter, request) && waiter->delivered;
 }
 
 void FAlertFromThread::attachUserInterfaceThread() {

@@ -12,6 +12,8 @@
 
 #include "framework/core/CmObject.h"
 
+class FMessage;
+
 // Implemented by the window layer; called on the user-interface thread only.
 class IAlertPresenter {
  public:
@@ -45,6 +47,11 @@ class FAlertFromThread {
   // Nothing for a null dialog. The queued message holds a reference to the dialog, so a caller
   // that gave up waiting may let go of it.
   static void runModalFromThread(CmObject* dialog);
+  // Hands the message to the receiver's handleMessage on the user-interface thread while the
+  // calling thread waits, under the same rules as alerts. True when the receiver handled it in
+  // time; the caller may then read what the receiver wrote into the message. When the answer did
+  // not come in time the receiver is not called any more. Both are held until then.
+  static bool deliverFromThread(CmObject* receiver, FMessage* message);
 
   // Called on the thread that runs the messenger's delivery passes, when they start and before
   // they stop. Detaching wakes every waiting thread, which then answers kNoAnswer.

@@ -10,6 +10,8 @@
 #include "framework/core/FStream.h"
 #include "framework/runtime/FUrl.h"
 #include "framework/runtime/FUrlHttpHandler.h"
+#include "framework/runtime/NServer.h"
+#include "framework/runtime/NSocket.h"
 #include "framework/runtime/NUrlMsgHandler.h"
 #include "tests/common/TestFolders.h"
 
@@ -142,23 +144,29 @@ TEST_F(FUrlHandlerTest, MissingFileFailsAndKeepsSizeZero) {
   EXPECT_EQ(drive.openStream(&stream), S_FALSE);
 }
 
-// Until a client exists the network protocols fail plainly; "https" above all never reports a
+// A peer that cannot be reached fails the open with a reason; "https" above all never reports a
 // success it could only have had without encryption.
 TEST_F(FUrlHandlerTest, NetworkProtocolsFailWithAReason) {
-  for (const char* text : {"http://127.0.0.1/x", "https://127.0.0.1/x", "stmp://127.0.0.1"}) {
+  ASSERT_TRUE(NSocket::startSockets());
+  NServer probe(0, 6);
+  ASSERT_TRUE(probe.listen(1));
+  const std::string port = std::to_string(probe.getPort());
+  probe.stop();  // nothing listens there now
+  for (const std::string& text : {"http://127.0.0.1:" + port + "/x", "stmp://127.0.0.1:" + port}) {
     SCOPED_TRACE(text);
-    FUrl url(text);
+    FUrl url(text.c_str());
     IByteStream* stream = nullptr;
     EXPECT_EQ(url.openStream(&stream), S_FALSE);
     EXPECT_EQ(stream, nullptr);
     ASSERT_NE(url.handlerObject(), nullptr);
-    EXPECT_EQ(url.handlerObject()->getStream(), nullptr);
     EXPECT_STRNE(url.handlerObject()->getErrorText(), "");
   }
   FUrl secure("https://127.0.0.1/x");
   ASSERT_TRUE(secure.getHandler());
-  secure.handlerObject()->open();
+  EXPECT_FALSE(secure.handlerObject()->open());
+  EXPECT_EQ(secure.handlerObject()->getStream(), nullptr);
   EXPECT_NE(std::strstr(secure.handlerObject()->getErrorText(), "TLS"), nullptr);
+  NSocket::stopSockets();
 }
 
 }  // namespace
