@@ -56,6 +56,9 @@ class Backend {
   virtual void focusChanged(Hwnd) {}
   // Pixels of the window's surface changed inside `damage` (client coordinates).
   virtual void present(Hwnd, const Rect& /*damage*/) {}
+
+  // The folders whose fonts text may use; none means the system's fonts.
+  virtual std::vector<std::string> fontFolders() { return {}; }
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();

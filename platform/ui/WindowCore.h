@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/Backend.h"
+#include "platform/ui/GdiObjects.h"
 #include "platform/ui/Handle.h"
 #include "platform/ui/Region.h"
 #include "platform/ui/Surface.h"
@@ -52,12 +53,6 @@ struct WindowRecord {
 
   bool isChild() const { return (style & WS_CHILD) != 0; }
   Rect clientRect() const { return Rect{0, 0, rect.width(), rect.height()}; }
-};
-
-struct DeviceContext {
-  Hwnd window;
-  Region clip;  // client coordinates
-  bool paint = false;
 };
 
 struct QueuedMessage {
@@ -146,6 +141,9 @@ class WindowCore {
   int wakeFd = -1;
   HandleTable<WindowRecord, Hwnd> windows;
   HandleTable<DeviceContext, Hdc> contexts;
+  // Drawing objects and settings, made at the first drawing call.
+  GdiState& gdi();
+  std::unique_ptr<GdiState> gdiState;
   std::list<ClassRecord> classes;
   std::vector<Hwnd> topLevels;  // front first
   std::deque<QueuedMessage> posted;

@@ -124,6 +124,10 @@ class HeadlessBackend final : public Backend {
   void noteActivity() override { idleMs = 0; }
 
   std::vector<MonitorInfo> monitors() override { return screens; }
+  // Only Debian's Liberation and DejaVu fonts, so that no text result depends on the machine.
+  std::vector<std::string> fontFolders() override {
+    return {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu"};
+  }
 
   bool foreignWindowRect(uintptr_t, Rect&) override { return false; }
 
@@ -452,6 +456,18 @@ const std::vector<Prompt>& prompts() {
 }
 
 bool checkAnswersUsed() { return backend() ? backend()->checkAnswers() : true; }
+
+void setBlendingFunctions(bool alphaBlend, bool transparentBlt) {
+  WindowCore* core = ownerCore();
+  if (!core || !backend()) return;
+  core->gdi().alphaBlendAvailable = alphaBlend;
+  core->gdi().transparentBltAvailable = transparentBlt;
+}
+
+size_t countGdiObjects() {
+  WindowCore* core = ownerCore();
+  return core && core->gdiState ? core->gdiState->liveCount() : 0;
+}
 
 size_t countWindows() {
   WindowCore* core = ownerCore();
