@@ -107,7 +107,8 @@ uint32_t Surface::valueMask() const {
     case 8: return 0xFFu;
     case 16: return 0x7FFFu;
     case 24: return 0xFFFFFFu;
-    default: return 0xFFFFFFFFu;
+    // A 32-bit surface that reports depth 24 keeps its top byte clear.
+    default: return reported == 32 ? 0xFFFFFFFFu : 0xFFFFFFu;
   }
 }
 

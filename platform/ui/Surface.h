@@ -55,7 +55,7 @@ class Surface {
   // Native values, unchecked coordinates.
   uint32_t value(int32_t x, int32_t y) const;
   void setValue(int32_t x, int32_t y, uint32_t v);
-  // The bits a native value has (0x1, 0xF, 0xFF, 0x7FFF, 0xFFFFFF, 0xFFFFFFFF).
+  // The bits a native value has (0x1, 0xF, 0xFF, 0x7FFF, 0xFFFFFF; 0xFFFFFFFF at depth 32 only).
   uint32_t valueMask() const;
   // 0x00RRGGBB of a native value, and the native value nearest a colour (alpha byte 0).
   uint32_t decode(uint32_t v) const;
