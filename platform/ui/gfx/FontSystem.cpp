@@ -2,6 +2,7 @@
 // current one), freed with the system so that leak checks stay on.
 #include "platform/ui/gfx/FontSystem.h"
 
+#include <dirent.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -293,6 +294,22 @@ class FcFontSystem final : public FontSystem {
     return ok;
   }
 
+  void addFolderFiles(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> files;
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      const std::string l = lower(name);
+      const bool font = l.size() > 4 && (l.ends_with(".ttf") || l.ends_with(".otf") || l.ends_with(".ttc"));
+      if (font) files.push_back(dir + "/" + name);
+    }
+    closedir(d);
+    // Sorted, so that which of two equal faces wins never depends on the folder's order.
+    std::sort(files.begin(), files.end());
+    for (const std::string& f : files) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(f.c_str()));
+  }
+
   void rebuild() {
     realized.clear();
     if (config) FcConfigDestroy(config);
@@ -300,7 +317,8 @@ class FcFontSystem final : public FontSystem {
       config = FcInitLoadConfigAndFonts();
     } else {
       config = FcConfigCreate();
-      for (const std::string& dir : folders) FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(dir.c_str()));
+      // File by file: adding a folder would ask for a cache folder this configuration has none of.
+      for (const std::string& dir : folders) addFolderFiles(dir);
     }
     for (const std::string& path : privateFonts) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
   }
