@@ -513,6 +513,33 @@ bool getObject(Hbitmap h, Bitmap& out) {
   return true;
 }
 
+bool imageFromBitmap(Hbitmap h, Image& out, bool withAlpha) {
+  out = Image{};
+  const BitmapObject* b = object<BitmapObject>(h);
+  if (!b || b->surface.isEmpty()) return false;
+  const Surface& s = b->surface;
+  const bool alpha = withAlpha && b->dibSection && s.bitsPerPixel() == 32;
+  out.width = s.width();
+  out.height = s.height();
+  out.hasAlpha = alpha;
+  out.pixels.resize(size_t(s.width()) * size_t(s.height()));
+  for (int32_t y = 0; y < s.height(); ++y) {
+    for (int32_t x = 0; x < s.width(); ++x) {
+      const uint32_t v = s.value(x, y);
+      // Premultiplied colour above its alpha is clamped, so that encoding never wraps.
+      uint32_t p = alpha ? v : (0xFF000000u | s.decode(v));
+      if (alpha) {
+        const uint32_t a = p >> 24;
+        uint32_t c = a << 24;
+        for (int shift = 0; shift < 24; shift += 8) c |= std::min(p >> shift & 0xFF, a) << shift;
+        p = c;
+      }
+      out.pixels[size_t(y) * size_t(s.width()) + size_t(x)] = p;
+    }
+  }
+  return true;
+}
+
 bool getObject(Hfont h, LogFont& out) {
   const FontObject* f = object<FontObject>(h);
   if (!f) return false;
@@ -688,6 +715,11 @@ int32_t getDeviceCaps(Hdc hdc, int32_t index) {
     default: return 0;
   }
 }
+
+int32_t setMapMode(Hdc hdc, int32_t mode) { return drawingContext(hdc) && mode == MM_TEXT ? MM_TEXT : 0; }
+int32_t getMapMode(Hdc hdc) { return drawingContext(hdc) ? MM_TEXT : 0; }
+bool dpToLP(Hdc hdc, Point* points, int32_t count) { return drawingContext(hdc) && (points || count == 0); }
+bool lpToDP(Hdc hdc, Point* points, int32_t count) { return drawingContext(hdc) && (points || count == 0); }
 
 int32_t saveDC(Hdc hdc) {
   WindowCore* core = nullptr;

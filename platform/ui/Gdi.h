@@ -88,6 +88,11 @@ Hbrush getCurrentBrush(Hdc hdc);
 Hfont getCurrentFont(Hdc hdc);
 Hbitmap getCurrentBitmap(Hdc hdc);
 int32_t getDeviceCaps(Hdc hdc, int32_t index);
+// Contexts map one logical unit to one pixel (MM_TEXT); other modes are refused.
+int32_t setMapMode(Hdc hdc, int32_t mode);
+int32_t getMapMode(Hdc hdc);
+bool dpToLP(Hdc hdc, Point* points, int32_t count);
+bool lpToDP(Hdc hdc, Point* points, int32_t count);
 int32_t saveDC(Hdc hdc);                    // the new depth, 0 on failure
 bool restoreDC(Hdc hdc, int32_t saved);     // a depth, or -1 for the last one
 
@@ -183,6 +188,10 @@ bool transparentBltAvailable();
 bool scrollDC(Hdc hdc, int32_t dx, int32_t dy, const Rect* scroll, const Rect* clip, Hrgn update, Rect* updateRect);
 // An image at its natural size, blended over the context (source over).
 bool drawImage(Hdc hdc, const Image& image, int32_t x, int32_t y);
+// A bitmap's pixels as an image for encoding. The alpha of a 32-bit DIB section is taken only when
+// asked (`withAlpha`), as its pixels are premultiplied; drawing calls leave alpha 0, so by default
+// every pixel is opaque.
+bool imageFromBitmap(Hbitmap bitmap, Image& out, bool withAlpha);
 
 // ---- Text ------------------------------------------------------------------------------------------
 // Narrow text is UTF-8 (bytes that are not become Windows-1252); no kerning.

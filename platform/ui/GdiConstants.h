@@ -69,6 +69,9 @@ enum : uint32_t {
   DSTINVERT = 0x00550009, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062,
 };
 
+// Mapping modes: only MM_TEXT (one logical unit is one pixel, y down) is offered.
+enum : int32_t { MM_TEXT = 1 };
+
 // Polygon fill modes, stretch modes, arc directions.
 enum : int32_t { ALTERNATE = 1, WINDING = 2 };
 enum : int32_t { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 };

@@ -180,5 +180,24 @@ TEST_F(ImageDrawingTest, DecodedImagesDrawOverTheirContextAtNaturalSize) {
   EXPECT_FALSE(drawImage(c.dc, Image{}, 0, 0));
 }
 
+TEST_F(ImageDrawingTest, BitmapsBecomeImagesForSaving) {
+  Canvas& c = canvas(3, 2, 32, true, 0x102030);
+  auto* px = reinterpret_cast<uint32_t*>(c.bits);  // bottom-up: the first word is the last row's
+  px[0] = 0x80402010;
+  Image opaque, blended;
+  ASSERT_TRUE(imageFromBitmap(c.bitmap, opaque, false));
+  ASSERT_TRUE(imageFromBitmap(c.bitmap, blended, true));
+  EXPECT_FALSE(opaque.hasAlpha);
+  EXPECT_EQ(opaque.pixels[0], 0xFF102030u);
+  EXPECT_EQ(opaque.pixels[3], 0xFF402010u) << "row 1 is the first memory line";
+  EXPECT_EQ(blended.pixels[3], 0x80402010u);
+  EXPECT_EQ(blended.pixels[0], 0x00000000u) << "drawing left alpha 0: colour clamps to it";
+  std::string png;
+  ASSERT_TRUE(encodeImage(imageEncoders()[0].clsid, blended, png));
+  Image back;
+  ASSERT_TRUE(decodeImage(reinterpret_cast<const uint8_t*>(png.data()), png.size(), back));
+  EXPECT_EQ(back.pixels, blended.pixels);
+}
+
 }  // namespace
 }  // namespace ui_test
