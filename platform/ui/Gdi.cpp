@@ -184,17 +184,29 @@ Region effectiveClip(WindowCore& core, DeviceContext& dc) {
 
 namespace {
 
+// A window's pixels on the screen: its rectangle cut by its shape.
+Region screenShape(WindowCore& core, const WindowRecord& w) {
+  const Rect r = core.screenRect(w);
+  Region out(r);
+  if (w.shape) {
+    Region shape = *w.shape;
+    shape.offset(r.left, r.top);
+    out.intersect(shape);
+  }
+  return out;
+}
+
 // The display context: each visible window's own visible part, front windows first.
 void displayTargets(WindowCore& core, Hwnd h, const Region& available, const Region& clip, std::vector<gfx::Target>& out) {
   WindowRecord* w = core.find(h);
   if (!w || !(w->style & WS_VISIBLE)) return;
   Region mine = available;
-  mine.intersect(core.screenRect(*w));
+  mine.intersect(screenShape(core, *w));
   if (mine.isEmpty()) return;
   Region own = mine;
   for (Hwnd c : w->children) {
     displayTargets(core, c, own, clip, out);
-    if (const WindowRecord* child = core.find(c); child && (child->style & WS_VISIBLE)) own.subtract(core.screenRect(*child));
+    if (const WindowRecord* child = core.find(c); child && (child->style & WS_VISIBLE)) own.subtract(screenShape(core, *child));
   }
   own.intersect(clip);
   if (own.isEmpty()) return;
@@ -218,7 +230,7 @@ std::vector<gfx::Target> targetsOf(WindowCore& core, DeviceContext& dc) {
     Region available = clip;
     for (Hwnd top : core.topLevels) {
       displayTargets(core, top, available, clip, out);
-      if (const WindowRecord* w = core.find(top); w && (w->style & WS_VISIBLE)) available.subtract(core.screenRect(*w));
+      if (const WindowRecord* w = core.find(top); w && (w->style & WS_VISIBLE)) available.subtract(screenShape(core, *w));
     }
     return out;
   }
@@ -677,23 +689,6 @@ Hpalette selectPalette(Hdc hdc, Hpalette palette, bool) {
 
 uint32_t realizePalette(Hdc hdc) { return drawingContext(hdc) ? 0 : GDI_ERROR; }
 
-Hpen getCurrentPen(Hdc hdc) {
-  const DeviceContext* dc = drawingContext(hdc);
-  return dc ? dc->state.pen : Hpen();
-}
-Hbrush getCurrentBrush(Hdc hdc) {
-  const DeviceContext* dc = drawingContext(hdc);
-  return dc ? dc->state.brush : Hbrush();
-}
-Hfont getCurrentFont(Hdc hdc) {
-  const DeviceContext* dc = drawingContext(hdc);
-  return dc ? dc->state.font : Hfont();
-}
-Hbitmap getCurrentBitmap(Hdc hdc) {
-  const DeviceContext* dc = drawingContext(hdc);
-  return dc ? dc->state.bitmap : Hbitmap();
-}
-
 int32_t getDeviceCaps(Hdc hdc, int32_t index) {
   WindowCore* core = nullptr;
   DeviceContext* dc = drawingContext(hdc, &core);
@@ -778,6 +773,10 @@ int32_t setROP2(Hdc hdc, int32_t mode) {
   return exchange(hdc, &DcState::rop2, mode, 0);
 }
 int32_t getROP2(Hdc hdc) { return read(hdc, &DcState::rop2, 0); }
+Hpen getCurrentPen(Hdc hdc) { return read(hdc, &DcState::pen, Hpen()); }
+Hbrush getCurrentBrush(Hdc hdc) { return read(hdc, &DcState::brush, Hbrush()); }
+Hfont getCurrentFont(Hdc hdc) { return read(hdc, &DcState::font, Hfont()); }
+Hbitmap getCurrentBitmap(Hdc hdc) { return read(hdc, &DcState::bitmap, Hbitmap()); }
 uint32_t setTextAlign(Hdc hdc, uint32_t align) { return exchange(hdc, &DcState::textAlign, align, GDI_ERROR); }
 uint32_t getTextAlign(Hdc hdc) { return read(hdc, &DcState::textAlign, GDI_ERROR); }
 int32_t setPolyFillMode(Hdc hdc, int32_t mode) {

@@ -133,6 +133,16 @@ bool fillRgn(Hdc hdc, Hrgn region, Hbrush brush);
 bool invertRgn(Hdc hdc, Hrgn region);
 bool invalidateRgn(Hwnd hwnd, Hrgn region, bool erase);
 
+// ---- Window shapes and transparency ---------------------------------------------------------
+// The window takes the region (window coordinates) and frees the handle; null removes the shape.
+// Outside its shape a window neither shows nor takes the mouse.
+bool setWindowRgn(Hwnd hwnd, Hrgn region, bool redraw);
+int32_t getWindowRgn(Hwnd hwnd, Hrgn into);  // the complexity, ERROR_REGION without a shape
+// WS_EX_LAYERED windows: a colour that shows what lies below, and a constant opacity.
+bool setLayeredWindowAttributes(Hwnd hwnd, ColorRef key, uint8_t alpha, uint32_t flags);
+bool getLayeredWindowAttributes(Hwnd hwnd, ColorRef* key, uint8_t* alpha, uint32_t* flags);
+bool layeredAvailable();  // whether the display shows opacity (a compositor runs)
+
 // ---- Lines and shapes ----------------------------------------------------------------------
 // Lines set their first pixel and leave out their last; shapes are outlined with the pen and
 // filled with the brush; polygons fill by the context's fill mode (alternate by default).

@@ -69,6 +69,9 @@ enum : uint32_t {
   DSTINVERT = 0x00550009, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062,
 };
 
+// Layered windows.
+enum : uint32_t { LWA_COLORKEY = 0x1, LWA_ALPHA = 0x2 };
+
 // Mapping modes: only MM_TEXT (one logical unit is one pixel, y down) is offered.
 enum : int32_t { MM_TEXT = 1 };
 

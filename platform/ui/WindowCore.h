@@ -47,12 +47,18 @@ struct WindowRecord {
   bool foreign = false;
   uintptr_t nativeId = 0;
   Region update;
+  std::optional<Region> shape;  // setWindowRgn, window coordinates
+  uint32_t layeredFlags = 0;    // LWA_COLORKEY, LWA_ALPHA
+  ColorRef layeredKey = 0;
+  uint8_t layeredAlpha = 255;
   bool erasePending = false;
   Surface surface;
   bool destroying = false;
 
   bool isChild() const { return (style & WS_CHILD) != 0; }
   Rect clientRect() const { return Rect{0, 0, rect.width(), rect.height()}; }
+  // Whether a point of the window (window coordinates) lies inside its shape.
+  bool inShape(Point p) const { return !shape || shape->contains(p); }
 };
 
 struct QueuedMessage {

@@ -127,5 +127,48 @@ TEST_F(ContextTest, TheDisplayContextReachesWindowsByZOrder) {
   EXPECT_TRUE(releaseDC(Hwnd(), screen));
 }
 
+TEST_F(ContextTest, ShapedAndLayeredWindowsShowAndTakeInputOnlyWhereTheyAre) {
+  const Hwnd below = topLevel(Rect{0, 0, 40, 40});
+  const Hwnd shaped = topLevel(Rect{0, 0, 40, 40});
+  pump();
+  const Hdc dc = getDC(below);
+  fillRect(dc, Rect{0, 0, 40, 40}, rgb(255, 255, 255));
+  releaseDC(below, dc);
+  const Hdc top = getDC(shaped);
+  fillRect(top, Rect{0, 0, 40, 40}, rgb(0, 0, 255));
+  releaseDC(shaped, top);
+  ASSERT_TRUE(setWindowRgn(shaped, createEllipticRgn(0, 0, 40, 40), false));
+  EXPECT_EQ(windowFromPoint(Point{1, 1}), below) << "the corner lies outside the shape";
+  EXPECT_EQ(windowFromPoint(Point{20, 20}), shaped);
+  Surface screen = headless::captureScreen();
+  EXPECT_EQ(screen.pixel(1, 1), 0xFFFFFFu);
+  EXPECT_EQ(screen.pixel(20, 20), 0x0000FFu);
+  const Hrgn copy = createRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(getWindowRgn(shaped, copy), COMPLEXREGION);
+  EXPECT_TRUE(ptInRegion(copy, 20, 1));
+  ASSERT_TRUE(setWindowRgn(shaped, Hrgn(), false));
+  EXPECT_EQ(getWindowRgn(shaped, copy), ERROR_REGION);
+  deleteObject(copy);
+
+  // Layered: half opacity blends with what lies below; the key colour shows it unchanged.
+  const Hwnd layered = createWindowEx(WS_EX_LAYERED, "Logger", "", WS_POPUP | WS_VISIBLE, 50, 0, 20, 10, Hwnd());
+  const Hwnd plain = topLevel(Rect{0, 50, 10, 60});
+  EXPECT_FALSE(setLayeredWindowAttributes(plain, 0, 128, LWA_ALPHA)) << "needs WS_EX_LAYERED";
+  const Hdc l = getDC(layered);
+  fillRect(l, Rect{0, 0, 10, 10}, rgb(255, 255, 255));
+  fillRect(l, Rect{10, 0, 20, 10}, rgb(255, 0, 255));
+  releaseDC(layered, l);
+  ASSERT_TRUE(setLayeredWindowAttributes(layered, rgb(255, 0, 255), 128, LWA_ALPHA | LWA_COLORKEY));
+  EXPECT_TRUE(layeredAvailable());
+  screen = headless::captureScreen();
+  EXPECT_EQ(screen.pixel(55, 5), 0x808080u);
+  EXPECT_EQ(screen.pixel(65, 5), 0u) << "the keyed part shows the empty screen";
+  uint8_t alpha = 0;
+  uint32_t flags = 0;
+  EXPECT_TRUE(getLayeredWindowAttributes(layered, nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 128);
+  EXPECT_EQ(flags, LWA_ALPHA | LWA_COLORKEY);
+}
+
 }  // namespace
 }  // namespace ui_test

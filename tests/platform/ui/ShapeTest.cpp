@@ -29,12 +29,16 @@ class ShapeTest : public DrawingTest {
     oldBrush = selectObject(c.dc, getStockBrush(NULL_BRUSH));
     penCanvas = &c;
   }
+  // Puts the context's own pen and brush back and frees the pen.
+  void dropPen() {
+    if (!penCanvas) return;
+    selectObject(penCanvas->dc, oldPen);
+    selectObject(penCanvas->dc, oldBrush);
+    deleteObject(pen);
+    penCanvas = nullptr;
+  }
   void TearDown() override {
-    if (penCanvas) {
-      selectObject(penCanvas->dc, oldPen);
-      selectObject(penCanvas->dc, oldBrush);
-      deleteObject(pen);
-    }
+    dropPen();
     DrawingTest::TearDown();
   }
   Hpen pen, oldPen;
@@ -62,10 +66,7 @@ TEST_F(ShapeTest, LinesSetTheirFirstPixelAndLeaveOutTheLast) {
       const double distance = std::fabs(double(dy) * (x - 20) - double(dx) * (y - 20)) / len;
       EXPECT_LE(distance, 0.75) << x << "," << y << " towards " << end.x << "," << end.y;
     }
-    selectObject(c.dc, oldPen);
-    selectObject(c.dc, oldBrush);
-    deleteObject(pen);
-    penCanvas = nullptr;
+    dropPen();
     release(c);
   }
 }
@@ -292,10 +293,7 @@ TEST_F(ShapeTest, EllipsesStayWithinAPixelOfTheTrueCurve) {
     }
     selectObject(c.dc, getStockBrush(NULL_BRUSH));
     deleteObject(grey);
-    selectObject(c.dc, oldPen);
-    selectObject(c.dc, oldBrush);
-    deleteObject(pen);
-    penCanvas = nullptr;
+    dropPen();
     release(c);
   }
 }
