@@ -42,6 +42,17 @@ void Painter::span(int32_t y, int32_t x0, int32_t x1) {
     if (sy < c.top || sy >= c.bottom) continue;
     const int32_t from = std::max(x0 + target.offset.x, c.left);
     const int32_t to = std::min(x1 + target.offset.x, c.right);
+    if (from >= to) continue;
+    if (!paint.pattern && s.bitsPerPixel() == 32) {
+      // Solid paint on 32-bit rows, the common case of fills and erasing.
+      uint32_t* row = s.row(sy);
+      if (paint.rop2 == 13) {
+        std::fill(row + from, row + to, solid);
+      } else {
+        for (int32_t sx = from; sx < to; ++sx) row[sx] = rop2(paint.rop2, solid, row[sx]) & mask;
+      }
+      continue;
+    }
     for (int32_t sx = from; sx < to; ++sx) {
       const uint32_t pen = valueAt(sx - target.offset.x, y);
       const uint32_t dst = s.value(sx, sy);

@@ -157,6 +157,22 @@ void transfer(const Target& target, const TransferRequest& r) {
     return;
   }
 
+  // Plain copies between 32-bit surfaces of one depth go row by row.
+  if (rop == 0xCC && ax.n == ax.m && ay.n == ay.m && !ax.flip && !ay.flip && r.source->bitsPerPixel() == 32 &&
+      dst.bitsPerPixel() == 32 && r.source->depth() == dst.depth()) {
+    const Rect srcOnDest = offsetRect(Rect{0, 0, r.source->width(), r.source->height()},
+                                      ax.d0 - ax.s0 - r.sourceOffset.x + target.offset.x, ay.d0 - ay.s0 - r.sourceOffset.y + target.offset.y);
+    const Rect box = intersectRects(Rect{ax.d0 + target.offset.x, ay.d0 + target.offset.y, ax.d0 + ax.n + target.offset.x, ay.d0 + ay.n + target.offset.y}, srcOnDest);
+    for (const Rect& c : target.clip) {
+      const Rect part = intersectRects(box, c);
+      for (int32_t ty = part.top; ty < part.bottom; ++ty) {
+        const uint32_t* from = r.source->row(ty - srcOnDest.top) + (part.left - srcOnDest.left);
+        std::copy_n(from, part.width(), dst.row(ty) + part.left);
+      }
+    }
+    return;
+  }
+
   TransferRequest mapped = r;
   if (!needsSource) mapped.source = nullptr;
   forEachMapped(target, mapped, [&](int32_t tx, int32_t ty, int32_t drawX, int32_t drawY, int32_t srcX, int32_t srcY) {

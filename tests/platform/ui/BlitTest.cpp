@@ -100,18 +100,20 @@ TEST_F(BlitTest, CompatibleBitmapsFollowTheirContext) {
 
 TEST_F(BlitTest, TransfersClipTheirSourceToTheSourceBitmap) {
   Canvas& source = patterned(*this, canvas(6, 4, 32));
-  Canvas& target = canvas(12, 10, 24, true, 0x00FF00);
-  // The source rectangle reaches 3 columns and 2 rows past the bitmap.
-  ASSERT_TRUE(bitBlt(target.dc, 2, 3, 6, 4, source.dc, 3, 2, SRCCOPY));
-  Surface expected = solid(12, 10, 0x00FF00);
-  for (int32_t y = 0; y < 2; ++y) {
-    for (int32_t x = 0; x < 3; ++x) expected.setValue(2 + x, 3 + y, pattern(3 + x, 2 + y));
+  for (const int32_t bpp : {24, 32}) {
+    Canvas& target = canvas(12, 10, bpp, true, 0x00FF00);
+    // The source rectangle reaches 3 columns and 2 rows past the bitmap.
+    ASSERT_TRUE(bitBlt(target.dc, 2, 3, 6, 4, source.dc, 3, 2, SRCCOPY));
+    Surface expected = solid(12, 10, 0x00FF00);
+    for (int32_t y = 0; y < 2; ++y) {
+      for (int32_t x = 0; x < 3; ++x) expected.setValue(2 + x, 3 + y, pattern(3 + x, 2 + y));
+    }
+    EXPECT_TRUE(pixelsEqual(snapshot(target.dc, 12, 10), expected)) << bpp;
+    // A negative source origin leaves the leading pixels alone as well.
+    ASSERT_TRUE(bitBlt(target.dc, 0, 0, 3, 2, source.dc, -1, -1, SRCCOPY));
+    EXPECT_EQ(target.rgbAt(0, 0), 0x00FF00u) << bpp;
+    EXPECT_EQ(target.rgbAt(1, 1), pattern(0, 0)) << bpp;
   }
-  EXPECT_TRUE(pixelsEqual(snapshot(target.dc, 12, 10), expected));
-  // A negative source origin leaves the leading pixels alone as well.
-  ASSERT_TRUE(bitBlt(target.dc, 0, 0, 3, 2, source.dc, -1, -1, SRCCOPY));
-  EXPECT_EQ(target.rgbAt(0, 0), 0x00FF00u);
-  EXPECT_EQ(target.rgbAt(1, 1), pattern(0, 0));
 }
 
 TEST_F(BlitTest, OverlappingCopiesWithinOneBitmapReadTheOldPixels) {
