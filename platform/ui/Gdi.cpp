@@ -331,9 +331,15 @@ Hfont createFontIndirect(const LogFont& font) {
   return g->add<FontObject, Hfont>(FontObject{copy});
 }
 
+namespace {
+// Bitmaps above this many pixels are refused rather than exhausting memory.
+constexpr int64_t kMaxBitmapPixels = int64_t{1} << 27;
+bool sizeAllowed(int32_t width, int64_t height) { return width > 0 && height > 0 && int64_t{width} * height <= kMaxBitmapPixels; }
+}  // namespace
+
 Hbitmap createBitmap(int32_t width, int32_t height, uint32_t planes, uint32_t bitsPerPixel, const void* bits) {
   GdiState* g = state();
-  if (!g || width <= 0 || height <= 0 || planes != 1) return Hbitmap();
+  if (!g || !sizeAllowed(width, height) || planes != 1) return Hbitmap();
   const int32_t bpp = bitsPerPixel <= 1 ? 1 : bitsPerPixel <= 4 ? 4 : bitsPerPixel <= 8 ? 8 : bitsPerPixel <= 16 ? 16 : bitsPerPixel <= 24 ? 24 : 32;
   Surface s = Surface::make(width, height, bpp, false, {}, bpp, bpp == 1);
   if (bits) {
@@ -350,6 +356,7 @@ Hbitmap createCompatibleBitmap(Hdc hdc, int32_t width, int32_t height) {
   if (!dc) return Hbitmap();
   GdiState& g = core->gdi();
   if (width <= 0 || height <= 0) return createBitmap(1, 1, 1, 1, nullptr);
+  if (!sizeAllowed(width, height)) return Hbitmap();
   if (dc->kind == DcKind::Memory) {
     const BitmapObject* selected = g.find<BitmapObject>(dc->state.bitmap);
     if (selected && selected->surface.isMono()) return createBitmap(width, height, 1, 1, nullptr);
@@ -381,7 +388,7 @@ Hbitmap createDIBSection(Hdc hdc, const BitmapInfo* info, uint32_t usage, void**
     return Hbitmap();
   }
   const int64_t absHeight = h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight;
-  if (int64_t{h.biWidth} * absHeight > (int64_t{1} << 28)) return Hbitmap();
+  if (!sizeAllowed(h.biWidth, absHeight)) return Hbitmap();
   std::vector<uint32_t> table;
   if (bpp < 16) {
     const uint32_t count = h.biClrUsed ? std::min<uint32_t>(h.biClrUsed, 1u << bpp) : (1u << bpp);

@@ -80,9 +80,10 @@ uint32_t convert(const Surface& src, uint32_t v, const Surface& dst, const Trans
   return dst.encode(src.decode(v));
 }
 
-// The source rectangle resampled with pixman's separable box filter to the destination size, as
-// 32-bit 0x00RRGGBB values top-down (alpha kept for 32-bit sources).
-Surface halftoneResample(const Surface& src, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dw, int32_t dh) {
+// The source rectangle resampled with pixman's separable box filter to dw × dh, as 32-bit values
+// top-down (alpha kept for 32-bit sources); only the part `part` of the result is made, so a huge
+// stretch costs what shows of it.
+Surface halftoneResample(const Surface& src, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dw, int32_t dh, const Rect& part) {
   Surface copy = Surface::make(sw, sh, 32, false, {}, 32);
   for (int32_t y = 0; y < sh; ++y) {
     for (int32_t x = 0; x < sw; ++x) {
@@ -92,11 +93,15 @@ Surface halftoneResample(const Surface& src, int32_t sx, int32_t sy, int32_t sw,
       copy.setValue(x, y, src.decode(v) | alpha);
     }
   }
-  Surface out = Surface::make(dw, dh, 32, false, {}, 32);
+  Surface out = Surface::make(part.width(), part.height(), 32, false, {}, 32);
   pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, reinterpret_cast<uint32_t*>(copy.bits()), copy.pitchBytes());
-  pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, dw, dh, reinterpret_cast<uint32_t*>(out.bits()), out.pitchBytes());
+  pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, part.width(), part.height(), reinterpret_cast<uint32_t*>(out.bits()), out.pitchBytes());
   pixman_transform_t t;
   pixman_transform_init_scale(&t, pixman_double_to_fixed(double(sw) / dw), pixman_double_to_fixed(double(sh) / dh));
+  // The part's offset goes into the transform in source units: pixman's 16.16 coordinates would
+  // overflow for a part far into a large stretch.
+  t.matrix[0][2] = pixman_double_to_fixed(part.left * double(sw) / dw);
+  t.matrix[1][2] = pixman_double_to_fixed(part.top * double(sh) / dh);
   pixman_image_set_transform(from, &t);
   int params = 0;
   pixman_fixed_t* filter = pixman_filter_create_separable_convolution(
@@ -105,7 +110,7 @@ Surface halftoneResample(const Surface& src, int32_t sx, int32_t sy, int32_t sw,
   pixman_image_set_filter(from, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, filter, params);
   free(filter);
   pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);
-  pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, dw, dh);
+  pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, part.width(), part.height());
   pixman_image_unref(from);
   pixman_image_unref(to);
   return out;
@@ -139,12 +144,19 @@ void transfer(const Target& target, const TransferRequest& r) {
     const int32_t right = static_cast<int32_t>(std::lround((srcBox.right - r.sourceOffset.x - ax.s0) * kx));
     const int32_t bottom = static_cast<int32_t>(std::lround((srcBox.bottom - r.sourceOffset.y - ay.s0) * ky));
     if (right <= left || bottom <= top) return;
-    const Surface scaled = halftoneResample(*r.source, srcBox.left, srcBox.top, srcBox.width(), srcBox.height(), right - left, bottom - top);
+    // Only what the clip lets through, in the resampled picture's coordinates.
+    Rect shown{};
+    for (const Rect& c : target.clip) shown = unionRects(shown, c);
+    shown = offsetRect(shown, -target.offset.x - (ax.d0 + left), -target.offset.y - (ay.d0 + top));
+    shown = intersectRects(shown, Rect{0, 0, right - left, bottom - top});
+    if (shown.isEmpty()) return;
+    const Surface scaled =
+        halftoneResample(*r.source, srcBox.left, srcBox.top, srcBox.width(), srcBox.height(), right - left, bottom - top, shown);
     TransferRequest plain = r;
-    plain.dx = ax.d0 + left;
-    plain.dy = ay.d0 + top;
-    plain.dw = right - left;
-    plain.dh = bottom - top;
+    plain.dx = ax.d0 + left + shown.left;
+    plain.dy = ay.d0 + top + shown.top;
+    plain.dw = shown.width();
+    plain.dh = shown.height();
     plain.source = &scaled;
     plain.sourceOffset = Point{};
     plain.sx = 0;

@@ -161,6 +161,9 @@ TEST_F(BlitTest, HalftoneAveragesWhatItShrinks) {
   ASSERT_TRUE(stretchBlt(halftone.dc, 0, 0, 12, 12, ramp.dc, 0, 0, 4, 4, SRCCOPY));
   ASSERT_TRUE(stretchBlt(nearest.dc, 0, 0, 12, 12, ramp.dc, 0, 0, 4, 4, SRCCOPY));
   EXPECT_TRUE(pixelsNear(snapshot(halftone.dc, 12, 12), snapshot(nearest.dc, 12, 12), 20, 0.0));
+  // An enormous stretch costs only what shows: the canvas sits at the centre of source pixel (2, 2).
+  ASSERT_TRUE(stretchBlt(halftone.dc, -62500, -62500, 100000, 100000, ramp.dc, 0, 0, 4, 4, SRCCOPY));
+  EXPECT_TRUE(pixelsNear(snapshot(halftone.dc, 12, 12), solid(12, 12, pattern(2, 2)), 2, 0.0));
   deleteObject(black);
 }
 
