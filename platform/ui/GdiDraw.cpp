@@ -21,13 +21,18 @@ struct Drawing {
   WindowCore* core = nullptr;
   DeviceContext* dc = nullptr;
   std::vector<gfx::Target> targets;
+  Rect limit;  // what the targets can show, in drawing coordinates: shapes skip the rest
   explicit operator bool() const { return dc != nullptr; }
 };
 
 Drawing begin(Hdc hdc) {
   Drawing d;
   d.dc = gdiContext(hdc, &d.core);
-  if (d.dc) d.targets = targetsOf(*d.core, *d.dc);
+  if (!d.dc) return d;
+  d.targets = targetsOf(*d.core, *d.dc);
+  for (const gfx::Target& t : d.targets) {
+    for (const Rect& c : t.clip) d.limit = unionRects(d.limit, offsetRect(c, -t.offset.x, -t.offset.y));
+  }
   return d;
 }
 
@@ -77,32 +82,41 @@ PenSpec penOf(const Drawing& d) {
 // Thin lines pixel by pixel; the style pattern runs on across the segments of one call.
 class ThinPen {
  public:
-  ThinPen(const Drawing& d, const PenSpec& spec) : spec(spec) {
+  ThinPen(const Drawing& d, const PenSpec& spec) : spec(spec), limit(d.limit) {
     for (const gfx::Target& t : d.targets) {
       inks.emplace_back(t, spec.ink);
       gaps.emplace_back(t, spec.gap);
     }
+    for (int32_t length : spec.dashes) period += length;
   }
   void segment(Point a, Point b) {
-    gfx::linePixels(a, b, [&](int32_t x, int32_t y) {
-      const bool on = spec.dashes.empty() || (dash % 2) == 0;
-      if (on) {
+    const int64_t count = gfx::linePixels(a, b, [&](int32_t x, int32_t y, int64_t i) {
+      if (isOn(done + i)) {
         for (auto& p : inks) p.pixel(x, y);
       } else if (spec.opaqueGaps) {
         for (auto& p : gaps) p.pixel(x, y);
       }
-      if (!spec.dashes.empty() && ++run >= spec.dashes[dash]) {
-        run = 0;
-        dash = (dash + 1) % spec.dashes.size();
-      }
-    });
+    }, limit);
+    done += count;
   }
 
  private:
+  // Where pixel `at` of the whole line falls in the style's runs (on, off, on, off ...).
+  bool isOn(int64_t at) const {
+    if (spec.dashes.empty()) return true;
+    int64_t pos = at % period;
+    for (size_t k = 0; k < spec.dashes.size(); ++k) {
+      if (pos < spec.dashes[k]) return k % 2 == 0;
+      pos -= spec.dashes[k];
+    }
+    return true;
+  }
+
   const PenSpec& spec;
+  Rect limit;
   std::vector<gfx::Painter> inks, gaps;
-  size_t dash = 0;
-  int32_t run = 0;
+  int64_t period = 0;
+  int64_t done = 0;
 };
 
 void strokePolyline(const Drawing& d, const std::vector<Point>& pts, bool closed) {
@@ -117,12 +131,12 @@ void strokePolyline(const Drawing& d, const std::vector<Point>& pts, bool closed
     return;
   }
   // One coverage for the whole line, so overlaps are painted once; joins are round.
-  Coverage c;
+  Coverage c(d.limit);
   for (size_t i = 0; i + 1 < path.size(); ++i) {
     const bool first = i == 0 && !closed, last = i + 2 == path.size() && !closed;
     gfx::wideSegment(path[i], path[i + 1], spec.width, gfx::Cap::Flat, c);
     if (spec.cap != gfx::Cap::Flat) {
-      Coverage caps;
+      Coverage caps(d.limit);
       gfx::wideSegment(path[i], path[i + 1], spec.width, spec.cap, caps);
       if (first || last) c.addAll(caps);
     }
@@ -138,7 +152,7 @@ void drawShape(const Drawing& d, const Rect& box, const gfx::InsideTest& inside)
   const PenSpec spec = penOf(d);
   Paint brush;
   const bool filled = brushOf(d, brush);
-  Coverage outline, interior;
+  Coverage outline(d.limit), interior(d.limit);
   gfx::shapeCoverage(box, inside, spec.null ? 0 : spec.width, spec.null ? nullptr : &outline, filled ? &interior : nullptr);
   if (filled) paint(d, interior, brush);
   if (!spec.null) paint(d, outline, spec.ink);
@@ -159,14 +173,15 @@ Point rounded(const PointF& p) { return Point{static_cast<int32_t>(std::lround(p
 void fillPolygonsWithBrush(const Drawing& d, const std::vector<std::vector<PointF>>& polys) {
   Paint brush;
   if (!brushOf(d, brush)) return;
-  Coverage c;
+  Coverage c(d.limit);
   gfx::fillPolygons(polys, d.dc->state.polyFillMode == WINDING, c);
   paint(d, c, brush);
 }
 
 void fillRectWith(const Drawing& d, const Rect& r, Paint p) {
-  Coverage c;
-  for (int32_t y = r.top; y < r.bottom; ++y) c.add(y, r.left, r.right);
+  Coverage c(d.limit);
+  const Rect shown = intersectRects(r, d.limit);
+  for (int32_t y = shown.top; y < shown.bottom; ++y) c.add(y, shown.left, shown.right);
   paint(d, c, p);
 }
 
@@ -334,7 +349,7 @@ bool arc(Hdc hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, int3
   const PenSpec spec = penOf(d);
   if (spec.null) return true;
   const Rect box = boxOf(left, top, right, bottom);
-  Coverage outline;
+  Coverage outline(d.limit);
   gfx::shapeCoverage(box, gfx::ellipseShape(box), spec.width, &outline, nullptr);
   gfx::arcFilter(box, Point{xStart, yStart}, Point{xEnd, yEnd}, d.dc->state.arcDirection == AD_CLOCKWISE, outline);
   paint(d, outline, spec.ink);
@@ -357,7 +372,7 @@ bool frameRect(Hdc hdc, const Rect& rect, Hbrush brush) {
   Paint p;
   if (!d || !brushPaint(*d.core, *d.dc, brush, p)) return false;
   p.rop2 = R2_COPYPEN;
-  Coverage outline;
+  Coverage outline(d.limit);
   gfx::shapeCoverage(rect, gfx::rectangleShape(rect), 1, &outline, nullptr);
   paint(d, outline, p);
   return true;

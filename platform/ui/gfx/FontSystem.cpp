@@ -46,6 +46,8 @@ constexpr Alias kAliases[] = {
 };
 constexpr const char* kDefaultFamily = "Liberation Sans";
 
+constexpr int64_t kMaxPixels = 2048;
+
 int32_t roundScaled(int64_t units, double scale) { return static_cast<int32_t>(std::lround(units * scale)); }
 
 class FtFont final : public RealizedFont {
@@ -60,13 +62,16 @@ class FtFont final : public RealizedFont {
     const int64_t winDescent = os2 ? os2->usWinDescent : -face->descender;
     const int64_t cellUnits = std::max<int64_t>(winAscent + winDescent, 1);
     int32_t ascent, descent;
-    if (lf.lfHeight > 0) {
-      const int32_t cell = lf.lfHeight;
+    // Sizes beyond any screen are held at kMaxPixels, so that a wild height cannot ask FreeType
+    // for glyphs of gigabytes.
+    const int64_t height = std::clamp<int64_t>(lf.lfHeight, -kMaxPixels, kMaxPixels);
+    if (height > 0) {
+      const int32_t cell = static_cast<int32_t>(height);
       ppem = std::max(1, static_cast<int32_t>(std::lround(double(cell) * upem / cellUnits)));
       ascent = static_cast<int32_t>(std::lround(double(winAscent) * cell / cellUnits));
       descent = cell - ascent;
     } else {
-      ppem = lf.lfHeight < 0 ? -lf.lfHeight : 12;
+      ppem = height < 0 ? static_cast<int32_t>(-height) : 12;
       const double s = double(ppem) / upem;
       ascent = roundScaled(winAscent, s);
       descent = roundScaled(winDescent, s);

@@ -62,14 +62,16 @@ void Painter::span(int32_t y, int32_t x0, int32_t x1) {
 }
 
 void Coverage::add(int32_t y, int32_t x0, int32_t x1) {
+  if (y < bounds.top || y >= bounds.bottom) return;
+  x0 = std::max(x0, bounds.left);
+  x1 = std::min(x1, bounds.right);
   if (x1 <= x0) return;
   rows[y].emplace_back(x0, x1);
 }
 
 void Coverage::addAll(const Coverage& other) {
   for (const auto& [y, spans] : other.rows) {
-    auto& mine = rows[y];
-    mine.insert(mine.end(), spans.begin(), spans.end());
+    for (const auto& s : spans) add(y, s.first, s.second);
   }
 }
 

@@ -55,6 +55,10 @@ class Painter {
 // exclusive-or pen drawn over a shape's overlaps still shows every pixel of it).
 class Coverage {
  public:
+  // Pixels outside `limit` are dropped as they are added; shapes also skip the work for them.
+  static constexpr Rect kEverything{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+  explicit Coverage(const Rect& limit = kEverything) : bounds(limit) {}
+  const Rect& limit() const { return bounds; }
   void add(int32_t y, int32_t x0, int32_t x1);
   void addPixel(int32_t x, int32_t y) { add(y, x, x + 1); }
   void addAll(const Coverage& other);
@@ -66,6 +70,7 @@ class Coverage {
   std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>> merged() const;
 
  private:
+  Rect bounds;
   std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> rows;
 };
 

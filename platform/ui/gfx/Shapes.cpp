@@ -7,24 +7,35 @@
 
 namespace plat::ui::gfx {
 
-void linePixels(Point a, Point b, const std::function<void(int32_t, int32_t)>& plot) {
+int64_t linePixels(Point a, Point b, const std::function<void(int32_t, int32_t, int64_t)>& plot, const Rect& limit) {
   const int64_t dx = std::llabs(int64_t{b.x} - a.x);
   const int64_t dy = std::llabs(int64_t{b.y} - a.y);
   const int32_t sx = b.x >= a.x ? 1 : -1;
   const int32_t sy = b.y >= a.y ? 1 : -1;
-  // The minor coordinate of step i is the exact one rounded half up, so the pixels of a line do
-  // not depend on accumulated error terms.
-  if (dx >= dy) {
-    for (int64_t i = 0; i < dx; ++i) {
-      const int64_t minor = dx == 0 ? 0 : (2 * i * dy + dx) / (2 * dx);
-      plot(a.x + static_cast<int32_t>(i) * sx, a.y + static_cast<int32_t>(minor) * sy);
-    }
+  const bool xMajor = dx >= dy;
+  const int64_t n = xMajor ? dx : dy;
+  // The steps whose major coordinate lies in [lo, hi).
+  const int64_t start = xMajor ? a.x : a.y, step = xMajor ? sx : sy;
+  const int64_t lo = xMajor ? limit.left : limit.top, hi = xMajor ? limit.right : limit.bottom;
+  int64_t from = 0, to = n;
+  if (step > 0) {
+    from = std::max<int64_t>(from, lo - start);
+    to = std::min<int64_t>(to, hi - start);
   } else {
-    for (int64_t i = 0; i < dy; ++i) {
-      const int64_t minor = (2 * i * dx + dy) / (2 * dy);
-      plot(a.x + static_cast<int32_t>(minor) * sx, a.y + static_cast<int32_t>(i) * sy);
+    from = std::max<int64_t>(from, start - (hi - 1));
+    to = std::min<int64_t>(to, start - lo + 1);
+  }
+  // The minor coordinate of step i is the exact one rounded half up, so the pixels of a line do
+  // not depend on where it was cut or on accumulated error terms.
+  for (int64_t i = from; i < to; ++i) {
+    const int64_t minor = xMajor ? (dx == 0 ? 0 : (2 * i * dy + dx) / (2 * dx)) : (2 * i * dx + dy) / (2 * dy);
+    if (xMajor) {
+      plot(a.x + static_cast<int32_t>(i) * sx, a.y + static_cast<int32_t>(minor) * sy, i);
+    } else {
+      plot(a.x + static_cast<int32_t>(minor) * sx, a.y + static_cast<int32_t>(i) * sy, i);
     }
   }
+  return n;
 }
 
 void fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool winding, Coverage& out) {
@@ -51,8 +62,8 @@ void fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool winding
     }
   }
   if (edges.empty()) return;
-  const int32_t yFrom = static_cast<int32_t>(std::ceil(top - 0.5));
-  const int32_t yTo = static_cast<int32_t>(std::ceil(bottom - 0.5));
+  const int32_t yFrom = std::max(static_cast<int32_t>(std::max(std::ceil(top - 0.5), -1e9)), out.limit().top);
+  const int32_t yTo = std::min(static_cast<int32_t>(std::min(std::ceil(bottom - 0.5), 1e9)), out.limit().bottom);
   std::vector<std::pair<double, int>> crossings;
   for (int32_t y = yFrom; y < yTo; ++y) {
     const double yc = y + 0.5;
@@ -75,8 +86,8 @@ void fillPolygons(const std::vector<std::vector<PointF>>& polygons, bool winding
 }
 
 void disk(PointF centre, double radius, Coverage& out) {
-  const int32_t y0 = static_cast<int32_t>(std::floor(centre.y - radius));
-  const int32_t y1 = static_cast<int32_t>(std::ceil(centre.y + radius));
+  const int32_t y0 = std::max(static_cast<int32_t>(std::floor(centre.y - radius)), out.limit().top);
+  const int32_t y1 = std::min(static_cast<int32_t>(std::ceil(centre.y + radius)), out.limit().bottom);
   for (int32_t y = y0; y <= y1; ++y) {
     const double dy = y + 0.5 - centre.y;
     const double h = radius * radius - dy * dy;
@@ -141,7 +152,29 @@ InsideTest roundRectShape(const Rect& box, int32_t cornerWidth, int32_t cornerHe
 void shapeCoverage(const Rect& box, const InsideTest& inside, int32_t penWidth, Coverage* outline, Coverage* interior) {
   if (box.isEmpty()) return;
   auto in = [&](int32_t x, int32_t y, int32_t inset) { return inside(x + 0.5, y + 0.5, inset); };
-  for (int32_t y = box.top; y < box.bottom; ++y) {
+  const Rect& limit = (outline ? outline : interior)->limit();
+  const int32_t top = std::max(box.top, limit.top - 1), bottom = std::min(box.bottom, limit.bottom + 1);
+  if (penWidth <= 0) {
+    // The shapes are convex: each row's interior is one span, found by bisection from the centre.
+    const int32_t mid = box.left + (box.width() - 1) / 2;
+    for (int32_t y = top; y < bottom; ++y) {
+      if (!in(mid, y, 0)) continue;
+      int32_t lo = box.left, hi = mid;  // first inside pixel in [lo, hi]
+      while (lo < hi) {
+        const int32_t m = lo + (hi - lo) / 2;
+        if (in(m, y, 0)) hi = m; else lo = m + 1;
+      }
+      int32_t l = mid, r = box.right - 1;  // last inside pixel in [l, r]
+      while (l < r) {
+        const int32_t m = l + (r - l + 1) / 2;
+        if (in(m, y, 0)) l = m; else r = m - 1;
+      }
+      if (interior) interior->add(y, lo, l + 1);
+    }
+    return;
+  }
+  const int32_t left = std::max(box.left, limit.left - 1), right = std::min(box.right, limit.right + 1);
+  for (int32_t y = top; y < bottom; ++y) {
     int32_t runStart = 0;
     int runKind = -1;  // 0 outline, 1 interior
     auto flush = [&](int32_t end) {
@@ -149,13 +182,11 @@ void shapeCoverage(const Rect& box, const InsideTest& inside, int32_t penWidth, 
       if (runKind == 1 && interior) interior->add(y, runStart, end);
       runKind = -1;
     };
-    for (int32_t x = box.left; x < box.right; ++x) {
+    for (int32_t x = left; x < right; ++x) {
       int kind = -1;
       if (in(x, y, 0)) {
         bool edge;
-        if (penWidth <= 0) {
-          edge = false;
-        } else if (penWidth == 1) {
+        if (penWidth == 1) {
           edge = !in(x - 1, y, 0) || !in(x + 1, y, 0) || !in(x, y - 1, 0) || !in(x, y + 1, 0);
         } else {
           edge = !in(x, y, penWidth);
@@ -168,7 +199,7 @@ void shapeCoverage(const Rect& box, const InsideTest& inside, int32_t penWidth, 
         runStart = x;
       }
     }
-    flush(box.right);
+    flush(right);
   }
 }
 
@@ -187,7 +218,7 @@ void arcFilter(const Rect& box, Point start, Point end, bool clockwise, Coverage
   if (std::fabs(a0 - a1) < 1e-12) return;
   double sweep = clockwise ? a0 - a1 : a1 - a0;
   if (sweep < 0) sweep += kTwoPi;
-  Coverage kept;
+  Coverage kept(outline.limit());
   for (const auto& [y, spans] : outline.merged()) {
     for (const auto& s : spans) {
       for (int32_t x = s.first; x < s.second; ++x) {

@@ -16,8 +16,11 @@ struct PointF {
   double y = 0;
 };
 
-// Every pixel of the line from `a` towards `b`, `a` included and `b` left out, in order.
-void linePixels(Point a, Point b, const std::function<void(int32_t, int32_t)>& plot);
+// Every pixel of the line from `a` towards `b`, `a` included and `b` left out, in order, with its
+// index along the line; only those whose major coordinate lies inside `limit` are visited (the
+// others are counted but cost nothing).
+int64_t linePixels(Point a, Point b, const std::function<void(int32_t, int32_t, int64_t)>& plot,
+                   const Rect& limit = Coverage::kEverything);
 
 // Pixels whose centres lie inside the polygons (coordinates in pixel units, pixel (x, y) covering
 // [x, x + 1) × [y, y + 1)); `winding` picks the non-zero rule, else the alternate rule.

@@ -342,5 +342,29 @@ TEST_F(ShapeTest, RoundedRectanglesHaveStraightSidesAndEllipticCorners) {
   }
 }
 
+// Shapes far larger than the bitmap cost only what shows, and show what the whole shape would.
+TEST_F(ShapeTest, HugeCoordinatesCostOnlyWhatShows) {
+  Canvas& c = canvas(10, 10);
+  usePen(c, PS_DOT, 1);
+  setBkMode(c.dc, TRANSPARENT);
+  moveToEx(c.dc, -2000000001, 3, nullptr);
+  lineTo(c.dc, 2000000000, 3);
+  for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(c.rgbAt(x, 3), x % 2 ? kBlack : kWhite) << "the dots keep their phase: " << x;
+  const Hbrush grey = createSolidBrush(rgb(128, 128, 128));
+  selectObject(c.dc, grey);
+  selectObject(c.dc, getStockPen(NULL_PEN));
+  ellipse(c.dc, -1000000000, -1000000000, 1000000000, 1000000000);
+  EXPECT_EQ(c.rgbAt(0, 0), 0x808080u);
+  EXPECT_EQ(c.rgbAt(9, 9), 0x808080u);
+  const Point wedge[3] = {{-1000000000, -1000000000}, {2000000000, -1000000000}, {-1000000000, 2000000000}};
+  const Hbrush black = createSolidBrush(0);
+  selectObject(c.dc, black);
+  polygon(c.dc, wedge, 3);
+  EXPECT_EQ(c.rgbAt(9, 9), 0u);
+  selectObject(c.dc, getStockBrush(NULL_BRUSH));
+  deleteObject(grey);
+  deleteObject(black);
+}
+
 }  // namespace
 }  // namespace ui_test

@@ -123,6 +123,15 @@ TEST_F(TextTest, ExtentsAreSumsOfAdvancesWithoutKerning) {
   EXPECT_EQ(extent(c, "").cx, 0);
 }
 
+TEST_F(TextTest, WildHeightsAreHeldAtAScreensSize) {
+  Canvas& c = canvas(8, 8);
+  useFont(c, logFont("Arial", INT32_MIN));
+  const TextMetric tm = metrics(c);
+  EXPECT_GT(tm.tmHeight, 2048);
+  EXPECT_LT(tm.tmHeight, 2048 * 2);
+  EXPECT_TRUE(textOut(c.dc, 0, 0, "W"));
+}
+
 TEST_F(TextTest, FaceAliasesWeightsAndFallbacks) {
   FontFile mono(kMono);
   Canvas& arial = canvas(4, 4);
