@@ -152,6 +152,18 @@ TEST_F(TextTest, FaceAliasesWeightsAndFallbacks) {
   EXPECT_GT(extent(bold, text).cx, extent(arial, text).cx);
   EXPECT_EQ(metrics(bold).tmWeight, 700);
   EXPECT_EQ(getTextFace(arial.dc), "Arial");
+  // Italic takes the italic face: the same advances (the faces share metrics), slanted glyphs.
+  Canvas& upright = canvas(30, 24);
+  useFont(upright, logFont("Arial", -18));
+  Canvas& italic = canvas(30, 24);
+  LogFont slanted = logFont("Arial", -18);
+  slanted.lfItalic = 1;
+  useFont(italic, slanted);
+  textOut(upright.dc, 4, 2, "lll");
+  textOut(italic.dc, 4, 2, "lll");
+  EXPECT_EQ(metrics(italic).tmItalic, 1);
+  EXPECT_EQ(extent(italic, "lll"), extent(upright, "lll"));
+  EXPECT_FALSE(pixelsNear(snapshot(italic.dc, 30, 24), snapshot(upright.dc, 30, 24), 64, 0.02)) << "the strokes lean";
 }
 
 TEST_F(TextTest, NarrowTextIsUtf8WithWindows1252ForOtherBytes) {
