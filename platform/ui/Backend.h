@@ -56,6 +56,13 @@ class Backend {
   virtual void focusChanged(Hwnd) {}
   // Pixels of the window's surface changed inside `damage` (client coordinates).
   virtual void present(Hwnd, const Rect& /*damage*/) {}
+
+  virtual void windowShapeChanged(Hwnd) {}
+  // Whether opacity shows (X11: a compositor runs); the headless screen always composes.
+  virtual bool layeredAvailable() { return true; }
+
+  // The folders whose fonts text may use; none means the system's fonts.
+  virtual std::vector<std::string> fontFolders() { return {}; }
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();

@@ -73,7 +73,12 @@ const std::vector<Prompt>& prompts();
 // Reports every answer left unused and drops it; true when none was left.
 bool checkAnswersUsed();
 
+// ---- drawing ----
+// Turns alphaBlend and transparentBlt on or off, as a system without them would have it.
+void setBlendingFunctions(bool alphaBlend, bool transparentBlt);
+
 // ---- inspection ----
+size_t countGdiObjects();  // pens, brushes, fonts, bitmaps, regions and palettes alive, stock ones aside
 size_t countWindows();
 size_t countTimers();
 Surface capture(Hwnd hwnd);  // the window with its visible children

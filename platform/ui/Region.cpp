@@ -1,4 +1,4 @@
-// Update regions over pixman_region32.
+// Regions over pixman_region32.
 #include "platform/ui/Region.h"
 
 namespace plat::ui {
@@ -20,6 +20,48 @@ Region::Region(const Region& other) {
 Region& Region::operator=(const Region& other) {
   if (this != &other) pixman_region32_copy(&region, const_cast<pixman_region32_t*>(&other.region));
   return *this;
+}
+
+Region::Region(const Rect& r) {
+  if (r.isEmpty()) {
+    pixman_region32_init(&region);
+  } else {
+    region = fromRect(r);
+  }
+}
+
+bool operator==(const Region& a, const Region& b) {
+  return pixman_region32_equal(const_cast<pixman_region32_t*>(&a.region), const_cast<pixman_region32_t*>(&b.region));
+}
+
+bool Region::overlaps(const Rect& r) const {
+  if (r.isEmpty()) return false;
+  pixman_box32_t box{r.left, r.top, r.right, r.bottom};
+  return pixman_region32_contains_rectangle(const_cast<pixman_region32_t*>(&region), &box) != PIXMAN_REGION_OUT;
+}
+
+void Region::unite(const Region& other) {
+  pixman_region32_union(&region, &region, const_cast<pixman_region32_t*>(&other.region));
+}
+
+void Region::intersect(const Region& other) {
+  pixman_region32_intersect(&region, &region, const_cast<pixman_region32_t*>(&other.region));
+}
+
+void Region::subtract(const Region& other) {
+  pixman_region32_subtract(&region, &region, const_cast<pixman_region32_t*>(&other.region));
+}
+
+void Region::exclusiveOr(const Region& other) {
+  Region both(*this);
+  both.intersect(other);
+  unite(other);
+  subtract(both);
+}
+
+int32_t Region::complexity() const {
+  const int n = pixman_region32_n_rects(const_cast<pixman_region32_t*>(&region));
+  return n == 0 ? 1 : n == 1 ? 2 : 3;
 }
 
 bool Region::isEmpty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&region)); }

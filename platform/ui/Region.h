@@ -1,4 +1,5 @@
-// Update regions: a set of pixels, kept as pixman's banded rectangles.
+// Regions (update regions, clip regions, GDI region objects): a set of pixels, kept as pixman's
+// banded rectangles.
 #pragma once
 
 #include <pixman.h>
@@ -15,6 +16,9 @@ class Region {
   ~Region();
   Region(const Region& other);
   Region& operator=(const Region& other);
+  explicit Region(const Rect& r);
+
+  friend bool operator==(const Region& a, const Region& b);
 
   bool isEmpty() const;
   Rect bounds() const;
@@ -25,6 +29,14 @@ class Region {
   void intersect(const Rect& r);
   void offset(int32_t dx, int32_t dy);
   bool contains(Point p) const;
+  // Whether any pixel of `r` lies in the region.
+  bool overlaps(const Rect& r) const;
+  void unite(const Region& other);
+  void intersect(const Region& other);
+  void subtract(const Region& other);
+  void exclusiveOr(const Region& other);
+  // NULLREGION, SIMPLEREGION or COMPLEXREGION.
+  int32_t complexity() const;
   // The region's rectangles, top to bottom, left to right.
   std::vector<Rect> rects() const;
 

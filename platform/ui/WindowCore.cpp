@@ -145,6 +145,7 @@ Hwnd WindowCore::hitTest(Point screen, bool* disabledTop) const {
   for (Hwnd top : topLevels) {
     const WindowRecord* w = find(top);
     if (!w || !(w->style & WS_VISIBLE) || w->iconic || !screenRect(*w).contains(screen)) continue;
+    if (!w->inShape(Point{screen.x - screenRect(*w).left, screen.y - screenRect(*w).top})) continue;
     if (w->style & WS_DISABLED) {
       if (disabledTop) *disabledTop = true;
       return top;
@@ -155,6 +156,7 @@ Hwnd WindowCore::hitTest(Point screen, bool* disabledTop) const {
       for (Hwnd child : find(at)->children) {
         const WindowRecord* c = find(child);
         if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED) || !screenRect(*c).contains(screen)) continue;
+        if (!c->inShape(Point{screen.x - screenRect(*c).left, screen.y - screenRect(*c).top})) continue;
         at = child;
         descended = true;
         break;

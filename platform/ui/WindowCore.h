@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/Backend.h"
+#include "platform/ui/GdiObjects.h"
 #include "platform/ui/Handle.h"
 #include "platform/ui/Region.h"
 #include "platform/ui/Surface.h"
@@ -46,18 +47,18 @@ struct WindowRecord {
   bool foreign = false;
   uintptr_t nativeId = 0;
   Region update;
+  std::optional<Region> shape;  // setWindowRgn, window coordinates
+  uint32_t layeredFlags = 0;    // LWA_COLORKEY, LWA_ALPHA
+  ColorRef layeredKey = 0;
+  uint8_t layeredAlpha = 255;
   bool erasePending = false;
   Surface surface;
   bool destroying = false;
 
   bool isChild() const { return (style & WS_CHILD) != 0; }
   Rect clientRect() const { return Rect{0, 0, rect.width(), rect.height()}; }
-};
-
-struct DeviceContext {
-  Hwnd window;
-  Region clip;  // client coordinates
-  bool paint = false;
+  // Whether a point of the window (window coordinates) lies inside its shape.
+  bool inShape(Point p) const { return !shape || shape->contains(p); }
 };
 
 struct QueuedMessage {
@@ -146,6 +147,9 @@ class WindowCore {
   int wakeFd = -1;
   HandleTable<WindowRecord, Hwnd> windows;
   HandleTable<DeviceContext, Hdc> contexts;
+  // Drawing objects and settings, made at the first drawing call.
+  GdiState& gdi();
+  std::unique_ptr<GdiState> gdiState;
   std::list<ClassRecord> classes;
   std::vector<Hwnd> topLevels;  // front first
   std::deque<QueuedMessage> posted;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/WindowCore.h"
 
@@ -352,12 +353,14 @@ Hdc beginPaint(Hwnd h, PaintStruct& ps) {
 bool endPaint(Hwnd h, const PaintStruct& ps) {
   WindowCore* core = ownerCore();
   if (!core) return false;
+  if (DeviceContext* dc = core->contexts.find(ps.hdc)) releaseWindowContext(*core, *dc);
   const bool released = core->contexts.remove(ps.hdc);
   if (released && core->find(h)) core->back->present(h, ps.rcPaint);
   return released;
 }
 
 Hdc getDC(Hwnd h) {
+  if (!h) return createDisplayDC();
   WindowCore* core = ownerCore();
   const WindowRecord* w = core ? core->find(h) : nullptr;
   if (!w) return Hdc();
@@ -371,22 +374,22 @@ Hdc getDC(Hwnd h) {
 bool releaseDC(Hwnd h, Hdc hdc) {
   WindowCore* core = ownerCore();
   if (!core) return false;
-  const DeviceContext* dc = core->contexts.find(hdc);
-  if (!dc || dc->window != h) return false;
+  DeviceContext* dc = core->contexts.find(hdc);
+  if (!dc) return false;
+  if (!h && dc->kind == DcKind::Display) return deleteDC(hdc);
+  if (dc->kind != DcKind::Window || dc->window != h) return false;
   const Rect damage = dc->clip.bounds();
+  releaseWindowContext(*core, *dc);
   core->contexts.remove(hdc);
   if (core->find(h)) core->back->present(h, damage);
   return true;
 }
 
 bool fillRect(Hdc hdc, const Rect& rect, ColorRef color) {
-  WindowCore* core = ownerCore();
-  const DeviceContext* dc = core ? core->contexts.find(hdc) : nullptr;
-  WindowRecord* w = dc ? core->find(dc->window) : nullptr;
-  if (!w) return false;
-  const uint32_t pixel = Surface::pixelOf(color);
-  for (const Rect& part : dc->clip.rects()) w->surface.fill(intersectRects(part, rect), pixel);
-  return true;
+  const Hbrush brush = createSolidBrush(color);
+  const bool done = fillRect(hdc, rect, brush);
+  deleteObject(brush);
+  return done;
 }
 
 }  // namespace plat::ui

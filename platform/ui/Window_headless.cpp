@@ -124,6 +124,10 @@ class HeadlessBackend final : public Backend {
   void noteActivity() override { idleMs = 0; }
 
   std::vector<MonitorInfo> monitors() override { return screens; }
+  // Only Debian's Liberation and DejaVu fonts, so that no text result depends on the machine.
+  std::vector<std::string> fontFolders() override {
+    return {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu"};
+  }
 
   bool foreignWindowRect(uintptr_t, Rect&) override { return false; }
 
@@ -256,13 +260,45 @@ Point pointerAt(HeadlessBackend& b) {
   return ownerCore()->cursorPos;
 }
 
-void composeInto(WindowCore& core, const WindowRecord& w, Surface& target, Point at, const Rect& clip) {
-  const Rect area = intersectRects(clip, Rect{at.x, at.y, at.x + w.rect.width(), at.y + w.rect.height()});
+// The part of a window placed at `at` that shows inside `clip`: its rectangle cut by its shape.
+Region shownArea(const WindowRecord& w, Point at, const Region& clip) {
+  Region area(Rect{at.x, at.y, at.x + w.rect.width(), at.y + w.rect.height()});
+  area.intersect(clip);
+  if (w.shape) {
+    Region shape = *w.shape;
+    shape.offset(at.x, at.y);
+    area.intersect(shape);
+  }
+  return area;
+}
+
+void composeInto(WindowCore& core, const WindowRecord& w, Surface& target, Point at, const Region& clip) {
+  const Region area = shownArea(w, at, clip);
   if (area.isEmpty()) return;
-  target.blit(w.surface, at.x, at.y, area);
+  for (const Rect& part : area.rects()) target.blit(w.surface, at.x, at.y, part);
   for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
     const WindowRecord* c = core.find(*it);
     if (c && (c->style & WS_VISIBLE)) composeInto(core, *c, target, Point{at.x + c->rect.left, at.y + c->rect.top}, area);
+  }
+}
+
+// A layered window over what lies below it: its key colour shows through, its alpha blends.
+void composeLayered(WindowCore& core, const WindowRecord& w, Surface& target, Point at, const Region& clip) {
+  Surface layer(target.width(), target.height());
+  composeInto(core, w, layer, at, clip);
+  const uint32_t key = Surface::pixelOf(w.layeredKey);
+  const uint32_t a = (w.layeredFlags & LWA_ALPHA) ? w.layeredAlpha : 255;
+  for (const Rect& part : shownArea(w, at, clip).rects()) {
+    for (int32_t y = part.top; y < part.bottom; ++y) {
+      for (int32_t x = part.left; x < part.right; ++x) {
+        const uint32_t v = layer.pixel(x, y);
+        if ((w.layeredFlags & LWA_COLORKEY) && v == key) continue;
+        const uint32_t d = target.pixel(x, y);
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8) out |= (((v >> shift & 0xFF) * a + (d >> shift & 0xFF) * (255 - a) + 127) / 255) << shift;
+        target.row(y)[x] = out;
+      }
+    }
   }
 }
 
@@ -453,6 +489,18 @@ const std::vector<Prompt>& prompts() {
 
 bool checkAnswersUsed() { return backend() ? backend()->checkAnswers() : true; }
 
+void setBlendingFunctions(bool alphaBlend, bool transparentBlt) {
+  WindowCore* core = ownerCore();
+  if (!core || !backend()) return;
+  core->gdi().alphaBlendAvailable = alphaBlend;
+  core->gdi().transparentBltAvailable = transparentBlt;
+}
+
+size_t countGdiObjects() {
+  WindowCore* core = ownerCore();
+  return core && core->gdiState ? core->gdiState->liveCount() : 0;
+}
+
 size_t countWindows() {
   WindowCore* core = ownerCore();
   if (!backend()) return 0;
@@ -468,7 +516,7 @@ Surface capture(Hwnd hwnd) {
   const WindowRecord* w = backend() ? core->find(hwnd) : nullptr;
   if (!w) return Surface();
   Surface out(w->rect.width(), w->rect.height());
-  composeInto(*core, *w, out, Point{0, 0}, Rect{0, 0, out.width(), out.height()});
+  composeInto(*core, *w, out, Point{0, 0}, Region(Rect{0, 0, out.width(), out.height()}));
   return out;
 }
 
@@ -482,7 +530,13 @@ Surface captureScreen() {
   for (auto it = core->topLevels.rbegin(); it != core->topLevels.rend(); ++it) {
     const WindowRecord* w = core->find(*it);
     if (!w || !(w->style & WS_VISIBLE) || w->iconic) continue;
-    composeInto(*core, *w, out, Point{w->rect.left - screen.left, w->rect.top - screen.top}, Rect{0, 0, out.width(), out.height()});
+    const Point at{w->rect.left - screen.left, w->rect.top - screen.top};
+    const Region all(Rect{0, 0, out.width(), out.height()});
+    if ((w->exStyle & WS_EX_LAYERED) && w->layeredFlags) {
+      composeLayered(*core, *w, out, at, all);
+    } else {
+      composeInto(*core, *w, out, at, all);
+    }
   }
   return out;
 }
