@@ -7,8 +7,8 @@
 
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
-#include "engine/voice/EngineMemoryPool.h"
-#include "engine/voice/VoiceGroupList.h"
+#include "engine/dsp/EngineMemoryPool.h"
+#include "engine/model/VoiceGroupRecord.h"
 #include "support/VstFileStream.h"
 #include "support/VstPath.h"
 
@@ -154,13 +154,13 @@ bool Zone::overlaps(const Zone* other) const {
          meets(startVelocity, endVelocity, other->startVelocity, other->endVelocity);
 }
 
-VoiceGroupList* Zone::getVoiceLimitRecord() const {
+VoiceGroupRecord* Zone::getVoiceLimitRecord() const {
   if (parent == nullptr || voiceGroup < 0 || voiceGroup >= ProgramNode::kVoiceGroupCount) return nullptr;
   return parent->getTopProgram()->voiceGroupLists[voiceGroup];
 }
 
 int32_t Zone::getVoices() const {
-  const VoiceGroupList* record = getVoiceLimitRecord();
+  const VoiceGroupRecord* record = getVoiceLimitRecord();
   return record != nullptr ? record->limit : 0;
 }
 

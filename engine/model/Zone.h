@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/voice/MultiPointEnvelope.h"
-#include "engine/voice/StepEnvelope.h"
+#include "engine/dsp/MultiPointEnvelope.h"
+#include "engine/dsp/StepEnvelope.h"
 #include "support/VstPlugObject.h"
 
 class VstFileStream;
@@ -17,7 +17,7 @@ class VstPath;
 class SampleManager;
 class SampleStream;
 class ProgramNode;
-class VoiceGroupList;
+class VoiceGroupRecord;
 class XFadeEnvelope;
 
 // One loop of a zone, in frames of the sample; the bank text writes `end` minus 1.
@@ -240,7 +240,7 @@ class Zone : public ZoneBase {
   };
   RangeRecord getRangeRecord() const { return {startKey, endKey, startVelocity, endVelocity}; }
   bool overlaps(const Zone* other) const;
-  VoiceGroupList* getVoiceLimitRecord() const;
+  VoiceGroupRecord* getVoiceLimitRecord() const;
   int32_t getVoices() const;
 
   // Copies every stored value of source; with parametersOnly the sample-bound

@@ -10,7 +10,7 @@
 
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
-#include "engine/voice/VoiceGroupList.h"
+#include "engine/model/VoiceGroupRecord.h"
 #include "platform/system/FloatMath.h"
 #include "support/NoteNames.h"
 
@@ -381,7 +381,7 @@ void setGlide(Zone& z, const ParamInfo&, float x) {
 
 float getVoicesParameter(const Zone& z, const ParamInfo&) { return normalised(z.getVoices(), 1, 128); }
 void setVoicesParameter(Zone& z, const ParamInfo&, float x) {
-  VoiceGroupList* record = z.getVoiceLimitRecord();
+  VoiceGroupRecord* record = z.getVoiceLimitRecord();
   if (record != nullptr) record->limit = integerOf(x, 1, 128);
 }
 void showVoices(const Zone& z, const ParamInfo&, float, char* out) { formatC(out, "%d", z.getVoices()); }

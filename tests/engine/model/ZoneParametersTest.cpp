@@ -13,7 +13,7 @@
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
-#include "engine/voice/VoiceGroupList.h"
+#include "engine/model/VoiceGroupRecord.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -171,7 +171,7 @@ class ParameterFixture : public ::testing::Test {
 
   SampleManager manager;
   ProgramNode program;
-  VoiceGroupList lists[ProgramNode::kVoiceGroupCount];
+  VoiceGroupRecord lists[ProgramNode::kVoiceGroupCount];
 };
 
 float expectedRead(const Range& r, float x) {

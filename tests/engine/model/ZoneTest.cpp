@@ -11,7 +11,7 @@
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
-#include "engine/voice/VoiceGroupList.h"
+#include "engine/model/VoiceGroupRecord.h"
 #include "support/VstMemoryStream.h"
 #include "support/VstPath.h"
 
@@ -277,7 +277,7 @@ TEST(ZoneParameters, VoicesWriteTheProgramsVoiceGroupRecord) {
   ZoneHolder z;
   z->setParameter(21, 1.0f);  // no record: nothing happens
   EXPECT_EQ(z->getVoices(), 0);
-  VoiceGroupList lists[16];
+  VoiceGroupRecord lists[16];
   ProgramNode top;
   ProgramNode child;
   child.parent = &top;
@@ -291,7 +291,7 @@ TEST(ZoneParameters, VoicesWriteTheProgramsVoiceGroupRecord) {
   // Below the instrument's root the record is the top program's, not the root's.
   ProgramNode root;
   root.isRoot = true;
-  VoiceGroupList rootList;
+  VoiceGroupRecord rootList;
   root.voiceGroupLists[3] = &rootList;
   top.parent = &root;
   EXPECT_EQ(z->getVoiceLimitRecord(), &lists[3]);

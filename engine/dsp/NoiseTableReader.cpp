@@ -1,0 +1,9 @@
+#include "engine/dsp/NoiseTableReader.h"
+
+#include "engine/dsp/NoiseTables.h"
+
+NoiseTableReader::NoiseTableReader() : table(NoiseTables::get().white) {}
+
+void NoiseTableReader::selectTable(bool filtered) noexcept {
+  table = filtered ? NoiseTables::get().filtered : NoiseTables::get().white;
+}
