@@ -111,16 +111,3 @@ class AudioEffect {
 char* vst_strncpy(char* dst, const char* src, int32_t maxLen);
 // Appends so that the whole text stays within maxLen characters.
 char* vst_strncat(char* dst, const char* src, int32_t maxLen);
-
-// Sets flush-to-zero and denormals-are-zero for one audio block and restores
-// the caller's state afterwards.
-class DenormalGuard {
- public:
-  DenormalGuard();
-  ~DenormalGuard();
-  DenormalGuard(const DenormalGuard&) = delete;
-  DenormalGuard& operator=(const DenormalGuard&) = delete;
-
- private:
-  unsigned int saved;
-};

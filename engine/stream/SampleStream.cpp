@@ -390,7 +390,7 @@ SampleStreamHandle* SampleStream::open() {
   return handle;
 }
 
-void SampleStream::release(SampleStreamHandle* handle) {
+void SampleStream::release(SampleStreamHandle* handle) noexcept {
   if (!handle || !engine) return;
   // The slot is read before the handle goes back: once pushed, another voice may pop
   // the handle and point it at a slot of its own.
@@ -399,15 +399,19 @@ void SampleStream::release(SampleStreamHandle* handle) {
   if (!slot || slot->released) return;
   if (slot->preloaded) {
     slot->returnBuffers();
-    slot->released = false;
-    slot->stream = nullptr;
-    engine->freeSlot(slot);
     ramUsers.add(-1);
-    decrementRefCount();
   } else {
     streamingUsers.add(-1);
-    slot->released = true;
   }
+  retireSlot(slot);
+}
+
+void SampleStream::retireSlot(StreamSlot* slot) noexcept {
+  // The slot's reference to this stream may be the last one, and dropping it deletes the
+  // stream: the worker (or the engine's stop) frees the slot and drops it, never the audio
+  // thread. `active` last, so the worker that sees it also sees `released`.
+  slot->released = true;
+  slot->active = true;
 }
 
 void SampleStream::leaveSustainLoop(SampleStreamHandle* handle) {

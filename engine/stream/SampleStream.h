@@ -74,7 +74,9 @@ class SampleStream : public AudioFile {
 
   // Audio thread (release also on the user-interface thread when a voice is stopped).
   SampleStreamHandle* open();
-  void release(SampleStreamHandle* handle);
+  // Gives the handle back; the slot goes to the worker, which frees it and drops the
+  // slot's reference to this stream, so the audio thread never deletes a stream.
+  void release(SampleStreamHandle* handle) noexcept;
   // Writes count x channels floats; false when the stream ended or ran dry.
   bool read(SampleStreamHandle* handle, float* destination, int32_t frame, int32_t count);
   void leaveSustainLoop(SampleStreamHandle* handle);
@@ -136,6 +138,8 @@ class SampleStream : public AudioFile {
   void fillSequential(StreamSlot* slot, const StreamLoop* loop);
   bool readIntoBuffer(StreamSlot* slot, int32_t first, int32_t end, int32_t rawFrames);
   void freeReleasedSlot(StreamSlot* slot);
+  // Hands a slot a voice no longer reads to the worker.
+  void retireSlot(StreamSlot* slot) noexcept;
   int32_t channelCount() const { return getChannels() > 0 ? getChannels() : 1; }
 
   StreamLoop* loops[4] = {};

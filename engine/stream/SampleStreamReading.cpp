@@ -246,24 +246,17 @@ bool SampleStream::leaveLoopAt(SampleStreamHandle* handle, float* destination, i
   }
   const int32_t playPosition = slot->playPosition;
   const int32_t loopOffset = slot->loopOffset;
-  if (slot->active) {
-    streamingUsers.add(-1);
-    slot->released = true;
-  } else {
-    // Never filled by the worker, so it can be given back here; it must also leave
-    // the allocation bitmap or it would stay taken for good.
-    slot->returnBuffers();
-    slot->stream = nullptr;
-    engine->freeSlot(slot);
-    decrementRefCount();
-  }
+  // The old slot keeps its reference until the worker frees it; the fresh one takes its own
+  // first, so the count never reaches zero here.
   StreamSlot* fresh = engine->allocateSlot(this);
+  if (fresh) incrementRefCount();
+  if (slot->active) streamingUsers.add(-1);
+  retireSlot(slot);
   handle->slot = fresh;
   if (!fresh) {
     zeroFrames(destination, rest, channelCount());
     return false;
   }
-  incrementRefCount();
   fresh->reset(releaseWindow, getChannels(), false);
   fresh->blockGeneration = blockGeneration.get();
   fresh->playPosition = playPosition;

@@ -375,7 +375,8 @@ void StreamingEngine::freeSlot(StreamSlot* slot) {
 
 void StreamingEngine::clearSlotMasks() {
   for (StreamSlot* slot : slots) {
-    if (!slot) continue;
+    // A slot a voice gave back waits for the worker, which frees it and drops its reference.
+    if (!slot || (slot->released && slot->active)) continue;
     slot->active = false;
     // A slot that still serves a stream belongs to a voice playing from RAM; freeing
     // it would hand it to a second voice while the first still reads through it.
@@ -430,13 +431,14 @@ bool StreamingEngine::isBusy() const {
   return false;
 }
 
-void StreamingEngine::waitUntilFilled(int32_t minMilliseconds) {
+bool StreamingEngine::waitUntilFilled(int32_t minMilliseconds) {
   const int32_t limit =
       std::max(minMilliseconds, static_cast<int32_t>(std::trunc(readAheadFrames / sampleRate * 1000.0)));
   const int64_t deadline = sys::steadyMilliseconds() + limit;
   while (sys::steadyMilliseconds() < deadline) {
-    if (!isBusy()) return;
+    if (!isBusy()) return true;
     sys::sleepMilliseconds(1);
   }
   sys::sleepMilliseconds(20);
+  return !isBusy();
 }

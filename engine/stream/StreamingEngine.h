@@ -122,7 +122,9 @@ class StreamingEngine : public VstPlugObject {
   void noteDiskRead(bool begin);
 
   bool isBusy() const;
-  void waitUntilFilled(int32_t minMilliseconds);
+  // Returns as soon as nothing is left to fill (true), or after the time limit, at least
+  // minMilliseconds, with whether the worker caught up by then.
+  bool waitUntilFilled(int32_t minMilliseconds);
   int32_t pendingLoads() const { return loadWrite - loadRead; }
 
   // Status.

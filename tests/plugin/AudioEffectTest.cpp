@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugin/AudioEffectX.h"
+#include "tests/common/AllocationTrap.h"
 #include "tests/plugin/FakeHost.h"
 
 namespace {
@@ -42,11 +43,14 @@ class RecordingInstrument : public AudioEffectX {
     note("setBlockSize " + n(size));
     AudioEffectX::setBlockSize(size);
   }
+  // The log is the test's own bookkeeping, kept from inside the audio block.
   void processReplacing(float**, float**, int32_t frames) override {
+    testing_support::AllocationsAllowed bookkeeping;
     csrInProcess = _mm_getcsr();
     note("processReplacing " + n(frames));
   }
   void setParameter(int32_t index, float value) override {
+    testing_support::AllocationsAllowed bookkeeping;
     note("setParameter " + n(index) + " " + n(static_cast<intptr_t>(value * 100)));
   }
   float getParameter(int32_t index) override { return index * 0.25f; }
@@ -70,6 +74,7 @@ class RecordingInstrument : public AudioEffectX {
     return 1;
   }
   int32_t processEvents(VstEvents* events) override {
+    testing_support::AllocationsAllowed bookkeeping;
     note("processEvents " + n(events->numEvents));
     return 1;
   }

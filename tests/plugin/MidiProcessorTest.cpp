@@ -9,6 +9,7 @@
 
 #include "plugin/AudioEffectX.h"
 #include "plugin/MidiProcessor.h"
+#include "tests/common/AllocationTrap.h"
 #include "tests/plugin/FakeHost.h"
 
 namespace {
@@ -31,15 +32,19 @@ class RecordingVoice : public VoiceBase {
   int32_t pitchCalls = 0;
   int32_t lastController = -1;
 
+  // The log is the test's own bookkeeping, kept from inside the audio block.
   void start(int32_t k, double v) override {
+    testing_support::AllocationsAllowed bookkeeping;
     log->push_back("start " + std::to_string(k) + " " + std::to_string(velocityValue));
     VoiceBase::start(k, v);
   }
   bool release(double) override {
+    testing_support::AllocationsAllowed bookkeeping;
     log->push_back("release " + std::to_string(key));
     return keepsReleasing;
   }
   bool steal() override {
+    testing_support::AllocationsAllowed bookkeeping;
     log->push_back("steal " + std::to_string(key));
     return keepsStolen;
   }

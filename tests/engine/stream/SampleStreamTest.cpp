@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/system/AudioBlockScope.h"
 #include "tests/engine/stream/StreamFixtures.h"
 
 using namespace stream_fixtures;
@@ -26,6 +27,7 @@ std::vector<float> playFrames(SampleStream* stream, SampleStreamHandle* handle, 
   for (int32_t at = from; at < to; at += kBlock) {
     if (fillBetween) pump(stream, handle);
     const int32_t n = std::min(kBlock, to - at);
+    sys::AudioBlockScope block;
     if (!stream->read(handle, out.data() + static_cast<size_t>(at - from) * c, at, n)) ended = true;
   }
   if (endedEarly) *endedEarly = ended;
@@ -54,12 +56,39 @@ TEST_F(SampleStreamTest, ShortSampleIsWhollyPreloadedAndLongerOnesStream) {
     EXPECT_EQ(slot->active.get(), !k.preloaded);
     EXPECT_EQ(stream->getStreamingUsers(), k.preloaded ? 0 : 1);
     stream->release(handle);
-    // A RAM slot is free at once; a streaming one waits for the worker's next visit.
-    EXPECT_EQ(engine->getAllocatedSlots(), allocated + (k.preloaded ? 0 : 1));
-    if (!k.preloaded) {
-      stream->fill(slot);
-      EXPECT_EQ(engine->getAllocatedSlots(), allocated);
+    // Either kind of slot waits for the worker's next visit, which frees it.
+    EXPECT_EQ(engine->getAllocatedSlots(), allocated + 1);
+    EXPECT_TRUE(slot->released.get());
+    stream->fill(slot);
+    EXPECT_EQ(engine->getAllocatedSlots(), allocated);
+  }
+}
+
+// A voice may hold the last reference to a stream the user has already dropped: giving its
+// handle back on the audio thread must leave the deletion to the worker.
+TEST_F(SampleStreamTest, TheAudioThreadNeverDropsTheLastReference) {
+  REQUIRE_SOX();
+  ManualEngine engine;
+  for (const int64_t frames : {int64_t{20000}, int64_t{3 * 44100}}) {
+    SCOPED_TRACE(frames);
+    VstPath path(makeWav(folder, "last" + std::to_string(frames), frames, 1).c_str());
+    auto* stream = new SampleStream(engine.engine, &path);
+    stream->setPlayRange(0, static_cast<int32_t>(frames), 0, false);
+    SampleStreamHandle* handle = stream->open();
+    ASSERT_NE(handle, nullptr);
+    StreamSlot* slot = handle->slot;
+    stream->decrementRefCount();  // the user's reference; the voice's slot holds the other
+    {
+      sys::AudioBlockScope block;
+      stream->release(handle);
     }
+    EXPECT_EQ(stream->getRefCount(), 1);
+    EXPECT_EQ(slot->stream.get(), stream);
+    const int32_t objects = VstPlugObject::liveObjects();
+    stream->fill(slot);  // the worker's visit frees the slot and, with it, the stream
+    EXPECT_EQ(slot->stream.get(), nullptr);
+    EXPECT_LT(VstPlugObject::liveObjects(), objects);
+    EXPECT_EQ(engine->getAllocatedSlots(), 0);
   }
 }
 

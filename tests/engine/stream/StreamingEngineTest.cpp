@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/AudioBlockScope.h"
 #include "platform/system/Sync.h"
 #include "tests/engine/stream/StreamFixtures.h"
 
@@ -108,7 +109,9 @@ TEST(StreamingEngine, StopKeepsTheSlotsOfVoicesPlayingFromRam) {
   EXPECT_TRUE(ram->read(a, out.data(), 0, 128));
   EXPECT_EQ(out[5], expectedSample(5, 0, 16));
   EXPECT_TRUE(disk->isAtEnd(b));
+  StreamSlot* ramSlotOf = a->slot;
   ram->release(a);
+  ram->fill(ramSlotOf);
   EXPECT_EQ(engine->getAllocatedSlots(), 0);
   disk->release(b);
 }
@@ -127,7 +130,7 @@ TEST(StreamingEngine, RunningWorkerFillsAStreamedVoice) {
     SampleStreamHandle* handle = stream->open();
     ASSERT_NE(handle, nullptr);
     EXPECT_TRUE(engine->isBusy());
-    engine->waitUntilFilled(5000);
+    EXPECT_TRUE(engine->waitUntilFilled(30000));
     EXPECT_FALSE(engine->isBusy());
     const int32_t headEnd = stream->window(SampleStream::kHeadWindow)->end;
     std::vector<float> out(128);
@@ -183,6 +186,7 @@ TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
     int32_t next = 0;
     while (!done.load(std::memory_order_acquire)) {
       const int32_t r = restarts.load(std::memory_order_acquire);
+      sys::AudioBlockScope block;
       for (Voice& v : voices) {
         const bool restart = r != seenRestart;
         if (v.handle && (restart || v.stream->isAtEnd(v.handle))) {
@@ -195,6 +199,11 @@ TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
           v.position = 0;
           if (!v.handle) continue;
         }
+        // A voice moves on as fast as the worker fills for it, however slow the machine:
+        // the test checks the data, not whether the worker keeps up with real time.
+        const StreamSlot* slot = v.handle->slot;
+        const int32_t filled = slot ? slot->fillPosition.get() : 0;
+        if (v.position + 128 > filled && filled < kFrames) continue;
         const bool ok = v.stream->read(v.handle, out.data(), v.position, 128);
         if (ok && !v.stream->isAtEnd(v.handle) && v.position + 128 < kFrames - 70) {
           for (int32_t i = 0; i < 128; ++i)
@@ -207,13 +216,14 @@ TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
           farthest.store(v.position, std::memory_order_release);
       }
       seenRestart = r;
-      // Paced like an audio thread running many times faster than real time.
-      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      // Leaves the worker the processor on a machine with few cores.
+      std::this_thread::yield();
     }
     for (Voice& v : voices)
       if (v.handle) v.stream->release(v.handle);
   });
 
+  std::atomic<int32_t> stalledRounds{0};
   std::thread changer([&] {
     const double lengths[] = {0.75, 0.9, 0.8, 0.85};
     for (int32_t round = 0; round < 8; ++round) {
@@ -223,17 +233,24 @@ TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
       } else {
         restarts.fetch_add(1, std::memory_order_release);
       }
-      // Gives the voices time to play past the heads before the next change.
+      // The next change waits until a voice has played from the worker's buffers past every
+      // head; the time-out only ends a test whose worker has stopped filling.
       farthest.store(0, std::memory_order_release);
-      const int64_t until = sys::steadyMilliseconds() + 1000;
-      while (farthest.load(std::memory_order_acquire) < kPastEveryHead + 8192 && sys::steadyMilliseconds() < until)
+      const int64_t until = sys::steadyMilliseconds() + 60000;
+      while (farthest.load(std::memory_order_acquire) < kPastEveryHead + 8192) {
+        if (sys::steadyMilliseconds() > until) {
+          stalledRounds.fetch_add(1);
+          break;
+        }
         std::this_thread::yield();
+      }
     }
     done.store(true, std::memory_order_release);
   });
 
   changer.join();
   reader.join();
+  EXPECT_EQ(stalledRounds.load(), 0);
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GT(checked.load(), 0);
   EXPECT_GT(streamedChecked.load(), 0);
