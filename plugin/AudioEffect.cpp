@@ -77,19 +77,19 @@ intptr_t AudioEffect::dispatchEffClass(AEffect* e, int32_t opcode, int32_t index
 }
 
 // Hosts call the parameter entries on the audio thread too, so they keep its rules wherever they are called.
-float AudioEffect::getParameterClass(AEffect* e, int32_t index) {
+float AudioEffect::getParameterClass(AEffect* e, int32_t index) noexcept {
   AudioEffect* effect = objectOf(e);
   sys::AudioBlockScope block;
   return effect && index >= 0 ? effect->getParameter(index) : 0.0f;
 }
 
-void AudioEffect::setParameterClass(AEffect* e, int32_t index, float value) {
+void AudioEffect::setParameterClass(AEffect* e, int32_t index, float value) noexcept {
   AudioEffect* effect = objectOf(e);
   sys::AudioBlockScope block;
   if (effect && index >= 0) effect->setParameter(index, value);
 }
 
-void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames) {
+void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames) noexcept {
   AudioEffect* effect = objectOf(e);
   if (!effect) return;
   ScopedDenormalGuard denormals;
@@ -97,7 +97,7 @@ void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, int3
   effect->process(inputs, outputs, sampleFrames);
 }
 
-void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames) {
+void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames) noexcept {
   AudioEffect* effect = objectOf(e);
   if (!effect) return;
   ScopedDenormalGuard denormals;
@@ -105,7 +105,7 @@ void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outp
   effect->processReplacing(inputs, outputs, sampleFrames);
 }
 
-void AudioEffect::processClassDoubleReplacing(AEffect* e, double** inputs, double** outputs, int32_t sampleFrames) {
+void AudioEffect::processClassDoubleReplacing(AEffect* e, double** inputs, double** outputs, int32_t sampleFrames) noexcept {
   AudioEffect* effect = objectOf(e);
   if (!effect) return;
   ScopedDenormalGuard denormals;

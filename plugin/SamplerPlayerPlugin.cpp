@@ -22,7 +22,7 @@ SamplerPlayerPlugin::~SamplerPlayerPlugin() {
   if (identity.application) identity.application->unregisterPlugin(this);
 }
 
-void SamplerPlayerPlugin::processReplacing(float**, float** outputs, int32_t sampleFrames) {
+void SamplerPlayerPlugin::processReplacing(float**, float** outputs, int32_t sampleFrames) noexcept {
   if (!outputs || sampleFrames <= 0) return;
   for (int32_t i = 0; i < cEffect.numOutputs; ++i)
     if (outputs[i]) std::memset(outputs[i], 0, sizeof(float) * static_cast<size_t>(sampleFrames));

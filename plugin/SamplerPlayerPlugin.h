@@ -13,7 +13,7 @@ class SamplerPlayerPlugin : public AudioEffectX {
   SamplerPlayerPlugin(audioMasterCallback audioMaster, const PluginIdentity& identity);
   ~SamplerPlayerPlugin() override;
 
-  void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+  void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept override;
   bool getEffectName(char* text) override;
   bool getProductString(char* text) override;
 

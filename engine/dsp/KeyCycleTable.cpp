@@ -27,13 +27,13 @@ void KeyCycleTable::setDefaults() {
   follow(0);
 }
 
-void KeyCycleTable::follow(int32_t cycle) {
+void KeyCycleTable::follow(int32_t cycle) noexcept {
   position = positionIndex(firstPosition[cycle]);
   const int32_t span = lastPosition[cycle] - firstPosition[cycle];
   direction = static_cast<int8_t>(span > 0 ? 1 : (span < 0 ? -1 : 0));
 }
 
-bool KeyCycleTable::selectCycle(int32_t key) {
+bool KeyCycleTable::selectCycle(int32_t key) noexcept {
   if (key == switchKey[selected]) {
     position = positionIndex(firstPosition[selected]);
     return true;
@@ -48,7 +48,7 @@ bool KeyCycleTable::selectCycle(int32_t key) {
   return false;
 }
 
-int32_t KeyCycleTable::mapKey(int32_t key) {
+int32_t KeyCycleTable::mapKey(int32_t key) noexcept {
   int32_t mapped = key + transpose[positionIndex(position)];
   mapped = mapped < 0 ? 0 : (mapped > 127 ? 127 : mapped);
   position = static_cast<int8_t>(position + direction);
@@ -65,7 +65,7 @@ int32_t KeyCycleTable::mapKey(int32_t key) {
   return mapped;
 }
 
-int32_t KeyCycleTable::releaseKey(int32_t key) {
+int32_t KeyCycleTable::releaseKey(int32_t key) noexcept {
   for (Pair& p : pairs) {
     if (p.key != kFree && p.key == key) {
       const int32_t mapped = p.mapped;

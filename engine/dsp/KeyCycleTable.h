@@ -18,9 +18,9 @@ class KeyCycleTable {
   virtual bool readBinary(VstFileStream& stream);
 
   void setDefaults();
-  bool selectCycle(int32_t key);
-  int32_t mapKey(int32_t key);
-  int32_t releaseKey(int32_t key);
+  bool selectCycle(int32_t key) noexcept;
+  int32_t mapKey(int32_t key) noexcept;
+  int32_t releaseKey(int32_t key) noexcept;
 
   void setTranspose(int32_t cycle, int8_t value);
   void setSwitchKey(int32_t cycle, int8_t value);
@@ -28,18 +28,18 @@ class KeyCycleTable {
   void setLastPosition(int32_t cycle, int8_t value);
   void refresh();
 
-  bool isEnabled() const { return enabled; }
+  bool isEnabled() const noexcept { return enabled; }
   void setEnabled(bool on) { enabled = on; }
-  int8_t getSelected() const { return selected; }
-  int8_t getPosition() const { return position; }
-  int8_t getDirection() const { return direction; }
-  int32_t getPairCount() const { return pairCount; }
-  int8_t getTranspose(int32_t c) const { return transpose[c & 3]; }
-  int8_t getSwitchKey(int32_t c) const { return switchKey[c & 3]; }
+  int8_t getSelected() const noexcept { return selected; }
+  int8_t getPosition() const noexcept { return position; }
+  int8_t getDirection() const noexcept { return direction; }
+  int32_t getPairCount() const noexcept { return pairCount; }
+  int8_t getTranspose(int32_t c) const noexcept { return transpose[c & 3]; }
+  int8_t getSwitchKey(int32_t c) const noexcept { return switchKey[c & 3]; }
 
  private:
   // Positions index the transpose table; values from a record are kept within it.
-  void follow(int32_t cycle);
+  void follow(int32_t cycle) noexcept;
 
   int8_t transpose[kCycles];
   int8_t switchKey[kCycles];

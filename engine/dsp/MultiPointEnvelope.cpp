@@ -57,11 +57,11 @@ void MultiPointEnvelope::resetToDefault() {
   update();
 }
 
-void MultiPointEnvelope::computeDeltas() {
+void MultiPointEnvelope::computeDeltas() noexcept {
   for (int32_t i = 0; i + 1 < count; ++i) points[i].delta = points[i + 1].level - points[i].level;
 }
 
-void MultiPointEnvelope::update() {
+void MultiPointEnvelope::update() noexcept {
   if (count < 2) return;
   if (lastLevelZero) points[count - 1].level = 0.0;
   // The last segment never takes zero time, so a release always has a slope.
@@ -101,11 +101,11 @@ void MultiPointEnvelope::setPoint(int32_t index, const EnvelopePoint* point) {
   update();
 }
 
-const EnvelopePoint& MultiPointEnvelope::getPoint(int32_t index) const {
+const EnvelopePoint& MultiPointEnvelope::getPoint(int32_t index) const noexcept {
   return points[(index < 0 || index >= count) ? 0 : index];
 }
 
-double MultiPointEnvelope::durationUpTo(int32_t n) const {
+double MultiPointEnvelope::durationUpTo(int32_t n) const noexcept {
   const int32_t last = n < count ? n : count;
   double sum = 0.0;
   for (int32_t i = 0; i < last; ++i) sum += points[i].duration;
@@ -141,31 +141,31 @@ int16_t MultiPointEnvelope::setLoopEnd(int32_t value) {
   return loopEnd;
 }
 
-void MultiPointEnvelope::setCurve(int32_t index, double value) {
+void MultiPointEnvelope::setCurve(int32_t index, double value) noexcept {
   if (index >= 0 && index < kMaxPoints) points[index].curve = value;
 }
 
-void MultiPointEnvelope::setSync(bool on) { flags = on ? (flags | kFlagSync) : (flags & ~kFlagSync); }
-void MultiPointEnvelope::setTriplet(bool on) {
+void MultiPointEnvelope::setSync(bool on) noexcept { flags = on ? (flags | kFlagSync) : (flags & ~kFlagSync); }
+void MultiPointEnvelope::setTriplet(bool on) noexcept {
   flags = on ? (flags | kFlagTriplet | kFlagSync) : (flags & ~kFlagTriplet);
 }
-void MultiPointEnvelope::setLoop(bool on) { flags = on ? (flags | kFlagLoop) : (flags & ~kFlagLoop); }
+void MultiPointEnvelope::setLoop(bool on) noexcept { flags = on ? (flags | kFlagLoop) : (flags & ~kFlagLoop); }
 
-void MultiPointEnvelope::clearPoint(int32_t index) {
+void MultiPointEnvelope::clearPoint(int32_t index) noexcept {
   if (index >= 0 && index < kMaxPoints) points[index] = EnvelopePoint();
 }
-void MultiPointEnvelope::setDuration(int32_t index, double value) {
+void MultiPointEnvelope::setDuration(int32_t index, double value) noexcept {
   if (index >= 0 && index < kMaxPoints) points[index].duration = value;
 }
-void MultiPointEnvelope::setLevel(int32_t index, double value) {
+void MultiPointEnvelope::setLevel(int32_t index, double value) noexcept {
   if (index >= 0 && index < kMaxPoints) points[index].level = value;
 }
 
-const float* MultiPointEnvelope::curveTable(double curve) {
+const float* MultiPointEnvelope::curveTable(double curve) noexcept {
   return curve >= 0.0 ? CurveShapeTables::get().positive : CurveShapeTables::get().negative;
 }
 
-double MultiPointEnvelope::shapeAt(int32_t index, double t, double length) const {
+double MultiPointEnvelope::shapeAt(int32_t index, double t, double length) const noexcept {
   const EnvelopePoint& p = points[index];
   const double fraction = length > 0.0 ? t / length : 0.0;
   if (p.curve == 0.0 || p.delta == 0.0) return p.level + p.delta * fraction;
@@ -174,7 +174,7 @@ double MultiPointEnvelope::shapeAt(int32_t index, double t, double length) const
   return p.level + c * p.delta * curveTable(p.curve)[k] + (1.0 - c) * p.delta * fraction;
 }
 
-void MultiPointEnvelope::clampIndexes() {
+void MultiPointEnvelope::clampIndexes() noexcept {
   if (count < 0) count = 0;
   if (sustainIndex >= capacity) sustainIndex = 2 < capacity ? 2 : capacity - 1;
   if (sustainIndex < 0) sustainIndex = 0;

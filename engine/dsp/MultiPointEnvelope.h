@@ -43,11 +43,11 @@ class MultiPointEnvelope : public PresetItem {
   // The last point is never removed.
   virtual void removePoint(int32_t index);
   virtual void setPoint(int32_t index, const EnvelopePoint* point);
-  virtual const EnvelopePoint& getPoint(int32_t index) const;
-  virtual double totalDuration() const { return durationUpTo(count - 1); }
-  virtual double durationUpTo(int32_t n) const;
+  virtual const EnvelopePoint& getPoint(int32_t index) const noexcept;
+  virtual double totalDuration() const noexcept { return durationUpTo(count - 1); }
+  virtual double durationUpTo(int32_t n) const noexcept;
   virtual int32_t queryConstant() const { return 160; }
-  virtual void update();
+  virtual void update() noexcept;
   virtual bool writeBinary(VstFileStream& stream) const;
   virtual bool readBinary(VstFileStream& stream);
   virtual bool writeLegacyBinary(VstFileStream& stream) const;
@@ -57,37 +57,37 @@ class MultiPointEnvelope : public PresetItem {
   virtual void setSustainPoint(int32_t index) { sustainIndex = index; }
   virtual int16_t setLoopStart(int32_t value);
   virtual int16_t setLoopEnd(int32_t value);
-  virtual void setCurve(int32_t index, double value);
-  virtual void computeDeltas();
+  virtual void setCurve(int32_t index, double value) noexcept;
+  virtual void computeDeltas() noexcept;
 
   void resetToDefault();
-  void setSync(bool on);
-  void setTriplet(bool on);
-  void setLoop(bool on);
-  bool isSync() const { return (flags & kFlagSync) != 0; }
-  bool isTriplet() const { return (flags & kFlagTriplet) != 0; }
-  bool isLoop() const { return (flags & kFlagLoop) != 0; }
+  void setSync(bool on) noexcept;
+  void setTriplet(bool on) noexcept;
+  void setLoop(bool on) noexcept;
+  bool isSync() const noexcept { return (flags & kFlagSync) != 0; }
+  bool isTriplet() const noexcept { return (flags & kFlagTriplet) != 0; }
+  bool isLoop() const noexcept { return (flags & kFlagLoop) != 0; }
 
-  void clearPoint(int32_t index);
-  void setDuration(int32_t index, double value);
-  void setLevel(int32_t index, double value);
-  static const float* curveTable(double curve);
+  void clearPoint(int32_t index) noexcept;
+  void setDuration(int32_t index, double value) noexcept;
+  void setLevel(int32_t index, double value) noexcept;
+  static const float* curveTable(double curve) noexcept;
 
-  int32_t getCount() const { return count; }
-  int32_t getCapacity() const { return capacity; }
-  int32_t getSustainIndex() const { return sustainIndex; }
-  int16_t getLoopStart() const { return loopStart; }
-  int16_t getLoopEnd() const { return loopEnd; }
-  uint32_t getFlags() const { return flags; }
+  int32_t getCount() const noexcept { return count; }
+  int32_t getCapacity() const noexcept { return capacity; }
+  int32_t getSustainIndex() const noexcept { return sustainIndex; }
+  int16_t getLoopStart() const noexcept { return loopStart; }
+  int16_t getLoopEnd() const noexcept { return loopEnd; }
+  uint32_t getFlags() const noexcept { return flags; }
   void setLastLevelZero(bool on) { lastLevelZero = on; }
 
   // Value t frames into segment index of length L frames.
-  double shapeAt(int32_t index, double t, double length) const;
+  double shapeAt(int32_t index, double t, double length) const noexcept;
 
  private:
   friend class MultiPointEnvelopeGenerator;
   // Values read from outside are brought into range before a generator uses them.
-  void clampIndexes();
+  void clampIndexes() noexcept;
 
   EnvelopePoint points[kMaxPoints];
   int32_t sustainIndex = 0;

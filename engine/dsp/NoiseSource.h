@@ -10,7 +10,7 @@ class NoiseSource {
 
   // The next n table values; the position carries over from voice to voice.
   void fill(float* buffer, int32_t n) noexcept;
-  int32_t getPosition() const { return position; }
+  int32_t getPosition() const noexcept { return position; }
 
  private:
   const float* table;

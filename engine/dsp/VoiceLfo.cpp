@@ -10,7 +10,7 @@ inline int32_t tableIndex(double phase) noexcept {
 }  // namespace
 
 VoiceLfo::VoiceLfo() {
-  LfoWaveTables& shared = lfoWaveTables();
+  const LfoWaveTables& shared = lfoWaveTables();
   for (int32_t i = 0; i < kWaveforms; ++i) tables[i] = shared.table[i];
   currentTable = tables[0];
   setRate(3.0, 0.0, 44100.0);

@@ -447,11 +447,17 @@ void Zone::updateCrossfadeFlag() {
   setStateFlag(kHasCrossfade, on);
 }
 
-void Zone::setFatness(float x) {
+void Zone::setFatness(float x, bool mayAllocate) {
   if (x <= 0.001f) {
     fatness = x;
     // The table stays, so switching fatness on again needs no allocation.
     renderFlags &= ~kRenderFatness;
+    return;
+  }
+  if (fatnessTable == nullptr && !mayAllocate) {
+    // The voice skips the shaper while the table is missing; prepareFatnessTable brings it.
+    fatness = x;
+    renderFlags |= kRenderFatness;
     return;
   }
   if (fatnessTable == nullptr) fatnessTable = EngineMemoryPool::pool().allocateFloats(kFatnessTableSize);
@@ -465,4 +471,10 @@ void Zone::setFatness(float x) {
     fatnessTable[2047 - k] = -(k * step + x * curves.a[k]);
   }
   renderFlags |= kRenderFatness;
+}
+
+bool Zone::prepareFatnessTable() {
+  if (fatness <= 0.001f || fatnessTable != nullptr) return true;
+  setFatness(fatness, true);
+  return fatnessTable != nullptr;
 }

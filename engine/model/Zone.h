@@ -259,8 +259,12 @@ class Zone : public ZoneBase {
   void setSourceValue(int32_t row, float x);
   void setAmountValue(int32_t row, float x);
 
-  // Stores fatness; above 0.001 it (re)builds the waveshaper table from the engine pool.
-  void setFatness(float x);
+  // Stores fatness; above 0.001 it refills the waveshaper table in place. A missing table is
+  // taken from the engine pool only with mayAllocate (never on the audio thread, so never from
+  // setParameter); without one the voice plays unshaped until prepareFatnessTable runs.
+  void setFatness(float x, bool mayAllocate = true);
+  // User-interface thread: makes the table a stored fatness waits for; false when it cannot.
+  bool prepareFatnessTable();
 
   // Derived values; every edit of an input calls the matching one before returning.
   void recountActiveRows();

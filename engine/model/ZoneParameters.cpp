@@ -372,7 +372,8 @@ void showFilterDb(const Zone& z, const ParamInfo&, float, char* out) {
   formatC(out, "%s", z.filterDb == 0.0f ? "12 dB" : "24 dB");
 }
 
-void setFatnessParameter(Zone& z, const ParamInfo&, float x) { z.setFatness(x); }
+// Hosts write parameters on the audio thread, so this write never allocates the table.
+void setFatnessParameter(Zone& z, const ParamInfo&, float x) { z.setFatness(x, false); }
 
 void setGlide(Zone& z, const ParamInfo&, float x) {
   z.glide = x < 1e-7f ? 0.0f : x;

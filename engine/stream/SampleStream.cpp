@@ -119,14 +119,14 @@ void SampleStream::hold(bool on) {
   while (inUse.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
 }
 
-bool SampleStream::enter() const {
+bool SampleStream::enter() const noexcept {
   inUse.fetch_add(1, std::memory_order_seq_cst);
   if (busyCount.load(std::memory_order_seq_cst) == 0) return true;
   inUse.fetch_sub(1, std::memory_order_release);
   return false;
 }
 
-void SampleStream::leave() const { inUse.fetch_sub(1, std::memory_order_release); }
+void SampleStream::leave() const noexcept { inUse.fetch_sub(1, std::memory_order_release); }
 
 void SampleStream::updateFramesPerBuffer() {
   const int32_t align = getFrameSize();
@@ -342,7 +342,7 @@ void SampleStream::setReverse(bool on) {
 
 // --- Handles ------------------------------------------------------------------------
 
-SampleStreamHandle* SampleStream::open() {
+SampleStreamHandle* SampleStream::open() noexcept {
   if (!engine || !enter()) return nullptr;
   const StreamBuffer* head = windows[kHeadWindow];
   SampleStreamHandle* handle = nullptr;
@@ -414,12 +414,12 @@ void SampleStream::retireSlot(StreamSlot* slot) noexcept {
   slot->active = true;
 }
 
-void SampleStream::leaveSustainLoop(SampleStreamHandle* handle) {
+void SampleStream::leaveSustainLoop(SampleStreamHandle* handle) noexcept {
   StreamSlot* slot = handle ? handle->slot.get() : nullptr;
   if (slot && slot->currentLoop == 0 && slot->looping) slot->leaveLoop = true;
 }
 
-bool SampleStream::isAtEnd(const SampleStreamHandle* handle) const {
+bool SampleStream::isAtEnd(const SampleStreamHandle* handle) const noexcept {
   const StreamSlot* slot = handle ? handle->slot.get() : nullptr;
   return !slot || slot->atEnd;
 }

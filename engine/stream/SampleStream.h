@@ -73,21 +73,21 @@ class SampleStream : public AudioFile {
   void updateFramesPerBuffer();
 
   // Audio thread (release also on the user-interface thread when a voice is stopped).
-  SampleStreamHandle* open();
+  SampleStreamHandle* open() noexcept;
   // Gives the handle back; the slot goes to the worker, which frees it and drops the
   // slot's reference to this stream, so the audio thread never deletes a stream.
   void release(SampleStreamHandle* handle) noexcept;
   // Writes count x channels floats; false when the stream ended or ran dry.
-  bool read(SampleStreamHandle* handle, float* destination, int32_t frame, int32_t count);
-  void leaveSustainLoop(SampleStreamHandle* handle);
-  bool isAtEnd(const SampleStreamHandle* handle) const;
+  bool read(SampleStreamHandle* handle, float* destination, int32_t frame, int32_t count) noexcept;
+  void leaveSustainLoop(SampleStreamHandle* handle) noexcept;
+  bool isAtEnd(const SampleStreamHandle* handle) const noexcept;
 
   // Worker.
   bool fill(StreamSlot* slot);
   bool needsData(StreamSlot* slot) const;
 
-  bool readFromBuffers(StreamSlot* slot, float* destination, int32_t& frame, int32_t count);
-  StreamBuffer* findBuffer(StreamSlot* slot, int32_t frame);
+  bool readFromBuffers(StreamSlot* slot, float* destination, int32_t& frame, int32_t count) noexcept;
+  StreamBuffer* findBuffer(StreamSlot* slot, int32_t frame) noexcept;
   // Raw file frames into `destination` (count x block align bytes); frames read.
   int64_t readRawFrames(int32_t first, int32_t count, void* destination);
 
@@ -111,8 +111,8 @@ class SampleStream : public AudioFile {
 
   // Readers and the worker enter before touching the stream's configuration and
   // leave after; entering fails (the caller leaves the stream alone) while held.
-  bool enter() const;
-  void leave() const;
+  bool enter() const noexcept;
+  void leave() const noexcept;
 
  private:
   bool updatePreload();
@@ -125,14 +125,14 @@ class SampleStream : public AudioFile {
   void computeBytesPerSample();
 
   // Reading (SampleStreamReading.cpp).
-  void convertFrames(float* destination, const uint8_t* data, int32_t frameOffset, int32_t frames) const;
-  void convertReversed(float* destination, const uint8_t* data, int32_t lastFrame, int32_t frames) const;
-  bool readFadeOut(StreamSlot* slot, float* destination, int32_t pos, int32_t count);
-  bool readDispatch(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t count);
-  bool readLoop(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t count);
-  bool readRam(StreamSlot* slot, float* destination, int32_t pos, int32_t count);
-  bool readReverse(StreamSlot* slot, float* destination, int32_t pos, int32_t count);
-  bool leaveLoopAt(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t rest);
+  void convertFrames(float* destination, const uint8_t* data, int32_t frameOffset, int32_t frames) const noexcept;
+  void convertReversed(float* destination, const uint8_t* data, int32_t lastFrame, int32_t frames) const noexcept;
+  bool readFadeOut(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept;
+  bool readDispatch(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t count) noexcept;
+  bool readLoop(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t count) noexcept;
+  bool readRam(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept;
+  bool readReverse(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept;
+  bool leaveLoopAt(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t rest) noexcept;
   void fillOne(StreamSlot* slot);
   void fillLoop(StreamSlot* slot, const StreamLoop* loop);
   void fillSequential(StreamSlot* slot, const StreamLoop* loop);
@@ -140,7 +140,7 @@ class SampleStream : public AudioFile {
   void freeReleasedSlot(StreamSlot* slot);
   // Hands a slot a voice no longer reads to the worker.
   void retireSlot(StreamSlot* slot) noexcept;
-  int32_t channelCount() const { return getChannels() > 0 ? getChannels() : 1; }
+  int32_t channelCount() const noexcept { return getChannels() > 0 ? getChannels() : 1; }
 
   StreamLoop* loops[4] = {};
   StreamingEngine* engine;

@@ -28,7 +28,7 @@ class EnterScope {
 
 // --- Conversion -----------------------------------------------------------------------
 
-void SampleStream::convertFrames(float* destination, const uint8_t* data, int32_t frameOffset, int32_t frames) const {
+void SampleStream::convertFrames(float* destination, const uint8_t* data, int32_t frameOffset, int32_t frames) const noexcept {
   IntFloatConverter* conv = StreamingEngine::converter();
   if (!conv || frames <= 0) return;
   const int32_t c = channelCount();
@@ -63,14 +63,14 @@ void SampleStream::convertFrames(float* destination, const uint8_t* data, int32_
   }
 }
 
-void SampleStream::convertReversed(float* destination, const uint8_t* data, int32_t lastFrame, int32_t frames) const {
+void SampleStream::convertReversed(float* destination, const uint8_t* data, int32_t lastFrame, int32_t frames) const noexcept {
   const int32_t c = channelCount();
   for (int32_t i = 0; i < frames; ++i) convertFrames(destination + i * c, data, lastFrame - i, 1);
 }
 
 // --- Reading ---------------------------------------------------------------------------
 
-bool SampleStream::read(SampleStreamHandle* handle, float* destination, int32_t frame, int32_t count) {
+bool SampleStream::read(SampleStreamHandle* handle, float* destination, int32_t frame, int32_t count) noexcept {
   const int32_t c = channelCount();
   StreamSlot* slot = handle ? handle->slot.get() : nullptr;
   if (count <= 0) return slot && !slot->atEnd;
@@ -106,7 +106,7 @@ bool SampleStream::read(SampleStreamHandle* handle, float* destination, int32_t 
   return readDispatch(handle, destination, pos, count);
 }
 
-bool SampleStream::readFadeOut(StreamSlot* slot, float* destination, int32_t pos, int32_t count) {
+bool SampleStream::readFadeOut(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept {
   const int32_t c = channelCount();
   int32_t rest = count;
   auto plain = [&](int32_t n) {
@@ -137,7 +137,7 @@ bool SampleStream::readFadeOut(StreamSlot* slot, float* destination, int32_t pos
   return true;
 }
 
-bool SampleStream::readDispatch(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t count) {
+bool SampleStream::readDispatch(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t count) noexcept {
   StreamSlot* slot = handle->slot;
   if (!slot) {
     zeroFrames(destination, count, channelCount());
@@ -149,7 +149,7 @@ bool SampleStream::readDispatch(SampleStreamHandle* handle, float* destination, 
   return readLoop(handle, destination, pos, count);
 }
 
-bool SampleStream::readLoop(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t rest) {
+bool SampleStream::readLoop(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t rest) noexcept {
   const int32_t c = channelCount();
   while (rest > 0) {
     StreamSlot* slot = handle->slot;
@@ -228,7 +228,7 @@ bool SampleStream::readLoop(SampleStreamHandle* handle, float* destination, int3
   return true;
 }
 
-bool SampleStream::leaveLoopAt(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t rest) {
+bool SampleStream::leaveLoopAt(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t rest) noexcept {
   StreamSlot* slot = handle->slot;
   slot->leaveLoop = false;
   slot->pitchOffset = 0.0;
@@ -275,7 +275,7 @@ bool SampleStream::leaveLoopAt(SampleStreamHandle* handle, float* destination, i
   return true;
 }
 
-bool SampleStream::readRam(StreamSlot* slot, float* destination, int32_t pos, int32_t count) {
+bool SampleStream::readRam(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept {
   const int32_t c = channelCount();
   const StreamBuffer* head = windows[kHeadWindow];
   while (count > 0) {
@@ -294,7 +294,7 @@ bool SampleStream::readRam(StreamSlot* slot, float* destination, int32_t pos, in
   return true;
 }
 
-bool SampleStream::readReverse(StreamSlot* slot, float* destination, int32_t pos, int32_t count) {
+bool SampleStream::readReverse(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept {
   const int32_t c = channelCount();
   int32_t index = slot->readIndex;
   const StreamBuffer* buffer = slot->ringAt(index);
@@ -333,7 +333,7 @@ bool SampleStream::readReverse(StreamSlot* slot, float* destination, int32_t pos
   return true;
 }
 
-bool SampleStream::readFromBuffers(StreamSlot* slot, float* destination, int32_t& pos, int32_t count) {
+bool SampleStream::readFromBuffers(StreamSlot* slot, float* destination, int32_t& pos, int32_t count) noexcept {
   const int32_t c = channelCount();
   if (count == 0) return false;
   const StreamBuffer* buffer = findBuffer(slot, pos);
@@ -358,7 +358,7 @@ bool SampleStream::readFromBuffers(StreamSlot* slot, float* destination, int32_t
   return true;
 }
 
-StreamBuffer* SampleStream::findBuffer(StreamSlot* slot, int32_t frame) {
+StreamBuffer* SampleStream::findBuffer(StreamSlot* slot, int32_t frame) noexcept {
   for (StreamBuffer* w : windows)
     if (w->holds(frame)) return w;
   int32_t index = slot->readIndex;

@@ -7,19 +7,19 @@
 template <typename T>
 class SharedValue {
  public:
-  SharedValue(T initial = T()) : value(initial) {}
+  SharedValue(T initial = T()) noexcept : value(initial) {}
   SharedValue(const SharedValue&) = delete;
   SharedValue& operator=(const SharedValue&) = delete;
 
-  T get() const { return value.load(std::memory_order_acquire); }
-  void set(T v) { value.store(v, std::memory_order_release); }
-  operator T() const { return get(); }
-  SharedValue& operator=(T v) {
+  T get() const noexcept { return value.load(std::memory_order_acquire); }
+  void set(T v) noexcept { value.store(v, std::memory_order_release); }
+  operator T() const noexcept { return get(); }
+  SharedValue& operator=(T v) noexcept {
     set(v);
     return *this;
   }
-  T exchange(T v) { return value.exchange(v, std::memory_order_acq_rel); }
-  T add(T v) { return value.fetch_add(v, std::memory_order_acq_rel) + v; }
+  T exchange(T v) noexcept { return value.exchange(v, std::memory_order_acq_rel); }
+  T add(T v) noexcept { return value.fetch_add(v, std::memory_order_acq_rel) + v; }
 
  private:
   std::atomic<T> value;

@@ -83,7 +83,7 @@ StreamBuffer* StreamBufferCache::popFree() {
   return nullptr;
 }
 
-void StreamBufferCache::pushFree(StreamBuffer* buffer) {
+void StreamBufferCache::pushFree(StreamBuffer* buffer) noexcept {
   if (!buffer) return;
   uint64_t head = freeHead.load(std::memory_order_acquire);
   do {

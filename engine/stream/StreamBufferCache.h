@@ -25,7 +25,7 @@ class StreamBuffer : public VstPlugObject {
   static StreamBuffer* makeWindow();
 
   int32_t frameCount() const { return end - first; }
-  bool holds(int32_t frame) const { return data && first <= frame && frame < end; }
+  bool holds(int32_t frame) const noexcept { return data && first <= frame && frame < end; }
   void clear() {
     data = nullptr;
     first = end = 0;
@@ -86,7 +86,7 @@ class StreamBufferCache : public VstPlugObject {
   void returnBuffer(StreamBuffer* buffer);
   // Puts a buffer back without resizing, so the calling thread never allocates or
   // frees (the audio thread gives back rings this way).
-  void pushFree(StreamBuffer* buffer);
+  void pushFree(StreamBuffer* buffer) noexcept;
 
   // Configuring thread. A shared block of `frames` frames from `first`, read from the
   // stream's file, or null (no path, budget refused, no memory).

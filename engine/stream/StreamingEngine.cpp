@@ -41,7 +41,7 @@ StreamSlot::StreamSlot(int32_t slotIndex, StreamBufferCache* owner) : cache(owne
 
 StreamSlot::~StreamSlot() { delete window; }
 
-void StreamSlot::reset(const StreamBuffer* source, int32_t channels, bool reverse) {
+void StreamSlot::reset(const StreamBuffer* source, int32_t channels, bool reverse) noexcept {
   (void)channels;
   if (window && source) {
     window->data = source->data;
@@ -70,7 +70,7 @@ void StreamSlot::reset(const StreamBuffer* source, int32_t channels, bool revers
   writeIndex = 1;
 }
 
-void StreamSlot::returnBuffers() {
+void StreamSlot::returnBuffers() noexcept {
   const int32_t write = writeIndex;
   for (int32_t i = releaseIndex; i != write; i = (i + 1) & (kRingSize - 1)) {
     StreamBuffer* buffer = ring[i].exchange(nullptr, std::memory_order_acq_rel);
@@ -103,7 +103,7 @@ bool StreamSlot::appendBuffer(StreamBuffer* buffer) {
 
 SampleStreamHandle::~SampleStreamHandle() = default;
 
-double SampleStreamHandle::pitchOffset(const SampleStreamHandle* handle) {
+double SampleStreamHandle::pitchOffset(const SampleStreamHandle* handle) noexcept {
   if (!handle) return 0.0;
   const StreamSlot* slot = handle->slot;
   return slot ? slot->pitchOffset.get() : 0.0;
@@ -146,7 +146,7 @@ StreamingEngine::~StreamingEngine() {
   worker.reset();
 }
 
-IntFloatConverter* StreamingEngine::converter() { return sharedConverter.load(std::memory_order_acquire); }
+IntFloatConverter* StreamingEngine::converter() noexcept { return sharedConverter.load(std::memory_order_acquire); }
 
 void StreamingEngine::reloadConverter(const VstPath* folder) {
   if (!folder) return;
@@ -331,12 +331,12 @@ void StreamingEngine::setStreamingVoices(int32_t count) {
 
 // --- Slots and handles ----------------------------------------------------------
 
-bool StreamingEngine::isSlotAllocated(int32_t i) const {
+bool StreamingEngine::isSlotAllocated(int32_t i) const noexcept {
   if (i < 0 || i >= kSlotCount) return false;
   return (slotMasks[i >> 5].load(std::memory_order_acquire) >> (i & 31)) & 1u;
 }
 
-StreamSlot* StreamingEngine::allocateSlot(SampleStream* stream) {
+StreamSlot* StreamingEngine::allocateSlot(SampleStream* stream) noexcept {
   if (allocatedSlots.load(std::memory_order_acquire) >= kSlotCount) return nullptr;
   int32_t hint = nextSlotHint.load(std::memory_order_acquire) & (kSlotCount - 1);
   // Claim a bit with one read-modify-write so that a slot freed on another thread at
@@ -365,7 +365,7 @@ StreamSlot* StreamingEngine::allocateSlot(SampleStream* stream) {
   return nullptr;
 }
 
-void StreamingEngine::freeSlot(StreamSlot* slot) {
+void StreamingEngine::freeSlot(StreamSlot* slot) noexcept {
   if (!slot) return;
   slot->active = false;
   const uint32_t bit = 1u << (slot->index & 31);
@@ -384,7 +384,7 @@ void StreamingEngine::clearSlotMasks() {
   }
 }
 
-SampleStreamHandle* StreamingEngine::popHandle() {
+SampleStreamHandle* StreamingEngine::popHandle() noexcept {
   uint64_t head = freeHandles.load(std::memory_order_acquire);
   while ((head & kHandleIndexMask) != 0) {
     SampleStreamHandle* top = handles[(head & kHandleIndexMask) - 1];
@@ -399,7 +399,7 @@ SampleStreamHandle* StreamingEngine::popHandle() {
   return nullptr;
 }
 
-void StreamingEngine::pushHandle(SampleStreamHandle* handle) {
+void StreamingEngine::pushHandle(SampleStreamHandle* handle) noexcept {
   if (!handle) return;
   uint64_t head = freeHandles.load(std::memory_order_acquire);
   uint64_t replaced;
@@ -409,7 +409,7 @@ void StreamingEngine::pushHandle(SampleStreamHandle* handle) {
   } while (!freeHandles.compare_exchange_weak(head, replaced, std::memory_order_acq_rel, std::memory_order_acquire));
 }
 
-void StreamingEngine::noteDiskRead(bool begin) {
+void StreamingEngine::noteDiskRead(bool begin) noexcept {
   if (begin) {
     diskReads.fetch_add(1, std::memory_order_acq_rel);
     diskActivity = true;

@@ -30,16 +30,16 @@ class StreamSlot : public VstPlugObject {
   ~StreamSlot() override;
 
   // Starts the ring over at `source` (a stream window), for a voice opening the stream.
-  void reset(const StreamBuffer* source, int32_t channels, bool reverse);
+  void reset(const StreamBuffer* source, int32_t channels, bool reverse) noexcept;
   // Gives every ring buffer not yet released back to the cache's free list. Never
   // resizes the pool, so the audio thread may call it.
-  void returnBuffers();
+  void returnBuffers() noexcept;
   // Worker: publishes a filled buffer; false (the buffer is not taken) while the ring
   // is full up to the first entry not yet given back.
   bool appendBuffer(StreamBuffer* buffer);
   // Worker: hands consumed entries back to the cache.
   void releaseConsumed();
-  StreamBuffer* ringAt(int32_t i) const { return ring[i & (kRingSize - 1)].load(std::memory_order_acquire); }
+  StreamBuffer* ringAt(int32_t i) const noexcept { return ring[i & (kRingSize - 1)].load(std::memory_order_acquire); }
 
   SharedValue<double> pitchOffset{0.0};
   std::atomic<StreamBuffer*> ring[kRingSize] = {};
@@ -80,7 +80,7 @@ class SampleStreamHandle : public VstPlugObject {
   explicit SampleStreamHandle(int32_t index) : index(index) {}
   ~SampleStreamHandle() override;
   // The pitch offset (octaves) of the loop the handle's slot plays; 0 without slot.
-  static double pitchOffset(const SampleStreamHandle* handle);
+  static double pitchOffset(const SampleStreamHandle* handle) noexcept;
 
   SharedValue<StreamSlot*> slot{nullptr};
   const int32_t index;
@@ -111,15 +111,15 @@ class StreamingEngine : public VstPlugObject {
   void setMinBufferFrames(int32_t frames);
   void setBufferBytes(int32_t bytes);
   void setStreamingVoices(int32_t count);
-  int32_t getReadAheadFrames() const { return readAheadFrames; }
+  int32_t getReadAheadFrames() const noexcept { return readAheadFrames; }
   void setReadAheadFrames(int32_t frames) { readAheadFrames = frames; }
 
   // Audio thread (and worker for freeSlot).
-  StreamSlot* allocateSlot(SampleStream* stream);
-  void freeSlot(StreamSlot* slot);
-  SampleStreamHandle* popHandle();
-  void pushHandle(SampleStreamHandle* handle);
-  void noteDiskRead(bool begin);
+  StreamSlot* allocateSlot(SampleStream* stream) noexcept;
+  void freeSlot(StreamSlot* slot) noexcept;
+  SampleStreamHandle* popHandle() noexcept;
+  void pushHandle(SampleStreamHandle* handle) noexcept;
+  void noteDiskRead(bool begin) noexcept;
 
   bool isBusy() const;
   // Returns as soon as nothing is left to fill (true), or after the time limit, at least
@@ -128,12 +128,12 @@ class StreamingEngine : public VstPlugObject {
   int32_t pendingLoads() const { return loadWrite - loadRead; }
 
   // Status.
-  int32_t getBufferFrames() const { return bufferFrames; }
+  int32_t getBufferFrames() const noexcept { return bufferFrames; }
   double getBufferSeconds() const { return bufferSeconds; }
   double getSampleRate() const { return sampleRate; }
   int32_t getStreamingVoices() const { return streamingVoices; }
   int32_t getBufferBytes() const { return bufferBytes; }
-  bool isStreamingEnabled() const { return streamingEnabled; }
+  bool isStreamingEnabled() const noexcept { return streamingEnabled; }
   StreamBufferCache* getBufferCache() const { return bufferCache; }
   int32_t freeBufferCount() const { return bufferCache ? bufferCache->freeCount() : 0; }
   int32_t preloadBlockCount() const { return bufferCache ? bufferCache->blockCount() : 0; }
@@ -142,10 +142,10 @@ class StreamingEngine : public VstPlugObject {
   bool takeOutOfBuffers() { return bufferCache && bufferCache->takeOutOfBuffers(); }
   bool takeDiskActivity() { return diskActivity.exchange(false); }
   bool takeUnderrun() { return underrun.exchange(false); }
-  void setUnderrun() { underrun = true; }
+  void setUnderrun() noexcept { underrun = true; }
   int32_t getAllocatedSlots() const { return allocatedSlots.load(std::memory_order_acquire); }
-  bool isSlotAllocated(int32_t index) const;
-  StreamSlot* slotAt(int32_t index) const { return slots[index]; }
+  bool isSlotAllocated(int32_t index) const noexcept;
+  StreamSlot* slotAt(int32_t index) const noexcept { return slots[index]; }
   bool isAlive() const { return alive; }
   int32_t getDiskReads() const { return diskReads.load(std::memory_order_acquire); }
 
@@ -162,7 +162,7 @@ class StreamingEngine : public VstPlugObject {
   void clearSlotMasks();
 
   // The process-wide sample converter (the built-in one; no optional module exists).
-  static IntFloatConverter* converter();
+  static IntFloatConverter* converter() noexcept;
   void reloadConverter(const VstPath* folder);
   char* converterDescription(char* buffer, int32_t size);
 

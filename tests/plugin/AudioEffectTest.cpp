@@ -44,16 +44,16 @@ class RecordingInstrument : public AudioEffectX {
     AudioEffectX::setBlockSize(size);
   }
   // The log is the test's own bookkeeping, kept from inside the audio block.
-  void processReplacing(float**, float**, int32_t frames) override {
+  void processReplacing(float**, float**, int32_t frames) noexcept override {
     testing_support::AllocationsAllowed bookkeeping;
     csrInProcess = _mm_getcsr();
     note("processReplacing " + n(frames));
   }
-  void setParameter(int32_t index, float value) override {
+  void setParameter(int32_t index, float value) noexcept override {
     testing_support::AllocationsAllowed bookkeeping;
     note("setParameter " + n(index) + " " + n(static_cast<intptr_t>(value * 100)));
   }
-  float getParameter(int32_t index) override { return index * 0.25f; }
+  float getParameter(int32_t index) noexcept override { return index * 0.25f; }
   void setProgram(int32_t program) override {
     note("setProgram " + n(program));
     AudioEffectX::setProgram(program);
@@ -73,7 +73,7 @@ class RecordingInstrument : public AudioEffectX {
     note("setChunk " + n(size) + (isPreset ? " program" : " bank"));
     return 1;
   }
-  int32_t processEvents(VstEvents* events) override {
+  int32_t processEvents(VstEvents* events) noexcept override {
     testing_support::AllocationsAllowed bookkeeping;
     note("processEvents " + n(events->numEvents));
     return 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dsp/MultiModeFilter.h"
+#include "platform/system/AudioBlockScope.h"
 
 namespace {
 using cd = std::complex<double>;
@@ -238,13 +239,16 @@ TEST(MultiModeFilter, StereoCountsOneFrameAndBlocksMatchFrames) {
     right[i] = std::cos(i * 0.11f);
   }
   std::vector<float> l2 = left, r2 = right;
-  for (int i = 0; i < 300; ++i) {
-    if (i == 40) frames.setCutoff(3000.0f);
-    frames.processStereo(left[i], right[i]);
+  {
+    sys::AudioBlockScope audio;
+    for (int i = 0; i < 300; ++i) {
+      if (i == 40) frames.setCutoff(3000.0f);
+      frames.processStereo(left[i], right[i]);
+    }
+    blocks.processBlockStereo(l2.data(), r2.data(), 40);
+    blocks.setCutoff(3000.0f);
+    blocks.processBlockStereo(l2.data() + 40, r2.data() + 40, 260);
   }
-  blocks.processBlockStereo(l2.data(), r2.data(), 40);
-  blocks.setCutoff(3000.0f);
-  blocks.processBlockStereo(l2.data() + 40, r2.data() + 40, 260);
   for (int i = 0; i < 300; ++i) {
     ASSERT_EQ(left[i], l2[i]) << i;
     ASSERT_EQ(right[i], r2[i]) << i;

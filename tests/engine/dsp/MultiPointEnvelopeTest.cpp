@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dsp/MultiPointEnvelope.h"
+#include "platform/system/AudioBlockScope.h"
 #include "support/VstMemoryStream.h"
 
 namespace {
@@ -13,6 +14,7 @@ constexpr double kRate = 44100.0;
 // Runs the generator in blocks and keeps every value.
 std::vector<float> run(MultiPointEnvelopeGenerator& g, int frames, int block = 64) {
   std::vector<float> out(frames);
+  sys::AudioBlockScope audio;
   for (int done = 0; done < frames; done += block) {
     const int n = frames - done < block ? frames - done : block;
     g.process(out.data() + done, n);
@@ -23,6 +25,7 @@ std::vector<float> run(MultiPointEnvelopeGenerator& g, int frames, int block = 6
 // Frames until the generator goes idle, processing one frame at a time.
 int framesUntilIdle(MultiPointEnvelopeGenerator& g, int limit) {
   float v;
+  sys::AudioBlockScope audio;
   for (int i = 0; i < limit; ++i) {
     g.process(&v, 1);
     if (g.isIdle()) return i + 1;

@@ -9,6 +9,7 @@
 #include "engine/dsp/NoiseTableReader.h"
 #include "engine/dsp/NoiseTables.h"
 #include "engine/dsp/PitchTables.h"
+#include "platform/system/AudioBlockScope.h"
 #include "platform/system/Random15.h"
 
 namespace {
@@ -54,7 +55,10 @@ TEST(NoiseTables, AreBuiltFromTheirOwnGeneratorSeededOne) {
 TEST(NoiseSource, FillWrapsAtTheTableEnd) {
   NoiseSource source;
   std::vector<float> out(20000);
-  source.fill(out.data(), 20000);
+  {
+    sys::AudioBlockScope audio;
+    source.fill(out.data(), 20000);
+  }
   const float* table = NoiseTables::get().source;
   EXPECT_EQ(std::memcmp(out.data(), table, 16384 * sizeof(float)), 0);
   EXPECT_EQ(std::memcmp(out.data() + 16384, table, 3616 * sizeof(float)), 0);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/dsp/StepEnvelope.h"
+#include "platform/system/AudioBlockScope.h"
 #include "support/VstMemoryStream.h"
 
 TEST(StepEnvelope, DefaultsAndSetters) {
@@ -97,11 +98,14 @@ TEST(StepEnvelopeGenerator, BipolarOutputAndContinuityAcrossBlocks) {
   const int step = whole.getStepLength();  // 1378 frames
   const int total = step * 9 + 17;
   std::vector<float> a(total), b(total);
-  whole.process(a.data(), total);
-  for (int done = 0; done < total;) {
-    const int n = std::min(97, total - done);
-    pieces.process(b.data() + done, n);
-    done += n;
+  {
+    sys::AudioBlockScope audio;
+    whole.process(a.data(), total);
+    for (int done = 0; done < total;) {
+      const int n = std::min(97, total - done);
+      pieces.process(b.data() + done, n);
+      done += n;
+    }
   }
   for (int i = 0; i < total; ++i) ASSERT_EQ(a[i], b[i]) << i;
   EXPECT_EQ(a[0], 0.0f);

@@ -1,9 +1,13 @@
+// The voice LFO over the shared wave tables: waveforms, rates, tempo lock, fades and phase.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "engine/dsp/LfoWaveTables.h"
 #include "engine/dsp/VoiceLfo.h"
+#include "platform/system/AudioBlockScope.h"
 
 namespace {
 class VoiceLfoTest : public ::testing::Test {
@@ -41,7 +45,10 @@ TEST_F(VoiceLfoTest, SquareAtOneHertz) {
   lfo.setFreeRate(1.0);
   lfo.start();
   std::vector<float> out(44100);
-  for (int done = 0; done < 44100; done += 100) lfo.fill(out.data() + done, 100);
+  {
+    sys::AudioBlockScope audio;
+    for (int done = 0; done < 44100; done += 100) lfo.fill(out.data() + done, 100);
+  }
   // Half a cycle each; the runs' float32 increment may move the edge by a frame.
   int zeros = 0;
   while (out[zeros] == 0.0f) ++zeros;
@@ -181,4 +188,29 @@ TEST_F(VoiceLfoTest, SteadyRunsFollowThePhase) {
   EXPECT_DOUBLE_EQ(lfo.getPhase(), 32 * incFloat + 5 * inc);
   const auto& ramp = lfoWaveTables().table[3];
   EXPECT_EQ(out[20], ramp[static_cast<int>(20 * incFloat)]);
+}
+
+// A second instrument starts while the first one's voices play: its build of the tables must
+// leave them as they are, never write them again under the readers.
+TEST(ConcurrentLfoWaveTables, AnotherBuildWhileVoicesReadChangesNothing) {
+  buildLfoWaveTables();
+  const LfoWaveTables* tables = &lfoWaveTables();
+  const float before = tables->table[7][1000];
+  std::atomic<bool> stop{false};
+  std::thread builder([&] {
+    while (!stop.load()) buildLfoWaveTables();
+  });
+  VoiceLfo lfo;
+  lfo.selectWaveform(7);
+  lfo.setRate(5.0, 0.0, 44100.0);
+  lfo.start();
+  float block[256];
+  for (int i = 0; i < 200; ++i) {
+    sys::AudioBlockScope audio;
+    lfo.fill(block, 256);
+  }
+  stop.store(true);
+  builder.join();
+  EXPECT_EQ(&lfoWaveTables(), tables);
+  EXPECT_EQ(tables->table[7][1000], before);
 }

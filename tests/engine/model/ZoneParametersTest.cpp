@@ -14,6 +14,7 @@
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "engine/model/VoiceGroupRecord.h"
+#include "platform/system/AudioBlockScope.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -203,11 +204,17 @@ TEST_F(ParameterFixture, EveryIndexHasItsNameUnitAndWriteReadForm) {
       // The range ends and a value that is no integer step of any range.
       for (float x : {0.0f, 0.3137f, 1.0f}) {
         Zone* zone = makeZone();
-        zone->setParameter(index, x);
+        float read = 0.0f;
+        {
+          // Hosts write and read parameters on the audio thread.
+          sys::AudioBlockScope block;
+          zone->setParameter(index, x);
+          read = zone->getParameter(index);
+        }
         if (r.kind == Kind::Near) {
-          EXPECT_NEAR(zone->getParameter(index), expectedRead(r, x), 1e-5) << "x=" << x;
+          EXPECT_NEAR(read, expectedRead(r, x), 1e-5) << "x=" << x;
         } else {
-          EXPECT_FLOAT_EQ(zone->getParameter(index), expectedRead(r, x)) << "x=" << x;
+          EXPECT_FLOAT_EQ(read, expectedRead(r, x)) << "x=" << x;
         }
         zone->release();
       }

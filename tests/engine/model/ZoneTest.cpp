@@ -12,6 +12,7 @@
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "engine/model/VoiceGroupRecord.h"
+#include "platform/system/AudioBlockScope.h"
 #include "support/VstMemoryStream.h"
 #include "support/VstPath.h"
 
@@ -342,6 +343,33 @@ TEST(ZoneFatness, TableHalvesFollowTheTwoCurves) {
   EXPECT_FLOAT_EQ(z->fatness, 0.0005f);
 }
 
+// The host writes fatness on the audio thread: the write takes no table from the pool, and the
+// user-interface thread's preparation later makes the one the stored value asks for.
+TEST(ZoneFatness, ParameterWritesNeverAllocateTheTable) {
+  ZoneHolder z;
+  {
+    sys::AudioBlockScope block;
+    z->setParameter(14, 0.5f);
+  }
+  EXPECT_FLOAT_EQ(z->fatness, 0.5f);
+  EXPECT_NE(z->renderFlags & Zone::kRenderFatness, 0u);
+  EXPECT_EQ(z->fatnessTable, nullptr);
+  ASSERT_TRUE(z->prepareFatnessTable());
+  ASSERT_NE(z->fatnessTable, nullptr);
+  ZoneHolder reference;
+  reference->setFatness(0.5f);
+  EXPECT_EQ(std::memcmp(z->fatnessTable, reference->fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
+  // With a table, a parameter write refills it in place.
+  float* const table = z->fatnessTable;
+  {
+    sys::AudioBlockScope block;
+    z->setParameter(14, 0.8f);
+  }
+  reference->setFatness(0.8f);
+  EXPECT_EQ(z->fatnessTable, table);
+  EXPECT_EQ(std::memcmp(z->fatnessTable, reference->fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
+}
+
 TEST(ZoneCrossfade, FlagFollowsTheRangesAndTheFirstCondition) {
   ZoneHolder z;
   z->keyXfadeLow = 10;
@@ -395,6 +423,7 @@ void editEverything(Zone& z) {
     if (index == 5 || index == 21) continue;
     z.setParameter(index, 0.37f);
   }
+  z.prepareFatnessTable();
   z.setRow(3, 12, 0.2f, 24, 0.4f, 5);
   z.setName("source");
   z.startKey = 20, z.endKey = 30, z.rootKey = 25;
