@@ -478,6 +478,24 @@ TEST(ZoneCopy, FullCopyTakesEveryValueAndIsIndependent) {
   EXPECT_EQ(manager.zoneCount(), 0);
 }
 
+// The copy takes the value block whole; what the program tree and the editor keep per zone
+// stays the receiving zone's own.
+TEST(ZoneCopy, PlaceInTheProgramLoopPairAndSelectionStayTheZonesOwn) {
+  ZoneHolder source, target;
+  editEverything(*source);
+  source->orderIndex = 7;
+  source->loopSet = 1;
+  source->setSelected(true);
+  target->orderIndex = 2;
+  target->copyFrom(source.zone, false);
+  EXPECT_EQ(target->orderIndex, 2);
+  EXPECT_EQ(target->loopSet, 0);
+  EXPECT_EQ(target->zoneFlags & Zone::kSelected, 0u);
+  EXPECT_EQ(target->zoneFlags & ~Zone::kSelected, source->zoneFlags & ~Zone::kSelected);
+  EXPECT_EQ(std::memcmp(target->trigCont, source->trigCont, sizeof target->trigCont), 0);
+  EXPECT_EQ(target->releaseMode, source->releaseMode);
+}
+
 TEST(ZoneCopy, ParametersOnlyKeepsTheSampleBoundValues) {
   ZoneHolder source, target;
   editEverything(*source);
