@@ -1,10 +1,11 @@
+// EngineMemoryPool: counted, page-touched blocks from the heap, and the memory probes.
 #include "engine/dsp/EngineMemoryPool.h"
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "support/VstPlugObject.h"
 
@@ -35,7 +36,8 @@ void* EngineMemoryPool::allocateRaw(uint64_t n) {
     outOfMemory.store(true, std::memory_order_relaxed);
     return nullptr;
   }
-  void* raw = std::malloc(static_cast<size_t>(n) + vst_block::kHeaderBytes);
+  // Through operator new, so the tests' allocation trap sees pool blocks taken on the audio thread.
+  void* raw = ::operator new(static_cast<size_t>(n) + vst_block::kHeaderBytes, std::nothrow);
   if (!raw) {
     outOfMemory.store(true, std::memory_order_relaxed);
     return nullptr;
@@ -50,7 +52,7 @@ void EngineMemoryPool::freeRaw(void* block) {
   if (!block) return;
   blocks.fetch_sub(1, std::memory_order_relaxed);
   bytes.fetch_sub(vst_block::sizeOf(block) + vst_block::kHeaderBytes, std::memory_order_relaxed);
-  std::free(vst_block::rawOf(block));
+  ::operator delete(vst_block::rawOf(block));
 }
 
 void EngineMemoryPool::touchPages(void* buffer, uint64_t count) {

@@ -46,7 +46,6 @@ class EngineMemoryPool {
   uint64_t availablePhysicalMemory() const;
   // Raises the low-memory flag below 1000000 free bytes; never refuses anything.
   bool checkLowMemory();
-  void resetRequests() {}
 
   MemoryProbe setMemoryProbe(MemoryProbe probe);
   // MemAvailable of /proc/meminfo, else the free pages the system reports.
