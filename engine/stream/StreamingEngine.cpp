@@ -180,7 +180,7 @@ int32_t StreamingEngine::busyPauseMs(int64_t sweepStart, int64_t now, int32_t bu
 void StreamingEngine::sleepUnlessStopping(int32_t milliseconds) {
   // Slept in short steps so that stop and restart requests are seen promptly.
   const int64_t until = sys::steadyMilliseconds() + milliseconds;
-  while (running) {
+  while (keepRunning()) {
     const int64_t left = until - sys::steadyMilliseconds();
     if (left <= 0) return;
     sys::sleepMilliseconds(static_cast<int32_t>(std::min<int64_t>(left, 5)));
@@ -215,7 +215,7 @@ void StreamingEngine::sweep() {
           word = slotMasks[w].load(std::memory_order_acquire);
         }
       }
-      if (!running) return;
+      if (!keepRunning()) return;
     }
   }
   if (mode == 2 && busy) {
@@ -227,11 +227,13 @@ void StreamingEngine::sweep() {
 
 int32_t StreamingEngine::run() {
   alive = true;
-  while (restartRequested) {
-    applyPacingMode();
+  // A stop or a restart request may come at any moment, also between the tests below, so the
+  // sweep loop tests both itself instead of trusting `running` alone.
+  while (restartRequested && !stopping) {
     restartRequested = false;
+    applyPacingMode();
     running = true;
-    while (running) sweep();
+    while (keepRunning()) sweep();
   }
   alive = false;
   running = false;
@@ -246,11 +248,13 @@ void StreamingEngine::startWorker() {
 }
 
 void StreamingEngine::start() {
+  stopping = false;
   restartRequested = true;
   startWorker();
 }
 
 void StreamingEngine::stop() {
+  stopping = true;
   restartRequested = false;
   running = false;
   if (worker && worker->isStarted()) {

@@ -184,6 +184,7 @@ class StreamingEngine : public VstPlugObject {
   void sweep();
   void recomputeBufferFrames();
   void sleepUnlessStopping(int32_t milliseconds);
+  bool keepRunning() const { return running && !stopping && !restartRequested; }
 
   std::optional<Worker> worker;
   double bufferSeconds;
@@ -216,5 +217,8 @@ class StreamingEngine : public VstPlugObject {
   bool streamingEnabled;
   SharedValue<bool> restartRequested{false};
   SharedValue<bool> running{false};
+  // Set by stop, cleared by start; the worker never clears it, so a stop cannot be undone by
+  // the worker's own "running" store of a restart it was just beginning.
+  SharedValue<bool> stopping{false};
   SharedValue<bool> alive{false};
 };

@@ -15,6 +15,7 @@
 #include "engine/model/Zone.h"
 #include "engine/model/VoiceGroupRecord.h"
 #include "platform/system/AudioBlockScope.h"
+#include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -371,7 +372,7 @@ bool useCommaLocale() {
 }
 
 TEST(ZoneParameterParse, DecimalPointIsIndependentOfTheUserLocale) {
-  if (!useCommaLocale()) GTEST_SKIP() << "localedef could not build a comma-decimal locale";
+  VARNIX_REQUIRE(useCommaLocale(), "localedef could not build a comma-decimal locale");
   char check[16];
   std::snprintf(check, sizeof check, "%.1f", 0.5);
   float out = 0.0f;

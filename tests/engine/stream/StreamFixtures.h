@@ -14,14 +14,11 @@
 #include "engine/stream/SampleStream.h"
 #include "engine/stream/StreamingEngine.h"
 #include "support/VstPath.h"
+#include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
 namespace stream_fixtures {
 
-inline bool haveSox() {
-  static const bool found = std::system("command -v sox >/dev/null 2>&1") == 0;
-  return found;
-}
 
 // The stored integer of one sample: distinct over 65536 frames, both signs.
 inline int32_t patternValue(int64_t frame, int32_t channel, int32_t bits) {
@@ -38,7 +35,7 @@ inline float expectedSample(int64_t frame, int32_t channel, int32_t bits) {
 // wrap it as a WAV file. Empty when sox is missing or fails.
 inline std::string makeWav(const std::string& folder, const std::string& name, int64_t frames, int32_t channels,
                            int32_t bits = 16) {
-  if (!haveSox()) return {};
+  if (!testing_support::haveTool("sox")) return {};
   const std::string raw = folder + "/" + name + ".raw";
   const std::string wav = folder + "/" + name + ".wav";
   std::FILE* out = std::fopen(raw.c_str(), "wb");
@@ -60,8 +57,7 @@ inline std::string makeWav(const std::string& folder, const std::string& name, i
   return wav;
 }
 
-#define REQUIRE_SOX() \
-  if (!stream_fixtures::haveSox()) GTEST_SKIP() << "sox is not installed; the sample fixtures need it"
+#define REQUIRE_SOX() VARNIX_REQUIRE_TOOL("sox")
 
 // The worker is stopped so a test drives the fills itself, one call at a time.
 struct ManualEngine {
