@@ -1,3 +1,4 @@
+// MidiProcessor: the byte parser, notes, pedals and controllers, voice allocation and the per-block voice walk.
 #include "plugin/MidiProcessor.h"
 
 #include <cmath>

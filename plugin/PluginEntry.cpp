@@ -1,3 +1,4 @@
+// PluginEntry: the entry's steps, the edition configuration and the library's start and end.
 #include "plugin/PluginEntry.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// VoiceBase: the voice interface's defaults, the shared noise table and the pan gains.
 #include "plugin/VoiceBase.h"
 
 #include <algorithm>

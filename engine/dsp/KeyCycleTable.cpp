@@ -1,3 +1,4 @@
+// KeyCycleTable: cycle selection by switch keys, key mapping through the cycle, and the binary record.
 #include "engine/dsp/KeyCycleTable.h"
 
 #include "support/VstFileStream.h"

@@ -1,3 +1,4 @@
+// MultiModeFilter: coefficients and their smoothing, and the frame and block routines of each response.
 #include "engine/dsp/MultiModeFilter.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// MultiPointEnvelope: point editing and the preset and binary forms; the generator's segments, loops and release.
 #include "engine/dsp/MultiPointEnvelope.h"
 
 #include <cmath>

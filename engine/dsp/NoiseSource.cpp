@@ -1,3 +1,4 @@
+// NoiseSource: the voice's walk through the shared noise table.
 #include "engine/dsp/NoiseSource.h"
 
 #include <cstring>

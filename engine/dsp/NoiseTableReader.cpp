@@ -1,3 +1,4 @@
+// NoiseTableReader: which shared table the back-and-forth reader walks.
 #include "engine/dsp/NoiseTableReader.h"
 
 #include "engine/dsp/NoiseTables.h"

@@ -1,3 +1,4 @@
+// NoiseTables: the process-wide noise tables, built once from their own generator.
 #include "engine/dsp/NoiseTables.h"
 
 #include "platform/system/Random15.h"

@@ -1,3 +1,4 @@
+// PitchTables: the two process-wide 2^x tables, built once.
 #include "engine/dsp/PitchTables.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// PresetItem: the number texts the preset items read and write, independent of the user locale.
 #include "engine/dsp/PresetItem.h"
 
 #include <charconv>

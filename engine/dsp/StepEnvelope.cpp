@@ -1,3 +1,4 @@
+// StepEnvelope: levels and the preset and binary forms; the generator's steps, rate and glide.
 #include "engine/dsp/StepEnvelope.h"
 
 #include <cmath>

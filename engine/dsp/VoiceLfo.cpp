@@ -1,3 +1,4 @@
+// VoiceLfo: free and tempo-locked rates, the fades and the walk through the wave table.
 #include "engine/dsp/VoiceLfo.h"
 
 #include "engine/dsp/LfoWaveTables.h"

@@ -1,3 +1,4 @@
+// SampleStream: play range and preload blocks, loops and crossfades, reverse play, and the handles voices open.
 #include "engine/stream/SampleStream.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// StreamBufferCache: the ring-buffer pool and the shared preload blocks within their budget.
 #include "engine/stream/StreamBufferCache.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// StreamingEngine: slots and handles, the worker's sweeps and pacing, and the settings that remake the pool.
 #include "engine/stream/StreamingEngine.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Shell: standard folders, the trash, shortcuts, programs and mount tables on Linux.
 #include "platform/shell/Shell.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The floor conversion, the denormal guard and the 15-bit generator.
 #include <gtest/gtest.h>
 
 #include <cfloat>

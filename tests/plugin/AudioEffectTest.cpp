@@ -1,3 +1,4 @@
+// The VST 2.4 layer: the record, the dispatcher's opcodes, host calls, process callbacks and the text tools.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 

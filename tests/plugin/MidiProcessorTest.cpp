@@ -1,3 +1,4 @@
+// The MIDI intake: parsing, note timing within blocks, pedals, mono play, curves and voice stealing.
 #include <gtest/gtest.h>
 
 #include <algorithm>

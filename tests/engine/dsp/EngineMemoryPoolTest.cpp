@@ -1,3 +1,4 @@
+// The engine memory pool: block headers, page touching, counts, exhaustion and low memory.
 #include <gtest/gtest.h>
 
 #include <cstdint>

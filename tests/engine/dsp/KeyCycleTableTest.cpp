@@ -1,3 +1,4 @@
+// Key cycles: switch keys, mapping through a cycle and the binary record.
 #include <gtest/gtest.h>
 
 #include "engine/dsp/KeyCycleTable.h"

@@ -1,3 +1,4 @@
+// The multi-mode filter against its difference equations: coefficients, responses, limits and blocks.
 #include <gtest/gtest.h>
 
 #include <cmath>

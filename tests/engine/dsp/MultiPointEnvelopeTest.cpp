@@ -1,3 +1,4 @@
+// Multi-point envelopes and their generator: editing, shapes, segment timing, loops, release and scales.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,3 +1,4 @@
+// The shared noise tables, their readers and the pitch tables.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The preset file forms of the envelopes and step envelopes.
 #include <gtest/gtest.h>
 
 #include <clocale>

@@ -1,3 +1,4 @@
+// Step envelopes and their generator: step lengths, glide, block continuity and the binary record.
 #include <gtest/gtest.h>
 
 #include <vector>

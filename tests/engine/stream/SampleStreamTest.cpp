@@ -1,3 +1,4 @@
+// Sample streams: preload, bit-exact reads from RAM and streamed buffers, loops, reverse play and handles.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The stream buffer pool and the shared preload blocks with their budget.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The streaming engine: pool size, slots, handles, pacing, stop, the worker and concurrent playing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
