@@ -31,10 +31,16 @@ void allocateArrayInsideANestedBlock() {
   kept = new (std::nothrow) float[64];
 }
 
+// Frees what the test allocated before, so no compiler can pair the two and drop both.
 void freeInsideABlock() {
-  Payload* payload = new Payload;
+  Payload* payload = static_cast<Payload*>(kept);
   sys::AudioBlockScope block;
   delete payload;
+}
+
+void allocateAndFree() {
+  kept = new Payload;
+  delete static_cast<Payload*>(kept);
 }
 
 }  // namespace
@@ -45,6 +51,7 @@ TEST(AllocationTrap, CatchesEveryFormOfAllocationAndReleaseInsideABlock) {
   delete static_cast<Payload*>(kept);
   EXPECT_NONFATAL_FAILURE(allocateArrayInsideANestedBlock(), "operator new[] inside an audio block");
   delete[] static_cast<float*>(kept);
+  kept = new Payload;
   EXPECT_NONFATAL_FAILURE(freeInsideABlock(), "operator delete inside an audio block");
   EXPECT_EQ(testing_support::allocationTrapHits(), before + 3);
   EXPECT_FALSE(sys::inAudioBlock());
@@ -55,7 +62,7 @@ TEST(AllocationTrap, OnlyTheThreadInsideABlockIsTrapped) {
   std::atomic<int> stage{0};
   std::thread other([&] {
     while (stage.load() != 1) std::this_thread::yield();
-    delete new Payload;
+    allocateAndFree();
     stage.store(2);
   });
   {
@@ -69,6 +76,6 @@ TEST(AllocationTrap, OnlyTheThreadInsideABlockIsTrapped) {
   EXPECT_EQ(stage.load(), 2);
   EXPECT_EQ(testing_support::allocationTrapHits(), before);
   // After the block this thread allocates freely again.
-  delete new Payload;
+  allocateAndFree();
   EXPECT_EQ(testing_support::allocationTrapHits(), before);
 }
