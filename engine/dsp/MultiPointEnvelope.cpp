@@ -113,7 +113,7 @@ double MultiPointEnvelope::durationUpTo(int32_t n) const noexcept {
   return sum;
 }
 
-void MultiPointEnvelope::copyFrom(const MultiPointEnvelope& other) {
+void MultiPointEnvelope::copyFrom(const MultiPointEnvelope& other) noexcept {
   std::memcpy(points, other.points, sizeof points);
   count = other.count < capacity ? other.count : capacity;
   sustainIndex = other.sustainIndex;
@@ -123,7 +123,7 @@ void MultiPointEnvelope::copyFrom(const MultiPointEnvelope& other) {
   update();
 }
 
-void MultiPointEnvelope::copyCurvesFrom(const MultiPointEnvelope& other) {
+void MultiPointEnvelope::copyCurvesFrom(const MultiPointEnvelope& other) noexcept {
   if (other.count != count) {
     copyFrom(other);
     return;
@@ -322,7 +322,7 @@ double MultiPointEnvelopeGenerator::scaledLength(double duration, int32_t index)
   return length;
 }
 
-void MultiPointEnvelopeGenerator::setEnvelope(const MultiPointEnvelope& model) {
+void MultiPointEnvelopeGenerator::setEnvelope(const MultiPointEnvelope& model) noexcept {
   envelope.copyFrom(model);
   envelope.clampIndexes();
   attackScale = 1.0f;
@@ -331,7 +331,7 @@ void MultiPointEnvelopeGenerator::setEnvelope(const MultiPointEnvelope& model) {
   holdState = false;
 }
 
-void MultiPointEnvelopeGenerator::copyStateFrom(const MultiPointEnvelopeGenerator& other) {
+void MultiPointEnvelopeGenerator::copyStateFrom(const MultiPointEnvelopeGenerator& other) noexcept {
   holdState = true;
   envelope.copyFrom(other.envelope);
   envelope.clampIndexes();

@@ -52,8 +52,8 @@ class MultiPointEnvelope : public PresetItem {
   virtual bool readBinary(VstFileStream& stream);
   virtual bool writeLegacyBinary(VstFileStream& stream) const;
   virtual bool readLegacyBinary(VstFileStream& stream);
-  virtual void copyFrom(const MultiPointEnvelope& other);
-  virtual void copyCurvesFrom(const MultiPointEnvelope& other);
+  virtual void copyFrom(const MultiPointEnvelope& other) noexcept;
+  virtual void copyCurvesFrom(const MultiPointEnvelope& other) noexcept;
   virtual void setSustainPoint(int32_t index) { sustainIndex = index; }
   virtual int16_t setLoopStart(int32_t value);
   virtual int16_t setLoopEnd(int32_t value);
@@ -114,8 +114,8 @@ class MultiPointEnvelopeGenerator {
   virtual bool process(float* buffer, int32_t count) noexcept;
   virtual bool isIdle() const noexcept { return state == Idle; }
 
-  void setEnvelope(const MultiPointEnvelope& model);
-  void copyStateFrom(const MultiPointEnvelopeGenerator& other);
+  void setEnvelope(const MultiPointEnvelope& model) noexcept;
+  void copyStateFrom(const MultiPointEnvelopeGenerator& other) noexcept;
   void setAttackScale(float x) noexcept { attackScale = x < 0.0f ? x + 1.0f : x; }
   void setReleaseScale(float x) noexcept;
   double remainingTime() const noexcept;
@@ -126,11 +126,11 @@ class MultiPointEnvelopeGenerator {
   double timeUnit = 10.0;
   double tempo = 120.0;
 
-  double getPosition() const { return position; }
-  int32_t getSegment() const { return segment; }
-  float getAttackScale() const { return attackScale; }
-  float getReleaseScale() const { return releaseScale; }
-  const MultiPointEnvelope& getEnvelope() const { return envelope; }
+  double getPosition() const noexcept { return position; }
+  int32_t getSegment() const noexcept { return segment; }
+  float getAttackScale() const noexcept { return attackScale; }
+  float getReleaseScale() const noexcept { return releaseScale; }
+  const MultiPointEnvelope& getEnvelope() const noexcept { return envelope; }
 
  private:
   double unscaledLength(double duration) const noexcept;

@@ -17,11 +17,11 @@ StepEnvelope::StepEnvelope(int32_t count, uint32_t flagWord) : stepCount(2), fla
 
 void StepEnvelope::setStepCount(int32_t value) { stepCount = value < 2 ? 2 : (value > kMaxSteps ? kMaxSteps : value); }
 
-double* StepEnvelope::getLevel(int32_t index) {
+double* StepEnvelope::getLevel(int32_t index) noexcept {
   return (index >= 0 && index < stepCount) ? &levels[index] : nullptr;
 }
 
-void StepEnvelope::copyFrom(const StepEnvelope& other) {
+void StepEnvelope::copyFrom(const StepEnvelope& other) noexcept {
   stepCount = other.stepCount;
   for (int32_t i = 0; i < kMaxSteps; ++i) levels[i] = other.levels[i];
   flags = other.flags;
@@ -110,7 +110,7 @@ StepEnvelopeGenerator::StepEnvelopeGenerator(const StepEnvelope* model, double r
   update();
 }
 
-void StepEnvelopeGenerator::setModel(const StepEnvelope* model) {
+void StepEnvelopeGenerator::setModel(const StepEnvelope* model) noexcept {
   if (model) copyFrom(*model);
   update();
 }

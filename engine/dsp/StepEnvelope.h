@@ -25,20 +25,20 @@ class StepEnvelope : public PresetItem {
   void setAbsolute(bool on) { flags = on ? (flags | kFlagAbsolute) : (flags & ~kFlagAbsolute); }
   void setSync(bool on) { flags = on ? (flags | kFlagSync) : (flags & ~kFlagSync); }
   void setTriplet(bool on) { flags = on ? (flags | kFlagSync | kFlagTriplet) : (flags & ~kFlagTriplet); }
-  bool isAbsolute() const { return (flags & kFlagAbsolute) != 0; }
-  bool isSync() const { return (flags & kFlagSync) != 0; }
-  bool isTriplet() const { return (flags & kFlagTriplet) != 0; }
-  double rateHz() const { return 0.01 + 29.99 * frequency; }
+  bool isAbsolute() const noexcept { return (flags & kFlagAbsolute) != 0; }
+  bool isSync() const noexcept { return (flags & kFlagSync) != 0; }
+  bool isTriplet() const noexcept { return (flags & kFlagTriplet) != 0; }
+  double rateHz() const noexcept { return 0.01 + 29.99 * frequency; }
   void setStepCount(int32_t value);
-  int32_t getStepCount() const { return stepCount; }
+  int32_t getStepCount() const noexcept { return stepCount; }
   void setDenominator(int32_t value) { denominator = value <= 0 ? 1 : value; }
   int32_t getDenominator() const { return denominator; }
   void setFrequency(double value) { frequency = value; }
   double getFrequency() const { return frequency; }
   uint32_t getFlags() const { return flags; }
   // The level's storage, or null outside 0..stepCount-1.
-  double* getLevel(int32_t index);
-  void copyFrom(const StepEnvelope& other);
+  double* getLevel(int32_t index) noexcept;
+  void copyFrom(const StepEnvelope& other) noexcept;
   bool writeBinary(VstFileStream& stream) const;
   // False on a short read or a stored step count outside 0..32 (the model is then unchanged).
   bool readBinary(VstFileStream& stream);
@@ -55,17 +55,17 @@ class StepEnvelopeGenerator : public StepEnvelope {
  public:
   StepEnvelopeGenerator(const StepEnvelope* model = nullptr, double sampleRate = 44100.0, double tempo = 120.0);
 
-  void setModel(const StepEnvelope* model);
+  void setModel(const StepEnvelope* model) noexcept;
   void resetPosition() noexcept { position = 0; }
   void setSampleRate(double rate) noexcept;
   void setTempo(double bpm) noexcept;
   void process(float* buffer, int32_t count) noexcept;
 
-  double getCycleLength() const { return cycleLength; }
-  int32_t getStepLength() const { return stepLength; }
-  float getGlideStep() const { return glideStep; }
-  float getCurrentValue() const { return currentValue; }
-  int32_t getPosition() const { return position; }
+  double getCycleLength() const noexcept { return cycleLength; }
+  int32_t getStepLength() const noexcept { return stepLength; }
+  float getGlideStep() const noexcept { return glideStep; }
+  float getCurrentValue() const noexcept { return currentValue; }
+  int32_t getPosition() const noexcept { return position; }
 
  private:
   void update() noexcept;
