@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/voice/SampleStream.h"
-#include "engine/voice/StreamingEngine.h"
+#include "engine/stream/SampleStream.h"
+#include "engine/stream/StreamingEngine.h"
 #include "support/VstPath.h"
 
 namespace {

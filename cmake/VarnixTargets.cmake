@@ -4,11 +4,22 @@
 # One static library per layout folder, from every .cpp in the folder.
 # Libraries are linked whole (see varnix_link_whole) because class-info records
 # register themselves from static initializers that nothing else references.
+# A folder of headers only (stand-ins so far) becomes an interface library, so
+# the folders above it can still say that they use it.
 function(varnix_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources AND NOT ARG_EXTRA_SOURCES)
-    message(STATUS "${target}: no sources yet, not built")
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT headers)
+      message(STATUS "${target}: no sources yet, not built")
+      return()
+    endif()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    if(ARG_DEPS)
+      target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    endif()
     return()
   endif()
   add_library(${target} STATIC ${sources} ${ARG_EXTRA_SOURCES})
@@ -27,7 +38,19 @@ function(varnix_link_whole target)
     return()
   endif()
   target_link_libraries(${target} PRIVATE ${ARGN})
-  list(JOIN ARGN "," libs)
+  # A header-only (interface) library has no archive to take whole, but naming it here
+  # keeps the libraries it brings in the one whole-archive run.
+  set(archives)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      get_target_property(kind ${lib} TYPE)
+      if(kind STREQUAL "INTERFACE_LIBRARY")
+        continue()
+      endif()
+    endif()
+    list(APPEND archives ${lib})
+  endforeach()
+  list(JOIN archives "," libs)
   set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,${libs}")
 endfunction()
 

@@ -1,5 +1,5 @@
-// Stand-in until the plug-in editor subsystem is built.
 // UPluginEditor: the framework side of a plug-in editor, which the host interface forwards to.
+// Stand-in until the plug-in editor subsystem is built.
 // It keeps its view rectangle and, while open, the frame window its views live in.
 #pragma once
 

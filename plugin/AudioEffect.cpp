@@ -1,21 +1,16 @@
+// AudioEffect: the host's callbacks into the plug-in object, the base dispatcher and the text helpers.
 #include "plugin/AudioEffect.h"
-
-#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "platform/system/AudioBlockScope.h"
+#include "platform/system/FloatMath.h"
 #include "plugin/HostText.h"
 
 namespace {
-constexpr unsigned int kFlushToZero = 0x8000;
-constexpr unsigned int kDenormalsAreZero = 0x0040;
-
 AudioEffect* objectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
 }  // namespace
-
-DenormalGuard::DenormalGuard() : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero); }
-DenormalGuard::~DenormalGuard() { _mm_setcsr(saved); }
 
 char* vst_strncpy(char* dst, const char* src, int32_t maxLen) {
   if (maxLen < 0) maxLen = 0;
@@ -81,34 +76,40 @@ intptr_t AudioEffect::dispatchEffClass(AEffect* e, int32_t opcode, int32_t index
   return effect->dispatcher(opcode, index, value, ptr, opt);
 }
 
-float AudioEffect::getParameterClass(AEffect* e, int32_t index) {
+// Hosts call the parameter entries on the audio thread too, so they keep its rules wherever they are called.
+float AudioEffect::getParameterClass(AEffect* e, int32_t index) noexcept {
   AudioEffect* effect = objectOf(e);
+  sys::AudioBlockScope block;
   return effect && index >= 0 ? effect->getParameter(index) : 0.0f;
 }
 
-void AudioEffect::setParameterClass(AEffect* e, int32_t index, float value) {
+void AudioEffect::setParameterClass(AEffect* e, int32_t index, float value) noexcept {
   AudioEffect* effect = objectOf(e);
+  sys::AudioBlockScope block;
   if (effect && index >= 0) effect->setParameter(index, value);
 }
 
-void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames) {
+void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames) noexcept {
   AudioEffect* effect = objectOf(e);
   if (!effect) return;
-  DenormalGuard guard;
+  ScopedDenormalGuard denormals;
+  sys::AudioBlockScope block;
   effect->process(inputs, outputs, sampleFrames);
 }
 
-void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames) {
+void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames) noexcept {
   AudioEffect* effect = objectOf(e);
   if (!effect) return;
-  DenormalGuard guard;
+  ScopedDenormalGuard denormals;
+  sys::AudioBlockScope block;
   effect->processReplacing(inputs, outputs, sampleFrames);
 }
 
-void AudioEffect::processClassDoubleReplacing(AEffect* e, double** inputs, double** outputs, int32_t sampleFrames) {
+void AudioEffect::processClassDoubleReplacing(AEffect* e, double** inputs, double** outputs, int32_t sampleFrames) noexcept {
   AudioEffect* effect = objectOf(e);
   if (!effect) return;
-  DenormalGuard guard;
+  ScopedDenormalGuard denormals;
+  sys::AudioBlockScope block;
   effect->processDoubleReplacing(inputs, outputs, sampleFrames);
 }
 

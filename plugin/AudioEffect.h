@@ -23,11 +23,11 @@ class AudioEffect {
   virtual void setSampleRate(float rate) { sampleRate = rate; }
   virtual void setBlockSize(int32_t size) { blockSize = size; }
 
-  virtual void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) = 0;
-  virtual void processDoubleReplacing(double**, double**, int32_t) {}
+  virtual void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept = 0;
+  virtual void processDoubleReplacing(double**, double**, int32_t) noexcept {}
 
-  virtual void setParameter(int32_t, float) {}
-  virtual float getParameter(int32_t) { return 0.0f; }
+  virtual void setParameter(int32_t, float) noexcept {}
+  virtual float getParameter(int32_t) noexcept { return 0.0f; }
   virtual void setParameterAutomated(int32_t index, float value);
 
   virtual int32_t getProgram() { return curProgram; }
@@ -63,7 +63,7 @@ class AudioEffect {
   virtual void float2string(float value, char* text, int32_t maxLen);
   virtual void int2string(int32_t value, char* text, int32_t maxLen);
 
-  virtual void process(float**, float**, int32_t) {}
+  virtual void process(float**, float**, int32_t) noexcept {}
   virtual float getVu() { return 0.0f; }
   virtual void hasVu(bool state) { setFlag(effFlagsHasVu, state); }
   virtual void hasClip(bool state) { setFlag(effFlagsHasClip, state); }
@@ -99,11 +99,11 @@ class AudioEffect {
 
  private:
   static intptr_t dispatchEffClass(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
-  static float getParameterClass(AEffect* e, int32_t index);
-  static void setParameterClass(AEffect* e, int32_t index, float value);
-  static void processClass(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames);
-  static void processClassReplacing(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames);
-  static void processClassDoubleReplacing(AEffect* e, double** inputs, double** outputs, int32_t sampleFrames);
+  static float getParameterClass(AEffect* e, int32_t index) noexcept;
+  static void setParameterClass(AEffect* e, int32_t index, float value) noexcept;
+  static void processClass(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames) noexcept;
+  static void processClassReplacing(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames) noexcept;
+  static void processClassDoubleReplacing(AEffect* e, double** inputs, double** outputs, int32_t sampleFrames) noexcept;
 };
 
 // Copies at most maxLen characters and always terminates at maxLen, so the
@@ -111,16 +111,3 @@ class AudioEffect {
 char* vst_strncpy(char* dst, const char* src, int32_t maxLen);
 // Appends so that the whole text stays within maxLen characters.
 char* vst_strncat(char* dst, const char* src, int32_t maxLen);
-
-// Sets flush-to-zero and denormals-are-zero for one audio block and restores
-// the caller's state afterwards.
-class DenormalGuard {
- public:
-  DenormalGuard();
-  ~DenormalGuard();
-  DenormalGuard(const DenormalGuard&) = delete;
-  DenormalGuard& operator=(const DenormalGuard&) = delete;
-
- private:
-  unsigned int saved;
-};

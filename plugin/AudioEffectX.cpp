@@ -1,8 +1,10 @@
+// AudioEffectX: the extended dispatcher's opcodes turned into the plug-in object's operations.
 #include "plugin/AudioEffectX.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/AudioBlockScope.h"
 #include "plugin/HostText.h"
 
 namespace {
@@ -22,8 +24,11 @@ void AudioEffectX::resume() {
 
 intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   switch (opcode) {
-    case effProcessEvents:
+    case effProcessEvents: {
+      // The host delivers a block's events on the audio thread, just before the block.
+      sys::AudioBlockScope block;
       return ptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
+    }
     case effCanBeAutomated:
       return index >= 0 ? flag(canParameterBeAutomated(index)) : 0;
     case effString2Parameter:

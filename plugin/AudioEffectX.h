@@ -38,7 +38,7 @@ class AudioEffectX : public AudioEffect {
   virtual VstTimeInfo* getTimeInfo(int32_t filter);
   virtual int32_t getCurrentProcessLevel();
   virtual int32_t getAutomationState();
-  virtual int32_t processEvents(VstEvents*) { return 0; }
+  virtual int32_t processEvents(VstEvents*) noexcept { return 0; }
   virtual int32_t startProcess() { return 0; }
   virtual int32_t stopProcess() { return 0; }
   virtual bool processVariableIo(VstVariableIo*) { return false; }

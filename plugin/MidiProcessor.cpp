@@ -1,3 +1,4 @@
+// MidiProcessor: the byte parser, notes, pedals and controllers, voice allocation and the per-block voice walk.
 #include "plugin/MidiProcessor.h"
 
 #include <cmath>
@@ -59,7 +60,7 @@ MidiProcessor::~MidiProcessor() {
   }
 }
 
-void MidiProcessor::linkAtHead(VoiceBase* voice) {
+void MidiProcessor::linkAtHead(VoiceBase* voice) noexcept {
   voice->previous = nullptr;
   voice->next = activeHead;
   if (activeHead)
@@ -69,7 +70,7 @@ void MidiProcessor::linkAtHead(VoiceBase* voice) {
   activeHead = voice;
 }
 
-void MidiProcessor::linkAtTail(VoiceBase* voice) {
+void MidiProcessor::linkAtTail(VoiceBase* voice) noexcept {
   voice->next = nullptr;
   voice->previous = activeTail;
   if (activeTail)
@@ -79,7 +80,7 @@ void MidiProcessor::linkAtTail(VoiceBase* voice) {
   activeTail = voice;
 }
 
-void MidiProcessor::unlink(VoiceBase* voice) {
+void MidiProcessor::unlink(VoiceBase* voice) noexcept {
   if (voice->previous)
     voice->previous->next = voice->next;
   else if (activeHead == voice)
@@ -91,7 +92,7 @@ void MidiProcessor::unlink(VoiceBase* voice) {
   voice->next = voice->previous = nullptr;
 }
 
-void MidiProcessor::addVoice(VoiceBase* voice) {
+void MidiProcessor::addVoice(VoiceBase* voice) noexcept {
   if (!voice) return;
   voice->plugin = plugin;
   voice->setOwner(this);
@@ -103,7 +104,7 @@ void MidiProcessor::addVoice(VoiceBase* voice) {
   ++voiceTotal;
 }
 
-void MidiProcessor::freeVoice(VoiceBase* voice) {
+void MidiProcessor::freeVoice(VoiceBase* voice) noexcept {
   if (!voice) return;
   voice->finishAndWait();
   voice->state = VoiceBase::kFree;
@@ -114,7 +115,7 @@ void MidiProcessor::freeVoice(VoiceBase* voice) {
   --activeCount;
 }
 
-void MidiProcessor::stopAllVoices() {
+void MidiProcessor::stopAllVoices() noexcept {
   VoiceBase* voice = activeHead;
   while (voice) {
     VoiceBase* following = voice->next;
@@ -123,13 +124,13 @@ void MidiProcessor::stopAllVoices() {
   }
 }
 
-bool MidiProcessor::takeControllerChanged() {
+bool MidiProcessor::takeControllerChanged() noexcept {
   bool changed = controllerChanged != 0;
   controllerChanged = 0;
   return changed;
 }
 
-VoiceBase* MidiProcessor::nextActiveVoice() {
+VoiceBase* MidiProcessor::nextActiveVoice() noexcept {
   int32_t n = 0;
   for (VoiceBase* voice = activeHead; voice; voice = voice->next) {
     if (voice->state != VoiceBase::kPlaying) continue;
@@ -141,11 +142,11 @@ VoiceBase* MidiProcessor::nextActiveVoice() {
   return nullptr;
 }
 
-int32_t MidiProcessor::getChannelProgram(int32_t channel) {
+int32_t MidiProcessor::getChannelProgram(int32_t channel) noexcept {
   return validChannel(channel) ? channelPrograms[channel] : 0;
 }
 
-void MidiProcessor::processEvents(VstEvents* events) {
+void MidiProcessor::processEvents(VstEvents* events) noexcept {
   applyPendingCurves();
   if (!events) return;
   // The host's pointer array runs past the record's declared two entries.
@@ -160,19 +161,19 @@ void MidiProcessor::processEvents(VstEvents* events) {
   }
 }
 
-void MidiProcessor::handleEvent(VstMidiEvent* event, int32_t status) {
+void MidiProcessor::handleEvent(VstMidiEvent* event, int32_t status) noexcept {
   parseByte(static_cast<uint8_t>(event->midiData[0]), event->deltaFrames);
   parseByte(static_cast<uint8_t>(event->midiData[1]), 0);
   if (status != 0xC0 && status != 0xD0) parseByte(static_cast<uint8_t>(event->midiData[2]), 0);
 }
 
-int32_t MidiProcessor::mapVelocity(int32_t channel, int32_t velocity) const {
+int32_t MidiProcessor::mapVelocity(int32_t channel, int32_t velocity) const noexcept {
   int32_t v = velocityCurves[channel][velocity & 0x7F];
   if (softPedalDown[channel] && softPedalEnabled[channel]) v = static_cast<int32_t>(v * softPedalFactor);
   return v;
 }
 
-void MidiProcessor::parseByte(uint8_t byte, int32_t offset) {
+void MidiProcessor::parseByte(uint8_t byte, int32_t offset) noexcept {
   if (byte >= 0x80) {
     runningStatus = byte >= 0xF0 ? 0xF0 : (byte & 0xF0);
     parserChannel = multiChannel ? (byte & 0x0F) : 0;
@@ -246,7 +247,7 @@ void MidiProcessor::parseByte(uint8_t byte, int32_t offset) {
   }
 }
 
-void MidiProcessor::noteOn(int32_t channel, int32_t key, int32_t velocity, int32_t offset) {
+void MidiProcessor::noteOn(int32_t channel, int32_t key, int32_t velocity, int32_t offset) noexcept {
   if (!validChannel(channel) || !validKey(key)) return;
   MonoStack& stack = monoStacks[channel];
   if (monoMode[channel] && stack.count < kMonoStackSize) {
@@ -257,7 +258,7 @@ void MidiProcessor::noteOn(int32_t channel, int32_t key, int32_t velocity, int32
   lastStarted = startVoice(channel, key, velocity, offset, true);
 }
 
-VoiceBase* MidiProcessor::startVoice(int32_t channel, int32_t key, int32_t velocity, int32_t offset, bool atHead) {
+VoiceBase* MidiProcessor::startVoice(int32_t channel, int32_t key, int32_t velocity, int32_t offset, bool atHead) noexcept {
   if (!validChannel(channel) || !validKey(key)) return nullptr;
   velocity = clamp7(velocity);
   heldKeys[channel].set(key);
@@ -292,14 +293,14 @@ VoiceBase* MidiProcessor::startVoice(int32_t channel, int32_t key, int32_t veloc
   return voice;
 }
 
-void MidiProcessor::releaseVoice(VoiceBase* voice) {
+void MidiProcessor::releaseVoice(VoiceBase* voice) noexcept {
   if (voice->release(0.0))
     voice->released = 1;
   else
     freeVoice(voice);
 }
 
-VoiceBase* MidiProcessor::chooseVoiceToSteal() {
+VoiceBase* MidiProcessor::chooseVoiceToSteal() noexcept {
   VoiceBase* chosen = nullptr;
   if (stealMode == 1) {
     double threshold = activeTail ? activeTail->level : 100000.0;
@@ -346,7 +347,7 @@ VoiceBase* MidiProcessor::chooseVoiceToSteal() {
   return chosen;
 }
 
-VoiceBase* MidiProcessor::allocateVoice(int32_t channel, int32_t key, bool atHead) {
+VoiceBase* MidiProcessor::allocateVoice(int32_t channel, int32_t key, bool atHead) noexcept {
   VoiceBase* voice = activeHead;
   while (voice) {
     VoiceBase* following = voice->next;
@@ -399,7 +400,7 @@ VoiceBase* MidiProcessor::allocateVoice(int32_t channel, int32_t key, bool atHea
   return voice;
 }
 
-void MidiProcessor::noteOff(int32_t channel, int32_t key, int32_t offset, bool allMatching) {
+void MidiProcessor::noteOff(int32_t channel, int32_t key, int32_t offset, bool allMatching) noexcept {
   if (!validChannel(channel) || !validKey(key)) return;
   VoiceBase* voice = activeTail;
   while (voice) {
@@ -454,7 +455,7 @@ void MidiProcessor::noteOff(int32_t channel, int32_t key, int32_t offset, bool a
   heldKeys[channel].clear(key);
 }
 
-void MidiProcessor::allNotesOff() {
+void MidiProcessor::allNotesOff() noexcept {
   for (int32_t c = 0; c < kChannels; ++c) {
     monoStacks[c].count = 0;
     sustainDown[c] = 0;
@@ -473,7 +474,7 @@ void MidiProcessor::allNotesOff() {
   }
 }
 
-void MidiProcessor::channelNotesOff(int32_t channel, bool immediately) {
+void MidiProcessor::channelNotesOff(int32_t channel, bool immediately) noexcept {
   if (!validChannel(channel)) return;
   sustainDown[channel] = 0;
   VoiceBase* voice = activeHead;
@@ -492,7 +493,7 @@ void MidiProcessor::channelNotesOff(int32_t channel, bool immediately) {
   }
 }
 
-void MidiProcessor::sustainPedal(int32_t channel, int32_t value, int32_t offset) {
+void MidiProcessor::sustainPedal(int32_t channel, int32_t value, int32_t offset) noexcept {
   if (!validChannel(channel)) return;
   sustainDown[channel] = value >= 64 ? 1 : 0;
   if (!sustainEnabled[channel] || sustainDown[channel]) return;
@@ -508,7 +509,7 @@ void MidiProcessor::sustainPedal(int32_t channel, int32_t value, int32_t offset)
   }
 }
 
-void MidiProcessor::sostenutoPedal(int32_t channel, int32_t value, int32_t offset) {
+void MidiProcessor::sostenutoPedal(int32_t channel, int32_t value, int32_t offset) noexcept {
   if (!validChannel(channel)) return;
   bool down = value >= 64;
   sostenutoDown[channel] = down ? 1 : 0;
@@ -533,15 +534,15 @@ void MidiProcessor::sostenutoPedal(int32_t channel, int32_t value, int32_t offse
   }
 }
 
-void MidiProcessor::softPedal(int32_t channel, int32_t value, int32_t) {
+void MidiProcessor::softPedal(int32_t channel, int32_t value, int32_t) noexcept {
   if (validChannel(channel)) softPedalDown[channel] = value >= 64 ? 1 : 0;
 }
 
-void MidiProcessor::portamentoSwitch(int32_t channel, int32_t value, int32_t) {
+void MidiProcessor::portamentoSwitch(int32_t channel, int32_t value, int32_t) noexcept {
   if (validChannel(channel)) portamentoOn[channel] = value >= 64 ? 1 : 0;
 }
 
-void MidiProcessor::pitchBend(int32_t channel, int32_t low, int32_t high) {
+void MidiProcessor::pitchBend(int32_t channel, int32_t low, int32_t high) noexcept {
   if (!validChannel(channel)) return;
   double value = (((high & 0x7F) * 128) | (low & 0x7F)) / 8192.0 - 1.0;
   channelPitchBends[channel] = value;
@@ -552,7 +553,7 @@ void MidiProcessor::pitchBend(int32_t channel, int32_t low, int32_t high) {
   }
 }
 
-void MidiProcessor::modWheel(int32_t channel, int32_t value) {
+void MidiProcessor::modWheel(int32_t channel, int32_t value) noexcept {
   if (!validChannel(channel)) return;
   double wheel = linearTable[clamp7(value)];
   channelModWheels[channel] = wheel;
@@ -563,7 +564,7 @@ void MidiProcessor::modWheel(int32_t channel, int32_t value) {
   }
 }
 
-void MidiProcessor::channelVolume(int32_t channel, int32_t value) {
+void MidiProcessor::channelVolume(int32_t channel, int32_t value) noexcept {
   if (!validChannel(channel)) return;
   double volume = volumeCurve[clamp7(value)];
   channelVolumes[channel] = volume;
@@ -573,7 +574,7 @@ void MidiProcessor::channelVolume(int32_t channel, int32_t value) {
   controllerChanged = 1;
 }
 
-void MidiProcessor::channelPan(int32_t channel, int32_t value) {
+void MidiProcessor::channelPan(int32_t channel, int32_t value) noexcept {
   if (!validChannel(channel)) return;
   double pan = linearTable[clamp7(value)];
   channelPans[channel] = pan;
@@ -583,7 +584,7 @@ void MidiProcessor::channelPan(int32_t channel, int32_t value) {
   controllerChanged = 1;
 }
 
-void MidiProcessor::programChange(int32_t channel, int32_t program) {
+void MidiProcessor::programChange(int32_t channel, int32_t program) noexcept {
   if (!validChannel(channel)) return;
   channelPrograms[channel] = static_cast<uint16_t>(clamp7(program));
   lastProgram = clamp7(program);
@@ -591,14 +592,14 @@ void MidiProcessor::programChange(int32_t channel, int32_t program) {
   programChangeMask |= uint32_t{1} << channel;
 }
 
-void MidiProcessor::channelPressure(int32_t channel, int32_t value) {
+void MidiProcessor::channelPressure(int32_t channel, int32_t value) noexcept {
   if (!validChannel(channel)) return;
   double pressure = linearTable[clamp7(value)];
   for (VoiceBase* v = activeHead; v; v = v->next)
     if (v->state == VoiceBase::kPlaying && v->channel == channel) v->setChannelPressure(pressure);
 }
 
-void MidiProcessor::controller(int32_t channel, int32_t number, int32_t value, int32_t) {
+void MidiProcessor::controller(int32_t channel, int32_t number, int32_t value, int32_t) noexcept {
   if (!validChannel(channel) || number < 0 || number > 127) return;
   controllerValues[channel][number] = static_cast<uint8_t>(clamp7(value));
   if (number == 121) {
@@ -618,14 +619,14 @@ void MidiProcessor::controller(int32_t channel, int32_t number, int32_t value, i
     if (v->state == VoiceBase::kPlaying && v->channel == channel) v->setController(number, value);
 }
 
-void MidiProcessor::setMonoMode(int32_t channel, bool on) {
+void MidiProcessor::setMonoMode(int32_t channel, bool on) noexcept {
   if (!validChannel(channel)) return;
   uint8_t mode = on ? 1 : 0;
   if (monoMode[channel] != mode) monoStacks[channel].count = 0;
   monoMode[channel] = mode;
 }
 
-void MidiProcessor::buildVelocityCurve(uint8_t* curve, int32_t type, const uint8_t* table) {
+void MidiProcessor::buildVelocityCurve(uint8_t* curve, int32_t type, const uint8_t* table) noexcept {
   for (int32_t n = 0; n < 128; ++n) {
     switch (type) {
       case 0: curve[n] = static_cast<uint8_t>(n); break;
@@ -640,7 +641,7 @@ void MidiProcessor::buildVelocityCurve(uint8_t* curve, int32_t type, const uint8
   }
 }
 
-void MidiProcessor::setVelocityCurve(int32_t channel, int32_t type, const uint8_t* table) {
+void MidiProcessor::setVelocityCurve(int32_t channel, int32_t type, const uint8_t* table) noexcept {
   if (!validChannel(channel)) return;
   VelocityRequest& request = velocityRequests[channel];
   for (;;) {
@@ -659,9 +660,9 @@ void MidiProcessor::setVelocityCurve(int32_t channel, int32_t type, const uint8_
   request.state.store(2, std::memory_order_release);
 }
 
-void MidiProcessor::setVolumeCurve(int32_t type) { pendingVolumeCurve.store(type, std::memory_order_release); }
+void MidiProcessor::setVolumeCurve(int32_t type) noexcept { pendingVolumeCurve.store(type, std::memory_order_release); }
 
-void MidiProcessor::applyPendingCurves() {
+void MidiProcessor::applyPendingCurves() noexcept {
   for (int32_t c = 0; c < kChannels; ++c) {
     VelocityRequest& request = velocityRequests[c];
     int32_t expected = 2;
@@ -674,7 +675,7 @@ void MidiProcessor::applyPendingCurves() {
   if (type != kNoVolumeRequest) applyVolumeCurve(type);
 }
 
-void MidiProcessor::applyVolumeCurve(int32_t type) {
+void MidiProcessor::applyVolumeCurve(int32_t type) noexcept {
   int32_t positions[kChannels];
   for (int32_t c = 0; c < kChannels; ++c) {
     int32_t n = 0;
@@ -689,7 +690,7 @@ void MidiProcessor::applyVolumeCurve(int32_t type) {
   for (int32_t c = 0; c < kChannels; ++c) channelVolume(c, positions[c]);
 }
 
-void MidiProcessor::processReplacing(float** inputs, float** outputs, int32_t frames) {
+void MidiProcessor::processReplacing(float** inputs, float** outputs, int32_t frames) noexcept {
   int32_t outputsCount = plugin ? plugin->getAeffect()->numOutputs : 0;
   if (outputs && frames > 0) {
     for (int32_t i = 0; i < outputsCount && i < kMaxPins; ++i)
@@ -698,7 +699,7 @@ void MidiProcessor::processReplacing(float** inputs, float** outputs, int32_t fr
   process(inputs, outputs, frames);
 }
 
-void MidiProcessor::process(float** inputs, float** outputs, int32_t frames) {
+void MidiProcessor::process(float** inputs, float** outputs, int32_t frames) noexcept {
   applyPendingCurves();
   if (frames < 0) frames = 0;
   sampleClock = static_cast<int32_t>(static_cast<uint32_t>(sampleClock) + static_cast<uint32_t>(frames));  // wraps after hours

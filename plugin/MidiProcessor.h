@@ -23,47 +23,47 @@ class MidiProcessor {
   MidiProcessor(const MidiProcessor&) = delete;
   MidiProcessor& operator=(const MidiProcessor&) = delete;
 
-  virtual void setVoiceLimit(int32_t limit) { voiceLimit = limit; }
-  virtual int32_t getVoiceLimit() { return voiceLimit; }
-  virtual void stopAllVoices();
-  virtual bool takeControllerChanged();
-  virtual void addVoice(VoiceBase* voice);
-  virtual void processEvents(VstEvents* events);
-  virtual void process(float** inputs, float** outputs, int32_t frames);
-  virtual void processReplacing(float** inputs, float** outputs, int32_t frames);
-  virtual void resetVoiceCursor() { voiceCursor = 0; }
-  virtual VoiceBase* nextActiveVoice();
-  virtual int32_t getChannelProgram(int32_t channel);
-  virtual void handleEvent(VstMidiEvent* event, int32_t status);
-  virtual void parseByte(uint8_t byte, int32_t offset);
-  virtual void noteOn(int32_t channel, int32_t key, int32_t velocity, int32_t offset);
-  virtual VoiceBase* startVoice(int32_t channel, int32_t key, int32_t velocity, int32_t offset, bool atHead);
-  virtual void noteOff(int32_t channel, int32_t key, int32_t offset, bool allMatching);
-  virtual void allNotesOff();
-  virtual void channelNotesOff(int32_t channel, bool immediately);
-  virtual void pitchBend(int32_t channel, int32_t low, int32_t high);
-  virtual void modWheel(int32_t channel, int32_t value);
-  virtual void channelVolume(int32_t channel, int32_t value);
-  virtual void channelPan(int32_t channel, int32_t value);
-  virtual void programChange(int32_t channel, int32_t program);
-  virtual void sustainPedal(int32_t channel, int32_t value, int32_t offset);
-  virtual void sostenutoPedal(int32_t channel, int32_t value, int32_t offset);
-  virtual void softPedal(int32_t channel, int32_t value, int32_t offset);
-  virtual void portamentoSwitch(int32_t channel, int32_t value, int32_t offset);
-  virtual void controller(int32_t channel, int32_t number, int32_t value, int32_t offset);
-  virtual void channelPressure(int32_t channel, int32_t value);
-  virtual VoiceBase* allocateVoice(int32_t channel, int32_t key, bool atHead);
-  virtual void freeVoice(VoiceBase* voice);
-  virtual void setMonoMode(int32_t channel, bool on);
-  virtual void setReleaseVelocity(double velocity) { releaseVelocity = velocity; }
+  virtual void setVoiceLimit(int32_t limit) noexcept { voiceLimit = limit; }
+  virtual int32_t getVoiceLimit() noexcept { return voiceLimit; }
+  virtual void stopAllVoices() noexcept;
+  virtual bool takeControllerChanged() noexcept;
+  virtual void addVoice(VoiceBase* voice) noexcept;
+  virtual void processEvents(VstEvents* events) noexcept;
+  virtual void process(float** inputs, float** outputs, int32_t frames) noexcept;
+  virtual void processReplacing(float** inputs, float** outputs, int32_t frames) noexcept;
+  virtual void resetVoiceCursor() noexcept { voiceCursor = 0; }
+  virtual VoiceBase* nextActiveVoice() noexcept;
+  virtual int32_t getChannelProgram(int32_t channel) noexcept;
+  virtual void handleEvent(VstMidiEvent* event, int32_t status) noexcept;
+  virtual void parseByte(uint8_t byte, int32_t offset) noexcept;
+  virtual void noteOn(int32_t channel, int32_t key, int32_t velocity, int32_t offset) noexcept;
+  virtual VoiceBase* startVoice(int32_t channel, int32_t key, int32_t velocity, int32_t offset, bool atHead) noexcept;
+  virtual void noteOff(int32_t channel, int32_t key, int32_t offset, bool allMatching) noexcept;
+  virtual void allNotesOff() noexcept;
+  virtual void channelNotesOff(int32_t channel, bool immediately) noexcept;
+  virtual void pitchBend(int32_t channel, int32_t low, int32_t high) noexcept;
+  virtual void modWheel(int32_t channel, int32_t value) noexcept;
+  virtual void channelVolume(int32_t channel, int32_t value) noexcept;
+  virtual void channelPan(int32_t channel, int32_t value) noexcept;
+  virtual void programChange(int32_t channel, int32_t program) noexcept;
+  virtual void sustainPedal(int32_t channel, int32_t value, int32_t offset) noexcept;
+  virtual void sostenutoPedal(int32_t channel, int32_t value, int32_t offset) noexcept;
+  virtual void softPedal(int32_t channel, int32_t value, int32_t offset) noexcept;
+  virtual void portamentoSwitch(int32_t channel, int32_t value, int32_t offset) noexcept;
+  virtual void controller(int32_t channel, int32_t number, int32_t value, int32_t offset) noexcept;
+  virtual void channelPressure(int32_t channel, int32_t value) noexcept;
+  virtual VoiceBase* allocateVoice(int32_t channel, int32_t key, bool atHead) noexcept;
+  virtual void freeVoice(VoiceBase* voice) noexcept;
+  virtual void setMonoMode(int32_t channel, bool on) noexcept;
+  virtual void setReleaseVelocity(double velocity) noexcept { releaseVelocity = velocity; }
 
   // May be called from the user-interface thread: the request is taken over
   // by the audio thread at the start of its next processEvents or process.
-  void setVelocityCurve(int32_t channel, int32_t type, const uint8_t* table);
-  void setVolumeCurve(int32_t type);
+  void setVelocityCurve(int32_t channel, int32_t type, const uint8_t* table) noexcept;
+  void setVolumeCurve(int32_t type) noexcept;
   // Applies waiting curve requests; the audio thread calls it (before the
   // audio runs, anyone may).
-  void applyPendingCurves();
+  void applyPendingCurves() noexcept;
 
   struct MonoStack {
     uint8_t count = 0;
@@ -72,10 +72,10 @@ class MidiProcessor {
 
   struct KeyMask {
     uint64_t bits[2] = {0, 0};
-    void set(int32_t key) { bits[key >> 6] |= uint64_t{1} << (key & 63); }
-    void clear(int32_t key) { bits[key >> 6] &= ~(uint64_t{1} << (key & 63)); }
-    bool test(int32_t key) const { return (bits[key >> 6] >> (key & 63)) & 1; }
-    void clearAll() { bits[0] = bits[1] = 0; }
+    void set(int32_t key) noexcept { bits[key >> 6] |= uint64_t{1} << (key & 63); }
+    void clear(int32_t key) noexcept { bits[key >> 6] &= ~(uint64_t{1} << (key & 63)); }
+    bool test(int32_t key) const noexcept { return (bits[key >> 6] >> (key & 63)) & 1; }
+    void clearAll() noexcept { bits[0] = bits[1] = 0; }
   };
 
   double channelVolumes[kChannels];
@@ -141,14 +141,14 @@ class MidiProcessor {
   uint16_t hasFirstDataByte = 0;
 
  protected:
-  void linkAtHead(VoiceBase* voice);
-  void linkAtTail(VoiceBase* voice);
-  void unlink(VoiceBase* voice);
-  void releaseVoice(VoiceBase* voice);
-  VoiceBase* chooseVoiceToSteal();
-  int32_t mapVelocity(int32_t channel, int32_t velocity) const;
-  void applyVolumeCurve(int32_t type);
-  static void buildVelocityCurve(uint8_t* curve, int32_t type, const uint8_t* table);
+  void linkAtHead(VoiceBase* voice) noexcept;
+  void linkAtTail(VoiceBase* voice) noexcept;
+  void unlink(VoiceBase* voice) noexcept;
+  void releaseVoice(VoiceBase* voice) noexcept;
+  VoiceBase* chooseVoiceToSteal() noexcept;
+  int32_t mapVelocity(int32_t channel, int32_t velocity) const noexcept;
+  void applyVolumeCurve(int32_t type) noexcept;
+  static void buildVelocityCurve(uint8_t* curve, int32_t type, const uint8_t* table) noexcept;
 
  private:
   // Lock-free hand-over of curve requests: 0 idle, 1 being written, 2 ready,

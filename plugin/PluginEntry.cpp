@@ -1,9 +1,9 @@
+// PluginEntry: the entry's steps, the edition configuration and the library's start and end.
 #include "plugin/PluginEntry.h"
 
-#include <dlfcn.h>
-
-#include <cstring>
+#include <cstdio>
 #include <new>
+#include <string>
 
 #include "framework/core/FInitializer.h"
 #include "framework/persistence/FResourceArchive.h"
@@ -13,6 +13,7 @@
 #include "plugin/SamplerPlayerPlugin.h"
 #include "plugin/VSTPluginApplication.h"
 #include "plugin/VSTPluginInfo.h"
+#include "platform/system/ModulePath.h"
 
 namespace {
 // One copy per process; the host creates plug-in objects from one thread, so
@@ -28,7 +29,6 @@ struct LibraryState {
   const char* helpFileName = "VarnixPlayer_Manual.pdf";
   const char* contentSetName = "Noname";
   const char* skinDefine = "";
-  void* moduleHandle = nullptr;
   char modulePath[4096] = {};
   VSTPluginApplication* application = nullptr;
 };
@@ -43,13 +43,10 @@ VSTPluginInfo& editionInfo() {
   return info;
 }
 
-void storeModule(void* address) {
+void storeModule(const void* address) {
   LibraryState& lib = library();
-  Dl_info info{};
-  if (address && dladdr(address, &info) && info.dli_fname) {
-    lib.moduleHandle = info.dli_fbase;
-    std::strncpy(lib.modulePath, info.dli_fname, sizeof(lib.modulePath) - 1);
-  }
+  const std::string path = sys::moduleFilePath(address);
+  if (!path.empty()) std::snprintf(lib.modulePath, sizeof lib.modulePath, "%s", path.c_str());
 }
 
 bool readPluginInfo(VSTPluginInfo& info) {
@@ -79,7 +76,13 @@ AEffect* pluginEntry(audioMasterCallback audioMaster) {
 }
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
-  return new (std::nothrow) SamplerPlayerPlugin(audioMaster);
+  return new (std::nothrow) SamplerPlayerPlugin(audioMaster, libraryIdentity());
+}
+
+PluginIdentity libraryIdentity() {
+  initializeLibrary();
+  const LibraryState& lib = library();
+  return PluginIdentity{lib.uniqueId, lib.productName, effectName(), lib.application};
 }
 
 bool loadEditionConfiguration() {

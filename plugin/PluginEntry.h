@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "plugin/PluginIdentity.h"
 #include "plugin/VstTypes.h"
 
 class AudioEffect;
@@ -17,7 +18,10 @@ AEffect* pluginEntry(audioMasterCallback audioMaster);
 void attachModule(void* moduleAddress);
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster);
-// Once per process, from the constructor of the first plug-in object.
+// What a new instrument object carries; the first call initialises the library, so every maker
+// of instrument objects (the entry, the DXi server, the standalone host) asks here first.
+PluginIdentity libraryIdentity();
+// Once per process, before the first plug-in object is made.
 void initializeLibrary();
 // At unload. Without an initialised library it only clears the start-up and shut-down hook
 // lists; the class registry goes with the module (see the exports), never here, since programs

@@ -1,3 +1,4 @@
+// VSTPluginApplication: the process's application object and its list of live plug-in instances.
 #include "plugin/VSTPluginApplication.h"
 
 #include "plugin/AudioEffect.h"

@@ -1,3 +1,4 @@
+// VSTPluginEditor: the host's editor calls forwarded to the framework editor, and size changes sent back.
 #include "plugin/VSTPluginEditor.h"
 
 #include "framework/ui/windows/UWindow.h"

@@ -1,3 +1,4 @@
+// VSTPluginInfo: finding and reading "vstpluginfo.xml" and its attribute form.
 #include "plugin/VSTPluginInfo.h"
 
 #include <cstring>

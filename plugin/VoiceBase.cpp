@@ -1,3 +1,4 @@
+// VoiceBase: the voice interface's defaults, the shared noise table and the pan gains.
 #include "plugin/VoiceBase.h"
 
 #include <algorithm>
@@ -17,12 +18,12 @@ struct NoiseTable {
 };
 }  // namespace
 
-const double* VoiceBase::noiseTable() {
+const double* VoiceBase::noiseTable() noexcept {
   static const NoiseTable table;
   return table.values;
 }
 
-double VoiceBase::NoiseReader::next() {
+double VoiceBase::NoiseReader::next() noexcept {
   if (--index < 0) {
     index = kNoiseSize - 1;
     mirrored = !mirrored;
@@ -38,39 +39,39 @@ VoiceBase::VoiceBase(AudioEffectX* plugin, int32_t channel)
 
 VoiceBase::~VoiceBase() = default;
 
-void VoiceBase::render(float**, float**, int32_t, int32_t) {}
-bool VoiceBase::release(double) { return false; }
-bool VoiceBase::steal() { return false; }
-void VoiceBase::finishAndWait() {}
+void VoiceBase::render(float**, float**, int32_t, int32_t) noexcept {}
+bool VoiceBase::release(double) noexcept { return false; }
+bool VoiceBase::steal() noexcept { return false; }
+void VoiceBase::finishAndWait() noexcept {}
 
-void VoiceBase::start(int32_t, double) {
+void VoiceBase::start(int32_t, double) noexcept {
   if (!panEnabled) return;
   if (randomPan) noiseValue = noise.next();
   computeGains();
 }
 
-void VoiceBase::setVolume(double value) {
+void VoiceBase::setVolume(double value) noexcept {
   volume = value;
   if (panEnabled) computeGains();
 }
 
-void VoiceBase::setPan(double value) {
+void VoiceBase::setPan(double value) noexcept {
   pan = value;
   if (panEnabled) computeGains();
 }
 
-void VoiceBase::setPanRandomDepth(double depth) {
+void VoiceBase::setPanRandomDepth(double depth) noexcept {
   panRandomDepth = depth;
   if (panEnabled && randomPan) computeGains();
 }
 
-void VoiceBase::configurePan(bool enabled, bool scaleByVelocity, bool random) {
+void VoiceBase::configurePan(bool enabled, bool scaleByVelocity, bool random) noexcept {
   panEnabled = enabled ? 1 : 0;
   panScaledByVelocity = scaleByVelocity ? 1 : 0;
   randomPan = random ? 1 : 0;
 }
 
-void VoiceBase::computeGains() {
+void VoiceBase::computeGains() noexcept {
   double p = pan;
   if (randomPan && panRandomDepth >= 0.00001) p += noiseValue * panRandomDepth * std::min(p, 1.0 - p);
   double left = 1.0 - p;

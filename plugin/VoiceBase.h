@@ -12,25 +12,25 @@ class VoiceBase {
   VoiceBase(AudioEffectX* plugin, int32_t channel);
   virtual ~VoiceBase();
 
-  virtual void render(float** inputs, float** outputs, int32_t frames, int32_t offset);
-  virtual void setOwner(MidiProcessor* processor) { owner = processor; }
-  virtual void start(int32_t key, double velocityValue);
-  virtual bool release(double velocity);
-  virtual bool steal();
-  virtual void finishAndWait();
-  virtual void setVolume(double value);
-  virtual void setPan(double value);
-  virtual void setPitchBend(double) {}
-  virtual void setModWheel(double) {}
-  virtual void setController(int32_t, int32_t) {}
-  virtual void setChannelPressure(double) {}
-  virtual void setPanRandomDepth(double depth);
-  virtual void setReleased(bool state) { released = state ? 1 : 0; }
-  virtual void setSustained(bool state) { sustained = state ? 1 : 0; }
-  virtual void setStartOffset(int32_t frames) { startOffset = frames; }
-  virtual void setStopOffset(int32_t frames) { stopOffset = frames; }
+  virtual void render(float** inputs, float** outputs, int32_t frames, int32_t offset) noexcept;
+  virtual void setOwner(MidiProcessor* processor) noexcept { owner = processor; }
+  virtual void start(int32_t key, double velocityValue) noexcept;
+  virtual bool release(double velocity) noexcept;
+  virtual bool steal() noexcept;
+  virtual void finishAndWait() noexcept;
+  virtual void setVolume(double value) noexcept;
+  virtual void setPan(double value) noexcept;
+  virtual void setPitchBend(double) noexcept {}
+  virtual void setModWheel(double) noexcept {}
+  virtual void setController(int32_t, int32_t) noexcept {}
+  virtual void setChannelPressure(double) noexcept {}
+  virtual void setPanRandomDepth(double depth) noexcept;
+  virtual void setReleased(bool state) noexcept { released = state ? 1 : 0; }
+  virtual void setSustained(bool state) noexcept { sustained = state ? 1 : 0; }
+  virtual void setStartOffset(int32_t frames) noexcept { startOffset = frames; }
+  virtual void setStopOffset(int32_t frames) noexcept { stopOffset = frames; }
 
-  void configurePan(bool enabled, bool scaleByVelocity, bool random);
+  void configurePan(bool enabled, bool scaleByVelocity, bool random) noexcept;
 
   enum State : int32_t { kFree = 0, kPlaying = 1, kFinished = 2 };
 
@@ -52,10 +52,10 @@ class VoiceBase {
   struct NoiseReader {
     int32_t index = kNoiseSize;
     bool mirrored = false;
-    double next();
+    double next() noexcept;
   };
   static constexpr int32_t kNoiseSize = 16384;
-  static const double* noiseTable();
+  static const double* noiseTable() noexcept;
   NoiseReader noise;
 
   VoiceBase* next = nullptr;
@@ -87,5 +87,5 @@ class VoiceBase {
   uint8_t sostenutoHeld = 0;
 
  protected:
-  void computeGains();
+  void computeGains() noexcept;
 };

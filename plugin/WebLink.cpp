@@ -1,3 +1,4 @@
+// WebLink: the attribute form of a web-link entry.
 #include "plugin/WebLink.h"
 
 #include "framework/core/FAttributes.h"

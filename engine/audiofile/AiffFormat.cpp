@@ -13,8 +13,6 @@ constexpr int32_t kRexHeader = 1020;
 constexpr char kFloatName[] = "32-bit Floating Point";
 constexpr int kMaxChannels = 64;
 
-int64_t padded(uint32_t size) { return static_cast<int64_t>(size) + (size & 1); }
-
 // Rates a sampler can play; anything else marks a damaged or hostile header.
 bool plausibleRate(double rate) { return std::isfinite(rate) && rate >= 1.0 && rate <= 10000000.0; }
 
@@ -32,32 +30,23 @@ bool AiffFormat::readHeader() {
   owner->setSampleEncoding(AudioFile::kSigned);
   owner->setByteOrder(1);
   owner->setReserved(0);
-  bool form = false, aifc = false, comm = false, ssnd = false, mark = false, inst = false, stop = false;
+  bool form = false, aifc = false, comm = false, ssnd = false, mark = false, inst = false;
   bool cvst = false;
   int64_t markPosition = 0;
   uint32_t markSize = 0;
   uint8_t instBytes[20] = {};
-  int64_t position = 0;
-  do {
-    char id[4];
-    uint32_t size = 0;
-    if (stream->seek(position, 0) != position || !readId(stream, id) || !stream->readUInt32(&size)) break;
-    int64_t advance = padded(size) + 8;
-    if (isId(id, "FORM")) {
-      char type[4];
-      if (form || !readId(stream, type)) break;
-      if (!isId(type, "AIFF") && !isId(type, "AIFC")) break;
+  ChunkWalk chunks(stream, "FORM");
+  while (!(comm && ssnd && mark && inst) && chunks.next()) {
+    if (chunks.isContainer()) {
+      if (form || (!chunks.formIs("AIFF") && !chunks.formIs("AIFC"))) break;
       form = true;
-      aifc = isId(type, "AIFC");
-      advance = 12;
-    } else if (isId(id, "COMM")) {
+      aifc = chunks.formIs("AIFC");
+    } else if (chunks.is("COMM")) {
       if (comm) break;
       int16_t channels = 0, bits = 0;
       uint32_t frames = 0;
       uint8_t rate[10];
-      if (!stream->readInt16(&channels) || !stream->readUInt32(&frames) || !stream->readInt16(&bits) ||
-          !stream->readFully(rate, 10))
-        break;
+      if (!readFields(stream, &channels, &frames, &bits) || !stream->readFully(rate, 10)) break;
       const double sampleRate = fromExtended(rate);
       if (channels <= 0 || channels > kMaxChannels || bits <= 0 || bits > 32 || !plausibleRate(sampleRate)) break;
       if (aifc) {
@@ -78,32 +67,31 @@ bool AiffFormat::readHeader() {
       owner->setBits(static_cast<int16_t>((bits + 7) / 8 * 8));
       owner->setFrameSize(static_cast<int16_t>((bits + 7) / 8 * channels));
       if (cvst && bits == 32) owner->setSampleEncoding(AudioFile::kFloat);
-    } else if (isId(id, "SSND")) {
+    } else if (chunks.is("SSND")) {
       if (ssnd) break;
       uint32_t offset = 0;
       if (!stream->readUInt32(&offset)) break;
       if (offset > total) offset = 0;
       ssnd = true;
-      owner->setDataOffset(position + 16 + offset);
-    } else if (isId(id, "MARK")) {
+      owner->setDataOffset(chunks.dataPosition() + 8 + offset);
+    } else if (chunks.is("MARK")) {
       mark = true;
-      markPosition = position + 8;
-      markSize = size;
-    } else if (isId(id, "INST")) {
+      markPosition = chunks.dataPosition();
+      markSize = chunks.size();
+    } else if (chunks.is("INST")) {
       inst = stream->readFully(instBytes, 20);
-    } else if (isId(id, "APPL")) {
+    } else if (chunks.is("APPL")) {
       char signature[4];
       if (readId(stream, signature)) {
         if (isId(signature, "CVst") || isId(signature, "Cvst")) {
           cvst = true;
           if (comm && owner->getBits() == 32) owner->setSampleEncoding(AudioFile::kFloat);
         } else if (isId(signature, "REX ")) {
-          readRex(size);
+          readRex(chunks.size());
         }
       }
     }
-    position += advance;
-  } while (form && !stop && !(comm && ssnd && mark && inst));
+  }
 
   if (comm && ssnd) {
     // A truncated file holds fewer frames than its COMM chunk claims.
@@ -140,7 +128,7 @@ bool AiffFormat::readMarkers(int64_t markPosition, uint32_t markSize, const uint
     uint16_t id = 0;
     uint32_t at = 0;
     uint8_t nameLength = 0;
-    if (!stream->readUInt16(&id) || !stream->readUInt32(&at) || !stream->readUChar(&nameLength)) break;
+    if (!readFields(stream, &id, &at, &nameLength)) break;
     const int64_t skip = nameLength + ((1 + nameLength) & 1);
     stream->seek(skip, 1);
     const auto position = static_cast<int32_t>(at);
@@ -157,8 +145,8 @@ bool AiffFormat::readMarkers(int64_t markPosition, uint32_t markSize, const uint
 void AiffFormat::readRex(uint32_t size) {
   uint32_t magic = 0, reserved = 0, tempoWord = 0;
   uint16_t version = 0, count = 0;
-  if (!stream->readUInt32(&magic) || !stream->readUInt16(&version) || magic != kRexMagic) return;
-  if (!stream->readUInt32(&reserved) || !stream->readUInt16(&count) || count == 0) return;
+  if (!readFields(stream, &magic, &version) || magic != kRexMagic) return;
+  if (!readFields(stream, &reserved, &count) || count == 0) return;
   rex.slices.clear();
   slicesPresent = true;
   if (!stream->readUInt32(&tempoWord)) return;
@@ -168,8 +156,7 @@ void AiffFormat::readRex(uint32_t size) {
   const uint32_t room = size > static_cast<uint32_t>(kRexHeader) ? (size - kRexHeader) / 12 : 0;
   for (uint32_t i = 0; i < count && i < room; ++i) {
     RexSlice slice;
-    if (!stream->readInt32(&slice.start) || !stream->readInt32(&slice.length) || !stream->readInt32(&slice.ppqPosition))
-      break;
+    if (!readFields(stream, &slice.start, &slice.length, &slice.ppqPosition)) break;
     rex.slices.push_back(slice);
   }
 }
@@ -177,10 +164,8 @@ void AiffFormat::readRex(uint32_t size) {
 void AiffFormat::writeComm(bool aifc) {
   uint8_t rate[10];
   toExtended(owner->getSampleRate(), rate);
-  stream->writeInt16(owner->getChannels());
-  stream->writeUInt32(static_cast<uint32_t>(owner->getLength()));
   // Float data keeps its true width of 32 bits per sample.
-  stream->writeInt16(owner->getBits());
+  writeFields(stream, owner->getChannels(), static_cast<uint32_t>(owner->getLength()), owner->getBits());
   stream->writeFully(rate, 10);
   if (aifc) {
     writeId(stream, "fl32");
@@ -203,52 +188,37 @@ bool AiffFormat::writeHeader() {
   const uint32_t applSize = slicesPresent ? (sliceCount > 0 ? kRexHeader + 12 * sliceCount : 16) : 0;
   if (slicesPresent) dataOffset += 8 + applSize;
 
-  writeId(stream, "FORM");
-  stream->writeUInt32(static_cast<uint32_t>(dataOffset - 8));
+  writeChunkHeader(stream, "FORM", static_cast<uint32_t>(dataOffset - 8));
   writeId(stream, aifc ? "AIFC" : "AIFF");
-  writeId(stream, "COMM");
-  stream->writeUInt32(aifc ? 44 : 18);
+  writeChunkHeader(stream, "COMM", aifc ? 44 : 18);
   writeComm(aifc);
   if (loops) {
-    writeId(stream, "MARK");
-    stream->writeUInt32(34);
+    writeChunkHeader(stream, "MARK", 34);
     stream->writeUInt16(4);
     const int32_t positions[4] = {info.sustainStart, info.sustainEnd, info.releaseStart, info.releaseEnd};
     for (uint16_t m = 0; m < 4; ++m) {
-      stream->writeUInt16(static_cast<uint16_t>(m + 1));
-      stream->writeUInt32(static_cast<uint32_t>(positions[m]));
-      stream->writeUInt16(0);  // empty name and its pad byte
+      // Marker id, position, and an empty name with its pad byte.
+      writeFields(stream, static_cast<uint16_t>(m + 1), static_cast<uint32_t>(positions[m]), uint16_t{0});
     }
-    writeId(stream, "INST");
-    stream->writeUInt32(20);
+    writeChunkHeader(stream, "INST", 20);
     const uint8_t keys[6] = {60, 0, 0, 127, 1, 127};
     stream->writeFully(keys, 6);
     const uint16_t words[7] = {0, 1, 1, 2, 1, 3, 4};
     for (uint16_t w : words) stream->writeUInt16(w);
   }
   if (slicesPresent) {
-    writeId(stream, "APPL");
-    stream->writeUInt32(applSize);
+    writeChunkHeader(stream, "APPL", applSize);
     writeId(stream, "REX ");
-    stream->writeUInt32(kRexMagic);
-    stream->writeUInt16(1);
-    stream->writeUInt32(0);
-    stream->writeUInt16(static_cast<uint16_t>(sliceCount));
+    writeFields(stream, kRexMagic, uint16_t{1}, 0u, static_cast<uint16_t>(sliceCount));
     if (sliceCount > 0) {
       stream->writeUInt32(static_cast<uint32_t>(static_cast<int64_t>(rex.tempo * 1000.0)));
       const uint8_t zeros[1000] = {};
       stream->writeFully(zeros, sizeof zeros);
-      for (const RexSlice& s : rex.slices) {
-        stream->writeInt32(s.start);
-        stream->writeInt32(s.length);
-        stream->writeInt32(s.ppqPosition);
-      }
+      for (const RexSlice& s : rex.slices) writeFields(stream, s.start, s.length, s.ppqPosition);
     }
   }
-  writeId(stream, "SSND");
-  stream->writeUInt32(8);
-  stream->writeUInt32(0);
-  stream->writeUInt32(0);
+  writeChunkHeader(stream, "SSND", 8);
+  writeFields(stream, 0u, 0u);
   owner->setDataOffset(dataOffset);
   stream->flush();
   return true;
@@ -260,65 +230,54 @@ bool AiffFormat::finishHeader() {
   stream->rewind();
   stream->setByteOrder(1);
   const int64_t dataBytes = static_cast<int64_t>(owner->getFrameSize()) * owner->getLength();
-  int64_t position = 0;
   bool form = false, comm = false, ssnd = false, normal = false, aifc = false;
-  for (;;) {
-    char id[4];
-    uint32_t size = 0;
-    if (stream->seek(position, 0) != position || !readId(stream, id) || !stream->readUInt32(&size)) break;
-    int64_t advance = padded(size) + 8;
-    if (isId(id, "FORM")) {
-      char type[4];
-      if (form || !readId(stream, type) || (!isId(type, "AIFF") && !isId(type, "AIFC"))) break;
+  ChunkWalk chunks(stream, "FORM");
+  while (chunks.next()) {
+    if (chunks.isContainer()) {
+      if (form || (!chunks.formIs("AIFF") && !chunks.formIs("AIFC"))) break;
       form = true;
-      aifc = isId(type, "AIFC");
+      aifc = chunks.formIs("AIFC");
       // Odd sample data gets a pad byte, counted in the form's size.
       stream->seek(4, 0);
       stream->writeUInt32(static_cast<uint32_t>(owner->getDataOffset() + dataBytes + (dataBytes & 1) - 8));
-      advance = 12;
-    } else if (isId(id, "COMM")) {
+    } else if (chunks.is("COMM")) {
       if (comm) {
         normal = true;
         break;
       }
       comm = true;
       writeComm(aifc);
-    } else if (isId(id, "MARK")) {
+    } else if (chunks.is("MARK")) {
       uint16_t count = 0;
       stream->readUInt16(&count);
       const int32_t positions[4] = {info.sustainStart, info.sustainEnd, info.releaseStart, info.releaseEnd};
       for (uint16_t m = 0; m < count && m < 4; ++m) {
         const int64_t at = stream->tell();
-        stream->writeUInt16(static_cast<uint16_t>(m + 1));
-        stream->writeUInt32(static_cast<uint32_t>(positions[m]));
+        writeFields(stream, static_cast<uint16_t>(m + 1), static_cast<uint32_t>(positions[m]));
         uint8_t nameLength = 0;
         stream->seek(at + 6, 0);
         stream->readUChar(&nameLength);
         stream->seek(nameLength + ((1 + nameLength) & 1), 1);
       }
-    } else if (isId(id, "INST")) {
+    } else if (chunks.is("INST")) {
       if (info.writeLoops && info.activeLoops() > 0) {
-        stream->seek(position + 16, 0);
-        const uint16_t words[6] = {1, 1, 2, 1, 3, 4};
-        for (uint16_t w : words) stream->writeUInt16(w);
+        stream->seek(chunks.dataPosition() + 8, 0);
+        writeFields(stream, uint16_t{1}, uint16_t{1}, uint16_t{2}, uint16_t{1}, uint16_t{3}, uint16_t{4});
       }
-    } else if (isId(id, "SSND")) {
+    } else if (chunks.is("SSND")) {
       if (ssnd) {
         normal = true;
         break;
       }
       ssnd = true;
-      const auto offset = static_cast<uint32_t>(owner->getDataOffset() - position - 16);
-      stream->seek(position + 4, 0);
-      stream->writeUInt32(static_cast<uint32_t>(dataBytes + offset + 8));
-      stream->writeUInt32(offset);
-      stream->writeUInt32(0);
+      const auto offset = static_cast<uint32_t>(owner->getDataOffset() - chunks.dataPosition() - 8);
+      stream->seek(chunks.position() + 4, 0);
+      writeFields(stream, static_cast<uint32_t>(dataBytes + offset + 8), offset, 0u);
       if (dataBytes & 1) {
         stream->seek(owner->getDataOffset() + dataBytes, 0);
         stream->writeUChar(0);
       }
     }
-    position += advance;
     if (comm && ssnd) {
       normal = true;
       break;

@@ -1,9 +1,26 @@
-// 80-bit extended numbers of AIFF sample rates.
+// ChunkIo: the chunk walk and the 80-bit extended numbers of AIFF sample rates.
 #include "engine/audiofile/ChunkIo.h"
 
 #include <cmath>
 
 namespace chunk_io {
+
+bool ChunkWalk::next() {
+  const int64_t at = started ? end() : 0;
+  const bool first = !started;
+  started = true;
+  if (stream->seek(at, 0) != at || !readId(stream, chunkId) || !stream->readUInt32(&chunkSize)) return false;
+  chunkPosition = at;
+  atContainer = isId(chunkId, container);
+  if (atContainer && !readId(stream, formType)) return false;
+  return !first || atContainer;
+}
+
+bool ChunkWalk::isEmpty() const {
+  static const char zero[4] = {};
+  return isId(chunkId, zero) && chunkSize == 0;
+}
+
 double fromExtended(const uint8_t b[10]) {
   const int exponent = ((b[0] & 0x7F) << 8) | b[1];
   uint64_t mantissa = 0;
@@ -25,4 +42,5 @@ void toExtended(double value, uint8_t b[10]) {
   b[1] = static_cast<uint8_t>(biased);
   for (int i = 0; i < 8; ++i) b[2 + i] = static_cast<uint8_t>(mantissa >> (56 - 8 * i));
 }
+
 }  // namespace chunk_io

@@ -207,8 +207,8 @@ float writeSum(float* inL, float* inR, void* out, int64_t count, IntFloatConvert
 using B = BuiltinIntFloatConverter;
 
 #define VARNIX_DEFINE_READS(Name, F)                                                                        \
-  const void* B::read##Name##Mono(const void* s, float* o, int64_t c, float g) { return readMono<F>(s, o, c, g); } \
-  const void* B::read##Name##Split(const void* s, float* l, float* r, int64_t c, float gl, float gr) {        \
+  const void* B::read##Name##Mono(const void* s, float* o, int64_t c, float g) noexcept { return readMono<F>(s, o, c, g); } \
+  const void* B::read##Name##Split(const void* s, float* l, float* r, int64_t c, float gl, float gr) noexcept { \
     return readSplit<F>(s, l, r, c, gl, gr);                                                                  \
   }
 VARNIX_DEFINE_READS(S8, S8)
@@ -220,40 +220,40 @@ VARNIX_DEFINE_READS(S24BE, S24<true>)
 VARNIX_DEFINE_READS(F32BE, F32<true>)
 #undef VARNIX_DEFINE_READS
 
-const void* B::readF32LEMono(const void* s, float* o, int64_t c, float g) {
+const void* B::readF32LEMono(const void* s, float* o, int64_t c, float g) noexcept {
   if (g == 1.0f) {  // the stored block already is the engine's format
     std::memcpy(o, s, sizeof(float) * static_cast<size_t>(c));
     return static_cast<const uint8_t*>(s) + 4 * c;
   }
   return readMono<F32<false>>(s, o, c, g);
 }
-const void* B::readF32LESplit(const void* s, float* l, float* r, int64_t c, float gl, float gr) {
+const void* B::readF32LESplit(const void* s, float* l, float* r, int64_t c, float gl, float gr) noexcept {
   return readSplit<F32<false>>(s, l, r, c, gl, gr);
 }
-const void* B::readS32LEMono(const void* s, float* o, int64_t c, float g, int32_t sh) {
+const void* B::readS32LEMono(const void* s, float* o, int64_t c, float g, int32_t sh) noexcept {
   return readMono<S32<false>>(s, o, c, g, sh);
 }
-const void* B::readS32LESplit(const void* s, float* l, float* r, int64_t c, float gl, float gr, int32_t sh) {
+const void* B::readS32LESplit(const void* s, float* l, float* r, int64_t c, float gl, float gr, int32_t sh) noexcept {
   return readSplit<S32<false>>(s, l, r, c, gl, gr, sh);
 }
-const void* B::readS32BEMono(const void* s, float* o, int64_t c, float g, int32_t sh) {
+const void* B::readS32BEMono(const void* s, float* o, int64_t c, float g, int32_t sh) noexcept {
   return readMono<S32<true>>(s, o, c, g, sh);
 }
-const void* B::readS32BESplit(const void* s, float* l, float* r, int64_t c, float gl, float gr, int32_t sh) {
+const void* B::readS32BESplit(const void* s, float* l, float* r, int64_t c, float gl, float gr, int32_t sh) noexcept {
   return readSplit<S32<true>>(s, l, r, c, gl, gr, sh);
 }
 
 #define VARNIX_DEFINE_MONO(Name, F)                                                                    \
-  float B::write##Name##Mono(float* i, void* o, int64_t c, float g, float s, float p, bool cl) {      \
+  float B::write##Name##Mono(float* i, void* o, int64_t c, float g, float s, float p, bool cl) noexcept {     \
     return writeMono<F>(i, o, c, g, s, p, cl);                                                         \
   }
 #define VARNIX_DEFINE_PAIR(Name, F)                                                                           \
-  float B::write##Name##Pair(float* il, float* ir, void* ol, void* orr, int64_t c, Ramp2 r, float p, bool cl) { \
+  float B::write##Name##Pair(float* il, float* ir, void* ol, void* orr, int64_t c, Ramp2 r, float p, bool cl) noexcept { \
     return writePair<F>(il, ir, ol, orr, c, r, p, cl);                                                         \
   }
 #define VARNIX_DEFINE_INTERLEAVED(Name, F)                                                                    \
   void B::write##Name##Interleaved(float* il, float* ir, void* o, int64_t c, Ramp2 r, float* pl, float* pr,   \
-                                   bool cl) {                                                                 \
+                                   bool cl) noexcept {                                                        \
     writeInterleaved<F>(il, ir, o, c, r, pl, pr, cl);                                                         \
   }
 VARNIX_DEFINE_MONO(F32LE, F32<false>)
@@ -281,27 +281,27 @@ VARNIX_DEFINE_INTERLEAVED(S24BE, S24<true>)
 VARNIX_DEFINE_INTERLEAVED(F32LE, F32<false>)
 VARNIX_DEFINE_INTERLEAVED(F32BE, F32<true>)
 
-float B::writeS32LEMono(float* i, void* o, int64_t c, float g, float s, float p, bool cl, int32_t sh) {
+float B::writeS32LEMono(float* i, void* o, int64_t c, float g, float s, float p, bool cl, int32_t sh) noexcept {
   return writeMono<S32<false>>(i, o, c, g, s, p, cl, sh);
 }
-float B::writeS32BEMono(float* i, void* o, int64_t c, float g, float s, float p, bool cl, int32_t sh) {
+float B::writeS32BEMono(float* i, void* o, int64_t c, float g, float s, float p, bool cl, int32_t sh) noexcept {
   return writeMono<S32<true>>(i, o, c, g, s, p, cl, sh);
 }
-float B::writeS32LEPair(float* il, float* ir, void* ol, void* orr, int64_t c, Ramp2 r, float p, bool cl, int32_t sh) {
+float B::writeS32LEPair(float* il, float* ir, void* ol, void* orr, int64_t c, Ramp2 r, float p, bool cl, int32_t sh) noexcept {
   return writePair<S32<false>>(il, ir, ol, orr, c, r, p, cl, sh);
 }
-float B::writeS32BEPair(float* il, float* ir, void* ol, void* orr, int64_t c, Ramp2 r, float p, bool cl, int32_t sh) {
+float B::writeS32BEPair(float* il, float* ir, void* ol, void* orr, int64_t c, Ramp2 r, float p, bool cl, int32_t sh) noexcept {
   return writePair<S32<true>>(il, ir, ol, orr, c, r, p, cl, sh);
 }
-float B::writeF32LESum(float* il, float* ir, void* o, int64_t c, Ramp2 r, float p, bool cl) {
+float B::writeF32LESum(float* il, float* ir, void* o, int64_t c, Ramp2 r, float p, bool cl) noexcept {
   return writeSum<F32<false>>(il, ir, o, c, r, p, cl);
 }
-float B::writeF32BESum(float* il, float* ir, void* o, int64_t c, Ramp2 r, float p, bool cl) {
+float B::writeF32BESum(float* il, float* ir, void* o, int64_t c, Ramp2 r, float p, bool cl) noexcept {
   return writeSum<F32<true>>(il, ir, o, c, r, p, cl);
 }
-float B::writeF32LEMonoLate(float* i, void* o, int64_t c, float g, float s, float p, bool cl) {
+float B::writeF32LEMonoLate(float* i, void* o, int64_t c, float g, float s, float p, bool cl) noexcept {
   return writeMono<F32<false>>(i, o, c, g, s, p, cl);
 }
-float B::writeF32BEMonoLate(float* i, void* o, int64_t c, float g, float s, float p, bool cl) {
+float B::writeF32BEMonoLate(float* i, void* o, int64_t c, float g, float s, float p, bool cl) noexcept {
   return writeMono<F32<true>>(i, o, c, g, s, p, cl);
 }

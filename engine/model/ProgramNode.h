@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class VoiceGroupList;
+class VoiceGroupRecord;
 
 class ProgramNode {
  public:
@@ -20,5 +20,5 @@ class ProgramNode {
 
   ProgramNode* parent = nullptr;
   bool isRoot = false;
-  VoiceGroupList* voiceGroupLists[kVoiceGroupCount] = {};
+  VoiceGroupRecord* voiceGroupLists[kVoiceGroupCount] = {};
 };

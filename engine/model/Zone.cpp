@@ -7,8 +7,8 @@
 
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
-#include "engine/voice/EngineMemoryPool.h"
-#include "engine/voice/VoiceGroupList.h"
+#include "engine/dsp/EngineMemoryPool.h"
+#include "engine/model/VoiceGroupRecord.h"
 #include "support/VstFileStream.h"
 #include "support/VstPath.h"
 
@@ -67,9 +67,9 @@ bool ZoneLoop::write(VstFileStream& stream) const {
          stream.writeInt32(fade) && stream.writeInt32(mode);
 }
 
-// ---- ZoneBase ----
+// ---- ZoneValues and ZoneBase ----
 
-ZoneBase::ZoneBase() {
+ZoneValues::ZoneValues() {
   for (int32_t i = 0; i < kRowCount; ++i) {
     modValue[i] = 0.5f;
     modValueLo[i] = 0.0f;
@@ -117,8 +117,8 @@ Zone::~Zone() {
   }
 }
 
-const float* Zone::fatnessCurveA() { return fatnessCurves().a; }
-const float* Zone::fatnessCurveB() { return fatnessCurves().b; }
+const float* Zone::fatnessCurveA() noexcept { return fatnessCurves().a; }
+const float* Zone::fatnessCurveB() noexcept { return fatnessCurves().b; }
 
 void Zone::setName(const char* text) {
   if (text == nullptr) return;
@@ -143,107 +143,51 @@ void Zone::setEngineRate(double rate) {
   rateRatio = 1.0;
 }
 
-bool Zone::isRawOneShot() const {
+bool Zone::isRawOneShot() const noexcept {
   return (zoneFlags & kRawPlay) != 0 && loops[2 * loopSet].mode == ZoneLoop::OneShot;
 }
 
-bool Zone::overlaps(const Zone* other) const {
+bool Zone::overlaps(const Zone* other) const noexcept {
   if (other == nullptr) return false;
   const auto meets = [](int32_t a, int32_t b, int32_t c, int32_t d) { return (b < d ? b : d) >= (a > c ? a : c); };
   return meets(startKey, endKey, other->startKey, other->endKey) &&
          meets(startVelocity, endVelocity, other->startVelocity, other->endVelocity);
 }
 
-VoiceGroupList* Zone::getVoiceLimitRecord() const {
+VoiceGroupRecord* Zone::getVoiceLimitRecord() const noexcept {
   if (parent == nullptr || voiceGroup < 0 || voiceGroup >= ProgramNode::kVoiceGroupCount) return nullptr;
   return parent->getTopProgram()->voiceGroupLists[voiceGroup];
 }
 
-int32_t Zone::getVoices() const {
-  const VoiceGroupList* record = getVoiceLimitRecord();
+int32_t Zone::getVoices() const noexcept {
+  const VoiceGroupRecord* record = getVoiceLimitRecord();
   return record != nullptr ? record->limit : 0;
 }
 
 void Zone::copyFrom(const Zone* source, bool parametersOnly) {
   if (source == nullptr || source == this) return;
-  // The values a sample file brings with it stay with the receiving zone's sample.
-  ZoneLoop keptLoops[4];
-  for (int32_t i = 0; i < 4; ++i) keptLoops[i] = loops[i];
-  const double keptStart = sampleStart, keptEnd = sampleEnd;
-  const int32_t keptRange = startRange, keptChannels = sampleChannels, keptRoot = rootKey;
-  const RangeRecord keptRanges = getRangeRecord();
-  char keptName[kNameSize];
-  std::memcpy(keptName, name, kNameSize);
-
-  // Every plain value of the base; pointers are handled below.
-  uint16_t* ownTables[kRowCurveCount];
-  XFadeEnvelope* ownCurves[kRowCurveCount];
-  std::memcpy(ownTables, rowCurveTables, sizeof ownTables);
-  std::memcpy(ownCurves, rowCurves, sizeof ownCurves);
-  for (int32_t i = 0; i < 4; ++i) loops[i] = source->loops[i];
-  volume = source->volume;
-  pan = source->pan;
-  sampleStart = source->sampleStart;
-  sampleEnd = source->sampleEnd;
-  cutoff = source->cutoff;
-  resonance = source->resonance;
-  dcfAmount = source->dcfAmount;
-  filterDb = source->filterDb;
-  dcfVelocity = source->dcfVelocity;
-  dcaAmount = source->dcaAmount;
-  tuneFine = source->tuneFine;
-  spread = source->spread;
-  velocityAmount = source->velocityAmount;
-  glide = source->glide;
-  lfo1Frequency = source->lfo1Frequency;
-  lfo1Delay = source->lfo1Delay;
-  lfo1Sync = source->lfo1Sync;
-  lfo2Frequency = source->lfo2Frequency;
-  lfo2Delay = source->lfo2Delay;
-  lfo2Sync = source->lfo2Sync;
-  plus36Db = source->plus36Db;
-  keyOffDecay = source->keyOffDecay;
-  voicePriority = source->voicePriority;
-  std::memcpy(modValue, source->modValue, sizeof modValue);
-  std::memcpy(modValueLo, source->modValueLo, sizeof modValueLo);
-  std::memcpy(modValueHi, source->modValueHi, sizeof modValueHi);
-  std::memcpy(sourceShapeOffsetRange, source->sourceShapeOffsetRange, sizeof sourceShapeOffsetRange);
-  std::memcpy(ctrlShapeOffset, source->ctrlShapeOffset, sizeof ctrlShapeOffset);
-  std::memcpy(ctrlShapeRange, source->ctrlShapeRange, sizeof ctrlShapeRange);
-  releaseAmount = source->releaseAmount;
-  std::memcpy(trigLo, source->trigLo, sizeof trigLo);
-  std::memcpy(trigHi, source->trigHi, sizeof trigHi);
-  std::memcpy(trigCont, source->trigCont, sizeof trigCont);
-  std::memcpy(trigCond, source->trigCond, sizeof trigCond);
-  std::memcpy(trigBool, source->trigBool, sizeof trigBool);
-  trigLogic = source->trigLogic;
-  startVelocity = source->startVelocity;
-  endVelocity = source->endVelocity;
-  startKey = source->startKey;
-  endKey = source->endKey;
-  rootKey = source->rootKey;
-  octave = source->octave;
-  tuneCoarse = source->tuneCoarse;
-  voiceGroup = source->voiceGroup;
-  sampleChannels = source->sampleChannels;
-  output = source->output;
-  filterType = source->filterType;
-  lfo1Waveform = source->lfo1Waveform;
-  lfo2Waveform = source->lfo2Waveform;
-  startRange = source->startRange;
-  releaseMode = source->releaseMode;
-  std::memcpy(controller, source->controller, sizeof controller);
-  std::memcpy(modSource, source->modSource, sizeof modSource);
-  std::memcpy(modAmountSource, source->modAmountSource, sizeof modAmountSource);
-  std::memcpy(modDestination, source->modDestination, sizeof modDestination);
-  std::memcpy(sourceShapeFunction, source->sourceShapeFunction, sizeof sourceShapeFunction);
-  std::memcpy(ctrlShapeFunction, source->ctrlShapeFunction, sizeof ctrlShapeFunction);
-  filterVendor = source->filterVendor;
-  // The editor selection belongs to the zone on screen, not to its values.
-  zoneFlags = (source->zoneFlags & ~kSelected) | (zoneFlags & kSelected);
-  std::memcpy(name, source->name, kNameSize);
-  std::memcpy(rowCurveTables, ownTables, sizeof ownTables);
-  std::memcpy(rowCurves, ownCurves, sizeof ownCurves);
+  const ZoneValues own = *this;
+  static_cast<ZoneValues&>(*this) = *source;
+  // The program tree keeps the zone order, and no operation selects loop pair 1; neither
+  // travels with a copy. The editor selection belongs to the zone on screen, not to its values.
+  orderIndex = own.orderIndex;
+  loopSet = own.loopSet;
+  zoneFlags = (source->zoneFlags & ~kSelected) | (own.zoneFlags & kSelected);
+  if (parametersOnly) {
+    // The values a sample file brings with it stay with the receiving zone's sample.
+    sampleStart = own.sampleStart;
+    sampleEnd = own.sampleEnd;
+    startRange = own.startRange;
+    sampleChannels = own.sampleChannels;
+    rootKey = own.rootKey;
+    startKey = own.startKey;
+    endKey = own.endKey;
+    startVelocity = own.startVelocity;
+    endVelocity = own.endVelocity;
+    std::memcpy(name, own.name, kNameSize);
+  } else {
+    for (int32_t i = 0; i < 4; ++i) loops[i] = source->loops[i];
+  }
   for (int32_t i = 0; i < kRowCurveCount; ++i) {
     if (source->rowCurveTables[i] == nullptr) continue;
     if (rowCurveTables[i] == nullptr) rowCurveTables[i] = new (std::nothrow) uint16_t[128];
@@ -265,19 +209,7 @@ void Zone::copyFrom(const Zone* source, bool parametersOnly) {
   const uint32_t copied = kKeepInMemory | kLfoBypass;
   stateFlags = (stateFlags & ~copied) | (source->stateFlags & copied);
 
-  if (parametersOnly) {
-    for (int32_t i = 0; i < 4; ++i) loops[i] = keptLoops[i];
-    sampleStart = keptStart;
-    sampleEnd = keptEnd;
-    startRange = keptRange;
-    sampleChannels = keptChannels;
-    rootKey = keptRoot;
-    startKey = keptRanges.startKey;
-    endKey = keptRanges.endKey;
-    startVelocity = keptRanges.startVelocity;
-    endVelocity = keptRanges.endVelocity;
-    std::memcpy(name, keptName, kNameSize);
-  } else if (source->samplePath != nullptr) {
+  if (!parametersOnly && source->samplePath != nullptr) {
     VstPath* path = new VstPath(*source->samplePath);
     if (path != nullptr) {
       if (samplePath != nullptr) {
@@ -307,32 +239,32 @@ Zone* Zone::clone() {
 
 // ---- Modulation rows ----
 
-void Zone::rowsChanged() {
+void Zone::rowsChanged() noexcept {
   recountActiveRows();
   computeRenderFlags();
 }
 
-void Zone::setRowSource(int32_t row, int32_t value) {
+void Zone::setRowSource(int32_t row, int32_t value) noexcept {
   if (row < 0 || row >= kRowCount || value < 0 || value >= kSourceCount) return;
   modSource[row] = static_cast<uint8_t>(value);
   rowsChanged();
 }
 
-void Zone::setRowAmountSource(int32_t row, int32_t value) {
+void Zone::setRowAmountSource(int32_t row, int32_t value) noexcept {
   // Values above the source table stay out: the voice indexes its source slots with them.
   if (row < 0 || row >= kRowCount || value < 0 || value >= kSourceCount) return;
   modAmountSource[row] = static_cast<uint8_t>(value);
   rowsChanged();
 }
 
-void Zone::setRowDestination(int32_t row, int32_t value) {
+void Zone::setRowDestination(int32_t row, int32_t value) noexcept {
   if (row < 0 || row >= kRowCount || value < 0 || value >= kDestinationCount) return;
   modDestination[row] = static_cast<uint8_t>(value);
   rowsChanged();
 }
 
 void Zone::setRow(int32_t row, int32_t source, float sourceValue, int32_t amountSource, float amountValue,
-                  int32_t destination) {
+                  int32_t destination) noexcept {
   if (row < 0 || row >= kRowCount) return;
   setRowSource(row, source);
   setRowAmountSource(row, amountSource);
@@ -341,19 +273,19 @@ void Zone::setRow(int32_t row, int32_t source, float sourceValue, int32_t amount
   setAmountValue(row, amountValue);
 }
 
-void Zone::setSourceValue(int32_t row, float x) {
+void Zone::setSourceValue(int32_t row, float x) noexcept {
   if (row < 0 || row >= kRowCount || !isValueSource(modSource[row])) return;
   modValue[modSource[row] - kFirstValueSource] = x;
 }
 
-void Zone::setAmountValue(int32_t row, float x) {
+void Zone::setAmountValue(int32_t row, float x) noexcept {
   if (row < 0 || row >= kRowCount || !isValueSource(modAmountSource[row])) return;
   modValue[modAmountSource[row] - kFirstValueSource] = x;
 }
 
 // ---- Derived values ----
 
-void Zone::recountActiveRows() {
+void Zone::recountActiveRows() noexcept {
   int32_t rows = 0;
   int32_t values = 0;
   for (int32_t k = 0; k < kRowCount; ++k) {
@@ -373,7 +305,7 @@ void Zone::recountActiveRows() {
   valueSourceCount = values;
 }
 
-void Zone::computeRenderFlags() {
+void Zone::computeRenderFlags() noexcept {
   uint32_t flags = 0;
   uint8_t envNeeded = 0;
   dcaEnvActive = (zoneFlags & kEnv2Bypass) ? 0 : 1;
@@ -418,14 +350,14 @@ void Zone::computeRenderFlags() {
   computeFilterMode();
 }
 
-FilterKind filterKindOf(const Zone& zone) {
+FilterKind filterKindOf(const Zone& zone) noexcept {
   if ((zone.zoneFlags & ZoneBase::kDcfBypass) != 0) return FilterKind::None;
   if (zone.filterVendor == 1) return FilterKind::MultiMode;
   if (zone.filterVendor == 0 && zone.filterDb >= 0.5f) return FilterKind::Ladder;
   return FilterKind::Svf12;
 }
 
-void Zone::computeFilterMode() {
+void Zone::computeFilterMode() noexcept {
   if (!sampleReady) {
     filterMode = 0;
     return;
@@ -436,22 +368,28 @@ void Zone::computeFilterMode() {
   filterMode = kModes[layout][static_cast<int32_t>(filterKindOf(*this))];
 }
 
-void Zone::computeOutputGain() {
+void Zone::computeOutputGain() noexcept {
   double gain = volume * dcaAmount;
   if (plus36Db > 0.0f) gain *= plus36Db * 64.0 + 1.0;
   outputGain = static_cast<float>(gain);
 }
 
-void Zone::updateCrossfadeFlag() {
+void Zone::updateCrossfadeFlag() noexcept {
   const bool on = (keyXfadeLow < keyXfadeHigh && trigCond[0] != 3) || velocityXfadeLow < velocityXfadeHigh;
   setStateFlag(kHasCrossfade, on);
 }
 
-void Zone::setFatness(float x) {
+void Zone::setFatness(float x, bool mayAllocate) noexcept {
   if (x <= 0.001f) {
     fatness = x;
     // The table stays, so switching fatness on again needs no allocation.
     renderFlags &= ~kRenderFatness;
+    return;
+  }
+  if (fatnessTable == nullptr && !mayAllocate) {
+    // The voice skips the shaper while the table is missing; prepareFatnessTable brings it.
+    fatness = x;
+    renderFlags |= kRenderFatness;
     return;
   }
   if (fatnessTable == nullptr) fatnessTable = EngineMemoryPool::pool().allocateFloats(kFatnessTableSize);
@@ -465,4 +403,10 @@ void Zone::setFatness(float x) {
     fatnessTable[2047 - k] = -(k * step + x * curves.a[k]);
   }
   renderFlags |= kRenderFatness;
+}
+
+bool Zone::prepareFatnessTable() {
+  if (fatness <= 0.001f || fatnessTable != nullptr) return true;
+  setFatness(fatness, true);
+  return fatnessTable != nullptr;
 }

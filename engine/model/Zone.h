@@ -1,15 +1,16 @@
 // Zone: one sample mapped to a key and velocity range with everything the
 // voice needs to play it, and the derived values that pick its renderer.
 //
-// Sections: ZoneLoop; ZoneBase (the edited values); Zone (sample, envelopes,
+// Sections: ZoneLoop; ZoneValues and ZoneBase (the edited values); Zone (sample, envelopes,
 // derived values); the parameter interface (ZoneParameters.cpp).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
-#include "engine/voice/MultiPointEnvelope.h"
-#include "engine/voice/StepEnvelope.h"
+#include "engine/dsp/MultiPointEnvelope.h"
+#include "engine/dsp/StepEnvelope.h"
 #include "support/VstPlugObject.h"
 
 class VstFileStream;
@@ -17,7 +18,7 @@ class VstPath;
 class SampleManager;
 class SampleStream;
 class ProgramNode;
-class VoiceGroupList;
+class VoiceGroupRecord;
 class XFadeEnvelope;
 
 // One loop of a zone, in frames of the sample; the bank text writes `end` minus 1.
@@ -60,8 +61,9 @@ struct ShapeOffsetRange {
   float range = 1.0f;
 };
 
-class ZoneBase : public VstPlugObject {
- public:
+// The edited values of a zone, all plain data. Zone::copyFrom copies them as one block, so a
+// value added here is copied with the others without another line.
+struct ZoneValues {
   static constexpr int32_t kRowCount = 12;
   static constexpr int32_t kRowCurveCount = 13;
   static constexpr int32_t kNameSize = 64;
@@ -76,12 +78,8 @@ class ZoneBase : public VstPlugObject {
   static constexpr uint32_t kDcfBypass = 0x40;
   static constexpr uint32_t kDcaBypass = 0x80;
 
-  ZoneBase();
-  ~ZoneBase() override;
-  ZoneBase(const ZoneBase&) = delete;
-  ZoneBase& operator=(const ZoneBase&) = delete;
+  ZoneValues();
 
-  ZoneLoop loops[4];
   double volume = 1.0;
   double pan = 0.5;
   double sampleStart = 0.0;
@@ -114,8 +112,6 @@ class ZoneBase : public VstPlugObject {
   float ctrlShapeOffset[4] = {0.5f, 0.5f, 0.5f, 0.5f};
   float ctrlShapeRange[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   float releaseAmount = 1.0f;
-  uint16_t* rowCurveTables[kRowCurveCount] = {};
-  XFadeEnvelope* rowCurves[kRowCurveCount] = {};
   float trigLo[3] = {0.0f, 0.0f, 0.0f};
   float trigHi[3] = {1.0f, 1.0f, 1.0f};
   uint8_t trigCont[3] = {1, 2, 11};
@@ -149,6 +145,21 @@ class ZoneBase : public VstPlugObject {
   int32_t loopSet = 0;
   uint32_t zoneFlags = kCtrlInRelease;
   char name[kNameSize] = {};
+};
+
+static_assert(std::is_trivially_copyable_v<ZoneValues>, "a zone's values are copied as one block");
+
+// The zone's values with what it owns apart from them: its loops and its row curves.
+class ZoneBase : public VstPlugObject, public ZoneValues {
+ public:
+  ZoneBase() = default;
+  ~ZoneBase() override;
+  ZoneBase(const ZoneBase&) = delete;
+  ZoneBase& operator=(const ZoneBase&) = delete;
+
+  ZoneLoop loops[4];
+  uint16_t* rowCurveTables[kRowCurveCount] = {};
+  XFadeEnvelope* rowCurves[kRowCurveCount] = {};
 };
 
 // How the zone's filter is run; the one rule behind the filter mode, the
@@ -204,10 +215,10 @@ class Zone : public ZoneBase {
   void setName(const char* text);
   void getName(char* buffer) const;
 
-  bool isNoTranspose() const { return (zoneFlags & kNoTranspose) != 0; }
-  bool isCtrlInRelease() const { return (zoneFlags & kCtrlInRelease) != 0; }
-  bool isEnv1Bypass() const { return (zoneFlags & kEnv1Bypass) != 0; }
-  bool isEnv2Bypass() const { return (zoneFlags & kEnv2Bypass) != 0; }
+  bool isNoTranspose() const noexcept { return (zoneFlags & kNoTranspose) != 0; }
+  bool isCtrlInRelease() const noexcept { return (zoneFlags & kCtrlInRelease) != 0; }
+  bool isEnv1Bypass() const noexcept { return (zoneFlags & kEnv1Bypass) != 0; }
+  bool isEnv2Bypass() const noexcept { return (zoneFlags & kEnv2Bypass) != 0; }
   // Plain bit stores; the parameter writes add the recomputation.
   void setNoTranspose(bool on) { setZoneFlag(kNoTranspose, on); }
   void setRawPlay(bool on) { setZoneFlag(kRawPlay, on); }
@@ -218,30 +229,30 @@ class Zone : public ZoneBase {
   void setDcaBypass(bool on) { setZoneFlag(kDcaBypass, on); }
   // Whether the selection bit changed, so the editor redraws only then.
   bool setSelected(bool on);
-  bool isLfoBypass() const { return (stateFlags & kLfoBypass) != 0; }
-  bool isSampleUnloaded() const { return (stateFlags & kSampleUnloaded) != 0; }
-  bool isReverseSustain() const { return (stateFlags & kReverseSustain) != 0; }
+  bool isLfoBypass() const noexcept { return (stateFlags & kLfoBypass) != 0; }
+  bool isSampleUnloaded() const noexcept { return (stateFlags & kSampleUnloaded) != 0; }
+  bool isReverseSustain() const noexcept { return (stateFlags & kReverseSustain) != 0; }
   void setHasCrossfade(bool on) { setStateFlag(kHasCrossfade, on); }
   void setReverseSustain(bool on) { setStateFlag(kReverseSustain, on); }
   void setSampleWanted(bool on) { setStateFlag(kSampleWanted, on); }
 
-  uint8_t getKeyXfadeLow() const { return keyXfadeLow; }
-  uint8_t getKeyXfadeHigh() const { return keyXfadeHigh; }
-  uint8_t getVelocityXfadeLow() const { return velocityXfadeLow; }
-  uint8_t getVelocityXfadeHigh() const { return velocityXfadeHigh; }
+  uint8_t getKeyXfadeLow() const noexcept { return keyXfadeLow; }
+  uint8_t getKeyXfadeHigh() const noexcept { return keyXfadeHigh; }
+  uint8_t getVelocityXfadeLow() const noexcept { return velocityXfadeLow; }
+  uint8_t getVelocityXfadeHigh() const noexcept { return velocityXfadeHigh; }
 
   void setEngineRate(double rate);
-  bool isSampleReady() const { return sampleReady; }
+  bool isSampleReady() const noexcept { return sampleReady; }
   void setZoneTag(int32_t value) { zoneTag = value; }
-  bool isRawOneShot() const;
+  bool isRawOneShot() const noexcept;
 
   struct RangeRecord {
     int32_t startKey, endKey, startVelocity, endVelocity;
   };
-  RangeRecord getRangeRecord() const { return {startKey, endKey, startVelocity, endVelocity}; }
-  bool overlaps(const Zone* other) const;
-  VoiceGroupList* getVoiceLimitRecord() const;
-  int32_t getVoices() const;
+  RangeRecord getRangeRecord() const noexcept { return {startKey, endKey, startVelocity, endVelocity}; }
+  bool overlaps(const Zone* other) const noexcept;
+  VoiceGroupRecord* getVoiceLimitRecord() const noexcept;
+  int32_t getVoices() const noexcept;
 
   // Copies every stored value of source; with parametersOnly the sample-bound
   // values (path, name, loops, play range, start range, channel count, key and
@@ -251,35 +262,39 @@ class Zone : public ZoneBase {
   Zone* clone();
 
   // Modulation rows; each store recounts the rows and recomputes the render flags.
-  void setRowSource(int32_t row, int32_t value);
-  void setRowAmountSource(int32_t row, int32_t value);
-  void setRowDestination(int32_t row, int32_t value);
+  void setRowSource(int32_t row, int32_t value) noexcept;
+  void setRowAmountSource(int32_t row, int32_t value) noexcept;
+  void setRowDestination(int32_t row, int32_t value) noexcept;
   void setRow(int32_t row, int32_t source, float sourceValue, int32_t amountSource, float amountValue,
-              int32_t destination);
-  void setSourceValue(int32_t row, float x);
-  void setAmountValue(int32_t row, float x);
+              int32_t destination) noexcept;
+  void setSourceValue(int32_t row, float x) noexcept;
+  void setAmountValue(int32_t row, float x) noexcept;
 
-  // Stores fatness; above 0.001 it (re)builds the waveshaper table from the engine pool.
-  void setFatness(float x);
+  // Stores fatness; above 0.001 it refills the waveshaper table in place. A missing table is
+  // taken from the engine pool only with mayAllocate (never on the audio thread, so never from
+  // setParameter); without one the voice plays unshaped until prepareFatnessTable runs.
+  void setFatness(float x, bool mayAllocate = true) noexcept;
+  // User-interface thread: makes the table a stored fatness waits for; false when it cannot.
+  bool prepareFatnessTable();
 
   // Derived values; every edit of an input calls the matching one before returning.
-  void recountActiveRows();
-  void computeRenderFlags();
-  void computeFilterMode();
-  void computeOutputGain();
-  void updateCrossfadeFlag();
+  void recountActiveRows() noexcept;
+  void computeRenderFlags() noexcept;
+  void computeFilterMode() noexcept;
+  void computeOutputGain() noexcept;
+  void updateCrossfadeFlag() noexcept;
 
   // Parameter interface (ZoneParameters.cpp). Buffers hold kParameterTextSize bytes.
-  float getParameter(int32_t index) const;
-  void setParameter(int32_t index, float x);
+  float getParameter(int32_t index) const noexcept;
+  void setParameter(int32_t index, float x) noexcept;
   static void getParameterName(int32_t index, char* buffer);
   static void getParameterUnit(int32_t index, char* buffer);
   void getParameterDisplay(int32_t index, char* buffer) const;
   static bool parseParameterText(int32_t index, const char* text, float* out);
 
   // The two process-wide curves the fatness tables are built from.
-  static const float* fatnessCurveA();
-  static const float* fatnessCurveB();
+  static const float* fatnessCurveA() noexcept;
+  static const float* fatnessCurveB() noexcept;
 
   double engineRate;
   double rateRatio = 1.0;
@@ -316,9 +331,9 @@ class Zone : public ZoneBase {
   SampleManager* sampleManager;
 
  private:
-  void setZoneFlag(uint32_t bit, bool on) { zoneFlags = on ? (zoneFlags | bit) : (zoneFlags & ~bit); }
-  void setStateFlag(uint32_t bit, bool on) { stateFlags = on ? (stateFlags | bit) : (stateFlags & ~bit); }
-  void rowsChanged();
+  void setZoneFlag(uint32_t bit, bool on) noexcept { zoneFlags = on ? (zoneFlags | bit) : (zoneFlags & ~bit); }
+  void setStateFlag(uint32_t bit, bool on) noexcept { stateFlags = on ? (stateFlags | bit) : (stateFlags & ~bit); }
+  void rowsChanged() noexcept;
 };
 
-FilterKind filterKindOf(const Zone& zone);
+FilterKind filterKindOf(const Zone& zone) noexcept;

@@ -10,7 +10,7 @@
 
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
-#include "engine/voice/VoiceGroupList.h"
+#include "engine/model/VoiceGroupRecord.h"
 #include "platform/system/FloatMath.h"
 #include "support/NoteNames.h"
 
@@ -18,24 +18,24 @@ namespace {
 
 // ---- Value mappings ----
 
-float normalised(int32_t v, int32_t lo, int32_t hi) {
+float normalised(int32_t v, int32_t lo, int32_t hi) noexcept {
   if (v < lo) return 0.0f;
   if (v < hi) return static_cast<float>(v - lo) / static_cast<float>(hi - lo);
   return 1.0f;
 }
 
-int32_t integerOf(float x, int32_t lo, int32_t hi) {
+int32_t integerOf(float x, int32_t lo, int32_t hi) noexcept {
   if (x >= 1.0f) return hi;
   return lo + floorToInt(static_cast<double>(x) * (hi - lo) + 0.99999);
 }
 
 // Envelope durations in units of 10 s: an exponential curve with D(0.5) = 0.1 and D(1) = 1.
-double durationOf(double x) { return x <= 0.0 ? 0.0 : 0.1 * std::pow(10.0, std::log2(16.0 * x) - 3.0); }
-double durationToValue(double t) { return t > 0.0 ? std::pow(2.0, std::log10(10.0 * t) + 3.0) / 16.0 : t; }
-double levelOf(double x) { return x * x * x; }
-double levelToValue(double t) { return std::cbrt(t); }
+double durationOf(double x) noexcept { return x <= 0.0 ? 0.0 : 0.1 * std::pow(10.0, std::log2(16.0 * x) - 3.0); }
+double durationToValue(double t) noexcept { return t > 0.0 ? std::pow(2.0, std::log10(10.0 * t) + 3.0) / 16.0 : t; }
+double levelOf(double x) noexcept { return x * x * x; }
+double levelToValue(double t) noexcept { return std::cbrt(t); }
 
-float clamp01(double x) { return static_cast<float>(x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x)); }
+float clamp01(double x) noexcept { return static_cast<float>(x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x)); }
 
 // ---- C-locale text ----
 
@@ -75,39 +75,46 @@ bool readFloat(const char* text, double* value) {
 
 // ---- Descriptors ----
 
+// Reads and writes may run on the audio thread (hosts automate there), so they are noexcept and
+// never allocate; displays and parsers serve the user interface.
 struct ParamInfo;
-using Getter = float (*)(const Zone&, const ParamInfo&);
-using Setter = void (*)(Zone&, const ParamInfo&, float);
+using Getter = float (*)(const Zone&, const ParamInfo&) noexcept;
+using Setter = void (*)(Zone&, const ParamInfo&, float) noexcept;
 using Display = void (*)(const Zone&, const ParamInfo&, float, char*);
 using Parser = bool (*)(const ParamInfo&, const char*, float*);
 
 struct FloatAccess {
-  float (*get)(const Zone&, int32_t) = nullptr;
-  void (*set)(Zone&, int32_t, float) = nullptr;
+  float (*get)(const Zone&, int32_t) noexcept = nullptr;
+  void (*set)(Zone&, int32_t, float) noexcept = nullptr;
 };
 struct IntAccess {
-  int32_t (*get)(const Zone&, int32_t) = nullptr;
-  void (*set)(Zone&, int32_t, int32_t) = nullptr;
+  int32_t (*get)(const Zone&, int32_t) noexcept = nullptr;
+  void (*set)(Zone&, int32_t, int32_t) noexcept = nullptr;
 };
 
-#define FLOAT_FIELD(expr)                                                                        \
-  FloatAccess {                                                                                  \
-    [](const Zone& z, int32_t e) -> float { (void)e; return static_cast<float>(expr); },         \
-        [](Zone& z, int32_t e, float v) { (void)e; expr = v; }                                   \
+// A field of the zone, `e` the entry's element (row, envelope point, shaped source).
+#define FLOAT_FIELD(expr)                                                                            \
+  FloatAccess {                                                                                      \
+    [](const Zone& z, int32_t e) noexcept -> float { (void)e; return static_cast<float>(expr); },    \
+        [](Zone& z, int32_t e, float v) noexcept { (void)e; expr = v; }                              \
   }
-#define INT_FIELD(expr)                                                                          \
-  IntAccess {                                                                                    \
-    [](const Zone& z, int32_t e) -> int32_t { (void)e; return static_cast<int32_t>(expr); },     \
-        [](Zone& z, int32_t e, int32_t v) {                                                      \
-          (void)e;                                                                               \
-          expr = static_cast<std::remove_reference_t<decltype(expr)>>(v);                        \
-        }                                                                                        \
+#define INT_FIELD(expr)                                                                              \
+  IntAccess {                                                                                        \
+    [](const Zone& z, int32_t e) noexcept -> int32_t { (void)e; return static_cast<int32_t>(expr); }, \
+        [](Zone& z, int32_t e, int32_t v) noexcept {                                                 \
+          (void)e;                                                                                   \
+          expr = static_cast<std::remove_reference_t<decltype(expr)>>(v);                            \
+        }                                                                                            \
   }
 
 enum class After { Nothing, RenderFlags, OutputGain };
 
+// One index of the table. The name is `nameFormat` printed with the entry's label (by element)
+// when the entry has labels, else with its number.
 struct ParamInfo {
-  char name[40] = "not Used";
+  const char* nameFormat = nullptr;
+  const char* const* nameLabels = nullptr;
+  int32_t nameNumber = 0;
   const char* unit = "";
   Getter get = nullptr;
   Setter set = nullptr;
@@ -129,27 +136,27 @@ struct ParamInfo {
   After after = After::Nothing;
 };
 
-void finishWrite(Zone& zone, const ParamInfo& p) {
+void finishWrite(Zone& zone, const ParamInfo& p) noexcept {
   if (p.after == After::RenderFlags) zone.computeRenderFlags();
   if (p.after == After::OutputGain) zone.computeOutputGain();
 }
 
 // ---- Generic storage kinds ----
 
-float getFloat(const Zone& z, const ParamInfo& p) { return p.floatField.get(z, p.element); }
-void setFloat(Zone& z, const ParamInfo& p, float x) {
+float getFloat(const Zone& z, const ParamInfo& p) noexcept { return p.floatField.get(z, p.element); }
+void setFloat(Zone& z, const ParamInfo& p, float x) noexcept {
   p.floatField.set(z, p.element, x);
   finishWrite(z, p);
 }
 
-float getInt(const Zone& z, const ParamInfo& p) { return normalised(p.intField.get(z, p.element), p.lo, p.hi); }
-void setInt(Zone& z, const ParamInfo& p, float x) {
+float getInt(const Zone& z, const ParamInfo& p) noexcept { return normalised(p.intField.get(z, p.element), p.lo, p.hi); }
+void setInt(Zone& z, const ParamInfo& p, float x) noexcept {
   p.intField.set(z, p.element, integerOf(x, p.lo, p.hi));
   finishWrite(z, p);
 }
 
-float getZoneBit(const Zone& z, const ParamInfo& p) { return (z.zoneFlags & p.bit) ? 1.0f : 0.0f; }
-void setZoneBit(Zone& z, const ParamInfo& p, float x) {
+float getZoneBit(const Zone& z, const ParamInfo& p) noexcept { return (z.zoneFlags & p.bit) ? 1.0f : 0.0f; }
+void setZoneBit(Zone& z, const ParamInfo& p, float x) noexcept {
   z.zoneFlags = x >= 0.5f ? (z.zoneFlags | p.bit) : (z.zoneFlags & ~p.bit);
   finishWrite(z, p);
 }
@@ -226,48 +233,48 @@ bool parseEnvelopeDuration(const ParamInfo&, const char* text, float* out) {
 
 // ---- Envelope points ----
 
-MultiPointEnvelope& envelopeOf(Zone& z, int32_t which) { return which == 0 ? z.filterEnvelope : z.ampEnvelope; }
-const MultiPointEnvelope& envelopeOf(const Zone& z, int32_t which) {
+MultiPointEnvelope& envelopeOf(Zone& z, int32_t which) noexcept { return which == 0 ? z.filterEnvelope : z.ampEnvelope; }
+const MultiPointEnvelope& envelopeOf(const Zone& z, int32_t which) noexcept {
   return which == 0 ? z.filterEnvelope : z.ampEnvelope;
 }
 // A point the envelope does not have reads as 0 rather than as point 0.
-const EnvelopePoint* pointOf(const Zone& z, int32_t which, int32_t point) {
+const EnvelopePoint* pointOf(const Zone& z, int32_t which, int32_t point) noexcept {
   const MultiPointEnvelope& env = envelopeOf(z, which);
   return point >= 0 && point < env.getCount() ? &env.getPoint(point) : nullptr;
 }
 
 // element: envelope (0 filter, 1 amplifier) × 100 + point
-int32_t whichOf(const ParamInfo& p) { return p.element / 100; }
-int32_t pointIndexOf(const ParamInfo& p) { return p.element % 100; }
+int32_t whichOf(const ParamInfo& p) noexcept { return p.element / 100; }
+int32_t pointIndexOf(const ParamInfo& p) noexcept { return p.element % 100; }
 
-float getDuration(const Zone& z, int32_t which, int32_t point) {
+float getDuration(const Zone& z, int32_t which, int32_t point) noexcept {
   const EnvelopePoint* pt = pointOf(z, which, point);
   return pt != nullptr ? static_cast<float>(durationToValue(pt->duration)) : 0.0f;
 }
-void setDuration(Zone& z, int32_t which, int32_t point, float x) {
+void setDuration(Zone& z, int32_t which, int32_t point, float x) noexcept {
   MultiPointEnvelope& env = envelopeOf(z, which);
   env.setDuration(point, durationOf(x));
   env.update();
 }
-float getLevel(const Zone& z, int32_t which, int32_t point) {
+float getLevel(const Zone& z, int32_t which, int32_t point) noexcept {
   const EnvelopePoint* pt = pointOf(z, which, point);
   return pt != nullptr ? static_cast<float>(levelToValue(pt->level)) : 0.0f;
 }
-void setLevel(Zone& z, int32_t which, int32_t point, float x) {
+void setLevel(Zone& z, int32_t which, int32_t point, float x) noexcept {
   MultiPointEnvelope& env = envelopeOf(z, which);
   env.setLevel(point, levelOf(x));
   env.update();
 }
 
-float getPointDuration(const Zone& z, const ParamInfo& p) { return getDuration(z, whichOf(p), pointIndexOf(p)); }
-void setPointDuration(Zone& z, const ParamInfo& p, float x) { setDuration(z, whichOf(p), pointIndexOf(p), x); }
-float getPointLevel(const Zone& z, const ParamInfo& p) { return getLevel(z, whichOf(p), pointIndexOf(p)); }
-void setPointLevel(Zone& z, const ParamInfo& p, float x) { setLevel(z, whichOf(p), pointIndexOf(p), x); }
-float getPointCurve(const Zone& z, const ParamInfo& p) {
+float getPointDuration(const Zone& z, const ParamInfo& p) noexcept { return getDuration(z, whichOf(p), pointIndexOf(p)); }
+void setPointDuration(Zone& z, const ParamInfo& p, float x) noexcept { setDuration(z, whichOf(p), pointIndexOf(p), x); }
+float getPointLevel(const Zone& z, const ParamInfo& p) noexcept { return getLevel(z, whichOf(p), pointIndexOf(p)); }
+void setPointLevel(Zone& z, const ParamInfo& p, float x) noexcept { setLevel(z, whichOf(p), pointIndexOf(p), x); }
+float getPointCurve(const Zone& z, const ParamInfo& p) noexcept {
   const EnvelopePoint* pt = pointOf(z, whichOf(p), pointIndexOf(p));
   return pt != nullptr ? static_cast<float>(pt->curve) : 0.0f;
 }
-void setPointCurve(Zone& z, const ParamInfo& p, float x) {
+void setPointCurve(Zone& z, const ParamInfo& p, float x) noexcept {
   MultiPointEnvelope& env = envelopeOf(z, whichOf(p));
   env.setCurve(pointIndexOf(p), x);
   env.update();
@@ -279,28 +286,28 @@ void showLevel(const Zone&, const ParamInfo&, float x, char* out) { formatC(out,
 // one point on when the first trigger condition is 2. Points are addressed
 // directly, so s = 7 with that shift reaches point 8 instead of a level index.
 constexpr int32_t kSustainShortcutPoints = 8;
-int32_t sustainOf(const Zone& z, int32_t which) {
+int32_t sustainOf(const Zone& z, int32_t which) noexcept {
   const int32_t s = envelopeOf(z, which).getSustainIndex();
   return s >= 0 && s < kSustainShortcutPoints ? s : -1;
 }
-int32_t releasePointOf(const Zone& z, int32_t which) {
+int32_t releasePointOf(const Zone& z, int32_t which) noexcept {
   const int32_t s = sustainOf(z, which);
   if (s < 0) return -1;
   return (which == 1 && z.trigCond[0] == 2) ? s + 1 : s;
 }
-float getSustainLevel(const Zone& z, const ParamInfo& p) {
+float getSustainLevel(const Zone& z, const ParamInfo& p) noexcept {
   const int32_t s = sustainOf(z, p.element);
   return s < 0 ? 0.0f : getLevel(z, p.element, s);
 }
-void setSustainLevel(Zone& z, const ParamInfo& p, float x) {
+void setSustainLevel(Zone& z, const ParamInfo& p, float x) noexcept {
   const int32_t s = sustainOf(z, p.element);
   if (s >= 0) setLevel(z, p.element, s, x);
 }
-float getReleaseDuration(const Zone& z, const ParamInfo& p) {
+float getReleaseDuration(const Zone& z, const ParamInfo& p) noexcept {
   const int32_t point = releasePointOf(z, p.element);
   return point < 0 ? 0.0f : getDuration(z, p.element, point);
 }
-void setReleaseDuration(Zone& z, const ParamInfo& p, float x) {
+void setReleaseDuration(Zone& z, const ParamInfo& p, float x) noexcept {
   const int32_t point = releasePointOf(z, p.element);
   if (point >= 0) setDuration(z, p.element, point, x);
 }
@@ -311,8 +318,8 @@ void showReleaseDuration(const Zone&, const ParamInfo&, float x, char* out) {
 
 // ---- Individual indexes ----
 
-float getVolume(const Zone& z, const ParamInfo&) { return static_cast<float>(z.volume * 0.5); }
-void setVolume(Zone& z, const ParamInfo&, float x) {
+float getVolume(const Zone& z, const ParamInfo&) noexcept { return static_cast<float>(z.volume * 0.5); }
+void setVolume(Zone& z, const ParamInfo&, float x) noexcept {
   z.volume = 2.0 * x;
   z.computeOutputGain();
 }
@@ -347,24 +354,24 @@ bool parsePan(const ParamInfo&, const char* text, float* out) {
   return true;
 }
 
-int32_t outputSpan(const Zone& z) { return z.sampleManager != nullptr ? z.sampleManager->outputCount() + 9 : 17; }
-float getOutput(const Zone& z, const ParamInfo&) {
+int32_t outputSpan(const Zone& z) noexcept { return z.sampleManager != nullptr ? z.sampleManager->outputCount() + 9 : 17; }
+float getOutput(const Zone& z, const ParamInfo&) noexcept {
   if (z.sampleManager == nullptr) return normalised(z.output, 0, 17);
   return normalised(z.output + 10, 0, outputSpan(z));
 }
-void setOutput(Zone& z, const ParamInfo&, float x) {
+void setOutput(Zone& z, const ParamInfo&, float x) noexcept {
   z.output = z.sampleManager != nullptr ? integerOf(x, 0, outputSpan(z)) - 10 : 0;
 }
 
-bool inDcfBand(float v) { return v >= 0.495f && v <= 0.505f; }
-void setDcfAmount(Zone& z, const ParamInfo&, float x) {
+bool inDcfBand(float v) noexcept { return v >= 0.495f && v <= 0.505f; }
+void setDcfAmount(Zone& z, const ParamInfo&, float x) noexcept {
   const bool wasInBand = inDcfBand(z.dcfAmount);
   z.dcfAmount = x;
   if (wasInBand != inDcfBand(x)) z.computeRenderFlags();
 }
 
-float getFilterDb(const Zone& z, const ParamInfo&) { return z.filterDb != 0.0f ? 1.0f : 0.0f; }
-void setFilterDb(Zone& z, const ParamInfo&, float x) {
+float getFilterDb(const Zone& z, const ParamInfo&) noexcept { return z.filterDb != 0.0f ? 1.0f : 0.0f; }
+void setFilterDb(Zone& z, const ParamInfo&, float x) noexcept {
   z.filterDb = x;
   z.computeRenderFlags();
 }
@@ -372,24 +379,25 @@ void showFilterDb(const Zone& z, const ParamInfo&, float, char* out) {
   formatC(out, "%s", z.filterDb == 0.0f ? "12 dB" : "24 dB");
 }
 
-void setFatnessParameter(Zone& z, const ParamInfo&, float x) { z.setFatness(x); }
+// Hosts write parameters on the audio thread, so this write never allocates the table.
+void setFatnessParameter(Zone& z, const ParamInfo&, float x) noexcept { z.setFatness(x, false); }
 
-void setGlide(Zone& z, const ParamInfo&, float x) {
+void setGlide(Zone& z, const ParamInfo&, float x) noexcept {
   z.glide = x < 1e-7f ? 0.0f : x;
   z.computeRenderFlags();
 }
 
-float getVoicesParameter(const Zone& z, const ParamInfo&) { return normalised(z.getVoices(), 1, 128); }
-void setVoicesParameter(Zone& z, const ParamInfo&, float x) {
-  VoiceGroupList* record = z.getVoiceLimitRecord();
+float getVoicesParameter(const Zone& z, const ParamInfo&) noexcept { return normalised(z.getVoices(), 1, 128); }
+void setVoicesParameter(Zone& z, const ParamInfo&, float x) noexcept {
+  VoiceGroupRecord* record = z.getVoiceLimitRecord();
   if (record != nullptr) record->limit = integerOf(x, 1, 128);
 }
 void showVoices(const Zone& z, const ParamInfo&, float, char* out) { formatC(out, "%d", z.getVoices()); }
 
 // element: LFO 0 or 1
-const float& lfoSync(const Zone& z, int32_t lfo) { return lfo == 0 ? z.lfo1Sync : z.lfo2Sync; }
-float getLfoSync(const Zone& z, const ParamInfo& p) { return lfoSync(z, p.element) != 0.0f ? 1.0f : 0.0f; }
-void setLfoSync(Zone& z, const ParamInfo& p, float x) { (p.element == 0 ? z.lfo1Sync : z.lfo2Sync) = x; }
+const float& lfoSync(const Zone& z, int32_t lfo) noexcept { return lfo == 0 ? z.lfo1Sync : z.lfo2Sync; }
+float getLfoSync(const Zone& z, const ParamInfo& p) noexcept { return lfoSync(z, p.element) != 0.0f ? 1.0f : 0.0f; }
+void setLfoSync(Zone& z, const ParamInfo& p, float x) noexcept { (p.element == 0 ? z.lfo1Sync : z.lfo2Sync) = x; }
 void showLfoSync(const Zone& z, const ParamInfo& p, float, char* out) {
   formatC(out, "%s", lfoSync(z, p.element) == 0.0f ? "OFF" : "ON");
 }
@@ -404,42 +412,42 @@ void showLfoFrequency(const Zone& z, const ParamInfo& p, float x, char* out) {
 }
 
 // Range ends move against each other so the range never inverts.
-void setVelocityLow(Zone& z, const ParamInfo&, float x) {
+void setVelocityLow(Zone& z, const ParamInfo&, float x) noexcept {
   const int32_t v = integerOf(x, 0, 127);
   z.startVelocity = v < z.endVelocity ? v : z.endVelocity;
 }
-void setVelocityHigh(Zone& z, const ParamInfo&, float x) {
+void setVelocityHigh(Zone& z, const ParamInfo&, float x) noexcept {
   const int32_t v = integerOf(x, 0, 127);
   z.endVelocity = v > z.startVelocity ? v : z.startVelocity;
 }
-void setKeyLow(Zone& z, const ParamInfo&, float x) {
+void setKeyLow(Zone& z, const ParamInfo&, float x) noexcept {
   const int32_t v = integerOf(x, 0, 127);
   z.startKey = v < z.endKey ? v : z.endKey;
 }
-void setKeyHigh(Zone& z, const ParamInfo&, float x) {
+void setKeyHigh(Zone& z, const ParamInfo&, float x) noexcept {
   const int32_t v = integerOf(x, 0, 127);
   z.endKey = v > z.startKey ? v : z.startKey;
 }
 
-void setRowSourceParameter(Zone& z, const ParamInfo& p, float x) { z.setRowSource(p.element, integerOf(x, 0, 34)); }
-void setRowAmountParameter(Zone& z, const ParamInfo& p, float x) {
+void setRowSourceParameter(Zone& z, const ParamInfo& p, float x) noexcept { z.setRowSource(p.element, integerOf(x, 0, 34)); }
+void setRowAmountParameter(Zone& z, const ParamInfo& p, float x) noexcept {
   z.setRowAmountSource(p.element, integerOf(x, 0, 34));
 }
-void setRowDestinationParameter(Zone& z, const ParamInfo& p, float x) {
+void setRowDestinationParameter(Zone& z, const ParamInfo& p, float x) noexcept {
   z.setRowDestination(p.element, integerOf(x, 0, 21));
 }
 
-bool isValueSource(uint8_t s) { return s >= 22 && s <= 33; }
-float getSourceValue(const Zone& z, const ParamInfo& p) {
+bool isValueSource(uint8_t s) noexcept { return s >= 22 && s <= 33; }
+float getSourceValue(const Zone& z, const ParamInfo& p) noexcept {
   const uint8_t s = z.modSource[p.element];
   return isValueSource(s) ? z.modValue[s - 22] : 0.0f;
 }
-void setSourceValueParameter(Zone& z, const ParamInfo& p, float x) { z.setSourceValue(p.element, x); }
-float getAmountValue(const Zone& z, const ParamInfo& p) {
+void setSourceValueParameter(Zone& z, const ParamInfo& p, float x) noexcept { z.setSourceValue(p.element, x); }
+float getAmountValue(const Zone& z, const ParamInfo& p) noexcept {
   const uint8_t s = z.modAmountSource[p.element];
   return isValueSource(s) ? z.modValue[s - 22] : 0.0f;
 }
-void setAmountValueParameter(Zone& z, const ParamInfo& p, float x) { z.setAmountValue(p.element, x); }
+void setAmountValueParameter(Zone& z, const ParamInfo& p, float x) noexcept { z.setAmountValue(p.element, x); }
 void showPercentValue(double p, char* out) {
   const double nearest = std::round(p);
   if (std::fabs(p - nearest) <= 0.05) {
@@ -460,10 +468,10 @@ void showAmountValue(const Zone& z, const ParamInfo& p, float x, char* out) {
   showPercentValue(integerOf(x, -10000, 10000) / 100.0, out);
 }
 
-void setTrigLo(Zone& z, const ParamInfo& p, float x) {
+void setTrigLo(Zone& z, const ParamInfo& p, float x) noexcept {
   z.trigLo[p.element] = x < z.trigHi[p.element] ? x : z.trigHi[p.element];
 }
-void setTrigHi(Zone& z, const ParamInfo& p, float x) {
+void setTrigHi(Zone& z, const ParamInfo& p, float x) noexcept {
   z.trigHi[p.element] = x > z.trigLo[p.element] ? x : z.trigLo[p.element];
 }
 
@@ -475,8 +483,8 @@ void showPlus36(const Zone&, const ParamInfo&, float x, char* out) {
   formatC(out, "%1.1fdB", 20.0 * std::log10(64.0 * x + 1.0));
 }
 
-float getStateBit(const Zone& z, const ParamInfo& p) { return (z.stateFlags & p.bit) ? 1.0f : 0.0f; }
-void setLfoBypass(Zone& z, const ParamInfo&, float x) {
+float getStateBit(const Zone& z, const ParamInfo& p) noexcept { return (z.stateFlags & p.bit) ? 1.0f : 0.0f; }
+void setLfoBypass(Zone& z, const ParamInfo&, float x) noexcept {
   if (x >= 0.5f) {
     z.stateFlags |= Zone::kLfoBypass;
     z.renderFlags &= ~(Zone::kRenderLfo1 | Zone::kRenderLfo2);
@@ -486,8 +494,8 @@ void setLfoBypass(Zone& z, const ParamInfo&, float x) {
   z.computeRenderFlags();
 }
 
-float getMute(const Zone& z, const ParamInfo&) { return (z.muteFlags & Zone::kMuted) ? 1.0f : 0.0f; }
-void setMute(Zone& z, const ParamInfo&, float x) {
+float getMute(const Zone& z, const ParamInfo&) noexcept { return (z.muteFlags & Zone::kMuted) ? 1.0f : 0.0f; }
+void setMute(Zone& z, const ParamInfo&, float x) noexcept {
   z.muteFlags = x > 0.5f ? (z.muteFlags | Zone::kMuted) : (z.muteFlags & ~Zone::kMuted);
 }
 void showMute(const Zone& z, const ParamInfo&, float, char* out) {
@@ -496,403 +504,285 @@ void showMute(const Zone& z, const ParamInfo&, float, char* out) {
 
 // ---- The table ----
 
-class ParamTable {
- public:
-  ParamTable();
-  const ParamInfo* find(int32_t index) const {
-    return index >= 0 && index < Zone::kParameterCount && entries[index].get != nullptr ? &entries[index] : nullptr;
+// One row describes one index, or a run of `count` indexes `stride` apart whose element and name
+// number go up by one from entry to entry. The builders below only fill in fields: the rows are
+// constants, expanded into the table when the program is compiled.
+struct Row {
+  int32_t index = 0;
+  int32_t count = 1;
+  int32_t stride = 1;
+  ParamInfo info;
+
+  // This row with one more field of its entries set; every builder below is made of these.
+  template <typename Field, typename Value>
+  constexpr Row with(Field ParamInfo::*field, Value value) const {
+    Row r = *this;
+    r.info.*field = value;
+    return r;
   }
 
- private:
-  ParamInfo& named(int32_t index, const char* unit, const char* format, ...) __attribute__((format(printf, 4, 5)));
+  // Storage kinds, each with the display it shows unless a row says otherwise.
+  constexpr Row floats(FloatAccess field) const {
+    return custom(getFloat, setFloat, showScaledInt).with(&ParamInfo::floatField, field);
+  }
+  constexpr Row ints(IntAccess field, int32_t lo, int32_t hi) const {
+    return custom(getInt, setInt, showStoredInt).storedIn(field).with(&ParamInfo::lo, lo).with(&ParamInfo::hi, hi);
+  }
+  constexpr Row zoneBit(uint32_t bit, After after) const {
+    return custom(getZoneBit, setZoneBit, showName).onBit(bit).then(after).with(&ParamInfo::names, kOnOff);
+  }
+  constexpr Row custom(Getter get, Setter set, Display display) const {
+    return with(&ParamInfo::get, get).writes(set).shows(display);
+  }
+  // The stored integer a custom entry's display shows, and the state bit a custom entry reads.
+  constexpr Row storedIn(IntAccess field) const { return with(&ParamInfo::intField, field); }
+  constexpr Row onBit(uint32_t bit) const { return with(&ParamInfo::bit, bit); }
 
-  // Common entry shapes.
-  ParamInfo& floatEntry(int32_t index, FloatAccess field, int32_t element = 0);
-  ParamInfo& intEntry(int32_t index, IntAccess field, int32_t lo, int32_t hi, int32_t element = 0);
-  ParamInfo& bitEntry(int32_t index, uint32_t bit, After after);
-  ParamInfo& custom(int32_t index, Getter get, Setter set, Display display, int32_t element = 0);
-  void percent(ParamInfo& p, const char* format, int32_t lo, int32_t hi, bool parses);
-  void shaper(int32_t index, const char* label, int32_t source);
-
-  ParamInfo entries[Zone::kParameterCount];
+  constexpr Row run(int32_t n, int32_t step = 1) const {
+    Row r = *this;
+    r.count = n;
+    r.stride = step;
+    return r;
+  }
+  constexpr Row element(int32_t first) const { return with(&ParamInfo::element, first); }
+  constexpr Row numbered(int32_t first) const { return with(&ParamInfo::nameNumber, first); }
+  constexpr Row labelled(const char* const* labels) const { return with(&ParamInfo::nameLabels, labels); }
+  constexpr Row then(After after) const { return with(&ParamInfo::after, after); }
+  constexpr Row writes(Setter set) const { return with(&ParamInfo::set, set); }
+  constexpr Row shows(Display display) const { return with(&ParamInfo::display, display); }
+  constexpr Row shows(Display display, const char* const* names) const {
+    return shows(display).with(&ParamInfo::names, names);
+  }
+  constexpr Row showsOffset(int32_t offset) const { return with(&ParamInfo::displayOffset, offset); }
+  // "%d" or "%d%%" of I(x, lo, hi), and optionally the parser of the same integer.
+  constexpr Row percent(const char* format, int32_t lo, int32_t hi, bool parses) const {
+    const Row r = shows(showScaledInt).with(&ParamInfo::format, format).with(&ParamInfo::displayLo, lo)
+                      .with(&ParamInfo::displayHi, hi);
+    return parses ? r.parsesRange(lo, hi) : r;
+  }
+  // The value x shown as x * scale + bias with the format.
+  constexpr Row scaled(const char* format, double scale, double bias = 0.0) const {
+    return shows(showScaledFloat).with(&ParamInfo::format, format).with(&ParamInfo::displayScale, scale)
+        .with(&ParamInfo::displayBias, bias);
+  }
+  constexpr Row parses(Parser parser) const { return with(&ParamInfo::parse, parser); }
+  constexpr Row parsesRange(int32_t lo, int32_t hi, int32_t offset = 0) const {
+    return parses(parseIntRange).with(&ParamInfo::parseLo, lo).with(&ParamInfo::parseHi, hi)
+        .with(&ParamInfo::parseOffset, offset);
+  }
+  // Typed text v read back as v * scale + bias, limited to 0..1 unless `clamped` is false.
+  constexpr Row parsesLinear(double scale, double bias = 0.0, bool clamped = true) const {
+    return parses(parseLinear).with(&ParamInfo::parseScale, scale).with(&ParamInfo::parseBias, bias)
+        .with(&ParamInfo::parseClamped, clamped);
+  }
 };
 
-ParamInfo& ParamTable::named(int32_t index, const char* unit, const char* format, ...) {
-  ParamInfo& p = entries[index];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(p.name, sizeof p.name, format, args);
-  va_end(args);
-  p.unit = unit;
-  return p;
+constexpr Row entry(int32_t index, const char* unit, const char* name) {
+  Row r;
+  r.index = index;
+  r.info.unit = unit;
+  r.info.nameFormat = name;
+  return r;
 }
 
-ParamInfo& ParamTable::floatEntry(int32_t index, FloatAccess field, int32_t element) {
-  ParamInfo& p = entries[index];
-  p.get = getFloat;
-  p.set = setFloat;
-  p.floatField = field;
-  p.element = element;
-  p.display = showScaledInt;
-  return p;
-}
+constexpr const char* kAmount = "Amount";
+constexpr const char* kState = "State";
+constexpr const char* kMidi = "Midi";
+// The shaped sources by element, for the shaper names.
+constexpr const char* kShapedNames[kShapedSourceCount] = {"Note",  "Note2",  "Velo", "Velo2", "VelocityOff",
+                                                          "Pitch", "Pitch2", "Mod",  "Mod2"};
 
-ParamInfo& ParamTable::intEntry(int32_t index, IntAccess field, int32_t lo, int32_t hi, int32_t element) {
-  ParamInfo& p = entries[index];
-  p.get = getInt;
-  p.set = setInt;
-  p.intField = field;
-  p.lo = lo;
-  p.hi = hi;
-  p.element = element;
-  p.display = showStoredInt;
-  return p;
-}
+// The three indexes of the shaped sources `first` .. `first + n - 1`, starting at `index`: offset,
+// range and curve function of each, the sources' triples side by side.
+#define SHAPERS(index, n, first)                                                                              \
+  entry(index, kAmount, "Mod Offs %s").run(n, 3).element(first).labelled(kShapedNames)                        \
+      .floats(FLOAT_FIELD(z.sourceShapeOffsetRange[e].offset)).percent("%d", -100, 100, false),                \
+      entry(index + 1, kAmount, "Mod Range %s").run(n, 3).element(first).labelled(kShapedNames)               \
+          .floats(FLOAT_FIELD(z.sourceShapeOffsetRange[e].range)).percent("%d", 0, 100, false),               \
+      entry(index + 2, kAmount, "Mod Func %s").run(n, 3).element(first).labelled(kShapedNames)                \
+          .ints(INT_FIELD(z.sourceShapeFunction[e]), 0, 9).shows(showName, kCurves)
 
-ParamInfo& ParamTable::bitEntry(int32_t index, uint32_t bit, After after) {
-  ParamInfo& p = entries[index];
-  p.get = getZoneBit;
-  p.set = setZoneBit;
-  p.bit = bit;
-  p.after = after;
-  p.display = showName;
-  p.names = kOnOff;
-  p.lo = 0;
-  p.hi = 1;
-  return p;
-}
+// The eight points of one envelope (0 filter, 1 amplifier): durations, levels and curves.
+#define ENVELOPE(env, label, number)                                                                           \
+  entry(138 + 16 * (env), "Seconds", label " Attack").element(100 * (env))                                     \
+      .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration),                 \
+      entry(139 + 16 * (env), "Seconds", label " Decay").element(100 * (env) + 1)                              \
+          .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration),             \
+      entry(140 + 16 * (env), "Seconds", "Env" number " Duration%d").run(6).element(100 * (env) + 2).numbered(3) \
+          .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration),             \
+      entry(146 + 16 * (env), "Level", "Env" number " Level%d").run(8).element(100 * (env)).numbered(1)        \
+          .custom(getPointLevel, setPointLevel, showLevel).parses(parseEnvelopeLevel),                         \
+      entry(194 + 8 * (env), kAmount, "Env" number " Curve%d").run(8).element(100 * (env)).numbered(1)         \
+          .custom(getPointCurve, setPointCurve, showScaledFloat).scaled("%1.2f", 1.0)
 
-ParamInfo& ParamTable::custom(int32_t index, Getter get, Setter set, Display display, int32_t element) {
-  ParamInfo& p = entries[index];
-  p.get = get;
-  p.set = set;
-  p.display = display;
-  p.element = element;
-  return p;
-}
+constexpr Row kRows[] = {
+    entry(0, kAmount, "Volume").custom(getVolume, setVolume, showVolume).parses(parseVolume),
+    entry(1, "Pan", "Pan").floats(FLOAT_FIELD(z.pan)).shows(showPan).parses(parsePan),
+    entry(2, kAmount, "DCA Amount").floats(FLOAT_FIELD(z.dcaAmount)).then(After::OutputGain)
+        .percent("%d%%", 0, 100, true),
+    entry(3, kAmount, "Velocity Amount").floats(FLOAT_FIELD(z.velocityAmount)).percent("%d%%", 0, 100, true),
+    entry(4, kAmount, "Spread").floats(FLOAT_FIELD(z.spread)).percent("%d%%", 0, 100, true),
+    entry(5, "Output", "Output").custom(getOutput, setOutput, showStoredInt).storedIn(INT_FIELD(z.output)),
+    entry(6, kState, "DCA Bypass").zoneBit(Zone::kDcaBypass, After::RenderFlags),
+    entry(7, kAmount, "Cutoff").floats(FLOAT_FIELD(z.cutoff)).percent("%d", 0, 100, true),
+    entry(8, kAmount, "Resonance").floats(FLOAT_FIELD(z.resonance)).percent("%d", 0, 100, true),
+    entry(9, kAmount, "DCF Amount").floats(FLOAT_FIELD(z.dcfAmount)).writes(setDcfAmount)
+        .percent("%d%%", -100, 100, true),
+    entry(10, kAmount, "DCF Velocity").floats(FLOAT_FIELD(z.dcfVelocity)).percent("%d%%", 0, 100, true),
+    entry(11, "Type", "Filter Type").ints(INT_FIELD(z.filterType), 0, 3).showsOffset(1),
+    entry(12, "Range", "Filter dB").custom(getFilterDb, setFilterDb, showFilterDb),
+    entry(13, kState, "DCF Bypass").zoneBit(Zone::kDcfBypass, After::RenderFlags),
+    entry(14, kAmount, "Fatness").floats(FLOAT_FIELD(z.fatness)).writes(setFatnessParameter)
+        .percent("%d", 0, 100, true),
+    entry(15, "Octave", "Octave").ints(INT_FIELD(z.octave), 0, 10).showsOffset(-5).parsesRange(-5, 5),
+    entry(16, "Semi", "Tune Coarse").ints(INT_FIELD(z.tuneCoarse), -11, 11).parsesRange(-11, 11),
+    entry(17, "Cents", "Tune Fine").floats(FLOAT_FIELD(z.tuneFine)).percent("%d", -100, 100, true),
+    entry(18, kAmount, "Glide").floats(FLOAT_FIELD(z.glide)).writes(setGlide).scaled("%2.2fs", 3.0)
+        .parsesLinear(1.0 / 3.0),
+    entry(19, kMidi, "Root Key").ints(INT_FIELD(z.rootKey), 0, 127).shows(showNote).parses(parseNote),
+    entry(20, "Group", "Voice Group").ints(INT_FIELD(z.voiceGroup), 0, 15).showsOffset(1).parsesRange(0, 15, -1),
+    entry(21, "Voices", "Voices").custom(getVoicesParameter, setVoicesParameter, showVoices).parsesRange(1, 128),
+    entry(22, kState, "No Transpose").zoneBit(Zone::kNoTranspose, After::Nothing),
+    entry(23, kState, "Raw Play").zoneBit(Zone::kRawPlay, After::RenderFlags),
 
-// "%d" or "%d%%" of I(x, lo, hi), and optionally the parser of the same integer.
-void ParamTable::percent(ParamInfo& p, const char* format, int32_t lo, int32_t hi, bool parses) {
-  p.display = showScaledInt;
-  p.format = format;
-  p.displayLo = lo;
-  p.displayHi = hi;
-  if (!parses) return;
-  p.parse = parseIntRange;
-  p.parseLo = lo;
-  p.parseHi = hi;
-}
+    // The two LFOs; a frequency's element names its LFO for the sync test of its display.
+    entry(24, "Hertz", "Lfo1 Frequency").floats(FLOAT_FIELD(z.lfo1Frequency)).element(0)
+        .scaled(nullptr, 30.0).shows(showLfoFrequency).parsesLinear(1.0 / 30.0),
+    entry(25, kAmount, "Lfo1 Delay").floats(FLOAT_FIELD(z.lfo1Delay)).scaled("%2.2fs", 6.0, -3.0)
+        .parsesLinear(1.0 / 6.0, 0.5),
+    entry(26, kState, "Lfo1 Sync").custom(getLfoSync, setLfoSync, showLfoSync).element(0),
+    entry(27, "Index", "Lfo1 Waveform").ints(INT_FIELD(z.lfo1Waveform), 0, 9).shows(showName, kWaveforms),
+    entry(28, "Hertz", "Lfo2 Frequency").floats(FLOAT_FIELD(z.lfo2Frequency)).element(1)
+        .scaled(nullptr, 10.0).shows(showLfoFrequency).parsesLinear(1.0 / 10.0),
+    entry(29, kAmount, "Lfo2 Delay").floats(FLOAT_FIELD(z.lfo2Delay)).scaled("%2.2fs", 6.0, -3.0)
+        .parsesLinear(1.0 / 6.0, 0.5),
+    entry(30, kState, "Lfo2 Sync").custom(getLfoSync, setLfoSync, showLfoSync).element(1),
+    entry(31, "Index", "Lfo2 Waveform").ints(INT_FIELD(z.lfo2Waveform), 0, 9).shows(showName, kWaveforms),
 
-// Offset, range and curve function of one shaped source, at index, index + 1, index + 2.
-void ParamTable::shaper(int32_t index, const char* label, int32_t source) {
-  percent(floatEntry(index, FLOAT_FIELD(z.sourceShapeOffsetRange[e].offset), source), "%d", -100, 100, false);
-  named(index, "Amount", "Mod Offs %s", label);
-  percent(floatEntry(index + 1, FLOAT_FIELD(z.sourceShapeOffsetRange[e].range), source), "%d", 0, 100, false);
-  named(index + 1, "Amount", "Mod Range %s", label);
-  ParamInfo& f = intEntry(index + 2, INT_FIELD(z.sourceShapeFunction[e]), 0, 9, source);
-  f.display = showName;
-  f.names = kCurves;
-  named(index + 2, "Amount", "Mod Func %s", label);
-}
+    // The twelve value sources.
+    entry(32, kAmount, "Mod Value%d").run(12).numbered(1).floats(FLOAT_FIELD(z.modValue[e]))
+        .scaled("%.1f", 200.0, -100.0).parsesLinear(1.0 / 200.0, 0.5, false),
+    entry(44, "Range Lo", "Mod Value%d Lo (offset)").run(12).numbered(1).floats(FLOAT_FIELD(z.modValueLo[e]))
+        .percent("%d", 0, 100, true),
+    entry(56, "Range Hi", "Mod Value%d Hi (range)").run(12).numbered(1).floats(FLOAT_FIELD(z.modValueHi[e]))
+        .percent("%d", 0, 100, true),
+    entry(68, kMidi, "Controller %d").run(4).numbered(1).ints(INT_FIELD(z.controller[e]), 0, 127),
+    entry(72, kState, "Env1 Bypass").zoneBit(Zone::kEnv1Bypass, After::RenderFlags),
+    entry(73, kState, "Env2 Bypass").zoneBit(Zone::kEnv2Bypass, After::RenderFlags),
 
-ParamTable::ParamTable() {
-  const char* const amount = "Amount";
-  const char* const state = "State";
-  const char* const midi = "Midi";
+    // Key and velocity range; the ends move against each other.
+    entry(74, kMidi, "Velocity Low").ints(INT_FIELD(z.startVelocity), 0, 127).writes(setVelocityLow)
+        .parsesRange(0, 127),
+    entry(75, kMidi, "Velocity High").ints(INT_FIELD(z.endVelocity), 0, 127).writes(setVelocityHigh)
+        .parsesRange(0, 127),
+    entry(76, kMidi, "Note Low").ints(INT_FIELD(z.startKey), 0, 127).writes(setKeyLow).shows(showNote)
+        .parses(parseNote),
+    entry(77, kMidi, "Note High").ints(INT_FIELD(z.endKey), 0, 127).writes(setKeyHigh).shows(showNote)
+        .parses(parseNote),
 
-  custom(0, getVolume, setVolume, showVolume).parse = parseVolume;
-  named(0, amount, "Volume");
-  ParamInfo& pan = floatEntry(1, FLOAT_FIELD(z.pan));
-  pan.display = showPan;
-  pan.parse = parsePan;
-  named(1, "Pan", "Pan");
-  ParamInfo& dca = floatEntry(2, FLOAT_FIELD(z.dcaAmount));
-  dca.after = After::OutputGain;
-  percent(dca, "%d%%", 0, 100, true);
-  named(2, amount, "DCA Amount");
-  percent(floatEntry(3, FLOAT_FIELD(z.velocityAmount)), "%d%%", 0, 100, true);
-  named(3, amount, "Velocity Amount");
-  percent(floatEntry(4, FLOAT_FIELD(z.spread)), "%d%%", 0, 100, true);
-  named(4, amount, "Spread");
-  ParamInfo& output = custom(5, getOutput, setOutput, showStoredInt);
-  output.intField = INT_FIELD(z.output);
-  named(5, "Output", "Output");
-  bitEntry(6, Zone::kDcaBypass, After::RenderFlags);
-  named(6, state, "DCA Bypass");
-  percent(floatEntry(7, FLOAT_FIELD(z.cutoff)), "%d", 0, 100, true);
-  named(7, amount, "Cutoff");
-  percent(floatEntry(8, FLOAT_FIELD(z.resonance)), "%d", 0, 100, true);
-  named(8, amount, "Resonance");
-  ParamInfo& dcf = floatEntry(9, FLOAT_FIELD(z.dcfAmount));
-  dcf.set = setDcfAmount;
-  percent(dcf, "%d%%", -100, 100, true);
-  named(9, amount, "DCF Amount");
-  percent(floatEntry(10, FLOAT_FIELD(z.dcfVelocity)), "%d%%", 0, 100, true);
-  named(10, amount, "DCF Velocity");
-  intEntry(11, INT_FIELD(z.filterType), 0, 3).displayOffset = 1;
-  named(11, "Type", "Filter Type");
-  custom(12, getFilterDb, setFilterDb, showFilterDb);
-  named(12, "Range", "Filter dB");
-  bitEntry(13, Zone::kDcfBypass, After::RenderFlags);
-  named(13, state, "DCF Bypass");
-  ParamInfo& fat = floatEntry(14, FLOAT_FIELD(z.fatness));
-  fat.set = setFatnessParameter;
-  percent(fat, "%d", 0, 100, true);
-  named(14, amount, "Fatness");
-  ParamInfo& octave = intEntry(15, INT_FIELD(z.octave), 0, 10);
-  octave.displayOffset = -5;
-  octave.parse = parseIntRange;
-  octave.parseLo = -5;
-  octave.parseHi = 5;
-  named(15, "Octave", "Octave");
-  ParamInfo& coarse = intEntry(16, INT_FIELD(z.tuneCoarse), -11, 11);
-  coarse.parse = parseIntRange;
-  coarse.parseLo = -11;
-  coarse.parseHi = 11;
-  named(16, "Semi", "Tune Coarse");
-  percent(floatEntry(17, FLOAT_FIELD(z.tuneFine)), "%d", -100, 100, true);
-  named(17, "Cents", "Tune Fine");
-  ParamInfo& glide = floatEntry(18, FLOAT_FIELD(z.glide));
-  glide.set = setGlide;
-  glide.display = showScaledFloat;
-  glide.format = "%2.2fs";
-  glide.displayScale = 3.0;
-  glide.parse = parseLinear;
-  glide.parseScale = 1.0 / 3.0;
-  named(18, amount, "Glide");
-  ParamInfo& root = intEntry(19, INT_FIELD(z.rootKey), 0, 127);
-  root.display = showNote;
-  root.parse = parseNote;
-  named(19, midi, "Root Key");
-  ParamInfo& group = intEntry(20, INT_FIELD(z.voiceGroup), 0, 15);
-  group.displayOffset = 1;
-  group.parse = parseIntRange;
-  group.parseOffset = -1;
-  group.parseLo = 0;
-  group.parseHi = 15;
-  named(20, "Group", "Voice Group");
-  ParamInfo& voices = custom(21, getVoicesParameter, setVoicesParameter, showVoices);
-  voices.parse = parseIntRange;
-  voices.parseLo = 1;
-  voices.parseHi = 128;
-  named(21, "Voices", "Voices");
-  bitEntry(22, Zone::kNoTranspose, After::Nothing);
-  named(22, state, "No Transpose");
-  bitEntry(23, Zone::kRawPlay, After::RenderFlags);
-  named(23, state, "Raw Play");
+    // The twelve modulation rows.
+    entry(78, "Source", "Source%d").run(12).numbered(1).ints(INT_FIELD(z.modSource[e]), 0, 34)
+        .writes(setRowSourceParameter).showsOffset(1),
+    entry(90, kAmount, "Amount%d").run(12).numbered(1).ints(INT_FIELD(z.modAmountSource[e]), 0, 34)
+        .writes(setRowAmountParameter).showsOffset(1),
+    entry(102, "Destination", "Destination%d").run(12).numbered(1).ints(INT_FIELD(z.modDestination[e]), 0, 21)
+        .writes(setRowDestinationParameter).showsOffset(1),
+    entry(114, "Source Value", "Source Value%d").run(12).numbered(1)
+        .custom(getSourceValue, setSourceValueParameter, showSourceValue),
+    entry(126, "", "not Used").run(12).custom(getAmountValue, setAmountValueParameter, showAmountValue),
 
-  for (int32_t lfo = 0; lfo < 2; ++lfo) {
-    const int32_t base = 24 + 4 * lfo;
-    ParamInfo& freq = lfo == 0 ? floatEntry(base, FLOAT_FIELD(z.lfo1Frequency), 0)
-                               : floatEntry(base, FLOAT_FIELD(z.lfo2Frequency), 1);
-    freq.display = showLfoFrequency;
-    freq.displayScale = lfo == 0 ? 30.0 : 10.0;
-    freq.parse = parseLinear;
-    freq.parseScale = 1.0 / freq.displayScale;
-    named(base, "Hertz", "Lfo%d Frequency", lfo + 1);
-    ParamInfo& delay = lfo == 0 ? floatEntry(base + 1, FLOAT_FIELD(z.lfo1Delay))
-                                : floatEntry(base + 1, FLOAT_FIELD(z.lfo2Delay));
-    delay.display = showScaledFloat;
-    delay.format = "%2.2fs";
-    delay.displayScale = 6.0;
-    delay.displayBias = -3.0;
-    delay.parse = parseLinear;
-    delay.parseScale = 1.0 / 6.0;
-    delay.parseBias = 0.5;
-    named(base + 1, amount, "Lfo%d Delay", lfo + 1);
-    custom(base + 2, getLfoSync, setLfoSync, showLfoSync, lfo);
-    named(base + 2, state, "Lfo%d Sync", lfo + 1);
-    ParamInfo& wave = lfo == 0 ? intEntry(base + 3, INT_FIELD(z.lfo1Waveform), 0, 9)
-                               : intEntry(base + 3, INT_FIELD(z.lfo2Waveform), 0, 9);
-    wave.display = showName;
-    wave.names = kWaveforms;
-    named(base + 3, "Index", "Lfo%d Waveform", lfo + 1);
+    ENVELOPE(0, "DCF", "1"),
+    ENVELOPE(1, "DCA", "2"),
+    SHAPERS(170, 4, kShapeNote),
+    SHAPERS(182, 4, kShapePitch),
+
+    entry(211, "", "Filter Vendor").ints(INT_FIELD(z.filterVendor), 0, 2).then(After::RenderFlags)
+        .shows(showName, kVendors),
+    entry(212, "TrigCont Lo", "Trig Lo %d").run(3).numbered(1).floats(FLOAT_FIELD(z.trigLo[e])).writes(setTrigLo)
+        .percent("%d", 0, 127, false),
+    entry(215, "TrigCont Hi", "Trig Hi %d").run(3).numbered(1).floats(FLOAT_FIELD(z.trigHi[e])).writes(setTrigHi)
+        .percent("%d", 0, 127, false),
+    entry(218, "TrigCont Type", "Trig Cont%d").run(3).numbered(1).ints(INT_FIELD(z.trigCont[e]), 0, 123),
+    entry(221, "TrigCondition", "Trig Cond%d").run(4).numbered(1).ints(INT_FIELD(z.trigCond[e]), 0, 7),
+    entry(225, "Bool", "Trig Bool %c").run(2).numbered('A').ints(INT_FIELD(z.trigBool[e]), 0, 2)
+        .shows(showName, kBools),
+    entry(227, " db", "+36db").floats(FLOAT_FIELD(z.plus36Db)).then(After::OutputGain).shows(showPlus36),
+    entry(228, " sec ", "Key Off Decay").floats(FLOAT_FIELD(z.keyOffDecay)).scaled("%2.2fs", 10.0)
+        .parsesLinear(0.1),
+    entry(229, kAmount, "Voice Priority").floats(FLOAT_FIELD(z.voicePriority)).percent("%d", 0, 1000, false),
+    entry(230, "Bool", "Trig Bool %c").element(2).numbered('C').ints(INT_FIELD(z.trigBool[e]), 0, 2)
+        .shows(showName, kBools),
+    entry(231, kAmount, "Release Amount").floats(FLOAT_FIELD(z.releaseAmount)).percent("%d", 0, 100, true),
+    entry(232, "", "Release Mode").ints(INT_FIELD(z.releaseMode), 0, 5),
+    entry(233, kState, "Ctrl in Release").zoneBit(Zone::kCtrlInRelease, After::Nothing),
+    entry(234, "", "LFO Bypass").custom(getStateBit, setLfoBypass, showName).onBit(Zone::kLfoBypass)
+        .shows(showName, kOnOff),
+    SHAPERS(235, 1, kShapeVelocityOff),
+
+    // The sustain shortcuts: element 0 the filter envelope, 1 the amplifier's.
+    entry(239, "", "DCA Sustain").element(1).custom(getSustainLevel, setSustainLevel, showSustainLevel)
+        .parses(parseEnvelopeLevel),
+    entry(240, "", "DCA Release").element(1).custom(getReleaseDuration, setReleaseDuration, showReleaseDuration)
+        .parses(parseEnvelopeDuration),
+    entry(241, "", "DCF Sustain").element(0).custom(getSustainLevel, setSustainLevel, showSustainLevel)
+        .parses(parseEnvelopeLevel),
+    entry(242, "", "DCF Release").element(0).custom(getReleaseDuration, setReleaseDuration, showReleaseDuration)
+        .parses(parseEnvelopeDuration),
+
+    // The shapers of the four controllers.
+    entry(243, kAmount, "Mod Offs Ctrl%d").run(4, 3).numbered(1).floats(FLOAT_FIELD(z.ctrlShapeOffset[e]))
+        .percent("%d", -100, 100, false),
+    entry(244, kAmount, "Mod Range Ctrl%d").run(4, 3).numbered(1).floats(FLOAT_FIELD(z.ctrlShapeRange[e]))
+        .percent("%d", 0, 100, false),
+    entry(245, kAmount, "Mod Func Ctrl%d").run(4, 3).numbered(1).ints(INT_FIELD(z.ctrlShapeFunction[e]), 0, 9)
+        .shows(showName, kCurves),
+    entry(255, "", "Trig Logic").ints(INT_FIELD(z.trigLogic), 0, 4),
+    entry(256, "", "Mute").custom(getMute, setMute, showMute),
+};
+
+#undef SHAPERS
+#undef ENVELOPE
+
+struct ParamTable {
+  ParamInfo entries[Zone::kParameterCount];
+  bool valid = true;  // every row inside the table, no index described twice
+
+  const ParamInfo* find(int32_t index) const noexcept {
+    return index >= 0 && index < Zone::kParameterCount && entries[index].get != nullptr ? &entries[index] : nullptr;
   }
+};
 
-  for (int32_t n = 0; n < 12; ++n) {
-    ParamInfo& value = floatEntry(32 + n, FLOAT_FIELD(z.modValue[e]), n);
-    value.display = showScaledFloat;
-    value.format = "%.1f";
-    value.displayScale = 200.0;
-    value.displayBias = -100.0;
-    value.parse = parseLinear;
-    value.parseScale = 1.0 / 200.0;
-    value.parseBias = 0.5;
-    value.parseClamped = false;
-    named(32 + n, amount, "Mod Value%d", n + 1);
-    percent(floatEntry(44 + n, FLOAT_FIELD(z.modValueLo[e]), n), "%d", 0, 100, true);
-    named(44 + n, "Range Lo", "Mod Value%d Lo (offset)", n + 1);
-    percent(floatEntry(56 + n, FLOAT_FIELD(z.modValueHi[e]), n), "%d", 0, 100, true);
-    named(56 + n, "Range Hi", "Mod Value%d Hi (range)", n + 1);
-  }
-  for (int32_t k = 0; k < 4; ++k) {
-    intEntry(68 + k, INT_FIELD(z.controller[e]), 0, 127, k);
-    named(68 + k, midi, "Controller %d", k + 1);
-  }
-  bitEntry(72, Zone::kEnv1Bypass, After::RenderFlags);
-  named(72, state, "Env1 Bypass");
-  bitEntry(73, Zone::kEnv2Bypass, After::RenderFlags);
-  named(73, state, "Env2 Bypass");
-
-  const Setter rangeSetters[4] = {setVelocityLow, setVelocityHigh, setKeyLow, setKeyHigh};
-  const IntAccess rangeFields[4] = {INT_FIELD(z.startVelocity), INT_FIELD(z.endVelocity), INT_FIELD(z.startKey),
-                                    INT_FIELD(z.endKey)};
-  const char* const rangeNames[4] = {"Velocity Low", "Velocity High", "Note Low", "Note High"};
-  for (int32_t k = 0; k < 4; ++k) {
-    ParamInfo& range = intEntry(74 + k, rangeFields[k], 0, 127);
-    range.set = rangeSetters[k];
-    if (k < 2) {
-      range.parse = parseIntRange;
-      range.parseLo = 0;
-      range.parseHi = 127;
-    } else {
-      range.display = showNote;
-      range.parse = parseNote;
-    }
-    named(74 + k, midi, "%s", rangeNames[k]);
-  }
-
-  for (int32_t n = 0; n < 12; ++n) {
-    ParamInfo& source = intEntry(78 + n, INT_FIELD(z.modSource[e]), 0, 34, n);
-    source.set = setRowSourceParameter;
-    source.displayOffset = 1;
-    named(78 + n, "Source", "Source%d", n + 1);
-    ParamInfo& amountSource = intEntry(90 + n, INT_FIELD(z.modAmountSource[e]), 0, 34, n);
-    amountSource.set = setRowAmountParameter;
-    amountSource.displayOffset = 1;
-    named(90 + n, amount, "Amount%d", n + 1);
-    ParamInfo& destination = intEntry(102 + n, INT_FIELD(z.modDestination[e]), 0, 21, n);
-    destination.set = setRowDestinationParameter;
-    destination.displayOffset = 1;
-    named(102 + n, "Destination", "Destination%d", n + 1);
-    custom(114 + n, getSourceValue, setSourceValueParameter, showSourceValue, n);
-    named(114 + n, "Source Value", "Source Value%d", n + 1);
-    custom(126 + n, getAmountValue, setAmountValueParameter, showAmountValue, n);
-    named(126 + n, "", "not Used");
-  }
-
-  for (int32_t env = 0; env < 2; ++env) {
-    const int32_t base = 138 + 16 * env;
-    for (int32_t point = 0; point < 8; ++point) {
-      ParamInfo& duration = custom(base + point, getPointDuration, setPointDuration, showDuration, env * 100 + point);
-      duration.parse = parseEnvelopeDuration;
-      if (point == 0) {
-        named(base, "Seconds", "%s Attack", env == 0 ? "DCF" : "DCA");
-      } else if (point == 1) {
-        named(base + 1, "Seconds", "%s Decay", env == 0 ? "DCF" : "DCA");
-      } else {
-        named(base + point, "Seconds", "Env%d Duration%d", env + 1, point + 1);
+constexpr ParamTable expandRows() {
+  ParamTable table;
+  for (const Row& row : kRows) {
+    for (int32_t k = 0; k < row.count; ++k) {
+      const int32_t index = row.index + k * row.stride;
+      if (index < 0 || index >= Zone::kParameterCount || table.entries[index].get != nullptr) {
+        table.valid = false;
+        continue;
       }
-      custom(base + 8 + point, getPointLevel, setPointLevel, showLevel, env * 100 + point).parse = parseEnvelopeLevel;
-      named(base + 8 + point, "Level", "Env%d Level%d", env + 1, point + 1);
-      ParamInfo& curve = custom(194 + 8 * env + point, getPointCurve, setPointCurve, showScaledFloat, env * 100 + point);
-      curve.format = "%1.2f";
-      named(194 + 8 * env + point, amount, "Env%d Curve%d", env + 1, point + 1);
+      ParamInfo& p = table.entries[index];
+      p = row.info;
+      p.element = row.info.element + k;
+      p.nameNumber = row.info.nameNumber + k;
     }
   }
-
-  const char* const shaped[kShapedSourceCount] = {"Note",        "Note2", "Velo",   "Velo2", "VelocityOff",
-                                                  "Pitch",       "Pitch2", "Mod",   "Mod2"};
-  int32_t index = 170;
-  for (int32_t source = 0; source < kShapedSourceCount; ++source) {
-    if (source == kShapeVelocityOff) continue;
-    shaper(index, shaped[source], source);
-    index += 3;
-  }
-  shaper(235, shaped[kShapeVelocityOff], kShapeVelocityOff);
-
-  ParamInfo& vendor = intEntry(211, INT_FIELD(z.filterVendor), 0, 2);
-  vendor.after = After::RenderFlags;
-  vendor.display = showName;
-  vendor.names = kVendors;
-  named(211, "", "Filter Vendor");
-  for (int32_t n = 0; n < 3; ++n) {
-    ParamInfo& lo = floatEntry(212 + n, FLOAT_FIELD(z.trigLo[e]), n);
-    lo.set = setTrigLo;
-    percent(lo, "%d", 0, 127, false);
-    named(212 + n, "TrigCont Lo", "Trig Lo %d", n + 1);
-    ParamInfo& hi = floatEntry(215 + n, FLOAT_FIELD(z.trigHi[e]), n);
-    hi.set = setTrigHi;
-    percent(hi, "%d", 0, 127, false);
-    named(215 + n, "TrigCont Hi", "Trig Hi %d", n + 1);
-    intEntry(218 + n, INT_FIELD(z.trigCont[e]), 0, 123, n);
-    named(218 + n, "TrigCont Type", "Trig Cont%d", n + 1);
-  }
-  for (int32_t n = 0; n < 4; ++n) {
-    intEntry(221 + n, INT_FIELD(z.trigCond[e]), 0, 7, n);
-    named(221 + n, "TrigCondition", "Trig Cond%d", n + 1);
-  }
-  const int32_t boolIndexes[3] = {225, 226, 230};
-  for (int32_t n = 0; n < 3; ++n) {
-    ParamInfo& b = intEntry(boolIndexes[n], INT_FIELD(z.trigBool[e]), 0, 2, n);
-    b.display = showName;
-    b.names = kBools;
-    named(boolIndexes[n], "Bool", "Trig Bool %c", 'A' + n);
-  }
-  ParamInfo& plus36 = floatEntry(227, FLOAT_FIELD(z.plus36Db));
-  plus36.after = After::OutputGain;
-  plus36.display = showPlus36;
-  named(227, " db", "+36db");
-  ParamInfo& keyOff = floatEntry(228, FLOAT_FIELD(z.keyOffDecay));
-  keyOff.display = showScaledFloat;
-  keyOff.format = "%2.2fs";
-  keyOff.displayScale = 10.0;
-  keyOff.parse = parseLinear;
-  keyOff.parseScale = 0.1;
-  named(228, " sec ", "Key Off Decay");
-  percent(floatEntry(229, FLOAT_FIELD(z.voicePriority)), "%d", 0, 1000, false);
-  named(229, amount, "Voice Priority");
-  percent(floatEntry(231, FLOAT_FIELD(z.releaseAmount)), "%d", 0, 100, true);
-  named(231, amount, "Release Amount");
-  intEntry(232, INT_FIELD(z.releaseMode), 0, 5);
-  named(232, "", "Release Mode");
-  bitEntry(233, Zone::kCtrlInRelease, After::Nothing);
-  named(233, state, "Ctrl in Release");
-  ParamInfo& lfoBypass = custom(234, getStateBit, setLfoBypass, showName);
-  lfoBypass.bit = Zone::kLfoBypass;
-  lfoBypass.names = kOnOff;
-  lfoBypass.hi = 1;
-  named(234, "", "LFO Bypass");
-
-  const char* const sustainNames[2][2] = {{"DCF Sustain", "DCF Release"}, {"DCA Sustain", "DCA Release"}};
-  for (int32_t env = 0; env < 2; ++env) {
-    const int32_t base = env == 1 ? 239 : 241;
-    custom(base, getSustainLevel, setSustainLevel, showSustainLevel, env).parse = parseEnvelopeLevel;
-    named(base, "", "%s", sustainNames[env][0]);
-    custom(base + 1, getReleaseDuration, setReleaseDuration, showReleaseDuration, env).parse = parseEnvelopeDuration;
-    named(base + 1, "", "%s", sustainNames[env][1]);
-  }
-
-  for (int32_t n = 0; n < 4; ++n) {
-    const int32_t base = 243 + 3 * n;
-    percent(floatEntry(base, FLOAT_FIELD(z.ctrlShapeOffset[e]), n), "%d", -100, 100, false);
-    named(base, amount, "Mod Offs Ctrl%d", n + 1);
-    percent(floatEntry(base + 1, FLOAT_FIELD(z.ctrlShapeRange[e]), n), "%d", 0, 100, false);
-    named(base + 1, amount, "Mod Range Ctrl%d", n + 1);
-    ParamInfo& f = intEntry(base + 2, INT_FIELD(z.ctrlShapeFunction[e]), 0, 9, n);
-    f.display = showName;
-    f.names = kCurves;
-    named(base + 2, amount, "Mod Func Ctrl%d", n + 1);
-  }
-  intEntry(255, INT_FIELD(z.trigLogic), 0, 4);
-  named(255, "", "Trig Logic");
-  custom(256, getMute, setMute, showMute);
-  named(256, "", "Mute");
+  return table;
 }
 
-const ParamTable& table() {
-  static const ParamTable instance;
-  return instance;
-}
+constexpr ParamTable kTable = expandRows();
+static_assert(kTable.valid, "a row of the zone parameter table lies outside it or overlaps another");
+
+const ParamTable& table() noexcept { return kTable; }
 
 }  // namespace
 
-float Zone::getParameter(int32_t index) const {
+float Zone::getParameter(int32_t index) const noexcept {
   const ParamInfo* p = table().find(index);
   return p != nullptr ? p->get(*this, *p) : 0.0f;
 }
 
-void Zone::setParameter(int32_t index, float x) {
+void Zone::setParameter(int32_t index, float x) noexcept {
   const ParamInfo* p = table().find(index);
   if (p != nullptr) p->set(*this, *p, x);
 }
@@ -900,7 +790,13 @@ void Zone::setParameter(int32_t index, float x) {
 void Zone::getParameterName(int32_t index, char* buffer) {
   if (buffer == nullptr) return;
   const ParamInfo* p = table().find(index);
-  std::snprintf(buffer, kParameterTextSize, "%s", p != nullptr ? p->name : "not Used");
+  if (p == nullptr) {
+    std::snprintf(buffer, kParameterTextSize, "%s", "not Used");
+  } else if (p->nameLabels != nullptr) {
+    std::snprintf(buffer, kParameterTextSize, p->nameFormat, p->nameLabels[p->element]);
+  } else {
+    std::snprintf(buffer, kParameterTextSize, p->nameFormat, p->nameNumber);
+  }
 }
 
 void Zone::getParameterUnit(int32_t index, char* buffer) {

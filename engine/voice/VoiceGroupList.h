@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
-class VoiceGroupList {
- public:
-  explicit VoiceGroupList(int32_t limit = 16) : limit(limit) {}
+#include "engine/model/VoiceGroupRecord.h"
 
-  int32_t limit;
+class VoiceGroupList : public VoiceGroupRecord {
+ public:
+  explicit VoiceGroupList(int32_t limit = 16) : VoiceGroupRecord(limit) {}
+
   int32_t count = 0;
   int32_t stealMode = 0;
   uint8_t overflow = 0;

@@ -1,7 +1,7 @@
+// Shell: standard folders, the trash, shortcuts, programs and mount tables on Linux.
 #include "platform/shell/Shell.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/system/ModulePath.h"
 #include "platform/system/StateFolder.h"
 
 extern char** environ;
@@ -113,11 +114,8 @@ std::string userDataFolder() { return stripSlash(platform::stateFolder()); }
 std::string temporaryFolder() { return stripSlash(envOr("TMPDIR", "/tmp")); }
 
 std::string moduleFolder(const void* address) {
-  Dl_info info{};
-  if (dladdr(address, &info) && info.dli_fname && info.dli_fname[0]) {
-    char resolved[PATH_MAX];
-    if (realpath(info.dli_fname, resolved)) return parentOf(resolved);
-  }
+  const std::string module = sys::moduleFilePath(address);
+  if (!module.empty()) return parentOf(module);
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
   if (n <= 0) return {};

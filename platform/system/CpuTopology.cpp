@@ -1,3 +1,4 @@
+// CpuTopology: the processor count, the affinity mask and the sibling lists read from the system.
 #include "platform/system/CpuTopology.h"
 
 #include <sched.h>

@@ -1,3 +1,4 @@
+// MakeFolder: a folder and every missing folder above it.
 #include "platform/system/MakeFolder.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// Stand-in until the platform system layer's module loading is built.
+// Module: loading, symbol lookup and unloading through dlopen.
 #include "platform/system/Module.h"
 
 #include <dlfcn.h>

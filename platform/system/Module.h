@@ -1,5 +1,4 @@
-// Stand-in until the platform system layer's module loading is built.
-// Shared modules loaded by absolute path only, never through the library search path.
+// Module: shared modules loaded by absolute path only, never through the library search path.
 #pragma once
 
 namespace sys {

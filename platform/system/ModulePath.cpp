@@ -1,3 +1,4 @@
+// ModulePath: the loaded module that holds an address, by dladdr, made absolute by realpath.
 #include "platform/system/ModulePath.h"
 
 #include <dlfcn.h>

@@ -1,9 +1,11 @@
+// The process-wide 15-bit generator shared by every thread.
 #include "platform/system/Random15.h"
 
 #include <atomic>
 
 namespace {
-// Shared by any thread; a lost update only perturbs an already arbitrary sequence.
+// Each call advances the state with one compare-and-swap, so no step is lost or handed out
+// twice; only which thread gets which step of the sequence depends on the scheduling.
 std::atomic<uint32_t> gState{1};
 }  // namespace
 

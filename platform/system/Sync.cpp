@@ -1,3 +1,4 @@
+// Sync: events, semaphores, clocks and sleeping over the C++ standard library.
 #include "platform/system/Sync.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Thread: native threads with priority values, affinity and joins with a time-out.
 #include "platform/system/Thread.h"
 
 #include <cerrno>

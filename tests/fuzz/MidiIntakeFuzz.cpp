@@ -32,14 +32,14 @@ class WritingVoice : public VoiceBase {
  public:
   explicit WritingVoice(uint8_t behaviour) : VoiceBase(nullptr, 0), behaviour(behaviour) {}
   uint8_t behaviour;
-  void start(int32_t key, double v) override {
+  void start(int32_t key, double v) noexcept override {
     VoiceBase::start(key, v);
     if ((behaviour & 7) == 7) state = kFinished;
     level = (behaviour >> 3) / 31.0;
   }
-  bool release(double) override { return behaviour & 1; }
-  bool steal() override { return behaviour & 2; }
-  void render(float** inputs, float** outputs, int32_t frames, int32_t) override {
+  bool release(double) noexcept override { return behaviour & 1; }
+  bool steal() noexcept override { return behaviour & 2; }
+  void render(float** inputs, float** outputs, int32_t frames, int32_t) noexcept override {
     for (int32_t i = 0; i < frames; ++i) {
       if (inputs[0]) outputs[0][i] += inputs[0][i];
       outputs[0][i] += 1.0f;
@@ -55,7 +55,7 @@ class FuzzSynth : public AudioEffectX {
     setNumInputs(1);
     setNumOutputs(2);
   }
-  void processReplacing(float**, float**, int32_t) override {}
+  void processReplacing(float**, float**, int32_t) noexcept override {}
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The desktop services: trash, shortcuts, programs, processes, mount tables and labels.
 #include "platform/shell/Shell.h"
 
 #include <gtest/gtest.h>

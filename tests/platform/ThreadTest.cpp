@@ -1,3 +1,4 @@
+// Native threads: start, timed join, identity, priority values and affinity.
 #include "platform/system/Thread.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The VST 2.4 layer: the record, the dispatcher's opcodes, host calls, process callbacks and the text tools.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "plugin/AudioEffectX.h"
+#include "tests/common/AllocationTrap.h"
 #include "tests/plugin/FakeHost.h"
 
 namespace {
@@ -42,14 +44,17 @@ class RecordingInstrument : public AudioEffectX {
     note("setBlockSize " + n(size));
     AudioEffectX::setBlockSize(size);
   }
-  void processReplacing(float**, float**, int32_t frames) override {
+  // The log is the test's own bookkeeping, kept from inside the audio block.
+  void processReplacing(float**, float**, int32_t frames) noexcept override {
+    testing_support::AllocationsAllowed bookkeeping;
     csrInProcess = _mm_getcsr();
     note("processReplacing " + n(frames));
   }
-  void setParameter(int32_t index, float value) override {
+  void setParameter(int32_t index, float value) noexcept override {
+    testing_support::AllocationsAllowed bookkeeping;
     note("setParameter " + n(index) + " " + n(static_cast<intptr_t>(value * 100)));
   }
-  float getParameter(int32_t index) override { return index * 0.25f; }
+  float getParameter(int32_t index) noexcept override { return index * 0.25f; }
   void setProgram(int32_t program) override {
     note("setProgram " + n(program));
     AudioEffectX::setProgram(program);
@@ -69,7 +74,8 @@ class RecordingInstrument : public AudioEffectX {
     note("setChunk " + n(size) + (isPreset ? " program" : " bank"));
     return 1;
   }
-  int32_t processEvents(VstEvents* events) override {
+  int32_t processEvents(VstEvents* events) noexcept override {
+    testing_support::AllocationsAllowed bookkeeping;
     note("processEvents " + n(events->numEvents));
     return 1;
   }

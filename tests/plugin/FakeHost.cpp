@@ -1,3 +1,4 @@
+// FakeHost: the host callback's answers, the call record and the plug-in driving.
 #include "tests/plugin/FakeHost.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The MIDI intake: parsing, note timing within blocks, pedals, mono play, curves and voice stealing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "plugin/AudioEffectX.h"
 #include "plugin/MidiProcessor.h"
+#include "tests/common/AllocationTrap.h"
 #include "tests/plugin/FakeHost.h"
 
 namespace {
@@ -31,24 +33,28 @@ class RecordingVoice : public VoiceBase {
   int32_t pitchCalls = 0;
   int32_t lastController = -1;
 
-  void start(int32_t k, double v) override {
+  // The log is the test's own bookkeeping, kept from inside the audio block.
+  void start(int32_t k, double v) noexcept override {
+    testing_support::AllocationsAllowed bookkeeping;
     log->push_back("start " + std::to_string(k) + " " + std::to_string(velocityValue));
     VoiceBase::start(k, v);
   }
-  bool release(double) override {
+  bool release(double) noexcept override {
+    testing_support::AllocationsAllowed bookkeeping;
     log->push_back("release " + std::to_string(key));
     return keepsReleasing;
   }
-  bool steal() override {
+  bool steal() noexcept override {
+    testing_support::AllocationsAllowed bookkeeping;
     log->push_back("steal " + std::to_string(key));
     return keepsStolen;
   }
-  void render(float**, float** outputs, int32_t frames, int32_t) override {
+  void render(float**, float** outputs, int32_t frames, int32_t) noexcept override {
     if (!outputs[0]) return;
     for (int32_t i = 0; i < frames; ++i) outputs[0][i] += released ? 0.5f : 1.0f;
   }
-  void setPitchBend(double) override { ++pitchCalls; }
-  void setController(int32_t number, int32_t) override { lastController = number; }
+  void setPitchBend(double) noexcept override { ++pitchCalls; }
+  void setController(int32_t number, int32_t) noexcept override { lastController = number; }
 };
 
 class TestSynth : public AudioEffectX {
@@ -59,11 +65,11 @@ class TestSynth : public AudioEffectX {
     isSynth(true);
     for (int32_t i = 0; i < voices; ++i) processor.addVoice(new RecordingVoice(&log, i));
   }
-  int32_t processEvents(VstEvents* events) override {
+  int32_t processEvents(VstEvents* events) noexcept override {
     processor.processEvents(events);
     return 1;
   }
-  void processReplacing(float** inputs, float** outputs, int32_t frames) override {
+  void processReplacing(float** inputs, float** outputs, int32_t frames) noexcept override {
     processor.processReplacing(inputs, outputs, frames);
   }
 

@@ -17,7 +17,7 @@ namespace {
 class QuietInstrument : public AudioEffectX {
  public:
   explicit QuietInstrument(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, 0) {}
-  void processReplacing(float**, float**, int32_t) override {}
+  void processReplacing(float**, float**, int32_t) noexcept override {}
 };
 
 // Records what the framework side was asked.

@@ -13,17 +13,12 @@
 
 #include "engine/audiofile/AiffFormat.h"
 #include "engine/audiofile/WavFormat.h"
+#include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
 constexpr int kFrames = 1000;
 constexpr int kRate = 22050;
-
-bool haveTool(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-#define REQUIRE_TOOL(tool) \
-  if (!haveTool(tool)) GTEST_SKIP() << tool << " is not installed (tools/bootstrap installs it)"
 
 int run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
 
@@ -166,7 +161,7 @@ std::string describe(const Layout& l) {
 }  // namespace
 
 TEST(AudioFile, ReadsEverySoxFixtureWithFormatLoopsAndValues) {
-  REQUIRE_TOOL("sox");
+  VARNIX_REQUIRE_TOOL("sox");
   const std::string folder = testing_support::makeTempFolder("sox");
   for (const Layout& l : kLayouts) {
     SCOPED_TRACE(describe(l));
@@ -257,8 +252,8 @@ void expectFloats(const std::string& rawFile, const Layout& l, const char* tool)
 }  // namespace
 
 TEST(AudioFile, WrittenFilesReadBackBySoxAndLibsndfile) {
-  REQUIRE_TOOL("sox");
-  REQUIRE_TOOL("sndfile-convert");
+  VARNIX_REQUIRE_TOOL("sox");
+  VARNIX_REQUIRE_TOOL("sndfile-convert");
   const std::string folder = testing_support::makeTempFolder("write");
   for (const Layout& l : kLayouts) {
     if (l.bits == 32 && !l.isFloat) continue;  // 32-bit integers: written as given, covered by the 16-bit swap

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/audiofile/IntFloatConverter.h"
+#include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -29,7 +30,7 @@ const unsigned short* TextIntFloatConverter(int id) { return id == 5 ? text : 0;
 }  // namespace
 
 TEST(IntFloatConverterModule, LoadsChecksAndRefuses) {
-  if (std::system("command -v cc >/dev/null 2>&1") != 0) GTEST_SKIP() << "no C compiler to build the fake module";
+  VARNIX_REQUIRE_TOOL("cc");
   BuiltinIntFloatConverter builtin;
   IntFloatConverterModule module;
   EXPECT_FALSE(module.load(nullptr));  // never the library search path

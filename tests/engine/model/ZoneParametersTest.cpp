@@ -13,7 +13,9 @@
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
-#include "engine/voice/VoiceGroupList.h"
+#include "engine/model/VoiceGroupRecord.h"
+#include "platform/system/AudioBlockScope.h"
+#include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -171,7 +173,7 @@ class ParameterFixture : public ::testing::Test {
 
   SampleManager manager;
   ProgramNode program;
-  VoiceGroupList lists[ProgramNode::kVoiceGroupCount];
+  VoiceGroupRecord lists[ProgramNode::kVoiceGroupCount];
 };
 
 float expectedRead(const Range& r, float x) {
@@ -203,11 +205,17 @@ TEST_F(ParameterFixture, EveryIndexHasItsNameUnitAndWriteReadForm) {
       // The range ends and a value that is no integer step of any range.
       for (float x : {0.0f, 0.3137f, 1.0f}) {
         Zone* zone = makeZone();
-        zone->setParameter(index, x);
+        float read = 0.0f;
+        {
+          // Hosts write and read parameters on the audio thread.
+          sys::AudioBlockScope block;
+          zone->setParameter(index, x);
+          read = zone->getParameter(index);
+        }
         if (r.kind == Kind::Near) {
-          EXPECT_NEAR(zone->getParameter(index), expectedRead(r, x), 1e-5) << "x=" << x;
+          EXPECT_NEAR(read, expectedRead(r, x), 1e-5) << "x=" << x;
         } else {
-          EXPECT_FLOAT_EQ(zone->getParameter(index), expectedRead(r, x)) << "x=" << x;
+          EXPECT_FLOAT_EQ(read, expectedRead(r, x)) << "x=" << x;
         }
         zone->release();
       }
@@ -364,7 +372,7 @@ bool useCommaLocale() {
 }
 
 TEST(ZoneParameterParse, DecimalPointIsIndependentOfTheUserLocale) {
-  if (!useCommaLocale()) GTEST_SKIP() << "localedef could not build a comma-decimal locale";
+  VARNIX_REQUIRE(useCommaLocale(), "localedef could not build a comma-decimal locale");
   char check[16];
   std::snprintf(check, sizeof check, "%.1f", 0.5);
   float out = 0.0f;

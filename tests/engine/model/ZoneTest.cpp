@@ -11,7 +11,8 @@
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
-#include "engine/voice/VoiceGroupList.h"
+#include "engine/model/VoiceGroupRecord.h"
+#include "platform/system/AudioBlockScope.h"
 #include "support/VstMemoryStream.h"
 #include "support/VstPath.h"
 
@@ -277,7 +278,7 @@ TEST(ZoneParameters, VoicesWriteTheProgramsVoiceGroupRecord) {
   ZoneHolder z;
   z->setParameter(21, 1.0f);  // no record: nothing happens
   EXPECT_EQ(z->getVoices(), 0);
-  VoiceGroupList lists[16];
+  VoiceGroupRecord lists[16];
   ProgramNode top;
   ProgramNode child;
   child.parent = &top;
@@ -291,7 +292,7 @@ TEST(ZoneParameters, VoicesWriteTheProgramsVoiceGroupRecord) {
   // Below the instrument's root the record is the top program's, not the root's.
   ProgramNode root;
   root.isRoot = true;
-  VoiceGroupList rootList;
+  VoiceGroupRecord rootList;
   root.voiceGroupLists[3] = &rootList;
   top.parent = &root;
   EXPECT_EQ(z->getVoiceLimitRecord(), &lists[3]);
@@ -340,6 +341,33 @@ TEST(ZoneFatness, TableHalvesFollowTheTwoCurves) {
   EXPECT_EQ(z->renderFlags & Zone::kRenderFatness, 0u);
   EXPECT_EQ(z->fatnessTable, table);
   EXPECT_FLOAT_EQ(z->fatness, 0.0005f);
+}
+
+// The host writes fatness on the audio thread: the write takes no table from the pool, and the
+// user-interface thread's preparation later makes the one the stored value asks for.
+TEST(ZoneFatness, ParameterWritesNeverAllocateTheTable) {
+  ZoneHolder z;
+  {
+    sys::AudioBlockScope block;
+    z->setParameter(14, 0.5f);
+  }
+  EXPECT_FLOAT_EQ(z->fatness, 0.5f);
+  EXPECT_NE(z->renderFlags & Zone::kRenderFatness, 0u);
+  EXPECT_EQ(z->fatnessTable, nullptr);
+  ASSERT_TRUE(z->prepareFatnessTable());
+  ASSERT_NE(z->fatnessTable, nullptr);
+  ZoneHolder reference;
+  reference->setFatness(0.5f);
+  EXPECT_EQ(std::memcmp(z->fatnessTable, reference->fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
+  // With a table, a parameter write refills it in place.
+  float* const table = z->fatnessTable;
+  {
+    sys::AudioBlockScope block;
+    z->setParameter(14, 0.8f);
+  }
+  reference->setFatness(0.8f);
+  EXPECT_EQ(z->fatnessTable, table);
+  EXPECT_EQ(std::memcmp(z->fatnessTable, reference->fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
 }
 
 TEST(ZoneCrossfade, FlagFollowsTheRangesAndTheFirstCondition) {
@@ -395,6 +423,7 @@ void editEverything(Zone& z) {
     if (index == 5 || index == 21) continue;
     z.setParameter(index, 0.37f);
   }
+  z.prepareFatnessTable();
   z.setRow(3, 12, 0.2f, 24, 0.4f, 5);
   z.setName("source");
   z.startKey = 20, z.endKey = 30, z.rootKey = 25;
@@ -447,6 +476,24 @@ TEST(ZoneCopy, FullCopyTakesEveryValueAndIsIndependent) {
   EXPECT_NE(copy->ampEnvelope.getPoint(1).level, 0.01);
   manager.freeZone(copy);
   EXPECT_EQ(manager.zoneCount(), 0);
+}
+
+// The copy takes the value block whole; what the program tree and the editor keep per zone
+// stays the receiving zone's own.
+TEST(ZoneCopy, PlaceInTheProgramLoopPairAndSelectionStayTheZonesOwn) {
+  ZoneHolder source, target;
+  editEverything(*source);
+  source->orderIndex = 7;
+  source->loopSet = 1;
+  source->setSelected(true);
+  target->orderIndex = 2;
+  target->copyFrom(source.zone, false);
+  EXPECT_EQ(target->orderIndex, 2);
+  EXPECT_EQ(target->loopSet, 0);
+  EXPECT_EQ(target->zoneFlags & Zone::kSelected, 0u);
+  EXPECT_EQ(target->zoneFlags & ~Zone::kSelected, source->zoneFlags & ~Zone::kSelected);
+  EXPECT_EQ(std::memcmp(target->trigCont, source->trigCont, sizeof target->trigCont), 0);
+  EXPECT_EQ(target->releaseMode, source->releaseMode);
 }
 
 TEST(ZoneCopy, ParametersOnlyKeepsTheSampleBoundValues) {

@@ -13,6 +13,7 @@
 #include "framework/persistence/FXmlReference.h"
 #include "framework/runtime/FDefaultsDocument.h"
 #include "framework/runtime/FMemoryStream.h"
+#include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
 // A small stored object: one integer, and optionally another object it points at.
@@ -521,7 +522,7 @@ TEST(FXmlArchive, DocumentWithRoots) {
 }
 
 TEST(FXmlArchive, WrittenDocumentsAreWellFormedXml) {
-  if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  VARNIX_REQUIRE_TOOL("xmllint");
   CmRef<FAttributes> set(new FAttributes);
   set->setInt64("a", 5);
   set->setString("b", "x<y & \"z\" > 'w'");

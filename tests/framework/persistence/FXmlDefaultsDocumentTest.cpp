@@ -8,6 +8,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaultsDocument.h"
+#include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(FDefaultsXml, SavesAWellFormedDocumentAndReadsItBack) {
   EXPECT_NE(text.find("Entries"), std::string::npos);
   EXPECT_NE(text.find("AutoSavers"), std::string::npos);
   const std::string lint = "xmllint --noout '" + path + "' 2>/dev/null";
-  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+  if (testing_support::useTool("xmllint")) {
     EXPECT_EQ(std::system(lint.c_str()), 0) << text;
   }
 

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/system/CpuTopology.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -24,13 +23,6 @@ struct CpuCollectionTest : ::testing::Test {
 };
 
 }  // namespace
-
-TEST(CpuListTest, ParsesRangesAndSkipsGarbage) {
-  EXPECT_EQ(platform::parseCpuList("0-3,8,10-11\n"), (std::vector<int>{0, 1, 2, 3, 8, 10, 11}));
-  EXPECT_EQ(platform::parseCpuList("5"), (std::vector<int>{5}));
-  EXPECT_TRUE(platform::parseCpuList("3-1").empty());
-  EXPECT_TRUE(platform::parseCpuList("").empty());
-}
 
 TEST_F(CpuCollectionTest, WithoutHyperThreadingEveryProcessorIsPhysical) {
   std::string root = makeTopology({"0", "1", "2", "3"});

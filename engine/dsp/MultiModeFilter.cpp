@@ -1,0 +1,234 @@
+// MultiModeFilter: coefficients and their smoothing, and the frame and block routines of each response.
+#include "engine/dsp/MultiModeFilter.h"
+
+#include <cmath>
+
+namespace {
+constexpr float kPi = 3.1415927f;
+
+inline float clampUnit(float v) noexcept { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+
+inline float twoSin(float angle) noexcept { return static_cast<float>(2.0 * std::sin(static_cast<double>(angle))); }
+}  // namespace
+
+MultiModeFilter::MultiModeFilter() noexcept
+    : frameRoutine(&MultiModeFilter::frame<LowPass, false>),
+      blockRoutine(&MultiModeFilter::block<LowPass, false>),
+      piOverRate(kPi / 44100.0f),
+      targetF(twoSin(piOverRate * 1000.0f)),
+      F(targetF),
+      F2(targetF) {
+  computeCoefficients();
+}
+
+void MultiModeFilter::setSampleRate(float rate, float inverseRate) noexcept {
+  sampleRate = rate;
+  piOverRate = inverseRate * kPi;
+}
+
+void MultiModeFilter::setCutoff(float hz) noexcept {
+  const float limit = 0.41f * sampleRate;
+  // Written so that NaN ends at 0 rather than reaching the sine.
+  const float f = hz > 0.0f ? (hz < limit ? hz : limit) : 0.0f;
+  const float next = twoSin(piOverRate * f);
+  const float distance = std::fabs(targetF - next);
+  // A large jump glides faster than a small one.
+  smoothing = distance * distance * 0.1f + 0.008f;
+  targetF = next;
+}
+
+void MultiModeFilter::setResonance(float value) noexcept {
+  if (value < 0.0f) {
+    resonance = 0.0f;
+    q = 1.0f;
+    return;
+  }
+  resonance = value < 1.0f ? value : 1.0f;
+  const float open = 1.0f - resonance;
+  q = open * open * open * open;
+}
+
+void MultiModeFilter::setType(int32_t value) noexcept {
+  type = value;
+  reset();
+  selectRoutines();
+}
+
+void MultiModeFilter::setSteep(int32_t value) noexcept {
+  steep = value;
+  reset();
+  selectRoutines();
+}
+
+void MultiModeFilter::resetSmoothing() noexcept {
+  flags &= ~kFlagSmoothing;
+  F = targetF;
+  F2 = targetF;
+  countdown = 0;
+}
+
+void MultiModeFilter::reset() noexcept {
+  states[0] = FilterStateBlock();
+  states[1] = FilterStateBlock();
+  resetSmoothing();
+}
+
+void MultiModeFilter::selectRoutines() noexcept {
+  switch (steep ? type : type + 8) {
+    case 0: frameRoutine = &MultiModeFilter::frame<0, true>; blockRoutine = &MultiModeFilter::block<0, true>; break;
+    case 1: frameRoutine = &MultiModeFilter::frame<1, true>; blockRoutine = &MultiModeFilter::block<1, true>; break;
+    case 2: frameRoutine = &MultiModeFilter::frame<2, true>; blockRoutine = &MultiModeFilter::block<2, true>; break;
+    case 3: frameRoutine = &MultiModeFilter::frame<3, true>; blockRoutine = &MultiModeFilter::block<3, true>; break;
+    case 8: frameRoutine = &MultiModeFilter::frame<0, false>; blockRoutine = &MultiModeFilter::block<0, false>; break;
+    case 9: frameRoutine = &MultiModeFilter::frame<1, false>; blockRoutine = &MultiModeFilter::block<1, false>; break;
+    case 10: frameRoutine = &MultiModeFilter::frame<2, false>; blockRoutine = &MultiModeFilter::block<2, false>; break;
+    case 11: frameRoutine = &MultiModeFilter::frame<3, false>; blockRoutine = &MultiModeFilter::block<3, false>; break;
+    default: break;
+  }
+}
+
+void MultiModeFilter::updateCoefficients() noexcept {
+  countdown = kUpdateFrames;
+  const float d = targetF - F;
+  if ((flags & kFlagSmoothing) && d > -0.0001f && d < 0.0001f) return;
+  flags |= kFlagSmoothing;
+  F = F + d * smoothing;
+  computeCoefficients();
+}
+
+void MultiModeFilter::computeCoefficients() noexcept {
+  F2 = F;
+  D2 = 2.0f - F;
+  D = q * (2.0f - F);
+  switch (type) {
+    case HighPass:
+    case BandReject:
+      G0 = (4.0f - F * F) / 4.0f;
+      if (steep) {
+        G0 = G0 * G0;
+        // Past F = 1 the second stage would run away; it runs at its limit instead.
+        if (F > 1.0f) {
+          F2 = 1.0f;
+          D2 = 1.0f;
+        }
+      }
+      break;
+    case BandPass:
+      G0 = (2.0f - F) / 2.0f;
+      a0 = F * G0;
+      a2 = -F * G0;
+      break;
+    default:
+      G0 = 0.5f;
+      a0 = 0.5f * (F * F);
+      a1 = F * F;
+      a2 = 0.5f * (F * F);
+      break;
+  }
+  G = 0.36f * G0;
+  const float open = 1.0f - F2;
+  b1 = 2.0f * open;
+  b2 = -(open * open);
+}
+
+template <int32_t Kind, bool Steep>
+void MultiModeFilter::frame(float& x, FilterStateBlock& state) noexcept {
+  float* s = state.s;
+  const float in = x;
+  float term;
+  if constexpr (Kind == LowPass) {
+    const float gx = G * in;
+    term = gx + 2.0f * s[0] + s[1];
+    s[1] = s[0];
+    s[0] = gx;
+  } else if constexpr (Kind == HighPass) {
+    term = G * in;
+  } else if constexpr (Kind == BandPass) {
+    const float gx = G * in;
+    term = gx + s[0];
+    s[0] = gx;
+  } else {
+    term = G * in + 0.18f * s[0] + 0.09f * s[1];
+    s[1] = s[0];
+    s[0] = in;
+  }
+  const float hp = term - s[2] - D * s[3];
+  s[3] = clampUnit(s[3] + F * hp);
+  s[2] = s[2] + F * s[3];
+  float v;
+  if constexpr (Kind == LowPass) v = s[2];
+  else if constexpr (Kind == HighPass) v = hp;
+  else if constexpr (Kind == BandPass) v = s[3];
+  else v = hp + s[2];
+  if constexpr (!Steep) {
+    x = v;
+  } else if constexpr (Kind == LowPass) {
+    const float y = a0 * v + a1 * s[4] + a2 * s[5] + b1 * s[6] + b2 * s[7];
+    s[5] = s[4];
+    s[4] = v;
+    s[7] = s[6];
+    s[6] = y;
+    x = y;
+  } else if constexpr (Kind == HighPass) {
+    const float h = G0 * v - s[6] - D2 * s[7];
+    s[7] = s[7] + F2 * h;
+    s[6] = s[6] + F2 * s[7];
+    x = h;
+  } else if constexpr (Kind == BandPass) {
+    const float y = a0 * v + a2 * s[5] + b1 * s[6] + b2 * s[7];
+    s[5] = s[4];
+    s[4] = v;
+    s[7] = s[6];
+    s[6] = y;
+    x = y;
+  } else {
+    const float h = 0.25f * s[5] + 0.5f * s[4] + G0 * v - (D2 * s[7] + s[6]);
+    s[5] = s[4];
+    s[4] = v;
+    s[7] = s[7] + F2 * h;
+    s[6] = s[6] + F2 * s[7];
+    x = h + s[6];
+  }
+}
+
+template <int32_t Kind, bool Steep>
+void MultiModeFilter::block(float* buffer, int32_t n, FilterStateBlock& state) noexcept {
+  for (int32_t i = 0; i < n; ++i) frame<Kind, Steep>(buffer[i], state);
+}
+
+void MultiModeFilter::processMono(float& sample) noexcept {
+  if (--countdown <= 0) updateCoefficients();
+  (this->*frameRoutine)(sample, states[0]);
+}
+
+void MultiModeFilter::processStereo(float& left, float& right) noexcept {
+  if (--countdown <= 0) updateCoefficients();
+  (this->*frameRoutine)(left, states[0]);
+  (this->*frameRoutine)(right, states[1]);
+}
+
+void MultiModeFilter::processBlockMono(float* buffer, int32_t n) noexcept {
+  while (n > 0) {
+    if (countdown <= 0) updateCoefficients();
+    const int32_t run = countdown < n ? countdown : n;
+    (this->*blockRoutine)(buffer, run, states[0]);
+    buffer += run;
+    n -= run;
+    countdown -= run;
+    frameCounter = (frameCounter + run) % 2048;
+  }
+}
+
+void MultiModeFilter::processBlockStereo(float* left, float* right, int32_t n) noexcept {
+  while (n > 0) {
+    if (countdown <= 0) updateCoefficients();
+    const int32_t run = countdown < n ? countdown : n;
+    (this->*blockRoutine)(left, run, states[0]);
+    (this->*blockRoutine)(right, run, states[1]);
+    left += run;
+    right += run;
+    n -= run;
+    countdown -= run;
+    frameCounter = (frameCounter + run) % 2048;
+  }
+}

@@ -1,0 +1,167 @@
+// SampleStream: one sample file as the voices play it: what of it lives in RAM (head,
+// release and loop blocks), its loops with their crossfades, reverse play, the
+// handles voices open on it, and (SampleStreamReading.cpp) reading and filling.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/audiofile/AudioFile.h"
+#include "engine/stream/SharedValue.h"
+#include "engine/stream/StreamBufferCache.h"
+#include "engine/stream/StreamingEngine.h"
+
+// What the stream needs of a zone's loop; the zone fills it from its own loop record.
+struct StreamLoopPoints {
+  double start = 0.0;
+  double end = 0.0;  // first frame after the loop
+  int32_t fade = 0;  // crossfade length in frames
+  int32_t mode = 0;  // 0 off, 1 continuous, 2 single, 3 one-shot, 4 reverse
+  double pitchOffset = 0.0;  // octaves, while the play position is inside the loop
+};
+
+// The stream's working copy of one loop.
+class StreamLoop : public VstPlugObject {
+ public:
+  static constexpr int32_t kMaxCrossfade = 49152;
+  StreamLoop() = default;
+  ~StreamLoop() override;
+
+  void set(const StreamLoopPoints* points, int32_t channels, int32_t index);
+  bool hasCrossfade() const { return crossfadeLength > 0 && crossfade; }
+  // Where the plain part of the loop ends: the crossfade's start, or the loop's end
+  // when there is no usable crossfade buffer.
+  double plainEnd() const { return hasCrossfade() ? endRegionStart : end; }
+
+  double start = 0.0;
+  double end = 0.0;
+  double pitchOffset = 0.0;
+  double crossfadeStart = 0.0;
+  double endRegionStart = 0.0;
+  double endRegionEnd = 0.0;
+  int32_t index = 0;
+  int32_t length = 0;
+  int32_t crossfadeLength = 0;
+  float* crossfade = nullptr;
+  int32_t mode = 0;
+  bool enabled = false;
+  bool reverseMarker = false;
+  bool playOnceMore = false;
+  bool heldInRam = false;
+};
+
+class SampleStream : public AudioFile {
+ public:
+  enum Window { kHeadWindow = 0, kReleaseWindow = 1, kLoop0Window = 2, kLoop1Window = 3 };
+  static constexpr int32_t kFadeFrames = 64;
+  static constexpr int32_t kMaxHeldLoop = 65536;
+
+  SampleStream(StreamingEngine* engine, const VstPath* path);
+  ~SampleStream() override;
+
+  using AudioFile::open;
+  using AudioFile::release;
+
+  // User-interface thread: configuration, each inside `hold`.
+  bool isOpen() const { return AudioFile::isOpen(); }
+  void setPlayRange(int32_t first, int32_t last, int32_t extraPreloadFrames, bool force);
+  bool setLoop(const StreamLoopPoints* points, int32_t index, int32_t flag);
+  void setKeepInMemory(bool on) { keepInMemory = on; }
+  // Raises (on) or lowers the busy count; raising waits until no reader or fill is
+  // inside the stream, so the caller may then change it freely.
+  void hold(bool on);
+  void updateFramesPerBuffer();
+
+  // Audio thread (release also on the user-interface thread when a voice is stopped).
+  SampleStreamHandle* open() noexcept;
+  // Gives the handle back; the slot goes to the worker, which frees it and drops the
+  // slot's reference to this stream, so the audio thread never deletes a stream.
+  void release(SampleStreamHandle* handle) noexcept;
+  // Writes count x channels floats; false when the stream ended or ran dry.
+  bool read(SampleStreamHandle* handle, float* destination, int32_t frame, int32_t count) noexcept;
+  void leaveSustainLoop(SampleStreamHandle* handle) noexcept;
+  bool isAtEnd(const SampleStreamHandle* handle) const noexcept;
+
+  // Worker.
+  bool fill(StreamSlot* slot);
+  bool needsData(StreamSlot* slot) const;
+
+  bool readFromBuffers(StreamSlot* slot, float* destination, int32_t& frame, int32_t count) noexcept;
+  StreamBuffer* findBuffer(StreamSlot* slot, int32_t frame) noexcept;
+  // Raw file frames into `destination` (count x block align bytes); frames read.
+  int64_t readRawFrames(int32_t first, int32_t count, void* destination);
+
+  // State for tests and the status display.
+  int32_t getPlayStart() const { return playStart; }
+  int32_t getPlayEnd() const { return playEnd; }
+  int32_t getPreloadFrames() const { return preloadFrames; }
+  int32_t getFramesPerBuffer() const { return framesPerBuffer; }
+  int32_t getBytesPerSample() const { return bytesPerSample; }
+  bool isPreloaded() const { return preloaded; }
+  bool isReverse() const { return reverse; }
+  bool getKeepInMemory() const { return keepInMemory; }
+  int32_t getStreamingUsers() const { return streamingUsers; }
+  int32_t getRamUsers() const { return ramUsers; }
+  const StreamLoop* loop(int32_t index) const { return loops[index & 3]; }
+  const StreamBuffer* window(int32_t index) const { return windows[index & 3]; }
+  PreloadBlock* getHeadBlock() const { return headBlock; }
+  PreloadBlock* getReleaseBlock() const { return releaseBlock; }
+  PreloadBlock* getLoopBlock(int32_t index) const { return loopBlocks[index & 1]; }
+  StreamingEngine* getEngine() const { return engine; }
+
+  // Readers and the worker enter before touching the stream's configuration and
+  // leave after; entering fails (the caller leaves the stream alone) while held.
+  bool enter() const noexcept;
+  void leave() const noexcept;
+
+ private:
+  bool updatePreload();
+  PreloadBlock* cacheRange(PreloadBlock* block, StreamBuffer* window, double first, double frames);
+  void updateLoopBlocks();
+  PreloadBlock* cacheLoop(StreamLoop* loop, StreamBuffer* window, PreloadBlock* block);
+  void setReverse(bool on);
+  bool buildCrossfade(StreamLoop* loop);
+  void dropBlock(PreloadBlock*& block, StreamBuffer* window);
+  void computeBytesPerSample();
+
+  // Reading (SampleStreamReading.cpp).
+  void convertFrames(float* destination, const uint8_t* data, int32_t frameOffset, int32_t frames) const noexcept;
+  void convertReversed(float* destination, const uint8_t* data, int32_t lastFrame, int32_t frames) const noexcept;
+  bool readFadeOut(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept;
+  bool readDispatch(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t count) noexcept;
+  bool readLoop(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t count) noexcept;
+  bool readRam(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept;
+  bool readReverse(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept;
+  bool leaveLoopAt(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t rest) noexcept;
+  void fillOne(StreamSlot* slot);
+  void fillLoop(StreamSlot* slot, const StreamLoop* loop);
+  void fillSequential(StreamSlot* slot, const StreamLoop* loop);
+  bool readIntoBuffer(StreamSlot* slot, int32_t first, int32_t end, int32_t rawFrames);
+  void freeReleasedSlot(StreamSlot* slot);
+  // Hands a slot a voice no longer reads to the worker.
+  void retireSlot(StreamSlot* slot) noexcept;
+  int32_t channelCount() const noexcept { return getChannels() > 0 ? getChannels() : 1; }
+
+  StreamLoop* loops[4] = {};
+  StreamingEngine* engine;
+  StreamBuffer* windows[4] = {};
+  PreloadBlock* headBlock = nullptr;
+  PreloadBlock* releaseBlock = nullptr;
+  PreloadBlock* loopBlocks[2] = {};
+  int32_t preloadFrames = 0;
+  int32_t playStart = -1;
+  int32_t playEnd = 0;
+  int32_t extraPreloadFrames = 0;
+  int32_t lastLength = -1;
+  SharedValue<int32_t> streamingUsers{0};
+  SharedValue<int32_t> ramUsers{0};
+  int32_t framesPerBuffer = 0;
+  int32_t bytesPerSample = 2;
+  bool preloaded = true;
+  bool reverse = false;
+  bool keepInMemory = false;
+  // Raised whenever a block is given up: slots may hold a copy of its window.
+  SharedValue<uint32_t> blockGeneration{0};
+  mutable std::atomic<int32_t> busyCount{0};
+  mutable std::atomic<int32_t> inUse{0};
+};

@@ -1,0 +1,236 @@
+// StreamBufferCache: the ring-buffer pool and the shared preload blocks within their budget.
+#include "engine/stream/StreamBufferCache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/dsp/EngineMemoryPool.h"
+#include "engine/stream/SampleStream.h"
+#include "engine/stream/StreamingEngine.h"
+
+namespace {
+
+std::atomic<uint64_t> budget{0};
+
+constexpr uint64_t kAddressBits = 48;
+constexpr uint64_t kAddressMask = (uint64_t{1} << kAddressBits) - 1;
+
+StreamBuffer* addressOf(uint64_t head) { return reinterpret_cast<StreamBuffer*>(head & kAddressMask); }
+uint64_t tagged(StreamBuffer* buffer, uint64_t oldHead) {
+  const uint64_t tag = (oldHead >> kAddressBits) + 1;
+  return (tag << kAddressBits) | (reinterpret_cast<uint64_t>(buffer) & kAddressMask);
+}
+
+}  // namespace
+
+StreamBuffer::~StreamBuffer() {
+  if (ownsData) EngineMemoryPool::pool().freeBytes(data);
+}
+
+StreamBuffer* StreamBuffer::makeOwning(int32_t bytes) {
+  auto* buffer = new StreamBuffer;
+  if (!buffer) return nullptr;
+  buffer->data = EngineMemoryPool::pool().allocateBytes(static_cast<uint64_t>(std::max(bytes, 1)));
+  if (!buffer->data) {
+    delete buffer;
+    return nullptr;
+  }
+  std::memset(buffer->data, 0, static_cast<size_t>(std::max(bytes, 1)));
+  buffer->ownsData = true;
+  return buffer;
+}
+
+StreamBuffer* StreamBuffer::makeWindow() {
+  auto* buffer = new StreamBuffer;
+  if (buffer) buffer->isWindow = true;
+  return buffer;
+}
+
+PreloadBlock::~PreloadBlock() { EngineMemoryPool::pool().freeBytes(data); }
+
+StreamBufferCache::StreamBufferCache(StreamingEngine* owner) : engine(owner) {
+  streamingVoices = owner ? std::clamp(owner->getStreamingVoices(), kMinVoices, kMaxVoices) : kMinVoices;
+  resize();
+}
+
+StreamBufferCache::~StreamBufferCache() {
+  while (StreamBuffer* buffer = popFree()) delete buffer;
+  while (blocks) {
+    PreloadBlock* next = blocks->next;
+    delete blocks;
+    blocks = next;
+    --blocksListed;
+  }
+}
+
+uint64_t StreamBufferCache::preloadBudget() { return budget.load(std::memory_order_acquire); }
+void StreamBufferCache::setPreloadBudget(uint64_t bytes) { budget.store(bytes, std::memory_order_release); }
+
+int32_t StreamBufferCache::engineBufferBytes() const {
+  return engine ? engine->getBufferBytes() : kDefaultBufferBytes;
+}
+
+StreamBuffer* StreamBufferCache::popFree() {
+  uint64_t head = freeHead.load(std::memory_order_acquire);
+  while (StreamBuffer* top = addressOf(head)) {
+    StreamBuffer* next = top->next.load(std::memory_order_acquire);
+    if (freeHead.compare_exchange_weak(head, tagged(next, head), std::memory_order_acq_rel,
+                                       std::memory_order_acquire)) {
+      freeBuffers.fetch_sub(1, std::memory_order_acq_rel);
+      top->next.store(nullptr, std::memory_order_relaxed);
+      return top;
+    }
+  }
+  return nullptr;
+}
+
+void StreamBufferCache::pushFree(StreamBuffer* buffer) noexcept {
+  if (!buffer) return;
+  uint64_t head = freeHead.load(std::memory_order_acquire);
+  do {
+    buffer->next.store(addressOf(head), std::memory_order_release);
+  } while (!freeHead.compare_exchange_weak(head, tagged(buffer, head), std::memory_order_acq_rel,
+                                           std::memory_order_acquire));
+  freeBuffers.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void StreamBufferCache::deleteFreeBuffers(int32_t limit) {
+  for (int32_t i = 0; i < limit; ++i) {
+    StreamBuffer* buffer = popFree();
+    if (!buffer) return;
+    total.fetch_sub(1, std::memory_order_acq_rel);
+    delete buffer;
+  }
+}
+
+void StreamBufferCache::resize() {
+  if (resizing.exchange(true, std::memory_order_acq_rel)) return;
+  if (engine && engine->getBufferFrames() >= StreamingEngine::kWholeRange) {
+    // Every stream keeps its whole range in RAM: no ring buffers are wanted.
+    deleteFreeBuffers(total.load(std::memory_order_acquire));
+    units.store(total.load(std::memory_order_acquire) / kBuffersPerVoice, std::memory_order_release);
+  } else {
+    // Counted in buffers, not whole voices, so a pool that shrinks one returned buffer
+    // at a time ends at exactly 3 per voice instead of up to 2 more.
+    const int32_t diff = kBuffersPerVoice * streamingVoices - total.load(std::memory_order_acquire);
+    if (diff > 0) {
+      const int32_t bytes = engineBufferBytes();
+      for (int32_t i = 0; i < diff; ++i) {
+        StreamBuffer* buffer = StreamBuffer::makeOwning(bytes);
+        if (!buffer) break;
+        total.fetch_add(1, std::memory_order_acq_rel);
+        pushFree(buffer);
+      }
+    } else if (diff < 0) {
+      deleteFreeBuffers(-diff);
+    }
+    units.store(total.load(std::memory_order_acquire) / kBuffersPerVoice, std::memory_order_release);
+  }
+  resizing.store(false, std::memory_order_release);
+}
+
+void StreamBufferCache::setStreamingVoices(int32_t count) {
+  streamingVoices = std::clamp(count, kMinVoices, kMaxVoices);
+  resize();
+}
+
+void StreamBufferCache::emptyPool() {
+  if (resizing.exchange(true, std::memory_order_acq_rel)) return;
+  deleteFreeBuffers(total.load(std::memory_order_acquire));
+  units.store(total.load(std::memory_order_acquire) / kBuffersPerVoice, std::memory_order_release);
+  resizing.store(false, std::memory_order_release);
+}
+
+StreamBuffer* StreamBufferCache::takeBuffer() {
+  resize();
+  StreamBuffer* buffer = popFree();
+  if (!buffer) outOfBuffers = true;
+  return buffer;
+}
+
+void StreamBufferCache::returnBuffer(StreamBuffer* buffer) {
+  pushFree(buffer);
+  resize();
+}
+
+bool StreamBufferCache::canProvideBuffer() const {
+  const int32_t target = streamingVoices;
+  const int32_t made = units.load(std::memory_order_acquire);
+  if (target == made) return freeCount() > 0;
+  return target > made;
+}
+
+int64_t StreamBufferCache::streamBufferBytes() const {
+  return static_cast<int64_t>(totalBuffers()) * engineBufferBytes();
+}
+
+bool StreamBufferCache::takeBudget(int64_t needed) {
+  const uint64_t left = preloadBudget();
+  if (left == 0) {
+    EngineMemoryPool::pool().checkLowMemory();
+    return true;
+  }
+  if (left < kBudgetFloor) return false;
+  if (static_cast<uint64_t>(needed) > left) {
+    setPreloadBudget(kBudgetExhausted);
+    return false;
+  }
+  setPreloadBudget(left - static_cast<uint64_t>(needed));
+  return true;
+}
+
+PreloadBlock* StreamBufferCache::findOrCreateBlock(SampleStream* stream, int32_t frames, int32_t first) {
+  if (!stream || frames < 0) return nullptr;
+  const char* path = stream->getPath()->textPointer();
+  const size_t length = path ? std::strlen(path) : 0;
+  if (length == 0 || length > static_cast<size_t>(PreloadBlock::kMaxPath)) return nullptr;
+  const int32_t held = frames + 1;
+  for (PreloadBlock* block = blocks; block; block = block->next) {
+    if (block->framesHeld == held && block->first == first && block->pathLength == static_cast<int16_t>(length) &&
+        std::memcmp(block->path, path, length) == 0) {
+      block->incrementRefCount();
+      return block;
+    }
+  }
+  const int32_t align = std::max<int32_t>(stream->getFrameSize(), 1);
+  const int64_t bytes = static_cast<int64_t>(held) * align;
+  if (!takeBudget(bytes)) return nullptr;
+  auto* block = new PreloadBlock;
+  if (!block) return nullptr;
+  block->data = EngineMemoryPool::pool().allocateBytes(static_cast<uint64_t>(bytes));
+  if (!block->data) {
+    delete block;
+    return nullptr;
+  }
+  std::memset(block->data, 0, static_cast<size_t>(bytes));
+  block->framesHeld = held;
+  block->byteSize = bytes;
+  std::memcpy(block->path, path, length);
+  block->pathLength = static_cast<int16_t>(length);
+  block->next = blocks;
+  blocks = block;
+  blockBytesTotal += bytes;
+  ++blocksListed;
+  block->first = first;
+  block->end = first + frames;
+  // A short read near the file's end leaves the zeroed guard frame in place.
+  stream->readRawFrames(first, held, block->data);
+  block->ready = true;
+  return block;
+}
+
+void StreamBufferCache::releaseBlock(PreloadBlock* block) {
+  if (!block) return;
+  if (block->getRefCount() > 1) {
+    block->decrementRefCount();
+    return;
+  }
+  for (PreloadBlock** link = &blocks; *link; link = &(*link)->next) {
+    if (*link != block) continue;
+    *link = block->next;
+    if (block->data) blockBytesTotal -= block->byteSize;
+    --blocksListed;
+    break;
+  }
+  block->decrementRefCount();
+}

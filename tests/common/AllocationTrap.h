@@ -1,0 +1,22 @@
+// The allocation trap of every test executable: operator new and delete inside an audio block fail the test.
+#pragma once
+
+namespace testing_support {
+
+// Resolves the allocators the trap forwards to; main calls it first, so a broken set-up fails loudly.
+void armAllocationTrap();
+
+// The number of allocations and releases the trap has caught in this process.
+int allocationTrapHits();
+
+// Lets a test double record what it was told from inside an audio block (its log is test
+// bookkeeping, not audio work). Product code cannot reach this; it lives in the tests only.
+class AllocationsAllowed {
+ public:
+  AllocationsAllowed();
+  ~AllocationsAllowed();
+  AllocationsAllowed(const AllocationsAllowed&) = delete;
+  AllocationsAllowed& operator=(const AllocationsAllowed&) = delete;
+};
+
+}  // namespace testing_support

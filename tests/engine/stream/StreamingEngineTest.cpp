@@ -1,0 +1,299 @@
+// The streaming engine: pool size, slots, handles, pacing, stop, the worker and concurrent playing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/system/AudioBlockScope.h"
+#include "platform/system/Sync.h"
+#include "tests/engine/stream/StreamFixtures.h"
+
+using namespace stream_fixtures;
+
+TEST(StreamingEngine, PoolIsSizedForTheClampedVoiceCount) {
+  ManualEngine engine(1.6, 160);
+  struct Case {
+    int32_t voices, buffers;
+  };
+  for (const Case& k : {Case{160, 480}, Case{1000, 1536}, Case{3, 48}}) {
+    SCOPED_TRACE(k.voices);
+    engine->setStreamingVoices(k.voices);
+    EXPECT_EQ(engine->getStreamingVoices(), k.voices);
+    EXPECT_EQ(engine->getBufferCache()->totalBuffers(), k.buffers);
+    EXPECT_EQ(engine->freeBufferCount(), k.buffers);
+  }
+  // A new buffer size remakes the pool at that size.
+  engine->setBufferBytes(16384);
+  EXPECT_EQ(engine->getBufferCache()->totalBuffers(), 48);
+  EXPECT_EQ(engine->streamBufferBytes(), 48 * 16384);
+  engine->stop();
+}
+
+TEST(StreamingEngine, SlotLimitAndHintSearch) {
+  ManualEngine engine;
+  std::vector<StreamSlot*> taken;
+  for (int32_t i = 0; i < StreamingEngine::kSlotCount; ++i) {
+    StreamSlot* slot = engine->allocateSlot(nullptr);
+    ASSERT_NE(slot, nullptr);
+    taken.push_back(slot);
+  }
+  EXPECT_EQ(engine->getAllocatedSlots(), 1024);
+  EXPECT_EQ(engine->allocateSlot(nullptr), nullptr);
+  // Every slot was handed out once.
+  std::vector<int32_t> indexes;
+  for (StreamSlot* s : taken) indexes.push_back(s->index);
+  std::sort(indexes.begin(), indexes.end());
+  EXPECT_EQ(std::adjacent_find(indexes.begin(), indexes.end()), indexes.end());
+  engine->freeSlot(engine->slotAt(517));
+  EXPECT_FALSE(engine->isSlotAllocated(517));
+  StreamSlot* again = engine->allocateSlot(nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->index, 517);
+  for (StreamSlot* s : taken) engine->freeSlot(s);
+  EXPECT_EQ(engine->getAllocatedSlots(), 0);
+}
+
+TEST(StreamingEngine, HandleLimit) {
+  ManualEngine engine;
+  std::vector<SampleStreamHandle*> handles;
+  while (SampleStreamHandle* h = engine->popHandle()) handles.push_back(h);
+  EXPECT_EQ(handles.size(), 1025u);
+  engine->pushHandle(handles.back());
+  EXPECT_EQ(engine->popHandle(), handles.back());
+  for (SampleStreamHandle* h : handles) engine->pushHandle(h);
+}
+
+TEST(StreamingEngine, PacingModes) {
+  ManualEngine engine;
+  // Stopped: the restart the mode change asks for stays pending, so a second change is ignored.
+  engine->setPacingMode(3);
+  engine->setPacingMode(0);
+  EXPECT_EQ(engine->getPacingMode(), 3);
+  engine->start();
+  const int64_t deadline = sys::steadyMilliseconds() + 5000;
+  while (engine->getIdleSleepMs() != 1 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
+  EXPECT_EQ(engine->getIdleSleepMs(), 1);
+  EXPECT_EQ(engine->getBusySleepMs(), 1);
+  engine->stop();
+  engine->setPacingMode(7);
+  engine->start();
+  engine->stop();
+  EXPECT_FALSE(engine->isAlive());
+  EXPECT_EQ(engine->getIdleSleepMs(), 1);
+  // Mode 2 sleeps what is left of 25 ms after a busy sweep, at least 5 ms.
+  EXPECT_EQ(StreamingEngine::busyPauseMs(1000, 1030, 25), 5);
+  EXPECT_EQ(StreamingEngine::busyPauseMs(1000, 1010, 25), 15);
+}
+
+TEST(StreamingEngine, StopKeepsTheSlotsOfVoicesPlayingFromRam) {
+  REQUIRE_SOX();
+  const std::string folder = testing_support::makeTempFolder("stop");
+  ManualEngine engine(1.0);
+  StreamRef ram(engine.engine, makeWav(folder, "ram", 20000, 1));
+  StreamRef disk(engine.engine, makeWav(folder, "disk", 200000, 1));
+  ram->setPlayRange(0, 20000, 0, false);
+  disk->setPlayRange(0, 200000, 0, false);
+  SampleStreamHandle* a = ram->open();
+  SampleStreamHandle* b = disk->open();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  pump(disk.stream, b);
+  const int32_t ramSlot = a->slot.get()->index;
+  engine->stop();
+  EXPECT_TRUE(engine->isSlotAllocated(ramSlot));
+  EXPECT_EQ(engine->getAllocatedSlots(), 1);
+  EXPECT_EQ(engine->freeBufferCount(), 48);
+  // The RAM voice plays on undisturbed; the streamed one was ended.
+  std::vector<float> out(128);
+  EXPECT_TRUE(ram->read(a, out.data(), 0, 128));
+  EXPECT_EQ(out[5], expectedSample(5, 0, 16));
+  EXPECT_TRUE(disk->isAtEnd(b));
+  StreamSlot* ramSlotOf = a->slot;
+  ram->release(a);
+  ram->fill(ramSlotOf);
+  EXPECT_EQ(engine->getAllocatedSlots(), 0);
+  disk->release(b);
+}
+
+TEST(StreamingEngine, RunningWorkerFillsAStreamedVoice) {
+  REQUIRE_SOX();
+  const std::string folder = testing_support::makeTempFolder("worker");
+  auto* engine = new StreamingEngine(44100.0, nullptr, 1.0, 16, true);
+  // Stopped first: a mode change is ignored while the start's restart is pending.
+  engine->stop();
+  engine->setPacingMode(3);
+  engine->start();
+  {
+    StreamRef stream(engine, makeWav(folder, "w", 200000, 1));
+    stream->setPlayRange(0, 200000, 0, false);
+    SampleStreamHandle* handle = stream->open();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(engine->isBusy());
+    EXPECT_TRUE(engine->waitUntilFilled(30000));
+    EXPECT_FALSE(engine->isBusy());
+    const int32_t headEnd = stream->window(SampleStream::kHeadWindow)->end;
+    std::vector<float> out(128);
+    EXPECT_TRUE(stream->read(handle, out.data(), headEnd + 100, 128));
+    EXPECT_EQ(out[0], expectedSample(headEnd + 100, 0, 16));
+    stream->release(handle);
+    // The worker hands the slot back on its next visit.
+    const int64_t deadline = sys::steadyMilliseconds() + 5000;
+    while (engine->getAllocatedSlots() != 0 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
+    EXPECT_EQ(engine->getAllocatedSlots(), 0);
+    engine->stop();
+  }
+  engine->decrementRefCount();
+}
+
+// A reader thread plays many voices as the audio thread would, the worker fills, and
+// a third thread changes the preload length and stops and restarts the voices. Every
+// frame a voice delivers before it ends must be the file's frame.
+TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
+  REQUIRE_SOX();
+  const std::string folder = testing_support::makeTempFolder("stress");
+  auto* engine = new StreamingEngine(44100.0, nullptr, 0.8, 32, true);
+  engine->stop();
+  engine->setPacingMode(3);
+  // Small buffers and read-ahead keep the worker busy for every voice.
+  engine->setBufferBytes(8192);
+  engine->setReadAheadFrames(16384);
+  constexpr int32_t kFiles = 3;
+  constexpr int32_t kFrames = 150000;
+  constexpr int32_t kPastEveryHead = 41000;  // the longest head is 0.9 s, page-rounded
+  std::vector<std::unique_ptr<StreamRef>> streams;
+  for (int32_t i = 0; i < kFiles; ++i) {
+    streams.push_back(std::make_unique<StreamRef>(engine, makeWav(folder, "f" + std::to_string(i), kFrames, 1)));
+    (*streams.back())->setPlayRange(0, kFrames, 0, false);
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int32_t> restarts{0};
+  std::atomic<int64_t> checked{0};
+  std::atomic<int64_t> streamedChecked{0};  // frames past every head block
+  std::atomic<int32_t> farthest{0};
+  std::atomic<int32_t> wrong{0};
+
+  std::thread reader([&] {
+    constexpr int32_t kVoices = 12;
+    struct Voice {
+      SampleStream* stream = nullptr;
+      SampleStreamHandle* handle = nullptr;
+      int32_t position = 0;
+    };
+    Voice voices[kVoices];
+    std::vector<float> out(128);
+    int32_t seenRestart = 0;
+    int32_t next = 0;
+    while (!done.load(std::memory_order_acquire)) {
+      const int32_t r = restarts.load(std::memory_order_acquire);
+      sys::AudioBlockScope block;
+      for (Voice& v : voices) {
+        const bool restart = r != seenRestart;
+        if (v.handle && (restart || v.stream->isAtEnd(v.handle))) {
+          v.stream->release(v.handle);
+          v.handle = nullptr;
+        }
+        if (!v.handle) {
+          v.stream = streams[next++ % kFiles]->stream;
+          v.handle = v.stream->open();
+          v.position = 0;
+          if (!v.handle) continue;
+        }
+        // A voice moves on as fast as the worker fills for it, however slow the machine:
+        // the test checks the data, not whether the worker keeps up with real time.
+        const StreamSlot* slot = v.handle->slot;
+        const int32_t filled = slot ? slot->fillPosition.get() : 0;
+        if (v.position + 128 > filled && filled < kFrames) continue;
+        const bool ok = v.stream->read(v.handle, out.data(), v.position, 128);
+        if (ok && !v.stream->isAtEnd(v.handle) && v.position + 128 < kFrames - 70) {
+          for (int32_t i = 0; i < 128; ++i)
+            if (out[static_cast<size_t>(i)] != expectedSample(v.position + i, 0, 16)) wrong.fetch_add(1);
+          checked.fetch_add(128);
+          if (v.position >= kPastEveryHead) streamedChecked.fetch_add(128);
+        }
+        v.position += 128;
+        if (ok && v.position > farthest.load(std::memory_order_relaxed))
+          farthest.store(v.position, std::memory_order_release);
+      }
+      seenRestart = r;
+      // Leaves the worker the processor on a machine with few cores.
+      std::this_thread::yield();
+    }
+    for (Voice& v : voices)
+      if (v.handle) v.stream->release(v.handle);
+  });
+
+  std::atomic<int32_t> stalledRounds{0};
+  std::thread changer([&] {
+    const double lengths[] = {0.75, 0.9, 0.8, 0.85};
+    for (int32_t round = 0; round < 8; ++round) {
+      if (round % 2 == 0) {
+        engine->setBufferSeconds(lengths[(round / 2) % 4]);
+        for (auto& s : streams) (*s)->setPlayRange(0, kFrames, round % 3, true);
+      } else {
+        restarts.fetch_add(1, std::memory_order_release);
+      }
+      // The next change waits until a voice has played from the worker's buffers past every
+      // head; the time-out only ends a test whose worker has stopped filling.
+      farthest.store(0, std::memory_order_release);
+      const int64_t until = sys::steadyMilliseconds() + 60000;
+      while (farthest.load(std::memory_order_acquire) < kPastEveryHead + 8192) {
+        if (sys::steadyMilliseconds() > until) {
+          stalledRounds.fetch_add(1);
+          break;
+        }
+        std::this_thread::yield();
+      }
+    }
+    done.store(true, std::memory_order_release);
+  });
+
+  changer.join();
+  reader.join();
+  EXPECT_EQ(stalledRounds.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(checked.load(), 0);
+  EXPECT_GT(streamedChecked.load(), 0);
+  engine->stop();
+  streams.clear();
+  engine->decrementRefCount();
+}
+
+TEST(StreamingEngine, RingAppendNeverPassesBuffersStillInUse) {
+  ManualEngine engine;
+  StreamSlot* slot = engine->slotAt(3);
+  StreamBuffer* head = StreamBuffer::makeWindow();
+  slot->reset(head, 1, false);
+  std::vector<StreamBuffer*> appended;
+  StreamBufferCache* cache = engine->getBufferCache();
+  for (int32_t i = 0; i < 48; ++i) {
+    StreamBuffer* b = cache->takeBuffer();
+    ASSERT_TRUE(slot->appendBuffer(b));
+    appended.push_back(b);
+  }
+  // Fill the ring with windows (they own nothing) up to the entry before releaseIndex.
+  std::vector<StreamBuffer*> windows;
+  while (true) {
+    StreamBuffer* w = StreamBuffer::makeWindow();
+    if (!slot->appendBuffer(w)) {
+      delete w;
+      break;
+    }
+    windows.push_back(w);
+  }
+  EXPECT_EQ(1 + appended.size() + windows.size(), static_cast<size_t>(StreamSlot::kRingSize - 1));
+  EXPECT_EQ(slot->ringAt(0), slot->window);
+  // Once the reader has moved on and the worker gave the entries back, there is room.
+  slot->readIndex = 10;
+  slot->releaseConsumed();
+  EXPECT_EQ(slot->releaseIndex.get(), 10);
+  EXPECT_EQ(cache->freeCount(), 9);
+  StreamBuffer* extra = StreamBuffer::makeWindow();
+  EXPECT_TRUE(slot->appendBuffer(extra));
+  windows.push_back(extra);
+  slot->returnBuffers();
+  EXPECT_EQ(cache->freeCount(), 48);
+  for (StreamBuffer* w : windows) delete w;
+  delete head;
+}

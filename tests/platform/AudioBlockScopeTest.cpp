@@ -1,0 +1,81 @@
+// The audio-block scope and the test builds' allocation trap: heap use inside a block fails the test.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <thread>
+
+#include "platform/system/AudioBlockScope.h"
+#include "tests/common/AllocationTrap.h"
+
+namespace {
+
+// Kept where the compiler cannot see that an allocation is unused and drop it.
+void* volatile kept = nullptr;
+
+struct Payload {
+  int values[8];
+};
+
+void allocateInsideABlock() {
+  sys::AudioBlockScope block;
+  kept = new Payload;
+}
+
+void allocateArrayInsideANestedBlock() {
+  sys::AudioBlockScope outer;
+  { sys::AudioBlockScope inner; }
+  // The inner block has ended; the outer one still holds.
+  kept = new (std::nothrow) float[64];
+}
+
+// Frees what the test allocated before, so no compiler can pair the two and drop both.
+void freeInsideABlock() {
+  Payload* payload = static_cast<Payload*>(kept);
+  sys::AudioBlockScope block;
+  delete payload;
+}
+
+void allocateAndFree() {
+  kept = new Payload;
+  delete static_cast<Payload*>(kept);
+}
+
+}  // namespace
+
+TEST(AllocationTrap, CatchesEveryFormOfAllocationAndReleaseInsideABlock) {
+  const int before = testing_support::allocationTrapHits();
+  EXPECT_NONFATAL_FAILURE(allocateInsideABlock(), "operator new inside an audio block");
+  delete static_cast<Payload*>(kept);
+  EXPECT_NONFATAL_FAILURE(allocateArrayInsideANestedBlock(), "operator new[] inside an audio block");
+  delete[] static_cast<float*>(kept);
+  kept = new Payload;
+  EXPECT_NONFATAL_FAILURE(freeInsideABlock(), "operator delete inside an audio block");
+  EXPECT_EQ(testing_support::allocationTrapHits(), before + 3);
+  EXPECT_FALSE(sys::inAudioBlock());
+}
+
+TEST(AllocationTrap, OnlyTheThreadInsideABlockIsTrapped) {
+  const int before = testing_support::allocationTrapHits();
+  std::atomic<int> stage{0};
+  std::thread other([&] {
+    while (stage.load() != 1) std::this_thread::yield();
+    allocateAndFree();
+    stage.store(2);
+  });
+  {
+    sys::AudioBlockScope block;
+    EXPECT_TRUE(sys::inAudioBlock());
+    stage.store(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (stage.load() != 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  }
+  other.join();
+  EXPECT_EQ(stage.load(), 2);
+  EXPECT_EQ(testing_support::allocationTrapHits(), before);
+  // After the block this thread allocates freely again.
+  allocateAndFree();
+  EXPECT_EQ(testing_support::allocationTrapHits(), before);
+}
