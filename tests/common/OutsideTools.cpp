@@ -1,6 +1,7 @@
 // The outside programs tests check against: looked up once each, and CI's stricter rule.
 #include "tests/common/OutsideTools.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -27,6 +28,11 @@ bool useTool(const char* name) {
   if (haveTool(name)) return true;
   if (inCi()) ADD_FAILURE() << name << " is not installed (tools/bootstrap installs it; CI must have it)";
   return false;
+}
+
+const char* python3() {
+  static const char* const program = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  return program;
 }
 
 }  // namespace testing_support

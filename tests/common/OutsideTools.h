@@ -13,6 +13,9 @@ bool inCi();
 // For a test that checks with the program only in passing: whether it is there; when it is
 // not and the tests run in CI, the running test fails too.
 bool useTool(const char* name);
+// The Python 3 the test scripts run under: the system's own (tools/bootstrap installs it) when
+// present, since a version manager's shim on the PATH can take a second or more to start.
+const char* python3();
 
 }  // namespace testing_support
 

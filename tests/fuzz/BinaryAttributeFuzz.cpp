@@ -7,7 +7,7 @@
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/IXmlObject.h"
 #include "framework/runtime/FMemoryStream.h"
-#include "tests/framework/core/PlaceholderDoubles.h"
+#include "tests/common/framework/PlaceholderDoubles.h"
 
 namespace {
 // Placeholders come from the persistence layer when it installed its factory; otherwise the

@@ -9,7 +9,7 @@
 
 #include "framework/core/CmDate.h"
 #include "framework/core/FBinaryArchive.h"
-#include "tests/common/VectorStream.h"
+#include "tests/common/framework/VectorStream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "framework/core/CmRegularExpression.h"
 #include "framework/core/FBinaryArchive.h"
-#include "tests/common/VectorStream.h"
+#include "tests/common/framework/VectorStream.h"
 
 namespace {
 

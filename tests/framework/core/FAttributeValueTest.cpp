@@ -9,7 +9,7 @@
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FStringIDAttribute.h"
 #include "tests/framework/core/CountedObject.h"
-#include "tests/common/VectorStream.h"
+#include "tests/common/framework/VectorStream.h"
 
 namespace {
 

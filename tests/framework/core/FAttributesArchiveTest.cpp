@@ -8,8 +8,8 @@
 #include "framework/core/FAttrList.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
-#include "tests/framework/core/PlaceholderDoubles.h"
-#include "tests/common/VectorStream.h"
+#include "tests/common/framework/PlaceholderDoubles.h"
+#include "tests/common/framework/VectorStream.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "framework/core/FAttrList.h"
 #include "framework/core/FAttributeTable.h"
 #include "framework/core/InterfaceIds.h"
-#include "tests/framework/core/PlaceholderDoubles.h"
+#include "tests/common/framework/PlaceholderDoubles.h"
 
 namespace {
 

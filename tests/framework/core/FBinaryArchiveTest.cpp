@@ -4,7 +4,7 @@
 
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FClassArchive.h"
-#include "tests/common/VectorStream.h"
+#include "tests/common/framework/VectorStream.h"
 
 using Bytes = std::vector<uint8_t>;
 

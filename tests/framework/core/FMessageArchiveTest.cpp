@@ -5,7 +5,7 @@
 #include "framework/core/CmString.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FMessage.h"
-#include "tests/common/VectorStream.h"
+#include "tests/common/framework/VectorStream.h"
 
 namespace {
 

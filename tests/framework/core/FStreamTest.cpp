@@ -9,7 +9,7 @@
 #include "framework/core/FSeekMode.h"
 #include "framework/core/FStreamCounter.h"
 #include "framework/core/FUID.h"
-#include "tests/common/VectorStream.h"
+#include "tests/common/framework/VectorStream.h"
 
 using Bytes = std::vector<uint8_t>;
 

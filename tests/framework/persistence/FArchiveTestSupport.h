@@ -17,6 +17,7 @@
 #include "framework/core/FStream.h"
 #include "framework/runtime/FFileSystem.h"
 #include "framework/runtime/FPath.h"
+#include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
 namespace archive_test {
@@ -164,7 +165,7 @@ inline std::string run(const std::string& command, bool& ok) {
 // The Python reader's view of each resource file, in one run (starting
 // Python is the slow part).
 inline std::vector<std::string> parseWithPython(const std::vector<std::string>& files) {
-  std::string command = "python3 " + scriptPath() + " parse";
+  std::string command = std::string(testing_support::python3()) + " " + scriptPath() + " parse";
   for (const std::string& file : files) command += " '" + file + "'";
   bool ok = false;
   std::string out = run(command, ok);
@@ -206,7 +207,7 @@ inline void buildWithPython(const std::string& file, int version, const std::vec
     text += std::to_string(r.kind) + "\t" + r.name + "\t" + hex(r.data) + "\t" + (r.compress ? "1" : "0") + "\n";
   writeFile(list, text);
   bool ok = false;
-  std::string out = run("python3 " + scriptPath() + " build '" + file + "' " + std::to_string(version) + " < '" + list + "'", ok);
+  std::string out = run(std::string(testing_support::python3()) + " " + scriptPath() + " build '" + file + "' " + std::to_string(version) + " < '" + list + "'", ok);
   ASSERT_TRUE(ok) << out;
 }
 

@@ -14,8 +14,9 @@
 #include "framework/runtime/FComponentRegistry.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/IProgressNotify.h"
+#include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
-#include "tests/common/VectorStream.h"
+#include "tests/common/framework/VectorStream.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class PythonZlib {
       script += "open('" + folder + "/out" + std::to_string(i) + "', 'wb').write(" + jobs[i].expression + ")\n";
     }
     testing_support::writeFile(folder + "/jobs.py", script);
-    if (std::system(("python3 -S -I " + folder + "/jobs.py").c_str()) != 0) return false;
+    if (std::system((std::string(testing_support::python3()) + " -S -I " + folder + "/jobs.py").c_str()) != 0) return false;
     for (size_t i = 0; i < jobs.size(); ++i) results.push_back(testing_support::readBytes(folder + "/out" + std::to_string(i)));
     return true;
   }

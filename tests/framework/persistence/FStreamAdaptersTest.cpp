@@ -11,7 +11,7 @@
 #include "framework/persistence/FBufferedStream.h"
 #include "framework/persistence/FStreamProxy.h"
 #include "framework/runtime/BufferPool.h"
-#include "tests/common/VectorStream.h"
+#include "tests/common/framework/VectorStream.h"
 
 namespace {
 

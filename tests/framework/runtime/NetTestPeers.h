@@ -23,6 +23,7 @@
 #include "framework/runtime/NSocket.h"
 #include "framework/runtime/NStream.h"
 #include "platform/net/Sockets.h"
+#include "tests/common/OutsideTools.h"
 
 extern char** environ;
 
@@ -43,12 +44,12 @@ class PythonPeer {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> all{"python3", "-u"};
+    std::vector<std::string> all{testing_support::python3(), "-u"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawnp(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
