@@ -16,6 +16,8 @@ class UAbstractPalette : public CmObject {
   CM_DECLARE_ABSTRACT_CLASS_NAME(UAbstractPalette, CmObject)
 
  public:
+  // The dependents' update stays reachable beside the palette's own.
+  using CmObject::update;
   // Brings the drawing layer's palette object up to date with the colours.
   virtual void update() = 0;
   // The drawing layer's palette object, or null.
