@@ -53,13 +53,18 @@ bool UBrush::storeToArchive(FBinaryArchive& archive) const {
 
 bool UBrush::loadFromArchive(FBinaryArchive& archive) {
   FStream* s = archive.getStream();
-  if (!s || !color.loadFromArchive(archive) || !s->readInt16(mode) || !s->readInt16(pattern) || !s->readFloat(alpha))
+  UColor readColor;
+  int16_t readMode = 0, readPattern = 0;
+  float readAlpha = 0;
+  uint8_t flag = antialias ? 1 : 0;
+  if (!s || !readColor.loadFromArchive(archive) || !s->readInt16(readMode) || !s->readInt16(readPattern) ||
+      !s->readFloat(readAlpha) || (archive.getVersion() >= 2 && !s->readUInt8(flag)))
     return false;
-  if (archive.getVersion() >= 2) {
-    uint8_t flag = 0;
-    if (!s->readUInt8(flag)) return false;
-    antialias = flag != 0;
-  }
+  color = readColor;
+  mode = readMode;
+  pattern = readPattern;
+  alpha = readAlpha;
+  antialias = flag != 0;
   return archive.getError() == 0;
 }
 

@@ -23,10 +23,12 @@ bool UPen::storeToArchive(FBinaryArchive& archive) const {
 
 bool UPen::loadFromArchive(FBinaryArchive& archive) {
   FStream* s = archive.getStream();
+  UPen read;
   int16_t flagWord = 0;
-  if (!s || !color.loadFromArchive(archive) || !s->readInt16(mode) || !s->readInt16(style) || !s->readInt32(width) ||
-      !s->readFloat(scale) || !s->readInt16(flagWord))
+  if (!s || !read.color.loadFromArchive(archive) || !s->readInt16(read.mode) || !s->readInt16(read.style) ||
+      !s->readInt32(read.width) || !s->readFloat(read.scale) || !s->readInt16(flagWord))
     return false;
-  flag = flagWord != 0;
+  read.flag = flagWord != 0;
+  assign(read);
   return archive.getError() == 0;
 }
