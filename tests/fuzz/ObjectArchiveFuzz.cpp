@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the object-archive readers, with every registered class available.
+// Feeds arbitrary bytes to the object-archive readers, with every registered class available (the
+// drawing values' classes among them).
 // The first byte picks the archive kind, the byte order and whether objects are read shared.
 #include <cstddef>
 #include <cstdint>
