@@ -1,6 +1,7 @@
 // The local-network messenger: announcements, peers, the TCP message form and its threads.
 #include "framework/runtime/NMessenger.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -316,6 +317,8 @@ class NMessenger::BroadcastReceiver : public Receiver {
   BroadcastReceiver(NMessenger& owner, uint16_t port)
       : Receiver(owner, port), ownHost(owner.getHostName()), name(owner.programName), version(owner.programVersion) {}
   const char* getName() const override { return "Network Broadcast Receiver"; }
+  // Whether the thread has made its attempt to listen (announcements sent before it are lost).
+  bool hasSettled() const { return settled.load(std::memory_order_acquire); }
 
   int32_t run() override {
     owner.sendAnnouncement(true, *this, name, version);
@@ -327,6 +330,7 @@ class NMessenger::BroadcastReceiver : public Receiver {
         opened = stream && stream->open(port);
       }
     }
+    settled.store(true, std::memory_order_release);
     char buffer[kDatagramSize];
     while (opened && !shouldStop()) {
       const int64_t n = stream->read(buffer, sizeof(buffer));
@@ -351,6 +355,7 @@ class NMessenger::BroadcastReceiver : public Receiver {
 
  private:
   NBroadcastStream* stream = nullptr;
+  std::atomic<bool> settled{false};
   const CmStr ownHost;
   const CmStr name;
   const CmStr version;
@@ -471,9 +476,11 @@ bool NMessenger::start() {
   messageReceiver->start("FThread");
   broadcastReceiver->setPriority(0, getProcessPriorityMode());
   broadcastReceiver->start("FThread");
+  // Once start answers, the message port is known and datagrams sent to the broadcast port are
+  // heard; a caller that announces itself right after start would otherwise go unheard.
   for (;;) {
     const uint16_t port = getPort();
-    if (port != 0) return port != kNoMessagePort;
+    if (port != 0 && broadcastReceiver->hasSettled()) return port != kNoMessagePort;
     sleepMilliseconds(20);
   }
 }

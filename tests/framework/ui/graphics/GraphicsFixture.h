@@ -15,7 +15,7 @@
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UFont.h"
-#include "tests/common/VectorStream.h"
+#include "tests/common/framework/VectorStream.h"
 
 namespace graphics_test {
 
