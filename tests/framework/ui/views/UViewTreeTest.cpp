@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/CmArray.h"
+#include "framework/ui/graphics/UDrawPort.h"
 #include "tests/framework/ui/views/ViewsFixture.h"
 
 namespace views_test {
@@ -237,6 +238,56 @@ TEST_F(ViewTreeTest, ClonesCarryStateButNoStructure) {
   EXPECT_EQ(text(view->getFrame()), "1 2 11 22");
   EXPECT_EQ(view->getParent(), nullptr);
   EXPECT_EQ(view->countSubviews(), 0);
+}
+
+}  // namespace
+}  // namespace views_test
+
+namespace views_test {
+namespace {
+
+TEST_F(ViewTreeTest, PortsDrawInLocalOrFrameCoordinatesClippedToWhatStaysVisible) {
+  LoggingView* a = add("A", {10, 10, 60, 60});
+  a->border = 5;
+  a->updateBounds();
+  {
+    UDrawPort local(*a);
+    ASSERT_TRUE(local.isValid());
+    EXPECT_EQ(text(local.getOrigin()), "15 15");
+    EXPECT_EQ(text(device->clip), "15 15 55 55");
+    URectCoords clip;
+    local.getClipRect(clip);
+    EXPECT_EQ(text(clip), "0 0 40 40");
+    local.fillRect(URectCoords{0, 0, 1, 1});
+    // A wider clip stays within what is visible.
+    local.setClipRect(URectCoords{-5, -5, 100, 100});
+    EXPECT_EQ(text(device->clip), "15 15 55 55");
+    int32_t segment[4] = {0, 0, 10, 10};
+    local.drawLineSegments(segment, 4);
+    EXPECT_EQ(segment[2], 25);
+    {
+      // A port inside another stays within the outer one's clip.
+      UDrawPort border(*a, true);
+      EXPECT_EQ(text(device->clip), "15 15 55 55");
+    }
+    EXPECT_EQ(text(device->clip), "15 15 55 55");
+  }
+  {
+    UDrawPort border(*a, true);
+    EXPECT_EQ(text(border.getOrigin()), "10 10");
+    EXPECT_EQ(text(device->clip), "10 10 60 60");
+    border.fillRect(URectCoords{0, 0, 1, 1});
+  }
+  EXPECT_EQ(text(device->clip), "-30000 -30000 30000 30000");
+  EXPECT_THAT(fills(), ElementsAre("fillRect 15 15 16 16", "fillRect 10 10 11 11"));
+
+  LoggingView loose("L", {0, 0, 10, 10}, &log);
+  UDrawPort nowhere(loose);
+  EXPECT_FALSE(nowhere.isValid());
+  nowhere.fillRect(URectCoords{0, 0, 5, 5});
+  nowhere.setPen(UPen());
+  EXPECT_EQ(nowhere.getTextWidth("abc"), 0);
+  EXPECT_EQ(fills().size(), 2u);
 }
 
 }  // namespace
