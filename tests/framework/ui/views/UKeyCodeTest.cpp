@@ -2,13 +2,13 @@
 // names, and key messages of the window layer turned into key codes.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/WinConstants.h"
+#include "tests/framework/ui/graphics/LanguageStub.h"
 
 namespace views_test {
 namespace {
@@ -122,41 +122,11 @@ TEST(KeyCodeTest, FromStringReadsModifiersAndTheKeyAfterTheLastPlus) {
   }
 }
 
-// Translations of the key names, installed for one test.
-class KeyTranslator final : public ITranslator {
- public:
-  KeyTranslator() { previous = ITranslator::install(this); }
-  ~KeyTranslator() { ITranslator::install(previous); }
-  HRESULT queryInterface(const GUID&, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t addRef() override { return 1; }
-  uint32_t release() override { return 1; }
-  HRESULT loadBuffer(const char*, int32_t, int32_t*) override { return S_FALSE; }
-  HRESULT reserved(void*, void*) override { return E_NOTIMPL; }
-  HRESULT getLanguage(char*) override { return S_OK; }
-  HRESULT translateInto(const char*, char*, int32_t) override { return E_NOTIMPL; }
-  void touch(const char*) override {}
-  HRESULT loadModuleResource(uintptr_t, const char*, const char*) override { return S_FALSE; }
-  const char* translate(const char* key) override {
-    const auto it = texts.find(key);
-    return it == texts.end() ? key : it->second.c_str();
-  }
-  const char* languageName() override { return "Deutsch"; }
-  int32_t getSystemLanguage() override { return 0; }
-  int32_t getUILanguage() override { return 0; }
-
-  std::map<std::string, std::string> texts{
-      {"Ctrl[Key]", "Strg"}, {"Del[Key]", "Entf[Key]"}, {"Esc[Key]", "[Key]Esc"}, {"Shift[Key]", "Umschalt"}};
-
- private:
-  ITranslator* previous;
-};
-
 TEST(KeyCodeTest, TranslatedNamesComeFromTheStartUpHook) {
   {
-    KeyTranslator translator;
+    graphics_test::LanguageStub translator(ITranslator::kEnglish, ITranslator::kEnglish);
+    translator.texts = {
+        {"Ctrl[Key]", "Strg"}, {"Del[Key]", "Entf[Key]"}, {"Esc[Key]", "[Key]Esc"}, {"Shift[Key]", "Umschalt"}};
     ASSERT_TRUE(UKeyCode::loadTranslatedNames());
     EXPECT_EQ(printed(UKeyCode(0, UKeyCode::kDelete, kCtrl | kShift), true), "Strg+Umschalt+Entf");
     EXPECT_EQ(printed(UKeyCode(0, UKeyCode::kDelete, kCtrl), false), "Ctrl+Del");
