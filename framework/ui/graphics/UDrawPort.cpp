@@ -64,45 +64,25 @@ void UDrawPort::drawLineSegments(int32_t* coordinates, int32_t count) {
   device->drawLineSegments(coordinates, count);
 }
 
-void UDrawPort::eraseRect(const URectCoords& rect) {
-  if (device) device->eraseRect(toDevice(rect));
-}
-void UDrawPort::frameRect(const URectCoords& rect) {
-  if (device) device->frameRect(toDevice(rect));
-}
-void UDrawPort::fillRect(const URectCoords& rect) {
-  if (device) device->fillRect(toDevice(rect));
-}
+void UDrawPort::eraseRect(const URectCoords& rect) { forwardRect(&UDrawDevice::eraseRect, rect); }
+void UDrawPort::frameRect(const URectCoords& rect) { forwardRect(&UDrawDevice::frameRect, rect); }
+void UDrawPort::fillRect(const URectCoords& rect) { forwardRect(&UDrawDevice::fillRect, rect); }
 void UDrawPort::drawRoundRect(const URectCoords& rect, int32_t cornerDiameter) {
-  if (device) device->drawRoundRect(toDevice(rect), cornerDiameter);
+  forwardRect(&UDrawDevice::drawRoundRect, rect, cornerDiameter);
 }
-void UDrawPort::invertRect(const URectCoords& rect) {
-  if (device) device->invertRect(toDevice(rect));
-}
-void UDrawPort::frameEllipse(const URectCoords& rect) {
-  if (device) device->frameEllipse(toDevice(rect));
-}
-void UDrawPort::fillEllipse(const URectCoords& rect) {
-  if (device) device->fillEllipse(toDevice(rect));
-}
+void UDrawPort::invertRect(const URectCoords& rect) { forwardRect(&UDrawDevice::invertRect, rect); }
+void UDrawPort::frameEllipse(const URectCoords& rect) { forwardRect(&UDrawDevice::frameEllipse, rect); }
+void UDrawPort::fillEllipse(const URectCoords& rect) { forwardRect(&UDrawDevice::fillEllipse, rect); }
 
-namespace {
-UPolygon moved(const UPolygon& polygon, const UPointCoords& origin) {
-  UPolygon out(polygon);
-  out.offsetBy(origin);
-  return out;
+void UDrawPort::forwardPolygon(void (UDrawDevice::*operation)(const UPolygon&), const UPolygon& polygon) {
+  if (!device) return;
+  UPolygon moved(polygon);
+  moved.offsetBy(origin);
+  (device->*operation)(moved);
 }
-}  // namespace
-
-void UDrawPort::framePolygon(const UPolygon& polygon) {
-  if (device) device->framePolygon(moved(polygon, origin));
-}
-void UDrawPort::fillPolygon(const UPolygon& polygon) {
-  if (device) device->fillPolygon(moved(polygon, origin));
-}
-void UDrawPort::drawPolyline(const UPolygon& polygon) {
-  if (device) device->drawPolyline(moved(polygon, origin));
-}
+void UDrawPort::framePolygon(const UPolygon& polygon) { forwardPolygon(&UDrawDevice::framePolygon, polygon); }
+void UDrawPort::fillPolygon(const UPolygon& polygon) { forwardPolygon(&UDrawDevice::fillPolygon, polygon); }
+void UDrawPort::drawPolyline(const UPolygon& polygon) { forwardPolygon(&UDrawDevice::drawPolyline, polygon); }
 
 void UDrawPort::setPenColor(int32_t namedIndex) {
   if (device) device->setPenColor(namedIndex);
@@ -155,6 +135,11 @@ void UDrawPort::drawBitmapBlended(UBitmap* bitmap, const URectCoords& source, co
   if (device) device->drawBitmapBlended(bitmap, source, toDevice(destination), alpha, mode);
 }
 
+void UDrawPort::forwardPath(void (UDrawDevice::*operation)(UPathObject*), UPathObject* path) {
+  if (!device) return;
+  prepare(path);
+  (device->*operation)(path);
+}
 void UDrawPort::strokePath(UPathObject* path, bool build) {
   if (!device) return;
   prepare(path);
@@ -165,16 +150,8 @@ void UDrawPort::fillPath(UPathObject* path, bool build) {
   prepare(path);
   device->fillPath(path, build);
 }
-void UDrawPort::reservedPathOperation(UPathObject* path) {
-  if (!device) return;
-  prepare(path);
-  device->reservedPathOperation(path);
-}
-void UDrawPort::clipToPath(UPathObject* path) {
-  if (!device) return;
-  prepare(path);
-  device->clipToPath(path);
-}
+void UDrawPort::reservedPathOperation(UPathObject* path) { forwardPath(&UDrawDevice::reservedPathOperation, path); }
+void UDrawPort::clipToPath(UPathObject* path) { forwardPath(&UDrawDevice::clipToPath, path); }
 
 void UDrawPort::setClipRect(const URectCoords& rect) {
   if (!device) return;

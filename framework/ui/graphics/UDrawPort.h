@@ -68,6 +68,13 @@ class UDrawPort : public UDrawDevice {
   URectCoords toDevice(const URectCoords& rect) const;
   UPointCoords toDevice(const UPointCoords& point) const;
   void prepare(UPathObject* path) const;
+  template <class... Extra>
+  void forwardRect(void (UDrawDevice::*operation)(const URectCoords&, Extra...), const URectCoords& rect,
+                   Extra... extra) {
+    if (device) (device->*operation)(toDevice(rect), extra...);
+  }
+  void forwardPolygon(void (UDrawDevice::*operation)(const UPolygon&), const UPolygon& polygon);
+  void forwardPath(void (UDrawDevice::*operation)(UPathObject*), UPathObject* path);
 
   IDrawTarget& target;
   UDrawDevice* device = nullptr;
