@@ -426,13 +426,14 @@ UPointCoords& UView::windowToLocal(UPointCoords& p) const {
   add(p, negated(offset));
   return p;
 }
+// The local origin lies at the bounds' top-left in the frame.
 UPointCoords& UView::frameToWindow(UPointCoords& p) const {
-  add(p, originOf(bounds));
+  add(p, negated(originOf(bounds)));
   return localToWindow(p);
 }
 UPointCoords& UView::windowToFrame(UPointCoords& p) const {
   windowToLocal(p);
-  add(p, negated(originOf(bounds)));
+  add(p, originOf(bounds));
   return p;
 }
 UPointCoords& UView::localToScreen(UPointCoords& p) const {
@@ -446,12 +447,12 @@ UPointCoords& UView::screenToLocal(UPointCoords& p) const {
   return windowToLocal(p);
 }
 UPointCoords& UView::frameToScreen(UPointCoords& p) const {
-  add(p, originOf(bounds));
+  add(p, negated(originOf(bounds)));
   return localToScreen(p);
 }
 UPointCoords& UView::screenToFrame(UPointCoords& p) const {
   screenToLocal(p);
-  add(p, negated(originOf(bounds)));
+  add(p, originOf(bounds));
   return p;
 }
 

@@ -292,3 +292,31 @@ TEST_F(ViewTreeTest, PortsDrawInLocalOrFrameCoordinatesClippedToWhatStaysVisible
 
 }  // namespace
 }  // namespace views_test
+
+namespace views_test {
+namespace {
+
+TEST_F(ViewTreeTest, ScreenCoordinatesPassThroughTheWindowsFrame) {
+  FocusController controller;
+  window->setFrame(URectCoords{100, 50, 300, 250}, false);
+  LoggingView* a = add("A", {10, 10, 60, 60});
+  a->border = 2;
+  a->updateBounds();
+  LoggingView* b = add("B", {5, 5, 20, 20}, a);
+  UPointCoords p{1, 1};
+  EXPECT_EQ(text(b->localToScreen(p)), "118 68");
+  EXPECT_EQ(text(b->screenToLocal(p)), "1 1");
+  EXPECT_EQ(text(b->frameToScreen(p)), "118 68");
+  EXPECT_EQ(text(b->screenToFrame(p)), "1 1");
+  UPointCoords q{1, 1};
+  EXPECT_EQ(text(a->localToParent(q)), "13 13");
+  EXPECT_EQ(text(a->parentToFrame(q)), "3 3");
+  EXPECT_EQ(text(a->frameToWindow(q)), "13 13");
+  EXPECT_EQ(text(a->windowToFrame(q)), "3 3");
+  EXPECT_EQ(text(a->frameToScreen(q)), "113 63");
+  controller.mouse = UPointCoords{120, 70};
+  EXPECT_EQ(text(b->getMousePosition()), "3 3");
+}
+
+}  // namespace
+}  // namespace views_test

@@ -39,9 +39,11 @@ class FocusController final : public UControllerFacade {
     if (focus == view) focus = nullptr;
   }
   int32_t getMouseEventButtons() override { return eventButtons; }
+  UPointCoords getMousePosition() override { return mouse; }
 
   UView* focus = nullptr;
   int32_t eventButtons = kPrimaryButton;
+  UPointCoords mouse;  // on the screen
   std::vector<const UView*> removed;
 
  private:
