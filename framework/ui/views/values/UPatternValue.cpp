@@ -81,8 +81,6 @@ UValue* UPatternValue::lookUp(const char* name) {
     }
     return nullptr;
   }
-  // A source that went is not asked again.
-  if (std::find(sources.begin(), sources.end(), value) == sources.end()) return nullptr;
   return value;
 }
 
