@@ -6,7 +6,6 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMessage.h"
 
-CM_DEFINE_CLASS(UMenuItem, CmObject)
 CM_DEFINE_CLASS(UMenu, UMenuItem)
 
 namespace {

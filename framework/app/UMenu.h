@@ -15,7 +15,7 @@ class UMenu;
 
 class UMenuItem : public CmObject, public IMenuItem {
  public:
-  CM_DECLARE_CLASS(UMenuItem, CmObject)
+  CM_DECLARE_CLASS_NAME(UMenuItem, CmObject)
 
   UMenuItem() = default;
   UMenuItem(const char* title, int32_t tag, CmObject* target);

@@ -9,8 +9,6 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/views/values/UValueProxy.h"
 
-CM_DEFINE_ABSTRACT_CLASS(FController, CmObject)
-CM_DEFINE_CLASS(FControllerEntry, CmObject)
 
 // --- FValueTable ------------------------------------------------------------------------------
 

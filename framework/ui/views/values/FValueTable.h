@@ -57,8 +57,6 @@ class FControllerInterface {
 class FController : public FControllerInterface, public CmObject {
  public:
   CM_CLASS_NAME_OPERATIONS(FController, CmObject)
-  static ClassInfo classInfo;
-  const ClassInfo* getClassInfo() const override { return &FController::classInfo; }
   CmObject* clone() const override { return nullptr; }  // controllers are not copied
 
   FController() = default;
@@ -153,7 +151,7 @@ class FValueTable : public FControllerInterface {
 
 class FControllerEntry : public CmObject {
  public:
-  CM_DECLARE_CLASS(FControllerEntry, CmObject)
+  CM_DECLARE_CLASS_NAME(FControllerEntry, CmObject)
 
   FControllerEntry() = default;
   FControllerEntry(const char* name, FControllerInterface* controller);

@@ -15,7 +15,6 @@ CM_DEFINE_CLASS(UIntValue, UValue)
 CM_DEFINE_CLASS(UIntDefValue, UIntValue)
 CM_DEFINE_CLASS(UFloatValue, UValue)
 CM_DEFINE_CLASS(UFloatDefValue, UFloatValue)
-CM_DEFINE_CLASS(UFloatTransformValue, UFloatDefValue)
 CM_DEFINE_CLASS(UStringValue, UValue)
 CM_DEFINE_CLASS(UStringListValue, UIntDefValue)
 CM_DEFINE_CLASS(URationalValue, UValue)
@@ -56,14 +55,15 @@ IUnknown* newSteppedIntDef() {
 }
 IUnknown* newFloatTransform() { return create(new (std::nothrow) UFloatTransformValue); }
 
-void registerKinds() {
-  registerUidCreator(CID_UFloatDefValue, &newFloatDef);
-  registerUidCreator(CID_UStringValue, &newString);
-  registerUidCreator(CID_UStringListValue, &newStringList);
-  registerUidCreator(CID_UIntDefValue, &newSteppedIntDef);
-  registerUidCreator(CID_UFloatTransformValue, &newFloatTransform);
-}
-[[maybe_unused]] const bool queued = addDeferredRegistration(&registerKinds);
+void registerFloatDef() { registerUidCreator(CID_UFloatDefValue, &newFloatDef); }
+void registerString() { registerUidCreator(CID_UStringValue, &newString); }
+void registerStringList() { registerUidCreator(CID_UStringListValue, &newStringList); }
+void registerSteppedIntDef() { registerUidCreator(CID_UIntDefValue, &newSteppedIntDef); }
+void registerFloatTransform() { registerUidCreator(CID_UFloatTransformValue, &newFloatTransform); }
+[[maybe_unused]] const bool queued =
+    addDeferredRegistration(&registerFloatDef) && addDeferredRegistration(&registerString) &&
+    addDeferredRegistration(&registerStringList) && addDeferredRegistration(&registerSteppedIntDef) &&
+    addDeferredRegistration(&registerFloatTransform);
 
 }  // namespace
 

@@ -167,7 +167,8 @@ class UFloatDefValue : public UFloatValue {
 
 class UFloatTransformValue : public UFloatDefValue {
  public:
-  CM_DECLARE_CLASS(UFloatTransformValue, UFloatDefValue)
+  // Keeps the float default value's class record: made by class id, not by name.
+  CM_DECLARE_CLASS_NAME(UFloatTransformValue, UFloatDefValue)
 
   explicit UFloatTransformValue(IValueTransform* transform = nullptr);
   UFloatTransformValue(const UFloatTransformValue& other);

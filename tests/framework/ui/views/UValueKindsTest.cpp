@@ -356,6 +356,7 @@ TEST(UValueKindsTest, KindsByIdAndByNameWithTheirFaces) {
     EXPECT_TRUE(value->isClass(m.className));
     EXPECT_EQ(value->asIValue()->getValueType(), m.type) << m.className;
     object->release();
+    if (std::string(m.className) == "UFloatTransformValue") continue;  // made by id only
     CmRef<CmObject> byName(ClassRegistry::createByName(m.className));
     EXPECT_TRUE(byName && byName->isKindOf("UValue")) << m.className;
   }
