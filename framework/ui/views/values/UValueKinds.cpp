@@ -61,8 +61,8 @@ void registerStringList() { registerUidCreator(CID_UStringListValue, &newStringL
 void registerSteppedIntDef() { registerUidCreator(CID_UIntDefValue, &newSteppedIntDef); }
 void registerFloatTransform() { registerUidCreator(CID_UFloatTransformValue, &newFloatTransform); }
 [[maybe_unused]] const bool queued =
-    addDeferredRegistration(&registerFloatDef) && addDeferredRegistration(&registerString) &&
-    addDeferredRegistration(&registerStringList) && addDeferredRegistration(&registerSteppedIntDef) &&
+    addDeferredRegistration(&registerSteppedIntDef) && addDeferredRegistration(&registerFloatDef) &&
+    addDeferredRegistration(&registerString) && addDeferredRegistration(&registerStringList) &&
     addDeferredRegistration(&registerFloatTransform);
 
 }  // namespace
