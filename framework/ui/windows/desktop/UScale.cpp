@@ -39,6 +39,8 @@ UScale::UScale(const UScale& other)
 }
 
 UScale::~UScale() {
+  // Forget dependents and any change still queued for this scale.
+  if (IDependencyHub* hub = getDependencyHub()) hub->removeDependent(this, nullptr);
   if (zoomValue->getController() == this) zoomValue->setObject(nullptr, 0, false);
   zoomValue->release();
 }
@@ -55,8 +57,9 @@ bool UScale::isEqual(const CmObject* other) const {
   return true;
 }
 
+// Deferred, so that the zoom-changed flag lasts until the change has been delivered.
 void UScale::announce() {
-  if (notify) changed(1);
+  if (notify) deferChanged(1);
 }
 
 void UScale::setZoom(double value) {
