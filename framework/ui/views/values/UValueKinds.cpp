@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/CmDate.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FHostClassEntry.h"
@@ -18,6 +19,8 @@ CM_DEFINE_CLASS(UFloatDefValue, UFloatValue)
 CM_DEFINE_CLASS(UStringValue, UValue)
 CM_DEFINE_CLASS(UStringListValue, UIntDefValue)
 CM_DEFINE_CLASS(URationalValue, UValue)
+CM_DEFINE_CLASS(USecondsValue, UIntValue)
+CM_DEFINE_CLASS(UDateValue, UIntValue)
 CM_DEFINE_CLASS(UColorValue, UIntValue)
 
 namespace {
@@ -653,4 +656,33 @@ void UColorValue::editText(const char* text) {
   }
   if (read == -1 || read == 0xFFFFFFFFLL) return;
   editValue(static_cast<int32_t>(read));
+}
+
+void UColorValue::setColor(const UColor& color) { setValue(static_cast<int32_t>(color.toRgb())); }
+void UColorValue::getColor(UColor& color) const { color.setRgb(static_cast<uint32_t>(value)); }
+
+// --- USecondsValue, UDateValue ----------------------------------------------------------------
+
+void USecondsValue::toString(CmStr& text) const { CmTime(static_cast<uint32_t>(value)).format(text, true); }
+
+void USecondsValue::editText(const char* text) {
+  CmTime time;
+  if (text && time.parse(text)) editValue(static_cast<int32_t>(time.getSeconds() > 0x7FFFFFFFu ? 0x7FFFFFFFu : time.getSeconds()));
+}
+
+UDateValue::UDateValue(int32_t style)
+    : UIntValue(CmDate(1, 1, 1601).getJulian(), CmDate(31, 12, 32767).getJulian()), format(style) {
+  CmDate today;
+  today.setToday();
+  setValue(today.getJulian());
+  setStepped(true);
+}
+
+void UDateValue::toString(CmStr& text) const { CmDate(value).format(text, format); }
+
+void UDateValue::editText(const char* text) {
+  CmDate date;
+  if (!text || !date.parse(text)) return;
+  const int32_t number = date.getJulian();
+  editValue(number < 0 ? 0x7FFFFFFF : number);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/core/CmString.h"
+#include "framework/ui/graphics/UColor.h"
 #include "framework/ui/views/values/UValue.h"
 
 // A COM face kept as a member: its reference operations act on the owning object.
@@ -321,6 +322,37 @@ class URationalValue : public UValue {
   uint16_t options = 0;
 };
 
+// A count of seconds shown as a time of day with seconds.
+class USecondsValue : public UIntValue {
+ public:
+  CM_DECLARE_CLASS(USecondsValue, UIntValue)
+
+  explicit USecondsValue(int32_t word = 0) : UIntValue(0, 0x7FFFFFFF), word(word) {}
+  USecondsValue(const USecondsValue& other) = default;
+
+  void toString(CmStr& text) const override;
+  // Texts the time parser refuses change nothing.
+  void editText(const char* text) override;
+
+ private:
+  int32_t word;  // kept for the constructor's callers; nothing reads it
+};
+
+// A date number (the date class's day count) shown in a date form.
+class UDateValue : public UIntValue {
+ public:
+  CM_DECLARE_CLASS(UDateValue, UIntValue)
+
+  explicit UDateValue(int32_t format = 0);
+  UDateValue(const UDateValue& other) = default;
+
+  void toString(CmStr& text) const override;
+  void editText(const char* text) override;
+
+ private:
+  int32_t format;
+};
+
 class UColorValue : public UIntValue {
  public:
   CM_DECLARE_CLASS(UColorValue, UIntValue)
@@ -334,4 +366,6 @@ class UColorValue : public UIntValue {
   // The packed 0xRRGGBB form.
   void setColor(uint32_t packed) { setValue(static_cast<int32_t>(packed)); }
   uint32_t getColor() const { return static_cast<uint32_t>(value); }
+  void setColor(const UColor& color);
+  void getColor(UColor& color) const;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "framework/core/CmDate.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FHostClassEntry.h"
@@ -376,6 +377,42 @@ TEST(UValueKindsTest, KindsByIdAndByNameWithTheirFaces) {
   EXPECT_EQ(whole.queryInterface(IID_IValuePrecision, reinterpret_cast<void**>(&precision)), E_NOINTERFACE);
   EXPECT_TRUE(UColorValue().isKindOf("UIntValue"));
   EXPECT_EQ(URationalValue().asIValue()->getValueType(), 0);
+}
+
+}  // namespace
+}  // namespace values_test
+
+namespace values_test {
+namespace {
+
+TEST(UValueKindsTest, SecondsDatesAndColourObjects) {
+  USecondsValue seconds;
+  seconds.setValue(3725);  // 01:02:05
+  const std::string shown = text(seconds);
+  EXPECT_NE(shown.find("02"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("05"), std::string::npos) << shown;
+  seconds.asIValue()->setText(shown.c_str());
+  EXPECT_EQ(seconds.getValue() % 86400, 3725) << "its own text reads back";
+  seconds.asIValue()->setText("not a time");
+  EXPECT_EQ(seconds.getValue() % 86400, 3725);
+
+  UDateValue date;
+  CmDate today;
+  today.setToday();
+  EXPECT_EQ(date.getValue(), today.getJulian());
+  EXPECT_TRUE(date.isStepped());
+  date.setValue(CmDate(2, 3, 2004).getJulian());
+  date.asIValue()->setText(text(date).c_str());
+  EXPECT_EQ(date.getValue(), CmDate(2, 3, 2004).getJulian());
+  date.asIValue()->setText("%%%");
+  EXPECT_EQ(date.getValue(), CmDate(2, 3, 2004).getJulian());
+
+  UColorValue color;
+  color.setColor(UColor(0x123456u));
+  EXPECT_EQ(color.getValue(), 0x123456);
+  UColor back;
+  color.getColor(back);
+  EXPECT_EQ(back.toRgb(), 0x123456u);
 }
 
 }  // namespace
