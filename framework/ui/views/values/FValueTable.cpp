@@ -58,6 +58,9 @@ UValue* FValueTable::addStringListValue(CmObject* controller, int32_t tag, const
 UValue* FValueTable::addProxyValue(CmObject* controller, int32_t tag, const char* name) {
   return addValue(new (std::nothrow) UValueProxy, controller, tag, name);
 }
+UValue* FValueTable::addAliasValue(CmObject* controller, int32_t tag, const char* name) {
+  return addValue(new (std::nothrow) UAliasValue, controller, tag, name);
+}
 UValue* FValueTable::addIntValue(int32_t min, int32_t max, CmObject* controller, int32_t tag, const char* name) {
   return addValue(new (std::nothrow) UIntValue(min, max), controller, tag, name);
 }

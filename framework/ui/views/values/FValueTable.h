@@ -87,6 +87,7 @@ class FValueTable : public FControllerInterface {
   UValue* addStringValue(CmObject* controller, int32_t tag, const char* name);
   UValue* addStringListValue(CmObject* controller, int32_t tag, const char* name);
   UValue* addProxyValue(CmObject* controller, int32_t tag, const char* name);
+  UValue* addAliasValue(CmObject* controller, int32_t tag, const char* name);
   UValue* addIntValue(int32_t min, int32_t max, CmObject* controller, int32_t tag, const char* name);
   UValue* addIntDefValue(int32_t min, int32_t max, int32_t fallback, CmObject* controller, int32_t tag,
                          const char* name);

@@ -4,6 +4,7 @@
 #include <new>
 
 CM_DEFINE_CLASS(UValueProxy, UValue)
+CM_DEFINE_CLASS(UAliasValue, UValueProxy)
 
 UValueProxy::UValueProxy(UValue* initial) {
   if (initial) setTarget(initial);

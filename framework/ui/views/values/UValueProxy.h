@@ -92,6 +92,16 @@ class UWeakValueProxy : public UValueProxy {
   void setTarget(UValue* next) override;
 };
 
+// The proxy under another name, for tables that offer one value as another's alias; it starts
+// without a target.
+class UAliasValue : public UValueProxy {
+ public:
+  CM_DECLARE_CLASS(UAliasValue, UValueProxy)
+
+  UAliasValue() = default;
+  UAliasValue(const UAliasValue& other) = default;
+};
+
 class FControllerForwarder : public FControllerInterface {
  public:
   explicit FControllerForwarder(FControllerInterface* target = nullptr) : target(target) {}

@@ -78,6 +78,9 @@ TEST(FValueTableTest, TypedAccessAndTheirDefaults) {
   UValue* proxy = table.addProxyValue(&controller, 4, "Proxy");
   EXPECT_EQ(table.findProxyByTag(4), proxy);
   EXPECT_EQ(table.findProxyByTag(1), nullptr);
+  UValue* alias = table.addAliasValue(&controller, 5, "Alias");
+  EXPECT_TRUE(alias->isClass("UAliasValue"));
+  EXPECT_EQ(table.findProxyByTag(5), alias) << "an alias is a proxy";
 }
 
 TEST(FValueTableTest, CopiesCloneTheirValues) {
