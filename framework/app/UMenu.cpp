@@ -35,6 +35,10 @@ int32_t UMenuItem::select() {
   return target->handleMessage(message);
 }
 
+IMenu* UMenuItem::getItemSubMenu() { return getSubMenu(); }
+
+UMenu* UMenuItem::getSubMenu() { return dynamic_cast<UMenu*>(this); }
+
 UMenu::UMenu(const char* text, uint32_t bits) : UMenuItem(text, 0, nullptr), flags(bits) {}
 
 UMenu::UMenu(const UMenu& other) : UMenuItem(other), IMenu(), flags(other.flags) {
@@ -65,6 +69,14 @@ UMenuItem* UMenu::addItem(UMenuItem* item) {
   return item;
 }
 
+UMenu* UMenu::addSubMenu(const char* text) {
+  auto* sub = new (std::nothrow) UMenu(text, flags);
+  if (!sub) return nullptr;
+  sub->setTag(-1);
+  addItem(sub);
+  return sub;
+}
+
 void UMenu::removeAllItems() {
   for (UMenuItem* item : items) item->release();
   items.clear();
@@ -75,7 +87,7 @@ UMenuItem* UMenu::getItem(int32_t index) const {
   return items[static_cast<size_t>(index)];
 }
 
-IMenuItem* UMenu::itemAt(int32_t index) { return getItem(index); }
+UMenuItem* UMenu::itemAt(int32_t index) { return getItem(index); }
 
 int32_t UMenu::indexOfItem(IMenuItem* item) {
   for (size_t i = 0; i < items.size(); ++i)

@@ -16,7 +16,7 @@ class IMenuItem {
 
   virtual const char* getItemTitle() = 0;  // never null
   virtual int32_t getItemTag() = 0;
-  virtual IMenu* getSubMenu() = 0;  // null for a plain item; no reference added
+  virtual IMenu* getItemSubMenu() = 0;  // null for a plain item; no reference added
   bool isSeparator();
 
  protected:

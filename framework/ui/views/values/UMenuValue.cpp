@@ -38,7 +38,7 @@ void gatherTags(IMenu* menu, bool& any, int32_t& low, int32_t& high, int32_t dep
   for (int32_t i = 0; i < count; ++i) {
     IMenuItem* item = menu->itemAt(i);
     if (!item) continue;
-    if (IMenu* sub = item->getSubMenu()) {
+    if (IMenu* sub = item->getItemSubMenu()) {
       if (depth < 64) gatherTags(sub, any, low, high, depth + 1);
       continue;
     }

@@ -112,6 +112,21 @@ TEST(UMenuValueTest, MenuItemsSelectTheirTargets) {
   EXPECT_EQ(menu.findItemByTag(43), nullptr);
   EXPECT_EQ(menu.itemAt(1), nullptr);
   EXPECT_EQ(menu.getSubMenu(), &menu);
+  EXPECT_EQ(item->getSubMenu(), nullptr);
+
+  UMenu popup(UMenu::kPopupMenu);
+  popup.addSeparator();
+  UMenu* sub = popup.addSubMenu("Pads");
+  sub->addItem("Kick", 6, nullptr)->setChecked(true);
+  EXPECT_EQ(popup.getFlags(), UMenu::kPopupMenu);
+  EXPECT_TRUE(popup.itemAt(0)->isSeparator());
+  EXPECT_EQ(popup.itemAt(1)->getSubMenu(), sub);
+  EXPECT_EQ(sub->getTag(), -1);
+  EXPECT_EQ(sub->getFlags(), UMenu::kPopupMenu) << "sub-menus take their menu's flags";
+  EXPECT_TRUE(sub->itemAt(0)->isChecked());
+  EXPECT_EQ(popup.findItemByTag(6), sub->itemAt(0)) << "found through the sub-menu";
+  CmRef<CmObject> copy(popup.clone());
+  EXPECT_EQ(static_cast<UMenu*>(copy.get())->itemAt(1)->getSubMenu()->itemAt(0)->getTag(), 6);
   CmRef<CmObject> byName(ClassRegistry::createByName("UMenu"));
   EXPECT_TRUE(byName && byName->isClass("UMenu"));
 }
