@@ -14,6 +14,7 @@
 #include "support/VstMessageBoxes.h"
 #include "support/VstPath.h"
 #include "support/VstPresetItem.h"
+#include "support/VstSystemHelpers.h"
 #include "support/VstXmlElement.h"
 #include "support/VstXmlElementWriter.h"
 
@@ -364,4 +365,48 @@ bool VstPresetStore::save(const VstPath* path) {
   }
   deleteImportedFiles();
   return true;
+}
+
+// ---- the library's store ----
+
+namespace {
+int32_t users = 0;
+
+// The user file's folder and path; false without a user data folder.
+bool userFile(IVstPluginIdentity* plugin, VstPath& folder, VstPath& file) {
+  VstPath* made = userDataFolder(plugin, VstPresetStore::kUserFolderName);
+  if (made == nullptr) return false;
+  folder = *made;
+  file = *made;
+  delete made;
+  return file.appendName(VstPresetStore::kFileName);
+}
+}  // namespace
+
+VstPresetStore& VstPresetStore::shared() {
+  static VstPresetStore store;
+  return store;
+}
+
+int32_t VstPresetStore::sharedUsers() { return users; }
+
+void VstPresetStore::openShared(IVstPluginIdentity* plugin, CategoryRegistration registerCategories) {
+  if (users++ > 0) return;
+  VstPresetStore& store = shared();
+  if (registerCategories != nullptr) registerCategories(store);
+  if (VstPath* library = pluginFolder(plugin)) {
+    VstPath factory(*library);
+    delete library;
+    if (factory.appendName(kFileName)) store.loadFactory(&factory);
+  }
+  VstPath folder, file;
+  if (userFile(plugin, folder, file)) store.loadUser(&folder, kFileName);
+}
+
+void VstPresetStore::closeShared(IVstPluginIdentity* plugin) {
+  if (users == 0 || --users > 0) return;
+  VstPresetStore& store = shared();
+  VstPath folder, file;
+  if (store.isModified() && userFile(plugin, folder, file) && store.save(&file)) store.setModified(false);
+  for (int32_t i = 0; i < kCategoryCount; ++i) store.clearCategory(i);
 }

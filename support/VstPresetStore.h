@@ -6,6 +6,7 @@
 
 #include "support/VstPlugObject.h"
 
+class IVstPluginIdentity;
 class VstPath;
 class VstPresetItem;
 
@@ -74,6 +75,18 @@ class VstPresetStore : public VstPlugObject {
   // Writes a temporary file beside the path and renames it over the path, so a failed write
   // leaves the old file whole.
   bool save(const VstPath* path);
+
+  // The one store of the library, shared by every plug-in instance. The first open registers
+  // the categories (through the given function), loads the factory file beside the library and
+  // the user file in the user data folder; the last close saves the user file when presets
+  // changed and clears every category. Open and close come in pairs.
+  static constexpr const char* kFileName = "VarnixPlayer Presets.xml";
+  static constexpr const char* kUserFolderName = "VarnixPlayer Presets";
+  using CategoryRegistration = void (*)(VstPresetStore& store);
+  static VstPresetStore& shared();
+  static void openShared(IVstPluginIdentity* plugin, CategoryRegistration registerCategories);
+  static void closeShared(IVstPluginIdentity* plugin);
+  static int32_t sharedUsers();
 
   const char* rootName() const { return root; }
   void setRootName(const char* name);

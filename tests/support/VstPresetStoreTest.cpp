@@ -1,6 +1,7 @@
 // The preset store: its categories and entries, the file it reads and the file it writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "support/VstPath.h"
 #include "support/VstPresetItem.h"
 #include "support/VstPresetStore.h"
+#include "support/VstSystemHelpers.h"
 #include "support/VstXmlElement.h"
 #include "support/VstXmlElementWriter.h"
 #include "tests/common/OutsideTools.h"
@@ -291,4 +293,59 @@ TEST_F(PresetStoreFile, LoadUserFailsWithoutTheMainFile) {
   EXPECT_FALSE(store.loadUser(&folderPath, "VarnixPlayer Presets.xml"));
   EXPECT_EQ(boxes.questions, 0);
   EXPECT_FALSE(store.isModified());
+}
+
+namespace {
+class LibraryIdentity : public IVstPluginIdentity {
+ public:
+  explicit LibraryIdentity(std::string library) : module(std::move(library)) {}
+  bool getProductName(char* text) override {
+    std::snprintf(text, 64, "VarnixPlayer");
+    return true;
+  }
+  bool getModulePath(char* buffer) override {
+    std::snprintf(buffer, 1024, "%s", module.c_str());
+    return true;
+  }
+  std::string module;
+};
+
+void registerTestCategories(VstPresetStore& store) {
+  store.registerCategory(0, "Trigger", makeNotes);
+  store.registerCategory(1, "Modulation", makeNotes);
+}
+}  // namespace
+
+TEST(PresetStoreShared, FirstOpenLoadsLastCloseSavesTheUserPresets) {
+  const std::string library = makeTempFolder("library");
+  writeFile(library + "/VarnixPlayer Presets.xml", kUserFile);
+  const std::string userFolder = testing_support::stateHome() + "/VarnixPlayer Presets";
+  std::remove((userFolder + "/VarnixPlayer Presets.xml").c_str());
+  LibraryIdentity plugin(library + "/VarnixPlayer.so");
+  VstPresetStore& store = VstPresetStore::shared();
+
+  VstPresetStore::openShared(&plugin, registerTestCategories);
+  VstPresetStore::openShared(&plugin, registerTestCategories);  // a second instance loads nothing
+  EXPECT_EQ(VstPresetStore::sharedUsers(), 2);
+  ASSERT_EQ(store.entryCount(0), 2);
+  EXPECT_EQ(store.entryAt(0, 0)->flags, VstPresetEntry::kFactory);
+  auto* item = new NoteItem;
+  item->values = {"5"};
+  store.addEntry(1, "Mine", item);
+
+  VstPresetStore::closeShared(&plugin);
+  EXPECT_TRUE(readFile(userFolder + "/VarnixPlayer Presets.xml").empty());  // not the last one yet
+  VstPresetStore::closeShared(&plugin);
+  EXPECT_EQ(VstPresetStore::sharedUsers(), 0);
+  EXPECT_EQ(store.findCategory("Trigger"), -1);  // every category is cleared
+  const std::string saved = readFile(userFolder + "/VarnixPlayer Presets.xml");
+  EXPECT_NE(saved.find("Mine"), std::string::npos);
+  EXPECT_EQ(saved.find("Soft"), std::string::npos);  // factory entries stay in the factory file
+
+  // The next first open finds the user's preset again.
+  VstPresetStore::openShared(&plugin, registerTestCategories);
+  EXPECT_EQ(store.findEntry(1, "Mine"), 0);
+  VstPresetStore::closeShared(&plugin);
+  VstPresetStore::closeShared(&plugin);  // an unpaired close does nothing
+  EXPECT_EQ(VstPresetStore::sharedUsers(), 0);
 }
