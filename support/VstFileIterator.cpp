@@ -32,13 +32,10 @@ bool VstFileIterator::start() {
   driveCounter = 0;
   if (driveMode) return true;
   closeSearch();
+  // Every folder that can be searched holds an entry (its "." at least), so this answers
+  // whether the folder can be searched.
   search = opendir(pattern);
-  if (search == nullptr) return false;
-  // Whether anything is there is answered by a look-ahead walk of a second stream, so the
-  // walk itself still starts at the first entry.
-  VstFileIterator probe(&path, kFolders | kFiles);
-  VstPath ignored;
-  return probe.next(&ignored);
+  return search != nullptr;
 }
 
 bool VstFileIterator::next(VstPath* out) {

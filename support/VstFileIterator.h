@@ -18,7 +18,7 @@ class VstFileIterator : public VstPlugObject {
   // The next entry as folder text + separator + name, a folder's with a final separator.
   // Hidden entries are never reported. False when the walk is over.
   virtual bool next(VstPath* out);
-  // Starts the walk afresh; true when the folder holds an entry (always in volume mode).
+  // Starts the walk afresh; true when the folder can be searched (always in volume mode).
   virtual bool start();
 
  private:

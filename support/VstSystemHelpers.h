@@ -106,5 +106,6 @@ struct VstMemoryStatus {
   void clear() { *this = VstMemoryStatus{}; }
 };
 bool readMemoryStatus(VstMemoryStatus* status);
-// "1024 Bytes", "2 KB", "3.00 GB": divided by 1024 while above 1024, at most to gigabytes.
+// "1024 Bytes", "2 KB", "3.00 GB": divided by 1024 while above 1024, at most to gigabytes. The
+// buffer holds 32 bytes.
 void formatByteSize(char* buffer, double bytes);

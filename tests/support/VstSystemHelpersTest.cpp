@@ -161,7 +161,12 @@ TEST(SystemHelpers, FileIteratorReportsTheKindsAskedFor) {
   VstFileIterator it(&path, VstFileIterator::kFiles);
   EXPECT_TRUE(it.start());
   const VstPath empty(makeTempFolder("empty").c_str());
-  VstFileIterator none(&empty, VstFileIterator::kFiles);
+  VstFileIterator searchable(&empty, VstFileIterator::kFiles);
+  EXPECT_TRUE(searchable.start());
+  VstPath nothing;
+  EXPECT_FALSE(searchable.next(&nothing));
+  const VstPath missing((root + "/missing").c_str());
+  VstFileIterator none(&missing, VstFileIterator::kFiles);
   EXPECT_FALSE(none.start());
   const VstPath volumes("");
   VstFileIterator drives(&volumes, VstFileIterator::kFolders);
