@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Surface.h"
 #include "platform/ui/WinConstants.h"
 
@@ -70,6 +71,17 @@ struct Prompt {
   uint32_t type = 0;
 };
 const std::vector<Prompt>& prompts();
+// A file dialog's answer: the folders passed through on the way (told to the listener), the
+// paths chosen (none, or `accept` false, cancels) and the file type picked (-1 keeps it).
+struct FileDialogAnswer {
+  bool accept = true;
+  std::vector<std::string> paths;
+  int32_t filterIndex = -1;
+  std::vector<std::string> visitFolders;
+};
+void answerFileDialog(FileDialogAnswer answer);
+void answerColorDialog(bool accept, ColorRef color = 0);
+const std::vector<FileDialogRequest>& fileDialogs();  // every file dialog asked, in order
 // Reports every answer left unused and drops it; true when none was left.
 bool checkAnswersUsed();
 

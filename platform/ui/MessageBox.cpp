@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/ControlSupport.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/DialogSettings.h"
 
 namespace plat::ui {
 
@@ -13,11 +13,6 @@ constexpr int32_t kButtonWidth = 75;
 constexpr int32_t kButtonHeight = 23;
 constexpr int32_t kGap = 8;
 constexpr int32_t kIconSize = 32;
-
-MessageBoxHandler& handler() {
-  static MessageBoxHandler installed;
-  return installed;
-}
 
 struct BoxState final : ControlState {
   int32_t result = 0;
@@ -89,7 +84,16 @@ intptr_t boxProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 
 }  // namespace
 
-void setMessageBoxHandler(MessageBoxHandler h) { handler() = std::move(h); }
+DialogSettings* dialogSettings() {
+  WindowCore* core = ownerCore();
+  if (!core) return nullptr;
+  if (!core->dialogState) core->dialogState = std::make_unique<DialogSettings>();
+  return static_cast<DialogSettings*>(core->dialogState.get());
+}
+
+void setMessageBoxHandler(MessageBoxHandler h) {
+  if (DialogSettings* d = dialogSettings()) d->messageBox = std::move(h);
+}
 
 int32_t runMessageBoxWindow(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) {
   WindowCore* core = ownerCore();
@@ -181,7 +185,7 @@ int32_t runMessageBoxWindow(Hwnd owner, std::string_view text, std::string_view 
 int32_t messageBox(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) {
   WindowCore* core = ownerCore();
   if (!core) return 0;
-  if (handler()) return handler()(owner, text, caption, type);
+  if (DialogSettings* d = dialogSettings(); d && d->messageBox) return d->messageBox(owner, text, caption, type);
   if (core->back->kind() == BackendKind::Headless) return core->back->messageBox(owner, text, caption, type);
   return runMessageBoxWindow(owner, text, caption, type);
 }

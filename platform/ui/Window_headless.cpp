@@ -34,9 +34,21 @@ struct RawEvent {
 };
 
 struct Answer {
+  enum Kind { MessageBox, FileDialog, ColorDialog };
+  Kind kind = MessageBox;
   int32_t button = 0;
   std::string textContains;
+  headless::FileDialogAnswer file;
+  ColorRef color = 0;
 };
+
+const char* kindName(Answer::Kind k) {
+  switch (k) {
+    case Answer::MessageBox: return "a message box";
+    case Answer::FileDialog: return "a file dialog";
+    default: return "a colour dialog";
+  }
+}
 
 const char* typeName(uint32_t type) {
   switch (type & MB_TYPEMASK) {
@@ -138,6 +150,11 @@ class HeadlessBackend final : public Backend {
       report("unanswered prompt: " + shown);
       return 0;
     }
+    if (answers.front().kind != Answer::MessageBox) {
+      report("the answer meant for " + std::string(kindName(answers.front().kind)) + " met " + shown);
+      answers.pop_front();
+      return 0;
+    }
     const Answer answer = answers.front();
     answers.pop_front();
     if (!answer.textContains.empty() && std::string_view(text).find(answer.textContains) == std::string_view::npos) {
@@ -148,6 +165,43 @@ class HeadlessBackend final : public Backend {
       return 0;
     }
     return answer.button;
+  }
+
+  std::optional<FileDialogResult> scriptedFileDialog(const FileDialogRequest& request, FileDialogListener* listener) override {
+    fileRequests.push_back(request);
+    FileDialogResult result;
+    result.filterIndex = request.filterIndex;
+    const std::string shown = "file dialog \"" + request.title + "\"";
+    if (answers.empty() || answers.front().kind != Answer::FileDialog) {
+      report(answers.empty() ? "unanswered prompt: " + shown
+                             : "the answer meant for " + std::string(kindName(answers.front().kind)) + " met " + shown);
+      if (!answers.empty()) answers.pop_front();
+      return result;
+    }
+    const headless::FileDialogAnswer answer = answers.front().file;
+    answers.pop_front();
+    if (listener) {
+      for (const std::string& folder : answer.visitFolders) listener->folderChanged(folder);
+    }
+    result.accepted = answer.accept && !answer.paths.empty();
+    if (result.accepted) result.paths = answer.paths;
+    if (answer.filterIndex >= 0) result.filterIndex = answer.filterIndex;
+    return result;
+  }
+
+  std::optional<ColorDialogResult> scriptedColorDialog(const ColorDialogRequest& request) override {
+    ColorDialogResult result;
+    result.custom = request.custom;
+    if (answers.empty() || answers.front().kind != Answer::ColorDialog) {
+      report(answers.empty() ? std::string("unanswered prompt: colour dialog")
+                             : "the answer meant for " + std::string(kindName(answers.front().kind)) + " met a colour dialog");
+      if (!answers.empty()) answers.pop_front();
+      return result;
+    }
+    result.accepted = answers.front().button != 0;
+    result.color = result.accepted ? answers.front().color : request.initial;
+    answers.pop_front();
+    return result;
   }
 
   void warpPointer(WindowCore& core, Point screen) override { core.rawMotion(screen, clock); }
@@ -178,7 +232,8 @@ class HeadlessBackend final : public Backend {
   bool checkAnswers() {
     const bool none = answers.empty();
     for (const Answer& a : answers) {
-      report("unused answer " + std::to_string(a.button) + (a.textContains.empty() ? "" : " for \"" + a.textContains + "\""));
+      if (a.kind != Answer::MessageBox) report(std::string("unused answer for ") + kindName(a.kind));
+      else report("unused answer " + std::to_string(a.button) + (a.textContains.empty() ? "" : " for \"" + a.textContains + "\""));
     }
     answers.clear();
     return none;
@@ -197,6 +252,7 @@ class HeadlessBackend final : public Backend {
   std::deque<RawEvent> timeline;
   std::deque<Answer> answers;
   std::vector<headless::Prompt> asked;
+  std::vector<FileDialogRequest> fileRequests;
   std::function<void(const std::string&)> reporter;
   std::vector<MonitorInfo> screens{MonitorInfo{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}, MONITORINFOF_PRIMARY}};
   uintptr_t nextNativeId = 0x400001;
@@ -479,7 +535,20 @@ void setFailureReporter(std::function<void(const std::string&)> reporter) {
 }
 
 void answerMessageBox(int32_t button, std::string textContains) {
-  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{button, std::move(textContains)});
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::MessageBox, button, std::move(textContains), {}, 0});
+}
+
+void answerFileDialog(FileDialogAnswer answer) {
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::FileDialog, 0, {}, std::move(answer), 0});
+}
+
+void answerColorDialog(bool accept, ColorRef color) {
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::ColorDialog, accept ? 1 : 0, {}, {}, color});
+}
+
+const std::vector<FileDialogRequest>& fileDialogs() {
+  static const std::vector<FileDialogRequest> none;
+  return backend() ? backend()->fileRequests : none;
 }
 
 const std::vector<Prompt>& prompts() {
