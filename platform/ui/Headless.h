@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/Surface.h"
 #include "platform/ui/WinConstants.h"
 
@@ -57,6 +58,10 @@ void key(uint32_t vk, KeySide side = KeySide::Standard);  // down, up 10 ms late
 // their own come as VK_PACKET. False (nothing scheduled) for text outside Latin-1.
 bool typeText(std::string_view utf8);
 void wait(uint32_t ms);
+// Files dropped from another program at this point, when the timeline gets there; the effect
+// each drop took is kept in order.
+void externalDrop(Point screen, std::vector<DroppedFile> files, uint32_t keyState = 0);
+const std::vector<uint32_t>& externalDropEffects();
 size_t pendingEvents();
 
 // ---- scripted answers ----

@@ -22,7 +22,7 @@ constexpr uint64_t kWatchdogMs = 60000;
 constexpr uint32_t kStepMs = 10;
 
 struct RawEvent {
-  enum Kind { Motion, Button, Wheel, Key };
+  enum Kind { Motion, Button, Wheel, Key, Drop };
   explicit RawEvent(Kind k) : kind(k) {}
   Kind kind;
   uint64_t time = 0;
@@ -92,6 +92,12 @@ class HeadlessBackend final : public Backend {
         case RawEvent::Button: core.rawButton(e.point, e.value, e.down, e.time); break;
         case RawEvent::Wheel: core.rawWheel(e.point, e.value, e.time); break;
         case RawEvent::Key: core.rawKey(static_cast<uint32_t>(e.value), e.extended, e.scan, e.down, e.time); break;
+        case RawEvent::Drop: {
+          const std::vector<DroppedFile> files = std::move(drops.front());
+          drops.pop_front();
+          dropEffects.push_back(deliverExternalDrop(e.point, files, static_cast<uint32_t>(e.value)));
+          break;
+        }
       }
     }
   }
@@ -210,7 +216,7 @@ class HeadlessBackend final : public Backend {
     Point at = core.cursorPos;
     for (const RawEvent& e : timeline) {
       if (e.time > clock) break;
-      if (e.kind != RawEvent::Key) at = e.point;
+      if (e.kind != RawEvent::Key && e.kind != RawEvent::Drop) at = e.point;
     }
     return at;
   }
@@ -253,6 +259,8 @@ class HeadlessBackend final : public Backend {
   std::deque<Answer> answers;
   std::vector<headless::Prompt> asked;
   std::vector<FileDialogRequest> fileRequests;
+  std::deque<std::vector<DroppedFile>> drops;
+  std::vector<uint32_t> dropEffects;
   std::function<void(const std::string&)> reporter;
   std::vector<MonitorInfo> screens{MonitorInfo{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}, MONITORINFOF_PRIMARY}};
   uintptr_t nextNativeId = 0x400001;
@@ -311,7 +319,7 @@ RawEvent buttonEvent(Button button, bool down) {
 
 Point pointerAt(HeadlessBackend& b) {
   for (auto it = b.timeline.rbegin(); it != b.timeline.rend(); ++it) {
-    if (it->kind != RawEvent::Key) return it->point;
+    if (it->kind != RawEvent::Key && it->kind != RawEvent::Drop) return it->point;
   }
   return ownerCore()->cursorPos;
 }
@@ -526,6 +534,21 @@ bool typeText(std::string_view utf8) {
 
 void wait(uint32_t ms) {
   if (HeadlessBackend* b = backend()) b->cursor() += ms;
+}
+
+void externalDrop(Point screen, std::vector<DroppedFile> files, uint32_t keyState) {
+  if (HeadlessBackend* b = backend()) {
+    RawEvent e(RawEvent::Drop);
+    e.point = screen;
+    e.value = static_cast<int32_t>(keyState);
+    b->drops.push_back(std::move(files));
+    scheduleAt(b->cursor(), e);
+  }
+}
+
+const std::vector<uint32_t>& externalDropEffects() {
+  static const std::vector<uint32_t> none;
+  return backend() ? backend()->dropEffects : none;
 }
 
 size_t pendingEvents() { return backend() ? backend()->timeline.size() : 0; }
