@@ -74,18 +74,8 @@ intptr_t buttonProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (!s) return defWindowProc(h, msg, wParam, lParam);
   switch (msg) {
     case WM_SETTEXT:
-      defWindowProc(h, msg, wParam, lParam);
-      if (WindowCore* core = ownerCore()) core->find(h)->title = lParam ? reinterpret_cast<const char*>(lParam) : "";
       invalidateRect(h, nullptr, false);
-      return 1;
-    case WM_GETTEXT: {
-      const std::string title = ownerCore()->find(h)->title;
-      if (wParam == 0 || !lParam) return 0;
-      const size_t n = std::min<size_t>(title.size(), wParam - 1);
-      title.copy(reinterpret_cast<char*>(lParam), n);
-      reinterpret_cast<char*>(lParam)[n] = '\0';
-      return static_cast<intptr_t>(n);
-    }
+      return defWindowProc(h, msg, wParam, lParam);
     case WM_SETFONT:
       s->font = Hfont::fromRaw(static_cast<uint64_t>(wParam));
       if (lParam) invalidateRect(h, nullptr, true);

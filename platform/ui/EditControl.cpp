@@ -32,6 +32,12 @@ struct EditState final : ControlState {
   bool backgroundSet = false;
   ColorRef background = 0;
   uint32_t textMode = TM_RICHTEXT | TM_MULTILEVELUNDO;
+  // The last layout, kept while text, width, font and mask stay.
+  std::vector<TextEngine::VisualLine> lines;
+  uint64_t linesRevision = ~uint64_t{0};
+  int32_t linesWidth = -1;
+  Hfont linesFont;
+  char linesMask = 0;
 };
 
 // Line breaks in the rich control are LF; CR LF and a lone CR both become one LF.
@@ -99,7 +105,15 @@ class EditView {
       lay.measure = [m](std::string_view run) { return m->width(run); };
     }
     const bool wrap = multiline() && !(style & ES_AUTOHSCROLL) && !(style & WS_HSCROLL);
-    lay.lines = s.engine.layout(wrap ? lay.area.width() : 0, lay.measure);
+    const int32_t width = wrap ? lay.area.width() : 0;
+    if (s.linesRevision != s.engine.revision() || s.linesWidth != width || s.linesFont != s.font || s.linesMask != s.passwordChar) {
+      s.lines = s.engine.layout(width, lay.measure);
+      s.linesRevision = s.engine.revision();
+      s.linesWidth = width;
+      s.linesFont = s.font;
+      s.linesMask = s.passwordChar;
+    }
+    lay.lines = s.lines;
   }
 
   bool multiline() const { return (style & ES_MULTILINE) != 0; }
@@ -526,25 +540,30 @@ intptr_t editProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam, bool 
       if (wParam & TM_SINGLELEVELUNDO) e.setUndoLimit(1);
       return 0;
     case EM_GETTEXTMODE: return s->rich ? static_cast<intptr_t>(s->textMode) : 0;
-    case EM_GETLINECOUNT: return static_cast<intptr_t>(e.lineCount());
+    // Lines as shown: a wrapping control counts its wrapped lines, as the system's does.
+    case EM_GETLINECOUNT: return static_cast<intptr_t>(EditView(h, *s).lay.lines.size());
     case EM_LINEFROMCHAR: {
       const auto at = static_cast<int64_t>(static_cast<int32_t>(wParam));
-      return static_cast<intptr_t>(e.lineFromChar(at < 0 ? e.selectionStart() : static_cast<size_t>(at)));
+      const EditView view(h, *s);
+      return static_cast<intptr_t>(e.visualLineOf(view.lay.lines, at < 0 ? e.selectionStart() : static_cast<size_t>(at)));
     }
     case EM_LINEINDEX: {
       const auto line = static_cast<int64_t>(static_cast<int32_t>(wParam));
-      const size_t index = e.lineIndex(line < 0 ? e.lineFromChar(e.caret()) : static_cast<size_t>(line));
-      return index == TextEngine::npos ? -1 : static_cast<intptr_t>(index);
+      const EditView view(h, *s);
+      const size_t index = line < 0 ? e.visualLineOf(view.lay.lines, e.caret()) : static_cast<size_t>(line);
+      return index < view.lay.lines.size() ? static_cast<intptr_t>(view.lay.lines[index].start) : -1;
     }
     case EM_LINELENGTH: {
       const auto at = static_cast<int64_t>(static_cast<int32_t>(wParam));
-      return static_cast<intptr_t>(e.lineLength(e.lineFromChar(at < 0 ? e.caret() : static_cast<size_t>(at))));
+      const EditView view(h, *s);
+      const auto& line = view.lay.lines[e.visualLineOf(view.lay.lines, at < 0 ? e.caret() : static_cast<size_t>(at))];
+      return static_cast<intptr_t>(line.end - line.start);
     }
     case EM_SCROLLCARET: refresh(h); return 1;
     case EM_CHARFROMPOS: {
       EditView view(h, *s);
       const size_t at = view.offsetAt(Point{getXLParam(lParam), getYLParam(lParam)});
-      return makeLParam(static_cast<uint32_t>(at), static_cast<uint32_t>(e.lineFromChar(at)));
+      return makeLParam(static_cast<uint32_t>(at), static_cast<uint32_t>(e.visualLineOf(view.lay.lines, at)));
     }
     case EM_GETSELTEXT: {
       if (!s->rich || !lParam) return 0;

@@ -12,6 +12,7 @@ bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 
 void TextEngine::setText(std::string_view text) {
   buffer.assign(text);
+  ++version;
   anchorAt = caretAt = 0;
   changed = false;
   clearUndo();
@@ -79,6 +80,7 @@ void TextEngine::apply(size_t at, size_t removeCount, std::string_view insert, b
       if (last.removed.empty() && last.at + last.inserted.size() == at) {
         last.inserted.append(insert);
         buffer.insert(at, insert);
+        ++version;
         anchorAt = caretAt = at + insert.size();
         changed = true;
         startsValid = false;
@@ -92,6 +94,7 @@ void TextEngine::apply(size_t at, size_t removeCount, std::string_view insert, b
   }
   runOpen = typing;
   buffer.replace(at, removeCount, insert);
+  ++version;
   anchorAt = caretAt = at + insert.size();
   changed = true;
   startsValid = false;
@@ -108,6 +111,7 @@ bool TextEngine::undo() {
   Step step = undoStack.back();
   undoStack.pop_back();
   buffer.replace(step.at, step.inserted.size(), step.removed);
+  ++version;
   anchorAt = step.anchorBefore;
   caretAt = step.caretBefore;
   anchorAt = std::min(anchorAt, buffer.size());
@@ -124,6 +128,7 @@ bool TextEngine::redo() {
   Step step = redoStack.back();
   redoStack.pop_back();
   buffer.replace(step.at, step.removed.size(), step.inserted);
+  ++version;
   anchorAt = caretAt = step.at + step.inserted.size();
   undoStack.push_back(std::move(step));
   runOpen = false;
@@ -224,14 +229,20 @@ std::vector<TextEngine::VisualLine> TextEngine::layout(int32_t wrapWidth, const 
       out.push_back(VisualLine{start, end});
       continue;
     }
+    // Character boundaries of the line, so the longest fitting run is found by halving.
+    std::vector<size_t> bounds;
+    for (size_t at = start; at < end; at = nextBoundary(at)) bounds.push_back(at);
+    bounds.push_back(end);
+    size_t first = 0;
     do {
       // The longest run that fits, broken after the last space in it when there is one.
-      size_t fit = start;
-      while (fit < end) {
-        const size_t next = nextBoundary(fit);
-        if (measure(std::string_view(buffer).substr(start, next - start)) > wrapWidth) break;
-        fit = next;
+      size_t lo = first, hi = bounds.size() - 1;
+      while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (measure(std::string_view(buffer).substr(start, bounds[mid] - start)) <= wrapWidth) lo = mid;
+        else hi = mid - 1;
       }
+      size_t fit = bounds[lo];
       if (fit >= end) {
         out.push_back(VisualLine{start, end});
         break;
@@ -247,6 +258,7 @@ std::vector<TextEngine::VisualLine> TextEngine::layout(int32_t wrapWidth, const 
         out.push_back(VisualLine{start, fit});
         start = fit;
       }
+      while (first < bounds.size() && bounds[first] < start) ++first;
     } while (start < end);
   }
   return out;

@@ -23,6 +23,8 @@ class TextEngine {
 
   const std::string& text() const { return buffer; }
   size_t size() const { return buffer.size(); }
+  // Grows with every change of the text (for layout caches).
+  uint64_t revision() const { return version; }
   // Replaces the text as it is (the limit binds only editing); the caret goes to 0 and undo is
   // forgotten.
   void setText(std::string_view text);
@@ -100,6 +102,7 @@ class TextEngine {
   const std::vector<size_t>& lineStarts() const;
 
   std::string buffer;
+  uint64_t version = 0;
   size_t anchorAt = 0;
   size_t caretAt = 0;
   size_t limitBytes = 0;

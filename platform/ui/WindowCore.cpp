@@ -820,6 +820,17 @@ intptr_t defWindowProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) 
       }
     case WM_GETTEXTLENGTH:
       return static_cast<intptr_t>(w->title.size());
+    case WM_GETTEXT: {
+      if (wParam == 0 || !lParam) return 0;
+      const size_t n = std::min<size_t>(w->title.size(), wParam - 1);
+      w->title.copy(reinterpret_cast<char*>(lParam), n);
+      reinterpret_cast<char*>(lParam)[n] = '\0';
+      return static_cast<intptr_t>(n);
+    }
+    case WM_SETTEXT:
+      w->title = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      core->back->windowTitleChanged(h);
+      return 1;
     default:
       return 0;
   }

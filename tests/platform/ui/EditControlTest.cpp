@@ -140,6 +140,42 @@ TEST_F(EditControls, AlignmentPlacesTheText) {
   EXPECT_GT(ink[2].first, 150);
 }
 
+TEST_F(EditControls, AWrappingEditCountsShownLinesAndMovesTheCaretBetweenThem) {
+  const Hwnd e = edit("Edit", ES_MULTILINE, "alpha beta gamma delta epsilon", Rect{10, 10, 90, 200});
+  const intptr_t lines = sendMessage(e, EM_GETLINECOUNT, 0, 0);
+  ASSERT_GE(lines, 3);
+  const std::string text = textOf(e);
+  for (intptr_t line = 1; line < lines; ++line) {
+    const intptr_t start = sendMessage(e, EM_LINEINDEX, static_cast<uintptr_t>(line), 0);
+    ASSERT_GT(start, 0);
+    EXPECT_EQ(text[static_cast<size_t>(start) - 1], ' ') << "line " << line << " starts inside a word";
+    EXPECT_EQ(sendMessage(e, EM_LINEFROMCHAR, static_cast<uintptr_t>(start), 0), line);
+  }
+  EXPECT_EQ(sendMessage(e, EM_LINEINDEX, static_cast<uintptr_t>(lines), 0), -1);
+  // Down from the first character lands on the second shown line; End stays on it.
+  setFocus(e);
+  sendMessage(e, EM_SETSEL, 0, 0);
+  headless::key(VK_DOWN);
+  headless::key(VK_END);
+  pump();
+  uint32_t caret = 0;
+  sendMessage(e, EM_GETSEL, 0, reinterpret_cast<intptr_t>(&caret));
+  EXPECT_EQ(sendMessage(e, EM_LINEFROMCHAR, caret, 0), 1);
+  EXPECT_EQ(caret, static_cast<uint32_t>(sendMessage(e, EM_LINEINDEX, 2, 0)) - 1);
+}
+
+TEST_F(EditControls, TheParentsControlColourBrushPaintsTheField) {
+  const Hbrush brush = createSolidBrush(rgb(240, 10, 10));
+  answers().push_back({WM_CTLCOLOREDIT, static_cast<intptr_t>(brush.raw())});
+  const Hwnd e = edit("Edit", 0, "");
+  pump();
+  EXPECT_EQ(headless::capture(e).pixel(100, 12) & 0xFFFFFF, Surface::pixelOf(rgb(240, 10, 10)) & 0xFFFFFF);
+  EXPECT_FALSE(messagesOf(parent, {WM_CTLCOLOREDIT}).empty());
+  answers().clear();
+  destroyWindow(e);
+  deleteObject(brush);
+}
+
 WndProc gOriginal = nullptr;
 std::vector<uint32_t> gSubclassSaw;
 
