@@ -222,10 +222,11 @@ intptr_t scrollbarProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) 
     case WM_CAPTURECHANGED: {
       const Part was = s->held;
       if (was == Part::None) return 0;
-      s->held = Part::None;
       killTimer(h, kRepeatTimer);
-      if (msg == WM_LBUTTONUP && getCapture() == h) releaseCapture();
+      // The owner reads the track position (SIF_TRACKPOS) while it hears SB_THUMBPOSITION.
       if (was == Part::Thumb) tell(h, SB_THUMBPOSITION, s->info.nTrackPos);
+      s->held = Part::None;
+      if (msg == WM_LBUTTONUP && getCapture() == h) releaseCapture();
       tell(h, SB_ENDSCROLL);
       invalidateRect(h, nullptr, false);
       return 0;

@@ -136,6 +136,8 @@ intptr_t tooltipProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (msg == WM_CREATE) {
     TipState* s = controls::makeState<TipState>(h);
     if (!s) return -1;
+    // The tip never takes the pointer from the tool under it.
+    setWindowLong(h, GWL_EXSTYLE, getWindowLong(h, GWL_EXSTYLE) | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW);
     s->background = getSysColor(COLOR_INFOBK);
     s->textColor = getSysColor(COLOR_INFOTEXT);
     return 0;

@@ -146,6 +146,8 @@ Hwnd WindowCore::hitTest(Point screen, bool* disabledTop) const {
   for (Hwnd top : topLevels) {
     const WindowRecord* w = find(top);
     if (!w || !(w->style & WS_VISIBLE) || w->iconic || !screenRect(*w).contains(screen)) continue;
+    // A click-through window (a tooltip) lets the pointer reach what lies below.
+    if (w->exStyle & WS_EX_TRANSPARENT) continue;
     if (!w->inShape(Point{screen.x - screenRect(*w).left, screen.y - screenRect(*w).top})) continue;
     if (w->style & WS_DISABLED) {
       if (disabledTop) *disabledTop = true;

@@ -144,6 +144,42 @@ TEST_F(ScrollBars, PagePressesAndAThumbDragGiveTheirCodes) {
   EXPECT_EQ(getScrollPos(bar, SB_CTL), 0);
 }
 
+// Reads the track position while it hears the bar, as scroll views do.
+std::vector<std::pair<uint32_t, int32_t>> gTrackReads;
+intptr_t trackReaderProc(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
+  if (msg == WM_VSCROLL) {
+    ScrollInfo info;
+    info.fMask = SIF_TRACKPOS;
+    getScrollInfo(Hwnd::fromRaw(static_cast<uint64_t>(l)), SB_CTL, info);
+    gTrackReads.emplace_back(loWord(w), info.nTrackPos);
+    if (loWord(w) == SB_THUMBTRACK || loWord(w) == SB_THUMBPOSITION) {
+      EXPECT_EQ(info.nTrackPos, hiWord(w));
+    }
+  }
+  return defWindowProc(h, msg, w, l);
+}
+
+TEST_F(ScrollBars, TheOwnerReadsTheTrackPositionDuringAThumbDrag) {
+  ClassSpec spec;
+  spec.name = "TrackReader";
+  spec.proc = &trackReaderProc;
+  ASSERT_TRUE(registerClass(spec));
+  const Hwnd reader = createWindowEx(0, "TrackReader", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 250, parent);
+  const Hwnd own = createWindowEx(0, "Scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 16, 200, reader, 3);
+  ScrollInfo info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  info.nMax = 100;
+  info.nPage = 10;
+  setScrollInfo(own, SB_CTL, info, true);
+  gTrackReads.clear();
+  headless::drag(screen(own, Point{8, 20}), screen(own, Point{8, 100}), 4, 40);
+  pump();
+  ASSERT_GE(gTrackReads.size(), 3u);
+  EXPECT_EQ(gTrackReads.back().first, SB_ENDSCROLL);
+  EXPECT_EQ(gTrackReads.back().second, 0);  // the drag is over: the track position is the position again
+  EXPECT_GT(gTrackReads[gTrackReads.size() - 2].second, 30);
+}
+
 TEST_F(ScrollBars, PositionsClampToTheRange) {
   struct Case {
     int32_t pos;
@@ -230,7 +266,13 @@ TEST_F(Tooltips, ShowsAfterHalfASecondOfHoverAndGoesAfterFiveSeconds) {
   EXPECT_EQ(shown.rect.left, 150);
   EXPECT_GT(shown.rect.top, 130);
   EXPECT_GT(shown.rect.width(), 0);
-  runFor(4990);
+  // The pointer over the tip still reaches the tool below it.
+  const Point onTip{shown.rect.left + 2, shown.rect.top + 2};
+  EXPECT_EQ(windowFromPoint(onTip), host);
+  headless::moveTo(onTip);
+  pump();
+  EXPECT_TRUE(tooltipState(gTip).visible);
+  runFor(4990 - 2);
   EXPECT_TRUE(tooltipState(gTip).visible);
   runFor(20);
   EXPECT_FALSE(tooltipState(gTip).visible);
