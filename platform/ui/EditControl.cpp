@@ -182,7 +182,9 @@ class EditView {
     setTextColor(hdc, getSysColor(disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
     setBkColor(hdc, getSysColor(COLOR_WINDOW));
     if (parent) {
-      const intptr_t answer = sendMessage(parent, WM_CTLCOLOREDIT, static_cast<uintptr_t>(hdc.raw()), static_cast<intptr_t>(h.raw()));
+      // A read-only or disabled field asks for the static colours, as the system's does.
+      const uint32_t ask = (style & ES_READONLY) || disabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+      const intptr_t answer = sendMessage(parent, ask, static_cast<uintptr_t>(hdc.raw()), static_cast<intptr_t>(h.raw()));
       brush = Hbrush::fromRaw(static_cast<uint64_t>(answer));
     }
     ColorRef back = getBkColor(hdc);

@@ -51,6 +51,12 @@ TEST_F(EditControls, TypingEditsAndTellsTheParent) {
   headless::key(VK_BACK);
   pump();
   EXPECT_EQ(textOf(e), "Xllo Wel");
+  // A Latin-1 character without a key of its own arrives as UTF-8 and goes as one character.
+  headless::typeText("\xC3\xA9");
+  pump();
+  EXPECT_EQ(textOf(e), "Xllo Wel\xC3\xA9");
+  headless::key(VK_BACK);
+  pump();
   uint32_t start = 0, end = 0;
   sendMessage(e, EM_GETSEL, reinterpret_cast<uintptr_t>(&start), reinterpret_cast<intptr_t>(&end));
   EXPECT_EQ(start, 8u);
@@ -171,6 +177,13 @@ TEST_F(EditControls, TheParentsControlColourBrushPaintsTheField) {
   pump();
   EXPECT_EQ(headless::capture(e).pixel(100, 12) & 0xFFFFFF, Surface::pixelOf(rgb(240, 10, 10)) & 0xFFFFFF);
   EXPECT_FALSE(messagesOf(parent, {WM_CTLCOLOREDIT}).empty());
+  heard().clear();
+  const Hwnd fixed = edit("Edit", ES_READONLY, "", Rect{10, 50, 210, 74}, 8);
+  pump();
+  EXPECT_FALSE(messagesOf(parent, {WM_CTLCOLORSTATIC}).empty());
+  EXPECT_TRUE(messagesOf(parent, {WM_CTLCOLOREDIT}).empty());
+  sendMessage(fixed, WM_CHAR, 'q', 0);
+  EXPECT_EQ(textOf(fixed), "");
   answers().clear();
   destroyWindow(e);
   deleteObject(brush);
