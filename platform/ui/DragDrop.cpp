@@ -179,7 +179,8 @@ HRESULT doDragDrop(DataObject& data, DropSource* source, uint32_t allowedEffects
   DragRegistry* r = registry();
   WindowCore* core = ownerCore();
   if (!r || r->dragging) return E_UNEXPECTED;
-  const uint32_t button = getKeyState(VK_RBUTTON) < 0 ? MK_RBUTTON : getKeyState(VK_MBUTTON) < 0 ? MK_MBUTTON : MK_LBUTTON;
+  const uint32_t held = keyStateNow() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+  const uint32_t button = (held & MK_LBUTTON) ? MK_LBUTTON : (held & MK_RBUTTON) ? MK_RBUTTON : MK_MBUTTON;
   if (!core->findClass("#DragTracker")) core->classes.push_back(ClassRecord{ClassSpec{"#DragTracker", &trackerProc, 0, {}, {}, 0}, 0});
   const Hwnd tracker = createWindowEx(0, "#DragTracker", "", WS_POPUP, 0, 0, 0, 0, Hwnd());
   if (!tracker) return E_UNEXPECTED;
@@ -193,7 +194,15 @@ HRESULT doDragDrop(DataObject& data, DropSource* source, uint32_t allowedEffects
   tracking.moveTo(at, keys);
   HRESULT outcome = DRAGDROP_S_CANCEL;
   uint32_t dropped = DROPEFFECT_NONE;
-  {
+  if (!held) {
+    // No button is down: the drag ends where it starts, as a release there would.
+    if (tracking.effect != DROPEFFECT_NONE) {
+      dropped = tracking.dropAt(at, keyStateNow());
+      outcome = DRAGDROP_S_DROP;
+    } else {
+      tracking.leave();
+    }
+  } else {
     LoopScope scope("the drag and drop loop");
     Msg m;
     bool escape = false;

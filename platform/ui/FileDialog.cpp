@@ -69,6 +69,10 @@ std::optional<FileDialogResult> runHelper(const std::string& program, DialogHelp
   int fd = -1;
   const pid_t pid = platform::shell::spawnProgramWithOutput(program, dialogHelperArguments(kind, request), &fd);
   if (pid < 0) return std::nullopt;
+  // Modal to its owner: the owner's window takes no input while the helper runs.
+  const Hwnd top = request.owner ? getAncestor(request.owner, GA_ROOT) : Hwnd();
+  const bool ownerWasEnabled = top && isWindowEnabled(top);
+  if (ownerWasEnabled) enableWindow(top, false);
   std::string output;
   int status = -1;
   {
@@ -99,6 +103,7 @@ std::optional<FileDialogResult> runHelper(const std::string& program, DialogHelp
     while ((n = read(fd, chunk, sizeof chunk)) > 0) output.append(chunk, static_cast<size_t>(n));
   }
   close(fd);
+  if (ownerWasEnabled && isWindow(top)) enableWindow(top, true);
   FileDialogResult result;
   result.filterIndex = request.filterIndex;
   if (status != 0) return result;

@@ -203,6 +203,49 @@ TEST(FileList, KeepsTheWindowsLayoutAndRefusesMalformedLists) {
   }
 }
 
+TEST_F(DragDrop, ADragStartedWithNoButtonDownDropsWhereItStarts) {
+  headless::moveTo(Point{400, 100});
+  pump();
+  uint32_t effect = 0;
+  EXPECT_EQ(doDragDrop(data, nullptr, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  EXPECT_EQ(target.names(), (std::vector<std::string>{"enter", "drop"}));
+  EXPECT_FALSE(getCapture());
+}
+
+// A source that ends the drag itself: it drops once Shift is held, and counts its feedback.
+struct ShiftDropSource : DropSource {
+  int feedback = 0;
+  std::vector<uint32_t> effects;
+  HRESULT queryContinueDrag(bool escape, uint32_t keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return (keys & MK_SHIFT) ? DRAGDROP_S_DROP : S_OK;
+  }
+  HRESULT giveFeedback(uint32_t effect) override {
+    ++feedback;
+    effects.push_back(effect);
+    return S_OK;
+  }
+};
+
+TEST_F(DragDrop, TheSourceDecidesWhenToDropAndHearsTheEffects) {
+  ShiftDropSource source;
+  headless::moveTo(Point{50, 50});
+  headless::press();
+  pump();
+  headless::moveTo(Point{100, 100});
+  headless::moveTo(Point{400, 100});
+  headless::keyDown(VK_SHIFT);
+  uint32_t effect = 0;
+  EXPECT_EQ(doDragDrop(data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DROPEFFECT_MOVE);
+  EXPECT_EQ(target.names(), (std::vector<std::string>{"enter", "drop"}));
+  EXPECT_EQ(source.effects, (std::vector<uint32_t>{DROPEFFECT_NONE, DROPEFFECT_MOVE}));
+  headless::release();
+  headless::keyUp(VK_SHIFT);
+  pump();
+}
+
 TEST_F(DragDrop, RegistrationsAreOnePerWindow) {
   RecordingTarget other;
   EXPECT_EQ(registerDragDrop(targetChild, &other), DRAGDROP_E_ALREADYREGISTERED);
