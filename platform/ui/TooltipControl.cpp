@@ -38,6 +38,12 @@ struct TipState final : ControlState {
   std::string text;
 };
 
+// The text of a tool; the "ask me later" marker (all bits set) gives none, as nobody answers it.
+std::string toolText(const char* text) {
+  if (!text || reinterpret_cast<uintptr_t>(text) == ~uintptr_t{0}) return {};
+  return text;
+}
+
 TipState* tipOf(Hwnd h) { return controls::stateOf<TipState>(h); }
 
 bool sameTool(const Tool& t, const ToolInfo& info) { return t.hwnd == info.hwnd && t.id == info.uId; }
@@ -148,7 +154,7 @@ intptr_t tooltipProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   switch (msg) {
     case TTM_ADDTOOLA: {
       if (!info) return 0;
-      Tool t{info->uFlags, info->hwnd, info->uId, info->rect, info->lpszText ? info->lpszText : ""};
+      Tool t{info->uFlags, info->hwnd, info->uId, info->rect, toolText(info->lpszText)};
       const int32_t at = findTool(*s, *info);
       if (at == kNoTool) s->tools.push_back(std::move(t));
       else s->tools[static_cast<size_t>(at)] = std::move(t);
@@ -176,7 +182,7 @@ intptr_t tooltipProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     case TTM_UPDATETIPTEXTA: {
       const int32_t at = info ? findTool(*s, *info) : kNoTool;
       if (at == kNoTool) return 0;
-      s->tools[static_cast<size_t>(at)].text = info->lpszText ? info->lpszText : "";
+      s->tools[static_cast<size_t>(at)].text = toolText(info->lpszText);
       if (s->shown == at) {
         s->text = s->tools[static_cast<size_t>(at)].text;
         invalidateRect(h, nullptr, false);

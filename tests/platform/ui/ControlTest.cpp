@@ -305,5 +305,33 @@ TEST_F(Tooltips, APressOrLeavingTheToolHidesIt) {
   EXPECT_FALSE(tooltipState(gTip).visible);
 }
 
+TEST_F(Tooltips, ToolsChangeTheirTextAndGoAway) {
+  ToolInfo second;
+  second.hwnd = host;
+  second.uId = 2;
+  second.rect = Rect{200, 10, 300, 60};
+  second.lpszText = reinterpret_cast<const char*>(~uintptr_t{0});  // asks back later: no text here
+  sendMessage(gTip, TTM_ADDTOOLA, 0, reinterpret_cast<intptr_t>(&second));
+  EXPECT_EQ(sendMessage(gTip, TTM_GETTOOLCOUNT, 0, 0), 2);
+  headless::moveTo(Point{150, 130});
+  pump();
+  runFor(510);
+  ASSERT_TRUE(tooltipState(gTip).visible);
+  ToolInfo first;
+  first.hwnd = host;
+  first.uId = 1;
+  first.lpszText = "Resonance";
+  sendMessage(gTip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<intptr_t>(&first));
+  EXPECT_EQ(tooltipState(gTip).text, "Resonance");
+  sendMessage(gTip, TTM_DELTOOLA, 0, reinterpret_cast<intptr_t>(&first));
+  EXPECT_FALSE(tooltipState(gTip).visible);
+  EXPECT_EQ(sendMessage(gTip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  // The remaining tool has no text: hovering it shows nothing.
+  headless::moveTo(Point{350, 130});
+  pump();
+  runFor(600);
+  EXPECT_FALSE(tooltipState(gTip).visible);
+}
+
 }  // namespace
 }  // namespace ui_test
