@@ -44,6 +44,9 @@ inline constexpr uint32_t EM_SETMARGINS = 0x00D3;
 inline constexpr uint32_t EM_GETMARGINS = 0x00D4;
 inline constexpr uint32_t EM_GETLIMITTEXT = 0x00D5;
 inline constexpr uint32_t EM_CHARFROMPOS = 0x00D7;
+inline constexpr uint32_t EM_POSFROMCHAR = 0x00D6;
+inline constexpr uint32_t EM_GETFIRSTVISIBLELINE = 0x00CE;
+inline constexpr uint32_t EM_LINESCROLL = 0x00B6;
 // Rich edit.
 inline constexpr uint32_t EM_EXLIMITTEXT = WM_USER + 53;
 inline constexpr uint32_t EM_GETSELTEXT = WM_USER + 62;

@@ -567,6 +567,22 @@ intptr_t editProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam, bool 
       const size_t at = view.offsetAt(Point{getXLParam(lParam), getYLParam(lParam)});
       return makeLParam(static_cast<uint32_t>(at), static_cast<uint32_t>(e.visualLineOf(view.lay.lines, at)));
     }
+    case EM_POSFROMCHAR: {
+      EditView view(h, *s);
+      const Point at = view.caretPoint(static_cast<size_t>(wParam));
+      return makeLParam(static_cast<uint32_t>(at.x), static_cast<uint32_t>(at.y));
+    }
+    case EM_GETFIRSTVISIBLELINE: return static_cast<intptr_t>(s->topLine);
+    case EM_LINESCROLL:
+      if (controls::styleOf(h) & ES_MULTILINE) {
+        const EditView view(h, *s);
+        const int64_t top = static_cast<int64_t>(s->topLine) + static_cast<int32_t>(lParam);
+        s->topLine = static_cast<size_t>(std::clamp<int64_t>(top, 0, static_cast<int64_t>(view.lay.lines.size()) - 1));
+        s->scrollX = std::max(0, s->scrollX + static_cast<int32_t>(wParam) * view.mc.width("x"));
+        invalidateRect(h, nullptr, false);
+        return 1;
+      }
+      return 0;
     case EM_GETSELTEXT: {
       if (!s->rich || !lParam) return 0;
       // The caller's buffer holds end - start + 1 bytes: the selection and its zero.
@@ -641,7 +657,7 @@ intptr_t editProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam, bool 
       if (controls::styleOf(h) & ES_MULTILINE) {
         const int32_t lines = -getWheelDelta(wParam) / WHEEL_DELTA * 3;
         const int64_t top = std::max<int64_t>(0, static_cast<int64_t>(s->topLine) + lines);
-        s->topLine = static_cast<size_t>(std::min<int64_t>(top, static_cast<int64_t>(e.lineCount()) - 1));
+        s->topLine = static_cast<size_t>(std::min<int64_t>(top, static_cast<int64_t>(EditView(h, *s).lay.lines.size()) - 1));
         invalidateRect(h, nullptr, false);
         return 0;
       }

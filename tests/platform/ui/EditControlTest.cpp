@@ -170,6 +170,40 @@ TEST_F(EditControls, AWrappingEditCountsShownLinesAndMovesTheCaretBetweenThem) {
   EXPECT_EQ(caret, static_cast<uint32_t>(sendMessage(e, EM_LINEINDEX, 2, 0)) - 1);
 }
 
+TEST_F(EditControls, FieldsScrollToKeepTheCaretInView) {
+  // One line: typing past the right edge scrolls the start out to the left.
+  const Hwnd line = edit("Edit", ES_AUTOHSCROLL, "", Rect{10, 10, 110, 34});
+  setFocus(line);
+  headless::typeText("The quick brown fox jumps over the lazy dog");
+  pump();
+  const intptr_t end = sendMessage(line, WM_GETTEXTLENGTH, 0, 0);
+  const int32_t caretX = getXLParam(sendMessage(line, EM_POSFROMCHAR, static_cast<uintptr_t>(end), 0));
+  EXPECT_GT(caretX, 0);
+  EXPECT_LT(caretX, 100);
+  EXPECT_LT(getXLParam(sendMessage(line, EM_POSFROMCHAR, 0, 0)), 0);
+  headless::key(VK_HOME);
+  pump();
+  EXPECT_GE(getXLParam(sendMessage(line, EM_POSFROMCHAR, 0, 0)), 0);
+
+  // Several lines: the caret at the end brings the last lines into view; the wheel scrolls back.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\r\n";
+  const Hwnd box = edit("Edit", ES_MULTILINE | ES_AUTOHSCROLL, text.c_str(), Rect{10, 50, 210, 130}, 8);
+  EXPECT_EQ(sendMessage(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  sendMessage(box, EM_SETSEL, static_cast<uintptr_t>(text.size()), static_cast<intptr_t>(text.size()));
+  sendMessage(box, EM_SCROLLCARET, 0, 0);
+  const intptr_t top = sendMessage(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(top, 30);
+  const int32_t caretY = getYLParam(sendMessage(box, EM_POSFROMCHAR, text.size(), 0));
+  EXPECT_GE(caretY, 0);
+  EXPECT_LT(caretY, 80);
+  headless::wheel(Point{110 + 50, 100 + 80}, WHEEL_DELTA);
+  pump();
+  EXPECT_EQ(sendMessage(box, EM_GETFIRSTVISIBLELINE, 0, 0), top - 3);
+  sendMessage(box, EM_LINESCROLL, 0, -100);
+  EXPECT_EQ(sendMessage(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 TEST_F(EditControls, TheParentsControlColourBrushPaintsTheField) {
   const Hbrush brush = createSolidBrush(rgb(240, 10, 10));
   answers().push_back({WM_CTLCOLOREDIT, static_cast<intptr_t>(brush.raw())});
