@@ -436,7 +436,7 @@ intptr_t editProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam, bool 
     EditState* s = controls::makeState<EditState>(h);
     if (!s) return -1;
     s->rich = rich;
-    s->engine.setLimit(rich ? kDefaultLimit : kDefaultLimit);
+    s->engine.setLimit(kDefaultLimit);
     s->engine.setUndoLimit(rich ? 100 : 1);
     const uint32_t style = controls::styleOf(h);
     if (style & ES_PASSWORD) s->passwordChar = '*';
