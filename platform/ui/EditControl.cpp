@@ -1,6 +1,7 @@
 // "Edit" and "RichEdit20A": one adapter over the text engine. The plain control keeps its text
 // verbatim; the rich one (plain-text mode) keeps LF breaks and answers CR LF from WM_GETTEXT.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ui/Clipboard.h"
@@ -25,6 +26,8 @@ struct EditState final : ControlState {
   char passwordChar = 0;
   bool focused = false;
   bool tracking = false;
+  uint32_t lastPressTime = 0;  // for double clicks, which the layer leaves to each window
+  Point lastPress{-1000, -1000};
   int32_t scrollX = 0;
   size_t topLine = 0;
   bool textColorSet = false;
@@ -633,7 +636,21 @@ intptr_t editProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam, bool 
     case WM_LBUTTONDOWN: {
       if (getFocus() != h) setFocus(h);
       EditView view(h, *s);
-      e.moveCaret(view.offsetAt(Point{getXLParam(lParam), getYLParam(lParam)}), (wParam & MK_SHIFT) != 0);
+      const Point p{getXLParam(lParam), getYLParam(lParam)};
+      const uint32_t now = getMessageTime();
+      const bool twice = now - s->lastPressTime <= getDoubleClickTime() && std::abs(p.x - s->lastPress.x) <= getSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                         std::abs(p.y - s->lastPress.y) <= getSystemMetrics(SM_CYDOUBLECLK) / 2;
+      s->lastPressTime = now;
+      s->lastPress = twice ? Point{-1000, -1000} : p;
+      if (twice) {
+        // A double click selects the word under the pointer.
+        const size_t at = view.offsetAt(p);
+        const auto [from, to] = e.wordAround(at);
+        e.setSelection(static_cast<int64_t>(from), static_cast<int64_t>(to));
+        refresh(h);
+        return 0;
+      }
+      e.moveCaret(view.offsetAt(p), (wParam & MK_SHIFT) != 0);
       setCapture(h);
       s->tracking = true;
       refresh(h);

@@ -142,10 +142,12 @@ int32_t runMessageBoxWindow(Hwnd owner, std::string_view text, std::string_view 
   core->find(box)->control = std::move(owned);
   int32_t bx = (width - buttonsWidth) / 2;
   Hwnd first;
+  std::vector<Hwnd> made;
   for (size_t i = 0; i < buttons.size(); ++i) {
     const Hwnd b = createWindowEx(0, "Button", buttons[i].second, WS_CHILD | WS_VISIBLE | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
                                   bx, height - kGap * 2 - kButtonHeight, kButtonWidth, kButtonHeight, box, static_cast<uintptr_t>(buttons[i].first));
     if (i == 0) first = b;
+    made.push_back(b);
     bx += kButtonWidth + kGap;
   }
   const bool ownerWasEnabled = top && isWindowEnabled(top);
@@ -169,6 +171,22 @@ int32_t runMessageBoxWindow(Hwnd owner, std::string_view text, std::string_view 
           if (s->cancelAnswer) s->result = s->cancelAnswer;
           continue;
         }
+        // Tab and the arrows move between the buttons; a button's first letter presses it.
+        const bool back = m.wParam == VK_LEFT || m.wParam == VK_UP || (m.wParam == VK_TAB && getKeyState(VK_SHIFT) < 0);
+        if (back || m.wParam == VK_TAB || m.wParam == VK_RIGHT || m.wParam == VK_DOWN) {
+          size_t at = 0;
+          for (size_t i = 0; i < made.size(); ++i) {
+            if (made[i] == getFocus()) at = i;
+          }
+          setFocus(made[(at + (back ? made.size() - 1 : 1)) % made.size()]);
+          continue;
+        }
+        for (const auto& [id, label] : buttons) {
+          if (m.wParam == static_cast<uintptr_t>(label[0]) && (id == IDYES || id == IDNO || id == IDABORT || id == IDRETRY || id == IDIGNORE)) {
+            s->result = id;
+          }
+        }
+        if (s->result) break;
       }
       translateMessage(m);
       dispatchMessage(m);

@@ -212,6 +212,16 @@ size_t TextEngine::wordStart(size_t at) const {
   return at;
 }
 
+std::pair<size_t, size_t> TextEngine::wordAround(size_t at) const {
+  at = std::min(at, buffer.size());
+  size_t start = at;
+  size_t end = at;
+  while (start > 0 && isWordChar(buffer[start - 1])) --start;
+  while (end < buffer.size() && isWordChar(buffer[end])) ++end;
+  if (start == end) end = nextBoundary(at);  // between words: the character there
+  return {start, end};
+}
+
 size_t TextEngine::wordEnd(size_t at) const {
   while (at < buffer.size() && isWordChar(buffer[at])) ++at;
   while (at < buffer.size() && !isWordChar(buffer[at])) at = nextBoundary(at);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat::ui {
@@ -76,6 +77,8 @@ class TextEngine {
   size_t nextBoundary(size_t at) const;
   size_t wordStart(size_t at) const;
   size_t wordEnd(size_t at) const;
+  // The word a position touches (letters, digits, '_'), else the one character there.
+  std::pair<size_t, size_t> wordAround(size_t at) const;
 
   // ---- layout ----
   struct VisualLine {

@@ -77,6 +77,7 @@ TEST_F(Dialogs, TheLayersOwnMessageBoxAnswersItsButtonsAndKeys) {
       {MB_YESNO | MB_ICONERROR, 0, VK_RETURN, IDYES},
       {MB_YESNOCANCEL, 0, VK_ESCAPE, IDCANCEL},
       {MB_OK | MB_ICONINFORMATION, 0, VK_ESCAPE, IDOK},
+      {MB_YESNOCANCEL, 0, 'N', IDNO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -91,6 +92,17 @@ TEST_F(Dialogs, TheLayersOwnMessageBoxAnswersItsButtonsAndKeys) {
     EXPECT_TRUE(isWindowEnabled(owner));
     EXPECT_FALSE(findWindow("#MessageBox"));
   }
+  // Moving along the buttons: Right twice and back once, then Return, takes the second.
+  headless::key(VK_RIGHT);
+  headless::key(VK_RIGHT);
+  headless::key(VK_LEFT);
+  headless::key(VK_RETURN);
+  EXPECT_EQ(runMessageBoxWindow(owner, "Which?", "", MB_YESNOCANCEL), IDNO);
+  headless::key(VK_TAB);
+  headless::key(VK_TAB);
+  headless::key(VK_TAB);
+  headless::key(VK_SPACE);
+  EXPECT_EQ(runMessageBoxWindow(owner, "Round", "", MB_OKCANCEL), IDCANCEL);
 }
 
 struct Heard2 : FileDialogListener {

@@ -66,6 +66,28 @@ TEST_F(EditControls, TypingEditsAndTellsTheParent) {
   EXPECT_NE(std::find(told.begin(), told.end(), EN_SETFOCUS), told.end());
 }
 
+TEST_F(EditControls, ADoubleClickSelectsAWord) {
+  const Hwnd e = edit("Edit", ES_AUTOHSCROLL, "cut off_freq now");
+  // Find where "off_freq" shows, then click there twice quickly.
+  const int32_t x = getXLParam(sendMessage(e, EM_POSFROMCHAR, 6, 0));
+  Point at{x, 12};
+  clientToScreen(e, at);
+  headless::click(at);
+  headless::click(at);
+  pump();
+  uint32_t start = 0, end = 0;
+  sendMessage(e, EM_GETSEL, reinterpret_cast<uintptr_t>(&start), reinterpret_cast<intptr_t>(&end));
+  EXPECT_EQ(start, 4u);
+  EXPECT_EQ(end, 12u);
+  // Slow clicks only place the caret.
+  headless::click(at);
+  headless::wait(600);
+  headless::click(at);
+  pump();
+  sendMessage(e, EM_GETSEL, reinterpret_cast<uintptr_t>(&start), reinterpret_cast<intptr_t>(&end));
+  EXPECT_EQ(start, end);
+}
+
 TEST_F(EditControls, PasteStopsAtTheLimitAndAOneLineEditTakesTheFirstLine) {
   const Hwnd e = edit("Edit", 0);
   sendMessage(e, EM_LIMITTEXT, 5, 0);
