@@ -231,6 +231,32 @@ intptr_t scrollbarProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) 
       invalidateRect(h, nullptr, false);
       return 0;
     }
+    case WM_KEYDOWN: {
+      // With the focus, keys scroll as the arrows, page areas and ends do.
+      if (isGrip(h) || !isWindowEnabled(h)) return 0;
+      const bool v = vertical(h);
+      uint32_t code = SB_ENDSCROLL;
+      switch (wParam) {
+        case VK_UP: code = v ? SB_LINEUP : SB_ENDSCROLL; break;
+        case VK_DOWN: code = v ? SB_LINEDOWN : SB_ENDSCROLL; break;
+        case VK_LEFT: code = v ? SB_ENDSCROLL : SB_LINELEFT; break;
+        case VK_RIGHT: code = v ? SB_ENDSCROLL : SB_LINERIGHT; break;
+        case VK_PRIOR: code = SB_PAGEUP; break;
+        case VK_NEXT: code = SB_PAGEDOWN; break;
+        case VK_HOME: code = SB_TOP; break;
+        case VK_END: code = SB_BOTTOM; break;
+        default: return 0;
+      }
+      if (code != SB_ENDSCROLL) tell(h, code);
+      return 0;
+    }
+    case WM_KEYUP:
+      if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_PRIOR ||
+          wParam == VK_NEXT || wParam == VK_HOME || wParam == VK_END) {
+        tell(h, SB_ENDSCROLL);
+      }
+      return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: return controls::paintWith(h, [&](Hdc hdc) { paint(h, *s, hdc); });
     case WM_SETCURSOR:

@@ -180,6 +180,41 @@ TEST_F(ScrollBars, TheOwnerReadsTheTrackPositionDuringAThumbDrag) {
   EXPECT_GT(gTrackReads[gTrackReads.size() - 2].second, 30);
 }
 
+TEST_F(ScrollBars, KeysScrollAFocusedBarOfEitherDirection) {
+  const Hwnd across = createWindowEx(0, "Scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 10, 250, 200, 16, parent, 6);
+  struct Case {
+    Hwnd bar;
+    uint32_t vk;
+    uint32_t message;
+    uint32_t code;  // SB_ENDSCROLL: nothing but the end
+  };
+  const Case cases[] = {
+      {bar, VK_DOWN, WM_VSCROLL, SB_LINEDOWN},   {bar, VK_UP, WM_VSCROLL, SB_LINEUP},
+      {bar, VK_NEXT, WM_VSCROLL, SB_PAGEDOWN},   {bar, VK_HOME, WM_VSCROLL, SB_TOP},
+      {bar, VK_END, WM_VSCROLL, SB_BOTTOM},      {bar, VK_LEFT, WM_VSCROLL, SB_ENDSCROLL},
+      {across, VK_RIGHT, WM_HSCROLL, SB_LINERIGHT}, {across, VK_PRIOR, WM_HSCROLL, SB_PAGELEFT},
+  };
+  for (const Case& c : cases) {
+    heard().clear();
+    setFocus(c.bar);
+    headless::key(c.vk);
+    pump();
+    std::vector<uint32_t> codes;
+    for (const Heard& h : commands(c.message)) codes.push_back(loWord(h.wParam));
+    const std::vector<uint32_t> expect = c.code == SB_ENDSCROLL ? std::vector<uint32_t>{SB_ENDSCROLL}
+                                                                 : std::vector<uint32_t>{c.code, SB_ENDSCROLL};
+    EXPECT_EQ(codes, expect) << "key " << c.vk;
+  }
+  // The horizontal bar's arrows and page areas work as the vertical one's.
+  heard().clear();
+  headless::click(screen(across, Point{195, 8}));
+  headless::click(screen(across, Point{150, 8}));
+  pump();
+  std::vector<uint32_t> codes;
+  for (const Heard& h : commands(WM_HSCROLL)) codes.push_back(loWord(h.wParam));
+  EXPECT_EQ(codes, (std::vector<uint32_t>{SB_LINERIGHT, SB_ENDSCROLL, SB_PAGERIGHT, SB_ENDSCROLL}));
+}
+
 TEST_F(ScrollBars, PositionsClampToTheRange) {
   struct Case {
     int32_t pos;
