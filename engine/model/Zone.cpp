@@ -9,6 +9,7 @@
 #include "engine/model/SampleManager.h"
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/model/VoiceGroupRecord.h"
+#include "engine/model/VsUserParamSet.h"
 #include "support/VstFileStream.h"
 #include "support/VstPath.h"
 
@@ -85,7 +86,10 @@ ZoneBase::~ZoneBase() {
     delete[] table;
     table = nullptr;
   }
-  // Row curves are made and owned by the quick-control editor, which gives them back itself.
+  for (XFadeEnvelope*& curve : rowCurves) {
+    delete curve;
+    curve = nullptr;
+  }
 }
 
 // ---- Zone ----
@@ -156,7 +160,7 @@ bool Zone::overlaps(const Zone* other) const noexcept {
 
 VoiceGroupRecord* Zone::getVoiceLimitRecord() const noexcept {
   if (parent == nullptr || voiceGroup < 0 || voiceGroup >= ProgramNode::kVoiceGroupCount) return nullptr;
-  return parent->getTopProgram()->voiceGroupLists[voiceGroup];
+  return parent->getTopProgram()->voiceGroupList(voiceGroup);
 }
 
 int32_t Zone::getVoices() const noexcept {
@@ -194,6 +198,11 @@ void Zone::copyFrom(const Zone* source, bool parametersOnly) {
     if (rowCurveTables[i] != nullptr) std::memcpy(rowCurveTables[i], source->rowCurveTables[i], 128 * sizeof(uint16_t));
   }
 
+  for (int32_t i = 0; i < kRowCurveCount; ++i) {
+    if (source->rowCurves[i] == nullptr) continue;
+    if (rowCurves[i] == nullptr) rowCurves[i] = new (std::nothrow) XFadeEnvelope();
+    if (rowCurves[i] != nullptr) rowCurves[i]->copyFrom(*source->rowCurves[i]);
+  }
   filterEnvelope.copyFrom(source->filterEnvelope);
   ampEnvelope.copyFrom(source->ampEnvelope);
   stepEnvelope.copyFrom(source->stepEnvelope);

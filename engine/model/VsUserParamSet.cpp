@@ -1,0 +1,299 @@
+// VsUserParamSet: quick controls, their curves, node references and the 'VsQC' record.
+#include "engine/model/VsUserParamSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/model/ProgramNode.h"
+#include "support/VstFileStream.h"
+#include "support/VstSizedSection.h"
+
+namespace {
+
+struct DefaultControl {
+  int32_t target;
+  const char* name;
+};
+
+constexpr DefaultControl kDefaults[VsUserParamSet::kCount] = {
+    {7, "Cutoff"},       {8, "Resonance"},   {9, "DCF Amount"},    {154, "DCA Attack"},
+    {155, "DCA Decay"},  {239, "DCA Sustain"}, {240, "DCA Release"}, {2, "DCA Amount"},
+};
+
+void copyText(char* target, const char* text, int32_t size) {
+  std::strncpy(target, text != nullptr ? text : "", static_cast<size_t>(size - 1));
+  target[size - 1] = 0;
+}
+
+// Characters up to a zero byte, keeping at most size - 1.
+bool readZeroText(VstFileStream& stream, char* buffer, int32_t size) {
+  int32_t kept = 0;
+  for (;;) {
+    char c = 0;
+    if (!stream.readChar(&c)) {
+      buffer[kept] = 0;
+      return false;
+    }
+    if (c == 0) break;
+    if (kept < size - 1) buffer[kept++] = c;
+  }
+  buffer[kept] = 0;
+  return true;
+}
+
+double shape(double p, double c) {
+  p = std::clamp(p, 0.0, 1.0);
+  return c > 0.0 ? std::pow(p, 4.0 * c + 1.0) : 1.0 - std::pow(1.0 - p, 1.0 - 4.0 * c);
+}
+
+uint32_t swapped(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+// The node named by the folder part of the path below (or at) start; both separators count.
+ProgramNode* findByNamePath(ProgramNode* start, const char* path) {
+  if (start == nullptr || path == nullptr) return nullptr;
+  std::string text = path;
+  const size_t last = text.find_last_of("/\\");
+  text = last == std::string::npos ? std::string() : text.substr(0, last);
+  ProgramNode* node = start;
+  int32_t depth = 0;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find_first_of("/\\", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string component = text.substr(at, end - at);
+    at = end + 1;
+    if (component.empty()) continue;
+    if (ProgramNode* child = node->childByName(component.c_str())) {
+      node = child;
+      ++depth;
+    } else if (depth != 0 || (component != node->nameText() && std::strcmp(node->nameText(), "Default") != 0)) {
+      return nullptr;
+    }
+  }
+  return node;
+}
+
+}  // namespace
+
+// ---- XFadeEnvelope ----
+
+void XFadeEnvelope::setTwoPoints() {
+  *this = XFadeEnvelope();
+}
+
+void XFadeEnvelope::setFourPoints() {
+  *this = XFadeEnvelope();
+  const uint8_t keys[kMaxPoints] = {0, 42, 85, 127};
+  const uint16_t values[kMaxPoints] = {0, 21845, 43690, 65535};
+  std::copy(keys, keys + kMaxPoints, x);
+  std::copy(values, values + kMaxPoints, y);
+  pointCount = kMaxPoints;
+}
+
+double XFadeEnvelope::map(double position) const {
+  const double shaped = shape(position, curveIn);
+  return std::floor(y[0] + (static_cast<double>(y[1]) - y[0]) * shaped + 0.5) / 65535.0;
+}
+
+double XFadeEnvelope::unmap(double value) const {
+  const double low = y[0] / 65535.0;
+  const double high = y[1] / 65535.0;
+  double b = high != low ? (value - low) / (high - low) : 0.0;
+  b = std::clamp(b, 0.0, 1.0);
+  const double c = curveIn;
+  return c > 0.0 ? std::pow(b, 1.0 / (4.0 * c + 1.0)) : 1.0 - std::pow(1.0 - b, 1.0 / (1.0 - 4.0 * c));
+}
+
+void XFadeEnvelope::render(uint16_t* table, int32_t count) const {
+  const int32_t points = std::clamp(pointCount, 1, kMaxPoints);
+  for (int32_t key = 0; key < count; ++key) {
+    double value = y[points - 1];
+    if (key <= x[0]) {
+      value = y[0];
+    } else {
+      for (int32_t i = 0; i + 1 < points; ++i) {
+        if (key > x[i + 1]) continue;
+        const double span = static_cast<double>(x[i + 1]) - x[i];
+        const double p = span > 0.0 ? (key - x[i]) / span : 1.0;
+        const double rise = static_cast<double>(y[i + 1]) - y[i];
+        value = y[i] + rise * shape(p, rise >= 0.0 ? curveIn : curveOut);
+        break;
+      }
+    }
+    table[key] = static_cast<uint16_t>(std::clamp(std::floor(value + 0.5), 0.0, 65535.0));
+  }
+}
+
+// ---- VsUserParam ----
+
+VsUserParam& VsUserParam::operator=(const VsUserParam& other) {
+  if (this == &other) return *this;
+  target = other.target;
+  type = other.type;
+  std::memcpy(name, other.name, sizeof name);
+  std::memcpy(patch, other.patch, sizeof patch);
+  patchNode = other.patchNode;
+  if (other.curve == nullptr) {
+    delete curve;
+    curve = nullptr;
+  } else {
+    if (curve == nullptr) curve = new (std::nothrow) XFadeEnvelope();
+    if (curve != nullptr) curve->copyFrom(*other.curve);
+  }
+  return *this;
+}
+
+// ---- VsUserParamSet ----
+
+VsUserParamSet* VsUserParamSet::clone() const {
+  auto* copy = new (std::nothrow) VsUserParamSet();
+  if (copy == nullptr) return nullptr;
+  for (int32_t i = 0; i < kCount; ++i) copy->params[i] = params[i];
+  return copy;
+}
+
+void VsUserParamSet::resetEntry(int32_t index) {
+  VsUserParam* p = entry(index);
+  if (p == nullptr) return;
+  p->target = -1;
+  p->type = VsUserParam::kDefaultType;
+  if (p->curve != nullptr) p->curve->setTwoPoints();
+  p->patchNode = nullptr;
+  p->patch[0] = 0;
+}
+
+void VsUserParamSet::resetAll() {
+  for (int32_t i = 0; i < kCount; ++i) resetEntry(i);
+}
+
+void VsUserParamSet::setDefaults() {
+  resetAll();
+  for (int32_t i = 0; i < kCount; ++i) {
+    params[i].target = kDefaults[i].target;
+    setName(i, kDefaults[i].name);
+  }
+}
+
+void VsUserParamSet::setName(int32_t index, const char* text) {
+  if (VsUserParam* p = entry(index)) copyText(p->name, text, VsUserParam::kNameSize);
+}
+
+void VsUserParamSet::setPatch(int32_t index, const char* text) {
+  if (VsUserParam* p = entry(index)) copyText(p->patch, text, VsUserParam::kPatchSize);
+}
+
+XFadeEnvelope* VsUserParamSet::curve(int32_t index, bool create) {
+  VsUserParam* p = entry(index);
+  if (p == nullptr) return nullptr;
+  if (p->curve == nullptr && create) p->curve = new (std::nothrow) XFadeEnvelope();
+  return p->curve;
+}
+
+void VsUserParamSet::resolvePatch(int32_t index, ProgramNode* root) {
+  VsUserParam* p = entry(index);
+  if (p == nullptr) return;
+  if (root == nullptr) {
+    p->patchNode = nullptr;
+  } else if (p->patchNode != nullptr || p->patch[0] != 0) {
+    p->patchNode = findByNamePath(root, p->patch);
+    if (p->patchNode == nullptr) p->patch[0] = 0;
+  }
+  notify(index);
+}
+
+void VsUserParamSet::resolvePatches(ProgramNode* root) {
+  for (int32_t i = 0; i < kCount; ++i) resolvePatch(i, root);
+}
+
+void VsUserParamSet::updatePatchNames(ProgramNode* node) {
+  if (node == nullptr) return;
+  for (VsUserParam& p : params) {
+    if (p.patchNode == nullptr || (p.patchNode != node && !node->isAncestorOf(p.patchNode, true))) continue;
+    std::vector<std::string> names;
+    p.patchNode->collectNamePath(names);
+    std::string text;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) text += *it + "/";
+    copyText(p.patch, text.c_str(), VsUserParam::kPatchSize);
+  }
+}
+
+void VsUserParamSet::addListener(UserParamListener* listener) {
+  if (listener != nullptr && std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) {
+    listeners.push_back(listener);
+  }
+}
+
+void VsUserParamSet::removeListener(UserParamListener* listener) {
+  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void VsUserParamSet::notify(int32_t index) {
+  for (UserParamListener* listener : listeners) listener->userParamChanged(index);
+}
+
+bool VsUserParamSet::write(VstFileStream& stream) const {
+  bool ok = stream.writeUInt32(kTag);
+  VstSizedSection section(&stream);
+  section.beginWrite();
+  ok = ok && stream.writeInt32(kVersion) && stream.writeInt32(kCount);
+  for (const VsUserParam& p : params) {
+    ok = ok && stream.writeInt32(p.target) && stream.writeUInt16(p.type) && stream.writeText(p.name, true) >= 0 &&
+         stream.writeText(p.patch, true) >= 0 && stream.writeInt16(p.curve != nullptr ? 1 : 0);
+    if (!ok || p.curve == nullptr) continue;
+    ok = stream.writeInt32(1);
+    for (int32_t i = 0; i < XFadeEnvelope::kMaxPoints && ok; ++i) {
+      ok = stream.writeUInt8(p.curve->x[i]) && stream.writeUInt16(p.curve->y[i]);
+    }
+    ok = ok && stream.writeFloat(p.curve->curveIn) && stream.writeFloat(p.curve->curveOut);
+  }
+  section.endWrite();
+  return ok;
+}
+
+bool VsUserParamSet::read(VstFileStream& stream) {
+  uint32_t tag = 0;
+  const int64_t start = stream.tell();
+  if (!stream.readUInt32(&tag)) return false;
+  if (tag == swapped(kTag)) {
+    stream.setByteOrder(stream.byteOrder() != 0 ? 0 : 1);
+  } else if (tag != kTag) {
+    stream.seek(start, 0);
+    return false;
+  }
+  VstSizedSection section(&stream);
+  section.beginRead();
+  int32_t version = 0;
+  int32_t count = 0;
+  bool ok = stream.readInt32(&version) && stream.readInt32(&count);
+  VsUserParam read[kCount];
+  for (int32_t i = 0; i < kCount; ++i) read[i] = params[i];
+  for (int32_t i = 0; ok && i < count; ++i) {
+    VsUserParam scratch;
+    VsUserParam& p = i < kCount ? read[i] : scratch;
+    int16_t flag = 0;
+    ok = stream.readInt32(&p.target) && stream.readUInt16(&p.type) &&
+         readZeroText(stream, p.name, VsUserParam::kNameSize) && readZeroText(stream, p.patch, VsUserParam::kPatchSize) &&
+         stream.readInt16(&flag);
+    if (!ok) break;
+    if (flag == 0) {
+      delete p.curve;
+      p.curve = nullptr;
+      continue;
+    }
+    int32_t curveVersion = 0;
+    if (p.curve == nullptr) p.curve = new (std::nothrow) XFadeEnvelope();
+    XFadeEnvelope ignored;
+    XFadeEnvelope& c = p.curve != nullptr ? *p.curve : ignored;
+    ok = stream.readInt32(&curveVersion);
+    for (int32_t k = 0; k < XFadeEnvelope::kMaxPoints && ok; ++k) ok = stream.readUInt8(&c.x[k]) && stream.readUInt16(&c.y[k]);
+    ok = ok && stream.readFloat(&c.curveIn) && stream.readFloat(&c.curveOut);
+  }
+  for (int32_t i = 0; i < kCount; ++i) params[i] = read[i];
+  section.skipToEnd();
+  return ok;
+}

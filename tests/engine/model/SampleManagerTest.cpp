@@ -1,0 +1,237 @@
+// The sample manager with real files: opening, sharing and freeing samples, fitting play
+// ranges and loops, names, the search variants, relocation and the preload limits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/model/ZoneRange.h"
+#include "engine/stream/SampleStream.h"
+#include "support/VstPath.h"
+#include "tests/engine/model/ModelFixtures.h"
+
+using model_fixtures::Tree;
+
+namespace {
+
+Zone* zoneWithFile(Tree& tree, ProgramNode* program, const std::string& file) {
+  Zone* zone = tree.addZone(program, 0, 127);
+  VstPath path(file.c_str());
+  EXPECT_TRUE(zone->loadSampleFile(&path, ZoneRange(), false, false));
+  return zone;
+}
+
+TEST(SampleManagerFiles, OpensWavAndAiffAndFitsTheZone) {
+  REQUIRE_SOX();
+  const std::string folder = testing_support::makeTempFolder("sm");
+  for (const char* name : {"tone.wav", "tone.aif"}) {
+    SCOPED_TRACE(name);
+    const std::string file = model_fixtures::makeSample(folder, name, 1000, 2);
+    ASSERT_FALSE(file.empty());
+    Tree tree;
+    Zone* zone = zoneWithFile(tree, tree.addProgram(), file);
+    ASSERT_TRUE(zone->openSample(false));
+    EXPECT_TRUE(zone->isSampleReady());
+    EXPECT_TRUE(zone->isSampleWanted());
+    EXPECT_EQ(zone->sampleChannels, 2);
+    EXPECT_EQ(zone->sampleFrames(), 1000);
+    EXPECT_EQ(zone->sampleEnd, 999.0);
+    EXPECT_DOUBLE_EQ(zone->rateRatio, 1.0);
+    // Two channels with the default vendor filter.
+    EXPECT_EQ(zone->filterMode, 10);
+    EXPECT_EQ(tree.manager.sampleCount(), 1);
+  }
+}
+
+TEST(SampleManagerFiles, ZonesOfOneFileShareItsStreamUntilTheLastGoes) {
+  REQUIRE_SOX();
+  const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "a.wav", 2000);
+  ASSERT_FALSE(file.empty());
+  Tree tree;
+  ProgramNode* program = tree.addProgram();
+  Zone* a = zoneWithFile(tree, program, file);
+  Zone* b = zoneWithFile(tree, program, file);
+  ASSERT_TRUE(a->openSample(false));
+  ASSERT_TRUE(b->openSample(false));
+  EXPECT_EQ(a->sample, b->sample);
+  EXPECT_EQ(a->samplePath, b->samplePath);
+  EXPECT_EQ(tree.manager.sampleCount(), 1);
+  EXPECT_EQ(tree.manager.pathCount(), 1);
+
+  // A loop of its own gives b its own stream; a keeps playing the first one unchanged.
+  SampleStream* shared = a->sample;
+  b->setLoopMode(0, ZoneLoop::Continuous);
+  b->setLoopEnd(0, 1500);
+  EXPECT_NE(b->sample, shared);
+  EXPECT_EQ(a->sample, shared);
+  EXPECT_EQ(shared->loop(0)->mode, 0);
+  EXPECT_EQ(b->sample->loop(0)->mode, 1);
+  EXPECT_EQ(tree.manager.sampleCount(), 2);
+
+  program->removeZone(b, true);
+  EXPECT_EQ(tree.manager.sampleCount(), 1);
+  EXPECT_EQ(tree.manager.zoneCount(), 1);
+  program->removeZone(a, true);
+  EXPECT_EQ(tree.manager.sampleCount(), 0);
+  EXPECT_EQ(tree.manager.pathCount(), 0);
+  EXPECT_EQ(tree.manager.zoneCount(), 0);
+}
+
+struct RangeCase {
+  double start, end, wantStart, wantEnd;
+};
+
+TEST(SampleManagerFiles, PlayRangeIsFittedToTheFileWhenItOpens) {
+  REQUIRE_SOX();
+  const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "r.wav", 1000);
+  ASSERT_FALSE(file.empty());
+  for (const RangeCase& c : {RangeCase{2000, 500, 0, 500}, RangeCase{100, 1500, 100, 999}, RangeCase{600, 400, 0, 999}}) {
+    SCOPED_TRACE(c.start);
+    Tree tree;
+    Zone* zone = zoneWithFile(tree, tree.addProgram(), file);
+    zone->sampleStart = c.start;
+    zone->sampleEnd = c.end;
+    ASSERT_TRUE(zone->openSample(false));
+    EXPECT_EQ(zone->sampleStart, c.wantStart);
+    EXPECT_EQ(zone->sampleEnd, c.wantEnd);
+    EXPECT_EQ(zone->sample->getPlayStart(), static_cast<int32_t>(c.wantStart));
+    EXPECT_EQ(zone->sample->getPlayEnd(), static_cast<int32_t>(c.wantEnd));
+  }
+}
+
+TEST(SampleManagerFiles, LoopsAreFittedAndReverseSustainIsTracked) {
+  REQUIRE_SOX();
+  const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "Kick.01.wav", 1000);
+  ASSERT_FALSE(file.empty());
+  Tree tree;
+  Zone* zone = zoneWithFile(tree, tree.addProgram(), file);
+  char name[64];
+  zone->getName(name);
+  EXPECT_STREQ(name, "Kick.01");
+  zone->loops[0] = ZoneLoop();
+  zone->loops[0].start = 5000;
+  zone->loops[0].end = 20000;
+  zone->loops[1].start = 300;
+  zone->loops[1].end = 100;
+  zone->loops[0].mode = ZoneLoop::Reverse;
+  ASSERT_TRUE(zone->openSample(false));
+  EXPECT_EQ(zone->loops[0].start, 0.0);
+  EXPECT_EQ(zone->loops[0].end, 999.0);
+  EXPECT_EQ(zone->loops[1].end, 300.0);
+  EXPECT_NE(zone->stateFlags & Zone::kReverseSustain, 0u);
+  EXPECT_TRUE(zone->sample->isReverse());
+  // Mode 1 drops the flag and reopens the sample forward.
+  zone->setLoopMode(0, ZoneLoop::Continuous);
+  EXPECT_EQ(zone->stateFlags & Zone::kReverseSustain, 0u);
+  ASSERT_NE(zone->sample, nullptr);
+  EXPECT_FALSE(zone->sample->isReverse());
+  // An end past the file stops at the last frame.
+  zone->setLoopEnd(0, 5000);
+  EXPECT_EQ(zone->loops[0].end, 999.0);
+}
+
+TEST(SampleManagerFiles, MissingAndUnloadedSamples) {
+  REQUIRE_SOX();
+  const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "m.wav", 500);
+  ASSERT_FALSE(file.empty());
+  Tree tree;
+  ProgramNode* program = tree.addProgram();
+  Zone* present = zoneWithFile(tree, program, file);
+  ASSERT_TRUE(present->openSample(false));
+  Zone* gone = tree.addZone(program, 0, 10);
+  VstPath missing("/nowhere/at/all.wav");
+  gone->changeSamplePath(&missing);
+  EXPECT_FALSE(gone->openSample(false));
+  EXPECT_EQ(tree.manager.countMissing(false), 1);
+  EXPECT_TRUE(tree.manager.anyMissingIn(program));
+  gone->unloadSample();
+  EXPECT_EQ(tree.manager.countMissing(false), 0);
+  EXPECT_FALSE(tree.manager.anyMissing(false));
+  present->unloadSample();
+  EXPECT_EQ(present->sample, nullptr);
+  EXPECT_EQ(tree.manager.sampleCount(), 0);
+}
+
+struct VariantCase {
+  const char* name;
+  int variant;
+  const char* want;
+};
+
+TEST(SampleManagerSearch, FileNameVariants) {
+  for (const VariantCase& c : {VariantCase{"kick.aiff", 1, "kick.wav"}, VariantCase{"kick.aiff", 2, "kick"},
+                               VariantCase{"kick.aiff", 3, "kick.aif"}, VariantCase{"kick.wav", 1, "kick.aif"},
+                               VariantCase{"kick.wav", 4, "kick.wav"}, VariantCase{"kick", 3, "kick.aif"},
+                               VariantCase{"kick", 1, "kick"}, VariantCase{"kick", 2, "kick"},
+                               VariantCase{"kick.wav", 0, "kick.wav"}, VariantCase{"a.wav.wav", 1, "a.aif"}}) {
+    char text[VstPath::kBufferSize];
+    std::strcpy(text, c.name);
+    SampleManager::fileNameVariant(text, c.variant);
+    EXPECT_STREQ(text, c.want) << c.name << " variant " << c.variant;
+  }
+}
+
+TEST(SampleManagerSearch, RelocatesAStoredWindowsPathToTheLocalFolders) {
+  REQUIRE_SOX();
+  const std::string base = testing_support::makeTempFolder("reloc");
+  std::filesystem::create_directories(base + "/New/Samples");
+  std::filesystem::create_directories(base + "/New/Songs/Drums");
+  ASSERT_FALSE(model_fixtures::makeSample(base + "/New/Samples", "a.wav", 100).empty());
+  Tree tree;
+  ProgramNode* program = tree.addProgram();
+  Zone* zone = tree.addZone(program, 0, 127);
+  Zone* elsewhere = tree.addZone(program, 0, 127);
+  VstPath stored("D:\\Old\\Samples\\a.wav");
+  VstPath unrelated("D:\\Older\\Samples\\a.wav");
+  zone->changeSamplePath(&stored);
+  elsewhere->changeSamplePath(&unrelated);
+  zone->openSample(false);
+  elsewhere->openSample(false);
+  VstPath oldLocation("D:\\Old\\Songs\\Drums\\prog.fxp");
+  VstPath newLocation((base + "/New/Songs/Drums/prog.fxp").c_str());
+  EXPECT_FALSE(tree.manager.relocateByRelativePart(&newLocation, &oldLocation, nullptr, 0, false, nullptr));
+  EXPECT_STREQ(zone->samplePath->textPointer(), (base + "/New/Samples/a.wav").c_str());
+  EXPECT_TRUE(zone->isSampleReady());
+  // "D:\Older" only begins with the old folder's text, so that zone stays missing.
+  EXPECT_STREQ(elsewhere->samplePath->textPointer(), "D:\\Older\\Samples\\a.wav");
+  EXPECT_EQ(tree.manager.countMissing(false), 1);
+}
+
+TEST(SampleManagerSearch, FolderTreeSearchFindsTheFileByName) {
+  REQUIRE_SOX();
+  const std::string base = testing_support::makeTempFolder("tree");
+  std::filesystem::create_directories(base + "/x/y");
+  ASSERT_FALSE(model_fixtures::makeSample(base + "/x/y", "snare.wav", 100).empty());
+  Tree tree;
+  Zone* zone = tree.addZone(tree.addProgram(), 0, 127);
+  VstPath stored("C:\\Samples\\snare.aif");
+  zone->changeSamplePath(&stored);
+  zone->openSample(false);
+  VstPath start(base.c_str());
+  EXPECT_FALSE(tree.manager.searchFolderTree(&start, nullptr, 0, false, nullptr));
+  EXPECT_TRUE(tree.manager.searchFolderTree(&start, nullptr, 1, false, nullptr));
+  EXPECT_STREQ(zone->samplePath->textPointer(), (base + "/x/y/snare.wav").c_str());
+}
+
+TEST(SampleManagerSettings, PreloadLengthIsLimitedAndKeepsSamplesPlayable) {
+  REQUIRE_SOX();
+  const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("pre"), "p.wav", 200000);
+  ASSERT_FALSE(file.empty());
+  Tree tree;
+  Zone* zone = zoneWithFile(tree, tree.addProgram(), file);
+  ASSERT_TRUE(zone->openSample(false));
+  EXPECT_FALSE(zone->sample->isPreloaded());
+  EXPECT_DOUBLE_EQ(tree.manager.setPreloadSeconds(75.0), 60.0);
+  ASSERT_TRUE(zone->isSampleReady());
+  // 60 s keeps the whole file in RAM.
+  EXPECT_TRUE(zone->sample->isPreloaded());
+  EXPECT_TRUE(SampleManager::preloadRan());
+  EXPECT_EQ(StreamBufferCache::preloadBudget(), 0u);
+  EXPECT_DOUBLE_EQ(tree.manager.setPreloadSeconds(0.05), 0.1);
+  ASSERT_TRUE(zone->isSampleReady());
+  EXPECT_FALSE(zone->sample->isPreloaded());
+  EXPECT_LT(zone->sample->getPreloadFrames(), 200000);
+}
+
+}  // namespace
