@@ -25,22 +25,21 @@ TEST(ConcurrentModel, PreloadChangesWhileAVoiceReads) {
   VstPath path(file.c_str());
   ASSERT_TRUE(zone->loadSampleFile(&path, ZoneRange(), false, false));
   ASSERT_TRUE(zone->openSample(false));
-  // The voice holds the stream it started on, as a playing voice does.
+  // A held note: the voice opens its handle once and reads on while the preload changes.
   SampleStream* stream = zone->sample;
   stream->incrementRefCount();
+  SampleStreamHandle* handle = stream->open();
+  ASSERT_NE(handle, nullptr);
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0};
   std::thread voice([&] {
     std::vector<float> buffer(256);
+    int frame = 0;
     while (!stop.load()) {
-      SampleStreamHandle* handle = stream->open();
-      if (handle == nullptr) {
-        std::this_thread::yield();
-        continue;
-      }
-      for (int frame = 0; frame < 4096 && !stop.load(); frame += 128) stream->read(handle, buffer.data(), frame, 128);
-      stream->release(handle);
+      stream->read(handle, buffer.data(), frame, 128);
+      frame = (frame + 128) % 4096;
       reads.fetch_add(1);
+      std::this_thread::yield();
     }
   });
   for (double seconds : {0.5, 3.0, 0.2}) {
@@ -50,6 +49,7 @@ TEST(ConcurrentModel, PreloadChangesWhileAVoiceReads) {
   stop.store(true);
   voice.join();
   EXPECT_GT(reads.load(), 0);
+  stream->release(handle);
   stream->release();
 }
 

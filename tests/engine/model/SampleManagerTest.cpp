@@ -2,10 +2,14 @@
 // ranges and loops, names, the search variants, relocation and the preload limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "engine/model/SamplerPart.h"
 #include "engine/model/ZoneRange.h"
 #include "engine/stream/SampleStream.h"
 #include "support/VstPath.h"
@@ -78,6 +82,37 @@ TEST(SampleManagerFiles, ZonesOfOneFileShareItsStreamUntilTheLastGoes) {
   EXPECT_EQ(tree.manager.zoneCount(), 0);
 }
 
+// The road to first sound: a zone made, given a file and a program, and bound to a part
+// answers a note with frames of its file.
+TEST(SampleManagerFiles, AZoneBoundToAPartReadsItsFile) {
+  REQUIRE_SOX();
+  const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "note.wav", 20000);
+  ASSERT_FALSE(file.empty());
+  Tree tree;
+  ProgramNode* program = tree.addProgram();
+  Zone* zone = tree.manager.allocateZone(program);
+  ASSERT_NE(zone, nullptr);
+  VstPath path(file.c_str());
+  ASSERT_TRUE(zone->loadSampleFile(&path, ZoneRange(60, 60, 0, 127), false, false));
+  EXPECT_EQ(program->addZone(zone), 1);
+  ASSERT_TRUE(zone->openSample(false));
+  SamplerPart part(0, 0, &tree.manager);
+  part.rebuild(program);
+  SamplerPart::Reader reader(part);
+  const ZoneMapNode* node = reader.cell(60, 100);
+  ASSERT_EQ(node->zone, zone);
+  EXPECT_EQ(node->gain, 1.0f);
+  EXPECT_EQ(reader.cell(61, 100)->zone, nullptr);
+  SampleStreamHandle* handle = zone->sample->open();
+  ASSERT_NE(handle, nullptr);
+  std::vector<float> frames(128, 0.0f);
+  EXPECT_TRUE(zone->sample->read(handle, frames.data(), 0, 128));
+  float peak = 0.0f;
+  for (const float f : frames) peak = std::max(peak, std::fabs(f));
+  EXPECT_GT(peak, 0.1f);
+  zone->sample->release(handle);
+}
+
 struct RangeCase {
   double start, end, wantStart, wantEnd;
 };
@@ -98,6 +133,36 @@ TEST(SampleManagerFiles, PlayRangeIsFittedToTheFileWhenItOpens) {
     EXPECT_EQ(zone->sample->getPlayStart(), static_cast<int32_t>(c.wantStart));
     EXPECT_EQ(zone->sample->getPlayEnd(), static_cast<int32_t>(c.wantEnd));
   }
+}
+
+TEST(SampleManagerFiles, PlayRangeEditsOnAnOpenSample) {
+  REQUIRE_SOX();
+  const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "e.wav", 1000);
+  ASSERT_FALSE(file.empty());
+  Tree tree;
+  Zone* zone = zoneWithFile(tree, tree.addProgram(), file);
+  ASSERT_TRUE(zone->openSample(false));
+  zone->setPlayRange(100, 5000, 0);
+  EXPECT_EQ(zone->sampleStart, 100.0);
+  EXPECT_EQ(zone->sampleEnd, 999.0);
+  EXPECT_EQ(zone->sample->getPlayStart(), 100);
+  zone->setSampleEnd(50);
+  EXPECT_EQ(zone->sampleStart, 0.0);
+  EXPECT_EQ(zone->sampleEnd, 999.0);
+  // A start range beyond the play range stops at its end.
+  zone->setStartRange(100000);
+  EXPECT_EQ(zone->startRange, 999);
+  zone->setKeepInMemory(true);
+  EXPECT_TRUE(zone->sample->getKeepInMemory());
+  EXPECT_TRUE(zone->isSampleReady());
+  // A new path of a wanted sample opens at once.
+  const std::string other = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "f.wav", 3000);
+  VstPath otherPath(other.c_str());
+  zone->changeSamplePath(&otherPath);
+  EXPECT_TRUE(zone->isSampleReady());
+  EXPECT_EQ(zone->sampleFrames(), 3000);
+  EXPECT_EQ(tree.manager.sampleCount(), 1);
+  EXPECT_EQ(tree.manager.pathCount(), 1);
 }
 
 TEST(SampleManagerFiles, LoopsAreFittedAndReverseSustainIsTracked) {
