@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -77,6 +79,22 @@ ProgramNode* findByNamePath(ProgramNode* start, const char* path) {
   }
   return node;
 }
+
+const char* attributeOf(const char* wanted, int32_t count, const char* const* names, const char* const* values) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (names[i] != nullptr && std::strcmp(names[i], wanted) == 0) return values[i];
+  }
+  return nullptr;
+}
+
+int32_t integerAttribute(const char* wanted, int32_t fallback, int32_t lo, int32_t hi, int32_t count,
+                         const char* const* names, const char* const* values) {
+  const char* text = attributeOf(wanted, count, names, values);
+  const long value = text != nullptr ? std::strtol(text, nullptr, 10) : fallback;
+  return static_cast<int32_t>(std::clamp<long>(value, lo, hi));
+}
+
+constexpr const char* kCurveNames[] = {"idx", "x0", "y0", "x1", "y1", "x2", "y2", "x3", "y3", "curveIn", "curveOut"};
 
 }  // namespace
 
@@ -234,6 +252,55 @@ void VsUserParamSet::removeListener(UserParamListener* listener) {
 
 void VsUserParamSet::notify(int32_t index) {
   for (UserParamListener* listener : listeners) listener->userParamChanged(index);
+}
+
+void VsUserParamSet::writeXml(const ElementSink& sink) const {
+  for (int32_t i = 0; i < kCount; ++i) {
+    const VsUserParam& p = params[i];
+    const std::string idx = std::to_string(i);
+    const std::string target = std::to_string(p.target);
+    const std::string type = std::to_string(p.type);
+    const char* names[] = {"idx", "target", "name", "type", "patch"};
+    const char* values[] = {idx.c_str(), target.c_str(), p.name, type.c_str(), p.patch};
+    sink("Param", 5, names, values);
+    if (p.curve == nullptr || p.target == -1) continue;
+    std::string texts[11] = {idx};
+    for (int32_t k = 0; k < XFadeEnvelope::kMaxPoints; ++k) {
+      texts[1 + 2 * k] = std::to_string(p.curve->x[k]);
+      texts[2 + 2 * k] = std::to_string(p.curve->y[k]);
+    }
+    char number[64];
+    std::snprintf(number, sizeof number, "%f", p.curve->curveIn);
+    texts[9] = number;
+    std::snprintf(number, sizeof number, "%f", p.curve->curveOut);
+    texts[10] = number;
+    const char* curveValues[11];
+    for (int32_t k = 0; k < 11; ++k) curveValues[k] = texts[k].c_str();
+    sink("ParamCurve", 11, kCurveNames, curveValues);
+  }
+}
+
+void VsUserParamSet::readXmlElement(const char* name, int32_t count, const char* const* names,
+                                    const char* const* values) {
+  if (name == nullptr) return;
+  const int32_t index = integerAttribute("idx", 0, 0, kCount - 1, count, names, values);
+  VsUserParam& p = params[index];
+  if (std::strcmp(name, "Param") == 0) {
+    p.target = integerAttribute("target", -1, -1, 65535, count, names, values);
+    if (const char* text = attributeOf("name", count, names, values)) setName(index, text);
+    if (const char* text = attributeOf("patch", count, names, values)) setPatch(index, text);
+    p.type = static_cast<uint16_t>(integerAttribute("type", 0, 0, 65535, count, names, values));
+    return;
+  }
+  if (std::strcmp(name, "ParamCurve") != 0) return;
+  XFadeEnvelope* c = curve(index, true);
+  if (c == nullptr) return;
+  for (int32_t k = 0; k < XFadeEnvelope::kMaxPoints; ++k) {
+    c->x[k] = static_cast<uint8_t>(integerAttribute(kCurveNames[1 + 2 * k], c->x[k], 0, 127, count, names, values));
+    c->y[k] = static_cast<uint16_t>(integerAttribute(kCurveNames[2 + 2 * k], c->y[k], 0, 65535, count, names, values));
+  }
+  if (const char* text = attributeOf("curveIn", count, names, values)) c->curveIn = std::strtof(text, nullptr);
+  if (const char* text = attributeOf("curveOut", count, names, values)) c->curveOut = std::strtof(text, nullptr);
 }
 
 bool VsUserParamSet::write(VstFileStream& stream) const {

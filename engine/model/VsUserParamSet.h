@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class ProgramNode;
@@ -89,6 +90,14 @@ class VsUserParamSet {
 
   void addListener(UserParamListener* listener);
   void removeListener(UserParamListener* listener);
+
+  // The XML form: one "Param" element per control, then a "ParamCurve" for a control with a
+  // curve and a target. The sink writes one element from its attribute names and values.
+  using ElementSink = std::function<void(const char* name, int32_t count, const char* const* names,
+                                         const char* const* values)>;
+  void writeXml(const ElementSink& sink) const;
+  // One element of the XML form; elements of other names are ignored.
+  void readXmlElement(const char* name, int32_t count, const char* const* names, const char* const* values);
 
   bool write(VstFileStream& stream) const;
   // False, with the set unchanged, for a record that does not start with 'VsQC'.

@@ -1,6 +1,8 @@
 // Zone: construction, copying and the derived values the voice picks its work by.
 #include "engine/model/Zone.h"
 
+#include "engine/stream/SampleStream.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -142,9 +144,8 @@ bool Zone::setSelected(bool on) {
 
 void Zone::setEngineRate(double rate) {
   engineRate = rate;
-  // The opened sample's own rate arrives with the sample stream; until a
-  // sample is open the zone plays at the engine rate.
-  rateRatio = 1.0;
+  // Until a sample is open the zone plays at the engine rate.
+  rateRatio = sample != nullptr && rate > 0.0 ? sample->getSampleRate() / rate : 1.0;
 }
 
 bool Zone::isRawOneShot() const noexcept {
@@ -219,7 +220,9 @@ void Zone::copyFrom(const Zone* source, bool parametersOnly) {
   stateFlags = (stateFlags & ~copied) | (source->stateFlags & copied);
 
   if (!parametersOnly && source->samplePath != nullptr) {
-    VstPath* path = new VstPath(*source->samplePath);
+    // The copy shares the manager's entry of the file, as every zone of one file does.
+    VstPath* path = sampleManager != nullptr ? sampleManager->acquirePath(source->samplePath)
+                                             : new VstPath(*source->samplePath);
     if (path != nullptr) {
       if (samplePath != nullptr) {
         if (sampleManager != nullptr) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/model/VsUserParamSet.h"
 #include "support/VstMemoryStream.h"
@@ -110,6 +113,93 @@ TEST(QuickControls, PatchesResolveByNamePathAndFollowRenames) {
   VsUserParamSet* copy = set->clone();
   EXPECT_STREQ(copy->entry(0)->patch, "Kit/Rims/");
   delete copy;
+}
+
+}  // namespace
+
+namespace {
+
+struct Element {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::string get(const std::string& key) const {
+    for (const auto& a : attributes) {
+      if (a.first == key) return a.second;
+    }
+    return "<absent>";
+  }
+};
+
+std::vector<Element> xmlOf(const VsUserParamSet& set) {
+  std::vector<Element> elements;
+  set.writeXml([&](const char* name, int32_t count, const char* const* names, const char* const* values) {
+    Element e{name, {}};
+    for (int32_t i = 0; i < count; ++i) e.attributes.emplace_back(names[i], values[i]);
+    elements.push_back(e);
+  });
+  return elements;
+}
+
+void feed(VsUserParamSet& set, const char* name, std::vector<const char*> pairs) {
+  std::vector<const char*> names, values;
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    names.push_back(pairs[i]);
+    values.push_back(pairs[i + 1]);
+  }
+  set.readXmlElement(name, static_cast<int32_t>(names.size()), names.data(), values.data());
+}
+
+TEST(QuickControlsXml, WritesParamsAndCurvesOfControlsWithTargets) {
+  VsUserParamSet set;
+  set.setDefaults();
+  set.curve(1, true)->curveIn = 0.5f;
+  set.curve(2, true);
+  set.entry(2)->target = -1;  // its curve is not written
+  const std::vector<Element> elements = xmlOf(set);
+  ASSERT_EQ(elements.size(), 9u);
+  EXPECT_EQ(elements[0].name, "Param");
+  EXPECT_EQ(elements[0].get("idx"), "0");
+  EXPECT_EQ(elements[0].get("target"), "7");
+  EXPECT_EQ(elements[0].get("name"), "Cutoff");
+  EXPECT_EQ(elements[0].get("type"), "257");
+  EXPECT_EQ(elements[0].get("patch"), "");
+  EXPECT_EQ(elements[2].name, "ParamCurve");
+  EXPECT_EQ(elements[2].get("idx"), "1");
+  EXPECT_EQ(elements[2].get("y1"), "65535");
+  EXPECT_EQ(elements[2].get("curveIn"), "0.500000");
+  EXPECT_EQ(elements[3].name, "Param");
+
+  VsUserParamSet copy;
+  for (const Element& e : elements) {
+    std::vector<const char*> pairs;
+    for (const auto& a : e.attributes) {
+      pairs.push_back(a.first.c_str());
+      pairs.push_back(a.second.c_str());
+    }
+    feed(copy, e.name.c_str(), pairs);
+  }
+  EXPECT_EQ(copy.entry(7)->target, 2);
+  EXPECT_STREQ(copy.entry(7)->name, "DCA Amount");
+  ASSERT_NE(copy.entry(1)->curve, nullptr);
+  EXPECT_EQ(copy.entry(1)->curve->curveIn, 0.5f);
+  EXPECT_EQ(copy.entry(2)->curve, nullptr);
+}
+
+TEST(QuickControlsXml, ReaderLimitsIndexesAndValues) {
+  VsUserParamSet set;
+  feed(set, "Param", {"idx", "12", "target", "-5", "name", "Seven"});
+  EXPECT_EQ(set.entry(7)->target, -1);
+  EXPECT_STREQ(set.entry(7)->name, "Seven");
+  EXPECT_EQ(set.entry(7)->type, 0);
+  feed(set, "Param", {"target", "70000", "type", "3"});
+  EXPECT_EQ(set.entry(0)->target, 65535);
+  EXPECT_EQ(set.entry(0)->type, 3);
+  feed(set, "ParamCurve", {"idx", "4", "x1", "200", "y0", "100"});
+  ASSERT_NE(set.entry(4)->curve, nullptr);
+  EXPECT_EQ(set.entry(4)->curve->x[1], 127);
+  EXPECT_EQ(set.entry(4)->curve->y[0], 100);
+  feed(set, "Other", {"idx", "5", "target", "9"});
+  EXPECT_EQ(set.entry(5)->target, -1);
 }
 
 }  // namespace
