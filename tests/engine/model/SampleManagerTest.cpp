@@ -279,6 +279,24 @@ TEST(SampleManagerSearch, FolderTreeSearchFindsTheFileByName) {
   EXPECT_STREQ(zone->samplePath->textPointer(), (base + "/x/y/snare.wav").c_str());
 }
 
+TEST(SampleManagerSearch, FolderTreeSearchStopsElevenLevelsDown) {
+  REQUIRE_SOX();
+  for (const int depth : {11, 12}) {
+    const std::string base = testing_support::makeTempFolder("deep");
+    std::string folder = base;
+    for (int level = 1; level <= depth; ++level) folder += "/d" + std::to_string(level);
+    std::filesystem::create_directories(folder);
+    ASSERT_FALSE(model_fixtures::makeSample(folder, "deep.wav", 100).empty());
+    Tree tree;
+    Zone* zone = tree.addZone(tree.addProgram(), 0, 127);
+    VstPath stored("C:\\deep.wav");
+    zone->changeSamplePath(&stored);
+    zone->openSample(false);
+    VstPath start((base + "/").c_str());
+    EXPECT_EQ(tree.manager.searchFolderTree(&start, nullptr, 0, false, nullptr), depth == 11) << depth;
+  }
+}
+
 TEST(SampleManagerSettings, PreloadLengthIsLimitedAndKeepsSamplesPlayable) {
   REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("pre"), "p.wav", 200000);
