@@ -114,6 +114,8 @@ int32_t ProgramNode::removeZone(Zone* zone, bool release) {
   zones[zoneCount] = nullptr;
   renumberZones();
   if (!release) return zoneCount;
+  // No part may look the zone up once it is gone (the tables are rebuilt after the edit).
+  if (instrument != nullptr) instrument->clearProgramMaps(getTopProgram());
   if (instrument != nullptr && instrument->currentZone() == zone) instrument->setCurrentZone(nullptr);
   if (sampleManager != nullptr) {
     sampleManager->freeZone(zone);
@@ -306,6 +308,7 @@ void ProgramNode::removeChild(ProgramNode* child) {
     std::memmove(&children[at], &children[at + 1], sizeof(ProgramNode*) * static_cast<size_t>(childCount - at - 1));
     --childCount;
     children[childCount] = nullptr;
+    if (instrument != nullptr) instrument->clearProgramMaps(getTopProgram());
     child->release();
   }
   refreshQuickControls();

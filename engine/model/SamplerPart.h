@@ -49,7 +49,9 @@ class SamplerPart : public VstPlugObject {
   bool areMapsEmpty() const { return map.load(std::memory_order_acquire) == nullptr; }
   ProgramNode* getProgram() const { return program.load(std::memory_order_acquire); }
 
-  // A lookup on the audio thread: the table stays alive while the reader lives.
+  // A lookup on the audio thread: the table stays alive while the reader lives. Zones are freed
+  // only after the tables naming them were replaced, so a voice takes its reference on a zone
+  // inside the reader's scope and keeps the zone from then on.
   class Reader {
    public:
     explicit Reader(const SamplerPart& part) noexcept;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/model/ModelHost.h"
 #include "engine/model/VoiceGroupRecord.h"
 #include "engine/model/VsUserParamSet.h"
 #include "tests/engine/model/ModelFixtures.h"
@@ -177,6 +178,74 @@ TEST(ProgramTree, ClearAndResetToDefaults) {
   EXPECT_EQ(program->volume, 1.0f);
   EXPECT_STREQ(program->nameText(), "Default");
   EXPECT_EQ(tree.manager.zoneCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What an instrument sees of the tree's edits.
+class RecordingHost : public ModelHost {
+ public:
+  VoiceGroupRecord* createVoiceGroup(int32_t limit) override {
+    ++voiceGroups;
+    return new VoiceGroupRecord(limit);
+  }
+  EffectRack* createEffectRack(bool withSendLevels) override {
+    ++racks;
+    return reinterpret_cast<EffectRack*>(withSendLevels ? &insertStorage : &sendStorage);
+  }
+  void destroyEffectRack(EffectRack* rack) override {
+    if (rack != nullptr) ++destroyedRacks;
+  }
+  void clearProgramMaps(ProgramNode* topProgram) override { cleared.push_back(topProgram); }
+  Zone* currentZone() const override { return current; }
+  void setCurrentZone(Zone* zone) override { current = zone; }
+  void zoneChanged(Zone* zone) override { changed.push_back(zone); }
+
+  int voiceGroups = 0;
+  int racks = 0;
+  int destroyedRacks = 0;
+  int insertStorage = 0;
+  int sendStorage = 0;
+  std::vector<ProgramNode*> cleared;
+  std::vector<Zone*> changed;
+  Zone* current = nullptr;
+};
+
+TEST(ProgramTreeInstrument, EditsEmptyThePartTablesAndLetGoOfTheCurrentZone) {
+  RecordingHost host;
+  {
+    Tree tree;
+    tree.manager.setHost(&host);
+    ProgramNode* program = new ProgramNode(&tree.manager, tree.root, "P");
+    EXPECT_EQ(host.voiceGroups, ProgramNode::kVoiceGroupCount);
+    EXPECT_EQ(program->getEffectRack(false, false), nullptr);
+    EXPECT_NE(program->getEffectRack(true, false), nullptr);
+    EXPECT_NE(program->getSendRack(true), nullptr);
+    EXPECT_EQ(host.racks, 2);
+    // An empty program hides its insert rack unless asked to keep it.
+    EXPECT_EQ(program->getEffectRack(false, false), nullptr);
+    EXPECT_NE(program->getEffectRack(false, true), nullptr);
+
+    ProgramNode* folder = program->createChild();
+    Zone* a = tree.addZone(folder, 0, 10);
+    Zone* b = tree.addZone(folder, 0, 10);
+    Zone* c = tree.addZone(folder, 0, 10);
+    host.current = a;
+    folder->removeZone(b, true);
+    ASSERT_EQ(host.cleared.size(), 1u);
+    EXPECT_EQ(host.cleared[0], program);
+    EXPECT_EQ(host.current, a);
+    folder->removeAllZones(true);
+    EXPECT_EQ(host.cleared.size(), 2u);
+    EXPECT_EQ(host.current, nullptr);
+    // The current zone is given back last.
+    EXPECT_EQ(host.changed, (std::vector<Zone*>{c, a}));
+    EXPECT_EQ(tree.manager.zoneCount(), 0);
+    program->release();
+  }
+  EXPECT_EQ(host.destroyedRacks, 2);
 }
 
 }  // namespace
