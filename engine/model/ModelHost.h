@@ -12,6 +12,14 @@ class Zone;
 // The instrument, the engine, the effects and the editor sit above the model, so the model
 // reaches them through this interface; the instrument implements it. Every operation has a
 // default that lets a model live without an instrument (tests, detached trees while reading).
+// The sound browser's index of sample files on disk.
+class SampleFileIndex {
+ public:
+  virtual ~SampleFileIndex() = default;
+  // A file of that name, preferring one near the old folder; false when the index knows none.
+  virtual bool findFile(const char* fileName, const char* oldFolder, char* found, int32_t size) = 0;
+};
+
 class ModelHost {
  public:
   virtual ~ModelHost() = default;
@@ -46,6 +54,9 @@ class ModelHost {
   virtual void setCurrentZone(Zone* zone) { (void)zone; }
   // The editor refreshes what it shows of the zone.
   virtual void zoneChanged(Zone* zone) { (void)zone; }
+
+  // The browser's file index for the sample search; null when there is none.
+  virtual SampleFileIndex* sampleFileIndex() { return nullptr; }
 
   // The instrument's total number of output channels.
   virtual int32_t outputCount() const { return 2; }

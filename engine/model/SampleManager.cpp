@@ -88,6 +88,43 @@ bool zoneHasPath(const Zone* zone) { return zone->samplePath != nullptr && !zone
 
 bool zoneFileExists(const Zone* zone) { return zoneHasPath(zone) && zone->samplePath->exists(); }
 
+bool missingZone(const Zone* zone, bool all) {
+  return zone->sample == nullptr && ((zone->stateFlags & Zone::kSampleWanted) != 0 || all);
+}
+
+// The walk every search shares: it counts the missing zones, asks candidateOf for a file for
+// each one with a path (an empty text: none), and gives a zone whose candidate exists that file.
+// True when no counted zone stayed missing.
+template <typename Candidate>
+bool searchMissing(ProgramNode* root, bool all, const volatile int32_t* cancel, SearchProgress* progress,
+                   Candidate&& candidateOf) {
+  int32_t missing = 0;
+  int32_t position = 0;
+  forEachZone(root, [&](Zone* zone) {
+    if ((cancel != nullptr && *cancel == 1) || (progress != nullptr && progress->cancelled())) return false;
+    if (!missingZone(zone, all)) return true;
+    ++missing;
+    if (progress != nullptr) progress->setPosition(++position);
+    if (!zoneHasPath(zone)) return true;
+    const std::string candidate = candidateOf(zone);
+    if (!fileExists(candidate)) return true;
+    VstPath found(candidate.c_str());
+    zone->changeSamplePath(&found);
+    --missing;
+    return true;
+  });
+  return missing == 0;
+}
+
+// The zone's file name rewritten for the search variant.
+std::string variantName(const std::string& fileName, int32_t variant) {
+  char name[VstPath::kBufferSize];
+  std::strncpy(name, fileName.c_str(), sizeof name - 1);
+  name[sizeof name - 1] = 0;
+  SampleManager::fileNameVariant(name, variant);
+  return name;
+}
+
 }  // namespace
 
 // ---- SampleSetup ----
@@ -416,10 +453,6 @@ void SampleManager::resetStreaming(bool restartWorker) {
 
 // ---- Missing samples ----
 
-bool SampleManager::isMissing(const Zone* zone, bool all) const {
-  return zone->sample == nullptr && ((zone->stateFlags & Zone::kSampleWanted) != 0 || all);
-}
-
 int32_t SampleManager::countMissing(bool checkFiles) {
   int32_t count = 0;
   forEachZone(walkRoot(), [&](Zone* zone) {
@@ -437,7 +470,7 @@ int32_t SampleManager::countMissing(bool checkFiles) {
 bool SampleManager::anyMissing(bool all) {
   bool found = false;
   forEachZone(walkRoot(), [&](Zone* zone) {
-    if (zone->sample != nullptr || zone->isSampleUnloaded() || !isMissing(zone, all)) return true;
+    if (zone->sample != nullptr || zone->isSampleUnloaded() || !missingZone(zone, all)) return true;
     found = !all || !zoneFileExists(zone);
     return !found;
   });
@@ -494,26 +527,21 @@ void SampleManager::fileNameVariant(char* name, int32_t variant) {
 bool SampleManager::searchFolder(const VstPath* folderPath, int32_t variant, bool all, SearchProgress* progress) {
   if (folderPath == nullptr) return false;
   const std::string folder = folderOf(folderPath->textPointer());
-  int32_t missing = 0;
-  int32_t position = 0;
-  forEachZone(walkRoot(), [&](Zone* zone) {
-    if (progress != nullptr && progress->cancelled()) return false;
-    if (!isMissing(zone, all)) return true;
-    ++missing;
-    if (progress != nullptr) progress->setPosition(++position);
-    if (!zoneHasPath(zone)) return true;
-    char name[VstPath::kBufferSize];
-    std::strncpy(name, fileNameOf(zone->samplePath->textPointer()).c_str(), sizeof name - 1);
-    name[sizeof name - 1] = 0;
-    fileNameVariant(name, variant);
-    const std::string candidate = folder.empty() ? std::string(name) : folder + "/" + name;
-    if (!fileExists(candidate)) return true;
-    VstPath found(candidate.c_str());
-    zone->changeSamplePath(&found);
-    --missing;
-    return true;
+  return searchMissing(walkRoot(), all, nullptr, progress, [&](const Zone* zone) {
+    const std::string name = variantName(fileNameOf(zone->samplePath->textPointer()), variant);
+    return folder.empty() ? name : folder + "/" + name;
   });
-  return missing == 0;
+}
+
+bool SampleManager::searchIndex(int32_t variant, bool all, SearchProgress* progress) {
+  SampleFileIndex* index = host != nullptr ? host->sampleFileIndex() : nullptr;
+  return searchMissing(walkRoot(), all, nullptr, progress, [&](const Zone* zone) -> std::string {
+    if (index == nullptr) return {};
+    const std::string name = variantName(fileNameOf(zone->samplePath->textPointer()), variant);
+    const std::string oldFolder = folderOf(zone->samplePath->textPointer());
+    char found[VstPath::kBufferSize] = {};
+    return index->findFile(name.c_str(), oldFolder.c_str(), found, sizeof found) ? std::string(found) : std::string();
+  });
 }
 
 bool SampleManager::searchTreeStep(const char* folder, int32_t depth, const volatile int32_t* cancel, int32_t variant,
@@ -564,7 +592,7 @@ bool SampleManager::relocateByRelativePart(const VstPath* newLocation, const Vst
                                            const volatile int32_t* cancel, int32_t variant, bool all,
                                            SearchProgress* progress) {
   if (oldLocation == nullptr || oldLocation->isEmpty()) return searchFolder(newLocation, 0, all, progress);
-  if (newLocation == nullptr) return false;
+  if (newLocation == nullptr || newLocation->isEmpty()) return false;
   const std::string oldText = oldLocation->textPointer();
   const size_t oldLast = oldText.find_last_of("/\\");
   const bool oldAtTop = oldLast == 0 || oldLast == std::string::npos;
@@ -580,35 +608,20 @@ bool SampleManager::relocateByRelativePart(const VstPath* newLocation, const Vst
   }
   std::string newPrefix = newAbsolute ? "/" : "";
   for (size_t i = 0; i < newHead.size(); ++i) newPrefix += (i > 0 ? "/" : "") + newHead[i];
-  int32_t missing = 0;
-  int32_t position = 0;
-  forEachZone(walkRoot(), [&](Zone* zone) {
-    if ((cancel != nullptr && *cancel == 1) || (progress != nullptr && progress->cancelled())) return false;
-    if (!isMissing(zone, all)) return true;
-    ++missing;
-    if (progress != nullptr) progress->setPosition(++position);
-    if (!zoneHasPath(zone)) return true;
+  return searchMissing(walkRoot(), all, cancel, progress, [&](const Zone* zone) -> std::string {
     std::vector<std::string> parts = components(zone->samplePath->textPointer());
+    if (parts.empty()) return {};
     size_t keep = 0;
     if (!oldAtTop) {
-      if (parts.size() <= oldHead.size() || !std::equal(oldHead.begin(), oldHead.end(), parts.begin())) return true;
+      if (parts.size() <= oldHead.size() || !std::equal(oldHead.begin(), oldHead.end(), parts.begin())) return {};
       keep = oldHead.size();
     }
-    char name[VstPath::kBufferSize];
-    std::strncpy(name, parts.back().c_str(), sizeof name - 1);
-    name[sizeof name - 1] = 0;
-    fileNameVariant(name, variant);
-    parts.back() = name;
+    parts.back() = variantName(parts.back(), variant);
     std::string candidate = newPrefix;
     for (size_t i = keep; i < parts.size(); ++i) {
       if (!candidate.empty() && candidate.back() != '/') candidate += '/';
       candidate += parts[i];
     }
-    if (!fileExists(candidate)) return true;
-    VstPath found(candidate.c_str());
-    zone->changeSamplePath(&found);
-    --missing;
-    return true;
+    return candidate;
   });
-  return missing == 0;
 }

@@ -137,6 +137,8 @@ class SampleManager : public VstPlugObject {
   // finds samples stored below the old folders at the same place below the new ones.
   bool relocateByRelativePart(const VstPath* newLocation, const VstPath* oldLocation, const volatile int32_t* cancel,
                               int32_t variant, bool all, SearchProgress* progress);
+  // Asks the instrument's file index for every missing zone's file by name.
+  bool searchIndex(int32_t variant, bool all, SearchProgress* progress);
   // Rewrites a file name in place for the search variants 0..4; name holds 1024 bytes.
   static void fileNameVariant(char* name, int32_t variant);
 
@@ -144,7 +146,6 @@ class SampleManager : public VstPlugObject {
   struct PathEntry;
   struct SampleEntry;
 
-  bool isMissing(const Zone* zone, bool all) const;
   bool searchTreeStep(const char* folder, int32_t depth, const volatile int32_t* cancel, int32_t variant, bool all,
                       SearchProgress* progress);
   SampleEntry* findSample(const SampleStream* stream) const;

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/model/ModelHost.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/ZoneRange.h"
 #include "engine/stream/SampleStream.h"
@@ -295,6 +298,47 @@ TEST(SampleManagerSearch, FolderTreeSearchStopsElevenLevelsDown) {
     VstPath start((base + "/").c_str());
     EXPECT_EQ(tree.manager.searchFolderTree(&start, nullptr, 0, false, nullptr), depth == 11) << depth;
   }
+}
+
+class OneFileIndex : public SampleFileIndex {
+ public:
+  explicit OneFileIndex(std::string file) : file(std::move(file)) {}
+  bool findFile(const char* fileName, const char* oldFolder, char* found, int32_t size) override {
+    asked.emplace_back(std::string(fileName) + " in " + oldFolder);
+    const size_t length = std::strlen(fileName);
+    if (file.size() < length || file.compare(file.size() - length, std::string::npos, fileName) != 0) return false;
+    std::snprintf(found, static_cast<size_t>(size), "%s", file.c_str());
+    return true;
+  }
+  std::string file;
+  std::vector<std::string> asked;
+};
+
+class IndexHost : public ModelHost {
+ public:
+  explicit IndexHost(SampleFileIndex* index) : index(index) {}
+  SampleFileIndex* sampleFileIndex() override { return index; }
+  SampleFileIndex* index;
+};
+
+TEST(SampleManagerSearch, TheFileIndexFindsMissingSamplesByName) {
+  REQUIRE_SOX();
+  const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("idx"), "hat.wav", 100);
+  ASSERT_FALSE(file.empty());
+  OneFileIndex index(file);
+  IndexHost host(&index);
+  Tree tree;
+  EXPECT_TRUE(tree.manager.searchIndex(0, false, nullptr));  // nothing missing
+  tree.manager.setHost(&host);
+  Zone* zone = tree.addZone(tree.addProgram(), 0, 127);
+  VstPath stored("E:\\Drums\\hat.aif");
+  zone->changeSamplePath(&stored);
+  zone->openSample(false);
+  EXPECT_FALSE(tree.manager.searchIndex(0, false, nullptr));
+  EXPECT_TRUE(tree.manager.searchIndex(1, false, nullptr));
+  EXPECT_EQ(index.asked, (std::vector<std::string>{"hat.aif in E:\\Drums", "hat.wav in E:\\Drums"}));
+  EXPECT_TRUE(zone->isSampleReady());
+  tree.manager.setHost(nullptr);
 }
 
 TEST(SampleManagerSettings, PreloadLengthIsLimitedAndKeepsSamplesPlayable) {
