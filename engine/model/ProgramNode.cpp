@@ -373,6 +373,30 @@ ProgramNode* ProgramNode::childByName(const char* text) const {
   return nullptr;
 }
 
+ProgramNode* ProgramNode::findByPath(const char* path) {
+  if (path == nullptr) return nullptr;
+  std::string text = path;
+  const size_t last = text.find_last_of("/\\");
+  text = last == std::string::npos ? std::string() : text.substr(0, last);
+  ProgramNode* node = this;
+  int32_t depth = 0;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find_first_of("/\\", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string component = text.substr(at, end - at);
+    at = end + 1;
+    if (component.empty()) continue;
+    if (ProgramNode* child = node->childByName(component.c_str())) {
+      node = child;
+      ++depth;
+    } else if (depth != 0 || (component != node->name && std::strcmp(node->name, "Default") != 0)) {
+      return nullptr;
+    }
+  }
+  return node;
+}
+
 void ProgramNode::collectNamePath(std::vector<std::string>& list) const {
   for (const ProgramNode* node = this; node != nullptr && node->parent != nullptr; node = node->parent) {
     list.emplace_back(node->name);

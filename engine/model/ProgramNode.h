@@ -81,6 +81,9 @@ class ProgramNode : public VstPlugObject {
   ProgramNode* nextSibling(const ProgramNode* child) const;
   ProgramNode* firstSelectedNode() const;
   ProgramNode* childByName(const char* text) const;
+  // The node named by the folder part of a name path (both separators), from this node: a first
+  // component naming no child is accepted when it is this node's name or this node is "Default".
+  ProgramNode* findByPath(const char* path);
   // This node's name and its ancestors' (the root's excepted), nearest first.
   void collectNamePath(std::vector<std::string>& list) const;
 

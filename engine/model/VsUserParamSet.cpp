@@ -55,31 +55,6 @@ uint32_t swapped(uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
-// The node named by the folder part of the path below (or at) start; both separators count.
-ProgramNode* findByNamePath(ProgramNode* start, const char* path) {
-  if (start == nullptr || path == nullptr) return nullptr;
-  std::string text = path;
-  const size_t last = text.find_last_of("/\\");
-  text = last == std::string::npos ? std::string() : text.substr(0, last);
-  ProgramNode* node = start;
-  int32_t depth = 0;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find_first_of("/\\", at);
-    if (end == std::string::npos) end = text.size();
-    const std::string component = text.substr(at, end - at);
-    at = end + 1;
-    if (component.empty()) continue;
-    if (ProgramNode* child = node->childByName(component.c_str())) {
-      node = child;
-      ++depth;
-    } else if (depth != 0 || (component != node->nameText() && std::strcmp(node->nameText(), "Default") != 0)) {
-      return nullptr;
-    }
-  }
-  return node;
-}
-
 const char* attributeOf(const char* wanted, int32_t count, const char* const* names, const char* const* values) {
   for (int32_t i = 0; i < count; ++i) {
     if (names[i] != nullptr && std::strcmp(names[i], wanted) == 0) return values[i];
@@ -218,7 +193,7 @@ void VsUserParamSet::resolvePatch(int32_t index, ProgramNode* root) {
   if (root == nullptr) {
     p->patchNode = nullptr;
   } else if (p->patchNode != nullptr || p->patch[0] != 0) {
-    p->patchNode = findByNamePath(root, p->patch);
+    p->patchNode = root->findByPath(p->patch);
     if (p->patchNode == nullptr) p->patch[0] = 0;
   }
   notify(index);

@@ -249,3 +249,68 @@ TEST(ProgramTreeInstrument, EditsEmptyThePartTablesAndLetGoOfTheCurrentZone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramTreeQueries, KeysNamesSelectionAndFlags) {
+  Tree tree;
+  ProgramNode* program = tree.addProgram("Default");
+  ProgramNode* strings = program->createChild();
+  strings->setName("Strings");
+  ProgramNode* solo = strings->createChild();
+  solo->setName("Solo");
+  ProgramNode* brass = program->createChild();
+  brass->setName("Brass");
+  Zone* low = tree.addZone(program, 20, 40);
+  Zone* mid = tree.addZone(program, 30, 50);
+  Zone* deep = tree.addZone(solo, 10, 90);
+
+  int32_t count = 0;
+  Zone* found[4] = {};
+  EXPECT_EQ(program->findZonesAtKey(35, count, found, 4, false), nullptr);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(found[0], low);
+  EXPECT_EQ(found[1], mid);
+  count = 0;
+  EXPECT_EQ(program->findZonesAtKey(35, count, found, 1, false), mid);  // no room for the second
+  count = 0;
+  EXPECT_EQ(program->findZonesAtKey(80, count, nullptr, 0, true), deep);
+  EXPECT_EQ(count, 1);
+  int32_t lowKey = 127, highKey = 0;
+  program->getKeyExtent(lowKey, highKey);
+  EXPECT_EQ(lowKey, 10);
+  EXPECT_EQ(highKey, 90);
+
+  EXPECT_EQ(program->childByName("Strings"), strings);
+  EXPECT_EQ(program->nextSibling(strings), brass);
+  EXPECT_EQ(program->nextSibling(brass), nullptr);
+  EXPECT_EQ(program->firstSelectedNode(), nullptr);
+  EXPECT_TRUE(solo->setSelected(true));
+  EXPECT_FALSE(solo->setSelected(true));
+  EXPECT_EQ(program->firstSelectedNode(), solo);
+
+  // Name paths: a first component that is the start node's own name is skipped.
+  EXPECT_EQ(program->findByPath("Default/Strings/Solo/"), solo);
+  EXPECT_EQ(program->findByPath("Strings\\Solo\\x.wav"), solo);
+  EXPECT_EQ(program->findByPath("Default/Strings/Woodwinds/"), nullptr);
+  EXPECT_EQ(strings->findByPath("Other/Solo/"), nullptr);
+  EXPECT_EQ(strings->findByPath("Strings/Solo/"), solo);
+
+  program->setHidden(true, true);
+  EXPECT_TRUE(solo->isHidden());
+  program->setNodeFlag2(true, false);
+  EXPECT_TRUE(program->nodeFlag2());
+  EXPECT_FALSE(strings->nodeFlag2());
+  program->setFirstKeySwitch(24);
+  EXPECT_EQ(solo->getFirstKeySwitch(), 24);
+
+  EXPECT_FALSE(program->hasPositiveSendLevel());
+  deep->setSendLevel(1, 0.2f);
+  EXPECT_TRUE(program->hasPositiveSendLevel());
+  EXPECT_FALSE(program->hasNegativeOutput());
+  mid->output = -1;
+  EXPECT_TRUE(program->hasNegativeOutput());
+  EXPECT_EQ(program->sampleSize(true), 0);
+}
+
+}  // namespace
