@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/dsp/EngineMemoryPool.h"
 #include "engine/model/ModelHost.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/ZoneRange.h"
@@ -359,6 +360,27 @@ TEST(SampleManagerSettings, PreloadLengthIsLimitedAndKeepsSamplesPlayable) {
   ASSERT_TRUE(zone->isSampleReady());
   EXPECT_FALSE(zone->sample->isPreloaded());
   EXPECT_LT(zone->sample->getPreloadFrames(), 200000);
+}
+
+uint64_t littleMemory() { return 500000; }
+
+TEST(SampleManagerSettings, GrowingThePreloadOnLittleMemoryMakesNoNewBlocks) {
+  REQUIRE_SOX();
+  const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("low"), "l.wav", 300000);
+  ASSERT_FALSE(file.empty());
+  Tree tree;
+  Zone* zone = zoneWithFile(tree, tree.addProgram(), file);
+  ASSERT_TRUE(zone->openSample(false));
+  ASSERT_NE(zone->sample->getHeadBlock(), nullptr);
+  const EngineMemoryPool::MemoryProbe before = EngineMemoryPool::pool().setMemoryProbe(&littleMemory);
+  EXPECT_DOUBLE_EQ(tree.manager.setPreloadSeconds(3.0), 3.0);
+  EXPECT_EQ(zone->sample->getHeadBlock(), nullptr);
+  EXPECT_EQ(StreamBufferCache::preloadBudget(), 0u);
+  EngineMemoryPool::pool().setMemoryProbe(before);
+  // Shrinking never runs into the budget.
+  EXPECT_DOUBLE_EQ(tree.manager.setPreloadSeconds(1.0), 1.0);
+  ASSERT_NE(zone->sample->getHeadBlock(), nullptr);
+  EXPECT_TRUE(zone->isSampleReady());
 }
 
 }  // namespace
