@@ -157,6 +157,7 @@ SampleManager::~SampleManager() {
     entry->stream->release();
     delete entry;
   }
+  collectRetired(true);
   while (paths != nullptr) {
     PathEntry* entry = paths;
     paths = entry->next;
@@ -258,10 +259,28 @@ void SampleManager::removeSample(SampleEntry* entry) {
     --samples;
     if (entry->path != nullptr) releasePath(entry->path);
     // Voices that still play it hold their own references through their handles.
-    entry->stream->release();
+    retire(entry->stream);
     delete entry;
     return;
   }
+}
+
+void SampleManager::retire(SampleStream* stream) {
+  collectRetired(false);
+  retired.push_back({stream, sys::steadyMilliseconds()});
+}
+
+void SampleManager::collectRetired(bool all) {
+  const int64_t now = sys::steadyMilliseconds();
+  size_t kept = 0;
+  for (const Retired& r : retired) {
+    if (all || now - r.since >= kRetireGraceMs) {
+      r.stream->release();
+    } else {
+      retired[kept++] = r;
+    }
+  }
+  retired.resize(kept);
 }
 
 SampleStream* SampleManager::acquireSample(const VstPath* path) {
@@ -369,10 +388,6 @@ void SampleManager::setBlockSize(int32_t frames) {
   });
 }
 
-void SampleManager::holdAllStreams(bool on) {
-  for (SampleEntry* entry = sampleList; entry != nullptr; entry = entry->next) entry->stream->hold(on);
-}
-
 // The audio thread keeps playing meanwhile: the worker is stopped and every stream held, so
 // no reader enters a stream whose blocks are rebuilt (a held stream answers silence, it never
 // makes the reader wait); renders already inside have 500 ms to leave.
@@ -412,7 +427,7 @@ double SampleManager::setPreloadSeconds(double seconds, bool force) {
   }
   for (SampleStream* stream : held) {
     stream->hold(false);
-    stream->release();
+    retire(stream);
   }
   if (streamingEngine != nullptr) streamingEngine->start();
   return seconds;

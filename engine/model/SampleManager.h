@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "engine/stream/SampleStream.h"
 #include "support/VstPlugObject.h"
@@ -51,6 +52,10 @@ class SampleManager : public VstPlugObject {
   // The budget while the preload shrinks: large enough never to refuse a block.
   static constexpr uint64_t kShrinkBudget = 999999999999ull;
   static constexpr int32_t kSearchDepthLimit = 10;
+  // How long a stream no zone plays any more is kept before the manager lets go of it: a note
+  // that read a zone's sample just before it changed still opens its handle on a live stream.
+  // The engine waits at most this long for a voice to finish, too.
+  static constexpr int64_t kRetireGraceMs = 2000;
 
   explicit SampleManager(ProgramNode* root = nullptr, ModelHost* host = nullptr);
   ~SampleManager() override;
@@ -117,6 +122,9 @@ class SampleManager : public VstPlugObject {
   int32_t zoneCount() const { return zones; }
   int32_t pathCount() const { return pathEntries; }
   int32_t sampleCount() const { return samples; }
+  int32_t retiredCount() const { return static_cast<int32_t>(retired.size()); }
+  // Lets go of the retired streams older than the grace time, or of all of them.
+  void collectRetired(bool all);
   bool areSamplesMissing() const { return samplesMissing; }
   void setSamplesMissing(bool on) { samplesMissing = on; }
   VstPath& getDefaultFolder() { return defaultFolder; }
@@ -152,7 +160,12 @@ class SampleManager : public VstPlugObject {
   SampleEntry* addSample(SampleStream* stream, VstPath* path);
   void removeSample(SampleEntry* entry);
   static void applySetup(SampleStream* stream, const SampleSetup& setup, const SampleSetup* before, bool force);
-  void holdAllStreams(bool on);
+  void retire(SampleStream* stream);
+
+  struct Retired {
+    SampleStream* stream;
+    int64_t since;
+  };
 
   VstPath defaultFolder;
   double sampleRate = kDefaultSampleRate;
@@ -160,6 +173,7 @@ class SampleManager : public VstPlugObject {
   StreamingEngine* streamingEngine = nullptr;
   PathEntry* paths = nullptr;
   SampleEntry* sampleList = nullptr;
+  std::vector<Retired> retired;
   ProgramNode* root;
   ProgramNode* scanRoot = nullptr;
   ModelHost* host;

@@ -6,6 +6,7 @@
 // curves and the description (ZoneOperations.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -244,6 +245,11 @@ class Zone : public ZoneBase {
 
   void setEngineRate(double rate);
   bool isSampleReady() const noexcept { return sampleReady; }
+  // The audio thread's read of the sample a note starts on; the user-interface thread changes
+  // `sample` only through setSample, so the two never race.
+  SampleStream* playingSample() const noexcept {
+    return std::atomic_ref<SampleStream* const>(sample).load(std::memory_order_acquire);
+  }
   void setZoneTag(int32_t value) { zoneTag = value; }
   bool isRawOneShot() const noexcept;
 
@@ -399,6 +405,9 @@ class Zone : public ZoneBase {
   void handSetupToSample(bool forcePlayRange);
   void handLoopToSample(int32_t index);
   void giveBackSample();
+  void setSample(SampleStream* stream) noexcept {
+    std::atomic_ref<SampleStream*>(sample).store(stream, std::memory_order_release);
+  }
 };
 
 FilterKind filterKindOf(const Zone& zone) noexcept;

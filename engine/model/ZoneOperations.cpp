@@ -130,7 +130,7 @@ SampleSetup Zone::sampleSetup() const {
 
 void Zone::handSetupToSample(bool forcePlayRange) {
   if (sample == nullptr || sampleManager == nullptr) return;
-  sample = sampleManager->configureSample(sample, sampleSetup(), forcePlayRange);
+  setSample(sampleManager->configureSample(sample, sampleSetup(), forcePlayRange));
 }
 
 void Zone::handLoopToSample(int32_t index) {
@@ -139,8 +139,9 @@ void Zone::handLoopToSample(int32_t index) {
 
 void Zone::giveBackSample() {
   if (sample == nullptr) return;
-  if (sampleManager != nullptr) sampleManager->releaseSample(sample);
-  sample = nullptr;
+  SampleStream* stream = sample;
+  setSample(nullptr);
+  if (sampleManager != nullptr) sampleManager->releaseSample(stream);
 }
 
 int64_t Zone::sampleFrames() const noexcept { return sample != nullptr ? sample->getLength() : 0; }
@@ -257,7 +258,7 @@ bool Zone::openSample(bool forceReopen) {
     openRanOutOfMemory = true;
     return false;
   }
-  if (sample == nullptr) sample = sampleManager->acquireSample(samplePath);
+  if (sample == nullptr) setSample(sampleManager->acquireSample(samplePath));
   if (sample == nullptr) {
     computeFilterMode();
     return false;

@@ -84,6 +84,14 @@ TEST(SampleManagerFiles, ZonesOfOneFileShareItsStreamUntilTheLastGoes) {
   EXPECT_EQ(tree.manager.sampleCount(), 0);
   EXPECT_EQ(tree.manager.pathCount(), 0);
   EXPECT_EQ(tree.manager.zoneCount(), 0);
+  // A note that read a zone's sample just before may still open a handle on it for a while.
+  const int32_t held = shared->getRefCount();
+  EXPECT_EQ(tree.manager.retiredCount(), 2);
+  tree.manager.collectRetired(false);
+  EXPECT_EQ(tree.manager.retiredCount(), 2);
+  EXPECT_EQ(held, 1);
+  tree.manager.collectRetired(true);
+  EXPECT_EQ(tree.manager.retiredCount(), 0);
 }
 
 // The road to first sound: a zone made, given a file and a program, and bound to a part
