@@ -370,6 +370,31 @@ TEST(SampleManagerSettings, PreloadLengthIsLimitedAndKeepsSamplesPlayable) {
   EXPECT_LT(zone->sample->getPreloadFrames(), 200000);
 }
 
+TEST(SampleManagerSettings, RateBlockSizeAndStreamingVoicesReachTheZonesAndTheEngine) {
+  REQUIRE_SOX();
+  const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("set"), "s.wav", 5000);
+  ASSERT_FALSE(file.empty());
+  Tree tree;
+  Zone* zone = zoneWithFile(tree, tree.addProgram(), file);
+  ASSERT_TRUE(zone->openSample(false));
+  tree.manager.setSampleRate(48000.0);
+  EXPECT_EQ(zone->engineRate, 48000.0);
+  EXPECT_DOUBLE_EQ(zone->rateRatio, 44100.0 / 48000.0);
+  EXPECT_EQ(tree.manager.getStreamingEngine()->getSampleRate(), 48000.0);
+  EXPECT_TRUE(zone->isSampleReady());
+  // New zones take the rate and block size in effect.
+  tree.manager.setBlockSize(256);
+  EXPECT_EQ(zone->zoneTag, 256);
+  Zone* fresh = tree.manager.allocateZone(nullptr);
+  EXPECT_EQ(fresh->engineRate, 48000.0);
+  EXPECT_EQ(fresh->zoneTag, 256);
+  tree.manager.freeZone(fresh);
+  tree.manager.setStreamingVoices(5);
+  EXPECT_EQ(tree.manager.getStreamingVoices(), 16);
+  tree.manager.setStreamingVoices(600);
+  EXPECT_EQ(tree.manager.getStreamingEngine()->getStreamingVoices(), 512);
+}
+
 uint64_t littleMemory() { return 500000; }
 
 TEST(SampleManagerSettings, GrowingThePreloadOnLittleMemoryMakesNoNewBlocks) {
