@@ -149,7 +149,7 @@ SampleManager::SampleManager(ProgramNode* rootNode, ModelHost* instrument) : roo
 }
 
 SampleManager::~SampleManager() {
-  // Zones still alive keep their streams through their own references until they go.
+  // The instrument takes its tree down before the manager; what is left here no zone plays.
   while (sampleList != nullptr) {
     SampleEntry* entry = sampleList;
     sampleList = entry->next;

@@ -77,16 +77,12 @@ constexpr const char* kCurveNames[] = {"idx", "x0", "y0", "x1", "y1", "x2", "y2"
 
 void XFadeEnvelope::setTwoPoints() {
   *this = XFadeEnvelope();
+  x[1] = 127;
+  y[1] = 65535;
+  pointCount = 2;
 }
 
-void XFadeEnvelope::setFourPoints() {
-  *this = XFadeEnvelope();
-  const uint8_t keys[kMaxPoints] = {0, 42, 85, 127};
-  const uint16_t values[kMaxPoints] = {0, 21845, 43690, 65535};
-  std::copy(keys, keys + kMaxPoints, x);
-  std::copy(values, values + kMaxPoints, y);
-  pointCount = kMaxPoints;
-}
+void XFadeEnvelope::setFourPoints() { *this = XFadeEnvelope(); }
 
 double XFadeEnvelope::map(double position) const {
   const double shaped = shape(position, curveIn);
@@ -103,7 +99,7 @@ double XFadeEnvelope::unmap(double value) const {
 }
 
 void XFadeEnvelope::render(uint16_t* table, int32_t count) const {
-  const int32_t points = std::clamp(pointCount, 1, kMaxPoints);
+  const int32_t points = kMaxPoints;
   for (int32_t key = 0; key < count; ++key) {
     double value = y[points - 1];
     if (key <= x[0]) {
@@ -183,7 +179,10 @@ void VsUserParamSet::setPatch(int32_t index, const char* text) {
 XFadeEnvelope* VsUserParamSet::curve(int32_t index, bool create) {
   VsUserParam* p = entry(index);
   if (p == nullptr) return nullptr;
-  if (p->curve == nullptr && create) p->curve = new (std::nothrow) XFadeEnvelope();
+  if (p->curve == nullptr && create) {
+    p->curve = new (std::nothrow) XFadeEnvelope();
+    if (p->curve != nullptr) p->curve->setTwoPoints();
+  }
   return p->curve;
 }
 
@@ -328,7 +327,10 @@ bool VsUserParamSet::read(VstFileStream& stream) {
       continue;
     }
     int32_t curveVersion = 0;
-    if (p.curve == nullptr) p.curve = new (std::nothrow) XFadeEnvelope();
+    if (p.curve == nullptr) {
+      p.curve = new (std::nothrow) XFadeEnvelope();
+      if (p.curve != nullptr) p.curve->setTwoPoints();
+    }
     XFadeEnvelope ignored;
     XFadeEnvelope& c = p.curve != nullptr ? *p.curve : ignored;
     ok = stream.readInt32(&curveVersion);

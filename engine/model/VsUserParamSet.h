@@ -10,15 +10,15 @@
 class ProgramNode;
 class VstFileStream;
 
-// A curve of up to four points: keys 0..127, values 0..65535; curveIn shapes the rising
-// parts, curveOut the falling ones. A quick control uses the first two points.
+// A curve of four points: keys 0..127, values 0..65535; curveIn shapes the rising parts,
+// curveOut the falling ones. A quick control maps through its first two points.
 class XFadeEnvelope {
  public:
   static constexpr int32_t kMaxPoints = 4;
 
-  // The quick-control curve: (0, 0) to (127, 65535), straight.
+  // The quick-control start: (0, 0) to (127, 65535), straight.
   void setTwoPoints();
-  // The row-curve start: four points rising from (0, 0) to (127, 65535).
+  // The four default points, the start of a row curve.
   void setFourPoints();
   void copyFrom(const XFadeEnvelope& other) { *this = other; }
 
@@ -28,11 +28,12 @@ class XFadeEnvelope {
   // The curve sampled at keys 0..count-1 as 16-bit values.
   void render(uint16_t* table, int32_t count) const;
 
-  uint8_t x[kMaxPoints] = {0, 127, 127, 127};
-  uint16_t y[kMaxPoints] = {0, 65535, 65535, 65535};
+  uint8_t x[kMaxPoints] = {0, 0, 0, 127};
+  uint16_t y[kMaxPoints] = {0, 0, 0, 65535};
   float curveIn = 0.0f;
   float curveOut = 0.0f;
-  int32_t pointCount = 2;
+  // The points the curve's user works with: 2 for a quick control, all 4 otherwise.
+  int32_t pointCount = kMaxPoints;
 };
 
 // Told when a quick control's node reference changed.

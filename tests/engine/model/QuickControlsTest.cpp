@@ -82,6 +82,10 @@ TEST(QuickControls, ReaderRefusesOtherTagsAndSkipsExtraEntries) {
 
 TEST(QuickControls, CurveMapping) {
   XFadeEnvelope curve;
+  EXPECT_EQ(curve.x[3], 127);
+  EXPECT_EQ(curve.y[3], 65535);
+  EXPECT_EQ(curve.y[1], 0);
+  curve.setTwoPoints();
   EXPECT_NEAR(curve.map(0.5), 0.5, 1.0 / 65535);
   EXPECT_NEAR(curve.map(0.0), 0.0, 1e-12);
   EXPECT_NEAR(curve.map(1.0), 1.0, 1e-12);
