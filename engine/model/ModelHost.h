@@ -54,6 +54,8 @@ class ModelHost {
   virtual void setCurrentZone(Zone* zone) { (void)zone; }
   // The editor refreshes what it shows of the zone.
   virtual void zoneChanged(Zone* zone) { (void)zone; }
+  // Lets the editor keep itself alive during a long sample search.
+  virtual void keepEditorAlive() {}
 
   // The browser's file index for the sample search; null when there is none.
   virtual SampleFileIndex* sampleFileIndex() { return nullptr; }

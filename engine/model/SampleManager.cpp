@@ -96,8 +96,8 @@ bool missingZone(const Zone* zone, bool all) {
 // each one with a path (an empty text: none), and gives a zone whose candidate exists that file.
 // True when no counted zone stayed missing.
 template <typename Candidate>
-bool searchMissing(ProgramNode* root, bool all, const volatile int32_t* cancel, SearchProgress* progress,
-                   Candidate&& candidateOf) {
+bool searchMissing(ProgramNode* root, ModelHost* host, bool all, const volatile int32_t* cancel,
+                   SearchProgress* progress, Candidate&& candidateOf) {
   int32_t missing = 0;
   int32_t position = 0;
   forEachZone(root, [&](Zone* zone) {
@@ -108,6 +108,7 @@ bool searchMissing(ProgramNode* root, bool all, const volatile int32_t* cancel, 
     if (!zoneHasPath(zone)) return true;
     const std::string candidate = candidateOf(zone);
     if (!fileExists(candidate)) return true;
+    if (host != nullptr) host->keepEditorAlive();
     VstPath found(candidate.c_str());
     zone->changeSamplePath(&found);
     --missing;
@@ -542,7 +543,7 @@ void SampleManager::fileNameVariant(char* name, int32_t variant) {
 bool SampleManager::searchFolder(const VstPath* folderPath, int32_t variant, bool all, SearchProgress* progress) {
   if (folderPath == nullptr) return false;
   const std::string folder = folderOf(folderPath->textPointer());
-  return searchMissing(walkRoot(), all, nullptr, progress, [&](const Zone* zone) {
+  return searchMissing(walkRoot(), host, all, nullptr, progress, [&](const Zone* zone) {
     const std::string name = variantName(fileNameOf(zone->samplePath->textPointer()), variant);
     return folder.empty() ? name : folder + "/" + name;
   });
@@ -550,7 +551,7 @@ bool SampleManager::searchFolder(const VstPath* folderPath, int32_t variant, boo
 
 bool SampleManager::searchIndex(int32_t variant, bool all, SearchProgress* progress) {
   SampleFileIndex* index = host != nullptr ? host->sampleFileIndex() : nullptr;
-  return searchMissing(walkRoot(), all, nullptr, progress, [&](const Zone* zone) -> std::string {
+  return searchMissing(walkRoot(), host, all, nullptr, progress, [&](const Zone* zone) -> std::string {
     if (index == nullptr) return {};
     const std::string name = variantName(fileNameOf(zone->samplePath->textPointer()), variant);
     const std::string oldFolder = folderOf(zone->samplePath->textPointer());
@@ -623,7 +624,7 @@ bool SampleManager::relocateByRelativePart(const VstPath* newLocation, const Vst
   }
   std::string newPrefix = newAbsolute ? "/" : "";
   for (size_t i = 0; i < newHead.size(); ++i) newPrefix += (i > 0 ? "/" : "") + newHead[i];
-  return searchMissing(walkRoot(), all, cancel, progress, [&](const Zone* zone) -> std::string {
+  return searchMissing(walkRoot(), host, all, cancel, progress, [&](const Zone* zone) -> std::string {
     std::vector<std::string> parts = components(zone->samplePath->textPointer());
     if (parts.empty()) return {};
     size_t keep = 0;
