@@ -320,6 +320,7 @@ void SampleManager::applySetup(SampleStream* stream, const SampleSetup& setup, c
 }
 
 SampleStream* SampleManager::configureSample(SampleStream* stream, const SampleSetup& setup, bool forcePlayRange) {
+  collectRetired(false);
   SampleEntry* entry = findSample(stream);
   if (entry == nullptr) return stream;
   if (entry->users <= 1 || !entry->configured || entry->setup == setup) {
@@ -420,7 +421,7 @@ double SampleManager::setPreloadSeconds(double seconds, bool force) {
     // A held stream refuses readers, so the zones rebuild their blocks inside the hold.
     int32_t count = 0;
     forEachZone(walkRoot(), [&](Zone* zone) {
-      if (zone->sample != nullptr) zone->reopenSample();
+      if (zone->sample != nullptr) zone->rebuildPreload();
       if (growing && ++count % kRegrantEvery == 0) StreamBufferCache::setPreloadBudget(pool.availablePhysicalMemory());
       return true;
     });

@@ -123,7 +123,8 @@ class SampleManager : public VstPlugObject {
   int32_t pathCount() const { return pathEntries; }
   int32_t sampleCount() const { return samples; }
   int32_t retiredCount() const { return static_cast<int32_t>(retired.size()); }
-  // Lets go of the retired streams older than the grace time, or of all of them.
+  // Lets go of the retired streams older than the grace time, or of all of them. Every manager
+  // call that changes streams does it; the instrument's idle may call it too.
   void collectRetired(bool all);
   bool areSamplesMissing() const { return samplesMissing; }
   void setSamplesMissing(bool on) { samplesMissing = on; }

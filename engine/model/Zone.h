@@ -312,6 +312,9 @@ class Zone : public ZoneBase {
   bool openSampleIfWanted() { return openSample(false); }
   // Reopens only a sample that is open and ready (its preload is rebuilt).
   bool reopenSample();
+  // Rebuilds the open sample's preload in place with the streaming engine's current length;
+  // the zone keeps its stream.
+  bool rebuildPreload();
   void unloadSample();
   void releaseSample(bool markUnloaded);
   // Reopens the sample at once when it was wanted before.

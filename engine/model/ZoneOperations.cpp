@@ -304,6 +304,12 @@ bool Zone::reopenSample() {
   return openSample(true);
 }
 
+bool Zone::rebuildPreload() {
+  if (sample == nullptr || !sampleReady) return false;
+  handSetupToSample(true);
+  return true;
+}
+
 void Zone::unloadSample() {
   sampleReady = false;
   stateFlags = (stateFlags & ~kSampleWanted) | kSampleUnloaded;

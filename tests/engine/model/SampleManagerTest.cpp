@@ -358,8 +358,12 @@ TEST(SampleManagerSettings, PreloadLengthIsLimitedAndKeepsSamplesPlayable) {
   Zone* zone = zoneWithFile(tree, tree.addProgram(), file);
   ASSERT_TRUE(zone->openSample(false));
   EXPECT_FALSE(zone->sample->isPreloaded());
+  SampleStream* stream = zone->sample;
   EXPECT_DOUBLE_EQ(tree.manager.setPreloadSeconds(75.0), 60.0);
   ASSERT_TRUE(zone->isSampleReady());
+  // The preload is rebuilt in the zone's own stream.
+  EXPECT_EQ(zone->sample, stream);
+  EXPECT_EQ(tree.manager.retiredCount(), 0);
   // 60 s keeps the whole file in RAM.
   EXPECT_TRUE(zone->sample->isPreloaded());
   EXPECT_TRUE(SampleManager::preloadRan());
