@@ -427,9 +427,10 @@ double SampleManager::setPreloadSeconds(double seconds, bool force) {
     });
     StreamBufferCache::setPreloadBudget(0);
   }
+  // The zones kept their streams, so these references were never the last ones.
   for (SampleStream* stream : held) {
     stream->hold(false);
-    retire(stream);
+    stream->release();
   }
   if (streamingEngine != nullptr) streamingEngine->start();
   return seconds;
