@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "framework/core/CmObject.h"
-#include "framework/ui/windows/UKeyCode.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/UWindow.h"
 
 // A rectangle of 32-bit view coordinates.

@@ -1,6 +1,6 @@
 // FServiceHost: the process-wide host through which services made by the service manager ask
 // the application for its identity texts, its module folder and a parent window; and the owner
-// window of the file dialogs (their settings default is in framework/ui/graphics/UFileSelectorDefaults.h).
+// window of the file dialogs (their settings default is in framework/app/UFileSelectorDefaults.h).
 #pragma once
 
 #include <cstdint>

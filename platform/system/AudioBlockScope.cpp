@@ -6,7 +6,9 @@ namespace sys {
 namespace {
 // A depth rather than a flag: a block may run inside another (the instrument's block inside the
 // host call that also marked it).
-thread_local int32_t blockDepth = 0;
+// Initial-exec: the plug-in library takes its few bytes from the static TLS the loader keeps
+// spare for loaded libraries, so no dynamic TLS block outlives its unloading.
+__attribute__((tls_model("initial-exec"))) thread_local int32_t blockDepth = 0;
 }  // namespace
 
 AudioBlockScope::AudioBlockScope() noexcept { ++blockDepth; }

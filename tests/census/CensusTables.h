@@ -394,7 +394,7 @@ inline constexpr HookRow kInitializerRows[] = {
     {"FUrlHttpHandler", nullptr, "framework/runtime", "registers the URL handler for the protocol \"http\" with default port 80"},
     {"FUrlHttpsHandler", nullptr, "framework/runtime", "registers the URL handler for the protocol \"https\" with default port 443"},
     {"UControl", nullptr, "framework/editing", "creates the edit-modifier set \"Controls\" in which the edit operation \"Reset to Default Value\" has the modifier value 4 (Ctrl), and adds it to the edit-modifier pool"},
-    {"UKeyCode", nullptr, "framework/ui/windows", "builds the two tables of key names used to print key codes: the names of the special keys (a fixed list) and the names of the modifiers as the platform controller gives them; each name is translated with \"[Key]\" appended, and \"[Key]\" is removed again from the translation"},
+    {"UKeyCode", nullptr, "framework/ui/views", "builds the two tables of key names used to print key codes: the names of the special keys (a fixed list) and the names of the modifiers as the platform controller gives them; each name is translated with \"[Key]\" appended, and \"[Key]\" is removed again from the translation"},
     {"UConverter", nullptr, "framework/editing", "registers the default data converter with the converter registry"},
     {"UOffscreen", nullptr, "framework/ui/graphics", "creates the shared offscreen bitmap as large as the desktop (the screen when there is one monitor) and records its width and height"},
     {"FPlugDependencies", nullptr, "framework/runtime", "registers the creator of the interface dependency service under its id"},

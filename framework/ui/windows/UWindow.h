@@ -1,18 +1,22 @@
 // Stand-in until the native windows subsystem is built.
-// UWindow: a top-level window as a view. Only what an editor's frame needs so far: the native
-// window behind it and its size, both recorded rather than shown.
+// UWindow: a top-level window as the root view of its tree: always visible and attached, with a
+// draw device of its own when one is given, and its local coordinates are the window
+// coordinates. The native window behind it, its size and the rectangles its views invalidate
+// are recorded rather than shown.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "framework/core/CmObject.h"
+#include "framework/ui/views/tree/UView.h"
 
-class UWindow : public CmObject {
-  CM_DECLARE_CLASS_NAME(UWindow, CmObject)
+class UWindow : public UView {
+  CM_DECLARE_CLASS_NAME(UWindow, UView)
 
  public:
   UWindow() = default;
-  UWindow(const UWindow&) = default;
+  explicit UWindow(const URectCoords& frame) : UView(frame) {}
+  UWindow(const UWindow& other) : UView(other) {}
   ~UWindow() override = default;
 
   // Null while the window has no native counterpart.
@@ -23,21 +27,38 @@ class UWindow : public CmObject {
     nativeWidth = newWidth;
     nativeHeight = newHeight;
   }
-  // The frame's own size as a view.
+  // The frame's own size as a view; its position stays.
   virtual void setSize(int32_t newWidth, int32_t newHeight) {
-    width = newWidth;
-    height = newHeight;
+    const URect& f = getFrame();
+    setFrame(URect(f.topLeft(), newWidth, newHeight), false);
   }
 
-  int32_t getWidth() const { return width; }
-  int32_t getHeight() const { return height; }
   int32_t getNativeWidth() const { return nativeWidth; }
   int32_t getNativeHeight() const { return nativeHeight; }
 
+  // --- The root's part of the view operations ------------------------------------------------------
+  bool isVisible() const override { return (flags & kVisible) != 0; }
+  bool isAttached() const override { return true; }
+  UView* getWindow() const override { return const_cast<UWindow*>(this); }
+  // Without a device of its own there is nothing to draw on yet.
+  bool isDrawDeferred() const override { return !hasOwnDrawDevice(); }
+  bool getWindowOffset(UPointCoords& offset) const override {
+    (void)offset;
+    return true;
+  }
+  // In window coordinates.
+  bool invalidate(const URectCoords& rect) override {
+    invalidRects.push_back(rect);
+    return true;
+  }
+  void validate(const URectCoords& rect) override { (void)rect; }
+
+  const std::vector<URectCoords>& getInvalidRects() const { return invalidRects; }
+  void clearInvalidRects() { invalidRects.clear(); }
+
  private:
   void* nativeWindow = nullptr;
-  int32_t width = 0;
-  int32_t height = 0;
   int32_t nativeWidth = 0;
   int32_t nativeHeight = 0;
+  std::vector<URectCoords> invalidRects;
 };

@@ -153,14 +153,15 @@ std::vector<Range> allRanges() {
 // for its release) and rows that read value sources.
 class ParameterFixture : public ::testing::Test {
  protected:
-  ParameterFixture() : manager(44100.0, 512, 8) {
-    for (auto& list : lists) list.limit = 16;
-    for (int g = 0; g < ProgramNode::kVoiceGroupCount; ++g) program.voiceGroupLists[g] = &lists[g];
+  ParameterFixture() : program(new ProgramNode(&manager)) {
+    manager.setOutputCount(8);
+    manager.setBlockSize(512);
   }
+  ~ParameterFixture() override { program->release(); }
 
   Zone* makeZone() {
     Zone* zone = new Zone(&manager, 44100.0, 512);
-    zone->parent = &program;
+    zone->parent = program;
     for (MultiPointEnvelope* env : {&zone->filterEnvelope, &zone->ampEnvelope}) {
       while (env->getCount() < 10) env->insertPoint(env->getCount() - 1);
     }
@@ -172,8 +173,7 @@ class ParameterFixture : public ::testing::Test {
   }
 
   SampleManager manager;
-  ProgramNode program;
-  VoiceGroupRecord lists[ProgramNode::kVoiceGroupCount];
+  ProgramNode* program;
 };
 
 float expectedRead(const Range& r, float x) {

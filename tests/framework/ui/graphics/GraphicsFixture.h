@@ -15,6 +15,7 @@
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UFont.h"
+#include "tests/framework/ui/graphics/LanguageStub.h"
 #include "tests/common/framework/VectorStream.h"
 
 namespace graphics_test {
@@ -26,43 +27,6 @@ class GraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-};
-
-// A translation table with chosen languages; translations are looked up in `texts`.
-class LanguageStub final : public ITranslator {
- public:
-  LanguageStub(int32_t systemLanguage, int32_t uiLanguage) : system(systemLanguage), ui(uiLanguage) {
-    previous = ITranslator::install(this);
-  }
-  ~LanguageStub() { ITranslator::install(previous); }
-
-  HRESULT queryInterface(const GUID&, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t addRef() override { return 1; }
-  uint32_t release() override { return 1; }
-  HRESULT loadBuffer(const char*, int32_t, int32_t*) override { return S_FALSE; }
-  HRESULT reserved(void*, void*) override { return E_NOTIMPL; }
-  HRESULT getLanguage(char*) override { return S_OK; }
-  HRESULT translateInto(const char*, char*, int32_t) override { return E_NOTIMPL; }
-  void touch(const char*) override {}
-  HRESULT loadModuleResource(uintptr_t, const char*, const char*) override { return S_FALSE; }
-  const char* translate(const char* key) override {
-    if (!key) return nullptr;
-    const auto it = texts.find(key);
-    return it == texts.end() ? key : it->second.c_str();
-  }
-  const char* languageName() override { return "Stub"; }
-  int32_t getSystemLanguage() override { return system; }
-  int32_t getUILanguage() override { return ui; }
-
-  std::map<std::string, std::string> texts;
-
- private:
-  int32_t system;
-  int32_t ui;
-  ITranslator* previous;
 };
 
 // A skin that defines the colours in `colors`.

@@ -1,6 +1,5 @@
-// The file dialogs' start-up default. It lives with UPoint, the lowest library holding what it
-// stores, so the libraries below the user interface need not link the drawing values.
-#include "framework/ui/graphics/UFileSelectorDefaults.h"
+// The file dialogs' start-up default.
+#include "framework/app/UFileSelectorDefaults.h"
 
 #include "framework/core/FInitializer.h"
 #include "framework/runtime/FDefaultPool.h"

@@ -3,7 +3,7 @@
 
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
-#include "framework/ui/graphics/UFileSelectorDefaults.h"
+#include "framework/app/UFileSelectorDefaults.h"
 #include "framework/ui/graphics/URect.h"
 
 TEST(FileSelectorDefaults, AnEmptyGroupGetsTheLocation) {
