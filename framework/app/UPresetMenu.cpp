@@ -36,6 +36,16 @@ int32_t countFlatPresets(FPresetList& list) {
   return total;
 }
 
+int32_t firstFlatIndexOf(FPresetList& root, const FPresetList& list) {
+  int32_t found = -1;
+  walkLists(root, [&](FPresetList& l, int32_t first) {
+    if (&l != &list) return false;
+    found = first;
+    return true;
+  });
+  return found;
+}
+
 bool mapFlatPresetIndex(int32_t index, FPresetList& list, FPresetList** subList, int32_t* inner) {
   bool found = false;
   if (index < 0) return false;

@@ -11,6 +11,9 @@ class UMenu;
 
 // Breadth first: the list's presets, then those of its sub-lists, level by level.
 int32_t countFlatPresets(FPresetList& list);
+// The flat index of the first preset of a list inside the walk from `root`; -1 when it is not
+// in that walk.
+int32_t firstFlatIndexOf(FPresetList& root, const FPresetList& list);
 // The sub-list holding the flat index and the index inside it; false beyond the presets.
 bool mapFlatPresetIndex(int32_t index, FPresetList& list, FPresetList** subList, int32_t* inner);
 // Sub-lists become sub-menus, presets items tagged with their flat index and aimed at the
