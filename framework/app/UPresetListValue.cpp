@@ -2,6 +2,7 @@
 // the target; UPresetControllerHook.
 #include "framework/app/UPresetListValue.h"
 
+#include <cstring>
 #include <memory>
 
 #include "framework/app/UMenu.h"
@@ -264,4 +265,46 @@ bool UPresetControllerHook::executeCommand(int32_t number) {
     default: break;
   }
   return true;
+}
+
+// ---- the controller ----
+
+namespace {
+const char* const kCommandNames[3] = {"store preset", "remove preset", "rename preset"};
+}  // namespace
+
+UPresetListController::UPresetListController(UPresetListValue* presetValue) : value(presetValue) {}
+
+UPresetListController::~UPresetListController() {
+  for (UValue*& command : commands) {
+    if (command == nullptr) continue;
+    command->removeDependent(this);
+    cmRelease(command);
+  }
+  cmRelease(value);
+}
+
+CmObject* UPresetListController::findObject(const char* name) {
+  if (name == nullptr) return nullptr;
+  if (std::strcmp(name, "preset list") == 0) return value;
+  for (int32_t i = 0; i < 3; ++i) {
+    if (std::strcmp(name, kCommandNames[i]) != 0) continue;
+    if (commands[i] == nullptr) {
+      commands[i] = new UValue(0, 1);
+      if (commands[i] != nullptr) commands[i]->addDependent(this);
+    }
+    return commands[i];
+  }
+  return nullptr;
+}
+
+void UPresetListController::update(CmObject* changedObject, int32_t code) {
+  CmObject::update(changedObject, code);
+  if (value == nullptr) return;
+  for (int32_t i = 0; i < 3; ++i) {
+    if (changedObject == nullptr || changedObject != commands[i] || commands[i]->getValue() == 0) continue;
+    if (i == 0) value->storePreset(nullptr);
+    if (i == 1) value->removePreset();
+    if (i == 2) value->renamePreset();
+  }
 }

@@ -90,3 +90,25 @@ class UPresetControllerHook : public CmObject {
  private:
   UPresetListValue* value;  // not held
 };
+
+// Offers a preset list value and its store, remove and rename commands to a skin by name.
+class UPresetListController : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(UPresetListController, CmObject)
+  CmObject* clone() const override { return nullptr; }  // bound to its views
+
+  // Takes over the caller's reference.
+  explicit UPresetListController(UPresetListValue* value);
+  UPresetListController(const UPresetListController&) = delete;
+  ~UPresetListController() override;
+
+  // "preset list", "store preset", "remove preset", "rename preset" (exact names); no reference
+  // added. Null for any other name.
+  CmObject* findObject(const char* name);
+  // A command value set to anything but 0 runs its command.
+  void update(CmObject* changedObject, int32_t code) override;
+
+ private:
+  UPresetListValue* value;
+  UValue* commands[3] = {};  // store, remove, rename; made on first request
+};

@@ -200,3 +200,30 @@ TEST_F(PresetListValue, HookCommandsStoreRemoveAndRename) {
   EXPECT_TRUE(hook.executeCommand(7));
   EXPECT_FALSE(UPresetControllerHook().executeCommand(0));
 }
+
+TEST_F(PresetListValue, TheTargetsOwnChangeReachesTheValue) {
+  CmRef<UPresetListValue> value(new UPresetListValue(target.get(), list.get(), UPresetListValue::kObjectMode));
+  ASSERT_EQ(value->getValue(), 1);
+  target->setPath("/a", FPath::kFile);
+  target->changed(1);  // through the pointer registry, which depends on every target
+  EXPECT_EQ(value->getValue(), 0);
+}
+
+TEST_F(PresetListValue, ControllerOffersTheValueAndItsCommands) {
+  auto* value = new UPresetListValue(target.get(), list.get(), UPresetListValue::kObjectMode);
+  CmRef<UPresetListController> controller(new UPresetListController(value));
+  EXPECT_EQ(controller->findObject("preset list"), value);
+  EXPECT_EQ(controller->findObject("Preset List"), nullptr);
+  EXPECT_EQ(controller->findObject("other"), nullptr);
+  auto* store = static_cast<UValue*>(controller->findObject("store preset"));
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(controller->findObject("store preset"), store);  // made once
+  text_input_script::set({std::string("By Command")});
+  store->setValue(1);
+  EXPECT_EQ(list->getPresetName(3), std::string("By Command"));
+  auto* remove = static_cast<UValue*>(controller->findObject("remove preset"));
+  remove->setValue(1);
+  EXPECT_EQ(list->countPresets(), 3);
+  remove->setValue(0);  // back to 0 runs nothing
+  EXPECT_EQ(list->countPresets(), 3);
+}
