@@ -8,6 +8,7 @@
 #include "framework/app/UMenu.h"
 #include "framework/app/UPresetMenu.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FMessage.h"
 #include "framework/persistence/FPreset.h"
 #include "framework/ui/widgets/UTextInputDialog.h"
 #include "framework/ui/windows/UAlert.h"
@@ -247,6 +248,11 @@ void UPresetListValue::update(CmObject* changedObject, int32_t code) {
   if (list->getStorageKind() == FPresetList::kFolder || changedObject != targetPointer.getTarget()) return;
   const int32_t matching = matchingIndex();
   if (matching != value) select(matching);
+}
+
+int32_t UPresetListValue::handleMessage(FMessage& message) {
+  if (message.isMessage("MenuSelect")) setValue(static_cast<int32_t>(message.getInt("Tag")));
+  return 1;
 }
 
 // ---- the hook ----

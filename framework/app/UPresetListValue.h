@@ -54,6 +54,8 @@ class UPresetListValue : public UValue {
 
   // The target changed or was replaced: the preset equal to it becomes current.
   void update(CmObject* changedObject, int32_t code) override;
+  // "MenuSelect" sets the value to the message's "Tag"; every message counts as handled (1).
+  int32_t handleMessage(FMessage& message) override;
 
   void setNameSource(IPresetNameSource* source) { nameSource = source; }
   FPresetList* getList() const { return list; }

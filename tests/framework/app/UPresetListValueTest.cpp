@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/app/UPresetListValue.h"
+#include "framework/core/FMessage.h"
 #include "framework/persistence/FPreset.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/runtime/FNPath.h"
@@ -226,4 +227,16 @@ TEST_F(PresetListValue, ControllerOffersTheValueAndItsCommands) {
   EXPECT_EQ(list->countPresets(), 3);
   remove->setValue(0);  // back to 0 runs nothing
   EXPECT_EQ(list->countPresets(), 3);
+}
+
+TEST_F(PresetListValue, MenuSelectionsArriveAsMessages) {
+  CmRef<UPresetListValue> value(new UPresetListValue(target.get(), list.get(), UPresetListValue::kObjectMode));
+  CmRef<FMessage> select(new FMessage("MenuSelect"));
+  select->setInt("Tag", 3);
+  EXPECT_EQ(value->handleMessage(*select), 1);
+  EXPECT_EQ(value->getValue(), 3);
+  CmRef<FMessage> other(new FMessage("ContextMenu"));
+  other->setInt("Tag", 0);
+  EXPECT_EQ(value->handleMessage(*other), 1);
+  EXPECT_EQ(value->getValue(), 3);
 }
