@@ -11,10 +11,14 @@
 
 #include "framework/core/CmVariant.h"
 #include "framework/core/ExpressionNode.h"
+#include "framework/core/FHostClassEntry.h"
+#include "framework/core/InterfaceIds.h"
 #include "framework/core/FStream.h"
 #include "framework/persistence/FXmlParser.h"
 #include "framework/runtime/FMemoryStream.h"
+#include "framework/runtime/FFileTypes.h"
 #include "framework/runtime/FNFileSystem.h"
+#include "framework/runtime/FNPath.h"
 #include "framework/runtime/FPath.h"
 
 
@@ -549,4 +553,58 @@ bool readVstXmlResource(const void* module, int32_t id, const char** data, int32
 bool readVstXmlFromLibrary(const char*, const char**, int32_t*) {
   // Reading another library's resources would mean loading its code into this process.
   return false;
+}
+
+// ---- the service ----
+
+namespace {
+IUnknown* createParamStructureService() { return new (std::nothrow) VSTParamStructureService; }
+void registerParamStructureService() { registerUidCreator(IID_ParamStructureModule, &createParamStructureService); }
+[[maybe_unused]] const bool serviceQueued = addDeferredRegistration(&registerParamStructureService);
+}  // namespace
+
+VSTParamStructureService::~VSTParamStructureService() { cmRelease(document); }
+
+HRESULT VSTParamStructureService::queryInterface(const GUID& iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (isEqualGUID(iid, IID_IUnknown) || isEqualGUID(iid, IID_ParamStructureModule08)) {
+    addRef();
+    *object = this;
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+uint32_t VSTParamStructureService::addRef() { return ++references; }
+
+uint32_t VSTParamStructureService::release() {
+  const uint32_t left = --references;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT VSTParamStructureService::load(CmObject* path) {
+  if (path == nullptr || !path->isKindOf("FNPath")) return E_INVALIDARG;
+  cmRelease(document);
+  document = new (std::nothrow) VSTParamStructure;
+  if (document == nullptr) return 1;
+  FNPath file(*static_cast<FNPath*>(path));
+  file.setFileType(FFileTypes::vstParameterXml());
+  file.appendTypeExtension(true);
+  if (document->loadFile(file)) return S_OK;
+  char native[FNPath::kMaxPath];
+  const char* data = nullptr;
+  int32_t size = 0;
+  if (static_cast<FNPath*>(path)->getNativePath(native, sizeof native) && readVstXmlFromLibrary(native, &data, &size) &&
+      document->parseText(data, size))
+    return S_OK;
+  cmRelease(document);
+  return 1;
+}
+
+HRESULT VSTParamStructureService::walk(IVSTParamClient* client, void* context) {
+  if (document == nullptr) return 1;
+  document->walk(client, context);
+  return S_OK;
 }

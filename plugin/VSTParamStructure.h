@@ -3,6 +3,7 @@
 // document tree, with parameter ids evaluated as expressions over group bindings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -140,3 +141,25 @@ class VSTParamStructure : public CmObject {
 bool readVstXmlResource(const void* module, int32_t id, const char** data, int32_t* size);
 // A library's resource 1 read without loading foreign code: no library is loaded, so this fails.
 bool readVstXmlFromLibrary(const char* path, const char** data, int32_t* size);
+
+// The parameter-structure service, made by class id through the component registry: loads a
+// document beside a library (or, were foreign code loaded, from its resource) and walks it.
+class VSTParamStructureService final : public IUnknown {
+ public:
+  VSTParamStructureService() = default;
+  VSTParamStructureService(const VSTParamStructureService&) = delete;
+  VSTParamStructureService& operator=(const VSTParamStructureService&) = delete;
+
+  HRESULT queryInterface(const GUID& iid, void** object) override;
+  uint32_t addRef() override;
+  uint32_t release() override;
+  // E_INVALIDARG for no path or an object that is no native path; 0 when loaded, 1 when not.
+  HRESULT load(CmObject* path);
+  // 1 without a document; 0 after the walk.
+  HRESULT walk(IVSTParamClient* client, void* context);
+
+ private:
+  ~VSTParamStructureService();
+  std::atomic<uint32_t> references{1};
+  VSTParamStructure* document = nullptr;
+};

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FHostClassEntry.h"
+#include "framework/core/InterfaceIds.h"
+#include "framework/runtime/FNPath.h"
 #include "plugin/VSTParamStructure.h"
+#include "tests/common/TestFolders.h"
 
 namespace {
 // Records what a walk reports; a group's members get the group's name as their context.
@@ -28,6 +32,9 @@ class Recorder : public IVSTParamClient {
   std::vector<std::string> groups;
   Recorder() { groups.reserve(1000); }  // contexts point into it
 };
+
+// Any framework object that is no path.
+class FPresetLikeObject : public CmObject {};
 
 bool parse(VSTParamStructure& s, const std::string& text) {
   return s.parseText(text.c_str(), static_cast<int32_t>(text.size()));
@@ -174,4 +181,31 @@ TEST(VSTParamStructure, TheLibrarysDocumentsAreEmbedded) {
   int other = 0;
   EXPECT_FALSE(readVstXmlResource(&other, 1, &data, &size));
   EXPECT_FALSE(readVstXmlFromLibrary("/usr/lib/some.so", &data, &size));
+}
+
+TEST(VSTParamStructureService, IsMadeByClassIdAndLoadsTheDocumentBesideALibrary) {
+  runDeferredRegistrations();
+  IUnknown* made = createInstanceForUid(IID_ParamStructureModule);
+  ASSERT_NE(made, nullptr);
+  void* face = nullptr;
+  ASSERT_EQ(made->queryInterface(IID_ParamStructureModule08, &face), S_OK);
+  auto* service = static_cast<VSTParamStructureService*>(face);
+  Recorder r;
+  EXPECT_EQ(service->walk(&r, nullptr), 1);  // nothing loaded yet
+  EXPECT_EQ(service->load(nullptr), E_INVALIDARG);
+  CmRef<FPresetLikeObject> notAPath(new FPresetLikeObject);
+  EXPECT_EQ(service->load(notAPath.get()), E_INVALIDARG);
+
+  const std::string folder = testing_support::makeTempFolder("vstxml");
+  testing_support::writeFile(folder + "/Synth.vstxml",
+                             "<VSTParametersStructure><Param name=\"Cutoff\" id=\"4\"/></VSTParametersStructure>");
+  CmRef<FNPath> library(new FNPath((folder + "/Synth.so").c_str(), FPath::kFile));
+  EXPECT_EQ(service->load(library.get()), S_OK);  // the document of the library's name
+  EXPECT_EQ(service->walk(&r, nullptr), S_OK);
+  EXPECT_EQ(r.params, (std::vector<std::string>{"Cutoff=4"}));
+  CmRef<FNPath> other(new FNPath((folder + "/Other.so").c_str(), FPath::kFile));
+  EXPECT_EQ(service->load(other.get()), 1);  // no document, and no foreign library is loaded
+  EXPECT_EQ(service->walk(&r, nullptr), 1);
+  service->release();
+  made->release();
 }
