@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/runtime/FMemoryStream.h"
+#include "framework/runtime/FNFileSystem.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionReader.h"
@@ -181,4 +183,19 @@ TEST(UIDescriptionReader, DeepNestingEndsAsMalformed) {
   std::string skipped = "<skin>";
   for (int i = 0; i < 1000; ++i) skipped += "<foo>";
   EXPECT_FALSE(readSkin(skipped).ok);
+}
+
+TEST(UIDescriptionReader, ReadsStreamsAndKeepsItsSource) {
+  const std::string text = "<skin><resources><bitmap name=\"a\"/></resources></skin>";
+  CmRef<FMemoryStream> stream(new FMemoryStream);
+  stream->write(text.data(), static_cast<int64_t>(text.size()));
+  stream->rewind();
+  FFileSystem* source = FNFileSystem::instance();
+  UIDescriptionReader reader(stream.get(), source);
+  ASSERT_TRUE(reader.parse(nullptr));
+  std::unique_ptr<UIDescription> description(reader.takeDescription(false));
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(description->getSource(), source);
+  EXPECT_EQ(description->countTemplatePreparations(), 0);
+  EXPECT_EQ(description->getRoot().findResourcesSection()->countChildren(), 1);
 }
