@@ -61,4 +61,7 @@ std::optional<std::string> getClipboardData(uint32_t format);
 bool isClipboardFormatAvailable(uint32_t format);
 uint32_t registerClipboardFormat(std::string_view name);
 
+// The layer's start and end: the shell's text clipboard is served by this one while it runs.
+void serveTextClipboard(bool on);
+
 }  // namespace plat::ui
