@@ -8,6 +8,8 @@
 class VoiceGroupRecord {
  public:
   explicit VoiceGroupRecord(int32_t limit = 16) : limit(limit) {}
+  // Program nodes delete their lists through this record.
+  virtual ~VoiceGroupRecord() = default;
 
   int32_t limit;
 };

@@ -225,6 +225,50 @@ pid_t spawnProgram(const std::string& program, const std::vector<std::string>& a
   return e == 0 ? pid : -1;
 }
 
+pid_t spawnProgramWithOutput(const std::string& program, const std::vector<std::string>& arguments, int* outputFd,
+                             int* error) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    if (error) *error = errno;
+    return -1;
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // dup2 clears close-on-exec on the child's copy.
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  pid_t pid = -1;
+  const int e = program.find('/') != std::string::npos
+                    ? posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
+                    : posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (error) *error = e;
+  if (e != 0) {
+    close(fds[0]);
+    return -1;
+  }
+  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  if (outputFd) *outputFd = fds[0];
+  else close(fds[0]);
+  return pid;
+}
+
+int processExitStatus(pid_t pid, bool wait) {
+  if (pid <= 0) return -2;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, wait ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return -1;
+  if (r != pid || !WIFEXITED(status)) return -2;
+  return WEXITSTATUS(status);
+}
+
 bool openInDesktop(const std::string& target) {
   if (target.empty()) return false;
   // "--" is not understood by xdg-open; a leading "-" is made harmless by a "./" prefix instead.

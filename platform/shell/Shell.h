@@ -35,6 +35,13 @@ bool resolveShortcut(const std::string& linkPath, std::string& target);
 // arguments as separate words; no shell is involved. Answers the process id,
 // or -1 with `error` set.
 pid_t spawnProgram(const std::string& program, const std::vector<std::string>& arguments, int* error = nullptr);
+// As spawnProgram, with the program's standard output on a pipe: `outputFd` gets the
+// non-blocking, close-on-exec read end, which the caller closes.
+pid_t spawnProgramWithOutput(const std::string& program, const std::vector<std::string>& arguments, int* outputFd,
+                             int* error = nullptr);
+// The exit status of a process started here once it ended (waiting for it with `wait`);
+// -1 while it runs, -2 when it died of a signal or is not ours.
+int processExitStatus(pid_t pid, bool wait);
 // Opens a file, folder or URL in the desktop's program ("xdg-open").
 bool openInDesktop(const std::string& target);
 // True while the process runs; collects its exit status once it ended.

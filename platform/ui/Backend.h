@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Window.h"
 
 namespace plat::ui {
@@ -41,6 +42,9 @@ class Backend {
   // The rectangle (screen coordinates) of the host's window with this native id.
   virtual bool foreignWindowRect(uintptr_t nativeId, Rect& rect) = 0;
   virtual int32_t messageBox(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) = 0;
+  // Scripted answers to the dialogs, where the back end has a script (headless); none otherwise.
+  virtual std::optional<FileDialogResult> scriptedFileDialog(const FileDialogRequest&, FileDialogListener*) { return std::nullopt; }
+  virtual std::optional<ColorDialogResult> scriptedColorDialog(const ColorDialogRequest&) { return std::nullopt; }
   // Moves the pointer; the back end reports the motion through `rawMotion`.
   virtual void warpPointer(WindowCore& core, Point screen) = 0;
   // Where the pointer is now, also when its motion has not reached the queue yet.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/Surface.h"
 #include "platform/ui/WinConstants.h"
 
@@ -56,6 +58,10 @@ void key(uint32_t vk, KeySide side = KeySide::Standard);  // down, up 10 ms late
 // their own come as VK_PACKET. False (nothing scheduled) for text outside Latin-1.
 bool typeText(std::string_view utf8);
 void wait(uint32_t ms);
+// Files dropped from another program at this point, when the timeline gets there; the effect
+// each drop took is kept in order.
+void externalDrop(Point screen, std::vector<DroppedFile> files, uint32_t keyState = 0);
+const std::vector<uint32_t>& externalDropEffects();
 size_t pendingEvents();
 
 // ---- scripted answers ----
@@ -70,6 +76,17 @@ struct Prompt {
   uint32_t type = 0;
 };
 const std::vector<Prompt>& prompts();
+// A file dialog's answer: the folders passed through on the way (told to the listener), the
+// paths chosen (none, or `accept` false, cancels) and the file type picked (-1 keeps it).
+struct FileDialogAnswer {
+  bool accept = true;
+  std::vector<std::string> paths;
+  int32_t filterIndex = -1;
+  std::vector<std::string> visitFolders;
+};
+void answerFileDialog(FileDialogAnswer answer);
+void answerColorDialog(bool accept, ColorRef color = 0);
+const std::vector<FileDialogRequest>& fileDialogs();  // every file dialog asked, in order
 // Reports every answer left unused and drops it; true when none was left.
 bool checkAnswersUsed();
 

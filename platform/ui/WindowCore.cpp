@@ -10,6 +10,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/ui/Clipboard.h"
+
 namespace plat::ui {
 
 namespace {
@@ -39,6 +41,7 @@ WindowCore::WindowCore(std::unique_ptr<Backend> backend, int fd) : ownerThread(p
   // The host's windows and the inert client window of the frame.
   classes.push_back(ClassRecord{ClassSpec{"ForeignWindow", &inertProc, 0, {}, {}, 0}, 0});
   classes.push_back(ClassRecord{ClassSpec{"MDIClient", &inertProc, 0, {}, {}, 0}, 0});
+  registerControlClasses(*this);
 }
 
 WindowCore::~WindowCore() {
@@ -57,12 +60,14 @@ bool init(BackendKind kind) {
   const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) return false;
   gCore.store(new WindowCore(makeHeadlessBackend(), fd), std::memory_order_release);
+  serveTextClipboard(true);
   return true;
 }
 
 void shutdown() {
   WindowCore* core = ownerCore();
   if (!core) return;
+  serveTextClipboard(false);
   gCore.store(nullptr, std::memory_order_release);
   delete core;
 }
@@ -145,6 +150,8 @@ Hwnd WindowCore::hitTest(Point screen, bool* disabledTop) const {
   for (Hwnd top : topLevels) {
     const WindowRecord* w = find(top);
     if (!w || !(w->style & WS_VISIBLE) || w->iconic || !screenRect(*w).contains(screen)) continue;
+    // A click-through window (a tooltip) lets the pointer reach what lies below.
+    if (w->exStyle & WS_EX_TRANSPARENT) continue;
     if (!w->inShape(Point{screen.x - screenRect(*w).left, screen.y - screenRect(*w).top})) continue;
     if (w->style & WS_DISABLED) {
       if (disabledTop) *disabledTop = true;
@@ -419,6 +426,11 @@ bool setWindowText(Hwnd h, std::string_view text) {
   WindowCore* core = ownerCore();
   WindowRecord* w = core ? core->find(h) : nullptr;
   if (!w) return false;
+  // A control keeps its own text: it hears the request, as its subclass procedures do.
+  if (w->control) {
+    const std::string copy(text);
+    return core->send(h, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(copy.c_str())) != 0;
+  }
   w->title = std::string(text);
   core->back->windowTitleChanged(h);
   return true;
@@ -427,6 +439,13 @@ bool setWindowText(Hwnd h, std::string_view text) {
 std::string getWindowText(Hwnd h) {
   WindowCore* core = ownerCore();
   const WindowRecord* w = core ? core->find(h) : nullptr;
+  if (w && w->control) {
+    const intptr_t n = core->send(h, WM_GETTEXTLENGTH, 0, 0);
+    std::string out(static_cast<size_t>(std::max<intptr_t>(n, 0)) + 1, '\0');
+    const intptr_t got = core->send(h, WM_GETTEXT, out.size(), reinterpret_cast<intptr_t>(out.data()));
+    out.resize(static_cast<size_t>(std::clamp<intptr_t>(got, 0, n)));
+    return out;
+  }
   return w ? w->title : std::string();
 }
 
@@ -807,6 +826,17 @@ intptr_t defWindowProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) 
       }
     case WM_GETTEXTLENGTH:
       return static_cast<intptr_t>(w->title.size());
+    case WM_GETTEXT: {
+      if (wParam == 0 || !lParam) return 0;
+      const size_t n = std::min<size_t>(w->title.size(), wParam - 1);
+      w->title.copy(reinterpret_cast<char*>(lParam), n);
+      reinterpret_cast<char*>(lParam)[n] = '\0';
+      return static_cast<intptr_t>(n);
+    }
+    case WM_SETTEXT:
+      w->title = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      core->back->windowTitleChanged(h);
+      return 1;
     default:
       return 0;
   }
@@ -900,9 +930,5 @@ bool systemParametersInfo(uint32_t action, uint32_t param, void* value, uint32_t
   }
 }
 
-int32_t messageBox(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) {
-  WindowCore* core = ownerCore();
-  return core ? core->back->messageBox(owner, text, caption, type) : 0;
-}
 
 }  // namespace plat::ui

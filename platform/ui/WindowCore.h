@@ -22,6 +22,12 @@
 
 namespace plat::ui {
 
+// What a built-in control keeps per window, and what the layer's services keep per core; each
+// kind derives its own.
+struct ControlState {
+  virtual ~ControlState() = default;
+};
+
 struct ClassRecord {
   ClassSpec spec;
   size_t liveWindows = 0;
@@ -54,6 +60,7 @@ struct WindowRecord {
   bool erasePending = false;
   Surface surface;
   bool destroying = false;
+  std::unique_ptr<ControlState> control;  // a built-in control's own state
 
   bool isChild() const { return (style & WS_CHILD) != 0; }
   Rect clientRect() const { return Rect{0, 0, rect.width(), rect.height()}; }
@@ -165,11 +172,17 @@ class WindowCore {
   Msg lastMessage;
   std::vector<const char*> loopNames;
   bool screenSaverActive = true;
+  // The clipboard, drag and drop and dialog state, made at first use.
+  std::unique_ptr<ControlState> clipboardState, dragState, dialogState;
 
   // ---- other threads' posts
   std::mutex crossMutex;
   std::vector<QueuedMessage> crossPosted;
 };
+
+// Registers the built-in control classes ("Edit", "RichEdit20A", "Button", "Scrollbar",
+// "tooltips_class32") in a new core.
+void registerControlClasses(WindowCore& core);
 
 // The running core when called from its owner thread, else null.
 WindowCore* ownerCore();

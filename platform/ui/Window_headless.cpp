@@ -22,7 +22,7 @@ constexpr uint64_t kWatchdogMs = 60000;
 constexpr uint32_t kStepMs = 10;
 
 struct RawEvent {
-  enum Kind { Motion, Button, Wheel, Key };
+  enum Kind { Motion, Button, Wheel, Key, Drop };
   explicit RawEvent(Kind k) : kind(k) {}
   Kind kind;
   uint64_t time = 0;
@@ -34,9 +34,21 @@ struct RawEvent {
 };
 
 struct Answer {
+  enum Kind { MessageBox, FileDialog, ColorDialog };
+  Kind kind = MessageBox;
   int32_t button = 0;
   std::string textContains;
+  headless::FileDialogAnswer file;
+  ColorRef color = 0;
 };
+
+const char* kindName(Answer::Kind k) {
+  switch (k) {
+    case Answer::MessageBox: return "a message box";
+    case Answer::FileDialog: return "a file dialog";
+    default: return "a colour dialog";
+  }
+}
 
 const char* typeName(uint32_t type) {
   switch (type & MB_TYPEMASK) {
@@ -80,6 +92,12 @@ class HeadlessBackend final : public Backend {
         case RawEvent::Button: core.rawButton(e.point, e.value, e.down, e.time); break;
         case RawEvent::Wheel: core.rawWheel(e.point, e.value, e.time); break;
         case RawEvent::Key: core.rawKey(static_cast<uint32_t>(e.value), e.extended, e.scan, e.down, e.time); break;
+        case RawEvent::Drop: {
+          const std::vector<DroppedFile> files = std::move(drops.front());
+          drops.pop_front();
+          dropEffects.push_back(deliverExternalDrop(e.point, files, static_cast<uint32_t>(e.value)));
+          break;
+        }
       }
     }
   }
@@ -138,6 +156,11 @@ class HeadlessBackend final : public Backend {
       report("unanswered prompt: " + shown);
       return 0;
     }
+    if (answers.front().kind != Answer::MessageBox) {
+      report("the answer meant for " + std::string(kindName(answers.front().kind)) + " met " + shown);
+      answers.pop_front();
+      return 0;
+    }
     const Answer answer = answers.front();
     answers.pop_front();
     if (!answer.textContains.empty() && std::string_view(text).find(answer.textContains) == std::string_view::npos) {
@@ -150,13 +173,50 @@ class HeadlessBackend final : public Backend {
     return answer.button;
   }
 
+  std::optional<FileDialogResult> scriptedFileDialog(const FileDialogRequest& request, FileDialogListener* listener) override {
+    fileRequests.push_back(request);
+    FileDialogResult result;
+    result.filterIndex = request.filterIndex;
+    const std::string shown = "file dialog \"" + request.title + "\"";
+    if (answers.empty() || answers.front().kind != Answer::FileDialog) {
+      report(answers.empty() ? "unanswered prompt: " + shown
+                             : "the answer meant for " + std::string(kindName(answers.front().kind)) + " met " + shown);
+      if (!answers.empty()) answers.pop_front();
+      return result;
+    }
+    const headless::FileDialogAnswer answer = answers.front().file;
+    answers.pop_front();
+    if (listener) {
+      for (const std::string& folder : answer.visitFolders) listener->folderChanged(folder);
+    }
+    result.accepted = answer.accept && !answer.paths.empty();
+    if (result.accepted) result.paths = answer.paths;
+    if (answer.filterIndex >= 0) result.filterIndex = answer.filterIndex;
+    return result;
+  }
+
+  std::optional<ColorDialogResult> scriptedColorDialog(const ColorDialogRequest& request) override {
+    ColorDialogResult result;
+    result.custom = request.custom;
+    if (answers.empty() || answers.front().kind != Answer::ColorDialog) {
+      report(answers.empty() ? std::string("unanswered prompt: colour dialog")
+                             : "the answer meant for " + std::string(kindName(answers.front().kind)) + " met a colour dialog");
+      if (!answers.empty()) answers.pop_front();
+      return result;
+    }
+    result.accepted = answers.front().button != 0;
+    result.color = result.accepted ? answers.front().color : request.initial;
+    answers.pop_front();
+    return result;
+  }
+
   void warpPointer(WindowCore& core, Point screen) override { core.rawMotion(screen, clock); }
 
   Point pointerPosition(WindowCore& core) override {
     Point at = core.cursorPos;
     for (const RawEvent& e : timeline) {
       if (e.time > clock) break;
-      if (e.kind != RawEvent::Key) at = e.point;
+      if (e.kind != RawEvent::Key && e.kind != RawEvent::Drop) at = e.point;
     }
     return at;
   }
@@ -178,7 +238,8 @@ class HeadlessBackend final : public Backend {
   bool checkAnswers() {
     const bool none = answers.empty();
     for (const Answer& a : answers) {
-      report("unused answer " + std::to_string(a.button) + (a.textContains.empty() ? "" : " for \"" + a.textContains + "\""));
+      if (a.kind != Answer::MessageBox) report(std::string("unused answer for ") + kindName(a.kind));
+      else report("unused answer " + std::to_string(a.button) + (a.textContains.empty() ? "" : " for \"" + a.textContains + "\""));
     }
     answers.clear();
     return none;
@@ -197,6 +258,9 @@ class HeadlessBackend final : public Backend {
   std::deque<RawEvent> timeline;
   std::deque<Answer> answers;
   std::vector<headless::Prompt> asked;
+  std::vector<FileDialogRequest> fileRequests;
+  std::deque<std::vector<DroppedFile>> drops;
+  std::vector<uint32_t> dropEffects;
   std::function<void(const std::string&)> reporter;
   std::vector<MonitorInfo> screens{MonitorInfo{Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}, MONITORINFOF_PRIMARY}};
   uintptr_t nextNativeId = 0x400001;
@@ -255,7 +319,7 @@ RawEvent buttonEvent(Button button, bool down) {
 
 Point pointerAt(HeadlessBackend& b) {
   for (auto it = b.timeline.rbegin(); it != b.timeline.rend(); ++it) {
-    if (it->kind != RawEvent::Key) return it->point;
+    if (it->kind != RawEvent::Key && it->kind != RawEvent::Drop) return it->point;
   }
   return ownerCore()->cursorPos;
 }
@@ -472,6 +536,21 @@ void wait(uint32_t ms) {
   if (HeadlessBackend* b = backend()) b->cursor() += ms;
 }
 
+void externalDrop(Point screen, std::vector<DroppedFile> files, uint32_t keyState) {
+  if (HeadlessBackend* b = backend()) {
+    RawEvent e(RawEvent::Drop);
+    e.point = screen;
+    e.value = static_cast<int32_t>(keyState);
+    b->drops.push_back(std::move(files));
+    scheduleAt(b->cursor(), e);
+  }
+}
+
+const std::vector<uint32_t>& externalDropEffects() {
+  static const std::vector<uint32_t> none;
+  return backend() ? backend()->dropEffects : none;
+}
+
 size_t pendingEvents() { return backend() ? backend()->timeline.size() : 0; }
 
 void setFailureReporter(std::function<void(const std::string&)> reporter) {
@@ -479,7 +558,20 @@ void setFailureReporter(std::function<void(const std::string&)> reporter) {
 }
 
 void answerMessageBox(int32_t button, std::string textContains) {
-  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{button, std::move(textContains)});
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::MessageBox, button, std::move(textContains), {}, 0});
+}
+
+void answerFileDialog(FileDialogAnswer answer) {
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::FileDialog, 0, {}, std::move(answer), 0});
+}
+
+void answerColorDialog(bool accept, ColorRef color) {
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::ColorDialog, accept ? 1 : 0, {}, {}, color});
+}
+
+const std::vector<FileDialogRequest>& fileDialogs() {
+  static const std::vector<FileDialogRequest> none;
+  return backend() ? backend()->fileRequests : none;
 }
 
 const std::vector<Prompt>& prompts() {

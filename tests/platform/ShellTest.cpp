@@ -67,6 +67,25 @@ TEST(ShellTest, ProgramsGetTheirArgumentsVerbatim) {
   EXPECT_NE(error, 0);
 }
 
+TEST(ShellTest, AProgramsOutputAndExitStatusCanBeRead) {
+  int fd = -1;
+  const pid_t pid = sh::spawnProgramWithOutput("/bin/sh", {"-c", "printf 'a b\\n'; printf '%s' \"$1\"; exit 3", "sh", "q\"uote"}, &fd);
+  ASSERT_GT(pid, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(sh::processExitStatus(pid, true), 3);
+  std::string got;
+  char chunk[64];
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  EXPECT_EQ(got, "a b\nq\"uote");
+  EXPECT_EQ(sh::processExitStatus(pid, false), -2);  // collected already
+  int error = 0;
+  fd = -1;
+  EXPECT_EQ(sh::spawnProgramWithOutput("/no/such/program", {}, &fd, &error), -1);
+  EXPECT_NE(error, 0);
+  EXPECT_EQ(fd, -1);
+}
+
 TEST(ShellTest, RunningProcessesCanBeAskedAndEnded) {
   pid_t pid = sh::spawnProgram("sleep", {"30"});
   ASSERT_GT(pid, 0);

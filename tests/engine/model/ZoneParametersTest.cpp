@@ -153,14 +153,15 @@ std::vector<Range> allRanges() {
 // for its release) and rows that read value sources.
 class ParameterFixture : public ::testing::Test {
  protected:
-  ParameterFixture() : manager(44100.0, 512, 8) {
-    for (auto& list : lists) list.limit = 16;
-    for (int g = 0; g < ProgramNode::kVoiceGroupCount; ++g) program.voiceGroupLists[g] = &lists[g];
+  ParameterFixture() : program(new ProgramNode(&manager)) {
+    manager.setOutputCount(8);
+    manager.setBlockSize(512);
   }
+  ~ParameterFixture() override { program->release(); }
 
   Zone* makeZone() {
     Zone* zone = new Zone(&manager, 44100.0, 512);
-    zone->parent = &program;
+    zone->parent = program;
     for (MultiPointEnvelope* env : {&zone->filterEnvelope, &zone->ampEnvelope}) {
       while (env->getCount() < 10) env->insertPoint(env->getCount() - 1);
     }
@@ -172,8 +173,7 @@ class ParameterFixture : public ::testing::Test {
   }
 
   SampleManager manager;
-  ProgramNode program;
-  VoiceGroupRecord lists[ProgramNode::kVoiceGroupCount];
+  ProgramNode* program;
 };
 
 float expectedRead(const Range& r, float x) {
@@ -331,7 +331,7 @@ TEST(ZoneParameterParse, TypedTextBecomesNormalisedValues) {
       {18, "9", true, 1.0f},         {24, "15", true, 0.5f},      {28, "5", true, 0.5f},
       {25, "0", true, 0.5f},         {29, "-6", true, 0.0f},      {228, "5", true, 0.5f},
       {19, "C 3", true, N(60, 0, 127)}, {76, "a#4", true, N(82, 0, 127)}, {77, "60", true, N(60, 0, 127)},
-      {19, "H2", false, 0},          {32, "50", true, 0.75f},     {32, "300", true, 2.0f},
+      {19, "H2", true, N(59, 0, 127)}, {32, "50", true, 0.75f},     {32, "300", true, 2.0f},
       {146, "0", true, 1.0f},        {162, "-60", true, 0.1f},    {239, "-30", true, std::sqrt(0.1f)},
       {138, "1", true, 0.5f},        {156, "10", true, 1.0f},     {240, "1", true, 0.5f},
       {7, "  42", true, 0.42f},      {7, "", false, 0},           {11, "2", false, 0},
