@@ -25,10 +25,10 @@ struct Held {
 };
 }  // namespace
 
-UPresetListValue::UPresetListValue() : UValue(-1, -1) { value = -1; }
+UPresetListValue::UPresetListValue() : UValue() { value = -1; }
 
 UPresetListValue::UPresetListValue(CmObject* target, FPresetList* presets, int16_t valueMode)
-    : UValue(-1, -1), mode(valueMode == kAttributeMode ? kAttributeMode : kObjectMode), list(presets) {
+    : UValue(), mode(valueMode == kAttributeMode ? kAttributeMode : kObjectMode), list(presets) {
   value = -1;
   if (list != nullptr) list->retain();
   targetPointer.set(target, this);
@@ -36,7 +36,7 @@ UPresetListValue::UPresetListValue(CmObject* target, FPresetList* presets, int16
 }
 
 UPresetListValue::UPresetListValue(CmObject* context, FPresetList* presets, IPresetProvider* presetProvider)
-    : UValue(-1, -1), mode(kProviderMode), providerContext(context), provider(presetProvider), list(presets) {
+    : UValue(), mode(kProviderMode), providerContext(context), provider(presetProvider), list(presets) {
   value = -1;
   if (list != nullptr) list->retain();
 }
@@ -53,11 +53,11 @@ UPresetListValue::~UPresetListValue() {
   if (list != nullptr) list->releaseList();
 }
 
-int32_t UPresetListValue::getMaximum() const { return list != nullptr ? countFlatPresets(*list) - 1 : -1; }
+int32_t UPresetListValue::getMax() const { return list != nullptr ? countFlatPresets(*list) - 1 : -1; }
 
 void UPresetListValue::select(int32_t index) {
   value = index;
-  announce();
+  changed(1);
 }
 
 int32_t UPresetListValue::matchingIndex() const {
@@ -72,11 +72,11 @@ int32_t UPresetListValue::matchingIndex() const {
 }
 
 void UPresetListValue::setValue(int32_t index) {
-  if (!notifies()) {
+  if ((getFlags() & kNotifySuppressed) != 0) {
     value = index;
     return;
   }
-  const int32_t top = getMaximum();
+  const int32_t top = getMax();
   if (index < -1) index = -1;
   if (index > top) index = top;
   if (index == -1) {
@@ -89,18 +89,18 @@ void UPresetListValue::setValue(int32_t index) {
   }
   value = index;
   recallPreset();
-  announce();
+  changed(1);
 }
 
-void UPresetListValue::getText(CmStr& out) const {
+void UPresetListValue::toString(CmStr& out) const {
   if (list == nullptr || !presetTextAt(*list, value, out)) out = "-";
 }
 
-void UPresetListValue::setText(const char* text) {
+void UPresetListValue::editText(const char* text) {
   FPresetList* holder = nullptr;
   int32_t inner = 0;
   if (list == nullptr || text == nullptr || !mapFlatPresetIndex(value, *list, &holder, &inner)) return;
-  if (holder->renamePreset(inner, text)) announce();
+  if (holder->renamePreset(inner, text)) changed(1);
 }
 
 bool UPresetListValue::isPresetModifiable() const {
@@ -228,7 +228,7 @@ bool UPresetListValue::renamePreset() {
     if (check == kCancel) return false;
     if (check != kNewName) continue;
     if (!holder->renamePreset(inner, name.text())) return false;
-    announce();
+    changed(1);
     return true;
   }
 }
@@ -296,8 +296,12 @@ CmObject* UPresetListController::findObject(const char* name) {
   for (int32_t i = 0; i < 3; ++i) {
     if (std::strcmp(name, kCommandNames[i]) != 0) continue;
     if (commands[i] == nullptr) {
-      commands[i] = new UValue(0, 1);
-      if (commands[i] != nullptr) commands[i]->addDependent(this);
+      commands[i] = new UValue;
+      if (commands[i] != nullptr) {
+        // The command runs while the value is set, not at the next idle pass.
+        commands[i]->setImmediateNotify(true);
+        commands[i]->addDependent(this);
+      }
     }
     return commands[i];
   }

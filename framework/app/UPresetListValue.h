@@ -41,10 +41,12 @@ class UPresetListValue : public UValue {
   ~UPresetListValue() override;
 
   void setValue(int32_t index) override;
-  int32_t getMaximum() const override;
-  void getText(CmStr& out) const override;
+  int32_t getValue() const override { return value; }
+  int32_t getMin() const override { return -1; }
+  int32_t getMax() const override;
+  void toString(CmStr& out) const override;
   // Renames the current preset, without questions.
-  void setText(const char* text) override;
+  void editText(const char* text) override;
 
   bool storePreset(const char* title);
   bool removePreset();
@@ -69,6 +71,7 @@ class UPresetListValue : public UValue {
   int32_t matchingIndex() const;
   void select(int32_t index);  // makes it current and tells the dependents
 
+  int32_t value = -1;
   int16_t mode = kObjectMode;
   FPresetPointer targetPointer;
   CmObject* providerContext = nullptr;  // not held

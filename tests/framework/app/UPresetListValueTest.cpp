@@ -20,7 +20,7 @@ CmRef<FNPath> pathObject(const char* text) { return CmRef<FNPath>(new FNPath(tex
 
 std::string textOf(const UPresetListValue& v) {
   CmStr text;
-  v.getText(text);
+  v.toString(text);
   return text.text();
 }
 
@@ -56,7 +56,7 @@ using PresetListValue = ValueFixture;
 TEST_F(PresetListValue, SelectsTheMatchingPresetAndShowsTexts) {
   CmRef<UPresetListValue> value(new UPresetListValue(target.get(), list.get(), UPresetListValue::kObjectMode));
   EXPECT_EQ(value->getValue(), 1);  // the target equals "/b"
-  EXPECT_EQ(value->getMaximum(), 3);
+  EXPECT_EQ(value->getMax(), 3);
   EXPECT_EQ(textOf(*value), "B");
   value->setValue(3);
   EXPECT_EQ(textOf(*value), "Pads - Warm");
