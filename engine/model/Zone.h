@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "engine/dsp/MultiPointEnvelope.h"
@@ -357,6 +358,10 @@ class Zone : public ZoneBase {
   static void getParameterUnit(int32_t index, char* buffer);
   void getParameterDisplay(int32_t index, char* buffer) const;
   static bool parseParameterText(int32_t index, const char* text, float* out);
+
+  // The region element of the bank text, appended to text (ZoneRecord.cpp). False after the
+  // opening line when the zone has no sample path: the caller leaves the zone out.
+  bool writeRegion(std::string& text, int32_t id) const;
 
   // The two process-wide curves the fatness tables are built from.
   static const float* fatnessCurveA() noexcept;
