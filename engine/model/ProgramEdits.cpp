@@ -639,9 +639,10 @@ void ProgramNode::setLoadSamplesFlag(bool on) {
 
 // ---- Copying ----
 
-ProgramNode* ProgramNode::clone() {
+ProgramNode* ProgramNode::clone() const {
   ProgramNode* copy = new ProgramNode(sampleManager, nullptr, nullptr);
-  if (copy != nullptr) copy->copyFrom(this);
+  // Writing the record only reads the node (it may make its absent racks).
+  if (copy != nullptr) copy->copyFrom(const_cast<ProgramNode*>(this));
   return copy;
 }
 

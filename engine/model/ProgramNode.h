@@ -187,7 +187,8 @@ class ProgramNode : public VstPlugObject {
   int32_t countZonesInState(bool purged, bool skipMuted) const;
   void setLoadSamplesFlag(bool on);
   // Copying.
-  ProgramNode* clone();
+  // A detached copy of the node and its subtree; null when it cannot be made.
+  ProgramNode* clone() const override;
   void copyFrom(ProgramNode* source);
   void mergeFrom(ProgramNode* source, int32_t keyOffset, bool adoptName);
   // Path clean-up.

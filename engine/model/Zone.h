@@ -267,7 +267,7 @@ class Zone : public ZoneBase {
   // velocity ranges, root key) stay this zone's own.
   void copyFrom(const Zone* source, bool parametersOnly);
   // A new zone of the same sample manager holding a full copy; null when none can be made.
-  Zone* clone();
+  Zone* clone() const override;
 
   // Modulation rows; each store recounts the rows and recomputes the render flags.
   void setRowSource(int32_t row, int32_t value) noexcept;
