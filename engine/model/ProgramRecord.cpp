@@ -282,10 +282,8 @@ bool ProgramNode::readRecordBody(VstFileStream& stream, int32_t depth, int64_t s
       if (version >= 4119) in.get(volume);
     }
   }
-  if (!in.ok()) return false;
-  if (version >= 4116) {
-    if (sectionEnd > stream.size()) return false;
-    seekWithin(stream, sectionEnd);
-  }
+  // A recorded end beyond the data: the record was cut, whatever its parts made of it.
+  if (!in.ok() || sectionEnd > stream.size()) return false;
+  if (version >= 4116) seekWithin(stream, sectionEnd);
   return true;
 }

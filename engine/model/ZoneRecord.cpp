@@ -340,7 +340,11 @@ bool readLegacy(Zone& zone, RecordReader& in, int64_t tagPosition, int32_t versi
   }
   fitOutput(zone);
   fitCrossfades(zone, crossfades);
-  if (version == ZoneRecord::kOldestVersion) seekWithin(stream, tagPosition + ZoneRecord::kFixedRecordSize);
+  if (version == ZoneRecord::kOldestVersion) {
+    // The fixed size is the record: one that ends sooner was cut.
+    if (tagPosition + ZoneRecord::kFixedRecordSize > stream.size()) in.fail();
+    seekWithin(stream, tagPosition + ZoneRecord::kFixedRecordSize);
+  }
   zone.reopenSample();
   finishRead(zone);
   return in.ok();
@@ -628,7 +632,7 @@ bool ZoneRecord::read(Zone& zone, VstFileStream& stream, bool parametersOnly) {
   }
   seekWithin(stream, sectionEnd);
   finishRead(zone);
-  return in.ok();
+  return in.ok() && sectionEnd <= stream.size();
 }
 
 // ---- The region element ----

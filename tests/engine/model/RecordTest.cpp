@@ -495,6 +495,28 @@ TEST_F(LegacyRecords, CurrentLayoutVersionsReadToTheirEnd) {
   EXPECT_EQ(zone->voiceGroup, 0);
 }
 
+TEST_F(LegacyRecords, EveryCutOfAnOlderRecordFailsCleanly) {
+  for (const char* name : {"zone4105.bin", "zone4110.bin", "zone4112.bin", "program4114.bin", "program4107.bin"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> bytes = fixture(name);
+    ASSERT_FALSE(bytes.empty());
+    Tree tree;
+    ProgramNode* program = tree.addProgram();
+    const bool isZone = name[0] == 'z';
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+      VstMemoryStream part(bytes.data(), static_cast<int64_t>(cut));
+      part.setByteOrder(kBigEndian);
+      if (isZone) {
+        Zone zone(&tree.manager);
+        ASSERT_FALSE(ZoneRecord::read(zone, part, false)) << cut;
+      } else {
+        ASSERT_FALSE(program->readRecord(part)) << cut;
+      }
+      ASSERT_LE(part.tell(), static_cast<int64_t>(cut));
+    }
+  }
+}
+
 TEST_F(LegacyRecords, Program4112ClampsLimitsKeeps128ChildrenAndPassesTheKeyCycleTable) {
   Tree tree;
   ProgramNode* program = tree.addProgram();
