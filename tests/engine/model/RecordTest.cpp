@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/model/ModelHost.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/VoiceGroupRecord.h"
@@ -288,6 +290,53 @@ TEST(ProgramRecord, RoundTripsAndASwappedTagSwitchesTheOrder) {
     EXPECT_EQ(after, 0x11223344);
     expectProgram(read);
   }
+}
+
+// Racks live above the model: the host makes them and writes and reads their records. Each
+// fake rack is a distinct address standing for one rack; its record holds which one it was.
+class RackHost : public ModelHost {
+ public:
+  EffectRack* createEffectRack(bool withSendLevels) override {
+    EffectRack* rack = reinterpret_cast<EffectRack*>(&slots[made++ % 8]);
+    kinds[rack] = withSendLevels ? 2 : 1;
+    return rack;
+  }
+  bool writeEffectRack(EffectRack* rack, VstFileStream& stream) override {
+    return stream.writeUInt32(0x56734678) && stream.writeInt32(4) && stream.writeInt32(kinds[rack]);
+  }
+  bool readEffectRack(EffectRack* rack, VstFileStream& stream) override {
+    uint32_t tag = 0;
+    int32_t size = 0, kind = 0;
+    const bool read = stream.readUInt32(&tag) && stream.readInt32(&size) && stream.readInt32(&kind);
+    readKinds.push_back(read && kinds[rack] == kind ? kind : -1);
+    return read;
+  }
+  char slots[8] = {};
+  int made = 0;
+  std::map<EffectRack*, int32_t> kinds;
+  std::vector<int32_t> readKinds;
+};
+
+TEST(ProgramRecord, WritingMakesAbsentRacksAndReadingYieldsBoth) {
+  RackHost host;
+  Tree tree;
+  tree.manager.setHost(&host);
+  ProgramNode* program = new ProgramNode(&tree.manager);
+  EXPECT_EQ(program->getSendRack(false), nullptr);
+  VstMemoryStream stream;
+  ASSERT_TRUE(program->writeRecord(stream));
+  EXPECT_NE(program->getSendRack(false), nullptr);
+  EXPECT_NE(program->getEffectRack(false, true), nullptr);
+  EXPECT_EQ(host.made, 2);
+  stream.rewind();
+  ProgramNode* read = new ProgramNode(&tree.manager);
+  EXPECT_TRUE(read->readRecord(stream));
+  EXPECT_EQ(host.readKinds, (std::vector<int32_t>{1, 2}));  // send rack, then insert rack
+  EXPECT_NE(read->getSendRack(false), nullptr);
+  EXPECT_NE(read->getQuickControls(false), nullptr);
+  read->release();
+  program->release();
+  tree.manager.setHost(nullptr);
 }
 
 TEST(ProgramRecord, HeaderIsZeroFilledToItsFixedSize) {
