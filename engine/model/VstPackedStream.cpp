@@ -83,7 +83,7 @@ bool VstPackedStreamWriter::finish() {
       done = source.copyTo(target);
     }
   }
-  if (ownsContent) content->release();
+  if (ownsContent && content != nullptr) content->release();
   content = nullptr;
   return done;
 }

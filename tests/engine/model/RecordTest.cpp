@@ -2,6 +2,7 @@
 // Python struct writer from the record tables, cut and damaged records, and the region text.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -638,6 +639,14 @@ TEST(ZoneRegion, EscapesNamesAndWritesLoopsAndTriggers) {
       "\t</megatrig>\r\n"
       "</region>\r\n";
   EXPECT_EQ(text, expected);
+
+  // A user's locale with a decimal comma changes nothing in the text.
+  if (model_fixtures::useCommaLocale()) {
+    std::string local;
+    zone->writeRegion(local, 1);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(local, expected);
+  }
 
   // Conditions 1, 0, 0, 0 are the default and write no trigger block.
   zone->trigCond[1] = 0;
