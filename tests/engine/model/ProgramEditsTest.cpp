@@ -187,6 +187,34 @@ TEST(ZoneEdits, SelectionAreaSplitAndSort) {
   EXPECT_EQ(program->zoneAt(2), upper);
 }
 
+TEST(ZoneEdits, SelectionIntoChildrenAndSelectedChildrenRemoved) {
+  Tree tree;
+  ProgramNode* program = tree.addProgram();
+  Zone* kick = tree.addZone(program, 36, 36);
+  Zone* snare = tree.addZone(program, 38, 38);
+  Zone* hat = tree.addZone(program, 42, 42);
+  kick->setName("Kick");
+  snare->setName("Snare");
+  kick->setSelected(true);
+  snare->setSelected(true);
+  program->splitSelectionIntoChildren();
+  ASSERT_EQ(program->getChildCount(), 2);
+  EXPECT_EQ(program->getZoneCount(), 1);
+  EXPECT_EQ(program->zoneAt(0), hat);
+  char name[64];
+  program->childAt(0)->getName(name);
+  EXPECT_STREQ(name, "Snare");  // the zones go from last to first
+  EXPECT_EQ(program->childAt(0)->zoneAt(0), snare);
+  EXPECT_EQ(program->childAt(1)->zoneAt(0), kick);
+  EXPECT_EQ(snare->parent, program->childAt(0));
+
+  program->childAt(0)->setSelected(true);
+  program->removeSelectedChildren(false);
+  ASSERT_EQ(program->getChildCount(), 1);
+  EXPECT_EQ(program->childAt(0)->zoneAt(0), kick);
+  EXPECT_EQ(program->totalZoneCount(), 2);
+}
+
 TEST(ZoneEdits, MergeKeepsZonesAndChildrenMovedByTheOffset) {
   Tree tree;
   ProgramNode* source = tree.addProgram("Strings");
