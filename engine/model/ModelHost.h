@@ -7,6 +7,7 @@ class EffectRack;
 class ProgramList;
 class ProgramNode;
 class VoiceGroupRecord;
+class VstFileStream;
 class Zone;
 
 // The instrument, the engine, the effects and the editor sit above the model, so the model
@@ -38,6 +39,68 @@ class ModelHost {
   virtual void destroyEffectRack(EffectRack* rack) { (void)rack; }
   virtual ProgramList* createProgramList() { return nullptr; }
   virtual void destroyProgramList(ProgramList* list) { (void)list; }
+  // The racks' 'VsFx' records and the program list's record inside a program record; each
+  // answers whether it went through.
+  virtual bool writeEffectRack(EffectRack* rack, VstFileStream& stream) {
+    (void)rack;
+    (void)stream;
+    return false;
+  }
+  virtual bool readEffectRack(EffectRack* rack, VstFileStream& stream) {
+    (void)rack;
+    (void)stream;
+    return false;
+  }
+  virtual bool writeProgramList(ProgramList* list, VstFileStream& stream) {
+    (void)list;
+    (void)stream;
+    return false;
+  }
+  virtual bool readProgramList(ProgramList* list, VstFileStream& stream) {
+    (void)list;
+    (void)stream;
+    return false;
+  }
+  // How many voice-group lists the program records of the oldest versions hold: the bank's
+  // chunk header tells.
+  virtual int32_t storedVoiceGroupCount() const { return 16; }
+  // The insert rack's effect slots, as the program's effect parameter numbers reach them.
+  // describeEffect: false when the slot holds no effect; else the effect's name and, for a
+  // parameter below the effect's count, the parameter's name (empty otherwise); 64 bytes each.
+  virtual bool describeEffect(EffectRack* rack, int32_t slot, int32_t parameter, char* effectName, char* parameterName) {
+    (void)rack;
+    (void)slot;
+    (void)parameter;
+    (void)effectName;
+    (void)parameterName;
+    return false;
+  }
+  virtual void setEffectParameter(EffectRack* rack, int32_t slot, int32_t parameter, float value) {
+    (void)rack;
+    (void)slot;
+    (void)parameter;
+    (void)value;
+  }
+  // Switches the slot's effect and recomputes whether the rack holds an active one.
+  virtual void setEffectActive(EffectRack* rack, int32_t slot, bool on) {
+    (void)rack;
+    (void)slot;
+    (void)on;
+  }
+  virtual void setRackSendLevel(EffectRack* rack, int32_t index, float level) {
+    (void)rack;
+    (void)index;
+    (void)level;
+  }
+  // Empties the rack of its effect slots.
+  virtual void clearEffectRack(EffectRack* rack) { (void)rack; }
+  // The edit clipboard's one-step undo: keeps a copy of the node's top program.
+  virtual void saveUndo(ProgramNode* node) { (void)node; }
+  // The missing-sample search after a refresh from the files.
+  virtual void searchMissingSamples() {}
+  // Raised while one node copies another through a record.
+  virtual bool isCopyingProgram() const { return false; }
+  virtual void setCopyingProgram(bool on) { (void)on; }
 
   // Rebinds the parts that play the node's top program; with sample update also unloads
   // and reloads the samples of the programs no part plays.

@@ -301,8 +301,8 @@ ProgramNode* ProgramNode::replaceChildAt(int32_t index, ProgramNode* node) {
 }
 
 void ProgramNode::removeChild(ProgramNode* child) {
-  // The instrument's root is never taken out of a tree.
-  if (child == nullptr || child->isRootNode()) return;
+  // The root refuses: its programs leave through the instrument's own program slots.
+  if (child == nullptr || child->isRootNode() || isRootNode()) return;
   const int32_t at = indexOfChild(child);
   if (at >= 0) {
     std::memmove(&children[at], &children[at + 1], sizeof(ProgramNode*) * static_cast<size_t>(childCount - at - 1));

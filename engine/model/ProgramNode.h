@@ -16,7 +16,9 @@ class ProgramList;
 class SampleManager;
 class VoiceGroupRecord;
 class VsUserParamSet;
+class VstFileStream;
 class Zone;
+class ZoneRange;
 
 class ProgramNode : public VstPlugObject {
  public:
@@ -129,6 +131,94 @@ class ProgramNode : public VstPlugObject {
   bool nodeFlag2() const { return (nodeFlags & kFlag2) != 0; }
   void resetToDefaults(bool notify);
 
+  // ---- Edit operations (ProgramEdits.cpp); user-interface thread ----
+  // Zone list.
+  void removeSelectedZones(bool notify, bool announce);
+  void deleteSelection(bool notify);
+  void resetContent(bool selectionOnly);
+  // Selection; each answers whether anything changed.
+  bool selectZonesInArea(int32_t keyLow, int32_t keyHigh, int32_t velocityLow, int32_t velocityHigh, bool on);
+  bool setSelectionFromArea(int32_t keyLow, int32_t keyHigh, int32_t velocityLow, int32_t velocityHigh, bool on);
+  bool selectAllZones();
+  bool deselectAllZones();
+  void invertZoneSelection();
+  int32_t selectedZoneCount() const;
+  void selectAllChildren();
+  bool deselectAllChildren();
+  void selectAll();
+  bool deselectAll();
+  // Children first; nothing is announced.
+  void setZoneParameter(int32_t index, float value, bool selectionOnly);
+  // Mute and solo.
+  void soloZone(Zone* zone);
+  void setZonesMuted(bool on, bool selectionOnly);
+  bool anyZoneMuted() const;
+  // Crossfade switches.
+  void toggleKeyCrossfade(Zone* zone);
+  void setKeyCrossfadeOfSelection(bool on, bool announce);
+  void toggleVelocityCrossfade(Zone* zone);
+  void setVelocityCrossfadeOfSelection(bool on, bool announce);
+  // Key-mapping tools, on the selected zones; with undo a snapshot is taken first.
+  void expandZones(bool undo);
+  void mapChromatic(int32_t startKey, int32_t width, bool undo);
+  void mapOnBlackKeys(int32_t startKey, bool undo);
+  void mapOnWhiteKeys(int32_t startKey, bool undo);
+  void mapVelocity(const ZoneRange& keyRange, bool undo);
+  // Mode 0 keys, 1 velocities, 2 keys then velocities, 3 velocities then keys.
+  void fillGaps(int32_t mode, bool undo);
+  // Mode 0 start key, 1 middle, 2 end key.
+  void setRootKeys(int32_t mode, bool announce);
+  void setRootKeyOfSelection(int32_t key);
+  void setRanges(const ZoneRange& range, bool undo);
+  // Dimension 0 splits at the key, 2 at the velocity.
+  void splitZonesAt(int32_t key, int32_t velocity, int32_t dimension, bool announce);
+  void sortZonesByKey();
+  void sortZonesByName();
+  // Children.
+  void splitSelectionIntoChildren();
+  void removeSelectedChildren(bool notify);
+  // Samples. A zone passes the sample test when it names a sample file.
+  int32_t unloadSamplesExcept(std::vector<Zone*>* keep, bool notify, bool purge);
+  void unloadSamplesOfSelection(bool notify, bool purge);
+  // False at the engine memory pool's out-of-memory report.
+  bool reloadSamplesOfSelection();
+  bool applySampleInfoOfSelection(bool applyRanges, bool applyRootAndTune, bool passOn);
+  void reloadSelectionFromFiles(bool applyRanges, bool applyRootAndTune);
+  int32_t countZonesInState(bool purged, bool skipMuted) const;
+  void setLoadSamplesFlag(bool on);
+  // Copying.
+  // A detached copy of the node and its subtree; null when it cannot be made.
+  ProgramNode* clone() const override;
+  void copyFrom(ProgramNode* source);
+  void mergeFrom(ProgramNode* source, int32_t keyOffset, bool adoptName);
+  // Path clean-up.
+  void trimNamesAndPaths();
+  void replaceInSamplePaths(const char* find, const char* replacement, bool alsoZoneNames, bool selectionOnly);
+  // The insert-effect parameter numbers 355..411: effect slot parameters, send levels and the
+  // slots' active switches. The name buffer holds kNameSize bytes.
+  static constexpr int32_t kFirstFxParameter = 355;
+  static constexpr int32_t kLastFxParameter = 411;
+  void fxParameterName(int32_t number, char* out, bool withNames);
+  void setFxParameter(int32_t number, float value);
+  static bool splitFxParameterNumber(int32_t number, int32_t& slot, int32_t& parameter);
+  // The program tree's context-menu commands by their labels; the start key is the editor's
+  // current key (48 without one). False for a label that is not one of them.
+  bool runMenuCommand(const char* label, int32_t startKey);
+
+  // ---- The program record (ProgramRecord.cpp) ----
+  static constexpr int32_t kRecordVersion = 4120;
+  static constexpr int32_t kOldestRecordVersion = 4105;
+  static constexpr int32_t kRecordHeaderSize = 2048;
+  // Child records nest at most this deep; deeper ones are skipped by their size.
+  static constexpr int32_t kMaxRecordDepth = 16;
+  // The node, its zones and its whole subtree. False when a write failed (the record is then
+  // incomplete and the caller discards the stream).
+  virtual bool writeRecord(VstFileStream& stream);
+  // Replaces the node's content by the record at the stream's position. False for an unknown
+  // tag, a version below 4105, or a record (or a zone or child record in it) that is damaged
+  // or cut short; the stream is then at the record's recorded end.
+  virtual bool readRecord(VstFileStream& stream);
+
   // ---- Samples ----
   void setKeepInMemory(bool on);
   bool getKeepInMemory() const { return keepInMemory; }
@@ -151,6 +241,17 @@ class ProgramNode : public VstPlugObject {
   friend class ZoneIterator;
 
   void setNodeFlag(uint32_t bit, bool on, bool recursive);
+  bool readRecordAt(VstFileStream& stream, int32_t depth);
+  bool readRecordBody(VstFileStream& stream, int32_t depth, int64_t sectionEnd);
+  bool writeRack(EffectRack* rack, VstFileStream& stream);
+  bool readRack(EffectRack* rack, VstFileStream& stream);
+  Zone* takeZone();
+  void giveBackZone(Zone* zone);
+  void announceEdit(bool withSampleUpdate);
+  void saveUndoSnapshot();
+  template <typename Step>
+  void mapSelected(bool undo, Step step);
+  void fillPass(int32_t pass);
   void renumberZones();
   void announceClear();
 

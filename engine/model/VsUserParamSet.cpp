@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/model/ProgramNode.h"
+#include "engine/model/RecordIo.h"
 #include "support/VstFileStream.h"
 #include "support/VstSizedSection.h"
 
@@ -32,18 +33,8 @@ void copyText(char* target, const char* text, int32_t size) {
 
 // Characters up to a zero byte, keeping at most size - 1.
 bool readZeroText(VstFileStream& stream, char* buffer, int32_t size) {
-  int32_t kept = 0;
-  for (;;) {
-    char c = 0;
-    if (!stream.readChar(&c)) {
-      buffer[kept] = 0;
-      return false;
-    }
-    if (c == 0) break;
-    if (kept < size - 1) buffer[kept++] = c;
-  }
-  buffer[kept] = 0;
-  return true;
+  RecordReader in(stream);
+  return in.text(buffer, size, INT32_MAX - 1);
 }
 
 double shape(double p, double c) {

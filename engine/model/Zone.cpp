@@ -242,7 +242,7 @@ void Zone::copyFrom(const Zone* source, bool parametersOnly) {
   updateCrossfadeFlag();
 }
 
-Zone* Zone::clone() {
+Zone* Zone::clone() const {
   if (sampleManager == nullptr) return nullptr;
   Zone* copy = sampleManager->allocateZone(parent);
   if (copy != nullptr) copy->copyFrom(this, false);

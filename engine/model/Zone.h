@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "engine/dsp/MultiPointEnvelope.h"
@@ -266,7 +267,7 @@ class Zone : public ZoneBase {
   // velocity ranges, root key) stay this zone's own.
   void copyFrom(const Zone* source, bool parametersOnly);
   // A new zone of the same sample manager holding a full copy; null when none can be made.
-  Zone* clone();
+  Zone* clone() const override;
 
   // Modulation rows; each store recounts the rows and recomputes the render flags.
   void setRowSource(int32_t row, int32_t value) noexcept;
@@ -357,6 +358,10 @@ class Zone : public ZoneBase {
   static void getParameterUnit(int32_t index, char* buffer);
   void getParameterDisplay(int32_t index, char* buffer) const;
   static bool parseParameterText(int32_t index, const char* text, float* out);
+
+  // The region element of the bank text, appended to text (ZoneRecord.cpp). False after the
+  // opening line when the zone has no sample path: the caller leaves the zone out.
+  bool writeRegion(std::string& text, int32_t id) const;
 
   // The two process-wide curves the fatness tables are built from.
   static const float* fatnessCurveA() noexcept;

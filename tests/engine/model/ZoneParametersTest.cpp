@@ -17,6 +17,7 @@
 #include "platform/system/AudioBlockScope.h"
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
+#include "tests/engine/model/ModelFixtures.h"
 
 namespace {
 
@@ -354,25 +355,8 @@ TEST(ZoneParameterParse, NullTextFailsAndLeavesOutAlone) {
   EXPECT_EQ(out, 0.25f);
 }
 
-// Switches LC_NUMERIC, as a user's environment would, to a locale with a
-// decimal comma built by the system's localedef in a temporary folder.
-bool useCommaLocale() {
-  const std::string dir = testing_support::makeTempFolder("locale");
-  {
-    std::ofstream source(dir + "/comma.src");
-    source << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
-  }
-  const std::string command =
-      "localedef -c -f UTF-8 -i '" + dir + "/comma.src' '" + dir + "/comma' >/dev/null 2>&1";
-  if (std::system(command.c_str()) == -1) return false;
-  setenv("LOCPATH", dir.c_str(), 1);
-  const bool switched = std::setlocale(LC_NUMERIC, "comma") != nullptr;
-  unsetenv("LOCPATH");
-  return switched;
-}
-
 TEST(ZoneParameterParse, DecimalPointIsIndependentOfTheUserLocale) {
-  VARNIX_REQUIRE(useCommaLocale(), "localedef could not build a comma-decimal locale");
+  VARNIX_REQUIRE(model_fixtures::useCommaLocale(), "localedef could not build a comma-decimal locale");
   char check[16];
   std::snprintf(check, sizeof check, "%.1f", 0.5);
   float out = 0.0f;
