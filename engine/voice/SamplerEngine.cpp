@@ -1,0 +1,387 @@
+// SamplerEngine: construction, buffers, options, the request hand-over and the block loop.
+#include "engine/voice/SamplerEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/dsp/EngineMemoryPool.h"
+#include "engine/dsp/PitchTables.h"
+#include "engine/model/SamplerPart.h"
+#include "engine/model/Zone.h"
+#include "platform/system/Sync.h"
+
+namespace {
+constexpr int32_t kAuxAndPartBlocks = 40;
+constexpr int32_t kRequestWaitMs = 2000;
+}  // namespace
+
+SamplerEngine::SamplerEngine(EngineHost* host, SampleManager* manager, AudioEffectX* plugin, const AEffect* pins,
+                             int32_t voiceCount)
+    : MidiProcessor(plugin, pins, 0), host(host), sampleManager(manager) {
+  static EngineHost defaultHost;
+  if (!this->host) this->host = &defaultHost;
+  sampleRate = this->host->sampleRate();
+  inverseSampleRate = 1.0 / sampleRate;
+  halfPiOverRate = 1.570796327 / sampleRate;
+  stealMode = 1;
+  // A repeated key starts a second voice; its note-off releases one of them.
+  keyOverlap = 1;
+  for (int32_t i = 0; i < voiceCount; ++i) {
+    auto* voice = new SamplerVoice(plugin, this);
+    voice->serial = i;
+    addVoice(voice);
+  }
+  for (int32_t p = 0; p < kParts; ++p) {
+    parts[p] = new SamplerPart(static_cast<int16_t>(p), static_cast<int16_t>(p), manager);
+    for (auto& entry : partsByChannel[p]) entry = -1;
+    lastKey[p] = 36;
+    currentKeySwitch[p].store(0);
+    programOwnerPart[p].store(p);
+    for (auto& entry : keySwitchTable[p]) entry.store(0, std::memory_order_relaxed);
+    channelVolumes[p] = 1.0;
+    sustainEnabled[p] = sostenutoEnabled[p] = softPedalEnabled[p] = 1;
+  }
+  for (int32_t p = 0; p < kParts; ++p) bindPart(p, this->host->partProgram(p), true);
+  rebuildChannelMap();
+  softPedalFactor = 0.85;
+  voiceLimit = kVoiceLimit;
+  for (auto& alias : controllerAlias) alias = -1;
+  setSampleRateAndBlockSize(sampleRate, this->host->blockSize());
+}
+
+SamplerEngine::~SamplerEngine() {
+  suspended.store(true, std::memory_order_release);
+  freeAllVoices();
+  collectReleasedZones();
+  for (SamplerPart*& part : parts) {
+    part->clearMaps();
+    part->release();
+    part = nullptr;
+  }
+  freeBuffers();
+}
+
+float SamplerEngine::pitchToRatio(float octaves) noexcept { return PitchTables::get().pitchToRatio(octaves); }
+
+// ---- Life cycle and buffers ----------------------------------------------------------
+
+void SamplerEngine::suspend() noexcept { suspended.store(true, std::memory_order_release); }
+
+void SamplerEngine::resume() noexcept {
+  if (pendingBuffers) {
+    pendingBuffers = false;
+    setSampleRateAndBlockSize(pendingRate, pendingBlockSize);
+  }
+  suspended.store(false, std::memory_order_release);
+}
+
+void SamplerEngine::setSampleRateAndBlockSize(double rate, int32_t n) noexcept {
+  if (n <= 0) n = kDefaultBlockSize;
+  if (rate <= 0.0) rate = sampleRate;
+  if (!isSuspended()) {
+    // A block may be running in the buffers: they are remade at the next resume.
+    pendingRate = rate;
+    pendingBlockSize = n;
+    pendingBuffers = true;
+    return;
+  }
+  sampleRate = rate;
+  blockSize = n;
+  inverseSampleRate = 1.0 / rate;
+  halfPiOverRate = 1.570796327 / rate;
+  allocateBuffers(n);
+  for (VoiceBase* v = activeHead; v; v = v->next) {
+    auto* voice = static_cast<SamplerVoice*>(v);
+    voice->setBlockSize(n);
+    voice->lfo1.setSampleRateOnly(rate);
+    voice->lfo2.setSampleRateOnly(rate);
+    voice->ampEnvelope.sampleRate = rate;
+    voice->filterEnvelope.sampleRate = rate;
+  }
+  for (VoiceBase* v = freeHead; v; v = v->next) static_cast<SamplerVoice*>(v)->setBlockSize(n);
+}
+
+void SamplerEngine::freeBuffers() noexcept {
+  EngineMemoryPool& pool = EngineMemoryPool::pool();
+  if (mainBuffer) pool.freeFloats(mainBuffer);
+  if (speedBuffer) pool.freeFloats(speedBuffer);
+  mainBuffer = speedBuffer = nullptr;
+  env1Buffer = env2Buffer = env2Idle = env1Idle = stepBuffer = modBuffer = nullptr;
+  std::fill(std::begin(auxBuffers), std::end(auxBuffers), nullptr);
+  std::fill(std::begin(partFxBuffers), std::end(partFxBuffers), nullptr);
+  std::fill(std::begin(renderBuffers), std::end(renderBuffers), nullptr);
+  std::fill(std::begin(renderTargets), std::end(renderTargets), nullptr);
+}
+
+void SamplerEngine::allocateBuffers(int32_t n) noexcept {
+  const bool hadSpeedBuffer = speedBuffer != nullptr;
+  freeBuffers();
+  std::fill(std::begin(outputUsed), std::end(outputUsed), 0);
+  mainBuffer = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(kMainBlocks) * n);
+  if (!mainBuffer) return;
+  std::fill_n(mainBuffer, static_cast<size_t>(kMainBlocks) * n, 0.0f);
+  auto block = [&](int32_t i) { return mainBuffer + static_cast<size_t>(i) * n; };
+  env1Buffer = block(0);
+  env2Buffer = block(1);
+  env2Idle = block(2);
+  env1Idle = block(3);
+  stepBuffer = block(4);
+  modBuffer = block(5);
+  for (int32_t i = 0; i < 8; ++i) auxBuffers[i] = block(8 + i);
+  for (int32_t i = 0; i < 2 * kParts; ++i) partFxBuffers[i] = block(16 + i);
+  std::fill_n(env2Idle, n, 1.0f);
+  if (hadSpeedBuffer) makeSpeedBuffer();
+}
+
+void SamplerEngine::makeSpeedBuffer() noexcept {
+  EngineMemoryPool& pool = EngineMemoryPool::pool();
+  if (speedBuffer) pool.freeFloats(speedBuffer);
+  const int32_t outputs = outputTotal();
+  // One frame more per channel: the stretch reads the sample after the last rendered one.
+  const int32_t stride = blockSize + 1;
+  speedBuffer = pool.allocateFloats(static_cast<uint64_t>(outputs) * stride);
+  for (int32_t i = 0; i < kMaxOutputs; ++i) {
+    renderBuffers[i] = speedBuffer && i < outputs ? speedBuffer + static_cast<size_t>(i) * stride : nullptr;
+    renderTargets[i] = renderBuffers[i] ? renderBuffers[i] + 1 : nullptr;
+  }
+  if (speedBuffer) std::fill_n(speedBuffer, static_cast<size_t>(outputs) * stride, 0.0f);
+}
+
+int32_t SamplerEngine::outputTotal() const noexcept { return std::clamp(host->outputCount(), 1, kMaxOutputs); }
+
+float* SamplerEngine::partFxBuffer(int32_t index, bool clear) noexcept {
+  if (index < 0 || index >= 2 * kParts || !partFxBuffers[index]) return nullptr;
+  if (clear) std::fill_n(partFxBuffers[index], blockSize, 0.0f);
+  return partFxBuffers[index];
+}
+
+float* SamplerEngine::auxBuffer(int32_t index, bool clear) noexcept {
+  if (index < 0 || index >= 8 || !auxBuffers[index]) return nullptr;
+  if (clear) std::fill_n(auxBuffers[index], blockSize, 0.0f);
+  return auxBuffers[index];
+}
+
+void SamplerEngine::setRenderTable(const RenderTable* table) noexcept {
+  renderTable = table;
+  for (VoiceBase* v = activeHead; v; v = v->next) static_cast<SamplerVoice*>(v)->setRenderTable(table);
+  for (VoiceBase* v = freeHead; v; v = v->next) static_cast<SamplerVoice*>(v)->setRenderTable(table);
+}
+
+VoiceGroupList* SamplerEngine::createVoiceGroup(int32_t limit) {
+  auto* list = new VoiceGroupList(&nodePool, limit);
+  list->stealMode = 1;
+  return list;
+}
+
+// ---- Options ----------------------------------------------------------------------------
+
+void SamplerEngine::setQuality(double x) noexcept {
+  qualityOption = x;
+  if (x < 0.05) x = 0.05;
+  if (x >= 0.95) {
+    requestedSpeed = 1.0;
+    requestedInverseSpeed = 1.0;
+    return;
+  }
+  // The stretch buffers are made here, never on the audio thread.
+  if (!speedBuffer && isSuspended()) makeSpeedBuffer();
+  requestedInverseSpeed = 1.0 / x;
+  requestedSpeed = x;
+}
+
+void SamplerEngine::setResamplingQuality(int32_t q) noexcept {
+  requestAllNotesOff();
+  if (q < -1 || q > 4) return;
+  quality = q;
+  // Quality -1 still interpolates between two frames, so it keeps two guard frames.
+  guardFrames = q <= 1 ? 2 : 3;
+  if (q == 0) guardFrames = 1;
+}
+
+// ---- Requests from the user-interface thread ---------------------------------------
+
+uint32_t SamplerEngine::submit(const Request& request) noexcept {
+  if (isSuspended()) {
+    carryOut(request);
+    return requestsDone.load(std::memory_order_acquire);
+  }
+  const uint32_t ticket = requestsSubmitted.fetch_add(1, std::memory_order_acq_rel) + 1;
+  const int64_t until = sys::steadyMilliseconds() + kRequestWaitMs;
+  while (!requests.push(request)) {
+    // The audio thread takes requests every block; a ring that stays full means it stopped.
+    if (sys::steadyMilliseconds() >= until || isSuspended()) {
+      carryOut(request);
+      requestsDone.fetch_add(1, std::memory_order_acq_rel);
+      return ticket;
+    }
+    sys::sleepMilliseconds(1);
+  }
+  return ticket;
+}
+
+void SamplerEngine::carryOut(const Request& request) noexcept {
+  switch (request.kind) {
+    case Request::kStopAllVoices:
+      freeAllVoices();
+      allNotesOff();
+      break;
+    case Request::kAllNotesOff:
+      allNotesOff();
+      break;
+    case Request::kChannelMap:
+      allNotesOff();
+      rebuildChannelMap();
+      break;
+    case Request::kRetune:
+      retune(request.zone);
+      break;
+    default:
+      break;
+  }
+}
+
+void SamplerEngine::drainRequests() noexcept {
+  Request request;
+  while (requests.pop(request)) {
+    carryOut(request);
+    requestsDone.fetch_add(1, std::memory_order_acq_rel);
+  }
+}
+
+void SamplerEngine::stopAllVoices() noexcept {
+  const uint32_t ticket = submit(Request{Request::kStopAllVoices, nullptr});
+  // The caller may rely on every voice being gone when this returns.
+  const int64_t until = sys::steadyMilliseconds() + kRequestWaitMs;
+  while (!isSuspended() && static_cast<int32_t>(requestsDone.load(std::memory_order_acquire) - ticket) < 0 &&
+         sys::steadyMilliseconds() < until)
+    sys::sleepMilliseconds(SamplerVoice::kWaitStepMs);
+}
+
+void SamplerEngine::requestAllNotesOff() noexcept { submit(Request{Request::kAllNotesOff, nullptr}); }
+
+void SamplerEngine::retuneVoicesOfZone(Zone* zone) noexcept { submit(Request{Request::kRetune, zone}); }
+
+void SamplerEngine::retune(const Zone* zone) noexcept {
+  for (VoiceBase* v = activeHead; v; v = v->next) {
+    auto* voice = static_cast<SamplerVoice*>(v);
+    if (voice->state == VoiceBase::kPlaying && voice->zone == zone) voice->updatePitch();
+  }
+}
+
+void SamplerEngine::freeAllVoices() noexcept {
+  VoiceBase* voice = activeHead;
+  while (voice) {
+    VoiceBase* following = voice->next;
+    if (voice->state != VoiceBase::kFree) freeVoice(voice);
+    voice = following;
+  }
+}
+
+void SamplerEngine::giveBackZone(Zone* zone) noexcept {
+  if (releasedZones.push(zone)) return;
+  // A full ring: the instrument's idle has not run for thousands of notes. Never the last
+  // reference here, which would delete the zone on the audio thread.
+  if (zone->getRefCount() > 1) zone->decrementRefCount();
+}
+
+int32_t SamplerEngine::collectReleasedZones() noexcept {
+  int32_t n = 0;
+  Zone* zone = nullptr;
+  while (releasedZones.pop(zone)) {
+    zone->decrementRefCount();
+    ++n;
+  }
+  return n;
+}
+
+void SamplerEngine::reset() noexcept {
+  sampleClock = 1000;
+  allNotesOff();
+  if (auxBuffers[0]) std::fill_n(auxBuffers[0], static_cast<size_t>(kAuxAndPartBlocks) * blockSize, 0.0f);
+}
+
+// ---- The block loop ---------------------------------------------------------------------
+
+void SamplerEngine::process(float** inputs, float** outputs, int32_t frames) noexcept {
+  if (isSuspended() || frames <= 0) return;
+  drainRequests();
+  // A host block longer than the buffers is rendered in pieces of the block size.
+  for (int32_t done = 0; done < frames;) {
+    const int32_t n = std::min(frames - done, blockSize);
+    float* in[kMaxOutputs];
+    float* out[kMaxOutputs];
+    const int32_t count = outputTotal();
+    for (int32_t i = 0; i < kMaxOutputs; ++i) {
+      in[i] = inputs && i < (pins ? pins->numInputs : 0) && inputs[i] ? inputs[i] + done : nullptr;
+      out[i] = outputs && i < count && outputs[i] ? outputs[i] + done : nullptr;
+    }
+    renderBlock(in, out, n);
+    done += n;
+  }
+  blocksRendered.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void SamplerEngine::renderBlock(float** inputs, float** outputs, int32_t frames) noexcept {
+  const int32_t n = outputTotal();
+  if (speed != requestedSpeed.get()) {
+    speed = requestedSpeed;
+    inverseSpeed = requestedInverseSpeed;
+    if (speed < 1.0)
+      for (int32_t i = 0; i < n; ++i)
+        if (renderBuffers[i]) renderBuffers[i][0] = 0.0f;
+  }
+  if (processLevel == 4 && host->fullQualityExport()) {
+    speed = inverseSpeed = 1.0;
+    if (appliedSpeed != 1.0) {
+      host->setEffectSampleRate(sampleRate);
+      appliedSpeed = speed;
+    }
+  }
+  if (speed != appliedSpeed) {
+    // The effects take their new rate during one silent block.
+    host->setEffectSampleRate(sampleRate * speed);
+    appliedSpeed = speed;
+    return;
+  }
+  int32_t rendered = frames;
+  if (speed < 1.0 && speedBuffer) rendered = static_cast<int32_t>(std::trunc(frames * speed));
+  const bool reduced = speed < 1.0 && speedBuffer && rendered > 4 && rendered < frames - 4;
+  if (!reduced) {
+    MidiProcessor::process(inputs, outputs, frames);
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    std::fill_n(renderTargets[i], rendered, 0.0f);
+    outputUsed[i] = 0;
+  }
+  const double k = static_cast<double>(rendered) / frames;
+  stepScale = 1.0 / k;
+  for (VoiceBase* v = activeHead; v; v = v->next) {
+    if (v->state != VoiceBase::kPlaying) continue;
+    if (v->startOffset > 0) v->startOffset = static_cast<int32_t>(std::trunc(k * v->startOffset));
+    if (v->stopOffset > 0) v->stopOffset = static_cast<int32_t>(std::trunc(k * v->stopOffset));
+  }
+  MidiProcessor::process(inputs, renderTargets, rendered);
+  stepScale = 1.0;
+  stretch(outputs, frames, rendered);
+}
+
+void SamplerEngine::stretch(float** outputs, int32_t frames, int32_t rendered) noexcept {
+  const double k = static_cast<double>(rendered) / frames;
+  const int32_t n = outputTotal();
+  for (int32_t c = 0; c < n; ++c) {
+    float* b = renderBuffers[c];
+    if (!b) continue;
+    if (outputUsed[c] && outputs[c]) {
+      double m = 0.0;
+      for (int32_t j = 0; j < frames; ++j) {
+        const int32_t q = static_cast<int32_t>(std::floor(m));
+        outputs[c][j] += static_cast<float>(b[q] + (b[q + 1] - b[q]) * (m - q));
+        m += k;
+      }
+    }
+    // The last rendered sample starts the next block.
+    b[0] = b[rendered];
+  }
+}

@@ -1,0 +1,270 @@
+// SamplerVoice: construction, start (zone, stream, limits, routing, levels, pitch, glide,
+// envelopes) and the choice of render function.
+#include "engine/voice/SamplerVoice.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/dsp/EngineMemoryPool.h"
+#include "engine/model/ProgramNode.h"
+#include "engine/model/SamplerPart.h"
+#include "engine/model/Zone.h"
+#include "engine/stream/SampleStream.h"
+#include "engine/voice/SamplerEngine.h"
+#include "engine/voice/VoiceGroupList.h"
+
+namespace {
+// Level destinations a one-row voice may have.
+constexpr uint8_t kLevelDestinationA = 3;
+constexpr uint8_t kLevelDestinationB = 18;
+// Sources the one-row renderers never refresh: the sample itself and the step envelope.
+constexpr uint8_t kSampleSource = 11;
+constexpr uint8_t kStepSource = 34;
+constexpr float kMinGlide = 0.00001f;
+}  // namespace
+
+SamplerVoice::SamplerVoice(AudioEffectX* plugin, SamplerEngine* engine) : VoiceBase(plugin, 0), engine(engine) {
+  sampleBuffer = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(kBlockFrames + 3) * kMaxChannels);
+  if (sampleBuffer) std::fill_n(sampleBuffer, (kBlockFrames + 3) * kMaxChannels, 0.0f);
+  lfo2.setRetrigger(0);
+  // The voice computes its own gains.
+  configurePan(false, true, true);
+}
+
+SamplerVoice::~SamplerVoice() {
+  if (sampleBuffer) EngineMemoryPool::pool().freeFloats(sampleBuffer);
+}
+
+void SamplerVoice::setBlockSize(int32_t frames) noexcept {
+  for (int32_t j = 0; j < 4; ++j) {
+    float* left = engine ? engine->auxBuffer(2 * j, true) : nullptr;
+    sendChannels[2 * j] = left;
+    sendChannels[2 * j + 1] = left ? left + frames : nullptr;
+  }
+}
+
+bool SamplerVoice::bindZone(int32_t key) noexcept {
+  const ZoneMapNode* mapping = engine ? engine->currentMapping : nullptr;
+  if (!mapping || !mapping->zone || !sampleBuffer) return false;
+  const double vs = engine->host->velocitySensitivity();
+  zoneGain = static_cast<float>(mapping->gain * (1.0 - vs + vs * velocity));
+  zone = mapping->zone;
+  // Taken while the part's table reader is alive, so the zone cannot go before this.
+  zone->incrementRefCount();
+  countedKey = key;
+  const int32_t n = std::atomic_ref<int32_t>(zone->keyVoiceCounts[key]).fetch_add(1) + 1;
+  if ((zone->muteFlags & Zone::kMuted) != 0) return false;
+  stream = zone->playingSample();
+  if (!stream) return false;
+  channelCount = zone->sampleChannels;
+  // Voice state is sized for eight channels; a sample outside that plays nothing.
+  if (channelCount < 1 || channelCount > kMaxChannels) return false;
+  streamHandle = stream->open();
+  if (!streamHandle) return false;
+  // A per-key limit of 0 acts as 1: the new voice always counts itself.
+  if (n > 0 && zone->keyVoiceLimit < n) engine->releaseQuietestOfZone(zone, channel, key);
+  voiceGroupList = dynamic_cast<VoiceGroupList*>(zone->getVoiceLimitRecord());
+  voiceGroupNode = voiceGroupList ? voiceGroupList->registerVoice(this) : nullptr;
+  return state != kFinished;
+}
+
+void SamplerVoice::routeOutputs() noexcept {
+  EngineHost* host = engine->host;
+  const int32_t count = std::max(1, host->outputCount());
+  const int32_t own = host->partOutput(channel);
+  const int32_t o = own >= 0 ? own : zone->output;
+  outLeft = outRight = nullptr;
+  if (const ProgramNode* parent = zone->parent) zoneGain *= parent->getTopProgram()->volume;
+  if (zone->output < 0) {
+    // Effect routing: until the program's racks name an output, the main stereo pair.
+    const int32_t first = own >= 0 ? own % count : 0;
+    outputBus[0] = first;
+    outputBus[1] = host->isOutputMono(first) ? first : (first + 1) % count;
+    for (int32_t i = 2; i < kMaxChannels; ++i) outputBus[i] = outputBus[i & 1];
+    return;
+  }
+  if (channelCount > 2) {
+    for (int32_t i = 0; i < kMaxChannels; ++i) outputBus[i] = (o + i) % count;
+    return;
+  }
+  outputBus[0] = o % count;
+  outputBus[1] = host->isOutputMono(outputBus[0]) ? outputBus[0] : (o + 1) % count;
+  for (int32_t i = 2; i < kMaxChannels; ++i) outputBus[i] = outputBus[i & 1];
+}
+
+void SamplerVoice::startGlide(int32_t key) noexcept {
+  pitchGlideValue = pitchGlideSign = 0.0f;
+  pitchGlideDistance = pitchGlideStep = 0.0f;
+  const int32_t last = engine->lastKey[channel];
+  // Below the smallest glide the key would be replaced with no glide to bring it back.
+  if (zone->glide < kMinGlide || !engine->portamentoOn[channel] || key == last) return;
+  playedKey = last;
+  pitchGlideDistance = static_cast<float>(std::abs(key - last) / 12.0);
+  pitchGlideSign = key > last ? 1.0f : -1.0f;
+  pitchGlideStep = static_cast<float>(pitchGlideDistance / (zone->glide * engine->sampleRate * 3.0));
+}
+
+void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
+  velocity = velocityValue;
+  level = 1.0;
+  levelScale = 1.0f;
+  framesRendered = 0;
+  flags.store(kFirstBlock);
+  stream = nullptr;
+  streamHandle = nullptr;
+  zone = nullptr;
+  renderer = nullptr;
+  const bool bound = bindZone(key);
+  if (!bound) {
+    finish();
+    return;
+  }
+  const bool raw = (zone->zoneFlags & Zone::kRawPlay) != 0;
+  const FilterKind kind = filterKindOf(*zone);
+  int32_t f = kFirstBlock;
+  if (zone->filterEnvNeeded) f |= kFilterEnvelope;
+  if (zone->dcaEnvActive) f |= kAmpEnvelope;
+  if (raw) f |= kRawPlay;
+  if (zone->dcfActive && !raw) {
+    f |= kFilterOn;
+    if (kind == FilterKind::MultiMode) f |= kMultiMode;
+    if (kind == FilterKind::Ladder) f |= kLadder;
+  }
+  flags.store(f);
+
+  EngineHost* host = engine->host;
+  const double partPan = host->partPan(channel);
+  if (partPan != 0.5) pan = partPan;
+  noteLevel = host->partVolume(channel) * volume;
+  routeOutputs();
+
+  double p = pan;
+  spreadAmount = zone->spread;
+  spreadRandom = 0.0;
+  if (spreadAmount >= 0.00001 && (zone->zoneFlags & Zone::kDcaBypass) == 0) {
+    float value = 0.0f;
+    noise.fill(&value, 1);
+    spreadRandom = 2.0 * value - 1.0;
+    p = pan + spreadRandom * spreadAmount * (p <= 0.5 ? p : 1.0 - p);
+  }
+  filterComp = 1.0f;
+  leftGain = (1.0 - p) * 2.0 * noteLevel;
+  rightGain = p * 2.0 * noteLevel;
+  filterGainLeft = static_cast<float>(leftGain);
+  filterGainRight = static_cast<float>(rightGain);
+  levelLeft = levelRight = 0.0f;
+
+  playedKey = key;
+  endFrame = static_cast<float>(zone->sampleEnd);
+  const ZoneLoop& sustain = zone->loops[2 * (zone->loopSet & 1)];
+  loopMode = sustain.mode;
+  if (sustain.mode == ZoneLoop::Continuous && sustain.start < sustain.end) endFrame = 2147483648.0f;
+  modFlags = zone->renderFlags;
+  // Sends need the engine's aux buffers; without them the voice plays without sends.
+  if (!sendChannels[0]) modFlags &= ~kRenderSends;
+  activeRowCount = zone->activeRowCount;
+  velocityPow4 = static_cast<float>(velocity * velocity * velocity * velocity);
+  double startFrame = zone->sampleStart;
+  if (!raw) {
+    startGlide(key);
+    lfo1.selectWaveform(zone->lfo1Waveform);
+    lfo2.selectWaveform(zone->lfo2Waveform);
+    lfo1.setFade(zone->lfo1Delay);
+    lfo2.setFade(zone->lfo2Delay);
+    lfo1.start();
+    lfo2.start();
+    filterEnvelope.setEnvelope(zone->filterEnvelope);
+    if (f & kFilterEnvelope) filterEnvelope.start(0);
+    if ((zone->stateFlags & Zone::kLegatoTakeOver) && zone->legatoMode == 2) startFrame += zone->startRange;
+  }
+  ampEnvelope.setEnvelope(zone->ampEnvelope);
+  if (raw || !(f & kAmpEnvelope)) ampEnvelope.start(0);
+
+  readPosition = 0.0f;
+  const int32_t first = static_cast<int32_t>(std::trunc(std::min<double>(startFrame, endFrame - 2.0)));
+  streamFrame = std::max(first, 0) + engine->guardFrames;
+  updatePitch();
+  readStream(sampleBuffer, std::max(first, 0), kBlockFrames + engine->guardFrames);
+  flags.fetch_and(~kStopRequested);
+  smoothCoeff = 1.0f / (engine->smoothTime * static_cast<float>(engine->sampleRate));
+  renderer = chooseRenderer();
+  if (raw || renderer == (renderTable ? renderTable->special[RenderTable::kOneRow] : nullptr) ||
+      renderer == (renderTable ? renderTable->special[RenderTable::kOneRowSends] : nullptr)) {
+    const double g = (1.0 - (1.0 - velocity * velocity) * zone->velocityAmount) * zoneGain *
+                     host->masterVolume() * zone->outputGain * levelScale;
+    levelLeft = static_cast<float>(g * (1.0 - zone->pan) * filterGainLeft);
+    levelRight = static_cast<float>(g * zone->pan * filterGainRight);
+    if (!raw) ampEnvelope.start(0);
+  }
+}
+
+RenderFunction SamplerVoice::chooseRenderer() const noexcept {
+  if (!renderTable) return nullptr;
+  const int32_t f = flags.load();
+  if (f & kRawPlay) {
+    const bool sends = zone->isRawOneShot() && (modFlags & kRenderSends);
+    return renderTable->special[sends ? RenderTable::kRawSends : RenderTable::kRaw];
+  }
+  const bool sends = (modFlags & kRenderSends) != 0;
+  constexpr uint32_t kCompactExcluded = Zone::kRenderLfo2 | Zone::kRenderNoise | Zone::kRenderFatness | Zone::kRenderGlide;
+  if (activeRowCount <= 2 && (modFlags & Zone::kRenderDcf) && !(modFlags & kCompactExcluded)) {
+    switch (filterKindOf(*zone)) {
+      case FilterKind::MultiMode:
+        return renderTable->special[RenderTable::kCompactMultiMode];
+      case FilterKind::Ladder:
+        return renderTable->special[RenderTable::kCompactLadder];
+      default:
+        return renderTable->special[sends ? RenderTable::kCompact12dBSends : RenderTable::kCompact12dB];
+    }
+  }
+  constexpr uint32_t kOneRowExcluded = Zone::kRenderLfo1 | Zone::kRenderLfo2 | Zone::kRenderNoise |
+                                       Zone::kRenderFatness | Zone::kRenderDcf | Zone::kRenderGlide;
+  if (activeRowCount == 1 && !(f & kFilterEnvelope) && !(modFlags & kOneRowExcluded)) {
+    const uint8_t destination = zone->activeRows[2][0];
+    const uint8_t source = zone->activeRows[0][0];
+    const uint8_t amount = zone->activeRows[1][0];
+    const bool refreshed = source == kSampleSource || source == kStepSource || amount == kSampleSource ||
+                           amount == kStepSource;
+    if ((destination == kLevelDestinationA || destination == kLevelDestinationB) && !refreshed)
+      return renderTable->special[sends ? RenderTable::kOneRowSends : RenderTable::kOneRow];
+  }
+  if (zone->filterMode < 0 || zone->filterMode >= RenderTable::kFilterModes) return renderer;
+  return renderTable->group[zone->filterMode][std::clamp(activeRowCount, 0, RenderTable::kRowCounts - 1)];
+}
+
+void SamplerVoice::updatePitch() noexcept {
+  if (!zone) return;
+  double octaves = 0.0;
+  if ((zone->zoneFlags & Zone::kNoTranspose) == 0) octaves = (playedKey - zone->rootKey + detune) / 12.0;
+  octaves += ((zone->tuneFine - 0.5) * 2.0 + zone->tuneCoarse) / 12.0;
+  octaves += zone->octave - 5;
+  pitchOctaves = static_cast<float>(std::clamp(octaves, -10.0, 10.0));
+}
+
+void SamplerVoice::setVolume(double value) noexcept {
+  volume = value;
+  double p = pan;
+  if (zone) {
+    spreadAmount = zone->spread;
+    if (spreadAmount >= 0.00001 && (zone->zoneFlags & Zone::kDcaBypass) == 0)
+      p += spreadRandom * spreadAmount * (p <= 0.5 ? p : 1.0 - p);
+  }
+  noteLevel = (engine ? engine->host->partVolume(channel) : 1.0) * value;
+  leftGain = (1.0 - p) * 2.0 * noteLevel;
+  rightGain = p * 2.0 * noteLevel;
+  filterGainLeft = static_cast<float>(leftGain * filterComp);
+  filterGainRight = static_cast<float>(rightGain * filterComp);
+}
+
+void SamplerVoice::setPan(double value) noexcept {
+  const double partPan = engine ? engine->host->partPan(channel) : 0.5;
+  pan = partPan != 0.5 ? partPan : value;
+  setVolume(engine && channel < MidiProcessor::kChannels ? engine->channelVolumes[channel] : 0.0);
+}
+
+bool SamplerVoice::readStream(float* destination, int32_t frame, int32_t count) noexcept {
+  return stream && streamHandle && stream->read(streamHandle, destination, frame, count);
+}
+
+bool SamplerVoice::streamAtEnd() const noexcept { return !stream || stream->isAtEnd(streamHandle); }

@@ -1,0 +1,197 @@
+// The engine's block loop: block sizes, the reduced-quality path, the silent block of a speed
+// change, solo and mute, output routing and the renderer a voice chooses.
+#include <gtest/gtest.h>
+
+#include "tests/engine/voice/EngineFixtures.h"
+
+using namespace engine_fixtures;
+
+TEST(SamplerEngineBlocks, BlockSizeZeroIs1024AndANewSizeWaitsForResume) {
+  EngineRig rig;
+  rig.engine->suspend();
+  rig.engine->setSampleRateAndBlockSize(48000.0, 0);
+  EXPECT_EQ(rig.engine->blockSize, 1024);
+  EXPECT_DOUBLE_EQ(rig.engine->sampleRate, 48000.0);
+  ASSERT_NE(rig.engine->auxBuffers[0], nullptr);
+  EXPECT_EQ(rig.engine->env2Idle[1023], 1.0f);
+  // While running the buffers stay; the size asked for arrives with the next resume.
+  rig.engine->resume();
+  float* before = rig.engine->mainBuffer;
+  rig.engine->setSampleRateAndBlockSize(44100.0, -5);
+  EXPECT_EQ(rig.engine->mainBuffer, before);
+  EXPECT_DOUBLE_EQ(rig.engine->sampleRate, 48000.0);
+  rig.engine->suspend();
+  rig.engine->resume();
+  EXPECT_EQ(rig.engine->blockSize, 1024);
+  EXPECT_DOUBLE_EQ(rig.engine->sampleRate, 44100.0);
+}
+
+// Quality 0.5 on 256 frames: one silent block while the speed changes, then 128 frames
+// rendered and stretched over the 256.
+TEST(SamplerEngineBlocks, HalfQualityRendersHalfTheFramesAndStretchesThem) {
+  REQUIRE_SOX();
+  EngineRig rig;
+  ASSERT_NE(rig.addZone(), nullptr);
+  rig.bind();
+  rig.engine->suspend();
+  rig.engine->setQuality(0.5);
+  rig.engine->resume();
+  rig.noteOn(60);
+  const int32_t callsBefore = renderLog().calls.load();
+  rig.block(256);
+  EXPECT_EQ(renderLog().calls.load(), callsBefore) << "the block of the speed change renders nothing";
+  EXPECT_EQ(rig.peak(0, 256), 0.0f);
+  rig.block(256);
+  EXPECT_EQ(renderLog().lastFrames.load(), 128);
+  const float* b = rig.engine->renderBuffers[0];
+  const std::vector<float>& out = rig.buffers[0];
+  EXPECT_GT(rig.peak(0, 256), 0.0f);
+  for (int32_t j = 1; j < 127; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_FLOAT_EQ(out[2 * j], b[j]);
+    EXPECT_FLOAT_EQ(out[2 * j + 1], b[j] + (b[j + 1] - b[j]) * 0.5f);
+  }
+  // Back to full quality: one more silent block, then whole blocks.
+  rig.engine->setQuality(1.0);
+  rig.block(256);
+  EXPECT_EQ(rig.peak(0, 256), 0.0f);
+  rig.block(256);
+  EXPECT_EQ(renderLog().lastFrames.load(), 256);
+}
+
+TEST(SamplerEngineBlocks, ReducedPathOnlyWhenItLeavesMoreThanFourFramesEitherSide) {
+  REQUIRE_SOX();
+  struct Case {
+    double quality;
+    int32_t frames, rendered;
+  };
+  for (const Case& c : {Case{0.96, 256, 256}, Case{0.5, 16, 8}, Case{0.5, 8, 8}, Case{0.01, 200, 10}}) {
+    SCOPED_TRACE(testing::Message() << c.quality << " x " << c.frames);
+    EngineRig rig;
+    ASSERT_NE(rig.addZone(), nullptr);
+    rig.bind();
+    rig.engine->suspend();
+    rig.engine->setQuality(c.quality);
+    rig.engine->resume();
+    rig.noteOn(60);
+    rig.block(c.frames);
+    rig.block(c.frames);
+    EXPECT_EQ(renderLog().lastFrames.load(), c.rendered);
+  }
+}
+
+TEST(SamplerEngineSolo, SoloAndMuteFollowTheToggleRules) {
+  EngineRig rig;
+  SamplerEngine& e = *rig.engine;
+  auto mutedParts = [&] {
+    int32_t n = 0;
+    for (int32_t p = 0; p < 16; ++p) n += e.getPart(p)->isMuted() ? 1 : 0;
+    return n;
+  };
+  e.toggleSolo(3, false);
+  EXPECT_EQ(mutedParts(), 15);
+  EXPECT_TRUE(e.isSolo(3));
+  EXPECT_FALSE(e.isSolo(4));
+  // The only unmuted part toggled again unmutes all 16.
+  e.toggleSolo(3, false);
+  EXPECT_EQ(mutedParts(), 0);
+  // A muted part among others: unmuted, and exclusive mutes the rest.
+  e.setPartMuted(7, true);
+  e.setPartMuted(5, true);
+  e.toggleSolo(5, true);
+  EXPECT_EQ(mutedParts(), 15);
+  EXPECT_TRUE(e.isSolo(5));
+  // An unmuted part while some others are muted is muted itself.
+  e.toggleSolo(3, false);
+  EXPECT_FALSE(e.getPart(3)->isMuted());
+  e.setPartMuted(6, false);
+  e.toggleSolo(6, false);
+  EXPECT_TRUE(e.getPart(6)->isMuted());
+  e.toggleSolo(16, false);
+  EXPECT_FALSE(e.isSolo(-1));
+}
+
+TEST(SamplerEngineSolo, AMutedPartIgnoresNotesAndItsNoteOffs) {
+  REQUIRE_SOX();
+  EngineRig rig;
+  ASSERT_NE(rig.addZone(), nullptr);
+  rig.bind();
+  rig.engine->setPartMuted(0, true);
+  rig.noteOn(60);
+  EXPECT_EQ(rig.playing(), 0);
+  rig.engine->setPartMuted(0, false);
+  rig.block(64);
+  rig.noteOn(60);
+  EXPECT_EQ(rig.playing(), 1);
+  // Muting queues an all-notes-off that the next block carries out.
+  rig.engine->setPartMuted(0, true);
+  EXPECT_EQ(rig.sounding(), 1);
+  rig.block(64);
+  EXPECT_EQ(rig.sounding(), 0);
+}
+
+TEST(SamplerEngineRouting, OutputBusesFollowTheZonePartAndMonoOutputs) {
+  REQUIRE_SOX();
+  struct Case {
+    int32_t zoneOutput, overridePart, overrideOutput, mono, channels, bus0, bus1, bus2;
+  };
+  const Case cases[] = {
+      {0, -1, -1, -1, 1, 0, 1, 0},  // main pair
+      {2, -1, -1, -1, 1, 2, 3, 2},  // a named stereo pair
+      {5, -1, -1, -1, 1, 1, 2, 1},  // wrapped by the output count
+      {3, -1, -1, 3, 1, 3, 3, 3},   // a mono output carries both sides
+      {-1, -1, -1, -1, 1, 0, 1, 0},  // effect routing without racks: the main pair
+      {0, 0, 2, -1, 1, 2, 3, 2},    // the part's own output wins
+      {1, -1, -1, -1, 4, 1, 2, 3},  // more than two channels take consecutive outputs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zone output " << c.zoneOutput << ", channels " << c.channels);
+    EngineRig rig(8, 4);
+    rig.instrument.monoOutput = c.mono;
+    rig.instrument.overriddenPart = c.overridePart;
+    rig.instrument.overrideOutput = c.overrideOutput;
+    Zone* zone = rig.addZone(0, 127, 4000, c.channels);
+    ASSERT_NE(zone, nullptr);
+    zone->output = c.zoneOutput;
+    rig.bind();
+    rig.noteOn(60);
+    SamplerVoice* voice = rig.newest();
+    ASSERT_EQ(voice->state, VoiceBase::kPlaying);
+    EXPECT_EQ(voice->outputBus[0], c.bus0);
+    EXPECT_EQ(voice->outputBus[1], c.bus1);
+    EXPECT_EQ(voice->outputBus[2], c.bus2);
+  }
+}
+
+TEST(SamplerEngineRouting, RendererChoiceFollowsRawPlayFilterAndRows) {
+  REQUIRE_SOX();
+  EngineRig rig;
+  Zone* zone = rig.addZone();
+  ASSERT_NE(zone, nullptr);
+  const RenderTable& table = testRenderTable();
+  auto chosen = [&] {
+    rig.bind();
+    rig.noteOn(60);
+    RenderFunction f = rig.newest()->renderer;
+    rig.engine->suspend();
+    rig.engine->stopAllVoices();
+    rig.engine->resume();
+    return f;
+  };
+  // A default zone: multi-mode filter on, no rows.
+  EXPECT_EQ(chosen(), table.special[RenderTable::kCompactMultiMode]);
+  // Without the filter and with no rows, the group's first member.
+  zone->zoneFlags |= Zone::kDcfBypass;
+  zone->computeRenderFlags();
+  EXPECT_EQ(chosen(), groupRenderer());
+  // One level row of two value sources: the one-row special.
+  zone->setRow(0, 22, 0.5f, 23, 0.5f, 3);
+  ASSERT_EQ(zone->activeRowCount, 1);
+  EXPECT_EQ(chosen(), table.special[RenderTable::kOneRow]);
+  // A second row: back to the group.
+  zone->setRow(1, 22, 0.5f, 23, 0.5f, 4);
+  EXPECT_EQ(chosen(), groupRenderer());
+  // Raw play wins over rows and filter.
+  zone->setRawPlay(true);
+  EXPECT_EQ(chosen(), table.special[RenderTable::kRaw]);
+}
