@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class EffectRack;
 class ProgramNode;
 
 // The instrument sits above the engine, so the engine reaches it through this interface; the
@@ -50,8 +51,15 @@ class EngineHost {
     (void)velocity;
     (void)on;
   }
-  // Beats per minute for tempo-synced modulators.
+  // Beats per minute for tempo-synced modulators and the effects, and the song position in
+  // quarter notes.
   virtual double tempo() const { return 120.0; }
+  virtual double songPosition() const { return 0.0; }
+  // The instrument's three effect switches and its master rack of four global effects.
+  virtual bool insertEffectsOn() const { return false; }
+  virtual bool sendEffectsOn() const { return false; }
+  virtual bool globalEffectsOn() const { return false; }
+  virtual EffectRack* masterRack() { return nullptr; }
   // Option "fullQualityExport": offline blocks render at full speed.
   virtual bool fullQualityExport() const { return false; }
   // The effects run at the engine's rendering rate.

@@ -7,6 +7,8 @@
 
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/dsp/PitchTables.h"
+#include "engine/effects/EffectRack.h"
+#include "engine/model/ProgramNode.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/Zone.h"
 #include "platform/system/Sync.h"
@@ -105,8 +107,10 @@ void SamplerEngine::setSampleRateAndBlockSize(double rate, int32_t n) noexcept {
 void SamplerEngine::freeBuffers() noexcept {
   EngineMemoryPool& pool = EngineMemoryPool::pool();
   if (mainBuffer) pool.freeFloats(mainBuffer);
+  if (sendBuffer) pool.freeFloats(sendBuffer);
   if (speedBuffer) pool.freeFloats(speedBuffer);
-  mainBuffer = speedBuffer = nullptr;
+  mainBuffer = sendBuffer = speedBuffer = nullptr;
+  std::fill(std::begin(sendBuffers), std::end(sendBuffers), nullptr);
   env1Buffer = env2Buffer = env2Idle = env1Idle = stepBuffer = modBuffer = nullptr;
   std::fill(std::begin(auxBuffers), std::end(auxBuffers), nullptr);
   std::fill(std::begin(partFxBuffers), std::end(partFxBuffers), nullptr);
@@ -131,6 +135,12 @@ void SamplerEngine::allocateBuffers(int32_t n) noexcept {
   for (int32_t i = 0; i < 8; ++i) auxBuffers[i] = block(8 + i);
   for (int32_t i = 0; i < 2 * kParts; ++i) partFxBuffers[i] = block(16 + i);
   std::fill_n(env2Idle, n, 1.0f);
+  // Made with the others rather than at first use: the first use is on the audio thread.
+  sendBuffer = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(kSendBlocks) * n);
+  if (sendBuffer) {
+    std::fill_n(sendBuffer, static_cast<size_t>(kSendBlocks) * n, 0.0f);
+    for (int32_t k = 0; k < kSendBlocks; ++k) sendBuffers[k] = sendBuffer + static_cast<size_t>(k) * n;
+  }
   if (hadSpeedBuffer) makeSpeedBuffer();
 }
 
@@ -160,6 +170,13 @@ float* SamplerEngine::auxBuffer(int32_t index, bool clear) noexcept {
   if (index < 0 || index >= 8 || !auxBuffers[index]) return nullptr;
   if (clear) std::fill_n(auxBuffers[index], blockSize, 0.0f);
   return auxBuffers[index];
+}
+
+float* SamplerEngine::partSendBuffer(int32_t slot, int32_t send, bool clear) noexcept {
+  if (slot < 0 || slot >= kParts || send < 0 || send > 3) return nullptr;
+  float* left = sendBuffers[8 * slot + 2 * send];
+  if (left && clear) std::fill_n(left, 2 * static_cast<size_t>(blockSize), 0.0f);
+  return left;
 }
 
 void SamplerEngine::setRenderTable(const RenderTable* table) noexcept {
@@ -344,11 +361,23 @@ void SamplerEngine::renderBlock(float** inputs, float** outputs, int32_t frames)
     appliedSpeed = speed;
     return;
   }
+  const bool inserts = host->insertEffectsOn();
+  const bool sends = host->sendEffectsOn();
+  const bool globals = host->globalEffectsOn();
+  if ((inserts || globals) && auxBuffers[0])
+    std::fill_n(auxBuffers[0], static_cast<size_t>(kAuxAndPartBlocks) * blockSize, 0.0f);
+  if (sends && sendBuffer) std::fill_n(sendBuffer, static_cast<size_t>(kSendBlocks) * blockSize, 0.0f);
   int32_t rendered = frames;
   if (speed < 1.0 && speedBuffer) rendered = static_cast<int32_t>(std::trunc(frames * speed));
   const bool reduced = speed < 1.0 && speedBuffer && rendered > 4 && rendered < frames - 4;
+  auto effects = [&](float** targets, int32_t count) {
+    if (!inserts && !globals) return;
+    runPartEffects(targets, count, inserts, sends);
+    if (globals) runGlobalEffects(targets, count);
+  };
   if (!reduced) {
     MidiProcessor::process(inputs, outputs, frames);
+    effects(outputs, frames);
     return;
   }
   for (int32_t i = 0; i < n; ++i) {
@@ -363,6 +392,7 @@ void SamplerEngine::renderBlock(float** inputs, float** outputs, int32_t frames)
     if (v->stopOffset > 0) v->stopOffset = static_cast<int32_t>(std::trunc(k * v->stopOffset));
   }
   MidiProcessor::process(inputs, renderTargets, rendered);
+  effects(renderTargets, rendered);
   stepScale = 1.0;
   stretch(outputs, frames, rendered);
 }
@@ -383,5 +413,91 @@ void SamplerEngine::stretch(float** outputs, int32_t frames, int32_t rendered) n
     }
     // The last rendered sample starts the next block.
     b[0] = b[rendered];
+  }
+}
+
+// ---- Effect passes -----------------------------------------------------------------------
+
+void SamplerEngine::partOutputPair(int32_t part, const EffectRack* rack, float** outputs, float*& left,
+                                   float*& right) noexcept {
+  const int32_t n = outputTotal();
+  const int32_t own = host->partOutput(part);
+  // A rack whose first slot names no output plays to the main pair.
+  int32_t o = own >= 0 ? own : (rack && rack->slotCount > 0 && rack->outputs[0] >= 0 ? rack->outputs[0] : 0);
+  o %= n;
+  const int32_t r = host->isOutputMono(o) ? o : (o + 1) % n;
+  outputUsed[o] = outputUsed[r] = 1;
+  left = outputs[o];
+  right = outputs[r];
+}
+
+void SamplerEngine::runPartEffects(float** outputs, int32_t frames, bool inserts, bool sends) noexcept {
+  const ProgramNode* done[kParts] = {};
+  const double tempoNow = host->tempo();
+  const double position = host->songPosition();
+  for (int32_t p = 0; p < kParts; ++p) {
+    ProgramNode* program = parts[p]->getProgram();
+    if (!program || std::find(done, done + p, program) != done + p) continue;
+    done[p] = program;
+    const int32_t slot = programOwnerPart[p].load(std::memory_order_relaxed);
+    EffectRack* insert = program->getEffectRack(false, true);
+    EffectRack* send = program->getSendRack(false);
+    if (!insert) continue;
+    const bool active = inserts && insert->isActive();
+    const bool mixing = insert->mixToGlobal != 0;
+    const bool withSends = sends && send && send->effectCount() > 0;
+    float* left = nullptr;
+    float* right = nullptr;
+    if (!active && !mixing) {
+      if (!withSends) continue;
+      partOutputPair(p, insert, outputs, left, right);
+    } else {
+      left = partFxBuffers[2 * slot];
+      right = partFxBuffers[2 * slot + 1];
+    }
+    if (!left || !right) continue;
+    if (withSends) {
+      for (int32_t s = 0; s < 4; ++s) {
+        float* out = partSendBuffer(slot, s, false);
+        if (out) send->processSlot(s, out, out + blockSize, left, right, frames, tempoNow, position);
+      }
+    }
+    if (active) insert->processChain(left, right, nullptr, nullptr, frames, tempoNow, position);
+    if (mixing) {
+      for (int32_t s = 0; s < 4; ++s) {
+        const float level = insert->sendLevels[s];
+        float* auxLeft = auxBuffers[2 * s];
+        float* auxRight = auxBuffers[2 * s + 1];
+        if (!auxLeft || level == 0.0f) continue;
+        for (int32_t i = 0; i < frames; ++i) {
+          auxLeft[i] += left[i] * level;
+          auxRight[i] += right[i] * level;
+        }
+      }
+    }
+    if (active || mixing) {
+      float* outLeft = nullptr;
+      float* outRight = nullptr;
+      partOutputPair(p, insert, outputs, outLeft, outRight);
+      for (int32_t i = 0; i < frames; ++i) {
+        if (outLeft) outLeft[i] += left[i];
+        if (outRight) outRight[i] += right[i];
+      }
+    }
+  }
+}
+
+void SamplerEngine::runGlobalEffects(float** outputs, int32_t frames) noexcept {
+  EffectRack* rack = host->masterRack();
+  if (!rack) return;
+  const int32_t n = outputTotal();
+  for (int32_t s = 0; s < rack->slotCount && s < 4; ++s) {
+    // A slot that names no output plays to the main pair.
+    const int32_t o = (rack->outputs[s] >= 0 ? rack->outputs[s] : 0) % n;
+    const int32_t r = host->isOutputMono(o) ? o : (o + 1) % n;
+    outputUsed[o] = outputUsed[r] = 1;
+    if (auxBuffers[2 * s])
+      rack->processSlot(s, outputs[o], outputs[r], auxBuffers[2 * s], auxBuffers[2 * s + 1], frames, host->tempo(),
+                        host->songPosition());
   }
 }

@@ -25,6 +25,7 @@
 #include "engine/voice/VoiceGroupList.h"
 
 struct AEffect;
+class EffectRack;
 class ProgramNode;
 class SampleManager;
 class SamplerPart;
@@ -123,6 +124,8 @@ class SamplerEngine : public MidiProcessor {
   // Buffers for voices (null when the memory pool had none).
   float* partFxBuffer(int32_t index, bool clear) noexcept;
   float* auxBuffer(int32_t index, bool clear) noexcept;
+  // Send s (0..3) of a part slot, left; the right follows at + blockSize.
+  float* partSendBuffer(int32_t slot, int32_t send, bool clear) noexcept;
 
   EngineHost* host;
   SampleManager* sampleManager;
@@ -145,7 +148,9 @@ class SamplerEngine : public MidiProcessor {
   float* renderBuffers[kMaxOutputs] = {};
   float* renderTargets[kMaxOutputs] = {};
   float* mainBuffer = nullptr;
+  float* sendBuffer = nullptr;
   float* speedBuffer = nullptr;
+  float* sendBuffers[kSendBlocks] = {};
   float* env1Buffer = nullptr;
   float* env2Buffer = nullptr;
   float* env2Idle = nullptr;
@@ -200,6 +205,11 @@ class SamplerEngine : public MidiProcessor {
   void drainRequests() noexcept;
   void renderBlock(float** inputs, float** outputs, int32_t frames) noexcept;
   void stretch(float** outputs, int32_t frames, int32_t rendered) noexcept;
+  // The part racks (each program once, in the buffers of its lowest part) and the master rack.
+  void runPartEffects(float** outputs, int32_t frames, bool inserts, bool sends) noexcept;
+  void runGlobalEffects(float** outputs, int32_t frames) noexcept;
+  // The output pair a part's signal goes to: its own output, else the rack's first slot's.
+  void partOutputPair(int32_t part, const EffectRack* rack, float** outputs, float*& left, float*& right) noexcept;
   int32_t outputTotal() const noexcept;
   void startZoneVoice(int32_t channel, int32_t key, int32_t velocity, int32_t offset, const ZoneMapNode* node,
                       bool legato) noexcept;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/dsp/EngineMemoryPool.h"
+#include "engine/effects/EffectRack.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/Zone.h"
@@ -77,8 +78,26 @@ void SamplerVoice::routeOutputs() noexcept {
   outLeft = outRight = nullptr;
   if (const ProgramNode* parent = zone->parent) zoneGain *= parent->getTopProgram()->volume;
   if (zone->output < 0) {
-    // Effect routing: until the program's racks name an output, the main stereo pair.
-    const int32_t first = own >= 0 ? own % count : 0;
+    ProgramNode* top = zone->parent ? zone->parent->getTopProgram() : nullptr;
+    EffectRack* insert = top ? top->getEffectRack(false, true) : nullptr;
+    EffectRack* send = top ? top->getSendRack(false) : nullptr;
+    if (insert && send) {
+      const int32_t slot = engine->programOwnerPart[channel & 15].load(std::memory_order_relaxed);
+      const int32_t e = -1 - zone->output;
+      const bool raw = (zone->zoneFlags & Zone::kRawPlay) != 0;
+      if (e < 8 && send->slotActive[e / 2] && (!raw || zone->isRawOneShot())) {
+        outLeft = engine->partSendBuffer(slot, e / 2, false);
+      } else if (insert->isActive() || insert->mixToGlobal) {
+        outLeft = engine->partFxBuffer(2 * slot, false);
+      }
+      if (outLeft) {
+        outRight = outLeft + engine->blockSize;
+        return;
+      }
+    }
+    // Direct: the part's own output, else the insert rack's first slot's, else the main pair.
+    int32_t first = own >= 0 ? own : (insert && insert->slotCount > 0 && insert->outputs[0] >= 0 ? insert->outputs[0] : 0);
+    first %= count;
     outputBus[0] = first;
     outputBus[1] = host->isOutputMono(first) ? first : (first + 1) % count;
     for (int32_t i = 2; i < kMaxChannels; ++i) outputBus[i] = outputBus[i & 1];

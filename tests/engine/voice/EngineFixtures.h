@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/effects/EffectRack.h"
 #include "engine/model/ModelHost.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
@@ -111,7 +112,8 @@ inline std::string makeSample(const std::string& folder, const std::string& file
                               int32_t channels = 1) {
   if (!testing_support::haveTool("sox")) return {};
   const std::string path = folder + "/" + fileName;
-  const std::string command = "sox -r 44100 -c " + std::to_string(channels) + " -n -b 16 '" + path + "' synth " +
+  // -D: no dither, so two files of one call are the same.
+  const std::string command = "sox -D -r 44100 -c " + std::to_string(channels) + " -n -b 16 '" + path + "' synth " +
                               std::to_string(frames) + "s sine 440 2>/dev/null";
   return std::system(command.c_str()) == 0 ? path : std::string();
 }
@@ -126,7 +128,14 @@ struct TestInstrument : ModelHost, EngineHost {
   bool isOutputMono(int32_t output) const override { return output == monoOutput; }
   int32_t partOutput(int32_t part) const override { return part == overriddenPart ? overrideOutput : -1; }
   int32_t blockSize() const override { return 256; }
+  EffectRack* createEffectRack(bool withSendLevels) override { return new EffectRack(4, withSendLevels ? 4 : 0); }
+  void destroyEffectRack(EffectRack* rack) override { delete rack; }
+  bool insertEffectsOn() const override { return effectsOn; }
+  bool globalEffectsOn() const override { return effectsOn; }
+  EffectRack* masterRack() override { return &master; }
   SamplerEngine* engine = nullptr;
+  EffectRack master{4, 0};
+  bool effectsOn = false;
   int32_t outputs = 2;
   int32_t monoOutput = -1;
   int32_t overriddenPart = -1;

@@ -195,3 +195,48 @@ TEST(SamplerEngineRouting, RendererChoiceFollowsRawPlayFilterAndRows) {
   zone->setRawPlay(true);
   EXPECT_EQ(chosen(), table.special[RenderTable::kRaw]);
 }
+
+// A zone routed to the effects plays into its part's buffers; the pass adds them to the
+// output once per program, however many parts play it, and feeds the global effects.
+TEST(SamplerEngineEffects, PartRacksRunOncePerProgramAndFeedTheGlobalEffects) {
+  REQUIRE_SOX();
+  std::vector<float> direct;
+  for (const bool routed : {false, true}) {
+    SCOPED_TRACE(routed);
+    EngineRig rig;
+    rig.instrument.effectsOn = true;
+    Zone* zone = rig.addZone();
+    ASSERT_NE(zone, nullptr);
+    EffectRack* insert = rig.program->getEffectRack(true, true);
+    EffectRack* send = rig.program->getSendRack(true);
+    ASSERT_NE(insert, nullptr);
+    ASSERT_NE(send, nullptr);
+    if (routed) {
+      zone->output = -1;
+      insert->active = 1;
+      insert->mixToGlobal = 1;
+      insert->sendLevels[1] = 0.5f;
+    }
+    rig.bind();
+    rig.engine->bindPart(1, rig.program, true);
+    rig.block(16);
+    EXPECT_EQ(rig.engine->programOwnerPart[1].load(), 0);
+    rig.noteOn(60);
+    if (routed) {
+      EXPECT_EQ(rig.newest()->outLeft, rig.engine->partFxBuffers[0]);
+    }
+    rig.block(256);
+    if (!routed) {
+      direct = rig.buffers[0];
+      continue;
+    }
+    float worst = 0.0f;
+    for (int32_t i = 0; i < 256; ++i) worst = std::max(worst, std::fabs(rig.buffers[0][i] - direct[i]));
+    EXPECT_EQ(worst, 0.0f) << "the rack's output is the voice's, added once";
+    EXPECT_GT(rig.peak(0, 256), 0.0f);
+    for (int32_t i = 0; i < 256; ++i) {
+      ASSERT_FLOAT_EQ(rig.engine->auxBuffers[2][i], rig.engine->partFxBuffers[0][i] * 0.5f);
+      ASSERT_EQ(rig.engine->auxBuffers[0][i], 0.0f);
+    }
+  }
+}
