@@ -124,6 +124,12 @@ class SamplerEngine : public MidiProcessor {
   // Buffers for voices (null when the memory pool had none).
   float* partFxBuffer(int32_t index, bool clear) noexcept;
   float* auxBuffer(int32_t index, bool clear) noexcept;
+  // How many output pointers a voice may index in a block: the instrument's outputs that the
+  // host's record also has.
+  int32_t busCount() const noexcept {
+    const int32_t n = outputTotal();
+    return pins && pins->numOutputs > 0 && pins->numOutputs < n ? pins->numOutputs : n;
+  }
   // Send s (0..3) of a part slot, left; the right follows at + blockSize.
   float* partSendBuffer(int32_t slot, int32_t send, bool clear) noexcept;
 
@@ -162,6 +168,8 @@ class SamplerEngine : public MidiProcessor {
   SamplerPart* parts[kParts] = {};
   int16_t partsByChannel[kParts][kParts];
   const ZoneMapNode* currentMapping = nullptr;
+  // Set while a note starts a zone that takes over a playing voice (legato).
+  bool legatoTakeOver = false;
   MultiPointEnvelopeGenerator scratchAmpEnvelope{44100.0};
   MultiPointEnvelopeGenerator scratchFilterEnvelope{44100.0};
   int32_t lastKey[kParts];

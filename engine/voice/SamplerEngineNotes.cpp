@@ -139,12 +139,14 @@ void SamplerEngine::noteOn(int32_t channel, int32_t key, int32_t velocity, int32
         Zone* zone = node->zone;
         if (recordPlayedZones.load(std::memory_order_relaxed) && zone) part->addPlayedZone(zone);
         if (!zone || !evaluateTriggers(zone, channel, key, 1, held)) continue;
-        zone->stateFlags &= ~Zone::kLegatoTakeOver;
+        // The take-over mark is the engine's, not a bit of the zone: the user-interface thread
+        // edits the zone's flag word at any time.
+        legatoTakeOver = false;
         bool legato = false;
         if (zone->legatoMode > 0) {
           for (VoiceBase* v = activeHead; v; v = v->next) {
             if (v->state != VoiceBase::kPlaying || v->channel != channel || v->released || v->noteOffPending) continue;
-            zone->stateFlags |= Zone::kLegatoTakeOver;
+            legatoTakeOver = true;
             auto* source = static_cast<SamplerVoice*>(v);
             scratchFilterEnvelope.copyStateFrom(source->filterEnvelope);
             scratchAmpEnvelope.copyStateFrom(source->ampEnvelope);
@@ -153,6 +155,7 @@ void SamplerEngine::noteOn(int32_t channel, int32_t key, int32_t velocity, int32
           }
         }
         startZoneVoice(channel, key, velocity, offset, node, legato);
+        legatoTakeOver = false;
         if (!counted) {
           ++noteCount[channel][key];
           counted = true;

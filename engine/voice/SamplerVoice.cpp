@@ -195,7 +195,7 @@ void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
     lfo2.start();
     filterEnvelope.setEnvelope(zone->filterEnvelope);
     if (f & kFilterEnvelope) filterEnvelope.start(0);
-    if ((zone->stateFlags & Zone::kLegatoTakeOver) && zone->legatoMode == 2) startFrame += zone->startRange;
+    if (engine->legatoTakeOver && zone->legatoMode == 2) startFrame += zone->startRange;
   }
   ampEnvelope.setEnvelope(zone->ampEnvelope);
   if (raw || !(f & kAmpEnvelope)) ampEnvelope.start(0);

@@ -30,7 +30,7 @@ void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32
     if (!(f & kStopRequested)) ampEnvelope.release(false);
   }
   float* buses[kMaxChannels];
-  const int32_t outputCount = std::max(1, engine->host->outputCount());
+  const int32_t outputCount = engine->busCount();
   for (int32_t i = 0; i < kMaxChannels; ++i) {
     if (outLeft) {
       buses[i] = ((i & 1) ? outRight : outLeft) + offset;
