@@ -141,9 +141,11 @@ TEST(ConcurrentStreaming, StopNeverTakesAHeldSlotAndLosesNoReference) {
     disk->setPlayRange(0, 200000, 0, false);
     std::atomic<bool> done{false};
     std::atomic<int32_t> lostSlots{0};
+    std::atomic<int32_t> stops{0};
     std::thread voice([&] {
       std::vector<float> out(128);
-      for (int32_t round = 0; round < 2000; ++round) {
+      // Long enough for a few hundred stops to meet the voice at every step of its give-back.
+      for (int32_t round = 0; round < 2000 || stops.load() < 300; ++round) {
         sys::AudioBlockScope block;
         SampleStream* streams[2] = {ram.stream, disk.stream};
         SampleStreamHandle* handles[2] = {ram->open(), disk->open()};
@@ -167,6 +169,7 @@ TEST(ConcurrentStreaming, StopNeverTakesAHeldSlotAndLosesNoReference) {
         engine->stop();
         engine->clearSlotMasks();
         engine->start();
+        stops.fetch_add(1);
         std::this_thread::yield();
       }
     });
