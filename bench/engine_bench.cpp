@@ -61,15 +61,20 @@ void BM_EngineBlocks(benchmark::State& state) {
     Zone* zone = manager.allocateZone(program);
     VstPath path(file.c_str());
     zone->loadSampleFile(&path, ZoneRange(0, 127, 0, 127), false, false);
+    zone->startKey = 0;
+    zone->endKey = 127;
+    zone->startVelocity = 0;
+    zone->endVelocity = 127;
     zone->keyVoiceLimit = 9;
     program->addZone(zone);
-    zone->openSample(false);
+    if (!zone->openSample(false)) state.SkipWithError("the sample did not open");
     engine.bindPart(0, program, true);
     engine.resume();
     std::vector<float> left(kBlock), right(kBlock);
     float* outputs[2] = {left.data(), right.data()};
     int64_t voiceBlocks = 0;
     for (auto _ : state) {
+      if (!zone->sample) break;
       // Notes start each 16 blocks, as a busy passage would; the voices play on between.
       for (int32_t i = 0; i < voices; ++i) engine.noteOn(0, 36 + i % 60, 100, i % kBlock);
       for (int32_t block = 0; block < 16; ++block) {
