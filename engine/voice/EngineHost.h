@@ -51,6 +51,13 @@ class EngineHost {
     (void)velocity;
     (void)on;
   }
+  // Every controller a part receives, after the engine handled it: the instrument's MIDI learn
+  // and controller map. Audio thread.
+  virtual void controllerReceived(int32_t channel, int32_t number, int32_t value) {
+    (void)channel;
+    (void)number;
+    (void)value;
+  }
   // Beats per minute for tempo-synced modulators and the effects, and the song position in
   // quarter notes.
   virtual double tempo() const { return 120.0; }

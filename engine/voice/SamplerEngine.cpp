@@ -9,6 +9,8 @@
 #include "engine/dsp/PitchTables.h"
 #include "engine/effects/EffectRack.h"
 #include "engine/model/ProgramNode.h"
+#include "engine/model/SampleManager.h"
+#include "engine/stream/StreamingEngine.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/Zone.h"
 #include "platform/system/Sync.h"
@@ -316,6 +318,7 @@ void SamplerEngine::reset() noexcept {
   sampleClock = 1000;
   allNotesOff();
   if (auxBuffers[0]) std::fill_n(auxBuffers[0], static_cast<size_t>(kAuxAndPartBlocks) * blockSize, 0.0f);
+  if (sendBuffer) std::fill_n(sendBuffer, static_cast<size_t>(kSendBlocks) * blockSize, 0.0f);
 }
 
 // ---- The block loop ---------------------------------------------------------------------
@@ -347,6 +350,11 @@ void SamplerEngine::renderBlock(float** inputs, float** outputs, int32_t frames)
     if (speed < 1.0)
       for (int32_t i = 0; i < n; ++i)
         if (renderBuffers[i]) renderBuffers[i][0] = 0.0f;
+  }
+  if (processLevel == 4) {
+    // Offline: the host waits for us, so the worker gets the time to fill every voice.
+    StreamingEngine* streaming = sampleManager ? sampleManager->getStreamingEngine() : nullptr;
+    if (streaming) streaming->waitUntilFilled(1 + static_cast<int32_t>(std::trunc(1000.0 * frames / sampleRate)));
   }
   if (processLevel == 4 && host->fullQualityExport()) {
     speed = inverseSpeed = 1.0;

@@ -345,4 +345,5 @@ void SamplerEngine::controller(int32_t channel, int32_t number, int32_t value, i
   if (number < 0 || number > 127) return;
   if (controllerAlias[number] >= 0) MidiProcessor::controller(channel, controllerAlias[number], value, offset);
   MidiProcessor::controller(channel, number, value, offset);
+  host->controllerReceived(channel, number, value);
 }

@@ -41,6 +41,16 @@ TEST(TriggerConditions, ExpressionsAndUnsetConditions) {
     zone->trigLogic = c.logic;
     EXPECT_EQ(rig.engine->evaluateTriggers(zone, 0, 60, c.mode, false), c.want);
   }
+  // Conditions 3 and 4 read the channel's sustain controller.
+  std::fill(std::begin(zone->trigBool), std::end(zone->trigBool), 0);
+  zone->trigLogic = 0;
+  for (const int32_t pedal : {0, 127}) {
+    rig.cc(64, pedal);
+    zone->trigCond[0] = 3;
+    EXPECT_EQ(rig.engine->evaluateTriggers(zone, 0, 60, 1, false), pedal != 0);
+    zone->trigCond[0] = 4;
+    EXPECT_EQ(rig.engine->evaluateTriggers(zone, 0, 60, 1, false), pedal == 0);
+  }
   zone->muteFlags |= Zone::kMuted;
   std::fill(std::begin(zone->trigCond), std::end(zone->trigCond), 0);
   zone->trigCond[0] = 1;
@@ -54,11 +64,17 @@ TEST(TriggerConditions, ReleaseZoneStartsAtNoteOffOnly) {
   Zone* zone = rig.addZone();
   ASSERT_NE(zone, nullptr);
   zone->trigCond[0] = 2;
+  // Level by the release velocity: velocity^2 x amount.
+  zone->releaseMode = 3;
+  zone->releaseAmount = 0.5f;
   rig.bind();
   rig.noteOn(60);
   EXPECT_EQ(rig.playing(), 0);
   rig.noteOff(60);
   ASSERT_EQ(rig.playing(), 1);
+  // Release velocity 64 is 0.5, looked up again as trunc(0.5 x 127) = 63.
+  const double v = rig.engine->linearTable[63];
+  EXPECT_FLOAT_EQ(rig.newest()->levelScale, static_cast<float>(v * v * 0.5));
   // The release voice is in its release phase from the note-off's frame.
   EXPECT_TRUE(rig.newest()->released || rig.newest()->noteOffPending);
 }
