@@ -70,7 +70,11 @@ float SamplerEngine::pitchToRatio(float octaves) noexcept { return PitchTables::
 
 // ---- Life cycle and buffers ----------------------------------------------------------
 
-void SamplerEngine::suspend() noexcept { suspended.store(true, std::memory_order_release); }
+void SamplerEngine::suspend() noexcept {
+  suspended.store(true, std::memory_order_release);
+  // No block runs from here on, so what the audio thread has not taken yet is carried out now.
+  drainRequests();
+}
 
 void SamplerEngine::resume() noexcept {
   if (pendingBuffers) {
@@ -228,9 +232,11 @@ uint32_t SamplerEngine::submit(const Request& request) noexcept {
   const uint32_t ticket = requestsSubmitted.fetch_add(1, std::memory_order_acq_rel) + 1;
   const int64_t until = sys::steadyMilliseconds() + kRequestWaitMs;
   while (!requests.push(request)) {
-    // The audio thread takes requests every block; a ring that stays full means it stopped.
-    if (sys::steadyMilliseconds() >= until || isSuspended()) {
-      carryOut(request);
+    // The audio thread takes requests every block; a ring that stays full means no block runs.
+    // Suspended, the request is carried out here; otherwise it is dropped rather than carried
+    // out beside a block that may still start.
+    if (isSuspended() || sys::steadyMilliseconds() >= until) {
+      if (isSuspended()) carryOut(request);
       requestsDone.fetch_add(1, std::memory_order_acq_rel);
       return ticket;
     }

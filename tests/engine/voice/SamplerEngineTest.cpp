@@ -240,3 +240,29 @@ TEST(SamplerEngineEffects, PartRacksRunOncePerProgramAndFeedTheGlobalEffects) {
     }
   }
 }
+
+// A request from the user-interface thread waits for the next block, or for the suspend that
+// ends the blocks; while suspended it is carried out at once.
+TEST(SamplerEngineRequests, CarriedOutAtTheNextBlockOrAtTheSuspend) {
+  REQUIRE_SOX();
+  EngineRig rig;
+  Zone* zone = rig.addZone();
+  ASSERT_NE(zone, nullptr);
+  zone->keyVoiceLimit = 9;
+  rig.bind();
+  rig.noteOn(60);
+  rig.engine->requestAllNotesOff();
+  EXPECT_EQ(rig.sounding(), 1);
+  rig.block(32);
+  EXPECT_EQ(rig.sounding(), 0);
+  rig.noteOn(62);
+  rig.engine->requestAllNotesOff();
+  rig.engine->suspend();
+  EXPECT_EQ(rig.sounding(), 0);
+  rig.engine->resume();
+  rig.noteOn(64);
+  rig.engine->suspend();
+  rig.engine->stopAllVoices();
+  EXPECT_EQ(rig.engine->activeCount, 0);
+  EXPECT_EQ(zone->keyVoiceCounts[64], 0);
+}

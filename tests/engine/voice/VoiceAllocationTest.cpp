@@ -177,6 +177,7 @@ TEST(Glide, OnlyWithThePortamentoSwitch) {
   EXPECT_FLOAT_EQ(voice->pitchGlideStep, static_cast<float>(1.0 / (0.5 * 44100.0 * 3.0)));
 }
 
+namespace {
 // A render function that stays inside until the test lets it go.
 std::atomic<bool> renderInside{false};
 std::atomic<bool> renderMayLeave{false};
@@ -184,6 +185,7 @@ void holdingRender(SamplerVoice&, float* const*, int32_t) noexcept {
   renderInside.store(true);
   while (!renderMayLeave.load()) std::this_thread::yield();
 }
+}  // namespace
 
 // A freeing thread waits for a render inside the voice, and frees it anyway after two seconds.
 TEST(WaitAndFree, WaitsForTheRenderAndGivesUpAfterTwoSeconds) {
