@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/dsp/EngineMemoryPool.h"
+#include "engine/dsp/LfoWaveTables.h"
 #include "engine/effects/EffectRack.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SamplerPart.h"
@@ -184,6 +185,7 @@ void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
   if (!sendChannels[0]) modFlags &= ~kRenderSends;
   activeRowCount = zone->activeRowCount;
   velocityPow4 = static_cast<float>(velocity * velocity * velocity * velocity);
+  shapeSources();
   double startFrame = zone->sampleStart;
   if (!raw) {
     startGlide(key);
@@ -287,3 +289,73 @@ bool SamplerVoice::readStream(float* destination, int32_t frame, int32_t count) 
 }
 
 bool SamplerVoice::streamAtEnd() const noexcept { return !stream || stream->isAtEnd(streamHandle); }
+
+// ---- Shaped sources ----------------------------------------------------------------------
+
+float SamplerVoice::curve(double x, int32_t function, double offset, double range, const uint16_t* table) noexcept {
+  const double bias = 2.0 * offset - 1.0;
+  if (table) {
+    const int32_t index = static_cast<int32_t>(std::trunc(x * 127.0)) & 127;
+    return static_cast<float>(range * table[index] / 65535.0 + bias);
+  }
+  // Functions 10..15 repeat the first table.
+  const int32_t f = function & 15;
+  const float* t = lfoWaveTables().table[f < LfoWaveTables::kCount ? f : 0];
+  const double v = x * range;
+  double y;
+  if (v >= 1.0)
+    y = range;
+  else if (v <= -1.0)
+    y = -range;
+  else if (v >= 0.0)
+    y = t[static_cast<int32_t>(std::trunc(v * LfoWaveTables::kLength))];
+  else
+    y = -t[static_cast<int32_t>(std::trunc(-v * LfoWaveTables::kLength))];
+  return static_cast<float>(y + bias);
+}
+
+float SamplerVoice::shaped(int32_t shape, double x) const noexcept {
+  const ShapeOffsetRange& r = zone->sourceShapeOffsetRange[shape];
+  return curve(x, zone->sourceShapeFunction[shape], r.offset, r.range, nullptr);
+}
+
+void SamplerVoice::shapeSources() noexcept {
+  releaseVelocitySource = static_cast<float>(releaseVelocity);
+  keySource[0] = shaped(kShapeNote, playedKey / 128.0);
+  keySource[1] = shaped(kShapeNote2, playedKey / 128.0);
+  velocitySource[0] = shaped(kShapeVelo, velocity);
+  velocitySource[1] = shaped(kShapeVelo2, velocityPow4);
+  pitchBendSource[0] = shaped(kShapePitch, pitchBend);
+  pitchBendSource[1] = shaped(kShapePitch2, pitchBend);
+  modWheelSource[0] = shaped(kShapeMod, modWheel);
+  modWheelSource[1] = shaped(kShapeMod2, modWheel);
+  const int32_t c = channel & 15;
+  for (int32_t i = 0; i < 4; ++i)
+    controllerValues[i] = curve(engine->controllerValues[c][zone->controller[i] & 127] / 128.0,
+                                zone->ctrlShapeFunction[i], zone->ctrlShapeOffset[i], zone->ctrlShapeRange[i], nullptr);
+}
+
+bool SamplerVoice::takesControllers() const noexcept {
+  return zone && (!released || (zone->zoneFlags & Zone::kCtrlInRelease));
+}
+
+void SamplerVoice::setPitchBend(double value) noexcept {
+  if (!takesControllers()) return;
+  pitchBendSource[0] = shaped(kShapePitch, value);
+  pitchBendSource[1] = shaped(kShapePitch2, value);
+}
+
+void SamplerVoice::setModWheel(double value) noexcept {
+  if (!takesControllers()) return;
+  modWheelSource[0] = shaped(kShapeMod, value);
+  modWheelSource[1] = shaped(kShapeMod2, value);
+}
+
+void SamplerVoice::setController(int32_t number, int32_t value) noexcept {
+  if (!takesControllers()) return;
+  const double x = value / 128.0;
+  for (int32_t i = 0; i < 4; ++i) {
+    if (zone->controller[i] != number) continue;
+    controllerValues[i] = curve(x, zone->ctrlShapeFunction[i], zone->ctrlShapeOffset[i], zone->ctrlShapeRange[i], nullptr);
+  }
+}

@@ -78,6 +78,16 @@ class SamplerVoice : public VoiceBase {
   void setVolume(double value) noexcept override;
   void setPan(double value) noexcept override;
   void setChannelPressure(double value) noexcept override { channelPressure = static_cast<float>(value); }
+  // -1..1 and 0..1; only before the release, or with the zone's "Ctrl in Release".
+  void setPitchBend(double value) noexcept override;
+  void setModWheel(double value) noexcept override;
+  // A controller (0..127) that one of the zone's four controller sources listens to.
+  void setController(int32_t number, int32_t value) noexcept override;
+
+  // A source value through a zone curve: with a per-row table of 128 16-bit values its entry,
+  // else curve function `function` of the shared tables over x x range (clipped to +-range);
+  // both offset by 2 x offset - 1.
+  static float curve(double x, int32_t function, double offset, double range, const uint16_t* table) noexcept;
 
   bool stopForStealing() noexcept;
   // Waits (2 ms steps, at most 2 s) until no render is inside the voice, then gives back its
@@ -131,6 +141,14 @@ class SamplerVoice : public VoiceBase {
   float velocityPow4 = 0.5f;
   float smoothCoeff = 0.0f;
   float channelPressure = 0.0f;
+  // Shaped sources, each through its zone curve: key, velocity, pitch bend and wheel (A and B
+  // curves each), the release velocity and the zone's four controllers.
+  float keySource[2] = {};
+  float velocitySource[2] = {};
+  float pitchBendSource[2] = {};
+  float modWheelSource[2] = {};
+  float releaseVelocitySource = 0.0f;
+  float controllerValues[4] = {};
   float pitchGlideValue = 0.0f;
   float pitchGlideDistance = 0.0f;
   float pitchGlideStep = 0.0f;
@@ -152,6 +170,9 @@ class SamplerVoice : public VoiceBase {
   bool bindZone(int32_t key) noexcept;
   void routeOutputs() noexcept;
   void startGlide(int32_t key) noexcept;
+  void shapeSources() noexcept;
+  float shaped(int32_t shape, double x) const noexcept;
+  bool takesControllers() const noexcept;
   RenderFunction chooseRenderer() const noexcept;
   void giveBackStream() noexcept;
   void unregister() noexcept;

@@ -57,6 +57,9 @@ bool SamplerVoice::release(double velocityValue) noexcept {
   releaseVelocity = velocityValue;
   const bool dca = zone->dcaEnvActive != 0;
   if (loopMode == ZoneLoop::OneShot || (loopMode == ZoneLoop::Reverse && !dca)) return true;
+  releaseVelocitySource = curve(velocityValue, zone->sourceShapeFunction[kShapeVelocityOff],
+                                zone->sourceShapeOffsetRange[kShapeVelocityOff].offset,
+                                zone->sourceShapeOffsetRange[kShapeVelocityOff].range, nullptr);
   if (!dca) ampEnvelope.release(true);
   if (flags.load() & kStopRequested) return true;
   if (!(flags.load() & kRawPlay)) filterEnvelope.release(false);

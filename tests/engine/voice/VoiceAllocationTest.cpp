@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/dsp/LfoWaveTables.h"
 #include "platform/system/Sync.h"
 #include "tests/engine/voice/EngineFixtures.h"
 
@@ -235,4 +236,29 @@ TEST(WaitAndFree, WaitsForTheRenderAndGivesUpAfterTwoSeconds) {
     EXPECT_EQ(voice->zone, nullptr);
     EXPECT_EQ(zone->keyVoiceCounts[60], 0);
   }
+}
+
+TEST(VoiceCurves, TablesClipsAndPerRowTables) {
+  const float* t = lfoWaveTables().table[2];
+  struct Case {
+    double x, offset, range;
+    int32_t function;
+    float want;
+  };
+  const Case cases[] = {
+      {1.0, 0.75, 1.0, 2, 1.5f},            // x x range = 1: the range, no table read
+      {-1.0, 0.5, 1.0, 2, -1.0f},           // clipped below
+      {0.5, 0.5, 1.0, 2, t[2048]},          // table entry
+      {-0.25, 0.5, 1.0, 2, -t[1024]},       // negative side mirrored
+      {0.5, 0.5, 1.0, 12, lfoWaveTables().table[0][2048]},  // functions past the tables use the first
+      {0.5, 0.0, 2.0, 2, 2.0f - 1.0f},      // range 2 clips at 2, offset 0 subtracts 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.function);
+    EXPECT_FLOAT_EQ(SamplerVoice::curve(c.x, c.function, c.offset, c.range, nullptr), c.want);
+  }
+  uint16_t table[128] = {};
+  table[63] = 65535;
+  EXPECT_FLOAT_EQ(SamplerVoice::curve(0.5, 0, 0.5, 0.5, table), 0.5f);
+  EXPECT_FLOAT_EQ(SamplerVoice::curve(0.6, 0, 0.5, 0.5, table), 0.0f);
 }
