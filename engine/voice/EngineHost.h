@@ -58,6 +58,12 @@ class EngineHost {
     (void)number;
     (void)value;
   }
+  // The editor's pedal display: pedal 0 sustain, 1 sostenuto, 2 soft; audio thread.
+  virtual void pedalEvent(int32_t channel, int32_t pedal, bool down) {
+    (void)channel;
+    (void)pedal;
+    (void)down;
+  }
   // Beats per minute for tempo-synced modulators and the effects, and the song position in
   // quarter notes.
   virtual double tempo() const { return 120.0; }

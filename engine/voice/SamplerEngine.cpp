@@ -329,6 +329,12 @@ void SamplerEngine::reset() noexcept {
 
 // ---- The block loop ---------------------------------------------------------------------
 
+void SamplerEngine::processEvents(VstEvents* events) noexcept {
+  // A block begins with its events: what the user-interface thread asked for comes first.
+  if (!isSuspended()) drainRequests();
+  MidiProcessor::processEvents(events);
+}
+
 void SamplerEngine::process(float** inputs, float** outputs, int32_t frames) noexcept {
   if (isSuspended() || frames <= 0) return;
   drainRequests();

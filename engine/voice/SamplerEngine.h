@@ -102,7 +102,10 @@ class SamplerEngine : public MidiProcessor {
   void noteOff(int32_t channel, int32_t key, int32_t offset, bool forceAll) noexcept override;
   // Audio thread (CC 123 and the like); the user-interface thread queues it (requestAllNotesOff).
   void allNotesOff() noexcept override;
+  void processEvents(VstEvents* events) noexcept override;
   void sustainPedal(int32_t channel, int32_t value, int32_t offset) noexcept override;
+  void sostenutoPedal(int32_t channel, int32_t value, int32_t offset) noexcept override;
+  void softPedal(int32_t channel, int32_t value, int32_t offset) noexcept override;
   void programChange(int32_t channel, int32_t program) noexcept override;
   void controller(int32_t channel, int32_t number, int32_t value, int32_t offset) noexcept override;
   virtual void reset() noexcept;

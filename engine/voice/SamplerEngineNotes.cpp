@@ -271,7 +271,7 @@ void SamplerEngine::allNotesOff() noexcept {
 
 void SamplerEngine::sustainPedal(int32_t channel, int32_t value, int32_t offset) noexcept {
   channel = clampChannel(channel);
-  host->noteEvent(channel, 64, value, value >= 64);
+  host->pedalEvent(channel, 0, value >= 64);
   sustainDown[channel] = value >= 64 ? 1 : 0;
   if (value >= 64) return;
   sustainReleasing[channel] = 1;
@@ -285,6 +285,18 @@ void SamplerEngine::sustainPedal(int32_t channel, int32_t value, int32_t offset)
     v = v->previous;
   }
   sustainReleasing[channel] = 0;
+}
+
+void SamplerEngine::sostenutoPedal(int32_t channel, int32_t value, int32_t offset) noexcept {
+  channel = clampChannel(channel);
+  host->pedalEvent(channel, 1, value >= 64);
+  MidiProcessor::sostenutoPedal(channel, value, offset);
+}
+
+void SamplerEngine::softPedal(int32_t channel, int32_t value, int32_t offset) noexcept {
+  channel = clampChannel(channel);
+  host->pedalEvent(channel, 2, value >= 64);
+  MidiProcessor::softPedal(channel, value, offset);
 }
 
 void SamplerEngine::releaseHeldVoice(VoiceBase* voice, int32_t delay) noexcept {
