@@ -124,6 +124,39 @@ TEST(StreamingEngine, StopKeepsTheSlotsOfVoicesPlayingFromRam) {
   EXPECT_EQ(disk.stream->getRefCount(), 1);
 }
 
+// A streamed voice that holds its slot while the buffer size grows gives back buffers of the
+// old size; no fill may use one of them for the new size.
+TEST(StreamingEngine, BuffersOfAnOldSizeAreNeverFilledAgain) {
+  REQUIRE_SOX();
+  const std::string folder = testing_support::makeTempFolder("resize");
+  ManualEngine engine(1.0);
+  engine->setBufferBytes(8192);
+  StreamRef disk(engine.engine, makeWav(folder, "disk", 200000, 2));
+  disk->setPlayRange(0, 200000, 0, false);
+  SampleStreamHandle* held = disk->open();
+  ASSERT_NE(held, nullptr);
+  pump(disk.stream, held);
+  StreamSlot* heldSlot = held->slot;
+  engine->setBufferBytes(65536);
+  disk->hold(true);
+  disk->updateFramesPerBuffer();
+  disk->hold(false);
+  disk->release(held);
+  disk->fill(heldSlot);
+  // The old buffers are on the free list now; a new voice's fills must skip them.
+  SampleStreamHandle* fresh = disk->open();
+  ASSERT_NE(fresh, nullptr);
+  pump(disk.stream, fresh);
+  const int32_t headEnd = disk->window(SampleStream::kHeadWindow)->end;
+  std::vector<float> out(2 * 128);
+  ASSERT_TRUE(disk->read(fresh, out.data(), headEnd + 1000, 128));
+  EXPECT_EQ(out[0], expectedSample(headEnd + 1000, 0, 16));
+  EXPECT_EQ(out[1], expectedSample(headEnd + 1000, 1, 16));
+  disk->release(fresh);
+  engine->stop();
+  EXPECT_EQ(engine->getAllocatedSlots(), 0);
+}
+
 // A voice thread opens, reads and gives back handles on a RAM and a streamed sample while
 // another thread stops, clears and restarts the engine over and over. A slot a voice holds
 // must stay allocated and its own, and every slot's stream reference must be dropped once.
