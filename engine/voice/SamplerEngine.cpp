@@ -259,7 +259,10 @@ void SamplerEngine::carryOut(const Request& request) noexcept {
       rebuildChannelMap();
       break;
     case Request::kRetune:
-      retune(request.zone);
+      retune(request.zone, false);
+      break;
+    case Request::kRefilter:
+      retune(request.zone, true);
       break;
     default:
       break;
@@ -287,10 +290,16 @@ void SamplerEngine::requestAllNotesOff() noexcept { submit(Request{Request::kAll
 
 void SamplerEngine::retuneVoicesOfZone(Zone* zone) noexcept { submit(Request{Request::kRetune, zone}); }
 
-void SamplerEngine::retune(const Zone* zone) noexcept {
+void SamplerEngine::refilterVoicesOfZone(Zone* zone) noexcept { submit(Request{Request::kRefilter, zone}); }
+
+void SamplerEngine::retune(const Zone* zone, bool filter) noexcept {
   for (VoiceBase* v = activeHead; v; v = v->next) {
     auto* voice = static_cast<SamplerVoice*>(v);
-    if (voice->state == VoiceBase::kPlaying && voice->zone == zone) voice->updatePitch();
+    if (voice->state != VoiceBase::kPlaying || voice->zone != zone) continue;
+    if (filter)
+      voice->updateFilter();
+    else
+      voice->updatePitch();
   }
 }
 

@@ -92,6 +92,8 @@ class SamplerEngine : public MidiProcessor {
   void clearPlayedZones() noexcept;
   // Asks the audio thread to recompute the pitch of the playing voices of the zone.
   void retuneVoicesOfZone(Zone* zone) noexcept;
+  // The same for the filter settings.
+  void refilterVoicesOfZone(Zone* zone) noexcept;
 
   // ---- MidiProcessor operations ----
   // From the user-interface thread: queued, and waited for (at most 2 s) while running.
@@ -196,7 +198,7 @@ class SamplerEngine : public MidiProcessor {
 
  private:
   struct Request {
-    enum Kind : int32_t { kNone = 0, kStopAllVoices, kAllNotesOff, kChannelMap, kRetune };
+    enum Kind : int32_t { kNone = 0, kStopAllVoices, kAllNotesOff, kChannelMap, kRetune, kRefilter };
     int32_t kind = kNone;
     Zone* zone = nullptr;
   };
@@ -208,7 +210,7 @@ class SamplerEngine : public MidiProcessor {
   void makeSpeedBuffer() noexcept;
   void rebuildChannelMap() noexcept;
   void freeAllVoices() noexcept;
-  void retune(const Zone* zone) noexcept;
+  void retune(const Zone* zone, bool filter) noexcept;
   // Carries the request out at once while suspended, else queues it; the ticket it returns
   // is reached by `requestsDone` when the audio thread has carried it out.
   uint32_t submit(const Request& request) noexcept;

@@ -186,6 +186,7 @@ void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
   activeRowCount = zone->activeRowCount;
   velocityPow4 = static_cast<float>(velocity * velocity * velocity * velocity);
   shapeSources();
+  if (!raw) updateFilter();
   double startFrame = zone->sampleStart;
   if (!raw) {
     startGlide(key);
@@ -261,6 +262,42 @@ void SamplerVoice::updatePitch() noexcept {
   octaves += ((zone->tuneFine - 0.5) * 2.0 + zone->tuneCoarse) / 12.0;
   octaves += zone->octave - 5;
   pitchOctaves = static_cast<float>(std::clamp(octaves, -10.0, 10.0));
+}
+
+void SamplerVoice::updateFilter() noexcept {
+  if (!zone) return;
+  const int32_t f = flags.load();
+  std::fill(std::begin(filterTap), std::end(filterTap), kTapNone);
+  if (!(f & kFilterOn)) return;
+  if (!(f & kMultiMode)) {
+    const int32_t type = zone->filterType;
+    const Tap svf = type == 1 ? kTapHigh : (type == 2 ? kTapBand : (type == 3 ? kTapNotch : kTapLow));
+    const Tap tap = (f & kLadder) ? kTapLadder : svf;
+    const int32_t channels = std::clamp(channelCount, 1, static_cast<int32_t>(kMaxChannels));
+    for (int32_t c = 0; c < channels; ++c) filterTap[c] = tap;
+  }
+  filterResonance = zone->resonance;
+  filterComp = 1.0f;
+  const double c = zone->cutoff;
+  const double d = c != 0.0 ? c - (1.0 - velocity) * zone->dcfVelocity / c : 0.0;
+  if (f & kMultiMode) {
+    filterCutoff = static_cast<float>(std::max(d, 0.0));
+  } else {
+    if (zone->filterType == 0 && d > 0.99999)
+      filterCutoff = 1.0f;
+    else
+      filterCutoff = static_cast<float>(SamplerEngine::pitchToRatio(static_cast<float>(7.8 * d + 23.0 / 6.0)) *
+                                        8.1757982601 * engine->halfPiOverRate);
+    if (!(f & kLadder)) {
+      double r = filterResonance;
+      if (r > 0.66) r = ((r - 0.66) * 3.0) * 0.04075 + 0.66;
+      filterResonance = static_cast<float>(2.0 * r * r);
+      const double t = zone->resonance;
+      if (zone->filterType != 3 && t >= 0.5) filterComp = static_cast<float>(8.0 * t * t * t);
+    }
+  }
+  filterGainLeft = static_cast<float>(filterComp * leftGain);
+  filterGainRight = static_cast<float>(filterComp * rightGain);
 }
 
 void SamplerVoice::setVolume(double value) noexcept {

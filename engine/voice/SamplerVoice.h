@@ -97,6 +97,8 @@ class SamplerVoice : public VoiceBase {
   // the zone stays bound until the voice is freed.
   void finish() noexcept;
   void updatePitch() noexcept;
+  // Cutoff, resonance, compensation and the taps from the zone's filter settings and velocity.
+  void updateFilter() noexcept;
   void setBlockSize(int32_t frames) noexcept;
   void setRenderTable(const RenderTable* table) noexcept { renderTable = table; }
 
@@ -138,6 +140,12 @@ class SamplerVoice : public VoiceBase {
   float filterGainLeft = 0.0f;
   float filterGainRight = 0.0f;
   float filterComp = 1.0f;
+  float filterCutoff = 0.0f;
+  float filterResonance = 0.0f;
+  // Per voice channel, which filter value feeds the output: the state-variable low, high, band
+  // or notch output, the 24 dB filter's output, or none (the vendor filter, the filter off).
+  enum Tap : int8_t { kTapNone = -1, kTapLow = 0, kTapHigh = 1, kTapBand = 2, kTapNotch = 3, kTapLadder = 4 };
+  int8_t filterTap[kMaxChannels] = {kTapNone, kTapNone, kTapNone, kTapNone, kTapNone, kTapNone, kTapNone, kTapNone};
   float velocityPow4 = 0.5f;
   float smoothCoeff = 0.0f;
   float channelPressure = 0.0f;

@@ -266,3 +266,50 @@ TEST(SamplerEngineRequests, CarriedOutAtTheNextBlockOrAtTheSuspend) {
   EXPECT_EQ(rig.engine->activeCount, 0);
   EXPECT_EQ(zone->keyVoiceCounts[64], 0);
 }
+
+TEST(SamplerVoiceFilter, CutoffResonanceCompensationAndTapsFromTheZone) {
+  REQUIRE_SOX();
+  struct Case {
+    int32_t vendor;
+    float db;
+    int32_t type;
+    float cutoff, resonance, dcfVelocity;
+    int32_t velocity;
+    float wantCutoff, wantResonance, wantComp;
+    int8_t wantTap;
+  };
+  const double scale = 8.1757982601 * 1.570796327 / 44100.0;
+  const float svfHalf = static_cast<float>(SamplerEngine::pitchToRatio(static_cast<float>(7.8 * 0.5 + 23.0 / 6.0)) * scale);
+  const double r = ((0.7 - 0.66) * 3.0) * 0.04075 + 0.66;
+  const Case cases[] = {
+      {1, 0.0f, 0, 0.8f, 0.0f, 0.2f, 127, 0.8f, 0.0f, 1.0f, SamplerVoice::kTapNone},
+      {1, 0.0f, 0, 0.8f, 0.0f, 0.2f, 64, static_cast<float>(0.8 - 0.5 * 0.2 / 0.8), 0.0f, 1.0f, SamplerVoice::kTapNone},
+      {0, 0.0f, 0, 1.0f, 0.0f, 0.0f, 127, 1.0f, 0.0f, 1.0f, SamplerVoice::kTapLow},
+      {0, 0.0f, 1, 0.5f, 0.7f, 0.0f, 127, svfHalf, static_cast<float>(2.0 * r * r), static_cast<float>(8.0 * 0.7 * 0.7 * 0.7),
+       SamplerVoice::kTapHigh},
+      {0, 0.0f, 3, 0.5f, 0.7f, 0.0f, 127, svfHalf, static_cast<float>(2.0 * r * r), 1.0f, SamplerVoice::kTapNotch},
+      {0, 0.6f, 0, 0.5f, 0.7f, 0.0f, 127, svfHalf, 0.7f, 1.0f, SamplerVoice::kTapLadder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "vendor " << c.vendor << " type " << c.type << " velocity " << c.velocity);
+    EngineRig rig;
+    Zone* zone = rig.addZone();
+    ASSERT_NE(zone, nullptr);
+    zone->filterVendor = c.vendor;
+    zone->filterDb = c.db;
+    zone->filterType = c.type;
+    zone->cutoff = c.cutoff;
+    zone->resonance = c.resonance;
+    zone->dcfVelocity = c.dcfVelocity;
+    zone->computeRenderFlags();
+    rig.bind();
+    rig.noteOn(60, c.velocity);
+    SamplerVoice* voice = rig.newest();
+    ASSERT_EQ(voice->state, VoiceBase::kPlaying);
+    EXPECT_FLOAT_EQ(voice->filterCutoff, c.wantCutoff);
+    EXPECT_FLOAT_EQ(voice->filterResonance, c.wantResonance);
+    EXPECT_FLOAT_EQ(voice->filterComp, c.wantComp);
+    EXPECT_EQ(voice->filterTap[0], c.wantTap);
+    EXPECT_FLOAT_EQ(voice->filterGainLeft, static_cast<float>(c.wantComp * voice->leftGain));
+  }
+}
