@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "plugin/VoiceBase.h"
+#include "engine/voice/VoiceBase.h"
 #include "plugin/VstTypes.h"
 
 class AudioEffectX;
@@ -18,7 +18,9 @@ class MidiProcessor {
   static constexpr int32_t kChannels = 16;
   static constexpr int32_t kMonoStackSize = 15;
 
-  MidiProcessor(AudioEffectX* plugin, int32_t voiceCount);
+  // The plug-in is only passed on to the voices; `pins` is the plug-in's AEffect record, whose
+  // input and output counts the block loop reads (it sits below the plug-in layer).
+  MidiProcessor(AudioEffectX* plugin, const AEffect* pins, int32_t voiceCount);
   virtual ~MidiProcessor();
   MidiProcessor(const MidiProcessor&) = delete;
   MidiProcessor& operator=(const MidiProcessor&) = delete;
@@ -95,6 +97,7 @@ class MidiProcessor {
   VoiceBase* lastStarted = nullptr;
 
   AudioEffectX* plugin;
+  const AEffect* pins;
   int32_t voiceTotal;
   int32_t activeCount = 0;
   int32_t eventOffset = 0;

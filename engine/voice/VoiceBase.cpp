@@ -1,5 +1,5 @@
 // VoiceBase: the voice interface's defaults, the shared noise table and the pan gains.
-#include "plugin/VoiceBase.h"
+#include "engine/voice/VoiceBase.h"
 
 #include <algorithm>
 

@@ -1,11 +1,10 @@
 // MidiProcessor: the byte parser, notes, pedals and controllers, voice allocation and the per-block voice walk.
-#include "plugin/MidiProcessor.h"
+#include "engine/voice/MidiProcessor.h"
 
 #include <cmath>
 #include <cstring>
 #include <thread>
 
-#include "plugin/AudioEffectX.h"
 
 namespace {
 constexpr int32_t kNoVolumeRequest = -1000;
@@ -16,7 +15,8 @@ bool validKey(int32_t key) { return key >= 0 && key < 128; }
 int32_t clamp7(int32_t value) { return value < 0 ? 0 : (value > 127 ? 127 : value); }
 }  // namespace
 
-MidiProcessor::MidiProcessor(AudioEffectX* plugin, int32_t voiceCount) : plugin(plugin), voiceTotal(0) {
+MidiProcessor::MidiProcessor(AudioEffectX* plugin, const AEffect* pins, int32_t voiceCount)
+    : plugin(plugin), pins(pins), voiceTotal(0) {
   for (int32_t n = 0; n < 128; ++n) {
     linearTable[n] = n / 127.0;
     volumeCurve[n] = n / 127.0;
@@ -691,7 +691,7 @@ void MidiProcessor::applyVolumeCurve(int32_t type) noexcept {
 }
 
 void MidiProcessor::processReplacing(float** inputs, float** outputs, int32_t frames) noexcept {
-  int32_t outputsCount = plugin ? plugin->getAeffect()->numOutputs : 0;
+  int32_t outputsCount = pins ? pins->numOutputs : 0;
   if (outputs && frames > 0) {
     for (int32_t i = 0; i < outputsCount && i < kMaxPins; ++i)
       if (outputs[i]) std::memset(outputs[i], 0, sizeof(float) * static_cast<size_t>(frames));
@@ -714,8 +714,8 @@ void MidiProcessor::process(float** inputs, float** outputs, int32_t frames) noe
 
   int32_t n = 0;
   int32_t m = 0;
-  if (plugin) {
-    AEffect* effect = plugin->getAeffect();
+  if (pins) {
+    const AEffect* effect = pins;
     n = effect->numInputs < 0 ? 0 : (effect->numInputs > kMaxPins ? kMaxPins : effect->numInputs);
     m = effect->numOutputs < 0 ? 0 : (effect->numOutputs > kMaxPins ? kMaxPins : effect->numOutputs);
   }
