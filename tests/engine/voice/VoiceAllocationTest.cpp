@@ -45,7 +45,7 @@ TEST(VoiceGroups, QuietestModeStealsOnlyAVoiceQuieterThanTheOldest) {
     SCOPED_TRACE(testing::Message() << c.levels[0] << " " << c.levels[1]);
     VoiceNodePool pool;
     VoiceGroupList list(&pool, 2);
-    list.stealMode = 1;
+    static_cast<VoiceGroupRecord&>(list).setStealMode(1);  // as a program record sets it
     std::vector<StubVoice> voices;
     for (double level : c.levels) voices.emplace_back(60, level);
     EXPECT_EQ(stolenAfter(list, voices), c.stolen);
