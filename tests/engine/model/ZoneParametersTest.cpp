@@ -331,7 +331,7 @@ TEST(ZoneParameterParse, TypedTextBecomesNormalisedValues) {
       {18, "9", true, 1.0f},         {24, "15", true, 0.5f},      {28, "5", true, 0.5f},
       {25, "0", true, 0.5f},         {29, "-6", true, 0.0f},      {228, "5", true, 0.5f},
       {19, "C 3", true, N(60, 0, 127)}, {76, "a#4", true, N(82, 0, 127)}, {77, "60", true, N(60, 0, 127)},
-      {19, "H2", false, 0},          {32, "50", true, 0.75f},     {32, "300", true, 2.0f},
+      {19, "H2", true, N(59, 0, 127)}, {32, "50", true, 0.75f},     {32, "300", true, 2.0f},
       {146, "0", true, 1.0f},        {162, "-60", true, 0.1f},    {239, "-30", true, std::sqrt(0.1f)},
       {138, "1", true, 0.5f},        {156, "10", true, 1.0f},     {240, "1", true, 0.5f},
       {7, "  42", true, 0.42f},      {7, "", false, 0},           {11, "2", false, 0},

@@ -1,10 +1,10 @@
-// PresetItem: the number texts the preset items read and write, independent of the user locale.
-#include "engine/dsp/PresetItem.h"
+// VstPresetItem: the number texts the preset items read and write, independent of the user locale.
+#include "support/VstPresetItem.h"
 
 #include <charconv>
 #include <cstring>
 
-void PresetItem::formatNumber(double value, char* out, int32_t size) {
+void VstPresetItem::formatNumber(double value, char* out, int32_t size) {
   if (size <= 0) return;
   const auto result = std::to_chars(out, out + size - 1, value, std::chars_format::fixed, 6);
   *(result.ec == std::errc() ? result.ptr : out) = '\0';
@@ -17,7 +17,7 @@ const char* skipBlanks(const char* text) {
 }
 }  // namespace
 
-bool PresetItem::parseNumber(const char* text, double* value) {
+bool VstPresetItem::parseNumber(const char* text, double* value) {
   if (!text) return false;
   text = skipBlanks(text);
   if (*text == '+') ++text;
@@ -28,7 +28,7 @@ bool PresetItem::parseNumber(const char* text, double* value) {
   return true;
 }
 
-bool PresetItem::parseInteger(const char* text, int32_t* value) {
+bool VstPresetItem::parseInteger(const char* text, int32_t* value) {
   if (!text) return false;
   text = skipBlanks(text);
   if (*text == '+') ++text;
