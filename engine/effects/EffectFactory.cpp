@@ -5,7 +5,9 @@
 #include <new>
 
 #include "engine/effects/Delays.h"
+#include "engine/effects/Modulation.h"
 #include "engine/effects/Reverbs.h"
+#include "engine/effects/TapeDelay.h"
 
 namespace {
 
@@ -28,6 +30,11 @@ constexpr EffectType kTypes[] = {
     {10, "Delay", 1, make<DelayEffect>},
     {11, "Stereo Delay", 1, make<StereoDelay>},
     {12, "Long Delay", 1, make<LongDelay>},
+    {13, "Tape Delay", 1, make<TapeDelay>},
+    {20, "Chorus", 3, make<Chorus>},
+    {23, "Ensemble", 3, make<Ensemble>},
+    {30, "Flanger", 3, make<Flanger>},
+    {40, "Phaser", 3, make<Phaser>},
 };
 
 }  // namespace

@@ -51,6 +51,16 @@ class DelayLine {
   int32_t wrap(int32_t position) const { return position > frames - 1 ? position - frames : position; }
   // As wrap, subtracting as often as needed.
   int32_t reduce(int32_t position) const { return position % frames; }
+  // Writes one frame at a frame position and steps down; on wrapping, the guard past the ring
+  // receives a copy of the ring's first floats so that interpolation reads across the seam.
+  int32_t push(int32_t position, const float (&frameValues)[Channels]) {
+    float* at = frame(position);
+    for (int c = 0; c < Channels; ++c) at[c] = frameValues[c];
+    if (--position >= 0) return position;
+    float* base = storage.get();
+    for (int g = 0; g < Guard; ++g) base[static_cast<size_t>(frames) * Channels + g] = base[g];
+    return frames - 1;
+  }
   // One frame older in the ring's order: down by one, from 0 to the last frame.
   int32_t step(int32_t position) const { return position - 1 < 0 ? frames - 1 : position - 1; }
 
@@ -106,20 +116,27 @@ struct GlidingTap {
     int32_t distance = position - writePosition;
     if (distance < 0) distance += ringLength;
     const float frames = static_cast<float>(distance / Step);
-    const float next = (target - fraction - frames) / period - 1.0f;
+    float next = (target - fraction - frames) / period - 1.0f;
+    // No glide needs to cross the ring in one frame; the bound keeps a hostile target from
+    // making advance loop for ever.
+    const float fastest = -static_cast<float>(ringLength / Step);
+    if (next < fastest) next = fastest;
     increment = next > 0.0f ? 0.0f : next;
   }
 };
 
-// A phase that advances by an increment and wraps once past its period.
+// A phase that advances by an increment and drops by span once past top.
 struct PhaseOscillator {
   float phase = 0.0f;
-  float advance(float increment, float period) {
+  float advance(float increment, float top = kTwoPi, float span = kTwoPi) {
     phase += increment;
-    if (phase > period) phase -= period;
+    if (phase > top) phase -= span;
     return phase;
   }
 };
+
+// The modulation effects' rate in Hz: 0.05 at x = 0, 1 at 0.5, 20 at 1.
+inline float modulationRate(float x) { return std::exp(5.991464f * x - 2.995732f); }
 
 // Counts frames down to the next control step; true on the frame that runs one.
 struct ControlCounter {

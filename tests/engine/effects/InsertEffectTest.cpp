@@ -93,8 +93,9 @@ TEST(EffectFactory, IdsThatAreNoTypeWriteNothing) {
 }
 
 TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
-  const char* expected[] = {"Hall Reverb", "Non-Linear Reverb", "Early Reflections", "Delay", "Stereo Delay",
-                            "Long Delay"};
+  const char* expected[] = {"Hall Reverb", "Non-Linear Reverb", "Early Reflections", "Delay",   "Stereo Delay",
+                            "Long Delay",  "Tape Delay",        "Chorus",            "Ensemble", "Flanger",
+                            "Phaser"};
   std::vector<std::string> names;
   for (int id = 0; id <= kHighestEffectTypeId; ++id) {
     char name[100] = {};
@@ -180,7 +181,7 @@ TEST(EffectSlot, SwitchingOnResetsOnceAndOffDoesNot) {
 
 TEST(EffectTypeList, CreatesByPositionAndExactName) {
   EffectTypeList& list = registeredTypes();
-  ASSERT_GE(list.count(), 6);
+  ASSERT_GE(list.count(), 11);
   EXPECT_STREQ(list.nameAt(0), "Hall Reverb");
   EXPECT_STREQ(list.nameAt(-1), "");
   EXPECT_EQ(list.categoryAt(list.count()), -1);
