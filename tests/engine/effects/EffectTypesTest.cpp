@@ -30,10 +30,10 @@ std::vector<float> noise(int frames, uint32_t seed) {
 struct Response {
   std::vector<float> left, right;
 };
-Response impulse(InsertEffect& effect, int frames, float rightToo = 0.0f) {
+Response impulse(InsertEffect& effect, int frames, float rightToo = 0.0f, int at0 = 0) {
   Response r{std::vector<float>(frames), std::vector<float>(frames)};
-  r.left[0] = 1.0f;
-  r.right[0] = rightToo;
+  r.left[at0] = 1.0f;
+  r.right[at0] = rightToo;
   for (int at = 0; at < frames; at += 256) {
     const int n = std::min(256, frames - at);
     effect.process({r.left.data() + at, r.right.data() + at}, n, 0.0, nullptr);
@@ -296,13 +296,15 @@ TEST(TapeDelay, VolumeZeroKeepsHeadsThreeAndFourOutOfTheOutputs) {
   tape.setParameter(0, 1.0f);
   tape.setParameter(3, 1.0f);
   tape.setParameter(6, 0.1f);  // head 2 (left) at trunc(0.2125·B) = 7379, the others at 4341
-  const Response r = impulse(tape, 9000);
-  // Only heads 1 and 2 sound, within the few frames the wow line adds.
+  // After the wow line's first turn (which reads across its seam) the input reaches the tape
+  // within a frame.
+  const Response r = impulse(tape, 9000, 0.0f, 300);
   const int right = firstNonZero(r.right), left = firstNonZero(r.left);
-  EXPECT_GE(right, 4341);
-  EXPECT_LT(right, 4341 + 8);
-  EXPECT_GE(left, 7379);
-  EXPECT_LT(left, 7379 + 8);
+  EXPECT_GE(right, 300 + 4341);
+  EXPECT_LT(right, 300 + 4341 + 3);
+  EXPECT_GT(std::fabs(r.right[right + 1]), 0.02f);
+  EXPECT_GE(left, 300 + 7379);
+  EXPECT_LT(left, 300 + 7379 + 3);
 }
 
 TEST(Chorus, DepthZeroDelaysTheSumByOneFrame) {
