@@ -37,9 +37,11 @@ SyncedDelay::SyncedDelay(const char* label, const ParameterTable& table, float f
   describe(label, table);
 }
 
+// The host calls this from the audio thread when its tempo changes; the taps are recomputed
+// without storing the Delay value again, so a concurrent edit of it is never overwritten.
 void SyncedDelay::setBeatLength(float, float beatsPerFrame) {
   beatLength = 1.0f / beatsPerFrame;
-  setParameter(2, value(2));
+  computeTaps();
 }
 
 void SyncedDelay::computeTaps() {
