@@ -371,3 +371,18 @@ TEST(Flanger, MixOneInvertsTheDelayedSignal) {
   EXPECT_NEAR(r.left[0], -0.5f, 1e-6f);
   EXPECT_NEAR(r.right[0], -0.5f, 1e-6f);
 }
+
+TEST(Phaser, StereoHalfPutsTheRightSweepHalfACycleAhead) {
+  Phaser phaser;
+  phaser.setSampleRate(44100.0f);
+  std::vector<float> l(32), r(32);
+  phaser.process({l.data(), r.data()}, 32, 0.0, nullptr);  // one control step, glided to its end
+  const double inc = 64.0 / 44100.0, depth = 80.0 * 80.0 / 44100.0;
+  const double centre = (14.75 * 14.75 * 14.75 + 500.0) / 44100.0 - 1.0;
+  EXPECT_NEAR(phaser.coefficient(0), inc * inc * depth + centre, 1e-5);
+  EXPECT_NEAR(phaser.coefficient(1), (inc - 1.0) * (inc - 1.0) * depth + centre, 1e-5);
+  // Index 1 sets the rate too, until index 2 is set again.
+  phaser.setParameter(1, 0.0f);
+  phaser.process({l.data(), r.data()}, 32, 0.0, nullptr);
+  EXPECT_NEAR(phaser.phase(), inc + 64.0 * 0.05 / 44100.0, 1e-6);
+}
