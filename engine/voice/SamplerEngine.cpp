@@ -452,7 +452,7 @@ void SamplerEngine::partOutputPair(int32_t part, const EffectRack* rack, float**
   const int32_t n = outputTotal();
   const int32_t own = host->partOutput(part);
   // A rack whose first slot names no output plays to the main pair.
-  int32_t o = own >= 0 ? own : (rack && rack->slotCount > 0 && rack->outputs[0] >= 0 ? rack->outputs[0] : 0);
+  int32_t o = own >= 0 ? own : (rack && rack->slotCount() > 0 && rack->outputBusAt(0) >= 0 ? rack->outputBusAt(0) : 0);
   o %= n;
   const int32_t r = host->isOutputMono(o) ? o : (o + 1) % n;
   outputUsed[o] = outputUsed[r] = 1;
@@ -472,9 +472,9 @@ void SamplerEngine::runPartEffects(float** outputs, int32_t frames, bool inserts
     EffectRack* insert = program->getEffectRack(false, true);
     EffectRack* send = program->getSendRack(false);
     if (!insert) continue;
-    const bool active = inserts && insert->isActive();
-    const bool mixing = insert->mixToGlobal != 0;
-    const bool withSends = sends && send && send->effectCount() > 0;
+    const bool active = inserts && insert->hasActiveEffect();
+    const bool mixing = insert->hasSends();
+    const bool withSends = sends && send && send->filledCount() > 0;
     float* left = nullptr;
     float* right = nullptr;
     if (!active && !mixing) {
@@ -487,14 +487,16 @@ void SamplerEngine::runPartEffects(float** outputs, int32_t frames, bool inserts
     if (!left || !right) continue;
     if (withSends) {
       for (int32_t s = 0; s < 4; ++s) {
-        float* out = partSendBuffer(slot, s, false);
-        if (out) send->processSlot(s, out, out + blockSize, left, right, frames, tempoNow, position);
+        // What the zones sent to send s goes through its effect into the part's signal.
+        float* sent = partSendBuffer(slot, s, false);
+        StereoBuffer signal{left, right};
+        if (sent) send->processSlot(s, StereoBuffer{sent, sent + blockSize}, &signal, frames, tempoNow, position);
       }
     }
-    if (active) insert->processChain(left, right, nullptr, nullptr, frames, tempoNow, position);
+    if (active) insert->processChain(StereoBuffer{left, right}, nullptr, frames, tempoNow, position);
     if (mixing) {
       for (int32_t s = 0; s < 4; ++s) {
-        const float level = insert->sendLevels[s];
+        const float level = insert->sendLevelAt(s);
         float* auxLeft = auxBuffers[2 * s];
         float* auxRight = auxBuffers[2 * s + 1];
         if (!auxLeft || level == 0.0f) continue;
@@ -520,13 +522,15 @@ void SamplerEngine::runGlobalEffects(float** outputs, int32_t frames) noexcept {
   EffectRack* rack = host->masterRack();
   if (!rack) return;
   const int32_t n = outputTotal();
-  for (int32_t s = 0; s < rack->slotCount && s < 4; ++s) {
+  for (int32_t s = 0; s < rack->slotCount() && s < 4; ++s) {
     // A slot that names no output plays to the main pair.
-    const int32_t o = (rack->outputs[s] >= 0 ? rack->outputs[s] : 0) % n;
+    const int32_t o = (rack->outputBusAt(s) >= 0 ? rack->outputBusAt(s) : 0) % n;
     const int32_t r = host->isOutputMono(o) ? o : (o + 1) % n;
     outputUsed[o] = outputUsed[r] = 1;
-    if (auxBuffers[2 * s])
-      rack->processSlot(s, outputs[o], outputs[r], auxBuffers[2 * s], auxBuffers[2 * s + 1], frames, host->tempo(),
+    if (auxBuffers[2 * s]) {
+      StereoBuffer out{outputs[o], outputs[r]};
+      rack->processSlot(s, StereoBuffer{auxBuffers[2 * s], auxBuffers[2 * s + 1]}, &out, frames, host->tempo(),
                         host->songPosition());
+    }
   }
 }

@@ -9,6 +9,7 @@
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/dsp/LfoWaveTables.h"
 #include "engine/effects/EffectRack.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/Zone.h"
@@ -86,9 +87,9 @@ void SamplerVoice::routeOutputs() noexcept {
       const int32_t slot = engine->programOwnerPart[channel & 15].load(std::memory_order_relaxed);
       const int32_t e = -1 - zone->output;
       const bool raw = (zone->zoneFlags & Zone::kRawPlay) != 0;
-      if (e < 8 && send->slotActive[e / 2] && (!raw || zone->isRawOneShot())) {
+      if (e < 8 && send->slot(e / 2) != nullptr && send->slot(e / 2)->isActive() && (!raw || zone->isRawOneShot())) {
         outLeft = engine->partSendBuffer(slot, e / 2, false);
-      } else if (insert->isActive() || insert->mixToGlobal) {
+      } else if (insert->hasActiveEffect() || insert->hasSends()) {
         outLeft = engine->partFxBuffer(2 * slot, false);
       }
       if (outLeft) {
@@ -97,7 +98,7 @@ void SamplerVoice::routeOutputs() noexcept {
       }
     }
     // Direct: the part's own output, else the insert rack's first slot's, else the main pair.
-    int32_t first = own >= 0 ? own : (insert && insert->slotCount > 0 && insert->outputs[0] >= 0 ? insert->outputs[0] : 0);
+    int32_t first = own >= 0 ? own : (insert && insert->slotCount() > 0 && insert->outputBusAt(0) >= 0 ? insert->outputBusAt(0) : 0);
     first %= count;
     outputBus[0] = first;
     outputBus[1] = host->isOutputMono(first) ? first : (first + 1) % count;

@@ -128,7 +128,11 @@ struct TestInstrument : ModelHost, EngineHost {
   bool isOutputMono(int32_t output) const override { return output == monoOutput; }
   int32_t partOutput(int32_t part) const override { return part == overriddenPart ? overrideOutput : -1; }
   int32_t blockSize() const override { return 256; }
-  EffectRack* createEffectRack(bool withSendLevels) override { return new EffectRack(4, withSendLevels ? 4 : 0); }
+  EffectRack* createEffectRack(bool withSendLevels) override {
+    auto* rack = new EffectRack(4, withSendLevels ? 4 : 0);
+    if (withSendLevels) rack->setOutputBus(0, 0);
+    return rack;
+  }
   void destroyEffectRack(EffectRack* rack) override { delete rack; }
   bool insertEffectsOn() const override { return effectsOn; }
   bool globalEffectsOn() const override { return effectsOn; }

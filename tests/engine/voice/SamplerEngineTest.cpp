@@ -213,9 +213,7 @@ TEST(SamplerEngineEffects, PartRacksRunOncePerProgramAndFeedTheGlobalEffects) {
     ASSERT_NE(send, nullptr);
     if (routed) {
       zone->output = -1;
-      insert->active = 1;
-      insert->mixToGlobal = 1;
-      insert->sendLevels[1] = 0.5f;
+      insert->setSendLevel(1, 0.5f);  // mixing to the global effects routes the part through the rack
     }
     rig.bind();
     rig.engine->bindPart(1, rig.program, true);
@@ -230,9 +228,11 @@ TEST(SamplerEngineEffects, PartRacksRunOncePerProgramAndFeedTheGlobalEffects) {
       direct = rig.buffers[0];
       continue;
     }
+    // The part's signal is added once, and its half-level send reaches the output through the
+    // master rack's empty slot 1, which passes it on unprocessed.
     float worst = 0.0f;
-    for (int32_t i = 0; i < 256; ++i) worst = std::max(worst, std::fabs(rig.buffers[0][i] - direct[i]));
-    EXPECT_EQ(worst, 0.0f) << "the rack's output is the voice's, added once";
+    for (int32_t i = 0; i < 256; ++i) worst = std::max(worst, std::fabs(rig.buffers[0][i] - 1.5f * direct[i]));
+    EXPECT_LT(worst, 1e-6f);
     EXPECT_GT(rig.peak(0, 256), 0.0f);
     for (int32_t i = 0; i < 256; ++i) {
       ASSERT_FLOAT_EQ(rig.engine->auxBuffers[2][i], rig.engine->partFxBuffers[0][i] * 0.5f);
