@@ -14,6 +14,7 @@
 
 namespace plat::ui {
 
+class Clipboard;
 class WindowCore;
 
 // All calls come from the owner thread. A back end turns its own events into the core's raw
@@ -67,8 +68,17 @@ class Backend {
 
   // The folders whose fonts text may use; none means the system's fonts.
   virtual std::vector<std::string> fontFolders() { return {}; }
+
+  // The in-process clipboard took new data (it was emptied while open): a desktop back end
+  // offers it to other programs.
+  virtual void clipboardTaken(const Clipboard&) {}
+  // Whether another program holds the desktop's clipboard (not us); `text` gets its text
+  // when it gives some.
+  virtual bool foreignClipboard(std::optional<std::string>& /*text*/) { return false; }
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();
+// Null when no display can be opened (or the X11 back end is not part of this build).
+std::unique_ptr<Backend> makeX11Backend();
 
 }  // namespace plat::ui

@@ -16,12 +16,28 @@ struct ClipboardHolder final : ControlState {
 bool Clipboard::open(Hwnd owner) {
   if (opened || !ownerCore()) return false;
   opened = true;
+  taken = false;
   opener = owner;
+  // While another program holds the desktop's clipboard, what it offers replaces ours.
+  std::optional<std::string> text;
+  if (ownerCore()->back->foreignClipboard(text)) {
+    data.clear();
+    if (text) {
+      text->push_back('\0');
+      data[CF_TEXT] = std::move(*text);
+    }
+    ownerWindow = Hwnd();
+    ++sequence;
+  }
   return true;
 }
 
 bool Clipboard::close() {
   if (!opened) return false;
+  if (taken) {
+    taken = false;
+    if (WindowCore* core = ownerCore()) core->back->clipboardTaken(*this);
+  }
   opened = false;
   opener = Hwnd();
   return true;
@@ -29,6 +45,7 @@ bool Clipboard::close() {
 
 bool Clipboard::empty() {
   if (!opened) return false;
+  taken = true;
   data.clear();
   ownerWindow = opener;
   ++sequence;

@@ -43,6 +43,7 @@ class Clipboard {
 
  private:
   bool opened = false;
+  bool taken = false;  // emptied since it was opened
   Hwnd opener;
   Hwnd ownerWindow;
   std::map<uint32_t, std::string> data;

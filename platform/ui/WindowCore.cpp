@@ -32,6 +32,10 @@ WindowCore* ownerCore() {
   return core;
 }
 
+#ifndef VARNIX_HAVE_X11
+std::unique_ptr<Backend> makeX11Backend() { return nullptr; }
+#endif
+
 WindowCore* anyCore() { return gCore.load(std::memory_order_acquire); }
 
 WindowCore::WindowCore(std::unique_ptr<Backend> backend, int fd) : ownerThread(pthread_self()), back(std::move(backend)), wakeFd(fd) {
@@ -54,10 +58,11 @@ bool init(BackendKind kind) {
   if (WindowCore* running = gCore.load(std::memory_order_acquire)) {
     return pthread_equal(running->ownerThread, pthread_self()) && running->back->kind() == kind;
   }
-  if (kind != BackendKind::Headless) return false;  // the X11 back end is not part of this build
+  std::unique_ptr<Backend> backend = kind == BackendKind::X11 ? makeX11Backend() : makeHeadlessBackend();
+  if (!backend) return false;
   const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) return false;
-  gCore.store(new WindowCore(makeHeadlessBackend(), fd), std::memory_order_release);
+  gCore.store(new WindowCore(std::move(backend), fd), std::memory_order_release);
   return true;
 }
 
