@@ -308,9 +308,10 @@ void X11Backend::createNative(WindowRecord& w) {
     }
   }
   setHints(w, n);
-  makeImage(n);
   byXid[n.xid] = w.self.raw();
   NativeWindow& stored = natives[w.self.raw()] = std::move(n);
+  // The shared image keeps the address of its segment record: made where the record stays.
+  makeImage(stored);
   compose(w, stored, Region(w.clientRect()));
   windowShapeChanged(w.self);
 }

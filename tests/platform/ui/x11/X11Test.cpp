@@ -1,0 +1,367 @@
+// The X11 back end on a display: what it shows, the input it turns into messages, a child in
+// another connection's window, window hints, and the text other programs read from our clipboard.
+#include "tests/platform/ui/x11/X11Fixture.h"
+// clang-format off
+#include <X11/XF86keysym.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Surface.h"
+#include "platform/ui/x11/X11.h"
+
+namespace x11_test {
+namespace {
+
+// Fills, frames, a diagonal and an ellipse in the window and its child: nothing left to fonts.
+void paintScene(Hwnd h, Hdc hdc) {
+  Rect client;
+  getClientRect(h, client);
+  fillRect(hdc, client, getWindowLong(h, GWL_STYLE) & WS_CHILD ? rgb(20, 120, 200) : rgb(240, 230, 200));
+  const Hpen pen = createPen(PS_SOLID, 1, rgb(200, 0, 40));
+  const Hpen oldPen = selectObject(hdc, pen);
+  const Hbrush brush = createSolidBrush(rgb(0, 160, 60));
+  const Hbrush oldBrush = selectObject(hdc, brush);
+  rectangle(hdc, 5, 5, client.right - 5, 30);
+  ellipse(hdc, 10, 40, 90, 90);
+  moveToEx(hdc, 0, client.bottom - 1, nullptr);
+  lineTo(hdc, client.right, 0);
+  selectObject(hdc, oldPen);
+  selectObject(hdc, oldBrush);
+  deleteObject(pen);
+  deleteObject(brush);
+}
+
+struct Scene {
+  Hwnd top;
+  Hwnd child;
+};
+
+Scene makeScene() {
+  painter = &paintScene;
+  Scene s;
+  s.top = X11Test::window(WS_POPUP | WS_CAPTION, 0, Rect{100, 80, 300, 230});
+  s.child = X11Test::window(WS_CHILD, 0, Rect{120, 60, 190, 140}, s.top);
+  updateWindow(s.top);
+  updateWindow(s.child);
+  return s;
+}
+
+TEST_F(X11Test, AWindowShowsWhatItsHeadlessCaptureHolds) {
+  shutdown();
+  ASSERT_TRUE(start(BackendKind::Headless));
+  const Scene headlessScene = makeScene();
+  const Surface expected = headless::capture(headlessScene.top);
+  shutdown();
+
+  ASSERT_TRUE(start(BackendKind::X11));
+  const Scene scene = makeScene();
+  const Window xid = static_cast<Window>(x11::nativeWindowOf(scene.top));
+  ASSERT_NE(xid, 0u);
+  EXPECT_EQ(x11::nativeWindowOf(scene.child), 0u) << "children draw into their parent's native window";
+  ASSERT_TRUE(waitViewable(xid));
+  XImage* image = XGetImage(other, xid, 0, 0, 200, 150, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  int differing = 0;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      if ((XGetPixel(image, x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF)) ++differing;
+    }
+  }
+  XDestroyImage(image);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+TEST_F(X11Test, PointerEventsArriveAsButtonAndWheelMessagesAtClientCoordinates) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(h))));
+  XTestFakeMotionEvent(other, DefaultScreen(other), 340, 250, 0);
+  XTestFakeButtonEvent(other, 1, True, 0);
+  XTestFakeButtonEvent(other, 1, False, 0);
+  XTestFakeButtonEvent(other, 3, True, 0);
+  XTestFakeButtonEvent(other, 3, False, 0);
+  for (unsigned button : {4u, 5u}) {
+    XTestFakeButtonEvent(other, button, True, 0);
+    XTestFakeButtonEvent(other, button, False, 0);
+  }
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return heardOf(h, WM_MOUSEWHEEL).size() == 2; }));
+  for (uint32_t msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}) {
+    const std::vector<Heard> got = heardOf(h, msg);
+    ASSERT_EQ(got.size(), 1u) << std::hex << msg;
+    EXPECT_EQ(loWord(static_cast<uintptr_t>(got[0].lParam)), 40u);
+    EXPECT_EQ(hiWord(static_cast<uintptr_t>(got[0].lParam)), 50u);
+  }
+  const std::vector<Heard> wheel = heardOf(h, WM_MOUSEWHEEL);
+  EXPECT_EQ(static_cast<int16_t>(hiWord(wheel[0].wParam)), 120);
+  EXPECT_EQ(static_cast<int16_t>(hiWord(wheel[1].wParam)), -120);
+}
+
+TEST_F(X11Test, KeysGiveTheirVirtualKeysExtendedFlagsAndMessages) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(h))));
+  ASSERT_TRUE(pumpUntil([&] { return getFocus() == h; }));
+  struct Case {
+    const char* name;
+    KeySym modifier;
+    KeySym key;
+    uint32_t message;
+    uint32_t vk;
+    bool extended;
+    int charCode;  // the WM_CHAR it gives, -1 none
+  };
+  const Case cases[] = {
+      {"Home", 0, XK_Home, WM_KEYDOWN, VK_HOME, true, -1},
+      {"KP_Home", 0, XK_KP_Home, WM_KEYDOWN, VK_HOME, false, -1},
+      {"KP_Enter", 0, XK_KP_Enter, WM_KEYDOWN, VK_RETURN, true, '\r'},
+      {"Shift+a", XK_Shift_L, XK_a, WM_KEYDOWN, 'A', false, 'A'},
+      {"Alt+a", XK_Alt_L, XK_a, WM_SYSKEYDOWN, 'A', false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard().clear();
+    const KeyCode key = XKeysymToKeycode(other, c.key);
+    ASSERT_NE(key, 0);
+    const KeyCode modifier = c.modifier ? XKeysymToKeycode(other, c.modifier) : 0;
+    if (modifier) XTestFakeKeyEvent(other, modifier, True, 0);
+    XTestFakeKeyEvent(other, key, True, 0);
+    XTestFakeKeyEvent(other, key, False, 0);
+    if (modifier) XTestFakeKeyEvent(other, modifier, False, 0);
+    XSync(other, False);
+    const uint32_t up = c.message == WM_KEYDOWN ? WM_KEYUP : WM_SYSKEYUP;
+    ASSERT_TRUE(pumpUntil([&] {
+      for (const Heard& m : heard()) {
+        if (m.msg == up && m.wParam == c.vk) return true;
+      }
+      return false;
+    }));
+    pumpFor(20);
+    std::optional<Heard> down;
+    std::vector<uint32_t> chars;
+    for (const Heard& m : heard()) {
+      if (m.msg == c.message && m.wParam == c.vk && !down) down = m;
+      if (m.msg == WM_CHAR) chars.push_back(static_cast<uint32_t>(m.wParam));
+    }
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(down->hwnd, h);
+    EXPECT_EQ((static_cast<uint32_t>(down->lParam) & KF_EXTENDED_BIT) != 0, c.extended);
+    EXPECT_EQ((static_cast<uint32_t>(down->lParam) >> 16) & 0xFF, key) << "the scan code is the key code";
+    if (c.charCode >= 0) {
+      EXPECT_EQ(chars, std::vector<uint32_t>{static_cast<uint32_t>(c.charCode)});
+    } else {
+      EXPECT_TRUE(chars.empty());
+    }
+  }
+
+  // A media key is a command, not a key.
+  KeyCode play = XKeysymToKeycode(other, XF86XK_AudioPlay);
+  ASSERT_NE(play, 0) << "the display's key map has no play key";
+  heard().clear();
+  XTestFakeKeyEvent(other, play, True, 0);
+  XTestFakeKeyEvent(other, play, False, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_APPCOMMAND).empty(); }));
+  const Heard command = heardOf(h, WM_APPCOMMAND).front();
+  EXPECT_EQ(getAppCommandLParam(command.lParam), static_cast<uint32_t>(APPCOMMAND_MEDIA_PLAY_PAUSE));
+  EXPECT_TRUE(heardOf(h, WM_KEYDOWN).empty());
+}
+
+int gOtherErrors = 0;
+int countOtherError(Display*, XErrorEvent*) {
+  ++gOtherErrors;
+  return 0;
+}
+
+TEST_F(X11Test, AChildInAHostsWindowTakesKeysAndGoesWithIt) {
+  // The host installed its handler before we started: its errors must still reach it.
+  shutdown();
+  XSetErrorHandler(&countOtherError);
+  gOtherErrors = 0;
+  ASSERT_TRUE(start(BackendKind::X11));
+
+  XSetWindowAttributes a{};
+  a.background_pixel = 0;
+  a.event_mask = FocusChangeMask;
+  const Window host = XCreateWindow(other, DefaultRootWindow(other), 600, 300, 400, 300, 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWBackPixel | CWEventMask, &a);
+  XMapWindow(other, host);
+  XSync(other, False);
+  const Hwnd parent = foreignWindow(host);
+  ASSERT_TRUE(parent);
+  EXPECT_TRUE(isForeignWindow(parent));
+  const Hwnd editor = window(WS_CHILD, 0, Rect{0, 0, 200, 100}, parent);
+  const Window ours = static_cast<Window>(x11::nativeWindowOf(editor));
+  ASSERT_NE(ours, 0u);
+  ASSERT_TRUE(waitViewable(ours));
+  Window rootOut = 0, parentOut = 0, *children = nullptr;
+  unsigned int count = 0;
+  ASSERT_TRUE(XQueryTree(other, ours, &rootOut, &parentOut, &children, &count));
+  if (children) XFree(children);
+  EXPECT_EQ(parentOut, host);
+
+  XTestFakeMotionEvent(other, DefaultScreen(other), 650, 340, 0);
+  XTestFakeButtonEvent(other, 1, True, 0);
+  XTestFakeButtonEvent(other, 1, False, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(editor, WM_LBUTTONUP).empty(); }));
+  const Heard press = heardOf(editor, WM_LBUTTONDOWN).at(0);
+  EXPECT_EQ(loWord(static_cast<uintptr_t>(press.lParam)), 50u);
+  EXPECT_EQ(hiWord(static_cast<uintptr_t>(press.lParam)), 40u);
+  EXPECT_EQ(getFocus(), editor);
+  pumpFor(50);
+  Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(other, &focused, &revert);
+  EXPECT_EQ(focused, ours) << "a press on our child takes the input focus";
+
+  const KeyCode b = XKeysymToKeycode(other, XK_b);
+  XTestFakeKeyEvent(other, b, True, 0);
+  XTestFakeKeyEvent(other, b, False, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(editor, WM_KEYUP).empty(); }));
+  EXPECT_EQ(heardOf(editor, WM_KEYDOWN).at(0).wParam, static_cast<uintptr_t>('B'));
+
+  XDestroyWindow(other, host);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !isWindow(editor); }));
+  EXPECT_EQ(heardOf(editor, WM_DESTROY).size(), 1u);
+  pumpFor(50);
+  x11::sync();
+  EXPECT_EQ(x11::errorCount(), 0u);
+
+  // An error of the host's own goes to the host's handler, not ours.
+  XMapWindow(other, host);
+  XSync(other, False);
+  EXPECT_EQ(gOtherErrors, 1);
+  EXPECT_EQ(x11::errorCount(), 0u);
+  shutdown();
+  XSetErrorHandler(nullptr);
+}
+
+TEST_F(X11Test, PanelsPopupsAndLimitsReachTheWindowManagersHints) {
+  limits = MinMaxInfo{};
+  limits->ptMinTrackSize = Point{123, 45};
+  limits->ptMaxTrackSize = Point{800, 600};
+  const Hwnd frame = window(WS_OVERLAPPEDWINDOW, 0, Rect{50, 50, 450, 350});
+  const Hwnd panel = window(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, Rect{500, 50, 650, 250}, frame);
+  const Hwnd popup = window(WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, Rect{60, 60, 160, 160});
+  const Window frameX = static_cast<Window>(x11::nativeWindowOf(frame));
+  const Window panelX = static_cast<Window>(x11::nativeWindowOf(panel));
+  const Window popupX = static_cast<Window>(x11::nativeWindowOf(popup));
+  ASSERT_TRUE(frameX && panelX && popupX);
+  x11::sync();
+
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(other, panelX, XInternAtom(other, "_NET_WM_WINDOW_TYPE", False), 0, 8, False, XA_ATOM, &type,
+                               &format, &items, &after, &data),
+            Success);
+  ASSERT_EQ(items, 1u);
+  EXPECT_EQ(reinterpret_cast<Atom*>(data)[0], XInternAtom(other, "_NET_WM_WINDOW_TYPE_UTILITY", False));
+  XFree(data);
+  Window transient = 0;
+  ASSERT_TRUE(XGetTransientForHint(other, panelX, &transient));
+  EXPECT_EQ(transient, frameX);
+
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(other, popupX, &attributes));
+  EXPECT_TRUE(attributes.override_redirect);
+  ASSERT_TRUE(XGetWindowAttributes(other, frameX, &attributes));
+  EXPECT_FALSE(attributes.override_redirect);
+
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(other, frameX, &hints, &supplied));
+  ASSERT_TRUE(hints.flags & PMinSize);
+  ASSERT_TRUE(hints.flags & PMaxSize);
+  EXPECT_EQ(hints.min_width, 123);
+  EXPECT_EQ(hints.min_height, 45);
+  EXPECT_EQ(hints.max_width, 800);
+  EXPECT_EQ(hints.max_height, 600);
+}
+
+// Reads a selection of ours from the other connection, taking pieces when it comes in INCR.
+std::optional<std::string> readOurSelection(Display* other, Atom target, Atom* typeOut = nullptr) {
+  const Window requestor = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(other, requestor, PropertyChangeMask);
+  const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+  const Atom property = XInternAtom(other, "TEST_PASTE", False);
+  const Atom incr = XInternAtom(other, "INCR", False);
+  XConvertSelection(other, clipboard, target, property, requestor, CurrentTime);
+  XFlush(other);
+  XEvent e;
+  std::optional<std::string> out;
+  auto read = [&](Atom& type) {
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(other, requestor, property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format, &items, &after, &data);
+    const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+    std::string bytes = data ? std::string(reinterpret_cast<char*>(data), items * unit) : std::string();
+    if (data) XFree(data);
+    return bytes;
+  };
+  const bool notified = X11Test::pumpUntil([&] { return XCheckTypedWindowEvent(other, requestor, SelectionNotify, &e) != False; });
+  if (notified && e.xselection.property != None) {
+    Atom type = None;
+    std::string bytes = read(type);
+    if (type == incr) {
+      while (XCheckTypedWindowEvent(other, requestor, PropertyNotify, &e)) {
+      }
+      bytes.clear();
+      for (;;) {
+        const bool piece = X11Test::pumpUntil([&] {
+          return XCheckTypedWindowEvent(other, requestor, PropertyNotify, &e) && e.xproperty.state == PropertyNewValue;
+        });
+        if (!piece) break;
+        const std::string part = read(type);
+        if (part.empty()) {
+          out = bytes;
+          break;
+        }
+        bytes += part;
+      }
+    } else if (type != None) {
+      out = bytes;
+    }
+    if (typeOut) *typeOut = type;
+  }
+  XDestroyWindow(other, requestor);
+  return out;
+}
+
+TEST_F(X11Test, TextWeCopyIsReadByOtherProgramsAsUtf8AndLatin1) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{10, 10, 110, 110});
+  ASSERT_TRUE(clipboard().putText(h, "caf\xC3\xA9 \xE2\x82\xAC"));
+  EXPECT_EQ(readOurSelection(other, XInternAtom(other, "UTF8_STRING", False)), std::optional<std::string>("caf\xC3\xA9 \xE2\x82\xAC"));
+  EXPECT_EQ(readOurSelection(other, XA_STRING), std::optional<std::string>("caf\xE9 ?"));
+  Atom type = None;
+  const std::optional<std::string> targets = readOurSelection(other, XInternAtom(other, "TARGETS", False), &type);
+  ASSERT_TRUE(targets.has_value());
+  EXPECT_EQ(type, XA_ATOM);
+  std::vector<Atom> offered(targets->size() / sizeof(Atom));
+  std::memcpy(offered.data(), targets->data(), offered.size() * sizeof(Atom));
+  EXPECT_NE(std::find(offered.begin(), offered.end(), XInternAtom(other, "UTF8_STRING", False)), offered.end());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), XA_STRING), offered.end());
+
+  std::string large(300 * 1024, 'x');
+  for (size_t i = 0; i < large.size(); i += 97) large[i] = static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(clipboard().putText(h, large));
+  EXPECT_EQ(readOurSelection(other, XInternAtom(other, "UTF8_STRING", False)), std::optional<std::string>(large));
+  EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+}  // namespace
+}  // namespace x11_test
