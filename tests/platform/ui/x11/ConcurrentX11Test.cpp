@@ -1,0 +1,203 @@
+// The X11 back end with another program answering on its own thread and connection: text it
+// owns pastes into our Edit, and files it drops by XDND reach our drop target as CF_HDROP.
+#include "tests/platform/ui/x11/X11Fixture.h"
+// clang-format off
+#include <X11/Xatom.h>
+#include <poll.h>
+// clang-format on
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/x11/X11.h"
+#include "tests/common/TestFolders.h"
+
+namespace x11_test {
+namespace {
+
+class ConcurrentX11 : public X11Test {};
+
+// Another program: its own connection on its own thread, running `step` on every event until
+// the test stops it.
+class OtherProgram {
+ public:
+  explicit OtherProgram(std::function<void(Display*, Window, XEvent&)> onEvent,
+                        std::function<void(Display*, Window)> onStart = nullptr)
+      : worker([this, onEvent, onStart] {
+          Display* d = XOpenDisplay(nullptr);
+          if (!d) {
+            ready = true;
+            return;
+          }
+          const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+          if (onStart) onStart(d, w);
+          XSync(d, False);
+          ready = true;
+          while (!stop) {
+            while (XPending(d)) {
+              XEvent e;
+              XNextEvent(d, &e);
+              onEvent(d, w, e);
+            }
+            pollfd fd{ConnectionNumber(d), POLLIN, 0};
+            poll(&fd, 1, 10);
+          }
+          XDestroyWindow(d, w);
+          XCloseDisplay(d);
+        }) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!ready && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ~OtherProgram() {
+    stop = true;
+    worker.join();
+  }
+  std::atomic<bool> ready{false};
+  std::atomic<bool> stop{false};
+
+ private:
+  std::thread worker;
+};
+
+void answer(Display* d, const XSelectionRequestEvent& r, Atom type, int format, const void* data, int items) {
+  XSelectionEvent n{};
+  n.type = SelectionNotify;
+  n.requestor = r.requestor;
+  n.selection = r.selection;
+  n.target = r.target;
+  n.time = r.time;
+  n.property = None;
+  if (type != None) {
+    XChangeProperty(d, r.requestor, r.property, type, format, PropModeReplace, static_cast<const unsigned char*>(data), items);
+    n.property = r.property;
+  }
+  XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
+  XFlush(d);
+}
+
+TEST_F(ConcurrentX11, TextAnotherProgramOwnsPastesIntoOurEdit) {
+  const std::string text = "from the other program \xC3\xA9";
+  OtherProgram owner(
+      [&](Display* d, Window, XEvent& e) {
+        if (e.type != SelectionRequest) return;
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        if (r.target == XInternAtom(d, "UTF8_STRING", False)) answer(d, r, r.target, 8, text.data(), static_cast<int>(text.size()));
+        else answer(d, r, None, 8, nullptr, 0);
+      },
+      [](Display* d, Window w) { XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), w, CurrentTime); });
+  ASSERT_TRUE(owner.ready);
+
+  const Hwnd top = window(WS_POPUP | WS_CAPTION, 0, Rect{100, 100, 400, 200});
+  const Hwnd edit = createWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 24, top);
+  ASSERT_TRUE(edit);
+  sendMessage(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(getWindowText(edit), text);
+  EXPECT_FALSE(clipboard().owner()) << "the clipboard's data is another program's";
+
+  // Our own copy takes the clipboard back.
+  ASSERT_TRUE(clipboard().putText(top, "ours"));
+  EXPECT_EQ(clipboard().takeText(top), std::optional<std::string>("ours"));
+  EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+// What a drop target of ours was given.
+class RecordingTarget final : public DropTarget {
+ public:
+  HRESULT dragEnter(DataObject&, uint32_t, Point, uint32_t& effect) override {
+    effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT dragOver(uint32_t, Point, uint32_t& effect) override {
+    effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT dragLeave() override { return S_OK; }
+  HRESULT drop(DataObject& data, uint32_t, Point screen, uint32_t& effect) override {
+    if (std::optional<std::string> list = data.getData(CF_HDROP)) hdrop = *list;
+    at = screen;
+    effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  std::string hdrop;
+  Point at;
+};
+
+TEST_F(ConcurrentX11, FilesDroppedByXdndArriveAsAFileListWithFolderFlags) {
+  const std::string folder = testing_support::makeTempFolder("xdnd");
+  testing_support::writeFile(folder + "/a b.txt", "a");
+  testing_support::writeFile(folder + "/c.txt", "c");
+  testing_support::writeFile(folder + "/sub/inner.txt", "i");
+  const std::string uris = "# dropped\r\nfile://" + folder + "/a%20b.txt\r\nfile://localhost" + folder + "/c.txt\r\n" +
+                           "http://example.com/not-a-file\r\nfile://" + folder + "/sub\r\n";
+
+  const Hwnd top = window(WS_POPUP | WS_CAPTION, 0, Rect{200, 200, 500, 400});
+  RecordingTarget target;
+  ASSERT_EQ(registerDragDrop(top, &target), S_OK);
+  const auto ours = static_cast<Window>(x11::nativeWindowOf(top));
+  ASSERT_TRUE(waitViewable(ours));
+
+  std::atomic<bool> finished{false};
+  std::atomic<long> accepted{-1};
+  std::atomic<Atom> action{0};
+  std::atomic<bool> statusSeen{false};
+  auto send = [&](Display* d, Window source, const char* type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = ours;
+    e.xclient.message_type = XInternAtom(d, type, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(source);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, ours, False, NoEventMask, &e);
+    XFlush(d);
+  };
+  OtherProgram source(
+      [&](Display* d, Window w, XEvent& e) {
+        if (e.type == ClientMessage && e.xclient.message_type == XInternAtom(d, "XdndStatus", False) && !statusSeen) {
+          statusSeen = true;
+          send(d, w, "XdndDrop", 0, CurrentTime, 0, 0);
+        } else if (e.type == ClientMessage && e.xclient.message_type == XInternAtom(d, "XdndFinished", False)) {
+          accepted = e.xclient.data.l[1];
+          action = static_cast<Atom>(e.xclient.data.l[2]);
+          finished = true;
+        } else if (e.type == SelectionRequest) {
+          const XSelectionRequestEvent& r = e.xselectionrequest;
+          if (r.target == XInternAtom(d, "text/uri-list", False)) answer(d, r, r.target, 8, uris.data(), static_cast<int>(uris.size()));
+          else answer(d, r, None, 8, nullptr, 0);
+        }
+      },
+      [&](Display* d, Window w) {
+        XSetSelectionOwner(d, XInternAtom(d, "XdndSelection", False), w, CurrentTime);
+        send(d, w, "XdndEnter", 5L << 24, static_cast<long>(XInternAtom(d, "text/uri-list", False)), 0, 0);
+        send(d, w, "XdndPosition", 0, (300L << 16) | 310L, CurrentTime, static_cast<long>(XInternAtom(d, "XdndActionCopy", False)));
+      });
+  ASSERT_TRUE(source.ready);
+  ASSERT_TRUE(pumpUntil([&] { return finished.load(); }, 5000));
+
+  EXPECT_EQ(accepted.load(), 1);
+  EXPECT_EQ(action.load(), XInternAtom(other, "XdndActionCopy", False));
+  EXPECT_EQ(target.at.x, 300);
+  EXPECT_EQ(target.at.y, 310);
+  const std::vector<DroppedFile> files = parseHDrop(target.hdrop);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].path, folder + "/a b.txt");
+  EXPECT_EQ(files[1].path, folder + "/c.txt");
+  EXPECT_EQ(files[2].path, folder + "/sub");
+  EXPECT_FALSE(files[0].folder);
+  EXPECT_FALSE(files[1].folder);
+  EXPECT_TRUE(files[2].folder);
+  EXPECT_EQ(dragQueryFileAttributes(target.hdrop, 2), static_cast<uint32_t>(FILE_ATTRIBUTE_DIRECTORY));
+  revokeDragDrop(top);
+  EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+}  // namespace
+}  // namespace x11_test
