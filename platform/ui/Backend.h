@@ -54,6 +54,8 @@ class Backend {
   // The native mirror of each window; X11 makes native windows lazily at the first show.
   virtual void windowShown(Hwnd, bool /*shown*/) {}
   virtual void windowGeometryChanged(Hwnd) {}
+  // Minimized, maximized or restored (WindowRecord's iconic and zoomed tell which).
+  virtual void windowStateChanged(Hwnd) {}
   virtual void windowDestroyed(Hwnd) {}
   virtual void windowTitleChanged(Hwnd) {}
   virtual void captureChanged(Hwnd) {}

@@ -712,6 +712,8 @@ bool showWindow(Hwnd h, int32_t sw) {
       core->moveTo(*w, w->normal, true);
     }
   }
+  const bool stateChanged = (minimize || maximize || restore) && core->find(h);
+  if (stateChanged) core->back->windowStateChanged(h);
   w = core->find(h);
   if (w && activates && !minimize && !w->isChild() && !(w->style & WS_DISABLED)) {
     core->activate(h, WA_ACTIVE, Hwnd());

@@ -127,6 +127,7 @@ X11Backend::X11Backend(Display* display)
       {&atoms.netWmWindowTypeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
       {&atoms.netWmWindowTypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"}, {&atoms.netWmState, "_NET_WM_STATE"},
       {&atoms.netWmStateAbove, "_NET_WM_STATE_ABOVE"}, {&atoms.netWmStateFullscreen, "_NET_WM_STATE_FULLSCREEN"},
+      {&atoms.netWmStateMaxVert, "_NET_WM_STATE_MAXIMIZED_VERT"}, {&atoms.netWmStateMaxHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
       {&atoms.motifWmHints, "_MOTIF_WM_HINTS"}, {&atoms.netWmWindowOpacity, "_NET_WM_WINDOW_OPACITY"},
       {&atoms.netWorkarea, "_NET_WORKAREA"}, {&atoms.compositor, compositor}, {&atoms.clipboard, "CLIPBOARD"},
       {&atoms.targets, "TARGETS"}, {&atoms.text, "TEXT"}, {&atoms.incr, "INCR"},
@@ -541,6 +542,29 @@ void X11Backend::windowGeometryChanged(Hwnd h) {
   }
 }
 
+void X11Backend::windowStateChanged(Hwnd h) {
+  const WindowRecord* w = core().find(h);
+  NativeWindow* n = nativeFor(h);
+  if (!w || !n || n->gone || n->hosted || n->overrideRedirect) return;
+  if (w->iconic) {
+    XIconifyWindow(dpy, n->xid, screen);
+  } else if (w->style & WS_VISIBLE) {
+    XMapWindow(dpy, n->xid);
+  }
+  // The window manager hears of a maximized window; the core has placed it already.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = n->xid;
+  e.xclient.message_type = atoms.netWmState;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = w->zoomed ? 1 : 0;
+  e.xclient.data.l[1] = static_cast<long>(atoms.netWmStateMaxVert);
+  e.xclient.data.l[2] = static_cast<long>(atoms.netWmStateMaxHorz);
+  e.xclient.data.l[3] = 1;
+  XSendEvent(dpy, rootWindow, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(dpy);
+}
+
 void X11Backend::windowDestroyed(Hwnd h) {
   WindowCore& c = core();
   const WindowRecord* w = c.find(h);
@@ -949,6 +973,10 @@ bool isActive() { return running() != nullptr; }
 uintptr_t nativeWindowOf(Hwnd hwnd) { return running() ? running()->nativeOf(hwnd) : 0; }
 
 uint32_t errorCount() { return gOurErrors.load(); }
+
+void disableSharedMemory() {
+  if (X11Backend* b = running()) b->disableSharedMemory();
+}
 
 void sync() {
   if (X11Backend* b = running()) XSync(b->display(), False);

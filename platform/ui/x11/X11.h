@@ -15,6 +15,8 @@ bool isActive();
 uintptr_t nativeWindowOf(Hwnd hwnd);
 // Errors X reported on our connection since `init` (other connections' go to their handlers).
 uint32_t errorCount();
+// Windows made native from now on present by XPutImage, as on a display without shared memory.
+void disableSharedMemory();
 // Sends what is queued to the server and waits until it has handled it.
 void sync();
 

@@ -23,7 +23,7 @@ namespace plat::ui::x11 {
 struct Atoms {
   Atom wmProtocols, wmDeleteWindow, wmState, netWmPing, netWmName, netWmPid, utf8String, netWmWindowType,
       netWmWindowTypeUtility, netWmWindowTypeNormal, netWmWindowTypeDialog, netWmState, netWmStateAbove,
-      netWmStateFullscreen, motifWmHints, netWmWindowOpacity, netWorkarea, compositor, clipboard, targets,
+      netWmStateFullscreen, netWmStateMaxVert, netWmStateMaxHorz, motifWmHints, netWmWindowOpacity, netWorkarea, compositor, clipboard, targets,
       text, incr, ourProperty, xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop,
       xdndFinished, xdndSelection, xdndTypeList, xdndActionCopy, xdndActionMove, xdndActionLink, uriList,
       textPlainUtf8;
@@ -79,6 +79,7 @@ class X11Backend final : public Backend {
   Point pointerPosition(WindowCore& core) override;
   void windowShown(Hwnd h, bool shown) override;
   void windowGeometryChanged(Hwnd h) override;
+  void windowStateChanged(Hwnd h) override;
   void windowDestroyed(Hwnd h) override;
   void windowTitleChanged(Hwnd h) override;
   void captureChanged(Hwnd h) override;
@@ -91,6 +92,8 @@ class X11Backend final : public Backend {
   bool foreignClipboard(std::optional<std::string>& text) override;
 
   Display* display() const { return dpy; }
+  // Windows made native from now on present by XPutImage alone (the path of remote displays).
+  void disableSharedMemory() { shmAvailable = false; }
   uintptr_t nativeOf(Hwnd h) const;
 
  private:

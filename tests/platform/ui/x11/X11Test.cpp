@@ -63,22 +63,77 @@ TEST_F(X11Test, AWindowShowsWhatItsHeadlessCaptureHolds) {
   const Surface expected = headless::capture(headlessScene.top);
   shutdown();
 
-  ASSERT_TRUE(start(BackendKind::X11));
-  const Scene scene = makeScene();
-  const Window xid = static_cast<Window>(x11::nativeWindowOf(scene.top));
-  ASSERT_NE(xid, 0u);
-  EXPECT_EQ(x11::nativeWindowOf(scene.child), 0u) << "children draw into their parent's native window";
-  ASSERT_TRUE(waitViewable(xid));
-  XImage* image = XGetImage(other, xid, 0, 0, 200, 150, AllPlanes, ZPixmap);
-  ASSERT_NE(image, nullptr);
-  int differing = 0;
-  for (int y = 0; y < 150; ++y) {
-    for (int x = 0; x < 200; ++x) {
-      if ((XGetPixel(image, x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF)) ++differing;
+  for (const bool sharedMemory : {true, false}) {
+    SCOPED_TRACE(sharedMemory ? "XShmPutImage" : "XPutImage");
+    ASSERT_TRUE(start(BackendKind::X11));
+    if (!sharedMemory) x11::disableSharedMemory();
+    const Scene scene = makeScene();
+    const Window xid = static_cast<Window>(x11::nativeWindowOf(scene.top));
+    ASSERT_NE(xid, 0u);
+    EXPECT_EQ(x11::nativeWindowOf(scene.child), 0u) << "children draw into their parent's native window";
+    ASSERT_TRUE(waitViewable(xid));
+    XImage* image = XGetImage(other, xid, 0, 0, 200, 150, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int differing = 0;
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if ((XGetPixel(image, x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF)) ++differing;
+      }
     }
+    XDestroyImage(image);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(x11::errorCount(), 0u);
+    shutdown();
   }
-  XDestroyImage(image);
-  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(X11Test, TheServersGeometryCloseAndScreenReachTheWindows) {
+  const Hwnd h = createWindowEx(0, "X11Logger", "geometry", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, Hwnd());
+  EXPECT_EQ(x11::nativeWindowOf(h), 0u) << "native windows are made at the first show";
+  showWindow(h, SW_SHOW);
+  const auto xid = static_cast<Window>(x11::nativeWindowOf(h));
+  ASSERT_TRUE(waitViewable(xid));
+
+  // Moved and sized by someone else: the window hears it as from setWindowPos.
+  heard().clear();
+  XMoveResizeWindow(other, xid, 150, 120, 320, 240);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_SIZE).empty(); }));
+  Rect r;
+  ASSERT_TRUE(getWindowRect(h, r));
+  EXPECT_EQ(r, (Rect{150, 120, 470, 360}));
+  EXPECT_EQ(heardOf(h, WM_SIZE).back().lParam, makeLParam(320, 240));
+  ASSERT_FALSE(heardOf(h, WM_MOVE).empty());
+  EXPECT_EQ(heardOf(h, WM_MOVE).back().lParam, makeLParam(150, 120));
+
+  // Our own request answers at once, and its answer from the server changes nothing more.
+  heard().clear();
+  ASSERT_TRUE(setWindowPos(h, Hwnd(), 40, 30, 200, 100, SWP_NOZORDER));
+  EXPECT_EQ(heardOf(h, WM_SIZE).size(), 1u);
+  pumpFor(100);
+  EXPECT_EQ(heardOf(h, WM_SIZE).size(), 1u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(other, xid, &a));
+  EXPECT_EQ(a.width, 200);
+  EXPECT_EQ(a.height, 100);
+
+  const std::vector<MonitorInfo> screens = monitors();
+  ASSERT_FALSE(screens.empty());
+  EXPECT_EQ(screens.front().rcMonitor, (Rect{0, 0, 1920, 1080}));
+  EXPECT_TRUE(screens.front().dwFlags & MONITORINFOF_PRIMARY);
+  EXPECT_FALSE(layeredAvailable()) << "no compositor runs on the test's display";
+
+  // The window manager's close button.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+  XSendEvent(other, xid, False, NoEventMask, &e);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !isWindow(h); }));
+  EXPECT_EQ(heardOf(h, WM_CLOSE).size(), 1u);
   EXPECT_EQ(x11::errorCount(), 0u);
 }
 
