@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 
 #include "platform/ui/x11/X11.h"
@@ -131,7 +132,8 @@ X11Backend::X11Backend(Display* display)
       {&atoms.motifWmHints, "_MOTIF_WM_HINTS"}, {&atoms.netWmWindowOpacity, "_NET_WM_WINDOW_OPACITY"},
       {&atoms.netWorkarea, "_NET_WORKAREA"}, {&atoms.compositor, compositor}, {&atoms.clipboard, "CLIPBOARD"},
       {&atoms.targets, "TARGETS"}, {&atoms.text, "TEXT"}, {&atoms.incr, "INCR"},
-      {&atoms.ourProperty, "VARNIX_SELECTION"}, {&atoms.xdndAware, "XdndAware"}, {&atoms.xdndEnter, "XdndEnter"},
+      {&atoms.ourProperty, "VARNIX_SELECTION"},
+      {&atoms.clipboardManager, "CLIPBOARD_MANAGER"}, {&atoms.saveTargets, "SAVE_TARGETS"}, {&atoms.xdndAware, "XdndAware"}, {&atoms.xdndEnter, "XdndEnter"},
       {&atoms.xdndPosition, "XdndPosition"}, {&atoms.xdndStatus, "XdndStatus"}, {&atoms.xdndLeave, "XdndLeave"},
       {&atoms.xdndDrop, "XdndDrop"}, {&atoms.xdndFinished, "XdndFinished"},
       {&atoms.xdndSelection, "XdndSelection"}, {&atoms.xdndTypeList, "XdndTypeList"},
@@ -165,6 +167,7 @@ X11Backend::X11Backend(Display* display)
 }
 
 X11Backend::~X11Backend() {
+  handOverClipboard();
   for (auto& [raw, n] : natives) {
     dropImage(n);
     if (!n.gone) XDestroyWindow(dpy, n.xid);
@@ -297,7 +300,7 @@ void X11Backend::createNative(WindowRecord& w) {
   a.win_gravity = StaticGravity;
   a.override_redirect = n.overrideRedirect ? True : False;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | (n.hosted ? LeaveWindowMask : 0);
   const unsigned long mask = CWBackPixmap | CWBitGravity | CWWinGravity | CWOverrideRedirect | CWEventMask;
   n.xid = XCreateWindow(dpy, parent, w.rect.left, w.rect.top, static_cast<unsigned>(std::max(w.rect.width(), 1)),
                         static_cast<unsigned>(std::max(w.rect.height(), 1)), 0, depth, InputOutput, visual, mask, &a);
@@ -809,6 +812,7 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
         focusCheck = true;
       }
       return;
+    case LeaveNotify: handleLeave(c, e.xcrossing); return;
     case MapNotify:
       if (NativeWindow* n = nativeOf(e.xmap.window)) {
         n->viewable = true;
@@ -938,6 +942,24 @@ void X11Backend::handleFocusOut(WindowCore& c) {
     }
   }
   if (c.active) c.deactivateApplication();
+}
+
+// The host's shortcuts keep working: once the pointer leaves our editor, the keys go back to the
+// host's window, unless one of our text fields is being edited or a drag is on.
+void X11Backend::handleLeave(WindowCore& c, XCrossingEvent& e) {
+  NativeWindow* n = nativeOf(e.window);
+  if (!n || !n->hosted || n->gone || e.mode != NotifyNormal || e.detail == NotifyInferior) return;
+  if ((e.state & (Button1Mask | Button2Mask | Button3Mask)) || c.capture || focusedXid != n->xid) return;
+  const std::string focusClass = getClassName(c.focus);
+  std::string lower(focusClass.size(), ' ');
+  std::transform(focusClass.begin(), focusClass.end(), lower.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  if (lower.find("edit") != std::string::npos) return;
+  const WindowRecord* w = c.find(n->hwnd);
+  const WindowRecord* host = w ? c.find(w->parent) : nullptr;
+  if (!host) return;
+  XSetInputFocus(dpy, hostTopLevel(static_cast<Window>(host->nativeId)), RevertToParent, CurrentTime);
+  focusedXid = 0;
+  XFlush(dpy);
 }
 
 void X11Backend::handleClientMessage(WindowCore& c, XClientMessageEvent& e) {

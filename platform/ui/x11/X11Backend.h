@@ -24,7 +24,7 @@ struct Atoms {
   Atom wmProtocols, wmDeleteWindow, wmState, netWmPing, netWmName, netWmPid, utf8String, netWmWindowType,
       netWmWindowTypeUtility, netWmWindowTypeNormal, netWmWindowTypeDialog, netWmState, netWmStateAbove,
       netWmStateFullscreen, netWmStateMaxVert, netWmStateMaxHorz, motifWmHints, netWmWindowOpacity, netWorkarea, compositor, clipboard, targets,
-      text, incr, ourProperty, xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop,
+      text, incr, ourProperty, clipboardManager, saveTargets, xdndAware, xdndEnter, xdndPosition, xdndStatus, xdndLeave, xdndDrop,
       xdndFinished, xdndSelection, xdndTypeList, xdndActionCopy, xdndActionMove, xdndActionLink, uriList,
       textPlainUtf8;
 };
@@ -119,11 +119,14 @@ class X11Backend final : public Backend {
   void handleConfigure(WindowCore& core, XConfigureEvent& e);
   void handleDestroy(WindowCore& core, Window xid);
   void handleFocusOut(WindowCore& core);
+  void handleLeave(WindowCore& core, XCrossingEvent& e);
   void handleClientMessage(WindowCore& core, XClientMessageEvent& e);
 
   // ---- selections (X11Selection.cpp)
   void serveSelection(XSelectionRequestEvent& r);
   void continueIncr(XPropertyEvent& e);
+  // At the end our clipboard text goes to a running clipboard manager, else with us.
+  void handOverClipboard();
   // Asks the selection's owner for `target` into our property on `requestor` and waits (at most
   // a second for each answer), handling only selection events meanwhile.
   bool convertSelection(Atom selection, Atom target, Window requestor, Time time, std::string& out);

@@ -176,6 +176,16 @@ void X11Backend::continueIncr(XPropertyEvent& e) {
   }
 }
 
+void X11Backend::handOverClipboard() {
+  if (!clipboardOwned || !clipboardHasText || XGetSelectionOwner(dpy, atoms.clipboard) != selectionWindow) return;
+  if (XGetSelectionOwner(dpy, atoms.clipboardManager) == None) return;
+  // The manager asks us for the data meanwhile; its answer says it has taken it.
+  XConvertSelection(dpy, atoms.clipboardManager, atoms.saveTargets, None, selectionWindow, lastTime);
+  XFlush(dpy);
+  XEvent e;
+  waitForEvent(e, selectionWindow, None, true);
+}
+
 // ---- others' selections ------------------------------------------------------------------
 
 namespace {

@@ -72,7 +72,7 @@ void answer(Display* d, const XSelectionRequestEvent& r, Atom type, int format, 
   n.target = r.target;
   n.time = r.time;
   n.property = None;
-  if (type != None) {
+  if (type != None && r.property != None) {
     XChangeProperty(d, r.requestor, r.property, type, format, PropModeReplace, static_cast<const unsigned char*>(data), items);
     n.property = r.property;
   }
@@ -103,6 +103,42 @@ TEST_F(ConcurrentX11, TextAnotherProgramOwnsPastesIntoOurEdit) {
   ASSERT_TRUE(clipboard().putText(top, "ours"));
   EXPECT_EQ(clipboard().takeText(top), std::optional<std::string>("ours"));
   EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+TEST_F(ConcurrentX11, AtTheEndOurTextGoesToTheClipboardManager) {
+  std::string saved;
+  std::atomic<bool> done{false};
+  XSelectionRequestEvent pending{};
+  OtherProgram manager(
+      [&](Display* d, Window w, XEvent& e) {
+        const Atom property = XInternAtom(d, "MANAGER_COPY", False);
+        if (e.type == SelectionRequest && e.xselectionrequest.target == XInternAtom(d, "SAVE_TARGETS", False)) {
+          // Before answering, the manager copies what the clipboard's owner holds.
+          pending = e.xselectionrequest;
+          XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, "UTF8_STRING", False), property, w, CurrentTime);
+          XFlush(d);
+        } else if (e.type == SelectionNotify && e.xselection.property == property) {
+          Atom type = None;
+          int format = 0;
+          unsigned long items = 0, after = 0;
+          unsigned char* data = nullptr;
+          XGetWindowProperty(d, w, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after, &data);
+          if (data) {
+            saved.assign(reinterpret_cast<char*>(data), items);
+            XFree(data);
+          }
+          answer(d, pending, XInternAtom(d, "NULL", False), 32, nullptr, 0);
+          done = true;
+        }
+      },
+      [](Display* d, Window w) { XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD_MANAGER", False), w, CurrentTime); });
+  ASSERT_TRUE(manager.ready);
+  const Hwnd top = window(WS_POPUP | WS_CAPTION, 0, Rect{100, 100, 400, 200});
+  ASSERT_TRUE(clipboard().putText(top, "kept after we go"));
+  shutdown();
+  EXPECT_TRUE(done.load());
+  manager.stop = true;
+  EXPECT_EQ(saved, "kept after we go");
 }
 
 // What a drop target of ours was given.

@@ -40,7 +40,11 @@ intptr_t loggerProc(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
 
 void X11Test::SetUp() {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the x11 tests run under xvfb-run)";
-  other = XOpenDisplay(nullptr);
+  // The server resets when its last client leaves (the test before us): it may take a moment.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   ASSERT_NE(other, nullptr);
   heard().clear();
   painter = nullptr;

@@ -286,6 +286,15 @@ TEST_F(X11Test, AChildInAHostsWindowTakesKeysAndGoesWithIt) {
   ASSERT_TRUE(pumpUntil([&] { return !heardOf(editor, WM_KEYUP).empty(); }));
   EXPECT_EQ(heardOf(editor, WM_KEYDOWN).at(0).wParam, static_cast<uintptr_t>('B'));
 
+  // Leaving our editor gives the keys back to the host, whose shortcuts then work.
+  XTestFakeMotionEvent(other, DefaultScreen(other), 1500, 900, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] {
+    XGetInputFocus(other, &focused, &revert);
+    return focused == host;
+  }));
+  ASSERT_TRUE(pumpUntil([&] { return !getFocus(); }));
+
   XDestroyWindow(other, host);
   XSync(other, False);
   ASSERT_TRUE(pumpUntil([&] { return !isWindow(editor); }));
