@@ -203,7 +203,22 @@ void X11Backend::readEvents(WindowCore& c) {
     handle(c, e);
   }
   if (focusCheck) handleFocusOut(c);
+  presentDisplayDrawing(c);
   XFlush(dpy);
+}
+
+void X11Backend::presentDisplayDrawing(WindowCore& c) {
+  bool open = false;
+  c.contexts.forEach([&](Hdc, const DeviceContext& dc) { open = open || dc.kind == DcKind::Display; });
+  if (!open && !displayDrawing) return;
+  const uint64_t at = now();
+  if (open && displayDrawing && at - displayPresentedAt < 16) return;
+  displayDrawing = open;
+  displayPresentedAt = at;
+  for (auto& [raw, n] : natives) {
+    const WindowRecord* w = c.find(n.hwnd);
+    if (w && !n.gone && (w->style & WS_VISIBLE)) compose(*w, n, Region(w->clientRect()));
+  }
 }
 
 void X11Backend::idlePeek(WindowCore&, std::optional<uint64_t>) { XFlush(dpy); }
@@ -316,6 +331,7 @@ void X11Backend::createNative(WindowRecord& w) {
   NativeWindow& stored = natives[w.self.raw()] = std::move(n);
   // The shared image keeps the address of its segment record: made where the record stays.
   makeImage(stored);
+  if (shownCursor) XDefineCursor(dpy, stored.xid, shownCursor);
   compose(w, stored, Region(w.clientRect()));
   windowShapeChanged(w.self);
 }
@@ -813,6 +829,10 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
       }
       return;
     case LeaveNotify: handleLeave(c, e.xcrossing); return;
+    case MappingNotify:
+      XRefreshKeyboardMapping(&e.xmapping);
+      if (xkb) numLockMask = XkbKeysymToModifiers(dpy, XK_Num_Lock);
+      return;
     case MapNotify:
       if (NativeWindow* n = nativeOf(e.xmap.window)) {
         n->viewable = true;

@@ -111,6 +111,9 @@ class X11Backend final : public Backend {
   void compose(const WindowRecord& root, NativeWindow& n, const Region& area);
   void putImage(NativeWindow& n, const Rect& area);
   void presentTree(Hwnd h);
+  // What the display context drew (drag outlines) lands in our windows' surfaces without damage:
+  // while one is open, and once after, every native window is shown anew now and then.
+  void presentDisplayDrawing(WindowCore& core);
   Window hostTopLevel(Window xid);
   Window transientFor(const WindowRecord& w);
 
@@ -152,6 +155,8 @@ class X11Backend final : public Backend {
   Cursor shownCursor = 0;
   std::optional<std::vector<MonitorInfo>> monitorCache;
   bool applyingConfigure = false;
+  bool displayDrawing = false;
+  uint64_t displayPresentedAt = 0;
   bool focusCheck = false;
   Window focusedXid = 0;
   Time lastTime = CurrentTime;

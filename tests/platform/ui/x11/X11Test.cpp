@@ -87,6 +87,33 @@ TEST_F(X11Test, AWindowShowsWhatItsHeadlessCaptureHolds) {
   }
 }
 
+TEST_F(X11Test, WhatTheDisplayContextDrawsShowsOnTheWindowsBelow) {
+  painter = [](Hwnd h, Hdc hdc) {
+    Rect client;
+    getClientRect(h, client);
+    fillRect(hdc, client, rgb(255, 255, 255));
+  };
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{400, 300, 500, 400});
+  updateWindow(h);
+  const auto xid = static_cast<Window>(x11::nativeWindowOf(h));
+  ASSERT_TRUE(waitViewable(xid));
+  auto pixelAt = [&](int x, int y) {
+    XImage* image = XGetImage(other, xid, x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long v = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0xDEAD;
+    if (image) XDestroyImage(image);
+    return v;
+  };
+  EXPECT_EQ(pixelAt(30, 30), 0xFFFFFFu);
+  const Hdc screen = getDC(Hwnd());
+  ASSERT_TRUE(screen);
+  fillRect(screen, Rect{420, 320, 440, 340}, rgb(255, 0, 0));
+  pumpFor(60);
+  x11::sync();
+  EXPECT_EQ(pixelAt(30, 30), 0xFF0000u) << "shown while the context is open";
+  EXPECT_EQ(pixelAt(50, 50), 0xFFFFFFu);
+  releaseDC(Hwnd(), screen);
+}
+
 TEST_F(X11Test, TheServersGeometryCloseAndScreenReachTheWindows) {
   const Hwnd h = createWindowEx(0, "X11Logger", "geometry", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, Hwnd());
   EXPECT_EQ(x11::nativeWindowOf(h), 0u) << "native windows are made at the first show";
