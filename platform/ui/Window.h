@@ -17,7 +17,7 @@
 namespace plat::ui {
 
 enum class BackendKind {
-  Automatic,  // VARNIX_UI=headless|x11; headless when unset
+  Automatic,  // VARNIX_UI=headless|x11; when unset X11 with DISPLAY set (headless if it fails), else headless
   Headless,
   X11,
 };

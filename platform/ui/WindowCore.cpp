@@ -51,14 +51,25 @@ WindowCore::~WindowCore() {
 }
 
 bool init(BackendKind kind) {
+  // Unless VARNIX_UI names one, a program with a display shows its windows on it.
+  bool fallBack = false;
   if (kind == BackendKind::Automatic) {
     const char* chosen = std::getenv("VARNIX_UI");
-    kind = chosen && std::strcmp(chosen, "x11") == 0 ? BackendKind::X11 : BackendKind::Headless;
+    const char* display = std::getenv("DISPLAY");
+    if (chosen && *chosen) {
+      kind = std::strcmp(chosen, "x11") == 0 ? BackendKind::X11 : BackendKind::Headless;
+    } else {
+      kind = display && *display ? BackendKind::X11 : BackendKind::Headless;
+      fallBack = true;
+    }
   }
   if (WindowCore* running = gCore.load(std::memory_order_acquire)) {
-    return pthread_equal(running->ownerThread, pthread_self()) && running->back->kind() == kind;
+    const bool sameThread = pthread_equal(running->ownerThread, pthread_self()) != 0;
+    return sameThread && (fallBack || running->back->kind() == kind);
   }
   std::unique_ptr<Backend> backend = kind == BackendKind::X11 ? makeX11Backend() : makeHeadlessBackend();
+  // A display that does not open leaves a program that chose none without windows, not dead.
+  if (!backend && fallBack) backend = makeHeadlessBackend();
   if (!backend) return false;
   const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) return false;

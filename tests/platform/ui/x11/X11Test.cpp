@@ -10,6 +10,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -162,6 +163,36 @@ TEST_F(X11Test, TheServersGeometryCloseAndScreenReachTheWindows) {
   ASSERT_TRUE(pumpUntil([&] { return !isWindow(h); }));
   EXPECT_EQ(heardOf(h, WM_CLOSE).size(), 1u);
   EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+TEST_F(X11Test, TheAutomaticChoiceTakesTheDisplayUnlessToldOtherwise) {
+  shutdown();
+  const std::string display = std::getenv("DISPLAY");
+  struct Case {
+    const char* ui;       // VARNIX_UI, null: unset
+    const char* display;  // DISPLAY, null: the test's
+    bool starts;
+    bool onX11;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, true, true},
+      {"headless", nullptr, true, false},
+      {"x11", nullptr, true, true},
+      {nullptr, ":4711", true, false},  // no such display: windows without a screen, not a failure
+      {"x11", ":4711", false, false},   // asked for by name: a failure
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ui ? c.ui : "(unset)") + " on " + (c.display ? c.display : display));
+    if (c.ui) setenv("VARNIX_UI", c.ui, 1);
+    else unsetenv("VARNIX_UI");
+    setenv("DISPLAY", c.display ? c.display : display.c_str(), 1);
+    EXPECT_EQ(init(), c.starts);
+    EXPECT_EQ(x11::isActive(), c.onX11);
+    EXPECT_EQ(headless::isActive(), c.starts && !c.onX11);
+    shutdown();
+  }
+  unsetenv("VARNIX_UI");
+  setenv("DISPLAY", display.c_str(), 1);
 }
 
 TEST_F(X11Test, PointerEventsArriveAsButtonAndWheelMessagesAtClientCoordinates) {
