@@ -254,10 +254,10 @@ NativeWindow* X11Backend::nativeFor(Hwnd h) {
   return it == natives.end() ? nullptr : &it->second;
 }
 
-bool X11Backend::wantsNative(const WindowRecord& w) const {
+bool X11Backend::wantsNative(const WindowRecord& w) {
   if (w.foreign) return false;
   if (!w.isChild()) return true;
-  const WindowRecord* parent = const_cast<X11Backend*>(this)->core().find(w.parent);
+  const WindowRecord* parent = core().find(w.parent);
   return parent && parent->foreign;
 }
 
@@ -326,8 +326,14 @@ void X11Backend::createNative(WindowRecord& w) {
       XSelectInput(dpy, parent, attributes.your_event_mask | StructureNotifyMask);
     }
   }
+  const Hwnd h = w.self;
   setHints(w, n);
-  byXid[n.xid] = w.self.raw();
+  if (!c.find(h)) {
+    // Its WM_GETMINMAXINFO destroyed it.
+    XDestroyWindow(dpy, n.xid);
+    return;
+  }
+  byXid[n.xid] = h.raw();
   NativeWindow& stored = natives[w.self.raw()] = std::move(n);
   // The shared image keeps the address of its segment record: made where the record stays.
   makeImage(stored);
@@ -336,7 +342,7 @@ void X11Backend::createNative(WindowRecord& w) {
   windowShapeChanged(w.self);
 }
 
-void X11Backend::setHints(const WindowRecord& w, NativeWindow& n) {
+void X11Backend::setHints(WindowRecord& w, NativeWindow& n) {
   const long version = 5;
   XChangeProperty(dpy, n.xid, atoms.xdndAware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
   if (n.hosted) return;
@@ -370,7 +376,7 @@ void X11Backend::setHints(const WindowRecord& w, NativeWindow& n) {
     XChangeProperty(dpy, n.xid, atoms.netWmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
                     static_cast<int>(states.size()));
   }
-  setSizeHints(const_cast<WindowRecord&>(w), n);
+  setSizeHints(w, n);
 }
 
 void X11Backend::setSizeHints(WindowRecord& w, NativeWindow& n) {
@@ -463,12 +469,7 @@ void X11Backend::putImage(NativeWindow& n, const Rect& area) {
   if (n.gone || !n.image) return;
   const Rect r = intersectRects(area, Rect{0, 0, n.frame.width(), n.frame.height()});
   if (r.width() <= 0 || r.height() <= 0) return;
-  static thread_local GC gc = nullptr;
-  static thread_local Display* gcDisplay = nullptr;
-  if (!gc || gcDisplay != dpy) {
-    gc = DefaultGC(dpy, screen);
-    gcDisplay = dpy;
-  }
+  GC gc = DefaultGC(dpy, screen);
   if (n.shmAttached) {
     const size_t bytes = static_cast<size_t>(r.width()) * 4;
     for (int32_t y = r.top; y < r.bottom; ++y) {
@@ -836,14 +837,23 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
     case MapNotify:
       if (NativeWindow* n = nativeOf(e.xmap.window)) {
         n->viewable = true;
+        const Hwnd h = n->hwnd;
         if (n->focusPending) {
           n->focusPending = false;
-          focusChanged(n->hwnd);
+          focusChanged(h);
         }
+        // The window manager restored a window it had minimized.
+        if (const WindowRecord* w = c.find(h); w && w->iconic) showWindow(h, SW_RESTORE);
       }
       return;
     case UnmapNotify:
-      if (NativeWindow* n = nativeOf(e.xunmap.window)) n->viewable = false;
+      if (NativeWindow* n = nativeOf(e.xunmap.window)) {
+        n->viewable = false;
+        const WindowRecord* w = c.find(n->hwnd);
+        if (w && !n->hosted && !n->overrideRedirect && (w->style & WS_VISIBLE) && !w->iconic && isIconicState(n->xid)) {
+          showWindow(n->hwnd, SW_SHOWMINNOACTIVE);
+        }
+      }
       return;
     case ConfigureNotify: handleConfigure(c, e.xconfigure); return;
     case DestroyNotify: handleDestroy(c, e.xdestroywindow.window); return;
@@ -884,6 +894,21 @@ void X11Backend::handleKey(WindowCore& c, XKeyEvent& e, bool down) {
   } else if (typed >= 0xA0 && typed <= 0xFF) {
     c.rawKey(VK_PACKET, false, static_cast<uint32_t>(typed), down, now());
   }
+}
+
+// Whether the window manager keeps the window minimized (ICCCM WM_STATE).
+bool X11Backend::isIconicState(Window xid) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (XGetWindowProperty(dpy, xid, atoms.wmState, 0, 2, False, atoms.wmState, &type, &format, &items, &after, &data) == Success &&
+      data) {
+    iconic = format == 32 && items >= 1 && reinterpret_cast<const long*>(data)[0] == IconicState;
+    XFree(data);
+  }
+  return iconic;
 }
 
 void X11Backend::handleConfigure(WindowCore& c, XConfigureEvent& e) {

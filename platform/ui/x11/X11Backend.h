@@ -102,9 +102,9 @@ class X11Backend final : public Backend {
   NativeWindow* nativeFor(Hwnd h);
   // The window whose native window shows `h`: itself when native, else the nearest such ancestor.
   WindowRecord* nativeRoot(Hwnd h);
-  bool wantsNative(const WindowRecord& w) const;
+  bool wantsNative(const WindowRecord& w);
   void createNative(WindowRecord& w);
-  void setHints(const WindowRecord& w, NativeWindow& n);
+  void setHints(WindowRecord& w, NativeWindow& n);
   void setSizeHints(WindowRecord& w, NativeWindow& n);
   void makeImage(NativeWindow& n);
   void dropImage(NativeWindow& n);
@@ -120,6 +120,7 @@ class X11Backend final : public Backend {
   void handle(WindowCore& core, XEvent& e);
   void handleKey(WindowCore& core, XKeyEvent& e, bool down);
   void handleConfigure(WindowCore& core, XConfigureEvent& e);
+  bool isIconicState(Window xid);
   void handleDestroy(WindowCore& core, Window xid);
   void handleFocusOut(WindowCore& core);
   void handleLeave(WindowCore& core, XCrossingEvent& e);

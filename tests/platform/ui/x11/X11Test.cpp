@@ -151,6 +151,22 @@ TEST_F(X11Test, TheServersGeometryCloseAndScreenReachTheWindows) {
   EXPECT_TRUE(screens.front().dwFlags & MONITORINFOF_PRIMARY);
   EXPECT_FALSE(layeredAvailable()) << "no compositor runs on the test's display";
 
+  // A window manager minimizes it (WM_STATE iconic, unmapped) and restores it (mapped).
+  heard().clear();
+  const long iconic[2] = {IconicState, 0};
+  const Atom wmState = XInternAtom(other, "WM_STATE", False);
+  XChangeProperty(other, xid, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(iconic), 2);
+  XUnmapWindow(other, xid);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return isIconic(h); }));
+  EXPECT_EQ(heardOf(h, WM_SIZE).back().wParam, static_cast<uintptr_t>(SIZE_MINIMIZED));
+  XDeleteProperty(other, xid, wmState);
+  XMapWindow(other, xid);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !isIconic(h); }));
+  EXPECT_EQ(heardOf(h, WM_SIZE).back().wParam, static_cast<uintptr_t>(SIZE_RESTORED));
+  EXPECT_TRUE(isWindowVisible(h));
+
   // The window manager's close button.
   XEvent e{};
   e.xclient.type = ClientMessage;
