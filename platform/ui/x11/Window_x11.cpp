@@ -32,12 +32,19 @@ namespace {
 // The error handler is process-wide while connections are many (a host has its own): errors on
 // our connection are ours, every other one goes to the handler that was there before us.
 std::atomic<Display*> gOurDisplay{nullptr};
-std::atomic<uint32_t> gOurErrors{0};
 XErrorHandler gPreviousHandler = nullptr;
+// Errors on our connection (only our UI thread reads it), judged once the events read with them
+// are handled: a request that met a window its host had just destroyed is no fault of ours.
+struct XErrorRecord {
+  XID resource;
+  unsigned char code;
+};
+std::vector<XErrorRecord> gPendingErrors;
+uint32_t gOurErrors = 0;
 
 int onXError(Display* d, XErrorEvent* e) {
   if (d == gOurDisplay.load()) {
-    gOurErrors.fetch_add(1);
+    gPendingErrors.push_back(XErrorRecord{e->resourceid, e->error_code});
     return 0;
   }
   return gPreviousHandler ? gPreviousHandler(d, e) : 0;
@@ -46,7 +53,8 @@ int onXError(Display* d, XErrorEvent* e) {
 void installErrorHandler(Display* d) {
   const XErrorHandler before = XSetErrorHandler(&onXError);
   if (before != &onXError) gPreviousHandler = before;
-  gOurErrors.store(0);
+  gOurErrors = 0;
+  gPendingErrors.clear();
   gOurDisplay.store(d);
 }
 
@@ -205,6 +213,15 @@ void X11Backend::readEvents(WindowCore& c) {
   if (focusCheck) handleFocusOut(c);
   presentDisplayDrawing(c);
   XFlush(dpy);
+  settleErrors();
+}
+
+void X11Backend::settleErrors() {
+  for (const XErrorRecord& e : gPendingErrors) {
+    const bool hostTookIt = (e.code == BadWindow || e.code == BadDrawable || e.code == BadMatch) && goneXids.count(e.resource);
+    if (!hostTookIt) ++gOurErrors;
+  }
+  gPendingErrors.clear();
 }
 
 void X11Backend::presentDisplayDrawing(WindowCore& c) {
@@ -421,10 +438,11 @@ void X11Backend::makeImage(NativeWindow& n) {
       if (at != reinterpret_cast<void*>(-1)) {
         n.shm.shmaddr = n.image->data = static_cast<char*>(at);
         n.shm.readOnly = False;
-        const uint32_t before = gOurErrors.load();
+        const size_t before = gPendingErrors.size();
         XShmAttach(dpy, &n.shm);
         XSync(dpy, False);
-        n.shmAttached = gOurErrors.load() == before;
+        n.shmAttached = gPendingErrors.size() == before;
+        gPendingErrors.resize(before);  // a display that refuses shared memory is no fault
         if (!n.shmAttached) shmdt(at);
       }
       if (n.shm.shmid >= 0) shmctl(n.shm.shmid, IPC_RMID, nullptr);
@@ -743,12 +761,12 @@ std::vector<MonitorInfo> X11Backend::monitors() {
 }
 
 bool X11Backend::foreignWindowRect(uintptr_t nativeId, Rect& rect) {
-  const uint32_t before = gOurErrors.load();
+  const size_t before = gPendingErrors.size();
   XWindowAttributes a{};
   const Status got = XGetWindowAttributes(dpy, static_cast<Window>(nativeId), &a);
   XSync(dpy, False);
-  if (!got || gOurErrors.load() != before) {
-    gOurErrors.store(before);  // asking about a window that is not there is no fault of ours
+  if (!got || gPendingErrors.size() != before) {
+    gPendingErrors.resize(before);  // asking about a window that is not there is no fault of ours
     return false;
   }
   int x = 0, y = 0;
@@ -957,6 +975,7 @@ void X11Backend::handleDestroy(WindowCore& c, Window xid) {
   if (NativeWindow* n = nativeOf(xid)) {
     if (n->gone) return;
     n->gone = true;
+    goneXids.insert(xid);
     c.destroy(n->hwnd);
     return;
   }
@@ -968,7 +987,10 @@ void X11Backend::handleDestroy(WindowCore& c, Window xid) {
   // X destroyed our children with the host's window: nothing of theirs may be asked of X again.
   for (auto& [raw, n] : natives) {
     const WindowRecord* w = c.find(n.hwnd);
-    if (w && n.hosted && w->parent == host) n.gone = true;
+    if (w && n.hosted && w->parent == host) {
+      n.gone = true;
+      goneXids.insert(n.xid);
+    }
   }
   c.destroy(host);
 }
@@ -1039,7 +1061,10 @@ bool isActive() { return running() != nullptr; }
 
 uintptr_t nativeWindowOf(Hwnd hwnd) { return running() ? running()->nativeOf(hwnd) : 0; }
 
-uint32_t errorCount() { return gOurErrors.load(); }
+uint32_t errorCount() {
+  if (X11Backend* b = running()) b->settleErrors();
+  return gOurErrors;
+}
 
 void disableSharedMemory() {
   if (X11Backend* b = running()) b->disableSharedMemory();

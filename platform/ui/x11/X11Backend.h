@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,8 @@ class X11Backend final : public Backend {
   // Windows made native from now on present by XPutImage alone (the path of remote displays).
   void disableSharedMemory() { shmAvailable = false; }
   uintptr_t nativeOf(Hwnd h) const;
+  // Counts the errors read so far, but those about windows a host destroyed under us.
+  void settleErrors();
 
  private:
   WindowCore& core();
@@ -152,6 +155,7 @@ class X11Backend final : public Backend {
   Atoms atoms{};
   std::map<uint64_t, NativeWindow> natives;  // by handle
   std::map<Window, uint64_t> byXid;
+  std::set<Window> goneXids;  // destroyed with a host's window; requests on the way may still meet them
   std::map<uint32_t, Cursor> cursors;
   Cursor shownCursor = 0;
   std::optional<std::vector<MonitorInfo>> monitorCache;

@@ -141,6 +141,32 @@ TEST_F(ConcurrentX11, AtTheEndOurTextGoesToTheClipboardManager) {
   EXPECT_EQ(saved, "kept after we go");
 }
 
+TEST_F(ConcurrentX11, GetMessageWaitsForTimersAndOtherThreadsPosts) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{100, 100, 200, 200});
+  pumpFor(50);
+  setTimer(h, 7, 30);
+  Msg msg;
+  const auto begun = std::chrono::steady_clock::now();
+  do {
+    ASSERT_TRUE(getMessage(msg, Hwnd(), 0, 0));
+    dispatchMessage(msg);
+  } while (msg.message != WM_TIMER);
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(25));
+  killTimer(h, 7);
+
+  std::thread poster([h] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    postMessage(h, WM_USER + 5, 55, 0);
+  });
+  do {
+    ASSERT_TRUE(getMessage(msg, Hwnd(), 0, 0));
+    dispatchMessage(msg);
+  } while (msg.message != WM_USER + 5);
+  poster.join();
+  EXPECT_EQ(msg.wParam, 55u);
+}
+
 // What a drop target of ours was given.
 class RecordingTarget final : public DropTarget {
  public:

@@ -369,6 +369,13 @@ TEST_F(X11Test, AChildInAHostsWindowTakesKeysAndGoesWithIt) {
   }));
   ASSERT_TRUE(pumpUntil([&] { return !getFocus(); }));
 
+  // The editor's dialogs stay with the host's window.
+  const Hwnd dialog = window(WS_POPUP | WS_CAPTION, 0, Rect{620, 320, 820, 420}, editor);
+  Window transient = 0;
+  ASSERT_TRUE(XGetTransientForHint(other, static_cast<Window>(x11::nativeWindowOf(dialog)), &transient));
+  EXPECT_EQ(transient, host);
+  destroyWindow(dialog);
+
   XDestroyWindow(other, host);
   XSync(other, False);
   ASSERT_TRUE(pumpUntil([&] { return !isWindow(editor); }));
