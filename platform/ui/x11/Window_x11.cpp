@@ -66,6 +66,8 @@ void removeErrorHandler() {
   if (current != &onXError) XSetErrorHandler(current);
 }
 
+bool colourKeyed(const WindowRecord& w) { return (w.exStyle & WS_EX_LAYERED) && (w.layeredFlags & LWA_COLORKEY); }
+
 bool isTooltip(const WindowRecord& w) { return w.cls && w.cls->spec.name == "tooltips_class32"; }
 
 const char* cursorName(uint32_t id) {
@@ -481,6 +483,7 @@ void X11Backend::compose(const WindowRecord& root, NativeWindow& n, const Region
   for (const Rect& part : clip.rects()) n.frame.fill(part, 0);
   composeWindow(core(), root, n.frame, Point{0, 0}, clip);
   putImage(n, clip.bounds());
+  if (colourKeyed(root)) applyShape(root, n);
 }
 
 void X11Backend::putImage(NativeWindow& n, const Rect& area) {
@@ -629,23 +632,44 @@ void X11Backend::windowTitleChanged(Hwnd h) {
   XStoreName(dpy, n->xid, w->title.c_str());
 }
 
+// The window's region, and with a colour key only the pixels that are not the key: the X
+// server shows what lies below through the rest.
+void X11Backend::applyShape(const WindowRecord& w, NativeWindow& n) {
+  int eventBase = 0, errorBase = 0;
+  if (n.gone || !XShapeQueryExtension(dpy, &eventBase, &errorBase)) return;
+  std::vector<XRectangle> rects;
+  auto add = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    rects.push_back(XRectangle{static_cast<short>(left), static_cast<short>(top), static_cast<unsigned short>(right - left),
+                               static_cast<unsigned short>(bottom - top)});
+  };
+  if (colourKeyed(w) && !n.frame.isEmpty()) {
+    const uint32_t key = Surface::pixelOf(w.layeredKey) & 0xFFFFFF;
+    for (int32_t y = 0; y < n.frame.height(); ++y) {
+      const uint32_t* row = n.frame.row(y);
+      for (int32_t x = 0; x < n.frame.width();) {
+        if ((row[x] & 0xFFFFFF) == key || !w.inShape(Point{x, y})) {
+          ++x;
+          continue;
+        }
+        const int32_t start = x;
+        while (x < n.frame.width() && (row[x] & 0xFFFFFF) != key && w.inShape(Point{x, y})) ++x;
+        add(start, y, x, y + 1);
+      }
+    }
+  } else if (w.shape) {
+    for (const Rect& r : w.shape->rects()) add(r.left, r.top, r.right, r.bottom);
+  } else {
+    XShapeCombineMask(dpy, n.xid, ShapeBounding, 0, 0, None, ShapeSet);
+    return;
+  }
+  XShapeCombineRectangles(dpy, n.xid, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet, YXBanded);
+}
+
 void X11Backend::windowShapeChanged(Hwnd h) {
   const WindowRecord* w = core().find(h);
   NativeWindow* n = nativeFor(h);
   if (!w || !n || n->gone) return;
-  int eventBase = 0, errorBase = 0;
-  if (XShapeQueryExtension(dpy, &eventBase, &errorBase)) {
-    if (w->shape) {
-      std::vector<XRectangle> rects;
-      for (const Rect& r : w->shape->rects()) {
-        rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.width()),
-                                   static_cast<unsigned short>(r.height())});
-      }
-      XShapeCombineRectangles(dpy, n->xid, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet, Unsorted);
-    } else {
-      XShapeCombineMask(dpy, n->xid, ShapeBounding, 0, 0, None, ShapeSet);
-    }
-  }
+  applyShape(*w, *n);
   if (n->hosted) return;
   if ((w->exStyle & WS_EX_LAYERED) && (w->layeredFlags & LWA_ALPHA) && w->layeredAlpha < 255) {
     const unsigned long opacity = static_cast<unsigned long>(w->layeredAlpha) * 0x01010101UL;

@@ -113,6 +113,7 @@ class X11Backend final : public Backend {
   void dropImage(NativeWindow& n);
   void compose(const WindowRecord& root, NativeWindow& n, const Region& area);
   void putImage(NativeWindow& n, const Rect& area);
+  void applyShape(const WindowRecord& w, NativeWindow& n);
   void presentTree(Hwnd h);
   // What the display context drew (drag outlines) lands in our windows' surfaces without damage:
   // while one is open, and once after, every native window is shown anew now and then.

@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 // clang-format on
 
@@ -113,6 +114,43 @@ TEST_F(X11Test, WhatTheDisplayContextDrawsShowsOnTheWindowsBelow) {
   EXPECT_EQ(pixelAt(30, 30), 0xFF0000u) << "shown while the context is open";
   EXPECT_EQ(pixelAt(50, 50), 0xFFFFFFu);
   releaseDC(Hwnd(), screen);
+}
+
+TEST_F(X11Test, AColourKeyAndARegionCutTheWindowsShape) {
+  painter = [](Hwnd h, Hdc hdc) {
+    fillRect(hdc, Rect{0, 0, 50, 40}, rgb(255, 0, 255));
+    fillRect(hdc, Rect{50, 0, 100, 40}, rgb(10, 20, 30));
+    (void)h;
+  };
+  const Hwnd keyed = createWindowEx(WS_EX_LAYERED, "X11Logger", "", WS_POPUP, 300, 300, 100, 40, Hwnd());
+  ASSERT_TRUE(setLayeredWindowAttributes(keyed, rgb(255, 0, 255), 255, LWA_COLORKEY));
+  showWindow(keyed, SW_SHOW);
+  updateWindow(keyed);
+  const Hwnd cut = window(WS_POPUP, 0, Rect{500, 300, 600, 340});
+  ASSERT_TRUE(setWindowRgn(cut, createRectRgn(10, 5, 30, 25), true));
+  x11::sync();
+  // The shaped part as the server has it: covered pixels and their bounds.
+  auto shapeOf = [&](Hwnd h) {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(other, static_cast<Window>(x11::nativeWindowOf(h)), ShapeBounding, &count, &ordering);
+    long area = 0;
+    Rect bounds{10000, 10000, -1, -1};
+    for (int i = 0; i < count; ++i) {
+      area += static_cast<long>(rects[i].width) * rects[i].height;
+      bounds.left = std::min<int32_t>(bounds.left, rects[i].x);
+      bounds.top = std::min<int32_t>(bounds.top, rects[i].y);
+      bounds.right = std::max<int32_t>(bounds.right, rects[i].x + rects[i].width);
+      bounds.bottom = std::max<int32_t>(bounds.bottom, rects[i].y + rects[i].height);
+    }
+    if (rects) XFree(rects);
+    return std::make_pair(area, bounds);
+  };
+  EXPECT_EQ(shapeOf(keyed), std::make_pair(50L * 40L, Rect{50, 0, 100, 40}));
+  EXPECT_EQ(shapeOf(cut), std::make_pair(20L * 20L, Rect{10, 5, 30, 25}));
+  ASSERT_TRUE(setWindowRgn(cut, Hrgn(), true));
+  x11::sync();
+  EXPECT_EQ(shapeOf(cut), std::make_pair(100L * 40L, Rect{0, 0, 100, 40}));
+  EXPECT_EQ(x11::errorCount(), 0u);
 }
 
 TEST_F(X11Test, TheServersGeometryCloseAndScreenReachTheWindows) {
