@@ -74,9 +74,10 @@ class Backend {
   // The in-process clipboard took new data (it was emptied while open): a desktop back end
   // offers it to other programs.
   virtual void clipboardTaken(const Clipboard&) {}
-  // Whether another program holds the desktop's clipboard (not us); `text` gets its text
-  // when it gives some.
-  virtual bool foreignClipboard(std::optional<std::string>& /*text*/) { return false; }
+  // Whether another program holds the desktop's clipboard (not us), and its text (none when it
+  // gives none).
+  virtual bool foreignClipboardOwned() { return false; }
+  virtual std::optional<std::string> foreignClipboardText() { return std::nullopt; }
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();

@@ -18,18 +18,23 @@ bool Clipboard::open(Hwnd owner) {
   opened = true;
   taken = false;
   opener = owner;
-  // While another program holds the desktop's clipboard, what it offers replaces ours.
-  std::optional<std::string> text;
-  if (ownerCore()->back->foreignClipboard(text)) {
-    data.clear();
-    if (text) {
-      text->push_back('\0');
-      data[CF_TEXT] = std::move(*text);
-    }
-    ownerWindow = Hwnd();
-    ++sequence;
-  }
+  importPending = ownerCore()->back->foreignClipboardOwned();
   return true;
+}
+
+void Clipboard::importForeign() const {
+  if (!importPending) return;
+  importPending = false;
+  WindowCore* core = ownerCore();
+  if (!core) return;
+  std::optional<std::string> text = core->back->foreignClipboardText();
+  data.clear();
+  if (text) {
+    text->push_back('\0');
+    data[CF_TEXT] = std::move(*text);
+  }
+  ownerWindow = Hwnd();
+  ++sequence;
 }
 
 bool Clipboard::close() {
@@ -39,12 +44,14 @@ bool Clipboard::close() {
     if (WindowCore* core = ownerCore()) core->back->clipboardTaken(*this);
   }
   opened = false;
+  importPending = false;
   opener = Hwnd();
   return true;
 }
 
 bool Clipboard::empty() {
   if (!opened) return false;
+  importPending = false;
   taken = true;
   data.clear();
   ownerWindow = opener;
@@ -54,6 +61,7 @@ bool Clipboard::empty() {
 
 bool Clipboard::setData(uint32_t format, std::string_view bytes) {
   if (!opened || format == 0) return false;
+  importForeign();
   data[format] = std::string(bytes);
   ++sequence;
   return true;
@@ -61,12 +69,14 @@ bool Clipboard::setData(uint32_t format, std::string_view bytes) {
 
 std::optional<std::string> Clipboard::getData(uint32_t format) const {
   if (!opened) return std::nullopt;
+  importForeign();
   const auto it = data.find(format);
   if (it == data.end()) return std::nullopt;
   return it->second;
 }
 
 std::vector<uint32_t> Clipboard::formats() const {
+  importForeign();
   std::vector<uint32_t> out;
   for (const auto& [format, bytes] : data) out.push_back(format);
   return out;

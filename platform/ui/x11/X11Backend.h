@@ -90,7 +90,8 @@ class X11Backend final : public Backend {
   void windowShapeChanged(Hwnd h) override;
   bool layeredAvailable() override;
   void clipboardTaken(const Clipboard& board) override;
-  bool foreignClipboard(std::optional<std::string>& text) override;
+  bool foreignClipboardOwned() override;
+  std::optional<std::string> foreignClipboardText() override;
 
   Display* display() const { return dpy; }
   // Windows made native from now on present by XPutImage alone (the path of remote displays).
@@ -137,7 +138,8 @@ class X11Backend final : public Backend {
   void handOverClipboard();
   // Asks the selection's owner for `target` into our property on `requestor` and waits (at most
   // a second for each answer), handling only selection events meanwhile.
-  bool convertSelection(Atom selection, Atom target, Window requestor, Time time, std::string& out);
+  // Answers whether the owner answered at all (`out` set only when it gave the data).
+  bool convertSelection(Atom selection, Atom target, Window requestor, Time time, std::optional<std::string>& out);
   bool waitForEvent(XEvent& out, Window requestor, Atom property, bool notify);
   void dndEnter(XClientMessageEvent& e);
   void dndPosition(XClientMessageEvent& e);

@@ -220,13 +220,15 @@ bool X11Backend::waitForEvent(XEvent& out, Window requestor, Atom property, bool
   }
 }
 
-bool X11Backend::convertSelection(Atom selection, Atom target, Window requestor, Time time, std::string& out) {
+bool X11Backend::convertSelection(Atom selection, Atom target, Window requestor, Time time, std::optional<std::string>& out) {
+  out.reset();
   const Atom property = atoms.ourProperty;
   XDeleteProperty(dpy, requestor, property);
   XConvertSelection(dpy, selection, target, property, requestor, time);
   XFlush(dpy);
   XEvent e;
-  if (!waitForEvent(e, requestor, property, true) || e.xselection.property == None) return false;
+  if (!waitForEvent(e, requestor, property, true)) return false;
+  if (e.xselection.property == None) return true;  // refused
   auto readProperty = [&](Atom& type, std::string& bytes) {
     int format = 0;
     unsigned long items = 0, after = 0;
@@ -245,7 +247,7 @@ bool X11Backend::convertSelection(Atom selection, Atom target, Window requestor,
   };
   Atom type = None;
   std::string bytes;
-  if (!readProperty(type, bytes)) return false;
+  if (!readProperty(type, bytes)) return true;
   XFlush(dpy);
   if (type != atoms.incr) {
     out = std::move(bytes);
@@ -255,27 +257,34 @@ bool X11Backend::convertSelection(Atom selection, Atom target, Window requestor,
   // the header was read are about the header itself.
   while (XCheckTypedWindowEvent(dpy, requestor, PropertyNotify, &e)) {
   }
-  out.clear();
+  std::string whole;
   for (;;) {
     if (!waitForEvent(e, requestor, property, false)) return false;
     std::string piece;
-    if (!readProperty(type, piece)) return false;
+    if (!readProperty(type, piece)) return true;
     XFlush(dpy);
-    if (piece.empty()) return true;
-    out += piece;
+    if (piece.empty()) {
+      out = std::move(whole);
+      return true;
+    }
+    whole += piece;
   }
 }
 
-bool X11Backend::foreignClipboard(std::optional<std::string>& text) {
+bool X11Backend::foreignClipboardOwned() {
   const Window owner = XGetSelectionOwner(dpy, atoms.clipboard);
-  if (owner == None || owner == selectionWindow) return false;
-  std::string bytes;
-  if (convertSelection(atoms.clipboard, atoms.utf8String, selectionWindow, lastTime, bytes)) {
-    text = bytes.substr(0, bytes.find('\0'));
-  } else if (convertSelection(atoms.clipboard, XA_STRING, selectionWindow, lastTime, bytes)) {
-    text = utf8FromLatin1(bytes.substr(0, bytes.find('\0')));
+  return owner != None && owner != selectionWindow;
+}
+
+std::optional<std::string> X11Backend::foreignClipboardText() {
+  std::optional<std::string> bytes;
+  // An owner that does not answer at all is not asked twice.
+  if (!convertSelection(atoms.clipboard, atoms.utf8String, selectionWindow, lastTime, bytes)) return std::nullopt;
+  if (bytes) return bytes->substr(0, bytes->find('\0'));
+  if (convertSelection(atoms.clipboard, XA_STRING, selectionWindow, lastTime, bytes) && bytes) {
+    return utf8FromLatin1(bytes->substr(0, bytes->find('\0')));
   }
-  return true;
+  return std::nullopt;
 }
 
 // ---- XDND target -------------------------------------------------------------------------
@@ -335,20 +344,20 @@ void X11Backend::dndDrop(WindowCore&, XClientMessageEvent& e) {
   const Time time = static_cast<Time>(e.data.l[2]);
   auto offered = [&](Atom t) { return std::find(dnd.types.begin(), dnd.types.end(), t) != dnd.types.end(); };
   DataObject data;
-  std::string bytes;
+  std::optional<std::string> bytes;
   bool have = false;
-  if (offered(atoms.uriList) && convertSelection(atoms.xdndSelection, atoms.uriList, dnd.target, time, bytes)) {
-    const std::vector<DroppedFile> files = filesOfUriList(bytes);
+  if (offered(atoms.uriList) && convertSelection(atoms.xdndSelection, atoms.uriList, dnd.target, time, bytes) && bytes) {
+    const std::vector<DroppedFile> files = filesOfUriList(*bytes);
     if (!files.empty()) {
       data.setData(CF_HDROP, makeHDrop(files, Point{}, true));
       have = true;
     }
   } else {
     const Atom textType = offered(atoms.utf8String) ? atoms.utf8String : atoms.textPlainUtf8;
-    if (offered(textType) && convertSelection(atoms.xdndSelection, textType, dnd.target, time, bytes)) {
-      bytes = bytes.substr(0, bytes.find('\0'));
-      bytes.push_back('\0');
-      data.setData(CF_TEXT, bytes);
+    if (offered(textType) && convertSelection(atoms.xdndSelection, textType, dnd.target, time, bytes) && bytes) {
+      std::string text = bytes->substr(0, bytes->find('\0'));
+      text.push_back('\0');
+      data.setData(CF_TEXT, text);
       have = true;
     }
   }

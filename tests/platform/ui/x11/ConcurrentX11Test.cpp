@@ -105,6 +105,20 @@ TEST_F(ConcurrentX11, TextAnotherProgramOwnsPastesIntoOurEdit) {
   EXPECT_EQ(x11::errorCount(), 0u);
 }
 
+TEST_F(ConcurrentX11, AnOwnerThatNeverAnswersIsAskedOnceAndNotAtAllForOurCopy) {
+  std::atomic<int> requests{0};
+  OtherProgram silent([&](Display*, Window, XEvent& e) { requests += e.type == SelectionRequest ? 1 : 0; },
+                      [](Display* d, Window w) { XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), w, CurrentTime); });
+  ASSERT_TRUE(silent.ready);
+  const Hwnd top = window(WS_POPUP | WS_CAPTION, 0, Rect{100, 100, 400, 200});
+  EXPECT_EQ(clipboard().takeText(top), std::nullopt);
+  EXPECT_EQ(requests.load(), 1) << "no second try after a second without an answer";
+  ASSERT_TRUE(clipboard().putText(top, "ours"));
+  EXPECT_EQ(clipboard().takeText(top), std::optional<std::string>("ours"));
+  pumpFor(20);
+  EXPECT_EQ(requests.load(), 1) << "a copy of ours never reads the other program's data";
+}
+
 TEST_F(ConcurrentX11, AtTheEndOurTextGoesToTheClipboardManager) {
   std::string saved;
   std::atomic<bool> done{false};
