@@ -18,8 +18,8 @@
 #include <cstring>
 
 #include "platform/ui/x11/X11.h"
-#include "platform/ui/x11/X11Backend.h"
-#include "platform/ui/x11/X11Keys.h"
+#include "platform/ui/x11/Backend_x11.h"
+#include "platform/ui/x11/Keyboard_x11.h"
 
 namespace plat::ui {
 

@@ -10,7 +10,7 @@
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DragDrop.h"
-#include "platform/ui/x11/X11Backend.h"
+#include "platform/ui/x11/Backend_x11.h"
 
 namespace plat::ui::x11 {
 

@@ -1,6 +1,6 @@
 // X key symbols to virtual keys: the cursor block and the right-hand modifiers are extended,
 // the numeric pad's navigation keys are plain, and its Enter and divide are extended.
-#include "platform/ui/x11/X11Keys.h"
+#include "platform/ui/x11/Keyboard_x11.h"
 
 #define XK_MISCELLANY
 #define XK_LATIN1

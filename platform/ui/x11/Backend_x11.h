@@ -131,7 +131,7 @@ class X11Backend final : public Backend {
   void handleLeave(WindowCore& core, XCrossingEvent& e);
   void handleClientMessage(WindowCore& core, XClientMessageEvent& e);
 
-  // ---- selections (X11Selection.cpp)
+  // ---- selections (Selection_x11.cpp)
   void serveSelection(XSelectionRequestEvent& r);
   void continueIncr(XPropertyEvent& e);
   // At the end our clipboard text goes to a running clipboard manager, else with us.
