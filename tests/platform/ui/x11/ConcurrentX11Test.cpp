@@ -3,6 +3,8 @@
 #include "tests/platform/ui/x11/X11Fixture.h"
 // clang-format off
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
 // clang-format on
 
@@ -179,6 +181,29 @@ TEST_F(ConcurrentX11, GetMessageWaitsForTimersAndOtherThreadsPosts) {
   } while (msg.message != WM_USER + 5);
   poster.join();
   EXPECT_EQ(msg.wParam, 55u);
+}
+
+TEST_F(ConcurrentX11, AMessageBoxTakesTheKeysOfTheDisplay) {
+  std::atomic<bool> answered{false};
+  // The user: presses N (for "No") until the box has gone.
+  std::thread user([&] {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    const KeyCode n = XKeysymToKeycode(d, XK_n);
+    for (int i = 0; i < 50 && !answered; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (answered) break;
+      XTestFakeKeyEvent(d, n, True, 0);
+      XTestFakeKeyEvent(d, n, False, 0);
+      XSync(d, False);
+    }
+    XCloseDisplay(d);
+  });
+  const int32_t result = messageBox(Hwnd(), "Save the changes?", "x11 test", MB_YESNO);
+  answered = true;
+  user.join();
+  EXPECT_EQ(result, IDNO);
+  EXPECT_EQ(x11::errorCount(), 0u);
 }
 
 // What a drop target of ours was given.
