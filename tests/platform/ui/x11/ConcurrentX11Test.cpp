@@ -220,37 +220,34 @@ class RecordingTarget final : public DropTarget {
   HRESULT dragLeave() override { return S_OK; }
   HRESULT drop(DataObject& data, uint32_t, Point screen, uint32_t& effect) override {
     if (std::optional<std::string> list = data.getData(CF_HDROP)) hdrop = *list;
+    if (std::optional<std::string> dropped = data.getData(CF_TEXT)) text = *dropped;
     at = screen;
     effect = DROPEFFECT_COPY;
     return S_OK;
   }
   std::string hdrop;
+  std::string text;
   Point at;
 };
 
-TEST_F(ConcurrentX11, FilesDroppedByXdndArriveAsAFileListWithFolderFlags) {
-  const std::string folder = testing_support::makeTempFolder("xdnd");
-  testing_support::writeFile(folder + "/a b.txt", "a");
-  testing_support::writeFile(folder + "/c.txt", "c");
-  testing_support::writeFile(folder + "/sub/inner.txt", "i");
-  const std::string uris = "# dropped\r\nfile://" + folder + "/a%20b.txt\r\nfile://localhost" + folder + "/c.txt\r\n" +
-                           "http://example.com/not-a-file\r\nfile://" + folder + "/sub\r\n";
+// A minimal XDND source on a connection of its own: enter with one type, one position at (300, 310),
+// the drop once the target has answered, the data on request.
+struct XdndOutcome {
+  bool finished = false;
+  long accepted = -1;
+  Atom action = 0;
+};
 
-  const Hwnd top = window(WS_POPUP | WS_CAPTION, 0, Rect{200, 200, 500, 400});
-  RecordingTarget target;
-  ASSERT_EQ(registerDragDrop(top, &target), S_OK);
-  const auto ours = static_cast<Window>(x11::nativeWindowOf(top));
-  ASSERT_TRUE(waitViewable(ours));
-
+XdndOutcome dropOn(Window ours, const char* type, const std::string& payload) {
   std::atomic<bool> finished{false};
   std::atomic<long> accepted{-1};
   std::atomic<Atom> action{0};
   std::atomic<bool> statusSeen{false};
-  auto send = [&](Display* d, Window source, const char* type, long l1, long l2, long l3, long l4) {
+  auto send = [ours](Display* d, Window source, const char* message, long l1, long l2, long l3, long l4) {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = ours;
-    e.xclient.message_type = XInternAtom(d, type, False);
+    e.xclient.message_type = XInternAtom(d, message, False);
     e.xclient.format = 32;
     e.xclient.data.l[0] = static_cast<long>(source);
     e.xclient.data.l[1] = l1;
@@ -271,20 +268,41 @@ TEST_F(ConcurrentX11, FilesDroppedByXdndArriveAsAFileListWithFolderFlags) {
           finished = true;
         } else if (e.type == SelectionRequest) {
           const XSelectionRequestEvent& r = e.xselectionrequest;
-          if (r.target == XInternAtom(d, "text/uri-list", False)) answer(d, r, r.target, 8, uris.data(), static_cast<int>(uris.size()));
+          if (r.target == XInternAtom(d, type, False)) answer(d, r, r.target, 8, payload.data(), static_cast<int>(payload.size()));
           else answer(d, r, None, 8, nullptr, 0);
         }
       },
       [&](Display* d, Window w) {
         XSetSelectionOwner(d, XInternAtom(d, "XdndSelection", False), w, CurrentTime);
-        send(d, w, "XdndEnter", 5L << 24, static_cast<long>(XInternAtom(d, "text/uri-list", False)), 0, 0);
+        send(d, w, "XdndEnter", 5L << 24, static_cast<long>(XInternAtom(d, type, False)), 0, 0);
         send(d, w, "XdndPosition", 0, (300L << 16) | 310L, CurrentTime, static_cast<long>(XInternAtom(d, "XdndActionCopy", False)));
       });
-  ASSERT_TRUE(source.ready);
-  ASSERT_TRUE(pumpUntil([&] { return finished.load(); }, 5000));
+  XdndOutcome out;
+  if (!source.ready) return out;
+  out.finished = X11Test::pumpUntil([&] { return finished.load(); }, 5000);
+  out.accepted = accepted;
+  out.action = action;
+  return out;
+}
 
-  EXPECT_EQ(accepted.load(), 1);
-  EXPECT_EQ(action.load(), XInternAtom(other, "XdndActionCopy", False));
+TEST_F(ConcurrentX11, FilesDroppedByXdndArriveAsAFileListWithFolderFlags) {
+  const std::string folder = testing_support::makeTempFolder("xdnd");
+  testing_support::writeFile(folder + "/a b.txt", "a");
+  testing_support::writeFile(folder + "/c.txt", "c");
+  testing_support::writeFile(folder + "/sub/inner.txt", "i");
+  const std::string uris = "# dropped\r\nfile://" + folder + "/a%20b.txt\r\nfile://localhost" + folder + "/c.txt\r\n" +
+                           "http://example.com/not-a-file\r\nfile://" + folder + "/sub\r\n";
+
+  const Hwnd top = window(WS_POPUP | WS_CAPTION, 0, Rect{200, 200, 500, 400});
+  RecordingTarget target;
+  ASSERT_EQ(registerDragDrop(top, &target), S_OK);
+  const auto ours = static_cast<Window>(x11::nativeWindowOf(top));
+  ASSERT_TRUE(waitViewable(ours));
+  const XdndOutcome outcome = dropOn(ours, "text/uri-list", uris);
+  ASSERT_TRUE(outcome.finished);
+
+  EXPECT_EQ(outcome.accepted, 1);
+  EXPECT_EQ(outcome.action, XInternAtom(other, "XdndActionCopy", False));
   EXPECT_EQ(target.at.x, 300);
   EXPECT_EQ(target.at.y, 310);
   const std::vector<DroppedFile> files = parseHDrop(target.hdrop);
@@ -298,6 +316,27 @@ TEST_F(ConcurrentX11, FilesDroppedByXdndArriveAsAFileListWithFolderFlags) {
   EXPECT_EQ(dragQueryFileAttributes(target.hdrop, 2), static_cast<uint32_t>(FILE_ATTRIBUTE_DIRECTORY));
   revokeDragDrop(top);
   EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+TEST_F(ConcurrentX11, TextDroppedByXdndArrivesAsText) {
+  const Hwnd top = window(WS_POPUP | WS_CAPTION, 0, Rect{200, 200, 500, 400});
+  RecordingTarget target;
+  ASSERT_EQ(registerDragDrop(top, &target), S_OK);
+  const auto ours = static_cast<Window>(x11::nativeWindowOf(top));
+  ASSERT_TRUE(waitViewable(ours));
+  const XdndOutcome outcome = dropOn(ours, "UTF8_STRING", "dropped caf\xC3\xA9");
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.accepted, 1);
+  EXPECT_EQ(target.text, std::string("dropped caf\xC3\xA9") + '\0');
+  EXPECT_TRUE(target.hdrop.empty());
+
+  // A uri-list without a local file gives nothing to drop: refused.
+  target.text.clear();
+  const XdndOutcome refused = dropOn(ours, "text/uri-list", "http://example.com/x\r\n");
+  ASSERT_TRUE(refused.finished);
+  EXPECT_EQ(refused.accepted, 0);
+  EXPECT_TRUE(target.text.empty());
+  revokeDragDrop(top);
 }
 
 }  // namespace

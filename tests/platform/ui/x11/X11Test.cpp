@@ -272,6 +272,20 @@ TEST_F(X11Test, PointerEventsArriveAsButtonAndWheelMessagesAtClientCoordinates) 
   const std::vector<Heard> wheel = heardOf(h, WM_MOUSEWHEEL);
   EXPECT_EQ(static_cast<int16_t>(hiWord(wheel[0].wParam)), 120);
   EXPECT_EQ(static_cast<int16_t>(hiWord(wheel[1].wParam)), -120);
+
+  // With the capture the pointer's motion far outside still comes to us.
+  setCapture(h);
+  heard().clear();
+  XTestFakeMotionEvent(other, DefaultScreen(other), 1000, 900, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const Heard& m : heardOf(h, WM_MOUSEMOVE)) {
+      if (loWord(static_cast<uintptr_t>(m.lParam)) == 700u) return true;
+    }
+    return false;
+  }));
+  EXPECT_EQ(hiWord(static_cast<uintptr_t>(heardOf(h, WM_MOUSEMOVE).back().lParam)), 700u);
+  releaseCapture();
 }
 
 TEST_F(X11Test, KeysGiveTheirVirtualKeysExtendedFlagsAndMessages) {
