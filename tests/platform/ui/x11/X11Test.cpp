@@ -357,6 +357,29 @@ TEST_F(X11Test, KeysGiveTheirVirtualKeysExtendedFlagsAndMessages) {
   EXPECT_TRUE(heardOf(h, WM_KEYDOWN).empty());
 }
 
+TEST_F(X11Test, TheInputFocusMovingToAnotherProgramDeactivatesUsAndBackActivates) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(h))));
+  ASSERT_TRUE(pumpUntil([&] { return getActiveWindow() == h; }));
+  const Window theirs = XCreateSimpleWindow(other, DefaultRootWindow(other), 900, 600, 100, 100, 0, 0, 0);
+  XMapWindow(other, theirs);
+  XSync(other, False);
+  heard().clear();
+  XSetInputFocus(other, theirs, RevertToParent, CurrentTime);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !getActiveWindow(); }));
+  ASSERT_FALSE(heardOf(h, WM_ACTIVATEAPP).empty());
+  EXPECT_EQ(heardOf(h, WM_ACTIVATEAPP).back().wParam, 0u);
+
+  heard().clear();
+  XSetInputFocus(other, static_cast<Window>(x11::nativeWindowOf(h)), RevertToParent, CurrentTime);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return getActiveWindow() == h; }));
+  ASSERT_FALSE(heardOf(h, WM_ACTIVATE).empty());
+  EXPECT_NE(loWord(heardOf(h, WM_ACTIVATE).back().wParam), static_cast<uint32_t>(WA_INACTIVE));
+  XDestroyWindow(other, theirs);
+}
+
 int gOtherErrors = 0;
 int countOtherError(Display*, XErrorEvent*) {
   ++gOtherErrors;
