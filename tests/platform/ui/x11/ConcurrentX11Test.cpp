@@ -206,6 +206,39 @@ TEST_F(ConcurrentX11, AMessageBoxTakesTheKeysOfTheDisplay) {
   EXPECT_EQ(x11::errorCount(), 0u);
 }
 
+TEST_F(ConcurrentX11, TheSizeGripResizesItsWindowOnTheDisplay) {
+  const Hwnd top = window(WS_POPUP | WS_CAPTION | WS_THICKFRAME, 0, Rect{300, 300, 500, 450});
+  const Hwnd grip = createWindowEx(0, "Scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP, 184, 134, 16, 16, top);
+  ASSERT_TRUE(grip);
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(top))));
+  // The user drags the grip 60 by 40 pixels while the loop runs.
+  std::thread user([] {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    const int screen = DefaultScreen(d);
+    XTestFakeMotionEvent(d, screen, 492, 442, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    for (int step = 1; step <= 4; ++step) XTestFakeMotionEvent(d, screen, 492 + 15 * step, 442 + 10 * step, 30);
+    XTestFakeButtonEvent(d, 1, False, 30);
+    XSync(d, False);
+    XCloseDisplay(d);
+  });
+  ASSERT_TRUE(pumpUntil([&] {
+    Rect r;
+    return getWindowRect(top, r) && r.width() == 260 && getCapture() == Hwnd();
+  }, 5000));
+  user.join();
+  Rect r;
+  ASSERT_TRUE(getWindowRect(top, r));
+  EXPECT_EQ(r, (Rect{300, 300, 560, 490}));
+  pumpFor(50);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(other, static_cast<Window>(x11::nativeWindowOf(top)), &a));
+  EXPECT_EQ(a.width, 260);
+  EXPECT_EQ(a.height, 190);
+  EXPECT_EQ(x11::errorCount(), 0u);
+}
+
 // What a drop target of ours was given.
 class RecordingTarget final : public DropTarget {
  public:
