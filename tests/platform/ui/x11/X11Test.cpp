@@ -344,6 +344,21 @@ TEST_F(X11Test, KeysGiveTheirVirtualKeysExtendedFlagsAndMessages) {
     }
   }
 
+  // The right Shift is told from the left one, though the scan code is the key code.
+  const KeyCode rightShift = XKeysymToKeycode(other, XK_Shift_R);
+  ASSERT_NE(rightShift, 0);
+  heard().clear();
+  XTestFakeKeyEvent(other, rightShift, True, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_KEYDOWN).empty(); }));
+  EXPECT_EQ(heardOf(h, WM_KEYDOWN).front().wParam, static_cast<uintptr_t>(VK_SHIFT));
+  EXPECT_LT(getKeyState(VK_RSHIFT), 0);
+  EXPECT_GE(getKeyState(VK_LSHIFT), 0);
+  XTestFakeKeyEvent(other, rightShift, False, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_KEYUP).empty(); }));
+  EXPECT_GE(getKeyState(VK_RSHIFT), 0);
+
   // A media key is a command, not a key.
   KeyCode play = XKeysymToKeycode(other, XF86XK_AudioPlay);
   ASSERT_NE(play, 0) << "the display's key map has no play key";
