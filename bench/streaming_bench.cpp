@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchWav.h"
 #include "engine/stream/SampleStream.h"
 #include "engine/stream/StreamingEngine.h"
 #include "support/VstPath.h"
@@ -21,39 +22,6 @@ namespace {
 
 constexpr int32_t kFrames = 10 * 44100;
 constexpr int32_t kChannels = 2;
-
-void put32(std::FILE* f, uint32_t v) {
-  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  std::fwrite(b, 1, 4, f);
-}
-void put16(std::FILE* f, uint16_t v) {
-  const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-  std::fwrite(b, 1, 2, f);
-}
-
-// A plain 16-bit PCM WAV file of a rising pattern.
-std::string writeWav(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return {};
-  const uint32_t dataBytes = static_cast<uint32_t>(kFrames) * kChannels * 2;
-  std::fwrite("RIFF", 1, 4, f);
-  put32(f, 36 + dataBytes);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  put32(f, 16);
-  put16(f, 1);
-  put16(f, kChannels);
-  put32(f, 44100);
-  put32(f, 44100 * kChannels * 2);
-  put16(f, kChannels * 2);
-  put16(f, 16);
-  std::fwrite("data", 1, 4, f);
-  put32(f, dataBytes);
-  std::vector<int16_t> frames(static_cast<size_t>(kFrames) * kChannels);
-  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i * 31);
-  std::fwrite(frames.data(), 2, frames.size(), f);
-  std::fclose(f);
-  return path;
-}
 
 void BM_StreamsOneWorkerSustains(benchmark::State& state) {
   const int32_t voices = static_cast<int32_t>(state.range(0));
@@ -68,7 +36,8 @@ void BM_StreamsOneWorkerSustains(benchmark::State& state) {
   engine->stop();
   std::vector<SampleStream*> streams;
   for (int32_t i = 0; i < 4; ++i) {
-    const std::string file = writeWav(std::string(folder) + "/s" + std::to_string(i) + ".wav");
+    const std::string file =
+        bench_wav::writeWav(std::string(folder) + "/s" + std::to_string(i) + ".wav", kFrames, kChannels);
     VstPath path(file.c_str());
     auto* stream = new SampleStream(engine, &path);
     stream->setPlayRange(0, kFrames, 0, false);

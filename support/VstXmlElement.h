@@ -1,30 +1,31 @@
 // VstXmlElement: the view of one element handed to a preset item's reader.
-// Stand-in until the support library's XML element view and preset store subsystem is built.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+// The texts belong to the parser and are valid only during the reader's call.
 class VstXmlElement {
  public:
-  VstXmlElement(const char* elementName, int32_t siblingIndex, int32_t count, const char* const* attributeNames,
+  VstXmlElement(int32_t index, const char* name, int32_t attributeCount, const char* const* attributeNames,
                 const char* const* attributeValues)
-      : name(elementName), index(siblingIndex), attributeCount(count), names(attributeNames), values(attributeValues) {}
+      : elementIndex(index), elementName(name), count(attributeCount), names(attributeNames), values(attributeValues) {}
+  virtual ~VstXmlElement() = default;
 
-  // 0 for the first child of its parent.
-  int32_t getIndex() const { return index; }
-  const char* getName() const { return name; }
-  // The value text, or null when the attribute is absent.
-  const char* getAttribute(const char* attribute) const {
-    for (int32_t i = 0; i < attributeCount; ++i)
-      if (std::strcmp(names[i], attribute) == 0) return values[i];
-    return nullptr;
-  }
+  // Position among the elements read for the current item; 0 starts a new item.
+  virtual int32_t index() const { return elementIndex; }
+  virtual const char* name() const { return elementName; }
+  virtual int32_t attributeCount() const { return count; }
+  // Null for an index out of range.
+  virtual const char* attributeName(int32_t i) const;
+  virtual const char* attributeValue(int32_t i) const;
+
+  // The value of the first attribute of that name (bytes compared), null when none.
+  const char* getAttribute(const char* attribute) const;
 
  private:
-  const char* name;
-  int32_t index;
-  int32_t attributeCount;
+  int32_t elementIndex;
+  const char* elementName;
+  int32_t count;
   const char* const* names;
   const char* const* values;
 };

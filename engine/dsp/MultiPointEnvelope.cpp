@@ -8,7 +8,7 @@
 #include "platform/system/FloatMath.h"
 #include "support/VstFileStream.h"
 #include "support/VstXmlElement.h"
-#include "support/VstXmlWriter.h"
+#include "support/VstXmlElementWriter.h"
 
 namespace {
 CurveShapeTables* buildCurveTables() {
@@ -184,14 +184,14 @@ void MultiPointEnvelope::clampIndexes() noexcept {
 }
 
 bool MultiPointEnvelope::readElement(const VstXmlElement& element) {
-  if (element.getIndex() == 0) {
+  if (element.index() == 0) {
     count = 0;
     sustainIndex = 0;
     loopStart = 1;
     loopEnd = 0;
     flags = 0;
   }
-  const char* name = element.getName();
+  const char* name = element.name();
   const bool sustain = std::strcmp(name, "Sustain") == 0;
   if (sustain || std::strcmp(name, "MpPoint") == 0) {
     // A full envelope skips further points rather than overwriting its first one.
@@ -221,7 +221,7 @@ bool MultiPointEnvelope::readElement(const VstXmlElement& element) {
   return true;
 }
 
-bool MultiPointEnvelope::writeElements(VstXmlWriter& writer) const {
+bool MultiPointEnvelope::writeElements(VstXmlElementWriter& writer) const {
   const char* names[3] = {"duration", "level", "bend"};
   char texts[3][64];
   const char* values[3] = {texts[0], texts[1], texts[2]};

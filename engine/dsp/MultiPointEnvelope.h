@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/dsp/PresetItem.h"
+#include "support/VstPresetItem.h"
 
 class VstFileStream;
 
@@ -24,7 +24,7 @@ struct CurveShapeTables {
   static const CurveShapeTables& get();
 };
 
-class MultiPointEnvelope : public PresetItem {
+class MultiPointEnvelope : public VstPresetItem {
  public:
   static constexpr int32_t kMaxPoints = 32;
   static constexpr uint32_t kFlagSync = 1;
@@ -34,9 +34,9 @@ class MultiPointEnvelope : public PresetItem {
 
   explicit MultiPointEnvelope(int32_t capacity = kMaxPoints);
 
-  const char* className() const override { return "MultiPointEnvelope"; }
+  const char* tagName() const override { return "MultiPointEnvelope"; }
   bool readElement(const VstXmlElement& element) override;
-  bool writeElements(VstXmlWriter& writer) const override;
+  bool writeElements(VstXmlElementWriter& writer) const override;
 
   // The index used, or 0 when the envelope is full (nothing changes then).
   virtual int32_t insertPoint(int32_t index);

@@ -8,7 +8,7 @@
 
 #include "support/VstFileStream.h"
 #include "support/VstXmlElement.h"
-#include "support/VstXmlWriter.h"
+#include "support/VstXmlElementWriter.h"
 
 StepEnvelope::StepEnvelope(int32_t count, uint32_t flagWord) : stepCount(2), flags(flagWord) {
   for (double& level : levels) level = 0.5;
@@ -30,13 +30,13 @@ void StepEnvelope::copyFrom(const StepEnvelope& other) noexcept {
 }
 
 bool StepEnvelope::readElement(const VstXmlElement& element) {
-  if (element.getIndex() == 0) {
+  if (element.index() == 0) {
     stepCount = 0;
     flags = 0;
   }
-  const char* name = element.getName();
+  const char* name = element.name();
   if (std::strcmp(name, "Step") == 0) {
-    const int32_t index = element.getIndex();
+    const int32_t index = element.index();
     if (index < 0 || index >= kMaxSteps) return false;
     double level = 0.5;
     if (!parseNumber(element.getAttribute("level"), &level)) level = 0.5;
@@ -55,7 +55,7 @@ bool StepEnvelope::readElement(const VstXmlElement& element) {
   return true;
 }
 
-bool StepEnvelope::writeElements(VstXmlWriter& writer) const {
+bool StepEnvelope::writeElements(VstXmlElementWriter& writer) const {
   char text[64];
   const char* stepName[1] = {"level"};
   const char* stepValue[1] = {text};

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "engine/dsp/PresetItem.h"
+#include "support/VstPresetItem.h"
 
 class VstFileStream;
 
-class StepEnvelope : public PresetItem {
+class StepEnvelope : public VstPresetItem {
  public:
   static constexpr int32_t kMaxSteps = 32;
   static constexpr uint32_t kFlagAbsolute = 1;
@@ -17,10 +17,10 @@ class StepEnvelope : public PresetItem {
 
   explicit StepEnvelope(int32_t stepCount = 16, uint32_t flags = kFlagAbsolute | kFlagSync);
 
-  const char* className() const override { return "StepEnvelope"; }
+  const char* tagName() const override { return "StepEnvelope"; }
   // A "Step" element beyond the 32 levels is refused.
   bool readElement(const VstXmlElement& element) override;
-  bool writeElements(VstXmlWriter& writer) const override;
+  bool writeElements(VstXmlElementWriter& writer) const override;
 
   void setAbsolute(bool on) { flags = on ? (flags | kFlagAbsolute) : (flags & ~kFlagAbsolute); }
   void setSync(bool on) { flags = on ? (flags | kFlagSync) : (flags & ~kFlagSync); }

@@ -8,6 +8,16 @@
 class VoiceGroupRecord {
  public:
   explicit VoiceGroupRecord(int32_t limit = 16) : limit(limit) {}
+  // Program nodes delete their lists through this record.
+  virtual ~VoiceGroupRecord() = default;
+
+  // The steal mode travels with the program record; the voice layer's list may keep its own
+  // copy, so it goes through these two.
+  virtual int32_t getStealMode() const { return stealMode; }
+  virtual void setStealMode(int32_t mode) { stealMode = mode; }
 
   int32_t limit;
+
+ private:
+  int32_t stealMode = 0;
 };

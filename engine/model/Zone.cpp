@@ -1,6 +1,8 @@
 // Zone: construction, copying and the derived values the voice picks its work by.
 #include "engine/model/Zone.h"
 
+#include "engine/stream/SampleStream.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -9,6 +11,7 @@
 #include "engine/model/SampleManager.h"
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/model/VoiceGroupRecord.h"
+#include "engine/model/VsUserParamSet.h"
 #include "support/VstFileStream.h"
 #include "support/VstPath.h"
 
@@ -85,7 +88,10 @@ ZoneBase::~ZoneBase() {
     delete[] table;
     table = nullptr;
   }
-  // Row curves are made and owned by the quick-control editor, which gives them back itself.
+  for (XFadeEnvelope*& curve : rowCurves) {
+    delete curve;
+    curve = nullptr;
+  }
 }
 
 // ---- Zone ----
@@ -138,9 +144,8 @@ bool Zone::setSelected(bool on) {
 
 void Zone::setEngineRate(double rate) {
   engineRate = rate;
-  // The opened sample's own rate arrives with the sample stream; until a
-  // sample is open the zone plays at the engine rate.
-  rateRatio = 1.0;
+  // Until a sample is open the zone plays at the engine rate.
+  rateRatio = sample != nullptr && rate > 0.0 ? sample->getSampleRate() / rate : 1.0;
 }
 
 bool Zone::isRawOneShot() const noexcept {
@@ -156,7 +161,7 @@ bool Zone::overlaps(const Zone* other) const noexcept {
 
 VoiceGroupRecord* Zone::getVoiceLimitRecord() const noexcept {
   if (parent == nullptr || voiceGroup < 0 || voiceGroup >= ProgramNode::kVoiceGroupCount) return nullptr;
-  return parent->getTopProgram()->voiceGroupLists[voiceGroup];
+  return parent->getTopProgram()->voiceGroupList(voiceGroup);
 }
 
 int32_t Zone::getVoices() const noexcept {
@@ -194,6 +199,11 @@ void Zone::copyFrom(const Zone* source, bool parametersOnly) {
     if (rowCurveTables[i] != nullptr) std::memcpy(rowCurveTables[i], source->rowCurveTables[i], 128 * sizeof(uint16_t));
   }
 
+  for (int32_t i = 0; i < kRowCurveCount; ++i) {
+    if (source->rowCurves[i] == nullptr) continue;
+    if (rowCurves[i] == nullptr) rowCurves[i] = new (std::nothrow) XFadeEnvelope();
+    if (rowCurves[i] != nullptr) rowCurves[i]->copyFrom(*source->rowCurves[i]);
+  }
   filterEnvelope.copyFrom(source->filterEnvelope);
   ampEnvelope.copyFrom(source->ampEnvelope);
   stepEnvelope.copyFrom(source->stepEnvelope);
@@ -210,7 +220,9 @@ void Zone::copyFrom(const Zone* source, bool parametersOnly) {
   stateFlags = (stateFlags & ~copied) | (source->stateFlags & copied);
 
   if (!parametersOnly && source->samplePath != nullptr) {
-    VstPath* path = new VstPath(*source->samplePath);
+    // The copy shares the manager's entry of the file, as every zone of one file does.
+    VstPath* path = sampleManager != nullptr ? sampleManager->acquirePath(source->samplePath)
+                                             : new VstPath(*source->samplePath);
     if (path != nullptr) {
       if (samplePath != nullptr) {
         if (sampleManager != nullptr) {
@@ -230,7 +242,7 @@ void Zone::copyFrom(const Zone* source, bool parametersOnly) {
   updateCrossfadeFlag();
 }
 
-Zone* Zone::clone() {
+Zone* Zone::clone() const {
   if (sampleManager == nullptr) return nullptr;
   Zone* copy = sampleManager->allocateZone(parent);
   if (copy != nullptr) copy->copyFrom(this, false);

@@ -2,19 +2,25 @@
 // voice needs to play it, and the derived values that pick its renderer.
 //
 // Sections: ZoneLoop; ZoneValues and ZoneBase (the edited values); Zone (sample, envelopes,
-// derived values); the parameter interface (ZoneParameters.cpp).
+// derived values); the parameter interface (ZoneParameters.cpp); ranges, samples, loops,
+// curves and the description (ZoneOperations.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "engine/dsp/MultiPointEnvelope.h"
 #include "engine/dsp/StepEnvelope.h"
 #include "support/VstPlugObject.h"
 
+class AudioFile;
 class VstFileStream;
 class VstPath;
+class ZoneRange;
+struct SampleSetup;
 class SampleManager;
 class SampleStream;
 class ProgramNode;
@@ -221,7 +227,6 @@ class Zone : public ZoneBase {
   bool isEnv2Bypass() const noexcept { return (zoneFlags & kEnv2Bypass) != 0; }
   // Plain bit stores; the parameter writes add the recomputation.
   void setNoTranspose(bool on) { setZoneFlag(kNoTranspose, on); }
-  void setRawPlay(bool on) { setZoneFlag(kRawPlay, on); }
   void setCtrlInRelease(bool on) { setZoneFlag(kCtrlInRelease, on); }
   void setEnv1Bypass(bool on) { setZoneFlag(kEnv1Bypass, on); }
   void setEnv2Bypass(bool on) { setZoneFlag(kEnv2Bypass, on); }
@@ -232,9 +237,7 @@ class Zone : public ZoneBase {
   bool isLfoBypass() const noexcept { return (stateFlags & kLfoBypass) != 0; }
   bool isSampleUnloaded() const noexcept { return (stateFlags & kSampleUnloaded) != 0; }
   bool isReverseSustain() const noexcept { return (stateFlags & kReverseSustain) != 0; }
-  void setHasCrossfade(bool on) { setStateFlag(kHasCrossfade, on); }
-  void setReverseSustain(bool on) { setStateFlag(kReverseSustain, on); }
-  void setSampleWanted(bool on) { setStateFlag(kSampleWanted, on); }
+  bool isSampleWanted() const noexcept { return (stateFlags & kSampleWanted) != 0; }
 
   uint8_t getKeyXfadeLow() const noexcept { return keyXfadeLow; }
   uint8_t getKeyXfadeHigh() const noexcept { return keyXfadeHigh; }
@@ -243,6 +246,11 @@ class Zone : public ZoneBase {
 
   void setEngineRate(double rate);
   bool isSampleReady() const noexcept { return sampleReady; }
+  // The audio thread's read of the sample a note starts on; the user-interface thread changes
+  // `sample` only through setSample, so the two never race.
+  SampleStream* playingSample() const noexcept {
+    return std::atomic_ref<SampleStream* const>(sample).load(std::memory_order_acquire);
+  }
   void setZoneTag(int32_t value) { zoneTag = value; }
   bool isRawOneShot() const noexcept;
 
@@ -259,7 +267,7 @@ class Zone : public ZoneBase {
   // velocity ranges, root key) stay this zone's own.
   void copyFrom(const Zone* source, bool parametersOnly);
   // A new zone of the same sample manager holding a full copy; null when none can be made.
-  Zone* clone();
+  Zone* clone() const override;
 
   // Modulation rows; each store recounts the rows and recomputes the render flags.
   void setRowSource(int32_t row, int32_t value) noexcept;
@@ -284,6 +292,65 @@ class Zone : public ZoneBase {
   void computeOutputGain() noexcept;
   void updateCrossfadeFlag() noexcept;
 
+  // ---- Ranges (ZoneOperations.cpp) ----
+  // Plain stores; the parameter writes clamp.
+  void setStartKey(int32_t key) noexcept { startKey = key; }
+  void setEndKey(int32_t key) noexcept { endKey = key; }
+  // Both keys move by the offset and stay within 0..127.
+  void transposeRange(int32_t semitones) noexcept;
+  // In each pair a high value below the low one is raised to it.
+  void setRanges(const ZoneRange& range) noexcept;
+  // low < high keeps the part inside the zone's own range; otherwise the crossfade is off.
+  void setKeyXfade(int32_t low, int32_t high) noexcept;
+  void setVelocityXfade(int32_t low, int32_t high) noexcept;
+
+  // ---- Sample (ZoneOperations.cpp); all on the user-interface thread ----
+  // Attaches the file: name from the file name, optional placement on one key, the file's
+  // instrument data unless keepSettings. Whether the file opened.
+  bool loadSampleFile(const VstPath* path, const ZoneRange& placement, bool keepSettings, bool applyFileRanges);
+  // Opens the sample through the sample manager and fits the play range and loops to it.
+  bool openSample(bool forceReopen);
+  bool openSampleIfWanted() { return openSample(false); }
+  // Reopens only a sample that is open and ready (its preload is rebuilt).
+  bool reopenSample();
+  // Rebuilds the open sample's preload in place with the streaming engine's current length;
+  // the zone keeps its stream.
+  bool rebuildPreload();
+  void unloadSample();
+  void releaseSample(bool markUnloaded);
+  // Reopens the sample at once when it was wanted before.
+  void changeSamplePath(const VstPath* path);
+  void setKeepInMemory(bool on);
+  // Resets the loops, then applies the file's instrument record; a null file means the
+  // zone's own file, opened for the call.
+  bool readSampleInfo(bool applyRanges, bool applyRootAndTune, AudioFile* file);
+  void setPlayRange(double start, double end, int32_t frames);
+  void setSampleStart(double start) { setPlayRange(start, sampleEnd, startRange); }
+  void setSampleEnd(double end) { setPlayRange(sampleStart, end, startRange); }
+  void setStartRange(int32_t frames) { setPlayRange(sampleStart, sampleEnd, frames > 32768 ? 32768 : frames); }
+  void resetPlayRange();
+  int64_t sampleFrames() const noexcept;
+
+  // ---- Loops: index 0 sustain, 1 release (of the active pair); above 3 ignored ----
+  void setLoopStart(int32_t index, double frames);
+  void setLoopEnd(int32_t index, double frames);
+  void setLoopFade(int32_t index, int32_t frames);
+  void setLoopStored1(int32_t index, double value);
+  void setLoopMode(int32_t index, int32_t mode);
+  void setRawPlay(bool on);
+  void copySustainToRelease();
+  void copyReleaseToSustain();
+
+  // ---- Curves, envelopes, sends, trigger keys ----
+  XFadeEnvelope* getRowCurve(int32_t row, bool create);
+  bool setRowCurveTable(int32_t row, bool on);
+  bool hasRowCurveTable(int32_t row) const noexcept { return row >= 0 && row < kRowCurveCount && rowCurveTables[row]; }
+  MultiPointEnvelope* getEnvelopeCopy();
+  void setEnvelopeCopySide(bool amp);
+  void setSendLevel(int32_t bus, float level) noexcept;
+  void markKeySwitchKeys(uint8_t* map) const noexcept;
+  void markTriggerKeys(uint8_t* map) const noexcept;
+
   // Parameter interface (ZoneParameters.cpp). Buffers hold kParameterTextSize bytes.
   float getParameter(int32_t index) const noexcept;
   void setParameter(int32_t index, float x) noexcept;
@@ -291,6 +358,10 @@ class Zone : public ZoneBase {
   static void getParameterUnit(int32_t index, char* buffer);
   void getParameterDisplay(int32_t index, char* buffer) const;
   static bool parseParameterText(int32_t index, const char* text, float* out);
+
+  // The region element of the bank text, appended to text (ZoneRecord.cpp). False after the
+  // opening line when the zone has no sample path: the caller leaves the zone out.
+  bool writeRegion(std::string& text, int32_t id) const;
 
   // The two process-wide curves the fatness tables are built from.
   static const float* fatnessCurveA() noexcept;
@@ -321,6 +392,8 @@ class Zone : public ZoneBase {
   int32_t legatoMode = 0;
   int32_t keyVoiceLimit = 0;
   bool sampleReady = false;
+  // Set by the last openSample that failed on the engine memory pool's out-of-memory report.
+  bool openRanOutOfMemory = false;
   uint32_t renderFlags = kRenderDcf;
   uint32_t muteFlags = 0;
   uint32_t stateFlags = 0;
@@ -334,6 +407,15 @@ class Zone : public ZoneBase {
   void setZoneFlag(uint32_t bit, bool on) noexcept { zoneFlags = on ? (zoneFlags | bit) : (zoneFlags & ~bit); }
   void setStateFlag(uint32_t bit, bool on) noexcept { stateFlags = on ? (stateFlags | bit) : (stateFlags & ~bit); }
   void rowsChanged() noexcept;
+  void markKeys(uint8_t* map, uint8_t controller) const noexcept;
+  // What this zone sets on its stream, and its hand-over (the stream may change).
+  SampleSetup sampleSetup() const;
+  void handSetupToSample(bool forcePlayRange);
+  void handLoopToSample(int32_t index);
+  void giveBackSample();
+  void setSample(SampleStream* stream) noexcept {
+    std::atomic_ref<SampleStream*>(sample).store(stream, std::memory_order_release);
+  }
 };
 
 FilterKind filterKindOf(const Zone& zone) noexcept;

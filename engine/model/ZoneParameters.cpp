@@ -12,7 +12,7 @@
 #include "engine/model/Zone.h"
 #include "engine/model/VoiceGroupRecord.h"
 #include "platform/system/FloatMath.h"
-#include "support/NoteNames.h"
+#include "support/VstNoteHelpers.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ bool parseLinear(const ParamInfo& p, const char* text, float* out) {
 }
 bool parseNote(const ParamInfo&, const char* text, float* out) {
   const int32_t note = parseNoteName(text);
-  if (note < 0) return false;
+  if (note > 127) return false;
   *out = normalised(note, 0, 127);
   return true;
 }

@@ -412,6 +412,7 @@ void SampleStream::retireSlot(StreamSlot* slot) noexcept {
   // stream: the worker (or the engine's stop) frees the slot and drops it, never the audio
   // thread. `active` last, so the worker that sees it also sees `released`.
   slot->released = true;
+  slot->owner.store(StreamSlot::kOwnerRetired, std::memory_order_release);
   slot->active = true;
 }
 

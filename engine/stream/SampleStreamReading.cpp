@@ -384,7 +384,12 @@ void SampleStream::freeReleasedSlot(StreamSlot* slot) {
 
 bool SampleStream::fill(StreamSlot* slot) {
   if (!slot || !engine || !enter()) return false;
-  if (slot->released) {
+  if (slot->owner.load(std::memory_order_acquire) != StreamSlot::kOwnerVoice) {
+    // Given back (or being taken apart elsewhere): only the side that wins it frees it.
+    if (!slot->claimRetired()) {
+      leave();
+      return false;
+    }
     freeReleasedSlot(slot);
     leave();
     // Last, as this may be the final reference to the stream.

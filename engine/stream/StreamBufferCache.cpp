@@ -36,6 +36,7 @@ StreamBuffer* StreamBuffer::makeOwning(int32_t bytes) {
     return nullptr;
   }
   std::memset(buffer->data, 0, static_cast<size_t>(std::max(bytes, 1)));
+  buffer->capacity = std::max(bytes, 1);
   buffer->ownsData = true;
   return buffer;
 }
@@ -144,6 +145,14 @@ void StreamBufferCache::emptyPool() {
 StreamBuffer* StreamBufferCache::takeBuffer() {
   resize();
   StreamBuffer* buffer = popFree();
+  // A voice that held its slot through a change of the buffer size gives back buffers of the
+  // old size; they are dropped here (never on the audio thread) rather than filled past their end.
+  while (buffer && buffer->capacity < engineBufferBytes()) {
+    total.fetch_sub(1, std::memory_order_acq_rel);
+    delete buffer;
+    resize();
+    buffer = popFree();
+  }
   if (!buffer) outOfBuffers = true;
   return buffer;
 }

@@ -35,6 +35,7 @@ class StreamBuffer : public VstPlugObject {
   uint8_t* data = nullptr;
   int32_t first = 0;
   int32_t end = 0;  // exclusive
+  int32_t capacity = 0;  // bytes of an owning buffer
   bool ownsData = false;
   bool isWindow = false;
 };

@@ -132,6 +132,10 @@ StreamingEngine::StreamingEngine(double rate, void* owner, double seconds, int32
 
 StreamingEngine::~StreamingEngine() {
   stop();
+  // No voice outlives its engine, so the slots voices still hold go too.
+  for (StreamSlot* slot : slots) {
+    if (slot && slot->owner.load(std::memory_order_acquire) != StreamSlot::kOwnerNone) takeApart(slot);
+  }
   delete bufferCache;
   bufferCache = nullptr;
   for (StreamSlot*& slot : slots) {
@@ -200,7 +204,7 @@ void StreamingEngine::sweep() {
       if (word & (1u << bit)) {
         StreamSlot* slot = slots[32 * w + bit];
         SampleStream* stream = slot ? slot->stream.get() : nullptr;
-        if (slot && slot->active && stream) {
+        if (slot && stream && (slot->active || slot->owner.load(std::memory_order_acquire) == StreamSlot::kOwnerRetired)) {
           stream->fill(slot);
           if (!slot->preloaded) busy = true;
           if (mode == 0) {
@@ -270,12 +274,10 @@ void StreamingEngine::stop() {
     }
   }
   for (StreamSlot* slot : slots) {
-    if (!slot || !slot->active) continue;
-    // The voice reading this slot (if any) ends instead of reading returned buffers.
-    slot->atEnd = true;
-    freeSlot(slot);
-    slot->returnBuffers();
-    if (SampleStream* stream = slot->stream.exchange(nullptr)) stream->decrementRefCount();
+    // A streamed voice ends instead of waiting for fills; its slot stays its own until it
+    // gives it back, so no second voice can be handed a slot the first still reads.
+    if (slot && slot->owner.load(std::memory_order_acquire) == StreamSlot::kOwnerVoice && slot->active)
+      slot->atEnd = true;
   }
   clearSlotMasks();
   if (bufferCache) bufferCache->resize();
@@ -359,6 +361,7 @@ StreamSlot* StreamingEngine::allocateSlot(SampleStream* stream) noexcept {
         slot->stream = stream;
         slot->preloaded = stream ? stream->isPreloaded() : true;
         slot->active = false;
+        slot->owner.store(StreamSlot::kOwnerVoice, std::memory_order_release);
         allocatedSlots.fetch_add(1, std::memory_order_acq_rel);
         nextSlotHint.store((index + 1) & (kSlotCount - 1), std::memory_order_release);
         return slot;
@@ -373,20 +376,28 @@ StreamSlot* StreamingEngine::allocateSlot(SampleStream* stream) noexcept {
 void StreamingEngine::freeSlot(StreamSlot* slot) noexcept {
   if (!slot) return;
   slot->active = false;
+  slot->owner.store(StreamSlot::kOwnerNone, std::memory_order_release);
   const uint32_t bit = 1u << (slot->index & 31);
   const uint32_t before = slotMasks[slot->index >> 5].fetch_and(~bit, std::memory_order_acq_rel);
   if (before & bit) allocatedSlots.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void StreamingEngine::clearSlotMasks() {
+  // A running worker takes apart the slots given back to it; doing it here too would race
+  // with a fill inside the same slot.
+  if (alive) return;
   for (StreamSlot* slot : slots) {
-    // A slot a voice gave back waits for the worker, which frees it and drops its reference.
-    if (!slot || (slot->released && slot->active)) continue;
-    slot->active = false;
-    // A slot that still serves a stream belongs to a voice playing from RAM; freeing
-    // it would hand it to a second voice while the first still reads through it.
-    if (slot->stream.get() == nullptr) freeSlot(slot);
+    if (slot && slot->claimRetired()) takeApart(slot);
   }
+}
+
+void StreamingEngine::takeApart(StreamSlot* slot) noexcept {
+  slot->returnBuffers();
+  slot->released = false;
+  SampleStream* stream = slot->stream.exchange(nullptr);
+  freeSlot(slot);
+  // Last: this may be the final reference to the stream.
+  if (stream) stream->decrementRefCount();
 }
 
 SampleStreamHandle* StreamingEngine::popHandle() noexcept {

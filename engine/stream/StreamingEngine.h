@@ -69,6 +69,16 @@ class StreamSlot : public VstPlugObject {
   SharedValue<bool> looping{false};
   SharedValue<bool> wrapped{false};
   SharedValue<bool> preloaded{true};
+  // Who has the slot. A voice holds it from allocation until it gives it back; the given-back
+  // slot is then taken apart by exactly one side, the worker or (while no worker runs) the
+  // engine's stop, which wins it with one compare-and-swap. The slot's reference to its
+  // stream goes with the take-apart, so it is dropped once and never while a voice reads.
+  enum Owner : int32_t { kOwnerNone = 0, kOwnerVoice = 1, kOwnerRetired = 2, kOwnerClosing = 3 };
+  std::atomic<int32_t> owner{kOwnerNone};
+  bool claimRetired() noexcept {
+    int32_t expected = kOwnerRetired;
+    return owner.compare_exchange_strong(expected, kOwnerClosing, std::memory_order_acq_rel);
+  }
   // The stream's block generation when the ring's first entry was copied from one of
   // its windows; a later generation means that block may be gone.
   SharedValue<uint32_t> blockGeneration{0};
@@ -157,8 +167,8 @@ class StreamingEngine : public VstPlugObject {
   // Mode 2's pause after a sweep that served streaming slots.
   static int32_t busyPauseMs(int64_t sweepStart, int64_t now, int32_t busySleepMs);
 
-  // Frees every slot that no voice reads from RAM, keeping the slots of streams wholly
-  // in RAM whose voices still play. Used at stop and when the plug-in resumes.
+  // Takes apart the slots voices gave back, unless the worker runs (then they are its own);
+  // slots a voice still holds are never touched. Used at stop and when the plug-in resumes.
   void clearSlotMasks();
 
   // The process-wide sample converter (the built-in one; no optional module exists).
@@ -180,6 +190,9 @@ class StreamingEngine : public VstPlugObject {
   };
 
   void applyPacingMode();
+  // Returns the slot's buffers, drops its stream reference and frees it; the caller won the
+  // slot (claimRetired) or no voice can read it any more.
+  void takeApart(StreamSlot* slot) noexcept;
   void startWorker();
   void sweep();
   void recomputeBufferFrames();

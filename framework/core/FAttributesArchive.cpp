@@ -5,6 +5,7 @@
 // byte order.
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -521,8 +522,8 @@ class Reader {
   FBinaryArchive& archive;
   std::unordered_map<int64_t, CmObject*> instances{50};  // one reference each
   struct Pending {
-    CmObject* reference;  // one reference
-    int64_t owner;        // the innermost instance whose attributes hold it; 0 for none
+    CmObject* reference;            // one reference
+    std::optional<int64_t> owner;  // the innermost instance whose attributes hold it
   };
   std::vector<Pending> pending;
   FPlaceholderLinks links;

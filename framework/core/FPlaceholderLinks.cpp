@@ -3,10 +3,10 @@
 
 #include <unordered_set>
 
-bool FPlaceholderLinks::observesOnly(int64_t owner, int64_t target) {
-  if (owner == 0) return false;
-  if (reaches(target, owner)) return true;
-  holds[owner].push_back(target);
+bool FPlaceholderLinks::observesOnly(std::optional<int64_t> owner, int64_t target) {
+  if (!owner) return false;
+  if (reaches(target, *owner)) return true;
+  holds[*owner].push_back(target);
   return false;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -12,15 +13,18 @@ class FPlaceholderLinks {
   // Brackets the reading of one instance's attributes.
   void enter(int64_t id) { owners.push_back(id); }
   void leave() { owners.pop_back(); }
-  // The innermost instance being read; 0 outside every instance.
-  int64_t currentOwner() const { return owners.empty() ? 0 : owners.back(); }
+  // The innermost instance being read; none outside every instance. Any id, 0 included, may name
+  // an instance, so "none" cannot be an id.
+  std::optional<int64_t> currentOwner() const {
+    return owners.empty() ? std::nullopt : std::optional<int64_t>(owners.back());
+  }
   // An instance completed inside the current one is held by it.
   void holdNested(int64_t id) {
     if (!owners.empty()) holds[owners.back()].push_back(id);
   }
   // How a reference read inside `owner` links to `target`: true when it must only observe it.
   // A strong link is recorded so later references see it.
-  bool observesOnly(int64_t owner, int64_t target);
+  bool observesOnly(std::optional<int64_t> owner, int64_t target);
 
  private:
   bool reaches(int64_t from, int64_t to) const;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -52,7 +53,7 @@ class FXmlAttributeReader : public FXmlParser {
 
   struct Pending {
     CmRef<FXmlReference> reference;
-    int64_t owner;  // id of the innermost instance whose attributes hold it; 0 for none
+    std::optional<int64_t> owner;  // id of the innermost instance whose attributes hold it
   };
 
   FAttributes* document;

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include "platform/shell/Clipboard.h"
 #include "platform/ui/WindowCore.h"
 
 namespace plat::ui {
@@ -75,6 +76,13 @@ std::optional<std::string> Clipboard::getData(uint32_t format) const {
   return it->second;
 }
 
+bool Clipboard::isFormatAvailable(uint32_t format) const {
+  WindowCore* core = ownerCore();
+  if (!opened && core && core->back->foreignClipboardOwned()) importPending = true;
+  importForeign();
+  return data.count(format) != 0;
+}
+
 std::vector<uint32_t> Clipboard::formats() const {
   importForeign();
   std::vector<uint32_t> out;
@@ -133,5 +141,28 @@ bool setClipboardData(uint32_t format, std::string_view bytes) { return clipboar
 std::optional<std::string> getClipboardData(uint32_t format) { return clipboard().getData(format); }
 bool isClipboardFormatAvailable(uint32_t format) { return clipboard().isFormatAvailable(format); }
 uint32_t registerClipboardFormat(std::string_view name) { return clipboard().registerFormat(name); }
+
+// While the layer runs, the text clipboard that code below the window layer uses is this one, so
+// text copied in an edit and text copied through the system helpers are the same text.
+namespace {
+bool layerHasText() { return clipboard().isFormatAvailable(CF_TEXT); }
+bool layerGetText(std::string& out) {
+  std::optional<std::string> text = clipboard().takeText(Hwnd());
+  if (!text) return false;
+  out = std::move(*text);
+  return true;
+}
+bool layerSetText(const std::string& text) { return clipboard().putText(Hwnd(), text); }
+bool layerClear() {
+  Clipboard& board = clipboard();
+  if (!board.open(Hwnd())) return false;
+  const bool ok = board.empty();
+  board.close();
+  return ok;
+}
+const platform::shell::ClipboardBackend kLayerClipboard{&layerHasText, &layerGetText, &layerSetText, &layerClear};
+}  // namespace
+
+void serveTextClipboard(bool on) { platform::shell::setClipboardBackend(on ? &kLayerClipboard : nullptr); }
 
 }  // namespace plat::ui

@@ -33,10 +33,8 @@ class Clipboard {
   bool setData(uint32_t format, std::string_view bytes);
   // Only while open; none when the format is not there.
   std::optional<std::string> getData(uint32_t format) const;
-  bool isFormatAvailable(uint32_t format) const {
-    importForeign();
-    return data.count(format) != 0;
-  }
+  // Also while closed: another program's data is fetched then to tell.
+  bool isFormatAvailable(uint32_t format) const;
   std::vector<uint32_t> formats() const;
   // The same name (letter case aside) gives the same id, from 0xC000 up; 0 for an empty name.
   uint32_t registerFormat(std::string_view name);
@@ -72,5 +70,8 @@ bool setClipboardData(uint32_t format, std::string_view bytes);
 std::optional<std::string> getClipboardData(uint32_t format);
 bool isClipboardFormatAvailable(uint32_t format);
 uint32_t registerClipboardFormat(std::string_view name);
+
+// The layer's start and end: the shell's text clipboard is served by this one while it runs.
+void serveTextClipboard(bool on);
 
 }  // namespace plat::ui

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/ui/Clipboard.h"
+
 namespace plat::ui {
 
 namespace {
@@ -74,12 +76,14 @@ bool init(BackendKind kind) {
   const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) return false;
   gCore.store(new WindowCore(std::move(backend), fd), std::memory_order_release);
+  serveTextClipboard(true);
   return true;
 }
 
 void shutdown() {
   WindowCore* core = ownerCore();
   if (!core) return;
+  serveTextClipboard(false);
   gCore.store(nullptr, std::memory_order_release);
   delete core;
 }

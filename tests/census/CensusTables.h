@@ -516,6 +516,8 @@ inline constexpr ExtraClassRow kRegisteredBeyondTable[] = {
     {"FFileArchiveSubStream", "framework/persistence"},
     {"FCompressionEngine", "framework/persistence"},
     {"FCompressionStream", "framework/persistence"},
+    // The menu values make their empty menus by class name, so the views never include the menus.
+    {"UMenu", "framework/app"},
 };
 
 // Registered rows that differ from the table in one field, accepted until their owners mend

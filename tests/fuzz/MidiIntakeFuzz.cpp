@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plugin/AudioEffectX.h"
-#include "plugin/MidiProcessor.h"
+#include "engine/voice/MidiProcessor.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ class FuzzSynth : public AudioEffectX {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteReader in(data, size);
   FuzzSynth synth;
-  MidiProcessor processor(&synth, 0);
+  MidiProcessor processor(&synth, synth.getAeffect(), 0);
   int32_t voices = in.byte() % 24;
   for (int32_t i = 0; i < voices; ++i) processor.addVoice(new WritingVoice(in.byte()));
   uint8_t settings = in.byte();

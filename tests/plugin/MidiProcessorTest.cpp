@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plugin/AudioEffectX.h"
-#include "plugin/MidiProcessor.h"
+#include "engine/voice/MidiProcessor.h"
 #include "tests/common/AllocationTrap.h"
 #include "tests/plugin/FakeHost.h"
 
@@ -59,7 +59,7 @@ class RecordingVoice : public VoiceBase {
 
 class TestSynth : public AudioEffectX {
  public:
-  TestSynth(audioMasterCallback master, int32_t voices) : AudioEffectX(master, 1, 0), processor(this, 0) {
+  TestSynth(audioMasterCallback master, int32_t voices) : AudioEffectX(master, 1, 0), processor(this, getAeffect(), 0) {
     setNumInputs(0);
     setNumOutputs(2);
     isSynth(true);

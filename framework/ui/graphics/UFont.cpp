@@ -153,6 +153,9 @@ bool UFontDesc::loadFromArchive(FBinaryArchive& archive) {
   int32_t code = 0;
   CmCharString stored;
   if (!s || !s->readInt32(code) || !stored.readFromArchive(archive)) return false;
+  // A descriptor's face is always its name; the logical-font family would make the name's bytes
+  // read as a logical-font block, so no descriptor ever stores it.
+  if (static_cast<int16_t>(code & 0xFFFF) == kLogFontFamily) return false;
   familyCode = static_cast<int16_t>(code & 0xFFFF);
   setName(stored.compare(kLegacyFace, kCmCompareDefault) == 0 ? kLegacyFaceRenamed : stored.text());
   return archive.getError() == 0;

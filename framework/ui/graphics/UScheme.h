@@ -18,6 +18,7 @@
 #include "framework/ui/graphics/URect.h"
 
 class ISkinElement;
+class UIDescription;
 class UDrawDevice;
 class UMenuItem;
 class UValue;
@@ -149,6 +150,10 @@ class UScheme : public CmObject {
   void exportColors(ISkinElement& description, bool removeExisting);
   void exportMetrics(ISkinElement& description, bool removeExisting);
   void exportFonts(ISkinElement& description, bool removeExisting);
+  // A skin description's scheme section takes over this scheme; the calls are only counted
+  // until the description's nodes can hand their values over (USchemeDescription.cpp).
+  void applyDescriptionScheme(UIDescription* description);
+  int32_t countDescriptionSchemes() const { return descriptionSchemes; }
 
   // --- Process-wide schemes ------------------------------------------------------------------------
   // Each reference holds a reference on its scheme; setting one releases the one it held.
@@ -184,6 +189,7 @@ class UScheme : public CmObject {
   UColor transparentColor;
   bool skinned = false;
   CmArray skinColors{0, 10};  // owning, USkinColorEntry
+  int32_t descriptionSchemes = 0;
 };
 
 // The colours of the grey palette.

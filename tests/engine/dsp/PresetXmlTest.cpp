@@ -8,7 +8,8 @@
 #include "engine/dsp/MultiPointEnvelope.h"
 #include "engine/dsp/StepEnvelope.h"
 #include "support/VstXmlElement.h"
-#include "support/VstXmlWriter.h"
+#include "support/VstMemoryStream.h"
+#include "support/VstXmlElementWriter.h"
 
 namespace {
 struct ParsedElement {
@@ -37,7 +38,15 @@ std::vector<ParsedElement> parse(const std::string& text) {
   return out;
 }
 
-bool feed(PresetItem& item, const std::vector<ParsedElement>& elements) {
+// The element writer over a memory stream, read back as text.
+struct TextWriter {
+  VstMemoryStream stream;
+  VstXmlElementWriter writer;
+  explicit TextWriter(const char* indent = "") : writer(&stream, indent) {}
+  std::string getText() const { return std::string(reinterpret_cast<const char*>(stream.data()), stream.dataSize()); }
+};
+
+bool feed(VstPresetItem& item, const std::vector<ParsedElement>& elements) {
   bool all = true;
   for (size_t i = 0; i < elements.size(); ++i) {
     std::vector<const char*> n, v;
@@ -45,7 +54,7 @@ bool feed(PresetItem& item, const std::vector<ParsedElement>& elements) {
       n.push_back(elements[i].names[k].c_str());
       v.push_back(elements[i].values[k].c_str());
     }
-    VstXmlElement e(elements[i].name.c_str(), static_cast<int32_t>(i), static_cast<int32_t>(n.size()), n.data(), v.data());
+    VstXmlElement e(static_cast<int32_t>(i), elements[i].name.c_str(), static_cast<int32_t>(n.size()), n.data(), v.data());
     all = item.readElement(e) && all;
   }
   return all;
@@ -56,8 +65,8 @@ TEST(PresetXml, MultiPointEnvelopeWritesItsElements) {
   MultiPointEnvelope e;
   e.setLoop(true);
   e.setTriplet(true);
-  VstXmlWriter writer("  ");
-  ASSERT_TRUE(e.writeElements(writer));
+  TextWriter writer("  ");
+  ASSERT_TRUE(e.writeElements(writer.writer));
   EXPECT_EQ(writer.getText(),
             "  <MpPoint duration=\"0.000000\" level=\"0.000000\" bend=\"-0.500000\"/>\n"
             "  <MpPoint duration=\"0.250000\" level=\"1.000000\" bend=\"-0.500000\"/>\n"
@@ -74,8 +83,8 @@ TEST(PresetXml, MultiPointEnvelopeRoundTripsAndClamps) {
   e.setCurve(1, 0.25);
   e.setSync(true);
   e.update();
-  VstXmlWriter writer;
-  e.writeElements(writer);
+  TextWriter writer;
+  e.writeElements(writer.writer);
   MultiPointEnvelope r;
   ASSERT_TRUE(feed(r, parse(writer.getText())));
   r.update();
@@ -107,8 +116,8 @@ TEST(PresetXml, StepEnvelopeRoundTripsAndRefusesStepsBeyond32) {
   *e.getLevel(2) = 1.0;
   e.setDenominator(8);
   e.setFrequency(0.5);
-  VstXmlWriter writer;
-  e.writeElements(writer);
+  TextWriter writer;
+  e.writeElements(writer.writer);
   EXPECT_EQ(writer.getText(),
             "<Step level=\"0.250000\"/>\n<Step level=\"0.500000\"/>\n<Step level=\"1.000000\"/>\n"
             "<Params mode=\"abssynct\" frequency=\"0.500000\" denom=\"8\"/>\n");
@@ -135,8 +144,8 @@ TEST(PresetXml, NumbersIgnoreTheUserLocale) {
   StepEnvelope e(2, 0);
   *e.getLevel(0) = 0.5;
   e.setFrequency(0.75);
-  VstXmlWriter writer;
-  e.writeElements(writer);
+  TextWriter writer;
+  e.writeElements(writer.writer);
   EXPECT_NE(writer.getText().find("frequency=\"0.750000\""), std::string::npos);
   StepEnvelope r;
   feed(r, parse(writer.getText()));

@@ -17,6 +17,7 @@
 #include "platform/system/AudioBlockScope.h"
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
+#include "tests/engine/model/ModelFixtures.h"
 
 namespace {
 
@@ -153,14 +154,15 @@ std::vector<Range> allRanges() {
 // for its release) and rows that read value sources.
 class ParameterFixture : public ::testing::Test {
  protected:
-  ParameterFixture() : manager(44100.0, 512, 8) {
-    for (auto& list : lists) list.limit = 16;
-    for (int g = 0; g < ProgramNode::kVoiceGroupCount; ++g) program.voiceGroupLists[g] = &lists[g];
+  ParameterFixture() : program(new ProgramNode(&manager)) {
+    manager.setOutputCount(8);
+    manager.setBlockSize(512);
   }
+  ~ParameterFixture() override { program->release(); }
 
   Zone* makeZone() {
     Zone* zone = new Zone(&manager, 44100.0, 512);
-    zone->parent = &program;
+    zone->parent = program;
     for (MultiPointEnvelope* env : {&zone->filterEnvelope, &zone->ampEnvelope}) {
       while (env->getCount() < 10) env->insertPoint(env->getCount() - 1);
     }
@@ -172,8 +174,7 @@ class ParameterFixture : public ::testing::Test {
   }
 
   SampleManager manager;
-  ProgramNode program;
-  VoiceGroupRecord lists[ProgramNode::kVoiceGroupCount];
+  ProgramNode* program;
 };
 
 float expectedRead(const Range& r, float x) {
@@ -331,7 +332,7 @@ TEST(ZoneParameterParse, TypedTextBecomesNormalisedValues) {
       {18, "9", true, 1.0f},         {24, "15", true, 0.5f},      {28, "5", true, 0.5f},
       {25, "0", true, 0.5f},         {29, "-6", true, 0.0f},      {228, "5", true, 0.5f},
       {19, "C 3", true, N(60, 0, 127)}, {76, "a#4", true, N(82, 0, 127)}, {77, "60", true, N(60, 0, 127)},
-      {19, "H2", false, 0},          {32, "50", true, 0.75f},     {32, "300", true, 2.0f},
+      {19, "H2", true, N(59, 0, 127)}, {32, "50", true, 0.75f},     {32, "300", true, 2.0f},
       {146, "0", true, 1.0f},        {162, "-60", true, 0.1f},    {239, "-30", true, std::sqrt(0.1f)},
       {138, "1", true, 0.5f},        {156, "10", true, 1.0f},     {240, "1", true, 0.5f},
       {7, "  42", true, 0.42f},      {7, "", false, 0},           {11, "2", false, 0},
@@ -354,25 +355,8 @@ TEST(ZoneParameterParse, NullTextFailsAndLeavesOutAlone) {
   EXPECT_EQ(out, 0.25f);
 }
 
-// Switches LC_NUMERIC, as a user's environment would, to a locale with a
-// decimal comma built by the system's localedef in a temporary folder.
-bool useCommaLocale() {
-  const std::string dir = testing_support::makeTempFolder("locale");
-  {
-    std::ofstream source(dir + "/comma.src");
-    source << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
-  }
-  const std::string command =
-      "localedef -c -f UTF-8 -i '" + dir + "/comma.src' '" + dir + "/comma' >/dev/null 2>&1";
-  if (std::system(command.c_str()) == -1) return false;
-  setenv("LOCPATH", dir.c_str(), 1);
-  const bool switched = std::setlocale(LC_NUMERIC, "comma") != nullptr;
-  unsetenv("LOCPATH");
-  return switched;
-}
-
 TEST(ZoneParameterParse, DecimalPointIsIndependentOfTheUserLocale) {
-  VARNIX_REQUIRE(useCommaLocale(), "localedef could not build a comma-decimal locale");
+  VARNIX_REQUIRE(model_fixtures::useCommaLocale(), "localedef could not build a comma-decimal locale");
   char check[16];
   std::snprintf(check, sizeof check, "%.1f", 0.5);
   float out = 0.0f;

@@ -278,24 +278,23 @@ TEST(ZoneParameters, VoicesWriteTheProgramsVoiceGroupRecord) {
   ZoneHolder z;
   z->setParameter(21, 1.0f);  // no record: nothing happens
   EXPECT_EQ(z->getVoices(), 0);
-  VoiceGroupRecord lists[16];
-  ProgramNode top;
-  ProgramNode child;
-  child.parent = &top;
-  for (int g = 0; g < 16; ++g) top.voiceGroupLists[g] = &lists[g];
-  z->parent = &child;
+  SampleManager manager;
+  ProgramNode* root = new ProgramNode(&manager, nullptr, "ROOT");
+  ProgramNode* top = new ProgramNode(&manager);
+  ProgramNode* child = top->createChild();
+  z->parent = child;
   z->setParameter(20, 3 / 15.0f);
   z->setParameter(21, 31 / 127.0f);
-  EXPECT_EQ(lists[3].limit, 32);
+  EXPECT_EQ(top->voiceGroupList(3)->limit, 32);
   EXPECT_EQ(z->getVoices(), 32);
-  EXPECT_EQ(lists[0].limit, 16);
+  EXPECT_EQ(top->voiceGroupList(0)->limit, 16);
   // Below the instrument's root the record is the top program's, not the root's.
-  ProgramNode root;
-  root.isRoot = true;
-  VoiceGroupRecord rootList;
-  root.voiceGroupLists[3] = &rootList;
-  top.parent = &root;
-  EXPECT_EQ(z->getVoiceLimitRecord(), &lists[3]);
+  manager.setRoot(root);
+  top->setParent(root);
+  EXPECT_EQ(z->getVoiceLimitRecord(), top->voiceGroupList(3));
+  z->parent = nullptr;
+  top->release();
+  root->release();
 }
 
 TEST(ZoneParameters, MuteAndSwitchThresholds) {

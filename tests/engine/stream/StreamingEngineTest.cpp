@@ -101,10 +101,12 @@ TEST(StreamingEngine, StopKeepsTheSlotsOfVoicesPlayingFromRam) {
   ASSERT_NE(b, nullptr);
   pump(disk.stream, b);
   const int32_t ramSlot = a->slot.get()->index;
+  const int32_t diskSlot = b->slot.get()->index;
   engine->stop();
+  // Both voices keep their slots: a slot freed under a voice could be handed to a second one.
   EXPECT_TRUE(engine->isSlotAllocated(ramSlot));
-  EXPECT_EQ(engine->getAllocatedSlots(), 1);
-  EXPECT_EQ(engine->freeBufferCount(), 48);
+  EXPECT_TRUE(engine->isSlotAllocated(diskSlot));
+  EXPECT_EQ(engine->getAllocatedSlots(), 2);
   // The RAM voice plays on undisturbed; the streamed one was ended.
   std::vector<float> out(128);
   EXPECT_TRUE(ram->read(a, out.data(), 0, 128));
@@ -113,8 +115,106 @@ TEST(StreamingEngine, StopKeepsTheSlotsOfVoicesPlayingFromRam) {
   StreamSlot* ramSlotOf = a->slot;
   ram->release(a);
   ram->fill(ramSlotOf);
-  EXPECT_EQ(engine->getAllocatedSlots(), 0);
+  EXPECT_EQ(engine->getAllocatedSlots(), 1);
+  // Given back while no worker runs, the next stop takes the slot apart with its buffers.
   disk->release(b);
+  engine->stop();
+  EXPECT_EQ(engine->getAllocatedSlots(), 0);
+  EXPECT_EQ(engine->freeBufferCount(), 48);
+  EXPECT_EQ(disk.stream->getRefCount(), 1);
+}
+
+// A streamed voice that holds its slot while the buffer size grows gives back buffers of the
+// old size; no fill may use one of them for the new size.
+TEST(StreamingEngine, BuffersOfAnOldSizeAreNeverFilledAgain) {
+  REQUIRE_SOX();
+  const std::string folder = testing_support::makeTempFolder("resize");
+  ManualEngine engine(1.0);
+  engine->setBufferBytes(8192);
+  StreamRef disk(engine.engine, makeWav(folder, "disk", 200000, 2));
+  disk->setPlayRange(0, 200000, 0, false);
+  SampleStreamHandle* held = disk->open();
+  ASSERT_NE(held, nullptr);
+  pump(disk.stream, held);
+  StreamSlot* heldSlot = held->slot;
+  engine->setBufferBytes(65536);
+  disk->hold(true);
+  disk->updateFramesPerBuffer();
+  disk->hold(false);
+  disk->release(held);
+  disk->fill(heldSlot);
+  // The old buffers are on the free list now; a new voice's fills must skip them.
+  SampleStreamHandle* fresh = disk->open();
+  ASSERT_NE(fresh, nullptr);
+  pump(disk.stream, fresh);
+  const int32_t headEnd = disk->window(SampleStream::kHeadWindow)->end;
+  std::vector<float> out(2 * 128);
+  ASSERT_TRUE(disk->read(fresh, out.data(), headEnd + 1000, 128));
+  EXPECT_EQ(out[0], expectedSample(headEnd + 1000, 0, 16));
+  EXPECT_EQ(out[1], expectedSample(headEnd + 1000, 1, 16));
+  disk->release(fresh);
+  engine->stop();
+  EXPECT_EQ(engine->getAllocatedSlots(), 0);
+}
+
+// A voice thread opens, reads and gives back handles on a RAM and a streamed sample while
+// another thread stops, clears and restarts the engine over and over. A slot a voice holds
+// must stay allocated and its own, and every slot's stream reference must be dropped once.
+TEST(ConcurrentStreaming, StopNeverTakesAHeldSlotAndLosesNoReference) {
+  REQUIRE_SOX();
+  const std::string folder = testing_support::makeTempFolder("stoprace");
+  auto* engine = new StreamingEngine(44100.0, nullptr, 1.0, 16, true);
+  engine->stop();
+  engine->setPacingMode(3);
+  engine->start();
+  {
+    StreamRef ram(engine, makeWav(folder, "ram", 20000, 1));
+    StreamRef disk(engine, makeWav(folder, "disk", 200000, 1));
+    ram->setPlayRange(0, 20000, 0, false);
+    disk->setPlayRange(0, 200000, 0, false);
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> lostSlots{0};
+    std::atomic<int32_t> stops{0};
+    std::thread voice([&] {
+      std::vector<float> out(128);
+      // Long enough for a few hundred stops to meet the voice at every step of its give-back.
+      for (int32_t round = 0; round < 2000 || stops.load() < 300; ++round) {
+        sys::AudioBlockScope block;
+        SampleStream* streams[2] = {ram.stream, disk.stream};
+        SampleStreamHandle* handles[2] = {ram->open(), disk->open()};
+        for (int32_t pass = 0; pass < 3; ++pass) {
+          for (int32_t i = 0; i < 2; ++i) {
+            if (!handles[i]) continue;
+            const StreamSlot* slot = handles[i]->slot;
+            if (slot && (!engine->isSlotAllocated(slot->index) ||
+                         slot->owner.load(std::memory_order_acquire) != StreamSlot::kOwnerVoice))
+              lostSlots.fetch_add(1);
+            streams[i]->read(handles[i], out.data(), 128 * pass, 128);
+          }
+        }
+        for (int32_t i = 0; i < 2; ++i) streams[i]->release(handles[i]);
+        std::this_thread::yield();
+      }
+      done.store(true, std::memory_order_release);
+    });
+    std::thread changer([&] {
+      while (!done.load(std::memory_order_acquire)) {
+        engine->stop();
+        engine->clearSlotMasks();
+        engine->start();
+        stops.fetch_add(1);
+        std::this_thread::yield();
+      }
+    });
+    voice.join();
+    changer.join();
+    engine->stop();
+    EXPECT_EQ(lostSlots.load(), 0);
+    EXPECT_EQ(engine->getAllocatedSlots(), 0);
+    EXPECT_EQ(ram.stream->getRefCount(), 1);
+    EXPECT_EQ(disk.stream->getRefCount(), 1);
+  }
+  engine->decrementRefCount();
 }
 
 TEST(StreamingEngine, RunningWorkerFillsAStreamedVoice) {

@@ -190,23 +190,28 @@ TEST(BinaryAttributeStream, ObjectListsCarryInstancesAndReferences) {
 }
 
 // An instance whose own attributes refer back to it forms a ring that reference counting alone
-// would never free; the leak checker at exit sees it if the back-reference holds its target.
+// would never free, whatever its id: 0 and the ends of the range are ids like any other.
 TEST(BinaryAttributeStream, BackReferencesToAnEnclosingInstanceResolveWithoutARing) {
   testing_support::TestPlaceholderFactory factory;
-  auto bytes = Bytes().s32(1).name("a").s16(2).s16(20).name("Counter").i64(1).s32(2);
-  bytes.name("count").s16(1).i64(3).name("self").s16(2).s16(21).i64(1);
-  {
-    FAttributes back;
-    ASSERT_TRUE(load(bytes.out, back));
-    // The raw entries: getObject would make the objects the placeholders stand for.
-    CmObject* instance = back.attributeAt(0)->getObject();
-    ASSERT_TRUE(IXmlObject::of(instance));
-    FAttributes* stored = IXmlObject::of(instance)->getAttributes();
-    ASSERT_TRUE(stored);
-    ASSERT_EQ(stored->countAttributes(), 2);
-    auto* self = dynamic_cast<testing_support::TestReference*>(stored->attributeAt(1)->getObject());
-    ASSERT_TRUE(self);
-    EXPECT_EQ(self->getTarget(), instance);
+  for (const uint64_t id : {uint64_t{1}, uint64_t{0}, uint64_t{INT64_MAX}, ~uint64_t{0}}) {
+    auto bytes = Bytes().s32(1).name("a").s16(2).s16(20).name("Counter").i64(id).s32(2);
+    bytes.name("count").s16(1).i64(3).name("self").s16(2).s16(21).i64(id);
+    CmRef<FAttributes> stored;
+    {
+      FAttributes back;
+      ASSERT_TRUE(load(bytes.out, back)) << id;
+      // The raw entries: getObject would make the objects the placeholders stand for.
+      CmObject* instance = back.attributeAt(0)->getObject();
+      ASSERT_TRUE(IXmlObject::of(instance)) << id;
+      stored = CmRef<FAttributes>::share(IXmlObject::of(instance)->getAttributes());
+      ASSERT_TRUE(stored) << id;
+      ASSERT_EQ(stored->countAttributes(), 2) << id;
+      auto* self = dynamic_cast<testing_support::TestReference*>(stored->attributeAt(1)->getObject());
+      ASSERT_TRUE(self) << id;
+      EXPECT_EQ(self->getTarget(), instance) << id;
+    }
+    // The instance went with the set that held it, and gave up its attributes.
+    EXPECT_EQ(stored->getRefCount(), 1) << id;
   }
 }
 

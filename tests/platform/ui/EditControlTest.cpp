@@ -3,6 +3,7 @@
 // search and bounded selection text.
 #include <cstring>
 
+#include "platform/shell/Clipboard.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Gdi.h"
@@ -314,6 +315,18 @@ TEST_F(EditControls, ClipboardKeepsPrivateFormatsAndItsOpenRules) {
   EXPECT_EQ(getClipboardData(id).value_or(""), bytes);
   EXPECT_EQ(c.formatName(id), "Varnix Pattern");
   closeClipboard();
+}
+
+TEST_F(EditControls, TheShellsTextClipboardIsTheLayersWhileItRuns) {
+  ASSERT_TRUE(platform::shell::setClipboardText("from the helpers"));
+  EXPECT_EQ(clipboard().takeText(Hwnd()).value_or(""), "from the helpers");
+  ASSERT_TRUE(clipboard().putText(parent, "from an edit"));
+  std::string text;
+  ASSERT_TRUE(platform::shell::getClipboardText(text));
+  EXPECT_EQ(text, "from an edit");
+  ASSERT_TRUE(platform::shell::clearClipboard());
+  EXPECT_FALSE(isClipboardFormatAvailable(CF_TEXT));
+  EXPECT_FALSE(platform::shell::clipboardHasText());
 }
 
 // ---- the rich edit ----

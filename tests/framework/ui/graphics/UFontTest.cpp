@@ -158,6 +158,16 @@ TEST_F(UFontTest, DescriptorArchiveHoldsFamilyCodeAndName) {
   ASSERT_TRUE(loadOwnForm(masked, high.out));
   EXPECT_EQ(masked.getFamilyCode(), 0x22);
 
+  // The logical-font family would read the name as a logical-font block: refused, font kept.
+  for (const int32_t code : {-1, 0x0000FFFF, 0x7FFFFFFF}) {
+    ByteBuilder logical;
+    logical.i32(static_cast<uint32_t>(code)).str("Short");
+    UFontDesc refused(0x22, "Kept");
+    EXPECT_FALSE(loadOwnForm(refused, logical.out)) << code;
+    EXPECT_STREQ(refused.getFaceName(), "Kept") << code;
+    EXPECT_EQ(refused.getFamilyCode(), 0x22) << code;
+  }
+
   UFontDesc truncated(0x22, "Kept");
   EXPECT_FALSE(loadOwnForm(truncated, {0x22, 0, 0, 0, 9, 0, 0, 0, 'A'}));
   EXPECT_STREQ(truncated.getName(), "Kept");

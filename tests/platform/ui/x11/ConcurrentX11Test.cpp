@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/shell/Clipboard.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/x11/X11.h"
@@ -95,6 +96,10 @@ TEST_F(ConcurrentX11, TextAnotherProgramOwnsPastesIntoOurEdit) {
   ASSERT_TRUE(owner.ready);
 
   const Hwnd top = window(WS_POPUP | WS_CAPTION, 0, Rect{100, 100, 400, 200});
+  EXPECT_TRUE(isClipboardFormatAvailable(CF_TEXT)) << "asked with the clipboard closed";
+  std::string shellText;
+  EXPECT_TRUE(platform::shell::getClipboardText(shellText));
+  EXPECT_EQ(shellText, text) << "the system helpers read the same clipboard";
   const Hwnd edit = createWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 24, top);
   ASSERT_TRUE(edit);
   sendMessage(edit, WM_PASTE, 0, 0);

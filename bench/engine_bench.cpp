@@ -1,0 +1,104 @@
+// What the engine's block loop costs around the render functions: event fan-out, note-on
+// (zone table, triggers, allocation, stream handle), the voice walk and freeing, with a render
+// function that only adds the stream's frames. "voices" is sounding voices x blocks per second
+// / (44100 / 128): how many such voices one core carries in real time before any DSP.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/BenchWav.h"
+#include "engine/model/ProgramNode.h"
+#include "engine/model/SampleManager.h"
+#include "engine/model/Zone.h"
+#include "engine/model/ZoneRange.h"
+#include "engine/voice/SamplerEngine.h"
+#include "support/VstPath.h"
+
+namespace {
+
+constexpr int32_t kBlock = 128;
+
+void addFrames(SamplerVoice& voice, float* const* buses, int32_t frames) noexcept {
+  float* data = voice.sampleBuffer;
+  if (!voice.readStream(data, voice.streamFrame, frames) || voice.streamAtEnd()) {
+    voice.finish();
+    return;
+  }
+  voice.streamFrame += frames;
+  const int32_t stride = voice.channelCount;
+  for (int32_t i = 0; i < frames; ++i) {
+    if (buses[0]) buses[0][i] += data[i * stride];
+    if (buses[1]) buses[1][i] += data[i * stride + stride - 1];
+  }
+  voice.level = 1.0;
+}
+
+void BM_EngineBlocks(benchmark::State& state) {
+  const int32_t voices = static_cast<int32_t>(state.range(0));
+  char folder[] = "/tmp/varnix-enginebench-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string file = bench_wav::writeWav(std::string(folder) + "/s.wav", 4 * 44100, 2);
+  RenderTable table;
+  for (auto& f : table.special) f = addFrames;
+  for (auto& group : table.group)
+    for (auto& f : group) f = addFrames;
+  {
+    SampleManager manager;
+    AEffect pins{};
+    pins.numOutputs = 2;
+    SamplerEngine engine(nullptr, &manager, nullptr, &pins);
+    engine.setSampleRateAndBlockSize(44100.0, kBlock);
+    engine.setRenderTable(&table);
+    auto* root = new ProgramNode(&manager, nullptr, "ROOT");
+    manager.setRoot(root);
+    ProgramNode* program = root->createChild();
+    Zone* zone = manager.allocateZone(program);
+    VstPath path(file.c_str());
+    zone->loadSampleFile(&path, ZoneRange(0, 127, 0, 127), false, false);
+    zone->startKey = 0;
+    zone->endKey = 127;
+    zone->startVelocity = 0;
+    zone->endVelocity = 127;
+    zone->keyVoiceLimit = 9;
+    program->addZone(zone);
+    if (!zone->openSample(false)) state.SkipWithError("the sample did not open");
+    engine.bindPart(0, program, true);
+    engine.resume();
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[2] = {left.data(), right.data()};
+    int64_t voiceBlocks = 0;
+    for (auto _ : state) {
+      if (!zone->sample) break;
+      // Notes start each 16 blocks, as a busy passage would; the voices play on between.
+      for (int32_t i = 0; i < voices; ++i) engine.noteOn(0, 36 + i % 60, 100, i % kBlock);
+      for (int32_t block = 0; block < 16; ++block) {
+        engine.processReplacing(nullptr, outputs, kBlock);
+        voiceBlocks += engine.getPlayingVoiceCount();
+        benchmark::DoNotOptimize(left.data());
+      }
+      engine.allNotesOff();
+      engine.processReplacing(nullptr, outputs, kBlock);
+    }
+    state.counters["voices"] =
+        benchmark::Counter(static_cast<double>(voiceBlocks) * kBlock / 44100.0, benchmark::Counter::kIsRate);
+    engine.suspend();
+    engine.stopAllVoices();
+    engine.collectReleasedZones();
+    engine.clearPartMaps(0);
+    root->release();
+  }
+  std::remove(file.c_str());
+  std::remove(folder);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EngineBlocks)->Arg(16)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

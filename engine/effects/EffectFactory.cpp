@@ -1,0 +1,53 @@
+// The effect factory: one row per type, in id order.
+#include "engine/effects/EffectFactory.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/effects/Delays.h"
+#include "engine/effects/Modulation.h"
+#include "engine/effects/Reverbs.h"
+#include "engine/effects/TapeDelay.h"
+
+namespace {
+
+struct EffectType {
+  int32_t id;
+  const char* name;
+  int32_t category;
+  InsertEffect* (*make)();
+};
+
+template <typename T>
+InsertEffect* make() {
+  return new (std::nothrow) T();
+}
+
+constexpr EffectType kTypes[] = {
+    {1, "Hall Reverb", 0, make<HallReverb>},
+    {5, "Non-Linear Reverb", 0, make<NonLinearReverb>},
+    {6, "Early Reflections", 0, make<EarlyReflections>},
+    {10, "Delay", 1, make<DelayEffect>},
+    {11, "Stereo Delay", 1, make<StereoDelay>},
+    {12, "Long Delay", 1, make<LongDelay>},
+    {13, "Tape Delay", 1, make<TapeDelay>},
+    {20, "Chorus", 3, make<Chorus>},
+    {23, "Ensemble", 3, make<Ensemble>},
+    {30, "Flanger", 3, make<Flanger>},
+    {40, "Phaser", 3, make<Phaser>},
+};
+
+}  // namespace
+
+InsertEffect* createInsertEffect(int32_t typeId, char* nameOut, int32_t* categoryOut) {
+  for (const EffectType& type : kTypes) {
+    if (type.id != typeId) continue;
+    if (categoryOut) *categoryOut = type.category;
+    if (nameOut) {
+      std::memcpy(nameOut, type.name, std::strlen(type.name) + 1);
+      return nullptr;
+    }
+    return type.make();
+  }
+  return nullptr;
+}

@@ -1,0 +1,81 @@
+// EffectRack: a chain of at most four effect slots with per-slot output buses, four send levels
+// and its 'VsFx' record. The audio thread runs processChain and processSlot; everything else is
+// the user-interface thread's.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/effects/InsertEffect.h"
+
+class EffectSlot;
+class VstFileStream;
+
+class EffectRack {
+ public:
+  static constexpr int32_t kMaxSlots = 4;
+  static constexpr int32_t kNoBus = -9999;
+  static constexpr int32_t kTag = 0x56734678;  // 'VsFx'
+
+  EffectRack(int32_t slotCount, int32_t sendCount);
+  EffectRack(const EffectRack&) = delete;
+  EffectRack& operator=(const EffectRack&) = delete;
+  virtual ~EffectRack();
+  // The record holds the slots' types by name; read empties the rack first.
+  virtual bool read(VstFileStream& stream);
+  virtual bool write(VstFileStream& stream);
+
+  // Takes over the caller's reference; the old slot is released once the audio thread is out.
+  void setSlot(int32_t index, EffectSlot* slot);
+  void removeAll();
+  void setAllActive(bool on);
+  // Switches a slot on or off outside the chain, so that its reset never runs beside process.
+  void setSlotActive(int32_t index, bool on);
+  void setSampleRate(float rate, int32_t blockSize);
+
+  // Audio thread: allocation- and lock-free.
+  void processChain(StereoBuffer io, StereoBuffer* addInto, int32_t frames, double tempo, double songPosition);
+  void processSlot(int32_t index, StereoBuffer io, StereoBuffer* addInto, int32_t frames, double tempo,
+                   double songPosition);
+
+  void updateHasEffect();
+  void updateHasSends();
+  EffectSlot* slot(int32_t index) const { return entries[index].load(std::memory_order_acquire); }
+  int32_t outputBusAt(int32_t index) const;
+  void setOutputBus(int32_t index, int32_t bus);
+  float sendLevelAt(int32_t index) const;
+  void setSendLevel(int32_t index, float level);
+
+  int32_t slotCount() const { return slots; }
+  int32_t sendCount() const { return sends; }
+  int32_t filledCount() const { return filled; }
+  int32_t reservedValue() const { return reserved; }
+  float rackSampleRate() const { return sampleRate; }
+  int32_t rackBlockSize() const { return blockSize; }
+  bool hasSends() const { return sendsOn.load(std::memory_order_relaxed); }
+  bool hasActiveEffect() const { return effectOn.load(std::memory_order_relaxed); }
+
+ private:
+  // Empties the entry and waits until no processing call can still hold the slot; the caller
+  // owns the returned reference.
+  EffectSlot* takeOut(int32_t index);
+  void putBack(int32_t index, EffectSlot* slot);
+  void waitUntilIdle() const;
+  static void addInto(const StereoBuffer& io, StereoBuffer* target, int32_t frames);
+  bool readBody(VstFileStream& stream, int64_t end);
+
+  Relaxed<float> sendLevel[kMaxSlots];
+  int32_t slots;
+  int32_t filled = 0;
+  float sampleRate = 44100.0f;
+  int32_t blockSize = 1024;
+  std::atomic<EffectSlot*> entries[kMaxSlots] = {};
+  Relaxed<int32_t> outputBus[kMaxSlots];
+  int32_t sends;
+  int32_t reserved = 0;
+  std::atomic<bool> sendsOn{false};
+  std::atomic<bool> effectOn{false};
+  // Set by the audio thread around every processing call. Both sides store then load (entry then
+  // busy here, busy then entry there), so all four are sequentially consistent.
+  std::atomic<bool> busy{false};
+};

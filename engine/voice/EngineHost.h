@@ -1,0 +1,80 @@
+// EngineHost: what the sampler engine asks of the instrument that owns it.
+#pragma once
+
+#include <cstdint>
+
+class EffectRack;
+class ProgramNode;
+
+// The instrument sits above the engine, so the engine reaches it through this interface; the
+// instrument implements it. The defaults let an engine run without an instrument (tests).
+// Everything the audio thread calls here must answer without locking or allocating.
+class EngineHost {
+ public:
+  virtual ~EngineHost() = default;
+
+  // The rate and block size the engine starts with.
+  virtual double sampleRate() const { return 44100.0; }
+  virtual int32_t blockSize() const { return 1024; }
+  // The instrument's total number of output channels (at least 1), and whether one is mono.
+  virtual int32_t outputCount() const { return 2; }
+  virtual bool isOutputMono(int32_t output) const {
+    (void)output;
+    return false;
+  }
+  // The part's own output channel, or -1 when its zones and racks choose.
+  virtual int32_t partOutput(int32_t part) const {
+    (void)part;
+    return -1;
+  }
+  virtual double partVolume(int32_t part) const {
+    (void)part;
+    return 1.0;
+  }
+  // 0.5 leaves the pan to the channel's controller 10.
+  virtual double partPan(int32_t part) const {
+    (void)part;
+    return 0.5;
+  }
+  // Global parameter "velocity sensitivity", 0..1, and the instrument's master volume.
+  virtual double velocitySensitivity() const { return 1.0; }
+  virtual double masterVolume() const { return 1.0; }
+  // The program the instrument binds to the part at start.
+  virtual ProgramNode* partProgram(int32_t part) {
+    (void)part;
+    return nullptr;
+  }
+  // The editor's keyboard and activity display; called on the audio thread.
+  virtual void noteEvent(int32_t channel, int32_t key, int32_t velocity, bool on) {
+    (void)channel;
+    (void)key;
+    (void)velocity;
+    (void)on;
+  }
+  // Every controller a part receives, after the engine handled it: the instrument's MIDI learn
+  // and controller map. Audio thread.
+  virtual void controllerReceived(int32_t channel, int32_t number, int32_t value) {
+    (void)channel;
+    (void)number;
+    (void)value;
+  }
+  // The editor's pedal display: pedal 0 sustain, 1 sostenuto, 2 soft; audio thread.
+  virtual void pedalEvent(int32_t channel, int32_t pedal, bool down) {
+    (void)channel;
+    (void)pedal;
+    (void)down;
+  }
+  // Beats per minute for tempo-synced modulators and the effects, and the song position in
+  // quarter notes.
+  virtual double tempo() const { return 120.0; }
+  virtual double songPosition() const { return 0.0; }
+  // The instrument's three effect switches and its master rack of four global effects.
+  virtual bool insertEffectsOn() const { return false; }
+  virtual bool sendEffectsOn() const { return false; }
+  virtual bool globalEffectsOn() const { return false; }
+  virtual EffectRack* masterRack() { return nullptr; }
+  // Option "fullQualityExport": offline blocks render at full speed.
+  virtual bool fullQualityExport() const { return false; }
+  // The effects run at the engine's rendering rate.
+  virtual void setEffectSampleRate(double rate) { (void)rate; }
+};

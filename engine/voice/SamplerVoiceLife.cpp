@@ -1,0 +1,121 @@
+// SamplerVoice: the block entry, release, stopping for stealing, finishing and freeing.
+#include <algorithm>
+#include <atomic>
+
+#include "engine/model/Zone.h"
+#include "engine/stream/SampleStream.h"
+#include "engine/voice/SamplerEngine.h"
+#include "engine/voice/SamplerVoice.h"
+#include "engine/voice/VoiceGroupList.h"
+#include "platform/system/Sync.h"
+
+void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32_t offset) noexcept {
+  (void)inputs;
+  // Sequentially consistent, like every access of the flags: a freeing thread that reads the
+  // busy bit clear after this store has been made knows no render is inside.
+  flags.fetch_or(kInRender | kRendered);
+  if (state != kPlaying || !zone || !streamHandle) {
+    finish();
+    flags.fetch_and(~kInRender);
+    return;
+  }
+  int32_t f = flags.load();
+  if (f & kFirstBlock) {
+    flags.fetch_and(~kFirstBlock);
+    if ((f & kAmpEnvelope) && !(f & kRawPlay)) ampEnvelope.start(0);
+  }
+  if (f & kDeferredRelease) {
+    flags.fetch_and(~kDeferredRelease);
+    // A stolen voice already has its fast release.
+    if (!(f & kStopRequested)) ampEnvelope.release(false);
+  }
+  float* buses[kMaxChannels];
+  const int32_t outputCount = engine->busCount();
+  for (int32_t i = 0; i < kMaxChannels; ++i) {
+    if (outLeft) {
+      buses[i] = ((i & 1) ? outRight : outLeft) + offset;
+    } else {
+      const int32_t bus = outputBus[i] % outputCount;
+      buses[i] = outputs ? outputs[bus] : nullptr;
+      if (bus < SamplerEngine::kMaxOutputs) engine->outputUsed[bus] = 1;
+    }
+  }
+  level = 0.0;
+  if (renderer) {
+    renderer(*this, buses, frames);
+  } else {
+    // No render function serves this zone: the voice ends silently.
+    finish();
+  }
+  framesRendered += frames;
+  antiDenormal = -antiDenormal;
+  flags.fetch_and(~kInRender);
+}
+
+bool SamplerVoice::release(double velocityValue) noexcept {
+  if (!zone) return false;
+  releaseVelocity = velocityValue;
+  const bool dca = zone->dcaEnvActive != 0;
+  if (loopMode == ZoneLoop::OneShot || (loopMode == ZoneLoop::Reverse && !dca)) return true;
+  releaseVelocitySource = curve(velocityValue, zone->sourceShapeFunction[kShapeVelocityOff],
+                                zone->sourceShapeOffsetRange[kShapeVelocityOff].offset,
+                                zone->sourceShapeOffsetRange[kShapeVelocityOff].range, nullptr);
+  if (!dca) ampEnvelope.release(true);
+  if (flags.load() & kStopRequested) return true;
+  if (!(flags.load() & kRawPlay)) filterEnvelope.release(false);
+  if (dca) flags.fetch_or(kAmpEnvelope | kDeferredRelease);
+  if (loopMode != ZoneLoop::Reverse && stream) stream->leaveSustainLoop(streamHandle);
+  smoothCoeff = static_cast<float>(1.0 / (0.005 * engine->sampleRate));
+  return true;
+}
+
+bool SamplerVoice::stopForStealing() noexcept {
+  if (flags.load() & kStopRequested) return true;
+  flags.fetch_or(kStopRequested);
+  if (flags.load() & kRendered) {
+    flags.fetch_or(kDeferredRelease | kAmpEnvelope);
+    ampEnvelope.release(true);
+  } else {
+    // Never heard: it ends without a fade.
+    state = kFinished;
+    flags.fetch_and(~kStopRequested);
+  }
+  if (engine) engine->forgetStolenNote(this);
+  return true;
+}
+
+void SamplerVoice::giveBackStream() noexcept {
+  if (stream && streamHandle) stream->release(streamHandle);
+  streamHandle = nullptr;
+}
+
+void SamplerVoice::unregister() noexcept {
+  if (voiceGroupList && voiceGroupNode) voiceGroupList->unregisterVoice(voiceGroupNode);
+  voiceGroupList = nullptr;
+  voiceGroupNode = nullptr;
+}
+
+void SamplerVoice::finish() noexcept {
+  flags.fetch_and(~(kRendered | kStopRequested));
+  state = kFinished;
+  giveBackStream();
+  stream = nullptr;
+  unregister();
+}
+
+void SamplerVoice::waitAndFree() noexcept {
+  const int64_t until = sys::steadyMilliseconds() + kWaitLimitMs;
+  while ((flags.load() & kInRender) && sys::steadyMilliseconds() < until) sys::sleepMilliseconds(kWaitStepMs);
+  giveBackStream();
+  unregister();
+  if (zone) {
+    stream = nullptr;
+    if (countedKey >= 0) std::atomic_ref<int32_t>(zone->keyVoiceCounts[countedKey]).fetch_sub(1);
+    countedKey = -1;
+    if (engine)
+      engine->giveBackZone(zone);
+    else
+      zone->decrementRefCount();
+    zone = nullptr;
+  }
+}

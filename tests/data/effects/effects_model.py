@@ -1,0 +1,776 @@
+#!/usr/bin/env python3
+"""Reference model of the insert effects, written from their descriptions alone.
+
+Writes one file per case into the folder given as the only argument. A case file starts with
+header lines ("# type NAME", "# rate FS", "# tempo BPM", "# param INDEX VALUE", "# input KIND",
+"# frames N", "# figure NAME VALUE"), then one line per frame with the left and right outputs.
+Every effect runs in blocks of 256 frames, as the tests drive them. Arithmetic is in double
+precision except where a length or position is derived (those are rounded to single precision
+first, as the effects hold them), so the tests compare within a tolerance.
+"""
+import math
+import os
+import sys
+
+import numpy as np
+from scipy import signal
+
+BLOCK = 256
+
+
+def f32(x):
+    return float(np.float32(x))
+
+
+def trunc(x):
+    return int(math.trunc(x))
+
+
+def one_pole(omega, fs):
+    return 1.0 - math.exp(-omega / fs)
+
+
+def hf(x, fs):
+    return one_pole(10000.0 + 90000.0 * x ** 3, fs)
+
+
+DIVISIONS = [0.125, 0.142857, 0.166667, 0.2, 0.25, 0.333333, 0.375, 0.5, 0.666667, 0.75, 1.0,
+             1.333333, 1.5, 2.0, 2.6666667, 3.0, 4.0, 5.3333335, 6.0, 8.0, 16.0]
+
+
+def sync_value(x):
+    i = trunc(float(np.float64(np.float32(x))) * float(np.float32(20.9)))
+    return f32(DIVISIONS[i]) if 0 <= i < 20 else 16.0
+
+
+class Effect:
+    defaults = {}
+
+    def __init__(self):
+        self.p = [0.0] * 12
+        self.p[0], self.p[2], self.p[3] = 0.5, 0.5, 0.5
+        for k, v in self.defaults.items():
+            self.p[k] = v
+        self.eps = 1e-8
+        self.fs = 44100.0
+
+    def set(self, index, x):
+        self.p[index] = x
+        self.derive(index, x)
+
+    def derive(self, index, x):
+        pass
+
+    def refresh(self):
+        for i in range(12):
+            self.set(i, self.p[i])
+
+    def beat(self, tempo, beats_per_frame):
+        pass
+
+    def end_block(self):
+        self.eps = -self.eps
+
+
+class Line:
+    """A ring whose write position and taps step down by one per frame."""
+
+    def __init__(self, n, extra=0):
+        self.n = n
+        self.d = [0.0] * (n + extra)
+
+    def wrap(self, pos):
+        return pos - self.n if pos > self.n - 1 else pos
+
+    def step(self, pos):
+        return self.n - 1 if pos - 1 < 0 else pos - 1
+
+
+class HallReverb(Effect):
+    defaults = {1: 0.0, 4: 0.75, 5: 0.0, 6: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.n = trunc(f32(0.1 * fs))
+        self.pre = Line(4 * self.n)
+        self.dif = Line(self.n)
+        self.comb = [Line(self.n) for _ in range(6)]
+        self.i = self.j = 0
+        self.lp = self.hs = 0.0
+        self.z = [0.0] * 6
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.wet = x
+        elif index == 2:
+            self.s = f32(0.09 * fs)
+            self.g = f32(-0.58 - 0.4 * x)
+        elif index == 3: self.D = trunc(f32(f32(x * x) * fs * f32(0.399)))
+        elif index == 4: self.k = hf(x, fs)
+        elif index == 5: self.cLo = x * 2000.0 / fs
+        elif index == 6: self.cHi = hf(x, fs)
+
+    def process(self, L, R):
+        dif, i = self.dif, self.i
+        sd = f32(0.39 * self.s)
+        a = []
+        at = i
+        for r in (0.3747, 0.2823, 0.7309, 1.0):
+            at = dif.wrap(at + trunc(f32(f32(r) * sd)))
+            a.append(at)
+        lengths = [self.s]
+        for r in (0.9231, 0.9444, 0.8971, 0.918, 0.8929):
+            lengths.append(f32(lengths[-1] * f32(r)))
+        t = [dif.wrap(i + trunc(l)) for l in lengths]
+        r = self.pre.wrap(self.j + self.D)
+        d = dif.d
+        for f in range(len(L)):
+            x, y0 = L[f], R[f]
+            self.pre.d[self.j] = x + y0
+            self.j = self.pre.step(self.j)
+            p = self.pre.d[r]
+            r = self.pre.step(r)
+            self.lp = self.lp + (0.2 * p - self.lp) * self.cHi + self.eps
+            y = self.lp - self.hs
+            self.hs = self.hs + y * self.cLo
+            m1 = d[a[0]] - 0.833 * y; d[i] = y + 0.833 * m1
+            m2 = d[a[1]] - 0.833 * m1; d[a[0]] = m1 + 0.833 * m2
+            m3 = d[a[2]] - 0.65 * m2; d[a[1]] = m2 + 0.65 * m3
+            m4 = d[a[3]] - 0.65 * m3; d[a[2]] = m3 + 0.65 * m4
+            i = dif.step(i)
+            a = [dif.step(v) for v in a]
+            e = [0.0] * 6
+            for k in range(5, -1, -1):
+                t[k] = dif.step(t[k])
+                e[k] = self.g * self.comb[k].d[t[k]]
+                self.z[k] = self.z[k] + (e[k] - self.z[k]) * self.k
+                self.comb[k].d[i] = m4 + self.z[k]
+            L[f] = x + self.wet * (m4 + e[0] + e[2] + e[4] - x)
+            R[f] = y0 + self.wet * (m4 + e[1] + e[3] + e[5] - y0)
+        self.i = i
+        self.end_block()
+
+
+def flush(v):
+    return 0.0 if abs(v) < 1e-8 else v
+
+
+class NonLinearReverb(Effect):
+    defaults = {1: 0.0, 3: 0.5, 4: 0.75}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.dif = Line(trunc(f32(0.5 * fs)))
+        self.lines = [Line(trunc(fs)) for _ in range(5)]
+        self.id = self.im = 0
+        self.lp = self.hs = 0.0
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.w = x
+        elif index == 2:
+            v = trunc(f32(f32(f32(0.45 * x) + f32(0.05)) * fs * f32(0.0003968254)))
+            self.v = v if v else 1
+            self.dl = math.floor(f32(f32(fs * f32(f32(0.44 * x) + f32(0.1))) * f32(0.05209)))
+            self.reset = True
+        elif index == 3: self.cLo = x * 2000.0 / fs
+        elif index == 4: self.cHi = hf(x, fs)
+
+    def process(self, L, R):
+        if self.reset:
+            self.dif.d = [0.0] * self.dif.n
+            for line in self.lines: line.d = [0.0] * line.n
+            self.id = self.im = 0
+            self.lp = self.hs = 0.0
+            self.reset = False
+        dif, d = self.dif, self.dif.d
+        taps = []
+        at = self.id
+        for r in (1.0, 0.79, 0.79 ** 2, 0.79 ** 3):
+            at = dif.wrap(at + trunc(f32(f32(r) * self.dl)))
+            taps.append(at)
+        ve = self.v & ~1 if self.v > 5 else self.v
+        vs = ve // 2 if ve > 5 else ve
+        nm = self.lines[0].n
+        tap = [(self.im + m * span) % nm for m, span in ((ve, 2520), (vs, 504), (vs, 360), (vs, 315), (vs, 280))]
+        gw, gd = 0.2 * self.w ** 2, 1.0 - self.w ** 2
+        ident, im = self.id, self.im
+        for f in range(len(L)):
+            x, y0 = L[f], R[f]
+            self.lp = flush(self.lp + (x + y0 - self.lp) * self.cHi)
+            self.hs = flush(self.hs)
+            y = self.lp - self.hs
+            self.hs = self.hs + self.cLo * (self.lp - self.hs)
+            e, o, t, u = taps
+            m1 = d[e] - 0.5 * y; d[ident] = flush(y + 0.5 * m1)
+            m2 = d[o] - 0.5 * m1; d[e] = flush(m1 + 0.5 * m2)
+            m3 = d[t] - 0.5 * m2; d[o] = flush(m2 + 0.5 * m3)
+            S = d[u] - 0.5 * m3; d[t] = flush(m3 + 0.5 * S)
+            ident = dif.step(ident)
+            taps = [dif.step(v) for v in taps]
+            im = nm - 1 if im - 1 < 0 else im - 1
+            tap = [nm - 1 if v - 1 < 0 else v - 1 for v in tap]
+            M = self.lines[0].d
+            q = S - M[tap[0]]
+            M[im] = S
+            b = [0.0] * 5
+            for k in range(1, 5):
+                b[k] = self.lines[k].d[tap[k]]
+                self.lines[k].d[im] = flush(q + b[k])
+            S2 = S + b[1] - b[2]
+            L[f] = gd * x + gw * (S2 + b[4])
+            R[f] = gd * y0 + gw * (S2 + b[3])
+        self.id, self.im = ident, im
+        self.end_block()
+
+
+class EarlyReflections(Effect):
+    defaults = {1: 0.0, 3: 0.5, 4: 0.75}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.line = Line(trunc(f32(0.2 * fs)))
+        self.i = 0
+        self.lp = self.hs = 0.0
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.wet = x
+        elif index == 2:
+            self.size = math.floor(f32(f32(x * x) * fs * f32(0.025))) + 10.0
+            self.a = f32(0.9 - 0.4 * x)
+        elif index == 3: self.cLo = x * 2000.0 / fs
+        elif index == 4: self.cHi = hf(x, fs)
+
+    def process(self, L, R):
+        line, d = self.line, self.line.d
+        taps, at = [], self.i
+        for r in (0.3747, 0.2823, 0.7309, 1.0, 0.913):
+            at = line.wrap(at + trunc(f32(f32(r) * self.size)))
+            taps.append(at)
+        a = self.a
+        a1 = 0.83333 * a
+        eps, i = self.eps, self.i
+        for f in range(len(L)):
+            x, y0 = L[f], R[f]
+            self.lp = self.lp + self.cHi * (x + y0 - self.lp) + eps
+            y = self.lp - self.hs
+            self.hs = self.hs + self.cLo * y + eps
+            e, ff, g, h, m = taps
+            B = d[e] - a1 * y; d[i] = y + a1 * B + eps
+            C = d[ff] - a1 * B; d[e] = B + a1 * C + eps
+            D = d[g] - a * C; d[ff] = C + a * D + eps
+            F = d[h] - a * D; d[g] = D + a * F + eps
+            G = d[m] - a * D; d[h] = D + a * G + eps
+            i = line.step(i)
+            taps = [line.step(v) for v in taps]
+            L[f] = x + (G - x) * self.wet
+            R[f] = y0 + (F - y0) * self.wet
+        self.i = i
+        self.end_block()
+
+
+class Delay(Effect):
+    max_seconds = 1.51
+    stereo = False
+    defaults = {1: 0.0, 3: 0.5, 4: 0.5, 5: 1.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.len = trunc(f32(fs * f32(self.max_seconds)))
+        self.line = [[0.0, 0.0] for _ in range(self.len)]
+        self.w = 0
+        self.state = [0.0, 0.0]
+        if not self.stereo:
+            self.beat_len = 0.0
+        self.fraction = 0.0
+        self.refresh()
+
+    def beat(self, tempo, bpf):
+        self.beat_len = f32(1.0 / bpf) if bpf else math.inf
+        self.set(2, self.p[2])
+
+    def taps(self):
+        if self.p[1] > 0.5:
+            t = f32(self.beat_len / sync_value(f32(1.0 - self.p[2])))
+            while t > self.len - 1:
+                t = t * 0.5
+        else:
+            self.fraction = f32(0.001 + f32(0.999 * f32(self.p[2] ** 2)))
+            t = f32(self.fraction * (self.len - 1))
+        b = self.p[4]
+        if b > 0.5:
+            self.dL, self.dR = trunc(t), trunc(f32(t * f32(1.5 - b)))
+        else:
+            self.dR, self.dL = trunc(t), trunc(f32(t * f32(b + 0.5)))
+
+    def derive(self, index, x):
+        if index == 0: self.wet = x
+        elif index in (1, 2, 4): self.taps()
+        elif index == 3: self.fb = 1.98 * x - 0.99 if self.stereo else 0.995 * x
+        elif index == 5: self.damp = 1.0 if x >= 0.98 else one_pole(5000.0 + 95000.0 * x ** 3, self.fs)
+
+    def wrap(self, pos):
+        return pos - self.len if pos > self.len - 1 else pos
+
+    def step(self, pos):
+        return self.len - 1 if pos - 1 < 0 else pos - 1
+
+    def process(self, L, R):
+        tL, tR = self.wrap(self.w + self.dL), self.wrap(self.w + self.dR)
+        wg, dg = 2 * self.wet - self.wet ** 2, 1 - self.wet ** 2
+        w, line, eps, c = self.w, self.line, self.eps, self.damp
+        if self.stereo:
+            a = abs(self.fb)
+            straight = self.fb > 0
+        for f in range(len(L)):
+            x, y = L[f], R[f]
+            if self.stereo:
+                vL, vR = line[tL][0], line[tR][1]
+                sL, sR = (vL, vR) if straight else (vR, vL)
+                self.state[0] += (x + a * sL - self.state[0]) * c
+                self.state[1] += (y + a * sR - self.state[1]) * c
+                line[w] = [self.state[0] + eps, self.state[1] + eps]
+                L[f], R[f] = wg * sL + dg * x, wg * sR + dg * y
+            else:
+                vL, vR = line[tL][0], line[tR][0]
+                vF = vL if self.dL > self.dR else vR
+                L[f], R[f] = dg * x + wg * vL, dg * y + wg * vR
+                self.state[0] += (self.fb * vF + 0.5 * (x + y) - self.state[0]) * c
+                line[w] = [self.state[0] + eps, 0.0]
+            w, tL, tR = self.step(w), self.step(tL), self.step(tR)
+        self.w = w
+        self.end_block()
+
+
+class LongDelay(Delay):
+    max_seconds = 4.01
+
+
+class StereoDelay(Delay):
+    max_seconds = 1.5
+    stereo = True
+    defaults = {1: 0.0, 3: 0.75, 4: 0.5, 5: 1.0}
+
+    def __init__(self):
+        super().__init__()
+        self.beat_len = 0.0
+
+
+class TapeDelay(Effect):
+    defaults = {1: 0.0, 3: 0.5}
+
+    def __init__(self):
+        super().__init__()
+        self.beat_len = 22050.0
+        self.rng = 1
+
+    def random_bipolar(self):
+        self.rng = (self.rng * 214013 + 2531011) & 0xFFFFFFFF
+        return ((self.rng >> 16) & 0x7FFF) * (1.0 / 16384.0) - 1.0
+
+    def rate(self, fs):
+        self.fs = fs
+        self.rng = 1
+        self.len = trunc(f32(3.01 * fs))
+        self.line = [0.0] * self.len
+        self.wow = [0.0] * 258
+        self.w = self.ww = self.wr = 0
+        self.frac = 0.0
+        self.rate_step = 0.0
+        self.s1 = self.s2 = 0.0
+        self.env = 1.0
+        self.max_drift = f32(0.000125 * fs)
+        self.refresh()
+
+    def beat(self, tempo, bpf):
+        self.beat_len = f32(1.0 / bpf)
+        if self.sync:
+            self.B = f32(self.invQ * self.beat_len)
+            self.heads()
+
+    def heads(self):
+        b = self.B
+        while self.len <= b:
+            b = f32(0.5 * b)
+        self.h = [trunc(f32(b * f32(0.125 + f32(0.875 * self.p[5 + k])))) for k in range(4)]
+        self.pan34 = 0.5 - 0.5 * self.p[9]
+        self.vol34 = 2 * self.p[10] ** 2
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.wet = x
+        elif index in (1, 2):
+            self.sync = self.p[1] > 0.5
+            self.invQ = f32(1.0 / sync_value(f32(1.0 - self.p[2])))
+            self.B = f32(self.invQ * self.beat_len) if self.sync else f32(f32(0.05 + f32(2.95 * f32(self.p[2] ** 2))) * fs)
+            self.heads()
+        elif index == 3: self.fbBase = 0.25 * x * x
+        elif index == 4:
+            self.cLow = one_pole(57000 - 50000 * x, fs)
+            self.cHigh = one_pole(5000 * x, fs)
+            self.cEnv = one_pole(math.exp(6.9 * x), fs)
+            self.drift = self.max_drift * x * x
+        elif index >= 5: self.heads()
+
+    def process(self, L, R):
+        n = self.len
+        t = [(self.w + h) % n for h in self.h]
+        V = self.p[4]
+        dry, G = 1 - self.wet ** 2, 0.25 * self.wet * (1 + V * V)
+        FBG = self.fbBase * (1 + V * V)
+        line, wow = self.line, self.wow
+        for f in range(len(L)):
+            x, y = L[f], R[f]
+            y4, y3, y2, y1 = line[t[3]], line[t[2]], line[t[1]], line[t[0]]
+            t = [n - 1 if v - 1 < 0 else v - 1 for v in t]
+            S = y3 + y4
+            P = y4 + (y3 - y4) * self.pan34
+            L[f] = dry * x + G * (y2 + self.vol34 * P)
+            R[f] = dry * y + G * (y1 + self.vol34 * (S - P))
+            target = 3 * abs(S) if 3 * abs(S) > self.env else 1.0
+            self.env = self.env - (self.env - target) * self.cEnv
+            F = S / self.env * FBG
+            X = x + y + F - self.s1
+            self.s1 = self.s1 + self.cHigh * X + self.eps
+            self.s2 = self.s2 + self.cLow * (X + F - self.s2) + self.eps
+            wow[self.ww] = self.s2
+            self.ww -= 1
+            if self.ww < 0:
+                self.ww = 255
+                wow[256] = wow[0]
+                cur = self.wr + self.frac
+                tgt = cur + self.random_bipolar() * self.drift
+                if tgt < 1: tgt = 1.0
+                elif tgt > self.max_drift: tgt = self.max_drift
+                self.rate_step = (tgt - cur) / 256 - 1
+            self.frac += self.rate_step
+            while self.frac < 0:
+                self.frac += 1
+                self.wr = (self.wr - 1) % 256
+            line[self.w] = wow[self.wr] + (wow[self.wr + 1] - wow[self.wr]) * self.frac
+            self.w = n - 1 if self.w - 1 < 0 else self.w - 1
+        self.end_block()
+
+
+def mod_rate(x):
+    return math.exp(5.991464 * x - 2.995732)
+
+
+class Glide:
+    """A read position that glides to a target distance over a control period, never backward."""
+
+    def __init__(self, pos=0, step=1):
+        self.r, self.u, self.delta, self.s = pos, 0.0, 0.0, step
+
+    def value(self, d):
+        return d[self.r] + self.u * (d[self.r + self.s] - d[self.r])
+
+    def advance(self, ring):
+        self.u += self.delta
+        while self.u < 0:
+            self.u += 1
+            self.r -= self.s
+            if self.r < 0:
+                self.r += ring
+
+    def aim(self, target, w, ring, period):
+        dist = self.r - w
+        if dist < 0:
+            dist += ring
+        self.delta = min(0.0, (target - self.u - dist // self.s) / period - 1)
+
+
+class Chorus(Effect):
+    defaults = {1: 0.0, 4: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.len = trunc(f32(0.05 * fs))
+        self.d = [0.0] * (self.len + 2)
+        self.w = 0
+        self.taps = [Glide(), Glide()]
+        self.ph = [0.0, 0.0]
+        self.n = 1
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.wet = x
+        if index in (1, 2):
+            self.rt = mod_rate(x)
+            self.inc = self.rt / fs * 677.298828125
+        if index in (1, 2, 3):
+            self.dep = 0.5 * self.p[3] ** 2 * fs * min(0.02 / self.rt, 0.024)
+        if index == 4: self.pd = x * fs * 0.024 + 1
+
+    def process(self, L, R):
+        wg, dg = 0.5 * (2 * self.wet - self.wet ** 2), 1 - self.wet ** 2
+        funcs = (math.sin, math.cos)
+        incs = (self.inc, 1.41 * self.inc)
+        for f in range(len(L)):
+            self.n -= 1
+            if self.n == 0:
+                self.n = 256
+                for c in range(2):
+                    self.ph[c] += incs[c]
+                    if self.ph[c] > 2 * math.pi: self.ph[c] -= 2 * math.pi
+                    self.taps[c].aim((1 + funcs[c](self.ph[c])) * self.dep + self.pd, self.w, self.len, 256)
+            x, y = L[f], R[f]
+            out = []
+            for c, v in enumerate((x, y)):
+                out.append(wg * self.taps[c].value(self.d) + dg * v)
+                self.taps[c].advance(self.len)
+            L[f], R[f] = out
+            self.d[self.w] = x + y
+            self.w -= 1
+            if self.w < 0:
+                self.d[self.len] = self.d[0]
+                self.w = self.len - 1
+
+
+class Phaser(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.5, 6: 0.5}
+
+    def rate(self, fs):
+        self.fs = max(fs, 20000.0)
+        self.n = 1
+        self.a, self.step, self.last = [0.0, 0.0], [0.0, 0.0], [0.0, 0.0]
+        self.z = [[0.0] * 4, [0.0] * 4]
+        self.phase = 0.0
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.wet = x
+        elif index in (1, 2): self.inc = 64 * mod_rate(x) / fs
+        elif index == 3: self.depth = (160 * x) ** 2 / fs
+        elif index == 4: self.fb = 0.97 * x
+        elif index == 5: self.offset = 2 * x
+        elif index == 6: self.centre = ((29.5 * x) ** 3 + 500) / fs - 1
+
+    def process(self, L, R):
+        wg, dg = 2 * self.wet - self.wet ** 2, 1 - self.wet ** 2
+        for f in range(len(L)):
+            self.n -= 1
+            if self.n == 0:
+                self.phase += self.inc
+                if self.phase > 1: self.phase -= 2
+                q = self.offset + self.phase
+                if q > 1: q -= 2
+                for c, ph in enumerate((self.phase, q)):
+                    self.step[c] = (ph * ph * self.depth + self.centre - self.a[c]) / 32
+                self.n = 32
+            out = []
+            for c, v in enumerate((L[f], R[f])):
+                g = v + self.eps
+                u = g + self.fb * self.last[c]
+                self.a[c] += self.step[c]
+                for k in range(4):
+                    yk = self.z[c][k] + self.a[c] * u
+                    self.z[c][k] = u - self.a[c] * yk
+                    u = yk
+                self.last[c] = u
+                out.append(dg * g + wg * u)
+            L[f], R[f] = out
+        self.end_block()
+
+
+class Ensemble(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0}
+    voices = ((0, 9, 1.5), (2, 8, 1.5), (4, 7, 1.0))
+
+    def rate(self, fs):
+        self.fs = fs
+        self.N = trunc(f32(0.05 * fs))
+        self.d = [0.0] * (self.N + 2)
+        self.w = 0
+        self.taps = [Glide() for _ in range(3)]
+        self.phi = 0.0
+        self.counter = 1
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.m = x
+        elif index == 2:
+            self.rt = mod_rate(x)
+            self.inc = self.rt * (1 / fs) * 169.3247
+        if index in (2, 3):
+            self.D = min(0.02 / self.rt, 0.024) * fs * self.p[3] ** 2 * 0.25
+        if index == 4: self.s = 0.25 * x * x
+        if index == 5: self.width = 1.2 * x
+
+    def process(self, L, R):
+        e, g = 1 - self.m ** 2, 0.2 * (2 * self.m - self.m ** 2)
+        for f in range(len(L)):
+            self.counter -= 1
+            if self.counter == 0:
+                self.counter = 32
+                self.phi += self.inc
+                if self.phi > 2 * math.pi: self.phi -= 2 * math.pi
+                for k, (off, harm, base) in enumerate(self.voices):
+                    at = self.phi + off
+                    T = self.D * (math.sin(at) + self.s * (math.sin(harm * at) + 1) + base)
+                    self.taps[k].aim(T, self.w, self.N, 32)
+            x, y = L[f], R[f]
+            self.d[self.w] = x + y
+            self.w -= 1
+            if self.w < 0:
+                self.d[self.N] = self.d[0]
+                self.w = self.N - 1
+            ys = []
+            for tap in self.taps:
+                ys.append(tap.value(self.d))
+                tap.advance(self.N)
+            S = (ys[2] + ys[1]) + ys[0]
+            Wd = self.width * (ys[0] - ys[1])
+            L[f], R[f] = g * (S + Wd) + e * x, g * (S - Wd) + e * y
+
+
+class Flanger(Effect):
+    defaults = {1: 0.0, 4: 0.75, 5: 0.5}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.N = 2 * trunc(f32(0.025 * fs))
+        self.d = [0.0] * (self.N + 2)
+        self.w = 1
+        self.tap = Glide(1, 2)
+        self.phi = 0.0
+        self.counter = 1
+        self.yL = self.yR = 0.0
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.m = x
+        elif index == 2: self.inc = mod_rate(x) * (1 / fs) * 1608.4955
+        elif index == 3: self.depth = 0.012 * fs * x
+        elif index == 4: self.fb = -0.95 * x
+        elif index == 5: self.pre = 0.012 * fs * x
+
+    def process(self, L, R):
+        e, g = 1 - self.m ** 2, 0.5 * (2 * self.m - self.m ** 2)
+        d, N = self.d, self.N
+        for f in range(len(L)):
+            self.counter -= 1
+            if self.counter == 0:
+                self.counter = 256
+                self.phi += self.inc
+                if self.phi > 2 * math.pi: self.phi -= 2 * math.pi
+                self.tap.aim(abs(self.pre + self.depth * math.sin(self.phi)), self.w, N, 256)
+            x, y = L[f], R[f]
+            d[self.w] = x + self.fb * self.yL + self.eps
+            d[self.w - 1] = y + self.fb * self.yR + self.eps
+            self.w -= 2
+            if self.w < 0:
+                d[N], d[N + 1] = d[0], d[1]
+                self.w = N - 1
+            r, u = self.tap.r, self.tap.u
+            self.yL = d[r] + u * (d[r + 2] - d[r])
+            self.yR = d[r - 1] + u * (d[r + 1] - d[r - 1])
+            L[f], R[f] = e * x - g * self.yL, e * y - g * self.yR
+            self.tap.advance(N)
+        self.end_block()
+
+
+TYPES = {
+    "Hall Reverb": HallReverb, "Non-Linear Reverb": NonLinearReverb, "Early Reflections": EarlyReflections,
+    "Delay": Delay, "Stereo Delay": StereoDelay, "Long Delay": LongDelay, "Tape Delay": TapeDelay,
+    "Chorus": Chorus, "Ensemble": Ensemble, "Flanger": Flanger, "Phaser": Phaser,
+}
+
+
+def make_input(kind, frames):
+    L, R = [0.0] * frames, [0.0] * frames
+    if kind == "impulse":
+        L[0] = 1.0
+    elif kind == "both":
+        L[0] = R[0] = 1.0
+    elif kind == "pulses":  # one impulse every 512 frames on the left: the taps' distances over time
+        for i in range(0, frames, 512):
+            L[i] = 1.0
+    return L, R
+
+
+def run(name, params, frames, kind="impulse", fs=44100.0, tempo=120.0):
+    fx = TYPES[name]()
+    for index, value in params.items():
+        fx.p[index] = value  # derived when the rate applies every parameter
+    fx.rate(fs)
+    fx.beat(tempo, f32(tempo / (fs * 60.0)))
+    L, R = make_input(kind, frames)
+    for at in range(0, frames, BLOCK):
+        l, r = L[at:at + BLOCK], R[at:at + BLOCK]
+        fx.process(l, r)
+        L[at:at + BLOCK], R[at:at + BLOCK] = l, r
+    return np.array(L), np.array(R)
+
+
+def rt60(ir, fs):
+    """Reverberation time from the Schroeder backward integral, fitted between -5 and -25 dB."""
+    energy = np.cumsum((ir ** 2)[::-1])[::-1]
+    db = 10 * np.log10(energy / energy[0] + 1e-30)
+    start, end = np.argmax(db <= -5), np.argmax(db <= -25)
+    slope = np.polyfit(np.arange(start, end) / fs, db[start:end], 1)[0]
+    return -60.0 / slope
+
+
+def notches(ir, fs):
+    spectrum = np.abs(np.fft.rfft(ir, 8192))
+    freqs = np.fft.rfftfreq(8192, 1 / fs)
+    found = signal.argrelmin(20 * np.log10(spectrum + 1e-12), order=40)[0]
+    return [float(freqs[i]) for i in found if 50 < freqs[i] < fs / 2 - 200 and spectrum[i] < 0.3]
+
+
+# (file, type, parameters, frames, input kind, rate, tempo, figures)
+CASES = [
+    ("hall_time0", "Hall Reverb", {0: 1.0, 2: 0.0, 3: 0.0}, 66150, "impulse", 44100.0, 120.0, "rt60"),
+    ("hall_predelay", "Hall Reverb", {0: 0.5, 3: 0.3, 4: 0.2, 5: 0.4, 6: 0.3}, 6000, "impulse", 48000.0, 120.0, ""),
+    ("nonlinear_time0", "Non-Linear Reverb", {0: 1.0, 2: 0.0}, 8000, "impulse", 44100.0, 120.0, "tailend"),
+    ("nonlinear_time1", "Non-Linear Reverb", {0: 1.0, 2: 1.0, 3: 0.2}, 44100, "impulse", 44100.0, 120.0, "tailend"),
+    ("reflections", "Early Reflections", {0: 0.8, 2: 0.6}, 4000, "impulse", 44100.0, 120.0, ""),
+    ("delay_short", "Delay", {0: 1.0, 2: 0.0, 3: 0.6, 5: 0.5}, 2000, "impulse", 44100.0, 120.0, ""),
+    ("delay_balance", "Delay", {0: 0.7, 2: 0.2, 4: 0.2}, 10000, "impulse", 44100.0, 120.0, ""),
+    ("delay_synced", "Delay", {0: 1.0, 1: 1.0, 2: 1.0, 3: 0.0}, 46000, "impulse", 44100.0, 60.0, ""),
+    ("stereo_delay_cross", "Stereo Delay", {0: 1.0, 2: 0.1, 3: 0.1}, 4000, "impulse", 44100.0, 120.0, ""),
+    ("long_delay", "Long Delay", {0: 0.5, 2: 0.05, 3: 0.8, 4: 0.9}, 6000, "both", 44100.0, 120.0, ""),
+    ("tape_defaults", "Tape Delay", {0: 1.0, 3: 1.0, 10: 0.5, 9: 1.0, 8: 0.3}, 16000, "pulses", 44100.0, 120.0, ""),
+    ("tape_vintage", "Tape Delay", {0: 1.0, 2: 0.1, 3: 0.8, 4: 0.5, 10: 1.0}, 12000, "pulses", 44100.0, 120.0, ""),
+    ("chorus_pulses", "Chorus", {0: 1.0, 2: 0.9, 3: 0.8, 4: 0.3}, 12288, "pulses", 44100.0, 120.0, ""),
+    ("phaser_notches", "Phaser", {0: 0.5, 2: 0.0, 3: 0.5, 4: 0.0, 6: 0.5}, 8192, "impulse", 44100.0, 120.0, "notches"),
+    ("phaser_feedback", "Phaser", {0: 0.8, 2: 0.7, 4: 0.6, 5: 0.2}, 4096, "both", 48000.0, 120.0, ""),
+    ("ensemble_pulses", "Ensemble", {0: 0.8, 2: 0.7, 3: 0.9, 4: 0.5, 5: 0.6}, 12288, "pulses", 44100.0, 120.0, ""),
+    ("flanger_pulses", "Flanger", {0: 0.6, 2: 0.8, 3: 0.7, 4: 0.5, 5: 0.2}, 12288, "pulses", 44100.0, 120.0, ""),
+]
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    only = set(sys.argv[2:])
+    for file, name, params, frames, kind, fs, tempo, figures in CASES:
+        if only and file not in only:
+            continue
+        L, R = run(name, params, frames, kind, fs, tempo)
+        lines = [f"# type {name}", f"# rate {fs}", f"# tempo {tempo}", f"# input {kind}", f"# frames {frames}"]
+        lines += [f"# param {i} {v!r}" for i, v in params.items()]
+        if figures == "rt60":
+            lines.append(f"# figure rt60 {rt60(L, fs)!r}")
+        elif figures == "tailend":
+            energy = np.cumsum((L ** 2)[::-1])[::-1]
+            lines.append(f"# figure tailend {int(np.argmax(energy < energy[0] * 1e-6))}")
+        elif figures == "notches":
+            for f in notches(L, fs):
+                lines.append(f"# figure notch {f!r}")
+        lines += [f"{l!r} {r!r}" for l, r in zip(L, R)]
+        with open(os.path.join(out, file + ".txt"), "w") as handle:
+            handle.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,87 @@
+// Test doubles and helpers shared by the effect tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/effects/EffectSlot.h"
+#include "engine/effects/InsertEffect.h"
+
+namespace effects_test {
+
+// An effect that names the parameters it is told to, counts what it is asked and scales the block
+// by 1 + its parameter 0 so that a test sees whether, and how often, it ran.
+class ProbeEffect : public InsertEffect {
+ public:
+  explicit ProbeEffect(std::vector<int> named = {0, 1, 2, 3}) : names(std::move(named)) {}
+  void setSampleRate(float rate) override {
+    storeRate(rate);
+    ++rateCalls;
+    refreshParameters();
+  }
+  void setBeatLength(float tempo, float beatsPerFrame) override {
+    ++beatCalls;
+    lastTempo = tempo;
+    lastBeatsPerFrame = beatsPerFrame;
+  }
+  void setParameter(int32_t index, float v) override {
+    InsertEffect::setParameter(index, v);
+    ++parameterCalls;
+    if (firstParameter < 0) firstParameter = index;
+  }
+  void getParamName(int32_t index, char* text) override {
+    text[0] = 0;
+    for (int n : names)
+      if (n == index) std::snprintf(text, kTextSize, "P%d", index);
+  }
+  void process(StereoBuffer io, int32_t frames, double, uint8_t*) override {
+    processCalls.fetch_add(1, std::memory_order_relaxed);
+    const float gain = 1.0f + getParameter(0);
+    for (int32_t i = 0; i < frames; ++i) {
+      io.left[i] *= gain;
+      io.right[i] *= gain;
+    }
+  }
+
+  std::vector<int> names;
+  int rateCalls = 0;
+  int beatCalls = 0;
+  int parameterCalls = 0;
+  int firstParameter = -1;
+  float lastTempo = 0.0f;
+  float lastBeatsPerFrame = 0.0f;
+  std::atomic<int> processCalls{0};
+};
+
+// A slot around a new probe; the caller holds the one reference.
+inline EffectHost* probeSlot(ProbeEffect** probe = nullptr, std::vector<int> named = {0, 1, 2, 3}) {
+  auto* effect = new ProbeEffect(std::move(named));
+  if (probe) *probe = effect;
+  return new EffectHost(effect);
+}
+
+// The shared list with every type of the factory.
+inline EffectTypeList& registeredTypes() {
+  EffectTypeList& list = EffectTypeList::shared();
+  list.registerTypes();
+  return list;
+}
+
+inline std::string nameOf(InsertEffect& effect, int32_t index) {
+  char text[InsertEffect::kTextSize] = {};
+  effect.getParamName(index, text);
+  return text;
+}
+
+inline std::string displayOf(InsertEffect& effect, int32_t index, float v) {
+  effect.setParameter(index, v);
+  char text[InsertEffect::kTextSize] = {};
+  effect.getParamDisplay(index, text);
+  return text;
+}
+
+}  // namespace effects_test

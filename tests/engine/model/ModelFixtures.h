@@ -1,0 +1,76 @@
+// Sample files made by sox for the model tests, and a tree with its sample manager.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/model/ProgramNode.h"
+#include "engine/model/SampleManager.h"
+#include "engine/model/Zone.h"
+#include "tests/common/OutsideTools.h"
+#include "tests/common/TestFolders.h"
+
+namespace model_fixtures {
+
+// A sine of `frames` frames at 44.1 kHz, 16 bits; the extension picks WAV or AIFF.
+// Empty when sox is missing or fails.
+inline std::string makeSample(const std::string& folder, const std::string& fileName, int frames, int channels = 1) {
+  if (!testing_support::haveTool("sox")) return {};
+  const std::string path = folder + "/" + fileName;
+  // The rate and channels go with the null input, so sox makes exactly `frames` frames.
+  const std::string command = "sox -r 44100 -c " + std::to_string(channels) + " -n -b 16 '" + path + "' synth " +
+                              std::to_string(frames) + "s sine 440 2>/dev/null";
+  return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+#define REQUIRE_SOX() VARNIX_REQUIRE_TOOL("sox")
+
+// Switches LC_NUMERIC, as a user's environment would, to a locale with a
+// decimal comma built by the system's localedef in a temporary folder.
+inline bool useCommaLocale() {
+  const std::string dir = testing_support::makeTempFolder("locale");
+  {
+    std::ofstream source(dir + "/comma.src");
+    source << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
+  }
+  const std::string command =
+      "localedef -c -f UTF-8 -i '" + dir + "/comma.src' '" + dir + "/comma' >/dev/null 2>&1";
+  if (std::system(command.c_str()) == -1) return false;
+  setenv("LOCPATH", dir.c_str(), 1);
+  const bool switched = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+  unsetenv("LOCPATH");
+  return switched;
+}
+
+
+// A manager with its root, as the instrument sets them up.
+struct Tree {
+  Tree() : root(new ProgramNode(&manager, nullptr, "ROOT")) { manager.setRoot(root); }
+  ~Tree() { root->release(); }
+
+  ProgramNode* addProgram(const char* name = nullptr) {
+    ProgramNode* program = root->createChild();
+    if (name != nullptr) program->setName(name);
+    return program;
+  }
+  // A zone on the keys and velocities, added to the node.
+  Zone* addZone(ProgramNode* node, int startKey, int endKey, int startVelocity = 0, int endVelocity = 127) {
+    Zone* zone = manager.allocateZone(node);
+    zone->startKey = startKey;
+    zone->endKey = endKey;
+    zone->startVelocity = startVelocity;
+    zone->endVelocity = endVelocity;
+    zone->orderIndex = node->getZoneCount();
+    node->addZone(zone);
+    return zone;
+  }
+
+  SampleManager manager;
+  ProgramNode* root;
+};
+
+}  // namespace model_fixtures

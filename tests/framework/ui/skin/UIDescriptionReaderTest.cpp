@@ -1,0 +1,201 @@
+// The skin description reader: where each element's node goes, what is skipped, and what fails.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/runtime/FMemoryStream.h"
+#include "framework/runtime/FNFileSystem.h"
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIDescriptionReader.h"
+#include "framework/ui/skin/UIWizard.h"
+
+namespace {
+struct Read {
+  bool ok = false;
+  int32_t error = 0;
+  std::string line;
+  std::unique_ptr<UIDescription> description;
+};
+
+Read readSkin(const std::string& text, UIWizard* wizard = nullptr, int32_t mask = UIDescriptionReader::kAllSections) {
+  UIDescriptionReader reader(text.c_str(), static_cast<int32_t>(text.size()));
+  reader.setSectionMask(mask);
+  Read r;
+  r.ok = reader.parse(wizard);
+  r.error = reader.getErrorCode();
+  CmStr line;
+  reader.getErrorLine(line);
+  r.line = line.text();
+  r.description.reset(reader.takeDescription(false));
+  EXPECT_EQ(reader.takeDescription(true), nullptr);
+  return r;
+}
+
+// The node's element names below it, as "name(child child)".
+std::string shape(const UIDescriptionNode& node) {
+  std::string out = node.getElementName();
+  if (node.countChildren() == 0) return out;
+  out += "(";
+  for (int32_t i = 0; i < node.countChildren(); ++i) out += (i ? " " : "") + shape(*node.childAt(i));
+  return out + ")";
+}
+
+UIDescriptionNode& rootOf(Read& r) { return r.description->getRoot(); }
+}  // namespace
+
+TEST(UIDescriptionReader, TagTableKindsAndTypeIds) {
+  EXPECT_STREQ(UIDescriptionReader::tagName(0), "unknown");
+  EXPECT_STREQ(UIDescriptionReader::tagName(46), "template");
+  EXPECT_STREQ(UIDescriptionReader::tagName(91), "sizehandle");
+  EXPECT_EQ(UIDescriptionReader::tagName(92), nullptr);
+  for (int32_t row : {16, 24, 25}) EXPECT_EQ(UIDescriptionReader::typeOfRow(row), -1) << row;
+  EXPECT_EQ(UIDescriptionReader::typeOfRow(90), 91);
+  EXPECT_EQ(UIDescriptionReader::typeOfRow(91), 90);
+  EXPECT_EQ(UIDescriptionReader::typeOfRow(38), 38);
+}
+
+TEST(UIDescriptionReader, PlacesEachElementInItsSection) {
+  const struct {
+    const char* text;
+    const char* shape;
+  } cases[] = {
+      {"<skin><resources><bitmap name=\"a\"/></resources></skin>", "skin(resources(bitmap))"},
+      {"<skin><resources><collection><bitmap/><shape/></collection></resources></skin>",
+       "skin(resources(collection(bitmap) shape))"},
+      {"<skin><foo><bitmap/></foo><resources><foo><bitmap/></foo><bitmap/></resources></skin>",
+       "skin(resources(bitmap))"},
+      {"<skin><header><info/><include/><translations/></header></skin>", "skin(header(info include translations))"},
+      {"<skin><scheme><color/><size/><font/><cursor/></scheme></skin>", "skin(scheme(color size font cursor))"},
+      {"<skin><templates><template name=\"t\"><view><knob/></view></template></templates></skin>",
+       "skin(templates(template(view(knob))))"},
+      {"<skin><customsettings><customitem/><customgroup/></customsettings></skin>",
+       "skin(resources(customsettings(customitem customgroup)))"},
+      {"<skin><resources><area/><customitem/><fontresource><bitmap/></fontresource></resources></skin>", "skin"},
+      {"<skin><definitions><define/></definitions><scripts><script/></scripts></skin>",
+       "skin(definitions(define) scripts(script))"},
+      {"<skin><resources><unknown><bitmap/></unknown></resources></skin>", "skin"},
+      {"<skin><templates><template><variant><label/></variant></template></templates></skin>",
+       "skin(templates(template(variant(label))))"},
+  };
+  for (const auto& c : cases) {
+    Read r = readSkin(c.text);
+    EXPECT_TRUE(r.ok) << c.text;
+    EXPECT_EQ(shape(rootOf(r)), c.shape) << c.text;
+  }
+}
+
+TEST(UIDescriptionReader, ElementsOutOfPlaceStopTheParse) {
+  const struct {
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"<skin><bitmap name=\"a\"/></skin>", "Line 1"},
+      {"<skin>\n<header>\n<color/>\n</header></skin>", "Line 3"},
+      {"<skin><templates><template><frame/></template></templates></skin>", "Line 1"},
+      {"<skin><scripts><define/></scripts></skin>", "Line 1"},
+  };
+  for (const auto& c : cases) {
+    Read r = readSkin(c.text);
+    EXPECT_FALSE(r.ok) << c.text;
+    EXPECT_EQ(r.error, 5) << c.text;
+    EXPECT_EQ(r.line, c.line) << c.text;
+  }
+  UIDescriptionReader reader("<skin><bitmap/></skin>", 22);
+  reader.parse(nullptr);
+  EXPECT_STREQ(reader.getErrorText(), "Unexpected Tag!");
+}
+
+TEST(UIDescriptionReader, VariantsFollowTheWizardsConditions) {
+  const std::string text = "<skin><resources><variant condition=\"X\"><bitmap/></variant><variant condition=\"Y\"/>"
+                           "<bitmap name=\"after\"/></resources></skin>";
+  UIWizard wizard;
+  Read without = readSkin(text, &wizard);
+  ASSERT_TRUE(without.ok);
+  EXPECT_EQ(shape(rootOf(without)), "skin(resources(bitmap))");
+  EXPECT_STREQ(rootOf(without).findResourcesSection()->childAt(0)->getAttribute("name"), "after");
+  wizard.define("X");
+  Read with = readSkin(text, &wizard);
+  EXPECT_EQ(shape(rootOf(with)), "skin(resources(bitmap bitmap))");
+  Read noContext = readSkin(text);
+  EXPECT_EQ(shape(rootOf(noContext)), "skin(resources(bitmap bitmap))");
+}
+
+TEST(UIDescriptionReader, SectionMaskReadsOnlyTheChosenSections) {
+  const std::string text = "<skin><header><info/></header><resources><bitmap/></resources>"
+                           "<templates><template><view/></template></templates></skin>";
+  Read r = readSkin(text, nullptr, UIDescriptionReader::kHeader);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(rootOf(r).findHeaderSection()->countChildren(), 1);
+  EXPECT_EQ(rootOf(r).findResourcesSection()->countChildren(), 0);
+  EXPECT_EQ(rootOf(r).findTemplatesSection()->countChildren(), 0);
+}
+
+TEST(UIDescriptionReader, ScriptTextIsDecodedOtherTextIgnored) {
+  Read r = readSkin("<skin><scripts><script>a &lt; b</script></scripts><resources><bitmap>x</bitmap></resources></skin>");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(rootOf(r).findScriptsSection()->childAt(0)->getText(), "a < b");
+  EXPECT_EQ(rootOf(r).findResourcesSection()->childAt(0)->getText(), "");
+}
+
+TEST(UIDescriptionReader, CommentsAreKeptWhereTheyStandWhenAsked) {
+  const std::string text = "<skin><!--top--><templates><template/><!--after template--></templates>"
+                           "<resources><!--in resources--></resources></skin>";
+  UIWizard::setSkinOptions(0);
+  Read dropped = readSkin(text);
+  EXPECT_EQ(shape(rootOf(dropped)), "skin(templates(template))");
+  UIWizard::setSkinOptions(UIWizard::kKeepComments);
+  Read kept = readSkin(text);
+  UIWizard::setSkinOptions(0);
+  ASSERT_TRUE(kept.ok);
+  UIDescriptionNode& root = rootOf(kept);
+  EXPECT_EQ(shape(root), "skin(comment templates(template comment) resources(comment))");
+  EXPECT_EQ(root.childAt(0)->getText(), "top");
+  EXPECT_EQ(root.findTemplatesSection()->childAt(1)->getText(), "after template");
+  EXPECT_EQ(root.findResourcesSection()->childAt(0)->getText(), "in resources");
+}
+
+TEST(UIDescriptionReader, SchemeAndHeaderEndsReachTheSchemeAndTranslations) {
+  UScheme::prepareProcessSchemes();
+  UScheme* scheme = UScheme::getDefault();
+  ASSERT_NE(scheme, nullptr);
+  const int32_t before = scheme->countDescriptionSchemes();
+  Read r = readSkin("<skin><header><info/></header><scheme><color/></scheme></skin>");
+  ASSERT_TRUE(r.ok);
+  EXPECT_GE(scheme->countDescriptionSchemes(), before + 1);
+  EXPECT_GE(r.description->countTranslationLoads(), 1);
+  UScheme::releaseProcessSchemes();
+
+  UIDescriptionReader reader("<skin/>", 7);
+  ASSERT_TRUE(reader.parse(nullptr));
+  std::unique_ptr<UIDescription> taken(reader.takeDescription(true));
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->countTemplatePreparations(), 1);
+}
+
+TEST(UIDescriptionReader, DeepNestingEndsAsMalformed) {
+  std::string text = "<skin><templates><template>";
+  for (int i = 0; i < 1000; ++i) text += "<view>";
+  Read r = readSkin(text);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, 1);
+  std::string skipped = "<skin>";
+  for (int i = 0; i < 1000; ++i) skipped += "<foo>";
+  EXPECT_FALSE(readSkin(skipped).ok);
+}
+
+TEST(UIDescriptionReader, ReadsStreamsAndKeepsItsSource) {
+  const std::string text = "<skin><resources><bitmap name=\"a\"/></resources></skin>";
+  CmRef<FMemoryStream> stream(new FMemoryStream);
+  stream->write(text.data(), static_cast<int64_t>(text.size()));
+  stream->rewind();
+  FFileSystem* source = FNFileSystem::instance();
+  UIDescriptionReader reader(stream.get(), source);
+  ASSERT_TRUE(reader.parse(nullptr));
+  std::unique_ptr<UIDescription> description(reader.takeDescription(false));
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(description->getSource(), source);
+  EXPECT_EQ(description->countTemplatePreparations(), 0);
+  EXPECT_EQ(description->getRoot().findResourcesSection()->countChildren(), 1);
+}
