@@ -14,6 +14,7 @@
 
 namespace plat::ui {
 
+class Clipboard;
 class WindowCore;
 
 // All calls come from the owner thread. A back end turns its own events into the core's raw
@@ -53,6 +54,8 @@ class Backend {
   // The native mirror of each window; X11 makes native windows lazily at the first show.
   virtual void windowShown(Hwnd, bool /*shown*/) {}
   virtual void windowGeometryChanged(Hwnd) {}
+  // Minimized, maximized or restored (WindowRecord's iconic and zoomed tell which).
+  virtual void windowStateChanged(Hwnd) {}
   virtual void windowDestroyed(Hwnd) {}
   virtual void windowTitleChanged(Hwnd) {}
   virtual void captureChanged(Hwnd) {}
@@ -67,8 +70,18 @@ class Backend {
 
   // The folders whose fonts text may use; none means the system's fonts.
   virtual std::vector<std::string> fontFolders() { return {}; }
+
+  // The in-process clipboard took new data (it was emptied while open): a desktop back end
+  // offers it to other programs.
+  virtual void clipboardTaken(const Clipboard&) {}
+  // Whether another program holds the desktop's clipboard (not us), and its text (none when it
+  // gives none).
+  virtual bool foreignClipboardOwned() { return false; }
+  virtual std::optional<std::string> foreignClipboardText() { return std::nullopt; }
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();
+// Null when no display can be opened (or the X11 back end is not part of this build).
+std::unique_ptr<Backend> makeX11Backend();
 
 }  // namespace plat::ui

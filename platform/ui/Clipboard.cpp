@@ -17,19 +17,43 @@ struct ClipboardHolder final : ControlState {
 bool Clipboard::open(Hwnd owner) {
   if (opened || !ownerCore()) return false;
   opened = true;
+  taken = false;
   opener = owner;
+  importPending = ownerCore()->back->foreignClipboardOwned();
   return true;
+}
+
+void Clipboard::importForeign() const {
+  if (!importPending) return;
+  importPending = false;
+  WindowCore* core = ownerCore();
+  if (!core) return;
+  std::optional<std::string> text = core->back->foreignClipboardText();
+  data.clear();
+  if (text) {
+    text->push_back('\0');
+    data[CF_TEXT] = std::move(*text);
+  }
+  ownerWindow = Hwnd();
+  ++sequence;
 }
 
 bool Clipboard::close() {
   if (!opened) return false;
+  if (taken) {
+    taken = false;
+    if (WindowCore* core = ownerCore()) core->back->clipboardTaken(*this);
+  }
   opened = false;
+  importPending = false;
   opener = Hwnd();
   return true;
 }
 
 bool Clipboard::empty() {
   if (!opened) return false;
+  importPending = false;
+  taken = true;
   data.clear();
   ownerWindow = opener;
   ++sequence;
@@ -38,6 +62,7 @@ bool Clipboard::empty() {
 
 bool Clipboard::setData(uint32_t format, std::string_view bytes) {
   if (!opened || format == 0) return false;
+  importForeign();
   data[format] = std::string(bytes);
   ++sequence;
   return true;
@@ -45,12 +70,21 @@ bool Clipboard::setData(uint32_t format, std::string_view bytes) {
 
 std::optional<std::string> Clipboard::getData(uint32_t format) const {
   if (!opened) return std::nullopt;
+  importForeign();
   const auto it = data.find(format);
   if (it == data.end()) return std::nullopt;
   return it->second;
 }
 
+bool Clipboard::isFormatAvailable(uint32_t format) const {
+  WindowCore* core = ownerCore();
+  if (!opened && core && core->back->foreignClipboardOwned()) importPending = true;
+  importForeign();
+  return data.count(format) != 0;
+}
+
 std::vector<uint32_t> Clipboard::formats() const {
+  importForeign();
   std::vector<uint32_t> out;
   for (const auto& [format, bytes] : data) out.push_back(format);
   return out;

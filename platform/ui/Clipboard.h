@@ -25,12 +25,16 @@ class Clipboard {
   bool isOpen() const { return opened; }
   // Drops every format; the opener becomes the owner. Only while open.
   bool empty();
-  Hwnd owner() const { return ownerWindow; }
+  Hwnd owner() const {
+    importForeign();
+    return ownerWindow;
+  }
   // Only while open; replaces the data of that format.
   bool setData(uint32_t format, std::string_view bytes);
   // Only while open; none when the format is not there.
   std::optional<std::string> getData(uint32_t format) const;
-  bool isFormatAvailable(uint32_t format) const { return data.count(format) != 0; }
+  // Also while closed: another program's data is fetched then to tell.
+  bool isFormatAvailable(uint32_t format) const;
   std::vector<uint32_t> formats() const;
   // The same name (letter case aside) gives the same id, from 0xC000 up; 0 for an empty name.
   uint32_t registerFormat(std::string_view name);
@@ -42,12 +46,18 @@ class Clipboard {
   std::optional<std::string> takeText(Hwnd owner);
 
  private:
+  // What another program holds on the desktop's clipboard replaces ours, fetched when first
+  // read after an open (a copy of ours empties it unread).
+  void importForeign() const;
+
   bool opened = false;
+  bool taken = false;  // emptied since it was opened
+  mutable bool importPending = false;
   Hwnd opener;
-  Hwnd ownerWindow;
-  std::map<uint32_t, std::string> data;
+  mutable Hwnd ownerWindow;
+  mutable std::map<uint32_t, std::string> data;
   std::vector<std::string> names;  // registered formats by id - 0xC000
-  uint32_t sequence = 0;
+  mutable uint32_t sequence = 0;
 };
 
 // The running layer's clipboard (a closed, refusing one without the layer).

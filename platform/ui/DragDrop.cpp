@@ -330,6 +330,10 @@ uint32_t dragQueryFileAttributes(std::string_view hdrop, uint32_t index) {
 uint32_t deliverExternalDrop(Point screen, const std::vector<DroppedFile>& files, uint32_t keyState) {
   DataObject data;
   data.setData(CF_HDROP, makeHDrop(files, Point{}, true));
+  return deliverExternalData(screen, data, keyState);
+}
+
+uint32_t deliverExternalData(Point screen, DataObject& data, uint32_t keyState) {
   Tracking tracking(data, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
   if (tracking.moveTo(screen, keyState | MK_LBUTTON) == DROPEFFECT_NONE) {
     tracking.leave();

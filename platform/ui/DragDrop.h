@@ -86,5 +86,7 @@ std::vector<DroppedFile> parseHDrop(std::string_view hdrop);
 // A drop from another program: enter, over and drop on the target under the point. Answers the
 // effect taken. The back ends call it (the headless one from its timeline).
 uint32_t deliverExternalDrop(Point screen, const std::vector<DroppedFile>& files, uint32_t keyState);
+// The same with any data (text dropped from another program).
+uint32_t deliverExternalData(Point screen, DataObject& data, uint32_t keyState);
 
 }  // namespace plat::ui

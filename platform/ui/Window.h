@@ -17,7 +17,9 @@
 namespace plat::ui {
 
 enum class BackendKind {
-  Automatic,  // VARNIX_UI=headless|x11; headless when unset
+  // VARNIX_UI=headless|x11; when unset, X11 where DISPLAY is set (headless if it does not
+  // open), else headless
+  Automatic,
   Headless,
   X11,
 };

@@ -34,6 +34,10 @@ WindowCore* ownerCore() {
   return core;
 }
 
+#ifndef VARNIX_HAVE_X11
+std::unique_ptr<Backend> makeX11Backend() { return nullptr; }
+#endif
+
 WindowCore* anyCore() { return gCore.load(std::memory_order_acquire); }
 
 WindowCore::WindowCore(std::unique_ptr<Backend> backend, int fd) : ownerThread(pthread_self()), back(std::move(backend)), wakeFd(fd) {
@@ -49,17 +53,29 @@ WindowCore::~WindowCore() {
 }
 
 bool init(BackendKind kind) {
+  // Unless VARNIX_UI names one, a program with a display shows its windows on it.
+  bool fallBack = false;
   if (kind == BackendKind::Automatic) {
     const char* chosen = std::getenv("VARNIX_UI");
-    kind = chosen && std::strcmp(chosen, "x11") == 0 ? BackendKind::X11 : BackendKind::Headless;
+    const char* display = std::getenv("DISPLAY");
+    if (chosen && *chosen) {
+      kind = std::strcmp(chosen, "x11") == 0 ? BackendKind::X11 : BackendKind::Headless;
+    } else {
+      kind = display && *display ? BackendKind::X11 : BackendKind::Headless;
+      fallBack = true;
+    }
   }
   if (WindowCore* running = gCore.load(std::memory_order_acquire)) {
-    return pthread_equal(running->ownerThread, pthread_self()) && running->back->kind() == kind;
+    const bool sameThread = pthread_equal(running->ownerThread, pthread_self()) != 0;
+    return sameThread && (fallBack || running->back->kind() == kind);
   }
-  if (kind != BackendKind::Headless) return false;  // the X11 back end is not part of this build
+  std::unique_ptr<Backend> backend = kind == BackendKind::X11 ? makeX11Backend() : makeHeadlessBackend();
+  // A display that does not open leaves a program that chose none without windows, not dead.
+  if (!backend && fallBack) backend = makeHeadlessBackend();
+  if (!backend) return false;
   const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) return false;
-  gCore.store(new WindowCore(makeHeadlessBackend(), fd), std::memory_order_release);
+  gCore.store(new WindowCore(std::move(backend), fd), std::memory_order_release);
   serveTextClipboard(true);
   return true;
 }
@@ -711,6 +727,8 @@ bool showWindow(Hwnd h, int32_t sw) {
       core->moveTo(*w, w->normal, true);
     }
   }
+  const bool stateChanged = (minimize || maximize || restore) && core->find(h);
+  if (stateChanged) core->back->windowStateChanged(h);
   w = core->find(h);
   if (w && activates && !minimize && !w->isChild() && !(w->style & WS_DISABLED)) {
     core->activate(h, WA_ACTIVE, Hwnd());

@@ -184,6 +184,12 @@ class WindowCore {
 // "tooltips_class32") in a new core.
 void registerControlClasses(WindowCore& core);
 
+// The part of a window placed at `at` that shows inside `clip`: its rectangle cut by its shape.
+Region windowShownArea(const WindowRecord& w, Point at, const Region& clip);
+// Draws the window's surface and its visible children's, placed at `at` on `target`, inside
+// `clip` (the screen a back end shows, or a capture).
+void composeWindow(WindowCore& core, const WindowRecord& w, Surface& target, Point at, const Region& clip);
+
 // The running core when called from its owner thread, else null.
 WindowCore* ownerCore();
 // The running core from any thread; only its cross-thread post may be used there.

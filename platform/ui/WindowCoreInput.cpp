@@ -165,7 +165,8 @@ void WindowCore::focusHostedWindow(Hwnd target) {
 void WindowCore::rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, uint64_t time) {
   vk &= 0xFF;
   const uint32_t generic = genericVk(vk);
-  const uint32_t sided = sidedVk(generic, extended, scan);
+  // A back end that knows the side (X11's key symbols do) says it; else the scan code tells.
+  const uint32_t sided = vk != generic ? vk : sidedVk(generic, extended, scan);
   const bool wasDown = (asyncKeys[generic] & 0x80) != 0;
   const bool altBefore = (asyncKeys[VK_MENU] & 0x80) != 0;
   setAsyncKey(generic, down);

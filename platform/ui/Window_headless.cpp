@@ -285,6 +285,28 @@ class HeadlessBackend final : public Backend {
   bool blocked = false;
 };
 
+// The part of a window placed at `at` that shows inside `clip`: its rectangle cut by its shape.
+Region windowShownArea(const WindowRecord& w, Point at, const Region& clip) {
+  Region area(Rect{at.x, at.y, at.x + w.rect.width(), at.y + w.rect.height()});
+  area.intersect(clip);
+  if (w.shape) {
+    Region shape = *w.shape;
+    shape.offset(at.x, at.y);
+    area.intersect(shape);
+  }
+  return area;
+}
+
+void composeWindow(WindowCore& core, const WindowRecord& w, Surface& target, Point at, const Region& clip) {
+  const Region area = windowShownArea(w, at, clip);
+  if (area.isEmpty()) return;
+  for (const Rect& part : area.rects()) target.blit(w.surface, at.x, at.y, part);
+  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+    const WindowRecord* c = core.find(*it);
+    if (c && (c->style & WS_VISIBLE)) composeWindow(core, *c, target, Point{at.x + c->rect.left, at.y + c->rect.top}, area);
+  }
+}
+
 std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
 
 namespace headless {
@@ -324,35 +346,13 @@ Point pointerAt(HeadlessBackend& b) {
   return ownerCore()->cursorPos;
 }
 
-// The part of a window placed at `at` that shows inside `clip`: its rectangle cut by its shape.
-Region shownArea(const WindowRecord& w, Point at, const Region& clip) {
-  Region area(Rect{at.x, at.y, at.x + w.rect.width(), at.y + w.rect.height()});
-  area.intersect(clip);
-  if (w.shape) {
-    Region shape = *w.shape;
-    shape.offset(at.x, at.y);
-    area.intersect(shape);
-  }
-  return area;
-}
-
-void composeInto(WindowCore& core, const WindowRecord& w, Surface& target, Point at, const Region& clip) {
-  const Region area = shownArea(w, at, clip);
-  if (area.isEmpty()) return;
-  for (const Rect& part : area.rects()) target.blit(w.surface, at.x, at.y, part);
-  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
-    const WindowRecord* c = core.find(*it);
-    if (c && (c->style & WS_VISIBLE)) composeInto(core, *c, target, Point{at.x + c->rect.left, at.y + c->rect.top}, area);
-  }
-}
-
 // A layered window over what lies below it: its key colour shows through, its alpha blends.
 void composeLayered(WindowCore& core, const WindowRecord& w, Surface& target, Point at, const Region& clip) {
   Surface layer(target.width(), target.height());
-  composeInto(core, w, layer, at, clip);
+  composeWindow(core, w, layer, at, clip);
   const uint32_t key = Surface::pixelOf(w.layeredKey);
   const uint32_t a = (w.layeredFlags & LWA_ALPHA) ? w.layeredAlpha : 255;
-  for (const Rect& part : shownArea(w, at, clip).rects()) {
+  for (const Rect& part : windowShownArea(w, at, clip).rects()) {
     for (int32_t y = part.top; y < part.bottom; ++y) {
       for (int32_t x = part.left; x < part.right; ++x) {
         const uint32_t v = layer.pixel(x, y);
@@ -608,7 +608,7 @@ Surface capture(Hwnd hwnd) {
   const WindowRecord* w = backend() ? core->find(hwnd) : nullptr;
   if (!w) return Surface();
   Surface out(w->rect.width(), w->rect.height());
-  composeInto(*core, *w, out, Point{0, 0}, Region(Rect{0, 0, out.width(), out.height()}));
+  composeWindow(*core, *w, out, Point{0, 0}, Region(Rect{0, 0, out.width(), out.height()}));
   return out;
 }
 
@@ -627,7 +627,7 @@ Surface captureScreen() {
     if ((w->exStyle & WS_EX_LAYERED) && w->layeredFlags) {
       composeLayered(*core, *w, out, at, all);
     } else {
-      composeInto(*core, *w, out, at, all);
+      composeWindow(*core, *w, out, at, all);
     }
   }
   return out;

@@ -1,0 +1,112 @@
+#include "tests/platform/ui/x11/X11Fixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/ui/x11/X11.h"
+
+namespace x11_test {
+
+std::function<void(Hwnd, Hdc)> painter;
+std::optional<MinMaxInfo> limits;
+
+std::vector<Heard>& heard() {
+  static std::vector<Heard> log;
+  return log;
+}
+
+namespace {
+
+intptr_t loggerProc(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
+  heard().push_back(Heard{h, msg, w, l});
+  if (msg == WM_GETMINMAXINFO && limits) {
+    auto* info = reinterpret_cast<MinMaxInfo*>(l);
+    info->ptMinTrackSize = limits->ptMinTrackSize;
+    info->ptMaxTrackSize = limits->ptMaxTrackSize;
+    return 0;
+  }
+  if (msg == WM_PAINT) {
+    PaintStruct ps;
+    const Hdc hdc = beginPaint(h, ps);
+    if (painter) painter(h, hdc);
+    endPaint(h, ps);
+    return 0;
+  }
+  return defWindowProc(h, msg, w, l);
+}
+
+}  // namespace
+
+void X11Test::SetUp() {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the x11 tests run under xvfb-run)";
+  // The server resets when its last client leaves (the test before us): it may take a moment.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(other, nullptr);
+  heard().clear();
+  painter = nullptr;
+  limits.reset();
+  ASSERT_TRUE(start(BackendKind::X11));
+}
+
+void X11Test::TearDown() {
+  shutdown();
+  if (other) XCloseDisplay(other);
+  painter = nullptr;
+}
+
+bool X11Test::start(BackendKind kind) {
+  if (!init(kind)) return false;
+  ClassSpec spec;
+  spec.name = "X11Logger";
+  spec.proc = &loggerProc;
+  spec.cursor = Hcursor::fromRaw(IDC_ARROW);
+  return registerClass(spec);
+}
+
+Hwnd X11Test::window(uint32_t style, uint32_t exStyle, const Rect& r, Hwnd parentOrOwner) {
+  const Hwnd h = createWindowEx(exStyle, "X11Logger", "x11 test", style, r.left, r.top, r.width(), r.height(), parentOrOwner);
+  showWindow(h, SW_SHOW);
+  return h;
+}
+
+bool X11Test::pumpUntil(const std::function<bool()>& done, uint32_t ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    Msg msg;
+    bool any = false;
+    while (peekMessage(msg, Hwnd(), 0, 0, PM_REMOVE)) {
+      any = true;
+      translateMessage(msg);
+      dispatchMessage(msg);
+      if (done()) return true;
+    }
+    if (done()) return true;
+    if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+bool X11Test::waitViewable(Window xid) {
+  const bool viewable = pumpUntil([&] {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(other, xid, &a) && a.map_state == IsViewable;
+  });
+  // The exposure of the mapped window reaches us after the map.
+  pumpFor(100);
+  x11::sync();
+  return viewable;
+}
+
+std::vector<Heard> X11Test::heardOf(Hwnd hwnd, uint32_t msg) const {
+  std::vector<Heard> out;
+  for (const Heard& h : heard()) {
+    if (h.hwnd == hwnd && h.msg == msg) out.push_back(h);
+  }
+  return out;
+}
+
+}  // namespace x11_test

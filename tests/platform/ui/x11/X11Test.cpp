@@ -1,0 +1,602 @@
+// The X11 back end on a display: what it shows, the input it turns into messages, a child in
+// another connection's window, window hints, and the text other programs read from our clipboard.
+#include "tests/platform/ui/x11/X11Fixture.h"
+// clang-format off
+#include <X11/XF86keysym.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+// clang-format on
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Surface.h"
+#include "platform/ui/x11/X11.h"
+
+namespace x11_test {
+namespace {
+
+// Fills, frames, a diagonal and an ellipse in the window and its child: nothing left to fonts.
+void paintScene(Hwnd h, Hdc hdc) {
+  Rect client;
+  getClientRect(h, client);
+  fillRect(hdc, client, getWindowLong(h, GWL_STYLE) & WS_CHILD ? rgb(20, 120, 200) : rgb(240, 230, 200));
+  const Hpen pen = createPen(PS_SOLID, 1, rgb(200, 0, 40));
+  const Hpen oldPen = selectObject(hdc, pen);
+  const Hbrush brush = createSolidBrush(rgb(0, 160, 60));
+  const Hbrush oldBrush = selectObject(hdc, brush);
+  rectangle(hdc, 5, 5, client.right - 5, 30);
+  ellipse(hdc, 10, 40, 90, 90);
+  moveToEx(hdc, 0, client.bottom - 1, nullptr);
+  lineTo(hdc, client.right, 0);
+  selectObject(hdc, oldPen);
+  selectObject(hdc, oldBrush);
+  deleteObject(pen);
+  deleteObject(brush);
+}
+
+struct Scene {
+  Hwnd top;
+  Hwnd child;
+};
+
+Scene makeScene() {
+  painter = &paintScene;
+  Scene s;
+  s.top = X11Test::window(WS_POPUP | WS_CAPTION, 0, Rect{100, 80, 300, 230});
+  s.child = X11Test::window(WS_CHILD, 0, Rect{120, 60, 190, 140}, s.top);
+  updateWindow(s.top);
+  updateWindow(s.child);
+  return s;
+}
+
+TEST_F(X11Test, AWindowShowsWhatItsHeadlessCaptureHolds) {
+  shutdown();
+  ASSERT_TRUE(start(BackendKind::Headless));
+  const Scene headlessScene = makeScene();
+  const Surface expected = headless::capture(headlessScene.top);
+  shutdown();
+
+  for (const bool sharedMemory : {true, false}) {
+    SCOPED_TRACE(sharedMemory ? "XShmPutImage" : "XPutImage");
+    ASSERT_TRUE(start(BackendKind::X11));
+    if (!sharedMemory) x11::disableSharedMemory();
+    const Scene scene = makeScene();
+    const Window xid = static_cast<Window>(x11::nativeWindowOf(scene.top));
+    ASSERT_NE(xid, 0u);
+    EXPECT_EQ(x11::nativeWindowOf(scene.child), 0u) << "children draw into their parent's native window";
+    ASSERT_TRUE(waitViewable(xid));
+    XImage* image = XGetImage(other, xid, 0, 0, 200, 150, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int differing = 0;
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if ((XGetPixel(image, x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF)) ++differing;
+      }
+    }
+    XDestroyImage(image);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(x11::errorCount(), 0u);
+    shutdown();
+  }
+}
+
+TEST_F(X11Test, WhatTheDisplayContextDrawsShowsOnTheWindowsBelow) {
+  painter = [](Hwnd h, Hdc hdc) {
+    Rect client;
+    getClientRect(h, client);
+    fillRect(hdc, client, rgb(255, 255, 255));
+  };
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{400, 300, 500, 400});
+  updateWindow(h);
+  const auto xid = static_cast<Window>(x11::nativeWindowOf(h));
+  ASSERT_TRUE(waitViewable(xid));
+  auto pixelAt = [&](int x, int y) {
+    XImage* image = XGetImage(other, xid, x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long v = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0xDEAD;
+    if (image) XDestroyImage(image);
+    return v;
+  };
+  EXPECT_EQ(pixelAt(30, 30), 0xFFFFFFu);
+  const Hdc screen = getDC(Hwnd());
+  ASSERT_TRUE(screen);
+  fillRect(screen, Rect{420, 320, 440, 340}, rgb(255, 0, 0));
+  pumpFor(60);
+  x11::sync();
+  EXPECT_EQ(pixelAt(30, 30), 0xFF0000u) << "shown while the context is open";
+  EXPECT_EQ(pixelAt(50, 50), 0xFFFFFFu);
+  releaseDC(Hwnd(), screen);
+}
+
+TEST_F(X11Test, AColourKeyAndARegionCutTheWindowsShape) {
+  painter = [](Hwnd h, Hdc hdc) {
+    fillRect(hdc, Rect{0, 0, 50, 40}, rgb(255, 0, 255));
+    fillRect(hdc, Rect{50, 0, 100, 40}, rgb(10, 20, 30));
+    (void)h;
+  };
+  const Hwnd keyed = createWindowEx(WS_EX_LAYERED, "X11Logger", "", WS_POPUP, 300, 300, 100, 40, Hwnd());
+  ASSERT_TRUE(setLayeredWindowAttributes(keyed, rgb(255, 0, 255), 255, LWA_COLORKEY));
+  showWindow(keyed, SW_SHOW);
+  updateWindow(keyed);
+  const Hwnd cut = window(WS_POPUP, 0, Rect{500, 300, 600, 340});
+  ASSERT_TRUE(setWindowRgn(cut, createRectRgn(10, 5, 30, 25), true));
+  x11::sync();
+  // The shaped part as the server has it: covered pixels and their bounds.
+  auto shapeOf = [&](Hwnd h) {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(other, static_cast<Window>(x11::nativeWindowOf(h)), ShapeBounding, &count, &ordering);
+    long area = 0;
+    Rect bounds{10000, 10000, -1, -1};
+    for (int i = 0; i < count; ++i) {
+      area += static_cast<long>(rects[i].width) * rects[i].height;
+      bounds.left = std::min<int32_t>(bounds.left, rects[i].x);
+      bounds.top = std::min<int32_t>(bounds.top, rects[i].y);
+      bounds.right = std::max<int32_t>(bounds.right, rects[i].x + rects[i].width);
+      bounds.bottom = std::max<int32_t>(bounds.bottom, rects[i].y + rects[i].height);
+    }
+    if (rects) XFree(rects);
+    return std::make_pair(area, bounds);
+  };
+  EXPECT_EQ(shapeOf(keyed), std::make_pair(50L * 40L, Rect{50, 0, 100, 40}));
+  EXPECT_EQ(shapeOf(cut), std::make_pair(20L * 20L, Rect{10, 5, 30, 25}));
+  ASSERT_TRUE(setWindowRgn(cut, Hrgn(), true));
+  x11::sync();
+  EXPECT_EQ(shapeOf(cut), std::make_pair(100L * 40L, Rect{0, 0, 100, 40}));
+  EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+TEST_F(X11Test, TheServersGeometryCloseAndScreenReachTheWindows) {
+  const Hwnd h = createWindowEx(0, "X11Logger", "geometry", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, Hwnd());
+  EXPECT_EQ(x11::nativeWindowOf(h), 0u) << "native windows are made at the first show";
+  showWindow(h, SW_SHOW);
+  const auto xid = static_cast<Window>(x11::nativeWindowOf(h));
+  ASSERT_TRUE(waitViewable(xid));
+
+  // Moved and sized by someone else: the window hears it as from setWindowPos.
+  heard().clear();
+  XMoveResizeWindow(other, xid, 150, 120, 320, 240);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_SIZE).empty(); }));
+  Rect r;
+  ASSERT_TRUE(getWindowRect(h, r));
+  EXPECT_EQ(r, (Rect{150, 120, 470, 360}));
+  EXPECT_EQ(heardOf(h, WM_SIZE).back().lParam, makeLParam(320, 240));
+  ASSERT_FALSE(heardOf(h, WM_MOVE).empty());
+  EXPECT_EQ(heardOf(h, WM_MOVE).back().lParam, makeLParam(150, 120));
+
+  // Our own request answers at once, and its answer from the server changes nothing more.
+  heard().clear();
+  ASSERT_TRUE(setWindowPos(h, Hwnd(), 40, 30, 200, 100, SWP_NOZORDER));
+  EXPECT_EQ(heardOf(h, WM_SIZE).size(), 1u);
+  pumpFor(100);
+  EXPECT_EQ(heardOf(h, WM_SIZE).size(), 1u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(other, xid, &a));
+  EXPECT_EQ(a.width, 200);
+  EXPECT_EQ(a.height, 100);
+
+  const std::vector<MonitorInfo> screens = monitors();
+  ASSERT_FALSE(screens.empty());
+  EXPECT_EQ(screens.front().rcMonitor, (Rect{0, 0, 1920, 1080}));
+  EXPECT_TRUE(screens.front().dwFlags & MONITORINFOF_PRIMARY);
+  EXPECT_FALSE(layeredAvailable()) << "no compositor runs on the test's display";
+
+  // A window manager minimizes it (WM_STATE iconic, unmapped) and restores it (mapped).
+  heard().clear();
+  const long iconic[2] = {IconicState, 0};
+  const Atom wmState = XInternAtom(other, "WM_STATE", False);
+  XChangeProperty(other, xid, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(iconic), 2);
+  XUnmapWindow(other, xid);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return isIconic(h); }));
+  EXPECT_EQ(heardOf(h, WM_SIZE).back().wParam, static_cast<uintptr_t>(SIZE_MINIMIZED));
+  XDeleteProperty(other, xid, wmState);
+  XMapWindow(other, xid);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !isIconic(h); }));
+  EXPECT_EQ(heardOf(h, WM_SIZE).back().wParam, static_cast<uintptr_t>(SIZE_RESTORED));
+  EXPECT_TRUE(isWindowVisible(h));
+
+  // The window manager's close button.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+  XSendEvent(other, xid, False, NoEventMask, &e);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !isWindow(h); }));
+  EXPECT_EQ(heardOf(h, WM_CLOSE).size(), 1u);
+  EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+TEST_F(X11Test, TheAutomaticChoiceTakesTheDisplayUnlessToldOtherwise) {
+  shutdown();
+  const std::string display = std::getenv("DISPLAY");
+  struct Case {
+    const char* ui;       // VARNIX_UI, null: unset
+    const char* display;  // DISPLAY, null: the test's
+    bool starts;
+    bool onX11;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, true, true},
+      {"headless", nullptr, true, false},
+      {"x11", nullptr, true, true},
+      {nullptr, ":4711", true, false},  // no such display: windows without a screen, not a failure
+      {"x11", ":4711", false, false},   // asked for by name: a failure
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ui ? c.ui : "(unset)") + " on " + (c.display ? c.display : display));
+    if (c.ui) setenv("VARNIX_UI", c.ui, 1);
+    else unsetenv("VARNIX_UI");
+    setenv("DISPLAY", c.display ? c.display : display.c_str(), 1);
+    EXPECT_EQ(init(), c.starts);
+    EXPECT_EQ(x11::isActive(), c.onX11);
+    EXPECT_EQ(headless::isActive(), c.starts && !c.onX11);
+    shutdown();
+  }
+  unsetenv("VARNIX_UI");
+  setenv("DISPLAY", display.c_str(), 1);
+}
+
+TEST_F(X11Test, PointerEventsArriveAsButtonAndWheelMessagesAtClientCoordinates) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(h))));
+  XTestFakeMotionEvent(other, DefaultScreen(other), 340, 250, 0);
+  XTestFakeButtonEvent(other, 1, True, 0);
+  XTestFakeButtonEvent(other, 1, False, 0);
+  XTestFakeButtonEvent(other, 3, True, 0);
+  XTestFakeButtonEvent(other, 3, False, 0);
+  for (unsigned button : {4u, 5u}) {
+    XTestFakeButtonEvent(other, button, True, 0);
+    XTestFakeButtonEvent(other, button, False, 0);
+  }
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return heardOf(h, WM_MOUSEWHEEL).size() == 2; }));
+  for (uint32_t msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}) {
+    const std::vector<Heard> got = heardOf(h, msg);
+    ASSERT_EQ(got.size(), 1u) << std::hex << msg;
+    EXPECT_EQ(loWord(static_cast<uintptr_t>(got[0].lParam)), 40u);
+    EXPECT_EQ(hiWord(static_cast<uintptr_t>(got[0].lParam)), 50u);
+  }
+  const std::vector<Heard> wheel = heardOf(h, WM_MOUSEWHEEL);
+  EXPECT_EQ(static_cast<int16_t>(hiWord(wheel[0].wParam)), 120);
+  EXPECT_EQ(static_cast<int16_t>(hiWord(wheel[1].wParam)), -120);
+
+  // With the capture the pointer's motion far outside still comes to us.
+  setCapture(h);
+  heard().clear();
+  XTestFakeMotionEvent(other, DefaultScreen(other), 1000, 900, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const Heard& m : heardOf(h, WM_MOUSEMOVE)) {
+      if (loWord(static_cast<uintptr_t>(m.lParam)) == 700u) return true;
+    }
+    return false;
+  }));
+  EXPECT_EQ(hiWord(static_cast<uintptr_t>(heardOf(h, WM_MOUSEMOVE).back().lParam)), 700u);
+  releaseCapture();
+}
+
+TEST_F(X11Test, KeysGiveTheirVirtualKeysExtendedFlagsAndMessages) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(h))));
+  ASSERT_TRUE(pumpUntil([&] { return getFocus() == h; }));
+  struct Case {
+    const char* name;
+    KeySym modifier;
+    KeySym key;
+    uint32_t message;
+    uint32_t vk;
+    bool extended;
+    int charCode;  // the WM_CHAR it gives, -1 none
+  };
+  const Case cases[] = {
+      {"Home", 0, XK_Home, WM_KEYDOWN, VK_HOME, true, -1},
+      {"KP_Home", 0, XK_KP_Home, WM_KEYDOWN, VK_HOME, false, -1},
+      {"KP_Enter", 0, XK_KP_Enter, WM_KEYDOWN, VK_RETURN, true, '\r'},
+      {"Shift+a", XK_Shift_L, XK_a, WM_KEYDOWN, 'A', false, 'A'},
+      {"Alt+a", XK_Alt_L, XK_a, WM_SYSKEYDOWN, 'A', false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard().clear();
+    const KeyCode key = XKeysymToKeycode(other, c.key);
+    ASSERT_NE(key, 0);
+    const KeyCode modifier = c.modifier ? XKeysymToKeycode(other, c.modifier) : 0;
+    if (modifier) XTestFakeKeyEvent(other, modifier, True, 0);
+    XTestFakeKeyEvent(other, key, True, 0);
+    XTestFakeKeyEvent(other, key, False, 0);
+    if (modifier) XTestFakeKeyEvent(other, modifier, False, 0);
+    XSync(other, False);
+    const uint32_t up = c.message == WM_KEYDOWN ? WM_KEYUP : WM_SYSKEYUP;
+    ASSERT_TRUE(pumpUntil([&] {
+      for (const Heard& m : heard()) {
+        if (m.msg == up && m.wParam == c.vk) return true;
+      }
+      return false;
+    }));
+    pumpFor(20);
+    std::optional<Heard> down;
+    std::vector<uint32_t> chars;
+    for (const Heard& m : heard()) {
+      if (m.msg == c.message && m.wParam == c.vk && !down) down = m;
+      if (m.msg == WM_CHAR) chars.push_back(static_cast<uint32_t>(m.wParam));
+    }
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(down->hwnd, h);
+    EXPECT_EQ((static_cast<uint32_t>(down->lParam) & KF_EXTENDED_BIT) != 0, c.extended);
+    EXPECT_EQ((static_cast<uint32_t>(down->lParam) >> 16) & 0xFF, key) << "the scan code is the key code";
+    if (c.charCode >= 0) {
+      EXPECT_EQ(chars, std::vector<uint32_t>{static_cast<uint32_t>(c.charCode)});
+    } else {
+      EXPECT_TRUE(chars.empty());
+    }
+  }
+
+  // The right Shift is told from the left one, though the scan code is the key code.
+  const KeyCode rightShift = XKeysymToKeycode(other, XK_Shift_R);
+  ASSERT_NE(rightShift, 0);
+  heard().clear();
+  XTestFakeKeyEvent(other, rightShift, True, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_KEYDOWN).empty(); }));
+  EXPECT_EQ(heardOf(h, WM_KEYDOWN).front().wParam, static_cast<uintptr_t>(VK_SHIFT));
+  EXPECT_LT(getKeyState(VK_RSHIFT), 0);
+  EXPECT_GE(getKeyState(VK_LSHIFT), 0);
+  XTestFakeKeyEvent(other, rightShift, False, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_KEYUP).empty(); }));
+  EXPECT_GE(getKeyState(VK_RSHIFT), 0);
+
+  // A media key is a command, not a key.
+  KeyCode play = XKeysymToKeycode(other, XF86XK_AudioPlay);
+  ASSERT_NE(play, 0) << "the display's key map has no play key";
+  heard().clear();
+  XTestFakeKeyEvent(other, play, True, 0);
+  XTestFakeKeyEvent(other, play, False, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_APPCOMMAND).empty(); }));
+  const Heard command = heardOf(h, WM_APPCOMMAND).front();
+  EXPECT_EQ(getAppCommandLParam(command.lParam), static_cast<uint32_t>(APPCOMMAND_MEDIA_PLAY_PAUSE));
+  EXPECT_TRUE(heardOf(h, WM_KEYDOWN).empty());
+}
+
+TEST_F(X11Test, TheInputFocusMovingToAnotherProgramDeactivatesUsAndBackActivates) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(h))));
+  ASSERT_TRUE(pumpUntil([&] { return getActiveWindow() == h; }));
+  const Window theirs = XCreateSimpleWindow(other, DefaultRootWindow(other), 900, 600, 100, 100, 0, 0, 0);
+  XMapWindow(other, theirs);
+  XSync(other, False);
+  heard().clear();
+  XSetInputFocus(other, theirs, RevertToParent, CurrentTime);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !getActiveWindow(); }));
+  ASSERT_FALSE(heardOf(h, WM_ACTIVATEAPP).empty());
+  EXPECT_EQ(heardOf(h, WM_ACTIVATEAPP).back().wParam, 0u);
+
+  heard().clear();
+  XSetInputFocus(other, static_cast<Window>(x11::nativeWindowOf(h)), RevertToParent, CurrentTime);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return getActiveWindow() == h; }));
+  ASSERT_FALSE(heardOf(h, WM_ACTIVATE).empty());
+  EXPECT_NE(loWord(heardOf(h, WM_ACTIVATE).back().wParam), static_cast<uint32_t>(WA_INACTIVE));
+  XDestroyWindow(other, theirs);
+}
+
+int gOtherErrors = 0;
+int countOtherError(Display*, XErrorEvent*) {
+  ++gOtherErrors;
+  return 0;
+}
+
+TEST_F(X11Test, AChildInAHostsWindowTakesKeysAndGoesWithIt) {
+  // The host installed its handler before we started: its errors must still reach it.
+  shutdown();
+  XSetErrorHandler(&countOtherError);
+  gOtherErrors = 0;
+  ASSERT_TRUE(start(BackendKind::X11));
+
+  XSetWindowAttributes a{};
+  a.background_pixel = 0;
+  a.event_mask = FocusChangeMask;
+  const Window host = XCreateWindow(other, DefaultRootWindow(other), 600, 300, 400, 300, 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWBackPixel | CWEventMask, &a);
+  XMapWindow(other, host);
+  XSync(other, False);
+  const Hwnd parent = foreignWindow(host);
+  ASSERT_TRUE(parent);
+  EXPECT_TRUE(isForeignWindow(parent));
+  const Hwnd editor = window(WS_CHILD, 0, Rect{0, 0, 200, 100}, parent);
+  const Window ours = static_cast<Window>(x11::nativeWindowOf(editor));
+  ASSERT_NE(ours, 0u);
+  ASSERT_TRUE(waitViewable(ours));
+  Window rootOut = 0, parentOut = 0, *children = nullptr;
+  unsigned int count = 0;
+  ASSERT_TRUE(XQueryTree(other, ours, &rootOut, &parentOut, &children, &count));
+  if (children) XFree(children);
+  EXPECT_EQ(parentOut, host);
+
+  XTestFakeMotionEvent(other, DefaultScreen(other), 650, 340, 0);
+  XTestFakeButtonEvent(other, 1, True, 0);
+  XTestFakeButtonEvent(other, 1, False, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(editor, WM_LBUTTONUP).empty(); }));
+  const Heard press = heardOf(editor, WM_LBUTTONDOWN).at(0);
+  EXPECT_EQ(loWord(static_cast<uintptr_t>(press.lParam)), 50u);
+  EXPECT_EQ(hiWord(static_cast<uintptr_t>(press.lParam)), 40u);
+  EXPECT_EQ(getFocus(), editor);
+  pumpFor(50);
+  Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(other, &focused, &revert);
+  EXPECT_EQ(focused, ours) << "a press on our child takes the input focus";
+
+  const KeyCode b = XKeysymToKeycode(other, XK_b);
+  XTestFakeKeyEvent(other, b, True, 0);
+  XTestFakeKeyEvent(other, b, False, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(editor, WM_KEYUP).empty(); }));
+  EXPECT_EQ(heardOf(editor, WM_KEYDOWN).at(0).wParam, static_cast<uintptr_t>('B'));
+
+  // Leaving our editor gives the keys back to the host, whose shortcuts then work.
+  XTestFakeMotionEvent(other, DefaultScreen(other), 1500, 900, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] {
+    XGetInputFocus(other, &focused, &revert);
+    return focused == host;
+  }));
+  ASSERT_TRUE(pumpUntil([&] { return !getFocus(); }));
+
+  // The editor's dialogs stay with the host's window.
+  const Hwnd dialog = window(WS_POPUP | WS_CAPTION, 0, Rect{620, 320, 820, 420}, editor);
+  Window transient = 0;
+  ASSERT_TRUE(XGetTransientForHint(other, static_cast<Window>(x11::nativeWindowOf(dialog)), &transient));
+  EXPECT_EQ(transient, host);
+  destroyWindow(dialog);
+
+  XDestroyWindow(other, host);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !isWindow(editor); }));
+  EXPECT_EQ(heardOf(editor, WM_DESTROY).size(), 1u);
+  pumpFor(50);
+  x11::sync();
+  EXPECT_EQ(x11::errorCount(), 0u);
+
+  // An error of the host's own goes to the host's handler, not ours.
+  XMapWindow(other, host);
+  XSync(other, False);
+  EXPECT_EQ(gOtherErrors, 1);
+  EXPECT_EQ(x11::errorCount(), 0u);
+  shutdown();
+  XSetErrorHandler(nullptr);
+}
+
+TEST_F(X11Test, PanelsPopupsAndLimitsReachTheWindowManagersHints) {
+  limits = MinMaxInfo{};
+  limits->ptMinTrackSize = Point{123, 45};
+  limits->ptMaxTrackSize = Point{800, 600};
+  const Hwnd frame = window(WS_OVERLAPPEDWINDOW, 0, Rect{50, 50, 450, 350});
+  const Hwnd panel = window(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, Rect{500, 50, 650, 250}, frame);
+  const Hwnd popup = window(WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, Rect{60, 60, 160, 160});
+  const Window frameX = static_cast<Window>(x11::nativeWindowOf(frame));
+  const Window panelX = static_cast<Window>(x11::nativeWindowOf(panel));
+  const Window popupX = static_cast<Window>(x11::nativeWindowOf(popup));
+  ASSERT_TRUE(frameX && panelX && popupX);
+  x11::sync();
+
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(other, panelX, XInternAtom(other, "_NET_WM_WINDOW_TYPE", False), 0, 8, False, XA_ATOM, &type,
+                               &format, &items, &after, &data),
+            Success);
+  ASSERT_EQ(items, 1u);
+  EXPECT_EQ(reinterpret_cast<Atom*>(data)[0], XInternAtom(other, "_NET_WM_WINDOW_TYPE_UTILITY", False));
+  XFree(data);
+  Window transient = 0;
+  ASSERT_TRUE(XGetTransientForHint(other, panelX, &transient));
+  EXPECT_EQ(transient, frameX);
+
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(other, popupX, &attributes));
+  EXPECT_TRUE(attributes.override_redirect);
+  ASSERT_TRUE(XGetWindowAttributes(other, frameX, &attributes));
+  EXPECT_FALSE(attributes.override_redirect);
+
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(other, frameX, &hints, &supplied));
+  ASSERT_TRUE(hints.flags & PMinSize);
+  ASSERT_TRUE(hints.flags & PMaxSize);
+  EXPECT_EQ(hints.min_width, 123);
+  EXPECT_EQ(hints.min_height, 45);
+  EXPECT_EQ(hints.max_width, 800);
+  EXPECT_EQ(hints.max_height, 600);
+}
+
+// Reads a selection of ours from the other connection, taking pieces when it comes in INCR.
+std::optional<std::string> readOurSelection(Display* other, Atom target, Atom* typeOut = nullptr) {
+  const Window requestor = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(other, requestor, PropertyChangeMask);
+  const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+  const Atom property = XInternAtom(other, "TEST_PASTE", False);
+  const Atom incr = XInternAtom(other, "INCR", False);
+  XConvertSelection(other, clipboard, target, property, requestor, CurrentTime);
+  XFlush(other);
+  XEvent e;
+  std::optional<std::string> out;
+  auto read = [&](Atom& type) {
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(other, requestor, property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format, &items, &after, &data);
+    const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+    std::string bytes = data ? std::string(reinterpret_cast<char*>(data), items * unit) : std::string();
+    if (data) XFree(data);
+    return bytes;
+  };
+  const bool notified = X11Test::pumpUntil([&] { return XCheckTypedWindowEvent(other, requestor, SelectionNotify, &e) != False; });
+  if (notified && e.xselection.property != None) {
+    Atom type = None;
+    std::string bytes = read(type);
+    if (type == incr) {
+      while (XCheckTypedWindowEvent(other, requestor, PropertyNotify, &e)) {
+      }
+      bytes.clear();
+      for (;;) {
+        const bool piece = X11Test::pumpUntil([&] {
+          return XCheckTypedWindowEvent(other, requestor, PropertyNotify, &e) && e.xproperty.state == PropertyNewValue;
+        });
+        if (!piece) break;
+        const std::string part = read(type);
+        if (part.empty()) {
+          out = bytes;
+          break;
+        }
+        bytes += part;
+      }
+    } else if (type != None) {
+      out = bytes;
+    }
+    if (typeOut) *typeOut = type;
+  }
+  XDestroyWindow(other, requestor);
+  return out;
+}
+
+TEST_F(X11Test, TextWeCopyIsReadByOtherProgramsAsUtf8AndLatin1) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{10, 10, 110, 110});
+  ASSERT_TRUE(clipboard().putText(h, "caf\xC3\xA9 \xE2\x82\xAC"));
+  EXPECT_EQ(readOurSelection(other, XInternAtom(other, "UTF8_STRING", False)), std::optional<std::string>("caf\xC3\xA9 \xE2\x82\xAC"));
+  EXPECT_EQ(readOurSelection(other, XA_STRING), std::optional<std::string>("caf\xE9 ?"));
+  Atom type = None;
+  const std::optional<std::string> targets = readOurSelection(other, XInternAtom(other, "TARGETS", False), &type);
+  ASSERT_TRUE(targets.has_value());
+  EXPECT_EQ(type, XA_ATOM);
+  std::vector<Atom> offered(targets->size() / sizeof(Atom));
+  std::memcpy(offered.data(), targets->data(), offered.size() * sizeof(Atom));
+  EXPECT_NE(std::find(offered.begin(), offered.end(), XInternAtom(other, "UTF8_STRING", False)), offered.end());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), XA_STRING), offered.end());
+
+  std::string large(300 * 1024, 'x');
+  for (size_t i = 0; i < large.size(); i += 97) large[i] = static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(clipboard().putText(h, large));
+  EXPECT_EQ(readOurSelection(other, XInternAtom(other, "UTF8_STRING", False)), std::optional<std::string>(large));
+  EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+}  // namespace
+}  // namespace x11_test
