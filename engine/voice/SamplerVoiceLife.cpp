@@ -41,6 +41,7 @@ void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32
     }
   }
   level = 0.0;
+  blockOffset = offset;
   if (renderer) {
     renderer(*this, buses, frames);
   } else {
