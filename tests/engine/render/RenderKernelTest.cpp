@@ -293,3 +293,106 @@ TEST(RenderKernel, StereoSampleKeepsItsChannelsApartAndMeasuresASignedPeak) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderKernel, SendsAddTheOutputsTimesTheirLevelsAtTheVoicesOffset) {
+  KernelRig rig(3000);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  const float levels[4] = {0.5f, 0.25f, 0.0f, 1.0f};
+  std::copy(levels, levels + 4, rig.zone->sendLevels);
+  rig.zone->renderFlags = SamplerVoice::kRenderSends;
+  rig.bind();
+  rig.noteOn(60, 127, 10);
+  SamplerVoice* v = rig.newest();
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->modFlags & SamplerVoice::kRenderSends);
+  rig.block(64);
+  const int32_t n = rig.engine->blockSize;
+  for (int32_t s = 0; s < 4; ++s) {
+    const float* left = rig.engine->auxBuffer(2 * s, false);
+    ASSERT_NE(left, nullptr);
+    for (int32_t i = 0; i < 64; ++i) {
+      ASSERT_EQ(left[i], levels[s] * rig.buffers[0][size_t(i)]) << s << " " << i;
+      ASSERT_EQ(left[n + i], levels[s] * rig.buffers[1][size_t(i)]) << s << " " << i;
+    }
+  }
+  // The note starts at frame 10: nothing before it, something after.
+  EXPECT_EQ(rig.buffers[0][5], 0.0f);
+  EXPECT_NE(rig.buffers[0][40], 0.0f);
+}
+
+}  // namespace
+
+// ---- The block entry around the kernel ----------------------------------------------------
+
+namespace {
+
+TEST(RenderBlockEntry, LateStartAndANoteOffSplitTheBlockAndThePeakDescribesTheLastCall) {
+  KernelRig rig(5000);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  rig.engine->suspend();
+  rig.engine->setSampleRateAndBlockSize(44100.0, 512);
+  rig.engine->resume();
+  rig.noteOn(60, 127, 100);
+  rig.noteOff(60, 300);
+  SamplerVoice* v = rig.newest();
+  ASSERT_NE(v, nullptr);
+  std::vector<float> sample(412);
+  ASSERT_TRUE(v->readStream(sample.data(), 0, 412));
+  rig.block(512);
+  for (int32_t i = 0; i < 100; ++i) ASSERT_EQ(rig.buffers[0][size_t(i)], 0.0f) << i;
+  // Calls of 200 and 212 frames: the offset's sign flips between them.
+  const float gain = v->levelLeft;
+  for (int32_t i = 0; i < 412; ++i) {
+    const float ad = i < 200 ? 1e-9f : -1e-9f;
+    ASSERT_EQ(rig.buffers[0][size_t(100 + i)], (sample[size_t(i)] + ad) * gain) << i;
+  }
+  EXPECT_EQ(v->framesRendered, 412);
+  float lastPeak = 0.0f, firstPeak = 0.0f;
+  for (int32_t i = 100; i < 300; ++i) firstPeak = std::max({firstPeak, rig.buffers[0][size_t(i)], rig.buffers[1][size_t(i)]});
+  for (int32_t i = 300; i < 512; ++i) lastPeak = std::max({lastPeak, rig.buffers[0][size_t(i)], rig.buffers[1][size_t(i)]});
+  EXPECT_EQ(v->level, lastPeak);
+  EXPECT_NE(firstPeak, lastPeak);
+}
+
+TEST(RenderBlockEntry, MarksTheOutputsOfTheSamplesChannels) {
+  struct Case {
+    int32_t channels;
+    std::vector<uint8_t> marks;
+  };
+  const Case cases[] = {{1, {1, 1, 0, 0, 0, 0}}, {4, {1, 1, 1, 1, 0, 0}}};
+  for (const Case& c : cases) {
+    EngineRig rig(8, 6);
+    Zone* zone = rig.addZone(0, 127, 2000, c.channels);
+    if (!zone) GTEST_SKIP() << "sox missing";
+    render::installKernel(*rig.engine);
+    rig.bind();
+    rig.noteOn(60, 100);
+    ASSERT_EQ(rig.playing(), 1);
+    rig.block(32);
+    for (size_t o = 0; o < c.marks.size(); ++o)
+      EXPECT_EQ(rig.engine->outputUsed[o], c.marks[o]) << c.channels << " channels, output " << o;
+  }
+}
+
+TEST(RenderBlockEntry, VoiceWithoutItsStreamEndsUntouched) {
+  KernelRig rig(3000);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  rig.noteOn(60, 127);
+  SamplerVoice* v = rig.newest();
+  ASSERT_NE(v, nullptr);
+  rig.block(32);
+  const double level = v->level;
+  const float ad = v->antiDenormal;
+  v->stream->release(v->streamHandle);
+  v->streamHandle = nullptr;
+  rig.block(32);
+  EXPECT_EQ(rig.playing(), 0);
+  EXPECT_EQ(v->framesRendered, 32);
+  EXPECT_EQ(v->level, level);
+  EXPECT_EQ(v->antiDenormal, ad);
+  EXPECT_EQ(rig.peak(0, 32), 0.0f);
+}
+
+}  // namespace
