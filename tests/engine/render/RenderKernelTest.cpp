@@ -70,6 +70,10 @@ TEST_P(RenderTwins, KernelMatchesTheReferenceBitForBit) {
   makePlain(kernelZone, s, 0);
   makePlain(twin, s, 2);
   ASSERT_EQ(kernelZone->filterMode, s.channels == 1 ? 0 : 3);
+  // A drive case without its table would compare two undriven voices.
+  if (s.fatness > 0.0f) {
+    ASSERT_NE(kernelZone->fatnessTable, nullptr);
+  }
   referenceZone = twin;
   rig.engine->suspend();
   rig.engine->setResamplingQuality(s.quality);
