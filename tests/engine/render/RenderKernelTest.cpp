@@ -45,6 +45,8 @@ struct TwinCase {
   int32_t key;
 };
 
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
+
 // Zone settings that make the plain group member the voice's choice.
 void makePlain(Zone* z, const TwinCase& s, int32_t output) {
   z->dcfActive = 0;
