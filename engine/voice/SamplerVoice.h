@@ -164,8 +164,28 @@ class SamplerVoice : public VoiceBase {
   float levelLeft = 0.0f;
   float levelRight = 0.0f;
   float antiDenormal = 1e-9f;
+  // Kept by the render functions from call to call: the call's targets and pitch, the frame
+  // sources, the last sample written (a row source) and the drive's feedback.
+  float blockGainLeft = 0.0f;
+  float blockGainRight = 0.0f;
+  float basePitch = 0.0f;
+  float rateScale = 1.0f;
+  float frameStep = 1.0f;
+  float noiseValue = 0.0f;
+  float lfo1Value = 0.0f;
+  float lfo2Value = 0.0f;
+  float env1Value = 0.0f;
+  float ampEnvelopeValue = 1.0f;
+  float pitchModulation = 0.0f;
+  float levelModulation = 0.0f;
+  float levelModulation2 = 0.0f;
+  float panModulation = 0.0f;
+  float sampleOut = 0.0f;
+  float fatnessState[2] = {};
   int32_t streamFrame = 0;
   int32_t framesRendered = 0;
+  // Where this call starts within the block: the send channels are the engine's whole blocks.
+  int32_t blockOffset = 0;
   uint32_t modFlags = 0;
   int32_t loopMode = 0;
   int32_t channelCount = 0;

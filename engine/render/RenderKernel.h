@@ -1,0 +1,311 @@
+// The voice render kernel: one template over the special kind, the sample's channel layout,
+// the filter and the row count. Every render function of the table is an instance of it.
+//
+// Sections: parameters and policies; the frame stages (reading, interpolation, slew, drive);
+// the kernel; the table.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "engine/dsp/PitchTables.h"
+#include "engine/model/Zone.h"
+#include "engine/voice/EngineHost.h"
+#include "engine/voice/SamplerEngine.h"
+#include "engine/voice/SamplerVoice.h"
+#include "platform/system/FloatMath.h"
+
+namespace render {
+
+enum class Layout { Mono, Stereo, Multi };
+enum class Filter { None, Svf12, Ladder, MultiMode };
+enum class Kind { Group, Raw, RawSends, OneRow, OneRowSends, Compact12dB, Compact12dBSends, CompactLadder, CompactMultiMode };
+
+// Voice renderFlags bits the kernel reads.
+inline constexpr uint32_t kModLfo1 = 0x1;
+inline constexpr uint32_t kModLfo2 = 0x2;
+inline constexpr uint32_t kModNoise = 0x4;
+inline constexpr uint32_t kModPitch = 0x8;
+
+constexpr Layout layoutOf(int32_t mode) {
+  if (mode == 0 || mode == 1 || mode == 2 || mode == 11) return Layout::Mono;
+  if (mode == 3 || mode == 4 || mode == 5 || mode == 10) return Layout::Stereo;
+  return Layout::Multi;
+}
+constexpr Filter filterOf(int32_t mode) {
+  if (mode >= 9) return Filter::MultiMode;
+  constexpr Filter byRest[3] = {Filter::None, Filter::Svf12, Filter::Ladder};
+  return byRest[mode % 3];
+}
+
+template <Kind K, Layout L, Filter F, int N>
+struct KernelPolicy {
+  static constexpr bool group = K == Kind::Group;
+  static constexpr bool drive = group;
+  static constexpr bool glide = group;
+  static constexpr int32_t channels(int32_t count) {
+    if constexpr (L == Layout::Mono) return 1;
+    else if constexpr (L == Layout::Stereo) return 2;
+    else return count;
+  }
+};
+
+// What one call works from, set up before its first frame.
+struct CallState {
+  const float* noise = nullptr;
+  const float* lfo1 = nullptr;
+  const float* lfo2 = nullptr;
+  const float* env1 = nullptr;
+  const float* amp = nullptr;
+  const float* shaper = nullptr;
+  float driveAccumulatorGain = 0.0f;
+  float driveDryGain = 0.0f;
+  float driveShapeGain = 0.0f;
+  float driveWetGain = 0.0f;
+  int32_t quality = 1;
+  bool driveOn = false;
+};
+
+// ---- Frame stages ----------------------------------------------------------------------
+
+// One channel's value between frame k and k+1 (q points to frame k; stride floats a frame).
+inline float interpolate(const float* q, int32_t stride, float d, int32_t quality, float ad) noexcept {
+  const float q0 = q[0], q1 = q[stride], q2 = q[2 * stride];
+  if (quality == 0) return static_cast<float>(double(q0) + double(d) * (double(q1) - double(q0)) + double(ad));
+  const float a = static_cast<float>((double(d) - 1.0) * 0.5);
+  const float b = static_cast<float>(double(d) - 2.0);
+  if (quality >= 2 && quality <= 4) {
+    const float q3 = q[3 * stride];
+    const float c = static_cast<float>(double(a) * double(b) * (1.0 / 3.0));
+    const float e3 = static_cast<float>(double(d) - 3.0);
+    const float e = static_cast<float>(double(d) * double(e3));
+    return static_cast<float>(0.5 * double(q1) * double(e) * double(b) - double(q0) * double(c) * double(e3) -
+                              double(q2) * double(a) * double(e) + double(q3) * double(c) * double(d) + double(ad));
+  }
+  return static_cast<float>(double(d) * (double(q2) * double(a) - double(q1) * double(b)) +
+                            double(b) * double(q0) * double(a) + double(ad));
+}
+
+// The slewed level moving toward the call's target by at most the slew step's curve.
+inline float slew(float target, float state, float r) noexcept {
+  if (target == state) return target;
+  const double t = target, s = state;
+  if (t > s + r) {
+    const double d = t - s;
+    return static_cast<float>(d > 1.2857 ? s + 0.1 : s + d * (double(r) * (4.5 - 3.5 * d)));
+  }
+  if (t < s - r) {
+    const double d = s - t;
+    return static_cast<float>(d > 1.2857 ? s - 0.1 : s - d * (double(r) * (4.5 - 3.5 * d)));
+  }
+  return target;
+}
+
+inline float driveSample(float x, const CallState& cs, float& accumulator) noexcept {
+  // A non-finite input (or one far outside) takes entry 0 rather than an index out of range.
+  const int32_t raw = floorToInt(static_cast<float>((double(x) + 1.0) * 2046.0 + 1.0));
+  const int32_t index = raw < 0 ? 0 : (raw & 4095);
+  const float s = cs.shaper[index];
+  accumulator = static_cast<float>(double(s) + 0.996 * double(accumulator));
+  return static_cast<float>(double(cs.driveWetGain) *
+                                (double(cs.driveAccumulatorGain) * double(accumulator) + double(cs.driveShapeGain) * double(s)) +
+                            double(cs.driveDryGain) * double(x));
+}
+
+// Moves the read window on by one 128-frame unit: the guard frames past its end become its
+// start and the stream fills the rest.
+inline void refill(SamplerVoice& v, int32_t channels, int32_t guard) noexcept {
+  constexpr int32_t unit = SamplerVoice::kBlockFrames;
+  v.streamFrame += unit;
+  std::memmove(v.sampleBuffer, v.sampleBuffer + unit * channels, sizeof(float) * size_t(guard) * size_t(channels));
+  v.readStream(v.sampleBuffer + guard * channels, v.streamFrame, unit);
+}
+
+// ---- Per-call set-up --------------------------------------------------------------------
+
+template <class P>
+CallState setUpCall(SamplerVoice& v, int32_t frames) noexcept {
+  SamplerEngine& e = *v.engine;
+  const Zone& z = *v.zone;
+  CallState cs;
+  const int32_t flags = v.getFlags();
+  if constexpr (P::drive) {
+    const float g = z.fatness;
+    cs.shaper = z.fatnessTable;
+    cs.driveOn = g > 0.001f && (z.zoneFlags & Zone::kDcfBypass) == 0 && cs.shaper;
+    cs.driveAccumulatorGain = static_cast<float>(0.025 * g);
+    cs.driveDryGain = static_cast<float>(1.0 - g);
+    cs.driveShapeGain = static_cast<float>((1.0 - g) + 0.5);
+    cs.driveWetGain = static_cast<float>(0.5 * g);
+  }
+  v.basePitch = static_cast<float>(double(v.pitchOctaves) + e.masterPitch);
+  v.rateScale = static_cast<float>(e.stepScale * z.rateRatio);
+  const float step = static_cast<float>(double(pitchToRatio(v.basePitch)) * double(v.rateScale));
+  // One refill a frame at most: a larger step would read past the window.
+  v.frameStep = step == step ? std::min(step, 128.0f) : 1.0f;
+  cs.quality = e.quality;
+  if constexpr (P::group) {
+    v.env1Value = 0.0f;
+    v.ampEnvelopeValue = 1.0f;
+  }
+  const double renderRate = e.sampleRate * e.speed;
+  const double tempo = e.host->tempo();
+  if constexpr (P::group) {
+    if (v.modFlags & kModNoise) {
+      v.noise.fill(e.modBuffer, frames);
+      cs.noise = e.modBuffer;
+    }
+    if (v.modFlags & kModLfo1) {
+      if (z.lfo1Sync == 0.0f) v.lfo1.setFreeRate(double(z.lfo1Frequency) * e.stepScale * 30.0);
+      else v.lfo1.setRate(1.0 - double(z.lfo1Frequency), tempo, renderRate);
+      v.lfo1.fill(e.modBuffer + frames, frames);
+      cs.lfo1 = e.modBuffer + frames;
+    }
+    if (v.modFlags & kModLfo2) {
+      if (z.lfo2Sync == 0.0f) v.lfo2.setFreeRate(double(z.lfo2Frequency) * e.stepScale * 10.0);
+      else v.lfo2.setRate(1.0 - double(z.lfo2Frequency), tempo, renderRate);
+      v.lfo2.fill(e.modBuffer + 2 * frames, frames);
+      cs.lfo2 = e.modBuffer + 2 * frames;
+    }
+    if (flags & SamplerVoice::kFilterEnvelope) {
+      v.filterEnvelope.tempo = tempo;
+      v.filterEnvelope.sampleRate = renderRate;
+      v.filterEnvelope.process(e.env1Buffer, frames);
+      cs.env1 = e.env1Buffer;
+    } else {
+      cs.env1 = e.env1Idle;
+    }
+  }
+  cs.amp = e.env2Idle;
+  if (flags & SamplerVoice::kAmpEnvelope) {
+    v.ampEnvelope.tempo = tempo;
+    v.ampEnvelope.sampleRate = renderRate;
+    v.ampEnvelope.process(e.env2Buffer, frames);
+    cs.amp = e.env2Buffer;
+  }
+  // The call's level targets; velocity, master and zone levels in double.
+  const double vel = v.velocity;
+  const double level = double(z.outputGain) * e.host->masterVolume() * double(v.zoneGain) * double(v.levelScale) *
+                       (1.0 - (1.0 - vel * vel) * double(z.velocityAmount));
+  v.blockGainLeft = static_cast<float>(level * double(v.filterGainLeft) * (1.0 - z.pan));
+  v.blockGainRight = static_cast<float>(double(static_cast<float>(level)) * double(v.filterGainRight) * z.pan);
+  return cs;
+}
+
+// First call of a note (the block entry has already cleared the first-block flag and started
+// the amplitude envelope): the slewed levels start at their targets.
+template <class P>
+void firstBlock(SamplerVoice& v) noexcept {
+  v.levelModulation = v.levelModulation2 = 0.0f;
+  const float lm = static_cast<float>(1.0 + double(v.levelModulation));
+  const float lm2 = static_cast<float>(1.0 + double(v.levelModulation2));
+  const double m = double(lm) * double(lm2);
+  const double pan = v.panModulation;
+  v.levelLeft = static_cast<float>(m * (1.0 - pan) * double(v.blockGainLeft));
+  v.levelRight = static_cast<float>(m * (1.0 + pan) * double(v.blockGainRight));
+}
+
+// ---- The kernel -------------------------------------------------------------------------
+
+template <Kind K, Layout L, Filter F, int N>
+void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
+  using P = KernelPolicy<K, L, F, N>;
+  // The engine hands out pieces of its block size; the scratch rows are that long.
+  assert(frames <= v.engine->blockSize);
+  static_assert(N == 0 && F == Filter::None && K == Kind::Group && L != Layout::Multi,
+                "only the unfiltered mono and stereo groups without rows are built");
+  CallState cs = setUpCall<P>(v, frames);
+  if (v.framesRendered == 0) firstBlock<P>(v);
+  const int32_t n = P::channels(v.channelCount);
+  const int32_t guard = v.engine->guardFrames;
+  const float ad = v.antiDenormal;
+  const float r = v.smoothCoeff;
+  float p = v.readPosition;
+  float peak = static_cast<float>(v.level);
+  for (int32_t i = 0; i < frames; ++i) {
+    if (p >= 128.0f) {
+      refill(v, n, guard);
+      p = p - 128.0f;
+    }
+    const int32_t k = floorToInt(p);
+    // Frame sources.
+    if (cs.noise) v.noiseValue = cs.noise[i];
+    v.lfo1Value = cs.lfo1 ? cs.lfo1[i] : 0.0f;
+    v.lfo2Value = cs.lfo2 ? cs.lfo2[i] : 0.0f;
+    if constexpr (P::group) v.env1Value = cs.env1[i];
+    v.ampEnvelopeValue = cs.amp[i];
+    // Rows: none in these members; the glide alone moves the pitch.
+    v.pitchModulation = v.levelModulation = v.levelModulation2 = 0.0f;
+    if constexpr (P::glide) {
+      if (v.pitchGlideStep != 0.0f) {
+        if (v.pitchGlideDistance > v.pitchGlideValue)
+          v.pitchGlideValue = static_cast<float>(double(v.pitchGlideValue) + double(v.pitchGlideStep));
+        v.pitchModulation = static_cast<float>(double(v.pitchModulation) + double(v.pitchGlideSign) * double(v.pitchGlideValue));
+      }
+    }
+    // Gains.
+    const float lm = static_cast<float>(1.0 + double(v.levelModulation));
+    const float lm2 = static_cast<float>(1.0 + double(v.levelModulation2));
+    const double m = double(lm) * double(lm2);
+    const double pan = v.panModulation;
+    const float targetLeft = static_cast<float>(m * (1.0 - pan) * double(v.blockGainLeft));
+    const float targetRight = static_cast<float>(m * (1.0 + pan) * double(v.blockGainRight));
+    v.levelLeft = slew(targetLeft, v.levelLeft, r);
+    v.levelRight = slew(targetRight, v.levelRight, r);
+    const float leftGain = v.levelLeft * v.ampEnvelopeValue;
+    const float rightGain = v.levelRight * v.ampEnvelopeValue;
+    // Reading.
+    const float d = p - static_cast<float>(k);
+    float y[2];
+    for (int32_t c = 0; c < n; ++c) y[c] = interpolate(v.sampleBuffer + k * n + c, n, d, cs.quality, ad);
+    if constexpr (P::drive) {
+      if (cs.driveOn)
+        for (int32_t c = 0; c < n; ++c) y[c] = driveSample(y[c], cs, v.fatnessState[c]);
+    }
+    // Outputs.
+    float oL, oR;
+    if constexpr (L == Layout::Mono) {
+      v.sampleOut = y[0];
+      oL = y[0] * leftGain;
+      oR = y[0] * rightGain;
+    } else {
+      v.sampleOut = y[0];
+      oL = y[0] * leftGain;
+      oR = y[1] * rightGain;
+    }
+    // The loudness the stealing rules compare: signed, every frame, left then right.
+    if (oL > peak) peak = oL;
+    if (oR > peak) peak = oR;
+    out[0][i] += oL;
+    out[1][i] += oR;
+    if (v.modFlags & SamplerVoice::kRenderSends) {
+      const float* levels = v.zone->sendLevels;
+      for (int32_t s = 0; s < 4 && levels; ++s) {
+        const float g = levels[s];
+        v.sendChannels[2 * s][v.blockOffset + i] += g * oL;
+        v.sendChannels[2 * s + 1][v.blockOffset + i] += g * oR;
+      }
+    }
+    // Advance.
+    float adv = v.frameStep;
+    if (v.modFlags & kModPitch) {
+      const float a = static_cast<float>(
+          double(pitchToRatio(static_cast<float>(double(v.pitchModulation) + double(v.basePitch)))) * double(v.rateScale));
+      adv = a == a ? std::min(a, 128.0f) : 1.0f;
+    }
+    p = p + adv;
+  }
+  v.readPosition = p;
+  v.level = peak;
+  if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
+}
+
+// The functions this build fills in: the unfiltered mono and stereo groups without rows.
+const RenderTable& kernelRenderTable() noexcept;
+// What the instrument calls once its engine exists.
+void installKernel(SamplerEngine& engine) noexcept;
+
+}  // namespace render
