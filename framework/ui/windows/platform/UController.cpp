@@ -1,0 +1,265 @@
+#include "framework/ui/windows/platform/UController.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "framework/core/FInitializer.h"
+#include "framework/core/FMessenger.h"
+#include "framework/runtime/FDependencies.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/views/tree/UView.h"
+#include "platform/shell/Shell.h"
+#include "platform/system/ModulePath.h"
+#include "platform/ui/Window.h"
+
+UController* UController::instance = nullptr;
+
+namespace {
+bool startupFailedFlag = false;
+
+uint64_t currentThreadKey() { return std::hash<std::thread::id>{}(std::this_thread::get_id()); }
+
+// The five classes beside the frame's, all handled by the layer's default procedure until their
+// windows are built.
+const char* const kWindowClasses[] = {"QuillmarkDocWindowClass", "QuillmarkFullScreenWindowClass",
+                                      "QuillmarkPanelWindowClass", "QuillmarkPopupWindowClass",
+                                      "QuillmarkModalWindowClass"};
+
+CmStr& applicationName() {
+  static CmStr name;
+  return name;
+}
+
+std::string frameClassName() { return std::string(applicationName().text()) + "FrameWindowClass"; }
+}  // namespace
+
+bool UController::startupFailed() { return startupFailedFlag; }
+
+const CmStr& UController::getApplicationPrefix() { return applicationName(); }
+
+void UController::setApplicationPrefix(const char* name) { applicationName() = CmStr(name ? name : ""); }
+
+UController::UController(int32_t mode, PlatformStart start) : mode(mode) {
+  instance = this;
+  mainThread = currentThreadKey();
+  previousFacade = UControllerFacade::install(this);
+  const bool started = startPlatform() && (!start || start()) && startUp();
+  if (started) return;
+  quitting = true;
+  startupFailedFlag = true;
+  FPreInitializer::clearList();
+  FInitializer::clearList();
+  FPostInitializer::clearList();
+  FTerminator::clearList();
+}
+
+UController::~UController() {
+  shutDown();
+  FTerminator::runAll();
+  if (ownsLayer) plat::ui::shutdown();
+  if (UControllerFacade::get() == this) UControllerFacade::install(previousFacade);
+  if (instance == this) instance = nullptr;
+}
+
+bool UController::startPlatform() {
+  fillFolders();
+  // A layer this controller started ends with it; one already running belongs to its starter.
+  const bool running = plat::ui::isInitialized();
+  if (!plat::ui::init()) return false;
+  ownsLayer = !running;
+  return true;
+}
+
+void UController::fillFolders() {
+  const void* here = reinterpret_cast<const void*>(&UController::startupFailed);
+  const std::string module = platform::shell::moduleFolder(here);
+  std::string state = platform::shell::userDataFolder();
+  // The state folder is made when missing; the module's folder stands in when that fails.
+  if (state.empty() || (::mkdir(state.c_str(), 0700) != 0 && errno != EEXIST)) state = module;
+  folders[kModuleFolder - 1] = module;
+  folders[kSystemFolder - 1] = platform::shell::systemFolder();
+  folders[kTemporaryFolder - 1] = platform::shell::temporaryFolder();
+  folders[kStateFolder - 1] = state;
+  const std::string path = sys::moduleFilePath(here);
+  moduleFileName = path.substr(path.find_last_of('/') + 1);
+}
+
+bool UController::startUp() {
+  plat::ui::ClassSpec frame;
+  frame.name = frameClassName();
+  frame.proc = &UController::frameWindowProc;
+  if (!plat::ui::registerClass(frame)) return false;
+  for (const char* name : kWindowClasses) {
+    plat::ui::ClassSpec spec;
+    spec.name = name;
+    spec.proc = &plat::ui::defWindowProc;
+    if (!plat::ui::registerClass(spec)) return false;
+  }
+  classesRegistered = true;
+  // The frame is never shown (mode 0 runs as mode 1) and its client child stays inert.
+  frameWindow = plat::ui::createWindowEx(0, frame.name, applicationName().text(), plat::ui::WS_OVERLAPPEDWINDOW, 0, 0,
+                                         0, 0, plat::ui::Hwnd(), 0);
+  if (!frameWindow) return false;
+  clientWindow = plat::ui::createWindowEx(0, "MDIClient", "", plat::ui::WS_CHILD, 0, 0, 0, 0, frameWindow, 0);
+  return plat::ui::setTimer(frameWindow, kIdleTimerId, kIdleIntervalMs) == kIdleTimerId;
+}
+
+void UController::shutDown() {
+  if (frameWindow) {
+    plat::ui::killTimer(frameWindow, kIdleTimerId);
+    plat::ui::Hwnd frame = frameWindow;
+    frameWindow = plat::ui::Hwnd();
+    clientWindow = plat::ui::Hwnd();
+    plat::ui::destroyWindow(frame);
+  }
+  if (!classesRegistered) return;
+  classesRegistered = false;
+  plat::ui::unregisterClass(frameClassName());
+  for (const char* name : kWindowClasses) plat::ui::unregisterClass(name);
+}
+
+FNPath* UController::getStandardFolder(int32_t type) const {
+  if (type < kModuleFolder || type > kStateFolder) return nullptr;
+  const std::string& folder = folders[type - 1];
+  if (folder.empty()) return nullptr;
+  return new FNPath(folder.c_str(), FPath::kFolder);
+}
+
+FNPath* UController::getShellFolder(const char* name) const {
+  if (!name || std::string(name) != "AppData") return nullptr;
+  return getStandardFolder(kStateFolder);
+}
+
+void UController::setFocusView(UView* view) { focusView = view; }
+
+void UController::clearFocusView() {
+  if (focusView && focusView == trackingView) trackingView = nullptr;
+  focusView = nullptr;
+}
+
+void UController::viewRemoved(UView* view) {
+  if (!view) return;
+  if (focusView == view) focusView = nullptr;
+  if (trackingView == view) trackingView = nullptr;
+  if (cursorOwner == view) {
+    cursorOwner = nullptr;
+    cursor = plat::ui::Hcursor();
+  }
+  removeIdleView(view);
+}
+
+void UController::addIdleView(UView* view) {
+  if (view && std::find(idleViews.begin(), idleViews.end(), view) == idleViews.end()) idleViews.push_back(view);
+}
+
+void UController::removeIdleView(UView* view) {
+  idleViews.erase(std::remove(idleViews.begin(), idleViews.end(), view), idleViews.end());
+}
+
+void UController::setCursor(plat::ui::Hcursor newCursor, UView* owner) {
+  if (!newCursor) {
+    if (owner && owner != cursorOwner) return;
+    cursor = plat::ui::Hcursor();
+    cursorOwner = nullptr;
+    plat::ui::setCursor(plat::ui::loadCursor(0, plat::ui::IDC_ARROW));
+    return;
+  }
+  cursor = newCursor;
+  cursorOwner = owner;
+  if (!isWaitCursor()) plat::ui::setCursor(cursor);
+}
+
+namespace {
+bool waitCursorOn = false;
+}  // namespace
+
+void UController::setWaitCursor(bool on) {
+  waitCursorOn = on;
+  if (on) {
+    plat::ui::setCursor(plat::ui::loadCursor(0, plat::ui::IDC_WAIT));
+  } else {
+    plat::ui::setCursor(cursor ? cursor : plat::ui::loadCursor(0, plat::ui::IDC_ARROW));
+  }
+}
+
+bool UController::isWaitCursor() const { return waitCursorOn; }
+
+UPointCoords UController::getMousePosition() {
+  plat::ui::Point p{};
+  plat::ui::getCursorPos(p);
+  return UPointCoords{p.x, p.y};
+}
+
+void UController::setMousePosition(UPointCoords point) { plat::ui::setCursorPos(point.x, point.y); }
+
+int32_t UController::getMouseButtons() {
+  int32_t buttons = 0;
+  if (plat::ui::getAsyncKeyState(plat::ui::VK_LBUTTON) < 0) buttons |= kPrimaryButton;
+  if (plat::ui::getAsyncKeyState(plat::ui::VK_MBUTTON) < 0) buttons |= kMiddleButton;
+  if (plat::ui::getAsyncKeyState(plat::ui::VK_RBUTTON) < 0) buttons |= kSecondaryButton;
+  return buttons;
+}
+
+int32_t UController::getModifierKeys() {
+  // Meta is never set: the layer's key state has no such key.
+  int32_t bits = 0;
+  if (plat::ui::getKeyState(plat::ui::VK_SHIFT) < 0) bits |= kShift;
+  if (plat::ui::getKeyState(plat::ui::VK_MENU) < 0) bits |= kAlt;
+  if (plat::ui::getKeyState(plat::ui::VK_CONTROL) < 0) bits |= kCtrl;
+  modifiers = bits;
+  return bits;
+}
+
+bool UController::isEscapePressed() const { return plat::ui::getAsyncKeyState(plat::ui::VK_ESCAPE) != 0; }
+
+void UController::setScreenSaverActive(bool active) { screenSaverActive = active; }
+
+bool UController::isMainThread() const { return currentThreadKey() == mainThread; }
+
+void UController::onIdle(bool throttle) {
+  (void)throttle;
+  if (inIdle) return;
+  inIdle = true;
+  ++idlePasses;
+  if (FMessenger::instance) FMessenger::instance->dispatchPending();
+  if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
+  const uint32_t ticks = plat::ui::tickCount();
+  // A view may leave the list from its own idle call: walk a copy.
+  const std::vector<UView*> views = idleViews;
+  for (UView* view : views) {
+    if (std::find(idleViews.begin(), idleViews.end(), view) != idleViews.end()) view->idle(ticks);
+  }
+  inIdle = false;
+}
+
+intptr_t UController::frameWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  if (instance && (instance->frameWindow == hwnd || !instance->frameWindow)) {
+    return instance->handleFrameMessage(hwnd, msg, wParam, lParam);
+  }
+  return plat::ui::defWindowProc(hwnd, msg, wParam, lParam);
+}
+
+intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  switch (msg) {
+    case plat::ui::WM_TIMER:
+      if (wParam != kIdleTimerId) break;
+      onIdle(true);
+      return 0;
+    case plat::ui::WM_CLOSE:
+      // A plug-in's frame belongs to the host's process: closing it never quits.
+      if (mode != kPluginMode) quit();
+      return 0;
+    case plat::ui::WM_DESTROY:
+      if (hwnd == frameWindow) {
+        frameWindow = plat::ui::Hwnd();
+        clientWindow = plat::ui::Hwnd();
+      }
+      return 0;
+    default:
+      break;
+  }
+  return plat::ui::defWindowProc(hwnd, msg, wParam, lParam);
+}

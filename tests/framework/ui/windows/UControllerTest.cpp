@@ -1,0 +1,200 @@
+// The platform controller on the headless back end: start-up and its failure, the folder table,
+// the frame's idle timer on the fake clock and its close and destroy messages, the facade,
+// the cursor's owner rule and the modifier keys from the layer's key state.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "framework/core/FInitializer.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/shell/Shell.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+namespace ui = plat::ui;
+
+std::string nativeText(const FNPath* path) {
+  if (!path) return "<null>";
+  char text[FNPath::kMaxPath];
+  return path->getNativePath(text, sizeof text) ? std::string(text) : std::string("<bad>");
+}
+
+std::string withoutSlash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(ui::init(ui::BackendKind::Headless)); }
+  void TearDown() override { ui::shutdown(); }
+};
+
+int hookRuns = 0;
+bool countingHook() {
+  ++hookRuns;
+  return true;
+}
+bool refuse() { return false; }
+
+TEST_F(ControllerTest, StartUpRegistersTheClassesAndMakesAHiddenFrameWithItsClient) {
+  UController::setApplicationPrefix("Tester");
+  UController controller(UController::kApplicationMode);
+  ASSERT_FALSE(controller.isQuitting());
+  EXPECT_EQ(UController::instance, &controller);
+  EXPECT_EQ(UControllerFacade::get(), &controller);
+  const ui::Hwnd frame = controller.getFrameWindow();
+  ASSERT_TRUE(ui::isWindow(frame));
+  EXPECT_EQ(ui::getClassName(frame), "TesterFrameWindowClass");
+  EXPECT_FALSE(ui::isWindowVisible(frame));
+  EXPECT_EQ(ui::getClassName(controller.getClientWindow()), "MDIClient");
+  EXPECT_EQ(ui::getParent(controller.getClientWindow()), frame);
+  for (const char* name : {"QuillmarkDocWindowClass", "QuillmarkFullScreenWindowClass", "QuillmarkPanelWindowClass",
+                           "QuillmarkPopupWindowClass", "QuillmarkModalWindowClass"}) {
+    const ui::Hwnd w = ui::createWindowEx(0, name, "", ui::WS_POPUP, 0, 0, 10, 10, ui::Hwnd());
+    EXPECT_TRUE(ui::isWindow(w)) << name;
+    ui::destroyWindow(w);
+  }
+  EXPECT_EQ(UController::getOSVersion(), 8);
+  EXPECT_STREQ(controller.getCompanyName().text(), "Quillmark");
+  EXPECT_FALSE(controller.setClientBackground(0x00FF00));
+  EXPECT_TRUE(controller.isMainThread());
+}
+
+TEST_F(ControllerTest, TheIdleTimerRunsAPassEveryTenMillisecondsOnTheFakeClock) {
+  UController controller(UController::kPluginMode);
+  ASSERT_FALSE(controller.isQuitting());
+  const uint64_t start = ui::headless::now();
+  ui::Msg msg{};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(ui::getMessage(msg, ui::Hwnd(), 0, 0));
+    EXPECT_EQ(msg.message, ui::WM_TIMER);
+    EXPECT_EQ(msg.wParam, UController::kIdleTimerId);
+    ui::dispatchMessage(msg);
+  }
+  EXPECT_EQ(controller.getIdlePasses(), 5u);
+  EXPECT_EQ(ui::headless::now() - start, 50u);
+}
+
+TEST_F(ControllerTest, AFailedStartUpQuitsAndClearsTheHookListsUnrun) {
+  hookRuns = 0;
+  FInitializer init(&countingHook, "counting");
+  FTerminator term(&countingHook, "counting");
+  {
+    UController controller(UController::kApplicationMode, &refuse);
+    EXPECT_TRUE(controller.isQuitting());
+    EXPECT_TRUE(UController::startupFailed());
+    EXPECT_TRUE(FInitializer::runAll());
+  }
+  EXPECT_EQ(hookRuns, 0);
+  EXPECT_EQ(UController::instance, nullptr);
+  EXPECT_EQ(UControllerFacade::get(), nullptr);
+}
+
+TEST_F(ControllerTest, TheStandardFolderTable) {
+  UController controller;
+  const std::string module = platform::shell::moduleFolder(reinterpret_cast<const void*>(&UController::startupFailed));
+  const struct {
+    int32_t type;
+    std::string expected;
+  } cases[] = {
+      {0, "<null>"},
+      {1, module},
+      {2, platform::shell::systemFolder()},
+      {3, platform::shell::temporaryFolder()},
+      {4, std::getenv("VARNIX_HOME") ? std::getenv("VARNIX_HOME") : platform::shell::userDataFolder()},
+      {5, "<null>"},
+      {-1, "<null>"},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<FNPath> path(controller.getStandardFolder(c.type));
+    EXPECT_EQ(withoutSlash(nativeText(path.get())), withoutSlash(c.expected)) << "type " << c.type;
+  }
+  std::unique_ptr<FNPath> appData(controller.getShellFolder("AppData"));
+  EXPECT_EQ(withoutSlash(nativeText(appData.get())), withoutSlash(cases[4].expected));
+  EXPECT_EQ(controller.getShellFolder("Desktop"), nullptr);
+  EXPECT_EQ(controller.getShellFolder(nullptr), nullptr);
+  EXPECT_EQ(withoutSlash(controller.getModuleFolder()), withoutSlash(module));
+  EXPECT_STREQ(UControllerFacade::moduleFolderOrProgramFolder(), controller.getModuleFolder());
+  EXPECT_EQ(controller.getModuleFileName(), "windows_tests");
+}
+
+TEST_F(ControllerTest, CloseQuitsExceptInAPluginAndDestroyForgetsTheFrame) {
+  for (const int32_t mode : {UController::kMdiMode, UController::kApplicationMode, UController::kPluginMode}) {
+    UController controller(mode);
+    ui::sendMessage(controller.getFrameWindow(), ui::WM_CLOSE, 0, 0);
+    EXPECT_EQ(controller.isQuitting(), mode != UController::kPluginMode) << "mode " << mode;
+    EXPECT_TRUE(ui::isWindow(controller.getFrameWindow()));
+    const ui::Hwnd frame = controller.getFrameWindow();
+    ui::destroyWindow(frame);
+    EXPECT_FALSE(controller.getFrameWindow());
+    EXPECT_FALSE(controller.getClientWindow());
+  }
+}
+
+TEST_F(ControllerTest, OnlyTheCursorsOwnerClearsItAndARemovedViewIsForgottenEverywhere) {
+  UController controller;
+  alignas(8) char a[8], b[8];
+  UView* first = reinterpret_cast<UView*>(a);
+  UView* second = reinterpret_cast<UView*>(b);
+  const ui::Hcursor beam = ui::loadCursor(0, ui::IDC_IBEAM);
+  controller.setCursor(beam, first);
+  EXPECT_EQ(ui::getCursor(), beam);
+  controller.setCursor(ui::Hcursor(), second);
+  EXPECT_EQ(controller.getCursor(), beam);
+  EXPECT_EQ(controller.getCursorOwner(), first);
+  controller.setWaitCursor(true);
+  EXPECT_TRUE(controller.isWaitCursor());
+  EXPECT_EQ(ui::getCursor(), ui::loadCursor(0, ui::IDC_WAIT));
+  controller.setWaitCursor(false);
+  EXPECT_EQ(ui::getCursor(), beam);
+  controller.setCursor(ui::Hcursor(), first);
+  EXPECT_FALSE(controller.getCursor());
+  EXPECT_EQ(ui::getCursor(), ui::loadCursor(0, ui::IDC_ARROW));
+
+  controller.setCursor(beam, first);
+  controller.setFocusView(first);
+  controller.setTrackingView(first);
+  controller.addIdleView(first);
+  controller.addIdleView(first);
+  controller.addIdleView(second);
+  EXPECT_EQ(controller.getIdleViews().size(), 2u);
+  controller.viewRemoved(first);
+  EXPECT_EQ(controller.getFocusView(), nullptr);
+  EXPECT_EQ(controller.getTrackingView(), nullptr);
+  EXPECT_FALSE(controller.getCursor());
+  ASSERT_EQ(controller.getIdleViews().size(), 1u);
+  EXPECT_EQ(controller.getIdleViews()[0], second);
+
+  controller.setFocusView(second);
+  controller.setTrackingView(second);
+  controller.clearFocusView();
+  EXPECT_EQ(controller.getTrackingView(), nullptr);
+}
+
+TEST_F(ControllerTest, ModifiersComeFromTheKeyStateAndMetaIsNeverSet) {
+  UController controller(UController::kPluginMode);
+  const ui::Hwnd target = ui::createWindowEx(0, "QuillmarkPopupWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, 0, 0,
+                                             50, 50, ui::Hwnd());
+  ui::setActiveWindow(target);
+  ui::setFocus(target);
+  ui::headless::keyDown(ui::VK_SHIFT);
+  ui::headless::keyDown(ui::VK_CONTROL);
+  ui::sleep(5);
+  ui::Msg msg{};
+  while (ui::peekMessage(msg, ui::Hwnd(), ui::WM_KEYFIRST, ui::WM_KEYLAST, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+  EXPECT_EQ(controller.getModifierKeys(), UControllerFacade::kShift | UControllerFacade::kCtrl);
+  EXPECT_EQ(controller.getCachedModifiers(), UControllerFacade::kShift | UControllerFacade::kCtrl);
+  EXPECT_STREQ(UControllerFacade::modifiersToString(15), "Shift+Ctrl+Alt+Meta");
+  EXPECT_STREQ(UControllerFacade::modifiersToString(0), "");
+  ui::headless::keyUp(ui::VK_SHIFT);
+  ui::headless::keyUp(ui::VK_CONTROL);
+  ui::destroyWindow(target);
+}
+
+}  // namespace
