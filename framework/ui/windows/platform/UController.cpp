@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "framework/core/FInitializer.h"
+#include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FDependencies.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/views/tree/UView.h"
+#include "framework/ui/windows/platform/UTimer.h"
 #include "platform/shell/Shell.h"
 #include "platform/system/ModulePath.h"
 #include "platform/ui/Window.h"
@@ -108,6 +110,8 @@ bool UController::startUp() {
 }
 
 void UController::shutDown() {
+  // The frame's end ends every native timer; the entries are released with it.
+  while (!timers.empty()) stopTimer(timers.back());
   if (frameWindow) {
     plat::ui::killTimer(frameWindow, kIdleTimerId);
     plat::ui::Hwnd frame = frameWindow;
@@ -235,6 +239,42 @@ void UController::onIdle(bool throttle) {
   inIdle = false;
 }
 
+UTimer* UController::startTimer(CmObject* receiver, int32_t id, int32_t milliseconds) {
+  if (!frameWindow || milliseconds < 0) return nullptr;
+  auto* timer = new UTimer(receiver, id, milliseconds);
+  const auto key = reinterpret_cast<uintptr_t>(timer);
+  timer->nativeId = plat::ui::setTimer(frameWindow, key, static_cast<uint32_t>(milliseconds));
+  if (!timer->nativeId) {
+    timer->release();
+    return nullptr;
+  }
+  timers.push_back(timer);
+  return timer;
+}
+
+void UController::stopTimer(UTimer* timer) {
+  const auto it = std::find(timers.begin(), timers.end(), timer);
+  if (it == timers.end()) return;
+  timers.erase(it);
+  if (frameWindow) plat::ui::killTimer(frameWindow, timer->nativeId);
+  timer->nativeId = 0;
+  timer->release();
+}
+
+void UController::deliverTimer(uintptr_t nativeId) {
+  // A late message for a stopped timer finds no entry: the id is never taken for a pointer.
+  const auto it = std::find_if(timers.begin(), timers.end(), [nativeId](const UTimer* t) { return t->nativeId == nativeId; });
+  if (it == timers.end() || !(*it)->receiver) return;
+  UTimer* timer = *it;
+  FMessage message("Timer");
+  message.setObject("Timer", timer, false);
+  timer->receiver->handleMessage(message);
+}
+
+void UTimer::stop() {
+  if (UController::instance) UController::instance->stopTimer(this);
+}
+
 intptr_t UController::frameWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (instance && (instance->frameWindow == hwnd || !instance->frameWindow)) {
     return instance->handleFrameMessage(hwnd, msg, wParam, lParam);
@@ -245,8 +285,11 @@ intptr_t UController::frameWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr
 intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   switch (msg) {
     case plat::ui::WM_TIMER:
-      if (wParam != kIdleTimerId) break;
-      onIdle(true);
+      if (wParam == kIdleTimerId) {
+        onIdle(true);
+      } else {
+        deliverTimer(wParam);
+      }
       return 0;
     case plat::ui::WM_CLOSE:
       // A plug-in's frame belongs to the host's process: closing it never quits.

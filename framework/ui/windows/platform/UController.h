@@ -17,6 +17,7 @@
 
 class FNPath;
 class UApplication;
+class UTimer;
 
 class UController : public CmObject, public UControllerFacade {
  public:
@@ -114,6 +115,14 @@ class UController : public CmObject, public UControllerFacade {
   void setScreenSaverActive(bool active);
   bool isScreenSaverActive() const { return screenSaverActive; }
 
+  // --- Timers ------------------------------------------------------------------------------------
+  // A running timer with one reference, held by its owner; null when the layer refuses it. The
+  // timer's id on the frame is its address, used only to find it in the list.
+  UTimer* startTimer(CmObject* receiver, int32_t id, int32_t milliseconds);
+  // Stops a running timer and releases it; a timer not in the list is left alone.
+  void stopTimer(UTimer* timer);
+  size_t getTimerCount() const { return timers.size(); }
+
   // --- Idle tick ---------------------------------------------------------------------------------
   // One pass: posted messages first, then deferred changes, then the idle views. Re-entry returns
   // at once.
@@ -128,6 +137,7 @@ class UController : public CmObject, public UControllerFacade {
  private:
   bool startPlatform();
   void fillFolders();
+  void deliverTimer(uintptr_t nativeId);
   intptr_t handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
   bool quitting = false;
@@ -146,6 +156,7 @@ class UController : public CmObject, public UControllerFacade {
   UApplication* application = nullptr;
   plat::ui::Hcursor cursor;
   std::vector<UView*> idleViews;
+  std::vector<UTimer*> timers;
   UControllerFacade* previousFacade = nullptr;
   plat::ui::Hwnd frameWindow;
   plat::ui::Hwnd clientWindow;

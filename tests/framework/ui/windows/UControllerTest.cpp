@@ -10,6 +10,8 @@
 #include "framework/core/FInitializer.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/platform/UTimer.h"
+#include "framework/core/FMessage.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
@@ -195,6 +197,66 @@ TEST_F(ControllerTest, ModifiersComeFromTheKeyStateAndMetaIsNeverSet) {
   ui::headless::keyUp(ui::VK_SHIFT);
   ui::headless::keyUp(ui::VK_CONTROL);
   ui::destroyWindow(target);
+}
+
+}  // namespace
+
+namespace {
+
+class TimerReceiver final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(TimerReceiver, CmObject)
+  CmObject* clone() const override { return nullptr; }
+  int32_t handleMessage(FMessage& message) override {
+    if (!message.isMessage("Timer")) return 0;
+    last = dynamic_cast<UTimer*>(message.getObject("Timer"));
+    ++calls;
+    if (stopAfter && calls == stopAfter) last->stop();
+    return 1;
+  }
+  UTimer* last = nullptr;
+  int calls = 0;
+  int stopAfter = 0;
+};
+
+void pumpFor(uint32_t ms) {
+  const uint64_t end = ui::headless::now() + ms;
+  ui::Msg msg{};
+  while (ui::headless::now() < end) {
+    if (ui::peekMessage(msg, ui::Hwnd(), 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+  }
+}
+
+TEST_F(ControllerTest, ATimerDeliversToItsReceiverUntilStoppedAndALateMessageIsIgnored) {
+  UController controller;
+  TimerReceiver receiver;
+  UTimer* timer = controller.startTimer(&receiver, 7, 30);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isRunning());
+  EXPECT_EQ(timer->getId(), 7);
+  pumpFor(95);
+  EXPECT_EQ(receiver.calls, 3);
+  EXPECT_EQ(receiver.last, timer);
+
+  // A message queued for it before it stopped finds no entry.
+  const auto key = reinterpret_cast<uintptr_t>(timer);
+  controller.stopTimer(timer);
+  EXPECT_EQ(controller.getTimerCount(), 0u);
+  ui::postMessage(controller.getFrameWindow(), ui::WM_TIMER, key, 0);
+  pumpFor(40);
+  EXPECT_EQ(receiver.calls, 3);
+
+  // A receiver may stop its timer from the delivery; one without a receiver delivers nothing.
+  receiver.calls = 0;
+  receiver.stopAfter = 2;
+  controller.startTimer(&receiver, 1, 10);
+  UTimer* silent = controller.startTimer(nullptr, 2, 10);
+  ASSERT_NE(silent, nullptr);
+  pumpFor(60);
+  EXPECT_EQ(receiver.calls, 2);
+  EXPECT_EQ(controller.getTimerCount(), 1u);
+  silent->stop();
+  EXPECT_EQ(controller.getTimerCount(), 0u);
 }
 
 }  // namespace
