@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
+#include "framework/core/CmString.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FDependencies.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/views/tree/UView.h"
+#include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/platform/UTimer.h"
 #include "platform/shell/Shell.h"
 #include "platform/system/ModulePath.h"
@@ -224,19 +227,170 @@ void UController::setScreenSaverActive(bool active) { screenSaverActive = active
 bool UController::isMainThread() const { return currentThreadKey() == mainThread; }
 
 void UController::onIdle(bool throttle) {
-  (void)throttle;
   if (inIdle) return;
+  uint32_t now = plat::ui::tickCount();
+  if (throttle) {
+    if (static_cast<int32_t>(nextTick - now) > 5) {
+      plat::ui::sleep(5);
+      now += 5;
+    }
+    nextTick = now + kIdleIntervalMs;
+  }
   inIdle = true;
   ++idlePasses;
-  if (FMessenger::instance) FMessenger::instance->dispatchPending();
-  if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
-  const uint32_t ticks = plat::ui::tickCount();
-  // A view may leave the list from its own idle call: walk a copy.
+  // A view may leave the list from its own idle call: walk a copy, skipping views gone meanwhile.
   const std::vector<UView*> views = idleViews;
   for (UView* view : views) {
-    if (std::find(idleViews.begin(), idleViews.end(), view) != idleViews.end()) view->idle(ticks);
+    if (std::find(idleViews.begin(), idleViews.end(), view) != idleViews.end()) view->idle(now);
   }
+  {
+    std::lock_guard<std::recursive_mutex> lock(receiverLock);
+    if (!idleReceivers.empty()) {
+      FMessage message("Idle");
+      message.setInt("CurrentTicks", now);
+      // Receivers may come and go from their own call: index afresh each round.
+      for (size_t i = 0; i < idleReceivers.size(); ++i) idleReceivers[i]->handleMessage(message);
+    }
+  }
+  releaseDeferred();
   inIdle = false;
+  deliverPosted();
+  releaseDeferred();
+}
+
+void UController::editorIdle() {
+  // A host calls this often; a flood of messages must not hold its thread beyond 8 ms.
+  if (!pendingBlocked) {
+    const uint32_t start = plat::ui::tickCount();
+    while (plat::ui::tickCount() - start < kEditorMessageBudgetMs && hasPendingMessages()) processMessage();
+    deliverPosted();
+  }
+  if (static_cast<int32_t>(nextTick - plat::ui::tickCount()) > 5) return;
+  onIdle(false);
+}
+
+bool UController::setIdleSuppressed(bool on) { return std::exchange(inIdle, on); }
+
+void UController::addIdleReceiver(CmObject* receiver) {
+  if (!receiver) return;
+  std::lock_guard<std::recursive_mutex> lock(receiverLock);
+  if (std::find(idleReceivers.begin(), idleReceivers.end(), receiver) == idleReceivers.end()) {
+    idleReceivers.push_back(receiver);
+  }
+}
+
+void UController::removeIdleReceiver(CmObject* receiver) {
+  std::lock_guard<std::recursive_mutex> lock(receiverLock);
+  idleReceivers.erase(std::remove(idleReceivers.begin(), idleReceivers.end(), receiver), idleReceivers.end());
+}
+
+void UController::releaseLater(CmObject* object) {
+  if (!object) return;
+  std::lock_guard<std::mutex> lock(deferredLock);
+  deferredRelease.push_back(object);
+}
+
+void UController::releaseDeferred() {
+  std::vector<CmObject*> due;
+  {
+    std::lock_guard<std::mutex> lock(deferredLock);
+    due.swap(deferredRelease);
+  }
+  // Released outside the lock: a release may hand further objects to the list.
+  for (CmObject* object : due) object->release();
+}
+
+void UController::postNotification(CmObject* receiver, const char* text) {
+  if (!receiver || !FMessenger::instance) return;
+  auto* message = new FMessage("Notification");
+  message->setObject("Text", new CmString(text ? text : ""), true);
+  FMessenger::instance->post(receiver, message, false);
+}
+
+int32_t UController::handleMessage(FMessage& message) {
+  if (message.isMessage("Notification")) {
+    const auto* text = dynamic_cast<const CmString*>(message.getObject("Text"));
+    UAlert::notify(text ? text->text() : "", nullptr);
+    return 1;
+  }
+  // Mouse routing re-reads the position on its next idle pass.
+  if (message.isMessage("triggerMouseMove")) return 1;
+  return 0;
+}
+
+void UController::deliverPosted() {
+  if (FMessenger::instance) FMessenger::instance->dispatchPending();
+  if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
+}
+
+void UController::afterDispatch() {
+  if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
+  deliverPosted();
+}
+
+bool UController::processMessage() {
+  try {
+    plat::ui::Msg msg{};
+    if (!plat::ui::getMessage(msg, plat::ui::Hwnd(), 0, 0)) {
+      quit();
+    } else {
+      switch (msg.message) {
+        case plat::ui::WM_KEYDOWN:
+        case plat::ui::WM_KEYUP:
+        case plat::ui::WM_SYSKEYDOWN:
+        case plat::ui::WM_SYSKEYUP:
+        case plat::ui::WM_LBUTTONDOWN:
+        case plat::ui::WM_LBUTTONUP:
+        case plat::ui::WM_RBUTTONDOWN:
+        case plat::ui::WM_RBUTTONUP:
+        case plat::ui::WM_MBUTTONDOWN:
+        case plat::ui::WM_MBUTTONUP:
+          getModifierKeys();
+          break;
+        default:
+          break;
+      }
+      plat::ui::translateMessage(msg);
+      plat::ui::dispatchMessage(msg);
+    }
+    afterDispatch();
+  } catch (const std::exception&) {
+    // A failed dispatch must not leave the mouse dead.
+    mouseTrackingSuspended = false;
+  } catch (...) {
+    mouseTrackingSuspended = false;
+  }
+  return !quitting;
+}
+
+bool UController::hasPendingMessages() const {
+  plat::ui::Msg msg{};
+  return plat::ui::getQueueStatus(plat::ui::QS_ALLEVENTS) != 0 &&
+         plat::ui::peekMessage(msg, plat::ui::Hwnd(), 0, 0, plat::ui::PM_NOREMOVE);
+}
+
+bool UController::processNextMessage() {
+  if (hasPendingMessages()) {
+    processMessage();
+  } else {
+    deliverPosted();
+  }
+  return true;
+}
+
+void UController::processPendingMessages() {
+  if (pendingBlocked) return;
+  while (hasPendingMessages()) processMessage();
+  deliverPosted();
+}
+
+void UController::runModal() {
+  mouseTrackingSuspended = false;
+  const bool outer = modalLoop;
+  modalLoop = true;
+  plat::ui::LoopScope scope("UController::runModal");
+  while (modalLoop) processMessage();
+  modalLoop = outer;
 }
 
 UTimer* UController::startTimer(CmObject* receiver, int32_t id, int32_t milliseconds) {

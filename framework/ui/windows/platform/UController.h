@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class UController : public CmObject, public UControllerFacade {
   CmObject* clone() const override { return nullptr; }  // one per process
   uint32_t addRef() override { return 1; }
   uint32_t release() override { return 1; }
+  // "Notification" shows its "Text" in an alert; "triggerMouseMove" is taken. Both answer 1.
+  int32_t handleMessage(FMessage& message) override;
 
   // The controller modes: 0 an MDI application (runs as 1 here), 1 top-level windows with a
   // frame that is never shown, 3 a plug-in inside a host.
@@ -35,6 +38,8 @@ class UController : public CmObject, public UControllerFacade {
   // The id of the frame's idle timer and its interval.
   static constexpr uintptr_t kIdleTimerId = 1;
   static constexpr uint32_t kIdleIntervalMs = 10;
+  // How long the editor's idle may spend on pending messages.
+  static constexpr uint32_t kEditorMessageBudgetMs = 8;
 
   // Answers whether the platform could be started (a test seam; null: nothing more to check).
   using PlatformStart = bool (*)();
@@ -123,10 +128,42 @@ class UController : public CmObject, public UControllerFacade {
   void stopTimer(UTimer* timer);
   size_t getTimerCount() const { return timers.size(); }
 
+  // --- The pump ----------------------------------------------------------------------------------
+  // Takes one message (waiting for it), dispatches it and runs the after-dispatch steps: deferred
+  // changes, posted messages, deferred changes again. Answers whether the controller goes on.
+  bool processMessage();
+  // One message when there is one, else posted messages and deferred changes.
+  bool processNextMessage();
+  // Every message there is now, then posted messages and deferred changes; nothing while blocked.
+  void processPendingMessages();
+  void setPendingMessagesBlocked(bool blocked) { pendingBlocked = blocked; }
+  bool hasPendingMessages() const;
+  // Pumps until `stopModal`; a quit request does not end it.
+  void runModal();
+  void stopModal() { modalLoop = false; }
+  bool isModalLoop() const { return modalLoop; }
+  // Mouse-move dispatch off (cleared again when a dispatch throws).
+  void suspendMouseTracking(bool on) { mouseTrackingSuspended = on; }
+  bool isMouseTrackingSuspended() const { return mouseTrackingSuspended; }
+
   // --- Idle tick ---------------------------------------------------------------------------------
-  // One pass: posted messages first, then deferred changes, then the idle views. Re-entry returns
-  // at once.
+  // One pass: the idle views, the idle receivers ("Idle" with "CurrentTicks"), the deferred
+  // releases, then posted messages and deferred changes. Re-entry returns at once. With the
+  // throttle a tick more than 5 ms early sleeps 5 ms; the next tick is then now + 10.
   void onIdle(bool throttle);
+  // The host's editor idle: pending messages for at most 8 ms, then a pass without the throttle unless the next
+  // tick lies more than 5 ms ahead.
+  void editorIdle();
+  // Writes the in-pass flag and answers the old value, to keep passes out of a stretch.
+  bool setIdleSuppressed(bool on);
+  uint32_t getNextTick() const { return nextTick; }
+  // Any thread. Receivers get "Idle" each pass; the object is not retained.
+  void addIdleReceiver(CmObject* receiver);
+  void removeIdleReceiver(CmObject* receiver);
+  // Any thread: the list takes over one reference, released on the user-interface thread.
+  void releaseLater(CmObject* object);
+  // Any thread: "Notification" with the text reaches the receiver on the user-interface thread.
+  static void postNotification(CmObject* receiver, const char* text);
   // What `onIdle` counted, for tests and diagnostics.
   uint32_t getIdlePasses() const { return idlePasses; }
   bool isMainThread() const;
@@ -144,6 +181,17 @@ class UController : public CmObject, public UControllerFacade {
   bool appActive = true;
   bool inIdle = false;
   bool classesRegistered = false;
+  bool modalLoop = false;
+  bool pendingBlocked = false;
+  bool mouseTrackingSuspended = false;
+  uint32_t nextTick = 0;
+  std::recursive_mutex receiverLock;
+  std::vector<CmObject*> idleReceivers;
+  std::mutex deferredLock;
+  std::vector<CmObject*> deferredRelease;
+  void releaseDeferred();
+  void afterDispatch();
+  void deliverPosted();
   bool ownsLayer = false;
   bool screenSaverActive = true;
   int32_t modifiers = 0;

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/core/FInitializer.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "framework/ui/windows/platform/UTimer.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
@@ -257,6 +259,124 @@ TEST_F(ControllerTest, ATimerDeliversToItsReceiverUntilStoppedAndALateMessageIsI
   EXPECT_EQ(controller.getTimerCount(), 1u);
   silent->stop();
   EXPECT_EQ(controller.getTimerCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string* journal = nullptr;
+
+class Recorder final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(Recorder, CmObject)
+  explicit Recorder(char mark) : mark(mark) {}
+  ~Recorder() override {
+    if (journal) *journal += 'd';
+  }
+  CmObject* clone() const override { return nullptr; }
+  int32_t handleMessage(FMessage& message) override {
+    if (journal) *journal += message.isMessage("Idle") ? mark : 'p';
+    if (message.isMessage("Idle")) ticks = message.getInt("CurrentTicks");
+    return 1;
+  }
+  char mark;
+  int64_t ticks = -1;
+};
+
+// A controller whose own idle timer is off, so only the test's calls run passes.
+class QuietController : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    controller = std::make_unique<UController>(UController::kPluginMode);
+    ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
+  }
+  void TearDown() override {
+    controller.reset();
+    ControllerTest::TearDown();
+  }
+  std::unique_ptr<UController> controller;
+};
+
+TEST_F(QuietController, TheThrottleSleepsOnAnEarlyTickAndSetsTheNextTick) {
+  controller->onIdle(true);
+  EXPECT_EQ(controller->getNextTick(), ui::tickCount() + 10);
+  ui::sleep(3);  // the next tick is 7 ms away
+  const uint64_t before = ui::headless::now();
+  controller->onIdle(true);
+  EXPECT_EQ(ui::headless::now() - before, 5u);
+  EXPECT_EQ(controller->getNextTick(), ui::tickCount() + 10);
+  ui::sleep(6);  // 4 ms away: no sleep
+  const uint64_t later = ui::headless::now();
+  controller->onIdle(true);
+  EXPECT_EQ(ui::headless::now(), later);
+  // Without the throttle nothing sleeps and the next tick stays.
+  const uint32_t next = controller->getNextTick();
+  controller->onIdle(false);
+  EXPECT_EQ(controller->getNextTick(), next);
+  EXPECT_EQ(controller->getIdlePasses(), 4u);
+}
+
+TEST_F(QuietController, TheEditorsIdleSkipsThePassWhileTheTickIsOverFiveMillisecondsAway) {
+  controller->onIdle(true);
+  const uint32_t passes = controller->getIdlePasses();
+  controller->editorIdle();
+  EXPECT_EQ(controller->getIdlePasses(), passes);
+  ui::sleep(6);
+  controller->editorIdle();
+  EXPECT_EQ(controller->getIdlePasses(), passes + 1);
+  EXPECT_TRUE(controller->setIdleSuppressed(true) == false);
+  controller->onIdle(false);
+  EXPECT_EQ(controller->getIdlePasses(), passes + 1);
+  EXPECT_TRUE(controller->setIdleSuppressed(false));
+}
+
+TEST_F(QuietController, AnIdlePassRunsReceiversThenReleasesThenPostedMessages) {
+  std::string order;
+  journal = &order;
+  FMessenger messenger;
+  FMessenger* previous = std::exchange(FMessenger::instance, &messenger);
+  Recorder first('a'), second('b');
+  controller->addIdleReceiver(&first);
+  controller->addIdleReceiver(&second);
+  controller->addIdleReceiver(&first);
+  controller->releaseLater(new Recorder('x'));
+  auto* posted = new FMessage("Posted");
+  messenger.post(&first, posted, false);
+  controller->onIdle(false);
+  EXPECT_EQ(order, "abdp");
+  EXPECT_EQ(first.ticks, ui::tickCount());
+  controller->removeIdleReceiver(&first);
+  order.clear();
+  controller->onIdle(false);
+  EXPECT_EQ(order, "b");
+  controller->removeIdleReceiver(&second);
+  FMessenger::instance = previous;
+  journal = nullptr;
+}
+
+TEST_F(QuietController, TheModalLoopIgnoresQuitAndEndsOnStop) {
+  // The third delivery ends the loop; a quit on the way does not.
+  class Stopper final : public CmObject {
+   public:
+    CM_CLASS_NAME_OPERATIONS(Stopper, CmObject)
+    explicit Stopper(UController& c) : c(c) {}
+    CmObject* clone() const override { return nullptr; }
+    int32_t handleMessage(FMessage&) override {
+      if (++calls == 1) c.quit();
+      if (calls == 3) c.stopModal();
+      return 1;
+    }
+    UController& c;
+    int calls = 0;
+  } stopper(*controller);
+  UTimer* timer = controller->startTimer(&stopper, 1, 10);
+  controller->runModal();
+  EXPECT_EQ(stopper.calls, 3);
+  EXPECT_FALSE(controller->isModalLoop());
+  EXPECT_TRUE(controller->isQuitting());
+  controller->stopTimer(timer);
 }
 
 }  // namespace
