@@ -13,6 +13,7 @@
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FDependencies.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/platform/UTimer.h"
@@ -221,6 +222,15 @@ int32_t UController::getModifierKeys() {
 }
 
 bool UController::isEscapePressed() const { return plat::ui::getAsyncKeyState(plat::ui::VK_ESCAPE) != 0; }
+
+bool UController::translateAppCommand(int32_t command, uint32_t keyState, UKeyCode& out) {
+  // Commands 14 down to 9 map to the media keys in the keys' own order.
+  if (command < 9 || command > 14) return false;
+  out = UKeyCode(0, static_cast<uint8_t>(UKeyCode::kPlay + (14 - command)), 0);
+  if (keyState & plat::ui::MK_CONTROL) out.modifiers |= UKeyCode::kCtrl;
+  if (keyState & plat::ui::MK_SHIFT) out.modifiers |= UKeyCode::kShift;
+  return true;
+}
 
 void UController::setScreenSaverActive(bool active) { screenSaverActive = active; }
 

@@ -19,6 +19,7 @@
 class FNPath;
 class UApplication;
 class UTimer;
+struct UKeyCode;
 
 class UController : public CmObject, public UControllerFacade {
  public:
@@ -116,6 +117,9 @@ class UController : public CmObject, public UControllerFacade {
   int32_t getModifierKeys() override;
   int32_t getCachedModifiers() override { return modifiers; }
   bool isEscapePressed() const;
+  // A media command (play/pause 14, stop 13, previous 12, next 11, volume up 10 and down 9) as its
+  // key, with Ctrl and Shift from the message's key state (MK_ flags). False for other commands.
+  static bool translateAppCommand(int32_t command, uint32_t keyState, UKeyCode& out);
   // Keeps the bookkeeping only: the display's own setting is left alone.
   void setScreenSaverActive(bool active);
   bool isScreenSaverActive() const { return screenSaverActive; }

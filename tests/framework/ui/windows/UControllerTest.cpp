@@ -12,6 +12,7 @@
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "framework/ui/windows/platform/UTimer.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "platform/shell/Shell.h"
@@ -377,6 +378,36 @@ TEST_F(QuietController, TheModalLoopIgnoresQuitAndEndsOnStop) {
   EXPECT_FALSE(controller->isModalLoop());
   EXPECT_TRUE(controller->isQuitting());
   controller->stopTimer(timer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControllerKeys, MediaCommandsGiveTheMediaKeysWithCtrlAndShift) {
+  const struct {
+    int32_t command;
+    uint32_t keyState;
+    bool found;
+    uint8_t key;
+    uint8_t modifiers;
+  } cases[] = {
+      {14, 0, true, 59, 0},
+      {13, ui::MK_CONTROL, true, 60, UKeyCode::kCtrl},
+      {12, ui::MK_SHIFT, true, 61, UKeyCode::kShift},
+      {11, ui::MK_CONTROL | ui::MK_SHIFT, true, 62, UKeyCode::kCtrl | UKeyCode::kShift},
+      {10, ui::MK_LBUTTON, true, 63, 0},
+      {9, 0, true, 64, 0},
+      {8, ui::MK_CONTROL, false, 0, 0},
+      {15, 0, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    UKeyCode key;
+    EXPECT_EQ(UController::translateAppCommand(c.command, c.keyState, key), c.found) << c.command;
+    EXPECT_EQ(key.virtualKey, c.key) << c.command;
+    EXPECT_EQ(key.modifiers, c.modifiers) << c.command;
+    EXPECT_EQ(key.character, 0) << c.command;
+  }
 }
 
 }  // namespace
