@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/platform/UTimer.h"
+#include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/system/ModulePath.h"
 #include "platform/ui/Window.h"
@@ -55,6 +57,7 @@ UController::UController(int32_t mode, PlatformStart start) : mode(mode) {
   const bool started = startPlatform() && (!start || start()) && startUp();
   if (started) return;
   quitting = true;
+  startFailed = true;
   startupFailedFlag = true;
   FPreInitializer::clearList();
   FInitializer::clearList();
@@ -106,14 +109,22 @@ bool UController::startUp() {
   }
   classesRegistered = true;
   // The frame is never shown (mode 0 runs as mode 1) and its client child stays inert.
-  frameWindow = plat::ui::createWindowEx(0, frame.name, applicationName().text(), plat::ui::WS_OVERLAPPEDWINDOW, 0, 0,
-                                         0, 0, plat::ui::Hwnd(), 0);
+  const FramePlacement place = startPlacement();
+  frameWindow = plat::ui::createWindowEx(0, frame.name, applicationName().text(), plat::ui::WS_OVERLAPPEDWINDOW,
+                                         place.left, place.top, place.width, place.height, plat::ui::Hwnd(), 0);
   if (!frameWindow) return false;
   clientWindow = plat::ui::createWindowEx(0, "MDIClient", "", plat::ui::WS_CHILD, 0, 0, 0, 0, frameWindow, 0);
   return plat::ui::setTimer(frameWindow, kIdleTimerId, kIdleIntervalMs) == kIdleTimerId;
 }
 
 void UController::shutDown() {
+  // A plug-in's frame has no place of its own to remember, nor has a frame that never started.
+  if (frameWindow && mode != kPluginMode && !startFailed) {
+    plat::ui::Rect r{};
+    if (plat::ui::getWindowRect(frameWindow, r)) {
+      writeFramePlacement(FramePlacement{plat::ui::isZoomed(frameWindow), r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+  }
   // The frame's end ends every native timer; the entries are released with it.
   while (!timers.empty()) stopTimer(timers.back());
   if (frameWindow) {
@@ -127,6 +138,69 @@ void UController::shutDown() {
   classesRegistered = false;
   plat::ui::unregisterClass(frameClassName());
   for (const char* name : kWindowClasses) plat::ui::unregisterClass(name);
+}
+
+namespace {
+std::string placementKey() {
+  return std::string("Software\\") + UController::instance->getCompanyName().text() + "\\" + applicationName().text();
+}
+
+void putLittle(uint8_t* at, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int32_t getLittle(const uint8_t* at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+}  // namespace
+
+bool UController::readFramePlacement(FramePlacement& out) const {
+  namespace reg = platform::registry;
+  reg::HKEY key = nullptr;
+  if (!instance || reg::openKey(reg::HKEY_CURRENT_USER, placementKey().c_str(), &key) != reg::ERROR_SUCCESS) return false;
+  uint8_t data[64];
+  reg::DWORD type = 0;
+  reg::DWORD size = sizeof data;
+  const bool read = reg::queryValue(key, "Framewindow", &type, data, &size) == reg::ERROR_SUCCESS;
+  reg::closeKey(key);
+  // Only the exact record is trusted; anything else keeps the defaults.
+  if (!read || type != reg::REG_BINARY || size != 20) return false;
+  out = FramePlacement{getLittle(data) != 0, getLittle(data + 4), getLittle(data + 8), getLittle(data + 12), getLittle(data + 16)};
+  return true;
+}
+
+bool UController::writeFramePlacement(const FramePlacement& p) const {
+  namespace reg = platform::registry;
+  reg::HKEY key = nullptr;
+  if (!instance || reg::createKey(reg::HKEY_CURRENT_USER, placementKey().c_str(), &key) != reg::ERROR_SUCCESS) return false;
+  uint8_t data[20];
+  putLittle(data, p.maximized ? 1 : 0);
+  putLittle(data + 4, p.left);
+  putLittle(data + 8, p.top);
+  putLittle(data + 12, p.width);
+  putLittle(data + 16, p.height);
+  const bool written = reg::setValue(key, "Framewindow", reg::REG_BINARY, data, sizeof data) == reg::ERROR_SUCCESS;
+  reg::closeKey(key);
+  return written;
+}
+
+UController::FramePlacement UController::startPlacement() const {
+  FramePlacement p{false, 0, 0, plat::ui::getSystemMetrics(plat::ui::SM_CXMAXTRACK) - 20,
+                   plat::ui::getSystemMetrics(plat::ui::SM_CYMAXTRACK) - 50};
+  if (mode == kPluginMode || !readFramePlacement(p)) return p;
+  const int32_t deskRight = plat::ui::getSystemMetrics(plat::ui::SM_CXSCREEN) - 50;
+  const int32_t deskBottom = plat::ui::getSystemMetrics(plat::ui::SM_CYSCREEN) - 50;
+  const int32_t deskLeft = 50, deskTop = 50;
+  const bool overlaps = std::min(p.left + p.width, deskRight) >= std::max(p.left, deskLeft) &&
+                        std::min(p.top + p.height, deskBottom) >= std::max(p.top, deskTop);
+  if (!overlaps) {
+    p.left = 0;
+    p.top = 0;
+  }
+  return p;
 }
 
 FNPath* UController::getStandardFolder(int32_t type) const {

@@ -79,6 +79,19 @@ class UController : public CmObject, public UControllerFacade {
   plat::ui::Hwnd getFrameWindow() const { return frameWindow; }
   plat::ui::Hwnd getClientWindow() const { return clientWindow; }
 
+  // The frame's stored placement: "Framewindow" of the settings store under the company's and
+  // the application's key, 20 little-endian bytes (maximized flag, left, top, width, height).
+  struct FramePlacement {
+    bool maximized = false;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+  };
+  // False when no value of exactly 20 bytes is stored.
+  bool readFramePlacement(FramePlacement& out) const;
+  bool writeFramePlacement(const FramePlacement& placement) const;
+  // The frame's start rectangle: the stored one, moved to (0, 0) when it lies outside the desktop
+  // shrunk by 50 on every side; else the default. Mode 3 reads nothing.
+  FramePlacement startPlacement() const;
+
   // --- Application -------------------------------------------------------------------------------
   UApplication* getApplication() const { return application; }
   void setApplication(UApplication* app) { application = app; }
@@ -197,6 +210,7 @@ class UController : public CmObject, public UControllerFacade {
   void afterDispatch();
   void deliverPosted();
   bool ownsLayer = false;
+  bool startFailed = false;
   bool screenSaverActive = true;
   int32_t modifiers = 0;
   int32_t mode;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/core/FInitializer.h"
 #include "framework/runtime/FNPath.h"
@@ -15,6 +16,7 @@
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
@@ -408,6 +410,78 @@ TEST(ControllerKeys, MediaCommandsGiveTheMediaKeysWithCtrlAndShift) {
     EXPECT_EQ(key.modifiers, c.modifiers) << c.command;
     EXPECT_EQ(key.character, 0) << c.command;
   }
+}
+
+}  // namespace
+
+namespace {
+
+namespace reg = platform::registry;
+
+void storeRaw(const std::vector<uint8_t>& bytes) {
+  reg::HKEY key = nullptr;
+  ASSERT_EQ(reg::createKey(reg::HKEY_CURRENT_USER, "Software\\Quillmark\\PlacementTester", &key), reg::ERROR_SUCCESS);
+  ASSERT_EQ(reg::setValue(key, "Framewindow", reg::REG_BINARY, bytes.data(), static_cast<reg::DWORD>(bytes.size())),
+            reg::ERROR_SUCCESS);
+  reg::closeKey(key);
+}
+
+std::vector<uint8_t> record(int32_t maximized, int32_t left, int32_t top, int32_t width, int32_t height) {
+  std::vector<uint8_t> out;
+  for (int32_t v : {maximized, left, top, width, height}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  }
+  return out;
+}
+
+ui::Rect frameRect(const UController& c) {
+  ui::Rect r{};
+  ui::getWindowRect(c.getFrameWindow(), r);
+  return r;
+}
+
+TEST_F(ControllerTest, TheFramePlacementRoundTripsAndOnlyTwentyBytesCount) {
+  UController::setApplicationPrefix("PlacementTester");
+  const int32_t defaultWidth = ui::getSystemMetrics(ui::SM_CXMAXTRACK) - 20;
+  const struct {
+    std::vector<uint8_t> bytes;
+    int32_t left, top, width;
+  } cases[] = {
+      {record(0, 100, 120, 640, 480), 100, 120, 640},
+      {[] { auto b = record(0, 100, 120, 640, 480); b.pop_back(); return b; }(), 0, 0, defaultWidth},
+      {[] { auto b = record(0, 100, 120, 640, 480); b.push_back(0); return b; }(), 0, 0, defaultWidth},
+      // Beyond the 50-pixel margin of the 1920 x 1080 desktop: moved to (0, 0), size kept.
+      {record(0, 1880, 120, 640, 480), 0, 0, 640},
+      {record(0, 100, -500, 640, 460), 0, 0, 640},
+  };
+  for (const auto& c : cases) {
+    storeRaw(c.bytes);
+    UController controller;
+    const ui::Rect r = frameRect(controller);
+    EXPECT_EQ(r.left, c.left) << c.bytes.size();
+    EXPECT_EQ(r.top, c.top) << c.bytes.size();
+    EXPECT_EQ(r.right - r.left, c.width) << c.bytes.size();
+  }
+  // The frame's end stores where it was; a plug-in's frame reads and writes nothing.
+  storeRaw(record(0, 200, 210, 500, 400));
+  {
+    UController controller;
+    ui::moveWindow(controller.getFrameWindow(), 300, 310, 520, 410, false);
+  }
+  {
+    UController controller(UController::kPluginMode);
+    EXPECT_EQ(frameRect(controller).left, 0);
+    UController::FramePlacement stored;
+    ASSERT_TRUE(controller.readFramePlacement(stored));
+    EXPECT_EQ(stored.left, 300);
+    EXPECT_EQ(stored.top, 310);
+    EXPECT_EQ(stored.width, 520);
+    EXPECT_EQ(stored.height, 410);
+    EXPECT_FALSE(stored.maximized);
+    ui::moveWindow(controller.getFrameWindow(), 5, 5, 50, 50, false);
+  }
+  UController controller;
+  EXPECT_EQ(frameRect(controller).left, 300);
 }
 
 }  // namespace
