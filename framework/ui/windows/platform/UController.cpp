@@ -342,6 +342,19 @@ void UController::onIdle(bool throttle) {
   releaseDeferred();
 }
 
+bool UController::poll() {
+  onIdle(true);
+  getModifierKeys();
+  plat::ui::Msg msg{};
+  if (plat::ui::peekMessage(msg, plat::ui::Hwnd(), plat::ui::WM_PAINT, plat::ui::WM_PAINT, plat::ui::PM_REMOVE)) {
+    plat::ui::dispatchMessage(msg);
+  }
+  if (plat::ui::peekMessage(msg, plat::ui::Hwnd(), plat::ui::WM_TIMER, plat::ui::WM_TIMER, plat::ui::PM_REMOVE)) {
+    plat::ui::dispatchMessage(msg);
+  }
+  return true;
+}
+
 void UController::editorIdle() {
   // A host calls this often; a flood of messages must not hold its thread beyond 8 ms.
   if (!pendingBlocked) {

@@ -168,6 +168,8 @@ class UController : public CmObject, public UControllerFacade {
   // releases, then posted messages and deferred changes. Re-entry returns at once. With the
   // throttle a tick more than 5 ms early sleeps 5 ms; the next tick is then now + 10.
   void onIdle(bool throttle);
+  // A pass with the throttle, a modifier refresh, then at most one paint and one timer message.
+  bool poll();
   // The host's editor idle: pending messages for at most 8 ms, then a pass without the throttle unless the next
   // tick lies more than 5 ms ahead.
   void editorIdle();

@@ -359,6 +359,21 @@ TEST_F(QuietController, AnIdlePassRunsReceiversThenReleasesThenPostedMessages) {
   journal = nullptr;
 }
 
+TEST_F(QuietController, PollRunsAPassAndDeliversAtMostOneTimerMessage) {
+  TimerReceiver first, second;
+  UTimer* a = controller->startTimer(&first, 1, 10);
+  UTimer* b = controller->startTimer(&second, 2, 10);
+  ui::sleep(25);  // both due
+  const uint32_t passes = controller->getIdlePasses();
+  EXPECT_TRUE(controller->poll());
+  EXPECT_EQ(controller->getIdlePasses(), passes + 1);
+  EXPECT_EQ(first.calls + second.calls, 1);
+  EXPECT_TRUE(controller->poll());
+  EXPECT_EQ(first.calls + second.calls, 2);
+  controller->stopTimer(a);
+  controller->stopTimer(b);
+}
+
 TEST_F(QuietController, TheModalLoopIgnoresQuitAndEndsOnStop) {
   // The third delivery ends the loop; a quit on the way does not.
   class Stopper final : public CmObject {
