@@ -2,6 +2,7 @@
 #include "plugin/VSTPluginEditor.h"
 
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/platform/UController.h"
 #include "plugin/AudioEffectX.h"
 
 namespace {
@@ -33,7 +34,11 @@ void VSTPluginEditor::close() {
   closeView();
 }
 
-void VSTPluginEditor::idle() { idleView(); }
+void VSTPluginEditor::idle() {
+  // Inside a host the editor's idle drives the controller's pump and idle pass.
+  if (UController::instance) UController::instance->editorIdle();
+  idleView();
+}
 
 UKeyCode VSTPluginEditor::translateKey(const VstKeyCode& key) {
   const uint8_t modifier = key.modifier;

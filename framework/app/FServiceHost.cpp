@@ -6,7 +6,7 @@
 #include "framework/app/UApplication.h"
 #include "framework/core/FUID.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/windows/UController.h"
+#include "framework/ui/windows/platform/UController.h"
 
 namespace {
 const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
@@ -52,7 +52,7 @@ const char* FServiceHost::getApplicationTextB() {
 HRESULT FServiceHost::getModuleFolder(char** buffer) {
   if (buffer == nullptr || *buffer == nullptr) return S_OK;
   (*buffer)[0] = '\0';
-  const char* folder = UController::instance != nullptr ? UController::instance->getModuleFolder().text() : "";
+  const char* folder = UController::instance != nullptr ? UController::instance->getModuleFolder() : "";
   FNPath path(folder, FPath::kFolder);
   char text[FNPath::kMaxPath];
   // A text that would not fit the caller's buffer is given as the empty text.
@@ -62,13 +62,13 @@ HRESULT FServiceHost::getModuleFolder(char** buffer) {
 
 HRESULT FServiceHost::getParentWindow(void** window) {
   if (window == nullptr) return S_OK;
-  UController* controller = UController::instance;
-  *window = controller != nullptr && controller->getMode() == 0 ? controller->getFrameWindow() : nullptr;
+  // Mode 0 runs as mode 1: no deliverable has a shown frame to parent windows to.
+  *window = nullptr;
   return S_OK;
 }
 
 void* fileDialogOwner() {
   // The windows layer has no application window of its own yet; the frame window stands in.
   UController* controller = UController::instance;
-  return controller != nullptr ? controller->getFrameWindow() : nullptr;
+  return controller != nullptr ? reinterpret_cast<void*>(static_cast<uintptr_t>(controller->getFrameWindow().raw())) : nullptr;
 }

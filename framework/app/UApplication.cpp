@@ -4,19 +4,21 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessenger.h"
-#include "framework/ui/windows/UController.h"
+#include "framework/ui/windows/platform/UController.h"
 
 UApplication* UApplication::instance = nullptr;
 
-UApplication::UApplication(const char* appName, UController* given) : controller(given) {
+UApplication::UApplication(const char* appName, UController* given, int32_t mode) : controller(given) {
   instance = this;
   mainThread.adoptCurrentThread();
   if (appName && *appName) name = CmStr(appName);
   if (!controller) controller = UController::instance;
   if (!controller) {
-    controller = new UController;
+    UController::setApplicationPrefix(name.text());
+    controller = new UController(mode);
     ownsController = true;
   }
+  controller->setApplication(this);
   if (controller->isQuitting()) return;
   runDeferredRegistrations();
   FPreInitializer::runAll();
@@ -42,7 +44,7 @@ bool UApplication::start() {
   return true;
 }
 
-void UApplication::idle() { controller->idle(); }
+void UApplication::idle() { controller->onIdle(false); }
 
 void UApplication::setVersion(const char* versionText, const char* buildText) {
   version = CmStr(versionText ? versionText : "");

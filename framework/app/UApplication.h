@@ -20,8 +20,9 @@ class UApplication : public CmObject {
   static UApplication* instance;
 
   // Makes the platform controller when none exists (and then owns it). Runs the deferred
-  // registrations and the pre-initializers unless the controller's start-up failed.
-  explicit UApplication(const char* name, UController* controller = nullptr);
+  // registrations and the pre-initializers unless the controller's start-up failed. `mode` is the
+  // mode of a controller made here (1 an application, 3 a plug-in).
+  explicit UApplication(const char* name, UController* controller = nullptr, int32_t mode = 1);
   UApplication(const UApplication&) = delete;
   UApplication& operator=(const UApplication&) = delete;
   // Ends the messenger's life for the library and shuts the controller down (terminators).

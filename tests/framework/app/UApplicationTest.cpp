@@ -12,7 +12,7 @@
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessenger.h"
 #include "framework/core/InterfaceIds.h"
-#include "framework/ui/windows/UController.h"
+#include "framework/ui/windows/platform/UController.h"
 
 namespace {
 
@@ -109,15 +109,5 @@ TEST_F(Application, FailedPlatformStartRunsNothing) { EXPECT_EXIT(roadFailedPlat
 
 TEST_F(Application, FailedInitializerClearsEveryListSoNoTerminatorRuns) { EXPECT_EXIT(roadFailedInitializerClearsEveryListSoNoTerminatorRuns(), ::testing::ExitedWithCode(0), "calls=\\[ab\\]\n"); }
 
-
-TEST(Controller, OffersTheStandardFolders) {
-  UController controller;
-  EXPECT_STREQ(controller.getBaseFolder(UController::kUserSettings).text(), std::getenv("VARNIX_HOME"));
-  EXPECT_FALSE(controller.getBaseFolder(UController::kTemporary).isEmpty());
-  EXPECT_FALSE(controller.getModuleFolder().isEmpty());
-  EXPECT_STREQ(controller.getModuleFileName().text(), "app_tests");
-  EXPECT_TRUE(controller.getBaseFolder(9).isEmpty());
-  EXPECT_EQ(UController::instance, &controller);
-}
 
 }  // namespace

@@ -1,0 +1,559 @@
+#include "framework/ui/windows/platform/UController.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "framework/core/CmString.h"
+#include "framework/core/FInitializer.h"
+#include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
+#include "framework/runtime/FDependencies.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/views/tree/UKeyCode.h"
+#include "framework/ui/views/tree/UView.h"
+#include "framework/ui/windows/UAlert.h"
+#include "framework/ui/windows/platform/UTimer.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/Shell.h"
+#include "platform/system/ModulePath.h"
+#include "platform/ui/Window.h"
+
+UController* UController::instance = nullptr;
+
+namespace {
+bool startupFailedFlag = false;
+
+uint64_t currentThreadKey() { return std::hash<std::thread::id>{}(std::this_thread::get_id()); }
+
+// The five classes beside the frame's, all handled by the layer's default procedure until their
+// windows are built.
+const char* const kWindowClasses[] = {"QuillmarkDocWindowClass", "QuillmarkFullScreenWindowClass",
+                                      "QuillmarkPanelWindowClass", "QuillmarkPopupWindowClass",
+                                      "QuillmarkModalWindowClass"};
+
+CmStr& applicationName() {
+  static CmStr name;
+  return name;
+}
+
+std::string frameClassName() { return std::string(applicationName().text()) + "FrameWindowClass"; }
+}  // namespace
+
+bool UController::startupFailed() { return startupFailedFlag; }
+
+const CmStr& UController::getApplicationPrefix() { return applicationName(); }
+
+void UController::setApplicationPrefix(const char* name) { applicationName() = CmStr(name ? name : ""); }
+
+UController::UController(int32_t mode, PlatformStart start) : mode(mode) {
+  instance = this;
+  mainThread = currentThreadKey();
+  previousFacade = UControllerFacade::install(this);
+  const bool started = startPlatform() && (!start || start()) && startUp();
+  if (started) return;
+  quitting = true;
+  startFailed = true;
+  startupFailedFlag = true;
+  FPreInitializer::clearList();
+  FInitializer::clearList();
+  FPostInitializer::clearList();
+  FTerminator::clearList();
+}
+
+UController::~UController() {
+  shutDown();
+  FTerminator::runAll();
+  if (ownsLayer) plat::ui::shutdown();
+  if (UControllerFacade::get() == this) UControllerFacade::install(previousFacade);
+  if (instance == this) instance = nullptr;
+}
+
+bool UController::startPlatform() {
+  fillFolders();
+  // A layer this controller started ends with it; one already running belongs to its starter.
+  const bool running = plat::ui::isInitialized();
+  if (!plat::ui::init()) return false;
+  ownsLayer = !running;
+  return true;
+}
+
+void UController::fillFolders() {
+  const void* here = reinterpret_cast<const void*>(&UController::startupFailed);
+  const std::string module = platform::shell::moduleFolder(here);
+  std::string state = platform::shell::userDataFolder();
+  // The state folder is made when missing; the module's folder stands in when that fails.
+  if (state.empty() || (::mkdir(state.c_str(), 0700) != 0 && errno != EEXIST)) state = module;
+  folders[kModuleFolder - 1] = module;
+  folders[kSystemFolder - 1] = platform::shell::systemFolder();
+  folders[kTemporaryFolder - 1] = platform::shell::temporaryFolder();
+  folders[kStateFolder - 1] = state;
+  const std::string path = sys::moduleFilePath(here);
+  moduleFileName = path.substr(path.find_last_of('/') + 1);
+}
+
+bool UController::startUp() {
+  plat::ui::ClassSpec frame;
+  frame.name = frameClassName();
+  frame.proc = &UController::frameWindowProc;
+  if (!plat::ui::registerClass(frame)) return false;
+  for (const char* name : kWindowClasses) {
+    plat::ui::ClassSpec spec;
+    spec.name = name;
+    spec.proc = &plat::ui::defWindowProc;
+    if (!plat::ui::registerClass(spec)) return false;
+  }
+  classesRegistered = true;
+  // The frame is never shown (mode 0 runs as mode 1) and its client child stays inert.
+  const FramePlacement place = startPlacement();
+  frameWindow = plat::ui::createWindowEx(0, frame.name, applicationName().text(), plat::ui::WS_OVERLAPPEDWINDOW,
+                                         place.left, place.top, place.width, place.height, plat::ui::Hwnd(), 0);
+  if (!frameWindow) return false;
+  clientWindow = plat::ui::createWindowEx(0, "MDIClient", "", plat::ui::WS_CHILD, 0, 0, 0, 0, frameWindow, 0);
+  return plat::ui::setTimer(frameWindow, kIdleTimerId, kIdleIntervalMs) == kIdleTimerId;
+}
+
+void UController::shutDown() {
+  // A plug-in's frame has no place of its own to remember, nor has a frame that never started.
+  if (frameWindow && mode != kPluginMode && !startFailed) {
+    plat::ui::Rect r{};
+    if (plat::ui::getWindowRect(frameWindow, r)) {
+      writeFramePlacement(FramePlacement{plat::ui::isZoomed(frameWindow), r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+  }
+  // The frame's end ends every native timer; the entries are released with it.
+  while (!timers.empty()) stopTimer(timers.back());
+  if (frameWindow) {
+    plat::ui::killTimer(frameWindow, kIdleTimerId);
+    plat::ui::Hwnd frame = frameWindow;
+    frameWindow = plat::ui::Hwnd();
+    clientWindow = plat::ui::Hwnd();
+    plat::ui::destroyWindow(frame);
+  }
+  if (!classesRegistered) return;
+  classesRegistered = false;
+  plat::ui::unregisterClass(frameClassName());
+  for (const char* name : kWindowClasses) plat::ui::unregisterClass(name);
+}
+
+namespace {
+std::string placementKey() {
+  return std::string("Software\\") + UController::instance->getCompanyName().text() + "\\" + applicationName().text();
+}
+
+void putLittle(uint8_t* at, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+int32_t getLittle(const uint8_t* at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+}  // namespace
+
+bool UController::readFramePlacement(FramePlacement& out) const {
+  namespace reg = platform::registry;
+  reg::HKEY key = nullptr;
+  if (!instance || reg::openKey(reg::HKEY_CURRENT_USER, placementKey().c_str(), &key) != reg::ERROR_SUCCESS) return false;
+  uint8_t data[64];
+  reg::DWORD type = 0;
+  reg::DWORD size = sizeof data;
+  const bool read = reg::queryValue(key, "Framewindow", &type, data, &size) == reg::ERROR_SUCCESS;
+  reg::closeKey(key);
+  // Only the exact record is trusted; anything else keeps the defaults.
+  if (!read || type != reg::REG_BINARY || size != 20) return false;
+  out = FramePlacement{getLittle(data) != 0, getLittle(data + 4), getLittle(data + 8), getLittle(data + 12), getLittle(data + 16)};
+  return true;
+}
+
+bool UController::writeFramePlacement(const FramePlacement& p) const {
+  namespace reg = platform::registry;
+  reg::HKEY key = nullptr;
+  if (!instance || reg::createKey(reg::HKEY_CURRENT_USER, placementKey().c_str(), &key) != reg::ERROR_SUCCESS) return false;
+  uint8_t data[20];
+  putLittle(data, p.maximized ? 1 : 0);
+  putLittle(data + 4, p.left);
+  putLittle(data + 8, p.top);
+  putLittle(data + 12, p.width);
+  putLittle(data + 16, p.height);
+  const bool written = reg::setValue(key, "Framewindow", reg::REG_BINARY, data, sizeof data) == reg::ERROR_SUCCESS;
+  reg::closeKey(key);
+  return written;
+}
+
+UController::FramePlacement UController::startPlacement() const {
+  FramePlacement p{false, 0, 0, plat::ui::getSystemMetrics(plat::ui::SM_CXMAXTRACK) - 20,
+                   plat::ui::getSystemMetrics(plat::ui::SM_CYMAXTRACK) - 50};
+  if (mode == kPluginMode || !readFramePlacement(p)) return p;
+  const int32_t deskRight = plat::ui::getSystemMetrics(plat::ui::SM_CXSCREEN) - 50;
+  const int32_t deskBottom = plat::ui::getSystemMetrics(plat::ui::SM_CYSCREEN) - 50;
+  const int32_t deskLeft = 50, deskTop = 50;
+  const bool overlaps = std::min(p.left + p.width, deskRight) >= std::max(p.left, deskLeft) &&
+                        std::min(p.top + p.height, deskBottom) >= std::max(p.top, deskTop);
+  if (!overlaps) {
+    p.left = 0;
+    p.top = 0;
+  }
+  return p;
+}
+
+FNPath* UController::getStandardFolder(int32_t type) const {
+  if (type < kModuleFolder || type > kStateFolder) return nullptr;
+  const std::string& folder = folders[type - 1];
+  if (folder.empty()) return nullptr;
+  return new FNPath(folder.c_str(), FPath::kFolder);
+}
+
+FNPath* UController::getShellFolder(const char* name) const {
+  if (!name || std::string(name) != "AppData") return nullptr;
+  return getStandardFolder(kStateFolder);
+}
+
+void UController::setFocusView(UView* view) { focusView = view; }
+
+void UController::clearFocusView() {
+  if (focusView && focusView == trackingView) trackingView = nullptr;
+  focusView = nullptr;
+}
+
+void UController::viewRemoved(UView* view) {
+  if (!view) return;
+  if (focusView == view) focusView = nullptr;
+  if (trackingView == view) trackingView = nullptr;
+  if (cursorOwner == view) {
+    cursorOwner = nullptr;
+    cursor = plat::ui::Hcursor();
+  }
+  removeIdleView(view);
+}
+
+void UController::addIdleView(UView* view) {
+  if (view && std::find(idleViews.begin(), idleViews.end(), view) == idleViews.end()) idleViews.push_back(view);
+}
+
+void UController::removeIdleView(UView* view) {
+  idleViews.erase(std::remove(idleViews.begin(), idleViews.end(), view), idleViews.end());
+}
+
+void UController::setCursor(plat::ui::Hcursor newCursor, UView* owner) {
+  if (!newCursor) {
+    if (owner && owner != cursorOwner) return;
+    cursor = plat::ui::Hcursor();
+    cursorOwner = nullptr;
+    plat::ui::setCursor(plat::ui::loadCursor(0, plat::ui::IDC_ARROW));
+    return;
+  }
+  cursor = newCursor;
+  cursorOwner = owner;
+  if (!isWaitCursor()) plat::ui::setCursor(cursor);
+}
+
+namespace {
+bool waitCursorOn = false;
+}  // namespace
+
+void UController::setWaitCursor(bool on) {
+  waitCursorOn = on;
+  if (on) {
+    plat::ui::setCursor(plat::ui::loadCursor(0, plat::ui::IDC_WAIT));
+  } else {
+    plat::ui::setCursor(cursor ? cursor : plat::ui::loadCursor(0, plat::ui::IDC_ARROW));
+  }
+}
+
+bool UController::isWaitCursor() const { return waitCursorOn; }
+
+UPointCoords UController::getMousePosition() {
+  plat::ui::Point p{};
+  plat::ui::getCursorPos(p);
+  return UPointCoords{p.x, p.y};
+}
+
+void UController::setMousePosition(UPointCoords point) { plat::ui::setCursorPos(point.x, point.y); }
+
+int32_t UController::getMouseButtons() {
+  int32_t buttons = 0;
+  if (plat::ui::getAsyncKeyState(plat::ui::VK_LBUTTON) < 0) buttons |= kPrimaryButton;
+  if (plat::ui::getAsyncKeyState(plat::ui::VK_MBUTTON) < 0) buttons |= kMiddleButton;
+  if (plat::ui::getAsyncKeyState(plat::ui::VK_RBUTTON) < 0) buttons |= kSecondaryButton;
+  return buttons;
+}
+
+int32_t UController::getModifierKeys() {
+  // Meta is never set: the layer's key state has no such key.
+  int32_t bits = 0;
+  if (plat::ui::getKeyState(plat::ui::VK_SHIFT) < 0) bits |= kShift;
+  if (plat::ui::getKeyState(plat::ui::VK_MENU) < 0) bits |= kAlt;
+  if (plat::ui::getKeyState(plat::ui::VK_CONTROL) < 0) bits |= kCtrl;
+  modifiers = bits;
+  return bits;
+}
+
+bool UController::isEscapePressed() const { return plat::ui::getAsyncKeyState(plat::ui::VK_ESCAPE) != 0; }
+
+bool UController::translateAppCommand(int32_t command, uint32_t keyState, UKeyCode& out) {
+  // Commands 14 down to 9 map to the media keys in the keys' own order.
+  if (command < 9 || command > 14) return false;
+  out = UKeyCode(0, static_cast<uint8_t>(UKeyCode::kPlay + (14 - command)), 0);
+  if (keyState & plat::ui::MK_CONTROL) out.modifiers |= UKeyCode::kCtrl;
+  if (keyState & plat::ui::MK_SHIFT) out.modifiers |= UKeyCode::kShift;
+  return true;
+}
+
+void UController::setScreenSaverActive(bool active) { screenSaverActive = active; }
+
+bool UController::isMainThread() const { return currentThreadKey() == mainThread; }
+
+void UController::onIdle(bool throttle) {
+  if (inIdle) return;
+  uint32_t now = plat::ui::tickCount();
+  if (throttle) {
+    if (static_cast<int32_t>(nextTick - now) > 5) {
+      plat::ui::sleep(5);
+      now += 5;
+    }
+    nextTick = now + kIdleIntervalMs;
+  }
+  inIdle = true;
+  ++idlePasses;
+  // A view may leave the list from its own idle call: walk a copy, skipping views gone meanwhile.
+  const std::vector<UView*> views = idleViews;
+  for (UView* view : views) {
+    if (std::find(idleViews.begin(), idleViews.end(), view) != idleViews.end()) view->idle(now);
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(receiverLock);
+    if (!idleReceivers.empty()) {
+      FMessage message("Idle");
+      message.setInt("CurrentTicks", now);
+      // Receivers may come and go from their own call: index afresh each round.
+      for (size_t i = 0; i < idleReceivers.size(); ++i) idleReceivers[i]->handleMessage(message);
+    }
+  }
+  releaseDeferred();
+  inIdle = false;
+  deliverPosted();
+  releaseDeferred();
+}
+
+bool UController::poll() {
+  onIdle(true);
+  getModifierKeys();
+  plat::ui::Msg msg{};
+  if (plat::ui::peekMessage(msg, plat::ui::Hwnd(), plat::ui::WM_PAINT, plat::ui::WM_PAINT, plat::ui::PM_REMOVE)) {
+    plat::ui::dispatchMessage(msg);
+  }
+  if (plat::ui::peekMessage(msg, plat::ui::Hwnd(), plat::ui::WM_TIMER, plat::ui::WM_TIMER, plat::ui::PM_REMOVE)) {
+    plat::ui::dispatchMessage(msg);
+  }
+  return true;
+}
+
+void UController::editorIdle() {
+  // A host calls this often; a flood of messages must not hold its thread beyond 8 ms.
+  if (!pendingBlocked) {
+    const uint32_t start = plat::ui::tickCount();
+    while (plat::ui::tickCount() - start < kEditorMessageBudgetMs && hasPendingMessages()) processMessage();
+    deliverPosted();
+  }
+  if (static_cast<int32_t>(nextTick - plat::ui::tickCount()) > 5) return;
+  onIdle(false);
+}
+
+bool UController::setIdleSuppressed(bool on) { return std::exchange(inIdle, on); }
+
+void UController::addIdleReceiver(CmObject* receiver) {
+  if (!receiver) return;
+  std::lock_guard<std::recursive_mutex> lock(receiverLock);
+  if (std::find(idleReceivers.begin(), idleReceivers.end(), receiver) == idleReceivers.end()) {
+    idleReceivers.push_back(receiver);
+  }
+}
+
+void UController::removeIdleReceiver(CmObject* receiver) {
+  std::lock_guard<std::recursive_mutex> lock(receiverLock);
+  idleReceivers.erase(std::remove(idleReceivers.begin(), idleReceivers.end(), receiver), idleReceivers.end());
+}
+
+void UController::releaseLater(CmObject* object) {
+  if (!object) return;
+  std::lock_guard<std::mutex> lock(deferredLock);
+  deferredRelease.push_back(object);
+}
+
+void UController::releaseDeferred() {
+  std::vector<CmObject*> due;
+  {
+    std::lock_guard<std::mutex> lock(deferredLock);
+    due.swap(deferredRelease);
+  }
+  // Released outside the lock: a release may hand further objects to the list.
+  for (CmObject* object : due) object->release();
+}
+
+void UController::postNotification(CmObject* receiver, const char* text) {
+  if (!receiver || !FMessenger::instance) return;
+  auto* message = new FMessage("Notification");
+  message->setObject("Text", new CmString(text ? text : ""), true);
+  FMessenger::instance->post(receiver, message, false);
+}
+
+int32_t UController::handleMessage(FMessage& message) {
+  if (message.isMessage("Notification")) {
+    const auto* text = dynamic_cast<const CmString*>(message.getObject("Text"));
+    UAlert::notify(text ? text->text() : "", nullptr);
+    return 1;
+  }
+  // Mouse routing re-reads the position on its next idle pass.
+  if (message.isMessage("triggerMouseMove")) return 1;
+  return 0;
+}
+
+void UController::deliverPosted() {
+  if (FMessenger::instance) FMessenger::instance->dispatchPending();
+  if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
+}
+
+void UController::afterDispatch() {
+  if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
+  deliverPosted();
+}
+
+bool UController::processMessage() {
+  try {
+    plat::ui::Msg msg{};
+    if (!plat::ui::getMessage(msg, plat::ui::Hwnd(), 0, 0)) {
+      quit();
+    } else {
+      switch (msg.message) {
+        case plat::ui::WM_KEYDOWN:
+        case plat::ui::WM_KEYUP:
+        case plat::ui::WM_SYSKEYDOWN:
+        case plat::ui::WM_SYSKEYUP:
+        case plat::ui::WM_LBUTTONDOWN:
+        case plat::ui::WM_LBUTTONUP:
+        case plat::ui::WM_RBUTTONDOWN:
+        case plat::ui::WM_RBUTTONUP:
+        case plat::ui::WM_MBUTTONDOWN:
+        case plat::ui::WM_MBUTTONUP:
+          getModifierKeys();
+          break;
+        default:
+          break;
+      }
+      plat::ui::translateMessage(msg);
+      plat::ui::dispatchMessage(msg);
+    }
+    afterDispatch();
+  } catch (const std::exception&) {
+    // A failed dispatch must not leave the mouse dead.
+    mouseTrackingSuspended = false;
+  } catch (...) {
+    mouseTrackingSuspended = false;
+  }
+  return !quitting;
+}
+
+bool UController::hasPendingMessages() const {
+  plat::ui::Msg msg{};
+  return plat::ui::getQueueStatus(plat::ui::QS_ALLEVENTS) != 0 &&
+         plat::ui::peekMessage(msg, plat::ui::Hwnd(), 0, 0, plat::ui::PM_NOREMOVE);
+}
+
+bool UController::processNextMessage() {
+  if (hasPendingMessages()) {
+    processMessage();
+  } else {
+    deliverPosted();
+  }
+  return true;
+}
+
+void UController::processPendingMessages() {
+  if (pendingBlocked) return;
+  while (hasPendingMessages()) processMessage();
+  deliverPosted();
+}
+
+void UController::runModal() {
+  mouseTrackingSuspended = false;
+  const bool outer = modalLoop;
+  modalLoop = true;
+  plat::ui::LoopScope scope("UController::runModal");
+  while (modalLoop) processMessage();
+  modalLoop = outer;
+}
+
+UTimer* UController::startTimer(CmObject* receiver, int32_t id, int32_t milliseconds) {
+  if (!frameWindow || milliseconds < 0) return nullptr;
+  auto* timer = new UTimer(receiver, id, milliseconds);
+  const auto key = reinterpret_cast<uintptr_t>(timer);
+  timer->nativeId = plat::ui::setTimer(frameWindow, key, static_cast<uint32_t>(milliseconds));
+  if (!timer->nativeId) {
+    timer->release();
+    return nullptr;
+  }
+  timers.push_back(timer);
+  return timer;
+}
+
+void UController::stopTimer(UTimer* timer) {
+  const auto it = std::find(timers.begin(), timers.end(), timer);
+  if (it == timers.end()) return;
+  timers.erase(it);
+  if (frameWindow) plat::ui::killTimer(frameWindow, timer->nativeId);
+  timer->nativeId = 0;
+  timer->release();
+}
+
+void UController::deliverTimer(uintptr_t nativeId) {
+  // A late message for a stopped timer finds no entry: the id is never taken for a pointer.
+  const auto it = std::find_if(timers.begin(), timers.end(), [nativeId](const UTimer* t) { return t->nativeId == nativeId; });
+  if (it == timers.end() || !(*it)->receiver) return;
+  UTimer* timer = *it;
+  FMessage message("Timer");
+  message.setObject("Timer", timer, false);
+  timer->receiver->handleMessage(message);
+}
+
+void UTimer::stop() {
+  if (UController::instance) UController::instance->stopTimer(this);
+}
+
+intptr_t UController::frameWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  if (instance && (instance->frameWindow == hwnd || !instance->frameWindow)) {
+    return instance->handleFrameMessage(hwnd, msg, wParam, lParam);
+  }
+  return plat::ui::defWindowProc(hwnd, msg, wParam, lParam);
+}
+
+intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  switch (msg) {
+    case plat::ui::WM_TIMER:
+      if (wParam == kIdleTimerId) {
+        onIdle(true);
+      } else {
+        deliverTimer(wParam);
+      }
+      return 0;
+    case plat::ui::WM_CLOSE:
+      // A plug-in's frame belongs to the host's process: closing it never quits.
+      if (mode != kPluginMode) quit();
+      return 0;
+    case plat::ui::WM_DESTROY:
+      if (hwnd == frameWindow) {
+        frameWindow = plat::ui::Hwnd();
+        clientWindow = plat::ui::Hwnd();
+      }
+      return 0;
+    default:
+      break;
+  }
+  return plat::ui::defWindowProc(hwnd, msg, wParam, lParam);
+}

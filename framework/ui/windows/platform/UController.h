@@ -1,0 +1,235 @@
+// UController: the platform controller, one per process, on the user-interface thread. It owns
+// the module's paths and the standard folders, registers the window classes, keeps the hidden
+// frame window whose 10 ms timer drives the idle tick, and knows the focus, tracking and idle
+// views, the cursor and the modifier keys. It answers the drawing layer's and the views'
+// questions through the controller facade.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/core/CmObject.h"
+#include "framework/core/CmStr.h"
+#include "framework/ui/graphics/UControllerFacade.h"
+#include "platform/ui/Handle.h"
+
+class FNPath;
+class UApplication;
+class UTimer;
+struct UKeyCode;
+
+class UController : public CmObject, public UControllerFacade {
+ public:
+  CM_CLASS_NAME_OPERATIONS(UController, CmObject)
+  CmObject* clone() const override { return nullptr; }  // one per process
+  uint32_t addRef() override { return 1; }
+  uint32_t release() override { return 1; }
+  // "Notification" shows its "Text" in an alert; "triggerMouseMove" is taken. Both answer 1.
+  int32_t handleMessage(FMessage& message) override;
+
+  // The controller modes: 0 an MDI application (runs as 1 here), 1 top-level windows with a
+  // frame that is never shown, 3 a plug-in inside a host.
+  enum Mode : int32_t { kMdiMode = 0, kApplicationMode = 1, kPluginMode = 3 };
+  // The standard folders: 1 this module's, 2 the system's, 3 the temporary, 4 the per-user
+  // state folder. 0 and anything else give null.
+  enum StandardFolder : int32_t { kModuleFolder = 1, kSystemFolder = 2, kTemporaryFolder = 3, kStateFolder = 4 };
+  // The id of the frame's idle timer and its interval.
+  static constexpr uintptr_t kIdleTimerId = 1;
+  static constexpr uint32_t kIdleIntervalMs = 10;
+  // How long the editor's idle may spend on pending messages.
+  static constexpr uint32_t kEditorMessageBudgetMs = 8;
+
+  // Answers whether the platform could be started (a test seam; null: nothing more to check).
+  using PlatformStart = bool (*)();
+
+  // The process-wide controller; null before one is made and after it is destroyed.
+  static UController* instance;
+  // Set when a controller's start-up failed; never cleared.
+  static bool startupFailed();
+
+  // Starts up; when that fails the controller quits and clears the hook lists unrun.
+  explicit UController(int32_t mode = kApplicationMode, PlatformStart start = nullptr);
+  UController(const UController&) = delete;
+  UController& operator=(const UController&) = delete;
+  // Shuts down, then runs the terminators (they run only when the initializers were run).
+  ~UController() override;
+
+  // Registers the six window classes and makes the frame with its idle timer.
+  bool startUp();
+  // Drops the timer, the windows and the classes; safe to call twice.
+  void shutDown();
+
+  // --- Paths and system --------------------------------------------------------------------------
+  const char* getModuleFolder() override { return folders[kModuleFolder - 1].c_str(); }
+  const std::string& getModuleFileName() const { return moduleFileName; }
+  // A new path the caller owns, or null.
+  FNPath* getStandardFolder(int32_t type) const;
+  // "AppData" answers the state folder; any other name null.
+  FNPath* getShellFolder(const char* name) const;
+  const CmStr& getCompanyName() const { return companyName; }
+  void setCompanyName(const char* name) { companyName = CmStr(name ? name : ""); }
+  // The frame class's prefix: the application's name, set before the controller starts up.
+  static const CmStr& getApplicationPrefix();
+  static void setApplicationPrefix(const char* name);
+  // Always 8: no Windows version applies.
+  static int32_t getOSVersion() { return 8; }
+  plat::ui::Hwnd getFrameWindow() const { return frameWindow; }
+  plat::ui::Hwnd getClientWindow() const { return clientWindow; }
+
+  // The frame's stored placement: "Framewindow" of the settings store under the company's and
+  // the application's key, 20 little-endian bytes (maximized flag, left, top, width, height).
+  struct FramePlacement {
+    bool maximized = false;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+  };
+  // False when no value of exactly 20 bytes is stored.
+  bool readFramePlacement(FramePlacement& out) const;
+  bool writeFramePlacement(const FramePlacement& placement) const;
+  // The frame's start rectangle: the stored one, moved to (0, 0) when it lies outside the desktop
+  // shrunk by 50 on every side; else the default. Mode 3 reads nothing.
+  FramePlacement startPlacement() const;
+
+  // --- Application -------------------------------------------------------------------------------
+  UApplication* getApplication() const { return application; }
+  void setApplication(UApplication* app) { application = app; }
+  bool isAppActive() const { return appActive; }
+  void setAppActive(bool active) { appActive = active; }
+  bool isQuitting() const { return quitting; }
+  void quit() { quitting = true; }
+  int32_t getMode() const { return mode; }
+  // A custom MDI client background needs mode 0, which is not built.
+  bool setClientBackground(uint32_t color) { (void)color; return false; }
+
+  // --- Focus, tracking and idle views ------------------------------------------------------------
+  UView* getFocusView() override { return focusView; }
+  void setFocusView(UView* view) override;
+  void clearFocusView() override;
+  UView* getTrackingView() override { return trackingView; }
+  void setTrackingView(UView* view) override { trackingView = view; }
+  void viewRemoved(UView* view) override;
+  void addIdleView(UView* view) override;
+  void removeIdleView(UView* view) override;
+  const std::vector<UView*>& getIdleViews() const { return idleViews; }
+
+  // --- Cursor, mouse and keys --------------------------------------------------------------------
+  // The cursor shown over views (null: the arrow) and the view that set it. Clearing only
+  // takes when `owner` is the one that set it, so a view leaving cannot clear another's cursor.
+  void setCursor(plat::ui::Hcursor cursor, UView* owner);
+  plat::ui::Hcursor getCursor() const { return cursor; }
+  UView* getCursorOwner() const { return cursorOwner; }
+  void setWaitCursor(bool on);
+  bool isWaitCursor() const;
+  UPointCoords getMousePosition() override;
+  void setMousePosition(UPointCoords point);
+  int32_t getMouseButtons() override;
+  int32_t getMouseEventButtons() override { return mouseEventButtons; }
+  void setMouseEventButtons(int32_t buttons) { mouseEventButtons = buttons; }
+  int32_t getModifierKeys() override;
+  int32_t getCachedModifiers() override { return modifiers; }
+  bool isEscapePressed() const;
+  // A media command (play/pause 14, stop 13, previous 12, next 11, volume up 10 and down 9) as its
+  // key, with Ctrl and Shift from the message's key state (MK_ flags). False for other commands.
+  static bool translateAppCommand(int32_t command, uint32_t keyState, UKeyCode& out);
+  // Keeps the bookkeeping only: the display's own setting is left alone.
+  void setScreenSaverActive(bool active);
+  bool isScreenSaverActive() const { return screenSaverActive; }
+
+  // --- Timers ------------------------------------------------------------------------------------
+  // A running timer with one reference, held by its owner; null when the layer refuses it. The
+  // timer's id on the frame is its address, used only to find it in the list.
+  UTimer* startTimer(CmObject* receiver, int32_t id, int32_t milliseconds);
+  // Stops a running timer and releases it; a timer not in the list is left alone.
+  void stopTimer(UTimer* timer);
+  size_t getTimerCount() const { return timers.size(); }
+
+  // --- The pump ----------------------------------------------------------------------------------
+  // Takes one message (waiting for it), dispatches it and runs the after-dispatch steps: deferred
+  // changes, posted messages, deferred changes again. Answers whether the controller goes on.
+  bool processMessage();
+  // One message when there is one, else posted messages and deferred changes.
+  bool processNextMessage();
+  // Every message there is now, then posted messages and deferred changes; nothing while blocked.
+  void processPendingMessages();
+  void setPendingMessagesBlocked(bool blocked) { pendingBlocked = blocked; }
+  bool hasPendingMessages() const;
+  // Pumps until `stopModal`; a quit request does not end it.
+  void runModal();
+  void stopModal() { modalLoop = false; }
+  bool isModalLoop() const { return modalLoop; }
+  // Mouse-move dispatch off (cleared again when a dispatch throws).
+  void suspendMouseTracking(bool on) { mouseTrackingSuspended = on; }
+  bool isMouseTrackingSuspended() const { return mouseTrackingSuspended; }
+
+  // --- Idle tick ---------------------------------------------------------------------------------
+  // One pass: the idle views, the idle receivers ("Idle" with "CurrentTicks"), the deferred
+  // releases, then posted messages and deferred changes. Re-entry returns at once. With the
+  // throttle a tick more than 5 ms early sleeps 5 ms; the next tick is then now + 10.
+  void onIdle(bool throttle);
+  // A pass with the throttle, a modifier refresh, then at most one paint and one timer message.
+  bool poll();
+  // The host's editor idle: pending messages for at most 8 ms, then a pass without the throttle unless the next
+  // tick lies more than 5 ms ahead.
+  void editorIdle();
+  // Writes the in-pass flag and answers the old value, to keep passes out of a stretch.
+  bool setIdleSuppressed(bool on);
+  uint32_t getNextTick() const { return nextTick; }
+  // Any thread. Receivers get "Idle" each pass; the object is not retained.
+  void addIdleReceiver(CmObject* receiver);
+  void removeIdleReceiver(CmObject* receiver);
+  // Any thread: the list takes over one reference, released on the user-interface thread.
+  void releaseLater(CmObject* object);
+  // Any thread: "Notification" with the text reaches the receiver on the user-interface thread.
+  static void postNotification(CmObject* receiver, const char* text);
+  // What `onIdle` counted, for tests and diagnostics.
+  uint32_t getIdlePasses() const { return idlePasses; }
+  bool isMainThread() const;
+
+  // The frame's window procedure.
+  static intptr_t frameWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+
+ private:
+  bool startPlatform();
+  void fillFolders();
+  void deliverTimer(uintptr_t nativeId);
+  intptr_t handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+
+  bool quitting = false;
+  bool appActive = true;
+  bool inIdle = false;
+  bool classesRegistered = false;
+  bool modalLoop = false;
+  bool pendingBlocked = false;
+  bool mouseTrackingSuspended = false;
+  uint32_t nextTick = 0;
+  std::recursive_mutex receiverLock;
+  std::vector<CmObject*> idleReceivers;
+  std::mutex deferredLock;
+  std::vector<CmObject*> deferredRelease;
+  void releaseDeferred();
+  void afterDispatch();
+  void deliverPosted();
+  bool ownsLayer = false;
+  bool startFailed = false;
+  bool screenSaverActive = true;
+  int32_t modifiers = 0;
+  int32_t mode;
+  int32_t mouseEventButtons = 0;
+  uint32_t idlePasses = 0;
+  UView* focusView = nullptr;
+  UView* trackingView = nullptr;
+  UView* cursorOwner = nullptr;
+  UApplication* application = nullptr;
+  plat::ui::Hcursor cursor;
+  std::vector<UView*> idleViews;
+  std::vector<UTimer*> timers;
+  UControllerFacade* previousFacade = nullptr;
+  plat::ui::Hwnd frameWindow;
+  plat::ui::Hwnd clientWindow;
+  std::string folders[4];
+  std::string moduleFileName;
+  CmStr companyName{"Quillmark"};
+  uint64_t mainThread = 0;
+};

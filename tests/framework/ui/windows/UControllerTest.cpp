@@ -1,0 +1,502 @@
+// The platform controller on the headless back end: start-up and its failure, the folder table,
+// the frame's idle timer on the fake clock and its close and destroy messages, the facade,
+// the cursor's owner rule and the modifier keys from the layer's key state.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/core/FInitializer.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/platform/UTimer.h"
+#include "framework/ui/views/tree/UKeyCode.h"
+#include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/Shell.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+namespace ui = plat::ui;
+
+std::string nativeText(const FNPath* path) {
+  if (!path) return "<null>";
+  char text[FNPath::kMaxPath];
+  return path->getNativePath(text, sizeof text) ? std::string(text) : std::string("<bad>");
+}
+
+std::string withoutSlash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(ui::init(ui::BackendKind::Headless)); }
+  void TearDown() override { ui::shutdown(); }
+};
+
+int hookRuns = 0;
+bool countingHook() {
+  ++hookRuns;
+  return true;
+}
+bool refuse() { return false; }
+
+TEST_F(ControllerTest, StartUpRegistersTheClassesAndMakesAHiddenFrameWithItsClient) {
+  UController::setApplicationPrefix("Tester");
+  UController controller(UController::kApplicationMode);
+  ASSERT_FALSE(controller.isQuitting());
+  EXPECT_EQ(UController::instance, &controller);
+  EXPECT_EQ(UControllerFacade::get(), &controller);
+  const ui::Hwnd frame = controller.getFrameWindow();
+  ASSERT_TRUE(ui::isWindow(frame));
+  EXPECT_EQ(ui::getClassName(frame), "TesterFrameWindowClass");
+  EXPECT_FALSE(ui::isWindowVisible(frame));
+  EXPECT_EQ(ui::getClassName(controller.getClientWindow()), "MDIClient");
+  EXPECT_EQ(ui::getParent(controller.getClientWindow()), frame);
+  for (const char* name : {"QuillmarkDocWindowClass", "QuillmarkFullScreenWindowClass", "QuillmarkPanelWindowClass",
+                           "QuillmarkPopupWindowClass", "QuillmarkModalWindowClass"}) {
+    const ui::Hwnd w = ui::createWindowEx(0, name, "", ui::WS_POPUP, 0, 0, 10, 10, ui::Hwnd());
+    EXPECT_TRUE(ui::isWindow(w)) << name;
+    ui::destroyWindow(w);
+  }
+  EXPECT_EQ(UController::getOSVersion(), 8);
+  EXPECT_STREQ(controller.getCompanyName().text(), "Quillmark");
+  EXPECT_FALSE(controller.setClientBackground(0x00FF00));
+  EXPECT_TRUE(controller.isMainThread());
+}
+
+TEST_F(ControllerTest, TheIdleTimerRunsAPassEveryTenMillisecondsOnTheFakeClock) {
+  UController controller(UController::kPluginMode);
+  ASSERT_FALSE(controller.isQuitting());
+  const uint64_t start = ui::headless::now();
+  ui::Msg msg{};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(ui::getMessage(msg, ui::Hwnd(), 0, 0));
+    EXPECT_EQ(msg.message, ui::WM_TIMER);
+    EXPECT_EQ(msg.wParam, UController::kIdleTimerId);
+    ui::dispatchMessage(msg);
+  }
+  EXPECT_EQ(controller.getIdlePasses(), 5u);
+  EXPECT_EQ(ui::headless::now() - start, 50u);
+}
+
+TEST_F(ControllerTest, AFailedStartUpQuitsAndClearsTheHookListsUnrun) {
+  hookRuns = 0;
+  FInitializer init(&countingHook, "counting");
+  FTerminator term(&countingHook, "counting");
+  {
+    UController controller(UController::kApplicationMode, &refuse);
+    EXPECT_TRUE(controller.isQuitting());
+    EXPECT_TRUE(UController::startupFailed());
+    EXPECT_TRUE(FInitializer::runAll());
+  }
+  EXPECT_EQ(hookRuns, 0);
+  EXPECT_EQ(UController::instance, nullptr);
+  EXPECT_EQ(UControllerFacade::get(), nullptr);
+}
+
+TEST_F(ControllerTest, TheStandardFolderTable) {
+  UController controller;
+  const std::string module = platform::shell::moduleFolder(reinterpret_cast<const void*>(&UController::startupFailed));
+  const struct {
+    int32_t type;
+    std::string expected;
+  } cases[] = {
+      {0, "<null>"},
+      {1, module},
+      {2, platform::shell::systemFolder()},
+      {3, platform::shell::temporaryFolder()},
+      {4, std::getenv("VARNIX_HOME") ? std::getenv("VARNIX_HOME") : platform::shell::userDataFolder()},
+      {5, "<null>"},
+      {-1, "<null>"},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<FNPath> path(controller.getStandardFolder(c.type));
+    EXPECT_EQ(withoutSlash(nativeText(path.get())), withoutSlash(c.expected)) << "type " << c.type;
+  }
+  std::unique_ptr<FNPath> appData(controller.getShellFolder("AppData"));
+  EXPECT_EQ(withoutSlash(nativeText(appData.get())), withoutSlash(cases[4].expected));
+  EXPECT_EQ(controller.getShellFolder("Desktop"), nullptr);
+  EXPECT_EQ(controller.getShellFolder(nullptr), nullptr);
+  EXPECT_EQ(withoutSlash(controller.getModuleFolder()), withoutSlash(module));
+  EXPECT_STREQ(UControllerFacade::moduleFolderOrProgramFolder(), controller.getModuleFolder());
+  EXPECT_EQ(controller.getModuleFileName(), "windows_tests");
+}
+
+TEST_F(ControllerTest, CloseQuitsExceptInAPluginAndDestroyForgetsTheFrame) {
+  for (const int32_t mode : {UController::kMdiMode, UController::kApplicationMode, UController::kPluginMode}) {
+    UController controller(mode);
+    ui::sendMessage(controller.getFrameWindow(), ui::WM_CLOSE, 0, 0);
+    EXPECT_EQ(controller.isQuitting(), mode != UController::kPluginMode) << "mode " << mode;
+    EXPECT_TRUE(ui::isWindow(controller.getFrameWindow()));
+    const ui::Hwnd frame = controller.getFrameWindow();
+    ui::destroyWindow(frame);
+    EXPECT_FALSE(controller.getFrameWindow());
+    EXPECT_FALSE(controller.getClientWindow());
+  }
+}
+
+TEST_F(ControllerTest, OnlyTheCursorsOwnerClearsItAndARemovedViewIsForgottenEverywhere) {
+  UController controller;
+  alignas(8) char a[8], b[8];
+  UView* first = reinterpret_cast<UView*>(a);
+  UView* second = reinterpret_cast<UView*>(b);
+  const ui::Hcursor beam = ui::loadCursor(0, ui::IDC_IBEAM);
+  controller.setCursor(beam, first);
+  EXPECT_EQ(ui::getCursor(), beam);
+  controller.setCursor(ui::Hcursor(), second);
+  EXPECT_EQ(controller.getCursor(), beam);
+  EXPECT_EQ(controller.getCursorOwner(), first);
+  controller.setWaitCursor(true);
+  EXPECT_TRUE(controller.isWaitCursor());
+  EXPECT_EQ(ui::getCursor(), ui::loadCursor(0, ui::IDC_WAIT));
+  controller.setWaitCursor(false);
+  EXPECT_EQ(ui::getCursor(), beam);
+  controller.setCursor(ui::Hcursor(), first);
+  EXPECT_FALSE(controller.getCursor());
+  EXPECT_EQ(ui::getCursor(), ui::loadCursor(0, ui::IDC_ARROW));
+
+  controller.setCursor(beam, first);
+  controller.setFocusView(first);
+  controller.setTrackingView(first);
+  controller.addIdleView(first);
+  controller.addIdleView(first);
+  controller.addIdleView(second);
+  EXPECT_EQ(controller.getIdleViews().size(), 2u);
+  controller.viewRemoved(first);
+  EXPECT_EQ(controller.getFocusView(), nullptr);
+  EXPECT_EQ(controller.getTrackingView(), nullptr);
+  EXPECT_FALSE(controller.getCursor());
+  ASSERT_EQ(controller.getIdleViews().size(), 1u);
+  EXPECT_EQ(controller.getIdleViews()[0], second);
+
+  controller.setFocusView(second);
+  controller.setTrackingView(second);
+  controller.clearFocusView();
+  EXPECT_EQ(controller.getTrackingView(), nullptr);
+}
+
+TEST_F(ControllerTest, ModifiersComeFromTheKeyStateAndMetaIsNeverSet) {
+  UController controller(UController::kPluginMode);
+  const ui::Hwnd target = ui::createWindowEx(0, "QuillmarkPopupWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, 0, 0,
+                                             50, 50, ui::Hwnd());
+  ui::setActiveWindow(target);
+  ui::setFocus(target);
+  ui::headless::keyDown(ui::VK_SHIFT);
+  ui::headless::keyDown(ui::VK_CONTROL);
+  ui::sleep(5);
+  ui::Msg msg{};
+  while (ui::peekMessage(msg, ui::Hwnd(), ui::WM_KEYFIRST, ui::WM_KEYLAST, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+  EXPECT_EQ(controller.getModifierKeys(), UControllerFacade::kShift | UControllerFacade::kCtrl);
+  EXPECT_EQ(controller.getCachedModifiers(), UControllerFacade::kShift | UControllerFacade::kCtrl);
+  EXPECT_STREQ(UControllerFacade::modifiersToString(15), "Shift+Ctrl+Alt+Meta");
+  EXPECT_STREQ(UControllerFacade::modifiersToString(0), "");
+  ui::headless::keyUp(ui::VK_SHIFT);
+  ui::headless::keyUp(ui::VK_CONTROL);
+  ui::destroyWindow(target);
+}
+
+}  // namespace
+
+namespace {
+
+class TimerReceiver final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(TimerReceiver, CmObject)
+  CmObject* clone() const override { return nullptr; }
+  int32_t handleMessage(FMessage& message) override {
+    if (!message.isMessage("Timer")) return 0;
+    last = dynamic_cast<UTimer*>(message.getObject("Timer"));
+    ++calls;
+    if (stopAfter && calls == stopAfter) last->stop();
+    return 1;
+  }
+  UTimer* last = nullptr;
+  int calls = 0;
+  int stopAfter = 0;
+};
+
+void pumpFor(uint32_t ms) {
+  const uint64_t end = ui::headless::now() + ms;
+  ui::Msg msg{};
+  while (ui::headless::now() < end) {
+    if (ui::peekMessage(msg, ui::Hwnd(), 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+  }
+}
+
+TEST_F(ControllerTest, ATimerDeliversToItsReceiverUntilStoppedAndALateMessageIsIgnored) {
+  UController controller;
+  TimerReceiver receiver;
+  UTimer* timer = controller.startTimer(&receiver, 7, 30);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isRunning());
+  EXPECT_EQ(timer->getId(), 7);
+  pumpFor(95);
+  EXPECT_EQ(receiver.calls, 3);
+  EXPECT_EQ(receiver.last, timer);
+
+  // A message queued for it before it stopped finds no entry.
+  const auto key = reinterpret_cast<uintptr_t>(timer);
+  controller.stopTimer(timer);
+  EXPECT_EQ(controller.getTimerCount(), 0u);
+  ui::postMessage(controller.getFrameWindow(), ui::WM_TIMER, key, 0);
+  pumpFor(40);
+  EXPECT_EQ(receiver.calls, 3);
+
+  // A receiver may stop its timer from the delivery; one without a receiver delivers nothing.
+  receiver.calls = 0;
+  receiver.stopAfter = 2;
+  controller.startTimer(&receiver, 1, 10);
+  UTimer* silent = controller.startTimer(nullptr, 2, 10);
+  ASSERT_NE(silent, nullptr);
+  pumpFor(60);
+  EXPECT_EQ(receiver.calls, 2);
+  EXPECT_EQ(controller.getTimerCount(), 1u);
+  silent->stop();
+  EXPECT_EQ(controller.getTimerCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string* journal = nullptr;
+
+class Recorder final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(Recorder, CmObject)
+  explicit Recorder(char mark) : mark(mark) {}
+  ~Recorder() override {
+    if (journal) *journal += 'd';
+  }
+  CmObject* clone() const override { return nullptr; }
+  int32_t handleMessage(FMessage& message) override {
+    if (journal) *journal += message.isMessage("Idle") ? mark : 'p';
+    if (message.isMessage("Idle")) ticks = message.getInt("CurrentTicks");
+    return 1;
+  }
+  char mark;
+  int64_t ticks = -1;
+};
+
+// A controller whose own idle timer is off, so only the test's calls run passes.
+class QuietController : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    controller = std::make_unique<UController>(UController::kPluginMode);
+    ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
+  }
+  void TearDown() override {
+    controller.reset();
+    ControllerTest::TearDown();
+  }
+  std::unique_ptr<UController> controller;
+};
+
+TEST_F(QuietController, TheThrottleSleepsOnAnEarlyTickAndSetsTheNextTick) {
+  controller->onIdle(true);
+  EXPECT_EQ(controller->getNextTick(), ui::tickCount() + 10);
+  ui::sleep(3);  // the next tick is 7 ms away
+  const uint64_t before = ui::headless::now();
+  controller->onIdle(true);
+  EXPECT_EQ(ui::headless::now() - before, 5u);
+  EXPECT_EQ(controller->getNextTick(), ui::tickCount() + 10);
+  ui::sleep(6);  // 4 ms away: no sleep
+  const uint64_t later = ui::headless::now();
+  controller->onIdle(true);
+  EXPECT_EQ(ui::headless::now(), later);
+  // Without the throttle nothing sleeps and the next tick stays.
+  const uint32_t next = controller->getNextTick();
+  controller->onIdle(false);
+  EXPECT_EQ(controller->getNextTick(), next);
+  EXPECT_EQ(controller->getIdlePasses(), 4u);
+}
+
+TEST_F(QuietController, TheEditorsIdleSkipsThePassWhileTheTickIsOverFiveMillisecondsAway) {
+  controller->onIdle(true);
+  const uint32_t passes = controller->getIdlePasses();
+  controller->editorIdle();
+  EXPECT_EQ(controller->getIdlePasses(), passes);
+  ui::sleep(6);
+  controller->editorIdle();
+  EXPECT_EQ(controller->getIdlePasses(), passes + 1);
+  EXPECT_TRUE(controller->setIdleSuppressed(true) == false);
+  controller->onIdle(false);
+  EXPECT_EQ(controller->getIdlePasses(), passes + 1);
+  EXPECT_TRUE(controller->setIdleSuppressed(false));
+}
+
+TEST_F(QuietController, AnIdlePassRunsReceiversThenReleasesThenPostedMessages) {
+  std::string order;
+  journal = &order;
+  FMessenger messenger;
+  FMessenger* previous = std::exchange(FMessenger::instance, &messenger);
+  Recorder first('a'), second('b');
+  controller->addIdleReceiver(&first);
+  controller->addIdleReceiver(&second);
+  controller->addIdleReceiver(&first);
+  controller->releaseLater(new Recorder('x'));
+  auto* posted = new FMessage("Posted");
+  messenger.post(&first, posted, false);
+  controller->onIdle(false);
+  EXPECT_EQ(order, "abdp");
+  EXPECT_EQ(first.ticks, ui::tickCount());
+  controller->removeIdleReceiver(&first);
+  order.clear();
+  controller->onIdle(false);
+  EXPECT_EQ(order, "b");
+  controller->removeIdleReceiver(&second);
+  FMessenger::instance = previous;
+  journal = nullptr;
+}
+
+TEST_F(QuietController, PollRunsAPassAndDeliversAtMostOneTimerMessage) {
+  TimerReceiver first, second;
+  UTimer* a = controller->startTimer(&first, 1, 10);
+  UTimer* b = controller->startTimer(&second, 2, 10);
+  ui::sleep(25);  // both due
+  const uint32_t passes = controller->getIdlePasses();
+  EXPECT_TRUE(controller->poll());
+  EXPECT_EQ(controller->getIdlePasses(), passes + 1);
+  EXPECT_EQ(first.calls + second.calls, 1);
+  EXPECT_TRUE(controller->poll());
+  EXPECT_EQ(first.calls + second.calls, 2);
+  controller->stopTimer(a);
+  controller->stopTimer(b);
+}
+
+TEST_F(QuietController, TheModalLoopIgnoresQuitAndEndsOnStop) {
+  // The third delivery ends the loop; a quit on the way does not.
+  class Stopper final : public CmObject {
+   public:
+    CM_CLASS_NAME_OPERATIONS(Stopper, CmObject)
+    explicit Stopper(UController& c) : c(c) {}
+    CmObject* clone() const override { return nullptr; }
+    int32_t handleMessage(FMessage&) override {
+      if (++calls == 1) c.quit();
+      if (calls == 3) c.stopModal();
+      return 1;
+    }
+    UController& c;
+    int calls = 0;
+  } stopper(*controller);
+  UTimer* timer = controller->startTimer(&stopper, 1, 10);
+  controller->runModal();
+  EXPECT_EQ(stopper.calls, 3);
+  EXPECT_FALSE(controller->isModalLoop());
+  EXPECT_TRUE(controller->isQuitting());
+  controller->stopTimer(timer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControllerKeys, MediaCommandsGiveTheMediaKeysWithCtrlAndShift) {
+  const struct {
+    int32_t command;
+    uint32_t keyState;
+    bool found;
+    uint8_t key;
+    uint8_t modifiers;
+  } cases[] = {
+      {14, 0, true, 59, 0},
+      {13, ui::MK_CONTROL, true, 60, UKeyCode::kCtrl},
+      {12, ui::MK_SHIFT, true, 61, UKeyCode::kShift},
+      {11, ui::MK_CONTROL | ui::MK_SHIFT, true, 62, UKeyCode::kCtrl | UKeyCode::kShift},
+      {10, ui::MK_LBUTTON, true, 63, 0},
+      {9, 0, true, 64, 0},
+      {8, ui::MK_CONTROL, false, 0, 0},
+      {15, 0, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    UKeyCode key;
+    EXPECT_EQ(UController::translateAppCommand(c.command, c.keyState, key), c.found) << c.command;
+    EXPECT_EQ(key.virtualKey, c.key) << c.command;
+    EXPECT_EQ(key.modifiers, c.modifiers) << c.command;
+    EXPECT_EQ(key.character, 0) << c.command;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+namespace reg = platform::registry;
+
+void storeRaw(const std::vector<uint8_t>& bytes) {
+  reg::HKEY key = nullptr;
+  ASSERT_EQ(reg::createKey(reg::HKEY_CURRENT_USER, "Software\\Quillmark\\PlacementTester", &key), reg::ERROR_SUCCESS);
+  ASSERT_EQ(reg::setValue(key, "Framewindow", reg::REG_BINARY, bytes.data(), static_cast<reg::DWORD>(bytes.size())),
+            reg::ERROR_SUCCESS);
+  reg::closeKey(key);
+}
+
+std::vector<uint8_t> record(int32_t maximized, int32_t left, int32_t top, int32_t width, int32_t height) {
+  std::vector<uint8_t> out;
+  for (int32_t v : {maximized, left, top, width, height}) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  }
+  return out;
+}
+
+ui::Rect frameRect(const UController& c) {
+  ui::Rect r{};
+  ui::getWindowRect(c.getFrameWindow(), r);
+  return r;
+}
+
+TEST_F(ControllerTest, TheFramePlacementRoundTripsAndOnlyTwentyBytesCount) {
+  UController::setApplicationPrefix("PlacementTester");
+  const int32_t defaultWidth = ui::getSystemMetrics(ui::SM_CXMAXTRACK) - 20;
+  const struct {
+    std::vector<uint8_t> bytes;
+    int32_t left, top, width;
+  } cases[] = {
+      {record(0, 100, 120, 640, 480), 100, 120, 640},
+      {[] { auto b = record(0, 100, 120, 640, 480); b.pop_back(); return b; }(), 0, 0, defaultWidth},
+      {[] { auto b = record(0, 100, 120, 640, 480); b.push_back(0); return b; }(), 0, 0, defaultWidth},
+      // Beyond the 50-pixel margin of the 1920 x 1080 desktop: moved to (0, 0), size kept.
+      {record(0, 1880, 120, 640, 480), 0, 0, 640},
+      {record(0, 100, -500, 640, 460), 0, 0, 640},
+  };
+  for (const auto& c : cases) {
+    storeRaw(c.bytes);
+    UController controller;
+    const ui::Rect r = frameRect(controller);
+    EXPECT_EQ(r.left, c.left) << c.bytes.size();
+    EXPECT_EQ(r.top, c.top) << c.bytes.size();
+    EXPECT_EQ(r.right - r.left, c.width) << c.bytes.size();
+  }
+  // The frame's end stores where it was; a plug-in's frame reads and writes nothing.
+  storeRaw(record(0, 200, 210, 500, 400));
+  {
+    UController controller;
+    ui::moveWindow(controller.getFrameWindow(), 300, 310, 520, 410, false);
+  }
+  {
+    UController controller(UController::kPluginMode);
+    EXPECT_EQ(frameRect(controller).left, 0);
+    UController::FramePlacement stored;
+    ASSERT_TRUE(controller.readFramePlacement(stored));
+    EXPECT_EQ(stored.left, 300);
+    EXPECT_EQ(stored.top, 310);
+    EXPECT_EQ(stored.width, 520);
+    EXPECT_EQ(stored.height, 410);
+    EXPECT_FALSE(stored.maximized);
+    ui::moveWindow(controller.getFrameWindow(), 5, 5, 50, 50, false);
+  }
+  UController controller;
+  EXPECT_EQ(frameRect(controller).left, 300);
+}
+
+}  // namespace
