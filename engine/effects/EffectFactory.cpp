@@ -7,6 +7,7 @@
 #include "engine/effects/Delays.h"
 #include "engine/effects/Modulation.h"
 #include "engine/effects/Reverbs.h"
+#include "engine/effects/StereoImage.h"
 #include "engine/effects/TapeDelay.h"
 
 namespace {
@@ -35,6 +36,8 @@ constexpr EffectType kTypes[] = {
     {23, "Ensemble", 3, make<Ensemble>},
     {30, "Flanger", 3, make<Flanger>},
     {40, "Phaser", 3, make<Phaser>},
+    {50, "Pan / Tremolo", 3, make<PanTremolo>},
+    {51, "Stereo Width", 3, make<StereoWidth>},
 };
 
 }  // namespace

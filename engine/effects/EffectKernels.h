@@ -135,6 +135,18 @@ struct PhaseOscillator {
   }
 };
 
+// A gain that moves to each control step's target in equal steps over the control period.
+struct LinearRamp {
+  float gain = 0.0f;
+  float step = 0.0f;
+  void aim(float target, float period) { step = (target - gain) / period; }
+  float next(float in) {
+    const float out = gain * in;
+    gain += step;
+    return out;
+  }
+};
+
 // The modulation effects' rate in Hz: 0.05 at x = 0, 1 at 0.5, 20 at 1.
 inline float modulationRate(float x) { return std::exp(5.991464f * x - 2.995732f); }
 

@@ -678,10 +678,94 @@ class Flanger(Effect):
         self.end_block()
 
 
+class PanTremolo(Effect):
+    defaults = {1: 0.0, 4: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.ph = 0.0
+        self.g = [0.0, 0.0]
+        self.step = [0.0, 0.0]
+        self.n = 1
+        self.refresh()
+
+    def derive(self, index, x):
+        if index == 0: self.m = x
+        elif index == 2: self.inc = mod_rate(x) / self.fs * 512
+        elif index == 3: self.off = 2 * x
+        elif index == 4: self.s = (x - 0.25) * 6
+
+    def process(self, L, R):
+        if self.m == 0:
+            return
+        s = self.s
+        k, b, h = abs(s) + 3, (-s if s > 0 else 0.0), s / 8 + 1.5
+        tri = lambda p: p if p <= 1 else 2 - p
+        target = lambda t: 1 + self.m * (min(max(b + k * t, 0.0), h) - 1)
+        for f in range(len(L)):
+            self.n -= 1
+            if self.n == 0:
+                self.n = 256
+                self.ph += self.inc
+                if self.ph >= 2: self.ph -= 2
+                q = self.ph + self.off
+                if q > 2: q -= 2
+                for c, t in ((0, tri(self.ph)), (1, tri(q))):
+                    self.step[c] = (target(t) - self.g[c]) / 256
+            L[f] *= self.g[0]
+            R[f] *= self.g[1]
+            self.g[0] += self.step[0]
+            self.g[1] += self.step[1]
+
+
+class StereoWidth(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0, 6: 0.0, 7: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.N = trunc(f32(0.02 * fs))
+        self.line = [0.0] * self.N
+        self.w = 0
+        self.B = self.C = 0.0
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.og = math.exp(2.77588 * x - 2.07944)
+        elif index == 2: self.d = trunc(f32(fs * x * x * 0.016))
+        elif index == 3: self.w0 = 4 * x
+        elif index == 4: self.low, self.cC = x, one_pole(2000.0, fs)
+        elif index == 5: self.mid, self.cB = x, one_pole(15000.0, fs)
+        elif index == 6: self.high = x
+        elif index == 7: self.mode = trunc(3.9 * x)
+
+    def process(self, L, R):
+        W = -self.w0 if self.mode == 1 else self.w0
+        cH, cM, cL = self.high * W, self.mid * W, self.low * W
+        N, line = self.N, self.line
+        r = self.w + self.d
+        if r > N - 1: r -= N
+        for f in range(len(L)):
+            M, S = L[f] + R[f], L[f] - R[f]
+            line[self.w] = (S if self.mode < 2 else M) + self.eps
+            self.w = N - 1 if self.w == 0 else self.w - 1
+            A = line[r]
+            r = N - 1 if r == 0 else r - 1
+            self.B += (A - self.B) * self.cB
+            self.C += (self.B - self.C) * self.cC
+            D = cH * (A - self.B) + cM * (self.B - self.C) + cL * self.C
+            if self.mode == 3:
+                L[f], R[f] = self.og * M, self.og * D
+            else:
+                L[f], R[f] = self.og * (M + D), self.og * (M - D)
+        self.end_block()
+
+
 TYPES = {
     "Hall Reverb": HallReverb, "Non-Linear Reverb": NonLinearReverb, "Early Reflections": EarlyReflections,
     "Delay": Delay, "Stereo Delay": StereoDelay, "Long Delay": LongDelay, "Tape Delay": TapeDelay,
     "Chorus": Chorus, "Ensemble": Ensemble, "Flanger": Flanger, "Phaser": Phaser,
+    "Pan / Tremolo": PanTremolo, "Stereo Width": StereoWidth,
 }
 
 
@@ -694,7 +778,19 @@ def make_input(kind, frames):
     elif kind == "pulses":  # one impulse every 512 frames on the left: the taps' distances over time
         for i in range(0, frames, 512):
             L[i] = 1.0
+    elif kind == "steady":  # constant levels: gains and static curves
+        L, R = [0.5] * frames, [-0.25] * frames
+    elif kind == "noise":  # the tests' 32-bit generator, left and right from two seeds
+        L, R = noise(frames, 1), noise(frames, 2)
     return L, R
+
+
+def noise(frames, seed):
+    out = []
+    for _ in range(frames):
+        seed = (seed * 1664525 + 1013904223) & 0xFFFFFFFF
+        out.append((seed >> 8) / 8388608.0 - 1.0)
+    return out
 
 
 def run(name, params, frames, kind="impulse", fs=44100.0, tempo=120.0):
@@ -745,6 +841,11 @@ CASES = [
     ("phaser_notches", "Phaser", {0: 0.5, 2: 0.0, 3: 0.5, 4: 0.0, 6: 0.5}, 8192, "impulse", 44100.0, 120.0, "notches"),
     ("phaser_feedback", "Phaser", {0: 0.8, 2: 0.7, 4: 0.6, 5: 0.2}, 4096, "both", 48000.0, 120.0, ""),
     ("ensemble_pulses", "Ensemble", {0: 0.8, 2: 0.7, 3: 0.9, 4: 0.5, 5: 0.6}, 12288, "pulses", 44100.0, 120.0, ""),
+    ("tremolo_default", "Pan / Tremolo", {0: 0.5}, 30000, "steady", 44100.0, 120.0, ""),
+    ("tremolo_shape", "Pan / Tremolo", {0: 1.0, 2: 0.9, 3: 0.1, 4: 0.8}, 8000, "steady", 48000.0, 120.0, ""),
+    ("width_comb", "Stereo Width", {0: 0.6, 2: 0.7, 3: 0.8, 4: 0.3, 5: 0.6, 6: 0.9, 7: 0.6}, 4000, "noise", 44100.0, 120.0, ""),
+    ("width_haas", "Stereo Width", {2: 0.4, 3: 0.5, 4: 0.5, 5: 0.5, 6: 0.5, 7: 1.0}, 2000, "both", 44100.0, 120.0, ""),
+    ("width_swap", "Stereo Width", {2: 0.2, 4: 0.2, 5: 0.7, 6: 0.4, 7: 0.3}, 2000, "noise", 48000.0, 120.0, ""),
     ("flanger_pulses", "Flanger", {0: 0.6, 2: 0.8, 3: 0.7, 4: 0.5, 5: 0.2}, 12288, "pulses", 44100.0, 120.0, ""),
 ]
 

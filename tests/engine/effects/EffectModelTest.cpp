@@ -96,6 +96,12 @@ void respond(const ModelCase& c, std::vector<float>& left, std::vector<float>& r
   right.assign(c.frames, 0.0f);
   if (c.input == "pulses") {
     for (int i = 0; i < c.frames; i += 512) left[i] = 1.0f;
+  } else if (c.input == "steady") {
+    left.assign(c.frames, 0.5f);
+    right.assign(c.frames, -0.25f);
+  } else if (c.input == "noise") {
+    left = noise(c.frames, 1);
+    right = noise(c.frames, 2);
   } else {
     left[0] = 1.0f;
     if (c.input == "both") right[0] = 1.0f;

@@ -15,16 +15,7 @@ using namespace effects_test;
 
 namespace {
 
-const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40};
-
-std::vector<float> noise(int frames, uint32_t seed) {
-  std::vector<float> out(frames);
-  for (float& v : out) {
-    seed = seed * 1664525u + 1013904223u;
-    v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-  }
-  return out;
-}
+const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51};
 
 // Runs the effect over an impulse on the left input, in blocks of 256, and returns both outputs.
 struct Response {
@@ -48,18 +39,12 @@ int firstNonZero(const std::vector<float>& v, int from = 0) {
   return -1;
 }
 
-std::unique_ptr<InsertEffect> make(int id, float rate = 44100.0f) {
-  std::unique_ptr<InsertEffect> effect(createInsertEffect(id, nullptr, nullptr));
-  effect->setSampleRate(rate);
-  effect->setBeatLength(120.0f, 120.0f / (rate * 60.0f));
-  return effect;
-}
-
 }  // namespace
 
 TEST(EffectTypes, MixZeroPassesTheInput) {
   for (int id : kTypeIds) {
     if (id == 40) continue;  // the phaser's dry path carries its denormal offset
+    if (id == 51) continue;  // index 0 of the stereo width is its output gain, not a mix
     auto effect = make(id);
     effect->setParameter(0, 0.0f);
     auto left = noise(1000, 1), right = noise(1000, 2);
@@ -77,7 +62,8 @@ TEST(EffectTypes, MixZeroPassesTheInput) {
 
 TEST(EffectTypes, BeforeTheFirstRateNothingChanges) {
   for (int id : kTypeIds) {
-    if (id == 40) continue;  // holds no line; it is always prepared before use
+    // Hold no line and are always prepared before use (the tremolo's gains start at 0).
+    if (id == 40 || id == 50) continue;
     std::unique_ptr<InsertEffect> effect(createInsertEffect(id, nullptr, nullptr));
     auto left = noise(64, 4), l = left, r = left;
     effect->process({l.data(), r.data()}, 64, 0.0, nullptr);

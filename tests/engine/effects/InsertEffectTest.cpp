@@ -95,7 +95,7 @@ TEST(EffectFactory, IdsThatAreNoTypeWriteNothing) {
 TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
   const char* expected[] = {"Hall Reverb", "Non-Linear Reverb", "Early Reflections", "Delay",   "Stereo Delay",
                             "Long Delay",  "Tape Delay",        "Chorus",            "Ensemble", "Flanger",
-                            "Phaser"};
+                            "Phaser",      "Pan / Tremolo",     "Stereo Width"};
   std::vector<std::string> names;
   for (int id = 0; id <= kHighestEffectTypeId; ++id) {
     char name[100] = {};
