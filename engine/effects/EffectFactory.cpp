@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/effects/Delays.h"
+#include "engine/effects/Equalisers.h"
 #include "engine/effects/Modulation.h"
 #include "engine/effects/Reverbs.h"
 #include "engine/effects/StereoImage.h"
@@ -38,6 +39,8 @@ constexpr EffectType kTypes[] = {
     {40, "Phaser", 3, make<Phaser>},
     {50, "Pan / Tremolo", 3, make<PanTremolo>},
     {51, "Stereo Width", 3, make<StereoWidth>},
+    {80, "Shelf EQ", 2, make<ShelfEq>},
+    {81, "Parametric EQ", 2, make<ParametricEq>},
 };
 
 }  // namespace

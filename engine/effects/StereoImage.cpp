@@ -7,10 +7,11 @@
 
 namespace {
 
+using effect_display::bipolarPercent;
+using effect_display::decibels24;
+using effect_display::doublePercent;
+
 double degrees360(double x) { return 360.0 * x; }
-double bipolarPercent(double x) { return 200.0 * x - 100.0; }
-double doublePercent(double x) { return 200.0 * x; }
-double decibels24(double x) { return 24.0 * x - 12.0; }
 double halfDelayMs(double x) { return 8.0 * x * x; }
 
 constexpr InsertEffect::ParameterTable kPanTremoloTable = {

@@ -761,11 +761,145 @@ class StereoWidth(Effect):
         self.end_block()
 
 
+class ShelfEq(Effect):
+    defaults = {1: 0.0, 4: 0.5, 5: 0.5, 6: 0.5, 7: 0.5}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.lb, self.ts = [0.0, 0.0], [0.0, 0.0]
+        self.refresh()
+
+    def derive(self, index, x):
+        fs, a = self.fs, x - 0.5
+        if index == 0: self.og = math.exp(2.7631 * x - 1.38155)
+        elif index == 2: self.kb, self.gb = (700.2 / fs, 12 * a * a) if a > 0 else (3500 / fs, 1.9 * a)
+        elif index == 3:
+            self.kt, self.gt = (67000 / fs, 12 * a * a) if a > 0 else (17000 / fs, 1.8 * a)
+            self.kt = min(self.kt, 1.6)
+
+    def response(self, f):
+        """The analytic response of the difference equations at f Hz (no clipping)."""
+        z1 = np.exp(-2j * np.pi * f / self.fs)
+        low = self.kb / (1 - (1 - self.kb) * z1)
+        high = 1 - z1 * self.kt / (1 - (1 - self.kt) * z1)
+        return self.og * (1 + self.gb * low + self.gt * high)
+
+    def process(self, L, R):
+        for ch in (L, R):
+            c = 0 if ch is L else 1
+            for f in range(len(ch)):
+                v = ch[f]
+                self.lb[c] = self.lb[c] + self.kb * (v - self.lb[c]) + self.eps
+                hp = v - self.ts[c]
+                self.ts[c] = self.ts[c] + self.kt * (v - self.ts[c]) + self.eps
+                ch[f] = min(max(self.og * (v + self.gb * self.lb[c] + self.gt * hp), -1.0), 1.0)
+        self.end_block()
+
+
+TUNING = [
+    [0, 0.314, 0.612, 0.907, 1.169, 1.416, 1.621, 1.777, 1.898],
+    [0, 0.312, 0.609, 0.892, 1.151, 1.388, 1.583, 1.730, 1.849],
+    [0, 0.310, 0.603, 0.885, 1.132, 1.355, 1.545, 1.686, 1.795],
+    [0, 0.308, 0.591, 0.860, 1.092, 1.301, 1.472, 1.597, 1.691],
+    [0, 0.300, 0.568, 0.817, 1.016, 1.192, 1.327, 1.426, 1.508],
+    [0, 0.292, 0.527, 0.727, 0.878, 1.003, 1.095, 1.158, 1.201],
+    [0, 0.269, 0.455, 0.587, 0.672, 0.734, 0.772, 0.800, 0.810],
+    [0, 0.230, 0.343, 0.402, 0.433, 0.450, 0.459, 0.465, 0.460],
+    [0] * 9,
+]
+
+
+def tuning(w, W, boost):
+    c, cf = trunc(w), w - trunc(w)
+    rr, rf = trunc(3 * W), 3 * W - trunc(3 * W)
+    row = rr + (1 if boost else 4)
+    at = lambda r, k: TUNING[min(r, 8)][min(k, 8)]
+    e0 = at(row, c) + cf * (at(row, c + 1) - at(row, c))
+    e1 = at(row + 1, c) + cf * (at(row + 1, c + 1) - at(row + 1, c))
+    return e0 + rf * (e1 - e0)
+
+
+class ParametricEq(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0, 6: 0.0, 7: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.mode = getattr(self, "mode", 0)
+        self.clear()
+        self.refresh()
+        self.update()
+
+    def clear(self):
+        self.st = [[[0.0, 0.0, 0.0] for _ in range(2)] for _ in range(2)]
+        self.ks = [0.0, 0.0]
+
+    def derive(self, index, x):
+        if index == 0: self.og = math.exp(4.6052 * x - 2.3026)
+
+    def band(self, gain, fx, width):
+        k = -0.5 * (math.exp(4.6052 * gain - 2.3026) - 1)
+        w = min(20 * math.exp(6.2383 * fx + 3.442) / self.fs, 8)
+        boost = k < 0
+        dmp = math.exp(2.07944 * width - (2.7726 if boost else 0.69315))
+        return [k, dmp, tuning(w, width, boost)]
+
+    def update(self):
+        old, mode = self.mode, 0
+        p = self.p
+        self.b = [self.band(p[2], p[3], p[4]), self.band(p[5], p[6], p[7])]
+        if abs(self.b[0][0]) > 0.01: mode = 1
+        if abs(self.b[1][0]) > 0.01:
+            if mode == 1: mode = 2
+            else: self.b[0], mode = list(self.b[1]), 1
+        if mode == 0 and abs(self.og - 1) > 0.01: mode = 1
+        self.mode = mode
+        if mode != old:
+            self.clear()
+
+    def band_response(self, b, z1):
+        k, dmp, tun = b
+        # p(1 - z1 + tun·dmp·z1) + tun²·z1/(1 - z1)·p = -tun·dmp·(1 + z1)·v
+        P = -tun * dmp * (1 + z1) / ((1 - z1 + tun * dmp * z1) + tun * tun * z1 / (1 - z1))
+        return 1 + k * P
+
+    def response(self, f):
+        z1 = np.exp(-2j * np.pi * f / self.fs)
+        if self.mode == 0:
+            return 1.0
+        h = self.band_response(self.b[0], z1)
+        if self.mode == 2:
+            h *= self.band_response(self.b[1], z1)
+        return self.og * h
+
+    def process(self, L, R):
+        eps = self.eps
+        self.end_block()
+        if self.mode == 0:
+            return
+        for i in range(2 if self.mode == 2 else 1):
+            k = self.b[i][0]
+            if self.ks[i] != k:
+                self.ks[i] += 0.1 * (k - self.ks[i])
+                if abs(self.ks[i] - k) < 0.001: self.ks[i] = k
+        if self.mode == 1: self.ks[1] = self.b[1][0]
+        for c, ch in ((0, L), (1, R)):
+            for f in range(len(ch)):
+                y = ch[f] + eps
+                for i in range(2 if self.mode == 2 else 1):
+                    s, (k, dmp, tun) = self.st[c][i], self.b[i]
+                    s[0] = s[0] - tun * (s[1] + dmp * (y + s[0] + s[2]))
+                    s[1] = s[1] + tun * s[0]
+                    s[2] = y
+                    y = y + self.ks[i] * s[0]
+                ch[f] = self.og * y
+
+
 TYPES = {
     "Hall Reverb": HallReverb, "Non-Linear Reverb": NonLinearReverb, "Early Reflections": EarlyReflections,
     "Delay": Delay, "Stereo Delay": StereoDelay, "Long Delay": LongDelay, "Tape Delay": TapeDelay,
     "Chorus": Chorus, "Ensemble": Ensemble, "Flanger": Flanger, "Phaser": Phaser,
     "Pan / Tremolo": PanTremolo, "Stereo Width": StereoWidth,
+    "Shelf EQ": ShelfEq, "Parametric EQ": ParametricEq,
 }
 
 
@@ -846,6 +980,13 @@ CASES = [
     ("width_comb", "Stereo Width", {0: 0.6, 2: 0.7, 3: 0.8, 4: 0.3, 5: 0.6, 6: 0.9, 7: 0.6}, 4000, "noise", 44100.0, 120.0, ""),
     ("width_haas", "Stereo Width", {2: 0.4, 3: 0.5, 4: 0.5, 5: 0.5, 6: 0.5, 7: 1.0}, 2000, "both", 44100.0, 120.0, ""),
     ("width_swap", "Stereo Width", {2: 0.2, 4: 0.2, 5: 0.7, 6: 0.4, 7: 0.3}, 2000, "noise", 48000.0, 120.0, ""),
+    ("shelf_defaults", "Shelf EQ", {}, 1000, "noise", 44100.0, 120.0, "response"),
+    ("shelf_cut_boost", "Shelf EQ", {0: 0.4, 2: 0.0, 3: 0.9}, 3000, "impulse", 44100.0, 120.0, "response"),
+    ("shelf_boost_cut", "Shelf EQ", {0: 0.6, 2: 1.0, 3: 0.2}, 3000, "noise", 48000.0, 120.0, "response"),
+    ("parametric_defaults", "Parametric EQ", {}, 20000, "noise", 44100.0, 120.0, "response"),
+    ("parametric_two", "Parametric EQ", {0: 0.45, 2: 0.9, 3: 0.3, 4: 0.6, 5: 0.2, 6: 0.75, 7: 1.0}, 20000,
+     "impulse", 44100.0, 120.0, "response"),
+    ("parametric_high", "Parametric EQ", {2: 0.8, 3: 0.97, 4: 0.3}, 16000, "noise", 48000.0, 120.0, "response"),
     ("flanger_pulses", "Flanger", {0: 0.6, 2: 0.8, 3: 0.7, 4: 0.5, 5: 0.2}, 12288, "pulses", 44100.0, 120.0, ""),
 ]
 
@@ -865,6 +1006,14 @@ def main():
         elif figures == "tailend":
             energy = np.cumsum((L ** 2)[::-1])[::-1]
             lines.append(f"# figure tailend {int(np.argmax(energy < energy[0] * 1e-6))}")
+        elif figures == "response":
+            # The steady response of the difference equations, in dB, from 20 Hz to 20 kHz.
+            fx = TYPES[name]()
+            for index, value in params.items():
+                fx.p[index] = value
+            fx.rate(fs)
+            for f in (20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000):
+                lines.append(f"# figure db@{f} {20 * math.log10(abs(fx.response(f)))!r}")
         elif figures == "notches":
             for f in notches(L, fs):
                 lines.append(f"# figure notch {f!r}")

@@ -104,4 +104,24 @@ inline std::unique_ptr<InsertEffect> make(int id, float rate = 44100.0f) {
   return effect;
 }
 
+// The name of a type's parameter and, when text is not empty, its display at v.
+struct NameAndDisplay {
+  int id;
+  int index;
+  float v;
+  const char* name;
+  const char* text;
+};
+
+template <size_t N>
+void expectNamesAndDisplays(const NameAndDisplay (&cases)[N]) {
+  for (const NameAndDisplay& c : cases) {
+    auto effect = make(c.id);
+    EXPECT_EQ(nameOf(*effect, c.index), c.name) << c.id << " " << c.index;
+    if (c.index >= 0 && c.text[0]) {
+      EXPECT_EQ(displayOf(*effect, c.index, c.v), c.text) << c.id << " " << c.index;
+    }
+  }
+}
+
 }  // namespace effects_test

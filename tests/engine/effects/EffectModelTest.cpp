@@ -110,6 +110,26 @@ void respond(const ModelCase& c, std::vector<float>& left, std::vector<float>& r
     effect->process({left.data() + at, right.data() + at}, std::min(256, c.frames - at), 0.0, nullptr);
 }
 
+// The response to an impulse of 0.1 (kept clear of the shelf's clipping) after 100 silent blocks,
+// so that gain terms smoothed per block have settled.
+std::vector<float> settledImpulse(const ModelCase& c) {
+  std::unique_ptr<InsertEffect> effect(createInsertEffect(typeIdOf(c.type), nullptr, nullptr));
+  for (auto [index, v] : c.params) effect->setParameter(index, v);
+  effect->setSampleRate(c.rate);
+  std::vector<float> left, right;
+  for (int block = 0; block < 100; ++block) {
+    left.assign(256, 0.0f);
+    right.assign(256, 0.0f);
+    effect->process({left.data(), right.data()}, 256, 0.0, nullptr);
+  }
+  const int frames = 16384;
+  left.assign(frames, 0.0f);
+  right.assign(frames, 0.0f);
+  left[0] = 0.1f;
+  for (int at = 0; at < frames; at += 256) effect->process({left.data() + at, right.data() + at}, 256, 0.0, nullptr);
+  return left;
+}
+
 std::vector<double> schroederDb(const std::vector<float>& ir) {
   std::vector<double> energy(ir.size());
   double sum = 0.0;
@@ -205,6 +225,11 @@ TEST_F(EffectModel, ResponsesMatchTheModel) {
       }
       if (name == "tailend") {
         EXPECT_NEAR(tailEnd(left), value, 0.01 * value + 2) << c.file;
+      }
+      if (name.rfind("db@", 0) == 0) {
+        const double at = std::stod(name.substr(3));
+        EXPECT_NEAR(20.0 * std::log10(magnitudeAt(settledImpulse(c), at, c.rate) / 0.1), value, 0.05)
+            << c.file << " at " << at << " Hz";
       }
       if (name == "notch") {
         const double at = magnitudeAt(left, value, c.rate);

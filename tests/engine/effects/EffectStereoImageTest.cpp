@@ -112,24 +112,12 @@ TEST(EffectStereoImage, WidthDelayAndModes) {
 }
 
 TEST(EffectStereoImage, NamesAndDisplays) {
-  struct Case {
-    int id;
-    int index;
-    float v;
-    const char* name;
-    const char* text;
-  } cases[] = {
+  const NameAndDisplay cases[] = {
       {50, -1, 0.0f, "Pan / Tremolo", ""}, {50, 0, 0.5f, "Mix", "50 %"},       {50, 2, 0.75f, "Rate", "4.47 Hz"},
       {50, 3, 0.5f, "Phase", "180 deg"},   {50, 4, 0.0f, "Shape", "-100 %"},   {50, 1, 0.0f, "", ""},
       {51, -1, 0.0f, "Stereo Width", ""},  {51, 0, 0.5f, "Output", "+0.0 dB"}, {51, 0, 0.0f, "Output", "-12.0 dB"},
       {51, 3, 0.5f, "Width", "100 %"},     {51, 4, 0.5f, "Low", "100 %"},      {51, 5, 0.0f, "Mid", "0 %"},
       {51, 6, 1.0f, "High", "200 %"},      {51, 7, 0.0f, "Mode", "Adjust"},
   };
-  for (const Case& c : cases) {
-    auto effect = make(c.id);
-    EXPECT_EQ(nameOf(*effect, c.index), c.name) << c.id << " " << c.index;
-    if (c.index >= 0 && c.text[0]) {
-      EXPECT_EQ(displayOf(*effect, c.index, c.v), c.text) << c.id << " " << c.index;
-    }
-  }
+  expectNamesAndDisplays(cases);
 }

@@ -15,7 +15,7 @@ using namespace effects_test;
 
 namespace {
 
-const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51};
+const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 80, 81};
 
 // Runs the effect over an impulse on the left input, in blocks of 256, and returns both outputs.
 struct Response {
@@ -44,7 +44,7 @@ int firstNonZero(const std::vector<float>& v, int from = 0) {
 TEST(EffectTypes, MixZeroPassesTheInput) {
   for (int id : kTypeIds) {
     if (id == 40) continue;  // the phaser's dry path carries its denormal offset
-    if (id == 51) continue;  // index 0 of the stereo width is its output gain, not a mix
+    if (id == 51 || id == 80 || id == 81) continue;  // index 0 is an output gain, not a mix
     auto effect = make(id);
     effect->setParameter(0, 0.0f);
     auto left = noise(1000, 1), right = noise(1000, 2);
@@ -62,8 +62,9 @@ TEST(EffectTypes, MixZeroPassesTheInput) {
 
 TEST(EffectTypes, BeforeTheFirstRateNothingChanges) {
   for (int id : kTypeIds) {
-    // Hold no line and are always prepared before use (the tremolo's gains start at 0).
-    if (id == 40 || id == 50) continue;
+    // Hold no line and are always prepared before use (the tremolo's gains start at 0, the
+    // parametric equaliser derives its bands at the first block).
+    if (id == 40 || id == 50 || id == 81) continue;
     std::unique_ptr<InsertEffect> effect(createInsertEffect(id, nullptr, nullptr));
     auto left = noise(64, 4), l = left, r = left;
     effect->process({l.data(), r.data()}, 64, 0.0, nullptr);
