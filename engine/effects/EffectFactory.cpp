@@ -10,6 +10,7 @@
 #include "engine/effects/Reverbs.h"
 #include "engine/effects/StereoImage.h"
 #include "engine/effects/TapeDelay.h"
+#include "engine/effects/Waveshapers.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ constexpr EffectType kTypes[] = {
     {51, "Stereo Width", 3, make<StereoWidth>},
     {80, "Shelf EQ", 2, make<ShelfEq>},
     {81, "Parametric EQ", 2, make<ParametricEq>},
+    {100, "Distortion", 4, make<Distortion>},
+    {101, "Overdrive", 4, make<Overdrive>},
+    {102, "Bit Reduction", 4, make<BitReduction>},
 };
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <memory>
 #include <new>
 
+// e^u computed in double precision and rounded to float, so that every caller gets the same
+// coefficient on every machine.
+inline float floatExp(float u) { return static_cast<float>(std::exp(static_cast<double>(u))); }
+
 namespace fx {
 
 constexpr float kTwoPi = 6.2831855f;
@@ -134,6 +138,22 @@ struct PhaseOscillator {
     return phase;
   }
 };
+
+// The waveshapers' soft limit of a positive value: u - u² up to 0.5, then held at 0.25 (the
+// curve's top); zero and negative values pass.
+inline float softLimitPositive(float u) {
+  if (u > 0.5f) return 0.25f;
+  return u > 0.0f ? u - u * u : u;
+}
+
+// A cubic shape: p³ at b = 0, p itself at b = 1, 3p - 2p³ at b = 3.
+inline float cubicShape(float p, float b) {
+  const float cube = p * p * p;
+  return cube + b * (p - cube);
+}
+
+// The dry signal moved toward the wet one by w.
+inline float blend(float dry, float wet, float w) { return dry + (wet - dry) * w; }
 
 // A gain that moves to each control step's target in equal steps over the control period.
 struct LinearRamp {

@@ -894,12 +894,127 @@ class ParametricEq(Effect):
                 ch[f] = self.og * y
 
 
+class Distortion(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.s = [0.0, 0.0]
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.w = x
+        elif index == 2: self.gD = math.exp(6.9 * x)
+        elif index == 3: self.B = 4 * x - 1
+        elif index == 4: self.gO = 0.5 * x * x
+        elif index == 5:
+            self.hp = x > 0.51
+            if x > 0.51: self.c = 1 - math.exp(-(50000 * (x - 0.51) ** 3 + 50) / fs)
+            elif x >= 0.49: self.c = 1.0
+            else: self.c = 1 - f32(math.exp(-(300000 * x ** 3 + 500) / fs))
+
+    def process(self, L, R):
+        if self.w == 0:
+            return
+        for c, ch in ((0, L), (1, R)):
+            for f in range(len(ch)):
+                v = ch[f] + self.eps
+                self.s[c] += (v - self.s[c]) * self.c
+                p = min(max(((self.s[c] - v) if self.hp else self.s[c]) * self.gD, -1.0), 1.0)
+                y = p ** 3 + self.B * (p - p ** 3)
+                ch[f] = v + (self.gO * y - v) * self.w
+        self.end_block()
+
+
+class Overdrive(Effect):
+    defaults = {1: 0.0, 4: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.d = [0.0, 0.0]
+        self.cDC = one_pole(300.0, fs)
+        self.refresh()
+
+    def derive(self, index, x):
+        if index == 0: self.w = x
+        elif index == 2: self.gD = math.exp(3.5 * x)
+        elif index == 3:
+            self.bV, b = x, x * x - 0.5
+            self.b0 = b - b * b if b > 0 else b
+        elif index == 4: self.gO = x * x
+
+    def process(self, L, R):
+        if self.w == 0:
+            return
+        for c, ch in ((0, L), (1, R)):
+            for f in range(len(ch)):
+                x = ch[f]
+                u = (x * self.gD + self.bV) ** 2 - 0.5
+                u = 0.25 if u > 0.5 else (u - u * u if u > 0 else u)
+                e = u - (self.d[c] + self.b0)
+                self.d[c] += self.cDC * e
+                ch[f] = x + (self.gO * e - x) * self.w
+
+
+def float_bits(v):
+    return int(np.array([v], dtype=np.float32).view(np.uint32)[0])
+
+
+def bits_float(b):
+    return float(np.array([b], dtype=np.uint32).view(np.float32)[0])
+
+
+class BitReduction(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0}
+
+    def __init__(self):
+        super().__init__()
+        self.countdown = 1
+
+    def rate(self, fs):
+        self.fs = fs
+        self.y, self.step = [0.0, 0.0], [0.0, 0.0]
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.w = x
+        elif index == 2:
+            self.period = trunc(f32(fs / f32(48000 * x ** 3 + 1000))) + 1
+            self.kR = 1.5 / self.period
+        elif index in (3, 5):
+            d, m = self.p[3], self.p[5]
+            n = trunc(f32(10.9 * d))
+            shift = 14 + n if m > 0.5 else 6 + n
+            self.add, self.sub = (0.0, 0.0) if m > 0.5 else (f32(12.5001), 12.5)
+            if not d > 0.1: shift = 0
+            self.mask = ((0xFFFFFFFF >> shift) << shift) & 0xFFFFFFFF
+        elif index == 4: self.lim = 10.0 if x > 0.95 else (19800 * x ** 3 + 200) / fs
+
+    def process(self, L, R):
+        if self.w == 0:
+            return
+        for f in range(len(L)):
+            self.countdown -= 1
+            if self.countdown <= 0:
+                self.countdown = self.period
+                for c, x in ((0, L[f]), (1, R[f])):
+                    t = bits_float(float_bits(f32(x + self.add)) & self.mask)
+                    st = min(max((t - self.sub - self.y[c]) * self.kR, -self.lim), self.lim)
+                    self.step[c] = 0.0 if abs(st) < 1e-8 else st
+            for c, ch in ((0, L), (1, R)):
+                self.y[c] += self.step[c]
+                ch[f] = ch[f] + (self.y[c] - ch[f]) * self.w
+
+
 TYPES = {
     "Hall Reverb": HallReverb, "Non-Linear Reverb": NonLinearReverb, "Early Reflections": EarlyReflections,
     "Delay": Delay, "Stereo Delay": StereoDelay, "Long Delay": LongDelay, "Tape Delay": TapeDelay,
     "Chorus": Chorus, "Ensemble": Ensemble, "Flanger": Flanger, "Phaser": Phaser,
     "Pan / Tremolo": PanTremolo, "Stereo Width": StereoWidth,
     "Shelf EQ": ShelfEq, "Parametric EQ": ParametricEq,
+    "Distortion": Distortion, "Overdrive": Overdrive, "Bit Reduction": BitReduction,
 }
 
 
@@ -987,6 +1102,11 @@ CASES = [
     ("parametric_two", "Parametric EQ", {0: 0.45, 2: 0.9, 3: 0.3, 4: 0.6, 5: 0.2, 6: 0.75, 7: 1.0}, 20000,
      "impulse", 44100.0, 120.0, "response"),
     ("parametric_high", "Parametric EQ", {2: 0.8, 3: 0.97, 4: 0.3}, 16000, "noise", 48000.0, 120.0, "response"),
+    ("distortion_dark", "Distortion", {0: 0.7, 2: 0.3, 3: 0.2, 4: 0.8, 5: 0.2}, 3000, "noise", 44100.0, 120.0, ""),
+    ("distortion_thin", "Distortion", {0: 1.0, 2: 0.6, 3: 0.9, 4: 1.0, 5: 0.8}, 3000, "noise", 48000.0, 120.0, ""),
+    ("overdrive", "Overdrive", {0: 0.8, 2: 0.4, 3: 0.7, 4: 0.6}, 3000, "noise", 44100.0, 120.0, ""),
+    ("bits_linear", "Bit Reduction", {0: 1.0, 2: 0.3, 3: 0.6, 4: 0.4}, 3000, "noise", 44100.0, 120.0, ""),
+    ("bits_compand", "Bit Reduction", {0: 0.6, 2: 0.7, 3: 0.9, 4: 1.0, 5: 1.0}, 3000, "noise", 48000.0, 120.0, ""),
     ("flanger_pulses", "Flanger", {0: 0.6, 2: 0.8, 3: 0.7, 4: 0.5, 5: 0.2}, 12288, "pulses", 44100.0, 120.0, ""),
 ]
 

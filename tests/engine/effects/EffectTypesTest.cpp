@@ -1,5 +1,6 @@
 // What every effect type shares (pass-through at Mix 0, hostile values, names) and the closed
 // forms of each type: line lengths, taps, heads and displays.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -15,7 +16,8 @@ using namespace effects_test;
 
 namespace {
 
-const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 80, 81};
+const int kWithoutLine[] = {40, 50, 81, 100, 101, 102};
+const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 80, 81, 100, 101, 102};
 
 // Runs the effect over an impulse on the left input, in blocks of 256, and returns both outputs.
 struct Response {
@@ -62,9 +64,10 @@ TEST(EffectTypes, MixZeroPassesTheInput) {
 
 TEST(EffectTypes, BeforeTheFirstRateNothingChanges) {
   for (int id : kTypeIds) {
-    // Hold no line and are always prepared before use (the tremolo's gains start at 0, the
-    // parametric equaliser derives its bands at the first block).
-    if (id == 40 || id == 50 || id == 81) continue;
+    // Hold no line and are always prepared before use: their gains and coefficients are set by
+    // the first rate (the tremolo's gains start at 0, the parametric equaliser derives its bands
+    // at the first block).
+    if (std::find(std::begin(kWithoutLine), std::end(kWithoutLine), id) != std::end(kWithoutLine)) continue;
     std::unique_ptr<InsertEffect> effect(createInsertEffect(id, nullptr, nullptr));
     auto left = noise(64, 4), l = left, r = left;
     effect->process({l.data(), r.data()}, 64, 0.0, nullptr);
