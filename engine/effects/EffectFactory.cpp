@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/effects/Delays.h"
+#include "engine/effects/Enhancer.h"
 #include "engine/effects/Equalisers.h"
 #include "engine/effects/Modulation.h"
 #include "engine/effects/Reverbs.h"
@@ -42,6 +43,7 @@ constexpr EffectType kTypes[] = {
     {51, "Stereo Width", 3, make<StereoWidth>},
     {80, "Shelf EQ", 2, make<ShelfEq>},
     {81, "Parametric EQ", 2, make<ParametricEq>},
+    {85, "Enhancer", 5, make<Enhancer>},
     {100, "Distortion", 4, make<Distortion>},
     {101, "Overdrive", 4, make<Overdrive>},
     {102, "Bit Reduction", 4, make<BitReduction>},

@@ -155,6 +155,26 @@ inline float cubicShape(float p, float b) {
 // The dry signal moved toward the wet one by w.
 inline float blend(float dry, float wet, float w) { return dry + (wet - dry) * w; }
 
+// A two-state state-variable filter with band and low states. The high output is formed first
+// from the old states; this form is stable while f² + 2·f·q stays below 4.
+struct StateVariable {
+  float band = 0.0f;
+  float low = 0.0f;
+  float highFirst(float in, float f, float q) {
+    const float high = in - low - q * band;
+    band += f * high;
+    low += f * band;
+    return high;
+  }
+};
+
+// The largest coefficient f for a damping q that keeps StateVariable clear of its stability
+// edge (f² + 2·f·q at most 3.9).
+inline float stableStateVariableCoefficient(float f, float q) {
+  const float limit = std::sqrt(q * q + 3.9f) - q;
+  return f < limit ? f : limit;
+}
+
 // A gain that moves to each control step's target in equal steps over the control period.
 struct LinearRamp {
   float gain = 0.0f;

@@ -1008,13 +1008,51 @@ class BitReduction(Effect):
                 ch[f] = ch[f] + (self.y[c] - ch[f]) * self.w
 
 
+class Enhancer(Effect):
+    defaults = {1: 0.0, 4: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.bypass = fs < 34000
+        self.st = [[0.0, 0.0, 0.0], [0.0, 0.0, 0.0]]  # band, low, previous input
+        self.s1 = self.s2 = 0.0
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.gH = math.exp(x) - 1
+        elif index == 2: self.fH, self.qH, self.mH = (45000 * x + 15000) / fs, 1.2 * (1 - x) ** 2 + 0.6, 1 - x
+        elif index == 3: self.gB = math.exp(1.6 * x) - 1
+        elif index == 4: self.fB = (1600 * x * x + 400) / fs
+
+    def process(self, L, R):
+        if self.bypass:
+            return
+        k = -2 * self.mH
+        for f in range(len(L)):
+            o = (self.s2 - 0.15 * self.s1) * self.gB
+            xs = []
+            for c, ch in ((0, L), (1, R)):
+                b, l, p = self.st[c]
+                x = ch[f] + self.eps
+                h = (x + p) - l - self.qH * b
+                b += self.fH * h
+                l += self.fH * b
+                self.st[c] = [b, l, x]
+                ch[f] = x + self.gH * (h + self.mH * (2 * x - l - h) + k * b) + o
+                xs.append(x)
+            self.s1 += (xs[0] + xs[1] - self.s1) * self.fB
+            self.s2 += (self.s1 - self.s2) * self.fB
+        self.end_block()
+
+
 TYPES = {
     "Hall Reverb": HallReverb, "Non-Linear Reverb": NonLinearReverb, "Early Reflections": EarlyReflections,
     "Delay": Delay, "Stereo Delay": StereoDelay, "Long Delay": LongDelay, "Tape Delay": TapeDelay,
     "Chorus": Chorus, "Ensemble": Ensemble, "Flanger": Flanger, "Phaser": Phaser,
     "Pan / Tremolo": PanTremolo, "Stereo Width": StereoWidth,
     "Shelf EQ": ShelfEq, "Parametric EQ": ParametricEq,
-    "Distortion": Distortion, "Overdrive": Overdrive, "Bit Reduction": BitReduction,
+    "Enhancer": Enhancer, "Distortion": Distortion, "Overdrive": Overdrive, "Bit Reduction": BitReduction,
 }
 
 
@@ -1107,6 +1145,8 @@ CASES = [
     ("overdrive", "Overdrive", {0: 0.8, 2: 0.4, 3: 0.7, 4: 0.6}, 3000, "noise", 44100.0, 120.0, ""),
     ("bits_linear", "Bit Reduction", {0: 1.0, 2: 0.3, 3: 0.6, 4: 0.4}, 3000, "noise", 44100.0, 120.0, ""),
     ("bits_compand", "Bit Reduction", {0: 0.6, 2: 0.7, 3: 0.9, 4: 1.0, 5: 1.0}, 3000, "noise", 48000.0, 120.0, ""),
+    ("enhancer_defaults", "Enhancer", {}, 3000, "noise", 44100.0, 120.0, ""),
+    ("enhancer_bright", "Enhancer", {0: 1.0, 2: 0.9, 3: 0.3, 4: 0.7}, 3000, "impulse", 48000.0, 120.0, ""),
     ("flanger_pulses", "Flanger", {0: 0.6, 2: 0.8, 3: 0.7, 4: 0.5, 5: 0.2}, 12288, "pulses", 44100.0, 120.0, ""),
 ]
 

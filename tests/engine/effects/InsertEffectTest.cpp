@@ -96,7 +96,7 @@ TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
   const char* expected[] = {"Hall Reverb", "Non-Linear Reverb", "Early Reflections", "Delay",   "Stereo Delay",
                             "Long Delay",  "Tape Delay",        "Chorus",            "Ensemble", "Flanger",
                             "Phaser",      "Pan / Tremolo",     "Stereo Width",
-                            "Shelf EQ",    "Parametric EQ",     "Distortion",        "Overdrive",
+                            "Shelf EQ",    "Parametric EQ",     "Enhancer",          "Distortion",        "Overdrive",
                             "Bit Reduction"};
   std::vector<std::string> names;
   for (int id = 0; id <= kHighestEffectTypeId; ++id) {
