@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/effects/Delays.h"
+#include "engine/effects/Dynamics.h"
 #include "engine/effects/Enhancer.h"
 #include "engine/effects/Equalisers.h"
 #include "engine/effects/Modulation.h"
@@ -44,6 +45,10 @@ constexpr EffectType kTypes[] = {
     {80, "Shelf EQ", 2, make<ShelfEq>},
     {81, "Parametric EQ", 2, make<ParametricEq>},
     {85, "Enhancer", 5, make<Enhancer>},
+    {90, "Limiter", 5, make<Limiter>},
+    {91, "Compressor", 5, make<Compressor>},
+    {92, "Multiband", 5, make<MultibandCompressor>},
+    {95, "Gate", 5, make<Gate>},
     {100, "Distortion", 4, make<Distortion>},
     {101, "Overdrive", 4, make<Overdrive>},
     {102, "Bit Reduction", 4, make<BitReduction>},

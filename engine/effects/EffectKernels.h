@@ -155,6 +155,19 @@ inline float cubicShape(float p, float b) {
 // The dry signal moved toward the wet one by w.
 inline float blend(float dry, float wet, float w) { return dry + (wet - dry) * w; }
 
+// A level that rises toward a larger input with the attack coefficient and falls toward a
+// smaller one with the release coefficient.
+struct EnvelopeFollower {
+  float level = 0.0f;
+  float run(float in, float attack, float release) {
+    level += (in - level) * (in > level ? attack : release);
+    return level;
+  }
+};
+
+// The larger magnitude of a frame's two samples.
+inline float peakOf(float a, float b) { return std::fmax(std::fabs(a), std::fabs(b)); }
+
 // A two-state state-variable filter with band and low states. The high output is formed first
 // from the old states; this form is stable while f² + 2·f·q stays below 4.
 struct StateVariable {

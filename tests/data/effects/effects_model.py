@@ -1046,13 +1046,147 @@ class Enhancer(Effect):
         self.end_block()
 
 
+def follow(env, p, ca, cr):
+    return env + (p - env) * (ca if p > env else cr)
+
+
+class Limiter(Effect):
+    defaults = {1: 0.0, 4: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.env = 0.0
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.gOut = math.exp(4.6052 * x - 3)
+        elif index == 2: self.gIn = 2 * math.exp(3.4539 * x)
+        elif index == 3: self.cA = 1 - math.exp(-(50000 * (1 - x) ** 3 + 100) / fs)
+        elif index == 4: self.cR = 1 - math.exp(-(50 * (1 - x) ** 3 + 1) / fs)
+
+    def process(self, L, R):
+        for f in range(len(L)):
+            l, r = L[f] * self.gIn, R[f] * self.gIn
+            self.env = follow(self.env, max(abs(l), abs(r)), self.cA, self.cR)
+            g = self.gOut / self.env if self.env > 1 else self.gOut
+            L[f], R[f] = l * g, r * g
+
+
+class Compressor(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.env = self.m = 0.0
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.gOut = math.exp(4.6 * x - 2.3)
+        elif index == 2: self.thr = math.exp(4.6 * x - 3.5)
+        elif index == 3: self.k = 1.2 * x ** 3
+        elif index == 4: self.cA = 1 - math.exp(-math.exp(9 - 4 * x) / fs)
+        elif index == 5: self.r = math.exp(-math.exp(3.6 - 2.6 * x) / fs)
+
+    def process(self, L, R):
+        a, b = 1 / self.thr, 1 - self.r
+        for f in range(len(L)):
+            p = max(abs(L[f]), abs(R[f]))
+            if p > self.env:
+                self.env += (p - self.env) * self.cA
+                self.m = 1.0
+            else:
+                self.env *= self.m
+                self.m += (self.r - self.m) * b
+            g = self.gOut / (self.env * a * self.k + 1 - self.k) if self.thr < self.env else self.gOut
+            L[f] *= g
+            R[f] *= g
+
+
+class Multiband(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0, 6: 0.0}
+
+    def rate(self, fs):
+        fs = max(fs, 10000.0)
+        self.fs = fs
+        self.lo, self.hi, self.env = [0.0, 0.0], [0.0, 0.0], [0.0, 0.0, 0.0]
+        self.cLo, self.cHi = 250 / fs, min(18000 / fs, 1.8)
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index in (0, 2, 3, 4):
+            o, d, b, m = self.p[0], self.p[2], self.p[3], self.p[4]
+            self.k = 30 * d ** 3
+            A = 2 * math.exp(4.6 * o + 2.4 * d - 2.3)
+            self.g = [A - A * b, 0.5 * A * m, A * b]
+        elif index == 5: self.cA = 1 - math.exp(-math.exp(9 - 4 * x) / fs)
+        elif index == 6: self.cR = 1 - math.exp(-math.exp(3.6 - 2.6 * x) / fs)
+
+    def process(self, L, R):
+        for f in range(len(L)):
+            x = (L[f], R[f])
+            bands = []
+            for c in range(2):
+                self.hi[c] += (x[c] + self.eps - self.hi[c]) * self.cHi
+                self.lo[c] += (self.hi[c] - self.lo[c]) * self.cLo
+                bands.append((self.lo[c], self.hi[c] - self.lo[c], x[c] - self.hi[c]))
+            out = [0.0, 0.0]
+            for band in range(3):
+                self.env[band] = follow(self.env[band], abs(bands[0][band] + bands[1][band]), self.cA, self.cR)
+                g = self.g[band] / (1 + self.k * self.env[band])
+                out[0] += bands[0][band] * g
+                out[1] += bands[1][band] * g
+            L[f], R[f] = out
+        self.end_block()
+
+
+class Gate(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.env = self.g = 0.0
+        self.count = 0
+        self.hold = trunc(f32(0.05 * fs))
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index in (0, 3):
+            self.gOpen = math.exp(4.6 * self.p[0] - 2.3)
+            self.gClosed = self.gOpen + 1e-10 - self.gOpen * self.p[3]
+        elif index == 2: self.thr = math.exp(4.6 * x - 4.6)
+        elif index == 4: self.cA = 1 - math.exp(-math.exp(8 - 7 * x) / fs)
+        elif index == 5: self.cR = 1 - math.exp(-math.exp(7 - 8 * x) / fs)
+
+    def process(self, L, R):
+        D = 1 - 0.2 * self.cR
+        for f in range(len(L)):
+            p = max(abs(L[f]), abs(R[f]))
+            self.env = p if p > self.env else self.env * D
+            if self.env > self.thr:
+                self.count, is_open = self.hold, True
+            elif self.env < 0.7 * self.thr:
+                if self.count > 0: self.count -= 1
+                is_open = self.count != 0
+            else:
+                is_open = self.count != 0
+            if is_open: self.g += (self.gOpen - self.g) * self.cA
+            else: self.g += (self.gClosed - self.g) * self.cR
+            L[f] *= self.g
+            R[f] *= self.g
+
+
 TYPES = {
     "Hall Reverb": HallReverb, "Non-Linear Reverb": NonLinearReverb, "Early Reflections": EarlyReflections,
     "Delay": Delay, "Stereo Delay": StereoDelay, "Long Delay": LongDelay, "Tape Delay": TapeDelay,
     "Chorus": Chorus, "Ensemble": Ensemble, "Flanger": Flanger, "Phaser": Phaser,
     "Pan / Tremolo": PanTremolo, "Stereo Width": StereoWidth,
     "Shelf EQ": ShelfEq, "Parametric EQ": ParametricEq,
-    "Enhancer": Enhancer, "Distortion": Distortion, "Overdrive": Overdrive, "Bit Reduction": BitReduction,
+    "Enhancer": Enhancer,
+    "Limiter": Limiter, "Compressor": Compressor, "Multiband": Multiband, "Gate": Gate, "Distortion": Distortion, "Overdrive": Overdrive, "Bit Reduction": BitReduction,
 }
 
 
@@ -1069,6 +1203,11 @@ def make_input(kind, frames):
         L, R = [0.5] * frames, [-0.25] * frames
     elif kind == "noise":  # the tests' 32-bit generator, left and right from two seeds
         L, R = noise(frames, 1), noise(frames, 2)
+    elif kind == "steps":  # a square wave that steps from quiet to loud and back: attack and release
+        for i in range(frames):
+            level = 0.8 if frames // 3 <= i < 2 * frames // 3 else 0.02
+            L[i] = level if (i // 20) % 2 else -level
+            R[i] = 0.5 * L[i]
     return L, R
 
 
@@ -1147,6 +1286,14 @@ CASES = [
     ("bits_compand", "Bit Reduction", {0: 0.6, 2: 0.7, 3: 0.9, 4: 1.0, 5: 1.0}, 3000, "noise", 48000.0, 120.0, ""),
     ("enhancer_defaults", "Enhancer", {}, 3000, "noise", 44100.0, 120.0, ""),
     ("enhancer_bright", "Enhancer", {0: 1.0, 2: 0.9, 3: 0.3, 4: 0.7}, 3000, "impulse", 48000.0, 120.0, ""),
+    ("limiter_steps", "Limiter", {}, 9000, "steps", 44100.0, 120.0, ""),
+    ("limiter_fast", "Limiter", {0: 0.7, 2: 0.3, 3: 0.9, 4: 0.8}, 6000, "noise", 48000.0, 120.0, ""),
+    ("compressor_steps", "Compressor", {}, 9000, "steps", 44100.0, 120.0, ""),
+    ("compressor_hard", "Compressor", {0: 0.6, 2: 0.2, 3: 1.0, 4: 0.7, 5: 0.9}, 9000, "steps", 48000.0, 120.0, ""),
+    ("multiband_steps", "Multiband", {4: 0.5, 5: 0.3, 6: 0.6}, 9000, "steps", 44100.0, 120.0, ""),
+    ("multiband_noise", "Multiband", {0: 0.4, 2: 0.8, 3: 0.3, 4: 1.0}, 4000, "noise", 8000.0, 120.0, ""),
+    ("gate_steps", "Gate", {2: 0.8, 3: 1.0, 4: 0.5, 5: 0.5}, 9000, "steps", 44100.0, 120.0, ""),
+    ("gate_hold", "Gate", {2: 0.9, 3: 0.7}, 12000, "steps", 48000.0, 120.0, ""),
     ("flanger_pulses", "Flanger", {0: 0.6, 2: 0.8, 3: 0.7, 4: 0.5, 5: 0.2}, 12288, "pulses", 44100.0, 120.0, ""),
 ]
 

@@ -99,6 +99,12 @@ void respond(const ModelCase& c, std::vector<float>& left, std::vector<float>& r
   } else if (c.input == "steady") {
     left.assign(c.frames, 0.5f);
     right.assign(c.frames, -0.25f);
+  } else if (c.input == "steps") {
+    for (int i = 0; i < c.frames; ++i) {
+      const float level = i >= c.frames / 3 && i < 2 * c.frames / 3 ? 0.8f : 0.02f;
+      left[i] = (i / 20) % 2 ? level : -level;
+      right[i] = 0.5f * left[i];
+    }
   } else if (c.input == "noise") {
     left = noise(c.frames, 1);
     right = noise(c.frames, 2);

@@ -16,8 +16,8 @@ using namespace effects_test;
 
 namespace {
 
-const int kWithoutLine[] = {40, 50, 81, 85, 100, 101, 102};
-const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 80, 81, 85, 100, 101, 102};
+const int kWithoutLine[] = {40, 50, 81, 85, 90, 91, 92, 95, 100, 101, 102};
+const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 80, 81, 85, 90, 91, 92, 95, 100, 101, 102};
 
 // Runs the effect over an impulse on the left input, in blocks of 256, and returns both outputs.
 struct Response {
@@ -46,7 +46,7 @@ int firstNonZero(const std::vector<float>& v, int from = 0) {
 TEST(EffectTypes, MixZeroPassesTheInput) {
   for (int id : kTypeIds) {
     if (id == 40) continue;  // the phaser's dry path carries its denormal offset
-    if (id == 51 || id == 80 || id == 81 || id == 85) continue;  // index 0 is a gain, not a mix
+    if (id == 51 || (id >= 80 && id <= 95)) continue;  // index 0 is a gain, not a mix
     auto effect = make(id);
     effect->setParameter(0, 0.0f);
     auto left = noise(1000, 1), right = noise(1000, 2);
