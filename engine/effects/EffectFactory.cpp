@@ -10,6 +10,7 @@
 #include "engine/effects/Equalisers.h"
 #include "engine/effects/Modulation.h"
 #include "engine/effects/Reverbs.h"
+#include "engine/effects/RotarySpeaker.h"
 #include "engine/effects/StereoImage.h"
 #include "engine/effects/TapeDelay.h"
 #include "engine/effects/Waveshapers.h"
@@ -42,6 +43,7 @@ constexpr EffectType kTypes[] = {
     {40, "Phaser", 3, make<Phaser>},
     {50, "Pan / Tremolo", 3, make<PanTremolo>},
     {51, "Stereo Width", 3, make<StereoWidth>},
+    {55, "Rotary Speaker", 1, make<RotarySpeaker>},
     {80, "Shelf EQ", 2, make<ShelfEq>},
     {81, "Parametric EQ", 2, make<ParametricEq>},
     {85, "Enhancer", 5, make<Enhancer>},

@@ -1179,11 +1179,111 @@ class Gate(Effect):
             R[f] *= self.g
 
 
+class RotarySpeaker(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0, 6: 0.0, 7: 0.0, 8: 0.0, 9: 0.0, 10: 0.0}
+
+    def rate(self, fs):
+        fs = max(fs, 24000.0)
+        self.fs = fs
+        self.p1 = self.p2 = self.spd1 = self.spd2 = 0.0
+        self.c, self.inc, self.ap = [0.0, 0.0], [0.0, 0.0], [[0.0] * 5, [0.0] * 5]
+        self.gb = [0.0, 0.0]
+        self.s1 = self.s2 = self.t1 = self.t2 = 0.0
+        self.n = 1
+        self.base, self.range = 6600 / fs - 1, 42000 / fs
+        self.N = trunc(f32(0.001 * fs))
+        self.line = [0.0] * (self.N + 2)
+        self.w, self.r, self.u = 0, 0, 0.0
+        self.dd = 0.0003 * fs
+        self.start = 2
+        self.refresh()
+
+    def targets(self):
+        gH = 64 * math.exp(2 * (self.p[6] - 0.5)) / self.fs
+        gL = 64 * math.exp(2 * (self.p[7] - 0.5)) / self.fs
+        mode = trunc(f32(2.9 * self.p[2]))
+        self.V1 = (0.0, 0.85, 7.5)[mode] * gH
+        self.V2 = (0.0, 1.42, 6.63)[mode] * gL
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.mh = 0.5 * x
+        elif index == 1: self.start = 2
+        elif index in (2, 6, 7): self.targets()
+        elif index == 3: self.dirt = x
+        elif index == 4: self.wx = (200 + 2400 * x * x) / fs * 2 * math.pi
+        elif index == 5: self.width = x
+        elif index == 8: self.a1 = math.exp(4.6 * (x - 0.5)) / fs / fs * 14000
+        elif index == 9: self.a2 = math.exp(4.6 * (x - 0.5)) / fs / fs * 7000
+        elif index == 10: self.wt = (200 + 2400 * x * x) / fs * 2 * math.pi
+
+    def process(self, L, R):
+        g, h = (0.7 - 0.3 * self.dirt) * self.mh, 1 - 2 * self.mh ** 2
+        if self.start > 0:
+            self.spd1, self.spd2 = self.V1, self.V2
+            self.start -= 1
+            if self.V1 == 0:
+                self.p1 = self.p2 = 0.5 * self.width
+        N, d, wd = self.N, self.line, self.width
+        for f in range(len(L)):
+            self.n -= 1
+            if self.n == 0:
+                self.n = 32
+                self.spd1 = f32(self.spd1 + (self.a1 if self.V1 > self.spd1 else -self.a1))
+                self.p1 = f32(self.p1 + self.spd1)
+                if self.p1 > 1: self.p1 -= 2
+                elif self.p1 <= -1: self.p1 += 2
+                self.inc[0] = (self.base + self.range * self.p1 ** 2 - self.c[0]) / 32
+                q = wd + self.p1
+                if q > 1: q -= 2
+                self.inc[1] = (self.base + self.range * q * q - self.c[1]) / 32
+                dly = self.dd * (2 + math.cos(math.pi * (self.p1 + 0.5 * wd)))
+                k = trunc(dly)
+                self.u = dly - k
+                self.r = self.w + k
+                if self.r > N - 1: self.r -= N
+                self.spd2 = f32(self.spd2 + (self.a2 if self.V2 > self.spd2 else -self.a2))
+                self.p2 = f32(self.p2 + self.spd2)
+                if self.p2 > 2: self.p2 -= 4
+                elif self.p2 <= -2: self.p2 += 4
+                self.gb[0] = min(abs(self.p2) + 0.7, 2)
+                q2 = wd + self.p2
+                if q2 > 2: q2 -= 4
+                self.gb[1] = min(abs(q2) + 0.7, 2)
+            x = L[f] + R[f]
+            hp = x + self.s1 + self.s2 + self.eps
+            self.s2 -= self.wx * hp
+            self.s1 += self.wx * self.s2
+            A = min(max(10 * self.dirt * self.s2, -self.dirt), self.dirt)
+            d[self.w] = x
+            self.w -= 1
+            if self.w < 0:
+                self.w = N - 1
+                d[N], d[N + 1] = d[0], d[1]
+            y = d[self.r] + self.u * (d[self.r + 1] - d[self.r])
+            self.r = N - 1 if self.r == 0 else self.r - 1
+            z = y - self.dirt * A
+            self.t1 -= self.wt * (z + self.t1 + self.t2)
+            self.t2 += self.wt * self.t1
+            e = hp + self.t1
+            out = []
+            for c, dry in ((0, L[f]), (1, R[f])):
+                v = e
+                for i in range(5):
+                    y5 = self.ap[c][i] + self.c[c] * v
+                    self.ap[c][i] = v - self.c[c] * y5
+                    v = y5
+                self.c[c] += self.inc[c]
+                out.append(g * (self.gb[c] * self.s1 - v) + h * dry)
+            L[f], R[f] = out
+        self.end_block()
+
+
 TYPES = {
     "Hall Reverb": HallReverb, "Non-Linear Reverb": NonLinearReverb, "Early Reflections": EarlyReflections,
     "Delay": Delay, "Stereo Delay": StereoDelay, "Long Delay": LongDelay, "Tape Delay": TapeDelay,
     "Chorus": Chorus, "Ensemble": Ensemble, "Flanger": Flanger, "Phaser": Phaser,
-    "Pan / Tremolo": PanTremolo, "Stereo Width": StereoWidth,
+    "Pan / Tremolo": PanTremolo, "Stereo Width": StereoWidth, "Rotary Speaker": RotarySpeaker,
     "Shelf EQ": ShelfEq, "Parametric EQ": ParametricEq,
     "Enhancer": Enhancer,
     "Limiter": Limiter, "Compressor": Compressor, "Multiband": Multiband, "Gate": Gate, "Distortion": Distortion, "Overdrive": Overdrive, "Bit Reduction": BitReduction,
@@ -1294,6 +1394,9 @@ CASES = [
     ("multiband_noise", "Multiband", {0: 0.4, 2: 0.8, 3: 0.3, 4: 1.0}, 4000, "noise", 8000.0, 120.0, ""),
     ("gate_steps", "Gate", {2: 0.8, 3: 1.0, 4: 0.5, 5: 0.5}, 9000, "steps", 44100.0, 120.0, ""),
     ("gate_hold", "Gate", {2: 0.9, 3: 0.7}, 12000, "steps", 48000.0, 120.0, ""),
+    ("rotary_slow", "Rotary Speaker", {0: 0.8, 3: 0.3, 4: 0.4, 5: 0.5, 10: 0.6}, 6000, "pulses", 44100.0, 120.0, ""),
+    ("rotary_fast", "Rotary Speaker", {0: 1.0, 2: 1.0, 3: 0.7, 6: 0.8, 8: 0.9, 9: 0.2}, 6000, "pulses", 48000.0, 120.0, ""),
+    ("rotary_stop", "Rotary Speaker", {2: 0.1, 5: 1.0, 8: 1.0}, 4000, "impulse", 22050.0, 120.0, ""),
     ("flanger_pulses", "Flanger", {0: 0.6, 2: 0.8, 3: 0.7, 4: 0.5, 5: 0.2}, 12288, "pulses", 44100.0, 120.0, ""),
 ]
 

@@ -95,7 +95,7 @@ TEST(EffectFactory, IdsThatAreNoTypeWriteNothing) {
 TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
   const char* expected[] = {"Hall Reverb", "Non-Linear Reverb", "Early Reflections", "Delay",   "Stereo Delay",
                             "Long Delay",  "Tape Delay",        "Chorus",            "Ensemble", "Flanger",
-                            "Phaser",      "Pan / Tremolo",     "Stereo Width",
+                            "Phaser",      "Pan / Tremolo",     "Stereo Width",      "Rotary Speaker",
                             "Shelf EQ",    "Parametric EQ",     "Enhancer",          "Limiter",
                             "Compressor",  "Multiband",         "Gate",              "Distortion",        "Overdrive",
                             "Bit Reduction"};
@@ -108,7 +108,9 @@ TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
     std::unique_ptr<InsertEffect> effect(createInsertEffect(id, nullptr, nullptr));
     ASSERT_TRUE(effect) << id;
     // Two types carry a label of their own beside the factory's name.
-    const std::string label = names.back() == "Multiband" ? "Multiband Comp" : names.back();
+    const std::string label = names.back() == "Multiband"        ? "Multiband Comp"
+                              : names.back() == "Rotary Speaker" ? "Rotary"
+                                                                 : names.back();
     EXPECT_EQ(nameOf(*effect, -1), label);
   }
   ASSERT_EQ(names.size(), std::size(expected));
