@@ -12,6 +12,7 @@
 #include "engine/effects/Reverbs.h"
 #include "engine/effects/RotarySpeaker.h"
 #include "engine/effects/StereoImage.h"
+#include "engine/effects/SweptFilters.h"
 #include "engine/effects/TapeDelay.h"
 #include "engine/effects/Waveshapers.h"
 
@@ -44,6 +45,8 @@ constexpr EffectType kTypes[] = {
     {50, "Pan / Tremolo", 3, make<PanTremolo>},
     {51, "Stereo Width", 3, make<StereoWidth>},
     {55, "Rotary Speaker", 1, make<RotarySpeaker>},
+    {71, "Wah Pedal", 2, make<WahPedal>},
+    {72, "TalkBox", 2, make<TalkBox>},
     {80, "Shelf EQ", 2, make<ShelfEq>},
     {81, "Parametric EQ", 2, make<ParametricEq>},
     {85, "Enhancer", 5, make<Enhancer>},

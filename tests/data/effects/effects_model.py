@@ -1279,11 +1279,124 @@ class RotarySpeaker(Effect):
         self.end_block()
 
 
+def soft_limit(u):
+    return 0.25 if u > 0.5 else (u - u * u if u > 0 else u)
+
+
+class WahPedal(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0, 6: 0.0, 7: 0.0}
+
+    def rate(self, fs):
+        fs = max(fs, 10000.0)
+        self.fs = fs
+        self.n, self.acc, self.env, self.phi = 1, 0.0, 0.0, 0.0
+        self.st = [[0.0, 0.0, 0.0], [0.0, 0.0, 0.0]]  # input low-pass, b1, b2
+        self.kIn, self.fMin, self.fRange, self.kS = 8000 / fs, 1700 / fs, 13200 / fs, 1500 / fs
+        self.F = 0.1
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.m = x
+        elif index in (1, 2): self.step = mod_rate(self.p[2]) / fs * 201.06194
+        elif index == 3: self.depth = 3 * x - 1.5
+        elif index == 4: self.pedal = x * x
+        elif index == 5: self.mode = trunc(f32(2.9 * x))
+        elif index == 6: self.q = 0.415 - 0.4 * x
+        elif index == 7: self.tg, self.cT = 3 * x - 1.5, one_pole(4000 * x * x + 50, fs)
+
+    def process(self, L, R):
+        g = 1 - self.m ** 2
+        c = self.cT if self.mode == 0 else 0.1 * self.kS
+        for f in range(len(L)):
+            self.n -= 1
+            if self.n == 0:
+                self.n = 32
+                level = math.log(self.acc + 0.1) + 1.3
+                self.env = level if level > self.env else self.env - c * self.env
+                d = min(max(1 + self.tg * self.env, 0.5), 2)
+                self.phi += d * self.step
+                if self.phi > 201.06194: self.phi -= 201.06194
+                pos = self.pedal
+                if self.mode == 0: pos += self.depth * self.env
+                if self.mode == 2: pos += self.depth * min(max(-math.cos(self.phi), -0.5), 0.5)
+                pos = min(max(pos, 0.0), 1.0)
+                self.F += (self.fMin + self.fRange * pos - self.F) * self.kS
+                self.acc = 0.0
+            x = (L[f], R[f])
+            for c_, ch in ((0, L), (1, R)):
+                s = self.st[c_]
+                i = 0.5 * x[c_] - s[0] + self.eps
+                s[0] += self.kIn * i
+                s[1] = soft_limit(s[1])
+                s[1] += self.F * s[2]
+                s[2] -= self.F * (i + s[1] + self.q * s[2])
+                ch[f] = x[c_] + self.m * (g * s[0] + 4 * s[1] - x[c_])
+            self.acc += (x[0] + x[1]) ** 2
+        self.end_block()
+
+
+FORMANTS = [(300, 900), (350, 800), (410, 800), (540, 850), (700, 940), (780, 1090), (880, 1400),
+            (650, 1700), (550, 1750), (410, 2020), (300, 2450), (300, 2020), (360, 1760), (440, 1350),
+            (520, 1030), (550, 880), (450, 680), (300, 770), (300, 900)]
+
+
+class TalkBox(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0, 6: 0.0, 7: 0.0}
+
+    def rate(self, fs):
+        fs = max(fs, 10000.0)
+        self.fs, self.w = fs, 2 * math.pi / fs
+        self.n, self.k1, self.k2, self.acc, self.env, self.ph = 1, 0.0, 0.0, 0.0, 0.0, 0.0
+        self.st = [[0.0] * 4 for _ in range(2)]
+        self.refresh()
+
+    def derive(self, index, x):
+        w = 2 * math.pi / self.fs
+        if index == 0: self.m = x
+        elif index in (1, 2): self.step = mod_rate(self.p[2]) * w * 10
+        elif index == 3: self.dp = 100 * (x - 0.5) ** 3
+        elif index == 4: self.vp = 16 * x
+        elif index == 5: self.em = 100 * (x - 0.5) ** 3
+        elif index == 6: self.cA = 1 - math.exp(-(125 * (1 - x) ** 2 + 1) * w)
+        elif index == 7: self.cR = 1 - math.exp(-(125 * (1 - x) ** 2 + 1) * w)
+
+    def process(self, L, R):
+        gw, gd = 0.5 * self.m, 1 - self.m ** 2
+        for f in range(len(L)):
+            self.n -= 1
+            if self.n == 0:
+                self.n = 32
+                self.env += (self.acc - self.env) * (self.cA if self.env < self.acc else self.cR)
+                self.acc = 0.0
+                self.ph += self.step
+                if self.ph > 1: self.ph -= 2
+                A = self.vp + self.em * (math.log(self.env + 0.1) + 2.3) + self.dp * abs(self.ph)
+                while A < 0: A += 18
+                n = trunc(A)
+                i, fr = n % 18, A - n
+                F1 = FORMANTS[i][0] + fr * (FORMANTS[i + 1][0] - FORMANTS[i][0])
+                F2 = FORMANTS[i][1] + fr * (FORMANTS[i + 1][1] - FORMANTS[i][1])
+                self.k1, self.k2 = F1 * self.w, F2 * self.w
+            xs = (L[f] + self.eps, R[f] + self.eps)
+            for c, ch in ((0, L), (1, R)):
+                s, x = self.st[c], xs[c]
+                s[0] += self.k1 * s[1]
+                s[1] -= self.k1 * (s[0] + 0.07 * s[1] - x)
+                s[2] += self.k2 * s[3]
+                nh = s[2] + 0.07 * s[3] - x
+                s[3] -= self.k2 * nh
+                ch[f] = gw * (s[0] - nh) + gd * x
+            self.acc += abs(xs[0] + xs[1])
+        self.end_block()
+
+
 TYPES = {
     "Hall Reverb": HallReverb, "Non-Linear Reverb": NonLinearReverb, "Early Reflections": EarlyReflections,
     "Delay": Delay, "Stereo Delay": StereoDelay, "Long Delay": LongDelay, "Tape Delay": TapeDelay,
     "Chorus": Chorus, "Ensemble": Ensemble, "Flanger": Flanger, "Phaser": Phaser,
     "Pan / Tremolo": PanTremolo, "Stereo Width": StereoWidth, "Rotary Speaker": RotarySpeaker,
+    "Wah Pedal": WahPedal, "TalkBox": TalkBox,
     "Shelf EQ": ShelfEq, "Parametric EQ": ParametricEq,
     "Enhancer": Enhancer,
     "Limiter": Limiter, "Compressor": Compressor, "Multiband": Multiband, "Gate": Gate, "Distortion": Distortion, "Overdrive": Overdrive, "Bit Reduction": BitReduction,
@@ -1397,6 +1510,12 @@ CASES = [
     ("rotary_slow", "Rotary Speaker", {0: 0.8, 3: 0.3, 4: 0.4, 5: 0.5, 10: 0.6}, 6000, "pulses", 44100.0, 120.0, ""),
     ("rotary_fast", "Rotary Speaker", {0: 1.0, 2: 1.0, 3: 0.7, 6: 0.8, 8: 0.9, 9: 0.2}, 6000, "pulses", 48000.0, 120.0, ""),
     ("rotary_stop", "Rotary Speaker", {2: 0.1, 5: 1.0, 8: 1.0}, 4000, "impulse", 22050.0, 120.0, ""),
+    ("wah_defaults", "Wah Pedal", {}, 6000, "noise", 44100.0, 120.0, ""),
+    ("wah_pedal", "Wah Pedal", {0: 0.8, 4: 0.6, 5: 0.5, 6: 0.7}, 6000, "noise", 48000.0, 120.0, ""),
+    ("wah_auto", "Wah Pedal", {0: 1.0, 3: 0.9, 4: 0.1, 6: 0.5, 7: 0.8}, 9000, "steps", 44100.0, 120.0, ""),
+    ("wah_mod", "Wah Pedal", {0: 0.7, 2: 0.8, 3: 0.8, 4: 0.4, 5: 1.0, 6: 0.3}, 6000, "noise", 44100.0, 120.0, ""),
+    ("talkbox_vowel", "TalkBox", {0: 1.0, 4: 0.6, 5: 0.5}, 6000, "noise", 44100.0, 120.0, ""),
+    ("talkbox_env", "TalkBox", {0: 0.8, 3: 0.8, 4: 0.3, 5: 0.1, 6: 0.7, 7: 0.4}, 9000, "steps", 48000.0, 120.0, ""),
     ("flanger_pulses", "Flanger", {0: 0.6, 2: 0.8, 3: 0.7, 4: 0.5, 5: 0.2}, 12288, "pulses", 44100.0, 120.0, ""),
 ]
 

@@ -16,8 +16,8 @@ using namespace effects_test;
 
 namespace {
 
-const int kWithoutLine[] = {40, 50, 81, 85, 90, 91, 92, 95, 100, 101, 102};
-const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 55, 80, 81, 85, 90, 91, 92, 95, 100, 101, 102};
+const int kWithoutLine[] = {40, 50, 71, 72, 81, 85, 90, 91, 92, 95, 100, 101, 102};
+const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 55, 71, 72, 80, 81, 85, 90, 91, 92, 95, 100, 101, 102};
 
 // Runs the effect over an impulse on the left input, in blocks of 256, and returns both outputs.
 struct Response {
@@ -45,7 +45,7 @@ int firstNonZero(const std::vector<float>& v, int from = 0) {
 
 TEST(EffectTypes, MixZeroPassesTheInput) {
   for (int id : kTypeIds) {
-    if (id == 40) continue;  // the phaser's dry path carries its denormal offset
+    if (id == 40 || id == 72) continue;  // the phaser's and talk box's dry paths carry their offset
     if (id == 51 || (id >= 80 && id <= 95)) continue;  // index 0 is a gain, not a mix
     auto effect = make(id);
     effect->setParameter(0, 0.0f);
@@ -55,11 +55,13 @@ TEST(EffectTypes, MixZeroPassesTheInput) {
     EXPECT_EQ(l, left) << id;
     EXPECT_EQ(r, right) << id;
   }
-  auto phaser = make(40);
-  phaser->setParameter(0, 0.0f);
-  auto left = noise(500, 3), l = left, r = left;
-  phaser->process({l.data(), r.data()}, 500, 0.0, nullptr);
-  for (int i = 0; i < 500; ++i) EXPECT_NEAR(l[i], left[i], 1e-7f);
+  for (int id : {40, 72}) {
+    auto effect = make(id);
+    effect->setParameter(0, 0.0f);
+    auto left = noise(500, 3), l = left, r = left;
+    effect->process({l.data(), r.data()}, 500, 0.0, nullptr);
+    for (int i = 0; i < 500; ++i) EXPECT_NEAR(l[i], left[i], 1e-7f) << id;
+  }
 }
 
 TEST(EffectTypes, BeforeTheFirstRateNothingChanges) {

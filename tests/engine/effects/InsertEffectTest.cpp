@@ -96,6 +96,7 @@ TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
   const char* expected[] = {"Hall Reverb", "Non-Linear Reverb", "Early Reflections", "Delay",   "Stereo Delay",
                             "Long Delay",  "Tape Delay",        "Chorus",            "Ensemble", "Flanger",
                             "Phaser",      "Pan / Tremolo",     "Stereo Width",      "Rotary Speaker",
+                            "Wah Pedal",   "TalkBox",
                             "Shelf EQ",    "Parametric EQ",     "Enhancer",          "Limiter",
                             "Compressor",  "Multiband",         "Gate",              "Distortion",        "Overdrive",
                             "Bit Reduction"};
