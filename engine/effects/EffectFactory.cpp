@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/effects/AmpSimulator.h"
 #include "engine/effects/Delays.h"
 #include "engine/effects/Dynamics.h"
 #include "engine/effects/Enhancer.h"
@@ -57,6 +58,7 @@ constexpr EffectType kTypes[] = {
     {100, "Distortion", 4, make<Distortion>},
     {101, "Overdrive", 4, make<Overdrive>},
     {102, "Bit Reduction", 4, make<BitReduction>},
+    {103, "Amp Simulator", 4, make<AmpSimulator>},
 };
 
 }  // namespace

@@ -1391,6 +1391,83 @@ class TalkBox(Effect):
         self.end_block()
 
 
+AMP_MODELS = [
+    (0.5, 22000, 0.8, 628, 1, 1.41, 0.00034, 1.03, 0.00056),
+    (1, 17200, 0.84, 208, 0.38, 1.57, 0.0004, -0.18, 0.00036),
+    (0.42, 22000, 0.48, 424, 0.55, 0.952, 0.0004, 0.952, 0.00036),
+    (0.5, 22000, 0.5, 126, 0.28, 0.76, 0.00088, 1.41, 0.00048),
+    (1, 15000, 0.43, 628, 0.22, 0.8, 0.0018, 0.4, 0.001),
+    (0.25, 20200, 0.53, 1500, 0.83, 1.52, 0, 0, 0),
+    (0.33, 22000, 0.73, 733, 0.44, 0.8, 0.0011, 1, 0.00008),
+    (1, 17200, 0.74, 5600, 0.54, 0, 0.00072, -1, 0.00048),
+]
+
+
+class AmpSimulator(Effect):
+    defaults = {1: 0.0, 4: 0.0, 5: 0.0, 6: 0.0}
+
+    def rate(self, fs):
+        fs = max(fs, 18000.0)
+        self.fs = fs
+        self.N = trunc(f32(0.005) * fs)
+        self.ch = [dict(a=0.0, b=0.0, c=0.0, p=0.0, q=0.0, fb=0.0, fl=0.0, line=[0.0] * self.N) for _ in range(2)]
+        self.w = 0
+        self.sm = self.t = 0.0
+        self.cSm = 2000 / fs
+        self.refresh()
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.mix = x
+        elif index == 2:
+            H, F, E, P, Q, gA, tA, gB, tB = AMP_MODELS[trunc(f32(7.9 * x))]
+            self.H, self.F, self.E, self.P, self.Q = H, F / fs, E, P / fs, Q
+            self.gA, self.gB = gA, gB
+            self.tA, self.tB = trunc(fs * f32(tA)), trunc(fs * f32(tB))
+        elif index == 3: self.gD = math.exp(6 * x)
+        elif index == 4: self.fbk = 0.06 * x * x
+        elif index == 5: self.tr = 0.1 * (x - 0.5) * abs(x - 0.5)
+        elif index == 6: self.stereo = x > 0.5
+
+    def run(self, s, v, m, ra, rb):
+        h = v + m - s["fl"] - self.Q * s["fb"] + self.eps
+        s["fb"] += self.P * h
+        s["fl"] += self.P * s["fb"]
+        s["line"][self.w] = h
+        c = h + self.gA * s["line"][ra] + self.gB * s["line"][rb]
+        z = self.E * s["a"] + s["c"] + s["b"] + c + self.eps
+        s["a"] -= self.F * z
+        s["b"] += self.F * s["a"]
+        s["c"] = c
+        s["p"] -= self.H * (s["b"] + s["p"] + s["q"])
+        s["q"] += self.H * s["p"]
+        return 0.05 * s["q"] - self.tr * z
+
+    def process(self, L, R):
+        if self.mix == 0:
+            return
+        N = self.N
+        wrap = lambda r: r - N if r > N - 1 else r
+        ra, rb = wrap(self.w + self.tA), wrap(self.w + self.tB)
+        clip = lambda u: min(max(self.gD * u, -0.3), 0.6)
+        step = lambda r: N - 1 if r == 0 else r - 1
+        for f in range(len(L)):
+            l, r = L[f], R[f]
+            if self.stereo:
+                uL, uR = 2 * l + self.t, 2 * r + self.t
+                oL = self.run(self.ch[0], clip(uL), uL, ra, rb)
+                oR = self.run(self.ch[1], clip(uR), uR, ra, rb)
+                self.sm += (0.5 * (oL + oR) - self.sm) * self.cSm
+            else:
+                m = 0.5 * (l + r) + self.t
+                oL = oR = self.run(self.ch[0], clip(m), m, ra, rb)
+                self.sm += (oL - self.sm) * self.cSm
+            self.t = self.fbk * self.sm
+            self.w, ra, rb = step(self.w), step(ra), step(rb)
+            L[f], R[f] = l + (oL - l) * self.mix, r + (oR - r) * self.mix
+        self.end_block()
+
+
 TYPES = {
     "Hall Reverb": HallReverb, "Non-Linear Reverb": NonLinearReverb, "Early Reflections": EarlyReflections,
     "Delay": Delay, "Stereo Delay": StereoDelay, "Long Delay": LongDelay, "Tape Delay": TapeDelay,
@@ -1400,6 +1477,7 @@ TYPES = {
     "Shelf EQ": ShelfEq, "Parametric EQ": ParametricEq,
     "Enhancer": Enhancer,
     "Limiter": Limiter, "Compressor": Compressor, "Multiband": Multiband, "Gate": Gate, "Distortion": Distortion, "Overdrive": Overdrive, "Bit Reduction": BitReduction,
+    "Amp Simulator": AmpSimulator,
 }
 
 
@@ -1516,6 +1594,9 @@ CASES = [
     ("wah_mod", "Wah Pedal", {0: 0.7, 2: 0.8, 3: 0.8, 4: 0.4, 5: 1.0, 6: 0.3}, 6000, "noise", 44100.0, 120.0, ""),
     ("talkbox_vowel", "TalkBox", {0: 1.0, 4: 0.6, 5: 0.5}, 6000, "noise", 44100.0, 120.0, ""),
     ("talkbox_env", "TalkBox", {0: 0.8, 3: 0.8, 4: 0.3, 5: 0.1, 6: 0.7, 7: 0.4}, 9000, "steps", 48000.0, 120.0, ""),
+    ("amp_defaults", "Amp Simulator", {}, 4000, "noise", 44100.0, 120.0, ""),
+    ("amp_stereo", "Amp Simulator", {0: 0.9, 2: 0.1, 3: 0.3, 4: 0.8, 5: 0.9, 6: 1.0}, 4000, "noise", 48000.0, 120.0, ""),
+    ("amp_dark2", "Amp Simulator", {0: 1.0, 2: 0.875, 3: 0.7, 4: 1.0, 5: 0.2}, 4000, "impulse", 16000.0, 120.0, ""),
     ("flanger_pulses", "Flanger", {0: 0.6, 2: 0.8, 3: 0.7, 4: 0.5, 5: 0.2}, 12288, "pulses", 44100.0, 120.0, ""),
 ]
 

@@ -99,7 +99,7 @@ TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
                             "Wah Pedal",   "TalkBox",
                             "Shelf EQ",    "Parametric EQ",     "Enhancer",          "Limiter",
                             "Compressor",  "Multiband",         "Gate",              "Distortion",        "Overdrive",
-                            "Bit Reduction"};
+                            "Bit Reduction", "Amp Simulator"};
   std::vector<std::string> names;
   for (int id = 0; id <= kHighestEffectTypeId; ++id) {
     char name[100] = {};
