@@ -9,6 +9,10 @@
 #include <memory>
 #include <new>
 
+// e^u computed in double precision and rounded to float, so that every caller gets the same
+// coefficient on every machine.
+inline float floatExp(float u) { return static_cast<float>(std::exp(static_cast<double>(u))); }
+
 namespace fx {
 
 constexpr float kTwoPi = 6.2831855f;
@@ -132,6 +136,67 @@ struct PhaseOscillator {
     phase += increment;
     if (phase > top) phase -= span;
     return phase;
+  }
+};
+
+// The waveshapers' soft limit of a positive value: u - u² up to 0.5, then held at 0.25 (the
+// curve's top); zero and negative values pass.
+inline float softLimitPositive(float u) {
+  if (u > 0.5f) return 0.25f;
+  return u > 0.0f ? u - u * u : u;
+}
+
+// A cubic shape: p³ at b = 0, p itself at b = 1, 3p - 2p³ at b = 3.
+inline float cubicShape(float p, float b) {
+  const float cube = p * p * p;
+  return cube + b * (p - cube);
+}
+
+// The dry signal moved toward the wet one by w.
+inline float blend(float dry, float wet, float w) { return dry + (wet - dry) * w; }
+
+// A level that rises toward a larger input with the attack coefficient and falls toward a
+// smaller one with the release coefficient.
+struct EnvelopeFollower {
+  float level = 0.0f;
+  float run(float in, float attack, float release) {
+    level += (in - level) * (in > level ? attack : release);
+    return level;
+  }
+};
+
+// The larger magnitude of a frame's two samples.
+inline float peakOf(float a, float b) { return std::fmax(std::fabs(a), std::fabs(b)); }
+
+// A two-state state-variable filter with band and low states. The high output is formed first
+// from the old states; this form is stable while f² + 2·f·q stays below 4.
+struct StateVariable {
+  float band = 0.0f;
+  float low = 0.0f;
+  float highFirst(float in, float f, float q) {
+    const float high = in - low - q * band;
+    band += f * high;
+    low += f * band;
+    return high;
+  }
+};
+
+// The largest coefficient f for a damping q that keeps StateVariable clear of its stability
+// edge (f² + 2·f·q at most 3.9).
+inline float stableStateVariableCoefficient(float f, float q) {
+  const float limit = std::sqrt(q * q + 3.9f) - q;
+  return f < limit ? f : limit;
+}
+
+// A gain that moves to each control step's target in equal steps over the control period.
+struct LinearRamp {
+  float gain = 0.0f;
+  float step = 0.0f;
+  void aim(float target, float period) { step = (target - gain) / period; }
+  float next(float in) {
+    const float out = gain * in;
+    gain += step;
+    return out;
   }
 };
 

@@ -114,4 +114,9 @@ class InsertEffect {
 namespace effect_display {
 inline double percent(double x) { return 100.0 * x; }
 inline double inversePercent(double x) { return 100.0 * (1.0 - x); }
+inline double doublePercent(double x) { return 200.0 * x; }
+inline double bipolarPercent(double x) { return 200.0 * x - 100.0; }
+// The +-12 dB and +-20 dB gain scales.
+inline double decibels24(double x) { return 24.0 * x - 12.0; }
+inline double decibels40(double x) { return 40.0 * x - 20.0; }
 }  // namespace effect_display

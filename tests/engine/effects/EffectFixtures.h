@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/effects/EffectFactory.h"
 #include "engine/effects/EffectSlot.h"
 #include "engine/effects/InsertEffect.h"
 
@@ -82,6 +84,44 @@ inline std::string displayOf(InsertEffect& effect, int32_t index, float v) {
   char text[InsertEffect::kTextSize] = {};
   effect.getParamDisplay(index, text);
   return text;
+}
+
+// The generator the tests and the reference model share: floats in -1..1 from a 32-bit seed.
+inline std::vector<float> noise(int frames, uint32_t seed) {
+  std::vector<float> out(frames);
+  for (float& v : out) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+  }
+  return out;
+}
+
+// A new effect of the type id at the rate, at 120 BPM.
+inline std::unique_ptr<InsertEffect> make(int id, float rate = 44100.0f) {
+  std::unique_ptr<InsertEffect> effect(createInsertEffect(id, nullptr, nullptr));
+  effect->setSampleRate(rate);
+  effect->setBeatLength(120.0f, 120.0f / (rate * 60.0f));
+  return effect;
+}
+
+// The name of a type's parameter and, when text is not empty, its display at v.
+struct NameAndDisplay {
+  int id;
+  int index;
+  float v;
+  const char* name;
+  const char* text;
+};
+
+template <size_t N>
+void expectNamesAndDisplays(const NameAndDisplay (&cases)[N]) {
+  for (const NameAndDisplay& c : cases) {
+    auto effect = make(c.id);
+    EXPECT_EQ(nameOf(*effect, c.index), c.name) << c.id << " " << c.index;
+    if (c.index >= 0 && c.text[0]) {
+      EXPECT_EQ(displayOf(*effect, c.index, c.v), c.text) << c.id << " " << c.index;
+    }
+  }
 }
 
 }  // namespace effects_test

@@ -96,12 +96,44 @@ void respond(const ModelCase& c, std::vector<float>& left, std::vector<float>& r
   right.assign(c.frames, 0.0f);
   if (c.input == "pulses") {
     for (int i = 0; i < c.frames; i += 512) left[i] = 1.0f;
+  } else if (c.input == "steady") {
+    left.assign(c.frames, 0.5f);
+    right.assign(c.frames, -0.25f);
+  } else if (c.input == "steps") {
+    for (int i = 0; i < c.frames; ++i) {
+      const float level = i >= c.frames / 3 && i < 2 * c.frames / 3 ? 0.8f : 0.02f;
+      left[i] = (i / 20) % 2 ? level : -level;
+      right[i] = 0.5f * left[i];
+    }
+  } else if (c.input == "noise") {
+    left = noise(c.frames, 1);
+    right = noise(c.frames, 2);
   } else {
     left[0] = 1.0f;
     if (c.input == "both") right[0] = 1.0f;
   }
   for (int at = 0; at < c.frames; at += 256)
     effect->process({left.data() + at, right.data() + at}, std::min(256, c.frames - at), 0.0, nullptr);
+}
+
+// The response to an impulse of 0.1 (kept clear of the shelf's clipping) after 100 silent blocks,
+// so that gain terms smoothed per block have settled.
+std::vector<float> settledImpulse(const ModelCase& c) {
+  std::unique_ptr<InsertEffect> effect(createInsertEffect(typeIdOf(c.type), nullptr, nullptr));
+  for (auto [index, v] : c.params) effect->setParameter(index, v);
+  effect->setSampleRate(c.rate);
+  std::vector<float> left, right;
+  for (int block = 0; block < 100; ++block) {
+    left.assign(256, 0.0f);
+    right.assign(256, 0.0f);
+    effect->process({left.data(), right.data()}, 256, 0.0, nullptr);
+  }
+  const int frames = 16384;
+  left.assign(frames, 0.0f);
+  right.assign(frames, 0.0f);
+  left[0] = 0.1f;
+  for (int at = 0; at < frames; at += 256) effect->process({left.data() + at, right.data() + at}, 256, 0.0, nullptr);
+  return left;
 }
 
 std::vector<double> schroederDb(const std::vector<float>& ir) {
@@ -199,6 +231,11 @@ TEST_F(EffectModel, ResponsesMatchTheModel) {
       }
       if (name == "tailend") {
         EXPECT_NEAR(tailEnd(left), value, 0.01 * value + 2) << c.file;
+      }
+      if (name.rfind("db@", 0) == 0) {
+        const double at = std::stod(name.substr(3));
+        EXPECT_NEAR(20.0 * std::log10(magnitudeAt(settledImpulse(c), at, c.rate) / 0.1), value, 0.05)
+            << c.file << " at " << at << " Hz";
       }
       if (name == "notch") {
         const double at = magnitudeAt(left, value, c.rate);

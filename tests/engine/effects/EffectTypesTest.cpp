@@ -1,5 +1,6 @@
 // What every effect type shares (pass-through at Mix 0, hostile values, names) and the closed
 // forms of each type: line lengths, taps, heads and displays.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -15,16 +16,8 @@ using namespace effects_test;
 
 namespace {
 
-const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40};
-
-std::vector<float> noise(int frames, uint32_t seed) {
-  std::vector<float> out(frames);
-  for (float& v : out) {
-    seed = seed * 1664525u + 1013904223u;
-    v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-  }
-  return out;
-}
+const int kWithoutLine[] = {40, 50, 71, 72, 81, 85, 90, 91, 92, 95, 100, 101, 102, 103};
+const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 55, 71, 72, 80, 81, 85, 90, 91, 92, 95, 100, 101, 102, 103};
 
 // Runs the effect over an impulse on the left input, in blocks of 256, and returns both outputs.
 struct Response {
@@ -48,18 +41,12 @@ int firstNonZero(const std::vector<float>& v, int from = 0) {
   return -1;
 }
 
-std::unique_ptr<InsertEffect> make(int id, float rate = 44100.0f) {
-  std::unique_ptr<InsertEffect> effect(createInsertEffect(id, nullptr, nullptr));
-  effect->setSampleRate(rate);
-  effect->setBeatLength(120.0f, 120.0f / (rate * 60.0f));
-  return effect;
-}
-
 }  // namespace
 
 TEST(EffectTypes, MixZeroPassesTheInput) {
   for (int id : kTypeIds) {
-    if (id == 40) continue;  // the phaser's dry path carries its denormal offset
+    if (id == 40 || id == 72) continue;  // the phaser's and talk box's dry paths carry their offset
+    if (id == 51 || (id >= 80 && id <= 95)) continue;  // index 0 is a gain, not a mix
     auto effect = make(id);
     effect->setParameter(0, 0.0f);
     auto left = noise(1000, 1), right = noise(1000, 2);
@@ -68,16 +55,21 @@ TEST(EffectTypes, MixZeroPassesTheInput) {
     EXPECT_EQ(l, left) << id;
     EXPECT_EQ(r, right) << id;
   }
-  auto phaser = make(40);
-  phaser->setParameter(0, 0.0f);
-  auto left = noise(500, 3), l = left, r = left;
-  phaser->process({l.data(), r.data()}, 500, 0.0, nullptr);
-  for (int i = 0; i < 500; ++i) EXPECT_NEAR(l[i], left[i], 1e-7f);
+  for (int id : {40, 72}) {
+    auto effect = make(id);
+    effect->setParameter(0, 0.0f);
+    auto left = noise(500, 3), l = left, r = left;
+    effect->process({l.data(), r.data()}, 500, 0.0, nullptr);
+    for (int i = 0; i < 500; ++i) EXPECT_NEAR(l[i], left[i], 1e-7f) << id;
+  }
 }
 
 TEST(EffectTypes, BeforeTheFirstRateNothingChanges) {
   for (int id : kTypeIds) {
-    if (id == 40) continue;  // holds no line; it is always prepared before use
+    // Hold no line and are always prepared before use: their gains and coefficients are set by
+    // the first rate (the tremolo's gains start at 0, the parametric equaliser derives its bands
+    // at the first block).
+    if (std::find(std::begin(kWithoutLine), std::end(kWithoutLine), id) != std::end(kWithoutLine)) continue;
     std::unique_ptr<InsertEffect> effect(createInsertEffect(id, nullptr, nullptr));
     auto left = noise(64, 4), l = left, r = left;
     effect->process({l.data(), r.data()}, 64, 0.0, nullptr);

@@ -95,7 +95,11 @@ TEST(EffectFactory, IdsThatAreNoTypeWriteNothing) {
 TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
   const char* expected[] = {"Hall Reverb", "Non-Linear Reverb", "Early Reflections", "Delay",   "Stereo Delay",
                             "Long Delay",  "Tape Delay",        "Chorus",            "Ensemble", "Flanger",
-                            "Phaser"};
+                            "Phaser",      "Pan / Tremolo",     "Stereo Width",      "Rotary Speaker",
+                            "Wah Pedal",   "TalkBox",
+                            "Shelf EQ",    "Parametric EQ",     "Enhancer",          "Limiter",
+                            "Compressor",  "Multiband",         "Gate",              "Distortion",        "Overdrive",
+                            "Bit Reduction", "Amp Simulator"};
   std::vector<std::string> names;
   for (int id = 0; id <= kHighestEffectTypeId; ++id) {
     char name[100] = {};
@@ -104,7 +108,11 @@ TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
     names.push_back(name);
     std::unique_ptr<InsertEffect> effect(createInsertEffect(id, nullptr, nullptr));
     ASSERT_TRUE(effect) << id;
-    EXPECT_EQ(nameOf(*effect, -1), name);
+    // Two types carry a label of their own beside the factory's name.
+    const std::string label = names.back() == "Multiband"        ? "Multiband Comp"
+                              : names.back() == "Rotary Speaker" ? "Rotary"
+                                                                 : names.back();
+    EXPECT_EQ(nameOf(*effect, -1), label);
   }
   ASSERT_EQ(names.size(), std::size(expected));
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], expected[i]);
