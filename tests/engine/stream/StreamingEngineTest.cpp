@@ -130,7 +130,10 @@ TEST(StreamingEngine, BuffersOfAnOldSizeAreNeverFilledAgain) {
   REQUIRE_SOX();
   const std::string folder = testing_support::makeTempFolder("resize");
   ManualEngine engine(1.0);
+  // A size change restarts the worker; this test fills by hand, so it stops it again each time
+  // (two fillers on one slot would race).
   engine->setBufferBytes(8192);
+  engine->stop();
   StreamRef disk(engine.engine, makeWav(folder, "disk", 200000, 2));
   disk->setPlayRange(0, 200000, 0, false);
   SampleStreamHandle* held = disk->open();
@@ -138,6 +141,7 @@ TEST(StreamingEngine, BuffersOfAnOldSizeAreNeverFilledAgain) {
   pump(disk.stream, held);
   StreamSlot* heldSlot = held->slot;
   engine->setBufferBytes(65536);
+  engine->stop();
   disk->hold(true);
   disk->updateFramesPerBuffer();
   disk->hold(false);
