@@ -5,17 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
-#include "bench/BenchWav.h"
-#include "engine/model/ProgramNode.h"
-#include "engine/model/SampleManager.h"
+#include "bench/BenchEngine.h"
 #include "engine/model/Zone.h"
-#include "engine/model/ZoneRange.h"
 #include "engine/voice/SamplerEngine.h"
-#include "support/VstPath.h"
 
 namespace {
 
@@ -38,63 +32,34 @@ void addFrames(SamplerVoice& voice, float* const* buses, int32_t frames) noexcep
 
 void BM_EngineBlocks(benchmark::State& state) {
   const int32_t voices = static_cast<int32_t>(state.range(0));
-  char folder[] = "/tmp/varnix-enginebench-XXXXXX";
-  if (!mkdtemp(folder)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::string file = bench_wav::writeWav(std::string(folder) + "/s.wav", 4 * 44100, 2);
   RenderTable table;
   for (auto& f : table.special) f = addFrames;
   for (auto& group : table.group)
     for (auto& f : group) f = addFrames;
-  {
-    SampleManager manager;
-    AEffect pins{};
-    pins.numOutputs = 2;
-    SamplerEngine engine(nullptr, &manager, nullptr, &pins);
-    engine.setSampleRateAndBlockSize(44100.0, kBlock);
-    engine.setRenderTable(&table);
-    auto* root = new ProgramNode(&manager, nullptr, "ROOT");
-    manager.setRoot(root);
-    ProgramNode* program = root->createChild();
-    Zone* zone = manager.allocateZone(program);
-    VstPath path(file.c_str());
-    zone->loadSampleFile(&path, ZoneRange(0, 127, 0, 127), false, false);
-    zone->startKey = 0;
-    zone->endKey = 127;
-    zone->startVelocity = 0;
-    zone->endVelocity = 127;
-    zone->keyVoiceLimit = 9;
-    program->addZone(zone);
-    if (!zone->openSample(false)) state.SkipWithError("the sample did not open");
-    engine.bindPart(0, program, true);
-    engine.resume();
-    std::vector<float> left(kBlock), right(kBlock);
-    float* outputs[2] = {left.data(), right.data()};
-    int64_t voiceBlocks = 0;
-    for (auto _ : state) {
-      if (!zone->sample) break;
-      // Notes start each 16 blocks, as a busy passage would; the voices play on between.
-      for (int32_t i = 0; i < voices; ++i) engine.noteOn(0, 36 + i % 60, 100, i % kBlock);
-      for (int32_t block = 0; block < 16; ++block) {
-        engine.processReplacing(nullptr, outputs, kBlock);
-        voiceBlocks += engine.getPlayingVoiceCount();
-        benchmark::DoNotOptimize(left.data());
-      }
-      engine.allNotesOff();
+  bench_engine::Rig rig(4 * 44100, 2, kBlock);
+  SamplerEngine& engine = rig.engine;
+  engine.setRenderTable(&table);
+  rig.zone->keyVoiceLimit = 9;
+  if (!rig.open(state)) return;
+  rig.play();
+  Zone* zone = rig.zone;
+  std::vector<float> left(kBlock), right(kBlock);
+  float* outputs[2] = {left.data(), right.data()};
+  int64_t voiceBlocks = 0;
+  for (auto _ : state) {
+    if (!zone->sample) break;
+    // Notes start each 16 blocks, as a busy passage would; the voices play on between.
+    for (int32_t i = 0; i < voices; ++i) engine.noteOn(0, 36 + i % 60, 100, i % kBlock);
+    for (int32_t block = 0; block < 16; ++block) {
       engine.processReplacing(nullptr, outputs, kBlock);
+      voiceBlocks += engine.getPlayingVoiceCount();
+      benchmark::DoNotOptimize(left.data());
     }
-    state.counters["voices"] =
-        benchmark::Counter(static_cast<double>(voiceBlocks) * kBlock / 44100.0, benchmark::Counter::kIsRate);
-    engine.suspend();
-    engine.stopAllVoices();
-    engine.collectReleasedZones();
-    engine.clearPartMaps(0);
-    root->release();
+    engine.allNotesOff();
+    engine.processReplacing(nullptr, outputs, kBlock);
   }
-  std::remove(file.c_str());
-  std::remove(folder);
+  state.counters["voices"] =
+      benchmark::Counter(static_cast<double>(voiceBlocks) * kBlock / 44100.0, benchmark::Counter::kIsRate);
 }
 
 }  // namespace

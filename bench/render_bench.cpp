@@ -4,19 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
-#include "bench/BenchWav.h"
-#include "engine/model/ProgramNode.h"
-#include "engine/model/SampleManager.h"
+#include "bench/BenchEngine.h"
 #include "engine/model/Zone.h"
-#include "engine/model/ZoneRange.h"
 #include "engine/render/RenderKernel.h"
 #include "engine/voice/SamplerEngine.h"
 #include "platform/system/FloatMath.h"
-#include "support/VstPath.h"
 
 namespace {
 
@@ -26,64 +20,37 @@ constexpr int32_t kVoices = 32;
 void BM_RenderVoices(benchmark::State& state) {
   const int32_t channels = static_cast<int32_t>(state.range(0));
   const int32_t block = static_cast<int32_t>(state.range(1));
-  char folder[] = "/tmp/varnix-renderbench-XXXXXX";
-  if (!mkdtemp(folder)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::string file = bench_wav::writeWav(std::string(folder) + "/s.wav", 8 * 44100, channels);
-  {
-    SampleManager manager;
-    AEffect pins{};
-    pins.numOutputs = 2;
-    SamplerEngine engine(nullptr, &manager, nullptr, &pins);
-    engine.setSampleRateAndBlockSize(44100.0, block);
-    render::installKernel(engine);
-    auto* root = new ProgramNode(&manager, nullptr, "ROOT");
-    manager.setRoot(root);
-    ProgramNode* program = root->createChild();
-    Zone* zone = manager.allocateZone(program);
-    VstPath path(file.c_str());
-    zone->loadSampleFile(&path, ZoneRange(0, 127, 0, 127), false, false);
-    zone->startKey = 0;
-    zone->endKey = 127;
-    zone->rootKey = 60;
-    zone->keyVoiceLimit = kVoices;
-    // Envelopes, both LFOs, noise, pitch modulation and the drive: the member's full work.
-    zone->renderFlags = 0x1 | 0x2 | 0x4 | 0x8;
-    zone->dcfActive = 0;
-    zone->filterEnvNeeded = 1;
-    zone->setFatness(0.5f, true);
-    program->addZone(zone);
-    if (!zone->openSample(false)) state.SkipWithError("the sample did not open");
-    zone->filterMode = channels == 1 ? 0 : 3;
-    engine.bindPart(0, program, true);
-    engine.resume();
-    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
-    float* outputs[2] = {left.data(), right.data()};
-    int64_t voiceFrames = 0;
-    ScopedDenormalGuard denormals;
-    for (auto _ : state) {
-      if (!zone->sample) break;
-      // Voices whose sample ran out are replaced, so the count stays level.
-      if (engine.getPlayingVoiceCount() < kVoices) {
-        state.PauseTiming();
-        for (int32_t i = engine.getPlayingVoiceCount(); i < kVoices; ++i) engine.noteOn(0, 48 + i % 24, 100, 0);
-        state.ResumeTiming();
-      }
-      engine.processReplacing(nullptr, outputs, block);
-      voiceFrames += static_cast<int64_t>(engine.getPlayingVoiceCount()) * block;
-      benchmark::DoNotOptimize(left.data());
+  bench_engine::Rig rig(8 * 44100, channels, block);
+  SamplerEngine& engine = rig.engine;
+  Zone* zone = rig.zone;
+  render::installKernel(engine);
+  zone->rootKey = 60;
+  zone->keyVoiceLimit = kVoices;
+  // Envelopes, both LFOs, noise, pitch modulation and the drive: the member's full work.
+  zone->renderFlags = 0x1 | 0x2 | 0x4 | 0x8;
+  zone->dcfActive = 0;
+  zone->filterEnvNeeded = 1;
+  zone->setFatness(0.5f, true);
+  if (!rig.open(state)) return;
+  zone->filterMode = channels == 1 ? 0 : 3;
+  rig.play();
+  std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+  float* outputs[2] = {left.data(), right.data()};
+  int64_t voiceFrames = 0;
+  ScopedDenormalGuard denormals;
+  for (auto _ : state) {
+    if (!zone->sample) break;
+    // Voices whose sample ran out are replaced, so the count stays level.
+    if (engine.getPlayingVoiceCount() < kVoices) {
+      state.PauseTiming();
+      for (int32_t i = engine.getPlayingVoiceCount(); i < kVoices; ++i) engine.noteOn(0, 48 + i % 24, 100, 0);
+      state.ResumeTiming();
     }
-    state.counters["voices"] = benchmark::Counter(static_cast<double>(voiceFrames) / 44100.0, benchmark::Counter::kIsRate);
-    engine.suspend();
-    engine.stopAllVoices();
-    engine.collectReleasedZones();
-    engine.clearPartMaps(0);
-    root->release();
+    engine.processReplacing(nullptr, outputs, block);
+    voiceFrames += static_cast<int64_t>(engine.getPlayingVoiceCount()) * block;
+    benchmark::DoNotOptimize(left.data());
   }
-  std::remove(file.c_str());
-  std::remove(folder);
+  state.counters["voices"] = benchmark::Counter(static_cast<double>(voiceFrames) / 44100.0, benchmark::Counter::kIsRate);
 }
 
 }  // namespace
