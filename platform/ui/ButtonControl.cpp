@@ -149,7 +149,7 @@ intptr_t buttonProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 namespace controls {
 
 void registerButtonClass(WindowCore& core) {
-  core.classes.push_back(ClassRecord{ClassSpec{"Button", &buttonProc, 0, {}, {}, 0}, 0});
+  core.classes.push_back(ClassRecord{WindowClass{"Button", &buttonProc, 0, {}, {}, 0}, 0});
 }
 
 }  // namespace controls

@@ -181,7 +181,7 @@ HRESULT doDragDrop(DataObject& data, DropSource* source, uint32_t allowedEffects
   if (!r || r->dragging) return E_UNEXPECTED;
   const uint32_t held = keyStateNow() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
   const uint32_t button = (held & MK_LBUTTON) ? MK_LBUTTON : (held & MK_RBUTTON) ? MK_RBUTTON : MK_MBUTTON;
-  if (!core->findClass("#DragTracker")) core->classes.push_back(ClassRecord{ClassSpec{"#DragTracker", &trackerProc, 0, {}, {}, 0}, 0});
+  if (!core->findClass("#DragTracker")) core->classes.push_back(ClassRecord{WindowClass{"#DragTracker", &trackerProc, 0, {}, {}, 0}, 0});
   const Hwnd tracker = createWindowEx(0, "#DragTracker", "", WS_POPUP, 0, 0, 0, 0, Hwnd());
   if (!tracker) return E_UNEXPECTED;
   r->dragging = true;

@@ -718,8 +718,8 @@ void setRichEditAvailable(bool available) { gRichEditAvailable = available; }
 namespace controls {
 
 void registerEditClasses(WindowCore& core) {
-  core.classes.push_back(ClassRecord{ClassSpec{"Edit", &plainEditProc, 0, Hcursor::fromRaw(IDC_IBEAM), {}, 0}, 0});
-  core.classes.push_back(ClassRecord{ClassSpec{"RichEdit20A", &richEditProc, 0, Hcursor::fromRaw(IDC_IBEAM), {}, 0}, 0});
+  core.classes.push_back(ClassRecord{WindowClass{"Edit", &plainEditProc, 0, Hcursor::fromRaw(IDC_IBEAM), {}, 0}, 0});
+  core.classes.push_back(ClassRecord{WindowClass{"RichEdit20A", &richEditProc, 0, Hcursor::fromRaw(IDC_IBEAM), {}, 0}, 0});
 }
 
 }  // namespace controls

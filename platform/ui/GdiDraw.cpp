@@ -44,7 +44,7 @@ void paint(const Drawing& d, const Coverage& c, const Paint& p) {
 }
 
 // What the selected pen draws with.
-struct PenSpec {
+struct PenStroke {
   bool null = true;
   int32_t width = 1;
   std::vector<int32_t> dashes;  // on, off, on, off ... for styled thin pens
@@ -54,8 +54,8 @@ struct PenSpec {
   bool opaqueGaps = false;
 };
 
-PenSpec penOf(const Drawing& d) {
-  PenSpec s;
+PenStroke penOf(const Drawing& d) {
+  PenStroke s;
   const PenObject* pen = d.core->gdi().find<PenObject>(d.dc->state.pen);
   if (!pen || (pen->style & PS_STYLE_MASK) == PS_NULL) return s;
   s.null = false;
@@ -82,18 +82,18 @@ PenSpec penOf(const Drawing& d) {
 // Thin lines pixel by pixel; the style pattern runs on across the segments of one call.
 class ThinPen {
  public:
-  ThinPen(const Drawing& d, const PenSpec& spec) : spec(spec), limit(d.limit) {
+  ThinPen(const Drawing& d, const PenStroke& stroke) : stroke(stroke), limit(d.limit) {
     for (const gfx::Target& t : d.targets) {
-      inks.emplace_back(t, spec.ink);
-      gaps.emplace_back(t, spec.gap);
+      inks.emplace_back(t, stroke.ink);
+      gaps.emplace_back(t, stroke.gap);
     }
-    for (int32_t length : spec.dashes) period += length;
+    for (int32_t length : stroke.dashes) period += length;
   }
   void segment(Point a, Point b) {
     const int64_t count = gfx::linePixels(a, b, [&](int32_t x, int32_t y, int64_t i) {
       if (isOn(done + i)) {
         for (auto& p : inks) p.pixel(x, y);
-      } else if (spec.opaqueGaps) {
+      } else if (stroke.opaqueGaps) {
         for (auto& p : gaps) p.pixel(x, y);
       }
     }, limit);
@@ -103,16 +103,16 @@ class ThinPen {
  private:
   // Where pixel `at` of the whole line falls in the style's runs (on, off, on, off ...).
   bool isOn(int64_t at) const {
-    if (spec.dashes.empty()) return true;
+    if (stroke.dashes.empty()) return true;
     int64_t pos = at % period;
-    for (size_t k = 0; k < spec.dashes.size(); ++k) {
-      if (pos < spec.dashes[k]) return k % 2 == 0;
-      pos -= spec.dashes[k];
+    for (size_t k = 0; k < stroke.dashes.size(); ++k) {
+      if (pos < stroke.dashes[k]) return k % 2 == 0;
+      pos -= stroke.dashes[k];
     }
     return true;
   }
 
-  const PenSpec& spec;
+  const PenStroke& stroke;
   Rect limit;
   std::vector<gfx::Painter> inks, gaps;
   int64_t period = 0;
@@ -121,12 +121,12 @@ class ThinPen {
 
 void strokePolyline(const Drawing& d, const std::vector<Point>& pts, bool closed) {
   if (pts.size() < 2 && !(closed && pts.size() == 1)) return;
-  const PenSpec spec = penOf(d);
-  if (spec.null) return;
+  const PenStroke stroke = penOf(d);
+  if (stroke.null) return;
   std::vector<Point> path = pts;
   if (closed) path.push_back(pts.front());
-  if (spec.width <= 1) {
-    ThinPen pen(d, spec);
+  if (stroke.width <= 1) {
+    ThinPen pen(d, stroke);
     for (size_t i = 0; i + 1 < path.size(); ++i) pen.segment(path[i], path[i + 1]);
     return;
   }
@@ -134,28 +134,28 @@ void strokePolyline(const Drawing& d, const std::vector<Point>& pts, bool closed
   Coverage c(d.limit);
   for (size_t i = 0; i + 1 < path.size(); ++i) {
     const bool first = i == 0 && !closed, last = i + 2 == path.size() && !closed;
-    gfx::wideSegment(path[i], path[i + 1], spec.width, gfx::Cap::Flat, c);
-    if (spec.cap != gfx::Cap::Flat) {
+    gfx::wideSegment(path[i], path[i + 1], stroke.width, gfx::Cap::Flat, c);
+    if (stroke.cap != gfx::Cap::Flat) {
       Coverage caps(d.limit);
-      gfx::wideSegment(path[i], path[i + 1], spec.width, spec.cap, caps);
+      gfx::wideSegment(path[i], path[i + 1], stroke.width, stroke.cap, caps);
       if (first || last) c.addAll(caps);
     }
-    if (i + 2 < path.size() || closed) gfx::disk(PointF{path[i + 1].x + 0.5, path[i + 1].y + 0.5}, spec.width / 2.0, c);
+    if (i + 2 < path.size() || closed) gfx::disk(PointF{path[i + 1].x + 0.5, path[i + 1].y + 0.5}, stroke.width / 2.0, c);
   }
-  paint(d, c, spec.ink);
+  paint(d, c, stroke.ink);
 }
 
 bool brushOf(const Drawing& d, Paint& out) { return brushPaint(*d.core, *d.dc, d.dc->state.brush, out); }
 
 // Outline with the pen, interior with the brush.
 void drawShape(const Drawing& d, const Rect& box, const gfx::InsideTest& inside) {
-  const PenSpec spec = penOf(d);
+  const PenStroke stroke = penOf(d);
   Paint brush;
   const bool filled = brushOf(d, brush);
   Coverage outline(d.limit), interior(d.limit);
-  gfx::shapeCoverage(box, inside, spec.null ? 0 : spec.width, spec.null ? nullptr : &outline, filled ? &interior : nullptr);
+  gfx::shapeCoverage(box, inside, stroke.null ? 0 : stroke.width, stroke.null ? nullptr : &outline, filled ? &interior : nullptr);
   if (filled) paint(d, interior, brush);
-  if (!spec.null) paint(d, outline, spec.ink);
+  if (!stroke.null) paint(d, outline, stroke.ink);
 }
 
 Rect boxOf(int32_t l, int32_t t, int32_t r, int32_t b) {
@@ -346,13 +346,13 @@ bool arc(Hdc hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, int3
          int32_t yEnd) {
   Drawing d = begin(hdc);
   if (!d) return false;
-  const PenSpec spec = penOf(d);
-  if (spec.null) return true;
+  const PenStroke stroke = penOf(d);
+  if (stroke.null) return true;
   const Rect box = boxOf(left, top, right, bottom);
   Coverage outline(d.limit);
-  gfx::shapeCoverage(box, gfx::ellipseShape(box), spec.width, &outline, nullptr);
+  gfx::shapeCoverage(box, gfx::ellipseShape(box), stroke.width, &outline, nullptr);
   gfx::arcFilter(box, Point{xStart, yStart}, Point{xEnd, yEnd}, d.dc->state.arcDirection == AD_CLOCKWISE, outline);
-  paint(d, outline, spec.ink);
+  paint(d, outline, stroke.ink);
   return true;
 }
 

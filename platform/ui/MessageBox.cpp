@@ -211,7 +211,7 @@ int32_t messageBox(Hwnd owner, std::string_view text, std::string_view caption, 
 namespace controls {
 
 void registerMessageBoxClass(WindowCore& core) {
-  core.classes.push_back(ClassRecord{ClassSpec{"#MessageBox", &boxProc, 0, {}, {}, 0}, 0});
+  core.classes.push_back(ClassRecord{WindowClass{"#MessageBox", &boxProc, 0, {}, {}, 0}, 0});
 }
 
 }  // namespace controls

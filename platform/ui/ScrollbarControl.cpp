@@ -333,7 +333,7 @@ bool enableScrollBar(Hwnd h, int32_t bar, uint32_t arrows) {
 namespace controls {
 
 void registerScrollbarClass(WindowCore& core) {
-  core.classes.push_back(ClassRecord{ClassSpec{"Scrollbar", &scrollbarProc, 0, {}, {}, 0}, 0});
+  core.classes.push_back(ClassRecord{WindowClass{"Scrollbar", &scrollbarProc, 0, {}, {}, 0}, 0});
 }
 
 }  // namespace controls

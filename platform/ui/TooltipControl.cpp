@@ -266,7 +266,7 @@ TooltipState tooltipState(Hwnd h) {
 namespace controls {
 
 void registerTooltipClass(WindowCore& core) {
-  core.classes.push_back(ClassRecord{ClassSpec{"tooltips_class32", &tooltipProc, 0, {}, {}, 0}, 0});
+  core.classes.push_back(ClassRecord{WindowClass{"tooltips_class32", &tooltipProc, 0, {}, {}, 0}, 0});
 }
 
 }  // namespace controls

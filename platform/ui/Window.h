@@ -32,7 +32,7 @@ void shutdown();
 bool isInitialized();
 
 // ---- Classes and windows -------------------------------------------------------------
-struct ClassSpec {
+struct WindowClass {
   std::string name;
   WndProc proc = nullptr;
   uint32_t style = 0;
@@ -40,7 +40,7 @@ struct ClassSpec {
   std::optional<ColorRef> background;   // erases the client area in defWindowProc
   uintptr_t instance = 0;
 };
-bool registerClass(const ClassSpec& spec);
+bool registerClass(const WindowClass& windowClass);
 bool unregisterClass(std::string_view name, uintptr_t instance = 0);
 
 // With WS_CHILD `parentOrOwner` is the parent and (x, y) counts from its client area;

@@ -43,8 +43,8 @@ WindowCore* anyCore() { return gCore.load(std::memory_order_acquire); }
 WindowCore::WindowCore(std::unique_ptr<Backend> backend, int fd) : ownerThread(pthread_self()), back(std::move(backend)), wakeFd(fd) {
   cursor = Hcursor::fromRaw(IDC_ARROW);
   // The host's windows and the inert client window of the frame.
-  classes.push_back(ClassRecord{ClassSpec{"ForeignWindow", &inertProc, 0, {}, {}, 0}, 0});
-  classes.push_back(ClassRecord{ClassSpec{"MDIClient", &inertProc, 0, {}, {}, 0}, 0});
+  classes.push_back(ClassRecord{WindowClass{"ForeignWindow", &inertProc, 0, {}, {}, 0}, 0});
+  classes.push_back(ClassRecord{WindowClass{"MDIClient", &inertProc, 0, {}, {}, 0}, 0});
   registerControlClasses(*this);
 }
 
@@ -94,15 +94,15 @@ bool isInitialized() { return ownerCore() != nullptr; }
 
 ClassRecord* WindowCore::findClass(std::string_view name) {
   for (ClassRecord& c : classes) {
-    if (sameName(c.spec.name, name)) return &c;
+    if (sameName(c.windowClass.name, name)) return &c;
   }
   return nullptr;
 }
 
-bool registerClass(const ClassSpec& spec) {
+bool registerClass(const WindowClass& windowClass) {
   WindowCore* core = ownerCore();
-  if (!core || spec.name.empty() || !spec.proc || core->findClass(spec.name)) return false;
-  core->classes.push_back(ClassRecord{spec, 0});
+  if (!core || windowClass.name.empty() || !windowClass.proc || core->findClass(windowClass.name)) return false;
+  core->classes.push_back(ClassRecord{windowClass, 0});
   return true;
 }
 
@@ -110,7 +110,7 @@ bool unregisterClass(std::string_view name, uintptr_t instance) {
   WindowCore* core = ownerCore();
   if (!core) return false;
   for (auto it = core->classes.begin(); it != core->classes.end(); ++it) {
-    if (!sameName(it->spec.name, name) || it->spec.instance != instance) continue;
+    if (!sameName(it->windowClass.name, name) || it->windowClass.instance != instance) continue;
     if (it->liveWindows != 0) return false;
     core->classes.erase(it);
     return true;
@@ -224,7 +224,7 @@ std::string WindowCore::describe(Hwnd h) const {
   if (!w) return "no window";
   char raw[32];
   std::snprintf(raw, sizeof raw, "%#llx", static_cast<unsigned long long>(h.raw()));
-  return "\"" + w->title + "\" of class \"" + w->cls->spec.name + "\" (" + raw + ")";
+  return "\"" + w->title + "\" of class \"" + w->cls->windowClass.name + "\" (" + raw + ")";
 }
 
 // ---- creation and destruction ----------------------------------------------------------
@@ -245,11 +245,11 @@ Hwnd createWindowEx(uint32_t exStyle, std::string_view className, std::string_vi
   w.self = h;
   w.cls = cls;
   w.title = std::string(title);
-  w.proc = cls->spec.proc;
+  w.proc = cls->windowClass.proc;
   w.style = style & ~WS_VISIBLE;
   w.exStyle = exStyle;
   w.id = id;
-  w.instance = instance ? instance : cls->spec.instance;
+  w.instance = instance ? instance : cls->windowClass.instance;
   if (child) {
     w.parent = parentOrOwner;
     core->find(parentOrOwner)->children.push_back(h);
@@ -268,7 +268,7 @@ Hwnd createWindowEx(uint32_t exStyle, std::string_view className, std::string_vi
     MinMaxInfo info = core->defaultMinMax(w);
     core->send(h, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
   }
-  const std::string name(title), clsName = cls->spec.name;
+  const std::string name(title), clsName = cls->windowClass.name;
   CreateStruct cs{createParam, madeInstance, id, parentOrOwner, height, width, y, x, style, name.c_str(), clsName.c_str(), exStyle};
   if (core->send(h, WM_CREATE, 0, reinterpret_cast<intptr_t>(&cs)) == -1) {
     destroyWindow(h);
@@ -287,14 +287,14 @@ Hwnd createWindowEx(uint32_t exStyle, std::string_view className, std::string_vi
 Hwnd WindowCore::createForeign(uintptr_t nativeId, const Rect& r, std::string_view className, Hwnd parent) {
   ClassRecord* cls = findClass(className);
   if (!cls) {
-    classes.push_back(ClassRecord{ClassSpec{std::string(className), &inertProc, 0, {}, {}, 0}, 0});
+    classes.push_back(ClassRecord{WindowClass{std::string(className), &inertProc, 0, {}, {}, 0}, 0});
     cls = &classes.back();
   }
   const Hwnd h = windows.add();
   WindowRecord& w = *find(h);
   w.self = h;
   w.cls = cls;
-  w.proc = cls->spec.proc;
+  w.proc = cls->windowClass.proc;
   w.style = WS_VISIBLE;
   w.foreign = true;
   w.nativeId = nativeId;
@@ -382,7 +382,7 @@ bool isWindow(Hwnd h) {
 std::string getClassName(Hwnd h) {
   WindowCore* core = ownerCore();
   const WindowRecord* w = core ? core->find(h) : nullptr;
-  return w ? w->cls->spec.name : std::string();
+  return w ? w->cls->windowClass.name : std::string();
 }
 
 Hwnd findWindow(std::string_view className, std::optional<std::string_view> title) {
@@ -390,7 +390,7 @@ Hwnd findWindow(std::string_view className, std::optional<std::string_view> titl
   if (!core) return Hwnd();
   for (Hwnd top : core->topLevels) {
     const WindowRecord* w = core->find(top);
-    if (!w || !sameName(w->cls->spec.name, className)) continue;
+    if (!w || !sameName(w->cls->windowClass.name, className)) continue;
     if (title && w->title != *title) continue;
     return top;
   }
@@ -811,15 +811,15 @@ intptr_t defWindowProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) 
       return 0;
     }
     case WM_ERASEBKGND: {
-      if (!w->cls->spec.background) return 0;
+      if (!w->cls->windowClass.background) return 0;
       Rect client = w->clientRect();
-      return fillRect(Hdc::fromRaw(static_cast<uint64_t>(wParam)), client, *w->cls->spec.background) ? 1 : 0;
+      return fillRect(Hdc::fromRaw(static_cast<uint64_t>(wParam)), client, *w->cls->windowClass.background) ? 1 : 0;
     }
     case WM_SETCURSOR:
       // A child's parent may choose first; over the client area the class cursor shows.
       if (w->isChild() && core->send(w->parent, WM_SETCURSOR, wParam, lParam)) return 1;
-      if (static_cast<int16_t>(loWord(static_cast<uintptr_t>(lParam))) == HTCLIENT && w->cls->spec.cursor) {
-        setCursor(w->cls->spec.cursor);
+      if (static_cast<int16_t>(loWord(static_cast<uintptr_t>(lParam))) == HTCLIENT && w->cls->windowClass.cursor) {
+        setCursor(w->cls->windowClass.cursor);
         return 1;
       }
       return 0;

@@ -29,7 +29,7 @@ struct ControlState {
 };
 
 struct ClassRecord {
-  ClassSpec spec;
+  WindowClass windowClass;
   size_t liveWindows = 0;
 };
 

@@ -68,7 +68,7 @@ void removeErrorHandler() {
 
 bool colourKeyed(const WindowRecord& w) { return (w.exStyle & WS_EX_LAYERED) && (w.layeredFlags & LWA_COLORKEY); }
 
-bool isTooltip(const WindowRecord& w) { return w.cls && w.cls->spec.name == "tooltips_class32"; }
+bool isTooltip(const WindowRecord& w) { return w.cls && w.cls->windowClass.name == "tooltips_class32"; }
 
 const char* cursorName(uint32_t id) {
   switch (id) {
@@ -369,7 +369,7 @@ void X11Backend::setHints(WindowRecord& w, NativeWindow& n) {
   XSetWMProtocols(dpy, n.xid, protocols, 2);
   const long pid = static_cast<long>(getpid());
   XChangeProperty(dpy, n.xid, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-  std::string className = w.cls ? w.cls->spec.name : std::string("Window");
+  std::string className = w.cls ? w.cls->windowClass.name : std::string("Window");
   XClassHint classHint{className.data(), className.data()};
   XSetClassHint(dpy, n.xid, &classHint);
   windowTitleChanged(w.self);

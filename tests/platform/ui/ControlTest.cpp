@@ -160,10 +160,10 @@ intptr_t trackReaderProc(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
 }
 
 TEST_F(ScrollBars, TheOwnerReadsTheTrackPositionDuringAThumbDrag) {
-  ClassSpec spec;
-  spec.name = "TrackReader";
-  spec.proc = &trackReaderProc;
-  ASSERT_TRUE(registerClass(spec));
+  WindowClass windowClass;
+  windowClass.name = "TrackReader";
+  windowClass.proc = &trackReaderProc;
+  ASSERT_TRUE(registerClass(windowClass));
   const Hwnd reader = createWindowEx(0, "TrackReader", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 250, parent);
   const Hwnd own = createWindowEx(0, "Scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 16, 200, reader, 3);
   ScrollInfo info;
@@ -263,10 +263,10 @@ class Tooltips : public Controls {
  protected:
   void SetUp() override {
     Controls::SetUp();
-    ClassSpec spec;
-    spec.name = "Relayer";
-    spec.proc = &relayingProc;
-    ASSERT_TRUE(registerClass(spec));
+    WindowClass windowClass;
+    windowClass.name = "Relayer";
+    windowClass.proc = &relayingProc;
+    ASSERT_TRUE(registerClass(windowClass));
     host = createWindowEx(0, "Relayer", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, parent);
     gTip = createWindowEx(0, "tooltips_class32", "", WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, host);

@@ -59,10 +59,10 @@ intptr_t presserProc(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
 }
 
 TEST_F(Dialogs, TheLayersOwnMessageBoxAnswersItsButtonsAndKeys) {
-  ClassSpec spec;
-  spec.name = "Presser";
-  spec.proc = &presserProc;
-  ASSERT_TRUE(registerClass(spec));
+  WindowClass windowClass;
+  windowClass.name = "Presser";
+  windowClass.proc = &presserProc;
+  ASSERT_TRUE(registerClass(windowClass));
   const Hwnd presser = createWindowEx(0, "Presser", "", WS_POPUP, 0, 0, 1, 1, Hwnd());
   gOwner = owner;
   struct Case {

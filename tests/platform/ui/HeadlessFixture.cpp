@@ -39,10 +39,10 @@ void HeadlessTest::SetUp() {
   headless::setFailureReporter([](const std::string& failure) { ADD_FAILURE() << failure; });
   heard().clear();
   answers().clear();
-  ClassSpec spec;
-  spec.name = "Logger";
-  spec.proc = &loggerProc;
-  ASSERT_TRUE(registerClass(spec));
+  WindowClass windowClass;
+  windowClass.name = "Logger";
+  windowClass.proc = &loggerProc;
+  ASSERT_TRUE(registerClass(windowClass));
 }
 
 void HeadlessTest::TearDown() {

@@ -27,10 +27,10 @@ TEST(HeadlessWatchdogDeathTest, LoopWaitingForAReleaseThatNeverComesEnds) {
   EXPECT_DEATH(
       {
         init(BackendKind::Headless);
-        ClassSpec spec;
-        spec.name = "Probe";
-        spec.proc = &defWindowProc;
-        registerClass(spec);
+        WindowClass windowClass;
+        windowClass.name = "Probe";
+        windowClass.proc = &defWindowProc;
+        registerClass(windowClass);
         const Hwnd w = createWindowEx(0, "Probe", "probe window", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, Hwnd());
         setTimer(w, 1, 10);  // an idle tick keeps coming, yet nothing else does
         headless::moveTo(Point{10, 10});
@@ -137,11 +137,11 @@ std::vector<Rgb> readPng(const std::string& path, uint32_t& width, uint32_t& hei
 }
 
 TEST_F(HeadlessTest, PaintedWindowCapturedToPngHoldsExactlyThosePixels) {
-  ClassSpec red;
+  WindowClass red;
   red.name = "Red";
   red.proc = &paintsRed;
   red.background = rgb(255, 255, 255);
-  ClassSpec blue;
+  WindowClass blue;
   blue.name = "Blue";
   blue.proc = &paintsBlue;
   ASSERT_TRUE(registerClass(red));

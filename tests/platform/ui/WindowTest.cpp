@@ -118,12 +118,12 @@ TEST_F(HeadlessTest, MetricsComeFromTheTableAndTheMonitors) {
 }
 
 TEST_F(HeadlessTest, CursorsSubclassingAndWindowData) {
-  ClassSpec spec;
-  spec.name = "Pointed";
-  spec.proc = &defWindowProc;
-  spec.cursor = loadCursor(0, IDC_IBEAM);
-  ASSERT_TRUE(registerClass(spec));
-  EXPECT_FALSE(registerClass(spec));
+  WindowClass windowClass;
+  windowClass.name = "Pointed";
+  windowClass.proc = &defWindowProc;
+  windowClass.cursor = loadCursor(0, IDC_IBEAM);
+  ASSERT_TRUE(registerClass(windowClass));
+  EXPECT_FALSE(registerClass(windowClass));
   const Hwnd w = createWindowEx(0, "pointed", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, Hwnd());  // names ignore case
   ASSERT_TRUE(w);
   headless::moveTo(Point{50, 50});

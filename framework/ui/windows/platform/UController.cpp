@@ -97,15 +97,15 @@ void UController::fillFolders() {
 }
 
 bool UController::startUp() {
-  plat::ui::ClassSpec frame;
+  plat::ui::WindowClass frame;
   frame.name = frameClassName();
   frame.proc = &UController::frameWindowProc;
   if (!plat::ui::registerClass(frame)) return false;
   for (const char* name : kWindowClasses) {
-    plat::ui::ClassSpec spec;
-    spec.name = name;
-    spec.proc = &plat::ui::defWindowProc;
-    if (!plat::ui::registerClass(spec)) return false;
+    plat::ui::WindowClass windowClass;
+    windowClass.name = name;
+    windowClass.proc = &plat::ui::defWindowProc;
+    if (!plat::ui::registerClass(windowClass)) return false;
   }
   classesRegistered = true;
   // The frame is never shown (mode 0 runs as mode 1) and its client child stays inert.

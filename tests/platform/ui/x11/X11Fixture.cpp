@@ -60,11 +60,11 @@ void X11Test::TearDown() {
 
 bool X11Test::start(BackendKind kind) {
   if (!init(kind)) return false;
-  ClassSpec spec;
-  spec.name = "X11Logger";
-  spec.proc = &loggerProc;
-  spec.cursor = Hcursor::fromRaw(IDC_ARROW);
-  return registerClass(spec);
+  WindowClass windowClass;
+  windowClass.name = "X11Logger";
+  windowClass.proc = &loggerProc;
+  windowClass.cursor = Hcursor::fromRaw(IDC_ARROW);
+  return registerClass(windowClass);
 }
 
 Hwnd X11Test::window(uint32_t style, uint32_t exStyle, const Rect& r, Hwnd parentOrOwner) {
