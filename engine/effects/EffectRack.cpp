@@ -58,6 +58,7 @@ void EffectRack::setSlotActive(int32_t index, bool on) {
   EffectSlot* taken = takeOut(index);
   taken->setActive(on);
   putBack(index, taken);
+  updateHasEffect();
 }
 
 void EffectRack::setAllActive(bool on) {
@@ -121,7 +122,9 @@ void EffectRack::updateHasEffect() {
   bool any = false;
   for (int32_t i = 0; i < slots; ++i) {
     const EffectSlot* current = entries[i].load(std::memory_order_relaxed);
-    if (current && current->isActive()) any = true;
+    const bool on = current && current->isActive();
+    slotOn[i] = on;
+    any = any || on;
   }
   effectOn.store(any, std::memory_order_relaxed);
 }

@@ -54,6 +54,9 @@ class EffectRack {
   int32_t rackBlockSize() const { return blockSize; }
   bool hasSends() const { return sendsOn.load(std::memory_order_relaxed); }
   bool hasActiveEffect() const { return effectOn.load(std::memory_order_relaxed); }
+  // Whether slot `index` holds an active effect, for the audio thread outside the processing
+  // calls, where it may not touch the slot itself (the slot can be released at any moment).
+  bool isSlotActive(int32_t index) const { return index >= 0 && index < kMaxSlots && slotOn[index]; }
 
  private:
   // Empties the entry and waits until no processing call can still hold the slot; the caller
@@ -75,6 +78,7 @@ class EffectRack {
   int32_t reserved = 0;
   std::atomic<bool> sendsOn{false};
   std::atomic<bool> effectOn{false};
+  Relaxed<bool> slotOn[kMaxSlots];
   // Set by the audio thread around every processing call. Both sides store then load (entry then
   // busy here, busy then entry there), so all four are sequentially consistent.
   std::atomic<bool> busy{false};

@@ -75,10 +75,7 @@ bool EffectRack::readBody(VstFileStream& stream, int64_t end) {
         EffectSlot* made = EffectTypeList::shared().createByName(name);
         if (made) made->applyPreset(preset);
         setSlot(i, made);
-        if (made) {
-          setSlotActive(i, on != 0);
-          updateHasEffect();
-        }
+        if (made) setSlotActive(i, on != 0);
       }
     }
     int32_t bus = 0;

@@ -9,7 +9,6 @@
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/dsp/LfoWaveTables.h"
 #include "engine/effects/EffectRack.h"
-#include "engine/effects/EffectSlot.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/Zone.h"
@@ -87,7 +86,7 @@ void SamplerVoice::routeOutputs() noexcept {
       const int32_t slot = engine->programOwnerPart[channel & 15].load(std::memory_order_relaxed);
       const int32_t e = -1 - zone->output;
       const bool raw = (zone->zoneFlags & Zone::kRawPlay) != 0;
-      if (e < 8 && send->slot(e / 2) != nullptr && send->slot(e / 2)->isActive() && (!raw || zone->isRawOneShot())) {
+      if (e < 8 && send->isSlotActive(e / 2) && (!raw || zone->isRawOneShot())) {
         outLeft = engine->partSendBuffer(slot, e / 2, false);
       } else if (insert->hasActiveEffect() || insert->hasSends()) {
         outLeft = engine->partFxBuffer(2 * slot, false);

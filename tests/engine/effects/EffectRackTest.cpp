@@ -56,8 +56,11 @@ TEST(EffectRack, ChainRunsActiveSlotsInOrderAndSkipsInactiveOnes) {
   rack.processChain(io.io(), nullptr, 5, 120.0, 0.0);
   EXPECT_EQ(io.left[0], 1.0f);
   rack.setSlotActive(0, true);
+  EXPECT_TRUE(rack.hasActiveEffect());
+  EXPECT_TRUE(rack.isSlotActive(0));
+  EXPECT_FALSE(rack.isSlotActive(2));
   rack.setSlotActive(2, true);
-  EXPECT_TRUE(rack.hasActiveEffect() || (rack.updateHasEffect(), rack.hasActiveEffect()));
+  EXPECT_TRUE(rack.isSlotActive(2));
   rack.processChain(io.io(), nullptr, 5, 120.0, 0.0);
   EXPECT_EQ(io.left[4], 3.0f);
   EXPECT_EQ(io.right[4], 6.0f);
