@@ -14,6 +14,7 @@
 #include "engine/model/VsUserParamSet.h"
 #include "engine/model/Zone.h"
 #include "support/VstPath.h"
+#include "support/VstXmlText.h"
 
 namespace {
 
@@ -639,19 +640,6 @@ bool ZoneRecord::read(Zone& zone, VstFileStream& stream, bool parametersOnly) {
 
 namespace {
 
-void appendEscaped(std::string& text, const char* value) {
-  for (const char* c = value; *c != 0; ++c) {
-    switch (*c) {
-      case '&': text += "&amp;"; break;
-      case '<': text += "&lt;"; break;
-      case '>': text += "&gt;"; break;
-      case '"': text += "&quot;"; break;
-      case '\'': text += "&apos;"; break;
-      default: text += *c;
-    }
-  }
-}
-
 void appendInt(std::string& text, int64_t value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -701,13 +689,13 @@ bool Zone::writeRegion(std::string& text, int32_t id) const {
   text += "<region id=\"";
   appendInt(text, id);
   text += "\" name=\"";
-  appendEscaped(text, name);
+  appendXmlEscaped(text, name);
   text += "\">\r\n";
   char path[VstPath::kBufferSize] = {};
   if (samplePath != nullptr) samplePath->getTextOrEmpty(path);
   if (path[0] == 0) return false;
   text += "\t<filename>";
-  appendEscaped(text, path);
+  appendXmlEscaped(text, path);
   text += "</filename>\r\n";
   appendElement(text, "\t", "start", static_cast<int64_t>(sampleStart));
   appendElement(text, "\t", "end", static_cast<int64_t>(sampleEnd));

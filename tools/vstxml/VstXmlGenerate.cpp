@@ -5,19 +5,12 @@
 #include <string>
 
 #include "engine/model/Zone.h"
+#include "support/VstXmlText.h"
 
 namespace {
 std::string escaped(const char* text) {
   std::string out;
-  for (const char* p = text; *p != '\0'; ++p) {
-    switch (*p) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += *p;
-    }
-  }
+  appendXmlEscaped(out, text);
   return out;
 }
 
