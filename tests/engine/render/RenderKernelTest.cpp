@@ -14,112 +14,6 @@ using engine_fixtures::EngineRig;
 
 namespace {
 
-// The twin zone plays through the reference, every other through the kernel.
-const Zone* referenceZone = nullptr;
-
-template <int32_t Mode>
-void twinRender(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
-  if (v.zone == referenceZone)
-    render_reference::renderGroupPlain(v, buses, frames);
-  else
-    render::kernelRenderTable().group[Mode][0](v, buses, frames);
-}
-
-const RenderTable& twinTable() {
-  static const RenderTable table = [] {
-    RenderTable t;
-    t.group[0][0] = twinRender<0>;
-    t.group[3][0] = twinRender<3>;
-    return t;
-  }();
-  return table;
-}
-
-struct TwinCase {
-  const char* name;
-  int32_t channels;
-  uint32_t renderFlags;
-  int32_t quality;
-  float fatness;
-  bool filterEnvelope;
-  int32_t key;
-};
-
-void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
-
-// Zone settings that make the plain group member the voice's choice.
-void makePlain(Zone* z, const TwinCase& s, int32_t output) {
-  z->dcfActive = 0;
-  z->activeRowCount = 0;
-  z->renderFlags = s.renderFlags;
-  z->filterEnvNeeded = s.filterEnvelope ? 1 : 0;
-  z->output = output;
-  z->glide = 0.0f;
-  if (s.fatness > 0.0f) z->setFatness(s.fatness, true);
-  // The unfiltered member by hand: the filter's bypass switch, which selects it in use, also
-  // turns the drive off, and the drive is part of what is compared here.
-  z->filterMode = s.channels == 1 ? 0 : 3;
-}
-
-class RenderTwins : public ::testing::TestWithParam<TwinCase> {};
-
-TEST_P(RenderTwins, KernelMatchesTheReferenceBitForBit) {
-  const TwinCase s = GetParam();
-  EngineRig rig(64, 4);
-  Zone* kernelZone = rig.addZone(0, 127, 3000, s.channels);
-  Zone* twin = rig.addZone(0, 127, 3000, s.channels);
-  if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
-  makePlain(kernelZone, s, 0);
-  makePlain(twin, s, 2);
-  ASSERT_EQ(kernelZone->filterMode, s.channels == 1 ? 0 : 3);
-  // A drive case without its table would compare two undriven voices.
-  if (s.fatness > 0.0f) {
-    ASSERT_NE(kernelZone->fatnessTable, nullptr);
-  }
-  referenceZone = twin;
-  rig.engine->suspend();
-  rig.engine->setResamplingQuality(s.quality);
-  rig.engine->resume();
-  rig.engine->setRenderTable(&twinTable());
-  rig.bind();
-  rig.noteOn(s.key, 90);
-  ASSERT_EQ(rig.playing(), 2);
-  auto* a = static_cast<SamplerVoice*>(rig.engine->activeHead);
-  auto* b = static_cast<SamplerVoice*>(a->next);
-  if (a->zone == twin) std::swap(a, b);
-  ASSERT_EQ(a->renderer, b->renderer);
-  const int32_t calls[] = {1, 20, 32, 33, 256, 20, 33, 1, 256, 256, 32};
-  for (size_t c = 0; c < std::size(calls); ++c) {
-    if (c == 5) rig.noteOff(s.key, 7);
-    rig.block(calls[c]);
-    for (int32_t i = 0; i < calls[c]; ++i) {
-      ASSERT_EQ(rig.buffers[0][i], rig.buffers[2][i]) << "call " << c << " frame " << i;
-      ASSERT_EQ(rig.buffers[1][i], rig.buffers[3][i]) << "call " << c << " frame " << i;
-    }
-    ASSERT_EQ(a->state, b->state) << "call " << c;
-    ASSERT_EQ(a->level, b->level) << "call " << c;
-    ASSERT_EQ(a->readPosition, b->readPosition);
-    ASSERT_EQ(a->levelLeft, b->levelLeft);
-    ASSERT_EQ(a->levelRight, b->levelRight);
-    ASSERT_EQ(a->sampleOut, b->sampleOut);
-    ASSERT_EQ(a->fatnessState[0], b->fatnessState[0]);
-    ASSERT_EQ(a->env1Value, b->env1Value);
-    ASSERT_EQ(a->lfo1Value, b->lfo1Value);
-  }
-  // Something was heard: the comparison was not between two silences.
-  EXPECT_GT(a->level, 0.0);
-  referenceZone = nullptr;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Members, RenderTwins,
-    ::testing::Values(TwinCase{"MonoPlain", 1, 0, 1, 0.0f, false, 60}, TwinCase{"StereoPlain", 2, 0, 1, 0.0f, false, 60},
-                      TwinCase{"MonoSourcesDriveUp", 1, 0x1 | 0x2 | 0x4, 2, 0.6f, true, 67},
-                      TwinCase{"StereoSourcesDriveDown", 2, 0x1 | 0x2 | 0x4, 0, 0.9f, true, 50},
-                      TwinCase{"MonoPitchFourPoints", 1, 0x8 | 0x1, 3, 0.0f, false, 72},
-                      TwinCase{"StereoPitchDrive", 2, 0x8, 1, 0.3f, true, 61}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // ---- Stages -----------------------------------------------------------------------------
 
 TEST(RenderStages, InterpolationWeightsAtTheMidpointAndExactFrames) {
@@ -190,12 +84,32 @@ TEST(RenderStages, DriveSettlesAtThreeAndAThirdEighthsOfTheShapedValueAndTakesEn
   EXPECT_EQ(accInf, table[0]);
 }
 
-TEST(RenderStages, TableHoldsTheBuiltMembersOnly) {
+// Each group entry is the instance of its mode's layout and filter with its row count: the
+// table is generated, so a slip in the generation shows as a wrong (layout, filter, N).
+template <int32_t Mode, int32_t Rows>
+constexpr RenderFunction expectedMember() {
+  constexpr render::Layout layout = render::layoutOf(Mode);
+  if constexpr (layout == render::Layout::Multi) return nullptr;  // not built yet
+  else return &render::renderKernel<render::Kind::Group, layout, render::filterOf(Mode), Rows>;
+}
+
+template <int32_t Mode, int32_t... Rows>
+void expectGroupMembers(const RenderTable& t, std::integer_sequence<int32_t, Rows...>) {
+  const RenderFunction expected[] = {expectedMember<Mode, Rows>()...};
+  for (int32_t n = 0; n < RenderTable::kRowCounts; ++n)
+    EXPECT_EQ(t.group[Mode][n], expected[n]) << "mode " << Mode << " rows " << n;
+}
+
+template <int32_t... Modes>
+void expectGroups(const RenderTable& t, std::integer_sequence<int32_t, Modes...>) {
+  (expectGroupMembers<Modes>(t, std::make_integer_sequence<int32_t, RenderTable::kRowCounts>{}), ...);
+}
+
+TEST(RenderStages, TableHoldsEachMemberOfItsModeAndRowCount) {
   const RenderTable& t = render::kernelRenderTable();
-  for (int32_t m = 0; m < RenderTable::kFilterModes; ++m)
-    for (int32_t n = 0; n < RenderTable::kRowCounts; ++n)
-      EXPECT_EQ(t.group[m][n] != nullptr, n == 0 && (m == 0 || m == 3)) << m << " " << n;
-  for (RenderFunction f : t.special) EXPECT_EQ(f, nullptr);
+  expectGroups(t, std::make_integer_sequence<int32_t, RenderTable::kFilterModes>{});
+  for (RenderFunction f : t.special) EXPECT_NE(f, nullptr);
+  EXPECT_TRUE(t.handlesRelease);
   EXPECT_EQ(render::layoutOf(10), render::Layout::Stereo);
   EXPECT_EQ(render::filterOf(7), render::Filter::Svf12);
   EXPECT_EQ(render::filterOf(11), render::Filter::MultiMode);

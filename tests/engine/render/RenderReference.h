@@ -8,9 +8,19 @@ class SamplerVoice;
 
 namespace render_reference {
 
-// Renders like the unfiltered group member without rows (mono or stereo by the voice's
-// channel count) into buses 0 and 1 and ends the voice as the kernel would.
-void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noexcept;
+// What a render function is: which frame it plays, its filter, whether it feeds the sends.
+enum class Frame { Group, Compact, OneRow, Raw };
+enum class FilterStage { None, Svf, Ladder, MultiMode };
+enum class Sends { ByFlag, Always, Never };
+struct Renderer {
+  Frame frame;
+  FilterStage filter;
+  Sends sends;
+};
+
+// Any render function for one or two channels, with the rows the voice resolved; it runs a
+// deferred release itself.
+void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer& r) noexcept;
 
 // The stages on their own.
 float interpolate(const float* frames, int32_t stride, float d, int32_t quality, float antiDenormal);

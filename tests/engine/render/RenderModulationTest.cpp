@@ -1,0 +1,509 @@
+// Rows, filters and the special functions: the kernel against the reference on twin voices,
+// the filter stages on impulses and sines, and which function a voice start picks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/render/RenderKernel.h"
+#include "tests/engine/render/RenderReference.h"
+#include "tests/engine/voice/EngineFixtures.h"
+
+using engine_fixtures::EngineRig;
+using render_reference::FilterStage;
+using render_reference::Frame;
+using render_reference::Renderer;
+using render_reference::Sends;
+
+namespace {
+
+// ---- Twin voices: the reference zone through the reference, the other through the kernel ----
+
+const Zone* referenceZone = nullptr;
+
+constexpr FilterStage stageOf(render::Filter f) {
+  switch (f) {
+    case render::Filter::Svf12: return FilterStage::Svf;
+    case render::Filter::Ladder: return FilterStage::Ladder;
+    case render::Filter::MultiMode: return FilterStage::MultiMode;
+    default: return FilterStage::None;
+  }
+}
+
+constexpr Renderer referenceOfSpecial(int32_t s) {
+  switch (s) {
+    case RenderTable::kRaw: return {Frame::Raw, FilterStage::None, Sends::Never};
+    case RenderTable::kRawSends: return {Frame::Raw, FilterStage::None, Sends::Always};
+    case RenderTable::kCompactMultiMode: return {Frame::Compact, FilterStage::MultiMode, Sends::ByFlag};
+    case RenderTable::kCompact12dB: return {Frame::Compact, FilterStage::Svf, Sends::Never};
+    case RenderTable::kCompact12dBSends: return {Frame::Compact, FilterStage::Svf, Sends::Always};
+    case RenderTable::kCompactLadder: return {Frame::Compact, FilterStage::Ladder, Sends::ByFlag};
+    case RenderTable::kOneRow: return {Frame::OneRow, FilterStage::None, Sends::Never};
+    default: return {Frame::OneRow, FilterStage::None, Sends::Always};
+  }
+}
+
+template <int32_t Mode, int32_t Rows>
+void groupTwin(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
+  if (v.zone == referenceZone)
+    render_reference::render(v, buses, frames, {Frame::Group, stageOf(render::filterOf(Mode)), Sends::ByFlag});
+  else if (RenderFunction f = render::kernelRenderTable().group[Mode][Rows])
+    f(v, buses, frames);
+  else
+    v.finish();
+}
+
+template <int32_t Special>
+void specialTwin(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
+  if (v.zone == referenceZone)
+    render_reference::render(v, buses, frames, referenceOfSpecial(Special));
+  else
+    render::kernelRenderTable().special[Special](v, buses, frames);
+}
+
+template <int32_t Mode, int32_t... Rows>
+void fillTwinGroup(RenderTable& t, std::integer_sequence<int32_t, Rows...>) {
+  ((t.group[Mode][Rows] = &groupTwin<Mode, Rows>), ...);
+}
+template <int32_t... Modes>
+void fillTwinGroups(RenderTable& t, std::integer_sequence<int32_t, Modes...>) {
+  (fillTwinGroup<Modes>(t, std::make_integer_sequence<int32_t, RenderTable::kRowCounts>{}), ...);
+}
+template <int32_t... S>
+void fillTwinSpecials(RenderTable& t, std::integer_sequence<int32_t, S...>) {
+  ((t.special[S] = &specialTwin<S>), ...);
+}
+
+const RenderTable& twinTable() {
+  static const RenderTable table = [] {
+    RenderTable t;
+    fillTwinGroups(t, std::make_integer_sequence<int32_t, RenderTable::kFilterModes>{});
+    fillTwinSpecials(t, std::make_integer_sequence<int32_t, RenderTable::kSpecialCount>{});
+    t.handlesRelease = true;
+    return t;
+  }();
+  return table;
+}
+
+// What a case expects a voice start to pick: a special, or the group of the zone's filter mode.
+constexpr int32_t kGroup = -1;
+
+struct TwinCase {
+  const char* name;
+  int32_t channels;
+  int32_t key;
+  int32_t expected;
+  void (*setUp)(Zone*);
+  int32_t quality = 1;
+  // Settings forced after the zone derived its flags and filter mode.
+  void (*force)(Zone*) = nullptr;
+};
+
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
+
+// ---- Zone settings of the cases ----
+
+void defaultZone(Zone*) {}
+void darkMultiMode(Zone* z) {
+  z->cutoff = 0.45f;
+  z->resonance = 0.6f;
+  z->dcfAmount = 0.85f;
+  z->filterDb = 0.7f;
+  z->filterType = 0;
+}
+void rowsOnMultiMode(Zone* z) {
+  darkMultiMode(z);
+  z->filterType = 2;
+  // LFO 1 by a mod value on the cutoff; velocity on the pan.
+  z->setRow(0, 1, 0.0f, 22, 0.0f, 1);
+  z->setRow(1, 3, 0.0f, 23, 0.0f, 4);
+  z->modValue[0] = 0.9f;
+  z->modValue[1] = 0.2f;
+}
+void svf(Zone* z) {
+  z->filterVendor = 0;
+  z->filterDb = 0.2f;
+  z->cutoff = 0.5f;
+  z->resonance = 0.8f;
+  z->dcfAmount = 0.2f;
+  z->filterType = 1;
+  z->setRow(0, 13, 0.0f, 24, 0.0f, 2);
+  z->modValue[2] = 0.75f;
+}
+void svfSends(Zone* z) {
+  svf(z);
+  z->filterType = 3;
+  z->setSendLevel(0, 0.5f);
+  z->setSendLevel(3, 0.25f);
+}
+// Vendor "Off" at 24 dB runs the state-variable filter everywhere, renderer and set-up alike.
+void vendorOff(Zone* z) {
+  svf(z);
+  z->filterVendor = 2;
+  z->filterDb = 0.8f;
+}
+void ladder(Zone* z) {
+  z->filterVendor = 0;
+  z->filterDb = 0.7f;
+  z->cutoff = 0.55f;
+  z->resonance = 0.95f;
+  z->dcfAmount = 0.9f;
+  // The sample itself on the resonance, through a mod value amount.
+  z->setRow(0, 11, 0.0f, 22, 0.0f, 2);
+  z->modValue[0] = 0.8f;
+}
+// Noise keeps these from the compact functions: the group of the filter mode plays them.
+void groupMultiMode(Zone* z) {
+  rowsOnMultiMode(z);
+  z->setRow(2, 17, 0.0f, 25, 0.0f, 1);
+  z->modValue[3] = 0.6f;
+  z->setRow(3, 2, 0.0f, 26, 0.0f, 5);
+  z->modValue[4] = 0.7f;
+}
+void groupLadder(Zone* z) {
+  ladder(z);
+  z->setFatness(0.4f, true);
+  z->setRow(1, 1, 0.0f, 23, 0.0f, 1);
+  z->setRow(2, 14, 0.0f, 27, 0.0f, 3);
+  z->setRow(3, 22, 0.0f, 13, 0.0f, 5);
+  z->modValue[1] = 0.95f;
+  z->modValue[5] = 0.3f;
+}
+void groupSvf(Zone* z) {
+  svf(z);
+  z->setRow(1, 17, 0.0f, 23, 0.0f, 1);
+  z->modValue[1] = 0.7f;
+}
+void raw(Zone* z) { z->zoneFlags |= Zone::kRawPlay; }
+void oneRow(Zone* z) {
+  z->setDcfBypass(true);
+  z->setRow(0, 3, 0.0f, 22, 0.0f, 18);
+  z->modValue[0] = 0.1f;
+}
+void oneRowSends(Zone* z) {
+  oneRow(z);
+  z->setSendLevel(1, 0.75f);
+}
+
+// The unfiltered group member with the frame sources, the drive and per-frame pitch: the
+// filter's bypass, which selects that member in use, also turns the drive off, so the member
+// and the sources are set by hand.
+template <uint32_t Flags, bool FilterEnvelope>
+void unfiltered(Zone* z) {
+  z->dcfActive = 0;
+  z->renderFlags = Flags;
+  z->filterEnvNeeded = FilterEnvelope ? 1 : 0;
+  z->filterMode = z->sampleChannels == 1 ? 0 : 3;
+}
+void fat(Zone* z) { z->setFatness(0.6f, true); }
+void fatter(Zone* z) { z->setFatness(0.9f, true); }
+void lightlyFat(Zone* z) { z->setFatness(0.3f, true); }
+
+class RenderTwins : public ::testing::TestWithParam<TwinCase> {};
+
+TEST_P(RenderTwins, KernelMatchesTheReferenceBitForBit) {
+  const TwinCase s = GetParam();
+  EngineRig rig(64, 4);
+  Zone* kernelZone = rig.addZone(0, 127, 3000, s.channels);
+  Zone* twin = rig.addZone(0, 127, 3000, s.channels);
+  if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
+  for (Zone* z : {kernelZone, twin}) {
+    s.setUp(z);
+    z->output = z == twin ? 2 : 0;
+    z->computeRenderFlags();
+    if (s.force) s.force(z);
+    // A drive case without its table would compare two undriven voices.
+    if (z->fatness > 0.001f) {
+      ASSERT_NE(z->fatnessTable, nullptr);
+    }
+  }
+  referenceZone = twin;
+  rig.engine->suspend();
+  rig.engine->setResamplingQuality(s.quality);
+  rig.engine->resume();
+  rig.engine->setRenderTable(&twinTable());
+  rig.bind();
+  // The wheel a quarter up: only raw and one-row voices hear it.
+  rig.events({{0xE0, 0, 80, 0}});
+  rig.noteOn(s.key, 90);
+  ASSERT_EQ(rig.playing(), 2);
+  auto* a = static_cast<SamplerVoice*>(rig.engine->activeHead);
+  auto* b = static_cast<SamplerVoice*>(a->next);
+  if (a->zone == twin) std::swap(a, b);
+  ASSERT_EQ(a->renderer, b->renderer);
+  const RenderFunction expected = s.expected == kGroup
+                                      ? twinTable().group[kernelZone->filterMode][kernelZone->activeRowCount]
+                                      : twinTable().special[s.expected];
+  ASSERT_EQ(a->renderer, expected) << "mode " << kernelZone->filterMode << " rows " << kernelZone->activeRowCount;
+  const int32_t calls[] = {1, 20, 32, 33, 256, 20, 33, 1, 256, 256, 32};
+  bool heard = false;
+  for (size_t c = 0; c < std::size(calls); ++c) {
+    if (c == 5) rig.noteOff(s.key, 7);
+    rig.block(calls[c]);
+    for (int32_t i = 0; i < calls[c]; ++i) {
+      ASSERT_EQ(rig.buffers[0][i], rig.buffers[2][i]) << "call " << c << " frame " << i;
+      ASSERT_EQ(rig.buffers[1][i], rig.buffers[3][i]) << "call " << c << " frame " << i;
+      heard = heard || rig.buffers[0][i] != 0.0f;
+    }
+    ASSERT_EQ(a->state, b->state) << "call " << c;
+    ASSERT_EQ(a->level, b->level) << "call " << c;
+    ASSERT_EQ(a->readPosition, b->readPosition);
+    ASSERT_EQ(a->levelLeft, b->levelLeft);
+    ASSERT_EQ(a->levelRight, b->levelRight);
+    ASSERT_EQ(a->smoothCoeff, b->smoothCoeff);
+    ASSERT_EQ(a->sampleOut, b->sampleOut);
+    ASSERT_EQ(a->meterCounter, b->meterCounter);
+    ASSERT_EQ(a->fatnessState[0], b->fatnessState[0]);
+    ASSERT_EQ(a->env1Value, b->env1Value);
+    ASSERT_EQ(a->lfo1Value, b->lfo1Value);
+    ASSERT_EQ(a->cutoffMod, b->cutoffMod);
+    ASSERT_EQ(a->resonanceMod, b->resonanceMod);
+    ASSERT_EQ(a->panModulation, b->panModulation);
+    ASSERT_EQ(0, std::memcmp(a->modValueSlot, b->modValueSlot, sizeof a->modValueSlot));
+    ASSERT_EQ(0, std::memcmp(a->svf, b->svf, sizeof a->svf));
+    ASSERT_EQ(0, std::memcmp(a->ladder, b->ladder, sizeof a->ladder));
+    for (int32_t ch = 0; ch < 2; ++ch)
+      ASSERT_EQ(0, std::memcmp(&a->filters[0].getState(ch), &b->filters[0].getState(ch), sizeof(FilterStateBlock)));
+  }
+  // The comparison was not between two silences.
+  EXPECT_TRUE(heard);
+  referenceZone = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, RenderTwins,
+    ::testing::Values(
+        TwinCase{"MonoPlain", 1, 60, kGroup, defaultZone, 1, unfiltered<0, false>},
+        TwinCase{"StereoPlain", 2, 60, kGroup, defaultZone, 1, unfiltered<0, false>},
+        TwinCase{"MonoSourcesDriveUp", 1, 67, kGroup, fat, 2, unfiltered<0x1 | 0x2 | 0x4, true>},
+        TwinCase{"StereoSourcesDriveDown", 2, 50, kGroup, fatter, 0, unfiltered<0x1 | 0x2 | 0x4, true>},
+        TwinCase{"MonoPitchFourPoints", 1, 72, kGroup, defaultZone, 3, unfiltered<0x8 | 0x1, false>},
+        TwinCase{"StereoPitchDrive", 2, 61, kGroup, lightlyFat, 1, unfiltered<0x8, true>},
+        TwinCase{"DefaultMonoUnitPitch", 1, 60, RenderTable::kCompactMultiMode, defaultZone},
+        TwinCase{"DefaultMonoFifthUp", 1, 67, RenderTable::kCompactMultiMode, defaultZone},
+        TwinCase{"DefaultMonoFifthDown", 1, 53, RenderTable::kCompactMultiMode, defaultZone},
+        TwinCase{"DefaultStereoUnitPitch", 2, 60, RenderTable::kCompactMultiMode, defaultZone},
+        TwinCase{"DefaultStereoFifthUp", 2, 67, RenderTable::kCompactMultiMode, defaultZone},
+        TwinCase{"DefaultStereoFifthDown", 2, 53, RenderTable::kCompactMultiMode, defaultZone},
+        TwinCase{"MultiModeSteepWithEnvelope", 2, 64, RenderTable::kCompactMultiMode, darkMultiMode},
+        TwinCase{"MultiModeTwoRows", 1, 62, RenderTable::kCompactMultiMode, rowsOnMultiMode, 2},
+        TwinCase{"TwelveDbHighPass", 1, 60, RenderTable::kCompact12dB, svf},
+        TwinCase{"TwelveDbNotchSends", 2, 58, RenderTable::kCompact12dBSends, svfSends},
+        TwinCase{"VendorOffAt24dB", 1, 66, RenderTable::kCompact12dB, vendorOff},
+        TwinCase{"LadderMono", 1, 60, RenderTable::kCompactLadder, ladder},
+        TwinCase{"LadderStereo", 2, 55, RenderTable::kCompactLadder, ladder, 0},
+        TwinCase{"GroupMultiModeMono", 1, 63, kGroup, groupMultiMode},
+        TwinCase{"GroupMultiModeStereo", 2, 57, kGroup, groupMultiMode, 2},
+        TwinCase{"GroupLadderDrive", 1, 61, kGroup, groupLadder},
+        TwinCase{"GroupLadderStereo", 2, 65, kGroup, groupLadder, 3},
+        TwinCase{"GroupSvfStereo", 2, 59, kGroup, groupSvf},
+        TwinCase{"RawMonoBent", 1, 60, RenderTable::kRaw, raw},
+        TwinCase{"RawStereoBent", 2, 67, RenderTable::kRaw, raw},
+        TwinCase{"OneRowMono", 1, 60, RenderTable::kOneRow, oneRow},
+        TwinCase{"OneRowSendsStereo", 2, 62, RenderTable::kOneRowSends, oneRowSends}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Through the engine ---------------------------------------------------------------------
+
+TEST(RenderDefaultZone, SoundsThroughTheCompactMultiModeFunctionOnBothBuses) {
+  for (const int32_t channels : {1, 2}) {
+    EngineRig rig(16, 2);
+    Zone* zone = rig.addZone(0, 127, 3000, channels);
+    if (!zone) GTEST_SKIP() << "sox missing";
+    render::installKernel(*rig.engine);
+    rig.bind();
+    rig.noteOn(60, 100);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->renderer, render::kernelRenderTable().special[RenderTable::kCompactMultiMode]);
+    using render::Filter;
+    using render::Kind;
+    using render::Layout;
+    const RenderFunction member = channels == 1 ? &render::renderKernel<Kind::CompactMultiMode, Layout::Mono, Filter::MultiMode, 0>
+                                                : &render::renderKernel<Kind::CompactMultiMode, Layout::Stereo, Filter::MultiMode, 0>;
+    EXPECT_EQ(render::specialMember(RenderTable::kCompactMultiMode, channels == 1 ? Layout::Mono : Layout::Stereo, 0), member);
+    for (int32_t c = 0; c < 4; ++c) {
+      rig.block(256);
+      EXPECT_GT(rig.peak(0, 256), 0.05f) << channels << " channels, block " << c;
+      EXPECT_GT(rig.peak(1, 256), 0.05f) << channels << " channels, block " << c;
+    }
+    EXPECT_EQ(rig.playing(), 1);
+    EXPECT_EQ(rig.engine->outputUsed[0], 1);
+    EXPECT_EQ(rig.engine->outputUsed[1], 1);
+  }
+}
+
+}  // namespace
+
+// ---- Filter stages on constants, impulses and sines ----------------------------------------
+
+namespace {
+
+using render::ladderFrame;
+using render::svfFrame;
+
+TEST(RenderFilterStages, StateVariableFilterSettlesAtItsDampingForLowPassAndPassesDcThroughTheNotch) {
+  struct Case {
+    int8_t tap;
+    double dcGain;  // times the damping for the low-pass, else plain
+  };
+  const float F = 0.3f, Q = 0.4f;
+  const Case cases[] = {{SamplerVoice::kTapLow, Q}, {SamplerVoice::kTapNotch, 1.0}, {SamplerVoice::kTapHigh, 0.0},
+                        {SamplerVoice::kTapBand, 0.0}};
+  for (const Case& c : cases) {
+    StateVariableChannel s;
+    float y = 0.0f;
+    for (int32_t i = 0; i < 20000; ++i) y = svfFrame(s, 0.5f, F, Q, c.tap);
+    EXPECT_NEAR(y, 0.5 * c.dcGain, 1e-5) << "tap " << int(c.tap);
+  }
+  // Without damping the input no longer enters: the high-pass is minus the last low-pass, and
+  // the state rings on whatever the input.
+  StateVariableChannel ring;
+  svfFrame(ring, 1.0f, F, Q, SamplerVoice::kTapLow);
+  for (int32_t i = 0; i < 50; ++i) {
+    const float low = ring.lowPass;
+    svfFrame(ring, i % 2 ? 1.0f : -3.0f, F, 0.0f, SamplerVoice::kTapLow);
+    ASSERT_EQ(ring.highPass, -low);
+  }
+}
+
+// The controls through a voice's fields: cutoff and damping clamped as the renderers need.
+struct ControlCase {
+  float cutoff;
+  float cutoffMod;
+  float resonance;
+  float resonanceMod;
+  float svfF;
+  float svfQ;
+  float ladderCutoff;
+  float ladderResonance;
+};
+
+TEST(RenderFilterStages, ControlsClampCutoffAndResonance) {
+  const ControlCase cases[] = {
+      {0.5f, 1.0f, 0.2f, 0.0f, 1.2f, 0.8f, 1.0f, 0.2f},      // cutoff 1.5: 1.2 and 1
+      {0.1f, -0.3f, 0.5f, 0.7f, 0.0f, 0.0f, 0.0f, 0.875f},   // below 0; resonance above 1
+      {0.25f, 0.25f, -0.5f, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f}};  // resonance below 0
+  SamplerVoice v(nullptr, nullptr);
+  for (const ControlCase& c : cases) {
+    v.filterCutoff = c.cutoff;
+    v.cutoffMod = c.cutoffMod;
+    v.filterResonance = c.resonance;
+    v.resonanceMod = c.resonanceMod;
+    v.env1Value = 0.0f;
+    v.cutoffScale = 1.0f;
+    render::updateSvfControls(v);
+    render::updateLadderControls(v);
+    EXPECT_FLOAT_EQ(v.svfF, c.svfF);
+    EXPECT_FLOAT_EQ(v.svfQ, c.svfQ);
+    EXPECT_FLOAT_EQ(v.ladderCutoff, c.ladderCutoff);
+    EXPECT_FLOAT_EQ(v.ladderResonance, c.ladderResonance);
+  }
+}
+
+TEST(RenderFilterStages, LadderPassesDcWithoutFeedbackAndHoldsItsFeedbackGainAtTheLimits) {
+  SamplerVoice v(nullptr, nullptr);
+  v.ladderCutoff = 0.4f;
+  v.ladderResonance = 0.0f;
+  render::updateLadderCoefficients(v);
+  EXPECT_EQ(v.ladderFeedbackGain, 0.0f);
+  LadderChannelState s;
+  s.feedback = 1.0f / 3.0f;
+  float y = 0.0f;
+  for (int32_t i = 0; i < 5000; ++i) y = ladderFrame(s, 0.7f, v.ladderFeedbackGain, v.ladderPole, v.ladderGain);
+  EXPECT_NEAR(y, 0.7, 1e-5);
+  // Cutoff 0 at the resonance limit: K = 0.875 x 4.5, and the stages hold their outputs.
+  v.ladderCutoff = 0.0f;
+  v.ladderResonance = 0.875f;
+  render::updateLadderCoefficients(v);
+  EXPECT_FLOAT_EQ(v.ladderFeedbackGain, 3.9375f);
+  EXPECT_EQ(v.ladderGain, 0.0f);
+  EXPECT_EQ(v.ladderPole, 1.0f);
+  // Cutoff 1: p = -0.4, g = 1.4 / 1.3.
+  v.ladderCutoff = 1.0f;
+  render::updateLadderCoefficients(v);
+  EXPECT_FLOAT_EQ(v.ladderPole, -0.4f);
+  EXPECT_FLOAT_EQ(v.ladderGain, float(1.4 / 1.3));
+}
+
+TEST(RenderFilterStages, LadderFeedsBackTheClampedLastStageOfTwoFramesBefore) {
+  LadderChannelState s;
+  const float K = 2.0f;
+  // A last-stage output of 5.0 comes back clamped to 1, two frames later: g = 0, p = 1 holds it.
+  s.stage[3] = 5.0f;
+  ladderFrame(s, 0.0f, K, 1.0f, 0.0f);
+  EXPECT_EQ(s.feedback, 1.0f);
+  s.stage[3] = 0.0f;
+  ladderFrame(s, 0.0f, K, 1.0f, 0.0f);
+  EXPECT_EQ(s.previousInput, -K * 1.0f);
+  s.stage[3] = -5.0f;
+  ladderFrame(s, 0.0f, K, 1.0f, 0.0f);
+  ladderFrame(s, 0.0f, K, 1.0f, 0.0f);
+  EXPECT_EQ(s.previousInput, K * 1.0f);
+}
+
+TEST(RenderFilterStages, LadderStaysBoundedAtItsResonanceLimit) {
+  SamplerVoice v(nullptr, nullptr);
+  for (const float c : {0.05f, 0.3f, 0.7f, 1.0f}) {
+    v.ladderCutoff = c;
+    v.ladderResonance = 0.875f;
+    render::updateLadderCoefficients(v);
+    LadderChannelState s;
+    s.feedback = 1.0f / 3.0f;
+    float peak = 0.0f;
+    for (int32_t i = 0; i < 44100; ++i) {
+      const float x = float(std::sin(2.0 * M_PI * 220.0 * i / 44100.0));
+      const float y = ladderFrame(s, x, v.ladderFeedbackGain, v.ladderPole, v.ladderGain);
+      ASSERT_TRUE(std::isfinite(y)) << c;
+      peak = std::max(peak, std::fabs(y));
+    }
+    EXPECT_LT(peak, 20.0f) << "cutoff " << c;
+  }
+}
+
+// A compact multi-mode voice whose cutoff follows LFO 1 through a row: the vendor filter is
+// steered in its first block and on frames 32, 65, 98, each time without a glide.
+TEST(RenderFilterStages, MultiModeCutoffIsTheCubeAndControlStepsFallEveryThirtyThreeFramesAcrossCalls) {
+  EngineRig rig(16, 2);
+  Zone* zone = rig.addZone(0, 127, 3000, 1);
+  if (!zone) GTEST_SKIP() << "sox missing";
+  zone->cutoff = 0.5f;
+  zone->lfo1Frequency = 0.9f;
+  zone->setRow(0, 1, 0.0f, 22, 0.0f, 1);
+  zone->modValue[0] = 0.6f;
+  zone->computeRenderFlags();
+  render::installKernel(*rig.engine);
+  rig.bind();
+  rig.noteOn(60, 127);
+  SamplerVoice* v = rig.newest();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->renderer, render::kernelRenderTable().special[RenderTable::kCompactMultiMode]);
+  std::vector<int32_t> steps;
+  float last = 0.0f;
+  // One frame a call: the counter runs on across calls.
+  for (int32_t frame = 0; frame < 120; ++frame) {
+    {
+      rig.block(1);
+      const MultiModeFilter& f = v->filters[0];
+      if (frame == 0) {
+        // The first block: the rows' first value on the base, cubed, in hertz.
+        const double x = double(v->filterCutoff) + double(v->cutoffMod);
+        MultiModeFilter expected;
+        expected.setSampleRate(44100.0f, 1.0f / 44100.0f);
+        expected.setCutoff(float(x * x * x * 18000.0));
+        EXPECT_EQ(f.getTargetF(), expected.getTargetF());
+      } else if (f.getTargetF() != last) {
+        steps.push_back(frame);
+      }
+      // No glide: the coefficient is the target after every step.
+      EXPECT_EQ(f.getF(), f.getTargetF()) << frame;
+      last = f.getTargetF();
+    }
+  }
+  EXPECT_EQ(steps, (std::vector<int32_t>{32, 65, 98}));
+}
+
+}  // namespace
