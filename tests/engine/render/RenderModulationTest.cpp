@@ -92,7 +92,7 @@ const RenderTable& twinTable() {
 constexpr int32_t kGroup = -1;
 
 struct TwinCase {
-  const char* name;
+  std::string name;
   int32_t channels;
   int32_t key;
   int32_t expected;
@@ -127,11 +127,11 @@ void svf(Zone* z) {
   z->filterVendor = 0;
   z->filterDb = 0.2f;
   z->cutoff = 0.5f;
-  z->resonance = 0.8f;
-  z->dcfAmount = 0.2f;
+  z->resonance = 0.5f;
+  z->dcfAmount = 0.7f;
   z->filterType = 1;
   z->setRow(0, 13, 0.0f, 24, 0.0f, 2);
-  z->modValue[2] = 0.75f;
+  z->modValue[2] = 0.6f;
 }
 void svfSends(Zone* z) {
   svf(z);
@@ -305,6 +305,43 @@ INSTANTIATE_TEST_SUITE_P(
         TwinCase{"OneRowMono", 1, 60, RenderTable::kOneRow, oneRow},
         TwinCase{"OneRowSendsStereo", 2, 62, RenderTable::kOneRowSends, oneRowSends}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Every member of the ladder and multi-mode groups -------------------------------------
+
+// Twelve rows over every kind of source and destination: rows feeding mod values that later
+// rows read, two rows on the cutoff and on the pitch, the envelope scales.
+constexpr uint8_t kMemberRows[12][3] = {{1, 22, 1},  {17, 23, 6},  {2, 24, 5},   {3, 25, 4},
+                                        {12, 26, 2}, {22, 27, 3},  {14, 28, 18}, {11, 29, 1},
+                                        {13, 30, 20}, {5, 31, 19}, {16, 32, 5},  {7, 33, 17}};
+
+// The drive keeps even the member without rows out of the compact functions.
+template <bool Ladder, int32_t N>
+void memberZone(Zone* z) {
+  if (Ladder) ladder(z);
+  else darkMultiMode(z);
+  z->setFatness(0.35f, true);
+  for (int32_t j = 0; j < 12; ++j) z->setRow(j, 0, 0.0f, 0, 0.0f, 0);
+  for (int32_t j = 0; j < N; ++j) z->setRow(j, kMemberRows[j][0], 0.0f, kMemberRows[j][1], 0.0f, kMemberRows[j][2]);
+  for (int32_t m = 0; m < 12; ++m) z->modValue[m] = 0.3f + 0.05f * float(m);
+}
+
+template <bool Ladder, int32_t... N>
+std::vector<TwinCase> groupMembers(int32_t channels, const char* mode, std::integer_sequence<int32_t, N...>) {
+  return {TwinCase{std::string(mode) + "Rows" + std::to_string(N), channels, 58 + N % 5, kGroup, &memberZone<Ladder, N>,
+                   N % 4}...};
+}
+
+std::vector<TwinCase> allMembers() {
+  std::vector<TwinCase> cases;
+  const auto rows = std::make_integer_sequence<int32_t, RenderTable::kRowCounts>{};
+  for (auto list : {groupMembers<false>(1, "Mode11", rows), groupMembers<false>(2, "Mode10", rows),
+                    groupMembers<true>(1, "Mode2", rows), groupMembers<true>(2, "Mode5", rows)})
+    cases.insert(cases.end(), list.begin(), list.end());
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupMembers, RenderTwins, ::testing::ValuesIn(allMembers()),
+                         [](const auto& info) { return info.param.name; });
 
 // ---- Through the engine ---------------------------------------------------------------------
 
@@ -504,6 +541,151 @@ TEST(RenderFilterStages, MultiModeCutoffIsTheCubeAndControlStepsFallEveryThirtyT
     }
   }
   EXPECT_EQ(steps, (std::vector<int32_t>{32, 65, 98}));
+}
+
+}  // namespace
+
+// ---- Which function a voice start picks ------------------------------------------------------
+
+namespace {
+
+struct SelectionCase {
+  const char* name;
+  int32_t channels;
+  void (*setUp)(Zone*);
+  int32_t expected;  // a special, or kGroup
+  int32_t mode;      // for kGroup: the filter mode and rows expected
+  int32_t rows;
+};
+
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+
+void rawOneShot(Zone* z) {
+  raw(z);
+  z->loops[2 * z->loopSet].mode = ZoneLoop::OneShot;
+}
+void rawOneShotSends(Zone* z) {
+  rawOneShot(z);
+  z->setSendLevel(2, 0.5f);
+}
+void rawSendsLooping(Zone* z) {
+  raw(z);
+  z->setSendLevel(2, 0.5f);
+}
+void multiModeAt24dB(Zone* z) { z->filterDb = 0.9f; }
+void multiModeSends(Zone* z) { z->setSendLevel(0, 0.3f); }
+void ladderTwoRows(Zone* z) {
+  ladder(z);
+  z->setRow(1, 5, 0.0f, 23, 0.0f, 4);
+}
+void ladderThreeRows(Zone* z) {
+  ladderTwoRows(z);
+  z->setRow(2, 6, 0.0f, 24, 0.0f, 3);
+}
+void withLfo2(Zone* z) { z->setRow(0, 2, 0.0f, 22, 0.0f, 1); }
+void withNoise(Zone* z) { z->setRow(0, 17, 0.0f, 22, 0.0f, 1); }
+void withDrive(Zone* z) { z->setFatness(0.5f, true); }
+void withGlide(Zone* z) { z->glide = 0.2f; }
+void oneRowToPan(Zone* z) {
+  z->setDcfBypass(true);
+  z->setRow(0, 3, 0.0f, 22, 0.0f, 4);
+}
+void oneRowWithLfo1(Zone* z) {
+  z->setDcfBypass(true);
+  z->setRow(0, 1, 0.0f, 22, 0.0f, 3);
+}
+void oneRowOnItsOwnSample(Zone* z) {
+  z->setDcfBypass(true);
+  z->setRow(0, 11, 0.0f, 22, 0.0f, 3);
+}
+void oneRowByTheStepEnvelope(Zone* z) {
+  z->setDcfBypass(true);
+  z->setRow(0, 3, 0.0f, 34, 0.0f, 18);
+}
+void oneRowOnTheFilterEnvelope(Zone* z) {
+  z->setDcfBypass(true);
+  z->setRow(0, 12, 0.0f, 22, 0.0f, 3);
+  z->modValue[0] = 0.75f;
+}
+void bypassedNoRows(Zone* z) { z->setDcfBypass(true); }
+
+class RenderSelection : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(RenderSelection, VoiceStartPicksTheFunctionOfTheFirstRuleThatHolds) {
+  const SelectionCase s = GetParam();
+  EngineRig rig(8, 2);
+  Zone* zone = rig.addZone(0, 127, 3000, s.channels);
+  if (!zone) GTEST_SKIP() << "sox missing";
+  s.setUp(zone);
+  zone->computeRenderFlags();
+  render::installKernel(*rig.engine);
+  rig.bind();
+  rig.noteOn(60, 100);
+  SamplerVoice* v = rig.newest();
+  ASSERT_NE(v, nullptr);
+  const RenderTable& t = render::kernelRenderTable();
+  if (s.expected == kGroup) {
+    EXPECT_EQ(zone->filterMode, s.mode);
+    EXPECT_EQ(v->activeRowCount, s.rows);
+    EXPECT_EQ(v->renderer, t.group[s.mode][s.rows]);
+  } else {
+    EXPECT_EQ(v->renderer, t.special[s.expected]);
+  }
+  // Whatever was picked plays.
+  rig.block(64);
+  EXPECT_EQ(rig.playing(), 1);
+  EXPECT_GT(rig.peak(0, 64), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RenderSelection,
+    ::testing::Values(
+        SelectionCase{"RawLooping", 1, raw, RenderTable::kRaw, 0, 0},
+        SelectionCase{"RawOneShotWithSends", 2, rawOneShotSends, RenderTable::kRawSends, 0, 0},
+        SelectionCase{"RawOneShotWithoutSends", 1, rawOneShot, RenderTable::kRaw, 0, 0},
+        SelectionCase{"RawLoopingWithSends", 1, rawSendsLooping, RenderTable::kRaw, 0, 0},
+        SelectionCase{"DefaultZone", 1, defaultZone, RenderTable::kCompactMultiMode, 0, 0},
+        SelectionCase{"MultiModeAt24dB", 2, multiModeAt24dB, RenderTable::kCompactMultiMode, 0, 0},
+        SelectionCase{"MultiModeWithSends", 1, multiModeSends, RenderTable::kCompactMultiMode, 0, 0},
+        SelectionCase{"TwelveDb", 1, svf, RenderTable::kCompact12dB, 0, 0},
+        SelectionCase{"TwelveDbWithSends", 2, svfSends, RenderTable::kCompact12dBSends, 0, 0},
+        SelectionCase{"VendorOffAt24dBIsTwelveDb", 1, vendorOff, RenderTable::kCompact12dB, 0, 0},
+        SelectionCase{"LadderTwoRows", 2, ladderTwoRows, RenderTable::kCompactLadder, 0, 0},
+        SelectionCase{"LadderThreeRows", 2, ladderThreeRows, kGroup, 5, 3},
+        SelectionCase{"Lfo2", 1, withLfo2, kGroup, 11, 1},
+        SelectionCase{"Noise", 2, withNoise, kGroup, 10, 1},
+        SelectionCase{"Drive", 1, withDrive, kGroup, 11, 0},
+        SelectionCase{"Glide", 1, withGlide, kGroup, 11, 0},
+        SelectionCase{"OneRowOnTheLevel", 1, oneRow, RenderTable::kOneRow, 0, 0},
+        SelectionCase{"OneRowWithSends", 2, oneRowSends, RenderTable::kOneRowSends, 0, 0},
+        SelectionCase{"OneRowOnThePan", 1, oneRowToPan, kGroup, 0, 1},
+        SelectionCase{"OneRowWithLfo1", 1, oneRowWithLfo1, kGroup, 0, 1},
+        SelectionCase{"OneRowOnItsOwnSample", 2, oneRowOnItsOwnSample, kGroup, 3, 1},
+        SelectionCase{"OneRowByTheStepEnvelope", 1, oneRowByTheStepEnvelope, kGroup, 0, 1},
+        SelectionCase{"OneRowOnTheFilterEnvelope", 1, oneRowOnTheFilterEnvelope, kGroup, 0, 1},
+        SelectionCase{"BypassedWithoutRows", 2, bypassedNoRows, kGroup, 3, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A special function runs the instance of the voice's layout with its row count.
+TEST(RenderSelection, SpecialsDispatchToTheirLayoutAndRowCount) {
+  using render::Filter;
+  using render::Kind;
+  using render::Layout;
+  using render::renderKernel;
+  using render::specialMember;
+  EXPECT_EQ(specialMember(RenderTable::kCompactLadder, Layout::Stereo, 2),
+            (&renderKernel<Kind::CompactLadder, Layout::Stereo, Filter::Ladder, 2>));
+  EXPECT_EQ(specialMember(RenderTable::kCompact12dBSends, Layout::Mono, 1),
+            (&renderKernel<Kind::Compact12dBSends, Layout::Mono, Filter::Svf12, 1>));
+  EXPECT_EQ(specialMember(RenderTable::kOneRow, Layout::Mono, 1), (&renderKernel<Kind::OneRow, Layout::Mono, Filter::None, 1>));
+  EXPECT_EQ(specialMember(RenderTable::kRawSends, Layout::Stereo, 0),
+            (&renderKernel<Kind::RawSends, Layout::Stereo, Filter::None, 0>));
+  EXPECT_EQ(specialMember(RenderTable::kCompactMultiMode, Layout::Stereo, 1),
+            (&renderKernel<Kind::CompactMultiMode, Layout::Stereo, Filter::MultiMode, 1>));
+  // Row counts a special never has.
+  EXPECT_EQ(specialMember(RenderTable::kRaw, Layout::Mono, 1), nullptr);
+  EXPECT_EQ(specialMember(RenderTable::kOneRow, Layout::Stereo, 0), nullptr);
+  EXPECT_EQ(specialMember(RenderTable::kCompactLadder, Layout::Mono, 3), nullptr);
 }
 
 }  // namespace
