@@ -16,8 +16,8 @@ using namespace effects_test;
 
 namespace {
 
-const int kWithoutLine[] = {40, 50, 71, 72, 81, 85, 90, 91, 92, 95, 100, 101, 102, 103};
-const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 55, 71, 72, 80, 81, 85, 90, 91, 92, 95, 100, 101, 102, 103};
+const int kWithoutLine[] = {40, 50, 71, 72, 81, 85, 90, 91, 92, 95, 100, 101, 102, 103, 110};
+const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 55, 71, 72, 80, 81, 85, 90, 91, 92, 95, 100, 101, 102, 103, 110};
 
 // Runs the effect over an impulse on the left input, in blocks of 256, and returns both outputs.
 struct Response {
