@@ -41,10 +41,10 @@ void ModulateLR::setSampleRate(float fs) {
   bandCounter = 0;
   clearBank();
   // The band filters are tuned by 32000/fs. Below 32 kHz the eight cascaded resonant bands,
-  // each reading the one above at half its rate, pass their resonances on through aliasing and
-  // the output grows by orders of magnitude (a thousandfold at 26 kHz, a billionfold at 22 kHz;
-  // below about 18 kHz the filters are unstable); there the coefficients keep their 32 kHz
-  // values, and every rate from 32 kHz up is unchanged.
+  // each reading the one above at half its rate, pass their resonances on through aliasing: peaks
+  // of a few hundred at full drive become tens of thousands at 26 kHz and billions at 22 kHz, and
+  // below about 18 kHz the filters are unstable. There the coefficients keep their 32 kHz values;
+  // every rate from 32 kHz up is unchanged.
   const float k = 32000.0f / std::max(fs, kLowestBankRate);
   K = k;
   Lc = 0.805f * k;
