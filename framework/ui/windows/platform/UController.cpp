@@ -259,6 +259,18 @@ void UController::removeIdleView(UView* view) {
 }
 
 void UController::setCursor(plat::ui::Hcursor newCursor, UView* owner) {
+  // A cursor the desktop set for the whole screen is not taken over by a view.
+  if (desktop && cursorOwner == desktop && newCursor && newCursor != kCurrentCursor && owner) return;
+  // The wait cursor stays until it is switched off; showing "the current one" means it.
+  if (isWaitCursor()) {
+    if (newCursor == kCurrentCursor) plat::ui::setCursor(plat::ui::loadCursor(0, plat::ui::IDC_WAIT));
+    return;
+  }
+  if (newCursor == kCurrentCursor) {
+    plat::ui::setCursor(cursor ? cursor : plat::ui::loadCursor(0, plat::ui::IDC_ARROW));
+    return;
+  }
+  if (newCursor == cursor && owner == cursorOwner) return;
   if (!newCursor) {
     if (owner && owner != cursorOwner) return;
     cursor = plat::ui::Hcursor();
@@ -573,6 +585,10 @@ intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uint
         if (mode != kPluginMode) plat::ui::postQuitMessage(0);
       }
       return 0;
+    case plat::ui::WM_SETCURSOR:
+      if ((lParam & 0xFFFF) != plat::ui::HTCLIENT) break;
+      setCursor(kCurrentCursor, nullptr);
+      return 1;
     case USecondInstance::kHandOverMessage:
       handOverReceived(wParam);
       return 0;

@@ -253,6 +253,10 @@ class UController : public CmObject, public UControllerFacade {
   // starts allowed, or no place for the socket).
   const USecondInstance* getSecondInstance() const { return secondInstance.get(); }
 
+  // Passed to setCursor: show the current cursor again (the wait cursor while it is on, else the
+  // stored one or the arrow); nothing is stored.
+  static constexpr plat::ui::Hcursor kCurrentCursor = plat::ui::Hcursor::fromRaw(~uint64_t{0});
+
   // Either controller interface id gives the controller interface, with no new reference.
   HRESULT queryInterface(const GUID& iid, void** object) override;
   IController* getInterface() { return &face; }

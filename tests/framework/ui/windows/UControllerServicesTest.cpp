@@ -1,5 +1,5 @@
-// The controller interface and its creators, idle tasks, the held window and the frame's end:
-// what code reaches through the interface only, on the headless back end.
+// The controller interface and its creators, idle tasks, the held window, the cursor's rules and
+// the frame's end, on the headless back end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/core/InterfaceIds.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/IController.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "tests/framework/ui/windows/CountingIdleTask.h"
@@ -278,6 +279,42 @@ TEST_F(ControllerServices, TheHandOverMessageTellsTheReceiverOnceAndIgnoresUnkno
   ui::sendMessage(frame, USecondInstance::kHandOverMessage, 77, 0);
   EXPECT_TRUE(recorder.lines.empty());
   controller->setHandOverReceiver(nullptr);
+}
+
+TEST_F(ControllerServices, TheCursorRulesForTheDesktopTheWaitCursorAndTheCurrentCursor) {
+  UDesktop& desktop = *controller->getDesktop();
+  UView view;
+  const ui::Hcursor arrow = ui::loadCursor(0, ui::IDC_ARROW);
+  const ui::Hcursor beam = ui::loadCursor(0, ui::IDC_IBEAM);
+  const ui::Hcursor cross = ui::loadCursor(0, ui::IDC_CROSS);
+  // A cursor for the whole screen: a view cannot take it over, an ownerless request can.
+  controller->setCursor(cross, &desktop);
+  controller->setCursor(beam, &view);
+  EXPECT_EQ(controller->getCursor(), cross);
+  EXPECT_EQ(controller->getCursorOwner(), &desktop);
+  controller->setCursor(beam, nullptr);
+  EXPECT_EQ(controller->getCursor(), beam);
+  // The same cursor and owner once more changes nothing, not even what the layer shows.
+  controller->setCursor(beam, &view);
+  ui::setCursor(arrow);
+  controller->setCursor(beam, &view);
+  EXPECT_EQ(ui::getCursor(), arrow);
+  // "The current cursor" shows the stored one again and stores nothing.
+  controller->setCursor(UController::kCurrentCursor, nullptr);
+  EXPECT_EQ(ui::getCursor(), beam);
+  EXPECT_EQ(controller->getCursorOwner(), &view);
+  EXPECT_EQ(ui::sendMessage(controller->getFrameWindow(), ui::WM_SETCURSOR, 0, ui::HTCLIENT), 1);
+  EXPECT_EQ(ui::getCursor(), beam);
+  // While the wait cursor is on, requests are refused and "the current one" is the wait cursor.
+  controller->setWaitCursor(true);
+  controller->setCursor(cross, &view);
+  EXPECT_EQ(controller->getCursor(), beam);
+  ui::setCursor(arrow);
+  controller->setCursor(UController::kCurrentCursor, nullptr);
+  EXPECT_EQ(ui::getCursor(), ui::loadCursor(0, ui::IDC_WAIT));
+  controller->setWaitCursor(false);
+  EXPECT_EQ(ui::getCursor(), beam);
+  controller->viewRemoved(&view);
 }
 
 TEST(ControllerFrame, DestroyingTheFrameEndsTheProgramExceptInAPlugin) {
