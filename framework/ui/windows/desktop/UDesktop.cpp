@@ -50,7 +50,7 @@ URectCoords UDesktop::getDesktopRect() {
 }
 
 UDesktop::UDesktop() : UWindow(getDesktopRect()) {
-  monitorCount = std::max(1, plat::ui::getSystemMetrics(plat::ui::SM_CMONITORS));
+  updateMonitorCount();
   desktopInstance = this;
   for (UWindowPlane*& plane : planes) {
     plane = new UWindowPlane(getDesktopRect());
@@ -70,6 +70,11 @@ UDesktop::~UDesktop() {
 }
 
 UDesktop* UDesktop::getDesktop() { return desktopInstance; }
+
+int32_t UDesktop::updateMonitorCount() {
+  monitorCount = std::max(1, plat::ui::getSystemMetrics(plat::ui::SM_CMONITORS));
+  return monitorCount;
+}
 
 UWindowPlane* UDesktop::getPlane(int32_t index) const {
   return index >= 0 && index < kPlaneCount ? planes[index] : nullptr;

@@ -73,6 +73,8 @@ class UDesktop : public UWindow {
   // the screen point; null over anything else.
   UWindow* findWindowAt(plat::ui::Point screen) const;
   int32_t getMonitorCount() const { return monitorCount; }
+  // Reads the number of monitors again and answers it.
+  int32_t updateMonitorCount();
 
  private:
   UWindowPlane* planes[kPlaneCount] = {};

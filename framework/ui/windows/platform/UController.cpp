@@ -585,6 +585,10 @@ intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uint
         if (mode != kPluginMode) plat::ui::postQuitMessage(0);
       }
       return 0;
+    case plat::ui::WM_DISPLAYCHANGE:
+      if (desktop) desktop->updateMonitorCount();
+      if (colorSpace) colorSpace->displayChanged();
+      break;
     case plat::ui::WM_SETCURSOR:
       if ((lParam & 0xFFFF) != plat::ui::HTCLIENT) break;
       setCursor(kCurrentCursor, nullptr);

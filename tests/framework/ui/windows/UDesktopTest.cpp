@@ -4,6 +4,7 @@
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -37,6 +38,17 @@ TEST_F(Desktop, TheControllerMakesTheDesktopWithFivePlanesInOrder) {
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right, ui::getSystemMetrics(ui::SM_CXFULLSCREEN));
     EXPECT_EQ(r.bottom, ui::getSystemMetrics(ui::SM_CYFULLSCREEN));
+    // A second monitor to the left: the frame's display change tells the desktop, whose
+    // rectangle is now the whole virtual screen with a negative left edge.
+    ui::headless::setMonitors({ui::MonitorInfo{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, ui::MONITORINFOF_PRIMARY},
+                               ui::MonitorInfo{{-1280, 0, 0, 1024}, {-1280, 0, 0, 1024}, 0}});
+    EXPECT_EQ(desktop->getMonitorCount(), 1);
+    ui::sendMessage(controller.getFrameWindow(), ui::WM_DISPLAYCHANGE, 24, 0);
+    EXPECT_EQ(desktop->getMonitorCount(), 2);
+    const URectCoords both = UDesktop::getDesktopRect();
+    EXPECT_EQ(both.left, -1280);
+    EXPECT_EQ(both.right, 1920);
+    EXPECT_EQ(both.bottom, 1080);
   }
   EXPECT_EQ(UDesktop::getDesktop(), nullptr);
 }
