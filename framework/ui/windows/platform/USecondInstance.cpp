@@ -19,7 +19,7 @@
 
 namespace {
 
-// How long a later start may take to say what it has to say.
+// How long a later start may take to say what it has to say, and to get through at all.
 constexpr int kReadDeadlineMs = 1000;
 
 std::mutex textLock;
@@ -58,20 +58,29 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// Connected: the command line went to the start that listens there.
+// True when a start listens there; it got the command line unless its queue stayed full (a start
+// that takes no more is still there, and this one must not wait for it for long).
 bool handTo(const sockaddr_un& address, const std::string& commandLine, int& connectError) {
-  const int fd = newSocket();
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     connectError = errno;
     return false;
   }
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  // A full queue clears as the first start takes connections; give it a second.
+  int result = -1;
+  for (int waited = 0; (result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
+                       errno == EAGAIN && waited < kReadDeadlineMs;
+       waited += 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (result != 0) {
     connectError = errno;
     ::close(fd);
-    return false;
+    return connectError == EAGAIN;
   }
   // An empty command line says nothing: the connection alone tells the first start is there.
-  if (!commandLine.empty()) writeAll(fd, commandLine);
+  // One byte past the limit tells the first start the text is too long; more is never read.
+  if (!commandLine.empty()) writeAll(fd, commandLine.substr(0, USecondInstance::kMaxText + 1));
   ::shutdown(fd, SHUT_WR);
   ::close(fd);
   return true;
@@ -126,7 +135,7 @@ USecondInstance::Claim USecondInstance::claim(const std::string& path, const std
     if (fd < 0) return Claim::kUnavailable;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
       // Only this user may talk to us; the peer is checked on every connection as well.
-      if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 4) != 0) {
+      if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         ::unlink(path.c_str());
         return Claim::kUnavailable;
