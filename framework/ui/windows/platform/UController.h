@@ -269,7 +269,6 @@ class UController : public CmObject, public UControllerFacade {
   // The window held by the controller interface, or null.
   UWindow* getHeldWindow() const { return heldWindow; }
   bool isHeldCancelled() const { return heldCancel.load(); }
-  void setHeldCancelled(bool cancelled) { heldCancel.store(cancelled); }
 
   // The screen's colours (null only while the controller is being built or torn down).
   UColorSpace* getColorSpace() const { return colorSpace; }
