@@ -278,8 +278,9 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     // order (left then right for one and two channels).
     float oL, oR;
     if constexpr (L == Layout::Multi) {
-      v.sampleOut = y[n - 1];
       for (int32_t c = 0; c < n; ++c) {
+        // The last channel's sample stays as the row source.
+        v.sampleOut = y[c];
         y[c] = y[c] * leftGain;
         if (y[c] > peak) peak = y[c];
         out[c][i] += y[c];
