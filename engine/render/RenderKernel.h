@@ -79,7 +79,7 @@ inline float interpolate(const float* q, int32_t stride, float d, int32_t qualit
   if (quality == 0) return static_cast<float>(double(q0) + double(d) * (double(q1) - double(q0)) + double(ad));
   const float a = static_cast<float>((double(d) - 1.0) * 0.5);
   const float b = static_cast<float>(double(d) - 2.0);
-  if (quality >= 2 && quality <= 4) {
+  if (quality == 2) {
     const float q3 = q[3 * stride];
     const float c = static_cast<float>(double(a) * double(b) * (1.0 / 3.0));
     const float e3 = static_cast<float>(double(d) - 3.0);

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TwinCase{"MonoPlain", 1, 0, 1, 0.0f, false, 60}, TwinCase{"StereoPlain", 2, 0, 1, 0.0f, false, 60},
                       TwinCase{"MonoSourcesDriveUp", 1, 0x1 | 0x2 | 0x4 | 0x80, 2, 0.6f, true, 67},
                       TwinCase{"StereoSourcesDriveDown", 2, 0x1 | 0x2 | 0x4 | 0x80, 0, 0.9f, true, 50},
-                      TwinCase{"MonoPitchFourPoints", 1, 0x8 | 0x1, 3, 0.0f, false, 72},
+                      TwinCase{"MonoPitchQualityThree", 1, 0x8 | 0x1, 3, 0.0f, false, 72},
                       TwinCase{"StereoPitchDrive", 2, 0x8, 1, 0.3f, true, 61},
                       TwinCase{"ThreeChannelsPlain", 3, 0, 1, 0.0f, false, 60},
                       TwinCase{"FourChannelsSourcesDrive", 4, 0x1 | 0x2 | 0x4 | 0x80 | 0x8, 2, 0.7f, true, 66},
@@ -159,9 +159,13 @@ TEST(RenderStages, InterpolationWeightsAtTheMidpointAndExactFrames) {
     int32_t quality;
     std::vector<float> weights;  // of q0..q3 at d = 0.5
   };
+  // Only quality 2 takes four points; 3, 4 and -1 take three, like 1.
   const Case cases[] = {{0, {0.5f, 0.5f, 0.0f, 0.0f}},
                         {1, {0.375f, 0.75f, -0.125f, 0.0f}},
-                        {2, {0.3125f, 0.9375f, -0.3125f, 0.0625f}}};
+                        {2, {0.3125f, 0.9375f, -0.3125f, 0.0625f}},
+                        {3, {0.375f, 0.75f, -0.125f, 0.0f}},
+                        {4, {0.375f, 0.75f, -0.125f, 0.0f}},
+                        {-1, {0.375f, 0.75f, -0.125f, 0.0f}}};
   for (const Case& c : cases) {
     for (int32_t j = 0; j < 4; ++j) {
       float q[4] = {};
@@ -250,26 +254,96 @@ struct KernelRig : EngineRig {
   Zone* zone = nullptr;
 };
 
-TEST(RenderKernel, UnitPitchReproducesTheSampleAcrossRefills) {
-  KernelRig rig(2000);
+TEST(RenderKernel, UnitPitchReproducesTheSampleAcrossRefillsAtEveryQuality) {
+  // Quality -1 keeps two guard frames for its three points; ASan checks the look-ahead reads.
+  struct Case {
+    int32_t quality;
+    int32_t guard;
+  };
+  for (const Case& c : {Case{-1, 2}, Case{0, 1}, Case{1, 2}, Case{2, 3}, Case{4, 3}}) {
+    KernelRig rig(2000);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    rig.engine->suspend();
+    rig.engine->setResamplingQuality(c.quality);
+    rig.engine->resume();
+    ASSERT_EQ(rig.engine->guardFrames, c.guard);
+    rig.noteOn(60, 127);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    // A new voice has no last sample yet for the rows to read.
+    EXPECT_EQ(v->sampleOut, 0.0f);
+    std::vector<float> sample(700);
+    ASSERT_TRUE(v->readStream(sample.data(), 0, 700));
+    std::vector<float> left;
+    for (int32_t call = 0; call < 7; ++call) {
+      rig.block(100);
+      left.insert(left.end(), rig.buffers[0].begin(), rig.buffers[0].begin() + 100);
+    }
+    const float gain = v->levelLeft;
+    ASSERT_GT(gain, 0.0f);
+    // Frames 128, 256, 384 ... come from refills: a wrong copy or offset shows there. The
+    // four-point weight of frame k is 3 x float(1/3) at d = 0, one rounding away from 1.
+    const float tolerance = c.quality == 2 ? 1.2e-7f : 0.0f;
+    for (int32_t i = 0; i < 700; ++i) {
+      const float ad = (i / 100) % 2 == 0 ? 1e-9f : -1e-9f;
+      const float expected = (sample[size_t(i)] + ad) * gain;
+      ASSERT_LE(std::fabs(left[size_t(i)] - expected), tolerance * std::fabs(expected))
+          << "quality " << c.quality << " frame " << i << ": " << left[size_t(i)] << " for " << expected;
+    }
+  }
+}
+
+TEST(RenderKernel, NonFiniteStepsAdvanceOneFrame) {
+  for (const uint32_t flags : {0u, uint32_t(render::kModPitch)}) {
+    KernelRig rig(2000);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    rig.zone->renderFlags = flags;
+    rig.bind();
+    rig.noteOn(60, 127);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    rig.zone->rateRatio = std::numeric_limits<double>::quiet_NaN();
+    rig.block(50);
+    EXPECT_EQ(v->frameStep, 1.0f) << flags;
+    EXPECT_EQ(v->readPosition, 50.0f) << flags;
+  }
+}
+
+TEST(RenderKernel, VoiceKeepsTheChannelCountItStartedWith) {
+  // The sample reopened with more channels mid-note: the voice reads and marks its own four.
+  EngineRig rig(8, 8);
+  Zone* zone = rig.addZone(0, 127, 3000, 4, true);
+  if (!zone) GTEST_SKIP() << "sox missing";
+  zone->dcfActive = 0;
+  zone->renderFlags = 0;
+  zone->setDcfBypass(true);
+  zone->computeFilterMode();
+  render::installKernel(*rig.engine);
+  rig.bind();
+  rig.noteOn(60, 100);
+  rig.block(16);
+  zone->sampleChannels = 8;
+  rig.block(64);
+  ASSERT_EQ(rig.playing(), 1);
+  for (int32_t o = 0; o < 8; ++o) {
+    EXPECT_EQ(rig.peak(o, 64) > 0.0f, o < 4) << o;
+    EXPECT_EQ(rig.engine->outputUsed[o], o < 4 ? 1 : 0) << o;
+  }
+  zone->sampleChannels = 4;
+}
+
+TEST(RenderKernelDeathTest, CallLongerThanTheBlockIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  KernelRig rig(3000);
   if (!rig.zone) GTEST_SKIP() << "sox missing";
   rig.noteOn(60, 127);
   SamplerVoice* v = rig.newest();
   ASSERT_NE(v, nullptr);
-  std::vector<float> sample(700);
-  ASSERT_TRUE(v->readStream(sample.data(), 0, 700));
-  std::vector<float> left;
-  for (int32_t c = 0; c < 7; ++c) {
-    rig.block(100);
-    left.insert(left.end(), rig.buffers[0].begin(), rig.buffers[0].begin() + 100);
-  }
-  const float gain = v->levelLeft;
-  ASSERT_GT(gain, 0.0f);
-  // Frames 128, 256, 384 ... come from refills: a wrong copy or offset shows there.
-  for (int32_t i = 0; i < 700; ++i) {
-    const float ad = (i / 100) % 2 == 0 ? 1e-9f : -1e-9f;
-    ASSERT_EQ(left[size_t(i)], (sample[size_t(i)] + ad) * gain) << i;
-  }
+  const int32_t frames = rig.engine->blockSize + 1;
+  std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+  float* buses[8] = {left.data(), right.data()};
+  // The scratch rows hold one block: a longer call would write past them.
+  EXPECT_DEATH(render::kernelRenderTable().group[0][0](*v, buses, frames), "blockSize");
 }
 
 TEST(RenderKernel, VoiceEndsOnTheCallWhoseRefillPassesTheEnd) {

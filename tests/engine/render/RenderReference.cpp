@@ -20,7 +20,7 @@ float interpolate(const float* q, int32_t stride, float d, int32_t quality, floa
   if (quality == 0) return f32(q0 + d * (q1 - q0) + ad);
   const float a = f32((d - 1.0) * 0.5);
   const float b = f32(d - 2.0);
-  if (quality >= 2 && quality <= 4) {
+  if (quality == 2) {
     const double q3 = q[3 * stride];
     const float c = f32(a * double(b) * (1 / 3.0));
     const float e3 = f32(d - 3.0);
