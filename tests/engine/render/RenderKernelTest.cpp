@@ -239,9 +239,12 @@ TEST(RenderStages, TableHoldsTheBuiltMembersOnly) {
 
 // ---- Through the engine -----------------------------------------------------------------
 
+// One zone of the plain group member (no filter, no envelope, no special renderer) playing
+// through the kernel; with `distinct`, the sample's channels play different tones.
 struct KernelRig : EngineRig {
-  explicit KernelRig(int32_t frames, int32_t channels = 1) : EngineRig(16, 2) {
-    zone = addZone(0, 127, frames, channels);
+  explicit KernelRig(int32_t frames, int32_t channels = 1, int32_t outputs = 2, bool distinct = false)
+      : EngineRig(16, outputs) {
+    zone = addZone(0, 127, frames, channels, distinct);
     if (!zone) return;
     zone->dcfActive = 0;
     zone->renderFlags = 0;
@@ -311,15 +314,9 @@ TEST(RenderKernel, NonFiniteStepsAdvanceOneFrame) {
 
 TEST(RenderKernel, VoiceKeepsTheChannelCountItStartedWith) {
   // The sample reopened with more channels mid-note: the voice reads and marks its own four.
-  EngineRig rig(8, 8);
-  Zone* zone = rig.addZone(0, 127, 3000, 4, true);
+  KernelRig rig(3000, 4, 8, true);
+  Zone* zone = rig.zone;
   if (!zone) GTEST_SKIP() << "sox missing";
-  zone->dcfActive = 0;
-  zone->renderFlags = 0;
-  zone->setDcfBypass(true);
-  zone->computeFilterMode();
-  render::installKernel(*rig.engine);
-  rig.bind();
   rig.noteOn(60, 100);
   rig.block(16);
   zone->sampleChannels = 8;
@@ -410,15 +407,12 @@ namespace {
 
 TEST(RenderKernel, SendsAddTheFirstTwoChannelsTimesTheirLevelsAtTheVoicesOffset) {
   for (const int32_t channels : {1, 4}) {
-    EngineRig rig(16, 4);
-    Zone* zone = rig.addZone(0, 127, 3000, channels, true);
+    KernelRig rig(3000, channels, 4, true);
+    Zone* zone = rig.zone;
     if (!zone) GTEST_SKIP() << "sox missing";
-    zone->setDcfBypass(true);
-    zone->computeFilterMode();
     const float levels[4] = {0.5f, 0.25f, 0.0f, 1.0f};
     std::copy(levels, levels + 4, zone->sendLevels);
     zone->renderFlags = SamplerVoice::kRenderSends;
-    render::installKernel(*rig.engine);
     rig.bind();
     rig.noteOn(60, 127, 10);
     SamplerVoice* v = rig.newest();
@@ -481,16 +475,8 @@ TEST(RenderBlockEntry, MarksTheOutputsOfTheSamplesChannels) {
   };
   const Case cases[] = {{1, {1, 1, 0, 0, 0, 0}}, {3, {1, 1, 1, 0, 0, 0}}, {4, {1, 1, 1, 1, 0, 0}}};
   for (const Case& c : cases) {
-    EngineRig rig(8, 6);
-    Zone* zone = rig.addZone(0, 127, 2000, c.channels);
-    if (!zone) GTEST_SKIP() << "sox missing";
-    // The plain group member: no filter, no envelope, no special renderer.
-    zone->dcfActive = 0;
-    zone->renderFlags = 0;
-    zone->setDcfBypass(true);
-    zone->computeFilterMode();
-    render::installKernel(*rig.engine);
-    rig.bind();
+    KernelRig rig(2000, c.channels, 6);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
     rig.noteOn(60, 100);
     ASSERT_EQ(rig.playing(), 1);
     rig.block(32);
