@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dsp/LfoWaveTables.h"
+#include "engine/effects/EffectRack.h"
 #include "engine/render/RenderKernel.h"
 #include "platform/system/FloatMath.h"
 #include "tests/common/TableHash.h"
@@ -487,6 +488,35 @@ TEST(RenderBlockEntry, MarksTheOutputsOfTheSamplesChannels) {
       EXPECT_EQ(rig.peak(int32_t(o), 32) > 0.0f, c.marks[o] == 1) << c.channels << " channels, output " << o;
     }
   }
+}
+
+TEST(RenderBlockEntry, AVoiceOnItsPartsBusMarksTheFirstTwoOutputsWhateverItsChannels) {
+  KernelRig rig(3000, 4, 6);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  rig.instrument.effectsOn = true;
+  EffectRack* insert = rig.program->getEffectRack(true, true);
+  ASSERT_NE(insert, nullptr);
+  ASSERT_NE(rig.program->getSendRack(true), nullptr);
+  // Mixing to the global effects routes the part through its rack, so its voices play on the
+  // part's own pair of buffers.
+  rig.zone->output = -1;
+  insert->setSendLevel(1, 0.5f);
+  rig.bind();
+  rig.noteOn(60);
+  SamplerVoice* v = rig.newest();
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(v->outLeft, nullptr);
+  std::fill(std::begin(rig.engine->outputUsed), std::end(rig.engine->outputUsed), uint8_t(0));
+  float* outs[8] = {};
+  for (size_t o = 0; o < 6; ++o) outs[o] = rig.buffers[o].data();
+  {
+    sys::AudioBlockScope block;
+    v->render(nullptr, outs, 16, 0);
+  }
+  for (int32_t o = 0; o < 6; ++o) EXPECT_EQ(rig.engine->outputUsed[o], o < 2 ? 1 : 0) << o;
+  // All four channels went to the part's pair, none to the outputs.
+  EXPECT_GT(*std::max_element(v->outLeft, v->outLeft + 16), 0.0f);
+  EXPECT_EQ(rig.peak(2, 16), 0.0f);
 }
 
 TEST(RenderBlockEntry, VoiceWithoutItsStreamEndsUntouched) {
