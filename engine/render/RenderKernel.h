@@ -29,6 +29,7 @@ inline constexpr uint32_t kModLfo1 = 0x1;
 inline constexpr uint32_t kModLfo2 = 0x2;
 inline constexpr uint32_t kModNoise = 0x4;
 inline constexpr uint32_t kModPitch = 0x8;
+inline constexpr uint32_t kModStepEnvelope = 0x80;
 
 constexpr Layout layoutOf(int32_t mode) {
   if (mode == 0 || mode == 1 || mode == 2 || mode == 11) return Layout::Mono;
@@ -59,6 +60,7 @@ struct CallState {
   const float* lfo1 = nullptr;
   const float* lfo2 = nullptr;
   const float* env1 = nullptr;
+  const float* step = nullptr;
   const float* amp = nullptr;
   const float* shaper = nullptr;
   float driveAccumulatorGain = 0.0f;
@@ -77,7 +79,7 @@ inline float interpolate(const float* q, int32_t stride, float d, int32_t qualit
   if (quality == 0) return static_cast<float>(double(q0) + double(d) * (double(q1) - double(q0)) + double(ad));
   const float a = static_cast<float>((double(d) - 1.0) * 0.5);
   const float b = static_cast<float>(double(d) - 2.0);
-  if (quality >= 2 && quality <= 4) {
+  if (quality == 2) {
     const float q3 = q[3 * stride];
     const float c = static_cast<float>(double(a) * double(b) * (1.0 / 3.0));
     const float e3 = static_cast<float>(double(d) - 3.0);
@@ -152,7 +154,7 @@ CallState setUpCall(SamplerVoice& v, int32_t frames) noexcept {
     v.ampEnvelopeValue = 1.0f;
   }
   const double renderRate = e.sampleRate * e.speed;
-  const double tempo = e.host->tempo();
+  const double tempo = v.tempo();
   if constexpr (P::group) {
     if (v.modFlags & kModNoise) {
       v.noise.fill(e.modBuffer, frames);
@@ -169,6 +171,12 @@ CallState setUpCall(SamplerVoice& v, int32_t frames) noexcept {
       else v.lfo2.setRate(1.0 - double(z.lfo2Frequency), tempo, renderRate);
       v.lfo2.fill(e.modBuffer + 2 * frames, frames);
       cs.lfo2 = e.modBuffer + 2 * frames;
+    }
+    if (v.modFlags & kModStepEnvelope) {
+      v.stepEnvelope.setTempo(tempo);
+      v.stepEnvelope.setSampleRate(renderRate);
+      v.stepEnvelope.process(e.stepBuffer, frames);
+      cs.step = e.stepBuffer;
     }
     if (flags & SamplerVoice::kFilterEnvelope) {
       v.filterEnvelope.tempo = tempo;
@@ -215,10 +223,9 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   using P = KernelPolicy<K, L, F, N>;
   // The engine hands out pieces of its block size; the scratch rows are that long.
   assert(frames <= v.engine->blockSize);
-  static_assert(N == 0 && F == Filter::None && K == Kind::Group && L != Layout::Multi,
-                "only the unfiltered mono and stereo groups without rows are built");
+  static_assert(N == 0 && F == Filter::None && K == Kind::Group, "only the unfiltered groups without rows are built");
   CallState cs = setUpCall<P>(v, frames);
-  if (v.framesRendered == 0) firstBlock<P>(v);
+  if (v.firstCall) firstBlock<P>(v);
   const int32_t n = P::channels(v.channelCount);
   const int32_t guard = v.engine->guardFrames;
   const float ad = v.antiDenormal;
@@ -237,6 +244,7 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     v.lfo2Value = cs.lfo2 ? cs.lfo2[i] : 0.0f;
     if constexpr (P::group) v.env1Value = cs.env1[i];
     v.ampEnvelopeValue = cs.amp[i];
+    if (cs.step) v.stepEnvelopeValue = cs.step[i];
     // Rows: none in these members; the glide alone moves the pitch.
     v.pitchModulation = v.levelModulation = v.levelModulation2 = 0.0f;
     if constexpr (P::glide) {
@@ -254,33 +262,41 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     const float targetLeft = static_cast<float>(m * (1.0 - pan) * double(v.blockGainLeft));
     const float targetRight = static_cast<float>(m * (1.0 + pan) * double(v.blockGainRight));
     v.levelLeft = slew(targetLeft, v.levelLeft, r);
-    v.levelRight = slew(targetRight, v.levelRight, r);
+    // Three and more channels take one level, the left side's.
+    if constexpr (L != Layout::Multi) v.levelRight = slew(targetRight, v.levelRight, r);
     const float leftGain = v.levelLeft * v.ampEnvelopeValue;
     const float rightGain = v.levelRight * v.ampEnvelopeValue;
     // Reading.
     const float d = p - static_cast<float>(k);
-    float y[2];
+    float y[SamplerVoice::kMaxChannels];
     for (int32_t c = 0; c < n; ++c) y[c] = interpolate(v.sampleBuffer + k * n + c, n, d, cs.quality, ad);
     if constexpr (P::drive) {
       if (cs.driveOn)
         for (int32_t c = 0; c < n; ++c) y[c] = driveSample(y[c], cs, v.fatnessState[c]);
     }
-    // Outputs.
+    // Outputs, and the loudness the stealing rules compare: signed, every frame, in channel
+    // order (left then right for one and two channels).
     float oL, oR;
-    if constexpr (L == Layout::Mono) {
-      v.sampleOut = y[0];
-      oL = y[0] * leftGain;
-      oR = y[0] * rightGain;
+    if constexpr (L == Layout::Multi) {
+      for (int32_t c = 0; c < n; ++c) {
+        // The last channel's sample stays as the row source.
+        v.sampleOut = y[c];
+        y[c] = y[c] * leftGain;
+        if (y[c] > peak) peak = y[c];
+        out[c][i] += y[c];
+      }
+      // Only the first two channels feed the sends.
+      oL = y[0];
+      oR = y[1];
     } else {
       v.sampleOut = y[0];
       oL = y[0] * leftGain;
-      oR = y[1] * rightGain;
+      oR = y[L == Layout::Mono ? 0 : 1] * rightGain;
+      if (oL > peak) peak = oL;
+      if (oR > peak) peak = oR;
+      out[0][i] += oL;
+      out[1][i] += oR;
     }
-    // The loudness the stealing rules compare: signed, every frame, left then right.
-    if (oL > peak) peak = oL;
-    if (oR > peak) peak = oR;
-    out[0][i] += oL;
-    out[1][i] += oR;
     if (v.modFlags & SamplerVoice::kRenderSends) {
       const float* levels = v.zone->sendLevels;
       for (int32_t s = 0; s < 4 && levels; ++s) {
@@ -303,7 +319,7 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
 }
 
-// The functions this build fills in: the unfiltered mono and stereo groups without rows.
+// The functions this build fills in: the unfiltered groups without rows.
 const RenderTable& kernelRenderTable() noexcept;
 // What the instrument calls once its engine exists.
 void installKernel(SamplerEngine& engine) noexcept;

@@ -21,7 +21,7 @@ void fillGroups(RenderTable& table, std::integer_sequence<int32_t, Modes...>) {
 const RenderTable& kernelRenderTable() noexcept {
   static const RenderTable table = [] {
     RenderTable t;
-    fillGroups(t, std::integer_sequence<int32_t, 0, 3>{});
+    fillGroups(t, std::integer_sequence<int32_t, 0, 3, 6>{});
     return t;
   }();
   return table;

@@ -20,7 +20,7 @@ float interpolate(const float* q, int32_t stride, float d, int32_t quality, floa
   if (quality == 0) return f32(q0 + d * (q1 - q0) + ad);
   const float a = f32((d - 1.0) * 0.5);
   const float b = f32(d - 2.0);
-  if (quality >= 2 && quality <= 4) {
+  if (quality == 2) {
     const double q3 = q[3 * stride];
     const float c = f32(a * double(b) * (1 / 3.0));
     const float e3 = f32(d - 3.0);
@@ -59,7 +59,8 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
   SamplerEngine& e = *v.engine;
   const Zone& z = *v.zone;
   const int32_t flags = v.getFlags();
-  const int32_t channels = v.channelCount == 1 ? 1 : 2;
+  const int32_t channels = v.channelCount;
+  const bool multi = channels > 2;
   const bool driveOn = z.fatness > 0.001f && !(z.zoneFlags & Zone::kDcfBypass) && z.fatnessTable;
   v.basePitch = f32(v.pitchOctaves + e.masterPitch);
   v.rateScale = f32(e.stepScale * z.rateRatio);
@@ -70,13 +71,14 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
   v.env1Value = 0.0f;
   v.ampEnvelopeValue = 1.0f;
   const double rate = e.sampleRate * e.speed;
-  const double tempo = e.host->tempo();
+  const double tempo = v.tempo();
 
   // The call's source rows, each a full run of frames.
   float* noise = e.modBuffer;
   float* lfo1 = e.modBuffer + frames;
   float* lfo2 = e.modBuffer + 2 * frames;
   const bool hasNoise = v.modFlags & 0x4, hasLfo1 = v.modFlags & 0x1, hasLfo2 = v.modFlags & 0x2;
+  const bool hasStep = v.modFlags & 0x80;
   if (hasNoise) v.noise.fill(noise, frames);
   if (hasLfo1) {
     if (z.lfo1Sync == 0) v.lfo1.setFreeRate(z.lfo1Frequency * e.stepScale * 30);
@@ -87,6 +89,11 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
     if (z.lfo2Sync == 0) v.lfo2.setFreeRate(z.lfo2Frequency * e.stepScale * 10);
     else v.lfo2.setRate(1 - z.lfo2Frequency, tempo, rate);
     v.lfo2.fill(lfo2, frames);
+  }
+  if (hasStep) {
+    v.stepEnvelope.setTempo(tempo);
+    v.stepEnvelope.setSampleRate(rate);
+    v.stepEnvelope.process(e.stepBuffer, frames);
   }
   const float* env1 = e.env1Idle;
   if (flags & SamplerVoice::kFilterEnvelope) {
@@ -108,7 +115,7 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
       z.outputGain * e.host->masterVolume() * v.zoneGain * v.levelScale * (1 - (1 - vel * vel) * z.velocityAmount);
   v.blockGainLeft = f32(level * v.filterGainLeft * (1 - z.pan));
   v.blockGainRight = f32(f32(level) * double(v.filterGainRight) * z.pan);
-  if (v.framesRendered == 0) {
+  if (v.firstCall) {
     v.levelModulation = v.levelModulation2 = 0;
     v.levelLeft = f32(1.0 * 1.0 * (1 - v.panModulation) * v.blockGainLeft);
     v.levelRight = f32(1.0 * 1.0 * (1 + double(v.panModulation)) * v.blockGainRight);
@@ -130,6 +137,7 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
     v.lfo2Value = hasLfo2 ? lfo2[i] : 0.0f;
     v.env1Value = env1[i];
     v.ampEnvelopeValue = amp[i];
+    if (hasStep) v.stepEnvelopeValue = e.stepBuffer[i];
     v.pitchModulation = 0;
     v.levelModulation = 0;
     v.levelModulation2 = 0;
@@ -139,22 +147,36 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
     }
     const double m = double(f32(1.0 + v.levelModulation)) * f32(1.0 + v.levelModulation2);
     v.levelLeft = slew(f32(m * (1 - v.panModulation) * v.blockGainLeft), v.levelLeft, v.smoothCoeff);
-    v.levelRight = slew(f32(m * (1 + double(v.panModulation)) * v.blockGainRight), v.levelRight, v.smoothCoeff);
+    if (!multi) v.levelRight = slew(f32(m * (1 + double(v.panModulation)) * v.blockGainRight), v.levelRight, v.smoothCoeff);
     const float gainLeft = v.levelLeft * v.ampEnvelopeValue;
     const float gainRight = v.levelRight * v.ampEnvelopeValue;
     const float d = p - float(k);
-    float y[2] = {};
+    float y[8] = {};
     for (int32_t c = 0; c < channels; ++c) {
       y[c] = interpolate(v.sampleBuffer + k * channels + c, channels, d, e.quality, v.antiDenormal);
       if (driveOn) y[c] = drive(y[c], z.fatnessTable, z.fatness, v.fatnessState[c]);
     }
-    v.sampleOut = y[0];
-    const float oL = y[0] * gainLeft;
-    const float oR = y[channels - 1] * gainRight;
-    if (oL > peak) peak = oL;
-    if (oR > peak) peak = oR;
-    buses[0][i] += oL;
-    buses[1][i] += oR;
+    float oL, oR;
+    if (multi) {
+      // One level for every channel; channels 0 and 1 feed the sends.
+      v.sampleOut = y[channels - 1];
+      for (int32_t c = 0; c < channels; ++c) {
+        const float x = y[c] * gainLeft;
+        if (x > peak) peak = x;
+        buses[c][i] += x;
+        y[c] = x;
+      }
+      oL = y[0];
+      oR = y[1];
+    } else {
+      v.sampleOut = y[0];
+      oL = y[0] * gainLeft;
+      oR = y[channels - 1] * gainRight;
+      if (oL > peak) peak = oL;
+      if (oR > peak) peak = oR;
+      buses[0][i] += oL;
+      buses[1][i] += oR;
+    }
     if ((v.modFlags & SamplerVoice::kRenderSends) && z.sendLevels) {
       for (int32_t s = 0; s < 4; ++s) {
         v.sendChannels[2 * s][v.blockOffset + i] += z.sendLevels[s] * oL;

@@ -8,8 +8,8 @@ class SamplerVoice;
 
 namespace render_reference {
 
-// Renders like the unfiltered group member without rows (mono or stereo by the voice's
-// channel count) into buses 0 and 1 and ends the voice as the kernel would.
+// Renders like the unfiltered group member without rows (mono, stereo or multichannel by the
+// voice's channel count) into its buses and ends the voice as the kernel would.
 void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noexcept;
 
 // The stages on their own.
