@@ -23,6 +23,7 @@ class FakeRexLibrary : public platform::rex::Library {
   int32_t create(platform::rex::LoopHandle* handle, const void* data, int32_t size, const char*) override {
     if (data == nullptr || size <= 0 || failCreate) return 0;
     bytesSeen = size;
+    ++creates;
     *handle = this;
     ++handles;
     return platform::rex::kOk;
@@ -71,6 +72,7 @@ class FakeRexLibrary : public platform::rex::Library {
   int32_t loads = 0;
   int32_t unloads = 0;
   int32_t handles = 0;
+  int32_t creates = 0;
   int32_t bytesSeen = 0;
   int32_t outputRate = 0;
 
