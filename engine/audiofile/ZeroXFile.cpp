@@ -9,8 +9,6 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 
-CM_DEFINE_CLASS(ZeroXFile, CmObject)
-
 namespace {
 
 constexpr char kMagic[] = "Zero-X Grid";

@@ -13,7 +13,9 @@ class FStream;
 
 class ZeroXFile : public CmObject {
  public:
-  CM_DECLARE_CLASS(ZeroXFile, CmObject)
+  // Named and cloned like every framework object, but not made by name: the class table of
+  // the library has no row for it.
+  CM_DECLARE_CLASS_NAME(ZeroXFile, CmObject)
 
   static constexpr int32_t kHeaderSize = 51;
   static constexpr int32_t kExtrasSize = 44;

@@ -225,9 +225,10 @@ class ProgramNode : public VstPlugObject {
   // no sample or the node is full. The one step of every import that takes a sample file.
   Zone* importAudioSample(const VstPath* path, const ZoneRange& placement, bool applyFileRanges);
   // A vst-xml document into this node. False, with nothing read, when the text does not begin
-  // with "<?xml"; length 0 reads up to the first NUL; range null names no key. Only audio
-  // files named in the document are imported (a program or bank file named there is not
-  // loaded); a region whose sample cannot be opened still becomes a zone with its path.
+  // with "<?xml" or the length is negative; length 0 reads up to the first NUL; range null
+  // names no key. Only audio files named in the document are imported (a program or bank
+  // file named there is not loaded); a region whose sample cannot be opened still becomes a
+  // zone with its path.
   bool readBankXml(const char* text, int32_t length, const ZoneRange* range, int32_t regionFlag);
 
   // ---- Samples ----

@@ -105,6 +105,11 @@ void VstXmlBankParser::startElement(State element, bool isEmpty, int32_t count, 
       if (isEmpty) region = Region();
       break;
     case State::Folder: startFolder(count, names, values); break;
+    // Each element's text replaces what an earlier one left; its pieces then add up.
+    case State::File:
+      (region.inSegment && !region.segments.empty() ? region.segments.back().path : region.fileName).clear();
+      break;
+    case State::MacName: region.macName.clear(); break;
     case State::Loop: readLoopAttributes(count, names, values); break;
     case State::Segment:
       region.segments.emplace_back();
@@ -376,7 +381,7 @@ void VstXmlBankParser::applyTriggers(Zone* zone) const {
 }
 
 bool ProgramNode::readBankXml(const char* text, int32_t length, const ZoneRange* importRange, int32_t regionFlag) {
-  if (text == nullptr || (length > 0 && length < 5) || std::strncmp(text, "<?xml", 5) != 0) return false;
+  if (text == nullptr || length < 0 || (length > 0 && length < 5) || std::strncmp(text, "<?xml", 5) != 0) return false;
   VstXmlBankParser parser(this, text, length, importRange, regionFlag);
   parser.run();
   if (!parser.zoneCreated()) return true;

@@ -93,6 +93,7 @@ TEST_F(ZeroXTest, PositionsNamesAndOptionalSections) {
   EXPECT_STREQ(file.getWavePath()->getName().text(), "beat.wav");
 
   // A copy shares the paths.
+  EXPECT_STREQ(file.getClassName(), "ZeroXFile");
   auto* copy = static_cast<ZeroXFile*>(file.clone());
   EXPECT_EQ(copy->getWavePath(), file.getWavePath());
   EXPECT_EQ(copy->getSlices().size(), 5u);
