@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audiofile/AiffFormat.h"
+#include "engine/audiofile/AudioFile.h"
 #include "engine/model/ModelHost.h"
 #include "engine/model/VstXmlBank.h"
 #include "engine/model/ZoneRange.h"
@@ -263,6 +265,40 @@ TEST(VstXmlBank, WhatTheReaderRefusesSkipsOrSurvives) {
   Zone* kept = zoneNamed(other, "d");
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->startKey, 30);
+}
+
+TEST(VstXmlBank, ARegionWithoutLoopElementsSwitchesTheFilesLoopsOff) {
+  const std::string path = testing_support::makeTempFolder("vstxmlloops") + "/looped.aif";
+  {
+    const VstPath target(path.c_str());
+    AudioFile file(&target);
+    file.setFormat(new AiffFormat(&file));
+    SampleInfo& info = *file.getSampleInfo();
+    info.writeLoops = true;
+    info.sustainMode = 1;
+    info.sustainStart = 100;
+    info.sustainEnd = 900;
+    info.releaseMode = 1;
+    info.releaseStart = 200;
+    info.releaseEnd = 800;
+    ASSERT_TRUE(file.create());
+    std::vector<int16_t> frames(1000, 1000);
+    ASSERT_EQ(file.writeFrames(1000, frames.data()), 1000);
+    file.close();
+  }
+  Tree tree;
+  ProgramNode* program = tree.addProgram();
+  // The file's loops do reach a zone that imports it.
+  const VstPath looped(path.c_str());
+  ASSERT_NE(program->importAudioSample(&looped, ZoneRange(), true), nullptr);
+  EXPECT_EQ(program->zoneAt(0)->loops[0].mode, ZoneLoop::Continuous);
+  const std::string text = document("<region id=\"0\" name=\"x\"><filename>" + path + "</filename></region>");
+  ProgramNode* pasted = tree.addProgram();
+  ASSERT_TRUE(pasted->readBankXml(text.c_str(), 0, nullptr, 0));
+  ASSERT_EQ(pasted->getZoneCount(), 1);
+  EXPECT_EQ(pasted->zoneAt(0)->loops[0].mode, ZoneLoop::Off);
+  EXPECT_EQ(pasted->zoneAt(0)->loops[1].mode, ZoneLoop::Off);
+  EXPECT_STREQ(pasted->zoneAt(0)->name, "x");
 }
 
 TEST(VstXmlBank, RegionsWithoutKeysLandOnConsecutiveKeys) {
