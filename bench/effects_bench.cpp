@@ -1,6 +1,8 @@
 // One 1024-frame block through every effect type the factory makes, at its defaults and at its
-// heaviest settings (full-length delays, every parameter at 1, the non-linear reverb's Time moved
-// each block, which clears its lines), and through an empty rack.
+// heaviest settings, and through an empty rack. The heaviest settings put every parameter at 1:
+// full-length delays, the left-to-right modulation in its Vocoder mode (the whole band bank every
+// frame), the Rotary at Fast, the Multiband at full drive; the non-linear reverb's Time also moves
+// each block, which clears its lines.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -43,7 +43,8 @@ void AmpSimulator::setSampleRate(float rate) {
   const float fs = std::max(rate, 18000.0f);
   storeRate(fs);
   for (Channel& ch : channels) {
-    ch.a = ch.b = ch.previous = ch.p = ch.q = ch.band = ch.low = 0.0f;
+    ch.a = ch.b = ch.previous = ch.band = ch.low = 0.0f;
+    ch.second = {};
     // The float constant times the rate in double precision: 89 frames at 18000 Hz.
     const int32_t n = static_cast<int32_t>(static_cast<double>(0.005f) * fs);
     if (n != ch.line.length()) write = 0;
@@ -110,9 +111,7 @@ float AmpSimulator::run(Channel& ch, float v, float m, int32_t readA, int32_t re
   ch.a -= f * z;
   ch.b += f * ch.a;
   ch.previous = c;
-  ch.p -= hh * (ch.b + ch.p + ch.q);
-  ch.q += hh * ch.p;
-  return 0.05f * ch.q - treble * z;
+  return 0.05f * ch.second.run(ch.b, hh, 1.0f) - treble * z;
 }
 
 void AmpSimulator::process(StereoBuffer io, int32_t frames, double, uint8_t*) {

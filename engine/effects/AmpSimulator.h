@@ -22,7 +22,8 @@ class AmpSimulator : public InsertEffect {
 
  private:
   struct Channel {
-    float a = 0.0f, b = 0.0f, previous = 0.0f, p = 0.0f, q = 0.0f, band = 0.0f, low = 0.0f;
+    float a = 0.0f, b = 0.0f, previous = 0.0f, band = 0.0f, low = 0.0f;
+    fx::NegatedStateVariable second;
     fx::DelayLine<1> line;
   };
   // The pre-filter, cabinet and both low-pass stages of one channel for a clipped v of the

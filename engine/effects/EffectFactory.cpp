@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/effects/AmpSimulator.h"
+#include "engine/effects/CrossModulation.h"
 #include "engine/effects/Delays.h"
 #include "engine/effects/Dynamics.h"
 #include "engine/effects/Enhancer.h"
@@ -59,6 +60,7 @@ constexpr EffectType kTypes[] = {
     {101, "Overdrive", 4, make<Overdrive>},
     {102, "Bit Reduction", 4, make<BitReduction>},
     {103, "Amp Simulator", 4, make<AmpSimulator>},
+    {110, "Modulate L/R", 4, make<ModulateLR>},
 };
 
 }  // namespace

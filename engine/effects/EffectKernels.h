@@ -181,6 +181,18 @@ struct StateVariable {
   }
 };
 
+// The same filter with its band state stored negated and the low output formed last: band -=
+// f·(in + q·band + low), then low += f·band. Stable under the same bound as StateVariable.
+struct NegatedStateVariable {
+  float band = 0.0f;
+  float low = 0.0f;
+  float run(float in, float f, float q) {
+    band -= f * (in + q * band + low);
+    low += f * band;
+    return low;
+  }
+};
+
 // The largest coefficient f for a damping q that keeps StateVariable clear of its stability
 // edge (f² + 2·f·q at most 3.9).
 inline float stableStateVariableCoefficient(float f, float q) {

@@ -117,6 +117,8 @@ class ModelHost {
   virtual void setCurrentZone(Zone* zone) { (void)zone; }
   // The editor refreshes what it shows of the zone.
   virtual void zoneChanged(Zone* zone) { (void)zone; }
+  // The editor shows the tree and the current zone again, after an import changed them.
+  virtual void refreshEditor() {}
   // Lets the editor keep itself alive during a long sample search.
   virtual void keepEditorAlive() {}
 

@@ -17,6 +17,7 @@ class SampleManager;
 class VoiceGroupRecord;
 class VsUserParamSet;
 class VstFileStream;
+class VstPath;
 class Zone;
 class ZoneRange;
 
@@ -218,6 +219,17 @@ class ProgramNode : public VstPlugObject {
   // tag, a version below 4105, or a record (or a zone or child record in it) that is damaged
   // or cut short; the stream is then at the record's recorded end.
   virtual bool readRecord(VstFileStream& stream);
+
+  // ---- Imports (SampleImport.cpp, VstXmlBankReader.cpp); user-interface thread ----
+  // One audio file as a new zone of this node: the zone, or null (given back) when the file is
+  // no sample or the node is full. The one step of every import that takes a sample file.
+  Zone* importAudioSample(const VstPath* path, const ZoneRange& placement, bool applyFileRanges);
+  // A vst-xml document into this node. False, with nothing read, when the text does not begin
+  // with "<?xml" or the length is negative; length 0 reads up to the first NUL; range null
+  // names no key. Only audio files named in the document are imported (a program or bank
+  // file named there is not loaded); a region whose sample cannot be opened still becomes a
+  // zone with its path.
+  bool readBankXml(const char* text, int32_t length, const ZoneRange* range, int32_t regionFlag);
 
   // ---- Samples ----
   void setKeepInMemory(bool on);

@@ -31,6 +31,7 @@ inline constexpr uint32_t kModLfo1 = 0x1;
 inline constexpr uint32_t kModLfo2 = 0x2;
 inline constexpr uint32_t kModNoise = 0x4;
 inline constexpr uint32_t kModPitch = 0x8;
+inline constexpr uint32_t kModStepEnvelope = 0x80;
 
 constexpr Layout layoutOf(int32_t mode) {
   if (mode == 0 || mode == 1 || mode == 2 || mode == 11) return Layout::Mono;
@@ -57,6 +58,7 @@ struct KernelPolicy {
   static constexpr bool rows = group || compact;
   static constexpr bool resetEnvelopeSlots = group;
   static constexpr bool refreshValues = group || oneRow || (compact && N > 0);
+  // LFO 1 and the step envelope: compact functions run them only for their rows.
   static constexpr bool lfo1 = group || (compact && N > 0);
   static constexpr bool modulatedPitch = group || compact;
   static constexpr bool sampleOut = group || compact;
@@ -80,6 +82,7 @@ struct CallState {
   const float* lfo1 = nullptr;
   const float* lfo2 = nullptr;
   const float* env1 = nullptr;
+  const float* step = nullptr;
   const float* amp = nullptr;
   const float* shaper = nullptr;
   float driveAccumulatorGain = 0.0f;
@@ -98,7 +101,7 @@ inline float interpolate(const float* q, int32_t stride, float d, int32_t qualit
   if (quality == 0) return static_cast<float>(double(q0) + double(d) * (double(q1) - double(q0)) + double(ad));
   const float a = static_cast<float>((double(d) - 1.0) * 0.5);
   const float b = static_cast<float>(double(d) - 2.0);
-  if (quality >= 2 && quality <= 4) {
+  if (quality == 2) {
     const float q3 = q[3 * stride];
     const float c = static_cast<float>(double(a) * double(b) * (1.0 / 3.0));
     const float e3 = static_cast<float>(double(d) - 3.0);
@@ -148,19 +151,20 @@ inline void refill(SamplerVoice& v, int32_t channels, int32_t guard) noexcept {
 // ---- Per-call set-up --------------------------------------------------------------------
 
 // A note-off left for the render call: the rows on the release scale first (group and compact
-// functions), then the envelope's release, and the slew as fast as what remains of it. A
-// stolen voice has had its fast release already.
+// functions), then the envelope's release, and the slew as fast as what remains of it (a
+// stolen voice has had its fast release already).
 template <class P>
 void deferredRelease(SamplerVoice& v, int32_t flags) noexcept {
   v.clearFlags(SamplerVoice::kDeferredRelease);
-  if (flags & SamplerVoice::kStopRequested) return;
-  if constexpr (P::rows) {
-    if (v.modFlags & Zone::kRenderReleaseScale) {
-      v.evaluateRows();
-      v.ampEnvelope.setReleaseScale(v.releaseScaleModulation);
+  if (!(flags & SamplerVoice::kStopRequested)) {
+    if constexpr (P::rows) {
+      if (v.modFlags & Zone::kRenderReleaseScale) {
+        v.evaluateRows();
+        v.ampEnvelope.setReleaseScale(v.releaseScaleModulation);
+      }
     }
+    v.ampEnvelope.release(false);
   }
-  v.ampEnvelope.release(false);
   const SamplerEngine& e = *v.engine;
   const double slewTime = std::min(v.ampEnvelope.remainingTime(), double(e.smoothTime));
   v.smoothCoeff = static_cast<float>(1.0 / (slewTime * e.sampleRate));
@@ -203,7 +207,7 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first) noexcept {
     v.ampEnvelopeValue = 1.0f;
   }
   const double renderRate = e.sampleRate * e.speed;
-  const double tempo = e.host->tempo();
+  const double tempo = v.tempo();
   if constexpr (P::group) {
     if (v.modFlags & kModNoise) {
       v.noise.fill(e.modBuffer, frames);
@@ -222,6 +226,12 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first) noexcept {
       else v.lfo1.setRate(1.0 - double(z.lfo1Frequency), tempo, renderRate);
       v.lfo1.fill(e.modBuffer + frames, frames);
       cs.lfo1 = e.modBuffer + frames;
+    }
+    if (v.modFlags & kModStepEnvelope) {
+      v.stepEnvelope.setTempo(tempo);
+      v.stepEnvelope.setSampleRate(renderRate);
+      v.stepEnvelope.process(e.stepBuffer, frames);
+      cs.step = e.stepBuffer;
     }
   }
   if constexpr (P::rows) {
@@ -291,7 +301,10 @@ void takeFrameSources(SamplerVoice& v, const CallState& cs, int32_t i, int32_t f
   } else if constexpr (P::compact) {
     if (flags & SamplerVoice::kFilterEnvelope) v.env1Value = cs.env1[i];
   }
-  if constexpr (P::lfo1) v.lfo1Value = cs.lfo1 ? cs.lfo1[i] : 0.0f;
+  if constexpr (P::lfo1) {
+    v.lfo1Value = cs.lfo1 ? cs.lfo1[i] : 0.0f;
+    if (cs.step) v.stepEnvelopeValue = cs.step[i];
+  }
 }
 
 // First call of a note (the block entry has already cleared the first-block flag and started
@@ -304,7 +317,8 @@ void firstBlock(SamplerVoice& v, const CallState& cs, int32_t frames, int32_t fl
     v.levelLeft = v.blockGainLeft;
     v.levelRight = v.blockGainRight;
   } else {
-    takeFrameSources<P>(v, cs, 0, flags);
+    // A first call of no frames has no frame 0 to take.
+    if (frames > 0) takeFrameSources<P>(v, cs, 0, flags);
     v.levelModulation = v.levelModulation2 = 0.0f;
     v.evaluateRows();
     if (flags & SamplerVoice::kAmpEnvelope) {
@@ -312,7 +326,7 @@ void firstBlock(SamplerVoice& v, const CallState& cs, int32_t frames, int32_t fl
       if (v.modFlags & Zone::kRenderReleaseScale) v.ampEnvelope.setReleaseScale(v.releaseScaleModulation);
       if (v.ampEnvelope.getState() != MultiPointEnvelopeGenerator::Releasing) v.ampEnvelope.start(0);
       v.ampEnvelope.process(v.engine->env2Buffer, frames);
-      v.ampEnvelopeValue = v.engine->env2Buffer[0];
+      if (frames > 0) v.ampEnvelopeValue = v.engine->env2Buffer[0];
       v.evaluateRows();
     }
     if constexpr (P::filtered) v.meterCounter = 0;
@@ -342,8 +356,7 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   using P = KernelPolicy<K, L, F, N>;
   // The engine hands out pieces of its block size; the scratch rows are that long.
   assert(frames <= v.engine->blockSize);
-  static_assert(L != Layout::Multi, "three channels and more are not built yet");
-  const bool first = v.framesRendered == 0;
+  const bool first = v.firstCall;
   const int32_t flags = v.getFlags();
   CallState cs = setUpCall<P>(v, frames, first);
   const int32_t n = P::channels(v.channelCount);
@@ -384,7 +397,8 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     const float targetLeft = static_cast<float>(lf.m * (1.0 - lf.pan) * double(v.blockGainLeft));
     const float targetRight = static_cast<float>(lf.m * (1.0 + lf.pan) * double(v.blockGainRight));
     v.levelLeft = slew(targetLeft, v.levelLeft, r);
-    v.levelRight = slew(targetRight, v.levelRight, r);
+    // Three and more channels take one level, the left side's.
+    if constexpr (L != Layout::Multi) v.levelRight = slew(targetRight, v.levelRight, r);
     const float leftGain = v.levelLeft * envelope;
     const float rightGain = v.levelRight * envelope;
     // Control step: the counter runs 0..32, so steps fall on frames 32, 65, 98, ...
@@ -396,7 +410,7 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     }
     // Reading.
     const float d = p - static_cast<float>(k);
-    float y[2];
+    float y[SamplerVoice::kMaxChannels];
     for (int32_t c = 0; c < n; ++c) y[c] = interpolate(v.sampleBuffer + k * n + c, n, d, cs.quality, ad);
     if constexpr (P::drive) {
       if (cs.driveOn)
@@ -410,22 +424,38 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
         y[c] = ladderFrame(v.ladder[c], y[c], v.ladderFeedbackGain, v.ladderPole, v.ladderGain);
     } else if constexpr (F == Filter::MultiMode) {
       if constexpr (L == Layout::Mono) v.filters[0].processMono(y[0]);
-      else v.filters[0].processStereo(y[0], y[1]);
-    }
-    // Outputs.
-    if constexpr (P::sampleOut) {
-      if constexpr (K == Kind::CompactLadder && L == Layout::Mono)
-        v.sampleOut = static_cast<float>(2.0 * lf.m * double(y[0]));
+      else if constexpr (L == Layout::Stereo) v.filters[0].processStereo(y[0], y[1]);
       else
-        v.sampleOut = y[0];
+        for (int32_t c = 0; c < n; ++c) v.filters[c].processMono(y[c]);
     }
-    const float oL = y[0] * leftGain;
-    const float oR = y[n - 1] * rightGain;
-    // The loudness the stealing rules compare: signed, every frame, left then right.
-    if (oL > peak) peak = oL;
-    if (oR > peak) peak = oR;
-    out[0][i] += oL;
-    out[1][i] += oR;
+    // Outputs, and the loudness the stealing rules compare: signed, every frame, in channel
+    // order (left then right for one and two channels).
+    float oL, oR;
+    if constexpr (L == Layout::Multi) {
+      // The group keeps its last channel as the row source; the compact functions none.
+      if constexpr (P::group) v.sampleOut = y[n - 1];
+      for (int32_t c = 0; c < n; ++c) {
+        y[c] = y[c] * leftGain;
+        if (y[c] > peak) peak = y[c];
+        out[c][i] += y[c];
+      }
+      // Only the first two channels feed the sends.
+      oL = y[0];
+      oR = y[1];
+    } else {
+      if constexpr (P::sampleOut) {
+        if constexpr (K == Kind::CompactLadder && L == Layout::Mono)
+          v.sampleOut = static_cast<float>(2.0 * lf.m * double(y[0]));
+        else
+          v.sampleOut = y[0];
+      }
+      oL = y[0] * leftGain;
+      oR = y[L == Layout::Mono ? 0 : 1] * rightGain;
+      if (oL > peak) peak = oL;
+      if (oR > peak) peak = oR;
+      out[0][i] += oL;
+      out[1][i] += oR;
+    }
     if (sends) {
       const float* levels = v.zone->sendLevels;
       for (int32_t s = 0; s < 4 && levels; ++s) {

@@ -9,12 +9,9 @@
 namespace render {
 namespace {
 
-constexpr bool built(Layout layout) { return layout != Layout::Multi; }
-
 template <Kind K, Layout L, Filter F, int N>
 constexpr RenderFunction member() {
-  if constexpr (built(L)) return &renderKernel<K, L, F, N>;
-  else return nullptr;
+  return &renderKernel<K, L, F, N>;
 }
 
 // ---- Groups: [filter mode][rows] ----

@@ -51,6 +51,9 @@ class EngineHost {
     (void)velocity;
     (void)on;
   }
+  // A voice of the MIDI channel (0..15) renders in this block: the instrument's activity mask,
+  // which the instrument clears before each host block. Audio thread; must not block.
+  virtual void channelSounding(int32_t channel) { (void)channel; }
   // Every controller a part receives, after the engine handled it: the instrument's MIDI learn
   // and controller map. Audio thread.
   virtual void controllerReceived(int32_t channel, int32_t number, int32_t value) {
@@ -64,9 +67,19 @@ class EngineHost {
     (void)pedal;
     (void)down;
   }
-  // Beats per minute for tempo-synced modulators and the effects, and the song position in
-  // quarter notes.
-  virtual double tempo() const { return 120.0; }
+  // The tempo settings: the instrument's options "useGlobalTempo" and "globalTempo" (BPM), and
+  // the tempo of the host's time information for the current block (0 when the host gave none).
+  virtual bool useGlobalTempo() const { return false; }
+  virtual double globalTempo() const { return 120.0; }
+  virtual double hostTempo() const { return 0.0; }
+  // Beats per minute for tempo-synced modulators and the effects: the host's, unless the
+  // instrument is told to keep its own or the host has none to give. One rule for every user,
+  // so it is not for an instrument to override.
+  double tempo() const {
+    const double host = hostTempo();
+    return useGlobalTempo() || !(host > 0.0) ? globalTempo() : host;
+  }
+  // The song position in quarter notes.
   virtual double songPosition() const { return 0.0; }
   // The instrument's three effect switches and its master rack of four global effects.
   virtual bool insertEffectsOn() const { return false; }

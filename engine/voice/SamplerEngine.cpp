@@ -13,6 +13,7 @@
 #include "engine/stream/StreamingEngine.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/Zone.h"
+#include "platform/system/FloatMath.h"
 #include "platform/system/Sync.h"
 
 namespace {
@@ -346,6 +347,8 @@ void SamplerEngine::processEvents(VstEvents* events) noexcept {
 
 void SamplerEngine::process(float** inputs, float** outputs, int32_t frames) noexcept {
   if (isSuspended() || frames <= 0) return;
+  // Denormal results flush to zero for the whole block; the host's own setting comes back after.
+  ScopedDenormalGuard denormals;
   drainRequests();
   // A host block longer than the buffers is rendered in pieces of the block size.
   for (int32_t done = 0; done < frames;) {

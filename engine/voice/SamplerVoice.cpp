@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/dsp/LfoWaveTables.h"
@@ -266,6 +267,10 @@ void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
   filterGainLeft = static_cast<float>(leftGain);
   filterGainRight = static_cast<float>(rightGain);
   levelLeft = levelRight = 0.0f;
+  // The frame sources and the drive's feedback start afresh with every note.
+  noiseValue = lfo1Value = lfo2Value = env1Value = stepEnvelopeValue = 0.0f;
+  ampEnvelopeValue = 1.0f;
+  std::fill(std::begin(fatnessState), std::end(fatnessState), 0.0f);
 
   playedKey = key;
   endFrame = static_cast<float>(zone->sampleEnd);
@@ -278,8 +283,6 @@ void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
   pitchModulation = levelModulation = levelModulation2 = panModulation = 0.0f;
   cutoffMod = resonanceMod = 0.0f;
   attackScaleModulation = releaseScaleModulation = startOffsetModulation = 0.0f;
-  noiseValue = lfo1Value = lfo2Value = env1Value = stepEnvelopeValue = 0.0f;
-  ampEnvelopeValue = 1.0f;
   activeRowCount = 0;
   valueSourceCount = 0;
   if (!raw) resolveRows();
@@ -298,6 +301,10 @@ void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
     lfo2.setFade(zone->lfo2Delay);
     lfo1.start();
     lfo2.start();
+    if (modFlags & Zone::kRenderStepEnvelope) {
+      stepEnvelope.setModel(&zone->stepEnvelope);
+      stepEnvelope.resetPosition();
+    }
     filterEnvelope.setEnvelope(zone->filterEnvelope);
     if (f & kFilterEnvelope) filterEnvelope.start(0);
     if (engine->legatoTakeOver && zone->legatoMode == 2) startFrame += zone->startRange;
@@ -432,6 +439,8 @@ bool SamplerVoice::readStream(float* destination, int32_t frame, int32_t count) 
 }
 
 bool SamplerVoice::streamAtEnd() const noexcept { return !stream || stream->isAtEnd(streamHandle); }
+
+double SamplerVoice::tempo() const noexcept { return engine->host->tempo(); }
 
 // ---- Shaped sources ----------------------------------------------------------------------
 

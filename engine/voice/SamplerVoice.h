@@ -13,6 +13,7 @@
 #include "engine/dsp/MultiModeFilter.h"
 #include "engine/dsp/MultiPointEnvelope.h"
 #include "engine/dsp/NoiseSource.h"
+#include "engine/dsp/StepEnvelope.h"
 #include "engine/dsp/VoiceLfo.h"
 #include "engine/voice/VoiceBase.h"
 
@@ -138,6 +139,8 @@ class SamplerVoice : public VoiceBase {
   // Reads frames of the voice's stream (interleaved, `channelCount` floats a frame).
   bool readStream(float* destination, int32_t frame, int32_t count) noexcept;
   bool streamAtEnd() const noexcept;
+  // Beats per minute for the voice's tempo-synced LFOs and envelopes (the instrument's rule).
+  double tempo() const noexcept;
 
   // Fields the render functions read and write.
   SamplerEngine* engine;
@@ -153,6 +156,7 @@ class SamplerVoice : public VoiceBase {
   VoiceLfo lfo1;
   VoiceLfo lfo2;
   NoiseSource noise;
+  StepEnvelopeGenerator stepEnvelope;
   float* sampleBuffer = nullptr;
   float* outLeft = nullptr;
   float* outRight = nullptr;
@@ -207,16 +211,20 @@ class SamplerVoice : public VoiceBase {
   float lfo2Value = 0.0f;
   float env1Value = 0.0f;
   float ampEnvelopeValue = 1.0f;
+  float stepEnvelopeValue = 0.0f;
   float pitchModulation = 0.0f;
   float levelModulation = 0.0f;
   float levelModulation2 = 0.0f;
   float panModulation = 0.0f;
   float sampleOut = 0.0f;
-  float fatnessState[2] = {};
+  float fatnessState[kMaxChannels] = {};
   int32_t streamFrame = 0;
   int32_t framesRendered = 0;
   // Where this call starts within the block: the send channels are the engine's whole blocks.
   int32_t blockOffset = 0;
+  // Set by the block entry for the call that takes the note's first-block flag: that call
+  // starts the slewed levels at their targets, even when it renders no frame.
+  bool firstCall = false;
   uint32_t modFlags = 0;
   int32_t loopMode = 0;
   int32_t channelCount = 0;
@@ -225,7 +233,6 @@ class SamplerVoice : public VoiceBase {
 
   // ---- Modulation rows: slots by source and destination number, and the resolved rows ----
   float zeroSource = 0.0f;
-  float stepEnvelopeValue = 0.0f;
   float cutoffMod = 0.0f;
   float resonanceMod = 0.0f;
   float attackScaleModulation = 0.0f;

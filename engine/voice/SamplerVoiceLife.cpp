@@ -19,7 +19,9 @@ void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32
     flags.fetch_and(~kInRender);
     return;
   }
+  engine->host->channelSounding(channel);
   int32_t f = flags.load();
+  firstCall = (f & kFirstBlock) != 0;
   if (f & kFirstBlock) {
     flags.fetch_and(~kFirstBlock);
     if ((f & kAmpEnvelope) && !(f & kRawPlay)) ampEnvelope.start(0);
@@ -28,6 +30,9 @@ void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32
     flags.fetch_and(~kDeferredRelease);
     // A stolen voice already has its fast release.
     if (!(f & kStopRequested)) ampEnvelope.release(false);
+    // The levels follow a release shorter than the smoothing time.
+    const double t = std::min(ampEnvelope.remainingTime(), double(engine->smoothTime));
+    smoothCoeff = static_cast<float>(1.0 / (t * engine->sampleRate));
   }
   float* buses[kMaxChannels];
   const int32_t outputCount = engine->busCount();
@@ -35,7 +40,7 @@ void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32
     buses[i] = outLeft ? ((i & 1) ? outRight : outLeft) + offset : (outputs ? outputs[outputBus[i] % outputCount] : nullptr);
   // The outputs that receive audio: the sample's channels, mono data counting as two (it is
   // written to both buses); a private bus lands on outputs 0 and 1.
-  const int32_t marked = channelCount > 2 ? std::min(channelCount, kMaxChannels) : 2;
+  const int32_t marked = channelCount > 2 && !outLeft ? std::min(channelCount, kMaxChannels) : 2;
   for (int32_t c = 0; c < marked; ++c) {
     const int32_t bus = outLeft ? c : outputBus[c] % outputCount;
     if (bus < SamplerEngine::kMaxOutputs) engine->outputUsed[bus] = 1;

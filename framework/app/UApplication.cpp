@@ -19,6 +19,7 @@ UApplication::UApplication(const char* appName, UController* given, int32_t mode
     ownsController = true;
   }
   controller->setApplication(this);
+  controller->setHandOverReceiver(this);
   if (controller->isQuitting()) return;
   runDeferredRegistrations();
   FPreInitializer::runAll();
@@ -26,7 +27,11 @@ UApplication::UApplication(const char* appName, UController* given, int32_t mode
 
 UApplication::~UApplication() {
   FMessenger::instance = nullptr;
-  if (ownsController) delete controller;
+  if (ownsController) {
+    delete controller;
+  } else {
+    controller->setHandOverReceiver(nullptr);
+  }
   if (instance == this) instance = nullptr;
 }
 

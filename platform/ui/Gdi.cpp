@@ -700,22 +700,45 @@ int32_t getDeviceCaps(Hdc hdc, int32_t index) {
   WindowCore* core = nullptr;
   DeviceContext* dc = drawingContext(hdc, &core);
   if (!dc) return 0;
-  int32_t depth = 24;
+  int32_t depth = core->gdi().displayDepth;
+  bool paletteDevice = depth <= 8;
   if (dc->kind == DcKind::Memory) {
+    paletteDevice = false;
     if (const Surface* s = sourceSurfaceOf(*core, *dc)) depth = s->depth();
   }
   switch (index) {
     case BITSPIXEL: return depth;
     case PLANES: return 1;
     case NUMCOLORS: return depth <= 8 ? (1 << depth) : -1;
-    case RASTERCAPS: return 0;
-    case SIZEPALETTE: return 0;
+    case RASTERCAPS: return paletteDevice ? RC_PALETTE : 0;
+    case SIZEPALETTE: return paletteDevice ? (1 << depth) : 0;
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
     case HORZRES: return getSystemMetrics(SM_CXSCREEN);
     case VERTRES: return getSystemMetrics(SM_CYSCREEN);
     default: return 0;
   }
+}
+
+namespace {
+// The classic static colours of a 256-colour display, as 0x00RRGGBB.
+constexpr uint32_t kSystemLow[10] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
+                                     0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0};
+constexpr uint32_t kSystemHigh[10] = {0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00,
+                                      0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+}  // namespace
+
+uint32_t getSystemPaletteEntries(Hdc hdc, uint32_t start, uint32_t count, PaletteEntry* out) {
+  if (getDeviceCaps(hdc, RASTERCAPS) != RC_PALETTE || !out) return 0;
+  const uint32_t size = static_cast<uint32_t>(getDeviceCaps(hdc, SIZEPALETTE));
+  uint32_t written = 0;
+  for (uint32_t i = start; i < size && written < count; ++i, ++written) {
+    uint32_t rgb = 0;
+    if (i < 10) rgb = kSystemLow[i];
+    if (i >= size - 10) rgb = kSystemHigh[i - (size - 10)];
+    out[written] = PaletteEntry{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 0};
+  }
+  return written;
 }
 
 int32_t setMapMode(Hdc hdc, int32_t mode) { return drawingContext(hdc) && mode == MM_TEXT ? MM_TEXT : 0; }

@@ -50,6 +50,9 @@ Hpalette createPalette(const LogPalette* palette);
 uint32_t getPaletteEntries(Hpalette palette, uint32_t start, uint32_t count, PaletteEntry* out);
 uint32_t setPaletteEntries(Hpalette palette, uint32_t start, uint32_t count, const PaletteEntry* entries);
 uint32_t getNearestPaletteIndex(Hpalette palette, ColorRef color);
+// The display's own palette on a palette device: the 20 fixed system colours at 0-9 and
+// 246-255, black between. 0 entries on a true-colour display or for another context.
+uint32_t getSystemPaletteEntries(Hdc hdc, uint32_t start, uint32_t count, PaletteEntry* out);
 
 Hpen getStockPen(int32_t index);        // WHITE_PEN, BLACK_PEN, NULL_PEN
 Hbrush getStockBrush(int32_t index);    // WHITE_BRUSH ... NULL_BRUSH

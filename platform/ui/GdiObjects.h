@@ -124,6 +124,8 @@ class GdiState {
   gfx::FontSystem& fonts();
 
   bool alphaBlendAvailable = true;
+  // Bits per pixel of the display (window and screen contexts); 8 and below is a palette device.
+  int32_t displayDepth = 24;
   bool transparentBltAvailable = true;
 
  private:

@@ -93,6 +93,9 @@ bool checkAnswersUsed();
 // ---- drawing ----
 // Turns alphaBlend and transparentBlt on or off, as a system without them would have it.
 void setBlendingFunctions(bool alphaBlend, bool transparentBlt);
+// The display's bits per pixel as window and screen contexts report it (24 unless set); 8 or
+// fewer makes it a palette device with the system's 256 colours.
+void setDisplayDepth(int32_t bitsPerPixel);
 
 // ---- inspection ----
 size_t countGdiObjects();  // pens, brushes, fonts, bitmaps, regions and palettes alive, stock ones aside

@@ -588,6 +588,12 @@ void setBlendingFunctions(bool alphaBlend, bool transparentBlt) {
   core->gdi().transparentBltAvailable = transparentBlt;
 }
 
+void setDisplayDepth(int32_t bitsPerPixel) {
+  WindowCore* core = ownerCore();
+  if (!core || !backend()) return;
+  core->gdi().displayDepth = bitsPerPixel;
+}
+
 size_t countGdiObjects() {
   WindowCore* core = ownerCore();
   return core && core->gdiState ? core->gdiState->liveCount() : 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/ui/views/tree/UView.h"
+#include "platform/ui/Handle.h"
 
 class UWindow : public UView {
   CM_DECLARE_CLASS_NAME(UWindow, UView)
@@ -22,6 +23,9 @@ class UWindow : public UView {
   // Null while the window has no native counterpart.
   virtual void* getNativeWindow() const { return nativeWindow; }
   void setNativeWindow(void* window) { nativeWindow = window; }
+  // The window of the window layer behind this one (null while there is none).
+  plat::ui::Hwnd getHandle() const { return handle; }
+  void setHandle(plat::ui::Hwnd window) { handle = window; }
   // The native window's client size; its position stays.
   virtual void resizeNativeWindow(int32_t newWidth, int32_t newHeight) {
     nativeWidth = newWidth;
@@ -58,6 +62,7 @@ class UWindow : public UView {
 
  private:
   void* nativeWindow = nullptr;
+  plat::ui::Hwnd handle;
   int32_t nativeWidth = 0;
   int32_t nativeHeight = 0;
   std::vector<URectCoords> invalidRects;

@@ -1468,6 +1468,79 @@ class AmpSimulator(Effect):
         self.end_block()
 
 
+class ModulateLR(Effect):
+    defaults = {1: 0.0, 4: 0.5, 5: 0.5, 6: 0.5, 7: 0.5}
+
+    def rate(self, fs):
+        self.fs = fs
+        self.s = 0.0
+        self.counter = 0
+        self.bank = [[0.0] * 12 for _ in range(10)]
+        self.refresh()
+        self.previous = self.mode
+
+    def derive(self, index, x):
+        fs = self.fs
+        if index == 0: self.w = x
+        elif index == 2: self.mode = trunc(f32(3.9 * x))
+        elif index == 3:
+            a = 1 - x
+            self.cS = 1 - math.exp(-(200000 * a ** 3 + 200) / fs)
+            self.cE = 1 - math.exp(-(600 * a ** 2 + 2) / fs)
+            self.cV = 1 - math.exp(-math.exp(8 * a + 0.6) / fs)
+        elif index == 4: self.gD = math.exp(4.6052 * x)
+        elif index == 5: self.thru = trunc(f32(2.9 * x))
+
+    def band(self, k, K, Lc):
+        r, up, down = self.bank[k], self.bank[k - 1], self.bank[k + 1]
+        m, c = up[3], up[7]
+        r[0] = r[0] - Lc * (m + 0.2 * r[0] + r[1]); r[1] = r[1] + Lc * r[0]
+        r[2] = r[2] - K * (r[1] + 0.2 * r[2] + r[3]); r[3] = r[3] + K * r[2]
+        r[4] = r[4] - Lc * (c + 0.2 * r[4] + r[5]); r[5] = r[5] + Lc * r[4]
+        r[6] = r[6] - K * (r[5] + 0.2 * r[6] + r[7]); r[7] = r[7] + K * r[6]
+        r[11] = r[11] + (abs(r[2]) - r[11]) * self.cV
+        y = r[11] * r[6] - 0.5 * down[9]
+        r[8] = r[8] - Lc * (r[9] + r[8] + y + r[10]); r[9] = r[9] + Lc * r[8]; r[10] = y
+
+    def process(self, L, R):
+        if self.mode != self.previous:
+            self.s, self.previous = 0.0, self.mode
+            if self.mode == 3:
+                self.bank = [[0.0] * 12 for _ in range(10)]
+        w, gD, eps = self.w, self.gD, self.eps
+        D, I = 1 - w * w, 0.1 * self.cE
+        K = 32000 / self.fs
+        Lc = 0.805 * K
+        for f in range(len(L)):
+            l, r = L[f], R[f]
+            if self.mode == 0:
+                self.s += (l + eps - self.s) * self.cS
+                W = w * gD * r * self.s
+            elif self.mode == 1:
+                self.s = follow(self.s, abs(l), self.cE, I)
+                W = w * gD * r * self.s
+            elif self.mode == 2:
+                j = 2 - abs(gD * l)
+                j = 0.0 if j < 0 else j * j
+                self.s = follow(self.s, j, self.cE, I)
+                W = w * r * self.s
+            else:
+                self.counter -= 1
+                if self.counter < 0: self.counter = 127
+                self.bank[0][3], self.bank[0][7] = l + eps, r + eps
+                for k in range(1, 9):
+                    self.band(k, K, Lc)
+                    if not (self.counter >> (k - 1)) & 1:
+                        break
+                W = (r + eps - self.s) * self.bank[1][11] * (0.5 * gD) + (0.03 * w * gD) * self.bank[1][9]
+                self.s = r + eps
+                l, r = l + eps, r + eps
+            dl = r if self.thru == 2 else l
+            dr = l if self.thru == 0 else r
+            L[f], R[f] = W + D * dl, W + D * dr
+        self.end_block()
+
+
 TYPES = {
     "Hall Reverb": HallReverb, "Non-Linear Reverb": NonLinearReverb, "Early Reflections": EarlyReflections,
     "Delay": Delay, "Stereo Delay": StereoDelay, "Long Delay": LongDelay, "Tape Delay": TapeDelay,
@@ -1477,7 +1550,7 @@ TYPES = {
     "Shelf EQ": ShelfEq, "Parametric EQ": ParametricEq,
     "Enhancer": Enhancer,
     "Limiter": Limiter, "Compressor": Compressor, "Multiband": Multiband, "Gate": Gate, "Distortion": Distortion, "Overdrive": Overdrive, "Bit Reduction": BitReduction,
-    "Amp Simulator": AmpSimulator,
+    "Amp Simulator": AmpSimulator, "Modulate L/R": ModulateLR,
 }
 
 
@@ -1598,6 +1671,11 @@ CASES = [
     ("amp_stereo", "Amp Simulator", {0: 0.9, 2: 0.1, 3: 0.3, 4: 0.8, 5: 0.9, 6: 1.0}, 4000, "noise", 48000.0, 120.0, ""),
     ("amp_dark2", "Amp Simulator", {0: 1.0, 2: 0.875, 3: 0.7, 4: 1.0, 5: 0.2}, 4000, "impulse", 16000.0, 120.0, ""),
     ("flanger_pulses", "Flanger", {0: 0.6, 2: 0.8, 3: 0.7, 4: 0.5, 5: 0.2}, 12288, "pulses", 44100.0, 120.0, ""),
+    ("modulate_ring", "Modulate L/R", {0: 0.7, 2: 0.0, 3: 0.3, 4: 0.4}, 3000, "noise", 44100.0, 120.0, ""),
+    ("modulate_env", "Modulate L/R", {}, 9000, "steps", 44100.0, 120.0, ""),
+    ("modulate_duck", "Modulate L/R", {0: 0.8, 2: 0.6, 3: 0.7, 4: 0.6, 5: 0.0}, 9000, "steps", 48000.0, 120.0, ""),
+    ("vocoder_noise", "Modulate L/R", {0: 0.9, 2: 1.0, 3: 0.4, 5: 1.0}, 6000, "noise", 44100.0, 120.0, ""),
+    ("vocoder_steps", "Modulate L/R", {0: 0.5, 2: 0.9, 3: 0.8, 4: 0.7}, 9000, "steps", 48000.0, 120.0, ""),
 ]
 
 

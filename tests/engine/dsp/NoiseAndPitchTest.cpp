@@ -12,19 +12,9 @@
 #include "engine/dsp/PitchTables.h"
 #include "platform/system/AudioBlockScope.h"
 #include "platform/system/Random15.h"
+#include "tests/common/TableHash.h"
 
-namespace {
-// FNV-1a over the bytes: a change in any value, e.g. from a different libm, shows.
-uint64_t hashOf(const float* values, size_t count) {
-  uint64_t h = 1469598103934665603ull;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(values);
-  for (size_t i = 0; i < count * sizeof(float); ++i) {
-    h ^= bytes[i];
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-}  // namespace
+using testing_support::hashOf;
 
 TEST(NoiseTables, AreBuiltFromTheirOwnGeneratorSeededOne) {
   // Other users of the shared generator must not change the tables.

@@ -10,14 +10,16 @@
 #include "engine/effects/Modulation.h"
 #include "engine/effects/Reverbs.h"
 #include "engine/effects/TapeDelay.h"
+#include "platform/system/AudioBlockScope.h"
+#include "tests/common/AllocationTrap.h"
 #include "tests/engine/effects/EffectFixtures.h"
 
 using namespace effects_test;
 
 namespace {
 
-const int kWithoutLine[] = {40, 50, 71, 72, 81, 85, 90, 91, 92, 95, 100, 101, 102, 103};
-const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 55, 71, 72, 80, 81, 85, 90, 91, 92, 95, 100, 101, 102, 103};
+const int kWithoutLine[] = {40, 50, 71, 72, 81, 85, 90, 91, 92, 95, 100, 101, 102, 103, 110};
+const int kTypeIds[] = {1, 5, 6, 10, 11, 12, 13, 20, 23, 30, 40, 50, 51, 55, 71, 72, 80, 81, 85, 90, 91, 92, 95, 100, 101, 102, 103, 110};
 
 // Runs the effect over an impulse on the left input, in blocks of 256, and returns both outputs.
 struct Response {
@@ -102,6 +104,37 @@ TEST(EffectTypes, HostileValuesTemposAndRatesGiveFiniteOutput) {
       }
       slot->release();
     }
+  }
+}
+
+// What a host may do on the audio thread, for every type through its slot: blocks of changing
+// size, tempo changes (which reach setBeatLength), every parameter moved to 0, to 1 and back to
+// its default (the slot takes NaN as the default) between blocks, the mode switches that clear
+// states inside process among them.
+TEST(EffectTypes, ProcessAndParametersAllocateNothingInsideAnAudioBlock) {
+  EffectTypeList& types = registeredTypes();
+  ASSERT_EQ(types.count(), 28);
+  const int trapBefore = testing_support::allocationTrapHits();
+  const std::vector<float> sourceL = noise(512, 21), sourceR = noise(512, 22);
+  std::vector<float> l(512), r(512);
+  for (int t = 0; t < types.count(); ++t) {
+    EffectSlot* slot = types.createAt(t);
+    slot->setSampleRate(44100.0f, 512);
+    slot->setActive(true);
+    {
+      sys::AudioBlockScope block;
+      int round = 0;
+      for (float v : {0.0f, 1.0f, -1.0f, 0.5f}) {
+        for (int p = 0; p < slot->numParameters(); ++p) slot->setParameter(p, v < 0.0f ? NAN : v);
+        for (int n : {512, 1, 37, 256}) {
+          std::copy(sourceL.begin(), sourceL.begin() + n, l.begin());
+          std::copy(sourceR.begin(), sourceR.begin() + n, r.begin());
+          slot->process({l.data(), r.data()}, n, 90.0 + 10.0 * round++, 0.0);
+        }
+      }
+    }
+    EXPECT_EQ(testing_support::allocationTrapHits(), trapBefore) << types.nameAt(t);
+    slot->release();
   }
 }
 

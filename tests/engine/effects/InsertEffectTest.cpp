@@ -99,7 +99,7 @@ TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
                             "Wah Pedal",   "TalkBox",
                             "Shelf EQ",    "Parametric EQ",     "Enhancer",          "Limiter",
                             "Compressor",  "Multiband",         "Gate",              "Distortion",        "Overdrive",
-                            "Bit Reduction", "Amp Simulator"};
+                            "Bit Reduction", "Amp Simulator", "Modulate L/R"};
   std::vector<std::string> names;
   for (int id = 0; id <= kHighestEffectTypeId; ++id) {
     char name[100] = {};
@@ -108,12 +108,14 @@ TEST(EffectFactory, EveryTypeInIdOrderMakesAnEffectOfItsOwnName) {
     names.push_back(name);
     std::unique_ptr<InsertEffect> effect(createInsertEffect(id, nullptr, nullptr));
     ASSERT_TRUE(effect) << id;
-    // Two types carry a label of their own beside the factory's name.
+    // Three types carry a label of their own beside the factory's name.
     const std::string label = names.back() == "Multiband"        ? "Multiband Comp"
                               : names.back() == "Rotary Speaker" ? "Rotary"
+                              : names.back() == "Modulate L/R"   ? "Modulate L->R"
                                                                  : names.back();
     EXPECT_EQ(nameOf(*effect, -1), label);
   }
+  ASSERT_EQ(names.size(), 28u);
   ASSERT_EQ(names.size(), std::size(expected));
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], expected[i]);
 }

@@ -73,4 +73,21 @@ struct Tree {
   ProgramNode* root;
 };
 
+// A manager and root that belong to an instrument, as the host stands in for it.
+template <typename Host>
+struct HostedTree {
+  HostedTree() : manager(nullptr, &host), root(new ProgramNode(&manager, nullptr, "ROOT")) { manager.setRoot(root); }
+  ~HostedTree() { root->release(); }
+  Host host;
+  SampleManager manager;
+  ProgramNode* root;
+};
+
+// The node's first own zone of that name, or null.
+inline Zone* zoneNamed(const ProgramNode* node, const char* name) {
+  for (int32_t i = 0; i < node->getZoneCount(); ++i)
+    if (std::string(node->zoneAt(i)->name) == name) return node->zoneAt(i);
+  return nullptr;
+}
+
 }  // namespace model_fixtures

@@ -1,18 +1,157 @@
 // The kernel against the reference on twin voices of one note, and its stages on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "engine/dsp/LfoWaveTables.h"
+#include "engine/effects/EffectRack.h"
 #include "engine/render/RenderKernel.h"
 #include "platform/system/FloatMath.h"
+#include "tests/common/TableHash.h"
 #include "tests/engine/render/RenderReference.h"
 #include "tests/engine/voice/EngineFixtures.h"
 
 using engine_fixtures::EngineRig;
 
 namespace {
+
+// The twin zone plays through the reference, every other through the kernel.
+const Zone* referenceZone = nullptr;
+
+template <int32_t Mode>
+void twinRender(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
+  if (v.zone == referenceZone)
+    render_reference::renderGroupPlain(v, buses, frames);
+  else
+    render::kernelRenderTable().group[Mode][0](v, buses, frames);
+}
+
+const RenderTable& twinTable() {
+  static const RenderTable table = [] {
+    RenderTable t;
+    t.group[0][0] = twinRender<0>;
+    t.group[3][0] = twinRender<3>;
+    t.group[6][0] = twinRender<6>;
+    return t;
+  }();
+  return table;
+}
+
+int32_t unfilteredMode(int32_t channels) { return channels == 1 ? 0 : (channels == 2 ? 3 : 6); }
+
+struct TwinCase {
+  const char* name;
+  int32_t channels;
+  uint32_t renderFlags;
+  int32_t quality;
+  float fatness;
+  bool filterEnvelope;
+  int32_t key;
+};
+
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
+
+// Zone settings that make the plain group member the voice's choice.
+void makePlain(Zone* z, const TwinCase& s, int32_t output) {
+  z->dcfActive = 0;
+  z->activeRowCount = 0;
+  z->renderFlags = s.renderFlags;
+  z->filterEnvNeeded = s.filterEnvelope ? 1 : 0;
+  z->output = output;
+  z->glide = 0.0f;
+  if (s.fatness > 0.0f) z->setFatness(s.fatness, true);
+  // A synced step envelope of four steps, so its values move within the calls.
+  z->stepEnvelope.setStepCount(4);
+  z->stepEnvelope.setDenominator(16);
+  for (int32_t i = 0; i < 4; ++i) *z->stepEnvelope.getLevel(i) = 0.25 * i;
+  z->lfo1Sync = 1.0f;
+  z->lfo1Frequency = 0.7f;
+  // The unfiltered member by hand: the filter's bypass switch, which selects it in use, also
+  // turns the drive off, and the drive is part of what is compared here.
+  z->filterMode = unfilteredMode(s.channels);
+}
+
+class RenderTwins : public ::testing::TestWithParam<TwinCase> {};
+
+TEST_P(RenderTwins, KernelMatchesTheReferenceBitForBit) {
+  const TwinCase s = GetParam();
+  // The kernel's voice plays on outputs from 0, its twin on the outputs after them.
+  const int32_t twinOutput = std::max(2, s.channels);
+  EngineRig rig(64, 2 * twinOutput);
+  Zone* kernelZone = rig.addZone(0, 127, 3000, s.channels, true);
+  Zone* twin = rig.addZone(0, 127, 3000, s.channels, true);
+  if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
+  makePlain(kernelZone, s, 0);
+  makePlain(twin, s, twinOutput);
+  // A drive case without its table would compare two undriven voices.
+  if (s.fatness > 0.0f) {
+    ASSERT_NE(kernelZone->fatnessTable, nullptr);
+  }
+  referenceZone = twin;
+  rig.instrument.timeInfoTempo = 133.0;
+  rig.engine->suspend();
+  rig.engine->setSampleRateAndBlockSize(44100.0, 512);
+  rig.engine->setResamplingQuality(s.quality);
+  rig.engine->resume();
+  rig.engine->setRenderTable(&twinTable());
+  rig.bind();
+  rig.noteOn(s.key, 90);
+  ASSERT_EQ(rig.playing(), 2);
+  auto* a = static_cast<SamplerVoice*>(rig.engine->activeHead);
+  auto* b = static_cast<SamplerVoice*>(a->next);
+  if (a->zone == twin) std::swap(a, b);
+  ASSERT_EQ(a->renderer, b->renderer);
+  ASSERT_NE(a->renderer, nullptr);
+  // The first call renders nothing; the note-off falls inside the seventh.
+  const int32_t calls[] = {0, 1, 20, 32, 33, 512, 20, 33, 1, 0, 256, 512, 32};
+  for (size_t c = 0; c < std::size(calls); ++c) {
+    if (c == 6) rig.noteOff(s.key, 7);
+    if (calls[c] == 0) {
+      // The engine skips empty host blocks; the voices' block entry is called as the engine would.
+      float* outs[8] = {};
+      for (size_t o = 0; o < 8; ++o) outs[o] = rig.buffers[o].data();
+      sys::AudioBlockScope block;
+      ScopedDenormalGuard denormals;
+      a->render(nullptr, outs, 0, 0);
+      b->render(nullptr, outs, 0, 0);
+    } else {
+      rig.block(calls[c]);
+    }
+    for (int32_t ch = 0; ch < twinOutput; ++ch)
+      for (int32_t i = 0; i < calls[c]; ++i)
+        ASSERT_EQ(rig.buffers[size_t(ch)][size_t(i)], rig.buffers[size_t(twinOutput + ch)][size_t(i)])
+            << "call " << c << " output " << ch << " frame " << i;
+    ASSERT_EQ(a->state, b->state) << "call " << c;
+    ASSERT_EQ(a->level, b->level) << "call " << c;
+    ASSERT_EQ(a->readPosition, b->readPosition);
+    ASSERT_EQ(a->levelLeft, b->levelLeft);
+    ASSERT_EQ(a->levelRight, b->levelRight);
+    ASSERT_EQ(a->sampleOut, b->sampleOut);
+    for (int32_t ch = 0; ch < s.channels; ++ch) ASSERT_EQ(a->fatnessState[ch], b->fatnessState[ch]);
+    ASSERT_EQ(a->env1Value, b->env1Value);
+    ASSERT_EQ(a->lfo1Value, b->lfo1Value);
+    ASSERT_EQ(a->noiseValue, b->noiseValue);
+    ASSERT_EQ(a->stepEnvelopeValue, b->stepEnvelopeValue);
+  }
+  // Something was heard: the comparison was not between two silences.
+  EXPECT_GT(a->level, 0.0);
+  referenceZone = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, RenderTwins,
+    ::testing::Values(TwinCase{"MonoPlain", 1, 0, 1, 0.0f, false, 60}, TwinCase{"StereoPlain", 2, 0, 1, 0.0f, false, 60},
+                      TwinCase{"MonoSourcesDriveUp", 1, 0x1 | 0x2 | 0x4 | 0x80, 2, 0.6f, true, 67},
+                      TwinCase{"StereoSourcesDriveDown", 2, 0x1 | 0x2 | 0x4 | 0x80, 0, 0.9f, true, 50},
+                      TwinCase{"MonoPitchQualityThree", 1, 0x8 | 0x1, 3, 0.0f, false, 72},
+                      TwinCase{"StereoPitchDrive", 2, 0x8, 1, 0.3f, true, 61},
+                      TwinCase{"ThreeChannelsPlain", 3, 0, 1, 0.0f, false, 60},
+                      TwinCase{"FourChannelsSourcesDrive", 4, 0x1 | 0x2 | 0x4 | 0x80 | 0x8, 2, 0.7f, true, 66},
+                      TwinCase{"FourChannelsLinear", 4, 0x80, 0, 0.0f, true, 55}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Stages -----------------------------------------------------------------------------
 
@@ -21,9 +160,13 @@ TEST(RenderStages, InterpolationWeightsAtTheMidpointAndExactFrames) {
     int32_t quality;
     std::vector<float> weights;  // of q0..q3 at d = 0.5
   };
+  // Only quality 2 takes four points; 3, 4 and -1 take three, like 1.
   const Case cases[] = {{0, {0.5f, 0.5f, 0.0f, 0.0f}},
                         {1, {0.375f, 0.75f, -0.125f, 0.0f}},
-                        {2, {0.3125f, 0.9375f, -0.3125f, 0.0625f}}};
+                        {2, {0.3125f, 0.9375f, -0.3125f, 0.0625f}},
+                        {3, {0.375f, 0.75f, -0.125f, 0.0f}},
+                        {4, {0.375f, 0.75f, -0.125f, 0.0f}},
+                        {-1, {0.375f, 0.75f, -0.125f, 0.0f}}};
   for (const Case& c : cases) {
     for (int32_t j = 0; j < 4; ++j) {
       float q[4] = {};
@@ -86,16 +229,10 @@ TEST(RenderStages, DriveSettlesAtThreeAndAThirdEighthsOfTheShapedValueAndTakesEn
 
 // Each group entry is the instance of its mode's layout and filter with its row count: the
 // table is generated, so a slip in the generation shows as a wrong (layout, filter, N).
-template <int32_t Mode, int32_t Rows>
-constexpr RenderFunction expectedMember() {
-  constexpr render::Layout layout = render::layoutOf(Mode);
-  if constexpr (layout == render::Layout::Multi) return nullptr;  // not built yet
-  else return &render::renderKernel<render::Kind::Group, layout, render::filterOf(Mode), Rows>;
-}
-
 template <int32_t Mode, int32_t... Rows>
 void expectGroupMembers(const RenderTable& t, std::integer_sequence<int32_t, Rows...>) {
-  const RenderFunction expected[] = {expectedMember<Mode, Rows>()...};
+  const RenderFunction expected[] = {
+      &render::renderKernel<render::Kind::Group, render::layoutOf(Mode), render::filterOf(Mode), Rows>...};
   for (int32_t n = 0; n < RenderTable::kRowCounts; ++n)
     EXPECT_EQ(t.group[Mode][n], expected[n]) << "mode " << Mode << " rows " << n;
 }
@@ -117,9 +254,12 @@ TEST(RenderStages, TableHoldsEachMemberOfItsModeAndRowCount) {
 
 // ---- Through the engine -----------------------------------------------------------------
 
+// One zone of the plain group member (no filter, no envelope, no special renderer) playing
+// through the kernel; with `distinct`, the sample's channels play different tones.
 struct KernelRig : EngineRig {
-  explicit KernelRig(int32_t frames, int32_t channels = 1) : EngineRig(16, 2) {
-    zone = addZone(0, 127, frames, channels);
+  explicit KernelRig(int32_t frames, int32_t channels = 1, int32_t outputs = 2, bool distinct = false)
+      : EngineRig(16, outputs) {
+    zone = addZone(0, 127, frames, channels, distinct);
     if (!zone) return;
     zone->dcfActive = 0;
     zone->renderFlags = 0;
@@ -132,26 +272,90 @@ struct KernelRig : EngineRig {
   Zone* zone = nullptr;
 };
 
-TEST(RenderKernel, UnitPitchReproducesTheSampleAcrossRefills) {
-  KernelRig rig(2000);
+TEST(RenderKernel, UnitPitchReproducesTheSampleAcrossRefillsAtEveryQuality) {
+  // Quality -1 keeps two guard frames for its three points; ASan checks the look-ahead reads.
+  struct Case {
+    int32_t quality;
+    int32_t guard;
+  };
+  for (const Case& c : {Case{-1, 2}, Case{0, 1}, Case{1, 2}, Case{2, 3}, Case{4, 3}}) {
+    KernelRig rig(2000);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    rig.engine->suspend();
+    rig.engine->setResamplingQuality(c.quality);
+    rig.engine->resume();
+    ASSERT_EQ(rig.engine->guardFrames, c.guard);
+    rig.noteOn(60, 127);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    // A new voice has no last sample yet for the rows to read.
+    EXPECT_EQ(v->sampleOut, 0.0f);
+    std::vector<float> sample(700);
+    ASSERT_TRUE(v->readStream(sample.data(), 0, 700));
+    std::vector<float> left;
+    for (int32_t call = 0; call < 7; ++call) {
+      rig.block(100);
+      left.insert(left.end(), rig.buffers[0].begin(), rig.buffers[0].begin() + 100);
+    }
+    const float gain = v->levelLeft;
+    ASSERT_GT(gain, 0.0f);
+    // Frames 128, 256, 384 ... come from refills: a wrong copy or offset shows there. The
+    // four-point weight of frame k is 3 x float(1/3) at d = 0, one rounding away from 1.
+    const float tolerance = c.quality == 2 ? 1.2e-7f : 0.0f;
+    for (int32_t i = 0; i < 700; ++i) {
+      const float ad = (i / 100) % 2 == 0 ? 1e-9f : -1e-9f;
+      const float expected = (sample[size_t(i)] + ad) * gain;
+      ASSERT_LE(std::fabs(left[size_t(i)] - expected), tolerance * std::fabs(expected))
+          << "quality " << c.quality << " frame " << i << ": " << left[size_t(i)] << " for " << expected;
+    }
+  }
+}
+
+TEST(RenderKernel, NonFiniteStepsAdvanceOneFrame) {
+  for (const uint32_t flags : {0u, uint32_t(render::kModPitch)}) {
+    KernelRig rig(2000);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    rig.zone->renderFlags = flags;
+    rig.bind();
+    rig.noteOn(60, 127);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    rig.zone->rateRatio = std::numeric_limits<double>::quiet_NaN();
+    rig.block(50);
+    EXPECT_EQ(v->frameStep, 1.0f) << flags;
+    EXPECT_EQ(v->readPosition, 50.0f) << flags;
+  }
+}
+
+TEST(RenderKernel, VoiceKeepsTheChannelCountItStartedWith) {
+  // The sample reopened with more channels mid-note: the voice reads and marks its own four.
+  KernelRig rig(3000, 4, 8, true);
+  Zone* zone = rig.zone;
+  if (!zone) GTEST_SKIP() << "sox missing";
+  rig.noteOn(60, 100);
+  rig.block(16);
+  zone->sampleChannels = 8;
+  rig.block(64);
+  ASSERT_EQ(rig.playing(), 1);
+  for (int32_t o = 0; o < 8; ++o) {
+    EXPECT_EQ(rig.peak(o, 64) > 0.0f, o < 4) << o;
+    EXPECT_EQ(rig.engine->outputUsed[o], o < 4 ? 1 : 0) << o;
+  }
+  zone->sampleChannels = 4;
+}
+
+TEST(RenderKernelDeathTest, CallLongerThanTheBlockIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  KernelRig rig(3000);
   if (!rig.zone) GTEST_SKIP() << "sox missing";
   rig.noteOn(60, 127);
   SamplerVoice* v = rig.newest();
   ASSERT_NE(v, nullptr);
-  std::vector<float> sample(700);
-  ASSERT_TRUE(v->readStream(sample.data(), 0, 700));
-  std::vector<float> left;
-  for (int32_t c = 0; c < 7; ++c) {
-    rig.block(100);
-    left.insert(left.end(), rig.buffers[0].begin(), rig.buffers[0].begin() + 100);
-  }
-  const float gain = v->levelLeft;
-  ASSERT_GT(gain, 0.0f);
-  // Frames 128, 256, 384 ... come from refills: a wrong copy or offset shows there.
-  for (int32_t i = 0; i < 700; ++i) {
-    const float ad = (i / 100) % 2 == 0 ? 1e-9f : -1e-9f;
-    ASSERT_EQ(left[size_t(i)], (sample[size_t(i)] + ad) * gain) << i;
-  }
+  const int32_t frames = rig.engine->blockSize + 1;
+  std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+  float* buses[8] = {left.data(), right.data()};
+  // The scratch rows hold one block: a longer call would write past them.
+  EXPECT_DEATH(render::kernelRenderTable().group[0][0](*v, buses, frames), "blockSize");
 }
 
 TEST(RenderKernel, VoiceEndsOnTheCallWhoseRefillPassesTheEnd) {
@@ -216,30 +420,33 @@ TEST(RenderKernel, StereoSampleKeepsItsChannelsApartAndMeasuresASignedPeak) {
 
 namespace {
 
-TEST(RenderKernel, SendsAddTheOutputsTimesTheirLevelsAtTheVoicesOffset) {
-  KernelRig rig(3000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
-  const float levels[4] = {0.5f, 0.25f, 0.0f, 1.0f};
-  std::copy(levels, levels + 4, rig.zone->sendLevels);
-  rig.zone->renderFlags = SamplerVoice::kRenderSends;
-  rig.bind();
-  rig.noteOn(60, 127, 10);
-  SamplerVoice* v = rig.newest();
-  ASSERT_NE(v, nullptr);
-  ASSERT_TRUE(v->modFlags & SamplerVoice::kRenderSends);
-  rig.block(64);
-  const int32_t n = rig.engine->blockSize;
-  for (int32_t s = 0; s < 4; ++s) {
-    const float* left = rig.engine->auxBuffer(2 * s, false);
-    ASSERT_NE(left, nullptr);
-    for (int32_t i = 0; i < 64; ++i) {
-      ASSERT_EQ(left[i], levels[s] * rig.buffers[0][size_t(i)]) << s << " " << i;
-      ASSERT_EQ(left[n + i], levels[s] * rig.buffers[1][size_t(i)]) << s << " " << i;
+TEST(RenderKernel, SendsAddTheFirstTwoChannelsTimesTheirLevelsAtTheVoicesOffset) {
+  for (const int32_t channels : {1, 4}) {
+    KernelRig rig(3000, channels, 4, true);
+    Zone* zone = rig.zone;
+    if (!zone) GTEST_SKIP() << "sox missing";
+    const float levels[4] = {0.5f, 0.25f, 0.0f, 1.0f};
+    std::copy(levels, levels + 4, zone->sendLevels);
+    zone->renderFlags = SamplerVoice::kRenderSends;
+    rig.bind();
+    rig.noteOn(60, 127, 10);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->modFlags & SamplerVoice::kRenderSends);
+    rig.block(64);
+    const int32_t n = rig.engine->blockSize;
+    for (int32_t s = 0; s < 4; ++s) {
+      const float* left = rig.engine->auxBuffer(2 * s, false);
+      ASSERT_NE(left, nullptr);
+      for (int32_t i = 0; i < 64; ++i) {
+        ASSERT_EQ(left[i], levels[s] * rig.buffers[0][size_t(i)]) << channels << " " << s << " " << i;
+        ASSERT_EQ(left[n + i], levels[s] * rig.buffers[1][size_t(i)]) << channels << " " << s << " " << i;
+      }
     }
+    // The note starts at frame 10: nothing before it, something after, on every channel.
+    EXPECT_EQ(rig.buffers[0][5], 0.0f);
+    for (int32_t c = 0; c < channels; ++c) EXPECT_GT(rig.peak(c, 64), 0.0f) << c;
   }
-  // The note starts at frame 10: nothing before it, something after.
-  EXPECT_EQ(rig.buffers[0][5], 0.0f);
-  EXPECT_NE(rig.buffers[0][40], 0.0f);
 }
 
 }  // namespace
@@ -281,19 +488,49 @@ TEST(RenderBlockEntry, MarksTheOutputsOfTheSamplesChannels) {
     int32_t channels;
     std::vector<uint8_t> marks;
   };
-  const Case cases[] = {{1, {1, 1, 0, 0, 0, 0}}, {4, {1, 1, 1, 1, 0, 0}}};
+  const Case cases[] = {{1, {1, 1, 0, 0, 0, 0}}, {3, {1, 1, 1, 0, 0, 0}}, {4, {1, 1, 1, 1, 0, 0}}};
   for (const Case& c : cases) {
-    EngineRig rig(8, 6);
-    Zone* zone = rig.addZone(0, 127, 2000, c.channels);
-    if (!zone) GTEST_SKIP() << "sox missing";
-    render::installKernel(*rig.engine);
-    rig.bind();
+    KernelRig rig(2000, c.channels, 6);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
     rig.noteOn(60, 100);
     ASSERT_EQ(rig.playing(), 1);
     rig.block(32);
-    for (size_t o = 0; o < c.marks.size(); ++o)
+    ASSERT_EQ(rig.playing(), 1) << "no member for " << c.channels << " channels";
+    // The marks are the outputs that received the voice.
+    for (size_t o = 0; o < c.marks.size(); ++o) {
       EXPECT_EQ(rig.engine->outputUsed[o], c.marks[o]) << c.channels << " channels, output " << o;
+      EXPECT_EQ(rig.peak(int32_t(o), 32) > 0.0f, c.marks[o] == 1) << c.channels << " channels, output " << o;
+    }
   }
+}
+
+TEST(RenderBlockEntry, AVoiceOnItsPartsBusMarksTheFirstTwoOutputsWhateverItsChannels) {
+  KernelRig rig(3000, 4, 6);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  rig.instrument.effectsOn = true;
+  EffectRack* insert = rig.program->getEffectRack(true, true);
+  ASSERT_NE(insert, nullptr);
+  ASSERT_NE(rig.program->getSendRack(true), nullptr);
+  // Mixing to the global effects routes the part through its rack, so its voices play on the
+  // part's own pair of buffers.
+  rig.zone->output = -1;
+  insert->setSendLevel(1, 0.5f);
+  rig.bind();
+  rig.noteOn(60);
+  SamplerVoice* v = rig.newest();
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(v->outLeft, nullptr);
+  std::fill(std::begin(rig.engine->outputUsed), std::end(rig.engine->outputUsed), uint8_t(0));
+  float* outs[8] = {};
+  for (size_t o = 0; o < 6; ++o) outs[o] = rig.buffers[o].data();
+  {
+    sys::AudioBlockScope block;
+    v->render(nullptr, outs, 16, 0);
+  }
+  for (int32_t o = 0; o < 6; ++o) EXPECT_EQ(rig.engine->outputUsed[o], o < 2 ? 1 : 0) << o;
+  // All four channels went to the part's pair, none to the outputs.
+  EXPECT_GT(*std::max_element(v->outLeft, v->outLeft + 16), 0.0f);
+  EXPECT_EQ(rig.peak(2, 16), 0.0f);
 }
 
 TEST(RenderBlockEntry, VoiceWithoutItsStreamEndsUntouched) {
@@ -305,14 +542,212 @@ TEST(RenderBlockEntry, VoiceWithoutItsStreamEndsUntouched) {
   rig.block(32);
   const double level = v->level;
   const float ad = v->antiDenormal;
+  EXPECT_EQ(rig.instrument.channelActivity, 1u);
+  rig.instrument.channelActivity = 0;
   v->stream->release(v->streamHandle);
   v->streamHandle = nullptr;
   rig.block(32);
   EXPECT_EQ(rig.playing(), 0);
+  EXPECT_EQ(rig.instrument.channelActivity, 0u);
   EXPECT_EQ(v->framesRendered, 32);
   EXPECT_EQ(v->level, level);
   EXPECT_EQ(v->antiDenormal, ad);
   EXPECT_EQ(rig.peak(0, 32), 0.0f);
+}
+
+}  // namespace
+
+// ---- Sources, tempo, release slew ----------------------------------------------------------
+
+namespace {
+
+TEST(RenderSources, SyncedSourcesAndEnvelopesTakeTheInstrumentsTempo) {
+  struct Case {
+    bool keepGlobal;
+    double host;
+    double global;
+    double expected;
+  };
+  const Case cases[] = {{false, 140.0, 90.0, 140.0},
+                        {false, 0.0, 90.0, 90.0},
+                        {true, 140.0, 75.0, 75.0},
+                        {false, std::numeric_limits<double>::quiet_NaN(), 60.0, 60.0}};
+  for (const Case& c : cases) {
+    KernelRig rig(20000);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    Zone& z = *rig.zone;
+    z.renderFlags = render::kModStepEnvelope | render::kModLfo1;
+    z.lfo1Sync = 1.0f;
+    z.dcaEnvActive = 1;
+    z.filterEnvNeeded = 1;
+    z.stepEnvelope.setStepCount(4);
+    z.stepEnvelope.setSync(true);
+    z.stepEnvelope.setDenominator(16);
+    for (int32_t i = 0; i < 4; ++i) *z.stepEnvelope.getLevel(i) = 0.2 * (i + 1);
+    rig.bind();
+    rig.instrument.keepGlobalTempo = c.keepGlobal;
+    rig.instrument.timeInfoTempo = c.host;
+    rig.instrument.ownTempo = c.global;
+    rig.noteOn(60, 127);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->tempo(), c.expected);
+    // What a step generator of the zone's steps gives at that tempo, from its start.
+    StepEnvelopeGenerator oracle(&z.stepEnvelope, 44100.0, c.expected);
+    std::vector<float> steps(3 * 256);
+    oracle.process(steps.data(), int32_t(steps.size()));
+    for (int32_t call = 0; call < 3; ++call) {
+      rig.block(256);
+      ASSERT_EQ(v->stepEnvelopeValue, steps[size_t(256 * call + 255)]) << c.expected << " call " << call;
+    }
+    EXPECT_DOUBLE_EQ(v->stepEnvelope.getCycleLength(), 44100.0 / (c.expected / 60.0) * 4.0 / 16.0 * 4.0);
+    EXPECT_EQ(v->ampEnvelope.tempo, c.expected);
+    EXPECT_EQ(v->filterEnvelope.tempo, c.expected);
+  }
+}
+
+TEST(RenderSources, DeferredReleaseSlewsOverTheShorterOfTheReleaseAndTheSmoothingTime) {
+  struct Case {
+    double releaseDuration;  // of the sustain point, in tenths of seconds
+    double slewSeconds;
+  };
+  const Case cases[] = {{0.002, 0.02}, {0.2, 0.05}};
+  for (const Case& c : cases) {
+    KernelRig rig(40000);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    rig.zone->dcaEnvActive = 1;
+    rig.zone->ampEnvelope.setDuration(2, c.releaseDuration);
+    rig.bind();
+    rig.noteOn(60, 127);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    rig.block(64);
+    rig.noteOff(60);
+    // The note-off alone asks for the short slew of a release without envelope.
+    EXPECT_FLOAT_EQ(v->smoothCoeff, float(1.0 / (0.005 * 44100.0)));
+    rig.block(64);
+    EXPECT_FLOAT_EQ(v->smoothCoeff, float(1.0 / (c.slewSeconds * 44100.0))) << c.releaseDuration;
+  }
+}
+
+// ---- Stages through the engine --------------------------------------------------------------
+
+TEST(RenderKernel, PositionOfExactly128RefillsFirstAndOneBelowDoesNot) {
+  KernelRig rig(3000);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  for (const float start : {128.0f, std::nextafter(128.0f, 0.0f)}) {
+    rig.noteOn(60, 127);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    std::vector<float> sample(200);
+    ASSERT_TRUE(v->readStream(sample.data(), 0, 200));
+    const int32_t before = v->streamFrame;
+    v->readPosition = start;
+    rig.block(1);
+    if (start == 128.0f) {
+      EXPECT_EQ(v->streamFrame, before + 128);
+      // Buffer index 0 now holds stream frame 128: d is 0, the value exact.
+      EXPECT_EQ(rig.buffers[0][0], (sample[128] + v->antiDenormal * -1.0f) * v->levelLeft);
+    } else {
+      EXPECT_EQ(v->streamFrame, before);
+    }
+    rig.noteOff(60);
+    rig.engine->stopAllVoices();
+  }
+}
+
+TEST(RenderKernel, ZonePanSharesTheLevelLinearly) {
+  struct Case {
+    float pan;
+    float leftOverRight;  // < 0: the right side is silent
+  };
+  for (const Case& c : {Case{0.25f, 3.0f}, Case{0.5f, 1.0f}, Case{0.0f, -1.0f}}) {
+    KernelRig rig(3000);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    rig.zone->pan = c.pan;
+    rig.noteOn(60, 127);
+    rig.block(64);
+    for (int32_t i = 10; i < 64; ++i) {
+      if (c.leftOverRight < 0.0f) {
+        ASSERT_EQ(rig.buffers[1][size_t(i)], 0.0f) << i;
+        ASSERT_NE(rig.buffers[0][size_t(i)], 0.0f) << i;
+      } else {
+        ASSERT_NEAR(rig.buffers[0][size_t(i)], c.leftOverRight * rig.buffers[1][size_t(i)], 1e-6) << c.pan << " " << i;
+      }
+    }
+  }
+}
+
+TEST(RenderKernel, PeakIsSignedAndTakenOnEveryFrameOfAShortCall) {
+  // A 20-frame call at the start of the sine: all its outputs have the sign of the level.
+  for (const float gain : {1.0f, -1.0f}) {
+    KernelRig rig(3000);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    rig.zone->outputGain = gain;
+    rig.noteOn(60, 127);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    rig.block(20);
+    const float loudest = *std::max_element(rig.buffers[0].begin(), rig.buffers[0].begin() + 20);
+    if (gain > 0.0f) {
+      EXPECT_GT(loudest, 0.0f);
+      EXPECT_EQ(v->level, loudest);
+    } else {
+      EXPECT_LT(rig.buffers[0][10], 0.0f);
+      EXPECT_EQ(v->level, 0.0);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the MXCSR held inside a render call.
+uint32_t renderCsr = 0;
+void csrRender(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
+  renderCsr = _mm_getcsr();
+  render::kernelRenderTable().group[0][0](v, buses, frames);
+}
+
+TEST(RenderBlockEntry, MarksItsMidiChannelAndRendersWithDenormalsFlushed) {
+  KernelRig rig(3000);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  RenderTable table;
+  table.group[0][0] = csrRender;
+  rig.engine->setRenderTable(&table);
+  rig.engine->bindPart(3, rig.program, true);
+  rig.events({{0x93, 60, 100, 0}});
+  ASSERT_EQ(rig.playing(), 1);
+  const uint32_t outside = _mm_getcsr();
+  constexpr uint32_t flushing = ScopedDenormalGuard::kFlushToZero | ScopedDenormalGuard::kDenormalsAreZero;
+  ASSERT_NE(outside & flushing, flushing) << "the test thread already flushes";
+  rig.block(32);
+  EXPECT_EQ(rig.instrument.channelActivity, 1u << 3);
+  EXPECT_EQ(renderCsr & flushing, flushing);
+  EXPECT_EQ(_mm_getcsr(), outside);
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::hashOf;
+
+TEST(RenderTables, TheShaperAndWaveTablesTheKernelReadsAreUnchanged) {
+  EngineRig rig(4, 2);
+  Zone* zone = rig.manager.allocateZone(rig.program);
+  ASSERT_NE(zone, nullptr);
+  // The tree owns the zone from here.
+  rig.program->addZone(zone);
+  zone->setFatness(1.0f, true);
+  ASSERT_NE(zone->fatnessTable, nullptr);
+  EXPECT_EQ(hashOf(zone->fatnessTable, 4096), 17266616877987787008ull);
+  zone->setFatness(0.37f, true);
+  EXPECT_EQ(hashOf(zone->fatnessTable, 4096), 2111887864652774067ull);
+  buildLfoWaveTables();
+  const LfoWaveTables& waves = lfoWaveTables();
+  EXPECT_EQ(hashOf(&waves.table[0][0], size_t(LfoWaveTables::kCount) * LfoWaveTables::kLength), 9480941778445465674ull);
 }
 
 }  // namespace

@@ -98,8 +98,6 @@ struct TwinCase {
   int32_t expected;
   void (*setUp)(Zone*);
   int32_t quality = 1;
-  // Settings forced after the zone derived its flags and filter mode.
-  void (*force)(Zone*) = nullptr;
 };
 
 void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
@@ -188,23 +186,9 @@ void oneRowSends(Zone* z) {
   z->setSendLevel(1, 0.75f);
 }
 
-// The unfiltered group member with the frame sources, the drive and per-frame pitch: the
-// filter's bypass, which selects that member in use, also turns the drive off, so the member
-// and the sources are set by hand.
-template <uint32_t Flags, bool FilterEnvelope>
-void unfiltered(Zone* z) {
-  z->dcfActive = 0;
-  z->renderFlags = Flags;
-  z->filterEnvNeeded = FilterEnvelope ? 1 : 0;
-  z->filterMode = z->sampleChannels == 1 ? 0 : 3;
-}
-void fat(Zone* z) { z->setFatness(0.6f, true); }
-void fatter(Zone* z) { z->setFatness(0.9f, true); }
-void lightlyFat(Zone* z) { z->setFatness(0.3f, true); }
+class RenderModulationTwins : public ::testing::TestWithParam<TwinCase> {};
 
-class RenderTwins : public ::testing::TestWithParam<TwinCase> {};
-
-TEST_P(RenderTwins, KernelMatchesTheReferenceBitForBit) {
+TEST_P(RenderModulationTwins, KernelMatchesTheReferenceBitForBit) {
   const TwinCase s = GetParam();
   EngineRig rig(64, 4);
   Zone* kernelZone = rig.addZone(0, 127, 3000, s.channels);
@@ -214,7 +198,6 @@ TEST_P(RenderTwins, KernelMatchesTheReferenceBitForBit) {
     s.setUp(z);
     z->output = z == twin ? 2 : 0;
     z->computeRenderFlags();
-    if (s.force) s.force(z);
     // A drive case without its table would compare two undriven voices.
     if (z->fatness > 0.001f) {
       ASSERT_NE(z->fatnessTable, nullptr);
@@ -274,14 +257,8 @@ TEST_P(RenderTwins, KernelMatchesTheReferenceBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Members, RenderTwins,
+    Filtered, RenderModulationTwins,
     ::testing::Values(
-        TwinCase{"MonoPlain", 1, 60, kGroup, defaultZone, 1, unfiltered<0, false>},
-        TwinCase{"StereoPlain", 2, 60, kGroup, defaultZone, 1, unfiltered<0, false>},
-        TwinCase{"MonoSourcesDriveUp", 1, 67, kGroup, fat, 2, unfiltered<0x1 | 0x2 | 0x4, true>},
-        TwinCase{"StereoSourcesDriveDown", 2, 50, kGroup, fatter, 0, unfiltered<0x1 | 0x2 | 0x4, true>},
-        TwinCase{"MonoPitchFourPoints", 1, 72, kGroup, defaultZone, 3, unfiltered<0x8 | 0x1, false>},
-        TwinCase{"StereoPitchDrive", 2, 61, kGroup, lightlyFat, 1, unfiltered<0x8, true>},
         TwinCase{"DefaultMonoUnitPitch", 1, 60, RenderTable::kCompactMultiMode, defaultZone},
         TwinCase{"DefaultMonoFifthUp", 1, 67, RenderTable::kCompactMultiMode, defaultZone},
         TwinCase{"DefaultMonoFifthDown", 1, 53, RenderTable::kCompactMultiMode, defaultZone},
@@ -340,7 +317,7 @@ std::vector<TwinCase> allMembers() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(GroupMembers, RenderTwins, ::testing::ValuesIn(allMembers()),
+INSTANTIATE_TEST_SUITE_P(GroupMembers, RenderModulationTwins, ::testing::ValuesIn(allMembers()),
                          [](const auto& info) { return info.param.name; });
 
 // ---- Through the engine ---------------------------------------------------------------------

@@ -20,7 +20,7 @@ float interpolate(const float* q, int32_t stride, float d, int32_t quality, floa
   if (quality == 0) return f32(q0 + d * (q1 - q0) + ad);
   const float a = f32((d - 1.0) * 0.5);
   const float b = f32(d - 2.0);
-  if (quality >= 2 && quality <= 4) {
+  if (quality == 2) {
     const double q3 = q[3 * stride];
     const float c = f32(a * double(b) * (1 / 3.0));
     const float e3 = f32(d - 3.0);
@@ -116,10 +116,14 @@ void controls(SamplerVoice& v, FilterStage filter, bool first) {
     }
     case FilterStage::MultiMode: {
       const double x = normalisedCutoff(v);
-      v.filters[0].setCutoff(f32(x * x * x * 18000));
-      v.filters[0].setResonance(f32(double(v.resonanceMod) + v.filterResonance));
-      if (first) v.filters[0].reset();
-      else v.filters[0].resetSmoothing();
+      // One object for one or two channels, one a channel above.
+      const int32_t objects = v.channelCount > 2 ? v.channelCount : 1;
+      for (int32_t c = 0; c < objects; ++c) {
+        v.filters[c].setCutoff(f32(x * x * x * 18000));
+        v.filters[c].setResonance(f32(double(v.resonanceMod) + v.filterResonance));
+        if (first) v.filters[c].reset();
+        else v.filters[c].resetSmoothing();
+      }
       break;
     }
     case FilterStage::None: break;
@@ -163,9 +167,10 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
   const bool group = r.frame == Frame::Group, compact = r.frame == Frame::Compact;
   const bool modulated = group || compact;
   const bool plain = !modulated;
-  const int32_t channels = v.channelCount == 1 ? 1 : 2;
+  const int32_t channels = v.channelCount;
+  const bool multi = channels > 2;
   const int32_t rows = v.activeRowCount;
-  const bool first = v.framesRendered == 0;
+  const bool first = v.firstCall;
   const bool driveOn = group && z.fatness > 0.001f && !(z.zoneFlags & Zone::kDcfBypass) && z.fatnessTable;
 
   // Pitch: raw and one-row voices take the wheel at a sixth of an octave.
@@ -186,7 +191,7 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
     v.ampEnvelopeValue = 1.0f;
   }
   const double rate = e.sampleRate * e.speed;
-  const double tempo = e.host->tempo();
+  const double tempo = v.tempo();
 
   float* noise = e.modBuffer;
   float* lfo1 = e.modBuffer + frames;
@@ -194,6 +199,7 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
   const bool hasNoise = group && (v.modFlags & 0x4);
   const bool hasLfo1 = (group || (compact && rows > 0)) && (v.modFlags & 0x1);
   const bool hasLfo2 = group && (v.modFlags & 0x2);
+  const bool hasStep = (group || (compact && rows > 0)) && (v.modFlags & 0x80);
   if (hasNoise) v.noise.fill(noise, frames);
   if (hasLfo2) {
     if (z.lfo2Sync == 0) v.lfo2.setFreeRate(z.lfo2Frequency * e.stepScale * 10);
@@ -204,6 +210,11 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
     if (z.lfo1Sync == 0) v.lfo1.setFreeRate(z.lfo1Frequency * e.stepScale * 30);
     else v.lfo1.setRate(1 - z.lfo1Frequency, tempo, rate);
     v.lfo1.fill(lfo1, frames);
+  }
+  if (hasStep) {
+    v.stepEnvelope.setTempo(tempo);
+    v.stepEnvelope.setSampleRate(rate);
+    v.stepEnvelope.process(e.stepBuffer, frames);
   }
   const bool hasEnv1 = modulated && (flags & SamplerVoice::kFilterEnvelope);
   const float* env1 = e.env1Idle;
@@ -225,10 +236,10 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
           v.ampEnvelope.setReleaseScale(v.releaseScaleModulation);
         }
         v.ampEnvelope.release(false);
-        double t = v.ampEnvelope.remainingTime();
-        if (t > e.smoothTime) t = e.smoothTime;
-        v.smoothCoeff = f32(1 / (t * e.sampleRate));
       }
+      double t = v.ampEnvelope.remainingTime();
+      if (t > e.smoothTime) t = e.smoothTime;
+      v.smoothCoeff = f32(1 / (t * e.sampleRate));
     }
     if (plain || !first) v.ampEnvelope.process(e.env2Buffer, frames);
     amp = e.env2Buffer;
@@ -246,6 +257,7 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
     if (group) v.lfo2Value = hasLfo2 ? lfo2[i] : 0.0f;
     if (group || (compact && rows > 0)) v.lfo1Value = hasLfo1 ? lfo1[i] : 0.0f;
     if (group || hasEnv1) v.env1Value = env1[i];
+    if (hasStep) v.stepEnvelopeValue = e.stepBuffer[i];
   };
   auto product = [&]() {
     if (!modulated && r.frame != Frame::OneRow) return 1.0;
@@ -259,7 +271,7 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
       v.levelLeft = v.blockGainLeft;
       v.levelRight = v.blockGainRight;
     } else {
-      sources(0);
+      if (frames > 0) sources(0);
       v.levelModulation = v.levelModulation2 = 0;
       rowsOnce(v);
       if (flags & SamplerVoice::kAmpEnvelope) {
@@ -267,7 +279,7 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
         if (v.modFlags & 0x200) v.ampEnvelope.setReleaseScale(v.releaseScaleModulation);
         if (v.ampEnvelope.getState() != MultiPointEnvelopeGenerator::Releasing) v.ampEnvelope.start(0);
         v.ampEnvelope.process(e.env2Buffer, frames);
-        v.ampEnvelopeValue = e.env2Buffer[0];
+        if (frames > 0) v.ampEnvelopeValue = e.env2Buffer[0];
         rowsOnce(v);
       }
       if (r.filter != FilterStage::None) v.meterCounter = 0;
@@ -307,7 +319,7 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
     const double m = product();
     const double pm = pan ? double(*pan) : noPan;
     v.levelLeft = slew(f32(m * (1 - pm) * v.blockGainLeft), v.levelLeft, v.smoothCoeff);
-    v.levelRight = slew(f32(m * (1 + pm) * v.blockGainRight), v.levelRight, v.smoothCoeff);
+    if (!multi) v.levelRight = slew(f32(m * (1 + pm) * v.blockGainRight), v.levelRight, v.smoothCoeff);
     const float gainLeft = v.levelLeft * envelope;
     const float gainRight = v.levelRight * envelope;
     if (r.filter != FilterStage::None) {
@@ -319,7 +331,7 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
       }
     }
     const float d = p - float(k);
-    float y[2] = {};
+    float y[8] = {};
     for (int32_t c = 0; c < channels; ++c) {
       y[c] = interpolate(v.sampleBuffer + k * channels + c, channels, d, e.quality, v.antiDenormal);
       if (driveOn) y[c] = drive(y[c], z.fatnessTable, z.fatness, v.fatnessState[c]);
@@ -327,15 +339,32 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
     }
     if (r.filter == FilterStage::MultiMode) {
       if (channels == 1) v.filters[0].processMono(y[0]);
-      else v.filters[0].processStereo(y[0], y[1]);
+      else if (channels == 2) v.filters[0].processStereo(y[0], y[1]);
+      else
+        for (int32_t c = 0; c < channels; ++c) v.filters[c].processMono(y[c]);
     }
-    if (modulated) v.sampleOut = (compact && r.filter == FilterStage::Ladder && channels == 1) ? f32(2 * m * y[0]) : y[0];
-    const float oL = y[0] * gainLeft;
-    const float oR = y[channels - 1] * gainRight;
-    if (oL > peak) peak = oL;
-    if (oR > peak) peak = oR;
-    buses[0][i] += oL;
-    buses[1][i] += oR;
+    float oL, oR;
+    if (multi) {
+      // One level for every channel; channels 0 and 1 feed the sends; the group keeps the last
+      // channel as the sample source.
+      if (group) v.sampleOut = y[channels - 1];
+      for (int32_t c = 0; c < channels; ++c) {
+        const float x = y[c] * gainLeft;
+        if (x > peak) peak = x;
+        buses[c][i] += x;
+        y[c] = x;
+      }
+      oL = y[0];
+      oR = y[1];
+    } else {
+      if (modulated) v.sampleOut = (compact && r.filter == FilterStage::Ladder && channels == 1) ? f32(2 * m * y[0]) : y[0];
+      oL = y[0] * gainLeft;
+      oR = y[channels - 1] * gainRight;
+      if (oL > peak) peak = oL;
+      if (oR > peak) peak = oR;
+      buses[0][i] += oL;
+      buses[1][i] += oR;
+    }
     if (sends && z.sendLevels) {
       for (int32_t s = 0; s < 4; ++s) {
         v.sendChannels[2 * s][v.blockOffset + i] += z.sendLevels[s] * oL;
@@ -353,6 +382,10 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
   v.readPosition = p;
   v.level = peak;
   if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
+}
+
+void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
+  render(v, buses, frames, {Frame::Group, FilterStage::None, Sends::ByFlag});
 }
 
 }  // namespace render_reference

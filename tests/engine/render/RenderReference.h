@@ -18,9 +18,12 @@ struct Renderer {
   Sends sends;
 };
 
-// Any render function for one or two channels, with the rows the voice resolved; it runs a
-// deferred release itself.
+// Any render function, with the rows the voice resolved; it runs a deferred release itself
+// unless the block entry has.
 void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer& r) noexcept;
+
+// The unfiltered group member: render() with the group frame, no filter, sends by the flag.
+void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noexcept;
 
 // The stages on their own.
 float interpolate(const float* frames, int32_t stride, float d, int32_t quality, float antiDenormal);

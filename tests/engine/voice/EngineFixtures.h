@@ -107,14 +107,17 @@ inline const RenderTable& testRenderTable() {
 }
 inline RenderFunction groupRenderer() { return copyRender<100>; }
 
-// A sine of `frames` frames at 44.1 kHz, 16 bits; empty when sox is missing or fails.
+// A sine of `frames` frames at 44.1 kHz, 16 bits; empty when sox is missing or fails. With
+// `distinct`, channel c plays 440 + 110c Hz, so a mixed-up channel shows.
 inline std::string makeSample(const std::string& folder, const std::string& fileName, int32_t frames,
-                              int32_t channels = 1) {
+                              int32_t channels = 1, bool distinct = false) {
   if (!testing_support::haveTool("sox")) return {};
   const std::string path = folder + "/" + fileName;
+  std::string tones = " sine 440";
+  for (int32_t c = 1; distinct && c < channels; ++c) tones += " sine " + std::to_string(440 + 110 * c);
   // -D: no dither, so two files of one call are the same.
   const std::string command = "sox -D -r 44100 -c " + std::to_string(channels) + " -n -b 16 '" + path + "' synth " +
-                              std::to_string(frames) + "s sine 440 2>/dev/null";
+                              std::to_string(frames) + "s" + tones + " 2>/dev/null";
   return std::system(command.c_str()) == 0 ? path : std::string();
 }
 
@@ -134,6 +137,10 @@ struct TestInstrument : ModelHost, EngineHost {
     return rack;
   }
   void destroyEffectRack(EffectRack* rack) override { delete rack; }
+  bool useGlobalTempo() const override { return keepGlobalTempo; }
+  double globalTempo() const override { return ownTempo; }
+  double hostTempo() const override { return timeInfoTempo; }
+  void channelSounding(int32_t channel) override { channelActivity |= 1u << channel; }
   bool insertEffectsOn() const override { return effectsOn; }
   bool globalEffectsOn() const override { return effectsOn; }
   EffectRack* masterRack() override { return &master; }
@@ -144,6 +151,10 @@ struct TestInstrument : ModelHost, EngineHost {
   int32_t monoOutput = -1;
   int32_t overriddenPart = -1;
   int32_t overrideOutput = -1;
+  bool keepGlobalTempo = false;
+  double ownTempo = 120.0;
+  double timeInfoTempo = 0.0;
+  uint32_t channelActivity = 0;
 };
 
 // An engine of `voices` voices over a tree with one program bound to part 0; blocks run
@@ -175,8 +186,10 @@ struct EngineRig {
 
   // A zone over the keys with a sample of `frames` frames (root key 60: played at key 60 it
   // plays at its own rate), opened and in the program.
-  Zone* addZone(int32_t low = 0, int32_t high = 127, int32_t frames = 20000, int32_t channels = 1) {
-    const std::string file = makeSample(folder, "s" + std::to_string(fileCount++) + ".wav", frames, channels);
+  Zone* addZone(int32_t low = 0, int32_t high = 127, int32_t frames = 20000, int32_t channels = 1,
+                bool distinctChannels = false) {
+    const std::string file =
+        makeSample(folder, "s" + std::to_string(fileCount++) + ".wav", frames, channels, distinctChannels);
     if (file.empty()) return nullptr;
     Zone* zone = manager.allocateZone(program);
     VstPath path(file.c_str());

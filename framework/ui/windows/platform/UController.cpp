@@ -17,6 +17,9 @@
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UAlert.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
+#include "framework/ui/windows/platform/UColorSpace.h"
+#include "framework/ui/windows/platform/USecondInstance.h"
 #include "framework/ui/windows/platform/UTimer.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
@@ -54,7 +57,13 @@ UController::UController(int32_t mode, PlatformStart start) : mode(mode) {
   instance = this;
   mainThread = currentThreadKey();
   previousFacade = UControllerFacade::install(this);
-  const bool started = startPlatform() && (!start || start()) && startUp();
+  bool started = startPlatform() && (!start || start());
+  if (started) {
+    desktop = new UDesktop;
+    started = startUp();
+  }
+  // The colour space measures the display, which needs the layer.
+  if (plat::ui::isInitialized()) colorSpace = new UColorSpace;
   if (started) return;
   quitting = true;
   startFailed = true;
@@ -68,6 +77,9 @@ UController::UController(int32_t mode, PlatformStart start) : mode(mode) {
 UController::~UController() {
   shutDown();
   FTerminator::runAll();
+  delete desktop;
+  desktop = nullptr;
+  cmRelease(colorSpace);
   if (ownsLayer) plat::ui::shutdown();
   if (UControllerFacade::get() == this) UControllerFacade::install(previousFacade);
   if (instance == this) instance = nullptr;
@@ -109,15 +121,20 @@ bool UController::startUp() {
   }
   classesRegistered = true;
   // The frame is never shown (mode 0 runs as mode 1) and its client child stays inert.
+  // A later start hands its command line to the first and ends here.
+  if (!claimFirstStart()) return false;
   const FramePlacement place = startPlacement();
   frameWindow = plat::ui::createWindowEx(0, frame.name, applicationName().text(), plat::ui::WS_OVERLAPPEDWINDOW,
                                          place.left, place.top, place.width, place.height, plat::ui::Hwnd(), 0);
   if (!frameWindow) return false;
   clientWindow = plat::ui::createWindowEx(0, "MDIClient", "", plat::ui::WS_CHILD, 0, 0, 0, 0, frameWindow, 0);
+  if (secondInstance) secondInstance->start(frameWindow);
   return plat::ui::setTimer(frameWindow, kIdleTimerId, kIdleIntervalMs) == kIdleTimerId;
 }
 
 void UController::shutDown() {
+  // No later start may post to a frame that is going.
+  secondInstance.reset();
   // A plug-in's frame has no place of its own to remember, nor has a frame that never started.
   if (frameWindow && mode != kPluginMode && !startFailed) {
     plat::ui::Rect r{};
@@ -191,9 +208,9 @@ UController::FramePlacement UController::startPlacement() const {
   FramePlacement p{false, 0, 0, plat::ui::getSystemMetrics(plat::ui::SM_CXMAXTRACK) - 20,
                    plat::ui::getSystemMetrics(plat::ui::SM_CYMAXTRACK) - 50};
   if (mode == kPluginMode || !readFramePlacement(p)) return p;
-  const int32_t deskRight = plat::ui::getSystemMetrics(plat::ui::SM_CXSCREEN) - 50;
-  const int32_t deskBottom = plat::ui::getSystemMetrics(plat::ui::SM_CYSCREEN) - 50;
-  const int32_t deskLeft = 50, deskTop = 50;
+  const URectCoords desk = UDesktop::getDesktopRect();
+  const int32_t deskLeft = desk.left + 50, deskTop = desk.top + 50;
+  const int32_t deskRight = desk.right - 50, deskBottom = desk.bottom - 50;
   const bool overlaps = std::min(p.left + p.width, deskRight) >= std::max(p.left, deskLeft) &&
                         std::min(p.top + p.height, deskBottom) >= std::max(p.top, deskTop);
   if (!overlaps) {
@@ -242,6 +259,18 @@ void UController::removeIdleView(UView* view) {
 }
 
 void UController::setCursor(plat::ui::Hcursor newCursor, UView* owner) {
+  // A cursor the desktop set for the whole screen is not taken over by a view.
+  if (desktop && cursorOwner == desktop && newCursor && newCursor != kCurrentCursor && owner) return;
+  // The wait cursor stays until it is switched off; showing "the current one" means it.
+  if (isWaitCursor()) {
+    if (newCursor == kCurrentCursor) plat::ui::setCursor(plat::ui::loadCursor(0, plat::ui::IDC_WAIT));
+    return;
+  }
+  if (newCursor == kCurrentCursor) {
+    plat::ui::setCursor(cursor ? cursor : plat::ui::loadCursor(0, plat::ui::IDC_ARROW));
+    return;
+  }
+  if (newCursor == cursor && owner == cursorOwner) return;
   if (!newCursor) {
     if (owner && owner != cursorOwner) return;
     cursor = plat::ui::Hcursor();
@@ -335,11 +364,13 @@ void UController::onIdle(bool throttle) {
       // Receivers may come and go from their own call: index afresh each round.
       for (size_t i = 0; i < idleReceivers.size(); ++i) idleReceivers[i]->handleMessage(message);
     }
+    runIdleTasks();
   }
   releaseDeferred();
   inIdle = false;
   deliverPosted();
   releaseDeferred();
+  serveHeldWindow();
 }
 
 bool UController::poll() {
@@ -550,7 +581,20 @@ intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uint
       if (hwnd == frameWindow) {
         frameWindow = plat::ui::Hwnd();
         clientWindow = plat::ui::Hwnd();
+        // A frame destroyed from outside ends the program; a plug-in's host goes on.
+        if (mode != kPluginMode) plat::ui::postQuitMessage(0);
       }
+      return 0;
+    case plat::ui::WM_DISPLAYCHANGE:
+      if (desktop) desktop->updateMonitorCount();
+      if (colorSpace) colorSpace->displayChanged();
+      break;
+    case plat::ui::WM_SETCURSOR:
+      if ((lParam & 0xFFFF) != plat::ui::HTCLIENT) break;
+      setCursor(kCurrentCursor, nullptr);
+      return 1;
+    case USecondInstance::kHandOverMessage:
+      handOverReceived(wParam);
       return 0;
     default:
       break;

@@ -5,6 +5,7 @@
 // questions through the controller facade.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,11 +15,16 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
 #include "framework/ui/graphics/UControllerFacade.h"
+#include "framework/ui/windows/platform/IController.h"
+#include "framework/ui/windows/platform/USecondInstance.h"
 #include "platform/ui/Handle.h"
 
 class FNPath;
 class UApplication;
+class UColorSpace;
+class UDesktop;
 class UTimer;
+class UWindow;
 struct UKeyCode;
 
 class UController : public CmObject, public UControllerFacade {
@@ -232,4 +238,101 @@ class UController : public CmObject, public UControllerFacade {
   std::string moduleFileName;
   CmStr companyName{"Quillmark"};
   uint64_t mainThread = 0;
+
+  // --- Second start, the controller interface, idle tasks, colour space and desktop ------------
+ public:
+  // What a later start hands over: its command line, recorded by the application at start.
+  static void setRecordedCommandLine(const char* text);
+  static const std::string& getRecordedCommandLine();
+  // Set: every start runs on its own and none hands over.
+  static void setAllowSeveralInstances(bool allow);
+  static bool getAllowSeveralInstances();
+  // The object that gets "AppStartedTwice" with "CommandLine" (the application; not retained).
+  void setHandOverReceiver(CmObject* receiver) { handOverReceiver = receiver; }
+  // The listening first start; null when this start hands nothing over (a plug-in, several
+  // starts allowed, or no place for the socket).
+  const USecondInstance* getSecondInstance() const { return secondInstance.get(); }
+
+  // Passed to setCursor: show the current cursor again (the wait cursor while it is on, else the
+  // stored one or the arrow); nothing is stored.
+  static constexpr plat::ui::Hcursor kCurrentCursor = plat::ui::Hcursor::fromRaw(~uint64_t{0});
+
+  // Either controller interface id gives the controller interface, with no new reference.
+  HRESULT queryInterface(const GUID& iid, void** object) override;
+  IController* getInterface() { return &face; }
+  // Any thread, under the receivers' lock; idle tasks run after the idle receivers each pass.
+  HRESULT addIdleTask(IIdleTask* task);
+  HRESULT removeIdleTask(IIdleTask* task);
+  // The cursor's display count: each show adds one, each hide takes one away.
+  int32_t showCursor(bool show) { return cursorCount += show ? 1 : -1; }
+  void sleep(uint32_t milliseconds) const;
+  // The window held by the controller interface, or null.
+  UWindow* getHeldWindow() const { return heldWindow; }
+  bool isHeldCancelled() const { return heldCancel.load(); }
+
+  // The screen's colours (null only while the controller is being built or torn down).
+  UColorSpace* getColorSpace() const { return colorSpace; }
+  // The desktop with its five planes.
+  UDesktop* getDesktop() const { return desktop; }
+  // The frame's hand-over message: trades the number for the text and tells the receiver.
+  void handOverReceived(uintptr_t wParam);
+
+  // Modal state without a loop of its own, and the press watches. The input-routing half of the
+  // controller builds these in full; here: the window is only recorded, and a press is single.
+  bool beginModalWindow(UWindow* window);
+  bool endModalWindow(UWindow* window);
+  UWindow* getModalWindow() const { return modalWindow; }
+  bool isDoubleClick();
+  bool waitForDrag();
+
+ private:
+  class Face;
+  friend class Face;
+  bool claimFirstStart();
+  void runIdleTasks();
+  void serveHeldWindow();
+  HRESULT openProgressWindow(const char* title);
+  HRESULT beginHeldWindow(IUnknown* window);
+  HRESULT endHeldWindow();
+
+  class Face final : public IController {
+   public:
+    explicit Face(UController& owner) : owner(owner) {}
+    HRESULT queryInterface(const GUID& iid, void** object) override { return owner.queryInterface(iid, object); }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    bool poll() override { return owner.poll(); }
+    HRESULT addIdleTask(IIdleTask* task) override { return owner.addIdleTask(task); }
+    HRESULT removeIdleTask(IIdleTask* task) override { return owner.removeIdleTask(task); }
+    void setWaitCursor(bool on) override { owner.setWaitCursor(on); }
+    bool isWaitCursor() override { return owner.isWaitCursor(); }
+    int32_t showCursor(bool show) override { return owner.showCursor(show); }
+    HRESULT openProgress(const char* title) override { return owner.openProgressWindow(title); }
+    HRESULT beginModalInterface(IUnknown* window) override { return owner.beginHeldWindow(window); }
+    HRESULT endModalInterface() override { return owner.endHeldWindow(); }
+    bool isModal() override;
+    void sleep(uint32_t milliseconds) override { owner.sleep(milliseconds); }
+    uint32_t getTickCount() override;
+    bool isQuitting() override { return owner.isQuitting(); }
+    bool isAppActive() override { return owner.isAppActive(); }
+    bool isMainThread() override { return owner.isMainThread(); }
+    bool isEscapePressed() override { return owner.isEscapePressed(); }
+    int32_t getCachedModifiers() override { return owner.getCachedModifiers(); }
+    bool isDoubleClick() override;
+    bool waitForDrag() override;
+
+   private:
+    UController& owner;
+  };
+
+  Face face{*this};
+  std::unique_ptr<USecondInstance> secondInstance;
+  CmObject* handOverReceiver = nullptr;
+  std::vector<IIdleTask*> idleTasks;
+  int32_t cursorCount = 0;
+  UWindow* heldWindow = nullptr;
+  UWindow* modalWindow = nullptr;
+  std::atomic<bool> heldCancel{false};
+  UColorSpace* colorSpace = nullptr;
+  UDesktop* desktop = nullptr;
 };
