@@ -176,6 +176,14 @@ void groupSvf(Zone* z) {
   z->modValue[1] = 0.7f;
 }
 void raw(Zone* z) { z->zoneFlags |= Zone::kRawPlay; }
+void rawOneShot(Zone* z) {
+  raw(z);
+  z->loops[2 * z->loopSet].mode = ZoneLoop::OneShot;
+}
+void rawOneShotSends(Zone* z) {
+  rawOneShot(z);
+  z->setSendLevel(2, 0.5f);
+}
 void oneRow(Zone* z) {
   z->setDcfBypass(true);
   z->setRow(0, 3, 0.0f, 22, 0.0f, 18);
@@ -190,13 +198,14 @@ class RenderModulationTwins : public ::testing::TestWithParam<TwinCase> {};
 
 TEST_P(RenderModulationTwins, KernelMatchesTheReferenceBitForBit) {
   const TwinCase s = GetParam();
-  EngineRig rig(64, 4);
-  Zone* kernelZone = rig.addZone(0, 127, 3000, s.channels);
-  Zone* twin = rig.addZone(0, 127, 3000, s.channels);
+  // Outputs 0..3 for the kernel's voice, 4..7 for its twin; each channel its own tone.
+  EngineRig rig(64, 8);
+  Zone* kernelZone = rig.addZone(0, 127, 3000, s.channels, true);
+  Zone* twin = rig.addZone(0, 127, 3000, s.channels, true);
   if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
   for (Zone* z : {kernelZone, twin}) {
     s.setUp(z);
-    z->output = z == twin ? 2 : 0;
+    z->output = z == twin ? 4 : 0;
     z->computeRenderFlags();
     // A drive case without its table would compare two undriven voices.
     if (z->fatness > 0.001f) {
@@ -227,8 +236,8 @@ TEST_P(RenderModulationTwins, KernelMatchesTheReferenceBitForBit) {
     if (c == 5) rig.noteOff(s.key, 7);
     rig.block(calls[c]);
     for (int32_t i = 0; i < calls[c]; ++i) {
-      ASSERT_EQ(rig.buffers[0][i], rig.buffers[2][i]) << "call " << c << " frame " << i;
-      ASSERT_EQ(rig.buffers[1][i], rig.buffers[3][i]) << "call " << c << " frame " << i;
+      for (int32_t ch = 0; ch < std::max(2, s.channels); ++ch)
+        ASSERT_EQ(rig.buffers[size_t(ch)][i], rig.buffers[size_t(4 + ch)][i]) << "call " << c << " frame " << i << " channel " << ch;
       heard = heard || rig.buffers[0][i] != 0.0f;
     }
     ASSERT_EQ(a->state, b->state) << "call " << c;
@@ -248,8 +257,9 @@ TEST_P(RenderModulationTwins, KernelMatchesTheReferenceBitForBit) {
     ASSERT_EQ(0, std::memcmp(a->modValueSlot, b->modValueSlot, sizeof a->modValueSlot));
     ASSERT_EQ(0, std::memcmp(a->svf, b->svf, sizeof a->svf));
     ASSERT_EQ(0, std::memcmp(a->ladder, b->ladder, sizeof a->ladder));
-    for (int32_t ch = 0; ch < 2; ++ch)
-      ASSERT_EQ(0, std::memcmp(&a->filters[0].getState(ch), &b->filters[0].getState(ch), sizeof(FilterStateBlock)));
+    for (int32_t f = 0; f < SamplerVoice::kMaxChannels; ++f)
+      for (int32_t ch = 0; ch < 2; ++ch)
+        ASSERT_EQ(0, std::memcmp(&a->filters[f].getState(ch), &b->filters[f].getState(ch), sizeof(FilterStateBlock)));
   }
   // The comparison was not between two silences.
   EXPECT_TRUE(heard);
@@ -280,7 +290,19 @@ INSTANTIATE_TEST_SUITE_P(
         TwinCase{"RawMonoBent", 1, 60, RenderTable::kRaw, raw},
         TwinCase{"RawStereoBent", 2, 67, RenderTable::kRaw, raw},
         TwinCase{"OneRowMono", 1, 60, RenderTable::kOneRow, oneRow},
-        TwinCase{"OneRowSendsStereo", 2, 62, RenderTable::kOneRowSends, oneRowSends}),
+        TwinCase{"OneRowSendsStereo", 2, 62, RenderTable::kOneRowSends, oneRowSends},
+        TwinCase{"DefaultThreeChannels", 3, 60, RenderTable::kCompactMultiMode, defaultZone},
+        TwinCase{"MultiModeTwoRowsFourChannels", 4, 67, RenderTable::kCompactMultiMode, rowsOnMultiMode},
+        TwinCase{"TwelveDbFourChannels", 4, 53, RenderTable::kCompact12dB, svf},
+        TwinCase{"TwelveDbSendsThreeChannels", 3, 60, RenderTable::kCompact12dBSends, svfSends, 2},
+        TwinCase{"LadderThreeChannels", 3, 62, RenderTable::kCompactLadder, ladder},
+        TwinCase{"RawFourChannels", 4, 60, RenderTable::kRaw, raw},
+        TwinCase{"RawSendsThreeChannels", 3, 64, RenderTable::kRawSends, rawOneShotSends},
+        TwinCase{"OneRowThreeChannels", 3, 60, RenderTable::kOneRow, oneRow},
+        TwinCase{"OneRowSendsFourChannels", 4, 57, RenderTable::kOneRowSends, oneRowSends},
+        TwinCase{"GroupMultiModeFourChannels", 4, 63, kGroup, groupMultiMode},
+        TwinCase{"GroupLadderThreeChannels", 3, 61, kGroup, groupLadder, 2},
+        TwinCase{"GroupSvfFourChannels", 4, 59, kGroup, groupSvf}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Every member of the ladder and multi-mode groups -------------------------------------
@@ -312,7 +334,8 @@ std::vector<TwinCase> allMembers() {
   std::vector<TwinCase> cases;
   const auto rows = std::make_integer_sequence<int32_t, RenderTable::kRowCounts>{};
   for (auto list : {groupMembers<false>(1, "Mode11", rows), groupMembers<false>(2, "Mode10", rows),
-                    groupMembers<true>(1, "Mode2", rows), groupMembers<true>(2, "Mode5", rows)})
+                    groupMembers<true>(1, "Mode2", rows), groupMembers<true>(2, "Mode5", rows),
+                    groupMembers<false>(3, "Mode9", rows), groupMembers<true>(4, "Mode8", rows)})
     cases.insert(cases.end(), list.begin(), list.end());
   return cases;
 }
@@ -537,14 +560,6 @@ struct SelectionCase {
 
 void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 
-void rawOneShot(Zone* z) {
-  raw(z);
-  z->loops[2 * z->loopSet].mode = ZoneLoop::OneShot;
-}
-void rawOneShotSends(Zone* z) {
-  rawOneShot(z);
-  z->setSendLevel(2, 0.5f);
-}
 void rawSendsLooping(Zone* z) {
   raw(z);
   z->setSendLevel(2, 0.5f);
