@@ -163,11 +163,11 @@ void BM_DefaultZone(benchmark::State& state) {
   measure(state, rig, block, render::kernelRenderTable().special[RenderTable::kCompactMultiMode]);
 }
 
-// Eight channels through the vendor filters, twelve rows, drive, noise, both LFOs, the filter
+// Four channels through the vendor filters, twelve rows, drive, noise, both LFOs, the filter
 // envelope, per-frame pitch, sends and four-point reading.
 void BM_HeaviestMember(benchmark::State& state) {
   const int32_t block = static_cast<int32_t>(state.range(0));
-  bench_engine::Rig rig(8 * 44100, 8, block);
+  bench_engine::Rig rig(8 * 44100, 4, block);
   render::installKernel(rig.engine);
   Zone* zone = rig.zone;
   zone->rootKey = 60;
