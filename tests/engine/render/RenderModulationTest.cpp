@@ -658,6 +658,27 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"BypassedWithoutRows", 2, bypassedNoRows, kGroup, 3, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A filter mode of another channel count than the sample's would read the window in the wrong
+// layout: the voice gets no function and ends on its first block without a sound.
+TEST(RenderSelection, AGroupOfAnotherLayoutIsRefused) {
+  EngineRig rig(8, 2);
+  Zone* zone = rig.addZone(0, 127, 3000, 1);
+  if (!zone) GTEST_SKIP() << "sox missing";
+  withNoise(zone);
+  zone->computeRenderFlags();
+  ASSERT_EQ(zone->filterMode, 11);
+  zone->filterMode = 10;
+  render::installKernel(*rig.engine);
+  rig.bind();
+  rig.noteOn(60, 100);
+  SamplerVoice* v = rig.newest();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->renderer, nullptr);
+  rig.block(64);
+  EXPECT_EQ(rig.playing(), 0);
+  EXPECT_EQ(rig.peak(0, 64), 0.0f);
+}
+
 // A special function runs the instance of the voice's layout with its row count.
 TEST(RenderSelection, SpecialsDispatchToTheirLayoutAndRowCount) {
   using render::Filter;
