@@ -302,7 +302,14 @@ INSTANTIATE_TEST_SUITE_P(
         TwinCase{"OneRowSendsFourChannels", 4, 57, RenderTable::kOneRowSends, oneRowSends},
         TwinCase{"GroupMultiModeFourChannels", 4, 63, kGroup, groupMultiMode},
         TwinCase{"GroupLadderThreeChannels", 3, 61, kGroup, groupLadder, 2},
-        TwinCase{"GroupSvfFourChannels", 4, 59, kGroup, groupSvf}),
+        TwinCase{"GroupSvfFourChannels", 4, 59, kGroup, groupSvf},
+        TwinCase{"RawSendsMono", 1, 55, RenderTable::kRawSends, rawOneShotSends},
+        TwinCase{"RawSendsStereo", 2, 65, RenderTable::kRawSends, rawOneShotSends, 0},
+        TwinCase{"OneRowStereo", 2, 61, RenderTable::kOneRow, oneRow, 2},
+        TwinCase{"OneRowSendsMono", 1, 63, RenderTable::kOneRowSends, oneRowSends},
+        TwinCase{"VendorOffStereo", 2, 60, RenderTable::kCompact12dB, vendorOff},
+        TwinCase{"TwelveDbSendsMono", 1, 66, RenderTable::kCompact12dBSends, svfSends},
+        TwinCase{"LadderFourChannels", 4, 58, RenderTable::kCompactLadder, ladder, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Every member of the ladder and multi-mode groups -------------------------------------
