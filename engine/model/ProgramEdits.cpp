@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/model/ModelHost.h"
+#include "engine/model/ProgramList.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/VoiceGroupRecord.h"
@@ -677,11 +678,7 @@ void ProgramNode::mergeFrom(ProgramNode* source, int32_t keyOffset, bool adoptNa
   if (getTopProgram() == this && instrument != nullptr) {
     if (source->programList != nullptr) {
       ProgramList* list = getProgramList(true);
-      VstMemoryStream stream;
-      if (list != nullptr && instrument->writeProgramList(source->programList, stream)) {
-        stream.rewind();
-        instrument->readProgramList(list, stream);
-      }
+      if (list != nullptr) list->copyFrom(*source->programList);
     }
     const bool sourceHasContent = source->zoneCount > 0 || source->childCount > 0;
     if (source->insertRack != nullptr && sourceHasContent && (insertRack == nullptr || empty)) {

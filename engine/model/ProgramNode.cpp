@@ -7,6 +7,7 @@
 
 #include "engine/dsp/KeyCycleTable.h"
 #include "engine/model/ModelHost.h"
+#include "engine/model/ProgramList.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/VoiceGroupRecord.h"
 #include "engine/model/VsUserParamSet.h"
@@ -73,8 +74,8 @@ ProgramNode::~ProgramNode() {
     list = nullptr;
   }
   delete keyCycleTable;
+  delete programList;
   if (instrument != nullptr) {
-    instrument->destroyProgramList(programList);
     instrument->destroyEffectRack(insertRack);
     instrument->destroyEffectRack(sendRack);
   }
@@ -327,9 +328,7 @@ void ProgramNode::removeAllChildren(bool notify) {
 }
 
 void ProgramNode::clear(bool notify) {
-  if (instrument != nullptr) {
-    instrument->destroyProgramList(programList);
-  }
+  delete programList;
   programList = nullptr;
   removeAllZones(notify);
   removeAllChildren(notify);
@@ -444,7 +443,7 @@ KeyCycleTable* ProgramNode::getKeyCycleTable(bool create) {
 }
 
 ProgramList* ProgramNode::getProgramList(bool create) {
-  if (programList == nullptr && create && instrument != nullptr) programList = instrument->createProgramList();
+  if (programList == nullptr && create) programList = new (std::nothrow) ProgramList();
   return programList;
 }
 
