@@ -55,6 +55,12 @@ bool VsMidiControllerPreset::writeElements(VstXmlElementWriter& writer) const {
   return true;
 }
 
+VstPresetItem* createMidiControllerPresetItem(const char* elementName) {
+  VsMidiControllerPreset probe;
+  if (elementName != nullptr && std::strcmp(elementName, probe.tagName()) != 0) return nullptr;
+  return new (std::nothrow) VsMidiControllerPreset();
+}
+
 // ---- The map ----
 
 MidiControllerMap::MidiControllerMap() {
@@ -240,7 +246,21 @@ bool MidiControllerMap::writeControllerFile(const VstPath& path, VsMidiTargetLis
 }
 
 void MidiControllerMap::loadOrCreate(const VstPath& path, VsMidiTargetList& targets) {
+  {
+    std::lock_guard<std::mutex> turn(writers);
+    filePath = path.textPointer() != nullptr ? path.textPointer() : "";
+  }
   if (readControllerFile(path, targets)) return;
   assignDefaults();
   writeControllerFile(path, targets);
+}
+
+bool MidiControllerMap::saveIfChanged(VsMidiTargetList& targets) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> turn(writers);
+    path = filePath;
+  }
+  if (path.empty() || !isDirty()) return false;
+  return writeControllerFile(VstPath(path.c_str()), targets);
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "engine/stream/SwappedTable.h"
 #include "support/VstPresetItem.h"
@@ -31,6 +32,9 @@ class VsMidiControllerPreset : public VstPresetItem {
 
   int32_t targets[kControllers];
 };
+
+// The creator of the store's "MidiController" row: an empty map preset for its element name.
+VstPresetItem* createMidiControllerPresetItem(const char* elementName);
 
 class MidiControllerMap {
  public:
@@ -61,8 +65,11 @@ class MidiControllerMap {
   // Writes one line per assigned controller and clears the dirty flag; false when the file
   // cannot be written.
   bool writeControllerFile(const VstPath& path, VsMidiTargetList& targets);
-  // The open of the first instance: the file, or the defaults written to it at once.
+  // The open of the first instance: the file, or the defaults written to it at once. The path
+  // is kept for the process.
   void loadOrCreate(const VstPath& path, VsMidiTargetList& targets);
+  // The close of the last instance: writes the kept file when the map changed since.
+  bool saveIfChanged(VsMidiTargetList& targets);
   void copyFromPreset(const VsMidiControllerPreset& preset);
   void copyToPreset(VsMidiControllerPreset& preset) const;
   bool isDirty() const { return dirty.load(std::memory_order_acquire); }
@@ -83,6 +90,7 @@ class MidiControllerMap {
 
   SwappedTable<Table> table;
   std::atomic<bool> dirty{false};
+  std::string filePath;
   // Editors of several instances may run on threads of their own; they take turns.
   std::mutex writers;
 };

@@ -38,7 +38,7 @@ struct Instrument : EngineHost {
   int32_t sets = 0;
 };
 
-struct MapFixture : ::testing::Test {
+struct ControllerMap : ::testing::Test {
   std::string file(const char* name = "controllers.ini") {
     return testing_support::makeTempFolder("ccmap") + "/" + name;
   }
@@ -47,7 +47,7 @@ struct MapFixture : ::testing::Test {
   MidiControllerMap map;
 };
 
-TEST_F(MapFixture, DefaultsDriveTheQuickControlsAndAreWrittenAsLines) {
+TEST_F(ControllerMap, DefaultsDriveTheQuickControlsAndAreWrittenAsLines) {
   map.assignDefaults();
   for (int32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(map.targetOf(16 + i), 10000 + i);
@@ -63,7 +63,7 @@ TEST_F(MapFixture, DefaultsDriveTheQuickControlsAndAreWrittenAsLines) {
             "080:Quick Control 5\r\n081:Quick Control 6\r\n082:Quick Control 7\r\n083:Quick Control 8\r\n");
 }
 
-TEST_F(MapFixture, ReadingTakesKnownNamesAndSkipsTheRest) {
+TEST_F(ControllerMap, ReadingTakesKnownNamesAndSkipsTheRest) {
   const std::string path = file();
   testing_support::writeFile(path, "007:Quick Control 2\r\n"
                                    "200:Quick Control 1\r\n"    // no such controller
@@ -83,7 +83,7 @@ TEST_F(MapFixture, ReadingTakesKnownNamesAndSkipsTheRest) {
   EXPECT_EQ(map.isDirty(), wasDirty);
 }
 
-TEST_F(MapFixture, AFileThatGivesNothingMakesTheOpenSetAndWriteTheDefaults) {
+TEST_F(ControllerMap, AFileThatGivesNothingMakesTheOpenSetAndWriteTheDefaults) {
   for (const char* content : {static_cast<const char*>("200:Quick Control 1\r\n"), "", static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(content ? content : "(missing)");
     MidiControllerMap fresh;
@@ -99,7 +99,19 @@ TEST_F(MapFixture, AFileThatGivesNothingMakesTheOpenSetAndWriteTheDefaults) {
   }
 }
 
-TEST_F(MapFixture, AnOverlongLineIsTakenInPiecesAndAnUnknownTargetIsWrittenAsQuestionMarks) {
+TEST_F(ControllerMap, TheLastCloseWritesTheKeptFileOnlyAfterAChange) {
+  EXPECT_FALSE(map.saveIfChanged(targets)) << "no file kept yet";
+  const std::string path = file();
+  map.loadOrCreate(VstPath(path.c_str()), targets);
+  testing_support::writeFile(path, "untouched");
+  EXPECT_FALSE(map.saveIfChanged(targets));
+  EXPECT_EQ(testing_support::readFile(path), "untouched");
+  map.assignController(10000, 1);
+  EXPECT_TRUE(map.saveIfChanged(targets));
+  EXPECT_EQ(testing_support::readFile(path).rfind("001:Quick Control 1\r\n", 0), 0u);
+}
+
+TEST_F(ControllerMap, AnOverlongLineIsTakenInPiecesAndAnUnknownTargetIsWrittenAsQuestionMarks) {
   const std::string path = file();
   // 500 bytes of padding, then a piece that is a line of its own.
   testing_support::writeFile(path, std::string(500, 'z') + "005:Param 3\r\n");
@@ -111,7 +123,7 @@ TEST_F(MapFixture, AnOverlongLineIsTakenInPiecesAndAnUnknownTargetIsWrittenAsQue
   EXPECT_EQ(testing_support::readFile(path), "002:???\r\n");
 }
 
-TEST_F(MapFixture, WritingAnEmptyMapLeavesAnEmptyFileWhereALongerOneWas) {
+TEST_F(ControllerMap, WritingAnEmptyMapLeavesAnEmptyFileWhereALongerOneWas) {
   const std::string path = file();
   testing_support::writeFile(path, std::string(4000, 'x'));
   map.clearControllerMap();
@@ -121,7 +133,7 @@ TEST_F(MapFixture, WritingAnEmptyMapLeavesAnEmptyFileWhereALongerOneWas) {
                                        targets));
 }
 
-TEST_F(MapFixture, AssigningMovesATargetAndSetAssignmentChecksTheController) {
+TEST_F(ControllerMap, AssigningMovesATargetAndSetAssignmentChecksTheController) {
   map.assignController(10000, 16);
   map.assignController(10000, 20);
   EXPECT_EQ(map.targetOf(16), -1);
@@ -141,7 +153,7 @@ TEST_F(MapFixture, AssigningMovesATargetAndSetAssignmentChecksTheController) {
   for (int32_t c = 0; c < 128; ++c) EXPECT_EQ(clean.targetOf(c), -1);
 }
 
-TEST_F(MapFixture, TheAudioThreadSetsTheTargetUnlessItsInstanceIsBusy) {
+TEST_F(ControllerMap, TheAudioThreadSetsTheTargetUnlessItsInstanceIsBusy) {
   map.assignDefaults();
   map.setAssignment(7, 12);
   std::atomic<bool> busy{false};
@@ -164,7 +176,7 @@ TEST_F(MapFixture, TheAudioThreadSetsTheTargetUnlessItsInstanceIsBusy) {
 
 // A target change that leads back into the map (through the plug-in's parameter update) is not
 // applied a second time.
-TEST_F(MapFixture, ATargetChangeThatReentersTheMapIsSkipped) {
+TEST_F(ControllerMap, ATargetChangeThatReentersTheMapIsSkipped) {
   struct Reentering : Instrument {
     void setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) override {
       Instrument::setParameterFromController(channel, parameter, value, flag);
@@ -206,6 +218,11 @@ TEST(MidiControllerPreset, ReadsControllerElementsWithClampsAndStartsAfreshAtThe
   EXPECT_TRUE(preset.readElement(VstXmlElement(3, "Controller", 1, onlyName, onlyValue)));
   EXPECT_EQ(preset.targets[0], 10002) << "a missing cc reads as 0";
   EXPECT_STREQ(preset.tagName(), "VsMidiControllerPreset");
+  VstPresetItem* made = createMidiControllerPresetItem("VsMidiControllerPreset");
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->tagName(), "VsMidiControllerPreset");
+  delete made;
+  EXPECT_EQ(createMidiControllerPresetItem("Prst"), nullptr);
 }
 
 TEST(MidiControllerPreset, WritesOneElementPerAssignedControllerAndTheMapCopiesBothWays) {
