@@ -72,10 +72,15 @@ bool ProgramList::removeEntry(int32_t index, ProgramListEntry* taken) {
 void ProgramList::clearEntries() { entries.publish(nullptr); }
 
 void ProgramList::copyFrom(const ProgramList& source) {
+  if (&source == this) return;
+  // One table for all the source's entries, as adding them one by one would leave them.
   const Entries* theirs = source.entries.current();
-  clearEntries();
-  if (theirs != nullptr) {
-    for (const ProgramListEntry& entry : *theirs) addEntry(entry.name.c_str(), entry.value);
+  Entries* fresh = theirs != nullptr && !theirs->empty() ? new (std::nothrow) Entries(*theirs) : nullptr;
+  entries.publish(fresh);
+  if (fresh != nullptr) {
+    const auto last = static_cast<int32_t>(fresh->size()) - 1;
+    current.store(last, std::memory_order_relaxed);
+    next.store(last, std::memory_order_relaxed);
   }
   order.store(source.getOrder(), std::memory_order_relaxed);
   windowMs.store(source.getWindowMs(), std::memory_order_relaxed);
@@ -224,6 +229,8 @@ bool ProgramList::read(VstFileStream& stream) {
     section.skipToEnd();
     return false;
   };
+  // The fixed fields up to the count: 2 + 2 + 4 + 4 + 2 + 2 + 4 bytes.
+  if (end - stream.tell() < 20) return fail();
   const int16_t storedEnabled = in.int16();
   const int16_t storedHold = in.int16();
   const int32_t storedOrder = in.int32();
@@ -237,7 +244,8 @@ bool ProgramList::read(VstFileStream& stream) {
   added.reserve(static_cast<size_t>(storedCount));
   for (int32_t i = 0; i < storedCount; ++i) {
     const int32_t length = in.int32();
-    if (!in.ok() || length < 0 || length > end - stream.tell()) return fail();
+    // The name and its 16-bit value stay inside the section.
+    if (!in.ok() || length < 0 || length > end - stream.tell() - 2) return fail();
     std::string name(static_cast<size_t>(std::min(length, kNameLimit)), '\0');
     if (!name.empty() && !stream.readFully(name.data(), static_cast<int64_t>(name.size()))) return fail();
     if (length > kNameLimit && !in.skip(length - kNameLimit)) return fail();

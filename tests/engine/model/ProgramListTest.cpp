@@ -268,6 +268,7 @@ TEST(ProgramList, TheProgramRecordCarriesItAndACopyTakesIt) {
   ASSERT_EQ(copy.count(), 3);
   EXPECT_EQ(copy.entryAt(0)->name, "Soft");
   EXPECT_TRUE(copy.isEnabled());
+  EXPECT_EQ(copy.nextValue(60), 30) << "a copy stands on its last entry, as adding leaves it";
 }
 
 }  // namespace
