@@ -116,6 +116,7 @@ void ProgramNode::resetContent(bool selectionOnly) {
     if (quickControls != nullptr) quickControls->resolvePatches(nullptr);
     clear(true);
   }
+  if (programList != nullptr) programList->resetOrder();
   if (zoneCount == 0 && childCount == 0) {
     if (instrument != nullptr) {
       if (insertRack != nullptr) instrument->clearEffectRack(insertRack);

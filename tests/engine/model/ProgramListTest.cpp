@@ -272,3 +272,20 @@ TEST(ProgramList, TheProgramRecordCarriesItAndACopyTakesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramList, ResettingAProgramsSelectionRestartsItsListAndAFullResetDropsIt) {
+  model_fixtures::Tree tree;
+  ProgramNode* program = tree.addProgram();
+  ProgramList* list = program->getProgramList(true);
+  ASSERT_NE(list, nullptr);
+  addThree(*list);
+  program->resetContent(true);
+  ASSERT_EQ(program->getProgramList(false), list);
+  EXPECT_EQ(list->nextValue(60), 10);
+  program->resetContent(false);
+  EXPECT_EQ(program->getProgramList(false), nullptr);
+}
+
+}  // namespace
