@@ -116,7 +116,7 @@ void ProgramNode::resetContent(bool selectionOnly) {
     if (quickControls != nullptr) quickControls->resolvePatches(nullptr);
     clear(true);
   }
-  if (programList != nullptr) programList->resetOrder();
+  if (ProgramList* list = programList.current()) list->resetOrder();
   if (zoneCount == 0 && childCount == 0) {
     if (instrument != nullptr) {
       if (insertRack != nullptr) instrument->clearEffectRack(insertRack);
@@ -677,9 +677,9 @@ void ProgramNode::mergeFrom(ProgramNode* source, int32_t keyOffset, bool adoptNa
     setKeepInMemory(source->keepInMemory);
   }
   if (getTopProgram() == this && instrument != nullptr) {
-    if (source->programList != nullptr) {
+    if (const ProgramList* theirs = source->programList.current()) {
       ProgramList* list = getProgramList(true);
-      if (list != nullptr) list->copyFrom(*source->programList);
+      if (list != nullptr) list->copyFrom(*theirs);
     }
     const bool sourceHasContent = source->zoneCount > 0 || source->childCount > 0;
     if (source->insertRack != nullptr && sourceHasContent && (insertRack == nullptr || empty)) {

@@ -74,7 +74,7 @@ ProgramNode::~ProgramNode() {
     list = nullptr;
   }
   delete keyCycleTable;
-  delete programList;
+  programList.publish(nullptr);
   if (instrument != nullptr) {
     instrument->destroyEffectRack(insertRack);
     instrument->destroyEffectRack(sendRack);
@@ -328,8 +328,7 @@ void ProgramNode::removeAllChildren(bool notify) {
 }
 
 void ProgramNode::clear(bool notify) {
-  delete programList;
-  programList = nullptr;
+  programList.publish(nullptr);
   removeAllZones(notify);
   removeAllChildren(notify);
 }
@@ -443,8 +442,8 @@ KeyCycleTable* ProgramNode::getKeyCycleTable(bool create) {
 }
 
 ProgramList* ProgramNode::getProgramList(bool create) {
-  if (programList == nullptr && create) programList = new (std::nothrow) ProgramList();
-  return programList;
+  if (programList.current() == nullptr && create) programList.publish(new (std::nothrow) ProgramList());
+  return programList.current();
 }
 
 // ---- Names and flags ----

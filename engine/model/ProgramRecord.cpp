@@ -103,8 +103,8 @@ bool ProgramNode::writeRecord(VstFileStream& stream) {
   if (!out.ok()) return false;
   out.i16(0);
   for (const VoiceGroupRecord* list : voiceGroupLists) out.i32(list != nullptr ? list->getStealMode() : 0);
-  if (programList != nullptr) {
-    out.i16(1).step(programList->write(stream));
+  if (const ProgramList* list = programList.current()) {
+    out.i16(1).step(list->write(stream));
   } else {
     out.i16(0);
   }
@@ -263,8 +263,7 @@ bool ProgramNode::readRecordBody(VstFileStream& stream, int32_t depth, int64_t s
         ProgramList* list = getProgramList(true);
         if (list != nullptr) {
           if (!list->read(stream)) {
-            delete list;
-            programList = nullptr;
+            programList.publish(nullptr);
           }
         } else {
           // No program lists here: the record (int32 4, then a sized section) is passed over.

@@ -27,17 +27,18 @@ class SwappedTable {
     ~Reader() { owner.readers.fetch_sub(1, std::memory_order_seq_cst); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
-    // May be null when nothing was published.
-    const T* get() const noexcept { return held; }
-    const T* operator->() const noexcept { return held; }
+    // May be null when nothing was published. What a reader changes in the table must be
+    // atomic members of it; everything else is the writer's, through a new table.
+    T* get() const noexcept { return held; }
+    T* operator->() const noexcept { return held; }
 
    private:
     const SwappedTable& owner;
-    const T* held;
+    T* held;
   };
 
   // The writer's own view: valid until its next publish.
-  const T* current() const noexcept { return table.load(std::memory_order_acquire); }
+  T* current() const noexcept { return table.load(std::memory_order_acquire); }
 
   // Writer only. Takes ownership of the fresh table (which may be null).
   void publish(T* fresh) {

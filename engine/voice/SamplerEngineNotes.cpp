@@ -120,19 +120,25 @@ void SamplerEngine::noteOn(int32_t channel, int32_t key, int32_t velocity, int32
   if (!validKey(key)) return;
   SamplerPart* part = parts[channel];
   const bool isSwitch = keySwitchTable[channel][key].load(std::memory_order_relaxed) != 0;
-  ProgramNode* program = part->getProgram();
-  ProgramList* list = program != nullptr ? program->getProgramList(false) : nullptr;
-  if (list != nullptr && list->isEnabled()) {
-    // The program's list picks the key switch: a switch key names its entry directly, any
-    // other key steps the list unless it is one of the list's own control keys or a chord note.
-    if (isSwitch && list->selectByValue(key)) {
-      currentKeySwitch[channel].store(key, std::memory_order_relaxed);
-    } else {
-      const auto timeMs = static_cast<int32_t>((static_cast<double>(sampleClock) + offset) * inverseSampleRate * 1000.0);
-      if (!list->handleSwitchKey(key, timeMs))
-        currentKeySwitch[channel].store(list->nextValue(key), std::memory_order_relaxed);
+  bool listed = false;
+  if (ProgramNode* program = part->getProgram()) {
+    const SwappedTable<ProgramList>::Reader reader(program->programListTable());
+    ProgramList* list = reader.get();
+    if (list != nullptr && list->isEnabled()) {
+      listed = true;
+      // The program's list picks the key switch: a switch key names its entry directly, any
+      // other key steps the list unless it is one of the list's own control keys or a chord note.
+      if (isSwitch && list->selectByValue(key)) {
+        currentKeySwitch[channel].store(key, std::memory_order_relaxed);
+      } else {
+        const auto timeMs =
+            static_cast<int32_t>((static_cast<double>(sampleClock) + offset) * inverseSampleRate * 1000.0);
+        if (!list->handleSwitchKey(key, timeMs))
+          currentKeySwitch[channel].store(list->nextValue(key), std::memory_order_relaxed);
+      }
     }
-  } else if (key == resetKeySwitchKey.load(std::memory_order_relaxed) && !isSwitch) {
+  }
+  if (!listed && key == resetKeySwitchKey.load(std::memory_order_relaxed) && !isSwitch) {
     currentKeySwitch[channel].store(-1, std::memory_order_relaxed);
   }
   if (!isSwitch && (!part->acceptKey(key) || !part->acceptVelocity(velocity))) return;

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "engine/model/ProgramList.h"
+#include "engine/model/ProgramNode.h"
 #include "support/VstMemoryStream.h"
+#include "tests/engine/model/ModelFixtures.h"
 
 namespace {
 
@@ -51,6 +53,37 @@ TEST(ConcurrentProgramList, StepsSeeWholeEntryTablesWhileTheListIsRebuilt) {
   stop = true;
   audio.join();
   EXPECT_EQ(foreign.load(), 0);
+}
+
+// The engine's note-on reads the program's list through the node while the editor clears the
+// program (which drops the list) and a new list is made.
+TEST(ConcurrentProgramList, ANoteOnKeepsTheListAliveWhileTheProgramDropsIt) {
+  model_fixtures::Tree tree;
+  ProgramNode* program = tree.addProgram();
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> seen{0};
+  std::thread audio([&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+      const SwappedTable<ProgramList>::Reader reader(program->programListTable());
+      if (ProgramList* list = reader.get(); list != nullptr && list->isEnabled()) {
+        if (!list->handleSwitchKey(60, 0)) list->nextValue(60);
+        seen.fetch_add(1, std::memory_order_relaxed);
+      }
+    }
+  });
+  for (int32_t round = 0; round < 500 || seen.load() < 50; ++round) {
+    ProgramList* list = program->getProgramList(true);
+    ASSERT_NE(list, nullptr);
+    list->addEntry("one", 36);
+    list->addEntry("two", 38);
+    list->setEnabled(true);
+    std::this_thread::yield();
+    program->clear(false);
+    if (round > 100000) break;
+  }
+  stop = true;
+  audio.join();
+  EXPECT_GT(seen.load(), 0);
 }
 
 }  // namespace
