@@ -59,7 +59,8 @@ class EngineHost {
     (void)value;
   }
   // What the controller map's targets drive. The plug-in's name of a parameter (128 + n names
-  // part parameter n of the first part), at most 99 characters; empty when it has none.
+  // part parameter n of the first part) into 256 bytes, of which targets keep 99 characters;
+  // empty when it has none.
   virtual void targetParameterName(int32_t index, char* text) {
     (void)index;
     *text = 0;
