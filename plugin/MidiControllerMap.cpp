@@ -69,10 +69,13 @@ MidiControllerMap::MidiControllerMap() {
   table.publish(empty);
 }
 
-MidiControllerMap& MidiControllerMap::shared() {
-  static MidiControllerMap map;
-  return map;
-}
+namespace {
+// Made when the library loads, so the first use, which may come from an audio thread, neither
+// allocates nor waits for an initialisation guard.
+MidiControllerMap gShared;
+}  // namespace
+
+MidiControllerMap& MidiControllerMap::shared() { return gShared; }
 
 template <typename Edit>
 bool MidiControllerMap::change(Edit edit) {
