@@ -4,13 +4,16 @@
 // on the fake clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
+#include "framework/ui/views/values/IMenu.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "framework/ui/windows/platform/UTimer.h"
 #include "platform/ui/Headless.h"
@@ -34,6 +37,8 @@ class Probe : public UView {
   bool mouseDown(const UPointCoords& p) override { return note("down", p, true); }
   bool keyDown(const UKeyCode& key) override { return noteKey("kd", key); }
   bool keyUp(const UKeyCode& key) override { return noteKey("ku", key); }
+  void focusGained() override { events += std::string(getName()) + ".gained "; }
+  void focusLost() override { events += std::string(getName()) + ".lost "; }
   bool takesEnter = false;
   bool takesMove = false;
   bool takesKeys = false;
@@ -47,6 +52,21 @@ class Probe : public UView {
     events += std::string(getName()) + "." + what + std::to_string(key.virtualKey) + " ";
     return takesKeys;
   }
+};
+
+// A receiver that runs the test's own step on each message it gets.
+class Callback final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(Callback, CmObject)
+  explicit Callback(std::function<void()> step) : step(std::move(step)) {}
+  CmObject* clone() const override { return nullptr; }
+  int32_t handleMessage(FMessage&) override {
+    step();
+    return 1;
+  }
+
+ private:
+  std::function<void()> step;
 };
 
 // A framework window over a visible layer window of one of the controller's classes, its frame
@@ -191,6 +211,7 @@ TEST_F(InputTest, KeysForNativeEditControlsAreNeverOfferedToTheViews) {
   const ui::Hwnd edit = ui::createWindowEx(0, "Edit", "", ui::WS_CHILD | ui::WS_VISIBLE, 0, 40, 100, 20, doc.hwnd);
   ui::setActiveWindow(doc.hwnd);
   ui::setFocus(edit);
+  events.clear();
   hl::key('Q');
   drain();
   EXPECT_EQ(events, "");
@@ -211,6 +232,7 @@ TEST_F(InputTest, ReleasingShiftOverAViewOffersItUnderThePointerFirstThenTheFocu
   field->setWantsFocus(true);
   controller->setFocusView(field);
   ui::setCursorPos(115, 115);
+  events.clear();
   const UKeyCode shift(0, UKeyCode::kShiftKey, 0);
   EXPECT_FALSE(controller->dispatchKeyUp(shift));
   EXPECT_EQ(events, "knob.ku54 panel.ku54 field.ku54 ");
@@ -249,36 +271,28 @@ TEST_F(InputTest, TabMovesTheFocusButNotWithCtrlHeld) {
   // Taken by the focus navigation, the key never reaches the window.
   events.clear();
   EXPECT_TRUE(controller->dispatchKeyDown(UKeyCode('\t', UKeyCode::kTab, 0)));
-  EXPECT_EQ(events, "second.kd2 ");
+  EXPECT_EQ(events, "second.kd2 second.lost first.gained ");
 }
 
 TEST_F(InputTest, StopModalEndsOnlyTheInnermostLoop) {
-  class Nester final : public CmObject {
-   public:
-    CM_CLASS_NAME_OPERATIONS(Nester, CmObject)
-    explicit Nester(UController& c) : c(c) {}
-    CmObject* clone() const override { return nullptr; }
-    int32_t handleMessage(FMessage&) override {
-      const int call = ++calls;
-      if (call == 1) {
-        c.runModal();
-        log += "inner ended;";
-      } else if (call == 2) {
-        log += c.isFrameDisabled() ? "disabled;" : "enabled;";
-        c.stopModal();
-      } else if (call == 4) {
-        c.stopModal();
-      }
-      return 1;
+  int calls = 0;
+  std::string log;
+  Callback nester([&] {
+    const int call = ++calls;
+    if (call == 1) {
+      controller->runModal();
+      log += "inner ended;";
+    } else if (call == 2) {
+      log += controller->isFrameDisabled() ? "disabled;" : "enabled;";
+      controller->stopModal();
+    } else if (call == 4) {
+      controller->stopModal();
     }
-    UController& c;
-    int calls = 0;
-    std::string log;
-  } nester(*controller);
+  });
   UTimer* timer = controller->startTimer(&nester, 1, 10);
   controller->runModal();
-  EXPECT_EQ(nester.calls, 4);
-  EXPECT_EQ(nester.log, "disabled;inner ended;");
+  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(log, "disabled;inner ended;");
   EXPECT_FALSE(controller->isFrameDisabled());
   EXPECT_TRUE(ui::isWindowEnabled(controller->getFrameWindow()));
   controller->stopTimer(timer);
@@ -404,6 +418,187 @@ TEST_F(InputTest, WaitKeyReleaseSwallowsTheKeysRepeatAndStopsAtAnotherKey) {
   // A named key none of whose keys is held, and a key no layer key gives, find nothing to wait for.
   EXPECT_FALSE(controller->waitKeyRelease(UKeyCode(0, UKeyCode::kEsc, 0)));
   EXPECT_FALSE(controller->waitKeyRelease(UKeyCode(0, UKeyCode::kPlay, 0)));
+}
+
+// A window procedure as a framework window's: keys go to the controller first.
+intptr_t keyProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t w, intptr_t l) {
+  if (msg >= ui::WM_KEYFIRST && msg <= ui::WM_KEYLAST) {
+    delivered.emplace_back(hwnd.raw(), msg);
+    if (UController::instance->handleKeyMessage(hwnd, msg, w, l)) return 0;
+  }
+  return ui::defWindowProc(hwnd, msg, w, l);
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(InputTest, AKeyTheViewsLeftIsOfferedOnceAndASystemKeyTwice) {
+  TestWindow doc("QuillmarkDocWindowClass", kDocRect);
+  Probe* field = doc.add(new Probe("field", {0, 0, 50, 20}));
+  field->setWantsFocus(true);
+  controller->setFocusView(field);
+  ui::setWindowLong(doc.hwnd, ui::GWL_WNDPROC, reinterpret_cast<intptr_t>(&keyProc));
+  ui::setActiveWindow(doc.hwnd);
+  ui::setFocus(doc.hwnd);
+  auto pressQ = [&](bool alt) {
+    events.clear();
+    delivered.clear();
+    if (alt) hl::keyDown(ui::VK_MENU);
+    hl::key('Q');
+    if (alt) hl::keyUp(ui::VK_MENU);
+    drain();
+  };
+  auto reachedProc = [](uint32_t msg) {
+    for (const auto& d : delivered)
+      if (d.second == msg) return true;
+    return false;
+  };
+
+  // The pump offered it; the window procedure does not offer it again.
+  pressQ(false);
+  EXPECT_EQ(count(events, "field.kd161 "), 1u) << events;
+  EXPECT_TRUE(reachedProc(ui::WM_KEYDOWN));
+  // A system key the views left is offered again by the window procedure.
+  pressQ(true);
+  EXPECT_EQ(count(events, "field.kd161 "), 2u) << events;
+  EXPECT_TRUE(reachedProc(ui::WM_SYSKEYDOWN));
+  // With mouse tracking suspended a key the views left is dropped.
+  controller->suspendMouseTracking(true);
+  pressQ(false);
+  EXPECT_EQ(count(events, "field.kd161 "), 1u) << events;
+  EXPECT_FALSE(reachedProc(ui::WM_KEYDOWN));
+  controller->suspendMouseTracking(false);
+  // A key a view takes is never dispatched.
+  field->takesKeys = true;
+  pressQ(false);
+  EXPECT_EQ(count(events, "field.kd161 "), 1u) << events;
+  EXPECT_FALSE(reachedProc(ui::WM_KEYDOWN));
+  EXPECT_FALSE(reachedProc(ui::WM_KEYUP));
+}
+
+TEST_F(InputTest, TheFocusFollowsTheActivatedWindowAndPopupsAreNeverTheActiveWindow) {
+  TestWindow left("QuillmarkDocWindowClass", {0, 0, 90, 90});
+  TestWindow right("QuillmarkDocWindowClass", kDocRect);
+  TestWindow popup("QuillmarkPopupWindowClass", {400, 400, 450, 450});
+  Probe* a = left.add(new Probe("a", {0, 0, 20, 20}));
+  Probe* b = right.add(new Probe("b", {0, 0, 20, 20}));
+  controller->setFocusView(a);
+  controller->setFocusView(b);
+  EXPECT_EQ(events, "a.gained a.lost b.gained ");
+  EXPECT_EQ(left.window->getFocusView(), a);
+  events.clear();
+  controller->setActiveWindow(left.window, true);
+  EXPECT_EQ(controller->getActiveWindow(), left.window);
+  EXPECT_EQ(controller->getFocusView(), a);
+  EXPECT_EQ(events, "b.lost a.gained ");
+  controller->setActiveWindow(popup.window, true);
+  EXPECT_EQ(controller->getActiveWindow(), left.window);
+  controller->setActiveWindow(left.window, false);
+  EXPECT_EQ(controller->getActiveWindow(), nullptr);
+  // The front document window is the frontmost visible one; a press behind brings its window up.
+  ui::bringWindowToTop(right.hwnd);
+  EXPECT_TRUE(controller->isFrontWindow(right.window));
+  EXPECT_FALSE(controller->isFrontWindow(left.window));
+  controller->dispatchMouseDown({10, 10});
+  EXPECT_TRUE(controller->isFrontWindow(left.window));
+  EXPECT_EQ(controller->getFocusView(), a);
+}
+
+// A menu with flags only, counting its references.
+class FlagMenu final : public IMenu {
+ public:
+  HRESULT queryInterface(const GUID&, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  uint32_t addRef() override { return ++refs; }
+  uint32_t release() override { return --refs; }
+  int32_t countItems() override { return 0; }
+  IMenuItem* itemAt(int32_t) override { return nullptr; }
+  int32_t indexOfItem(IMenuItem*) override { return -1; }
+  IMenuItem* findItemByTag(int32_t) override { return nullptr; }
+  uint32_t getMenuFlags() override { return flags; }
+  HRESULT setMenuFlags(uint32_t f) override {
+    flags = f;
+    return S_OK;
+  }
+  uint32_t flags = 0x10;
+  uint32_t refs = 1;
+};
+
+int menuUpdates = 0;
+void countUpdate(IMenu& menu) {
+  ++menuUpdates;
+  EXPECT_NE(menu.getMenuFlags() & UController::kMenuUpdatePending, 0u);
+}
+
+TEST_F(InputTest, AnInvalidatedMenuIsUpdatedOnceAfterTheNextMessage) {
+  FlagMenu menu;
+  menuUpdates = 0;
+  UController::setMenuUpdate(&countUpdate);
+  EXPECT_EQ(controller->invalidateMenu(nullptr), nullptr);
+  EXPECT_EQ(controller->invalidateMenu(&menu), &menu);
+  EXPECT_EQ(controller->invalidateMenu(&menu), &menu);
+  EXPECT_EQ(menu.flags, 0x10u | UController::kMenuUpdatePending);
+  EXPECT_EQ(menu.refs, 2u);
+  ui::postMessage(controller->getFrameWindow(), ui::WM_USER, 0, 0);
+  controller->processMessage();
+  EXPECT_EQ(menuUpdates, 1);
+  EXPECT_EQ(menu.flags, 0x10u);
+  EXPECT_EQ(menu.refs, 1u);
+  UController::setMenuUpdate(nullptr);
+}
+
+TEST_F(InputTest, AnIdleReceiverThatRemovesItselfLeavesThePassWhole) {
+  Callback first([&] {
+    events += 'a';
+    controller->removeIdleReceiver(&first);
+  });
+  Callback second([&] { events += 'b'; });
+  Callback third([&] { events += 'c'; });
+  for (CmObject* r : {&first, &second, &third}) controller->addIdleReceiver(r);
+  controller->onIdle(false);
+  controller->onIdle(false);
+  // Indexed afresh, the pass goes on from the place the leaver left.
+  EXPECT_EQ(events, "acbc");
+  controller->removeIdleReceiver(&second);
+  controller->removeIdleReceiver(&third);
+}
+
+// An application that refuses the first quit.
+class RefusingApplication final : public IApplicationHooks {
+ public:
+  void startRunning() override { log += "start;"; }
+  const char* getTitle() override { return "Tester"; }
+  bool mayQuit() override {
+    log += "asked;";
+    return ++asked > 1;
+  }
+  bool handleKey(const UKeyCode&) override { return false; }
+  int asked = 0;
+  std::string log;
+};
+
+TEST_F(InputTest, TheMainLoopRunsUntilTheApplicationAgreesToQuit) {
+  int calls = 0;
+  Callback quitter([&] {
+    if (++calls % 2 == 0) controller->quit();
+  });
+  RefusingApplication app;
+  UTimer* timer = controller->startTimer(&quitter, 1, 10);
+  ui::setTimer(controller->getFrameWindow(), UController::kIdleTimerId, UController::kIdleIntervalMs);
+  controller->run(app);
+  EXPECT_EQ(app.log, "start;asked;asked;");
+  EXPECT_EQ(calls, 4);
+  EXPECT_TRUE(controller->isQuitting());
+  EXPECT_EQ(ui::getWindowText(controller->getFrameWindow()), "Tester");
+  EXPECT_EQ(controller->getApplicationHooks(), &app);
+  // The idle timer is gone with the loop; the test's own timer stays.
+  EXPECT_EQ(hl::countTimers(), 1u);
+  controller->stopTimer(timer);
 }
 
 }  // namespace
