@@ -447,6 +447,10 @@ bool UController::processMessage() {
       quit();
     } else {
       currentMessage = msg;
+      if (msg.message != plat::ui::WM_TIMER) {
+        lastMessageTime = msg.time;
+        messageTimeSeen = true;
+      }
       bool taken = false;
       switch (msg.message) {
         case plat::ui::WM_KEYDOWN:

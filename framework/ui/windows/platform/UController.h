@@ -240,6 +240,12 @@ class UController : public CmObject, public UControllerFacade {
   UWindow* getModalWindow() const { return modalWindow; }
   bool isFrameDisabled() const { return frameDisabled; }
 
+  // Dispatches every pending paint message until none is left.
+  void flushPaintMessages();
+  // The time of the last message the pump took (timer messages aside), so everything handled for
+  // one input sees one time; the live tick count before the first.
+  uint32_t getCurrentTicks() const;
+
   // A menu whose update runs after the current message; null (the menu bar) gives null here.
   IMenu* invalidateMenu(IMenu* menu);
   // The menus' own update, run for each pending menu; without one the pending mark is cleared.
@@ -314,6 +320,8 @@ class UController : public CmObject, public UControllerFacade {
   bool giveFocus(UView* view);
   plat::ui::Msg currentMessage{};
   bool keysRouted = false;
+  bool messageTimeSeen = false;
+  uint32_t lastMessageTime = 0;
   bool frameDisabled = false;
   int16_t doubleClickState = kUndecided;
   UPointCoords lastMousePoint;

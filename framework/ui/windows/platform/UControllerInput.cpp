@@ -154,6 +154,13 @@ void UController::updatePendingMenus() {
   }
 }
 
+void UController::flushPaintMessages() {
+  ui::Msg msg{};
+  while (ui::peekMessage(msg, ui::Hwnd(), ui::WM_PAINT, ui::WM_PAINT, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+}
+
+uint32_t UController::getCurrentTicks() const { return messageTimeSeen ? lastMessageTime : ui::tickCount(); }
+
 IMenu* UController::invalidateMenu(IMenu* menu) {
   // The menu bar is not built here: a null menu has nothing to update.
   if (!menu) return nullptr;

@@ -601,4 +601,37 @@ TEST_F(InputTest, TheMainLoopRunsUntilTheApplicationAgreesToQuit) {
   controller->stopTimer(timer);
 }
 
+int paints = 0;
+intptr_t paintingProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t w, intptr_t l) {
+  if (msg == ui::WM_PAINT) ++paints;
+  return ui::defWindowProc(hwnd, msg, w, l);
+}
+
+TEST_F(InputTest, PaintsAreFlushedAndTheCurrentTicksAreTheLastMessagesTime) {
+  TestWindow first("QuillmarkDocWindowClass", {0, 0, 50, 50});
+  TestWindow second("QuillmarkDocWindowClass", kDocRect);
+  for (const TestWindow* w : {&first, &second})
+    ui::setWindowLong(w->hwnd, ui::GWL_WNDPROC, reinterpret_cast<intptr_t>(&paintingProc));
+  paints = 0;
+  ui::invalidateRect(first.hwnd, nullptr, true);
+  ui::invalidateRect(second.hwnd, nullptr, true);
+  controller->flushPaintMessages();
+  EXPECT_EQ(paints, 2);
+  ui::Msg msg{};
+  EXPECT_FALSE(ui::peekMessage(msg, ui::Hwnd(), ui::WM_PAINT, ui::WM_PAINT, ui::PM_NOREMOVE));
+
+  EXPECT_EQ(controller->getCurrentTicks(), ui::tickCount());
+  ui::postMessage(controller->getFrameWindow(), ui::WM_USER, 0, 0);
+  controller->processMessage();
+  const uint32_t taken = ui::getMessageTime();
+  ui::sleep(40);
+  EXPECT_EQ(controller->getCurrentTicks(), taken);
+  // A timer message leaves the time as it was.
+  UTimer* timer = controller->startTimer(nullptr, 1, 10);
+  ui::sleep(20);
+  controller->processMessage();
+  EXPECT_EQ(controller->getCurrentTicks(), taken);
+  controller->stopTimer(timer);
+}
+
 }  // namespace
