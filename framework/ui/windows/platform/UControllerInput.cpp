@@ -370,9 +370,11 @@ bool UController::isDoubleClick() {
   while (static_cast<int32_t>(until - ui::tickCount()) > 0) {
     if (!poll() || !insideSquare(getMousePosition(), lastPressPoint, 3)) break;
     ui::Msg msg{};
-    if (!ui::peekMessage(msg, ui::Hwnd(), ui::WM_LBUTTONDOWN, ui::WM_LBUTTONDOWN, ui::PM_REMOVE | ui::PM_NOYIELD)) continue;
-    // A press on another window, or with other buttons held, is not the second click.
-    if (pressed.message == ui::WM_LBUTTONDOWN && (msg.wParam != pressed.wParam || msg.hwnd != pressed.hwnd)) continue;
+    if (!ui::peekMessage(msg, ui::Hwnd(), ui::WM_LBUTTONDOWN, ui::WM_LBUTTONDOWN, ui::PM_NOREMOVE | ui::PM_NOYIELD)) continue;
+    // A press on another window, or with other keys or buttons held, is no second click: it stays
+    // queued as a press of its own.
+    if (pressed.message == ui::WM_LBUTTONDOWN && (msg.wParam != pressed.wParam || msg.hwnd != pressed.hwnd)) break;
+    ui::peekMessage(msg, ui::Hwnd(), ui::WM_LBUTTONDOWN, ui::WM_LBUTTONDOWN, ui::PM_REMOVE | ui::PM_NOYIELD);
     doubleClickState = kDoubleClick;
     break;
   }

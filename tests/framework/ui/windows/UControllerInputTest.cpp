@@ -324,14 +324,20 @@ TEST_F(InputTest, ASecondPressInTimeAndPlaceIsADoubleClickAndIsTakenFromTheQueue
       {"three pixels off", 200, 3, {true, true}},
       {"too late", 600, 0, {false, false, false, false}},
       {"too far", 200, 4, {false, false, false, false}},
+      // A press with Shift held is a press of its own: it is dispatched, not eaten.
+      {"with Shift", 200, 0, {false, false, false, false}},
   };
   TestWindow doc("QuillmarkDocWindowClass", kDocRect);
   ui::setWindowLong(doc.hwnd, ui::GWL_WNDPROC, reinterpret_cast<intptr_t>(&clickingProc));
   for (const auto& c : cases) {
     answers.clear();
     hl::click({150, 150});
-    hl::wait(c.gap);
+    const bool shift = std::string(c.name) == "with Shift";
+    hl::wait(c.gap / 2);
+    if (shift) hl::keyDown(ui::VK_SHIFT);
+    hl::wait(c.gap - c.gap / 2);
     hl::click({150 + c.dx, 150});
+    if (shift) hl::keyUp(ui::VK_SHIFT);
     drain();
     EXPECT_EQ(answers, c.expected) << c.name;
     hl::wait(600);
