@@ -23,6 +23,10 @@ namespace ui = plat::ui;
 namespace {
 
 uint32_t dragDelayMs = 0;
+
+// Tool tips are shown by a subsystem above this one, through the controller's hooks; until they
+// are there, none are shown and there is nothing to hide.
+void hideToolTips() {}
 UController::MenuUpdate menuUpdate = nullptr;
 
 // The window classes whose windows are framework windows, by the kind of window they make.
@@ -192,6 +196,7 @@ bool UController::suspendMouseTracking(bool on) {
 bool UController::dispatchMouseDown(UPointCoords point) {
   lastPressPoint = point;
   if (mouseTrackingSuspended) return true;
+  hideToolTips();
   UWindow* window = windowAt(point);
   if (!window) return true;
   if (!isFrontWindow(window)) bringToFront(window);
@@ -231,8 +236,9 @@ bool UController::dispatchMouseMove(UPointCoords point) {
     const bool inside = enteredView->getVisibleRect(visible) && visible.contains(p);
     if (inside && window == enteredView->getWindow()) {
       if (enteredView->mouseMove(p)) return true;
-    } else if (leaveEnteredView(point)) {
-      return true;
+    } else {
+      hideToolTips();
+      if (leaveEnteredView(point)) return true;
     }
   }
   if (window && window->isEnabled()) {
@@ -438,6 +444,7 @@ void UController::run(IApplicationHooks& app) {
     if (app.mayQuit()) break;
     quitting = false;
   }
+  hideToolTips();
   releaseDeferred();
   if (frameWindow) ui::killTimer(frameWindow, kIdleTimerId);
 }
@@ -465,6 +472,7 @@ void UController::reactivateFront() {
 
 bool UController::runModal(UWindow* window) {
   suspendMouseTracking(false);
+  hideToolTips();
   deactivateFront();
   const bool outer = modalLoop;
   ui::Hwnd capture;
@@ -486,7 +494,10 @@ bool UController::runModal(UWindow* window) {
     ui::LoopScope scope("UController::runModal");
     while (modalLoop) processMessage();
   }
-  if (window) window->focusLost();
+  if (window) {
+    hideToolTips();
+    window->focusLost();
+  }
   modalLoop = outer;
   if (!outer && frameWindow) {
     ui::enableWindow(frameWindow, true);
@@ -510,6 +521,7 @@ UWindow* UController::stopModal(UWindow* window) {
 bool UController::beginModalWindow(UWindow* window) {
   modalWindow = window;
   suspendMouseTracking(false);
+  hideToolTips();
   releaseViewCursor();
   if (ui::getCapture()) ui::releaseCapture();
   if (!frameDisabled && frameWindow) ui::enableWindow(frameWindow, false);
@@ -522,7 +534,10 @@ bool UController::beginModalWindow(UWindow* window) {
 
 bool UController::endModalWindow(UWindow* window) {
   modalWindow = nullptr;
-  if (window) window->focusLost();
+  if (window) {
+    hideToolTips();
+    window->focusLost();
+  }
   if (!frameDisabled && frameWindow) ui::enableWindow(frameWindow, true);
   reactivateFront();
   return dispatchMouseMove(getMousePosition());
