@@ -298,6 +298,39 @@ TEST_F(InputTest, StopModalEndsOnlyTheInnermostLoop) {
   controller->stopTimer(timer);
 }
 
+TEST_F(InputTest, AModalLoopOnAWindowShowsItAndHandsTheActivationBackAfterwards) {
+  TestWindow doc("QuillmarkDocWindowClass", kDocRect);
+  TestWindow dialog("QuillmarkModalWindowClass", {400, 100, 500, 200});
+  ui::showWindow(dialog.hwnd, ui::SW_HIDE);
+  Probe* field = doc.add(new Probe("field", {0, 0, 50, 20}));
+  controller->setFocusView(field);
+  doc.window->setActive(true);
+  const ui::Hwnd mouseOwner = ui::createWindowEx(0, "QuillmarkPopupWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, 600,
+                                                 600, 10, 10, ui::Hwnd());
+  ui::setCapture(mouseOwner);
+  std::string seen;
+  Callback check([&] {
+    seen += ui::isWindowVisible(dialog.hwnd) ? "shown;" : "hidden;";
+    seen += (doc.window->getFlags() & UView::kActive) ? "active;" : "inactive;";
+    seen += ui::isWindowEnabled(controller->getFrameWindow()) ? "enabled;" : "disabled;";
+    seen += ui::getCapture() ? "captured;" : "free;";
+    controller->stopModal(dialog.window);
+  });
+  UTimer* timer = controller->startTimer(&check, 1, 10);
+  events.clear();
+  EXPECT_TRUE(controller->runModal(dialog.window));
+  controller->stopTimer(timer);
+  EXPECT_EQ(seen, "shown;inactive;disabled;free;");
+  // Afterwards the document window is active again and its focus view is back.
+  EXPECT_NE(doc.window->getFlags() & UView::kActive, 0);
+  EXPECT_EQ(controller->getActiveWindow(), doc.window);
+  EXPECT_EQ(controller->getFocusView(), field);
+  EXPECT_TRUE(ui::isWindowEnabled(controller->getFrameWindow()));
+  EXPECT_EQ(ui::getCapture(), mouseOwner);
+  ui::releaseCapture();
+  ui::destroyWindow(mouseOwner);
+}
+
 // A window procedure as a framework window's would be: each left press asks for a double click.
 std::vector<bool> answers;
 intptr_t clickingProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t w, intptr_t l) {
