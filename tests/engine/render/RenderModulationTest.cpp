@@ -226,6 +226,8 @@ TEST_P(RenderModulationTwins, KernelMatchesTheReferenceBitForBit) {
   auto* b = static_cast<SamplerVoice*>(a->next);
   if (a->zone == twin) std::swap(a, b);
   ASSERT_EQ(a->renderer, b->renderer);
+  // The wheel reached the voices (raw and one-row voices bend with it).
+  ASSERT_NE(a->pitchBend, 0.0);
   const RenderFunction expected = s.expected == kGroup
                                       ? twinTable().group[kernelZone->filterMode][kernelZone->activeRowCount]
                                       : twinTable().special[s.expected];
