@@ -578,6 +578,7 @@ intptr_t SamplerInstrument::vendorSpecific(int32_t index, intptr_t value, void* 
   (void)opt;
   if (index == vstFourCC('q', 'k', 'R', 'b')) {
     if (value == vstFourCC('F', 'U', 'I', 'D') && ptr) return supportsClassId(ptr) ? 1 : 0;
+    if (value == vstFourCC('L', 'o', 'a', 'd')) return loadFile(static_cast<const char*>(ptr)) ? 1 : 0;
     const bool disable = value == vstFourCC('D', 'i', 'O', 'B');
     if (disable || value == vstFourCC('E', 'n', 'O', 'B')) {
       const int32_t bus = static_cast<int32_t>(opt);

@@ -170,6 +170,12 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool loadBankFile(const VstPath& path, ProgramNode* target);
   bool saveBankFile(const VstPath& path, ProgramNode* const* list);
   bool saveDefaultBank();
+  // A zone over the sample in the node: the file's own keys, or every key; false when the
+  // file does not open.
+  bool importSample(const VstPath& path, ProgramNode* node, bool wholeKeyboard);
+  // A program file into the current part's program, a bank file, or a sample into that
+  // program over every key (what a host without the editor asks through vendorSpecific).
+  bool loadFile(const char* path);
   // "varnixdef.fxb" in the library's folder; false without a library path.
   bool defaultBankPath(VstPath& out);
 
@@ -187,6 +193,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   static Zone* firstSelectedZone(ProgramNode* tree);
   static Zone* firstZone(ProgramNode* tree);
   void updateEffectUse();
+  // The samples of the programs the parts play (and of those kept in memory) open; the others
+  // leave memory.
+  void updateSampleLoading();
   void setPartOutputBus(int32_t part, int32_t bus);
   void setIndexedProgramName(int32_t index, const char* name);
   double effectiveSampleRate() const;

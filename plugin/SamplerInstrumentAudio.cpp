@@ -291,9 +291,11 @@ void SamplerInstrument::setBlockSize(int32_t size) {
 }
 
 void SamplerInstrument::suspend() {
+  // Suspended first: no block runs any more, so the voices stop at once instead of waiting
+  // for a block that a host which has stopped processing never sends.
   if (engine) {
-    engine->stopAllVoices();
     engine->suspend();
+    engine->stopAllVoices();
   }
   notifyEditor(PlayerEditorInterface::kEngineStateChanged);
   if (sampleManager) sampleManager->resetStreaming(false);

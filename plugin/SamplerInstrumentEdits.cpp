@@ -133,6 +133,7 @@ void SamplerInstrument::setPartProgram(int32_t part, int32_t program, bool force
     }
     syncCurrentProgram();
   }
+  updateSampleLoading();
   if (engine) engine->bindPart(part, node, true);
   partBeingChanged = part;
   notifyEditor(PlayerEditorInterface::kPartProgramChanged);
@@ -141,6 +142,7 @@ void SamplerInstrument::setPartProgram(int32_t part, int32_t program, bool force
 }
 
 void SamplerInstrument::bindAllParts() {
+  updateSampleLoading();
   if (engine)
     for (int32_t p = 0; p < kParts; ++p) engine->bindPart(p, programAt(partEntries[p].program), true);
   setPartProgram(currentPart, partEntries[currentPart].program, false, true);
@@ -158,8 +160,19 @@ void SamplerInstrument::programEdited(ProgramNode* node, bool withSampleUpdate) 
     currentZoneValue = nullptr;
     ensureCurrentZone();
   }
+  if (withSampleUpdate) updateSampleLoading();
   if (engine) engine->rebindProgram(top);
   updateEffectUse();
+}
+
+void SamplerInstrument::updateSampleLoading() {
+  if (loading) return;
+  bool played[kPrograms] = {};
+  for (const PartEntry& entry : partEntries) played[entry.program] = true;
+  for (int32_t i = 0; i < kPrograms; ++i)
+    if (programs[i] && !played[i] && !programs[i]->getKeepInMemory()) programs[i]->unloadAllSamples(false, false);
+  for (int32_t i = 0; i < kPrograms; ++i)
+    if (programs[i] && (played[i] || programs[i]->getKeepInMemory())) programs[i]->reloadSamples(false, false);
 }
 
 void SamplerInstrument::updateEffectUse() {

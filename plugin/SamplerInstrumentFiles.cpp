@@ -2,10 +2,13 @@
 // bank beside the library, and the import of a sample list.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "engine/model/ProgramNode.h"
 #include "engine/model/RecordIo.h"
 #include "engine/model/SampleManager.h"
+#include "engine/model/Zone.h"
+#include "engine/model/ZoneRange.h"
 #include "plugin/PlayerEditorInterface.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/IVstFileSystem.h"
@@ -158,9 +161,13 @@ bool SamplerInstrument::loadDefaultBank() {
   bool loaded = false;
   if (path.exists()) {
     loaded = loadBankFile(path, nullptr);
+    // The bank names its samples where they were when it was saved; a copied plug-in folder
+    // finds them again below its own folder.
     if (loaded && sampleManager && sampleManager->countMissing(false) > 0) {
       VstPath folder(path);
-      sampleManager->setSamplesMissing(!sampleManager->searchFolder(&folder, 0, true, nullptr));
+      folder.toParentFolder();
+      sampleManager->setSamplesMissing(!sampleManager->searchFolderTree(&folder, nullptr, 0, true, nullptr));
+      bindAllParts();
     }
   }
   ignoreStoredOutputs = false;
@@ -170,6 +177,39 @@ bool SamplerInstrument::loadDefaultBank() {
 bool SamplerInstrument::saveDefaultBank() {
   VstPath path;
   return defaultBankPath(path) && saveBankFile(path, nullptr);
+}
+
+bool SamplerInstrument::importSample(const VstPath& path, ProgramNode* node, bool wholeKeyboard) {
+  if (!node || !sampleManager) return false;
+  Zone* zone = sampleManager->allocateZone(node);
+  if (!zone) return false;
+  if (!zone->loadSampleFile(&path, ZoneRange(), false, true)) {
+    sampleManager->freeZone(zone);
+    return false;
+  }
+  if (wholeKeyboard) {
+    zone->startKey = 0;
+    zone->endKey = 127;
+  }
+  // Until the filtering renderers are in, a zone made from a bare sample plays unfiltered.
+  zone->setParameter(13, 1.0f);
+  zone->orderIndex = node->getZoneCount();
+  node->addZone(zone);
+  const bool opened = zone->openSample(false);
+  programEdited(node, true);
+  return opened;
+}
+
+bool SamplerInstrument::loadFile(const char* text) {
+  VstPath path;
+  if (!text || !text[0] || !path.storeText(text)) return false;
+  const char* dot = std::strrchr(text, '.');
+  ProgramNode* program = programAt(partEntries[currentPart].program);
+  if (dot && strcasecmp(dot, ".fxb") == 0) return loadBankFile(path, nullptr);
+  if (dot && strcasecmp(dot, ".fxp") == 0) return loadProgramFile(path, program, false);
+  const bool done = importSample(path, program, true);
+  bindAllParts();
+  return done;
 }
 
 bool SamplerInstrument::importFile(const VstPath& path, ProgramNode* node, bool merge) {
