@@ -207,7 +207,12 @@ bool SamplerInstrument::loadFile(const char* text) {
   ProgramNode* program = programAt(partEntries[currentPart].program);
   if (dot && strcasecmp(dot, ".fxb") == 0) return loadBankFile(path, nullptr);
   if (dot && strcasecmp(dot, ".fxp") == 0) return loadProgramFile(path, program, false);
+  // A sample becomes the whole program, named after it.
+  if (!program) return false;
+  clearProgramMaps(program);
+  program->clear(false);
   const bool done = importSample(path, program, true);
+  if (done) program->setName(program->zoneAt(0)->name);
   bindAllParts();
   return done;
 }
