@@ -201,7 +201,6 @@ void SamplerInstrument::disposeModel() {
   currentProgram = nullptr;
   stopPreview();
   releaseOwnedPreview();
-  freePreviewBlocks();
   for (ProgramNode*& spare : spareNodes) cmRelease(spare);
   delete editReference;
   editReference = nullptr;

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/model/ModelHost.h"
 #include "engine/voice/EngineHost.h"
@@ -87,6 +89,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   virtual float getCurrentZoneParameter(int32_t parameter);
   virtual void setPartZoneParameter(int32_t part, int32_t parameter, float value, bool flag);
   virtual void markZoneEdit(int32_t ignored, bool begin);
+  virtual void setQuickControl(int32_t part, int32_t control, float value, bool fromMidi);
   virtual void setNodeZoneParameter(ProgramNode* node, int32_t parameter, float value, bool relative);
   virtual int32_t countPrograms(bool used);
   virtual float getKeyTuning(int32_t key) { return key >= 0 && key < 128 ? keyTuning[key] : 0.0f; }
@@ -151,8 +154,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool getMidiKeyName(int32_t channel, MidiKeyName* keyName) override;
 
   // ---- Audio road: the user-interface thread's channels to the audio thread ----
-  void queueNote(int32_t part, int32_t key, int32_t velocity, bool on);
-  void queueController(int32_t part, int32_t number, int32_t value);
+  // False when the queue is full (128 waiting) and the event was dropped.
+  bool queueNote(int32_t part, int32_t key, int32_t velocity, bool on);
+  bool queueController(int32_t part, int32_t number, int32_t value);
+  int32_t queuedEvents() const { return noteCount.load(std::memory_order_acquire); }
   void requestPedal(int32_t part, int32_t kind, bool down);
   void countActiveVoice() noexcept { ++blockVoices; }
   double getHostTempo(double* ppqPosition) const noexcept;
@@ -192,6 +197,12 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   static bool isZoneInTree(ProgramNode* tree, const Zone* zone);
   static Zone* firstSelectedZone(ProgramNode* tree);
   static Zone* firstZone(ProgramNode* tree);
+  void captureEditReference(int32_t parameter, ProgramNode* node);
+  // The shared worker of the zone edits: sub-folders first, then the node's zones that the
+  // edit reaches, absolutely or relative to the gesture's start.
+  void applyZoneParameter(ProgramNode* node, int32_t parameter, float value);
+  // The editor's setting that lets a gesture edit the zones relative to their start values.
+  void setRelativeEditing(bool on) { relativeEditing = on; }
   void updateEffectUse();
   // The samples of the programs the parts play (and of those kept in memory) open; the others
   // leave memory.
@@ -292,7 +303,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   void drainNoteQueue() noexcept;
   void mixPreview(float** outputs, int32_t frames) noexcept;
   void applyPedalRequest() noexcept;
-  void freePreviewBlocks();
+  void waitForRunningBlock() const;
+  void playPreview(float* block, int32_t frames, int32_t channels, int32_t loopStart, int32_t loopEnd, bool loop);
   void setAllRates();
   bool readProgramRecordInto(VstFileStream& stream, ProgramNode* node);
 
@@ -338,6 +350,11 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool busy = false;
   bool merging = false;
   int32_t partBeingChanged = -1;
+  bool gestureStarted = false;
+  bool relativeEdit = false;
+  bool relativeEditing = false;
+  float referenceValue = 0.0f;
+  std::vector<std::pair<Zone*, float>> editStarts;
   PlayerEditorInterface* editorInterface = nullptr;
   VstMemoryStream* chunkStream = nullptr;
   uint8_t filler[32760] = {};
@@ -355,14 +372,13 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   uint8_t pedalDown = 0;
   std::atomic<uint8_t> pedalPending{0};
 
-  // Preview: the playing buffer pointer is the hand-over; a stopped buffer is freed only after
-  // the audio thread has left the block that may read it.
+  // Preview: the playing buffer pointer is the hand-over. The user-interface thread changes the
+  // preview only with no buffer playing and no block running that saw one, so a stopped buffer
+  // is freed only after the block that read it has ended.
   std::atomic<float*> previewPlaying{nullptr};
   float* previewOwned = nullptr;
-  float* previewRetired = nullptr;
   std::atomic<uint32_t> blocksStarted{0};
   std::atomic<uint32_t> blocksEnded{0};
-  uint32_t retiredAtBlock = 0;
   int32_t previewPosition = 0;
   int32_t previewLength = 0;
   int32_t previewLoopStart = 0;

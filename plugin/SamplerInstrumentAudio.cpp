@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "engine/audiofile/AudioFile.h"
 #include "engine/dsp/EngineMemoryPool.h"
@@ -29,7 +30,7 @@ void SamplerInstrument::processBlock(float** inputs, float** outputs, int32_t fr
   // The rounding mode stays as it is (every floor goes through one helper); denormals are
   // flushed for the block and the host's state comes back after it.
   ScopedDenormalGuard denormals;
-  blocksStarted.fetch_add(1, std::memory_order_acq_rel);
+  blocksStarted.fetch_add(1);
   if (engine) engine->processLevel = getCurrentProcessLevel();
   applyPedalRequest();
   activeParts.store(0, std::memory_order_relaxed);
@@ -37,7 +38,7 @@ void SamplerInstrument::processBlock(float** inputs, float** outputs, int32_t fr
   mixPreview(outputs, frames);
   drainNoteQueue();
   if (engine && !engine->isSuspended()) engine->process(inputs, outputs, frames);
-  blocksEnded.fetch_add(1, std::memory_order_acq_rel);
+  blocksEnded.fetch_add(1);
 }
 
 int32_t SamplerInstrument::processEvents(VstEvents* events) noexcept {
@@ -77,7 +78,7 @@ void SamplerInstrument::drainNoteQueue() noexcept {
 }
 
 void SamplerInstrument::mixPreview(float** outputs, int32_t frames) noexcept {
-  const float* buffer = previewPlaying.load(std::memory_order_acquire);
+  const float* buffer = previewPlaying.load();
   if (!buffer || !outputs) return;
   int32_t position = previewPosition;
   if (previewLooping && position >= previewLoopEnd) position = previewLoopStart;
@@ -103,20 +104,24 @@ void SamplerInstrument::mixPreview(float** outputs, int32_t frames) noexcept {
 
 // ---- The editor's channels (user-interface thread) -------------------------------------------
 
-void SamplerInstrument::queueNote(int32_t part, int32_t key, int32_t velocity, bool on) {
-  if (noteCount.load(std::memory_order_acquire) >= kNoteQueueSize) return;
+bool SamplerInstrument::queueNote(int32_t part, int32_t key, int32_t velocity, bool on) {
+  if (noteCount.load(std::memory_order_acquire) >= kNoteQueueSize) return false;
   const PendingNoteEvent event{static_cast<int16_t>(on ? 0 : 1), static_cast<int16_t>(std::clamp(part, 0, 15)),
                                static_cast<int16_t>(std::clamp(key, 0, 127)),
                                static_cast<int16_t>(std::clamp(velocity, 1, 127))};
-  if (noteQueue.push(event)) noteCount.fetch_add(1, std::memory_order_acq_rel);
+  if (!noteQueue.push(event)) return false;
+  noteCount.fetch_add(1, std::memory_order_acq_rel);
+  return true;
 }
 
-void SamplerInstrument::queueController(int32_t part, int32_t number, int32_t value) {
-  if (noteCount.load(std::memory_order_acquire) >= kNoteQueueSize) return;
+bool SamplerInstrument::queueController(int32_t part, int32_t number, int32_t value) {
+  if (noteCount.load(std::memory_order_acquire) >= kNoteQueueSize) return false;
   const PendingNoteEvent event{2, static_cast<int16_t>(std::clamp(part, 0, 15)),
                                static_cast<int16_t>(std::clamp(number, 0, 127)),
                                static_cast<int16_t>(std::clamp(value, 0, 127))};
-  if (noteQueue.push(event)) noteCount.fetch_add(1, std::memory_order_acq_rel);
+  if (!noteQueue.push(event)) return false;
+  noteCount.fetch_add(1, std::memory_order_acq_rel);
+  return true;
 }
 
 void SamplerInstrument::requestPedal(int32_t part, int32_t kind, bool down) {
@@ -138,42 +143,40 @@ double SamplerInstrument::getHostTempo(double* ppqPosition) const noexcept {
 
 // ---- Preview ------------------------------------------------------------------------------
 
-void SamplerInstrument::freePreviewBlocks() {
-  // A block retired while the audio thread may still read it waits until that block is over.
-  if (previewRetired && blocksEnded.load(std::memory_order_acquire) >= retiredAtBlock) {
-    EngineMemoryPool::pool().freeFloats(previewRetired);
-    previewRetired = nullptr;
-  }
+void SamplerInstrument::waitForRunningBlock() const {
+  // A block that began before the caller took the buffer away may still read it and the
+  // preview's fields; blocks that begin later find no buffer. Blocks are short, and with no
+  // block running there is nothing to wait for.
+  const uint32_t started = blocksStarted.load();
+  while (static_cast<int32_t>(blocksEnded.load() - started) < 0) std::this_thread::yield();
 }
 
 void SamplerInstrument::stopPreview() {
-  float* playing = previewPlaying.exchange(nullptr, std::memory_order_acq_rel);
+  float* playing = previewPlaying.exchange(nullptr);
+  waitForRunningBlock();
   previewPosition = 0;
   if (!playing) return;
   if (playing == previewOwned) previewOwned = nullptr;
-  if (previewRetired) {
-    // Two stops within one block: wait for the audio thread to leave it (a block is short).
-    while (blocksEnded.load(std::memory_order_acquire) < retiredAtBlock) {
-    }
-    EngineMemoryPool::pool().freeFloats(previewRetired);
-  }
-  previewRetired = playing;
-  // A block that started before the exchange may still hold the buffer until it ends.
-  const uint32_t started = blocksStarted.load(std::memory_order_acquire);
-  const uint32_t ended = blocksEnded.load(std::memory_order_acquire);
-  retiredAtBlock = started == ended ? ended : started;
-  freePreviewBlocks();
+  EngineMemoryPool::pool().freeFloats(playing);
 }
 
 void SamplerInstrument::releaseOwnedPreview() {
-  if (previewPlaying.load(std::memory_order_acquire) == previewOwned) {
-    stopPreview();
-    return;
-  }
-  previewPlaying.store(nullptr, std::memory_order_release);
+  previewPlaying.store(nullptr);
+  waitForRunningBlock();
   previewPosition = 0;
   if (previewOwned) EngineMemoryPool::pool().freeFloats(previewOwned);
   previewOwned = nullptr;
+}
+
+void SamplerInstrument::playPreview(float* block, int32_t frames, int32_t channels, int32_t loopStart, int32_t loopEnd,
+                                    bool loop) {
+  previewLength = frames;
+  previewLooping = loop;
+  previewLoopStart = loopStart;
+  previewLoopEnd = loopEnd;
+  previewChannels = channels;
+  previewPosition = 0;
+  previewPlaying.store(block);
 }
 
 bool SamplerInstrument::previewBuffer(const float* samples, int32_t channels, int32_t loopStart, int32_t loopEnd,
@@ -184,14 +187,8 @@ bool SamplerInstrument::previewBuffer(const float* samples, int32_t channels, in
   float* block = EngineMemoryPool::pool().allocateFloats(count);
   if (!block) return false;
   for (uint64_t i = 0; i < count; ++i) block[i] = samples[i] * gain;
-  previewLength = frames;
-  previewLooping = loop;
-  previewLoopStart = loopStart == loopEnd ? 0 : loopStart;
-  previewLoopEnd = loopStart == loopEnd ? frames : loopEnd;
-  previewChannels = channels;
-  previewPosition = 0;
-  previewOwned = block;
-  previewPlaying.store(block, std::memory_order_release);
+  const bool whole = loopStart == loopEnd;
+  playPreview(block, frames, channels, whole ? 0 : loopStart, whole ? frames : loopEnd, loop);
   return true;
 }
 
@@ -217,18 +214,13 @@ bool SamplerInstrument::previewZoneSample(Zone* zone, float gain, bool loop) {
   file.close();
   for (uint64_t i = 0; i < count; ++i) block[i] *= gain;
   const ZoneLoop& sustain = zone->loops[std::clamp(zone->loopSet, 0, 1) * 2];
-  previewLength = static_cast<int32_t>(frames);
-  previewLooping = loop;
-  previewLoopStart = static_cast<int32_t>(sustain.start);
-  previewLoopEnd = static_cast<int32_t>(sustain.end);
-  if (sustain.mode != 1 || previewLoopEnd <= previewLoopStart) {
-    previewLoopStart = 0;
-    previewLoopEnd = previewLength;
+  auto loopStart = static_cast<int32_t>(sustain.start);
+  auto loopEnd = static_cast<int32_t>(sustain.end);
+  if (sustain.mode != 1 || loopEnd <= loopStart) {
+    loopStart = 0;
+    loopEnd = static_cast<int32_t>(frames);
   }
-  previewChannels = channels;
-  previewPosition = 0;
-  previewOwned = block;
-  previewPlaying.store(block, std::memory_order_release);
+  playPreview(block, static_cast<int32_t>(frames), channels, loopStart, loopEnd, loop);
   return true;
 }
 
@@ -244,12 +236,10 @@ bool SamplerInstrument::allocatePreviewBuffer(int32_t frames) {
 
 void SamplerInstrument::startPreview(int32_t channels, int32_t position, int32_t loopStart, int32_t loopEnd) {
   if (!previewOwned) return;
-  previewChannels = std::max(1, channels);
+  previewPlaying.store(nullptr);
+  waitForRunningBlock();
+  playPreview(previewOwned, previewLength, std::max(1, channels), loopStart, loopEnd, loopStart < loopEnd);
   previewPosition = position;
-  previewLoopStart = loopStart;
-  previewLoopEnd = loopEnd;
-  previewLooping = loopStart < loopEnd;
-  previewPlaying.store(previewOwned, std::memory_order_release);
 }
 
 // ---- Rate, size and processing state ---------------------------------------------------------

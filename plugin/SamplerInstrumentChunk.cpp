@@ -387,10 +387,9 @@ bool SamplerInstrument::readGlobalRecord(VstFileStream& in, bool skip) {
   masterGain = gain < 0.00001 || gain > 2.0 || !std::isfinite(gain) ? 1.0 : gain;
   if (preload < 0.1 || preload > 60.0 || !std::isfinite(preload)) preload = 0.1;
   buffers = std::clamp(buffers, 16, 512);
-  if (sampleManager) {
-    sampleManager->setPreloadSeconds(preload);
-    sampleManager->setStreamingVoices(buffers);
-  }
+  // Either change holds every stream for a while; a bank that keeps them leaves them be.
+  if (sampleManager && preload != sampleManager->getPreloadSeconds()) sampleManager->setPreloadSeconds(preload);
+  if (sampleManager && buffers != sampleManager->getStreamingVoices()) sampleManager->setStreamingVoices(buffers);
   if (editor) editor->setPreload(preload, buffers);
   volumeSensitivity = 0.0f;
 

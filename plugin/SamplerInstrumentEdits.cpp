@@ -1,12 +1,14 @@
 // SamplerInstrument: the editing state between the editor, the program model and the engine:
 // current part, program and zone, the zone selection, parameter edits over many zones, the
 // effect-use flags and the idle pass.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "engine/effects/EffectRack.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
+#include "engine/model/VsUserParamSet.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
 #include "plugin/PlayerEditorInterface.h"
@@ -71,6 +73,9 @@ PlayerEditorInterface* SamplerInstrument::setCurrentProgram(ProgramNode* node) {
 bool SamplerInstrument::makeZoneCurrent(Zone* zone) {
   if (zone == currentZoneValue) return false;
   currentZoneValue = zone;
+  // A zone outside the program being edited brings its own program with it.
+  if (zone && zone->parent && !(currentProgram && isZoneInTree(currentProgram->getTopProgram(), zone)))
+    currentProgram = zone->parent;
   if (zone) syncCurrentProgram();
   notifyEditor(PlayerEditorInterface::kCurrentZoneChanged);
   return true;
@@ -218,45 +223,123 @@ void SamplerInstrument::onIdle() {
     }
   }
   if (sampleManager) sampleManager->collectRetired(false);
-  freePreviewBlocks();
 }
 
 // ---- Zone parameter edits --------------------------------------------------------------------
 
-void SamplerInstrument::setNodeZoneParameter(ProgramNode* node, int32_t parameter, float value, bool relative) {
-  (void)relative;
-  if (!node || parameter < 0 || parameter > 257) return;
+namespace {
+// The quick-control and modulation parameters whose relative edits the quick controls' own
+// structures carry; their gestures take no reference here.
+bool takesNoReference(int32_t p) { return p == 138 || p == 139 || p == 154 || p == 155 || (p >= 239 && p <= 242); }
+
+// What a zone that started at `start` gets when the gesture's reference moved from `reference`
+// to `value`.
+float relativeValue(int32_t p, float start, float reference, float value) {
+  if (value == 0.0f || value == 1.0f || start == reference) return value;
+  if (p == 15 || p == 16 || p == 17 || (p >= 212 && p <= 217)) return std::clamp(start + (value - reference), 0.0f, 1.0f);
+  if (p == 0) {
+    const float scaled = reference > 0.0f ? start * value / reference : start * 10000.0f;
+    return scaled < 1e-8f ? 0.0f : std::min(scaled, 1.0f);
+  }
+  if (value > reference) return start + (value - reference) / (1.0f - reference) * (1.0f - start);
+  return start + (value - reference) / reference * start;
+}
+}  // namespace
+
+void SamplerInstrument::captureEditReference(int32_t parameter, ProgramNode* node) {
+  Zone* reference = node ? firstZone(node) : currentZoneValue;
+  referenceValue = reference ? reference->getParameter(parameter) : 0.0f;
+  editStarts.clear();
+  if (node) {
+    ZoneIterator walk(node);
+    for (Zone* zone = walk.next(); zone; zone = walk.next()) editStarts.emplace_back(zone, zone->getParameter(parameter));
+  }
+}
+
+void SamplerInstrument::applyZoneParameter(ProgramNode* node, int32_t parameter, float value) {
+  if (!node) return;
+  for (int32_t c = 0; c < node->getChildCount(); ++c) applyZoneParameter(node->childAt(c), parameter, value);
   const bool onlySelected = hasOption(kEditSelectedZonesOnly);
-  ZoneIterator walk(node);
-  for (Zone* zone = walk.next(); zone; zone = walk.next()) {
+  for (int32_t i = 0; i < node->getZoneCount(); ++i) {
+    Zone* zone = node->zoneAt(i);
     const bool selected = (zone->zoneFlags & Zone::kSelected) != 0;
     if (onlySelected && !selected && zone != currentZoneValue) continue;
-    zone->setParameter(parameter, value);
+    float target = value;
+    if (relativeEdit && !takesNoReference(parameter)) {
+      const auto start = std::find_if(editStarts.begin(), editStarts.end(), [zone](const auto& e) { return e.first == zone; });
+      if (start != editStarts.end()) target = relativeValue(parameter, start->second, referenceValue, value);
+    }
+    zone->setParameter(parameter, target);
     if (!engine) continue;
     if (parameter == 7 || parameter == 8) engine->refilterVoicesOfZone(zone);
     if (parameter == 15 || parameter == 16 || parameter == 17 || parameter == 22) engine->retuneVoicesOfZone(zone);
   }
+}
+
+void SamplerInstrument::setNodeZoneParameter(ProgramNode* node, int32_t parameter, float value, bool relative) {
+  if (!node || parameter < 0 || parameter > 257) return;
+  const bool onlySelected = hasOption(kEditSelectedZonesOnly);
+  const bool wasRelative = relativeEdit;
+  setOption(kEditSelectedZonesOnly, false);
+  relativeEdit = relative;
+  if (gestureStarted && relative && !takesNoReference(parameter)) {
+    captureEditReference(parameter, node);
+    gestureStarted = false;
+  }
+  applyZoneParameter(node, parameter, value);
   if (engine && parameter >= 74 && parameter <= 77) engine->rebindProgram(node->getTopProgram());
+  relativeEdit = wasRelative;
+  setOption(kEditSelectedZonesOnly, onlySelected);
 }
 
 void SamplerInstrument::setCurrentZoneParameter(int32_t parameter, float value, bool fromAutomation) {
   if (parameter < 0 || parameter > 256 || !currentZoneValue) return;
-  if (!fromAutomation && parameter < kPartParameters)
+  if (gestureStarted) {
+    if (relativeEditing && !takesNoReference(parameter)) {
+      captureEditReference(parameter, currentProgram);
+      relativeEdit = true;
+    }
+    gestureStarted = false;
+  }
+  if (relativeEdit && value == referenceValue) return;
+  if (!fromAutomation && !relativeEdit && parameter < kPartParameters)
     setParameterAutomated(kGlobalParameters + kPartParameters * currentPart + parameter, value);
-  setNodeZoneParameter(currentProgram, parameter, value, false);
+  applyZoneParameter(currentProgram, parameter, value);
+  if (engine && parameter >= 74 && parameter <= 77 && currentProgram) engine->rebindProgram(currentProgram->getTopProgram());
 }
 
 void SamplerInstrument::setPartZoneParameter(int32_t part, int32_t parameter, float value, bool flag) {
   (void)flag;
-  if (part < 0 || part >= kParts || parameter > 242) return;
-  const bool onlySelected = hasOption(kEditSelectedZonesOnly);
-  setOption(kEditSelectedZonesOnly, false);
-  setNodeZoneParameter(programAt(partEntries[part].program), parameter, value, false);
-  setOption(kEditSelectedZonesOnly, onlySelected);
+  if (part < 0 || part >= kParts || parameter < 0 || parameter > 242) return;
+  const bool wasRelative = relativeEdit;
+  relativeEdit = false;
+  applyZoneParameter(programAt(partEntries[part].program), parameter, value);
+  relativeEdit = wasRelative;
 }
 
 float SamplerInstrument::getCurrentZoneParameter(int32_t parameter) {
   return currentZoneValue && parameter >= 0 && parameter <= 256 ? currentZoneValue->getParameter(parameter) : 0.0f;
+}
+
+void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float value, bool fromMidi) {
+  const int32_t index = control - 10000;
+  ProgramNode* program = part >= 0 && part < kParts ? programAt(partEntries[part].program) : nullptr;
+  VsUserParamSet* controls = program && index >= 0 && index < VsUserParamSet::kCount ? program->getQuickControls(false) : nullptr;
+  VsUserParam* entry = controls ? controls->entry(index) : nullptr;
+  if (!entry || entry->target < 0) return;
+  double mapped = entry->curve ? entry->curve->map(value) : value;
+  // The low byte is the control's kind (2: a switch), the high byte its mode (2: relative).
+  if ((entry->type & 0xFF) == 2) mapped = mapped > 0.5 ? 1.0 : 0.0;
+  const auto v = static_cast<float>(mapped);
+  const int32_t target = entry->target;
+  if (target >= ProgramNode::kFirstFxParameter && target <= ProgramNode::kLastFxParameter) {
+    program->setFxParameter(target, v);
+    updateEffectUse();
+    return;
+  }
+  if (target > 256) return;
+  if (!fromMidi && target < kPartParameters) setParameterAutomated(kGlobalParameters + kPartParameters * part + target, v);
+  setNodeZoneParameter(entry->patchNode ? entry->patchNode : program, target, v, (entry->type >> 8) == 2);
 }
 
 void SamplerInstrument::markZoneEdit(int32_t ignored, bool begin) {
@@ -267,5 +350,13 @@ void SamplerInstrument::markZoneEdit(int32_t ignored, bool begin) {
     AudioEffectX::endEdit(0);
 }
 
-bool SamplerInstrument::beginEdit(int32_t index) { return AudioEffectX::beginEdit(index); }
-bool SamplerInstrument::endEdit(int32_t index) { return AudioEffectX::endEdit(index); }
+bool SamplerInstrument::beginEdit(int32_t index) {
+  gestureStarted = true;
+  return AudioEffectX::beginEdit(index);
+}
+
+bool SamplerInstrument::endEdit(int32_t index) {
+  gestureStarted = false;
+  relativeEdit = false;
+  return AudioEffectX::endEdit(index);
+}
