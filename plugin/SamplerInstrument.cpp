@@ -140,6 +140,8 @@ bool SamplerInstrument::isOutputMono(int32_t output) const {
 }
 
 void SamplerInstrument::resetModel() {
+  // A host that opens the plug-in twice gets a fresh model, not a second one over the first.
+  disposeModel();
   masterGain = 1.0;
   volumeSensitivity = 0.0f;
   pedalPending.store(0, std::memory_order_relaxed);

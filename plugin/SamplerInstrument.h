@@ -131,6 +131,11 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   int32_t getChunk(void** data, bool isPreset) override;
   int32_t setChunk(void* data, int32_t size, bool isPreset) override;
   bool getParameterProperties(int32_t, VstParameterProperties*) override { return false; }
+  // The host's idle calls, which resume asks for, run the idle pass while no editor does.
+  int32_t fxIdle() override {
+    onIdle();
+    return 1;
+  }
   bool beginEdit(int32_t index) override;
   bool endEdit(int32_t index) override;
   int32_t beginLoadBank(VstPatchChunkInfo* info) override;

@@ -209,8 +209,7 @@ void SamplerInstrument::setIndexedProgramName(int32_t index, const char* name) {
 }
 
 void SamplerInstrument::onIdle() {
-  delete chunkStream;
-  chunkStream = nullptr;
+  // The chunk handed to the host stays until the next getChunk: hosts read it after idling.
   if (engine) {
     engine->collectReleasedZones();
     if (engine->programChanged.exchange(0, std::memory_order_acq_rel)) {

@@ -54,18 +54,20 @@ TEST(ConcurrentInstrument, TheNoteQueueLosesNothingItAccepted) {
   int32_t lastValue = -1;
   {
     AudioThread audio(one.effect);
-    for (int32_t i = 0; i < 20000; ++i) {
+    // A full queue refuses; the blocks drain it while more arrive.
+    for (int32_t i = 0; accepted < 3000 && audio.blocks.load() < kMaxBlocks; ++i) {
       const int32_t value = i % 128;
       if (in.queueController(4, 30, value)) {
         ++accepted;
         lastValue = value;
+      } else {
+        std::this_thread::yield();
       }
-      if (i % 64 == 0) std::this_thread::yield();
     }
     // Every accepted event is drained by the blocks that follow.
     while (in.queuedEvents() > 0 && audio.blocks.load() < kMaxBlocks) std::this_thread::yield();
   }
-  EXPECT_GT(accepted, 128);
+  EXPECT_EQ(accepted, 3000);
   EXPECT_EQ(in.queuedEvents(), 0);
   EXPECT_EQ(in.getEngine()->controllerValues[4][30], lastValue);
 }

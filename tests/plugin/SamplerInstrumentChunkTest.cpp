@@ -237,6 +237,7 @@ TEST(SamplerInstrumentChunk, TheChunkHandedOutLivesUntilTheNextCall) {
   ASSERT_GT(size, 0);
   const Bytes copy(static_cast<uint8_t*>(first), static_cast<uint8_t*>(first) + size);
   one.host.processBlock(one.effect, 64);
+  EXPECT_EQ(one.host.dispatch(one.effect, effIdle), 1);
   // Still readable and unchanged (the sanitizer build would report a freed block).
   EXPECT_EQ(Bytes(static_cast<uint8_t*>(first), static_cast<uint8_t*>(first) + size), copy);
   void* second = nullptr;

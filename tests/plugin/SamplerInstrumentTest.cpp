@@ -59,6 +59,13 @@ TEST(SamplerInstrument, EighteenOutputsWithTheirPinLabels) {
   EXPECT_TRUE(one.instrument->isOutputMono(8));
   EXPECT_TRUE(one.instrument->isOutputMono(14));
   EXPECT_FALSE(one.instrument->isOutputMono(0));
+  // Opened again, it starts over with a model of its own.
+  one.host.dispatch(one.effect, effOpen);
+  EXPECT_EQ(one.effect->numOutputs, 18);
+  ASSERT_NE(one.instrument->programAt(127), nullptr);
+  one.host.dispatch(one.effect, effMainsChanged, 0, 1);
+  one.host.processBlock(one.effect, 32);
+  EXPECT_EQ(one.host.output(17, 31), 0.0f);
 }
 
 TEST(SamplerInstrument, HostsWithASixteenChannelLimitGetSixteen) {
@@ -286,6 +293,27 @@ TEST(SamplerInstrument, TheNoteQueueClampsAndDropsWhatDoesNotFit) {
   in.requestPedal(3, 0, true);
   one.host.processBlock(one.effect, 64);
   EXPECT_EQ(engine.sustainDown[3], 1);
+}
+
+TEST(SamplerInstrument, EachMidiChannelPlaysItsPartsProgram) {
+  Instrument one;
+  SamplerInstrument& in = *one.instrument;
+  const VstPath tone(instrument_fixture::resource("varnix-tone.wav").c_str());
+  ASSERT_TRUE(in.importSample(tone, in.programAt(3), true));
+  in.bindAllParts();
+  struct ChannelCase {
+    uint8_t status;
+    bool sounds;
+  };
+  // Part 3 plays program 4 on MIDI channel 4; the other parts' programs are empty.
+  for (const ChannelCase& c : {ChannelCase{0x93, true}, ChannelCase{0x90, false}, ChannelCase{0x9F, false}}) {
+    one.left.clear();
+    one.host.sendMidi(one.effect, {{0, c.status, 60, 100}});
+    one.render(8);
+    EXPECT_EQ(one.peak() > 0.05f, c.sounds) << int{c.status};
+    one.host.sendMidi(one.effect, {{0, static_cast<uint8_t>(c.status - 0x10), 60, 0}});
+    one.render(40);
+  }
 }
 
 TEST(SamplerInstrument, ProcessClearsEveryOutputAndMixesThePreview) {
