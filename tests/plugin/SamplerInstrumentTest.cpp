@@ -175,6 +175,15 @@ TEST(SamplerInstrument, PartParametersReachTheZonesOfThePartsProgram) {
   char own[Zone::kParameterTextSize] = {};
   in.currentZone()->getParameterDisplay(1, own);
   EXPECT_STREQ(text, own);
+  // A part parameter's text is parsed by the zone model and goes to the current part's program.
+  char right[] = "32";
+  EXPECT_EQ(one.host.dispatch(one.effect, effString2Parameter, pan15, 0, right), 1);
+  EXPECT_FLOAT_EQ(in.programAt(0)->zoneAt(0)->getParameter(1), 0.75f);
+  EXPECT_FLOAT_EQ(in.programAt(15)->zoneAt(0)->getParameter(1), 0.25f);
+  in.getParameterDisplay(pan15, text);
+  EXPECT_STREQ(text, "R 32");
+  char word[] = "left";
+  EXPECT_EQ(one.host.dispatch(one.effect, effString2Parameter, pan15, 0, word), 0);
   // Indexes past the parts address nothing.
   in.setParameter(SamplerInstrument::kParameterCount, 0.9f);
   EXPECT_FLOAT_EQ(in.getParameter(SamplerInstrument::kParameterCount), 0.0f);
