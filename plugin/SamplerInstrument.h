@@ -309,7 +309,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   void mixPreview(float** outputs, int32_t frames) noexcept;
   void applyPedalRequest() noexcept;
   void waitForRunningBlock() const;
-  void playPreview(float* block, int32_t frames, int32_t channels, int32_t loopStart, int32_t loopEnd, bool loop);
+  void playPreview(float* block, int32_t frames, int32_t channels, int32_t loopStart, int32_t loopEnd, bool loop,
+                   int32_t position = 0);
   void setAllRates();
   bool readProgramRecordInto(VstFileStream& stream, ProgramNode* node);
 

@@ -169,13 +169,14 @@ void SamplerInstrument::releaseOwnedPreview() {
 }
 
 void SamplerInstrument::playPreview(float* block, int32_t frames, int32_t channels, int32_t loopStart, int32_t loopEnd,
-                                    bool loop) {
+                                    bool loop, int32_t position) {
+  // Every field is set before the buffer is published; the mixing loop reads them after it.
   previewLength = frames;
   previewLooping = loop;
   previewLoopStart = loopStart;
   previewLoopEnd = loopEnd;
   previewChannels = channels;
-  previewPosition = 0;
+  previewPosition = position;
   previewPlaying.store(block);
 }
 
@@ -238,8 +239,7 @@ void SamplerInstrument::startPreview(int32_t channels, int32_t position, int32_t
   if (!previewOwned) return;
   previewPlaying.store(nullptr);
   waitForRunningBlock();
-  playPreview(previewOwned, previewLength, std::max(1, channels), loopStart, loopEnd, loopStart < loopEnd);
-  previewPosition = position;
+  playPreview(previewOwned, previewLength, std::max(1, channels), loopStart, loopEnd, loopStart < loopEnd, position);
 }
 
 // ---- Rate, size and processing state ---------------------------------------------------------
