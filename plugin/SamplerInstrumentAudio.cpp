@@ -161,9 +161,12 @@ void SamplerInstrument::stopPreview() {
 }
 
 void SamplerInstrument::releaseOwnedPreview() {
-  previewPlaying.store(nullptr);
+  float* playing = previewPlaying.exchange(nullptr);
   waitForRunningBlock();
   previewPosition = 0;
+  // A playing buffer that is not the owned block came from a preview of its own: dropped
+  // without returning it, it would be lost to the pool.
+  if (playing && playing != previewOwned) EngineMemoryPool::pool().freeFloats(playing);
   if (previewOwned) EngineMemoryPool::pool().freeFloats(previewOwned);
   previewOwned = nullptr;
 }
