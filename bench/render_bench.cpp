@@ -1,5 +1,5 @@
-// The render kernel's cost per voice: the unfiltered mono and stereo members through the
-// engine's block loop. "voices" is voice frames per second / 44100: how many such voices one
+// The render kernel's cost per voice through the engine's block loop: the unfiltered mono and
+// stereo members, the default zone's function and the heaviest group member. "voices" is voice frames per second / 44100: how many such voices one
 // core carries in real time at 44.1 kHz (1e9 / (ns per voice-frame x 44100)). The side-by-side
 // case renders the same load through the kernel and through the scalar reference the tests
 // compare it with, and reports how many times faster the kernel is.
@@ -117,6 +117,76 @@ void BM_KernelToReference(benchmark::State& state) {
   state.counters["ratio"] = kernelNs > 0.0 ? referenceNs / kernelNs : 0.0;
 }
 
+// The playing loop shared by the cases: voices whose sample ran out are replaced, so the count
+// stays level. False when the voice start did not pick `expected`.
+bool measure(benchmark::State& state, bench_engine::Rig& rig, int32_t block, RenderFunction expected) {
+  SamplerEngine& engine = rig.engine;
+  rig.play();
+  std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+  float* outputs[2] = {left.data(), right.data()};
+  int64_t voiceFrames = 0;
+  ScopedDenormalGuard denormals;
+  bool checked = false;
+  for (auto _ : state) {
+    if (!rig.zone->sample) break;
+    if (engine.getPlayingVoiceCount() < kVoices) {
+      state.PauseTiming();
+      for (int32_t i = engine.getPlayingVoiceCount(); i < kVoices; ++i) engine.noteOn(0, 48 + i % 24, 100, 0);
+      state.ResumeTiming();
+    }
+    engine.processReplacing(nullptr, outputs, block);
+    if (!checked) {
+      checked = true;
+      const auto* voice = static_cast<const SamplerVoice*>(engine.activeHead);
+      if (!voice || voice->renderer != expected) {
+        state.SkipWithError("the voices did not pick the function measured");
+        return false;
+      }
+    }
+    voiceFrames += static_cast<int64_t>(engine.getPlayingVoiceCount()) * block;
+    benchmark::DoNotOptimize(left.data());
+  }
+  state.counters["voices"] = benchmark::Counter(static_cast<double>(voiceFrames) / 44100.0, benchmark::Counter::kIsRate);
+  return true;
+}
+
+// A zone as a new one comes: filter on, vendor filter, no rows: the compact multi-mode function.
+void BM_DefaultZone(benchmark::State& state) {
+  const int32_t channels = static_cast<int32_t>(state.range(0));
+  const int32_t block = static_cast<int32_t>(state.range(1));
+  bench_engine::Rig rig(8 * 44100, channels, block);
+  render::installKernel(rig.engine);
+  rig.zone->rootKey = 60;
+  rig.zone->keyVoiceLimit = kVoices;
+  if (!rig.open(state)) return;
+  rig.zone->computeRenderFlags();
+  measure(state, rig, block, render::kernelRenderTable().special[RenderTable::kCompactMultiMode]);
+}
+
+// Four channels through the vendor filters, twelve rows, drive, noise, both LFOs, the filter
+// envelope, per-frame pitch, sends and four-point reading.
+void BM_HeaviestMember(benchmark::State& state) {
+  const int32_t block = static_cast<int32_t>(state.range(0));
+  bench_engine::Rig rig(8 * 44100, 4, block);
+  render::installKernel(rig.engine);
+  Zone* zone = rig.zone;
+  zone->rootKey = 60;
+  zone->keyVoiceLimit = kVoices;
+  zone->cutoff = 0.5f;
+  zone->dcfAmount = 0.8f;
+  zone->setFatness(0.5f, true);
+  if (!rig.open(state)) return;
+  constexpr uint8_t rows[12][3] = {{1, 22, 1},  {17, 23, 6},  {2, 24, 5},   {3, 25, 4},  {12, 26, 2},  {22, 27, 3},
+                                   {14, 28, 18}, {11, 29, 1}, {13, 30, 20}, {5, 31, 19}, {16, 32, 5}, {7, 33, 17}};
+  for (int32_t j = 0; j < 12; ++j) zone->setRow(j, rows[j][0], 0.0f, rows[j][1], 0.5f, rows[j][2]);
+  for (int32_t k = 0; k < 4; ++k) zone->setSendLevel(k, 0.25f);
+  zone->computeRenderFlags();
+  rig.engine.suspend();
+  rig.engine.setResamplingQuality(2);
+  rig.engine.resume();
+  measure(state, rig, block, render::kernelRenderTable().group[9][12]);
+}
+
 }  // namespace
 
 BENCHMARK(BM_RenderVoices)
@@ -127,5 +197,11 @@ BENCHMARK(BM_KernelToReference)
     ->ArgNames({"channels", "block"})
     ->ArgsProduct({{1, 2}, {32, 128, 512}})
     ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_DefaultZone)
+    ->ArgNames({"channels", "block"})
+    ->ArgsProduct({{1, 2}, {32, 128, 512}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeaviestMember)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

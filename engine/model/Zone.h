@@ -379,7 +379,8 @@ class Zone : public ZoneBase {
   ProgramNode* parent = nullptr;
   float* fatnessTable = nullptr;
   uint8_t activeRows[3][kRowCount] = {};
-  uint8_t valueSources[kRowCount] = {};
+  // A row lists its source and its amount: two entries a row at most.
+  uint8_t valueSources[2 * kRowCount] = {};
   int32_t zoneTag;
   uint8_t keyXfadeLow = 0;
   uint8_t keyXfadeHigh = 0;

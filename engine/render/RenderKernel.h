@@ -2,7 +2,8 @@
 // the filter and the row count. Every render function of the table is an instance of it.
 //
 // Sections: parameters and policies; the frame stages (reading, interpolation, slew, drive);
-// the kernel; the table.
+// per-call set-up, deferred release and first block; the kernel; the table. The row step is
+// RenderRows.h, the filter stages FilterStages.h.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <utility>
 
 #include "engine/dsp/PitchTables.h"
+#include "engine/render/FilterStages.h"
+#include "engine/render/RenderRows.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/EngineHost.h"
 #include "engine/voice/SamplerEngine.h"
@@ -45,8 +48,28 @@ constexpr Filter filterOf(int32_t mode) {
 template <Kind K, Layout L, Filter F, int N>
 struct KernelPolicy {
   static constexpr bool group = K == Kind::Group;
+  static constexpr bool compact =
+      K == Kind::Compact12dB || K == Kind::Compact12dBSends || K == Kind::CompactLadder || K == Kind::CompactMultiMode;
+  static constexpr bool raw = K == Kind::Raw || K == Kind::RawSends;
+  static constexpr bool oneRow = K == Kind::OneRow || K == Kind::OneRowSends;
+  // Raw and one-row voices play the plain frame: fixed pitch with the bend, no filter.
+  static constexpr bool plain = raw || oneRow;
   static constexpr bool drive = group;
   static constexpr bool glide = group;
+  static constexpr bool rows = group || compact;
+  static constexpr bool resetEnvelopeSlots = group;
+  static constexpr bool refreshValues = group || oneRow || (compact && N > 0);
+  // LFO 1 and the step envelope: compact functions run them only for their rows.
+  static constexpr bool lfo1 = group || (compact && N > 0);
+  static constexpr bool modulatedPitch = group || compact;
+  static constexpr bool sampleOut = group || compact;
+  static constexpr bool filtered = F != Filter::None;
+  // Sends: 1 always, 0 by the voice's flag, -1 never.
+  static constexpr int sends = (K == Kind::Compact12dBSends || K == Kind::RawSends || K == Kind::OneRowSends) ? 1
+                               : (K == Kind::Compact12dB || K == Kind::Raw || K == Kind::OneRow)            ? -1
+                                                                                                             : 0;
+  static_assert(!plain || (F == Filter::None && N <= 1), "raw and one-row voices run no filter and one row at most");
+  static_assert(!compact || N <= 2, "compact functions carry two rows at most");
   static constexpr int32_t channels(int32_t count) {
     if constexpr (L == Layout::Mono) return 1;
     else if constexpr (L == Layout::Stereo) return 2;
@@ -128,8 +151,28 @@ inline void refill(SamplerVoice& v, int32_t channels, int32_t guard) noexcept {
 
 // ---- Per-call set-up --------------------------------------------------------------------
 
+// A note-off left for the render call: the rows on the release scale first (group and compact
+// functions), then the envelope's release, and the slew as fast as what remains of it (a
+// stolen voice has had its fast release already).
 template <class P>
-CallState setUpCall(SamplerVoice& v, int32_t frames) noexcept {
+void deferredRelease(SamplerVoice& v, int32_t flags) noexcept {
+  v.clearFlags(SamplerVoice::kDeferredRelease);
+  if (!(flags & SamplerVoice::kStopRequested)) {
+    if constexpr (P::rows) {
+      if (v.modFlags & Zone::kRenderReleaseScale) {
+        v.evaluateRows();
+        v.ampEnvelope.setReleaseScale(v.releaseScaleModulation);
+      }
+    }
+    v.ampEnvelope.release(false);
+  }
+  const SamplerEngine& e = *v.engine;
+  const double slewTime = std::min(v.ampEnvelope.remainingTime(), double(e.smoothTime));
+  v.smoothCoeff = static_cast<float>(1.0 / (slewTime * e.sampleRate));
+}
+
+template <class P>
+CallState setUpCall(SamplerVoice& v, int32_t frames, bool first) noexcept {
   SamplerEngine& e = *v.engine;
   const Zone& z = *v.zone;
   CallState cs;
@@ -143,13 +186,24 @@ CallState setUpCall(SamplerVoice& v, int32_t frames) noexcept {
     cs.driveShapeGain = static_cast<float>((1.0 - g) + 0.5);
     cs.driveWetGain = static_cast<float>(0.5 * g);
   }
-  v.basePitch = static_cast<float>(double(v.pitchOctaves) + e.masterPitch);
+  if constexpr (P::plain) {
+    // The wheel bends raw and one-row voices by a sixth of an octave each way.
+    constexpr float kSixth = static_cast<float>(1.0 / 6.0);
+    v.basePitch =
+        static_cast<float>((v.pitchBend * double(kSixth) + double(v.pitchOctaves)) + e.masterPitch);
+  } else {
+    v.basePitch = static_cast<float>(double(v.pitchOctaves) + e.masterPitch);
+  }
   v.rateScale = static_cast<float>(e.stepScale * z.rateRatio);
   const float step = static_cast<float>(double(pitchToRatio(v.basePitch)) * double(v.rateScale));
   // One refill a frame at most: a larger step would read past the window.
   v.frameStep = step == step ? std::min(step, 128.0f) : 1.0f;
   cs.quality = e.quality;
-  if constexpr (P::group) {
+  if constexpr (P::filtered) {
+    v.cutoffScale = static_cast<float>(e.inverseSpeed);
+    v.env1Depth = static_cast<float>(2.0 * double(z.dcfAmount) - 1.0);
+  }
+  if constexpr (P::resetEnvelopeSlots) {
     v.env1Value = 0.0f;
     v.ampEnvelopeValue = 1.0f;
   }
@@ -160,17 +214,19 @@ CallState setUpCall(SamplerVoice& v, int32_t frames) noexcept {
       v.noise.fill(e.modBuffer, frames);
       cs.noise = e.modBuffer;
     }
-    if (v.modFlags & kModLfo1) {
-      if (z.lfo1Sync == 0.0f) v.lfo1.setFreeRate(double(z.lfo1Frequency) * e.stepScale * 30.0);
-      else v.lfo1.setRate(1.0 - double(z.lfo1Frequency), tempo, renderRate);
-      v.lfo1.fill(e.modBuffer + frames, frames);
-      cs.lfo1 = e.modBuffer + frames;
-    }
     if (v.modFlags & kModLfo2) {
       if (z.lfo2Sync == 0.0f) v.lfo2.setFreeRate(double(z.lfo2Frequency) * e.stepScale * 10.0);
       else v.lfo2.setRate(1.0 - double(z.lfo2Frequency), tempo, renderRate);
       v.lfo2.fill(e.modBuffer + 2 * frames, frames);
       cs.lfo2 = e.modBuffer + 2 * frames;
+    }
+  }
+  if constexpr (P::lfo1) {
+    if (v.modFlags & kModLfo1) {
+      if (z.lfo1Sync == 0.0f) v.lfo1.setFreeRate(double(z.lfo1Frequency) * e.stepScale * 30.0);
+      else v.lfo1.setRate(1.0 - double(z.lfo1Frequency), tempo, renderRate);
+      v.lfo1.fill(e.modBuffer + frames, frames);
+      cs.lfo1 = e.modBuffer + frames;
     }
     if (v.modFlags & kModStepEnvelope) {
       v.stepEnvelope.setTempo(tempo);
@@ -178,20 +234,23 @@ CallState setUpCall(SamplerVoice& v, int32_t frames) noexcept {
       v.stepEnvelope.process(e.stepBuffer, frames);
       cs.step = e.stepBuffer;
     }
+  }
+  if constexpr (P::rows) {
+    cs.env1 = e.env1Idle;
     if (flags & SamplerVoice::kFilterEnvelope) {
       v.filterEnvelope.tempo = tempo;
       v.filterEnvelope.sampleRate = renderRate;
       v.filterEnvelope.process(e.env1Buffer, frames);
       cs.env1 = e.env1Buffer;
-    } else {
-      cs.env1 = e.env1Idle;
     }
   }
   cs.amp = e.env2Idle;
   if (flags & SamplerVoice::kAmpEnvelope) {
     v.ampEnvelope.tempo = tempo;
     v.ampEnvelope.sampleRate = renderRate;
-    v.ampEnvelope.process(e.env2Buffer, frames);
+    if (flags & SamplerVoice::kDeferredRelease) deferredRelease<P>(v, flags);
+    // The first block of a modulated voice runs the envelope after its scales are set.
+    if (P::plain || !first) v.ampEnvelope.process(e.env2Buffer, frames);
     cs.amp = e.env2Buffer;
   }
   // The call's level targets; velocity, master and zone levels in double.
@@ -200,20 +259,96 @@ CallState setUpCall(SamplerVoice& v, int32_t frames) noexcept {
                        (1.0 - (1.0 - vel * vel) * double(z.velocityAmount));
   v.blockGainLeft = static_cast<float>(level * double(v.filterGainLeft) * (1.0 - z.pan));
   v.blockGainRight = static_cast<float>(double(static_cast<float>(level)) * double(v.filterGainRight) * z.pan);
+  if constexpr (P::refreshValues) v.updateModValues();
   return cs;
 }
 
-// First call of a note (the block entry has already cleared the first-block flag and started
-// the amplitude envelope): the slewed levels start at their targets.
+// The frame's level product and pan from the rows (1 and 0 without them).
+struct LevelFactors {
+  double m = 1.0;
+  double pan = 0.0;
+};
+
 template <class P>
-void firstBlock(SamplerVoice& v) noexcept {
-  v.levelModulation = v.levelModulation2 = 0.0f;
-  const float lm = static_cast<float>(1.0 + double(v.levelModulation));
-  const float lm2 = static_cast<float>(1.0 + double(v.levelModulation2));
-  const double m = double(lm) * double(lm2);
-  const double pan = v.panModulation;
-  v.levelLeft = static_cast<float>(m * (1.0 - pan) * double(v.blockGainLeft));
-  v.levelRight = static_cast<float>(m * (1.0 + pan) * double(v.blockGainRight));
+LevelFactors levelFactors(const SamplerVoice& v) noexcept {
+  LevelFactors f;
+  if constexpr (P::rows || P::oneRow) {
+    const float lm = static_cast<float>(1.0 + double(v.levelModulation));
+    const float lm2 = static_cast<float>(1.0 + double(v.levelModulation2));
+    f.m = double(lm) * double(lm2);
+  }
+  if constexpr (P::rows) f.pan = v.panModulation;
+  return f;
+}
+
+// The filter's controls as they stand: first block and control steps.
+template <Filter F>
+void steerFilter(SamplerVoice& v, int32_t objects) noexcept {
+  if constexpr (F == Filter::Svf12) updateSvfControls(v);
+  else if constexpr (F == Filter::Ladder) ladderControlStep(v);
+  else if constexpr (F == Filter::MultiMode) {
+    const float hz = multiModeCutoff(v), q = multiModeResonance(v);
+    for (int32_t c = 0; c < objects; ++c) steerMultiMode(v.filters[c], hz, q);
+  }
+}
+
+// The frame's sources from the call's filled rows (frame 0's also before the first block's
+// row evaluation).
+template <class P>
+void takeFrameSources(SamplerVoice& v, const CallState& cs, int32_t i, int32_t flags) noexcept {
+  if constexpr (P::group) {
+    if (cs.noise) v.noiseValue = cs.noise[i];
+    v.lfo2Value = cs.lfo2 ? cs.lfo2[i] : 0.0f;
+    v.env1Value = cs.env1[i];
+  } else if constexpr (P::compact) {
+    if (flags & SamplerVoice::kFilterEnvelope) v.env1Value = cs.env1[i];
+  }
+  if constexpr (P::lfo1) {
+    v.lfo1Value = cs.lfo1 ? cs.lfo1[i] : 0.0f;
+    if (cs.step) v.stepEnvelopeValue = cs.step[i];
+  }
+}
+
+// First call of a note (the block entry has already cleared the first-block flag and started
+// the amplitude envelope). Modulated voices evaluate their rows, set the envelope's scales and
+// start it again unless a note-off came first, then start their levels and filter from what
+// the rows give; raw and one-row voices start at the call's targets.
+template <class P, Filter F>
+void firstBlock(SamplerVoice& v, const CallState& cs, int32_t frames, int32_t flags, int32_t objects) noexcept {
+  if constexpr (P::plain) {
+    v.levelLeft = v.blockGainLeft;
+    v.levelRight = v.blockGainRight;
+  } else {
+    // A first call of no frames has no frame 0 to take.
+    if (frames > 0) takeFrameSources<P>(v, cs, 0, flags);
+    v.levelModulation = v.levelModulation2 = 0.0f;
+    v.evaluateRows();
+    if (flags & SamplerVoice::kAmpEnvelope) {
+      if (v.modFlags & Zone::kRenderAttackScale) v.ampEnvelope.setAttackScale(v.attackScaleModulation);
+      if (v.modFlags & Zone::kRenderReleaseScale) v.ampEnvelope.setReleaseScale(v.releaseScaleModulation);
+      if (v.ampEnvelope.getState() != MultiPointEnvelopeGenerator::Releasing) v.ampEnvelope.start(0);
+      v.ampEnvelope.process(v.engine->env2Buffer, frames);
+      if (frames > 0) v.ampEnvelopeValue = v.engine->env2Buffer[0];
+      v.evaluateRows();
+    }
+    if constexpr (P::filtered) v.meterCounter = 0;
+    const LevelFactors f = levelFactors<P>(v);
+    v.levelLeft = static_cast<float>(f.m * (1.0 - f.pan) * double(v.blockGainLeft));
+    v.levelRight = static_cast<float>(f.m * (1.0 + f.pan) * double(v.blockGainRight));
+    if constexpr (F == Filter::Ladder) {
+      updateLadderControls(v);
+      updateLadderCoefficients(v);
+    } else if constexpr (F == Filter::MultiMode) {
+      const float hz = multiModeCutoff(v), q = multiModeResonance(v);
+      for (int32_t c = 0; c < objects; ++c) {
+        v.filters[c].setCutoff(hz);
+        v.filters[c].setResonance(q);
+        v.filters[c].reset();
+      }
+    } else {
+      steerFilter<F>(v, objects);
+    }
+  }
 }
 
 // ---- The kernel -------------------------------------------------------------------------
@@ -223,13 +358,17 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   using P = KernelPolicy<K, L, F, N>;
   // The engine hands out pieces of its block size; the scratch rows are that long.
   assert(frames <= v.engine->blockSize);
-  static_assert(N == 0 && F == Filter::None && K == Kind::Group, "only the unfiltered groups without rows are built");
-  CallState cs = setUpCall<P>(v, frames);
-  if (v.firstCall) firstBlock<P>(v);
+  const bool first = v.firstCall;
+  const int32_t flags = v.getFlags();
+  CallState cs = setUpCall<P>(v, frames, first);
   const int32_t n = P::channels(v.channelCount);
+  // The vendor filter: one object for one or two channels, one a channel above.
+  const int32_t objects = L == Layout::Multi ? n : 1;
+  if (first) firstBlock<P, F>(v, cs, frames, flags, objects);
   const int32_t guard = v.engine->guardFrames;
   const float ad = v.antiDenormal;
   const float r = v.smoothCoeff;
+  const bool sends = P::sends > 0 || (P::sends == 0 && (v.modFlags & SamplerVoice::kRenderSends));
   float p = v.readPosition;
   float peak = static_cast<float>(v.level);
   for (int32_t i = 0; i < frames; ++i) {
@@ -238,15 +377,16 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
       p = p - 128.0f;
     }
     const int32_t k = floorToInt(p);
-    // Frame sources.
-    if (cs.noise) v.noiseValue = cs.noise[i];
-    v.lfo1Value = cs.lfo1 ? cs.lfo1[i] : 0.0f;
-    v.lfo2Value = cs.lfo2 ? cs.lfo2[i] : 0.0f;
-    if constexpr (P::group) v.env1Value = cs.env1[i];
-    v.ampEnvelopeValue = cs.amp[i];
-    if (cs.step) v.stepEnvelopeValue = cs.step[i];
-    // Rows: none in these members; the glide alone moves the pitch.
-    v.pitchModulation = v.levelModulation = v.levelModulation2 = 0.0f;
+    // Frame sources, rows and glide.
+    takeFrameSources<P>(v, cs, i, flags);
+    // Raw voices keep the envelope to themselves; the others publish it as a row source.
+    const float envelope = cs.amp[i];
+    if constexpr (!P::raw) v.ampEnvelopeValue = envelope;
+    if constexpr (P::rows) rowStep<N>(v);
+    else if constexpr (P::oneRow) {
+      v.levelModulation = v.levelModulation2 = 0.0f;
+      *v.rowDestination[0] = static_cast<float>(rowValue<0>(v));
+    }
     if constexpr (P::glide) {
       if (v.pitchGlideStep != 0.0f) {
         if (v.pitchGlideDistance > v.pitchGlideValue)
@@ -255,17 +395,21 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
       }
     }
     // Gains.
-    const float lm = static_cast<float>(1.0 + double(v.levelModulation));
-    const float lm2 = static_cast<float>(1.0 + double(v.levelModulation2));
-    const double m = double(lm) * double(lm2);
-    const double pan = v.panModulation;
-    const float targetLeft = static_cast<float>(m * (1.0 - pan) * double(v.blockGainLeft));
-    const float targetRight = static_cast<float>(m * (1.0 + pan) * double(v.blockGainRight));
+    const LevelFactors lf = levelFactors<P>(v);
+    const float targetLeft = static_cast<float>(lf.m * (1.0 - lf.pan) * double(v.blockGainLeft));
+    const float targetRight = static_cast<float>(lf.m * (1.0 + lf.pan) * double(v.blockGainRight));
     v.levelLeft = slew(targetLeft, v.levelLeft, r);
     // Three and more channels take one level, the left side's.
     if constexpr (L != Layout::Multi) v.levelRight = slew(targetRight, v.levelRight, r);
-    const float leftGain = v.levelLeft * v.ampEnvelopeValue;
-    const float rightGain = v.levelRight * v.ampEnvelopeValue;
+    const float leftGain = v.levelLeft * envelope;
+    const float rightGain = v.levelRight * envelope;
+    // Control step: the counter runs 0..32, so steps fall on frames 32, 65, 98, ...
+    if constexpr (P::filtered) {
+      if (v.meterCounter++ > 31) {
+        v.meterCounter = 0;
+        steerFilter<F>(v, objects);
+      }
+    }
     // Reading.
     const float d = p - static_cast<float>(k);
     float y[SamplerVoice::kMaxChannels];
@@ -274,13 +418,25 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
       if (cs.driveOn)
         for (int32_t c = 0; c < n; ++c) y[c] = driveSample(y[c], cs, v.fatnessState[c]);
     }
+    // Filter.
+    if constexpr (F == Filter::Svf12) {
+      for (int32_t c = 0; c < n; ++c) y[c] = svfFrame(v.svf[c], y[c], v.svfF, v.svfQ, v.filterTap[c]);
+    } else if constexpr (F == Filter::Ladder) {
+      for (int32_t c = 0; c < n; ++c)
+        y[c] = ladderFrame(v.ladder[c], y[c], v.ladderFeedbackGain, v.ladderPole, v.ladderGain);
+    } else if constexpr (F == Filter::MultiMode) {
+      if constexpr (L == Layout::Mono) v.filters[0].processMono(y[0]);
+      else if constexpr (L == Layout::Stereo) v.filters[0].processStereo(y[0], y[1]);
+      else
+        for (int32_t c = 0; c < n; ++c) v.filters[c].processMono(y[c]);
+    }
     // Outputs, and the loudness the stealing rules compare: signed, every frame, in channel
     // order (left then right for one and two channels).
     float oL, oR;
     if constexpr (L == Layout::Multi) {
+      // The group keeps its last channel as the row source; the compact functions none.
+      if constexpr (P::group) v.sampleOut = y[n - 1];
       for (int32_t c = 0; c < n; ++c) {
-        // The last channel's sample stays as the row source.
-        v.sampleOut = y[c];
         y[c] = y[c] * leftGain;
         if (y[c] > peak) peak = y[c];
         out[c][i] += y[c];
@@ -289,7 +445,12 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
       oL = y[0];
       oR = y[1];
     } else {
-      v.sampleOut = y[0];
+      if constexpr (P::sampleOut) {
+        if constexpr (K == Kind::CompactLadder && L == Layout::Mono)
+          v.sampleOut = static_cast<float>(2.0 * lf.m * double(y[0]));
+        else
+          v.sampleOut = y[0];
+      }
       oL = y[0] * leftGain;
       oR = y[L == Layout::Mono ? 0 : 1] * rightGain;
       if (oL > peak) peak = oL;
@@ -297,7 +458,7 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
       out[0][i] += oL;
       out[1][i] += oR;
     }
-    if (v.modFlags & SamplerVoice::kRenderSends) {
+    if (sends) {
       const float* levels = v.zone->sendLevels;
       for (int32_t s = 0; s < 4 && levels; ++s) {
         const float g = levels[s];
@@ -307,10 +468,12 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     }
     // Advance.
     float adv = v.frameStep;
-    if (v.modFlags & kModPitch) {
-      const float a = static_cast<float>(
-          double(pitchToRatio(static_cast<float>(double(v.pitchModulation) + double(v.basePitch)))) * double(v.rateScale));
-      adv = a == a ? std::min(a, 128.0f) : 1.0f;
+    if constexpr (P::modulatedPitch) {
+      if (v.modFlags & kModPitch) {
+        const float a = static_cast<float>(
+            double(pitchToRatio(static_cast<float>(double(v.pitchModulation) + double(v.basePitch)))) * double(v.rateScale));
+        adv = a == a ? std::min(a, 128.0f) : 1.0f;
+      }
     }
     p = p + adv;
   }
@@ -319,8 +482,10 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
 }
 
-// The functions this build fills in: the unfiltered groups without rows.
+// The functions this build fills in: every group member and special of one and two channels.
 const RenderTable& kernelRenderTable() noexcept;
+// The instance a special function runs for a layout and row count (null: not built).
+RenderFunction specialMember(int32_t special, Layout layout, int32_t rows) noexcept;
 // What the instrument calls once its engine exists.
 void installKernel(SamplerEngine& engine) noexcept;
 

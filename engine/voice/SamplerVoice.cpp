@@ -31,12 +31,104 @@ SamplerVoice::SamplerVoice(AudioEffectX* plugin, SamplerEngine* engine) : VoiceB
   sampleBuffer = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(kBlockFrames + 3) * kMaxChannels);
   if (sampleBuffer) std::fill_n(sampleBuffer, (kBlockFrames + 3) * kMaxChannels, 0.0f);
   lfo2.setRetrigger(0);
+  buildSlotTables();
   // The voice computes its own gains.
   configurePan(false, true, true);
 }
 
 SamplerVoice::~SamplerVoice() {
   if (sampleBuffer) EngineMemoryPool::pool().freeFloats(sampleBuffer);
+}
+
+void SamplerVoice::buildSlotTables() noexcept {
+  float* const sources[kSourceSlots] = {
+      &zeroSource,         &lfo1Value,          &lfo2Value,          &velocitySource[0],  &pitchBendSource[0],
+      &modWheelSource[0],  &channelPressure,    &controllerValues[0], &controllerValues[1], &controllerValues[2],
+      &controllerValues[3], &sampleOut,         &env1Value,          &ampEnvelopeValue,   &keySource[0],
+      &releaseVelocitySource, &pitchGlideValue, &noiseValue,         &keySource[1],       &velocitySource[1],
+      &pitchBendSource[1], &modWheelSource[1],  &modValueSlot[0],    &modValueSlot[1],    &modValueSlot[2],
+      &modValueSlot[3],    &modValueSlot[4],    &modValueSlot[5],    &modValueSlot[6],    &modValueSlot[7],
+      &modValueSlot[8],    &modValueSlot[9],    &modValueSlot[10],   &modValueSlot[11],   &stepEnvelopeValue};
+  float* const destinations[kDestinationSlots] = {
+      &zeroSource,       &cutoffMod,        &resonanceMod,     &levelModulation,  &panModulation,
+      &pitchModulation,  &modValueSlot[0],  &modValueSlot[1],  &modValueSlot[2],  &modValueSlot[3],
+      &modValueSlot[4],  &modValueSlot[5],  &modValueSlot[6],  &modValueSlot[7],  &modValueSlot[8],
+      &modValueSlot[9],  &modValueSlot[10], &modValueSlot[11], &levelModulation2, &attackScaleModulation,
+      &releaseScaleModulation, &startOffsetModulation};
+  std::copy(std::begin(sources), std::end(sources), sourceTable);
+  std::copy(std::begin(destinations), std::end(destinations), destinationTable);
+  std::fill(std::begin(rowSource), std::end(rowSource), &zeroSource);
+  std::fill(std::begin(rowAmount), std::end(rowAmount), &zeroSource);
+  std::fill(std::begin(rowDestination), std::end(rowDestination), &zeroSource);
+}
+
+void SamplerVoice::resolveRows() noexcept {
+  activeRowCount = std::clamp(zone->activeRowCount, 0, static_cast<int32_t>(kRowCount));
+  for (int32_t j = 0; j < activeRowCount; ++j) {
+    // The zone keeps its indexes in range; a stray one reads and writes the unused slot.
+    const uint8_t s = zone->activeRows[0][j], a = zone->activeRows[1][j], d = zone->activeRows[2][j];
+    rowSource[j] = s < kSourceSlots ? sourceTable[s] : &zeroSource;
+    rowAmount[j] = a < kSourceSlots ? sourceTable[a] : &zeroSource;
+    rowDestination[j] = d < kDestinationSlots ? destinationTable[d] : &zeroSource;
+    *rowDestination[j] = 0.0f;
+  }
+  zeroSource = 0.0f;
+  valueSourceCount = std::clamp(zone->valueSourceCount, 0, 2 * kRowCount);
+  std::copy_n(zone->valueSources, valueSourceCount, valueSources);
+}
+
+void SamplerVoice::evaluateRows() noexcept {
+  for (int32_t j = 0; j < activeRowCount; ++j) *rowDestination[j] = 0.0f;
+  for (int32_t j = 0; j < activeRowCount; ++j)
+    *rowDestination[j] = static_cast<float>(double(*rowDestination[j]) +
+                                            (2.0 * double(*rowAmount[j]) - 1.0) * double(*rowSource[j]));
+}
+
+void SamplerVoice::updateModValues() noexcept {
+  for (int32_t i = 0; i < valueSourceCount; ++i) {
+    const int32_t m = valueSources[i];
+    if (m >= kRowCount) continue;
+    const double lo = zone->modValueLo[m], hi = zone->modValueHi[m];
+    modValueSlot[m] = static_cast<float>(lo + (hi - lo) * double(zone->modValue[m]));
+  }
+}
+
+void SamplerVoice::resetLadder(int32_t channels, float feedback) noexcept {
+  for (int32_t c = 0; c < std::min(channels, kMaxChannels); ++c) {
+    ladder[c] = LadderChannelState();
+    ladder[c].feedback = feedback;
+  }
+}
+
+// The filter state a note starts from: the state-variable channels cleared (a tap left from
+// another filter would otherwise read old state), the ladder at its start feedback, the
+// vendor filters at the engine's rate with the zone's type and slope.
+void SamplerVoice::prepareFilters() noexcept {
+  const int32_t f = flags.load();
+  if (!(f & kFilterOn)) return;
+  const int32_t n = std::clamp(channelCount, 1, static_cast<int32_t>(kMaxChannels));
+  for (int32_t c = 0; c < n; ++c) svf[c] = StateVariableChannel();
+  resetLadder(n, n <= 2 ? 1.0f / 3.0f : 0.0f);
+  if (f & kMultiMode) {
+    const int32_t objects = n <= 2 ? 1 : n;
+    const float rate = static_cast<float>(engine->sampleRate);
+    for (int32_t c = 0; c < objects; ++c) {
+      filters[c].setSampleRate(rate, 1.0f / rate);
+      filters[c].setType(zone->filterType);
+      filters[c].setSteep(zone->filterDb >= 0.5f ? 1 : 0);
+    }
+  }
+}
+
+// Rows on the start offset move the first frame read, evaluated with the sources at their
+// start values and the mod values already refreshed (else they would read the last note's).
+void SamplerVoice::applyStartOffset(double& startFrame) noexcept {
+  if (!(modFlags & Zone::kRenderStartOffset) || activeRowCount == 0) return;
+  updateModValues();
+  evaluateRows();
+  const double v = startOffsetModulation;
+  const double shift = (v < 0.0 ? v + 1.0 : v) * zone->startRange;
+  if (shift > 0.0) startFrame += shift;
 }
 
 void SamplerVoice::setBlockSize(int32_t frames) noexcept {
@@ -188,10 +280,18 @@ void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
   modFlags = zone->renderFlags;
   // Sends need the engine's aux buffers; without them the voice plays without sends.
   if (!sendChannels[0]) modFlags &= ~kRenderSends;
-  activeRowCount = zone->activeRowCount;
+  pitchModulation = levelModulation = levelModulation2 = panModulation = 0.0f;
+  cutoffMod = resonanceMod = 0.0f;
+  attackScaleModulation = releaseScaleModulation = startOffsetModulation = 0.0f;
+  activeRowCount = 0;
+  valueSourceCount = 0;
+  if (!raw) resolveRows();
   velocityPow4 = static_cast<float>(velocity * velocity * velocity * velocity);
   shapeSources();
-  if (!raw) updateFilter();
+  if (!raw) {
+    updateFilter();
+    prepareFilters();
+  }
   double startFrame = zone->sampleStart;
   if (!raw) {
     startGlide(key);
@@ -208,8 +308,11 @@ void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
     filterEnvelope.setEnvelope(zone->filterEnvelope);
     if (f & kFilterEnvelope) filterEnvelope.start(0);
     if (engine->legatoTakeOver && zone->legatoMode == 2) startFrame += zone->startRange;
+    applyStartOffset(startFrame);
   }
   ampEnvelope.setEnvelope(zone->ampEnvelope);
+  ampEnvelope.setAttackScale(1.0f);
+  ampEnvelope.setReleaseScale(1.0f);
   if (raw || !(f & kAmpEnvelope)) ampEnvelope.start(0);
 
   readPosition = 0.0f;
@@ -220,8 +323,9 @@ void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
   flags.fetch_and(~kStopRequested);
   smoothCoeff = 1.0f / (engine->smoothTime * static_cast<float>(engine->sampleRate));
   renderer = chooseRenderer();
-  if (raw || renderer == (renderTable ? renderTable->special[RenderTable::kOneRow] : nullptr) ||
-      renderer == (renderTable ? renderTable->special[RenderTable::kOneRowSends] : nullptr)) {
+  const bool oneRow = renderer && (renderer == renderTable->special[RenderTable::kOneRow] ||
+                                   renderer == renderTable->special[RenderTable::kOneRowSends]);
+  if (raw || oneRow) {
     const double g = (1.0 - (1.0 - velocity * velocity) * zone->velocityAmount) * zoneGain *
                      host->masterVolume() * zone->outputGain * levelScale;
     levelLeft = static_cast<float>(g * (1.0 - zone->pan) * filterGainLeft);
@@ -260,8 +364,13 @@ RenderFunction SamplerVoice::chooseRenderer() const noexcept {
     if ((destination == kLevelDestinationA || destination == kLevelDestinationB) && !refreshed)
       return renderTable->special[sends ? RenderTable::kOneRowSends : RenderTable::kOneRow];
   }
-  if (zone->filterMode < 0 || zone->filterMode >= RenderTable::kFilterModes) return renderer;
-  return renderTable->group[zone->filterMode][std::clamp(activeRowCount, 0, RenderTable::kRowCounts - 1)];
+  const int32_t mode = zone->filterMode;
+  if (mode < 0 || mode >= RenderTable::kFilterModes) return nullptr;
+  // A group reads the window as its own layout: a mode of another channel count would read
+  // past the voice's frames or mix its channels, so such a voice plays nothing.
+  const int32_t layout = (mode == 0 || mode == 1 || mode == 2 || mode == 11) ? 1 : (mode == 3 || mode == 4 || mode == 5 || mode == 10) ? 2 : 3;
+  if (layout != std::min(channelCount, 3)) return nullptr;
+  return renderTable->group[mode][std::clamp(activeRowCount, 0, RenderTable::kRowCounts - 1)];
 }
 
 void SamplerVoice::updatePitch() noexcept {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/dsp/MultiModeFilter.h"
 #include "engine/dsp/MultiPointEnvelope.h"
 #include "engine/dsp/NoiseSource.h"
 #include "engine/dsp/StepEnvelope.h"
@@ -40,11 +41,33 @@ struct RenderTable {
   static constexpr int32_t kFilterModes = 12;
   static constexpr int32_t kRowCounts = 13;
   RenderFunction special[kSpecialCount] = {};
+  // Whether the functions run a deferred release themselves (rows and release scale first);
+  // otherwise the block entry releases the amplitude envelope before calling them.
+  bool handlesRelease = false;
   RenderFunction group[kFilterModes][kRowCounts] = {};
+};
+
+// One channel of the 12 dB state-variable filter; `filterTap` picks which field is heard.
+struct StateVariableChannel {
+  float notch = 0.0f;
+  float highPass = 0.0f;
+  float bandPass = 0.0f;
+  float lowPass = 0.0f;
+};
+
+// One channel of the 24 dB ladder: the first stage's last input, the four stage outputs and
+// the value the next frame feeds back.
+struct LadderChannelState {
+  float previousInput = 0.0f;
+  float stage[4] = {};
+  float feedback = 0.0f;
 };
 
 class SamplerVoice : public VoiceBase {
  public:
+  static constexpr int32_t kRowCount = 12;
+  static constexpr int32_t kSourceSlots = 35;
+  static constexpr int32_t kDestinationSlots = 22;
   static constexpr int32_t kMaxChannels = 8;
   static constexpr int32_t kBlockFrames = 128;
   static constexpr int32_t kWaitStepMs = 2;
@@ -102,8 +125,16 @@ class SamplerVoice : public VoiceBase {
   void updateFilter() noexcept;
   void setBlockSize(int32_t frames) noexcept;
   void setRenderTable(const RenderTable* table) noexcept { renderTable = table; }
+  // Every resolved row once, in row order: the rows' destinations cleared, then summed.
+  void evaluateRows() noexcept;
+  // The mod values the rows read, from the zone's three knobs each.
+  void updateModValues() noexcept;
+  // Puts the first `channels` ladder records into their start state.
+  void resetLadder(int32_t channels, float feedback) noexcept;
 
   int32_t getFlags() const noexcept { return flags.load(); }
+  // The render function's own acknowledgement of a first block or a deferred release.
+  void clearFlags(int32_t bits) noexcept { flags.fetch_and(~bits); }
   bool isRendering() const noexcept { return (flags.load() & kInRender) != 0; }
   // Reads frames of the voice's stream (interleaved, `channelCount` floats a frame).
   bool readStream(float* destination, int32_t frame, int32_t count) noexcept;
@@ -199,6 +230,39 @@ class SamplerVoice : public VoiceBase {
   int32_t channelCount = 0;
   int32_t activeRowCount = 0;
   int32_t playedKey = 36;
+
+  // ---- Modulation rows: slots by source and destination number, and the resolved rows ----
+  float zeroSource = 0.0f;
+  float cutoffMod = 0.0f;
+  float resonanceMod = 0.0f;
+  float attackScaleModulation = 0.0f;
+  float releaseScaleModulation = 0.0f;
+  float startOffsetModulation = 0.0f;
+  float modValueSlot[kRowCount] = {};
+  float* sourceTable[kSourceSlots] = {};
+  float* destinationTable[kDestinationSlots] = {};
+  float* rowSource[kRowCount] = {};
+  float* rowAmount[kRowCount] = {};
+  float* rowDestination[kRowCount] = {};
+  uint8_t valueSources[2 * kRowCount] = {};
+  int32_t valueSourceCount = 0;
+
+  // ---- Filters: per-call values, the control counter, the three filters' state ----------
+  float cutoffScale = 1.0f;
+  float env1Depth = 0.0f;
+  float svfF = 0.0f;
+  float svfQ = 1.0f;
+  float ladderCutoff = 0.0f;
+  float ladderResonance = 0.0f;
+  float lastLadderCutoff = 0.0f;
+  float lastLadderResonance = 0.0f;
+  float ladderPole = 1.0f;
+  float ladderGain = 0.0f;
+  float ladderFeedbackGain = 0.0f;
+  int32_t meterCounter = 0;
+  StateVariableChannel svf[kMaxChannels];
+  LadderChannelState ladder[kMaxChannels];
+  MultiModeFilter filters[kMaxChannels];
   // The key whose per-key count the start raised; -1 when none.
   int32_t countedKey = -1;
 
@@ -211,6 +275,10 @@ class SamplerVoice : public VoiceBase {
   bool takesControllers() const noexcept;
   RenderFunction chooseRenderer() const noexcept;
   void giveBackStream() noexcept;
+  void buildSlotTables() noexcept;
+  void resolveRows() noexcept;
+  void prepareFilters() noexcept;
+  void applyStartOffset(double& startFrame) noexcept;
   void unregister() noexcept;
 
   std::atomic<int32_t> flags{kStopRequested};

@@ -26,7 +26,7 @@ void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32
     flags.fetch_and(~kFirstBlock);
     if ((f & kAmpEnvelope) && !(f & kRawPlay)) ampEnvelope.start(0);
   }
-  if (f & kDeferredRelease) {
+  if ((f & kDeferredRelease) && !(renderTable && renderTable->handlesRelease)) {
     flags.fetch_and(~kDeferredRelease);
     // A stolen voice already has its fast release.
     if (!(f & kStopRequested)) ampEnvelope.release(false);

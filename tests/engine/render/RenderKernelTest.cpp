@@ -227,12 +227,26 @@ TEST(RenderStages, DriveSettlesAtThreeAndAThirdEighthsOfTheShapedValueAndTakesEn
   EXPECT_EQ(accInf, table[0]);
 }
 
-TEST(RenderStages, TableHoldsTheBuiltMembersOnly) {
+// Each group entry is the instance of its mode's layout and filter with its row count: the
+// table is generated, so a slip in the generation shows as a wrong (layout, filter, N).
+template <int32_t Mode, int32_t... Rows>
+void expectGroupMembers(const RenderTable& t, std::integer_sequence<int32_t, Rows...>) {
+  const RenderFunction expected[] = {
+      &render::renderKernel<render::Kind::Group, render::layoutOf(Mode), render::filterOf(Mode), Rows>...};
+  for (int32_t n = 0; n < RenderTable::kRowCounts; ++n)
+    EXPECT_EQ(t.group[Mode][n], expected[n]) << "mode " << Mode << " rows " << n;
+}
+
+template <int32_t... Modes>
+void expectGroups(const RenderTable& t, std::integer_sequence<int32_t, Modes...>) {
+  (expectGroupMembers<Modes>(t, std::make_integer_sequence<int32_t, RenderTable::kRowCounts>{}), ...);
+}
+
+TEST(RenderStages, TableHoldsEachMemberOfItsModeAndRowCount) {
   const RenderTable& t = render::kernelRenderTable();
-  for (int32_t m = 0; m < RenderTable::kFilterModes; ++m)
-    for (int32_t n = 0; n < RenderTable::kRowCounts; ++n)
-      EXPECT_EQ(t.group[m][n] != nullptr, n == 0 && (m == 0 || m == 3 || m == 6)) << m << " " << n;
-  for (RenderFunction f : t.special) EXPECT_EQ(f, nullptr);
+  expectGroups(t, std::make_integer_sequence<int32_t, RenderTable::kFilterModes>{});
+  for (RenderFunction f : t.special) EXPECT_NE(f, nullptr);
+  EXPECT_TRUE(t.handlesRelease);
   EXPECT_EQ(render::layoutOf(10), render::Layout::Stereo);
   EXPECT_EQ(render::filterOf(7), render::Filter::Svf12);
   EXPECT_EQ(render::filterOf(11), render::Filter::MultiMode);

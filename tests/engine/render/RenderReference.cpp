@@ -55,48 +55,170 @@ float drive(float x, const float* table, float g, float& feedback) {
   return f32(wet * (acc * double(feedback) + shape * double(s)) + dry * double(x));
 }
 
-void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
+// ---- Every kind ------------------------------------------------------------------------
+
+namespace {
+
+// (2 x amount - 1) x source, summed into the destination as float; the zeroing first.
+void rowsOnce(SamplerVoice& v) {
+  for (int32_t j = 0; j < v.activeRowCount; ++j) *v.rowDestination[j] = 0;
+  for (int32_t j = 0; j < v.activeRowCount; ++j)
+    *v.rowDestination[j] = f32(*v.rowDestination[j] + (2.0 * *v.rowAmount[j] - 1) * *v.rowSource[j]);
+}
+
+void rowsPerFrame(SamplerVoice& v, int32_t n) {
+  v.pitchModulation = 0;
+  v.levelModulation = 0;
+  v.levelModulation2 = 0;
+  for (int32_t j = 1; j < n; ++j) *v.rowDestination[j] = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double value = (2.0 * *v.rowAmount[j] - 1) * *v.rowSource[j];
+    *v.rowDestination[j] = j == 0 ? f32(value) : f32(*v.rowDestination[j] + value);
+  }
+}
+
+void refreshValues(SamplerVoice& v) {
+  const Zone& z = *v.zone;
+  for (int32_t i = 0; i < v.valueSourceCount; ++i) {
+    const int32_t m = v.valueSources[i];
+    v.modValueSlot[m] = f32(z.modValueLo[m] + (double(z.modValueHi[m]) - z.modValueLo[m]) * z.modValue[m]);
+  }
+}
+
+double clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+double normalisedCutoff(const SamplerVoice& v) {
+  return (v.env1Value * double(v.env1Depth) + v.cutoffMod + v.filterCutoff) * double(v.cutoffScale);
+}
+
+// The filter's controls; `first` computes the ladder's coefficients whatever changed.
+void controls(SamplerVoice& v, FilterStage filter, bool first) {
+  switch (filter) {
+    case FilterStage::Svf:
+      v.svfF = f32(clamp(normalisedCutoff(v), 0, 1.2f));
+      v.svfQ = f32(clamp(1 - (double(v.resonanceMod) + v.filterResonance), 0, 1));
+      break;
+    case FilterStage::Ladder: {
+      v.ladderCutoff = f32(clamp(normalisedCutoff(v), 0, 1));
+      v.ladderResonance = f32(clamp(double(v.resonanceMod) + v.filterResonance, 0, 0.875));
+      if (!first && v.ladderCutoff == v.lastLadderCutoff && v.ladderResonance == v.lastLadderResonance) break;
+      v.lastLadderCutoff = v.ladderCutoff;
+      v.lastLadderResonance = v.ladderResonance;
+      const double c = v.ladderCutoff, r = v.ladderResonance;
+      const double sc = c * (1 / 1.38);
+      double k = r * (6.75 / (c + 1) - 2.25) - sc * sc * sc * sc * sc;
+      if (k < 0) k = 0;
+      const double pole = 1 - 1.4 * c;
+      v.ladderFeedbackGain = f32(k);
+      v.ladderPole = f32(pole);
+      v.ladderGain = f32((1 - pole) * (1 / 1.3));
+      break;
+    }
+    case FilterStage::MultiMode: {
+      const double x = normalisedCutoff(v);
+      // One object for one or two channels, one a channel above.
+      const int32_t objects = v.channelCount > 2 ? v.channelCount : 1;
+      for (int32_t c = 0; c < objects; ++c) {
+        v.filters[c].setCutoff(f32(x * x * x * 18000));
+        v.filters[c].setResonance(f32(double(v.resonanceMod) + v.filterResonance));
+        if (first) v.filters[c].reset();
+        else v.filters[c].resetSmoothing();
+      }
+      break;
+    }
+    case FilterStage::None: break;
+  }
+}
+
+float filterOne(SamplerVoice& v, FilterStage filter, int32_t c, float u) {
+  if (filter == FilterStage::Svf) {
+    StateVariableChannel& s = v.svf[c];
+    s.notch = u - s.bandPass;
+    s.highPass = v.svfQ * s.notch - s.lowPass;
+    s.bandPass = s.bandPass + v.svfF * s.highPass;
+    s.lowPass = s.lowPass + v.svfF * s.bandPass;
+    const float taps[4] = {s.lowPass, s.highPass, s.bandPass, s.notch};
+    return taps[v.filterTap[c] >= 0 && v.filterTap[c] < 4 ? v.filterTap[c] : 0];
+  }
+  if (filter == FilterStage::Ladder) {
+    LadderChannelState& s = v.ladder[c];
+    const float K = v.ladderFeedbackGain, pole = v.ladderPole, g = v.ladderGain;
+    const float in = u - K * s.feedback;
+    float next[4];
+    next[0] = g * (in + 0.3f * s.previousInput) + pole * s.stage[0];
+    for (int32_t j = 1; j < 4; ++j) next[j] = g * (next[j - 1] + 0.3f * s.stage[j - 1]) + pole * s.stage[j];
+    float fb = s.stage[3];
+    s.previousInput = in;
+    for (int32_t j = 0; j < 4; ++j) s.stage[j] = next[j];
+    if (fb > 1) fb = 1;
+    else if (fb < -1) fb = -1;
+    s.feedback = fb;
+    return next[3];
+  }
+  return u;
+}
+
+}  // namespace
+
+void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer& r) noexcept {
   SamplerEngine& e = *v.engine;
   const Zone& z = *v.zone;
   const int32_t flags = v.getFlags();
+  const bool group = r.frame == Frame::Group, compact = r.frame == Frame::Compact;
+  const bool modulated = group || compact;
+  const bool plain = !modulated;
   const int32_t channels = v.channelCount;
   const bool multi = channels > 2;
-  const bool driveOn = z.fatness > 0.001f && !(z.zoneFlags & Zone::kDcfBypass) && z.fatnessTable;
-  v.basePitch = f32(v.pitchOctaves + e.masterPitch);
+  const int32_t rows = v.activeRowCount;
+  const bool first = v.firstCall;
+  const bool driveOn = group && z.fatness > 0.001f && !(z.zoneFlags & Zone::kDcfBypass) && z.fatnessTable;
+
+  // Pitch: raw and one-row voices take the wheel at a sixth of an octave.
+  double pitch = v.pitchOctaves;
+  if (plain) pitch = v.pitchBend * double(f32(1.0 / 6)) + pitch;
+  v.basePitch = f32(pitch + e.masterPitch);
   v.rateScale = f32(e.stepScale * z.rateRatio);
   float step = f32(pitchToRatio(v.basePitch) * double(v.rateScale));
   if (step != step) step = 1.0f;
   if (step > 128.0f) step = 128.0f;
   v.frameStep = step;
-  v.env1Value = 0.0f;
-  v.ampEnvelopeValue = 1.0f;
+  if (r.filter != FilterStage::None) {
+    v.cutoffScale = f32(e.inverseSpeed);
+    v.env1Depth = f32(2.0 * z.dcfAmount - 1);
+  }
+  if (group) {
+    v.env1Value = 0.0f;
+    v.ampEnvelopeValue = 1.0f;
+  }
   const double rate = e.sampleRate * e.speed;
   const double tempo = v.tempo();
 
-  // The call's source rows, each a full run of frames.
   float* noise = e.modBuffer;
   float* lfo1 = e.modBuffer + frames;
   float* lfo2 = e.modBuffer + 2 * frames;
-  const bool hasNoise = v.modFlags & 0x4, hasLfo1 = v.modFlags & 0x1, hasLfo2 = v.modFlags & 0x2;
-  const bool hasStep = v.modFlags & 0x80;
+  const bool hasNoise = group && (v.modFlags & 0x4);
+  const bool hasLfo1 = (group || (compact && rows > 0)) && (v.modFlags & 0x1);
+  const bool hasLfo2 = group && (v.modFlags & 0x2);
+  const bool hasStep = (group || (compact && rows > 0)) && (v.modFlags & 0x80);
   if (hasNoise) v.noise.fill(noise, frames);
-  if (hasLfo1) {
-    if (z.lfo1Sync == 0) v.lfo1.setFreeRate(z.lfo1Frequency * e.stepScale * 30);
-    else v.lfo1.setRate(1 - z.lfo1Frequency, tempo, rate);
-    v.lfo1.fill(lfo1, frames);
-  }
   if (hasLfo2) {
     if (z.lfo2Sync == 0) v.lfo2.setFreeRate(z.lfo2Frequency * e.stepScale * 10);
     else v.lfo2.setRate(1 - z.lfo2Frequency, tempo, rate);
     v.lfo2.fill(lfo2, frames);
+  }
+  if (hasLfo1) {
+    if (z.lfo1Sync == 0) v.lfo1.setFreeRate(z.lfo1Frequency * e.stepScale * 30);
+    else v.lfo1.setRate(1 - z.lfo1Frequency, tempo, rate);
+    v.lfo1.fill(lfo1, frames);
   }
   if (hasStep) {
     v.stepEnvelope.setTempo(tempo);
     v.stepEnvelope.setSampleRate(rate);
     v.stepEnvelope.process(e.stepBuffer, frames);
   }
+  const bool hasEnv1 = modulated && (flags & SamplerVoice::kFilterEnvelope);
   const float* env1 = e.env1Idle;
-  if (flags & SamplerVoice::kFilterEnvelope) {
+  if (hasEnv1) {
     v.filterEnvelope.tempo = tempo;
     v.filterEnvelope.sampleRate = rate;
     v.filterEnvelope.process(e.env1Buffer, frames);
@@ -106,7 +228,20 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
   if (flags & SamplerVoice::kAmpEnvelope) {
     v.ampEnvelope.tempo = tempo;
     v.ampEnvelope.sampleRate = rate;
-    v.ampEnvelope.process(e.env2Buffer, frames);
+    if (flags & SamplerVoice::kDeferredRelease) {
+      v.clearFlags(SamplerVoice::kDeferredRelease);
+      if (!(flags & SamplerVoice::kStopRequested)) {
+        if (modulated && (v.modFlags & 0x200)) {
+          rowsOnce(v);
+          v.ampEnvelope.setReleaseScale(v.releaseScaleModulation);
+        }
+        v.ampEnvelope.release(false);
+      }
+      double t = v.ampEnvelope.remainingTime();
+      if (t > e.smoothTime) t = e.smoothTime;
+      v.smoothCoeff = f32(1 / (t * e.sampleRate));
+    }
+    if (plain || !first) v.ampEnvelope.process(e.env2Buffer, frames);
     amp = e.env2Buffer;
   }
 
@@ -115,12 +250,47 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
       z.outputGain * e.host->masterVolume() * v.zoneGain * v.levelScale * (1 - (1 - vel * vel) * z.velocityAmount);
   v.blockGainLeft = f32(level * v.filterGainLeft * (1 - z.pan));
   v.blockGainRight = f32(f32(level) * double(v.filterGainRight) * z.pan);
-  if (v.firstCall) {
-    v.levelModulation = v.levelModulation2 = 0;
-    v.levelLeft = f32(1.0 * 1.0 * (1 - v.panModulation) * v.blockGainLeft);
-    v.levelRight = f32(1.0 * 1.0 * (1 + double(v.panModulation)) * v.blockGainRight);
+  if (group || r.frame == Frame::OneRow || (compact && rows > 0)) refreshValues(v);
+
+  auto sources = [&](int32_t i) {
+    if (hasNoise) v.noiseValue = noise[i];
+    if (group) v.lfo2Value = hasLfo2 ? lfo2[i] : 0.0f;
+    if (group || (compact && rows > 0)) v.lfo1Value = hasLfo1 ? lfo1[i] : 0.0f;
+    if (group || hasEnv1) v.env1Value = env1[i];
+    if (hasStep) v.stepEnvelopeValue = e.stepBuffer[i];
+  };
+  auto product = [&]() {
+    if (!modulated && r.frame != Frame::OneRow) return 1.0;
+    return double(f32(1.0 + v.levelModulation)) * f32(1.0 + v.levelModulation2);
+  };
+  const double noPan = 0.0;
+  const float* pan = modulated ? &v.panModulation : nullptr;
+
+  if (first) {
+    if (plain) {
+      v.levelLeft = v.blockGainLeft;
+      v.levelRight = v.blockGainRight;
+    } else {
+      if (frames > 0) sources(0);
+      v.levelModulation = v.levelModulation2 = 0;
+      rowsOnce(v);
+      if (flags & SamplerVoice::kAmpEnvelope) {
+        if (v.modFlags & 0x100) v.ampEnvelope.setAttackScale(v.attackScaleModulation);
+        if (v.modFlags & 0x200) v.ampEnvelope.setReleaseScale(v.releaseScaleModulation);
+        if (v.ampEnvelope.getState() != MultiPointEnvelopeGenerator::Releasing) v.ampEnvelope.start(0);
+        v.ampEnvelope.process(e.env2Buffer, frames);
+        if (frames > 0) v.ampEnvelopeValue = e.env2Buffer[0];
+        rowsOnce(v);
+      }
+      if (r.filter != FilterStage::None) v.meterCounter = 0;
+      const double m = product();
+      v.levelLeft = f32(m * (1 - double(*pan)) * v.blockGainLeft);
+      v.levelRight = f32(m * (1 + double(*pan)) * v.blockGainRight);
+      controls(v, r.filter, true);
+    }
   }
 
+  const bool sends = r.sends == Sends::Always || (r.sends == Sends::ByFlag && (v.modFlags & 0x800));
   const int32_t guard = e.guardFrames;
   float p = v.readPosition;
   float peak = 0.0f;
@@ -132,34 +302,52 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
       p = p - 128.0f;
     }
     const int32_t k = floorToInt(p);
-    if (hasNoise) v.noiseValue = noise[i];
-    v.lfo1Value = hasLfo1 ? lfo1[i] : 0.0f;
-    v.lfo2Value = hasLfo2 ? lfo2[i] : 0.0f;
-    v.env1Value = env1[i];
-    v.ampEnvelopeValue = amp[i];
-    if (hasStep) v.stepEnvelopeValue = e.stepBuffer[i];
-    v.pitchModulation = 0;
-    v.levelModulation = 0;
-    v.levelModulation2 = 0;
-    if (v.pitchGlideStep != 0) {
+    if (modulated) sources(i);
+    const float envelope = amp[i];
+    if (r.frame != Frame::Raw) v.ampEnvelopeValue = envelope;
+    if (modulated) {
+      rowsPerFrame(v, rows);
+    } else if (r.frame == Frame::OneRow) {
+      v.levelModulation = 0;
+      v.levelModulation2 = 0;
+      *v.rowDestination[0] = f32((2.0 * *v.rowAmount[0] - 1) * *v.rowSource[0]);
+    }
+    if (group && v.pitchGlideStep != 0) {
       if (v.pitchGlideDistance > v.pitchGlideValue) v.pitchGlideValue = f32(v.pitchGlideValue + double(v.pitchGlideStep));
       v.pitchModulation = f32(v.pitchModulation + double(v.pitchGlideSign) * v.pitchGlideValue);
     }
-    const double m = double(f32(1.0 + v.levelModulation)) * f32(1.0 + v.levelModulation2);
-    v.levelLeft = slew(f32(m * (1 - v.panModulation) * v.blockGainLeft), v.levelLeft, v.smoothCoeff);
-    if (!multi) v.levelRight = slew(f32(m * (1 + double(v.panModulation)) * v.blockGainRight), v.levelRight, v.smoothCoeff);
-    const float gainLeft = v.levelLeft * v.ampEnvelopeValue;
-    const float gainRight = v.levelRight * v.ampEnvelopeValue;
+    const double m = product();
+    const double pm = pan ? double(*pan) : noPan;
+    v.levelLeft = slew(f32(m * (1 - pm) * v.blockGainLeft), v.levelLeft, v.smoothCoeff);
+    if (!multi) v.levelRight = slew(f32(m * (1 + pm) * v.blockGainRight), v.levelRight, v.smoothCoeff);
+    const float gainLeft = v.levelLeft * envelope;
+    const float gainRight = v.levelRight * envelope;
+    if (r.filter != FilterStage::None) {
+      const int32_t c = v.meterCounter;
+      v.meterCounter = c + 1;
+      if (c > 31) {
+        v.meterCounter = 0;
+        controls(v, r.filter, false);
+      }
+    }
     const float d = p - float(k);
     float y[8] = {};
     for (int32_t c = 0; c < channels; ++c) {
       y[c] = interpolate(v.sampleBuffer + k * channels + c, channels, d, e.quality, v.antiDenormal);
       if (driveOn) y[c] = drive(y[c], z.fatnessTable, z.fatness, v.fatnessState[c]);
+      y[c] = filterOne(v, r.filter, c, y[c]);
+    }
+    if (r.filter == FilterStage::MultiMode) {
+      if (channels == 1) v.filters[0].processMono(y[0]);
+      else if (channels == 2) v.filters[0].processStereo(y[0], y[1]);
+      else
+        for (int32_t c = 0; c < channels; ++c) v.filters[c].processMono(y[c]);
     }
     float oL, oR;
     if (multi) {
-      // One level for every channel; channels 0 and 1 feed the sends.
-      v.sampleOut = y[channels - 1];
+      // One level for every channel; channels 0 and 1 feed the sends; the group keeps the last
+      // channel as the sample source.
+      if (group) v.sampleOut = y[channels - 1];
       for (int32_t c = 0; c < channels; ++c) {
         const float x = y[c] * gainLeft;
         if (x > peak) peak = x;
@@ -169,7 +357,7 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
       oL = y[0];
       oR = y[1];
     } else {
-      v.sampleOut = y[0];
+      if (modulated) v.sampleOut = (compact && r.filter == FilterStage::Ladder && channels == 1) ? f32(2 * m * y[0]) : y[0];
       oL = y[0] * gainLeft;
       oR = y[channels - 1] * gainRight;
       if (oL > peak) peak = oL;
@@ -177,14 +365,14 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
       buses[0][i] += oL;
       buses[1][i] += oR;
     }
-    if ((v.modFlags & SamplerVoice::kRenderSends) && z.sendLevels) {
+    if (sends && z.sendLevels) {
       for (int32_t s = 0; s < 4; ++s) {
         v.sendChannels[2 * s][v.blockOffset + i] += z.sendLevels[s] * oL;
         v.sendChannels[2 * s + 1][v.blockOffset + i] += z.sendLevels[s] * oR;
       }
     }
     float adv = v.frameStep;
-    if (v.modFlags & 0x8) {
+    if (modulated && (v.modFlags & 0x8)) {
       adv = f32(pitchToRatio(f32(v.pitchModulation + double(v.basePitch))) * double(v.rateScale));
       if (adv != adv) adv = 1.0f;
       if (adv > 128.0f) adv = 128.0f;
@@ -194,6 +382,10 @@ void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noex
   v.readPosition = p;
   v.level = peak;
   if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
+}
+
+void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
+  render(v, buses, frames, {Frame::Group, FilterStage::None, Sends::ByFlag});
 }
 
 }  // namespace render_reference

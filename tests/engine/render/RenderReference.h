@@ -8,8 +8,21 @@ class SamplerVoice;
 
 namespace render_reference {
 
-// Renders like the unfiltered group member without rows (mono, stereo or multichannel by the
-// voice's channel count) into its buses and ends the voice as the kernel would.
+// What a render function is: which frame it plays, its filter, whether it feeds the sends.
+enum class Frame { Group, Compact, OneRow, Raw };
+enum class FilterStage { None, Svf, Ladder, MultiMode };
+enum class Sends { ByFlag, Always, Never };
+struct Renderer {
+  Frame frame;
+  FilterStage filter;
+  Sends sends;
+};
+
+// Any render function, with the rows the voice resolved; it runs a deferred release itself
+// unless the block entry has.
+void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer& r) noexcept;
+
+// The unfiltered group member: render() with the group frame, no filter, sends by the flag.
 void renderGroupPlain(SamplerVoice& v, float* const* buses, int32_t frames) noexcept;
 
 // The stages on their own.

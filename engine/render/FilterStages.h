@@ -1,0 +1,102 @@
+// The voice's three filter stages: their control values (first block and control steps) and
+// their frame steps. Controls are summed in double and stored once as float; the frame steps
+// are plain float.
+#pragma once
+
+#include "engine/voice/SamplerVoice.h"
+
+namespace render {
+
+// Envelope, row sum and base, scaled for the engine's speed: the cutoff every filter starts from.
+inline double cutoffSum(const SamplerVoice& v) noexcept {
+  return ((double(v.env1Value) * double(v.env1Depth) + double(v.cutoffMod)) + double(v.filterCutoff)) *
+         double(v.cutoffScale);
+}
+
+inline double clampTo(double x, double lo, double hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+
+// ---- 12 dB state-variable filter ----
+
+inline void updateSvfControls(SamplerVoice& v) noexcept {
+  v.svfF = static_cast<float>(clampTo(cutoffSum(v), 0.0, double(1.2f)));
+  v.svfQ = static_cast<float>(clampTo(1.0 - (double(v.resonanceMod) + double(v.filterResonance)), 0.0, 1.0));
+}
+
+inline float svfFrame(StateVariableChannel& s, float u, float F, float Q, int8_t tap) noexcept {
+  s.notch = u - s.bandPass;
+  s.highPass = Q * s.notch - s.lowPass;
+  s.bandPass = s.bandPass + F * s.highPass;
+  s.lowPass = s.lowPass + F * s.bandPass;
+  switch (tap) {
+    case SamplerVoice::kTapHigh: return s.highPass;
+    case SamplerVoice::kTapBand: return s.bandPass;
+    case SamplerVoice::kTapNotch: return s.notch;
+    default: return s.lowPass;
+  }
+}
+
+// ---- 24 dB ladder ----
+
+inline void updateLadderControls(SamplerVoice& v) noexcept {
+  v.ladderCutoff = static_cast<float>(clampTo(cutoffSum(v), 0.0, 1.0));
+  v.ladderResonance = static_cast<float>(clampTo(double(v.resonanceMod) + double(v.filterResonance), 0.0, 0.875));
+}
+
+inline void updateLadderCoefficients(SamplerVoice& v) noexcept {
+  v.lastLadderCutoff = v.ladderCutoff;
+  v.lastLadderResonance = v.ladderResonance;
+  const double c = v.ladderCutoff, r = v.ladderResonance;
+  const double s = c * 0.7246376811594204;
+  const double k = r * (6.75 / (c + 1.0) - 2.25) - s * s * s * s * s;
+  const double p = 1.0 - 1.4 * c;
+  v.ladderFeedbackGain = static_cast<float>(k < 0.0 ? 0.0 : k);
+  v.ladderPole = static_cast<float>(p);
+  v.ladderGain = static_cast<float>((1.0 - p) * 0.7692307692307692);
+}
+
+// Coefficients only when a control moved: the division and the fifth power are the cost.
+inline void ladderControlStep(SamplerVoice& v) noexcept {
+  updateLadderControls(v);
+  if (v.ladderCutoff != v.lastLadderCutoff || v.ladderResonance != v.lastLadderResonance) updateLadderCoefficients(v);
+}
+
+// Four one-pole stages; the feedback subtracted is the last stage's output of two frames
+// before, held to -1..1.
+inline float ladderFrame(LadderChannelState& s, float x, float K, float p, float g) noexcept {
+  const float u = x - K * s.feedback;
+  const float y1 = g * (u + 0.3f * s.previousInput) + p * s.stage[0];
+  const float y2 = g * (y1 + 0.3f * s.stage[0]) + p * s.stage[1];
+  const float y3 = g * (y2 + 0.3f * s.stage[1]) + p * s.stage[2];
+  float f = s.stage[3];
+  const float y4 = g * (y3 + 0.3f * s.stage[2]) + p * s.stage[3];
+  s.previousInput = u;
+  s.stage[0] = y1;
+  s.stage[1] = y2;
+  s.stage[2] = y3;
+  s.stage[3] = y4;
+  if (f > 1.0f) f = 1.0f;
+  else if (f < -1.0f) f = -1.0f;
+  s.feedback = f;
+  return y4;
+}
+
+// ---- Vendor multi-mode filter ----
+
+// The cutoff in hertz keeps the sign of its cube: a negative one the filter clamps to 0.
+inline float multiModeCutoff(const SamplerVoice& v) noexcept {
+  const double x = cutoffSum(v);
+  return static_cast<float>(x * x * x * 18000.0);
+}
+
+inline float multiModeResonance(const SamplerVoice& v) noexcept {
+  return static_cast<float>(double(v.resonanceMod) + double(v.filterResonance));
+}
+
+// New targets taken at once: the filter's own smoothing never acts in the voice.
+inline void steerMultiMode(MultiModeFilter& f, float hz, float resonance) noexcept {
+  f.setCutoff(hz);
+  f.setResonance(resonance);
+  f.resetSmoothing();
+}
+
+}  // namespace render
