@@ -390,6 +390,9 @@ VoiceBase* MidiProcessor::allocateVoice(int32_t channel, int32_t key, bool atHea
   } else {
     voice = activeTail;
     if (!voice) return nullptr;
+    // The oldest voice is taken over while it still sounds: what its note holds (zone, stream,
+    // voice group) goes back first, else the new note's start would overwrite it unreturned.
+    voice->finishAndWait();
     if (atHead && voice != activeHead) {
       unlink(voice);
       linkAtHead(voice);

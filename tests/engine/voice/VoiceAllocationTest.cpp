@@ -262,3 +262,27 @@ TEST(VoiceCurves, TablesClipsAndPerRowTables) {
   EXPECT_FLOAT_EQ(SamplerVoice::curve(0.5, 0, 0.5, 0.5, table), 0.5f);
   EXPECT_FLOAT_EQ(SamplerVoice::curve(0.6, 0, 0.5, 0.5, table), 0.0f);
 }
+
+// With every voice busy the oldest is taken over at once; the note it played must give back its
+// zone (LeakSanitizer shows the zone and its path otherwise), and only the new note's stays held.
+TEST(VoiceAllocation, AVoiceTakenOverGivesBackTheZoneOfItsOldNote) {
+  REQUIRE_SOX();
+  EngineRig rig(1);
+  Zone* low = rig.addZone(0, 61);
+  Zone* high = rig.addZone(62, 127);
+  ASSERT_NE(low, nullptr);
+  ASSERT_NE(high, nullptr);
+  rig.bind();
+  const int32_t lowHeld = low->getRefCount();
+  const int32_t highHeld = high->getRefCount();
+  rig.noteOn(60);
+  rig.noteOff(60);
+  rig.block(64);
+  rig.noteOn(62);
+  rig.block(64);
+  ASSERT_EQ(rig.engine->activeCount, 1);
+  EXPECT_EQ(rig.newest()->zone, high);
+  rig.engine->collectReleasedZones();
+  EXPECT_EQ(low->getRefCount(), lowHeld) << "the old note's zone is given back";
+  EXPECT_EQ(high->getRefCount(), highHeld + 1);
+}
