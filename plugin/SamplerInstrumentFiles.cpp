@@ -191,8 +191,6 @@ bool SamplerInstrument::importSample(const VstPath& path, ProgramNode* node, boo
     zone->startKey = 0;
     zone->endKey = 127;
   }
-  // Until the filtering renderers are in, a zone made from a bare sample plays unfiltered.
-  zone->setParameter(13, 1.0f);
   zone->orderIndex = node->getZoneCount();
   node->addZone(zone);
   const bool opened = zone->openSample(false);
