@@ -234,7 +234,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   int32_t storedHeaderValue() const { return headerValue80; }
   bool isLoading() const { return loading; }
   bool isBusy() const { return busy; }
-  void setGlobalTempo(double bpm) { globalTempo = static_cast<float>(bpm); }
+  void setGlobalTempo(double bpm) { globalTempoValue = static_cast<float>(bpm); }
   void setProcessLevelOverride(int32_t level) { processLevelOverride = level; }
   uint32_t partActivity() const { return activeParts.load(std::memory_order_relaxed); }
   int32_t voicesInBlock() const { return blockVoices; }
@@ -265,7 +265,12 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   double velocitySensitivity() const override { return volumeSensitivity; }
   double masterVolume() const override { return masterGain; }
   ProgramNode* partProgram(int32_t part) override;
-  double tempo() const override { return getHostTempo(nullptr); }
+  bool useGlobalTempo() const override { return hasOption(kUseGlobalTempo); }
+  double globalTempo() const override { return globalTempoValue; }
+  double hostTempo() const override;
+  void channelSounding(int32_t channel) override {
+    if (channel >= 0 && channel < 32) activeParts.fetch_or(1u << channel, std::memory_order_relaxed);
+  }
   double songPosition() const override;
   bool insertEffectsOn() const override { return insertsUsed.load(std::memory_order_relaxed); }
   bool sendEffectsOn() const override { return sendsUsed.load(std::memory_order_relaxed); }
@@ -331,7 +336,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool bypass = false;
   bool ignoreStoredOutputs = false;
   uint32_t options = 0;
-  float globalTempo = 120.0f;
+  float globalTempoValue = 120.0f;
   int32_t processLevelOverride = 0;
   int32_t headerValue80 = 16;
   bool loading = false;

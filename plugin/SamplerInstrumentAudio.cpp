@@ -126,6 +126,11 @@ void SamplerInstrument::requestPedal(int32_t part, int32_t kind, bool down) {
   pedalPending.store(1, std::memory_order_release);
 }
 
+double SamplerInstrument::hostTempo() const {
+  const VstTimeInfo* info = timeInfo;
+  return info && (info->flags & kVstTempoValid) && info->tempo > 0.0 ? info->tempo : 0.0;
+}
+
 double SamplerInstrument::getHostTempo(double* ppqPosition) const noexcept {
   const VstTimeInfo* info = timeInfo;
   if (!hasOption(kUseGlobalTempo) && info && (info->flags & kVstTempoValid) && info->tempo > 0.0) {
@@ -133,7 +138,7 @@ double SamplerInstrument::getHostTempo(double* ppqPosition) const noexcept {
     return info->tempo;
   }
   if (ppqPosition) *ppqPosition = 0.0;
-  return globalTempo;
+  return globalTempoValue;
 }
 
 // ---- Preview ------------------------------------------------------------------------------
