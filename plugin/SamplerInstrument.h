@@ -279,6 +279,18 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool fullQualityExport() const override { return hasOption(kFullQualityExport); }
   void setEffectSampleRate(double rate) override;
 
+  // ---- Program files, imports, restoring state and the edit clipboard ----
+  // (SamplerInstrumentProgramFiles.cpp)
+  // The kind of a file with a chunk and an accepted plug-in id, read from its header alone.
+  bool isProgramFile(const VstPath& path);
+  bool isBankFile(const VstPath& path);
+  // Reads or writes the category pair of a program file without loading it; a packed chunk is
+  // packed again and the file's size fields follow its new length.
+  bool programFileCategory(const VstPath& path, uint16_t pair[2], bool write);
+  bool importProgramFile(const VstPath* path, ProgramNode* node, bool add) override;
+  bool importBankFile(const VstPath* path) override;
+  void selectImportedZone(Zone* zone) override;
+
  protected:
   struct PartEntry {
     int32_t program = 0;

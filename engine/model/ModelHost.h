@@ -8,6 +8,7 @@ class ProgramList;
 class ProgramNode;
 class VoiceGroupRecord;
 class VstFileStream;
+class VstPath;
 class Zone;
 
 // The instrument, the engine, the effects and the editor sit above the model, so the model
@@ -121,6 +122,21 @@ class ModelHost {
   virtual void refreshEditor() {}
   // Lets the editor keep itself alive during a long sample search.
   virtual void keepEditorAlive() {}
+
+  // The file imports a node hands on: a program file into the node (merged into a node with
+  // content when add), a bank file into the instrument's slots. False when the file is none.
+  virtual bool importProgramFile(const VstPath* path, ProgramNode* node, bool add) {
+    (void)path;
+    (void)node;
+    (void)add;
+    return false;
+  }
+  virtual bool importBankFile(const VstPath* path) {
+    (void)path;
+    return false;
+  }
+  // Selects a zone an import made, telling the editor.
+  virtual void selectImportedZone(Zone* zone);
 
   // The browser's file index for the sample search; null when there is none.
   virtual SampleFileIndex* sampleFileIndex() { return nullptr; }
