@@ -30,6 +30,8 @@ class PlayerEditorInterface {
     return 0;
   }
   virtual void fileLoaded(const char* path) { (void)path; }
+  // The key selected on the editor's keyboard, -1 when none.
+  virtual int32_t selectedKey() const { return -1; }
   virtual void refresh() {}
   // The 32-bit value and the option bits (0 and 4) the editor keeps in the chunk.
   virtual int32_t chunkValue() const { return 0; }

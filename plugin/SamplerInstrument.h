@@ -26,6 +26,7 @@ class SampleManager;
 class SamplerEngine;
 class VstFileStream;
 class VstMemoryStream;
+class VsClipboard;
 class Zone;
 
 // One event the editor plays: type 0 note on, 1 note off, 2 controller.
@@ -290,6 +291,15 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool importProgramFile(const VstPath* path, ProgramNode* node, bool add) override;
   bool importBankFile(const VstPath* path) override;
   void selectImportedZone(Zone* zone) override;
+  // (SamplerInstrumentClipboard.cpp) The edit clipboard, made with the model on first use and
+  // given up before it.
+  VsClipboard* getClipboard();
+  void destroyClipboard();
+  void saveUndo(ProgramNode* node) override;
+  ProgramNode* editedProgram() override { return currentProgram; }
+  int32_t selectedKeyboardKey() override;
+  bool holdProgramEdits(bool on) override;
+  void programSlotReplaced(int32_t index, ProgramNode* previous) override;
 
  protected:
   struct PartEntry {
@@ -389,4 +399,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
 
   std::atomic<uint32_t> activeParts{0};
   int32_t blockVoices = 0;
+
+  // The edit clipboard (SamplerInstrumentClipboard.cpp).
+  VsClipboard* editClipboard = nullptr;
 };

@@ -138,6 +138,20 @@ class ModelHost {
   // Selects a zone an import made, telling the editor.
   virtual void selectImportedZone(Zone* zone);
 
+  // What the edit clipboard asks: the edited program, the key selected on the editor's
+  // keyboard (-1 none), a hold on programEdited while an undo copy is taken (answers the hold
+  // that was there), and a program slot whose node the clipboard replaced by another.
+  virtual ProgramNode* editedProgram() { return nullptr; }
+  virtual int32_t selectedKeyboardKey() { return -1; }
+  virtual bool holdProgramEdits(bool on) {
+    (void)on;
+    return false;
+  }
+  virtual void programSlotReplaced(int32_t index, ProgramNode* previous) {
+    (void)index;
+    (void)previous;
+  }
+
   // The browser's file index for the sample search; null when there is none.
   virtual SampleFileIndex* sampleFileIndex() { return nullptr; }
 

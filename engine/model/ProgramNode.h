@@ -194,6 +194,10 @@ class ProgramNode : public VstPlugObject {
   ProgramNode* clone() const override;
   void copyFrom(ProgramNode* source);
   void mergeFrom(ProgramNode* source, int32_t keyOffset, bool adoptName);
+  // The selected zones and children of the subtree into destination: a selected child becomes a
+  // new child there, an unselected one passes its selection into destination itself. The copies
+  // are not selected. Answers the number of zones copied.
+  int32_t copySelectionTo(ProgramNode* destination);
   // Path clean-up.
   void trimNamesAndPaths();
   void replaceInSamplePaths(const char* find, const char* replacement, bool alsoZoneNames, bool selectionOnly);
@@ -271,6 +275,9 @@ class ProgramNode : public VstPlugObject {
   bool readRecordAt(VstFileStream& stream, int32_t depth);
   bool readRecordBody(VstFileStream& stream, int32_t depth, int64_t sectionEnd);
   bool writeRack(EffectRack* rack, VstFileStream& stream);
+  void copyRack(EffectRack* from, EffectRack* to);
+  void takeProgramList(ProgramNode* source);
+  void takeQuickControls(ProgramNode* source);
   bool readRack(EffectRack* rack, VstFileStream& stream);
   Zone* takeZone();
   void giveBackZone(Zone* zone);
