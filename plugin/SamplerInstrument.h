@@ -21,6 +21,7 @@
 class EffectRack;
 class MultiPointEnvelope;
 class PlayerEditorInterface;
+class SampleSearchProgress;
 class ProgramNode;
 class SampleManager;
 class SamplerEngine;
@@ -300,6 +301,19 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   int32_t selectedKeyboardKey() override;
   bool holdProgramEdits(bool on) override;
   void programSlotReplaced(int32_t index, ProgramNode* previous) override;
+  // (SamplerInstrumentRestore.cpp) After setChunk read the chunk from the host's file: the
+  // editor's notifications and the sample search, then the file becomes lastChunkPath.
+  void finishChunkRestore(const VstPath& chunkPath, bool isPreset);
+  // The places a program file's samples are looked for, in order: below the new place of the
+  // last chunk's folders, a folder named like the file, "Samples" beside it and one level up
+  // (each also with the extension exchanged), then the browser's index; what one place finds
+  // stays found for the next. Sets the manager's samplesMissing: whether any stays missing,
+  // answered negated.
+  bool searchMissingSamples(const VstPath& path, bool all, SampleSearchProgress* progress);
+  void searchMissingSamples() override;
+  // How many program slots a bank save writes: 128, or up to the last slot that holds anything.
+  int32_t programsToSave(bool onlyUsed) { return countPrograms(onlyUsed); }
+  const VstPath& getLastChunkPath() const { return lastChunkPath; }
 
  protected:
   struct PartEntry {
@@ -400,6 +414,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   std::atomic<uint32_t> activeParts{0};
   int32_t blockVoices = 0;
 
-  // The edit clipboard (SamplerInstrumentClipboard.cpp).
+  // The edit clipboard (SamplerInstrumentClipboard.cpp) and the file of the last restored
+  // chunk (SamplerInstrumentRestore.cpp).
   VsClipboard* editClipboard = nullptr;
+  VstPath lastChunkPath;
 };
