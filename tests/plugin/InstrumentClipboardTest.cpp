@@ -206,3 +206,23 @@ TEST_F(InstrumentClipboard, ParametersReachSelectedZonesInSubFolders) {
   EXPECT_FALSE(one.clipboard->copyParameters(nullptr));
   EXPECT_FALSE(one.clipboard->pasteParameters(inner));
 }
+
+TEST_F(InstrumentClipboard, APastedBankFileNameIsNoImport) {
+  Loaded one;
+  const std::string bank = testing_support::makeTempFolder("pastedbank") + "/Other.fxb";
+  ASSERT_TRUE(one.instrument->saveBankFile(VstPath(bank.c_str()), nullptr));
+  const int32_t zonesBefore = one.program->getZoneCount();
+  const std::string name = one.instrument->getBankName();
+  const std::string text = "<?xml version=\"1.0\"?><vst-xml version=\"1.0\"><originator>Other 00000002</originator>"
+                           "<region name=\"b\"><filename>" + bank + "</filename></region></vst-xml>";
+  ASSERT_TRUE(setClipboardText(text.c_str()));
+  ProgramNode* target = one.instrument->programAt(9);
+  ASSERT_TRUE(one.clipboard->paste(target, nullptr, false, false));
+  // The region stays a zone whose sample is missing; the bank was not loaded over the slots.
+  ASSERT_EQ(target->getZoneCount(), 1);
+  EXPECT_STREQ(target->zoneAt(0)->samplePath->textPointer(), bank.c_str());
+  EXPECT_FALSE(target->zoneAt(0)->isSampleReady());
+  EXPECT_EQ(one.instrument->getCurrentProgram(), one.program);
+  EXPECT_EQ(one.program->getZoneCount(), zonesBefore);
+  EXPECT_EQ(one.instrument->getBankName(), name);
+}
