@@ -30,6 +30,16 @@ class PlayerEditorInterface {
     return 0;
   }
   virtual void fileLoaded(const char* path) { (void)path; }
+  // The key selected on the editor's keyboard, -1 when none.
+  virtual int32_t selectedKey() const { return -1; }
+  // After a chunk was restored: the editor asks the user and searches for the samples the
+  // zones could not open (SamplerInstrument::searchMissingSamples); 1 when that changed
+  // something, 0 when not, -1 when the editor leaves the search to the instrument.
+  virtual int32_t offerSampleSearch(const char* chunkPath, bool isBank) {
+    (void)chunkPath;
+    (void)isBank;
+    return -1;
+  }
   virtual void refresh() {}
   // The 32-bit value and the option bits (0 and 4) the editor keeps in the chunk.
   virtual int32_t chunkValue() const { return 0; }

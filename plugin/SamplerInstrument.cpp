@@ -199,6 +199,7 @@ void SamplerInstrument::disposeModel() {
     for (int32_t p = 0; p < kParts; ++p) engine->clearPartMaps(p);
     engine->collectReleasedZones();
   }
+  destroyClipboard();
   currentZoneValue = nullptr;
   currentProgram = nullptr;
   stopPreview();

@@ -23,11 +23,13 @@
 class EffectRack;
 class MultiPointEnvelope;
 class PlayerEditorInterface;
+class SampleSearchProgress;
 class ProgramNode;
 class SampleManager;
 class SamplerEngine;
 class VstFileStream;
 class VstMemoryStream;
+class VsClipboard;
 class Zone;
 
 // One event the editor plays: type 0 note on, 1 note off, 2 controller.
@@ -295,6 +297,40 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool fullQualityExport() const override { return hasOption(kFullQualityExport); }
   void setEffectSampleRate(double rate) override;
 
+  // ---- Program files, imports, restoring state and the edit clipboard ----
+  // (SamplerInstrumentProgramFiles.cpp)
+  // The kind of a file with a chunk and an accepted plug-in id, read from its header alone.
+  bool isProgramFile(const VstPath& path);
+  bool isBankFile(const VstPath& path);
+  // Reads or writes the category pair of a program file without loading it; a packed chunk is
+  // packed again and the file's size fields follow its new length.
+  bool programFileCategory(const VstPath& path, uint16_t pair[2], bool write);
+  bool importProgramFile(const VstPath* path, ProgramNode* node, bool add) override;
+  bool importBankFile(const VstPath* path) override;
+  void selectImportedZone(Zone* zone) override;
+  // (SamplerInstrumentClipboard.cpp) The edit clipboard, made with the model on first use and
+  // given up before it.
+  VsClipboard* getClipboard();
+  void destroyClipboard();
+  void saveUndo(ProgramNode* node) override;
+  ProgramNode* editedProgram() override { return currentProgram; }
+  int32_t selectedKeyboardKey() override;
+  bool holdProgramEdits(bool on) override;
+  void programSlotReplaced(int32_t index, ProgramNode* previous) override;
+  // (SamplerInstrumentRestore.cpp) After setChunk read the chunk from the host's file: the
+  // editor's notifications and the sample search, then the file becomes lastChunkPath.
+  void finishChunkRestore(const VstPath& chunkPath, bool isPreset);
+  // The places a program file's samples are looked for, in order: below the new place of the
+  // last chunk's folders, a folder named like the file, "Samples" beside it and one level up
+  // (each also with the extension exchanged), then the browser's index; what one place finds
+  // stays found for the next. Sets the manager's samplesMissing: whether any stays missing,
+  // answered negated.
+  bool searchMissingSamples(const VstPath& path, bool all, SampleSearchProgress* progress);
+  void searchMissingSamples() override;
+  // How many program slots a bank save writes: 128, or up to the last slot that holds anything.
+  int32_t programsToSave(bool onlyUsed) { return countPrograms(onlyUsed); }
+  const VstPath& getLastChunkPath() const { return lastChunkPath; }
+
  protected:
   struct PartEntry {
     int32_t program = 0;
@@ -399,4 +435,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
 
   std::atomic<uint32_t> activeParts{0};
   int32_t blockVoices = 0;
+
+  // The edit clipboard (SamplerInstrumentClipboard.cpp) and the file of the last restored
+  // chunk (SamplerInstrumentRestore.cpp).
+  VsClipboard* editClipboard = nullptr;
+  VstPath lastChunkPath;
 };

@@ -128,6 +128,7 @@ int32_t SamplerInstrument::setChunk(void* data, int32_t size, bool isPreset) {
   } else {
     lastFilePath.storeText(nullptr);
   }
+  const VstPath chunkFile(lastFilePath);
   VstMemoryStream stream(data, size);
   stream.setByteOrder(1);
   bool done = false;
@@ -137,6 +138,7 @@ int32_t SamplerInstrument::setChunk(void* data, int32_t size, bool isPreset) {
   } else {
     done = readProgramChunk(stream, programAt(partEntries[currentPart].program), false);
   }
+  finishChunkRestore(chunkFile, isPreset);
   if (editor) editor->setBusy(wasBusy);
   return done ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/model/ProgramNode.h"
 #include "engine/model/RecordIo.h"
+#include "engine/model/SampleImport.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRange.h"
@@ -216,9 +217,7 @@ bool SamplerInstrument::loadFile(const char* text) {
 }
 
 bool SamplerInstrument::importFile(const VstPath& path, ProgramNode* node, bool merge) {
-  (void)path;
-  (void)node;
-  (void)merge;
-  // The sample list reader belongs to the program model's import of "vst samples" lists.
-  return false;
+  if (!node) return false;
+  // The list's own folder becomes the manager's base for its entries' relative names.
+  return importSampleList(&path, node, merge, false) > 0;
 }

@@ -7,6 +7,7 @@ class EffectRack;
 class ProgramNode;
 class VoiceGroupRecord;
 class VstFileStream;
+class VstPath;
 class Zone;
 
 // The instrument, the engine, the effects and the editor sit above the model, so the model
@@ -107,6 +108,35 @@ class ModelHost {
   virtual void refreshEditor() {}
   // Lets the editor keep itself alive during a long sample search.
   virtual void keepEditorAlive() {}
+
+  // The file imports a node hands on: a program file into the node (merged into a node with
+  // content when add), a bank file into the instrument's slots. False when the file is none.
+  virtual bool importProgramFile(const VstPath* path, ProgramNode* node, bool add) {
+    (void)path;
+    (void)node;
+    (void)add;
+    return false;
+  }
+  virtual bool importBankFile(const VstPath* path) {
+    (void)path;
+    return false;
+  }
+  // Selects a zone an import made, telling the editor.
+  virtual void selectImportedZone(Zone* zone);
+
+  // What the edit clipboard asks: the edited program, the key selected on the editor's
+  // keyboard (-1 none), a hold on programEdited while an undo copy is taken (answers the hold
+  // that was there), and a program slot whose node the clipboard replaced by another.
+  virtual ProgramNode* editedProgram() { return nullptr; }
+  virtual int32_t selectedKeyboardKey() { return -1; }
+  virtual bool holdProgramEdits(bool on) {
+    (void)on;
+    return false;
+  }
+  virtual void programSlotReplaced(int32_t index, ProgramNode* previous) {
+    (void)index;
+    (void)previous;
+  }
 
   // The browser's file index for the sample search; null when there is none.
   virtual SampleFileIndex* sampleFileIndex() { return nullptr; }

@@ -677,27 +677,12 @@ void ProgramNode::mergeFrom(ProgramNode* source, int32_t keyOffset, bool adoptNa
     setKeepInMemory(source->keepInMemory);
   }
   if (getTopProgram() == this && instrument != nullptr) {
-    if (const ProgramList* theirs = source->programList.current()) {
-      ProgramList* list = getProgramList(true);
-      if (list != nullptr) list->copyFrom(*theirs);
-    }
+    takeProgramList(source);
     const bool sourceHasContent = source->zoneCount > 0 || source->childCount > 0;
     if (source->insertRack != nullptr && sourceHasContent && (insertRack == nullptr || empty)) {
-      EffectRack* rack = getEffectRack(true, true);
-      VstMemoryStream stream;
-      if (rack != nullptr && instrument->writeEffectRack(source->insertRack, stream)) {
-        stream.rewind();
-        instrument->readEffectRack(rack, stream);
-      }
+      copyRack(source->insertRack, getEffectRack(true, true));
     }
-    if (source->sendRack != nullptr && sendRack == nullptr) {
-      EffectRack* rack = getSendRack(true);
-      VstMemoryStream stream;
-      if (rack != nullptr && instrument->writeEffectRack(source->sendRack, stream)) {
-        stream.rewind();
-        instrument->readEffectRack(rack, stream);
-      }
-    }
+    if (source->sendRack != nullptr && sendRack == nullptr) copyRack(source->sendRack, getSendRack(true));
   }
   if (source->zoneCount == 0 && source->childCount == 0) return;
   for (int32_t i = 0; i < source->zoneCount; ++i) {
@@ -715,14 +700,67 @@ void ProgramNode::mergeFrom(ProgramNode* source, int32_t keyOffset, bool adoptNa
     child->mergeFrom(source->children[i], keyOffset, true);
     child->setName(source->children[i]->name);
   }
-  if (source->quickControls != nullptr) {
-    VsUserParamSet* set = getQuickControls(true);
-    VstMemoryStream stream;
-    if (set != nullptr && source->quickControls->write(stream)) {
-      stream.rewind();
-      if (set->read(stream)) set->resolvePatches(getTopProgram());
+  takeQuickControls(source);
+}
+
+// Racks, program lists and quick controls pass through their records: the racks and lists
+// belong to the layers above, which read and write them for the model.
+void ProgramNode::copyRack(EffectRack* from, EffectRack* to) {
+  VstMemoryStream stream;
+  if (from != nullptr && to != nullptr && instrument != nullptr && instrument->writeEffectRack(from, stream)) {
+    stream.rewind();
+    instrument->readEffectRack(to, stream);
+  }
+}
+
+void ProgramNode::takeProgramList(ProgramNode* source) {
+  const ProgramList* theirs = source->programList.current();
+  if (theirs == nullptr) return;
+  if (ProgramList* list = getProgramList(true)) list->copyFrom(*theirs);
+}
+
+void ProgramNode::takeQuickControls(ProgramNode* source) {
+  if (source->quickControls == nullptr) return;
+  VsUserParamSet* set = getQuickControls(true);
+  VstMemoryStream stream;
+  if (set != nullptr && source->quickControls->write(stream)) {
+    stream.rewind();
+    if (set->read(stream)) set->resolvePatches(getTopProgram());
+  }
+}
+
+int32_t ProgramNode::copySelectionTo(ProgramNode* destination) {
+  if (destination == nullptr || destination == this) return 0;
+  int32_t copied = 0;
+  destination->setLoadSamplesFlag(loadSamplesFlag);
+  destination->setKeepInMemory(keepInMemory);
+  for (int32_t i = 0; i < zoneCount; ++i) {
+    if ((zones[i]->zoneFlags & Zone::kSelected) == 0) continue;
+    Zone* copy = zones[i]->clone();
+    if (copy == nullptr) continue;
+    copy->setSelected(false);
+    copy->orderIndex = destination->zoneCount;
+    if (destination->addZone(copy) == 0) {
+      destination->giveBackZone(copy);
+    } else {
+      ++copied;
     }
   }
+  for (int32_t g = 0; g < kVoiceGroupCount; ++g) {
+    if (voiceGroupLists[g] != nullptr && destination->voiceGroupLists[g] != nullptr)
+      destination->voiceGroupLists[g]->limit = voiceGroupLists[g]->limit;
+  }
+  destination->takeProgramList(this);
+  if (insertRack != nullptr && destination->insertRack == nullptr)
+    destination->copyRack(insertRack, destination->getEffectRack(true, true));
+  if (sendRack != nullptr && destination->sendRack == nullptr) destination->copyRack(sendRack, destination->getSendRack(true));
+  for (int32_t i = 0; i < childCount; ++i) {
+    ProgramNode* into = children[i]->selected ? destination->createChild() : destination;
+    if (into != nullptr) copied += children[i]->copySelectionTo(into);
+  }
+  destination->takeQuickControls(this);
+  destination->setName(name);
+  return copied;
 }
 
 // ---- Path clean-up ----

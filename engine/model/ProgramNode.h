@@ -13,7 +13,9 @@
 class EffectRack;
 class KeyCycleTable;
 class ModelHost;
+class CopiedFileMap;
 class ProgramList;
+class SampleCollectProgress;
 class SampleManager;
 class VoiceGroupRecord;
 class VsUserParamSet;
@@ -197,6 +199,10 @@ class ProgramNode : public VstPlugObject {
   ProgramNode* clone() const override;
   void copyFrom(ProgramNode* source);
   void mergeFrom(ProgramNode* source, int32_t keyOffset, bool adoptName);
+  // The selected zones and children of the subtree into destination: a selected child becomes a
+  // new child there, an unselected one passes its selection into destination itself. The copies
+  // are not selected. Answers the number of zones copied.
+  int32_t copySelectionTo(ProgramNode* destination);
   // Path clean-up.
   void trimNamesAndPaths();
   void replaceInSamplePaths(const char* find, const char* replacement, bool alsoZoneNames, bool selectionOnly);
@@ -235,6 +241,19 @@ class ProgramNode : public VstPlugObject {
   // file named there is not loaded); a region whose sample cannot be opened still becomes a
   // zone with its path.
   bool readBankXml(const char* text, int32_t length, const ZoneRange* range, int32_t regionFlag);
+  // One file into this node: a REX loop, a sample, else a program file (merged when add and the
+  // node has content), a bank file or a sample list. The new zone, or null when no zone was
+  // added here (also when another importer took the file); status tells whether one did.
+  virtual Zone* importSample(const VstPath* path, const ZoneRange& placement, bool applyFileRanges, int32_t& status,
+                             bool addToNode);
+  // Each named file in order; a placement on a key moves to the next key after each file that
+  // was taken. The files' zones end up selected, the first one current. The last file's zone.
+  virtual Zone* importSamples(const char* const* names, int32_t count, ZoneRange& placement, bool applyFileRanges,
+                              bool addToNode);
+  // Copies every sample of the subtree into folder (a sub-folder per child, its name made a
+  // safe single component) and points the zones at the copies. False when the user cancels, a
+  // folder cannot be made or a copy fails; the zones done so far keep their copies.
+  virtual bool collectSamples(const VstPath* folder, CopiedFileMap* copiedFiles, SampleCollectProgress* progress);
 
   // ---- Samples ----
   void setKeepInMemory(bool on);
@@ -261,6 +280,9 @@ class ProgramNode : public VstPlugObject {
   bool readRecordAt(VstFileStream& stream, int32_t depth);
   bool readRecordBody(VstFileStream& stream, int32_t depth, int64_t sectionEnd);
   bool writeRack(EffectRack* rack, VstFileStream& stream);
+  void copyRack(EffectRack* from, EffectRack* to);
+  void takeProgramList(ProgramNode* source);
+  void takeQuickControls(ProgramNode* source);
   bool readRack(EffectRack* rack, VstFileStream& stream);
   Zone* takeZone();
   void giveBackZone(Zone* zone);

@@ -41,6 +41,10 @@ intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr
       return 0;
     case audioMasterVersion:
       return version;
+    case audioMasterGetChunkFile:
+      if (chunkFile.empty() || !ptr) return 0;
+      copyText(ptr, chunkFile, 1024);
+      return 1;
     case audioMasterGetTime:
       return reinterpret_cast<intptr_t>(&timeInfo);
     case audioMasterSizeWindow:

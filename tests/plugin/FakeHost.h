@@ -72,6 +72,7 @@ class FakeHost {
   bool acceptSizeWindow = true;  // false: sizeWindow is refused and the window stays
   intptr_t sampleRate = 44100;
   intptr_t blockSize = 256;
+  std::string chunkFile;  // answered to getChunkFile when not empty
 
   // What the plug-in told it.
   std::vector<Call> calls;

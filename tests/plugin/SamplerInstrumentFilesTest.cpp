@@ -121,3 +121,17 @@ TEST_F(SamplerInstrumentFiles, ABankFileNamesTheBankAndOverwritesWhole) {
 }
 
 }  // namespace
+
+// A sample list imported through the instrument fills the node it is given; a file that is no
+// list leaves the node as it was and answers false.
+TEST_F(SamplerInstrumentFiles, ASampleListImportsIntoItsNode) {
+  ProgramNode* node = one.instrument->programAt(3);
+  const VstPath list((std::string(VARNIX_TEST_DATA) + "/samplelists/drums.txt").c_str());
+  ASSERT_TRUE(one.instrument->importFile(list, node, false));
+  EXPECT_EQ(node->getZoneCount(), 3);
+  EXPECT_STREQ(node->nameText(), "drums");
+
+  ProgramNode* other = one.instrument->programAt(4);
+  EXPECT_FALSE(one.instrument->importFile(tone, other, false));
+  EXPECT_EQ(other->getZoneCount(), 0);
+}

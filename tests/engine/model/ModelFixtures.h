@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
+#include "support/VstMessageBoxes.h"
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
@@ -81,6 +83,15 @@ struct HostedTree {
   Host host;
   SampleManager manager;
   ProgramNode* root;
+};
+
+// Collects the error messages the model shows the user, for its lifetime.
+struct Boxes : IVstMessageBoxes {
+  Boxes() { setVstMessageBoxes(this); }
+  ~Boxes() override { setVstMessageBoxes(nullptr); }
+  void showError(const char* text, const char*) override { errors.emplace_back(text); }
+  bool ask(const char*, const char*) override { return false; }
+  std::vector<std::string> errors;
 };
 
 // The node's first own zone of that name, or null.

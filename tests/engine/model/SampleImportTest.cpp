@@ -9,7 +9,6 @@
 
 #include "engine/model/ModelHost.h"
 #include "engine/model/SampleImport.h"
-#include "support/VstMessageBoxes.h"
 #include "tests/common/FakeRexLibrary.h"
 #include "tests/engine/model/ModelFixtures.h"
 
@@ -17,14 +16,6 @@ namespace {
 
 // Sample-list zones take their names only in a node that belongs to an instrument.
 using Instance = model_fixtures::HostedTree<ModelHost>;
-
-struct Boxes : IVstMessageBoxes {
-  Boxes() { setVstMessageBoxes(this); }
-  ~Boxes() override { setVstMessageBoxes(nullptr); }
-  void showError(const char* text, const char*) override { errors.emplace_back(text); }
-  bool ask(const char*, const char*) override { return false; }
-  std::vector<std::string> errors;
-};
 
 std::string fixture(const char* name) { return std::string(VARNIX_TEST_DATA) + "/samplelists/" + name; }
 
@@ -209,7 +200,7 @@ TEST_F(RexImportTest, AConversionNeverWritesOverAnExistingFile) {
 }
 
 TEST_F(RexImportTest, WithoutTheLibraryTheUserIsToldAndNothingChanges) {
-  Boxes boxes;
+  model_fixtures::Boxes boxes;
   tree.addZone(node, 0, 10);
   EXPECT_EQ(import(), kNothingImported);
   EXPECT_STREQ(node->nameText(), "Old");
