@@ -26,7 +26,6 @@ class PlayerEditorInterface;
 class ProgramNode;
 class SampleManager;
 class SamplerEngine;
-class StepEnvelope;
 class VstFileStream;
 class VstMemoryStream;
 class Zone;
@@ -413,7 +412,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // kinds 0 and 2 the amplifier envelope, 1 and 3 the filter envelope; 0 and 1 copy the whole
   // envelope, 2 and 3 its points' curves (the whole envelope when the point counts differ).
   void copyEnvelopeToZones(const MultiPointEnvelope& envelope, int32_t kind);
-  void copyStepEnvelopeToZones(const StepEnvelope& envelope);
+  void copyStepEnvelopeToZones(const class StepEnvelope& envelope);
 
  protected:
   // One per instance: another instance's controller never makes this one skip its own.
