@@ -11,6 +11,7 @@
 #include "engine/model/ProgramNode.h"
 #include "engine/model/VsUserParamSet.h"
 #include "engine/model/Zone.h"
+#include "engine/voice/VsMidiTargetList.h"
 #include "plugin/MidiControllerMap.h"
 #include "plugin/PlayerEditorInterface.h"
 #include "support/VstPresetStore.h"
@@ -124,11 +125,24 @@ TEST_F(InstrumentControllers, TheFileIsWrittenAtTheLastCloseAndReadAtTheNextFirs
   EXPECT_NE(saved.find("020:Quick Control 3\r\n"), std::string::npos);
   EXPECT_EQ(saved.find("018:"), std::string::npos);
 
-  // The next first open reads the file as it is now.
-  testing_support::writeFile(controllerFile(), "007:Quick Control 2\r\n");
+  // The next first open reads the file as it is now; part parameters go by the names the
+  // plug-in gives the first part's parameters.
+  char panName[256] = {};
+  {
+    Instrument probe;
+    probe.instrument->getParameterName(128 + 1, panName);
+    PluginParameterTargets targets(*probe.instrument);
+    EXPECT_STREQ(targets.targetName(1), panName);
+    EXPECT_EQ(targets.findTarget(panName), 1);
+    EXPECT_EQ(targets.findTarget("Quick Control 3"), 10002);
+  }
+  ASSERT_NE(panName[0], 0);
+  const std::string handWritten = std::string("007:Quick Control 2\r\n021:") + panName + "\r\n";
+  testing_support::writeFile(controllerFile(), handWritten);
   MidiControllerMap::shared().clearControllerMap();
   auto again = std::make_unique<Instrument>();
   EXPECT_EQ(MidiControllerMap::shared().targetOf(7), 10001);
+  EXPECT_EQ(MidiControllerMap::shared().targetOf(21), 1);
   EXPECT_EQ(MidiControllerMap::shared().targetOf(16), -1);
   // Unchanged, it is not written back.
   testing_support::writeFile(controllerFile(), "007:Quick Control 2\r\n# kept\r\n");
