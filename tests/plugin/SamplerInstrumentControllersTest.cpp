@@ -83,6 +83,16 @@ TEST_F(InstrumentControllers, AControllerDrivesItsTargetOnTheChannelsPart) {
   send(0xB1, 16, 0);
   EXPECT_NEAR(zone->getParameter(1), 64.0f / 127.0f, 1e-3f);
 
+  // A relative control moved by a controller while the user's gesture is under way takes the
+  // value as it stands: the gesture's start values are the user-interface thread's, and taking
+  // them in the block would allocate there (the trap).
+  program->getQuickControls(true)->entry(0)->type = (2 << 8) | 1;
+  ASSERT_TRUE(one.instrument->beginEdit(0));
+  send(0xB0, 16, 127);
+  EXPECT_FLOAT_EQ(zone->getParameter(1), 1.0f);
+  one.instrument->endEdit(0);
+  program->getQuickControls(true)->entry(0)->type = VsUserParam::kDefaultType;
+
   // A controller assigned to a part parameter sets it on the part's zones; the editor hears
   // nothing of a part that is not current.
   MidiControllerMap::shared().assignController(1, 20);
