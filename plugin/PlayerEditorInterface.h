@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // The editor implements it; the instrument reaches it through getEditorInterface. Every call
-// comes on the user-interface thread.
+// comes on the user-interface thread, except the two controller notices, which come from the
+// audio thread: an editor only records them there and shows them from its own thread.
 class PlayerEditorInterface {
  public:
   // The numbered messages the instrument sends.
@@ -51,5 +52,17 @@ class PlayerEditorInterface {
   virtual void setPreload(double seconds, int32_t buffers) {
     (void)seconds;
     (void)buffers;
+  }
+  // Audio thread. A controller of the current part moved plug-in parameter `index` (128 + the
+  // controller's target) to `value` 0..1.
+  virtual void controllerMovedParameter(int32_t index, float value) noexcept {
+    (void)index;
+    (void)value;
+  }
+  // Audio thread, in MIDI learn: the part's controller arrived with `value` 0..1.
+  virtual void controllerLearned(int32_t part, int32_t controller, float value) noexcept {
+    (void)part;
+    (void)controller;
+    (void)value;
   }
 };

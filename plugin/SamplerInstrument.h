@@ -440,4 +440,32 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // chunk (SamplerInstrumentRestore.cpp).
   VsClipboard* editClipboard = nullptr;
   VstPath lastChunkPath;
+
+  // ---- Added with the controller map and the program/bank file container ----
+  // The MIDI controller map and its targets (SamplerInstrumentControllers.cpp).
+ public:
+  // Audio thread: learn mode tells the editor; otherwise the process-wide map drives its target.
+  void controllerReceived(int32_t channel, int32_t number, int32_t value) override;
+  void targetParameterName(int32_t index, char* text) override { getParameterName(index, text); }
+  void setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) override;
+  void setQuickControlFromController(int32_t channel, int32_t target, float value, int32_t flag) override;
+  // Into the zones of the current program (the selected ones with edit selected zones only):
+  // kinds 0 and 2 the amplifier envelope, 1 and 3 the filter envelope; 0 and 1 copy the whole
+  // envelope, 2 and 3 its points' curves (the whole envelope when the point counts differ).
+  void copyEnvelopeToZones(const MultiPointEnvelope& envelope, int32_t kind);
+  void copyStepEnvelopeToZones(const class StepEnvelope& envelope);
+
+ protected:
+  // One per instance: another instance's controller never makes this one skip its own.
+  std::atomic<bool> controllerMapBusy{false};
+
+  // ---- Program and bank files through their container (SamplerInstrumentFiles.cpp) ----
+  // The editor's "file loaded" notice and the last file path after a load.
+  void noteFileLoaded(const VstPath& path);
+  // applyZoneParameter with the zones it reaches and its mode given, so that an edit from the
+  // audio thread changes none of the instrument's edit state.
+  void applyZoneParameterWith(ProgramNode* node, int32_t parameter, float value, bool onlySelected, bool relative);
+  // The zones of the current program that a copy into zones reaches.
+  template <typename Step>
+  void forEditedZones(Step step);
 };

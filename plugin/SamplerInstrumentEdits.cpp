@@ -256,15 +256,20 @@ void SamplerInstrument::captureEditReference(int32_t parameter, ProgramNode* nod
 }
 
 void SamplerInstrument::applyZoneParameter(ProgramNode* node, int32_t parameter, float value) {
+  applyZoneParameterWith(node, parameter, value, hasOption(kEditSelectedZonesOnly), relativeEdit);
+}
+
+void SamplerInstrument::applyZoneParameterWith(ProgramNode* node, int32_t parameter, float value, bool onlySelected,
+                                               bool relative) {
   if (!node) return;
-  for (int32_t c = 0; c < node->getChildCount(); ++c) applyZoneParameter(node->childAt(c), parameter, value);
-  const bool onlySelected = hasOption(kEditSelectedZonesOnly);
+  for (int32_t c = 0; c < node->getChildCount(); ++c)
+    applyZoneParameterWith(node->childAt(c), parameter, value, onlySelected, relative);
   for (int32_t i = 0; i < node->getZoneCount(); ++i) {
     Zone* zone = node->zoneAt(i);
     const bool selected = (zone->zoneFlags & Zone::kSelected) != 0;
     if (onlySelected && !selected && zone != currentZoneValue) continue;
     float target = value;
-    if (relativeEdit && !takesNoReference(parameter)) {
+    if (relative && !takesNoReference(parameter)) {
       const auto start = std::find_if(editStarts.begin(), editStarts.end(), [zone](const auto& e) { return e.first == zone; });
       if (start != editStarts.end()) target = relativeValue(parameter, start->second, referenceValue, value);
     }
@@ -277,18 +282,13 @@ void SamplerInstrument::applyZoneParameter(ProgramNode* node, int32_t parameter,
 
 void SamplerInstrument::setNodeZoneParameter(ProgramNode* node, int32_t parameter, float value, bool relative) {
   if (!node || parameter < 0 || parameter > 257) return;
-  const bool onlySelected = hasOption(kEditSelectedZonesOnly);
-  const bool wasRelative = relativeEdit;
-  setOption(kEditSelectedZonesOnly, false);
-  relativeEdit = relative;
-  if (gestureStarted && relative && !takesNoReference(parameter)) {
+  // Changes no edit state of the instrument: a controller's move comes here from the audio thread.
+  if (relative && gestureStarted && !takesNoReference(parameter)) {
     captureEditReference(parameter, node);
     gestureStarted = false;
   }
-  applyZoneParameter(node, parameter, value);
+  applyZoneParameterWith(node, parameter, value, false, relative);
   if (engine && parameter >= 74 && parameter <= 77) engine->rebindProgram(node->getTopProgram());
-  relativeEdit = wasRelative;
-  setOption(kEditSelectedZonesOnly, onlySelected);
 }
 
 void SamplerInstrument::setCurrentZoneParameter(int32_t parameter, float value, bool fromAutomation) {
@@ -310,10 +310,7 @@ void SamplerInstrument::setCurrentZoneParameter(int32_t parameter, float value, 
 void SamplerInstrument::setPartZoneParameter(int32_t part, int32_t parameter, float value, bool flag) {
   (void)flag;
   if (part < 0 || part >= kParts || parameter < 0 || parameter > 242) return;
-  const bool wasRelative = relativeEdit;
-  relativeEdit = false;
-  applyZoneParameter(programAt(partEntries[part].program), parameter, value);
-  relativeEdit = wasRelative;
+  applyZoneParameterWith(programAt(partEntries[part].program), parameter, value, hasOption(kEditSelectedZonesOnly), false);
 }
 
 float SamplerInstrument::getCurrentZoneParameter(int32_t parameter) {
@@ -338,7 +335,9 @@ void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float val
   }
   if (target > 256) return;
   if (!fromMidi && target < kPartParameters) setParameterAutomated(kGlobalParameters + kPartParameters * part + target, v);
-  setNodeZoneParameter(entry->patchNode ? entry->patchNode : program, target, v, (entry->type >> 8) == 2);
+  // A controller has no gesture to be relative to, and the gesture's start values belong to
+  // the user-interface thread.
+  setNodeZoneParameter(entry->patchNode ? entry->patchNode : program, target, v, !fromMidi && (entry->type >> 8) == 2);
 }
 
 void SamplerInstrument::markZoneEdit(int32_t ignored, bool begin) {
@@ -358,4 +357,30 @@ bool SamplerInstrument::endEdit(int32_t index) {
   gestureStarted = false;
   relativeEdit = false;
   return AudioEffectX::endEdit(index);
+}
+
+// ---- Envelopes copied into zones ---------------------------------------------------------------
+
+template <typename Step>
+void SamplerInstrument::forEditedZones(Step step) {
+  if (!currentProgram) return;
+  const bool onlySelected = hasOption(kEditSelectedZonesOnly);
+  ZoneIterator walk(currentProgram);
+  for (Zone* zone = walk.next(); zone; zone = walk.next())
+    if (!onlySelected || (zone->zoneFlags & Zone::kSelected) != 0) step(zone);
+}
+
+void SamplerInstrument::copyEnvelopeToZones(const MultiPointEnvelope& envelope, int32_t kind) {
+  if (kind < 0 || kind > 3) return;
+  forEditedZones([&](Zone* zone) {
+    MultiPointEnvelope& into = kind == 0 || kind == 2 ? zone->ampEnvelope : zone->filterEnvelope;
+    if (kind < 2)
+      into.copyFrom(envelope);
+    else
+      into.copyCurvesFrom(envelope);
+  });
+}
+
+void SamplerInstrument::copyStepEnvelopeToZones(const StepEnvelope& envelope) {
+  forEditedZones([&](Zone* zone) { zone->stepEnvelope.copyFrom(envelope); });
 }

@@ -5,25 +5,17 @@
 #include <strings.h>
 
 #include "engine/model/ProgramNode.h"
-#include "engine/model/RecordIo.h"
 #include "engine/model/SampleImport.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRange.h"
 #include "plugin/PlayerEditorInterface.h"
+#include "plugin/ProgramBankFile.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/IVstFileSystem.h"
 #include "support/VstFileStream.h"
-#include "support/VstSizedSection.h"
 
 namespace {
-constexpr int32_t kChunkMagic = static_cast<int32_t>(recordTag("CcnK"));
-constexpr int32_t kProgramMagic = static_cast<int32_t>(recordTag("FPCh"));
-constexpr int32_t kBankMagic = static_cast<int32_t>(recordTag("FBCh"));
-constexpr int32_t kProgramNameField = 28;
-constexpr int32_t kBankReserved = 128;
-constexpr const char* kDefaultBankName = "varnixdef.fxb";
-
 // The editor's busy flag for the time of one load, restored whatever the result.
 class EditorFreeze {
  public:
@@ -41,116 +33,58 @@ class EditorFreeze {
   bool was;
 };
 
-// The header up to the chunk size; the byte size and the chunk size are sized sections.
-struct FileHeader {
-  int32_t fxMagic = 0;
-  int32_t id = 0;
-  int32_t count = 0;
-};
-
-bool readHeader(VstFileStream& file, int32_t expectedMagic, FileHeader& header) {
-  RecordReader read(file);
-  int32_t magic = 0;
-  int32_t byteSize = 0;
-  int32_t version = 0;
-  int32_t fxVersion = 0;
-  getAll(read, magic, byteSize, header.fxMagic, version, header.id, fxVersion, header.count);
-  return read.ok() && magic == kChunkMagic && header.fxMagic == expectedMagic;
+ProgramBankFile::Identity identityOf(const AEffect& effect) {
+  return ProgramBankFile::Identity{effect.uniqueID, effect.version, effect.numParams};
 }
 }  // namespace
 
 bool SamplerInstrument::defaultBankPath(VstPath& out) {
   const char* library = static_cast<const char*>(getDirectory());
   if (!library || !library[0] || !out.storeText(library)) return false;
-  return out.setFileName(kDefaultBankName);
+  return out.setFileName(ProgramBankFile::kDefaultBankName);
+}
+
+void SamplerInstrument::noteFileLoaded(const VstPath& path) {
+  if (PlayerEditorInterface* editor = getEditorInterface()) editor->fileLoaded(path.textPointer());
+  lastFilePath = path;
 }
 
 bool SamplerInstrument::loadProgramFile(const VstPath& path, ProgramNode* node, bool merge) {
   if (!node) return false;
   EditorFreeze freeze(getEditorInterface());
   if (sampleManager) sampleManager->getDefaultFolder() = path;
-  VstFileStream file(&path);
-  if (!file.open(kVstOpenRead)) return false;
-  file.setByteOrder(1);
-  FileHeader header;
-  if (!readHeader(file, kProgramMagic, header) || !acceptsProgramId(header.id)) return false;
-  RecordReader read(file);
-  char name[kProgramNameField] = {};
-  int32_t chunkSize = 0;
-  read.fixedText(name, sizeof name, kProgramNameField);
-  if (!read.get(chunkSize)) return false;
-  if (chunkSize > 0 && !readProgramChunk(file, node, merge)) return false;
-  file.close();
-  if (PlayerEditorInterface* editor = getEditorInterface()) editor->fileLoaded(path.textPointer());
-  lastFilePath = path;
-  return true;
+  const bool loaded = ProgramBankFile::readProgramFile(
+      path, [this](int32_t id) { return acceptsProgramId(id); },
+      [&](VstFileStream& stream, int32_t) { return readProgramChunk(stream, node, merge); });
+  if (loaded) noteFileLoaded(path);
+  return loaded;
 }
 
 bool SamplerInstrument::saveProgramFile(const VstPath& path, ProgramNode* node) {
-  VstFileStream file(&path);
-  if (!file.open(kVstOpenWrite)) return false;
-  file.setByteOrder(1);
   lastFilePath = path;
-  RecordWriter write(file);
-  VstSizedSection whole(&file);
-  write.i32(kChunkMagic);
-  whole.beginWrite();
-  write.i32(kProgramMagic).i32(1).i32(cEffect.uniqueID).i32(cEffect.version).i32(cEffect.numParams);
-  char name[kProgramNameField] = {};
-  if (node) std::strncpy(name, node->nameText(), kProgramNameField - 1);
-  write.bytes(name, kProgramNameField);
-  VstSizedSection chunk(&file);
-  chunk.beginWrite();
-  const bool done = writeProgramChunk(file, node);
-  chunk.endWrite();
-  whole.endWrite();
-  file.close();
-  return done && write.ok();
+  return ProgramBankFile::writeProgramFile(path, identityOf(cEffect), node ? node->nameText() : nullptr,
+                                           [&](VstFileStream& stream) { return writeProgramChunk(stream, node); });
 }
 
 bool SamplerInstrument::loadBankFile(const VstPath& path, ProgramNode* target) {
   if (sampleManager) sampleManager->getDefaultFolder() = path;
-  VstFileStream file(&path);
-  if (!file.open(kVstOpenRead)) return false;
-  file.setByteOrder(1);
-  FileHeader header;
-  if (!readHeader(file, kBankMagic, header) || !acceptsProgramId(header.id) || header.count < 0) return false;
-  RecordReader read(file);
-  int32_t chunkSize = 0;
-  read.skip(kBankReserved);
-  if (!read.get(chunkSize) || !readBankChunk(file, target)) return false;
-  file.close();
+  const bool loaded = ProgramBankFile::readBankFile(
+      path, [this](int32_t id) { return acceptsProgramId(id); },
+      [&](VstFileStream& stream, int32_t) { return readBankChunk(stream, target); });
+  if (!loaded) return false;
   if (!target) {
-    char name[1024] = {};
-    path.getFileName(name);
-    if (char* dot = std::strrchr(name, '.')) *dot = 0;
-    name[kBankNameSize - 1] = 0;
+    char name[kBankNameSize] = {};
+    ProgramBankFile::bankNameFromPath(path, name, kBankNameSize);
     setBankName(name);
     updateDisplay();
   }
-  if (PlayerEditorInterface* editor = getEditorInterface()) editor->fileLoaded(path.textPointer());
-  lastFilePath = path;
+  noteFileLoaded(path);
   return true;
 }
 
 bool SamplerInstrument::saveBankFile(const VstPath& path, ProgramNode* const* list) {
-  VstFileStream file(&path);
-  if (!file.open(kVstOpenWrite)) return false;
-  file.setByteOrder(1);
-  RecordWriter write(file);
-  VstSizedSection whole(&file);
-  write.i32(kChunkMagic);
-  whole.beginWrite();
-  write.i32(kBankMagic).i32(1).i32(cEffect.uniqueID).i32(cEffect.version).i32(1);
-  const char reserved[kBankReserved] = {};
-  write.bytes(reserved, kBankReserved);
-  VstSizedSection chunk(&file);
-  chunk.beginWrite();
-  const bool done = writeBankChunk(file, list);
-  chunk.endWrite();
-  whole.endWrite();
-  file.close();
-  return done && write.ok();
+  return ProgramBankFile::writeBankFile(path, identityOf(cEffect),
+                                        [&](VstFileStream& stream) { return writeBankChunk(stream, list); });
 }
 
 bool SamplerInstrument::loadDefaultBank() {

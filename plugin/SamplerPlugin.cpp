@@ -9,13 +9,19 @@
 #include "engine/effects/EffectSlot.h"
 #include "engine/effects/VsEffectPreset.h"
 #include "engine/model/Zone.h"
+#include "engine/voice/VsMidiTargetList.h"
+#include "plugin/MidiControllerMap.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/VSTPluginApplication.h"
 #include "support/VstPresetStore.h"
 
 namespace {
-// Hosts create and delete instances from one thread, so the count is a plain value.
+// Hosts create and delete instances from one thread, so the counts are plain values.
 int32_t liveInstances = 0;
+// Opened instances that use the controller map: the first reads "controllers.ini", the last
+// writes it back when it changed.
+int32_t controllerMapUsers = 0;
+constexpr const char* kControllerFileName = "controllers.ini";
 constexpr const char* kPinPrefix = "Var";
 constexpr const char* kSurroundNames[6] = {"LR Front", "LR Front", "Center", "LFE", "LR Rear", "LR Rear"};
 
@@ -44,6 +50,10 @@ SamplerPlugin::SamplerPlugin(audioMasterCallback audioMaster, int32_t programs, 
 SamplerPlugin::~SamplerPlugin() {
   --liveInstances;
   if (presetsOpened) VstPresetStore::closeShared(this);
+  if (controllerMapOpened && --controllerMapUsers == 0) {
+    PluginParameterTargets targets(*this);
+    MidiControllerMap::shared().saveIfChanged(targets);
+  }
   if (identity.application) identity.application->unregisterPlugin(this);
 }
 
@@ -56,6 +66,10 @@ void SamplerPlugin::open() {
     presetsOpened = true;
     VstPresetStore::openShared(this, &SamplerPlugin::registerCategoriesOf);
   }
+  if (first && !controllerMapOpened) {
+    controllerMapOpened = true;
+    if (controllerMapUsers++ == 0) openControllerMap();
+  }
   if (first) loadDefaultBank();
 }
 
@@ -65,8 +79,21 @@ void SamplerPlugin::registerCategoriesOf(VstPresetStore& store) {
   store.setRootName("Varnix_Presets");
   static constexpr const char* kNames[8] = {"Envelopes",     "Modulation",     "StepEnvelopes", "Zizoruzer",
                                             "Effects",       "MidiController", "QuickControls", "QuickControlCurves"};
-  // The editor's preset items bring their creators with the editor; the effects' exist now.
-  for (int32_t i = 0; i < 8; ++i) store.registerCategory(i, kNames[i], i == 4 ? &createEffectPresetItem : nullptr);
+  // The editor's preset items bring their creators with the editor; the effects' and the
+  // controller map's exist now.
+  const VstPresetItemFactory kCreators[8] = {nullptr, nullptr, nullptr, nullptr, &createEffectPresetItem,
+                                             &createMidiControllerPresetItem, nullptr, nullptr};
+  for (int32_t i = 0; i < 8; ++i) store.registerCategory(i, kNames[i], kCreators[i]);
+}
+
+void SamplerPlugin::openControllerMap() {
+  VstPath* folder = userDataFolder(this, nullptr);
+  if (folder == nullptr) return;
+  VstPath file(*folder);
+  delete folder;
+  if (!file.appendName(kControllerFileName)) return;
+  PluginParameterTargets targets(*this);
+  MidiControllerMap::shared().loadOrCreate(file, targets);
 }
 
 bool SamplerPlugin::getProductName(char* text64) {

@@ -38,5 +38,8 @@ class SamplerPlugin : public SamplerInstrument, public IVstPluginIdentity {
 
  private:
   static void registerCategoriesOf(VstPresetStore& store);
+  // "controllers.ini" in the product's user data folder into the process-wide map.
+  void openControllerMap();
   bool presetsOpened = false;
+  bool controllerMapOpened = false;
 };

@@ -1,13 +1,18 @@
-// The two hand-overs between the editor's thread and the audio thread: the note queue, which
-// loses no event that it accepted while blocks drain it, and the preview, whose buffers are
-// started, replaced and stopped while blocks mix them.
+// The hand-overs between the editor's thread and the audio thread: the note queue, which
+// loses no event that it accepted while blocks drain it, the preview, whose buffers are
+// started, replaced and stopped while blocks mix them, and the controller map, which the
+// editor replaces while controllers in the blocks drive its targets.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "engine/model/ProgramNode.h"
+#include "engine/model/VsUserParamSet.h"
+#include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
+#include "plugin/MidiControllerMap.h"
 #include "tests/plugin/InstrumentFixture.h"
 
 namespace {
@@ -100,6 +105,42 @@ TEST(ConcurrentInstrument, PreviewsChangeWhileBlocksMixThem) {
   // Whatever played last, the mix only ever held the buffers' own values.
   one.host.processBlock(one.effect, 64);
   EXPECT_FLOAT_EQ(one.host.output(0, 0), 0.0f);
+}
+
+TEST(ConcurrentInstrument, ControllersDriveAQuickControlWhileTheMapIsReplaced) {
+  Instrument one;
+  one.host.calls.reserve(one.host.calls.size() + kMaxBlocks + 1024);
+  ASSERT_TRUE(one.loadTone());
+  SamplerInstrument& in = *one.instrument;
+  ProgramNode* program = in.programAt(in.getPartProgram(0));
+  Zone* zone = program->zoneAt(0);
+  program->getQuickControls(true)->entry(0)->target = 1;
+  // Both maps send controller 16 to quick control 1; the second also gives 20 the pan.
+  MidiControllerMap& map = MidiControllerMap::shared();
+  map.assignDefaults();
+  VsMidiControllerPreset defaults;
+  map.copyToPreset(defaults);
+  VsMidiControllerPreset withPan = defaults;
+  withPan.targets[20] = 1;
+  int32_t lastValue = -1;
+  {
+    AudioThread audio(one.effect);
+    for (int32_t i = 0; i < 2000; ++i) {
+      if (i % 50 == 0) map.copyFromPreset(i % 100 == 0 ? withPan : defaults);
+      const int32_t value = i % 128;
+      bool queued = in.queueController(0, 16, value);
+      while (!queued && audio.blocks.load() < kMaxBlocks) {
+        std::this_thread::yield();
+        queued = in.queueController(0, 16, value);
+      }
+      if (!queued) break;
+      lastValue = value;
+    }
+    while (in.queuedEvents() > 0 && audio.blocks.load() < kMaxBlocks) std::this_thread::yield();
+  }
+  EXPECT_EQ(lastValue, 1999 % 128);
+  EXPECT_EQ(in.queuedEvents(), 0);
+  EXPECT_NEAR(zone->getParameter(1), static_cast<float>(lastValue) / 127.0f, 1e-3f);
 }
 
 }  // namespace

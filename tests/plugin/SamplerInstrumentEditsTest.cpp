@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "engine/dsp/MultiPointEnvelope.h"
+#include "engine/dsp/StepEnvelope.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/Zone.h"
 #include "plugin/PlayerEditorInterface.h"
@@ -124,6 +126,51 @@ TEST_F(SamplerInstrumentEdits, ARelativeGestureMovesEachZoneFromItsStart) {
   in->endEdit(1);
   in->setCurrentZoneParameter(1, 0.6f, false);
   EXPECT_FLOAT_EQ(lower->getParameter(1), 0.6f);
+}
+
+TEST_F(SamplerInstrumentEdits, EnvelopesAreCopiedIntoTheEditedZones) {
+  Zone* chosen = addZone(7, 0.5f);
+  Zone* other = addZone(7, 0.5f);
+  chosen->setSelected(true);
+  other->setSelected(false);
+  in->setPartProgram(3, 7, false, false);
+  in->setCurrentPart(3);
+  ASSERT_TRUE(in->hasOption(SamplerInstrument::kEditSelectedZonesOnly));
+  // A source whose point count and curves differ from the zones' own.
+  MultiPointEnvelope source(Zone::kEnvelopePoints);
+  source.copyFrom(chosen->ampEnvelope);
+  source.insertPoint(1);
+  for (int32_t i = 0; i < source.getCount(); ++i) source.setCurve(i, 0.25);
+  const int32_t zoneCount = chosen->ampEnvelope.getCount();
+  ASSERT_NE(source.getCount(), zoneCount);
+
+  const double filterCurve = chosen->filterEnvelope.getPoint(0).curve;
+  ASSERT_NE(filterCurve, 0.25);
+  in->copyEnvelopeToZones(source, 0);
+  EXPECT_EQ(chosen->ampEnvelope.getCount(), source.getCount());
+  EXPECT_DOUBLE_EQ(chosen->ampEnvelope.getPoint(0).curve, 0.25);
+  EXPECT_EQ(other->ampEnvelope.getCount(), zoneCount);
+  EXPECT_DOUBLE_EQ(chosen->filterEnvelope.getPoint(0).curve, filterCurve);
+
+  // Kind 3: only the curves of the filter envelope, where the point counts match.
+  MultiPointEnvelope curves(Zone::kEnvelopePoints);
+  curves.copyFrom(other->filterEnvelope);
+  for (int32_t i = 0; i < curves.getCount(); ++i) curves.setCurve(i, -0.5);
+  curves.setLevel(0, 0.125);
+  in->setOption(SamplerInstrument::kEditSelectedZonesOnly, false);
+  in->copyEnvelopeToZones(curves, 3);
+  for (Zone* zone : {chosen, other}) {
+    EXPECT_DOUBLE_EQ(zone->filterEnvelope.getPoint(0).curve, -0.5);
+    EXPECT_NE(zone->filterEnvelope.getPoint(0).level, 0.125);
+  }
+  in->copyEnvelopeToZones(curves, 4);  // no such kind
+  EXPECT_EQ(other->ampEnvelope.getCount(), zoneCount);
+
+  StepEnvelope steps(Zone::kStepCount, 0);
+  steps.setStepCount(5);
+  in->copyStepEnvelopeToZones(steps);
+  EXPECT_EQ(chosen->stepEnvelope.getStepCount(), 5);
+  EXPECT_EQ(other->stepEnvelope.getStepCount(), 5);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// SamplerInstrument: MIDI controllers after the engine handled them — MIDI learn, the
+// process-wide controller map, and the targets the map drives on a part.
+#include "engine/voice/VsMidiTargetList.h"
+#include "plugin/MidiControllerMap.h"
+#include "plugin/PlayerEditorInterface.h"
+#include "plugin/SamplerInstrument.h"
+
+void SamplerInstrument::controllerReceived(int32_t channel, int32_t number, int32_t value) {
+  if (!hasOption(kReceiveMidiController)) return;
+  const float scaled = MidiControllerMap::controllerValue(value);
+  PlayerEditorInterface* editor = getEditorInterface();
+  if (hasOption(kMidiLearn)) {
+    if (editor) editor->controllerLearned(channel, number, scaled);
+    return;
+  }
+  PluginParameterTargets targets(*this);
+  const int32_t target = MidiControllerMap::shared().applyControllerMap(controllerMapBusy, channel, number, scaled, targets);
+  if (target >= 0 && channel == currentPart && editor)
+    editor->controllerMovedParameter(VsMidiTargetList::kFirstPartParameter + target, scaled);
+}
+
+void SamplerInstrument::setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) {
+  setPartZoneParameter(channel, parameter, value, flag != 0);
+}
+
+void SamplerInstrument::setQuickControlFromController(int32_t channel, int32_t target, float value, int32_t flag) {
+  (void)flag;
+  setQuickControl(channel, target, value, true);
+}

@@ -1,0 +1,172 @@
+// MIDI controllers through the instrument: the process-wide map drives quick controls and part
+// parameters of the channel's part, learn mode only reports, and "controllers.ini" in the
+// user data folder is read at the first open and written back at the last close.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/model/ProgramNode.h"
+#include "engine/model/VsUserParamSet.h"
+#include "engine/model/Zone.h"
+#include "engine/voice/VsMidiTargetList.h"
+#include "plugin/MidiControllerMap.h"
+#include "plugin/PlayerEditorInterface.h"
+#include "support/VstPresetStore.h"
+#include "tests/common/TestFolders.h"
+#include "tests/plugin/InstrumentFixture.h"
+
+namespace {
+
+using instrument_fixture::Instrument;
+
+// Its notices come from the audio thread, so the records are reserved up front.
+struct ControllerEditor : PlayerEditorInterface {
+  ControllerEditor() {
+    moved.reserve(64);
+    learned.reserve(64);
+  }
+  void notify(int32_t) override {}
+  bool isBusy() const override { return false; }
+  void setBusy(bool) override {}
+  void controllerMovedParameter(int32_t index, float value) noexcept override { moved.push_back({index, value}); }
+  void controllerLearned(int32_t part, int32_t controller, float value) noexcept override {
+    learned.push_back({part * 1000 + controller, value});
+  }
+  std::vector<std::pair<int32_t, float>> moved;
+  std::vector<std::pair<int32_t, float>> learned;
+};
+
+// Every test gets a user data folder of its own, so the first open finds no "controllers.ini".
+struct InstrumentControllers : ::testing::Test {
+  void SetUp() override {
+    if (const char* home = std::getenv("VARNIX_HOME")) savedHome = home;
+    home = testing_support::makeTempFolder("controllers");
+    setenv("VARNIX_HOME", home.c_str(), 1);
+    MidiControllerMap::shared().clearControllerMap();
+  }
+  void TearDown() override { setenv("VARNIX_HOME", savedHome.c_str(), 1); }
+  std::string controllerFile() const { return home + "/VarnixPlayer/controllers.ini"; }
+
+  std::string savedHome;
+  std::string home;
+};
+
+TEST_F(InstrumentControllers, AControllerDrivesItsTargetOnTheChannelsPart) {
+  Instrument one;
+  ControllerEditor editor;
+  one.instrument->attachEditorInterface(&editor);
+  ASSERT_TRUE(one.loadTone());
+  ProgramNode* program = one.instrument->programAt(one.instrument->getPartProgram(0));
+  ASSERT_GT(program->getZoneCount(), 0);
+  Zone* zone = program->zoneAt(0);
+  // Quick control 1 of part 0's program moves the zones' pan (parameter 1).
+  program->getQuickControls(true)->entry(0)->target = 1;
+  zone->setParameter(1, 0.0f);
+  auto send = [&](uint8_t status, uint8_t number, uint8_t value) {
+    one.host.sendMidi(one.effect, {{0, status, number, value}});
+    one.host.processBlock(one.effect, 256);
+  };
+
+  // The defaults of the first open: controller 16 is quick control 1.
+  send(0xB0, 16, 127);
+  EXPECT_FLOAT_EQ(zone->getParameter(1), 1.0f);
+  send(0xB0, 16, 64);
+  EXPECT_NEAR(zone->getParameter(1), 64.0f / 127.0f, 1e-3f);
+  ASSERT_EQ(editor.moved.size(), 2u);
+  EXPECT_EQ(editor.moved[1].first, 128 + 10000);
+  EXPECT_NEAR(editor.moved[1].second, 64.0f / 127.0f, 1e-6f);
+
+  // The same controller on channel 2 reaches part 1, not part 0.
+  send(0xB1, 16, 0);
+  EXPECT_NEAR(zone->getParameter(1), 64.0f / 127.0f, 1e-3f);
+
+  // A relative control moved by a controller while the user's gesture is under way takes the
+  // value as it stands: the gesture's start values are the user-interface thread's, and taking
+  // them in the block would allocate there (the trap).
+  program->getQuickControls(true)->entry(0)->type = (2 << 8) | 1;
+  ASSERT_TRUE(one.instrument->beginEdit(0));
+  send(0xB0, 16, 127);
+  EXPECT_FLOAT_EQ(zone->getParameter(1), 1.0f);
+  one.instrument->endEdit(0);
+  program->getQuickControls(true)->entry(0)->type = VsUserParam::kDefaultType;
+
+  // A controller assigned to a part parameter sets it on the part's zones; the editor hears
+  // nothing of a part that is not current.
+  MidiControllerMap::shared().assignController(1, 20);
+  send(0xB0, 20, 0);
+  EXPECT_FLOAT_EQ(zone->getParameter(1), 0.0f);
+  EXPECT_EQ(editor.moved.back().first, 128 + 1);
+  one.instrument->setPartProgram(3, one.instrument->getPartProgram(0), false, false);
+  editor.moved.clear();
+  send(0xB3, 20, 127);
+  EXPECT_FLOAT_EQ(zone->getParameter(1), 1.0f);
+  EXPECT_TRUE(editor.moved.empty());
+
+  // In learn mode the editor hears of the controller and nothing moves; without
+  // "receiveMidiController" controllers drive nothing.
+  ASSERT_TRUE(one.instrument->setOptionByName("midiLearn", true));
+  send(0xB0, 20, 0);
+  EXPECT_FLOAT_EQ(zone->getParameter(1), 1.0f);
+  ASSERT_EQ(editor.learned.size(), 1u);
+  EXPECT_EQ(editor.learned[0].first, 20);
+  one.instrument->setOptionByName("midiLearn", false);
+  one.instrument->setOptionByName("receiveMidiController", false);
+  send(0xB0, 20, 0);
+  EXPECT_FLOAT_EQ(zone->getParameter(1), 1.0f);
+  EXPECT_EQ(editor.learned.size(), 1u);
+  one.instrument->attachEditorInterface(nullptr);
+}
+
+TEST_F(InstrumentControllers, TheFileIsWrittenAtTheLastCloseAndReadAtTheNextFirstOpen) {
+  auto first = std::make_unique<Instrument>();
+  // No file yet: the defaults are set and written at once.
+  EXPECT_EQ(testing_support::readFile(controllerFile()),
+            "016:Quick Control 1\r\n017:Quick Control 2\r\n018:Quick Control 3\r\n019:Quick Control 4\r\n"
+            "080:Quick Control 5\r\n081:Quick Control 6\r\n082:Quick Control 7\r\n083:Quick Control 8\r\n");
+  auto second = std::make_unique<Instrument>();
+  MidiControllerMap::shared().assignController(10002, 20);
+  first.reset();
+  EXPECT_NE(testing_support::readFile(controllerFile()).find("018:Quick Control 3"), std::string::npos);
+  second.reset();
+  const std::string saved = testing_support::readFile(controllerFile());
+  EXPECT_NE(saved.find("020:Quick Control 3\r\n"), std::string::npos);
+  EXPECT_EQ(saved.find("018:"), std::string::npos);
+
+  // The next first open reads the file as it is now; part parameters go by the names the
+  // plug-in gives the first part's parameters.
+  char panName[256] = {};
+  {
+    Instrument probe;
+    probe.instrument->getParameterName(128 + 1, panName);
+    PluginParameterTargets targets(*probe.instrument);
+    EXPECT_STREQ(targets.targetName(1), panName);
+    EXPECT_EQ(targets.findTarget(panName), 1);
+    EXPECT_EQ(targets.findTarget("Quick Control 3"), 10002);
+  }
+  ASSERT_NE(panName[0], 0);
+  const std::string handWritten = std::string("007:Quick Control 2\r\n021:") + panName + "\r\n";
+  testing_support::writeFile(controllerFile(), handWritten);
+  MidiControllerMap::shared().clearControllerMap();
+  auto again = std::make_unique<Instrument>();
+  EXPECT_EQ(MidiControllerMap::shared().targetOf(7), 10001);
+  EXPECT_EQ(MidiControllerMap::shared().targetOf(21), 1);
+  EXPECT_EQ(MidiControllerMap::shared().targetOf(16), -1);
+  // Unchanged, it is not written back.
+  testing_support::writeFile(controllerFile(), "007:Quick Control 2\r\n# kept\r\n");
+  again.reset();
+  EXPECT_EQ(testing_support::readFile(controllerFile()), "007:Quick Control 2\r\n# kept\r\n");
+}
+
+TEST_F(InstrumentControllers, ThePresetStoreMakesControllerMapItems) {
+  Instrument one;
+  EXPECT_STREQ(VstPresetStore::shared().categoryName(5), "MidiController");
+  VstPresetItem* item = VstPresetStore::shared().createItem(5, "VsMidiControllerPreset");
+  ASSERT_NE(item, nullptr);
+  EXPECT_STREQ(item->tagName(), "VsMidiControllerPreset");
+  delete item;
+}
+
+}  // namespace
