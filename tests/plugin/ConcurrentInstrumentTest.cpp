@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/model/ProgramNode.h"
@@ -23,14 +25,21 @@ using instrument_fixture::Instrument;
 // kMaxBlocks (each block asks the fake host for the process level, which it records).
 constexpr int32_t kMaxBlocks = 100000;
 
+// With hasWork given, a block runs only while it answers true, so the number of blocks follows
+// the work handed over and not how long the other thread takes to hand it over.
 struct AudioThread {
-  explicit AudioThread(AEffect* effect) : effect(effect), buffers(static_cast<size_t>(effect->numOutputs)) {
+  explicit AudioThread(AEffect* effect, std::function<bool()> hasWork = {})
+      : effect(effect), hasWork(std::move(hasWork)), buffers(static_cast<size_t>(effect->numOutputs)) {
     for (auto& b : buffers) {
       b.assign(64, 0.0f);
       channels.push_back(b.data());
     }
     worker = std::thread([this] {
       while (!stop.load() && blocks.load() < kMaxBlocks) {
+        if (this->hasWork && !this->hasWork()) {
+          std::this_thread::yield();
+          continue;
+        }
         this->effect->processReplacing(this->effect, nullptr, channels.data(), 64);
         blocks.fetch_add(1);
       }
@@ -44,6 +53,7 @@ struct AudioThread {
   AudioThread& operator=(const AudioThread&) = delete;
 
   AEffect* effect;
+  std::function<bool()> hasWork;
   std::vector<std::vector<float>> buffers;
   std::vector<float*> channels;
   std::atomic<bool> stop{false};
@@ -58,7 +68,9 @@ TEST(ConcurrentInstrument, TheNoteQueueLosesNothingItAccepted) {
   int32_t accepted = 0;
   int32_t lastValue = -1;
   {
-    AudioThread audio(one.effect);
+    // Blocks run while events wait: a producer starved by a loaded machine cannot run out the
+    // block budget before it has offered its 3000 events.
+    AudioThread audio(one.effect, [&in] { return in.queuedEvents() > 0; });
     // A full queue refuses; the blocks drain it while more arrive.
     for (int32_t i = 0; accepted < 3000 && audio.blocks.load() < kMaxBlocks; ++i) {
       const int32_t value = i % 128;
