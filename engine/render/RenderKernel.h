@@ -405,7 +405,9 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     if constexpr (P::filtered) {
       if (v.meterCounter++ > 31) {
         v.meterCounter = 0;
-        steerFilter<F>(v, objects);
+        // Three and more channels: the group steps the first object here and every object
+        // again before its channel; the compact functions only there.
+        steerFilter<F>(v, L != Layout::Multi ? 1 : (P::group ? 1 : 0));
       }
     }
     // Reading.
@@ -425,8 +427,13 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     } else if constexpr (F == Filter::MultiMode) {
       if constexpr (L == Layout::Mono) v.filters[0].processMono(y[0]);
       else if constexpr (L == Layout::Stereo) v.filters[0].processStereo(y[0], y[1]);
-      else
+      else {
+        if (v.meterCounter == 0) {
+          const float hz = multiModeCutoff(v), q = multiModeResonance(v);
+          for (int32_t c = 0; c < n; ++c) steerMultiMode(v.filters[c], hz, q);
+        }
         for (int32_t c = 0; c < n; ++c) v.filters[c].processMono(y[c]);
+      }
     }
     // Outputs, and the loudness the stealing rules compare: signed, every frame, in channel
     // order (left then right for one and two channels).

@@ -230,7 +230,7 @@ struct EngineRig {
 
   // One cleared block of `frames` frames, as the host's processReplacing.
   void block(int32_t frames) {
-    float* out[8] = {};
+    float* out[kBuffers] = {};
     for (size_t i = 0; i < buffers.size(); ++i) {
       std::fill(buffers[i].begin(), buffers[i].end(), 0.0f);
       out[i] = buffers[i].data();
@@ -265,7 +265,9 @@ struct EngineRig {
   ProgramNode* program = nullptr;
   std::string folder;
   int32_t fileCount = 0;
-  std::array<std::vector<float>, 8> buffers;
+  // Sixteen: an eight-channel voice and its twin side by side.
+  static constexpr size_t kBuffers = 16;
+  std::array<std::vector<float>, kBuffers> buffers;
 };
 
 }  // namespace engine_fixtures
