@@ -188,8 +188,9 @@ struct EngineRig {
   // plays at its own rate), opened and in the program.
   Zone* addZone(int32_t low = 0, int32_t high = 127, int32_t frames = 20000, int32_t channels = 1,
                 bool distinctChannels = false) {
-    const std::string file =
-        makeSample(folder, "s" + std::to_string(fileCount++) + ".wav", frames, channels, distinctChannels);
+    // WAV files carry six channels at most; more go into an AIFF file.
+    const std::string file = makeSample(folder, "s" + std::to_string(fileCount++) + (channels > 6 ? ".aif" : ".wav"),
+                                        frames, channels, distinctChannels);
     if (file.empty()) return nullptr;
     Zone* zone = manager.allocateZone(program);
     VstPath path(file.c_str());

@@ -1,0 +1,190 @@
+// Samples of three to eight channels: every member of the four multichannel groups against the
+// reference on twin voices, and what such a voice writes, sends and measures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/effects/EffectRack.h"
+#include "engine/render/RenderKernel.h"
+#include "tests/engine/render/RenderReference.h"
+#include "tests/engine/render/RenderTestRigs.h"
+#include "tests/engine/voice/EngineFixtures.h"
+
+using engine_fixtures::EngineRig;
+using render_rigs::KernelRig;
+
+namespace {
+
+// ---- Every member of modes 6 to 9 at 3, 4, 6 and 8 channels --------------------------------
+
+struct MemberCase {
+  int32_t mode;
+  int32_t rows;
+  int32_t channels;
+};
+
+void PrintTo(const MemberCase& c, std::ostream* os) { *os << "mode " << c.mode << " rows " << c.rows << " channels " << c.channels; }
+
+// Twelve rows over the sources the mono and stereo tables leave out (step envelope, the second
+// shaped set, pressure, glide, the last sample through a mod value) and every destination.
+constexpr uint8_t kRows[12][3] = {{34, 22, 1}, {2, 23, 5},   {17, 24, 2},  {1, 25, 4},  {11, 26, 7},  {23, 12, 1},
+                                  {19, 27, 18}, {13, 28, 3}, {18, 29, 20}, {21, 30, 19}, {16, 31, 5}, {6, 32, 21}};
+
+// The drive keeps members 0 to 2 out of the compact functions; it sounds only where the filter
+// is on (mode 6 switches it on mid-note).
+void memberZone(Zone* z, const MemberCase& c) {
+  switch (c.mode) {
+    case 6: z->setDcfBypass(true); break;
+    case 7:
+      z->filterVendor = 0;
+      z->filterDb = 0.2f;
+      break;
+    case 8:
+      z->filterVendor = 0;
+      z->filterDb = 0.7f;
+      break;
+    default: z->filterDb = c.rows % 2 ? 0.7f : 0.2f; break;
+  }
+  z->filterType = c.rows % 4;
+  z->cutoff = 0.45f + 0.02f * float(c.rows);
+  z->resonance = 0.6f;
+  z->dcfAmount = 0.8f;
+  z->setFatness(0.35f, true);
+  for (int32_t j = 0; j < c.rows; ++j) z->setRow(j, kRows[j][0], 0.0f, kRows[j][1], 0.0f, kRows[j][2]);
+  for (int32_t m = 0; m < 12; ++m) z->modValue[m] = 0.3f + 0.05f * float(m);
+  if (c.rows % 3 == 0) z->setSendLevel(1, 0.5f);
+}
+
+// Everything the kernel keeps between frames and calls, equal bit for bit.
+void expectSameVoiceState(const SamplerVoice& a, const SamplerVoice& b) {
+  ASSERT_EQ(a.state, b.state);
+  ASSERT_EQ(a.level, b.level);
+  ASSERT_EQ(a.readPosition, b.readPosition);
+  ASSERT_EQ(a.streamFrame, b.streamFrame);
+  ASSERT_EQ(a.levelLeft, b.levelLeft);
+  ASSERT_EQ(a.smoothCoeff, b.smoothCoeff);
+  ASSERT_EQ(a.sampleOut, b.sampleOut);
+  ASSERT_EQ(a.meterCounter, b.meterCounter);
+  ASSERT_EQ(0, std::memcmp(a.fatnessState, b.fatnessState, sizeof a.fatnessState));
+  const float sources[][2] = {{a.noiseValue, b.noiseValue},
+                              {a.lfo1Value, b.lfo1Value},
+                              {a.lfo2Value, b.lfo2Value},
+                              {a.env1Value, b.env1Value},
+                              {a.ampEnvelopeValue, b.ampEnvelopeValue},
+                              {a.stepEnvelopeValue, b.stepEnvelopeValue},
+                              {a.pitchModulation, b.pitchModulation},
+                              {a.levelModulation, b.levelModulation},
+                              {a.levelModulation2, b.levelModulation2},
+                              {a.panModulation, b.panModulation},
+                              {a.cutoffMod, b.cutoffMod},
+                              {a.resonanceMod, b.resonanceMod},
+                              {a.attackScaleModulation, b.attackScaleModulation},
+                              {a.releaseScaleModulation, b.releaseScaleModulation},
+                              {a.svfF, b.svfF},
+                              {a.svfQ, b.svfQ},
+                              {a.ladderCutoff, b.ladderCutoff},
+                              {a.ladderResonance, b.ladderResonance},
+                              {a.ladderFeedbackGain, b.ladderFeedbackGain},
+                              {a.ladderPole, b.ladderPole},
+                              {a.ladderGain, b.ladderGain}};
+  for (size_t s = 0; s < std::size(sources); ++s) ASSERT_EQ(sources[s][0], sources[s][1]) << "value " << s;
+  ASSERT_EQ(0, std::memcmp(a.modValueSlot, b.modValueSlot, sizeof a.modValueSlot));
+  ASSERT_EQ(0, std::memcmp(a.svf, b.svf, sizeof a.svf));
+  ASSERT_EQ(0, std::memcmp(a.ladder, b.ladder, sizeof a.ladder));
+  for (int32_t f = 0; f < SamplerVoice::kMaxChannels; ++f) {
+    const MultiModeFilter &x = a.filters[f], &y = b.filters[f];
+    ASSERT_EQ(0, std::memcmp(&x.getState(0), &y.getState(0), sizeof(FilterStateBlock))) << "filter " << f;
+    const float values[][2] = {{x.getTargetF(), y.getTargetF()}, {x.getF(), y.getF()},
+                               {x.getF2(), y.getF2()},           {x.getD(), y.getD()},
+                               {x.getQ(), y.getQ()},             {x.getSmoothing(), y.getSmoothing()},
+                               {x.getResonance(), y.getResonance()}};
+    for (size_t s = 0; s < std::size(values); ++s) ASSERT_EQ(values[s][0], values[s][1]) << "filter " << f << " value " << s;
+    ASSERT_EQ(x.getFlags(), y.getFlags()) << "filter " << f;
+  }
+}
+
+class RenderMultichannelTwins : public ::testing::TestWithParam<MemberCase> {};
+
+TEST_P(RenderMultichannelTwins, MemberMatchesTheReferenceBitForBit) {
+  const MemberCase s = GetParam();
+  // Outputs 0..7 for the kernel's voice, 8..15 for its twin; each channel its own tone. Six
+  // channels play a short sample, so those voices end within the calls.
+  EngineRig rig(64, 16);
+  const int32_t frames = s.channels == 6 ? 700 : 3000;
+  Zone* kernelZone = rig.addZone(0, 127, frames, s.channels, true);
+  Zone* twin = rig.addZone(0, 127, frames, s.channels, true);
+  if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
+  for (Zone* z : {kernelZone, twin}) {
+    memberZone(z, s);
+    z->output = z == twin ? 8 : 0;
+    z->computeRenderFlags();
+    ASSERT_NE(z->fatnessTable, nullptr);
+  }
+  ASSERT_EQ(kernelZone->filterMode, s.mode);
+  ASSERT_EQ(kernelZone->activeRowCount, s.rows);
+  render_rigs::referenceZone = twin;
+  rig.engine->suspend();
+  rig.engine->setResamplingQuality(s.rows % 4);
+  rig.engine->resume();
+  rig.engine->setRenderTable(&render_rigs::twinTable());
+  rig.bind();
+  rig.events({{0xD0, 70, 0, 0}, {0xB0, 1, 90, 0}});
+  const int32_t key = 55 + s.rows % 7;
+  rig.noteOn(key, 90);
+  ASSERT_EQ(rig.playing(), 2);
+  auto* a = static_cast<SamplerVoice*>(rig.engine->activeHead);
+  auto* b = static_cast<SamplerVoice*>(a->next);
+  if (a->zone == twin) std::swap(a, b);
+  ASSERT_EQ(a->renderer, render_rigs::twinTable().group[s.mode][s.rows]);
+  ASSERT_EQ(b->renderer, a->renderer);
+  ASSERT_EQ(a->channelCount, s.channels);
+  // The ladder of three and more channels starts without feedback.
+  for (int32_t c = 0; c < s.channels; ++c) ASSERT_EQ(a->ladder[c].feedback, 0.0f);
+  const int32_t calls[] = {1, 20, 32, 33, 256, 20, 33, 1, 256, 256, 32};
+  bool heard = false;
+  for (size_t c = 0; c < std::size(calls); ++c) {
+    if (c == 5) rig.noteOff(key, 7);
+    // Mode 6 reads the bypass at every call: the drive starts on the next one.
+    if (c == 3 && s.mode == 6)
+      for (Zone* z : {kernelZone, twin}) z->setDcfBypass(false);
+    rig.block(calls[c]);
+    for (int32_t i = 0; i < calls[c]; ++i) {
+      for (int32_t ch = 0; ch < 8; ++ch) {
+        ASSERT_EQ(rig.buffers[size_t(ch)][i], rig.buffers[size_t(8 + ch)][i]) << "call " << c << " frame " << i << " channel " << ch;
+        if (ch >= s.channels) {
+          ASSERT_EQ(rig.buffers[size_t(ch)][i], 0.0f) << "channel " << ch;
+        }
+      }
+      heard = heard || rig.buffers[size_t(s.channels - 1)][i] != 0.0f;
+    }
+    expectSameVoiceState(*a, *b);
+    if (HasFatalFailure()) {
+      ADD_FAILURE() << "after call " << c;
+      break;
+    }
+  }
+  // The comparison was not between two silences.
+  EXPECT_TRUE(heard);
+  render_rigs::referenceZone = nullptr;
+}
+
+std::vector<MemberCase> allMultichannelMembers() {
+  std::vector<MemberCase> cases;
+  for (const int32_t channels : {3, 4, 6, 8})
+    for (int32_t mode = 6; mode <= 9; ++mode)
+      for (int32_t rows = 0; rows < RenderTable::kRowCounts; ++rows) cases.push_back({mode, rows, channels});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, RenderMultichannelTwins, ::testing::ValuesIn(allMultichannelMembers()),
+                         [](const auto& info) {
+                           return "Mode" + std::to_string(info.param.mode) + "Rows" + std::to_string(info.param.rows) +
+                                  "Channels" + std::to_string(info.param.channels);
+                         });
+
+}  // namespace
