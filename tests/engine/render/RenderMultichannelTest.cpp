@@ -188,3 +188,233 @@ INSTANTIATE_TEST_SUITE_P(Members, RenderMultichannelTwins, ::testing::ValuesIn(a
                          });
 
 }  // namespace
+
+// ---- What a multichannel voice writes, sends and measures ----------------------------------
+
+namespace {
+
+// The plain member of mode 6 on a sample of `channels` tones, its channels from output 2 on.
+struct MultiRig : KernelRig {
+  explicit MultiRig(int32_t channels, int32_t frames = 3000) : KernelRig(frames, channels, 8, true) {
+    if (!zone) return;
+    zone->output = 2;
+  }
+  // A note at the sample's own rate; null (with a failure) when no voice started.
+  SamplerVoice* play() {
+    noteOn(60, 127);
+    SamplerVoice* v = newest();
+    EXPECT_NE(v, nullptr);
+    if (v) {
+      EXPECT_EQ(v->renderer, render::kernelRenderTable().group[6][0]);
+    }
+    return v;
+  }
+  const float* out(int32_t channel) const { return buffers[size_t(2 + channel)].data(); }
+};
+
+TEST(RenderMultichannelOutputs, EveryChannelReachesItsOwnOutputAtTheLeftSidesLevel) {
+  for (const int32_t channels : {4, 6}) {
+    MultiRig rig(channels);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    // Pan a quarter: the right side's level would be a third of the left's.
+    rig.zone->pan = 0.25;
+    rig.bind();
+    SamplerVoice* v = rig.play();
+    ASSERT_NE(v, nullptr);
+    std::vector<float> sample(size_t(channels) * 64);
+    ASSERT_TRUE(v->readStream(sample.data(), 0, 64));
+    rig.block(64);
+    ASSERT_GT(v->levelLeft, 0.0f);
+    EXPECT_EQ(v->levelLeft, v->blockGainLeft);
+    EXPECT_NEAR(v->blockGainLeft, 3.0f * v->blockGainRight, 1e-6f);
+    const float ad = -v->antiDenormal;
+    for (int32_t c = 0; c < channels; ++c)
+      for (int32_t i = 0; i < 64; ++i)
+        ASSERT_EQ(rig.out(c)[i], (sample[size_t(i * channels + c)] + ad) * v->levelLeft) << channels << " " << c << " " << i;
+    // Outputs 0 and 1 and those past the last channel stay silent; the channels' are marked.
+    for (int32_t o = 0; o < 8; ++o) {
+      const bool own = o >= 2 && o < 2 + channels;
+      EXPECT_EQ(rig.peak(o, 64) > 0.0f, own) << channels << " output " << o;
+      EXPECT_EQ(rig.engine->outputUsed[o] != 0, own) << channels << " output " << o;
+    }
+  }
+}
+
+TEST(RenderMultichannelOutputs, OnlyTheFirstTwoChannelsFeedTheSends) {
+  for (const int32_t channels : {4, 6}) {
+    MultiRig rig(channels);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    const float levels[4] = {0.5f, 0.0f, 0.25f, 1.0f};
+    for (int32_t s = 0; s < 4; ++s) rig.zone->setSendLevel(s, levels[s]);
+    rig.zone->renderFlags = SamplerVoice::kRenderSends;
+    rig.bind();
+    SamplerVoice* v = rig.play();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->modFlags & SamplerVoice::kRenderSends);
+    rig.block(100);
+    const int32_t n = rig.engine->blockSize;
+    for (int32_t s = 0; s < 4; ++s) {
+      const float* send = rig.engine->auxBuffer(2 * s, false);
+      ASSERT_NE(send, nullptr);
+      for (int32_t i = 0; i < 100; ++i) {
+        ASSERT_EQ(send[i], levels[s] * rig.out(0)[i]) << channels << " send " << s << " frame " << i;
+        ASSERT_EQ(send[n + i], levels[s] * rig.out(1)[i]) << channels << " send " << s << " frame " << i;
+      }
+    }
+    for (int32_t c = 2; c < channels; ++c) EXPECT_GT(rig.peak(2 + c, 100), 0.0f) << c;
+  }
+}
+
+TEST(RenderMultichannelOutputs, PeakIsTheLargestSignedOutputOfAnyChannelInTheCall) {
+  for (const int32_t channels : {4, 6}) {
+    MultiRig rig(channels, 20000);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    SamplerVoice* v = rig.play();
+    ASSERT_NE(v, nullptr);
+    // Calls of 7 frames: some have their largest magnitude below zero, some their largest
+    // value on a channel past the first two; the peak must follow the signed value anyway.
+    bool negativeLoudest = false, laterChannel = false;
+    for (int32_t call = 0; call < 200; ++call) {
+      rig.block(7);
+      float loudest = 0.0f, magnitude = 0.0f, firstTwo = 0.0f;
+      for (int32_t c = 0; c < channels; ++c)
+        for (int32_t i = 0; i < 7; ++i) {
+          const float x = rig.out(c)[i];
+          loudest = std::max(loudest, x);
+          magnitude = std::max(magnitude, std::fabs(x));
+          if (c < 2) firstTwo = std::max(firstTwo, x);
+        }
+      ASSERT_EQ(v->level, loudest) << channels << " call " << call;
+      negativeLoudest = negativeLoudest || magnitude > loudest;
+      laterChannel = laterChannel || loudest > firstTwo;
+    }
+    EXPECT_TRUE(negativeLoudest);
+    EXPECT_TRUE(laterChannel);
+  }
+}
+
+// ---- Reading at the window's end ------------------------------------------------------------
+
+// Window frame k of channel c holds 1000c + k; the frames a reading must not touch are huge.
+void rampWindow(SamplerVoice& v, int32_t channels, int32_t first, int32_t last) {
+  for (int32_t k = 0; k < SamplerVoice::kBlockFrames + 3; ++k)
+    for (int32_t c = 0; c < channels; ++c)
+      v.sampleBuffer[k * channels + c] = k >= first && k <= last ? float(1000 * c + k) : 1e6f;
+}
+
+TEST(RenderMultichannelReading, FourPointsAt127Point999ReadFrames127To130AndExactly128Refills) {
+  MultiRig rig(4);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  rig.engine->suspend();
+  rig.engine->setResamplingQuality(2);
+  rig.engine->resume();
+  ASSERT_EQ(rig.engine->guardFrames, 3);
+  SamplerVoice* v = rig.play();
+  ASSERT_NE(v, nullptr);
+  rig.block(1);
+  const int32_t stream = v->streamFrame;
+  // Just below the window's end: no refill, the last four frames of the window.
+  rampWindow(*v, 4, 127, 130);
+  v->readPosition = 127.999f;
+  rig.block(1);
+  EXPECT_EQ(v->streamFrame, stream);
+  for (int32_t c = 0; c < 4; ++c)
+    EXPECT_NEAR(rig.out(c)[0] / v->levelLeft, 1000.0 * c + 127.999, 2e-3) << c;
+  // At exactly the end: the refill moves frames 128..130 to the front, and frame 0 plays.
+  rampWindow(*v, 4, 128, 130);
+  v->readPosition = 128.0f;
+  rig.block(1);
+  EXPECT_EQ(v->streamFrame, stream + 128);
+  for (int32_t c = 0; c < 4; ++c) {
+    EXPECT_EQ(v->sampleBuffer[c], float(1000 * c + 128)) << c;
+    EXPECT_NEAR(rig.out(c)[0] / v->levelLeft, 1000.0 * c + 128.0, 2e-3) << c;
+  }
+  EXPECT_EQ(v->readPosition, 1.0f);
+}
+
+// ---- The level's slew and its step -----------------------------------------------------------
+
+TEST(RenderMultichannelLevel, SlewReachesSixTenthsOfAUnitStepAfter1000FramesForEveryChannelAlike) {
+  MultiRig rig(4, 40000);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  SamplerVoice* v = rig.play();
+  ASSERT_NE(v, nullptr);
+  rig.block(1);
+  ASSERT_EQ(v->smoothCoeff, 1.0f / (0.05f * 44100.0f));
+  const float target = v->levelLeft;
+  ASSERT_GT(target, 0.0f);
+  std::vector<float> sample(4 * 6000);
+  ASSERT_TRUE(v->readStream(sample.data(), 0, 6000));
+  // A unit step below the target, as a change of level between blocks leaves it.
+  const float start = target - 1.0f;
+  v->levelLeft = start;
+  float previous = start;
+  int32_t frame = 1, reached = -1;
+  while (frame < 6000 && reached < 0) {
+    rig.block(250);
+    const float ad = -v->antiDenormal;
+    for (int32_t i = 0; i < 250; ++i, ++frame) {
+      // One level for all four channels, taken from the channel farthest from zero.
+      const float* x = &sample[size_t(4 * frame)];
+      const int32_t widest = int32_t(std::max_element(x, x + 4, [](float p, float q) { return std::fabs(p) < std::fabs(q); }) - x);
+      const float level = rig.out(widest)[i] / (x[widest] + ad);
+      for (int32_t c = 0; c < 4; ++c) ASSERT_NEAR(rig.out(c)[i], (x[c] + ad) * level, 1e-6f) << frame << " " << c;
+    }
+    ASSERT_GE(v->levelLeft, previous);
+    ASSERT_LE(v->levelLeft, target);
+    previous = v->levelLeft;
+    if (frame == 1001) {
+      EXPECT_NEAR(v->levelLeft - start, 0.6, 0.05);
+    }
+    if (v->levelLeft == target) reached = frame;
+  }
+  EXPECT_GT(reached, 4000);
+  EXPECT_LE(reached, 5001);
+}
+
+TEST(RenderMultichannelLevel, AJumpOfTwoMovesByATenthAFrameUntilTheCurveTakesOver) {
+  MultiRig rig(4, 40000);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  SamplerVoice* v = rig.play();
+  ASSERT_NE(v, nullptr);
+  rig.block(1);
+  const float target = v->levelLeft;
+  v->levelLeft = target - 2.0f;
+  // Distances 2.0 .. 1.3 are above 1.2857: eight fixed steps.
+  for (int32_t step = 0; step < 8; ++step) {
+    const float before = v->levelLeft;
+    rig.block(1);
+    EXPECT_NEAR(v->levelLeft - before, 0.1f, 1e-6f) << step;
+  }
+  const float before = v->levelLeft;
+  rig.block(1);
+  EXPECT_GT(v->levelLeft, before);
+  EXPECT_LT(v->levelLeft - before, 0.01f);
+}
+
+TEST(RenderMultichannelLevel, ReleaseRefreshSetsTheStepFromWhatRemainsOfTheRelease) {
+  struct Case {
+    double duration;  // of the sustain point, in tenths of seconds
+    double seconds;   // the slew the step spans
+  };
+  // 0.01 s of release; 1 s, longer than the 0.05 s smoothing; none, which the envelope keeps
+  // at its shortest last segment of 5 ms.
+  for (const Case& c : {Case{0.001, 0.01}, Case{0.1, 0.05}, Case{0.0, 0.005}}) {
+    MultiRig rig(6, 40000);
+    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    rig.zone->dcaEnvActive = 1;
+    for (int32_t p = 2; p < rig.zone->ampEnvelope.getCount(); ++p) rig.zone->ampEnvelope.setDuration(p, p == 2 ? c.duration : 0.0);
+    rig.bind();
+    SamplerVoice* v = rig.play();
+    ASSERT_NE(v, nullptr);
+    rig.block(64);
+    rig.noteOff(60);
+    EXPECT_FLOAT_EQ(v->smoothCoeff, float(1.0 / (0.005 * 44100.0)));
+    // The refresh in the next call sets the step whatever it holds.
+    v->smoothCoeff = 0.5f;
+    rig.block(64);
+    EXPECT_FLOAT_EQ(v->smoothCoeff, float(1.0 / (c.seconds * 44100.0))) << c.duration;
+  }
+}
+
+}  // namespace
