@@ -405,8 +405,8 @@ TEST(RenderKernel, StereoSampleKeepsItsChannelsApartAndMeasuresASignedPeak) {
 namespace {
 
 TEST(RenderKernel, SendsAddTheFirstTwoChannelsTimesTheirLevelsAtTheVoicesOffset) {
-  for (const int32_t channels : {1, 4}) {
-    KernelRig rig(3000, channels, 4, true);
+  for (const int32_t channels : {1, 4, 6}) {
+    KernelRig rig(3000, channels, 8, true);
     Zone* zone = rig.zone;
     if (!zone) GTEST_SKIP() << "sox missing";
     const float levels[4] = {0.5f, 0.25f, 0.0f, 1.0f};

@@ -240,31 +240,6 @@ TEST(RenderMultichannelOutputs, EveryChannelReachesItsOwnOutputAtTheLeftSidesLev
   }
 }
 
-TEST(RenderMultichannelOutputs, OnlyTheFirstTwoChannelsFeedTheSends) {
-  for (const int32_t channels : {4, 6}) {
-    MultiRig rig(channels);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
-    const float levels[4] = {0.5f, 0.0f, 0.25f, 1.0f};
-    for (int32_t s = 0; s < 4; ++s) rig.zone->setSendLevel(s, levels[s]);
-    rig.zone->renderFlags = SamplerVoice::kRenderSends;
-    rig.bind();
-    SamplerVoice* v = rig.play();
-    ASSERT_NE(v, nullptr);
-    ASSERT_TRUE(v->modFlags & SamplerVoice::kRenderSends);
-    rig.block(100);
-    const int32_t n = rig.engine->blockSize;
-    for (int32_t s = 0; s < 4; ++s) {
-      const float* send = rig.engine->auxBuffer(2 * s, false);
-      ASSERT_NE(send, nullptr);
-      for (int32_t i = 0; i < 100; ++i) {
-        ASSERT_EQ(send[i], levels[s] * rig.out(0)[i]) << channels << " send " << s << " frame " << i;
-        ASSERT_EQ(send[n + i], levels[s] * rig.out(1)[i]) << channels << " send " << s << " frame " << i;
-      }
-    }
-    for (int32_t c = 2; c < channels; ++c) EXPECT_GT(rig.peak(2 + c, 100), 0.0f) << c;
-  }
-}
-
 TEST(RenderMultichannelOutputs, PeakIsTheLargestSignedOutputOfAnyChannelInTheCall) {
   for (const int32_t channels : {4, 6}) {
     MultiRig rig(channels, 20000);
