@@ -393,3 +393,85 @@ TEST(RenderMultichannelLevel, ReleaseRefreshSetsTheStepFromWhatRemainsOfTheRelea
 }
 
 }  // namespace
+
+// ---- The filters of three and more channels --------------------------------------------------
+
+namespace {
+
+// A four-channel zone of the filter mode through the installed kernel: the drive keeps the
+// rowless member from the compact functions.
+struct FilterRig : EngineRig {
+  FilterRig(int32_t vendor, float db) : EngineRig(16, 8) {
+    zone = addZone(0, 127, 20000, 4, true);
+    if (!zone) return;
+    zone->filterVendor = vendor;
+    zone->filterDb = db;
+    zone->cutoff = 0.6f;
+    zone->resonance = 0.5f;
+    zone->setFatness(0.3f, true);
+    render::installKernel(*engine);
+  }
+  SamplerVoice* play(int32_t mode, int32_t rows) {
+    zone->computeRenderFlags();
+    bind();
+    noteOn(60, 127);
+    SamplerVoice* v = newest();
+    EXPECT_NE(v, nullptr);
+    if (v) {
+      EXPECT_EQ(v->renderer, render::kernelRenderTable().group[mode][rows]);
+    }
+    return v;
+  }
+  Zone* zone = nullptr;
+};
+
+TEST(RenderMultichannelFilters, LadderFormsItsCoefficientsOnlyWhenACutoffOrResonanceChanged) {
+  FilterRig rig(0, 0.7f);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  SamplerVoice* v = rig.play(8, 0);
+  ASSERT_NE(v, nullptr);
+  rig.block(1);
+  ASSERT_EQ(v->ladderPole, static_cast<float>(1.0 - 1.4 * double(v->ladderCutoff)));
+  // A mark in the pole: a control step that finds the same cutoff and resonance keeps it.
+  v->ladderPole = 0.125f;
+  rig.block(40);
+  EXPECT_EQ(v->meterCounter, 8);
+  EXPECT_EQ(v->ladderPole, 0.125f);
+  // An edit of the cutoff reaches the coefficients at the next step, 33 frames on.
+  v->filterCutoff = v->filterCutoff - 0.05f;
+  rig.block(24);
+  EXPECT_EQ(v->ladderPole, 0.125f);
+  rig.block(1);
+  EXPECT_EQ(v->ladderPole, static_cast<float>(1.0 - 1.4 * double(v->ladderCutoff)));
+  EXPECT_EQ(v->lastLadderCutoff, v->ladderCutoff);
+}
+
+TEST(RenderMultichannelFilters, VendorFiltersTakeTheCutoffEvery33FramesAllAtOnceWithoutGliding) {
+  FilterRig rig(1, 0.7f);
+  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  // LFO 1 at 30 Hz on the cutoff: a new value every frame, which the filters see only at steps.
+  rig.zone->lfo1Sync = 0.0f;
+  rig.zone->lfo1Frequency = 1.0f;
+  rig.zone->setRow(0, 1, 0.0f, 22, 0.0f, 1);
+  rig.zone->modValue[0] = 1.0f;
+  SamplerVoice* v = rig.play(9, 1);
+  ASSERT_NE(v, nullptr);
+  std::vector<int32_t> steps;
+  float last = 0.0f;
+  for (int32_t frame = 0; frame < 120; ++frame) {
+    rig.block(1);
+    const MultiModeFilter& first = v->filters[0];
+    if (frame > 0 && first.getTargetF() != last) steps.push_back(frame);
+    last = first.getTargetF();
+    for (int32_t c = 0; c < 4; ++c) {
+      ASSERT_EQ(v->filters[c].getTargetF(), last) << frame << " " << c;
+      ASSERT_EQ(v->filters[c].getF(), last) << frame << " " << c;
+    }
+  }
+  EXPECT_EQ(steps, (std::vector<int32_t>{32, 65, 98}));
+  // Four filters, four states: the channels play different tones.
+  for (int32_t c = 1; c < 4; ++c)
+    EXPECT_NE(std::memcmp(&v->filters[0].getState(0), &v->filters[c].getState(0), sizeof(FilterStateBlock)), 0) << c;
+}
+
+}  // namespace
