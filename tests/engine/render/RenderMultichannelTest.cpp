@@ -475,3 +475,38 @@ TEST(RenderMultichannelFilters, VendorFiltersTakeTheCutoffEvery33FramesAllAtOnce
 }
 
 }  // namespace
+
+// ---- Channel counts a voice cannot hold ----------------------------------------------------
+
+namespace {
+
+TEST(RenderMultichannelLimits, ASampleOfMoreThanEightChannelsStartsNoVoiceAndTheZoneSaysWhyOnce) {
+  EngineRig rig(16, 16);
+  Zone* zone = rig.addZone(0, 127, 3000, 10);
+  if (!zone) GTEST_SKIP() << "sox missing";
+  ASSERT_EQ(zone->sampleChannels, 10);
+  render::installKernel(*rig.engine);
+  rig.bind();
+  ASSERT_EQ(rig.instrument.refusals.size(), 1u);
+  EXPECT_NE(rig.instrument.refusals[0].find("more than eight channels"), std::string::npos);
+  for (int32_t note = 0; note < 3; ++note) {
+    rig.noteOn(60 + note, 100);
+    rig.block(64);
+    EXPECT_EQ(rig.playing(), 0) << note;
+    for (int32_t o = 0; o < 16; ++o) ASSERT_EQ(rig.peak(o, 64), 0.0f) << o;
+  }
+  // Neither the notes nor opening it again repeat the message.
+  EXPECT_TRUE(zone->openSample(true));
+  EXPECT_EQ(rig.instrument.refusals.size(), 1u);
+  // Eight channels play.
+  Zone* eight = rig.addZone(0, 127, 3000, 8);
+  ASSERT_NE(eight, nullptr);
+  zone->startKey = zone->endKey = 0;
+  rig.bind();
+  rig.noteOn(60, 100);
+  rig.block(64);
+  EXPECT_EQ(rig.playing(), 1);
+  EXPECT_EQ(rig.instrument.refusals.size(), 1u);
+}
+
+}  // namespace

@@ -141,6 +141,10 @@ struct TestInstrument : ModelHost, EngineHost {
   double globalTempo() const override { return ownTempo; }
   double hostTempo() const override { return timeInfoTempo; }
   void channelSounding(int32_t channel) override { channelActivity |= 1u << channel; }
+  void zoneCannotPlay(Zone* zone, const char* reason) override {
+    (void)zone;
+    refusals.push_back(reason);
+  }
   bool insertEffectsOn() const override { return effectsOn; }
   bool globalEffectsOn() const override { return effectsOn; }
   EffectRack* masterRack() override { return &master; }
@@ -155,6 +159,7 @@ struct TestInstrument : ModelHost, EngineHost {
   double ownTempo = 120.0;
   double timeInfoTempo = 0.0;
   uint32_t channelActivity = 0;
+  std::vector<std::string> refusals;
 };
 
 // An engine of `voices` voices over a tree with one program bound to part 0; blocks run
