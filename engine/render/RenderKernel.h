@@ -487,7 +487,11 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
 }
 
-// The functions this build fills in: every group member and special of one and two channels.
+// The group member of a filter mode and row count: the mode gives the layout and the filter.
+template <int32_t Mode, int32_t Rows>
+inline constexpr RenderFunction renderMode = &renderKernel<Kind::Group, layoutOf(Mode), filterOf(Mode), Rows>;
+
+// The functions this build fills in: every group member and every special.
 const RenderTable& kernelRenderTable() noexcept;
 // The instance a special function runs for a layout and row count (null: not built).
 RenderFunction specialMember(int32_t special, Layout layout, int32_t rows) noexcept;
