@@ -20,15 +20,21 @@ using render_rigs::KernelRig;
 
 namespace {
 
-// ---- Every member of modes 6 to 9 at 3, 4, 6 and 8 channels --------------------------------
+// ---- Every member of modes 6 to 9 at 3, 4, 6 and 8 channels, and the specials ------------
+
+// A group member, or a special function (by its number) with the zone's mode and rows.
+constexpr int32_t kGroup = -1;
 
 struct MemberCase {
   int32_t mode;
   int32_t rows;
   int32_t channels;
+  int32_t special = kGroup;
 };
 
-void PrintTo(const MemberCase& c, std::ostream* os) { *os << "mode " << c.mode << " rows " << c.rows << " channels " << c.channels; }
+void PrintTo(const MemberCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << " rows " << c.rows << " channels " << c.channels << " special " << c.special;
+}
 
 // Twelve rows over the sources the mono and stereo tables leave out (step envelope, the second
 // shaped set, pressure, glide, the last sample through a mod value) and every destination.
@@ -58,6 +64,38 @@ void memberZone(Zone* z, const MemberCase& c) {
   for (int32_t j = 0; j < c.rows; ++j) z->setRow(j, kRows[j][0], 0.0f, kRows[j][1], 0.0f, kRows[j][2]);
   for (int32_t m = 0; m < 12; ++m) z->modValue[m] = 0.3f + 0.05f * float(m);
   if (c.rows % 3 == 0) z->setSendLevel(1, 0.5f);
+}
+
+// The settings that lead a voice start to each special function.
+void specialZone(Zone* z, const MemberCase& c) {
+  const int32_t s = c.special;
+  const bool compact = s == RenderTable::kCompactMultiMode || s == RenderTable::kCompact12dB ||
+                       s == RenderTable::kCompact12dBSends || s == RenderTable::kCompactLadder;
+  if (s == RenderTable::kCompact12dB || s == RenderTable::kCompact12dBSends || s == RenderTable::kCompactLadder) {
+    z->filterVendor = 0;
+    z->filterDb = s == RenderTable::kCompactLadder ? 0.7f : 0.2f;
+  }
+  if (compact) {
+    // LFO 1 by a mod value on the cutoff, velocity on the pan.
+    z->cutoff = 0.5f;
+    z->resonance = 0.6f;
+    z->dcfAmount = 0.85f;
+    z->filterType = 2;
+    z->setRow(0, 1, 0.0f, 22, 0.0f, 1);
+    z->setRow(1, 3, 0.0f, 23, 0.0f, 4);
+    z->modValue[0] = 0.9f;
+    z->modValue[1] = 0.2f;
+  }
+  if (s == RenderTable::kRaw || s == RenderTable::kRawSends) z->zoneFlags |= Zone::kRawPlay;
+  if (s == RenderTable::kRawSends) z->loops[2 * z->loopSet].mode = ZoneLoop::OneShot;
+  if (s == RenderTable::kOneRow || s == RenderTable::kOneRowSends) {
+    z->setDcfBypass(true);
+    z->setRow(0, 3, 0.0f, 22, 0.0f, 18);
+    z->modValue[0] = 0.1f;
+  }
+  if (s == RenderTable::kRawSends || s == RenderTable::kOneRowSends || s == RenderTable::kCompact12dBSends ||
+      s == RenderTable::kCompactMultiMode)
+    z->setSendLevel(2, 0.5f);
 }
 
 // Everything the kernel keeps between frames and calls, equal bit for bit.
@@ -120,10 +158,13 @@ TEST_P(RenderMultichannelTwins, MemberMatchesTheReferenceBitForBit) {
   Zone* twin = rig.addZone(0, 127, frames, s.channels, true);
   if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
   for (Zone* z : {kernelZone, twin}) {
-    memberZone(z, s);
+    if (s.special == kGroup) memberZone(z, s);
+    else specialZone(z, s);
     z->output = z == twin ? 8 : 0;
     z->computeRenderFlags();
-    ASSERT_NE(z->fatnessTable, nullptr);
+    if (s.special == kGroup) {
+      ASSERT_NE(z->fatnessTable, nullptr);
+    }
   }
   ASSERT_EQ(kernelZone->filterMode, s.mode);
   ASSERT_EQ(kernelZone->activeRowCount, s.rows);
@@ -140,7 +181,8 @@ TEST_P(RenderMultichannelTwins, MemberMatchesTheReferenceBitForBit) {
   auto* a = static_cast<SamplerVoice*>(rig.engine->activeHead);
   auto* b = static_cast<SamplerVoice*>(a->next);
   if (a->zone == twin) std::swap(a, b);
-  ASSERT_EQ(a->renderer, render_rigs::twinTable().group[s.mode][s.rows]);
+  ASSERT_EQ(a->renderer, s.special == kGroup ? render_rigs::twinTable().group[s.mode][s.rows]
+                                             : render_rigs::twinTable().special[s.special]);
   ASSERT_EQ(b->renderer, a->renderer);
   ASSERT_EQ(a->channelCount, s.channels);
   // The ladder of three and more channels starts without feedback.
@@ -178,13 +220,25 @@ std::vector<MemberCase> allMultichannelMembers() {
   for (const int32_t channels : {3, 4, 6, 8})
     for (int32_t mode = 6; mode <= 9; ++mode)
       for (int32_t rows = 0; rows < RenderTable::kRowCounts; ++rows) cases.push_back({mode, rows, channels});
+  // The special functions at six and eight channels (s18's cases cover three and four).
+  const MemberCase specials[] = {{9, 0, 0, RenderTable::kRaw},        {9, 0, 0, RenderTable::kRawSends},
+                                 {9, 2, 0, RenderTable::kCompactMultiMode}, {7, 2, 0, RenderTable::kCompact12dB},
+                                 {7, 2, 0, RenderTable::kCompact12dBSends}, {8, 2, 0, RenderTable::kCompactLadder},
+                                 {6, 1, 0, RenderTable::kOneRow},     {6, 1, 0, RenderTable::kOneRowSends}};
+  for (const int32_t channels : {6, 8})
+    for (MemberCase c : specials) {
+      c.channels = channels;
+      cases.push_back(c);
+    }
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, RenderMultichannelTwins, ::testing::ValuesIn(allMultichannelMembers()),
                          [](const auto& info) {
-                           return "Mode" + std::to_string(info.param.mode) + "Rows" + std::to_string(info.param.rows) +
-                                  "Channels" + std::to_string(info.param.channels);
+                           const MemberCase& c = info.param;
+                           return (c.special == kGroup ? "Mode" + std::to_string(c.mode) + "Rows" + std::to_string(c.rows)
+                                                       : "Special" + std::to_string(c.special)) +
+                                  "Channels" + std::to_string(c.channels);
                          });
 
 }  // namespace
