@@ -270,8 +270,11 @@ TEST(RenderMultichannelOutputs, EveryChannelReachesItsOwnOutputAtTheLeftSidesLev
   for (const int32_t channels : {4, 6}) {
     MultiRig rig(channels);
     if (!rig.zone) GTEST_SKIP() << "sox missing";
-    // Pan a quarter: the right side's level would be a third of the left's.
+    // Pan a quarter: the right side's level would be a third of the left's. The drive is set,
+    // but the bypassed filter of mode 6 keeps it out.
     rig.zone->pan = 0.25;
+    rig.zone->setFatness(0.8f, true);
+    ASSERT_NE(rig.zone->fatnessTable, nullptr);
     rig.bind();
     SamplerVoice* v = rig.play();
     ASSERT_NE(v, nullptr);
