@@ -190,7 +190,8 @@ TEST_P(RenderMultichannelTwins, MemberMatchesTheReferenceBitForBit) {
   const int32_t calls[] = {1, 20, 32, 33, 256, 20, 33, 1, 256, 256, 32};
   bool heard = false;
   for (size_t c = 0; c < std::size(calls); ++c) {
-    if (c == 5) rig.noteOff(key, 7);
+    // The note-off late: the voices sustain for 650 frames, then end within the release's 5 ms.
+    if (c == 9) rig.noteOff(key, 7);
     // Mode 6 reads the bypass at every call: the drive starts on the next one.
     if (c == 3 && s.mode == 6)
       for (Zone* z : {kernelZone, twin}) z->setDcfBypass(false);
@@ -210,8 +211,12 @@ TEST_P(RenderMultichannelTwins, MemberMatchesTheReferenceBitForBit) {
       break;
     }
   }
-  // The comparison was not between two silences.
+  // The comparison was not between two silences, and both ended (a one-shot plays on past its
+  // note-off).
   EXPECT_TRUE(heard);
+  if (s.special != RenderTable::kRawSends) {
+    EXPECT_EQ(rig.playing(), 0);
+  }
   render_rigs::referenceZone = nullptr;
 }
 
