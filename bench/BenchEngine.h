@@ -22,7 +22,7 @@ namespace bench_engine {
 // The temporary folder and its file outlive the engine that streams from it.
 struct TemporaryWav {
   TemporaryWav(int32_t frames, int32_t channels) {
-    if (mkdtemp(folder) != nullptr) file = bench_wav::writeWav(std::string(folder) + "/s.wav", frames, channels);
+    if (mkdtemp(folder) != nullptr) file = bench_wav::writeSample(std::string(folder) + "/s", frames, channels);
   }
   ~TemporaryWav() {
     if (!file.empty()) std::remove(file.c_str());

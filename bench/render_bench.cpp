@@ -1,5 +1,6 @@
 // The render kernel's cost per voice through the engine's block loop: the unfiltered mono and
-// stereo members, the default zone's function and the heaviest group member. "voices" is voice frames per second / 44100: how many such voices one
+// stereo members, the default zone's function and the heaviest group member, alone and side by
+// side. "voices" is voice frames per second / 44100: how many such voices one
 // core carries in real time at 44.1 kHz (1e9 / (ns per voice-frame x 44100)). The side-by-side
 // case renders the same load through the kernel and through the scalar reference the tests
 // compare it with, and reports how many times faster the kernel is.
@@ -87,6 +88,31 @@ void BM_RenderVoices(benchmark::State& state) {
   state.counters["voices"] = benchmark::Counter(double(voiceFrames) / 44100.0, benchmark::Counter::kIsRate);
 }
 
+// Two loads timed block for block in one run: voices per core of each, and how many times
+// the second's time per voice frame the first's is.
+struct SideBySide {
+  using Clock = std::chrono::steady_clock;
+  template <class Render>
+  void time(int32_t which, Render&& render) {
+    const auto t0 = Clock::now();
+    frames[which] += render();
+    spent[which] += Clock::now() - t0;
+  }
+  double nsPerFrame(int32_t which) const {
+    return frames[which] > 0
+               ? double(std::chrono::duration_cast<std::chrono::nanoseconds>(spent[which]).count()) / double(frames[which])
+               : 0.0;
+  }
+  void report(benchmark::State& state, const char* first, const char* second, const char* ratio) const {
+    const double a = nsPerFrame(0), b = nsPerFrame(1);
+    state.counters[first] = a > 0.0 ? 1e9 / (a * 44100.0) : 0.0;
+    state.counters[second] = b > 0.0 ? 1e9 / (b * 44100.0) : 0.0;
+    state.counters[ratio] = b > 0.0 ? a / b : 0.0;
+  }
+  Clock::duration spent[2]{};
+  int64_t frames[2] = {};
+};
+
 // The kernel and the reference on equal loads, block for block; "ratio" is the reference's time
 // per voice frame over the kernel's.
 void BM_KernelToReference(benchmark::State& state) {
@@ -94,97 +120,117 @@ void BM_KernelToReference(benchmark::State& state) {
   VoiceLoad kernel(channels, block, render::kernelRenderTable());
   VoiceLoad reference(channels, block, referenceTable());
   if (!kernel.start(state) || !reference.start(state)) return;
-  using Clock = std::chrono::steady_clock;
-  Clock::duration kernelTime{}, referenceTime{};
-  int64_t kernelFrames = 0, referenceFrames = 0;
+  SideBySide times;
   ScopedDenormalGuard denormals;
   for (auto _ : state) {
     kernel.topUp();
     reference.topUp();
-    const auto t0 = Clock::now();
-    kernelFrames += kernel.render();
-    const auto t1 = Clock::now();
-    referenceFrames += reference.render();
-    referenceTime += Clock::now() - t1;
-    kernelTime += t1 - t0;
+    times.time(1, [&] { return kernel.render(); });
+    times.time(0, [&] { return reference.render(); });
   }
-  const auto nsPerFrame = [](Clock::duration t, int64_t frames) {
-    return frames > 0 ? double(std::chrono::duration_cast<std::chrono::nanoseconds>(t).count()) / double(frames) : 0.0;
-  };
-  const double kernelNs = nsPerFrame(kernelTime, kernelFrames), referenceNs = nsPerFrame(referenceTime, referenceFrames);
-  state.counters["kernel_voices"] = kernelNs > 0.0 ? 1e9 / (kernelNs * 44100.0) : 0.0;
-  state.counters["reference_voices"] = referenceNs > 0.0 ? 1e9 / (referenceNs * 44100.0) : 0.0;
-  state.counters["ratio"] = kernelNs > 0.0 ? referenceNs / kernelNs : 0.0;
+  times.report(state, "reference_voices", "kernel_voices", "ratio");
 }
 
-// The playing loop shared by the cases: voices whose sample ran out are replaced, so the count
-// stays level. False when the voice start did not pick `expected`.
-bool measure(benchmark::State& state, bench_engine::Rig& rig, int32_t block, RenderFunction expected) {
-  SamplerEngine& engine = rig.engine;
-  rig.play();
-  std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
-  float* outputs[2] = {left.data(), right.data()};
+// One rig of kVoices voices of its zone through the installed kernel: voices whose sample ran
+// out are replaced, so the count stays level.
+struct KernelLoad {
+  KernelLoad(int32_t channels, int32_t block) : rig(8 * 44100, channels, block), left(size_t(block)), right(size_t(block)) {
+    render::installKernel(rig.engine);
+    rig.zone->rootKey = 60;
+    rig.zone->keyVoiceLimit = kVoices;
+  }
+  void topUp() {
+    SamplerEngine& engine = rig.engine;
+    for (int32_t i = engine.getPlayingVoiceCount(); i < kVoices; ++i) engine.noteOn(0, 48 + i % 24, 100, 0);
+  }
+  int64_t render() {
+    float* outputs[2] = {left.data(), right.data()};
+    rig.engine.processReplacing(nullptr, outputs, int32_t(left.size()));
+    benchmark::DoNotOptimize(left.data());
+    return int64_t(rig.engine.getPlayingVoiceCount()) * int64_t(left.size());
+  }
+  // Plays a first block; false (the benchmark marked failed) when the voices did not pick
+  // `expected`.
+  bool start(benchmark::State& state, RenderFunction expected) {
+    rig.play();
+    topUp();
+    render();
+    const auto* voice = static_cast<const SamplerVoice*>(rig.engine.activeHead);
+    if (voice && voice->renderer == expected) return true;
+    state.SkipWithError("the voices did not pick the function measured");
+    return false;
+  }
+  bench_engine::Rig rig;
+  std::vector<float> left, right;
+};
+
+void measure(benchmark::State& state, KernelLoad& load) {
   int64_t voiceFrames = 0;
   ScopedDenormalGuard denormals;
-  bool checked = false;
   for (auto _ : state) {
-    if (!rig.zone->sample) break;
-    if (engine.getPlayingVoiceCount() < kVoices) {
+    if (!load.rig.zone->sample) break;
+    if (load.rig.engine.getPlayingVoiceCount() < kVoices) {
       state.PauseTiming();
-      for (int32_t i = engine.getPlayingVoiceCount(); i < kVoices; ++i) engine.noteOn(0, 48 + i % 24, 100, 0);
+      load.topUp();
       state.ResumeTiming();
     }
-    engine.processReplacing(nullptr, outputs, block);
-    if (!checked) {
-      checked = true;
-      const auto* voice = static_cast<const SamplerVoice*>(engine.activeHead);
-      if (!voice || voice->renderer != expected) {
-        state.SkipWithError("the voices did not pick the function measured");
-        return false;
-      }
-    }
-    voiceFrames += static_cast<int64_t>(engine.getPlayingVoiceCount()) * block;
-    benchmark::DoNotOptimize(left.data());
+    voiceFrames += load.render();
   }
   state.counters["voices"] = benchmark::Counter(static_cast<double>(voiceFrames) / 44100.0, benchmark::Counter::kIsRate);
-  return true;
 }
 
 // A zone as a new one comes: filter on, vendor filter, no rows: the compact multi-mode function.
-void BM_DefaultZone(benchmark::State& state) {
-  const int32_t channels = static_cast<int32_t>(state.range(0));
-  const int32_t block = static_cast<int32_t>(state.range(1));
-  bench_engine::Rig rig(8 * 44100, channels, block);
-  render::installKernel(rig.engine);
-  rig.zone->rootKey = 60;
-  rig.zone->keyVoiceLimit = kVoices;
-  if (!rig.open(state)) return;
-  rig.zone->computeRenderFlags();
-  measure(state, rig, block, render::kernelRenderTable().special[RenderTable::kCompactMultiMode]);
+bool defaultZone(benchmark::State& state, KernelLoad& load) {
+  if (!load.rig.open(state)) return false;
+  load.rig.zone->computeRenderFlags();
+  return load.start(state, render::kernelRenderTable().special[RenderTable::kCompactMultiMode]);
 }
 
-// Four channels through the vendor filters, twelve rows, drive, noise, both LFOs, the filter
-// envelope, per-frame pitch, sends and four-point reading.
-void BM_HeaviestMember(benchmark::State& state) {
-  const int32_t block = static_cast<int32_t>(state.range(0));
-  bench_engine::Rig rig(8 * 44100, 4, block);
-  render::installKernel(rig.engine);
-  Zone* zone = rig.zone;
-  zone->rootKey = 60;
-  zone->keyVoiceLimit = kVoices;
+// Eight channels through the vendor filters, twelve rows, drive, noise, both LFOs, the step and
+// filter envelopes, per-frame pitch, sends and four-point reading.
+bool heaviestZone(benchmark::State& state, KernelLoad& load) {
+  Zone* zone = load.rig.zone;
   zone->cutoff = 0.5f;
   zone->dcfAmount = 0.8f;
   zone->setFatness(0.5f, true);
-  if (!rig.open(state)) return;
+  if (!load.rig.open(state)) return false;
   constexpr uint8_t rows[12][3] = {{1, 22, 1},  {17, 23, 6},  {2, 24, 5},   {3, 25, 4},  {12, 26, 2},  {22, 27, 3},
-                                   {14, 28, 18}, {11, 29, 1}, {13, 30, 20}, {5, 31, 19}, {16, 32, 5}, {7, 33, 17}};
+                                   {14, 28, 18}, {11, 29, 1}, {13, 30, 20}, {5, 31, 19}, {16, 32, 5}, {34, 33, 17}};
   for (int32_t j = 0; j < 12; ++j) zone->setRow(j, rows[j][0], 0.0f, rows[j][1], 0.5f, rows[j][2]);
   for (int32_t k = 0; k < 4; ++k) zone->setSendLevel(k, 0.25f);
   zone->computeRenderFlags();
-  rig.engine.suspend();
-  rig.engine.setResamplingQuality(2);
-  rig.engine.resume();
-  measure(state, rig, block, render::kernelRenderTable().group[9][12]);
+  load.rig.engine.suspend();
+  load.rig.engine.setResamplingQuality(2);
+  load.rig.engine.resume();
+  return load.start(state, render::kernelRenderTable().group[9][12]);
+}
+
+void BM_DefaultZone(benchmark::State& state) {
+  KernelLoad load(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  if (defaultZone(state, load)) measure(state, load);
+}
+
+void BM_HeaviestMember(benchmark::State& state) {
+  KernelLoad load(8, static_cast<int32_t>(state.range(0)));
+  if (heaviestZone(state, load)) measure(state, load);
+}
+
+// The heaviest member and the default zone's function in one run, block for block; "ratio" is
+// how many times a heaviest voice costs a default one.
+void BM_HeaviestBesideDefault(benchmark::State& state) {
+  const int32_t block = static_cast<int32_t>(state.range(0));
+  KernelLoad heaviest(8, block), plain(1, block);
+  if (!heaviestZone(state, heaviest) || !defaultZone(state, plain)) return;
+  SideBySide times;
+  ScopedDenormalGuard denormals;
+  for (auto _ : state) {
+    if (!heaviest.rig.zone->sample || !plain.rig.zone->sample) break;
+    heaviest.topUp();
+    plain.topUp();
+    times.time(0, [&] { return heaviest.render(); });
+    times.time(1, [&] { return plain.render(); });
+  }
+  times.report(state, "heaviest_voices", "default_voices", "ratio");
 }
 
 }  // namespace
@@ -203,5 +249,6 @@ BENCHMARK(BM_DefaultZone)
     ->ArgsProduct({{1, 2}, {32, 128, 512}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaviestMember)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeaviestBesideDefault)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

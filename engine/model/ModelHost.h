@@ -104,6 +104,11 @@ class ModelHost {
   virtual void setCurrentZone(Zone* zone) { (void)zone; }
   // The editor refreshes what it shows of the zone.
   virtual void zoneChanged(Zone* zone) { (void)zone; }
+  // The zone opened a sample no voice can play (why, in plain words); told once a sample.
+  virtual void zoneCannotPlay(Zone* zone, const char* reason) {
+    (void)zone;
+    (void)reason;
+  }
   // The editor shows the tree and the current zone again, after an import changed them.
   virtual void refreshEditor() {}
   // Lets the editor keep itself alive during a long sample search.

@@ -71,6 +71,8 @@ struct ShapeOffsetRange {
 // value added here is copied with the others without another line.
 struct ZoneValues {
   static constexpr int32_t kRowCount = 12;
+  // The most channels a voice plays (its per-channel state is sized for them).
+  static constexpr int32_t kPlayableChannels = 8;
   static constexpr int32_t kRowCurveCount = 13;
   static constexpr int32_t kNameSize = 64;
 
@@ -395,6 +397,8 @@ class Zone : public ZoneBase {
   bool sampleReady = false;
   // Set by the last openSample that failed on the engine memory pool's out-of-memory report.
   bool openRanOutOfMemory = false;
+  // The instrument has been told that this sample's channels cannot play.
+  bool channelsReported = false;
   uint32_t renderFlags = kRenderDcf;
   uint32_t muteFlags = 0;
   uint32_t stateFlags = 0;

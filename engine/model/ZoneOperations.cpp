@@ -7,6 +7,7 @@
 
 #include "engine/audiofile/AudioFile.h"
 #include "engine/dsp/EngineMemoryPool.h"
+#include "engine/model/ModelHost.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/VsUserParamSet.h"
 #include "engine/model/Zone.h"
@@ -152,6 +153,7 @@ bool Zone::loadSampleFile(const VstPath* path, const ZoneRange& placement, bool 
   if (path == nullptr) return false;
   unloadSample();
   stateFlags &= ~kSampleUnloaded;
+  channelsReported = false;
   if (sampleManager != nullptr) {
     sampleManager->releasePath(samplePath);
     samplePath = sampleManager->acquirePath(path);
@@ -269,6 +271,13 @@ bool Zone::openSample(bool forceReopen) {
     return false;
   }
   sampleChannels = sample->getChannels();
+  // A voice holds eight channels: it refuses other samples at every note, but says why once.
+  if ((sampleChannels < 1 || sampleChannels > kPlayableChannels) && !channelsReported) {
+    channelsReported = true;
+    if (ModelHost* host = sampleManager->getHost())
+      host->zoneCannotPlay(this, sampleChannels < 1 ? "The sample has no channels."
+                                                    : "The sample has more than eight channels; at most eight can play.");
+  }
   const int64_t n = sample->getLength();
   if (n <= 0) {
     giveBackSample();

@@ -407,7 +407,9 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     if constexpr (P::filtered) {
       if (v.meterCounter++ > 31) {
         v.meterCounter = 0;
-        steerFilter<F>(v, objects);
+        // Three and more channels: the group steps the first object here and every object
+        // again before its channel; the compact functions only there.
+        steerFilter<F>(v, L != Layout::Multi ? 1 : (P::group ? 1 : 0));
       }
     }
     // Reading.
@@ -427,8 +429,13 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     } else if constexpr (F == Filter::MultiMode) {
       if constexpr (L == Layout::Mono) v.filters[0].processMono(y[0]);
       else if constexpr (L == Layout::Stereo) v.filters[0].processStereo(y[0], y[1]);
-      else
+      else {
+        if (v.meterCounter == 0) {
+          const float hz = multiModeCutoff(v), q = multiModeResonance(v);
+          for (int32_t c = 0; c < n; ++c) steerMultiMode(v.filters[c], hz, q);
+        }
         for (int32_t c = 0; c < n; ++c) v.filters[c].processMono(y[c]);
+      }
     }
     // Outputs, and the loudness the stealing rules compare: signed, every frame, in channel
     // order (left then right for one and two channels).
@@ -482,7 +489,11 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
 }
 
-// The functions this build fills in: every group member and special of one and two channels.
+// The group member of a filter mode and row count: the mode gives the layout and the filter.
+template <int32_t Mode, int32_t Rows>
+inline constexpr RenderFunction renderMode = &renderKernel<Kind::Group, layoutOf(Mode), filterOf(Mode), Rows>;
+
+// The functions this build fills in: every group member and every special.
 const RenderTable& kernelRenderTable() noexcept;
 // The instance a special function runs for a layout and row count (null: not built).
 RenderFunction specialMember(int32_t special, Layout layout, int32_t rows) noexcept;

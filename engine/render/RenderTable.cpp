@@ -18,7 +18,7 @@ constexpr RenderFunction member() {
 
 template <int32_t Mode, int32_t... Rows>
 void fillGroup(RenderTable& table, std::integer_sequence<int32_t, Rows...>) {
-  ((table.group[Mode][Rows] = member<Kind::Group, layoutOf(Mode), filterOf(Mode), Rows>()), ...);
+  ((table.group[Mode][Rows] = renderMode<Mode, Rows>), ...);
 }
 
 template <int32_t... Modes>

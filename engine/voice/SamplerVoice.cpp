@@ -153,7 +153,9 @@ bool SamplerVoice::bindZone(int32_t key) noexcept {
   stream = zone->playingSample();
   if (!stream) return false;
   channelCount = zone->sampleChannels;
-  // Voice state is sized for eight channels; a sample outside that plays nothing.
+  // Voice state is sized for eight channels; a sample outside that plays nothing (the zone
+  // has told the instrument why when it opened the sample).
+  static_assert(Zone::kPlayableChannels == kMaxChannels);
   if (channelCount < 1 || channelCount > kMaxChannels) return false;
   streamHandle = stream->open();
   if (!streamHandle) return false;

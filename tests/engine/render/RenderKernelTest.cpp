@@ -12,9 +12,11 @@
 #include "platform/system/FloatMath.h"
 #include "tests/common/TableHash.h"
 #include "tests/engine/render/RenderReference.h"
+#include "tests/engine/render/RenderTestRigs.h"
 #include "tests/engine/voice/EngineFixtures.h"
 
 using engine_fixtures::EngineRig;
+using render_rigs::KernelRig;
 
 namespace {
 
@@ -254,24 +256,6 @@ TEST(RenderStages, TableHoldsEachMemberOfItsModeAndRowCount) {
 
 // ---- Through the engine -----------------------------------------------------------------
 
-// One zone of the plain group member (no filter, no envelope, no special renderer) playing
-// through the kernel; with `distinct`, the sample's channels play different tones.
-struct KernelRig : EngineRig {
-  explicit KernelRig(int32_t frames, int32_t channels = 1, int32_t outputs = 2, bool distinct = false)
-      : EngineRig(16, outputs) {
-    zone = addZone(0, 127, frames, channels, distinct);
-    if (!zone) return;
-    zone->dcfActive = 0;
-    zone->renderFlags = 0;
-    zone->dcaEnvActive = 0;
-    zone->setDcfBypass(true);
-    zone->computeFilterMode();
-    render::installKernel(*engine);
-    bind();
-  }
-  Zone* zone = nullptr;
-};
-
 TEST(RenderKernel, UnitPitchReproducesTheSampleAcrossRefillsAtEveryQuality) {
   // Quality -1 keeps two guard frames for its three points; ASan checks the look-ahead reads.
   struct Case {
@@ -421,8 +405,8 @@ TEST(RenderKernel, StereoSampleKeepsItsChannelsApartAndMeasuresASignedPeak) {
 namespace {
 
 TEST(RenderKernel, SendsAddTheFirstTwoChannelsTimesTheirLevelsAtTheVoicesOffset) {
-  for (const int32_t channels : {1, 4}) {
-    KernelRig rig(3000, channels, 4, true);
+  for (const int32_t channels : {1, 4, 6}) {
+    KernelRig rig(3000, channels, 8, true);
     Zone* zone = rig.zone;
     if (!zone) GTEST_SKIP() << "sox missing";
     const float levels[4] = {0.5f, 0.25f, 0.0f, 1.0f};

@@ -10,83 +10,18 @@
 
 #include "engine/render/RenderKernel.h"
 #include "tests/engine/render/RenderReference.h"
+#include "tests/engine/render/RenderTestRigs.h"
 #include "tests/engine/voice/EngineFixtures.h"
 
 using engine_fixtures::EngineRig;
+using render_rigs::referenceZone;
+using render_rigs::twinTable;
 using render_reference::FilterStage;
 using render_reference::Frame;
 using render_reference::Renderer;
 using render_reference::Sends;
 
 namespace {
-
-// ---- Twin voices: the reference zone through the reference, the other through the kernel ----
-
-const Zone* referenceZone = nullptr;
-
-constexpr FilterStage stageOf(render::Filter f) {
-  switch (f) {
-    case render::Filter::Svf12: return FilterStage::Svf;
-    case render::Filter::Ladder: return FilterStage::Ladder;
-    case render::Filter::MultiMode: return FilterStage::MultiMode;
-    default: return FilterStage::None;
-  }
-}
-
-constexpr Renderer referenceOfSpecial(int32_t s) {
-  switch (s) {
-    case RenderTable::kRaw: return {Frame::Raw, FilterStage::None, Sends::Never};
-    case RenderTable::kRawSends: return {Frame::Raw, FilterStage::None, Sends::Always};
-    case RenderTable::kCompactMultiMode: return {Frame::Compact, FilterStage::MultiMode, Sends::ByFlag};
-    case RenderTable::kCompact12dB: return {Frame::Compact, FilterStage::Svf, Sends::Never};
-    case RenderTable::kCompact12dBSends: return {Frame::Compact, FilterStage::Svf, Sends::Always};
-    case RenderTable::kCompactLadder: return {Frame::Compact, FilterStage::Ladder, Sends::ByFlag};
-    case RenderTable::kOneRow: return {Frame::OneRow, FilterStage::None, Sends::Never};
-    default: return {Frame::OneRow, FilterStage::None, Sends::Always};
-  }
-}
-
-template <int32_t Mode, int32_t Rows>
-void groupTwin(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
-  if (v.zone == referenceZone)
-    render_reference::render(v, buses, frames, {Frame::Group, stageOf(render::filterOf(Mode)), Sends::ByFlag});
-  else if (RenderFunction f = render::kernelRenderTable().group[Mode][Rows])
-    f(v, buses, frames);
-  else
-    v.finish();
-}
-
-template <int32_t Special>
-void specialTwin(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
-  if (v.zone == referenceZone)
-    render_reference::render(v, buses, frames, referenceOfSpecial(Special));
-  else
-    render::kernelRenderTable().special[Special](v, buses, frames);
-}
-
-template <int32_t Mode, int32_t... Rows>
-void fillTwinGroup(RenderTable& t, std::integer_sequence<int32_t, Rows...>) {
-  ((t.group[Mode][Rows] = &groupTwin<Mode, Rows>), ...);
-}
-template <int32_t... Modes>
-void fillTwinGroups(RenderTable& t, std::integer_sequence<int32_t, Modes...>) {
-  (fillTwinGroup<Modes>(t, std::make_integer_sequence<int32_t, RenderTable::kRowCounts>{}), ...);
-}
-template <int32_t... S>
-void fillTwinSpecials(RenderTable& t, std::integer_sequence<int32_t, S...>) {
-  ((t.special[S] = &specialTwin<S>), ...);
-}
-
-const RenderTable& twinTable() {
-  static const RenderTable table = [] {
-    RenderTable t;
-    fillTwinGroups(t, std::make_integer_sequence<int32_t, RenderTable::kFilterModes>{});
-    fillTwinSpecials(t, std::make_integer_sequence<int32_t, RenderTable::kSpecialCount>{});
-    t.handlesRelease = true;
-    return t;
-  }();
-  return table;
-}
 
 // What a case expects a voice start to pick: a special, or the group of the zone's filter mode.
 constexpr int32_t kGroup = -1;

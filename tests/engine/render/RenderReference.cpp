@@ -92,7 +92,7 @@ double normalisedCutoff(const SamplerVoice& v) {
 }
 
 // The filter's controls; `first` computes the ladder's coefficients whatever changed.
-void controls(SamplerVoice& v, FilterStage filter, bool first) {
+void controls(SamplerVoice& v, FilterStage filter, bool first, bool group) {
   switch (filter) {
     case FilterStage::Svf:
       v.svfF = f32(clamp(normalisedCutoff(v), 0, 1.2f));
@@ -116,13 +116,21 @@ void controls(SamplerVoice& v, FilterStage filter, bool first) {
     }
     case FilterStage::MultiMode: {
       const double x = normalisedCutoff(v);
-      // One object for one or two channels, one a channel above.
-      const int32_t objects = v.channelCount > 2 ? v.channelCount : 1;
-      for (int32_t c = 0; c < objects; ++c) {
-        v.filters[c].setCutoff(f32(x * x * x * 18000));
-        v.filters[c].setResonance(f32(double(v.resonanceMod) + v.filterResonance));
-        if (first) v.filters[c].reset();
-        else v.filters[c].resetSmoothing();
+      const float hz = f32(x * x * x * 18000), q = f32(double(v.resonanceMod) + v.filterResonance);
+      if (first) {
+        // One object for one or two channels, one a channel above.
+        const int32_t objects = v.channelCount > 2 ? v.channelCount : 1;
+        for (int32_t c = 0; c < objects; ++c) {
+          v.filters[c].setCutoff(hz);
+          v.filters[c].setResonance(q);
+          v.filters[c].reset();
+        }
+      } else if (v.channelCount <= 2 || group) {
+        // Three and more channels: the group steps object 0 here and every object again in
+        // its channel loop; the compact functions only there.
+        v.filters[0].setCutoff(hz);
+        v.filters[0].setResonance(q);
+        v.filters[0].resetSmoothing();
       }
       break;
     }
@@ -286,7 +294,7 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
       const double m = product();
       v.levelLeft = f32(m * (1 - double(*pan)) * v.blockGainLeft);
       v.levelRight = f32(m * (1 + double(*pan)) * v.blockGainRight);
-      controls(v, r.filter, true);
+      controls(v, r.filter, true, group);
     }
   }
 
@@ -327,21 +335,31 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
       v.meterCounter = c + 1;
       if (c > 31) {
         v.meterCounter = 0;
-        controls(v, r.filter, false);
+        controls(v, r.filter, false, group);
       }
     }
     const float d = p - float(k);
     float y[8] = {};
+    const bool stepped = r.filter != FilterStage::None && v.meterCounter == 0;
     for (int32_t c = 0; c < channels; ++c) {
       y[c] = interpolate(v.sampleBuffer + k * channels + c, channels, d, e.quality, v.antiDenormal);
       if (driveOn) y[c] = drive(y[c], z.fatnessTable, z.fatness, v.fatnessState[c]);
-      y[c] = filterOne(v, r.filter, c, y[c]);
+      if (r.filter == FilterStage::MultiMode && multi) {
+        // A frame that stepped the controls hands them to each channel's object first.
+        if (stepped) {
+          const double x = normalisedCutoff(v);
+          v.filters[c].setCutoff(f32(x * x * x * 18000));
+          v.filters[c].setResonance(f32(double(v.resonanceMod) + v.filterResonance));
+          v.filters[c].resetSmoothing();
+        }
+        v.filters[c].processMono(y[c]);
+      } else {
+        y[c] = filterOne(v, r.filter, c, y[c]);
+      }
     }
-    if (r.filter == FilterStage::MultiMode) {
+    if (r.filter == FilterStage::MultiMode && !multi) {
       if (channels == 1) v.filters[0].processMono(y[0]);
-      else if (channels == 2) v.filters[0].processStereo(y[0], y[1]);
-      else
-        for (int32_t c = 0; c < channels; ++c) v.filters[c].processMono(y[c]);
+      else v.filters[0].processStereo(y[0], y[1]);
     }
     float oL, oR;
     if (multi) {

@@ -141,6 +141,10 @@ struct TestInstrument : ModelHost, EngineHost {
   double globalTempo() const override { return ownTempo; }
   double hostTempo() const override { return timeInfoTempo; }
   void channelSounding(int32_t channel) override { channelActivity |= 1u << channel; }
+  void zoneCannotPlay(Zone* zone, const char* reason) override {
+    (void)zone;
+    refusals.push_back(reason);
+  }
   bool insertEffectsOn() const override { return effectsOn; }
   bool globalEffectsOn() const override { return effectsOn; }
   EffectRack* masterRack() override { return &master; }
@@ -155,6 +159,7 @@ struct TestInstrument : ModelHost, EngineHost {
   double ownTempo = 120.0;
   double timeInfoTempo = 0.0;
   uint32_t channelActivity = 0;
+  std::vector<std::string> refusals;
 };
 
 // An engine of `voices` voices over a tree with one program bound to part 0; blocks run
@@ -188,8 +193,9 @@ struct EngineRig {
   // plays at its own rate), opened and in the program.
   Zone* addZone(int32_t low = 0, int32_t high = 127, int32_t frames = 20000, int32_t channels = 1,
                 bool distinctChannels = false) {
-    const std::string file =
-        makeSample(folder, "s" + std::to_string(fileCount++) + ".wav", frames, channels, distinctChannels);
+    // WAV files carry six channels at most; more go into an AIFF file.
+    const std::string file = makeSample(folder, "s" + std::to_string(fileCount++) + (channels > 6 ? ".aif" : ".wav"),
+                                        frames, channels, distinctChannels);
     if (file.empty()) return nullptr;
     Zone* zone = manager.allocateZone(program);
     VstPath path(file.c_str());
@@ -230,7 +236,7 @@ struct EngineRig {
 
   // One cleared block of `frames` frames, as the host's processReplacing.
   void block(int32_t frames) {
-    float* out[8] = {};
+    float* out[kBuffers] = {};
     for (size_t i = 0; i < buffers.size(); ++i) {
       std::fill(buffers[i].begin(), buffers[i].end(), 0.0f);
       out[i] = buffers[i].data();
@@ -265,7 +271,9 @@ struct EngineRig {
   ProgramNode* program = nullptr;
   std::string folder;
   int32_t fileCount = 0;
-  std::array<std::vector<float>, 8> buffers;
+  // Sixteen: an eight-channel voice and its twin side by side.
+  static constexpr size_t kBuffers = 16;
+  std::array<std::vector<float>, kBuffers> buffers;
 };
 
 }  // namespace engine_fixtures
