@@ -1,5 +1,6 @@
 // The render kernel's cost per voice through the engine's block loop: the unfiltered mono and
-// stereo members, the default zone's function and the heaviest group member. "voices" is voice frames per second / 44100: how many such voices one
+// stereo members, the default zone's function, a filtered stereo member with four rows and the
+// heaviest group member. "voices" is voice frames per second / 44100: how many such voices one
 // core carries in real time at 44.1 kHz (1e9 / (ns per voice-frame x 44100)). The side-by-side
 // case renders the same load through the kernel and through the scalar reference the tests
 // compare it with, and reports how many times faster the kernel is.
@@ -150,17 +151,48 @@ bool measure(benchmark::State& state, bench_engine::Rig& rig, int32_t block, Ren
   return true;
 }
 
+// The kernel installed and room for every voice of the load on the rig's one key range.
+void prepare(bench_engine::Rig& rig) {
+  render::installKernel(rig.engine);
+  rig.zone->rootKey = 60;
+  rig.zone->keyVoiceLimit = kVoices;
+}
+
 // A zone as a new one comes: filter on, vendor filter, no rows: the compact multi-mode function.
 void BM_DefaultZone(benchmark::State& state) {
   const int32_t channels = static_cast<int32_t>(state.range(0));
   const int32_t block = static_cast<int32_t>(state.range(1));
   bench_engine::Rig rig(8 * 44100, channels, block);
-  render::installKernel(rig.engine);
-  rig.zone->rootKey = 60;
-  rig.zone->keyVoiceLimit = kVoices;
+  prepare(rig);
   if (!rig.open(state)) return;
   rig.zone->computeRenderFlags();
   measure(state, rig, block, render::kernelRenderTable().special[RenderTable::kCompactMultiMode]);
+}
+
+// Rows over LFO 1, noise, LFO 2 and velocity onto the cutoff, a mod value, the pitch and the
+// pan, the first `count` of them with their amounts at 0.5.
+void setRows(Zone* zone, int32_t count) {
+  constexpr uint8_t rows[12][3] = {{1, 22, 1},  {17, 23, 6},  {2, 24, 5},   {3, 25, 4},  {12, 26, 2},  {22, 27, 3},
+                                   {14, 28, 18}, {11, 29, 1}, {13, 30, 20}, {5, 31, 19}, {16, 32, 5}, {7, 33, 17}};
+  for (int32_t j = 0; j < count; ++j) zone->setRow(j, rows[j][0], 0.0f, rows[j][1], 0.5f, rows[j][2]);
+}
+
+// A stereo sample through the 12 dB state-variable filter with four rows: noise and LFO 2
+// keep it from the compact functions, so it plays the group member of mode 4 with four rows.
+void BM_StereoSvfFourRows(benchmark::State& state) {
+  const int32_t block = static_cast<int32_t>(state.range(0));
+  bench_engine::Rig rig(8 * 44100, 2, block);
+  prepare(rig);
+  Zone* zone = rig.zone;
+  zone->filterVendor = 0;
+  zone->filterDb = 0.2f;
+  zone->cutoff = 0.5f;
+  zone->resonance = 0.4f;
+  zone->dcfAmount = 0.8f;
+  if (!rig.open(state)) return;
+  setRows(zone, 4);
+  zone->computeRenderFlags();
+  measure(state, rig, block, render::kernelRenderTable().group[4][4]);
 }
 
 // Eight channels through the vendor filters, twelve rows, drive, noise, both LFOs, the filter
@@ -168,17 +200,13 @@ void BM_DefaultZone(benchmark::State& state) {
 void BM_HeaviestMember(benchmark::State& state) {
   const int32_t block = static_cast<int32_t>(state.range(0));
   bench_engine::Rig rig(8 * 44100, 8, block);
-  render::installKernel(rig.engine);
+  prepare(rig);
   Zone* zone = rig.zone;
-  zone->rootKey = 60;
-  zone->keyVoiceLimit = kVoices;
   zone->cutoff = 0.5f;
   zone->dcfAmount = 0.8f;
   zone->setFatness(0.5f, true);
   if (!rig.open(state)) return;
-  constexpr uint8_t rows[12][3] = {{1, 22, 1},  {17, 23, 6},  {2, 24, 5},   {3, 25, 4},  {12, 26, 2},  {22, 27, 3},
-                                   {14, 28, 18}, {11, 29, 1}, {13, 30, 20}, {5, 31, 19}, {16, 32, 5}, {7, 33, 17}};
-  for (int32_t j = 0; j < 12; ++j) zone->setRow(j, rows[j][0], 0.0f, rows[j][1], 0.5f, rows[j][2]);
+  setRows(zone, 12);
   for (int32_t k = 0; k < 4; ++k) zone->setSendLevel(k, 0.25f);
   zone->computeRenderFlags();
   rig.engine.suspend();
@@ -202,6 +230,7 @@ BENCHMARK(BM_DefaultZone)
     ->ArgNames({"channels", "block"})
     ->ArgsProduct({{1, 2}, {32, 128, 512}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StereoSvfFourRows)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaviestMember)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
