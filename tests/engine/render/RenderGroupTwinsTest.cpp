@@ -272,6 +272,34 @@ TEST(RenderGroupFilter, ConstantLeftInputSettlesOnEachTapAndTheSilentRightStaysA
   }
 }
 
+// Without a filter (mode 3) the silent right channel carries exactly the anti-denormal offset
+// times its gain, and equal channels at the centre come out equal but for the right side's
+// level rounding (its call level takes the level factor as a float first).
+TEST(RenderGroupFilter, UnfilteredStereoKeepsTheSilentRightAtTheOffsetAndEqualChannelsEqual) {
+  GroupRig silentRight(2, "vol 0 dcshift 0.5 remix 1 0", [](Zone* z) { z->setDcfBypass(true); });
+  if (!silentRight.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_EQ(silentRight.voice->renderer, render::kernelRenderTable().group[3][0]);
+  for (int32_t k = 0; k < 4; ++k) {
+    silentRight.block(256);
+    const SamplerVoice& v = *silentRight.voice;
+    // The offset changes sign after each call; within the call it is constant.
+    for (int32_t i = 0; i < 256; ++i) {
+      ASSERT_EQ(std::fabs(silentRight.buffers[1][size_t(i)]), std::fabs(v.antiDenormal) * v.levelRight) << k << " " << i;
+      // The left channel: the constant, through the interpolation weights' rounding.
+      ASSERT_NEAR(silentRight.buffers[0][size_t(i)] / v.levelLeft, 0.5, 1e-6) << k << " " << i;
+    }
+  }
+  GroupRig equal(2, "vol 0 dcshift 0.5", [](Zone* z) { z->setDcfBypass(true); });
+  ASSERT_NE(equal.voice, nullptr);
+  equal.block(256);
+  const SamplerVoice& v = *equal.voice;
+  ASSERT_EQ(v.filterGainLeft, v.filterGainRight);
+  for (int32_t i = 0; i < 256; ++i) {
+    const float left = equal.buffers[0][size_t(i)], right = equal.buffers[1][size_t(i)];
+    ASSERT_LE(std::fabs(left - right), std::nextafter(left, 1.0f) - left) << i;
+  }
+}
+
 // The controls follow the rows only on frames 32, 65, 98, ... of the voice, counted across
 // calls from its first block; the unfiltered group leaves the counter where it was.
 TEST(RenderGroupFilter, ControlStepsFallOnEveryThirtyThirdFrameAcrossCalls) {
