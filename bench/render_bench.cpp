@@ -195,11 +195,11 @@ void BM_StereoSvfFourRows(benchmark::State& state) {
   measure(state, rig, block, render::kernelRenderTable().group[4][4]);
 }
 
-// Eight channels through the vendor filters, twelve rows, drive, noise, both LFOs, the filter
+// Four channels through the vendor filters, twelve rows, drive, noise, both LFOs, the filter
 // envelope, per-frame pitch, sends and four-point reading.
 void BM_HeaviestMember(benchmark::State& state) {
   const int32_t block = static_cast<int32_t>(state.range(0));
-  bench_engine::Rig rig(8 * 44100, 8, block);
+  bench_engine::Rig rig(8 * 44100, 4, block);
   prepare(rig);
   Zone* zone = rig.zone;
   zone->cutoff = 0.5f;

@@ -56,6 +56,8 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effSetSpeakerArrangement:
       return flag(setSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement*>(value),
                                         static_cast<VstSpeakerArrangement*>(ptr)));
+    case effIdle:
+      return fxIdle();
     case effSetBypass:
       return flag(setBypass(value != 0));
     case effGetEffectName:

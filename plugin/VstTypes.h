@@ -189,6 +189,8 @@ enum VstTimeInfoFlags : int32_t {
   kVstClockValid = 1 << 15,
 };
 
+enum VstPinPropertiesFlags : int32_t { kVstPinIsActive = 1, kVstPinIsStereo = 1 << 1, kVstPinUseSpeaker = 1 << 2 };
+
 struct VstPinProperties {
   char label[kVstMaxLabelLen];
   int32_t flags;

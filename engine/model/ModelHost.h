@@ -4,7 +4,6 @@
 #include <cstdint>
 
 class EffectRack;
-class ProgramList;
 class ProgramNode;
 class VoiceGroupRecord;
 class VstFileStream;
@@ -31,16 +30,13 @@ class ModelHost {
     (void)limit;
     return nullptr;
   }
-  // Effect racks and program lists belong to layers above; they make and destroy them.
+  // Effect racks belong to a layer above; it makes and destroys them.
   virtual EffectRack* createEffectRack(bool withSendLevels) {
     (void)withSendLevels;
     return nullptr;
   }
   virtual void destroyEffectRack(EffectRack* rack) { (void)rack; }
-  virtual ProgramList* createProgramList() { return nullptr; }
-  virtual void destroyProgramList(ProgramList* list) { (void)list; }
-  // The racks' 'VsFx' records and the program list's record inside a program record; each
-  // answers whether it went through.
+  // The racks' 'VsFx' records inside a program record; each answers whether it went through.
   virtual bool writeEffectRack(EffectRack* rack, VstFileStream& stream) {
     (void)rack;
     (void)stream;
@@ -48,16 +44,6 @@ class ModelHost {
   }
   virtual bool readEffectRack(EffectRack* rack, VstFileStream& stream) {
     (void)rack;
-    (void)stream;
-    return false;
-  }
-  virtual bool writeProgramList(ProgramList* list, VstFileStream& stream) {
-    (void)list;
-    (void)stream;
-    return false;
-  }
-  virtual bool readProgramList(ProgramList* list, VstFileStream& stream) {
-    (void)list;
     (void)stream;
     return false;
   }

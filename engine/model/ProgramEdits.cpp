@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/model/ModelHost.h"
+#include "engine/model/ProgramList.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/VoiceGroupRecord.h"
@@ -115,6 +116,7 @@ void ProgramNode::resetContent(bool selectionOnly) {
     if (quickControls != nullptr) quickControls->resolvePatches(nullptr);
     clear(true);
   }
+  if (ProgramList* list = programList.current()) list->resetOrder();
   if (zoneCount == 0 && childCount == 0) {
     if (instrument != nullptr) {
       if (insertRack != nullptr) instrument->clearEffectRack(insertRack);
@@ -675,13 +677,9 @@ void ProgramNode::mergeFrom(ProgramNode* source, int32_t keyOffset, bool adoptNa
     setKeepInMemory(source->keepInMemory);
   }
   if (getTopProgram() == this && instrument != nullptr) {
-    if (source->programList != nullptr) {
+    if (const ProgramList* theirs = source->programList.current()) {
       ProgramList* list = getProgramList(true);
-      VstMemoryStream stream;
-      if (list != nullptr && instrument->writeProgramList(source->programList, stream)) {
-        stream.rewind();
-        instrument->readProgramList(list, stream);
-      }
+      if (list != nullptr) list->copyFrom(*theirs);
     }
     const bool sourceHasContent = source->zoneCount > 0 || source->childCount > 0;
     if (source->insertRack != nullptr && sourceHasContent && (insertRack == nullptr || empty)) {

@@ -7,6 +7,7 @@
 
 #include "engine/dsp/KeyCycleTable.h"
 #include "engine/model/ModelHost.h"
+#include "engine/model/ProgramList.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/VoiceGroupRecord.h"
 #include "engine/model/VsUserParamSet.h"
@@ -73,8 +74,8 @@ ProgramNode::~ProgramNode() {
     list = nullptr;
   }
   delete keyCycleTable;
+  programList.publish(nullptr);
   if (instrument != nullptr) {
-    instrument->destroyProgramList(programList);
     instrument->destroyEffectRack(insertRack);
     instrument->destroyEffectRack(sendRack);
   }
@@ -327,10 +328,7 @@ void ProgramNode::removeAllChildren(bool notify) {
 }
 
 void ProgramNode::clear(bool notify) {
-  if (instrument != nullptr) {
-    instrument->destroyProgramList(programList);
-  }
-  programList = nullptr;
+  programList.publish(nullptr);
   removeAllZones(notify);
   removeAllChildren(notify);
 }
@@ -444,8 +442,8 @@ KeyCycleTable* ProgramNode::getKeyCycleTable(bool create) {
 }
 
 ProgramList* ProgramNode::getProgramList(bool create) {
-  if (programList == nullptr && create && instrument != nullptr) programList = instrument->createProgramList();
-  return programList;
+  if (programList.current() == nullptr && create) programList.publish(new (std::nothrow) ProgramList());
+  return programList.current();
 }
 
 // ---- Names and flags ----

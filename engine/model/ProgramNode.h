@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/stream/SwappedTable.h"
 #include "support/VstPlugObject.h"
 
 class EffectRack;
@@ -113,7 +114,11 @@ class ProgramNode : public VstPlugObject {
   VsUserParamSet* getQuickControls(bool create);
   void refreshQuickControls();
   KeyCycleTable* getKeyCycleTable(bool create);
+  // User-interface thread: the list, made on demand.
   ProgramList* getProgramList(bool create);
+  // The audio thread's view: a reader of it keeps the list alive while a clear or a failed
+  // read replaces it.
+  const SwappedTable<ProgramList>& programListTable() const { return programList; }
   int32_t getFirstKeySwitch() const { return getTopProgram()->firstKeySwitch; }
   void setFirstKeySwitch(int32_t key) { getTopProgram()->firstKeySwitch = key; }
 
@@ -275,7 +280,7 @@ class ProgramNode : public VstPlugObject {
   SampleManager* sampleManager;
   ModelHost* instrument;
   KeyCycleTable* keyCycleTable = nullptr;
-  ProgramList* programList = nullptr;
+  SwappedTable<ProgramList> programList;
   EffectRack* insertRack = nullptr;
   EffectRack* sendRack = nullptr;
   VsUserParamSet* quickControls = nullptr;

@@ -6,6 +6,7 @@
 
 #include "engine/dsp/KeyCycleTable.h"
 #include "engine/model/ModelHost.h"
+#include "engine/model/ProgramList.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/RecordIo.h"
 #include "engine/model/SampleManager.h"
@@ -102,8 +103,8 @@ bool ProgramNode::writeRecord(VstFileStream& stream) {
   if (!out.ok()) return false;
   out.i16(0);
   for (const VoiceGroupRecord* list : voiceGroupLists) out.i32(list != nullptr ? list->getStealMode() : 0);
-  if (programList != nullptr && instrument != nullptr) {
-    out.i16(1).step(instrument->writeProgramList(programList, stream));
+  if (const ProgramList* list = programList.current()) {
+    out.i16(1).step(list->write(stream));
   } else {
     out.i16(0);
   }
@@ -261,9 +262,8 @@ bool ProgramNode::readRecordBody(VstFileStream& stream, int32_t depth, int64_t s
       if (in.get(marker) && marker == 1) {
         ProgramList* list = getProgramList(true);
         if (list != nullptr) {
-          if (!instrument->readProgramList(list, stream)) {
-            instrument->destroyProgramList(list);
-            programList = nullptr;
+          if (!list->read(stream)) {
+            programList.publish(nullptr);
           }
         } else {
           // No program lists here: the record (int32 4, then a sized section) is passed over.

@@ -123,3 +123,9 @@ constexpr uint32_t recordTag(const char (&text)[5]) {
 constexpr uint32_t swappedTag(uint32_t tag) {
   return (tag >> 24) | ((tag >> 8) & 0xFF00u) | ((tag << 8) & 0xFF0000u) | (tag << 24);
 }
+
+// Reads the fields in order; false from the first that fails on (the rest keep their values).
+template <typename... Fields>
+bool getAll(RecordReader& reader, Fields&... fields) {
+  return (reader.get(fields) && ...);
+}

@@ -105,6 +105,8 @@ void XFadeEnvelope::render(uint16_t* table, int32_t count) const {
         break;
       }
     }
+    // A curve shape read from a damaged record can be NaN; its table stays at the floor.
+    if (std::isnan(value)) value = 0.0;
     table[key] = static_cast<uint16_t>(std::clamp(std::floor(value + 0.5), 0.0, 65535.0));
   }
 }

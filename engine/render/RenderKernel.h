@@ -2,7 +2,8 @@
 // the filter and the row count. Every render function of the table is an instance of it.
 //
 // Sections: parameters and policies; the frame stages (reading, interpolation, slew, drive);
-// the kernel; the table.
+// per-call set-up, deferred release and first block; the kernel; the table. The row step is
+// RenderRows.h, the filter stages FilterStages.h.
 #pragma once
 
 #include <algorithm>
@@ -294,7 +295,8 @@ void steerFilter(SamplerVoice& v, int32_t objects) noexcept {
   }
 }
 
-// Frame 0's sources, before the rows are evaluated for the first time.
+// The frame's sources from the call's filled rows (frame 0's also before the first block's
+// row evaluation).
 template <class P>
 void takeFrameSources(SamplerVoice& v, const CallState& cs, int32_t i, int32_t flags) noexcept {
   if constexpr (P::group) {

@@ -61,6 +61,27 @@ class EngineHost {
     (void)number;
     (void)value;
   }
+  // What the controller map's targets drive. The plug-in's name of a parameter (128 + n names
+  // part parameter n of the first part) into 256 bytes, of which targets keep 99 characters;
+  // empty when it has none.
+  virtual void targetParameterName(int32_t index, char* text) {
+    (void)index;
+    *text = 0;
+  }
+  // Part parameter 0..242 of the program the channel's part plays; from the audio thread.
+  virtual void setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) {
+    (void)channel;
+    (void)parameter;
+    (void)value;
+    (void)flag;
+  }
+  // Quick control target 10000..10007 of that program, through its curve; from the audio thread.
+  virtual void setQuickControlFromController(int32_t channel, int32_t target, float value, int32_t flag) {
+    (void)channel;
+    (void)target;
+    (void)value;
+    (void)flag;
+  }
   // The editor's pedal display: pedal 0 sustain, 1 sostenuto, 2 soft; audio thread.
   virtual void pedalEvent(int32_t channel, int32_t pedal, bool down) {
     (void)channel;

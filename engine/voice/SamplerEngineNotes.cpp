@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/model/ProgramList.h"
+#include "engine/model/ProgramNode.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
@@ -118,8 +120,27 @@ void SamplerEngine::noteOn(int32_t channel, int32_t key, int32_t velocity, int32
   if (!validKey(key)) return;
   SamplerPart* part = parts[channel];
   const bool isSwitch = keySwitchTable[channel][key].load(std::memory_order_relaxed) != 0;
-  if (key == resetKeySwitchKey.load(std::memory_order_relaxed) && !isSwitch)
+  bool listed = false;
+  if (ProgramNode* program = part->getProgram()) {
+    const SwappedTable<ProgramList>::Reader reader(program->programListTable());
+    ProgramList* list = reader.get();
+    if (list != nullptr && list->isEnabled()) {
+      listed = true;
+      // The program's list picks the key switch: a switch key names its entry directly, any
+      // other key steps the list unless it is one of the list's own control keys or a chord note.
+      if (isSwitch && list->selectByValue(key)) {
+        currentKeySwitch[channel].store(key, std::memory_order_relaxed);
+      } else {
+        const auto timeMs =
+            static_cast<int32_t>((static_cast<double>(sampleClock) + offset) * inverseSampleRate * 1000.0);
+        if (!list->handleSwitchKey(key, timeMs))
+          currentKeySwitch[channel].store(list->nextValue(key), std::memory_order_relaxed);
+      }
+    }
+  }
+  if (!listed && key == resetKeySwitchKey.load(std::memory_order_relaxed) && !isSwitch) {
     currentKeySwitch[channel].store(-1, std::memory_order_relaxed);
+  }
   if (!isSwitch && (!part->acceptKey(key) || !part->acceptVelocity(velocity))) return;
   host->noteEvent(channel, key, velocity, true);
   bool held = false;

@@ -364,8 +364,13 @@ RenderFunction SamplerVoice::chooseRenderer() const noexcept {
     if ((destination == kLevelDestinationA || destination == kLevelDestinationB) && !refreshed)
       return renderTable->special[sends ? RenderTable::kOneRowSends : RenderTable::kOneRow];
   }
-  if (zone->filterMode < 0 || zone->filterMode >= RenderTable::kFilterModes) return renderer;
-  return renderTable->group[zone->filterMode][std::clamp(activeRowCount, 0, RenderTable::kRowCounts - 1)];
+  const int32_t mode = zone->filterMode;
+  if (mode < 0 || mode >= RenderTable::kFilterModes) return nullptr;
+  // A group reads the window as its own layout: a mode of another channel count would read
+  // past the voice's frames or mix its channels, so such a voice plays nothing.
+  const int32_t layout = (mode == 0 || mode == 1 || mode == 2 || mode == 11) ? 1 : (mode == 3 || mode == 4 || mode == 5 || mode == 10) ? 2 : 3;
+  if (layout != std::min(channelCount, 3)) return nullptr;
+  return renderTable->group[mode][std::clamp(activeRowCount, 0, RenderTable::kRowCounts - 1)];
 }
 
 void SamplerVoice::updatePitch() noexcept {

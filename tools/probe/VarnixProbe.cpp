@@ -1,11 +1,17 @@
 // Loads an instrument library by path, creates the instrument through its VST 2.4 entry, starts
-// it, plays one note over a few blocks and prints what the instrument reports and the peak level
-// it rendered. Exits 1 when the library or its entry cannot be used.
+// it and reports what it finds. Without options it plays middle C over a few blocks and prints
+// the peak; with --midi it renders a Standard MIDI File, optionally after loading a program, bank
+// or sample file (--program), writes the first stereo pair to a WAV file (--out) and prints the
+// length, peak and RMS of the render. Exits 1 when the library, its entry or a file cannot be used.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +21,7 @@ namespace {
 
 constexpr float kSampleRate = 44100.0f;
 constexpr int32_t kBlock = 512;
+constexpr double kTailSeconds = 1.5;
 
 intptr_t probeMaster(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
   switch (opcode) {
@@ -50,36 +57,206 @@ std::string fourCC(int32_t code) {
   return chars;
 }
 
-void sendNote(AEffect* effect, uint8_t status, uint8_t key, uint8_t velocity) {
-  VstMidiEvent note{};
-  note.type = kVstMidiType;
-  note.byteSize = static_cast<int32_t>(sizeof note);
-  note.midiData[0] = static_cast<char>(status);
-  note.midiData[1] = static_cast<char>(key);
-  note.midiData[2] = static_cast<char>(velocity);
-  VstEvents events{};
-  events.numEvents = 1;
-  events.events[0] = reinterpret_cast<VstEvent*>(&note);
-  effect->dispatcher(effect, effProcessEvents, 0, 0, &events, 0.0f);
+// One MIDI message at a frame of the render.
+struct TimedMessage {
+  int64_t frame;
+  uint8_t bytes[3];
+};
+
+void sendMessages(AEffect* effect, const TimedMessage* first, size_t count, int64_t blockStart) {
+  if (count == 0) return;
+  std::vector<VstMidiEvent> midi(count);
+  std::vector<char> storage(sizeof(VstEvents) + count * sizeof(VstEvent*));
+  auto* events = reinterpret_cast<VstEvents*>(storage.data());
+  events->numEvents = static_cast<int32_t>(count);
+  for (size_t i = 0; i < count; ++i) {
+    VstMidiEvent& m = midi[i];
+    m.type = kVstMidiType;
+    m.byteSize = static_cast<int32_t>(sizeof m);
+    m.deltaFrames = static_cast<int32_t>(first[i].frame - blockStart);
+    for (int b = 0; b < 3; ++b) m.midiData[b] = static_cast<char>(first[i].bytes[b]);
+    events->events[i] = reinterpret_cast<VstEvent*>(&m);
+  }
+  effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in ? std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}) : std::vector<uint8_t>();
+}
+
+uint32_t bigEndian(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// A Standard MIDI File's channel messages of every track at their frames, with its tempo changes;
+// false when the file is not one.
+bool readMidiFile(const std::string& path, std::vector<TimedMessage>& out) {
+  const std::vector<uint8_t> file = readFile(path);
+  if (file.size() < 14 || std::memcmp(file.data(), "MThd", 4) != 0) return false;
+  const uint32_t headerLength = bigEndian(&file[4], 4);
+  const uint32_t tracks = bigEndian(&file[10], 2);
+  const uint32_t division = bigEndian(&file[12], 2);
+  if (division == 0 || (division & 0x8000) != 0) return false;
+  struct TickMessage {
+    uint64_t tick;
+    uint32_t order;
+    bool tempo;
+    uint32_t value;
+    uint8_t bytes[3];
+  };
+  std::vector<TickMessage> messages;
+  size_t at = 8 + headerLength;
+  for (uint32_t t = 0; t < tracks && at + 8 <= file.size(); ++t) {
+    if (std::memcmp(&file[at], "MTrk", 4) != 0) return false;
+    const size_t end = std::min(file.size(), at + 8 + bigEndian(&file[at + 4], 4));
+    size_t p = at + 8;
+    uint64_t tick = 0;
+    uint8_t status = 0;
+    auto variable = [&]() {
+      uint32_t v = 0;
+      for (int i = 0; i < 4 && p < end; ++i) {
+        const uint8_t b = file[p++];
+        v = (v << 7) | (b & 0x7F);
+        if (!(b & 0x80)) break;
+      }
+      return v;
+    };
+    while (p < end) {
+      tick += variable();
+      if (p >= end) break;
+      uint8_t first = file[p];
+      if (first == 0xFF) {
+        const uint8_t type = p + 1 < end ? file[p + 1] : 0;
+        p += 2;
+        const uint32_t length = variable();
+        if (type == 0x51 && length == 3 && p + 3 <= end)
+          messages.push_back({tick, static_cast<uint32_t>(messages.size()), true, bigEndian(&file[p], 3), {}});
+        p += length;
+        continue;
+      }
+      if (first == 0xF0 || first == 0xF7) {
+        ++p;
+        p += variable();
+        continue;
+      }
+      if (first & 0x80) {
+        status = first;
+        ++p;
+      }
+      if (!(status & 0x80)) return false;
+      const int dataBytes = (status & 0xE0) == 0xC0 ? 1 : 2;
+      TickMessage m{tick, static_cast<uint32_t>(messages.size()), false, 0, {status, 0, 0}};
+      for (int i = 0; i < dataBytes && p < end; ++i) m.bytes[1 + i] = file[p++];
+      messages.push_back(m);
+    }
+    at = end;
+  }
+  std::stable_sort(messages.begin(), messages.end(),
+                   [](const TickMessage& a, const TickMessage& b) { return a.tick < b.tick; });
+  double microsPerQuarter = 500000.0;
+  double seconds = 0.0;
+  uint64_t lastTick = 0;
+  for (const TickMessage& m : messages) {
+    seconds += static_cast<double>(m.tick - lastTick) * microsPerQuarter / 1e6 / division;
+    lastTick = m.tick;
+    if (m.tempo) {
+      microsPerQuarter = m.value;
+      continue;
+    }
+    out.push_back({static_cast<int64_t>(std::llround(seconds * kSampleRate)), {m.bytes[0], m.bytes[1], m.bytes[2]}});
+  }
+  return true;
+}
+
+// A program or bank file hands its chunk to the instrument as a host does; any other file is
+// given to the instrument to load by name.
+bool loadProgram(AEffect* effect, const std::string& path) {
+  std::vector<uint8_t> file = readFile(path);
+  if (file.empty()) return false;
+  if (file.size() >= 60 && std::memcmp(file.data(), "CcnK", 4) == 0) {
+    const bool program = std::memcmp(&file[8], "FPCh", 4) == 0;
+    const bool bank = std::memcmp(&file[8], "FBCh", 4) == 0;
+    const size_t offset = program ? 60 : 160;
+    if ((!program && !bank) || file.size() < offset) return false;
+    const size_t size = std::min<size_t>(bigEndian(&file[offset - 4], 4), file.size() - offset);
+    return effect->dispatcher(effect, effSetChunk, program ? 1 : 0, static_cast<intptr_t>(size), &file[offset],
+                              0.0f) == 1;
+  }
+  return effect->dispatcher(effect, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'), vstFourCC('L', 'o', 'a', 'd'),
+                            const_cast<char*>(path.c_str()), 0.0f) == 1;
+}
+
+bool writeWav(const std::string& path, const std::vector<float>& left, const std::vector<float>& right) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const auto frames = static_cast<uint32_t>(left.size());
+  const auto rate = static_cast<uint32_t>(kSampleRate);
+  out.write("RIFF", 4);
+  u32(36 + frames * 4);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(rate);
+  u32(rate * 4);
+  u16(4);
+  u16(16);
+  out.write("data", 4);
+  u32(frames * 4);
+  for (uint32_t i = 0; i < frames; ++i)
+    for (float s : {left[i], right[i]}) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f))));
+  return static_cast<bool>(out);
+}
+
+struct Options {
+  std::string library, program, midi, out;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string* target = arg == "--program" ? &options.program : arg == "--midi" ? &options.midi
+                          : arg == "--out" ? &options.out : nullptr;
+    if (target) {
+      if (++i >= argc) return false;
+      *target = argv[i];
+    } else if (options.library.empty() && arg.rfind("--", 0) != 0) {
+      options.library = arg;
+    } else {
+      return false;
+    }
+  }
+  return !options.library.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <path of VarnixPlayer.so>\n", argv[0]);
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr, "usage: %s <path of VarnixPlayer.so> [--program FILE] [--midi FILE] [--out FILE]\n", argv[0]);
     return 1;
   }
-  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  std::vector<TimedMessage> phrase;
+  if (!options.midi.empty() && !readMidiFile(options.midi, phrase)) {
+    std::fprintf(stderr, "%s is not a Standard MIDI File\n", options.midi.c_str());
+    return 1;
+  }
+  void* library = dlopen(options.library.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+    std::fprintf(stderr, "cannot load %s: %s\n", options.library.c_str(), dlerror());
     return 1;
   }
   using Entry = AEffect* (*)(audioMasterCallback);
   auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
   AEffect* effect = entry ? entry(&probeMaster) : nullptr;
   if (!effect || effect->magic != kEffectMagic) {
-    std::fprintf(stderr, "%s has no usable VST 2.4 entry\n", argv[1]);
+    std::fprintf(stderr, "%s has no usable VST 2.4 entry\n", options.library.c_str());
     dlclose(library);
     return 1;
   }
@@ -94,25 +271,58 @@ int main(int argc, char** argv) {
   std::printf("shape   %d inputs, %d outputs, %d programs, %d parameters, %s\n", effect->numInputs,
               effect->numOutputs, effect->numPrograms, effect->numParams,
               (effect->flags & effFlagsIsSynth) ? "instrument" : "effect");
+  int status = 0;
+  if (!options.program.empty()) {
+    const bool loaded = loadProgram(effect, options.program);
+    std::printf("program %s %s\n", options.program.c_str(), loaded ? "loaded" : "NOT loaded");
+    if (!loaded) status = 1;
+  }
 
   const int32_t outputs = effect->numOutputs;
-  std::vector<std::vector<float>> buffers(static_cast<size_t>(outputs), std::vector<float>(kBlock));
+  std::vector<std::vector<float>> buffers(static_cast<size_t>(std::max(outputs, 2)), std::vector<float>(kBlock));
   std::vector<float*> channels;
   for (auto& buffer : buffers) channels.push_back(buffer.data());
-  float peak = 0.0f;
-  sendNote(effect, 0x90, 60, 100);
-  for (int block = 0; block < 16 && effect->processReplacing && outputs > 0; ++block) {
-    if (block == 12) sendNote(effect, 0x80, 60, 0);
-    effect->processReplacing(effect, nullptr, channels.data(), kBlock);
-    for (const auto& buffer : buffers)
-      for (float sample : buffer) peak = std::fmax(peak, std::fabs(sample));
+  if (options.midi.empty()) {
+    // Middle C held for twelve blocks.
+    phrase = {{0, {0x90, 60, 100}}, {12 * kBlock, {0x80, 60, 0}}};
   }
-  std::printf("played  middle C for %d frames: peak %.4f%s\n", 16 * kBlock, static_cast<double>(peak),
-              peak > 0.0f ? "" : " (silent)");
+  const int64_t frames = (phrase.empty() ? 0 : phrase.back().frame) +
+                         (options.midi.empty() ? 4 * kBlock : static_cast<int64_t>(kTailSeconds * kSampleRate));
+  std::vector<float> left, right;
+  size_t next = 0;
+  for (int64_t start = 0; start < frames && effect->processReplacing && outputs > 0; start += kBlock) {
+    size_t last = next;
+    while (last < phrase.size() && phrase[last].frame < start + kBlock) ++last;
+    sendMessages(effect, phrase.data() + next, last - next, start);
+    next = last;
+    effect->processReplacing(effect, nullptr, channels.data(), kBlock);
+    left.insert(left.end(), buffers[0].begin(), buffers[0].end());
+    right.insert(right.end(), buffers[1].begin(), buffers[1].end());
+  }
+  float peak = 0.0f;
+  double energy = 0.0;
+  for (size_t i = 0; i < left.size(); ++i) {
+    peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    energy += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
+  }
+  const double rms = left.empty() ? 0.0 : std::sqrt(energy / (2.0 * static_cast<double>(left.size())));
+  if (options.midi.empty()) {
+    std::printf("played  middle C for %zu frames: peak %.4f%s\n", left.size(), static_cast<double>(peak),
+                peak > 0.0f ? "" : " (silent)");
+  } else {
+    std::printf("render  %s: %zu frames (%.2f s), peak %.4f, RMS %.4f%s\n", options.midi.c_str(), left.size(),
+                static_cast<double>(left.size()) / kSampleRate, static_cast<double>(peak), rms,
+                peak > 0.0f ? "" : " (silent)");
+  }
+  if (!options.out.empty()) {
+    const bool written = writeWav(options.out, left, right);
+    std::printf("wrote   %s%s\n", options.out.c_str(), written ? "" : " FAILED");
+    if (!written) status = 1;
+  }
 
   effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
   effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
   dlclose(library);
   std::printf("closed  and unloaded\n");
-  return 0;
+  return status;
 }

@@ -10,6 +10,7 @@
 
 #include "framework/ui/views/tree/UView.h"
 #include "platform/ui/Handle.h"
+#include "platform/ui/Window.h"
 
 class UWindow : public UView {
   CM_DECLARE_CLASS_NAME(UWindow, UView)
@@ -18,14 +19,12 @@ class UWindow : public UView {
   UWindow() = default;
   explicit UWindow(const URectCoords& frame) : UView(frame) {}
   UWindow(const UWindow& other) : UView(other) {}
-  ~UWindow() override = default;
+  // The layer's window must not lead to a window that is gone.
+  ~UWindow() override { setHandle(plat::ui::Hwnd()); }
 
   // Null while the window has no native counterpart.
   virtual void* getNativeWindow() const { return nativeWindow; }
   void setNativeWindow(void* window) { nativeWindow = window; }
-  // The window of the window layer behind this one (null while there is none).
-  plat::ui::Hwnd getHandle() const { return handle; }
-  void setHandle(plat::ui::Hwnd window) { handle = window; }
   // The native window's client size; its position stays.
   virtual void resizeNativeWindow(int32_t newWidth, int32_t newHeight) {
     nativeWidth = newWidth;
@@ -36,6 +35,18 @@ class UWindow : public UView {
     const URect& f = getFrame();
     setFrame(URect(f.topLeft(), newWidth, newHeight), false);
   }
+
+  // The window layer's window behind this one; it carries the window in GWL_USERDATA, which is
+  // how input routing and the modal filter find their way from a message to the window.
+  plat::ui::Hwnd getHandle() const { return handle; }
+  void setHandle(plat::ui::Hwnd hwnd) {
+    if (handle) plat::ui::setWindowLong(handle, plat::ui::GWL_USERDATA, 0);
+    handle = hwnd;
+    if (handle) plat::ui::setWindowLong(handle, plat::ui::GWL_USERDATA, reinterpret_cast<intptr_t>(this));
+  }
+  // The view that takes the keys while this window is active (not retained).
+  UView* getFocusView() const { return windowFocusView; }
+  void setFocusView(UView* view) { windowFocusView = view; }
 
   int32_t getNativeWidth() const { return nativeWidth; }
   int32_t getNativeHeight() const { return nativeHeight; }
@@ -63,6 +74,7 @@ class UWindow : public UView {
  private:
   void* nativeWindow = nullptr;
   plat::ui::Hwnd handle;
+  UView* windowFocusView = nullptr;
   int32_t nativeWidth = 0;
   int32_t nativeHeight = 0;
   std::vector<URectCoords> invalidRects;

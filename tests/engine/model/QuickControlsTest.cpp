@@ -1,6 +1,7 @@
 // Quick controls: defaults, the 'VsQC' record, curve mapping and node references.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -97,6 +98,13 @@ TEST(QuickControls, CurveMapping) {
   EXPECT_NEAR(curve.unmap(curve.map(0.7)), 0.7, 1e-4);
   curve.y[1] = 0;  // a flat curve maps back to its start
   EXPECT_EQ(curve.unmap(0.3), 0.0);
+  // A shape that a damaged record made NaN renders a table at the floor, not an undefined one.
+  XFadeEnvelope damaged;
+  damaged.curveIn = std::nanf("");
+  uint16_t table[128];
+  damaged.render(table, 128);
+  EXPECT_EQ(table[64], 0);
+  EXPECT_EQ(table[0], 0);
 }
 
 TEST(QuickControls, PatchesResolveByNamePathAndFollowRenames) {

@@ -226,6 +226,8 @@ TEST_P(RenderModulationTwins, KernelMatchesTheReferenceBitForBit) {
   auto* b = static_cast<SamplerVoice*>(a->next);
   if (a->zone == twin) std::swap(a, b);
   ASSERT_EQ(a->renderer, b->renderer);
+  // The wheel reached the voices (raw and one-row voices bend with it).
+  ASSERT_NE(a->pitchBend, 0.0);
   const RenderFunction expected = s.expected == kGroup
                                       ? twinTable().group[kernelZone->filterMode][kernelZone->activeRowCount]
                                       : twinTable().special[s.expected];
@@ -302,7 +304,14 @@ INSTANTIATE_TEST_SUITE_P(
         TwinCase{"OneRowSendsFourChannels", 4, 57, RenderTable::kOneRowSends, oneRowSends},
         TwinCase{"GroupMultiModeFourChannels", 4, 63, kGroup, groupMultiMode},
         TwinCase{"GroupLadderThreeChannels", 3, 61, kGroup, groupLadder, 2},
-        TwinCase{"GroupSvfFourChannels", 4, 59, kGroup, groupSvf}),
+        TwinCase{"GroupSvfFourChannels", 4, 59, kGroup, groupSvf},
+        TwinCase{"RawSendsMono", 1, 55, RenderTable::kRawSends, rawOneShotSends},
+        TwinCase{"RawSendsStereo", 2, 65, RenderTable::kRawSends, rawOneShotSends, 0},
+        TwinCase{"OneRowStereo", 2, 61, RenderTable::kOneRow, oneRow, 2},
+        TwinCase{"OneRowSendsMono", 1, 63, RenderTable::kOneRowSends, oneRowSends},
+        TwinCase{"VendorOffStereo", 2, 60, RenderTable::kCompact12dB, vendorOff},
+        TwinCase{"TwelveDbSendsMono", 1, 66, RenderTable::kCompact12dBSends, svfSends},
+        TwinCase{"LadderFourChannels", 4, 58, RenderTable::kCompactLadder, ladder, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Every member of the ladder and multi-mode groups -------------------------------------
@@ -658,6 +667,27 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"BypassedWithoutRows", 2, bypassedNoRows, kGroup, 3, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A filter mode of another channel count than the sample's would read the window in the wrong
+// layout: the voice gets no function and ends on its first block without a sound.
+TEST(RenderSelection, AGroupOfAnotherLayoutIsRefused) {
+  EngineRig rig(8, 2);
+  Zone* zone = rig.addZone(0, 127, 3000, 1);
+  if (!zone) GTEST_SKIP() << "sox missing";
+  withNoise(zone);
+  zone->computeRenderFlags();
+  ASSERT_EQ(zone->filterMode, 11);
+  zone->filterMode = 10;
+  render::installKernel(*rig.engine);
+  rig.bind();
+  rig.noteOn(60, 100);
+  SamplerVoice* v = rig.newest();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->renderer, nullptr);
+  rig.block(64);
+  EXPECT_EQ(rig.playing(), 0);
+  EXPECT_EQ(rig.peak(0, 64), 0.0f);
+}
+
 // A special function runs the instance of the voice's layout with its row count.
 TEST(RenderSelection, SpecialsDispatchToTheirLayoutAndRowCount) {
   using render::Filter;
@@ -678,6 +708,73 @@ TEST(RenderSelection, SpecialsDispatchToTheirLayoutAndRowCount) {
   EXPECT_EQ(specialMember(RenderTable::kRaw, Layout::Mono, 1), nullptr);
   EXPECT_EQ(specialMember(RenderTable::kOneRow, Layout::Stereo, 0), nullptr);
   EXPECT_EQ(specialMember(RenderTable::kCompactLadder, Layout::Mono, 3), nullptr);
+}
+
+}  // namespace
+
+// ---- Voice start ---------------------------------------------------------------------------
+
+namespace {
+
+// Rows on the start offset read mod values refreshed for this note, not the last note's: a row
+// (mod value 1) x (2 x mod value 2 - 1) moves the first frame by (v + 1 for v < 0, else v) x
+// the zone's start range.
+TEST(RenderVoiceStart, StartOffsetRowsReadFreshModValues) {
+  struct Case {
+    float source;
+    float amount;
+    int32_t shift;
+  };
+  const Case cases[] = {{0.5f, 1.0f, 500}, {0.5f, 0.0f, 500}, {0.5f, 0.5f, 0}, {0.25f, 1.0f, 250}};
+  for (const Case& c : cases) {
+    EngineRig rig(8, 2);
+    Zone* zone = rig.addZone(0, 127, 5000, 1);
+    if (!zone) GTEST_SKIP() << "sox missing";
+    zone->setStartRange(1000);
+    zone->setRow(0, 22, 0.0f, 23, 0.0f, 21);
+    zone->modValue[0] = c.source;
+    zone->modValue[1] = c.amount;
+    zone->computeRenderFlags();
+    ASSERT_TRUE(zone->renderFlags & Zone::kRenderStartOffset);
+    render::installKernel(*rig.engine);
+    rig.bind();
+    rig.noteOn(60, 100);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->streamFrame, c.shift + rig.engine->guardFrames) << c.source << " " << c.amount;
+  }
+}
+
+// Voice start clears every destination, so a note starts unmodulated whatever the last note
+// of the voice left; the rows it resolves point at the voice's own slots.
+TEST(RenderVoiceStart, RowsResolveToTheVoicesSlotsAndDestinationsStartAtZero) {
+  EngineRig rig(1, 2);
+  Zone* zone = rig.addZone(0, 127, 5000, 1);
+  if (!zone) GTEST_SKIP() << "sox missing";
+  zone->setRow(0, 1, 0.0f, 22, 0.0f, 1);
+  zone->setRow(2, 17, 0.0f, 0, 0.0f, 4);  // inactive: no amount
+  zone->setRow(3, 3, 0.0f, 24, 0.0f, 4);
+  render::installKernel(*rig.engine);
+  rig.bind();
+  rig.noteOn(60, 100);
+  SamplerVoice* v = rig.newest();
+  ASSERT_NE(v, nullptr);
+  v->panModulation = 0.75f;
+  v->cutoffMod = -0.5f;
+  // The note ends with its sample; the one voice then plays the next note.
+  for (int32_t b = 0; b < 40 && rig.playing() > 0; ++b) rig.block(256);
+  ASSERT_EQ(rig.playing(), 0);
+  rig.noteOn(62, 100);
+  ASSERT_EQ(rig.newest(), v);
+  EXPECT_EQ(v->activeRowCount, 2);
+  EXPECT_EQ(v->rowSource[0], &v->lfo1Value);
+  EXPECT_EQ(v->rowAmount[0], &v->modValueSlot[0]);
+  EXPECT_EQ(v->rowDestination[0], &v->cutoffMod);
+  EXPECT_EQ(v->rowSource[1], &v->velocitySource[0]);
+  EXPECT_EQ(v->rowDestination[1], &v->panModulation);
+  EXPECT_EQ(v->panModulation, 0.0f);
+  EXPECT_EQ(v->cutoffMod, 0.0f);
+  EXPECT_EQ(v->valueSourceCount, 2);
 }
 
 }  // namespace

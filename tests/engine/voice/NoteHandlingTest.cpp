@@ -2,6 +2,10 @@
 // filters.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "engine/model/ProgramList.h"
 #include "tests/engine/voice/EngineFixtures.h"
 
 using namespace engine_fixtures;
@@ -176,4 +180,39 @@ TEST(NoteOn, EventsReachEveryPartListeningToTheirChannel) {
   int32_t channels = 0;
   for (VoiceBase* v = rig.engine->activeHead; v; v = v->next) channels |= 1 << v->channel;
   EXPECT_EQ(channels, 0x3);
+}
+
+// The program's list chooses the key switch that the zones' conditions read: each note steps
+// it, a control key of the list does not start the list's next entry.
+TEST(NoteOn, TheProgramListStepsTheKeySwitchAtEveryNote) {
+  REQUIRE_SOX();
+  EngineRig rig;
+  Zone* low = rig.addZone();
+  Zone* high = rig.addZone();
+  ASSERT_TRUE(low && high);
+  for (auto [zone, key] : {std::pair{low, 36}, std::pair{high, 38}}) {
+    zone->trigCond[0] = 5;
+    zone->trigCont[0] = 122;
+    zone->trigLo[0] = zone->trigHi[0] = static_cast<float>(key) / 127.0f;
+  }
+  ProgramList* list = rig.program->getProgramList(true);
+  ASSERT_NE(list, nullptr);
+  list->addEntry("Low", 36);
+  list->addEntry("High", 38);
+  list->setEnabled(true);
+  rig.bind();
+  std::vector<Zone*> started;
+  for (int32_t note = 0; note < 3; ++note) {
+    const int32_t before = rig.playing();
+    rig.noteOn(60 + note);
+    ASSERT_EQ(rig.playing(), before + 1) << note;
+    started.push_back(rig.newest()->zone);
+  }
+  EXPECT_EQ(started, (std::vector<Zone*>{high, low, high}));
+  // Key 0 is the list's reset key: it restarts the order and plays nothing from the list.
+  const int32_t before = rig.playing();
+  rig.noteOn(0);
+  rig.noteOn(64);
+  EXPECT_EQ(rig.playing(), before + 2);
+  EXPECT_EQ(rig.newest()->zone, low);
 }

@@ -257,6 +257,14 @@ void UKeyCode::fromString(const char* text, bool translated) {
   if (isDigitOrLetter(upper)) virtualKey = static_cast<uint8_t>(upper + kCharacterKeyOffset);
 }
 
+uint32_t UKeyCode::heldWindowsKey(uint8_t key) {
+  for (const KeyMapping& m : kNormalKeys)
+    if (m.key == key && getAsyncKeyState(m.windowsKey) < 0) return m.windowsKey;
+  for (const KeyMapping& m : kExtendedKeys)
+    if (m.key == key && getAsyncKeyState(m.windowsKey) < 0) return m.windowsKey;
+  return 0;
+}
+
 bool UKeyCode::translateVirtualKey(uint32_t windowsKey, intptr_t lParam, UKeyCode& out) {
   uint8_t state[256] = {};
   plat::ui::getKeyboardState(state);

@@ -60,6 +60,9 @@ struct UKeyCode {
   // character nor a framework key. The first form reads the live keyboard state.
   static bool translateVirtualKey(uint32_t windowsKey, intptr_t lParam, UKeyCode& out);
   static bool translateVirtualKey(uint32_t windowsKey, intptr_t lParam, const uint8_t keyState[256], UKeyCode& out);
+  // The window layer's key for a named key that is held down now: the plain keys' table first,
+  // then the cursor block's. 0 when none of its keys is down.
+  static uint32_t heldWindowsKey(uint8_t key);
 };
 
 // Latin-1 case rules (the key character's code page).

@@ -17,6 +17,7 @@
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UAlert.h"
+#include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/UColorSpace.h"
 #include "framework/ui/windows/platform/USecondInstance.h"
@@ -232,7 +233,15 @@ FNPath* UController::getShellFolder(const char* name) const {
   return getStandardFolder(kStateFolder);
 }
 
-void UController::setFocusView(UView* view) { focusView = view; }
+void UController::setFocusView(UView* view) {
+  if (!view) return;
+  // The view's window remembers it and, once activated, hands it back as the focus view.
+  if (auto* window = dynamic_cast<UWindow*>(view->getWindow())) {
+    window->setFocusView(view);
+    activateWindow(window);
+  }
+  focusView = view;
+}
 
 void UController::clearFocusView() {
   if (focusView && focusView == trackingView) trackingView = nullptr;
@@ -243,6 +252,9 @@ void UController::viewRemoved(UView* view) {
   if (!view) return;
   if (focusView == view) focusView = nullptr;
   if (trackingView == view) trackingView = nullptr;
+  if (enteredView == view) enteredView = nullptr;
+  if (modalWindow == view) modalWindow = nullptr;
+  if (activeWindow == view) activeWindow = nullptr;
   if (cursorOwner == view) {
     cursorOwner = nullptr;
     cursor = plat::ui::Hcursor();
@@ -349,6 +361,7 @@ void UController::onIdle(bool throttle) {
     }
     nextTick = now + kIdleIntervalMs;
   }
+  trackMouse();
   inIdle = true;
   ++idlePasses;
   // A view may leave the list from its own idle call: walk a copy, skipping views gone meanwhile.
@@ -441,8 +454,10 @@ int32_t UController::handleMessage(FMessage& message) {
     UAlert::notify(text ? text->text() : "", nullptr);
     return 1;
   }
-  // Mouse routing re-reads the position on its next idle pass.
-  if (message.isMessage("triggerMouseMove")) return 1;
+  if (message.isMessage("triggerMouseMove")) {
+    dispatchMouseMove(getMousePosition());
+    return 1;
+  }
   return 0;
 }
 
@@ -462,11 +477,20 @@ bool UController::processMessage() {
     if (!plat::ui::getMessage(msg, plat::ui::Hwnd(), 0, 0)) {
       quit();
     } else {
+      currentMessage = msg;
+      if (msg.message != plat::ui::WM_TIMER) {
+        lastMessageTime = msg.time;
+        messageTimeSeen = true;
+      }
+      bool taken = false;
       switch (msg.message) {
         case plat::ui::WM_KEYDOWN:
         case plat::ui::WM_KEYUP:
         case plat::ui::WM_SYSKEYDOWN:
         case plat::ui::WM_SYSKEYUP:
+          getModifierKeys();
+          taken = routeKeyMessage(msg);
+          break;
         case plat::ui::WM_LBUTTONDOWN:
         case plat::ui::WM_LBUTTONUP:
         case plat::ui::WM_RBUTTONDOWN:
@@ -474,14 +498,22 @@ bool UController::processMessage() {
         case plat::ui::WM_MBUTTONDOWN:
         case plat::ui::WM_MBUTTONUP:
           getModifierKeys();
+          taken = !passesModalFilter(msg);
+          break;
+        case plat::ui::WM_MOUSEMOVE:
+        case plat::ui::WM_MOUSEWHEEL:
+          taken = !passesModalFilter(msg);
           break;
         default:
           break;
       }
-      plat::ui::translateMessage(msg);
-      plat::ui::dispatchMessage(msg);
+      if (!taken) {
+        plat::ui::translateMessage(msg);
+        plat::ui::dispatchMessage(msg);
+      }
     }
     afterDispatch();
+    updatePendingMenus();
   } catch (const std::exception&) {
     // A failed dispatch must not leave the mouse dead.
     mouseTrackingSuspended = false;
@@ -510,15 +542,6 @@ void UController::processPendingMessages() {
   if (pendingBlocked) return;
   while (hasPendingMessages()) processMessage();
   deliverPosted();
-}
-
-void UController::runModal() {
-  mouseTrackingSuspended = false;
-  const bool outer = modalLoop;
-  modalLoop = true;
-  plat::ui::LoopScope scope("UController::runModal");
-  while (modalLoop) processMessage();
-  modalLoop = outer;
 }
 
 UTimer* UController::startTimer(CmObject* receiver, int32_t id, int32_t milliseconds) {

@@ -20,6 +20,8 @@
 #include "platform/ui/Handle.h"
 
 class FNPath;
+class IApplicationHooks;
+class IMenu;
 class UApplication;
 class UColorSpace;
 class UDesktop;
@@ -161,12 +163,7 @@ class UController : public CmObject, public UControllerFacade {
   void processPendingMessages();
   void setPendingMessagesBlocked(bool blocked) { pendingBlocked = blocked; }
   bool hasPendingMessages() const;
-  // Pumps until `stopModal`; a quit request does not end it.
-  void runModal();
-  void stopModal() { modalLoop = false; }
   bool isModalLoop() const { return modalLoop; }
-  // Mouse-move dispatch off (cleared again when a dispatch throws).
-  void suspendMouseTracking(bool on) { mouseTrackingSuspended = on; }
   bool isMouseTrackingSuspended() const { return mouseTrackingSuspended; }
 
   // --- Idle tick ---------------------------------------------------------------------------------
@@ -192,6 +189,82 @@ class UController : public CmObject, public UControllerFacade {
   // What `onIdle` counted, for tests and diagnostics.
   uint32_t getIdlePasses() const { return idlePasses; }
   bool isMainThread() const;
+
+  // --- Input routing, modal states and activation ---------------------------------------------
+  // Windows are found through the window layer: the window under a point is the layer's hit
+  // test, the front window of a kind the frontmost visible layer window of that kind's class,
+  // each carrying its `UWindow` in GWL_USERDATA (see `UWindow::setHandle`).
+  // Points are on the screen. True when the press was taken, and when there is no window.
+  bool dispatchMouseDown(UPointCoords point);
+  bool dispatchMouseUp(UPointCoords point);
+  // Mouse enter, move and leave for the views under the point; false when no view took it.
+  bool dispatchMouseMove(UPointCoords point);
+  // Answers the old value; switching tracking back on re-dispatches the mouse position.
+  bool suspendMouseTracking(bool on);
+  UView* getEnteredView() const { return enteredView; }
+  // Where the last press was, on the screen.
+  UPointCoords getLastMousePosition() const { return lastPressPoint; }
+  // The key offered in turn to the views under the mouse (modifier keys alone), the focus view,
+  // the focus navigation, the front modal dialog, the application during a modal loop, the
+  // front document and full-screen windows and the application. True when one took it.
+  bool dispatchKeyDown(const UKeyCode& key);
+  bool dispatchKeyUp(const UKeyCode& key);
+  // Tab, and Left and Right between controls, move the focus; only without modifiers or with
+  // Shift alone. True when the focus moved or the tracking view's parent took the key.
+  bool navigateFocus(const UKeyCode& key);
+  bool focusNext(bool forward, bool controlsOnly);
+  // For the window procedures: a key message the pump did not already offer to the views.
+  bool handleKeyMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  // Called by a window procedure at each left press: the next question decides afresh.
+  void resetDoubleClick() { doubleClickState = kUndecided; }
+  // Decides once per press whether a second press follows within the double-click time while
+  // the pointer stays within 3 pixels; the second press is taken from the queue.
+  bool isDoubleClick();
+  // True once the pointer left 2 pixels around the press (and the drag delay passed); false
+  // as soon as the buttons are up.
+  bool waitForDrag();
+  // How long the pointer must be away from the press before a drag begins; 0: at once.
+  static void setDragDelay(uint32_t milliseconds);
+  static uint32_t getDragDelay();
+  // Waits while the key's own key is held, swallowing its auto-repeat; another key ends the
+  // wait. False when no key of the layer gives it.
+  bool waitKeyRelease(const UKeyCode& key);
+
+  // The application's main loop: start, then messages until a quit the application agrees to.
+  void run(IApplicationHooks& app);
+  IApplicationHooks* getApplicationHooks() const { return applicationHooks; }
+  void setApplicationHooks(IApplicationHooks* hooks) { applicationHooks = hooks; }
+  // Pumps until `stopModal`; a quit request does not end it. With a window the window is shown
+  // and brought to the top; the outermost loop disables the frame.
+  bool runModal(UWindow* window = nullptr);
+  // Ends the innermost loop; answers the active window it forgot, or null.
+  UWindow* stopModal(UWindow* window = nullptr);
+  // Modal without a loop of its own (progress windows): input elsewhere is dropped.
+  bool beginModalWindow(UWindow* window);
+  bool endModalWindow(UWindow* window);
+  UWindow* getModalWindow() const { return modalWindow; }
+  bool isFrameDisabled() const { return frameDisabled; }
+
+  // Dispatches every pending paint message until none is left.
+  void flushPaintMessages();
+  // The time of the last message the pump took (timer messages aside), so everything handled for
+  // one input sees one time; the live tick count before the first.
+  uint32_t getCurrentTicks() const;
+
+  // A menu whose update runs after the current message; null (the menu bar) gives null here.
+  IMenu* invalidateMenu(IMenu* menu);
+  // The menus' own update, run for each pending menu; without one the pending mark is cleared.
+  using MenuUpdate = void (*)(IMenu& menu);
+  static void setMenuUpdate(MenuUpdate update);
+  static constexpr uint32_t kMenuUpdatePending = 0x4;
+
+  UWindow* getActiveWindow() const { return activeWindow; }
+  // The window gets focus-gained and its own focus view becomes the controller's.
+  void activateWindow(UWindow* window);
+  // Popups and full-screen windows are never the active window.
+  void setActiveWindow(UWindow* window, bool on);
+  void bringToFront(UWindow* window);
+  bool isFrontWindow(UWindow* window) const;
 
   // The frame's window procedure.
   static intptr_t frameWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
@@ -277,14 +350,6 @@ class UController : public CmObject, public UControllerFacade {
   // The frame's hand-over message: trades the number for the text and tells the receiver.
   void handOverReceived(uintptr_t wParam);
 
-  // Modal state without a loop of its own, and the press watches. The input-routing half of the
-  // controller builds these in full; here: the window is only recorded, and a press is single.
-  bool beginModalWindow(UWindow* window);
-  bool endModalWindow(UWindow* window);
-  UWindow* getModalWindow() const { return modalWindow; }
-  bool isDoubleClick();
-  bool waitForDrag();
-
  private:
   class Face;
   friend class Face;
@@ -331,8 +396,32 @@ class UController : public CmObject, public UControllerFacade {
   std::vector<IIdleTask*> idleTasks;
   int32_t cursorCount = 0;
   UWindow* heldWindow = nullptr;
-  UWindow* modalWindow = nullptr;
   std::atomic<bool> heldCancel{false};
   UColorSpace* colorSpace = nullptr;
   UDesktop* desktop = nullptr;
+
+  // Input routing, modal states and activation.
+  static constexpr int16_t kUndecided = -1, kSingleClick = 1, kDoubleClick = 2;
+  bool routeKeyMessage(const plat::ui::Msg& msg);
+  bool passesModalFilter(const plat::ui::Msg& msg) const;
+  void updatePendingMenus();
+  void trackMouse();
+  bool leaveEnteredView(const UPointCoords& screen);
+  void releaseViewCursor();
+  void deactivateFront();
+  void reactivateFront();
+  bool giveFocus(UView* view);
+  plat::ui::Msg currentMessage{};
+  bool keysRouted = false;
+  bool messageTimeSeen = false;
+  uint32_t lastMessageTime = 0;
+  bool frameDisabled = false;
+  int16_t doubleClickState = kUndecided;
+  UPointCoords lastMousePoint;
+  UPointCoords lastPressPoint;
+  UView* enteredView = nullptr;
+  UWindow* modalWindow = nullptr;
+  UWindow* activeWindow = nullptr;
+  IApplicationHooks* applicationHooks = nullptr;
+  std::vector<IMenu*> pendingMenus;
 };

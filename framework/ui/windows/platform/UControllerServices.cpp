@@ -114,17 +114,7 @@ HRESULT UController::endHeldWindow() {
   return S_OK;
 }
 
-// --- Modal windows without a loop ---------------------------------------------------------------
-
-bool UController::beginModalWindow(UWindow* window) {
-  modalWindow = window;
-  return true;
-}
-
-bool UController::endModalWindow(UWindow* window) {
-  if (modalWindow == window) modalWindow = nullptr;
-  return true;
-}
+// --- The held window ---------------------------------------------------------------------------
 
 void UController::serveHeldWindow() {
   if (!heldWindow) return;
@@ -140,10 +130,6 @@ uint32_t UController::Face::getTickCount() { return plat::ui::tickCount(); }
 bool UController::Face::isDoubleClick() { return owner.isDoubleClick(); }
 
 bool UController::Face::waitForDrag() { return owner.waitForDrag(); }
-
-// Until the press watches are built: a press is a single one and never starts a drag.
-bool UController::isDoubleClick() { return false; }
-bool UController::waitForDrag() { return false; }
 
 // --- Hooks of the subsystems above -------------------------------------------------------------
 

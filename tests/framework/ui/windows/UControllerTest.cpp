@@ -14,6 +14,7 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "framework/ui/windows/platform/UTimer.h"
 #include "framework/ui/views/tree/UKeyCode.h"
+#include "framework/ui/views/tree/UView.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "platform/registry/Registry.h"
@@ -146,9 +147,9 @@ TEST_F(ControllerTest, CloseQuitsExceptInAPluginAndDestroyForgetsTheFrame) {
 
 TEST_F(ControllerTest, OnlyTheCursorsOwnerClearsItAndARemovedViewIsForgottenEverywhere) {
   UController controller;
-  alignas(8) char a[8], b[8];
-  UView* first = reinterpret_cast<UView*>(a);
-  UView* second = reinterpret_cast<UView*>(b);
+  UView firstView, secondView;
+  UView* first = &firstView;
+  UView* second = &secondView;
   const ui::Hcursor beam = ui::loadCursor(0, ui::IDC_IBEAM);
   controller.setCursor(beam, first);
   EXPECT_EQ(ui::getCursor(), beam);

@@ -1,0 +1,402 @@
+// SamplerInstrument: the instrument core behind the host's AEffect record. It owns the program
+// model, the engine, the sample manager and the master effect rack, serves the 3920 parameter
+// indices (128 global, then 16 parts of 237), names outputs and parameters, answers the host's
+// questions, and carries the audio road, the chunk and the editing state.
+//
+// Sections: the class itself, its parameters and names (SamplerInstrument.cpp); the audio and
+// event road (SamplerInstrumentAudio.cpp); the chunk (SamplerInstrumentChunk.cpp); program and
+// bank files (SamplerInstrumentFiles.cpp); selection and edits (SamplerInstrumentEdits.cpp).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/model/ModelHost.h"
+#include "engine/voice/EngineHost.h"
+#include "engine/voice/SpscRing.h"
+#include "plugin/AudioEffectX.h"
+#include "support/VstPath.h"
+#include "support/VstPlugObject.h"
+
+class EffectRack;
+class MultiPointEnvelope;
+class PlayerEditorInterface;
+class ProgramNode;
+class SampleManager;
+class SamplerEngine;
+class VstFileStream;
+class VstMemoryStream;
+class Zone;
+
+// One event the editor plays: type 0 note on, 1 note off, 2 controller.
+struct PendingNoteEvent {
+  int16_t type;
+  int16_t part;
+  int16_t number;
+  int16_t value;
+};
+
+class SamplerInstrument : public AudioEffectX, public VstPlugObject, public ModelHost, public EngineHost {
+ public:
+  static constexpr int32_t kParts = 16;
+  static constexpr int32_t kPrograms = 128;
+  static constexpr int32_t kGlobalParameters = 128;
+  static constexpr int32_t kPartParameters = 237;
+  static constexpr int32_t kParameterCount = kGlobalParameters + kParts * kPartParameters;  // 3920
+  static constexpr int32_t kBankNameSize = 64;
+  static constexpr int32_t kNoteQueueSize = 128;
+  static constexpr int32_t kVendorVersion = 30300450;
+  static constexpr int32_t kVoices = 512;
+  static constexpr int32_t kChunkVersion = 4120;
+  static constexpr int32_t kOldestChunkVersion = 4105;
+  static constexpr int32_t kGlobalRecordSize = 32768;
+  static constexpr int32_t kChunkHeaderSize = 1024;
+
+  // Options, by the names the editor's options page sets.
+  enum Option : uint32_t {
+    kEditorOption = 1u << 0,
+    kKeyActivatesSample = 1u << 1,
+    kFullQualityExport = 1u << 2,
+    kReceiveMidiController = 1u << 3,
+    kMoveOnlyWithShift = 1u << 4,
+    kNoteOffVeloToNoteOne = 1u << 5,
+    kMidiLearn = 1u << 6,
+    kUseGlobalTempo = 1u << 7,
+    kEditSelectedZonesOnly = 1u << 8,
+  };
+
+  SamplerInstrument(audioMasterCallback audioMaster, int32_t programs, int32_t parameters, int32_t uniqueId);
+  ~SamplerInstrument() override;
+  SamplerInstrument(const SamplerInstrument&) = delete;
+  SamplerInstrument& operator=(const SamplerInstrument&) = delete;
+
+  // The record type the host holds is allocated through the counting allocator.
+  using VstPlugObject::operator new;
+  using VstPlugObject::operator delete;
+
+  // ---- Operations the instrument adds ----
+  virtual PlayerEditorInterface* getEditorInterface() { return editorInterface; }
+  virtual bool supportsClassId(const void* classId) {
+    (void)classId;
+    return false;
+  }
+  virtual void processBlock(float** inputs, float** outputs, int32_t frames) noexcept;
+  virtual void onIdle();
+  virtual bool takeNameChanged();
+  virtual void setCurrentZoneParameter(int32_t parameter, float value, bool fromAutomation);
+  virtual float getCurrentZoneParameter(int32_t parameter);
+  virtual void setPartZoneParameter(int32_t part, int32_t parameter, float value, bool flag);
+  virtual void markZoneEdit(int32_t ignored, bool begin);
+  virtual void setQuickControl(int32_t part, int32_t control, float value, bool fromMidi);
+  virtual void setNodeZoneParameter(ProgramNode* node, int32_t parameter, float value, bool relative);
+  virtual int32_t countPrograms(bool used);
+  virtual float getKeyTuning(int32_t key) { return key >= 0 && key < 128 ? keyTuning[key] : 0.0f; }
+  virtual bool mayReadOutputSettings();
+  virtual bool readProgramChunk(VstFileStream& stream, ProgramNode* node, bool merge);
+  virtual bool importFile(const VstPath& path, ProgramNode* node, bool merge);
+  virtual bool acceptsProgramId(int32_t id);
+  virtual bool acceptsBankId(int32_t id);
+  virtual bool initializeInstrument();
+  virtual void configureOutputs();
+  virtual bool openSettings();
+  virtual bool loadDefaultBank();
+  virtual void resetModel();
+  virtual void disposeModel();
+  virtual void clearProgramsFrom(int32_t first);
+  virtual bool writeBankChunk(VstFileStream& stream, ProgramNode* const* list);
+  virtual bool readBankChunk(VstFileStream& stream, ProgramNode* target);
+
+  bool writeProgramChunk(VstFileStream& stream, ProgramNode* node);
+  bool writeGlobalRecord(VstFileStream& stream);
+  bool readGlobalRecord(VstFileStream& stream, bool skip);
+
+  // ---- AudioEffect and AudioEffectX ----
+  void open() override;
+  void suspend() override;
+  void resume() override;
+  void setSampleRate(float rate) override;
+  void setBlockSize(int32_t size) override;
+  void processReplacing(float** inputs, float** outputs, int32_t frames) noexcept override;
+  void setParameter(int32_t index, float value) noexcept override;
+  float getParameter(int32_t index) noexcept override;
+  void setParameterAutomated(int32_t index, float value) override;
+  void setProgram(int32_t program) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  void getParameterLabel(int32_t index, char* label) override;
+  void getParameterDisplay(int32_t index, char* text) override;
+  void getParameterName(int32_t index, char* text) override;
+  int32_t getChunk(void** data, bool isPreset) override;
+  int32_t setChunk(void* data, int32_t size, bool isPreset) override;
+  bool getParameterProperties(int32_t, VstParameterProperties*) override { return false; }
+  // The host's idle calls, which resume asks for, run the idle pass while no editor does.
+  int32_t fxIdle() override {
+    onIdle();
+    return 1;
+  }
+  bool beginEdit(int32_t index) override;
+  bool endEdit(int32_t index) override;
+  int32_t beginLoadBank(VstPatchChunkInfo* info) override;
+  int32_t beginLoadProgram(VstPatchChunkInfo* info) override;
+  bool getOutputProperties(int32_t, VstPinProperties*) override { return false; }
+  bool setBypass(bool on) override;
+  int32_t getNumMidiInputChannels() override { return 16; }
+  int32_t getCurrentProcessLevel() override;
+  int32_t processEvents(VstEvents* events) noexcept override;
+  void* getDirectory() override;
+  bool getEffectName(char* text) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  int32_t getVendorVersion() override { return kVendorVersion; }
+  intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+  int32_t canDo(char* text) override;
+  int32_t getMidiProgramName(int32_t channel, MidiProgramName* name) override;
+  int32_t getCurrentMidiProgram(int32_t channel, MidiProgramName* name) override;
+  int32_t getMidiProgramCategory(int32_t, MidiProgramCategory*) override { return 0; }
+  bool hasMidiProgramsChanged(int32_t channel) override;
+  bool getMidiKeyName(int32_t channel, MidiKeyName* keyName) override;
+
+  // ---- Audio road: the user-interface thread's channels to the audio thread ----
+  // False when the queue is full (128 waiting) and the event was dropped.
+  bool queueNote(int32_t part, int32_t key, int32_t velocity, bool on);
+  bool queueController(int32_t part, int32_t number, int32_t value);
+  int32_t queuedEvents() const { return noteCount.load(std::memory_order_acquire); }
+  void requestPedal(int32_t part, int32_t kind, bool down);
+  void countActiveVoice() noexcept { ++blockVoices; }
+  double getHostTempo(double* ppqPosition) const noexcept;
+  bool previewZoneSample(Zone* zone, float gain, bool loop);
+  bool previewBuffer(const float* samples, int32_t channels, int32_t loopStart, int32_t loopEnd, int32_t frames,
+                     float gain, bool loop);
+  bool allocatePreviewBuffer(int32_t frames);
+  void startPreview(int32_t channels, int32_t position, int32_t loopStart, int32_t loopEnd);
+  void stopPreview();
+  void releaseOwnedPreview();
+
+  // ---- Program and bank files ----
+  bool loadProgramFile(const VstPath& path, ProgramNode* node, bool merge);
+  bool saveProgramFile(const VstPath& path, ProgramNode* node);
+  bool loadBankFile(const VstPath& path, ProgramNode* target);
+  bool saveBankFile(const VstPath& path, ProgramNode* const* list);
+  bool saveDefaultBank();
+  // A zone over the sample in the node: the file's own keys, or every key; false when the
+  // file does not open.
+  bool importSample(const VstPath& path, ProgramNode* node, bool wholeKeyboard);
+  // A program file into the current part's program, a bank file, or a sample into that
+  // program over every key (what a host without the editor asks through vendorSpecific).
+  bool loadFile(const char* path);
+  // "varnixdef.fxb" in the library's folder; false without a library path.
+  bool defaultBankPath(VstPath& out);
+
+  // ---- Selection and edits ----
+  PlayerEditorInterface* setCurrentPart(int32_t part);
+  void setPartProgram(int32_t part, int32_t program, bool force, bool selectAll);
+  PlayerEditorInterface* setCurrentProgram(ProgramNode* node);
+  bool makeZoneCurrent(Zone* zone);
+  bool setZoneSelected(Zone* zone, bool selected, bool notify);
+  void syncCurrentProgram();
+  void ensureCurrentZone();
+  void bindAllParts();
+  static ProgramNode* findNodeInTree(ProgramNode* node, ProgramNode* tree);
+  static bool isZoneInTree(ProgramNode* tree, const Zone* zone);
+  static Zone* firstSelectedZone(ProgramNode* tree);
+  static Zone* firstZone(ProgramNode* tree);
+  void captureEditReference(int32_t parameter, ProgramNode* node);
+  // The shared worker of the zone edits: sub-folders first, then the node's zones that the
+  // edit reaches, absolutely or relative to the gesture's start.
+  void applyZoneParameter(ProgramNode* node, int32_t parameter, float value);
+  // The editor's setting that lets a gesture edit the zones relative to their start values.
+  void setRelativeEditing(bool on) { relativeEditing = on; }
+  void updateEffectUse();
+  // The samples of the programs the parts play (and of those kept in memory) open; the others
+  // leave memory.
+  void updateSampleLoading();
+  void setPartOutputBus(int32_t part, int32_t bus);
+  void setIndexedProgramName(int32_t index, const char* name);
+  double effectiveSampleRate() const;
+  void setRackSampleRates(double rate);
+  // Lets the editor attach its notification interface (null detaches it).
+  void attachEditorInterface(PlayerEditorInterface* editorInterface) { this->editorInterface = editorInterface; }
+
+  // ---- Reading the state (editor, tests) ----
+  SamplerEngine* getEngine() const { return engine; }
+  SampleManager* getSampleManager() const { return sampleManager; }
+  ProgramNode* getRootNode() const { return root; }
+  ProgramNode* programAt(int32_t index) const { return index >= 0 && index < kPrograms ? programs[index] : nullptr; }
+  EffectRack* getMasterRack() const { return globalRack; }
+  int32_t getCurrentPart() const { return currentPart; }
+  ProgramNode* getCurrentProgram() const { return currentProgram; }
+  int32_t getPartProgram(int32_t part) const { return part >= 0 && part < kParts ? partEntries[part].program : -1; }
+  int32_t getPartOutputBus(int32_t part) const { return part >= 0 && part < kParts ? partEntries[part].bus : -1; }
+  float getPartVolume(int32_t part) const { return part >= 0 && part < kParts ? partEntries[part].volume : 0.0f; }
+  float getPartPan(int32_t part) const { return part >= 0 && part < kParts ? partEntries[part].pan : 0.0f; }
+  double getMasterGain() const { return masterGain; }
+  float getVolumeSensitivity() const { return volumeSensitivity; }
+  const char* getBankName() const { return bankName; }
+  void setBankName(const char* name);
+  bool hasOption(Option option) const { return (options & option) != 0; }
+  void setOption(Option option, bool on) { options = on ? (options | option) : (options & ~option); }
+  // By the names of the editor's options page; false for a name that is not one.
+  bool setOptionByName(const char* name, bool on);
+  int32_t totalOutputs() const { return 6 * surroundOutputs + 2 * stereoOutputs + monoOutputs; }
+  int32_t getMonoOutputs() const { return monoOutputs; }
+  int32_t getStereoOutputs() const { return stereoOutputs; }
+  int32_t getSurroundOutputs() const { return surroundOutputs; }
+  void setOutputCounts(int32_t mono, int32_t stereo, int32_t surround);
+  bool isBusActive(int32_t bus) const { return bus >= 0 && bus < busCount && busActive[bus] != 0; }
+  int32_t getBusCount() const { return busCount; }
+  const VstPath& getLastFilePath() const { return lastFilePath; }
+  int32_t storedHeaderValue() const { return headerValue80; }
+  bool isLoading() const { return loading; }
+  bool isBusy() const { return busy; }
+  void setGlobalTempo(double bpm) { globalTempoValue = static_cast<float>(bpm); }
+  void setProcessLevelOverride(int32_t level) { processLevelOverride = level; }
+  uint32_t partActivity() const { return activeParts.load(std::memory_order_relaxed); }
+  int32_t voicesInBlock() const { return blockVoices; }
+
+  // ---- ModelHost ----
+  VoiceGroupRecord* createVoiceGroup(int32_t limit) override;
+  EffectRack* createEffectRack(bool withSendLevels) override;
+  void destroyEffectRack(EffectRack* rack) override;
+  bool writeEffectRack(EffectRack* rack, VstFileStream& stream) override;
+  bool readEffectRack(EffectRack* rack, VstFileStream& stream) override;
+  void setEffectActive(EffectRack* rack, int32_t slot, bool on) override;
+  void setRackSendLevel(EffectRack* rack, int32_t index, float level) override;
+  void clearEffectRack(EffectRack* rack) override;
+  void programEdited(ProgramNode* node, bool withSampleUpdate) override;
+  void clearProgramMaps(ProgramNode* topProgram) override;
+  Zone* currentZone() const override { return currentZoneValue; }
+  void setCurrentZone(Zone* zone) override { makeZoneCurrent(zone); }
+  void zoneChanged(Zone* zone) override;
+  int32_t outputCount() const override { return totalOutputs(); }
+
+  // ---- EngineHost ----
+  double sampleRate() const override { return AudioEffect::sampleRate; }
+  int32_t blockSize() const override { return AudioEffect::blockSize; }
+  bool isOutputMono(int32_t output) const override;
+  int32_t partOutput(int32_t part) const override { return getPartOutputBus(part); }
+  double partVolume(int32_t part) const override { return getPartVolume(part); }
+  double partPan(int32_t part) const override { return part >= 0 && part < kParts ? partEntries[part].pan : 0.5; }
+  double velocitySensitivity() const override { return volumeSensitivity; }
+  double masterVolume() const override { return masterGain; }
+  ProgramNode* partProgram(int32_t part) override;
+  bool useGlobalTempo() const override { return hasOption(kUseGlobalTempo); }
+  double globalTempo() const override { return globalTempoValue; }
+  double hostTempo() const override;
+  void channelSounding(int32_t channel) override {
+    if (channel >= 0 && channel < 32) activeParts.fetch_or(1u << channel, std::memory_order_relaxed);
+  }
+  double songPosition() const override;
+  bool insertEffectsOn() const override { return insertsUsed.load(std::memory_order_relaxed); }
+  bool sendEffectsOn() const override { return sendsUsed.load(std::memory_order_relaxed); }
+  bool globalEffectsOn() const override { return globalsUsed.load(std::memory_order_relaxed); }
+  EffectRack* masterRack() override { return globalRack; }
+  bool fullQualityExport() const override { return hasOption(kFullQualityExport); }
+  void setEffectSampleRate(double rate) override;
+
+ protected:
+  struct PartEntry {
+    int32_t program = 0;
+    int32_t bus = -1;
+    float volume = 1.0f;
+    float pan = 0.5f;
+    int32_t reportedProgram = -1;
+    char* reportedName = nullptr;
+  };
+
+  bool isPartParameter(int32_t index, int32_t& part, int32_t& parameter) const;
+  void notifyEditor(int32_t message);
+  void parameterChanged(int32_t index, float value);
+  bool prepareRacks(ProgramNode* node);
+  void fillFiller();
+  void drainNoteQueue() noexcept;
+  void mixPreview(float** outputs, int32_t frames) noexcept;
+  void applyPedalRequest() noexcept;
+  void waitForRunningBlock() const;
+  void playPreview(float* block, int32_t frames, int32_t channels, int32_t loopStart, int32_t loopEnd, bool loop,
+                   int32_t position = 0);
+  void setAllRates();
+  bool readProgramRecordInto(VstFileStream& stream, ProgramNode* node);
+
+  char bankName[kBankNameSize] = {};
+  bool nameChanged = true;
+  double masterGain = 1.0;
+  float volumeSensitivity = 0.0f;
+  float masterTuneCenter = 0.0f;
+  float keyTuning[128] = {};
+  PartEntry partEntries[kParts];
+  ProgramNode* programs[kPrograms] = {};
+  ProgramNode* root = nullptr;
+  int32_t currentPart = 0;
+  ProgramNode* currentProgram = nullptr;
+  Zone* currentZoneValue = nullptr;
+  Zone* prototypeZone = nullptr;
+  SamplerEngine* engine = nullptr;
+  SampleManager* sampleManager = nullptr;
+  VstPlugObject* managerMarker = nullptr;
+  EffectRack* globalRack = nullptr;
+  MultiPointEnvelope* editReference = nullptr;
+  ProgramNode* spareNodes[2] = {};
+  int32_t monoOutputs = 4;
+  int32_t stereoOutputs = 4;
+  int32_t surroundOutputs = 1;
+  uint8_t* channelMono = nullptr;
+  uint8_t* busActive = nullptr;
+  int32_t busCount = 0;
+  int32_t channelFlagCount = 0;
+  bool settingsOpen = false;
+  char settingsName[64] = {};
+  VstTimeInfo* timeInfo = nullptr;
+  VstEvents* singleEvents = nullptr;
+  VstPath lastFilePath;
+  bool firstOpenPending = true;
+  bool bypass = false;
+  bool ignoreStoredOutputs = false;
+  uint32_t options = 0;
+  float globalTempoValue = 120.0f;
+  int32_t processLevelOverride = 0;
+  int32_t headerValue80 = 16;
+  bool loading = false;
+  bool busy = false;
+  bool merging = false;
+  int32_t partBeingChanged = -1;
+  bool gestureStarted = false;
+  bool relativeEdit = false;
+  bool relativeEditing = false;
+  float referenceValue = 0.0f;
+  std::vector<std::pair<Zone*, float>> editStarts;
+  PlayerEditorInterface* editorInterface = nullptr;
+  VstMemoryStream* chunkStream = nullptr;
+  uint8_t filler[32760] = {};
+  std::atomic<bool> insertsUsed{false};
+  std::atomic<bool> sendsUsed{false};
+  std::atomic<bool> globalsUsed{false};
+
+  // Note queue: a ring the user-interface thread fills and the audio thread drains; the count
+  // is the number queued and not yet drained, so a reset never loses an event queued meanwhile.
+  SpscRing<PendingNoteEvent, 256> noteQueue;
+  std::atomic<int32_t> noteCount{0};
+  // Pedal request: the fields are written before pending is raised.
+  int32_t pedalKind = 0;
+  int16_t pedalPart = 0;
+  uint8_t pedalDown = 0;
+  std::atomic<uint8_t> pedalPending{0};
+
+  // Preview: the playing buffer pointer is the hand-over. The user-interface thread changes the
+  // preview only with no buffer playing and no block running that saw one, so a stopped buffer
+  // is freed only after the block that read it has ended.
+  std::atomic<float*> previewPlaying{nullptr};
+  float* previewOwned = nullptr;
+  std::atomic<uint32_t> blocksStarted{0};
+  std::atomic<uint32_t> blocksEnded{0};
+  int32_t previewPosition = 0;
+  int32_t previewLength = 0;
+  int32_t previewLoopStart = 0;
+  int32_t previewLoopEnd = 0;
+  bool previewLooping = false;
+  int32_t previewChannels = 1;
+
+  std::atomic<uint32_t> activeParts{0};
+  int32_t blockVoices = 0;
+};

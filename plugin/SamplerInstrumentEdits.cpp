@@ -1,0 +1,361 @@
+// SamplerInstrument: the editing state between the editor, the program model and the engine:
+// current part, program and zone, the zone selection, parameter edits over many zones, the
+// effect-use flags and the idle pass.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "engine/effects/EffectRack.h"
+#include "engine/model/ProgramNode.h"
+#include "engine/model/SampleManager.h"
+#include "engine/model/VsUserParamSet.h"
+#include "engine/model/Zone.h"
+#include "engine/voice/SamplerEngine.h"
+#include "plugin/PlayerEditorInterface.h"
+#include "plugin/SamplerInstrument.h"
+#include "support/VstMemoryStream.h"
+
+// ---- Tree queries ----------------------------------------------------------------------------
+
+ProgramNode* SamplerInstrument::findNodeInTree(ProgramNode* node, ProgramNode* tree) {
+  if (!node || !tree) return nullptr;
+  return node == tree || tree->isAncestorOf(node, true) ? node : nullptr;
+}
+
+bool SamplerInstrument::isZoneInTree(ProgramNode* tree, const Zone* zone) {
+  return tree && zone && zone->parent && findNodeInTree(zone->parent, tree) != nullptr;
+}
+
+namespace {
+template <typename Test>
+Zone* findZone(ProgramNode* tree, Test test) {
+  if (!tree) return nullptr;
+  for (int32_t i = 0; i < tree->getZoneCount(); ++i)
+    if (Zone* zone = tree->zoneAt(i); zone && test(zone)) return zone;
+  for (int32_t c = 0; c < tree->getChildCount(); ++c)
+    if (Zone* zone = findZone(tree->childAt(c), test)) return zone;
+  return nullptr;
+}
+}  // namespace
+
+Zone* SamplerInstrument::firstSelectedZone(ProgramNode* tree) {
+  return findZone(tree, [](const Zone* zone) { return (zone->zoneFlags & Zone::kSelected) != 0; });
+}
+
+Zone* SamplerInstrument::firstZone(ProgramNode* tree) {
+  return findZone(tree, [](const Zone*) { return true; });
+}
+
+// ---- Selection -------------------------------------------------------------------------------
+
+PlayerEditorInterface* SamplerInstrument::setCurrentPart(int32_t part) {
+  if (part == currentPart || part < 0 || part >= kParts) return nullptr;
+  currentPart = part;
+  setCurrentProgram(programAt(partEntries[part].program));
+  notifyEditor(PlayerEditorInterface::kCurrentPartChanged);
+  return getEditorInterface();
+}
+
+PlayerEditorInterface* SamplerInstrument::setCurrentProgram(ProgramNode* node) {
+  if (node == currentProgram) return nullptr;
+  PlayerEditorInterface* editor = getEditorInterface();
+  const bool wasBusy = editor && editor->isBusy();
+  if (editor) editor->setBusy(true);
+  currentProgram = node;
+  currentZoneValue = firstSelectedZone(node);
+  notifyEditor(PlayerEditorInterface::kPartProgramChanged);
+  syncCurrentProgram();
+  if (!currentZoneValue) notifyEditor(PlayerEditorInterface::kCurrentZoneChanged);
+  if (editor) editor->setBusy(wasBusy);
+  return editor;
+}
+
+bool SamplerInstrument::makeZoneCurrent(Zone* zone) {
+  if (zone == currentZoneValue) return false;
+  currentZoneValue = zone;
+  // A zone outside the program being edited brings its own program with it.
+  if (zone && zone->parent && !(currentProgram && isZoneInTree(currentProgram->getTopProgram(), zone)))
+    currentProgram = zone->parent;
+  if (zone) syncCurrentProgram();
+  notifyEditor(PlayerEditorInterface::kCurrentZoneChanged);
+  return true;
+}
+
+bool SamplerInstrument::setZoneSelected(Zone* zone, bool selected, bool notify) {
+  if (!zone || !zone->setSelected(selected)) return false;
+  if (notify) notifyEditor(PlayerEditorInterface::kZoneSelectionChanged);
+  return true;
+}
+
+void SamplerInstrument::syncCurrentProgram() {
+  ProgramNode* own = programAt(partEntries[currentPart].program);
+  if (!currentProgram) currentProgram = own;
+  if (currentProgram && !findNodeInTree(currentProgram, own)) {
+    int32_t otherPart = -1;
+    for (int32_t p = 0; p < kParts && otherPart < 0; ++p)
+      if (p != currentPart && findNodeInTree(currentProgram, programAt(partEntries[p].program))) otherPart = p;
+    if (otherPart >= 0) {
+      ProgramNode* keep = currentProgram;
+      Zone* zone = currentZoneValue;
+      currentPart = otherPart;
+      notifyEditor(PlayerEditorInterface::kCurrentPartChanged);
+      currentProgram = keep;
+      currentZoneValue = zone;
+    } else {
+      for (int32_t i = 0; i < kPrograms; ++i) {
+        if (!findNodeInTree(currentProgram, programs[i])) continue;
+        setPartProgram(currentPart, i, false, true);
+        return;
+      }
+      currentProgram = own;
+    }
+  }
+  if (!currentZoneValue && currentProgram) {
+    currentZoneValue = firstSelectedZone(currentProgram);
+    if (!currentZoneValue) currentZoneValue = firstZone(currentProgram->getTopProgram());
+  }
+}
+
+void SamplerInstrument::ensureCurrentZone() {
+  ProgramNode* program = currentProgram ? currentProgram->getTopProgram() : nullptr;
+  if (!currentZoneValue || !isZoneInTree(program, currentZoneValue)) currentZoneValue = firstZone(program);
+}
+
+void SamplerInstrument::setPartProgram(int32_t part, int32_t program, bool force, bool selectAll) {
+  if (part < 0 || part >= kParts || program < 0 || program >= kPrograms) return;
+  PartEntry& entry = partEntries[part];
+  const bool differs = program != entry.program;
+  if ((force || differs) && engine) engine->resetPart(part);
+  entry.program = program;
+  if (differs) updateDisplay();
+  ProgramNode* node = programAt(program);
+  if (part == currentPart) {
+    currentProgram = node;
+    currentZoneValue = firstSelectedZone(node);
+    if (selectAll && node) {
+      ZoneIterator walk(node);
+      for (Zone* zone = walk.next(); zone; zone = walk.next()) zone->setSelected(true);
+    }
+    syncCurrentProgram();
+  }
+  updateSampleLoading();
+  if (engine) engine->bindPart(part, node, true);
+  partBeingChanged = part;
+  notifyEditor(PlayerEditorInterface::kPartProgramChanged);
+  partBeingChanged = -1;
+  updateEffectUse();
+}
+
+void SamplerInstrument::bindAllParts() {
+  updateSampleLoading();
+  if (engine)
+    for (int32_t p = 0; p < kParts; ++p) engine->bindPart(p, programAt(partEntries[p].program), true);
+  setPartProgram(currentPart, partEntries[currentPart].program, false, true);
+  updateEffectUse();
+  notifyEditor(PlayerEditorInterface::kCurrentPartChanged);
+  notifyEditor(PlayerEditorInterface::kPartProgramChanged);
+}
+
+void SamplerInstrument::programEdited(ProgramNode* node, bool withSampleUpdate) {
+  (void)withSampleUpdate;
+  if (busy || !node) return;
+  ProgramNode* top = node->getTopProgram();
+  if (currentProgram && top == currentProgram->getTopProgram() && currentZoneValue &&
+      !isZoneInTree(top, currentZoneValue)) {
+    currentZoneValue = nullptr;
+    ensureCurrentZone();
+  }
+  if (withSampleUpdate) updateSampleLoading();
+  if (engine) engine->rebindProgram(top);
+  updateEffectUse();
+}
+
+void SamplerInstrument::updateSampleLoading() {
+  if (loading) return;
+  bool played[kPrograms] = {};
+  for (const PartEntry& entry : partEntries) played[entry.program] = true;
+  for (int32_t i = 0; i < kPrograms; ++i)
+    if (programs[i] && !played[i] && !programs[i]->getKeepInMemory()) programs[i]->unloadAllSamples(false, false);
+  for (int32_t i = 0; i < kPrograms; ++i)
+    if (programs[i] && (played[i] || programs[i]->getKeepInMemory())) programs[i]->reloadSamples(false, false);
+}
+
+void SamplerInstrument::updateEffectUse() {
+  bool sends = false;
+  bool inserts = false;
+  for (int32_t p = 0; p < kParts; ++p) {
+    ProgramNode* program = programAt(partEntries[p].program);
+    if (!program) continue;
+    EffectRack* send = program->getSendRack(false);
+    EffectRack* insert = program->getEffectRack(false, true);
+    if (send && send->hasActiveEffect()) sends = true;
+    if ((insert && insert->hasActiveEffect()) || program->hasNegativeOutput()) inserts = true;
+  }
+  insertsUsed.store(inserts || sends, std::memory_order_relaxed);
+  sendsUsed.store(sends, std::memory_order_relaxed);
+  globalsUsed.store(globalRack && globalRack->hasActiveEffect(), std::memory_order_relaxed);
+}
+
+void SamplerInstrument::setPartOutputBus(int32_t part, int32_t bus) {
+  if (part < 0 || part >= kParts) return;
+  partEntries[part].bus = bus < 0 ? -1 : bus % std::max(totalOutputs(), 1);
+}
+
+void SamplerInstrument::setIndexedProgramName(int32_t index, const char* name) {
+  if (ProgramNode* program = programAt(index)) {
+    program->setName(name);
+    nameChanged = true;
+  }
+}
+
+void SamplerInstrument::onIdle() {
+  // The chunk handed to the host stays until the next getChunk: hosts read it after idling.
+  if (engine) {
+    engine->collectReleasedZones();
+    if (engine->programChanged.exchange(0, std::memory_order_acq_rel)) {
+      const uint32_t mask = std::atomic_ref<uint32_t>(engine->programChangeMask).exchange(0);
+      for (int32_t p = 0; p < kParts; ++p) {
+        if (!(mask & (1u << p))) continue;
+        const int32_t program = engine->getChannelProgram(p);
+        if (program != partEntries[p].program) setPartProgram(p, program, false, true);
+      }
+    }
+  }
+  if (sampleManager) sampleManager->collectRetired(false);
+}
+
+// ---- Zone parameter edits --------------------------------------------------------------------
+
+namespace {
+// The quick-control and modulation parameters whose relative edits the quick controls' own
+// structures carry; their gestures take no reference here.
+bool takesNoReference(int32_t p) { return p == 138 || p == 139 || p == 154 || p == 155 || (p >= 239 && p <= 242); }
+
+// What a zone that started at `start` gets when the gesture's reference moved from `reference`
+// to `value`.
+float relativeValue(int32_t p, float start, float reference, float value) {
+  if (value == 0.0f || value == 1.0f || start == reference) return value;
+  if (p == 15 || p == 16 || p == 17 || (p >= 212 && p <= 217)) return std::clamp(start + (value - reference), 0.0f, 1.0f);
+  if (p == 0) {
+    const float scaled = reference > 0.0f ? start * value / reference : start * 10000.0f;
+    return scaled < 1e-8f ? 0.0f : std::min(scaled, 1.0f);
+  }
+  if (value > reference) return start + (value - reference) / (1.0f - reference) * (1.0f - start);
+  return start + (value - reference) / reference * start;
+}
+}  // namespace
+
+void SamplerInstrument::captureEditReference(int32_t parameter, ProgramNode* node) {
+  Zone* reference = node ? firstZone(node) : currentZoneValue;
+  referenceValue = reference ? reference->getParameter(parameter) : 0.0f;
+  editStarts.clear();
+  if (node) {
+    ZoneIterator walk(node);
+    for (Zone* zone = walk.next(); zone; zone = walk.next()) editStarts.emplace_back(zone, zone->getParameter(parameter));
+  }
+}
+
+void SamplerInstrument::applyZoneParameter(ProgramNode* node, int32_t parameter, float value) {
+  if (!node) return;
+  for (int32_t c = 0; c < node->getChildCount(); ++c) applyZoneParameter(node->childAt(c), parameter, value);
+  const bool onlySelected = hasOption(kEditSelectedZonesOnly);
+  for (int32_t i = 0; i < node->getZoneCount(); ++i) {
+    Zone* zone = node->zoneAt(i);
+    const bool selected = (zone->zoneFlags & Zone::kSelected) != 0;
+    if (onlySelected && !selected && zone != currentZoneValue) continue;
+    float target = value;
+    if (relativeEdit && !takesNoReference(parameter)) {
+      const auto start = std::find_if(editStarts.begin(), editStarts.end(), [zone](const auto& e) { return e.first == zone; });
+      if (start != editStarts.end()) target = relativeValue(parameter, start->second, referenceValue, value);
+    }
+    zone->setParameter(parameter, target);
+    if (!engine) continue;
+    if (parameter == 7 || parameter == 8) engine->refilterVoicesOfZone(zone);
+    if (parameter == 15 || parameter == 16 || parameter == 17 || parameter == 22) engine->retuneVoicesOfZone(zone);
+  }
+}
+
+void SamplerInstrument::setNodeZoneParameter(ProgramNode* node, int32_t parameter, float value, bool relative) {
+  if (!node || parameter < 0 || parameter > 257) return;
+  const bool onlySelected = hasOption(kEditSelectedZonesOnly);
+  const bool wasRelative = relativeEdit;
+  setOption(kEditSelectedZonesOnly, false);
+  relativeEdit = relative;
+  if (gestureStarted && relative && !takesNoReference(parameter)) {
+    captureEditReference(parameter, node);
+    gestureStarted = false;
+  }
+  applyZoneParameter(node, parameter, value);
+  if (engine && parameter >= 74 && parameter <= 77) engine->rebindProgram(node->getTopProgram());
+  relativeEdit = wasRelative;
+  setOption(kEditSelectedZonesOnly, onlySelected);
+}
+
+void SamplerInstrument::setCurrentZoneParameter(int32_t parameter, float value, bool fromAutomation) {
+  if (parameter < 0 || parameter > 256 || !currentZoneValue) return;
+  if (gestureStarted) {
+    if (relativeEditing && !takesNoReference(parameter)) {
+      captureEditReference(parameter, currentProgram);
+      relativeEdit = true;
+    }
+    gestureStarted = false;
+  }
+  if (relativeEdit && value == referenceValue) return;
+  if (!fromAutomation && !relativeEdit && parameter < kPartParameters)
+    setParameterAutomated(kGlobalParameters + kPartParameters * currentPart + parameter, value);
+  applyZoneParameter(currentProgram, parameter, value);
+  if (engine && parameter >= 74 && parameter <= 77 && currentProgram) engine->rebindProgram(currentProgram->getTopProgram());
+}
+
+void SamplerInstrument::setPartZoneParameter(int32_t part, int32_t parameter, float value, bool flag) {
+  (void)flag;
+  if (part < 0 || part >= kParts || parameter < 0 || parameter > 242) return;
+  const bool wasRelative = relativeEdit;
+  relativeEdit = false;
+  applyZoneParameter(programAt(partEntries[part].program), parameter, value);
+  relativeEdit = wasRelative;
+}
+
+float SamplerInstrument::getCurrentZoneParameter(int32_t parameter) {
+  return currentZoneValue && parameter >= 0 && parameter <= 256 ? currentZoneValue->getParameter(parameter) : 0.0f;
+}
+
+void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float value, bool fromMidi) {
+  const int32_t index = control - 10000;
+  ProgramNode* program = part >= 0 && part < kParts ? programAt(partEntries[part].program) : nullptr;
+  VsUserParamSet* controls = program && index >= 0 && index < VsUserParamSet::kCount ? program->getQuickControls(false) : nullptr;
+  VsUserParam* entry = controls ? controls->entry(index) : nullptr;
+  if (!entry || entry->target < 0) return;
+  double mapped = entry->curve ? entry->curve->map(value) : value;
+  // The low byte is the control's kind (2: a switch), the high byte its mode (2: relative).
+  if ((entry->type & 0xFF) == 2) mapped = mapped > 0.5 ? 1.0 : 0.0;
+  const auto v = static_cast<float>(mapped);
+  const int32_t target = entry->target;
+  if (target >= ProgramNode::kFirstFxParameter && target <= ProgramNode::kLastFxParameter) {
+    program->setFxParameter(target, v);
+    updateEffectUse();
+    return;
+  }
+  if (target > 256) return;
+  if (!fromMidi && target < kPartParameters) setParameterAutomated(kGlobalParameters + kPartParameters * part + target, v);
+  setNodeZoneParameter(entry->patchNode ? entry->patchNode : program, target, v, (entry->type >> 8) == 2);
+}
+
+void SamplerInstrument::markZoneEdit(int32_t ignored, bool begin) {
+  (void)ignored;
+  if (begin)
+    AudioEffectX::beginEdit(0);
+  else
+    AudioEffectX::endEdit(0);
+}
+
+bool SamplerInstrument::beginEdit(int32_t index) {
+  gestureStarted = true;
+  return AudioEffectX::beginEdit(index);
+}
+
+bool SamplerInstrument::endEdit(int32_t index) {
+  gestureStarted = false;
+  relativeEdit = false;
+  return AudioEffectX::endEdit(index);
+}

@@ -1,0 +1,129 @@
+// The editing state: current part, program and zone with the messages an editor gets, zone
+// selection, and edits that reach many zones, absolutely or relative to a gesture's start.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/model/ProgramNode.h"
+#include "engine/model/Zone.h"
+#include "plugin/PlayerEditorInterface.h"
+#include "tests/plugin/InstrumentFixture.h"
+
+namespace {
+
+using instrument_fixture::Instrument;
+
+struct RecordingEditor : PlayerEditorInterface {
+  void notify(int32_t message) override { messages.push_back(message); }
+  bool isBusy() const override { return busy; }
+  void setBusy(bool on) override { busy = on; }
+  bool got(int32_t message) const {
+    for (int32_t m : messages)
+      if (m == message) return true;
+    return false;
+  }
+  std::vector<int32_t> messages;
+  bool busy = false;
+};
+
+struct SamplerInstrumentEdits : ::testing::Test {
+  void SetUp() override {
+    in = one.instrument;
+    in->attachEditorInterface(&editor);
+  }
+  void TearDown() override { in->attachEditorInterface(nullptr); }
+  Zone* addZone(int32_t program, float pan) {
+    EXPECT_TRUE(in->importSample(tone, in->programAt(program), true));
+    Zone* zone = in->programAt(program)->zoneAt(in->programAt(program)->getZoneCount() - 1);
+    zone->setParameter(1, pan);
+    return zone;
+  }
+
+  Instrument one;
+  SamplerInstrument* in = nullptr;
+  RecordingEditor editor;
+  const VstPath tone{instrument_fixture::resource("varnix-tone.wav").c_str()};
+};
+
+TEST_F(SamplerInstrumentEdits, SelectingAPartMakesItsProgramAndZoneCurrent) {
+  Zone* zone = addZone(7, 0.5f);
+  zone->setSelected(true);
+  in->setPartProgram(3, 7, false, false);
+  editor.messages.clear();
+  EXPECT_EQ(in->setCurrentPart(3), &editor);
+  EXPECT_EQ(in->getCurrentPart(), 3);
+  EXPECT_EQ(in->getCurrentProgram(), in->programAt(7));
+  EXPECT_EQ(in->currentZone(), zone);
+  EXPECT_TRUE(editor.got(PlayerEditorInterface::kCurrentPartChanged));
+  EXPECT_TRUE(editor.got(PlayerEditorInterface::kPartProgramChanged));
+  EXPECT_FALSE(editor.busy);
+  EXPECT_EQ(in->setCurrentPart(3), nullptr);
+  EXPECT_EQ(in->setCurrentPart(16), nullptr);
+
+  // A zone of part 5's program made current while part 2 is current switches to part 5.
+  Zone* other = addZone(5, 0.5f);
+  in->setCurrentPart(2);
+  editor.messages.clear();
+  EXPECT_TRUE(in->makeZoneCurrent(other));
+  EXPECT_EQ(in->getCurrentPart(), 5);
+  EXPECT_TRUE(editor.got(PlayerEditorInterface::kCurrentZoneChanged));
+  EXPECT_FALSE(in->makeZoneCurrent(other));
+
+  editor.messages.clear();
+  EXPECT_TRUE(in->setZoneSelected(other, false, true));
+  EXPECT_FALSE(in->setZoneSelected(other, false, true));
+  EXPECT_EQ(editor.messages, (std::vector<int32_t>{PlayerEditorInterface::kZoneSelectionChanged}));
+  editor.messages.clear();
+  one.host.dispatch(one.effect, effMainsChanged, 0, 0);
+  one.host.dispatch(one.effect, effMainsChanged, 0, 1);
+  EXPECT_EQ(editor.messages, (std::vector<int32_t>{PlayerEditorInterface::kEngineStateChanged,
+                                                   PlayerEditorInterface::kEngineStateChanged}));
+}
+
+TEST_F(SamplerInstrumentEdits, EditsReachTheSelectedZonesAndTheCurrentOne) {
+  Zone* current = addZone(0, 0.5f);
+  Zone* selected = addZone(0, 0.2f);
+  Zone* other = addZone(0, 0.3f);
+  in->makeZoneCurrent(current);
+  current->setSelected(false);
+  selected->setSelected(true);
+  other->setSelected(false);
+  in->setCurrentZoneParameter(1, 0.9f, false);
+  EXPECT_FLOAT_EQ(current->getParameter(1), 0.9f);
+  EXPECT_FLOAT_EQ(selected->getParameter(1), 0.9f);
+  EXPECT_FLOAT_EQ(other->getParameter(1), 0.3f);
+  ASSERT_FALSE(one.host.automation.empty());
+  EXPECT_EQ(one.host.automation.back().first, 128 + 1);
+  EXPECT_FLOAT_EQ(one.host.automation.back().second, 0.9f);
+  // A part's edit follows the same rule; without it every zone of the program is reached.
+  in->setPartZoneParameter(0, 1, 0.4f, false);
+  EXPECT_FLOAT_EQ(selected->getParameter(1), 0.4f);
+  EXPECT_FLOAT_EQ(other->getParameter(1), 0.3f);
+  in->setOption(SamplerInstrument::kEditSelectedZonesOnly, false);
+  in->setPartZoneParameter(0, 1, 0.45f, false);
+  EXPECT_FLOAT_EQ(other->getParameter(1), 0.45f);
+  EXPECT_FLOAT_EQ(in->getCurrentZoneParameter(1), 0.45f);
+}
+
+TEST_F(SamplerInstrumentEdits, ARelativeGestureMovesEachZoneFromItsStart) {
+  Zone* current = addZone(0, 0.5f);
+  Zone* lower = addZone(0, 0.2f);
+  Zone* upper = addZone(0, 0.8f);
+  in->makeZoneCurrent(current);
+  for (Zone* z : {current, lower, upper}) z->setSelected(true);
+  in->setRelativeEditing(true);
+  in->beginEdit(1);
+  in->setCurrentZoneParameter(1, 0.75f, false);
+  // A quarter of the way towards 1 becomes that share of each zone's remaining way.
+  EXPECT_FLOAT_EQ(current->getParameter(1), 0.75f);
+  EXPECT_FLOAT_EQ(lower->getParameter(1), 0.6f);
+  EXPECT_FLOAT_EQ(upper->getParameter(1), 0.9f);
+  in->setCurrentZoneParameter(1, 0.25f, false);
+  EXPECT_FLOAT_EQ(lower->getParameter(1), 0.1f);
+  EXPECT_FLOAT_EQ(upper->getParameter(1), 0.4f);
+  in->endEdit(1);
+  in->setCurrentZoneParameter(1, 0.6f, false);
+  EXPECT_FLOAT_EQ(lower->getParameter(1), 0.6f);
+}
+
+}  // namespace
