@@ -362,7 +362,42 @@ TEST(RenderGroupFilter, EnvelopeDepthAndSpeedScaleTheCutoffBeforeItsLimit) {
   }
 }
 
+// With a frequency of 0 the integrators hold: low- and band-pass stay constant and the
+// high-pass is Q x (x - band) - low.
+TEST(RenderGroupFilter, ZeroFrequencyHoldsTheIntegrators) {
+  StateVariableChannel s;
+  s.bandPass = 0.25f;
+  s.lowPass = -0.5f;
+  const float Q = 0.6f;
+  for (const float x : {0.0f, 1.0f, -0.75f, 0.3f}) {
+    const float high = render::svfFrame(s, x, 0.0f, Q, SamplerVoice::kTapHigh);
+    EXPECT_EQ(s.bandPass, 0.25f);
+    EXPECT_EQ(s.lowPass, -0.5f);
+    EXPECT_EQ(high, Q * (x - 0.25f) - -0.5f) << x;
+  }
+}
+
 // ---- Rows --------------------------------------------------------------------------------
+
+// Rows on the cutoff and the resonance of an unfiltered group change nothing that is heard.
+TEST(RenderGroupRows, CutoffAndResonanceRowsAreSilentWithoutAFilter) {
+  GroupRig plain(1, {}, [](Zone* z) { z->setDcfBypass(true); });
+  GroupRig rows(1, {}, [](Zone* z) {
+    z->setDcfBypass(true);
+    z->setRow(0, 22, 0.9f, 23, 1.0f, 1);
+    z->setRow(1, 24, 0.7f, 25, 0.2f, 2);
+  });
+  if (!plain.zone || !rows.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_EQ(rows.voice->renderer, render::kernelRenderTable().group[0][2]);
+  for (int32_t k = 0; k < 4; ++k) {
+    plain.block(300);
+    rows.block(300);
+    ASSERT_NE(rows.voice->cutoffMod, 0.0f);
+    for (int32_t ch = 0; ch < 2; ++ch)
+      ASSERT_EQ(0, std::memcmp(plain.buffers[size_t(ch)].data(), rows.buffers[size_t(ch)].data(), 300 * sizeof(float)))
+          << "block " << k << " channel " << ch;
+  }
+}
 
 // Mod values as source and amount: the amount is bipolar (0.5 silences, 1 passes, 0 inverts),
 // two rows on one destination add, and a level row and a pan row scale the first levels.
