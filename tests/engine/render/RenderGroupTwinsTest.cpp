@@ -220,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Members, RenderGroupTwins, ::testing::ValuesIn(allMembe
 
 // ---- The state-variable filter through a group voice ----------------------------------------
 
-// A two-channel group voice of the kernel: glide keeps it from the compact functions.
+// A group voice of the kernel on a sample of its own (sox effects shape it); the glide keeps it
+// from the compact functions and the amplifier envelope is off, so its gains are its levels.
 struct GroupRig : EngineRig {
   template <class SetUp>
   GroupRig(int32_t channels, const std::string& effects, SetUp setUp) : EngineRig(16, 2) {
