@@ -1,6 +1,6 @@
 // The render kernel's cost per voice through the engine's block loop: the unfiltered mono and
-// stereo members, the default zone's function and the heaviest group member, alone and side by
-// side. "voices" is voice frames per second / 44100: how many such voices one
+// stereo members, the default zone's function, a filtered stereo member with four rows and the
+// heaviest group member, alone and side by side. "voices" is voice frames per second / 44100: how many such voices one
 // core carries in real time at 44.1 kHz (1e9 / (ns per voice-frame x 44100)). The side-by-side
 // case renders the same load through the kernel and through the scalar reference the tests
 // compare it with, and reports how many times faster the kernel is.
@@ -186,6 +186,28 @@ bool defaultZone(benchmark::State& state, KernelLoad& load) {
   return load.start(state, render::kernelRenderTable().special[RenderTable::kCompactMultiMode]);
 }
 
+// The first `count` of twelve rows over sources, destinations and amounts that keep every stage
+// busy (the last takes the step envelope, source 34).
+void setRows(Zone* zone, int32_t count) {
+  constexpr uint8_t rows[12][3] = {{1, 22, 1},  {17, 23, 6},  {2, 24, 5},   {3, 25, 4},  {12, 26, 2},  {22, 27, 3},
+                                   {14, 28, 18}, {11, 29, 1}, {13, 30, 20}, {5, 31, 19}, {16, 32, 5}, {34, 33, 17}};
+  for (int32_t j = 0; j < count; ++j) zone->setRow(j, rows[j][0], 0.0f, rows[j][1], 0.5f, rows[j][2]);
+}
+
+// Stereo through the 12 dB filter (mode 4) with its envelope and four rows.
+bool svfFourRowsZone(benchmark::State& state, KernelLoad& load) {
+  Zone* zone = load.rig.zone;
+  zone->filterVendor = 0;
+  zone->filterDb = 0.2f;
+  zone->cutoff = 0.5f;
+  zone->resonance = 0.4f;
+  zone->dcfAmount = 0.8f;
+  if (!load.rig.open(state)) return false;
+  setRows(zone, 4);
+  zone->computeRenderFlags();
+  return load.start(state, render::kernelRenderTable().group[4][4]);
+}
+
 // Eight channels through the vendor filters, twelve rows, drive, noise, both LFOs, the step and
 // filter envelopes, per-frame pitch, sends and four-point reading.
 bool heaviestZone(benchmark::State& state, KernelLoad& load) {
@@ -194,9 +216,7 @@ bool heaviestZone(benchmark::State& state, KernelLoad& load) {
   zone->dcfAmount = 0.8f;
   zone->setFatness(0.5f, true);
   if (!load.rig.open(state)) return false;
-  constexpr uint8_t rows[12][3] = {{1, 22, 1},  {17, 23, 6},  {2, 24, 5},   {3, 25, 4},  {12, 26, 2},  {22, 27, 3},
-                                   {14, 28, 18}, {11, 29, 1}, {13, 30, 20}, {5, 31, 19}, {16, 32, 5}, {34, 33, 17}};
-  for (int32_t j = 0; j < 12; ++j) zone->setRow(j, rows[j][0], 0.0f, rows[j][1], 0.5f, rows[j][2]);
+  setRows(zone, 12);
   for (int32_t k = 0; k < 4; ++k) zone->setSendLevel(k, 0.25f);
   zone->computeRenderFlags();
   load.rig.engine.suspend();
@@ -208,6 +228,11 @@ bool heaviestZone(benchmark::State& state, KernelLoad& load) {
 void BM_DefaultZone(benchmark::State& state) {
   KernelLoad load(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
   if (defaultZone(state, load)) measure(state, load);
+}
+
+void BM_StereoSvfFourRows(benchmark::State& state) {
+  KernelLoad load(2, static_cast<int32_t>(state.range(0)));
+  if (svfFourRowsZone(state, load)) measure(state, load);
 }
 
 void BM_HeaviestMember(benchmark::State& state) {
@@ -248,6 +273,7 @@ BENCHMARK(BM_DefaultZone)
     ->ArgNames({"channels", "block"})
     ->ArgsProduct({{1, 2}, {32, 128, 512}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StereoSvfFourRows)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaviestMember)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaviestBesideDefault)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 

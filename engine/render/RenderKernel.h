@@ -15,6 +15,7 @@
 #include "engine/dsp/PitchTables.h"
 #include "engine/render/FilterStages.h"
 #include "engine/render/RenderRows.h"
+#include "engine/stream/StreamingEngine.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/EngineHost.h"
 #include "engine/voice/SamplerEngine.h"
@@ -130,9 +131,9 @@ inline float slew(float target, float state, float r) noexcept {
 }
 
 inline float driveSample(float x, const CallState& cs, float& accumulator) noexcept {
-  // A non-finite input (or one far outside) takes entry 0 rather than an index out of range.
-  const int32_t raw = floorToInt(static_cast<float>((double(x) + 1.0) * 2046.0 + 1.0));
-  const int32_t index = raw < 0 ? 0 : (raw & 4095);
+  // The low 12 bits of the floor: an input beyond -1..1 wraps around the table, and a
+  // non-finite one (INT32_MIN) lands on entry 0.
+  const int32_t index = floorToInt(static_cast<float>((double(x) + 1.0) * 2046.0 + 1.0)) & 4095;
   const float s = cs.shaper[index];
   accumulator = static_cast<float>(double(s) + 0.996 * double(accumulator));
   return static_cast<float>(double(cs.driveWetGain) *
@@ -186,13 +187,15 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first) noexcept {
     cs.driveShapeGain = static_cast<float>((1.0 - g) + 0.5);
     cs.driveWetGain = static_cast<float>(0.5 * g);
   }
+  // The loop the stream plays may carry a pitch of its own.
+  const double loopPitch = SampleStreamHandle::pitchOffset(v.streamHandle);
   if constexpr (P::plain) {
     // The wheel bends raw and one-row voices by a sixth of an octave each way.
     constexpr float kSixth = static_cast<float>(1.0 / 6.0);
-    v.basePitch =
-        static_cast<float>((v.pitchBend * double(kSixth) + double(v.pitchOctaves)) + e.masterPitch);
+    v.basePitch = static_cast<float>(((loopPitch + v.pitchBend * double(kSixth)) + double(v.pitchOctaves)) +
+                                     e.masterPitch);
   } else {
-    v.basePitch = static_cast<float>(double(v.pitchOctaves) + e.masterPitch);
+    v.basePitch = static_cast<float>((loopPitch + double(v.pitchOctaves)) + e.masterPitch);
   }
   v.rateScale = static_cast<float>(e.stepScale * z.rateRatio);
   const float step = static_cast<float>(double(pitchToRatio(v.basePitch)) * double(v.rateScale));

@@ -111,17 +111,8 @@ TEST_P(RenderTwins, KernelMatchesTheReferenceBitForBit) {
   const int32_t calls[] = {0, 1, 20, 32, 33, 512, 20, 33, 1, 0, 256, 512, 32};
   for (size_t c = 0; c < std::size(calls); ++c) {
     if (c == 6) rig.noteOff(s.key, 7);
-    if (calls[c] == 0) {
-      // The engine skips empty host blocks; the voices' block entry is called as the engine would.
-      float* outs[8] = {};
-      for (size_t o = 0; o < 8; ++o) outs[o] = rig.buffers[o].data();
-      sys::AudioBlockScope block;
-      ScopedDenormalGuard denormals;
-      a->render(nullptr, outs, 0, 0);
-      b->render(nullptr, outs, 0, 0);
-    } else {
-      rig.block(calls[c]);
-    }
+    if (calls[c] == 0) rig.emptyCall({a, b});
+    else rig.block(calls[c]);
     for (int32_t ch = 0; ch < twinOutput; ++ch)
       for (int32_t i = 0; i < calls[c]; ++i)
         ASSERT_EQ(rig.buffers[size_t(ch)][size_t(i)], rig.buffers[size_t(twinOutput + ch)][size_t(i)])

@@ -4,6 +4,7 @@
 
 #include "engine/dsp/PitchTables.h"
 #include "engine/model/Zone.h"
+#include "engine/stream/StreamingEngine.h"
 #include "engine/voice/EngineHost.h"
 #include "engine/voice/SamplerEngine.h"
 #include "engine/voice/SamplerVoice.h"
@@ -49,7 +50,8 @@ float slew(float target, float state, float r) {
 float drive(float x, const float* table, float g, float& feedback) {
   const float acc = f32(0.025 * g), dry = f32(1.0 - g), shape = f32((1.0 - g) + 0.5), wet = f32(0.5 * g);
   int32_t index = floorToInt(f32((x + 1.0) * 2046 + 1));
-  index = index < 0 ? 0 : index % 4096;
+  // Only the low 12 bits count: beyond -1..1 the index wraps (NaN's INT32_MIN gives 0).
+  index = int32_t(uint32_t(index) % 4096u);
   const float s = table[index];
   feedback = f32(s + 0.996 * feedback);
   return f32(wet * (acc * double(feedback) + shape * double(s)) + dry * double(x));
@@ -181,10 +183,11 @@ void render(SamplerVoice& v, float* const* buses, int32_t frames, const Renderer
   const bool first = v.firstCall;
   const bool driveOn = group && z.fatness > 0.001f && !(z.zoneFlags & Zone::kDcfBypass) && z.fatnessTable;
 
-  // Pitch: raw and one-row voices take the wheel at a sixth of an octave.
-  double pitch = v.pitchOctaves;
-  if (plain) pitch = v.pitchBend * double(f32(1.0 / 6)) + pitch;
-  v.basePitch = f32(pitch + e.masterPitch);
+  // Pitch: the stream's loop pitch, then for raw and one-row voices the wheel at a sixth of an
+  // octave, the note, the engine's offset.
+  double pitch = SampleStreamHandle::pitchOffset(v.streamHandle);
+  if (plain) pitch = pitch + v.pitchBend * double(f32(1.0 / 6));
+  v.basePitch = f32((pitch + v.pitchOctaves) + e.masterPitch);
   v.rateScale = f32(e.stepScale * z.rateRatio);
   float step = f32(pitchToRatio(v.basePitch) * double(v.rateScale));
   if (step != step) step = 1.0f;

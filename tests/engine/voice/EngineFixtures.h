@@ -22,6 +22,7 @@
 #include "engine/model/ZoneRange.h"
 #include "engine/voice/SamplerEngine.h"
 #include "platform/system/AudioBlockScope.h"
+#include "platform/system/FloatMath.h"
 #include "plugin/VstTypes.h"
 #include "support/VstPath.h"
 #include "tests/common/OutsideTools.h"
@@ -108,16 +109,17 @@ inline const RenderTable& testRenderTable() {
 inline RenderFunction groupRenderer() { return copyRender<100>; }
 
 // A sine of `frames` frames at 44.1 kHz, 16 bits; empty when sox is missing or fails. With
-// `distinct`, channel c plays 440 + 110c Hz, so a mixed-up channel shows.
+// `distinct`, channel c plays 440 + 110c Hz, so a mixed-up channel shows; `effects` are sox
+// effects applied after the tones (e.g. "vol 0 dcshift 0.5" for a constant).
 inline std::string makeSample(const std::string& folder, const std::string& fileName, int32_t frames,
-                              int32_t channels = 1, bool distinct = false) {
+                              int32_t channels = 1, bool distinct = false, const std::string& effects = {}) {
   if (!testing_support::haveTool("sox")) return {};
   const std::string path = folder + "/" + fileName;
   std::string tones = " sine 440";
   for (int32_t c = 1; distinct && c < channels; ++c) tones += " sine " + std::to_string(440 + 110 * c);
   // -D: no dither, so two files of one call are the same.
   const std::string command = "sox -D -r 44100 -c " + std::to_string(channels) + " -n -b 16 '" + path + "' synth " +
-                              std::to_string(frames) + "s" + tones + " 2>/dev/null";
+                              std::to_string(frames) + "s" + tones + " " + effects + " 2>/dev/null";
   return std::system(command.c_str()) == 0 ? path : std::string();
 }
 
@@ -192,10 +194,10 @@ struct EngineRig {
   // A zone over the keys with a sample of `frames` frames (root key 60: played at key 60 it
   // plays at its own rate), opened and in the program.
   Zone* addZone(int32_t low = 0, int32_t high = 127, int32_t frames = 20000, int32_t channels = 1,
-                bool distinctChannels = false) {
+                bool distinctChannels = false, const std::string& effects = {}) {
     // WAV files carry six channels at most; more go into an AIFF file.
     const std::string file = makeSample(folder, "s" + std::to_string(fileCount++) + (channels > 6 ? ".aif" : ".wav"),
-                                        frames, channels, distinctChannels);
+                                        frames, channels, distinctChannels, effects);
     if (file.empty()) return nullptr;
     Zone* zone = manager.allocateZone(program);
     VstPath path(file.c_str());
@@ -243,6 +245,15 @@ struct EngineRig {
     }
     sys::AudioBlockScope scope;
     engine->processReplacing(nullptr, out, frames);
+  }
+  // A call of no frames through each voice's block entry, as the engine would make it (the
+  // engine itself skips empty host blocks).
+  void emptyCall(std::initializer_list<SamplerVoice*> voices) {
+    float* out[kBuffers] = {};
+    for (size_t i = 0; i < buffers.size(); ++i) out[i] = buffers[i].data();
+    sys::AudioBlockScope scope;
+    ScopedDenormalGuard denormals;
+    for (SamplerVoice* v : voices) v->render(nullptr, out, 0, 0);
   }
   float peak(int32_t channel, int32_t frames) const {
     float p = 0.0f;
