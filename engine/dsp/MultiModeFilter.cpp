@@ -28,7 +28,13 @@ void MultiModeFilter::setCutoff(float hz) noexcept {
   const float limit = 0.41f * sampleRate;
   // Written so that NaN ends at 0 rather than reaching the sine.
   const float f = hz > 0.0f ? (hz < limit ? hz : limit) : 0.0f;
-  const float next = twoSin(piOverRate * f);
+  // The voice steers with the same cutoff most of the time: the sine of an angle seen last time is kept.
+  const float angle = piOverRate * f;
+  if (!(angle == lastAngle)) {
+    lastAngle = angle;
+    lastTwoSin = twoSin(angle);
+  }
+  const float next = lastTwoSin;
   const float distance = std::fabs(targetF - next);
   // A large jump glides faster than a small one.
   smoothing = distance * distance * 0.1f + 0.008f;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -112,6 +113,9 @@ class MultiModeFilter {
   int32_t steep = 0;
   int32_t countdown = 0;
   int32_t routineIndex = LowPass;
+  // setCutoff's last angle and its sine (NaN: none yet).
+  float lastAngle = std::numeric_limits<float>::quiet_NaN();
+  float lastTwoSin = 0.0f;
   uint32_t flags = kFlagConstructed;
   FilterStateBlock states[2];
   int32_t frameCounter = 0;
