@@ -6,8 +6,6 @@
 namespace {
 constexpr float kPi = 3.1415927f;
 
-inline float clampUnit(float v) noexcept { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
-
 inline float twoSin(float angle) noexcept { return static_cast<float>(2.0 * std::sin(static_cast<double>(angle))); }
 }  // namespace
 
@@ -30,7 +28,13 @@ void MultiModeFilter::setCutoff(float hz) noexcept {
   const float limit = 0.41f * sampleRate;
   // Written so that NaN ends at 0 rather than reaching the sine.
   const float f = hz > 0.0f ? (hz < limit ? hz : limit) : 0.0f;
-  const float next = twoSin(piOverRate * f);
+  // The voice steers with the same cutoff most of the time: the sine of an angle seen last time is kept.
+  const float angle = piOverRate * f;
+  if (!(angle == lastAngle)) {
+    lastAngle = angle;
+    lastTwoSin = twoSin(angle);
+  }
+  const float next = lastTwoSin;
   const float distance = std::fabs(targetF - next);
   // A large jump glides faster than a small one.
   smoothing = distance * distance * 0.1f + 0.008f;
@@ -75,14 +79,14 @@ void MultiModeFilter::reset() noexcept {
 
 void MultiModeFilter::selectRoutines() noexcept {
   switch (steep ? type : type + 8) {
-    case 0: frameRoutine = &MultiModeFilter::frame<0, true>; blockRoutine = &MultiModeFilter::block<0, true>; break;
-    case 1: frameRoutine = &MultiModeFilter::frame<1, true>; blockRoutine = &MultiModeFilter::block<1, true>; break;
-    case 2: frameRoutine = &MultiModeFilter::frame<2, true>; blockRoutine = &MultiModeFilter::block<2, true>; break;
-    case 3: frameRoutine = &MultiModeFilter::frame<3, true>; blockRoutine = &MultiModeFilter::block<3, true>; break;
-    case 8: frameRoutine = &MultiModeFilter::frame<0, false>; blockRoutine = &MultiModeFilter::block<0, false>; break;
-    case 9: frameRoutine = &MultiModeFilter::frame<1, false>; blockRoutine = &MultiModeFilter::block<1, false>; break;
-    case 10: frameRoutine = &MultiModeFilter::frame<2, false>; blockRoutine = &MultiModeFilter::block<2, false>; break;
-    case 11: frameRoutine = &MultiModeFilter::frame<3, false>; blockRoutine = &MultiModeFilter::block<3, false>; break;
+    case 0: frameRoutine = &MultiModeFilter::frame<0, true>; blockRoutine = &MultiModeFilter::block<0, true>; routineIndex = 4; break;
+    case 1: frameRoutine = &MultiModeFilter::frame<1, true>; blockRoutine = &MultiModeFilter::block<1, true>; routineIndex = 5; break;
+    case 2: frameRoutine = &MultiModeFilter::frame<2, true>; blockRoutine = &MultiModeFilter::block<2, true>; routineIndex = 6; break;
+    case 3: frameRoutine = &MultiModeFilter::frame<3, true>; blockRoutine = &MultiModeFilter::block<3, true>; routineIndex = 7; break;
+    case 8: frameRoutine = &MultiModeFilter::frame<0, false>; blockRoutine = &MultiModeFilter::block<0, false>; routineIndex = 0; break;
+    case 9: frameRoutine = &MultiModeFilter::frame<1, false>; blockRoutine = &MultiModeFilter::block<1, false>; routineIndex = 1; break;
+    case 10: frameRoutine = &MultiModeFilter::frame<2, false>; blockRoutine = &MultiModeFilter::block<2, false>; routineIndex = 2; break;
+    case 11: frameRoutine = &MultiModeFilter::frame<3, false>; blockRoutine = &MultiModeFilter::block<3, false>; routineIndex = 3; break;
     default: break;
   }
 }
@@ -129,66 +133,6 @@ void MultiModeFilter::computeCoefficients() noexcept {
   const float open = 1.0f - F2;
   b1 = 2.0f * open;
   b2 = -(open * open);
-}
-
-template <int32_t Kind, bool Steep>
-void MultiModeFilter::frame(float& x, FilterStateBlock& state) noexcept {
-  float* s = state.s;
-  const float in = x;
-  float term;
-  if constexpr (Kind == LowPass) {
-    const float gx = G * in;
-    term = gx + 2.0f * s[0] + s[1];
-    s[1] = s[0];
-    s[0] = gx;
-  } else if constexpr (Kind == HighPass) {
-    term = G * in;
-  } else if constexpr (Kind == BandPass) {
-    const float gx = G * in;
-    term = gx + s[0];
-    s[0] = gx;
-  } else {
-    term = G * in + 0.18f * s[0] + 0.09f * s[1];
-    s[1] = s[0];
-    s[0] = in;
-  }
-  const float hp = term - s[2] - D * s[3];
-  s[3] = clampUnit(s[3] + F * hp);
-  s[2] = s[2] + F * s[3];
-  float v;
-  if constexpr (Kind == LowPass) v = s[2];
-  else if constexpr (Kind == HighPass) v = hp;
-  else if constexpr (Kind == BandPass) v = s[3];
-  else v = hp + s[2];
-  if constexpr (!Steep) {
-    x = v;
-  } else if constexpr (Kind == LowPass) {
-    const float y = a0 * v + a1 * s[4] + a2 * s[5] + b1 * s[6] + b2 * s[7];
-    s[5] = s[4];
-    s[4] = v;
-    s[7] = s[6];
-    s[6] = y;
-    x = y;
-  } else if constexpr (Kind == HighPass) {
-    const float h = G0 * v - s[6] - D2 * s[7];
-    s[7] = s[7] + F2 * h;
-    s[6] = s[6] + F2 * s[7];
-    x = h;
-  } else if constexpr (Kind == BandPass) {
-    const float y = a0 * v + a2 * s[5] + b1 * s[6] + b2 * s[7];
-    s[5] = s[4];
-    s[4] = v;
-    s[7] = s[6];
-    s[6] = y;
-    x = y;
-  } else {
-    const float h = 0.25f * s[5] + 0.5f * s[4] + G0 * v - (D2 * s[7] + s[6]);
-    s[5] = s[4];
-    s[4] = v;
-    s[7] = s[7] + F2 * h;
-    s[6] = s[6] + F2 * s[7];
-    x = h + s[6];
-  }
 }
 
 template <int32_t Kind, bool Steep>

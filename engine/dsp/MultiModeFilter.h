@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <utility>
 
 struct FilterStateBlock {
   // s0, s1 first-stage input history; s2 low; s3 band; s4, s5 second-stage
@@ -31,6 +34,28 @@ class MultiModeFilter {
 
   void processMono(float& sample) noexcept;
   void processStereo(float& left, float& right) noexcept;
+
+  // The routine type and slope select, as a number 0..7 (slope in bit 2, type below): a caller
+  // running many frames takes it once and calls the matching instance below, which the
+  // compiler inlines, rather than going through the routine pointer every frame.
+  static constexpr int32_t kRoutineCount = 8;
+  int32_t routine() const { return routineIndex; }
+  template <int32_t Routine>
+  void processMonoAs(float& sample) noexcept {
+    if (--countdown <= 0) updateCoefficients();
+    frame<Routine & 3, (Routine & 4) != 0>(sample, states[0]);
+  }
+  template <int32_t Routine>
+  void processStereoAs(float& left, float& right) noexcept {
+    if (--countdown <= 0) updateCoefficients();
+    frame<Routine & 3, (Routine & 4) != 0>(left, states[0]);
+    frame<Routine & 3, (Routine & 4) != 0>(right, states[1]);
+  }
+  // Calls body(std::integral_constant<int32_t, R>{}) for the routine number r (0..7).
+  template <class Body>
+  static void withRoutine(int32_t r, Body&& body) noexcept {
+    withRoutineOf(r, body, std::make_integer_sequence<int32_t, kRoutineCount>{});
+  }
   void processBlockMono(float* buffer, int32_t n) noexcept;
   void processBlockStereo(float* left, float* right, int32_t n) noexcept;
 
@@ -59,6 +84,11 @@ class MultiModeFilter {
   template <int32_t Kind, bool Steep>
   void block(float* buffer, int32_t n, FilterStateBlock& state) noexcept;
 
+  template <class Body, int32_t... R>
+  static void withRoutineOf(int32_t r, Body& body, std::integer_sequence<int32_t, R...>) noexcept {
+    (void)((r == R ? (body(std::integral_constant<int32_t, R>{}), true) : false) || ...);
+  }
+
   void selectRoutines() noexcept;
   void updateCoefficients() noexcept;
   void computeCoefficients() noexcept;
@@ -82,7 +112,73 @@ class MultiModeFilter {
   int32_t type = LowPass;
   int32_t steep = 0;
   int32_t countdown = 0;
+  int32_t routineIndex = LowPass;
+  // setCutoff's last angle and its sine (NaN: none yet).
+  float lastAngle = std::numeric_limits<float>::quiet_NaN();
+  float lastTwoSin = 0.0f;
   uint32_t flags = kFlagConstructed;
   FilterStateBlock states[2];
   int32_t frameCounter = 0;
 };
+
+// The frame routines live here so that callers choosing one per call can inline it.
+template <int32_t Kind, bool Steep>
+inline void MultiModeFilter::frame(float& x, FilterStateBlock& state) noexcept {
+  float* s = state.s;
+  const float in = x;
+  float term;
+  if constexpr (Kind == LowPass) {
+    const float gx = G * in;
+    term = gx + 2.0f * s[0] + s[1];
+    s[1] = s[0];
+    s[0] = gx;
+  } else if constexpr (Kind == HighPass) {
+    term = G * in;
+  } else if constexpr (Kind == BandPass) {
+    const float gx = G * in;
+    term = gx + s[0];
+    s[0] = gx;
+  } else {
+    term = G * in + 0.18f * s[0] + 0.09f * s[1];
+    s[1] = s[0];
+    s[0] = in;
+  }
+  const float hp = term - s[2] - D * s[3];
+  const float band = s[3] + F * hp;
+  s[3] = band < -1.0f ? -1.0f : (band > 1.0f ? 1.0f : band);
+  s[2] = s[2] + F * s[3];
+  float v;
+  if constexpr (Kind == LowPass) v = s[2];
+  else if constexpr (Kind == HighPass) v = hp;
+  else if constexpr (Kind == BandPass) v = s[3];
+  else v = hp + s[2];
+  if constexpr (!Steep) {
+    x = v;
+  } else if constexpr (Kind == LowPass) {
+    const float y = a0 * v + a1 * s[4] + a2 * s[5] + b1 * s[6] + b2 * s[7];
+    s[5] = s[4];
+    s[4] = v;
+    s[7] = s[6];
+    s[6] = y;
+    x = y;
+  } else if constexpr (Kind == HighPass) {
+    const float h = G0 * v - s[6] - D2 * s[7];
+    s[7] = s[7] + F2 * h;
+    s[6] = s[6] + F2 * s[7];
+    x = h;
+  } else if constexpr (Kind == BandPass) {
+    const float y = a0 * v + a2 * s[5] + b1 * s[6] + b2 * s[7];
+    s[5] = s[4];
+    s[4] = v;
+    s[7] = s[6];
+    s[6] = y;
+    x = y;
+  } else {
+    const float h = 0.25f * s[5] + 0.5f * s[4] + G0 * v - (D2 * s[7] + s[6]);
+    s[5] = s[4];
+    s[4] = v;
+    s[7] = s[7] + F2 * h;
+    s[6] = s[6] + F2 * s[7];
+    x = h + s[6];
+  }
+}

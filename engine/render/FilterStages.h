@@ -99,4 +99,28 @@ inline void steerMultiMode(MultiModeFilter& f, float hz, float resonance) noexce
   f.resetSmoothing();
 }
 
+// A routine number, or kAnyRoutine for the filter's own per-frame choice.
+inline constexpr int32_t kAnyRoutine = -1;
+
+template <int32_t Routine>
+inline void multiModeMono(MultiModeFilter& f, float& x) noexcept {
+  if constexpr (Routine == kAnyRoutine) f.processMono(x);
+  else f.processMonoAs<Routine>(x);
+}
+
+template <int32_t Routine>
+inline void multiModeStereo(MultiModeFilter& f, float& left, float& right) noexcept {
+  if constexpr (Routine == kAnyRoutine) f.processStereo(left, right);
+  else f.processStereoAs<Routine>(left, right);
+}
+
+// The routine every object of the voice runs (set at voice start, so fixed for the call), or
+// kAnyRoutine if they differ.
+inline int32_t commonRoutine(const SamplerVoice& v, int32_t objects) noexcept {
+  const int32_t r = v.filters[0].routine();
+  for (int32_t c = 1; c < objects; ++c)
+    if (v.filters[c].routine() != r) return kAnyRoutine;
+  return r;
+}
+
 }  // namespace render

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "engine/dsp/PitchTables.h"
 #include "engine/render/FilterStages.h"
 #include "engine/render/RenderRows.h"
@@ -113,6 +115,40 @@ inline float interpolate(const float* q, int32_t stride, float d, int32_t qualit
   }
   return static_cast<float>(double(d) * (double(q2) * double(a) - double(q1) * double(b)) +
                             double(b) * double(q0) * double(a) + double(ad));
+}
+
+// Both channels of a stereo frame (q points to frame k's left sample), one lane each: every
+// lane repeats interpolate's double operations in its order, so each value is bit for bit the same.
+inline void interpolateStereo(const float* q, float d, int32_t quality, float ad, float* y) noexcept {
+  const auto frame = [q](int32_t f) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 2 * f))));
+  };
+  const __m128d q0 = frame(0), q1 = frame(1), q2 = frame(2);
+  const __m128d vd = _mm_set1_pd(double(d)), vad = _mm_set1_pd(double(ad));
+  __m128d r;
+  if (quality == 0) {
+    r = _mm_add_pd(_mm_add_pd(q0, _mm_mul_pd(vd, _mm_sub_pd(q1, q0))), vad);
+  } else {
+    const float a = static_cast<float>((double(d) - 1.0) * 0.5);
+    const float b = static_cast<float>(double(d) - 2.0);
+    const __m128d va = _mm_set1_pd(double(a)), vb = _mm_set1_pd(double(b));
+    if (quality == 2) {
+      const __m128d q3 = frame(3);
+      const __m128d vc = _mm_set1_pd(double(static_cast<float>(double(a) * double(b) * (1.0 / 3.0))));
+      const float e3 = static_cast<float>(double(d) - 3.0);
+      const __m128d ve3 = _mm_set1_pd(double(e3));
+      const __m128d ve = _mm_set1_pd(double(static_cast<float>(double(d) * double(e3))));
+      r = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), q1), ve), vb);
+      r = _mm_sub_pd(r, _mm_mul_pd(_mm_mul_pd(q0, vc), ve3));
+      r = _mm_sub_pd(r, _mm_mul_pd(_mm_mul_pd(q2, va), ve));
+      r = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(q3, vc), vd));
+      r = _mm_add_pd(r, vad);
+    } else {
+      r = _mm_mul_pd(vd, _mm_sub_pd(_mm_mul_pd(q2, va), _mm_mul_pd(q1, vb)));
+      r = _mm_add_pd(_mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(vb, q0), va)), vad);
+    }
+  }
+  _mm_storel_pi(reinterpret_cast<__m64*>(y), _mm_cvtpd_ps(r));
 }
 
 // The slewed level moving toward the call's target by at most the slew step's curve.
@@ -356,9 +392,17 @@ void firstBlock(SamplerVoice& v, const CallState& cs, int32_t frames, int32_t fl
 
 // ---- The kernel -------------------------------------------------------------------------
 
-template <Kind K, Layout L, Filter F, int N>
+template <Kind K, Layout L, Filter F, int N, int32_t Routine = kAnyRoutine>
 void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   using P = KernelPolicy<K, L, F, N>;
+  if constexpr (F == Filter::MultiMode && Routine == kAnyRoutine) {
+    // The vendor filter's frame routine, chosen once a call: its instance inlines in the loop.
+    const int32_t r = commonRoutine(v, L == Layout::Multi ? v.channelCount : 1);
+    if (r != kAnyRoutine) {
+      MultiModeFilter::withRoutine(r, [&](auto R) { renderKernel<K, L, F, N, decltype(R)::value>(v, out, frames); });
+      return;
+    }
+  }
   // The engine hands out pieces of its block size; the scratch rows are that long.
   assert(frames <= v.engine->blockSize);
   const bool first = v.firstCall;
@@ -374,6 +418,15 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   const bool sends = P::sends > 0 || (P::sends == 0 && (v.modFlags & SamplerVoice::kRenderSends));
   float p = v.readPosition;
   float peak = static_cast<float>(v.level);
+  // Without rows the level factors, so the targets, hold for the whole call.
+  constexpr bool fixedTargets = (P::rows && N == 0) || P::raw;
+  LevelFactors callFactors;
+  if constexpr (P::rows && N == 0) callFactors.pan = v.panModulation;
+  const float callLeft = static_cast<float>(callFactors.m * (1.0 - callFactors.pan) * double(v.blockGainLeft));
+  const float callRight = static_cast<float>(callFactors.m * (1.0 + callFactors.pan) * double(v.blockGainRight));
+  // The slew states and the control counter stay in registers; the output stores could alias them.
+  float levelLeft = v.levelLeft, levelRight = v.levelRight;
+  int32_t meterCounter = v.meterCounter;
   for (int32_t i = 0; i < frames; ++i) {
     if (p >= 128.0f) {
       refill(v, n, guard);
@@ -398,18 +451,20 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
       }
     }
     // Gains.
-    const LevelFactors lf = levelFactors<P>(v);
-    const float targetLeft = static_cast<float>(lf.m * (1.0 - lf.pan) * double(v.blockGainLeft));
-    const float targetRight = static_cast<float>(lf.m * (1.0 + lf.pan) * double(v.blockGainRight));
-    v.levelLeft = slew(targetLeft, v.levelLeft, r);
+    const LevelFactors lf = fixedTargets ? callFactors : levelFactors<P>(v);
+    const float targetLeft =
+        fixedTargets ? callLeft : static_cast<float>(lf.m * (1.0 - lf.pan) * double(v.blockGainLeft));
+    const float targetRight =
+        fixedTargets ? callRight : static_cast<float>(lf.m * (1.0 + lf.pan) * double(v.blockGainRight));
+    levelLeft = slew(targetLeft, levelLeft, r);
     // Three and more channels take one level, the left side's.
-    if constexpr (L != Layout::Multi) v.levelRight = slew(targetRight, v.levelRight, r);
-    const float leftGain = v.levelLeft * envelope;
-    const float rightGain = v.levelRight * envelope;
+    if constexpr (L != Layout::Multi) levelRight = slew(targetRight, levelRight, r);
+    const float leftGain = levelLeft * envelope;
+    const float rightGain = levelRight * envelope;
     // Control step: the counter runs 0..32, so steps fall on frames 32, 65, 98, ...
     if constexpr (P::filtered) {
-      if (v.meterCounter++ > 31) {
-        v.meterCounter = 0;
+      if (meterCounter++ > 31) {
+        meterCounter = 0;
         // Three and more channels: the group steps the first object here and every object
         // again before its channel; the compact functions only there.
         steerFilter<F>(v, L != Layout::Multi ? 1 : (P::group ? 1 : 0));
@@ -418,7 +473,9 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     // Reading.
     const float d = p - static_cast<float>(k);
     float y[SamplerVoice::kMaxChannels];
-    for (int32_t c = 0; c < n; ++c) y[c] = interpolate(v.sampleBuffer + k * n + c, n, d, cs.quality, ad);
+    if constexpr (L == Layout::Stereo) interpolateStereo(v.sampleBuffer + k * 2, d, cs.quality, ad, y);
+    else
+      for (int32_t c = 0; c < n; ++c) y[c] = interpolate(v.sampleBuffer + k * n + c, n, d, cs.quality, ad);
     if constexpr (P::drive) {
       if (cs.driveOn)
         for (int32_t c = 0; c < n; ++c) y[c] = driveSample(y[c], cs, v.fatnessState[c]);
@@ -430,14 +487,14 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
       for (int32_t c = 0; c < n; ++c)
         y[c] = ladderFrame(v.ladder[c], y[c], v.ladderFeedbackGain, v.ladderPole, v.ladderGain);
     } else if constexpr (F == Filter::MultiMode) {
-      if constexpr (L == Layout::Mono) v.filters[0].processMono(y[0]);
-      else if constexpr (L == Layout::Stereo) v.filters[0].processStereo(y[0], y[1]);
+      if constexpr (L == Layout::Mono) multiModeMono<Routine>(v.filters[0], y[0]);
+      else if constexpr (L == Layout::Stereo) multiModeStereo<Routine>(v.filters[0], y[0], y[1]);
       else {
-        if (v.meterCounter == 0) {
+        if (meterCounter == 0) {
           const float hz = multiModeCutoff(v), q = multiModeResonance(v);
           for (int32_t c = 0; c < n; ++c) steerMultiMode(v.filters[c], hz, q);
         }
-        for (int32_t c = 0; c < n; ++c) v.filters[c].processMono(y[c]);
+        for (int32_t c = 0; c < n; ++c) multiModeMono<Routine>(v.filters[c], y[c]);
       }
     }
     // Outputs, and the loudness the stealing rules compare: signed, every frame, in channel
@@ -489,6 +546,9 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   }
   v.readPosition = p;
   v.level = peak;
+  v.levelLeft = levelLeft;
+  v.levelRight = levelRight;
+  v.meterCounter = meterCounter;
   if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
 }
 

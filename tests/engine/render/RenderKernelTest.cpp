@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"StereoSourcesDriveDown", 2, 0x1 | 0x2 | 0x4 | 0x80, 0, 0.9f, true, 50},
                       TwinCase{"MonoPitchQualityThree", 1, 0x8 | 0x1, 3, 0.0f, false, 72},
                       TwinCase{"StereoPitchDrive", 2, 0x8, 1, 0.3f, true, 61},
+                      TwinCase{"StereoPitchFourPoints", 2, 0x8 | 0x1, 2, 0.0f, false, 64},
                       TwinCase{"ThreeChannelsPlain", 3, 0, 1, 0.0f, false, 60},
                       TwinCase{"FourChannelsSourcesDrive", 4, 0x1 | 0x2 | 0x4 | 0x80 | 0x8, 2, 0.7f, true, 66},
                       TwinCase{"FourChannelsLinear", 4, 0x80, 0, 0.0f, true, 55}),
