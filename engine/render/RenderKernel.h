@@ -501,9 +501,11 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     // order (left then right for one and two channels).
     float oL, oR;
     if constexpr (L == Layout::Multi) {
-      // The group keeps its last channel as the row source; the compact functions none.
-      if constexpr (P::group) v.sampleOut = y[n - 1];
       for (int32_t c = 0; c < n; ++c) {
+        // The group keeps its last channel as the row source (the last store wins); the compact
+        // functions none. Stored here rather than as y[n - 1] after the loop, which GCC takes
+        // for a read it cannot prove written.
+        if constexpr (P::group) v.sampleOut = y[c];
         y[c] = y[c] * leftGain;
         if (y[c] > peak) peak = y[c];
         out[c][i] += y[c];
