@@ -6,21 +6,22 @@
 #include <vector>
 
 #include "engine/model/ProgramNode.h"
-#include "engine/model/RecordIo.h"
 #include "engine/model/VstPackedStream.h"
+#include "plugin/ProgramBankFile.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/IVstFileSystem.h"
 #include "support/VstFileStream.h"
 #include "support/VstMemoryStream.h"
 
 namespace {
-constexpr uint32_t kChunkMagic = recordTag("CcnK");
-constexpr uint32_t kProgramMagic = recordTag("FPCh");
-constexpr uint32_t kBankMagic = recordTag("FBCh");
+// The container's format is the codec's; only the offsets read here in place are named here.
+constexpr uint32_t kChunkMagic = static_cast<uint32_t>(ProgramBankFile::kChunkMagic);
+constexpr uint32_t kProgramMagic = static_cast<uint32_t>(ProgramBankFile::kProgramMagic);
+constexpr uint32_t kBankMagic = static_cast<uint32_t>(ProgramBankFile::kBankMagic);
 constexpr int64_t kByteSizeAt = 4;
 constexpr int64_t kIdAt = 16;
-constexpr int64_t kChunkSizeAt = 56;
-constexpr int64_t kChunkAt = 60;
+constexpr int64_t kChunkAt = ProgramBankFile::kProgramHeaderSize;
+constexpr int64_t kChunkSizeAt = kChunkAt - 4;
 constexpr int64_t kCategoryAt = 40;
 // Far above any program file; a size field beyond it is damage, not a file to load whole.
 constexpr int64_t kMaxProgramFile = int64_t{512} << 20;
