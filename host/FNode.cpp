@@ -171,7 +171,12 @@ void FNode::collectNodes(CmContainer& container, bool recursive, bool includeSel
 bool FNode::storeAttributes(FAttributes& attributes) const {
   attributes.setCmString("IDString", name);
   for (int32_t i = 0; i < countChildren(); ++i) {
-    if (FNode* child = getChild(i)) attributes.appendStoredObjectToList("Children", *child);
+    FNode* child = getChild(i);
+    if (child == nullptr) continue;
+    // The list holds the child itself: writers store it under its class name, so subclasses
+    // come back as what they are.
+    child->addRef();
+    if (!attributes.appendObjectToList("Children", child, true)) child->release();
   }
   return true;
 }

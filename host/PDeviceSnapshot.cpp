@@ -13,6 +13,7 @@ constexpr const char* kSubSnapshots = "SubSnapshots";
 constexpr const char* kSubName = "SubNodeName";
 constexpr const char* kSubIndex = "SubNodeIndex";
 constexpr const char* kSubClass = "SubNodeClass";
+constexpr double kFloatSlack = 1e-6;
 
 PDeviceNode* deviceNodeAt(const FNode& node, int32_t index) {
   FNode* child = node.getChild(index);
@@ -105,7 +106,11 @@ bool PDeviceNode::restoreSnapshot(FAttributes& snapshot) {
     UValue* value = findValueByTag(static_cast<int32_t>(tag));
     if (value == nullptr) return false;
     const int32_t low = value->getMin();
-    const auto number = low + static_cast<int32_t>(std::trunc(static_cast<double>(value->getMax() - low) * position));
+    const double range = static_cast<double>(value->getMax()) - low;
+    // The stored position went through a 32-bit float: a step that was exact before storing may
+    // come back a hair below itself, which truncation would turn into the step under it.
+    const double product = range * position + std::fabs(range) * kFloatSlack;
+    const auto number = low + static_cast<int32_t>(std::trunc(product));
     if (userInterfaceThread) {
       value->asIValue()->setValue(number);
     } else {

@@ -303,7 +303,8 @@ void PPortRegistry::saveSetup() {
     CmObject* entry = settings.at(i);
     if (entry == nullptr || !entry->isKindOf("FAttributes")) continue;
     auto* set = static_cast<FAttributes*>(entry);
-    if (set->countAttributes() == 0) continue;
+    // An entry that holds nothing but its port's ID keeps no setting.
+    if (set->countAttributes() == 0 || (set->countAttributes() == 1 && set->hasAttribute("ID"))) continue;
     set->addRef();
     if (!document.appendAttributesToList(kSettingsList, set)) set->release();
   }

@@ -22,10 +22,14 @@ PPresetBank* asBank(FNode* node) {
   return node && node->isKindOf("PPresetBank") ? static_cast<PPresetBank*>(node) : nullptr;
 }
 
-// The tagged class-archive bytes of an object; false when it cannot be written.
+// The tagged class-archive bytes of an object; false when it cannot be written. The preset files
+// keep an attribute set's entries and not its class, so attribute sets are compared as plain ones.
 bool archiveBytes(CmObject& object, FMemoryStream& stream) {
   FClassArchive archive(&stream, true);
-  return archive.writeObject(&object, false) && archive.getError() == 0;
+  if (!object.isKindOf("FAttributes")) return archive.writeObject(&object, false) && archive.getError() == 0;
+  FAttributes plain;
+  if (!plain.copyFrom(static_cast<FAttributes&>(object))) return false;
+  return archive.writeObject(&plain, false) && archive.getError() == 0;
 }
 }  // namespace
 
