@@ -142,8 +142,15 @@ void PHostPresets::forgetList() {
   ownsList = false;
 }
 
+// A bank ID names one folder below the presets folder; a stored tree is outside data, so an ID
+// that would reach another folder gets no list at all.
+static bool isFolderName(const CmStr& id) {
+  if (id.isEmpty() || id == "." || id == "..") return false;
+  return id.findChar('/') < 0 && id.findChar('\\') < 0 && id.findChar(':') < 0;
+}
+
 FPresetList* PHostPresets::getPresetList() {
-  if (presetList == nullptr && !bankID.isEmpty()) {
+  if (presetList == nullptr && isFolderName(bankID)) {
     presetList = FPresetPool::instance().getPresetList(bankID.text(), FPresetList::kFolder, nullptr);
     ownsList = presetList != nullptr;
   }

@@ -172,6 +172,14 @@ TEST(PHostPresets, SaveRecallAndDeleteThroughThePresetFiles) {
   EXPECT_EQ(bank.countPresets(), 0);
   EXPECT_FALSE(bank.deletePreset(0));
 
+  // A bank ID from a stored tree names one folder below the presets; others get no list.
+  for (const char* id : {"../Escape", "a/b", "..", "C:\\Presets"}) {
+    SCOPED_TRACE(id);
+    PHostPresets outside("Outside", 0, id, nullptr);
+    EXPECT_EQ(outside.getPresetList(), nullptr);
+    EXPECT_FALSE(outside.savePreset(&node, "Escaped"));
+  }
+
   PHostPresets listless;
   EXPECT_FALSE(listless.savePreset(&node, "No list"));
   EXPECT_EQ(listless.createSubBank("Sub"), nullptr);
