@@ -264,28 +264,21 @@ UValue* PDeviceNode::getReadEnableValue() {
   return &readEnable;
 }
 
-bool PDeviceNode::setWriteEnable(bool on, bool stopAtRoots) {
-  writeEnable.setValue(on ? 1 : 0);
-  if (observer) observer->writeEnableChanged(on);
-  for (int32_t i = 0; i < countChildren(); ++i) {
-    FNode* child = getChild(i);
-    if (child == nullptr || !child->isKindOf("PDeviceNode")) continue;
-    auto* node = static_cast<PDeviceNode*>(child);
-    if (stopAtRoots && node->hasNodeFlags(kAutomationRoot)) continue;
-    node->setWriteEnable(on, stopAtRoots);
-  }
-  return true;
-}
+bool PDeviceNode::setWriteEnable(bool on, bool stopAtRoots) { return setSwitch(kWriteEnableTag, on, stopAtRoots); }
 
-bool PDeviceNode::setReadEnable(bool on, bool stopAtRoots) {
-  readEnable.setValue(on ? 1 : 0);
-  if (observer) observer->readEnableChanged(on);
+bool PDeviceNode::setReadEnable(bool on, bool stopAtRoots) { return setSwitch(kReadEnableTag, on, stopAtRoots); }
+
+// Both switches pass down the tree the same way; only the value and the observer's call differ.
+bool PDeviceNode::setSwitch(int32_t tag, bool on, bool stopAtRoots) {
+  const bool writeSwitch = tag == kWriteEnableTag;
+  (writeSwitch ? writeEnable : readEnable).setValue(on ? 1 : 0);
+  if (observer) writeSwitch ? observer->writeEnableChanged(on) : observer->readEnableChanged(on);
   for (int32_t i = 0; i < countChildren(); ++i) {
     FNode* child = getChild(i);
     if (child == nullptr || !child->isKindOf("PDeviceNode")) continue;
     auto* node = static_cast<PDeviceNode*>(child);
     if (stopAtRoots && node->hasNodeFlags(kAutomationRoot)) continue;
-    node->setReadEnable(on, stopAtRoots);
+    writeSwitch ? node->setWriteEnable(on, stopAtRoots) : node->setReadEnable(on, stopAtRoots);
   }
   return true;
 }

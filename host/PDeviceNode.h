@@ -238,6 +238,7 @@ class PDeviceNode : public FNode {
   PDeviceNode* resolveAddress(const char* name, const char*& rest);
   bool hasClassId(const CmUID& id) const;
   void applyEnableChange(UValue& value, bool writeSwitch);
+  bool setSwitch(int32_t tag, bool on, bool stopAtRoots);
   void bindOwnValues();
   bool makePresetValue(int32_t index);
 

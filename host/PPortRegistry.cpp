@@ -1,6 +1,7 @@
 #include "host/PPortRegistry.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/core/CmContainer.h"
 #include "framework/core/FAttributes.h"
@@ -51,6 +52,14 @@ void savePortSetup() { PPortRegistry::instance()->saveSetup(); }
 
 // --- Records -----------------------------------------------------------------------------------
 
+// The descriptor's texts after its ID, each stored only when set.
+constexpr std::pair<const char*, CmCharString PPortDescriptor::*> kOptionalDescriptorFields[] = {
+    {"Type", &PPortDescriptor::type},
+    {"Subtype", &PPortDescriptor::subtype},
+    {"SysName", &PPortDescriptor::sysName},
+    {"UserName", &PPortDescriptor::userName},
+    {"Role", &PPortDescriptor::role}};
+
 bool PPortIDMapping::storeAttributes(FAttributes& attributes) const {
   attributes.setCmString("SourceID", sourceID);
   attributes.setCmString("DestID", destID);
@@ -68,10 +77,8 @@ bool PPortIDMapping::loadAttributes(FAttributes& attributes) {
 
 bool PPortDescriptor::storeAttributes(FAttributes& attributes) const {
   if (PPort::isValidPortID(id.text())) attributes.setCmString("ID", id);
-  const std::pair<const char*, const CmCharString*> optional[] = {
-      {"Type", &type}, {"Subtype", &subtype}, {"SysName", &sysName}, {"UserName", &userName}, {"Role", &role}};
-  for (const auto& [key, value] : optional) {
-    if (!value->isEmpty()) attributes.setCmString(key, *value);
+  for (const auto& [key, field] : kOptionalDescriptorFields) {
+    if (!(this->*field).isEmpty()) attributes.setCmString(key, this->*field);
   }
   return true;
 }
@@ -80,10 +87,8 @@ bool PPortDescriptor::loadAttributes(FAttributes& attributes) {
   CmStr text;
   if (!attributes.queryString("ID", text)) return false;
   id = text;
-  const std::pair<const char*, CmCharString*> optional[] = {
-      {"Type", &type}, {"Subtype", &subtype}, {"SysName", &sysName}, {"UserName", &userName}, {"Role", &role}};
-  for (const auto& [key, value] : optional) {
-    if (attributes.queryString(key, text)) *value = text;
+  for (const auto& [key, field] : kOptionalDescriptorFields) {
+    if (attributes.queryString(key, text)) this->*field = text;
   }
   return true;
 }
