@@ -312,3 +312,37 @@ TEST_F(PPortRegistryFixture, DormantRoadMappingsDescriptorsAndAliases) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PPortRegistryRecords, DescriptorsAndMappingsNeedTheirIDs) {
+  PPortDescriptor descriptor;
+  descriptor.id = "I|Keys|Port 1";
+  descriptor.type = "midi";
+  descriptor.role = "left";
+  FAttributes stored;
+  ASSERT_TRUE(descriptor.storeAttributes(stored));
+  EXPECT_FALSE(stored.hasAttribute("SysName"));  // empty texts stay out
+  PPortDescriptor back;
+  ASSERT_TRUE(back.loadAttributes(stored));
+  EXPECT_STREQ(back.id.text(), "I|Keys|Port 1");
+  EXPECT_STREQ(back.type.text(), "midi");
+  EXPECT_STREQ(back.role.text(), "left");
+
+  PPortDescriptor invalid;
+  invalid.id = "Keys|Port 1";
+  FAttributes withoutID;
+  invalid.storeAttributes(withoutID);
+  EXPECT_FALSE(withoutID.hasAttribute("ID"));
+  EXPECT_FALSE(back.loadAttributes(withoutID));
+
+  FAttributes halfMapping;
+  halfMapping.setString("SourceID", "I|A|B");
+  PPortIDMapping mapping;
+  EXPECT_FALSE(mapping.loadAttributes(halfMapping));
+  halfMapping.setString("DestID", "I|C|D");
+  EXPECT_TRUE(mapping.loadAttributes(halfMapping));
+  EXPECT_STREQ(mapping.destID.text(), "I|C|D");
+}
+
+}  // namespace
