@@ -226,7 +226,8 @@ bool PPortRegistry::collectPorts(const PPortFilter& filter, CmContainer& out) co
 }
 
 void PPortRegistry::notify(PPort* port, int32_t code) {
-  // The port menus of the port setup join here once they exist; none is made yet.
+  const std::vector<IPortMenuValue*> menus(menuValues);
+  for (IPortMenuValue* menu : menus) code == kUserNameChanged ? menu->displayChanged() : menu->portsChanged();
   deferChanged(code);
   const std::vector<IPortRegistryListener*> called(listeners);
   for (IPortRegistryListener* listener : called) listener->portChanged(port, code);
@@ -239,6 +240,15 @@ void PPortRegistry::addListener(IPortRegistryListener* listener) {
 
 void PPortRegistry::removeListener(IPortRegistryListener* listener) {
   listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void PPortRegistry::addPortMenuValue(IPortMenuValue* value) {
+  if (value && std::find(menuValues.begin(), menuValues.end(), value) == menuValues.end())
+    menuValues.push_back(value);
+}
+
+void PPortRegistry::removePortMenuValue(IPortMenuValue* value) {
+  menuValues.erase(std::remove(menuValues.begin(), menuValues.end(), value), menuValues.end());
 }
 
 int32_t PPortRegistry::handleMessage(FMessage& message) {

@@ -40,6 +40,19 @@ class IPortRegistryListener {
   ~IPortRegistryListener() = default;
 };
 
+// A menu of ports that follows the registry: the port menus of the port setup join the
+// process-wide list of these.
+class IPortMenuValue {
+ public:
+  // The choices are made again.
+  virtual void portsChanged() = 0;
+  // A user name changed: only the shown texts are refreshed.
+  virtual void displayChanged() = 0;
+
+ protected:
+  ~IPortMenuValue() = default;
+};
+
 class PPortIDMapping : public CmObject {
   CM_DECLARE_CLASS_NAME(PPortIDMapping, CmObject)
 
@@ -133,6 +146,8 @@ class PPortRegistry : public CmObject {
   void notify(PPort* port, int32_t code);
   void addListener(IPortRegistryListener* listener);
   void removeListener(IPortRegistryListener* listener);
+  void addPortMenuValue(IPortMenuValue* value);
+  void removePortMenuValue(IPortMenuValue* value);
 
   // "Port Setup": read once at start-up, written whenever the settings are saved.
   bool loadSetup();
@@ -178,6 +193,7 @@ class PPortRegistry : public CmObject {
   CmArray mappings{0, 10};
   CmArray settings{0, 10};
   std::vector<IPortRegistryListener*> listeners;
+  std::vector<IPortMenuValue*> menuValues;
   FAttributes* descriptorSource = nullptr;
   RegistryFace face{*this};
 };

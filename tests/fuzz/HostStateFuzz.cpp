@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "framework/core/FAttributes.h"
@@ -24,10 +25,12 @@ void ensureState() {
   static bool done = false;
   if (done) return;
   done = true;
-  static testing_support::TestPlaceholderFactory* doubles = nullptr;
-  if (!getXmlObjectFactory()) doubles = new testing_support::TestPlaceholderFactory;
-  const std::string home = "/tmp/varnix-hoststate-fuzz-" + std::to_string(getpid());
+  // Placeholders come from the persistence layer when it installed its factory; otherwise the
+  // test doubles stand in (and live as long as the process).
+  if (!getXmlObjectFactory()) new testing_support::TestPlaceholderFactory;
+  static const std::string home = "/tmp/varnix-hoststate-fuzz-" + std::to_string(getpid());
   setenv("VARNIX_HOME", home.c_str(), 1);
+  std::atexit([] { std::filesystem::remove_all(home); });
 }
 
 void writeBack(CmObject& object) {

@@ -44,12 +44,15 @@ class MidiInput : public PMultiInput {
   const char* getPortType() const override { return "midi"; }
 };
 
-struct Recorder : CmObject, IPortRegistryListener {
+struct Recorder : CmObject, IPortRegistryListener, IPortMenuValue {
   void update(CmObject* sender, int32_t code) override {
     if (sender == PPortRegistry::instance()) deferred.push_back(code);
   }
   void portChanged(PPort*, int32_t code) override { atOnce.push_back(code); }
+  void portsChanged() override { menus.push_back("choices"); }
+  void displayChanged() override { menus.push_back("display"); }
   std::vector<int32_t> deferred, atOnce;
+  std::vector<std::string> menus;
 };
 
 struct PPortRegistryFixture : ::testing::Test {
@@ -225,6 +228,7 @@ TEST_F(PPortRegistryFixture, ChangesReachListenersAtOnceAndDependentsLater) {
   Recorder recorder;
   registry().addDependent(&recorder);
   registry().addListener(&recorder);
+  registry().addPortMenuValue(&recorder);
   {
     PDevice keys("Keys", nullptr);
     auto* port = new SubtypedPort(&keys, "Port 1", "system");
@@ -233,12 +237,14 @@ TEST_F(PPortRegistryFixture, ChangesReachListenersAtOnceAndDependentsLater) {
     port->getPortInterface()->setVisible(false);
     port->getPortInterface()->setVisible(false);  // no change, no announcement
     EXPECT_EQ(recorder.atOnce, (std::vector<int32_t>{100, 101, 102}));
+    EXPECT_EQ(recorder.menus, (std::vector<std::string>{"choices", "display", "choices"}));
     EXPECT_TRUE(recorder.deferred.empty());
     FDependencies::instance->flushDeferredChanges();
     EXPECT_EQ(recorder.deferred, (std::vector<int32_t>{100, 101, 102}));
   }
   EXPECT_EQ(recorder.atOnce.back(), 100);  // the device unregistered its port
   registry().removeListener(&recorder);
+  registry().removePortMenuValue(&recorder);
   registry().removeDependent(&recorder);
   FDependencies::instance->flushDeferredChanges();
 }

@@ -13,6 +13,7 @@
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/CmUID.h"
 #include "framework/runtime/FComponentRegistry.h"
+#include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/views/tree/UView.h"
 #include "host/IDeviceDetection.h"
@@ -149,7 +150,13 @@ TEST(PStudioRunning, FailedStartMarksTheDeviceAndItIsNeverStopped) {
   TestDevice* good = added(studio, "Good");
   TestDevice* bad = added(studio, "Bad", 0, true);
   EXPECT_EQ(good->starts, 0);  // before start, devices are only inserted
+  FDefaultPool& pool = *FDefaultPool::instance();
+  ASSERT_TRUE(studio.setSettingsInt("MIDIPortReassign", "Port 1", 3));
+  int32_t reassigned = 0;
+  ASSERT_TRUE(studio.querySettingsInt("MIDIPortReassign", "Port 1", reassigned));
+  EXPECT_EQ(reassigned, 3);
   studio.start();
+  EXPECT_FALSE(pool.queryInt("MIDIPortReassign", "Port 1", reassigned));  // cleared at start
   studio.start();  // once until stop
   EXPECT_EQ(good->starts, 1);
   EXPECT_EQ(bad->starts, 1);
