@@ -11,7 +11,7 @@
 #include "host/FNode.h"
 #include "host/PDeviceNode.h"
 #include "host/PDeviceTree.h"
-#include "tests/host/HostTestSupport.h"
+#include "tests/framework/ui/graphics/LanguageStub.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ TEST(FNodePaths, ChildOfRootHasItsBareNameAndIsFoundByPath) {
 }
 
 TEST(FNodePaths, ChildStoredUnderATranslationKeyIsFoundUnderKeyAndShownText) {
-  host_test::TranslationTable table(std::map<std::string, std::string>{{"Device Root", "Geraete"}});
+  graphics_test::LanguageStub table(ITranslator::kEnglish, ITranslator::kEnglish);
+  table.texts = {{"Device Root", "Geraete"}};
   FNode root;
   FNode* child = addNamed(root, "Device Root");
   EXPECT_EQ(root.findChild("Device Root"), child);
@@ -220,7 +221,8 @@ TEST(FNodeID, RecordsWrittenLittleEndianReadBackAndLeaveTheStreamLittleEndian) {
 }
 
 TEST(PDeviceTree, NewRootIsDeviceRootShownTranslatedAndReleasingTheTreeReleasesItsNodes) {
-  host_test::TranslationTable table(std::map<std::string, std::string>{{"Device Root", "All Devices"}});
+  graphics_test::LanguageStub table(ITranslator::kEnglish, ITranslator::kEnglish);
+  table.texts = {{"Device Root", "All Devices"}};
   int alive = 0;
   {
     CmRef<PDeviceTree> tree(new PDeviceTree);
