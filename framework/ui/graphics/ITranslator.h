@@ -41,6 +41,12 @@ class ITranslator : public IUnknown {
   // language (the selected one, else the system's).
   virtual int32_t getSystemLanguage() = 0;
   virtual int32_t getUILanguage() = 0;
+  // The key whose translation is exactly `text`, else null: names shown translated are found
+  // again under their keys.
+  virtual const char* findKey(const char* text) {
+    (void)text;
+    return nullptr;
+  }
 
   // Japanese, Chinese and Korean.
   static bool isAsianLanguage(int32_t index) { return index == kJapanese || index == kChinese || index == kKorean; }

@@ -34,6 +34,12 @@ class LanguageStub final : public ITranslator {
     const auto it = texts.find(key);
     return it == texts.end() ? key : it->second.c_str();
   }
+  const char* findKey(const char* text) override {
+    for (const auto& [key, shown] : texts) {
+      if (text && shown == text) return key.c_str();
+    }
+    return nullptr;
+  }
   const char* languageName() override { return "Stub"; }
   int32_t getSystemLanguage() override { return system; }
   int32_t getUILanguage() override { return ui; }

@@ -1,0 +1,11 @@
+#include "framework/persistence/GModel.h"
+
+#include "framework/core/FAttributes.h"
+
+bool GModel::storeAttributes(FAttributes& attributes) const { return attributes.setCmString("Name", name); }
+
+bool GModel::loadAttributes(FAttributes& attributes) {
+  CmStr stored;
+  if (attributes.queryString("Name", stored)) name = stored;
+  return true;
+}
