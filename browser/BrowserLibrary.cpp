@@ -5,6 +5,7 @@
 #include "browser/ArchiveInfo.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
+#include "browser/ZudeVivizoDB.h"
 #include "plugin/PluginLibraryExtension.h"
 
 namespace {
@@ -20,6 +21,7 @@ void startBrowser() {
 }
 
 void stopBrowser() {
+  deleteZudeVivizoDB();
   delete gContentFileSystem;
   gContentFileSystem = nullptr;
   releaseArchiveInfoCache();

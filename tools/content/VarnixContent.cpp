@@ -6,6 +6,8 @@
 //   VarnixContent list ADDRESS            (archive://NAME or archive://NAME/FOLDER)
 //   VarnixContent cat ADDRESS             (the file's bytes to standard output)
 //   VarnixContent build FOLDER OUT.vxb --name TEXT --short TEXT [--guid {...}] [--manufacturer TEXT]
+//   VarnixContent scan PATH...            (native folders or archive addresses)
+//   VarnixContent index                   (the index database's path)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,9 @@
 
 #include "browser/ArchiveInfo.h"
 #include "browser/VstArchiveFileSystem.h"
+#include "browser/ZudeVivizoDB.h"
+#include "browser/ZudeVivizoScan.h"
+#include "browser/SqliteDatabase.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/windows/UAlert.h"
 #include "plugin/PluginEntry.h"
@@ -24,7 +29,7 @@ namespace {
 
 int usage(const char* program) {
   std::fprintf(stderr,
-               "usage: %s mount FILE.vxb | list ADDRESS | cat ADDRESS\n"
+               "usage: %s mount FILE.vxb | list ADDRESS | cat ADDRESS | index | scan PATH...\n"
                "       %s build FOLDER OUT.vxb --name TEXT --short TEXT [--guid {...}] [--manufacturer TEXT]\n",
                program, program);
   return 2;
@@ -154,6 +159,42 @@ int buildCommand(VstArchiveFileSystem& files, int argc, char** argv) {
   return built ? 0 : 1;
 }
 
+int indexCommand() {
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  if (!index) return 1;
+  std::printf("%s\n", index->getPath().c_str());
+  return 0;
+}
+
+// The scan of the auto-browse dialog with its answers given: the folders named, on the scan's own
+// thread, each folder it enters printed.
+int scanCommand(const std::vector<std::string>& paths) {
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  if (!index || !index->isOpen()) {
+    std::fprintf(stderr, "no index database\n");
+    return 1;
+  }
+  if (VstArchiveFileSystem* files = getArchiveFileSystem()) files->mountAll();
+  ZudeVivizoScan scan(*index);
+  for (const std::string& path : paths)
+    scan.addFolder(path.rfind("archive://", 0) == 0 ? path : std::filesystem::absolute(path).lexically_normal().string());
+  scan.setReporter([](const char* value, const std::string& text) {
+    if (std::strcmp(value, "fileInfo") != 0) std::printf("%s\n", text.c_str());
+  });
+  UAlert::script({});
+  scan.start();
+  const bool finished = scan.wait();
+  for (const std::string& text : UAlert::shownTexts()) std::printf("%s\n", text.c_str());
+  SqliteDatabase reader;
+  int64_t rows = 0;
+  if (reader.open(index->getPath().c_str())) {
+    SqliteStatement count(reader, "select count(*) from files");
+    if (count.stepRow()) rows = count.columnInt64(0);
+  }
+  std::printf("%lld rows\n", static_cast<long long>(rows));
+  return finished ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +211,10 @@ int main(int argc, char** argv) {
     result = listCommand(*files, argv[2]);
   } else if (command == "cat" && argc == 3) {
     result = catCommand(argv[2]);
+  } else if (command == "index" && argc == 2) {
+    result = indexCommand();
+  } else if (command == "scan" && argc >= 3) {
+    result = scanCommand(std::vector<std::string>(argv + 2, argv + argc));
   } else if (command == "build") {
     result = buildCommand(*files, argc, argv);
   } else {
