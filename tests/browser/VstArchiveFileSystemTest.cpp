@@ -1,8 +1,10 @@
 // The content file system: addresses, mount names, streams, listeners, copies and the export.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/VstArchiveFileSystem.h"
@@ -265,6 +267,57 @@ TEST_F(ContentFileSystemTest, NativePathsInsideTheArchiveFolderBecomeAddresses) 
   VstPath outside("/elsewhere/Kick.wav");
   EXPECT_FALSE(files->makeArchiveUrl(outside, "Set"));
   EXPECT_FALSE(files->makeArchiveUrl(outside, "NoSuchMount"));
+}
+
+}  // namespace
+
+namespace {
+using content_test::ContentFileSystemTest;
+
+class ConcurrentContentFileSystem : public ContentFileSystemTest {};
+
+// Streaming workers read one archive while the user-interface thread mounts and unmounts others
+// and listeners come and go; every read sees the file's bytes.
+TEST_F(ConcurrentContentFileSystem, StreamsReadWhileOtherArchivesMountAndUnmount) {
+  const std::string payload(50000, 'z');
+  const std::string steady = build("Steady.vxb", {{"data.bin", payload}});
+  const std::string churn = build("Churn.vxb", {{"x.txt", "x"}});
+  CmStr name;
+  ASSERT_TRUE(files->mount(FNPath(steady.c_str(), FPath::kFile), name, false));
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> good{0};
+  std::atomic<int32_t> bad{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 3; ++w) {
+    workers.emplace_back([&] {
+      while (!stop.load()) {
+        VstPath path("archive://Steady/data.bin");
+        VstFileStream stream(&path);
+        if (!stream.open(kVstOpenRead)) {
+          ++bad;
+          continue;
+        }
+        std::string read(static_cast<size_t>(stream.size()), '\0');
+        const bool whole = stream.readFully(read.data(), static_cast<int64_t>(read.size()));
+        (whole && read == payload ? good : bad)++;
+      }
+    });
+  }
+  RecordingListener listener;
+  for (int round = 0; round < 40 || good.load() < 20; ++round) {
+    files->addListener(&listener);
+    CmStr other;
+    ASSERT_TRUE(files->mount(FNPath(churn.c_str(), FPath::kFile), other, false));
+    files->removeListener(&listener);
+    EXPECT_TRUE(files->unmount(other.text()));
+    if (round > 100000) break;
+  }
+  stop.store(true);
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_GE(good.load(), 20);
+  EXPECT_TRUE(files->isUnused("Steady"));
+  EXPECT_TRUE(files->unmount("Steady"));
 }
 
 }  // namespace
