@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +12,9 @@
 
 #include "browser/SqliteDatabase.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/windows/UModalDialog.h"
+#include "support/IVstFileSystem.h"
+#include "support/VstPath.h"
 
 namespace {
 constexpr const char* kSchema[] = {
@@ -475,4 +479,61 @@ void deleteZudeVivizoDB() {
   FScopedLock held(processIndexLock());
   delete processIndex();
   processIndex() = nullptr;
+}
+
+// --- The sample locator ------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kLocatorTemplate =
+    "<template name=\"alert\">\n"
+    "\t<view class=\"UListBox\" name=\"pathList\" size=\"300,150\"/>\n"
+    "\t<view class=\"UCheckBox\" name=\"acceptFolder\" title=\"";
+}  // namespace
+
+SampleLocator::SampleLocator(ZudeVivizoDB& database) : index(database) {}
+
+bool SampleLocator::locate(const char* fileName, const char* programPath, std::string& out) {
+  out.clear();
+  if (stopped || !fileName) return false;
+  SqliteDatabase* db = index.database();
+  if (!db) return false;
+  std::vector<std::string> rows;
+  {
+    SqliteStatement select(*db, "select path, folder from files where filename=?");
+    select.bindText(1, fileName);
+    while (select.stepRow())
+      if (select.columnInt(1) == 0 && select.columnText(0)) rows.emplace_back(select.columnText(0));
+  }
+  if (rows.empty()) return false;
+  if (rows.size() == 1) {
+    out = rows[0];
+    return true;
+  }
+  for (const std::string& row : rows) {
+    if (std::find(acceptedFolders.begin(), acceptedFolders.end(), ZudeVivizoDB::parentOf(row)) == acceptedFolders.end())
+      continue;
+    out = row;
+    return true;
+  }
+  std::vector<std::string> shown;
+  for (const std::string& row : rows) {
+    char display[VstPath::kBufferSize] = {};
+    const VstPath path(row.c_str());
+    getVstFileSystem()->getPathName(display, &path);
+    shown.emplace_back(display);
+  }
+  char message[2 * VstPath::kBufferSize + 128];
+  std::snprintf(message, sizeof message, "Found multiple files named \"%s\". Please select a location:\n%s", fileName,
+                programPath ? programPath : "");
+  const std::string templateText = std::string(kLocatorTemplate) + SampleLocator::kCheckBoxTitle + "\"/>\n</template>\n";
+  UDialogAnswer answer;
+  const int32_t button = UModalDialog::runTemplate(templateText.c_str(), "", message, shown,
+                                                   {"Select", "Skip sample", "Cancel"}, answer);
+  if (button == 0 && answer.listChoice >= 0 && answer.listChoice < static_cast<int32_t>(rows.size())) {
+    out = rows[static_cast<size_t>(answer.listChoice)];
+    if (answer.checked) acceptedFolders.push_back(ZudeVivizoDB::parentOf(out));
+    return true;
+  }
+  if (button == 2) stopped = true;
+  return false;
 }

@@ -85,10 +85,11 @@ class ZudeVivizoDB {
 
  // A thread's own connection and transaction depth.
   struct Connection;
+  // The calling thread's connection, or null without a database.
+  SqliteDatabase* database();
 
  private:
   Connection& connection();
-  SqliteDatabase* database();
   void create(SqliteDatabase& db);
   void addKnownArchive(const std::string& path);
 
@@ -97,6 +98,23 @@ class ZudeVivizoDB {
   std::vector<std::pair<std::string, int64_t>> typeCodes;
   FLock knownLock;
   std::vector<std::string> knownArchives;
+};
+
+// Finds the sample files of an imported program again by their names, asking the user when the
+// index knows several; used on the user-interface thread during one import.
+class SampleLocator {
+ public:
+  static constexpr const char* kCheckBoxTitle = "Use this folder and don\xC2\xB4t ask again during this import";
+
+  explicit SampleLocator(ZudeVivizoDB& index);
+  // The path for the file name, or false (skipped, unknown, or stopped by "Cancel").
+  bool locate(const char* fileName, const char* programPath, std::string& out);
+  bool isStopped() const { return stopped; }
+
+ private:
+  ZudeVivizoDB& index;
+  std::vector<std::string> acceptedFolders;
+  bool stopped = false;
 };
 
 // The process-wide index, made on first use; null when its folder cannot be found.

@@ -13,6 +13,7 @@
 
 #include "browser/SqliteDatabase.h"
 #include "browser/ZudeVivizoDB.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
@@ -231,6 +232,46 @@ TEST_F(ConcurrentZudeVivizoDB, TheUserInterfaceReadsWhileAScanWrites) {
   SqliteStatement count(reader, "select count(*) from files where folder=0");
   ASSERT_TRUE(count.stepRow());
   EXPECT_EQ(count.columnInt64(0), 400);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZudeVivizoDBTest, TheSampleLocatorAsksOnlyWhenTheIndexKnowsSeveralFiles) {
+  index->addFile("/one/Solo.wav", -1);
+  index->addFile("/a/Kick.wav", -1);
+  index->addFile("/b/Kick.wav", -1);
+  index->addFile("/a/Snare.wav", -1);
+  index->addFile("/b/Snare.wav", -1);
+  index->addFile("/c/Hat.wav", -1);
+  index->addFile("/d/Hat.wav", -1);
+  index->addFile("/e/Tom.wav", -1);
+  index->addFile("/f/Tom.wav", -1);
+  SampleLocator locator(*index);
+  std::string found;
+  UModalDialog::script({{0, 1, true}, {1, 0, false}, {2, 0, false}});
+  ASSERT_TRUE(locator.locate("Solo.wav", "/p/prog.fxp", found));
+  EXPECT_EQ(found, "/one/Solo.wav");
+  EXPECT_FALSE(locator.locate("Missing.wav", "/p/prog.fxp", found));
+  EXPECT_TRUE(UModalDialog::shownMessages().empty());
+  // "Select" with the check box: the folder is taken for the rest of the import.
+  ASSERT_TRUE(locator.locate("Kick.wav", "/p/prog.fxp", found));
+  EXPECT_EQ(found, "/b/Kick.wav");
+  ASSERT_EQ(UModalDialog::shownMessages().size(), 1u);
+  EXPECT_EQ(UModalDialog::shownMessages()[0], "Found multiple files named \"Kick.wav\". Please select a location:\n/p/prog.fxp");
+  EXPECT_EQ(UModalDialog::shownLists()[0], (std::vector<std::string>{"/a/Kick.wav", "/b/Kick.wav"}));
+  ASSERT_TRUE(locator.locate("Snare.wav", "/p/prog.fxp", found));
+  EXPECT_EQ(found, "/b/Snare.wav");
+  EXPECT_EQ(UModalDialog::shownMessages().size(), 1u);
+  // "Skip sample" skips one; "Cancel" stops every later call.
+  EXPECT_FALSE(locator.locate("Hat.wav", "/p/prog.fxp", found));
+  EXPECT_FALSE(locator.isStopped());
+  EXPECT_FALSE(locator.locate("Tom.wav", "/p/prog.fxp", found));
+  EXPECT_TRUE(locator.isStopped());
+  EXPECT_FALSE(locator.locate("Solo.wav", "/p/prog.fxp", found));
+  EXPECT_EQ(UModalDialog::shownMessages().size(), 3u);
+  EXPECT_STREQ(SampleLocator::kCheckBoxTitle, "Use this folder and don\u00b4t ask again during this import");
 }
 
 }  // namespace
