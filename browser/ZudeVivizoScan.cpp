@@ -61,11 +61,14 @@ bool ZudeVivizoScan::isAcceptedFile(const std::string& nativePath, const std::st
   if (dos == "aiff" || dos == "aifc") dos = "aif";
   if (std::find(types.begin(), types.end(), dos) == types.end()) return false;
   if (dos != "txt") return true;
-  // A text file is a sample list only when it says so.
+  // A text file is a sample list only when it says so; one that cannot be read is given the
+  // benefit of the doubt.
   VstPath path(nativePath.c_str());
   VstFileStream stream(&path);
-  char head[11] = {};
-  return stream.open(kVstOpenRead) && stream.readFully(head, sizeof head) && std::memcmp(head, "vst samples", 11) == 0;
+  if (!stream.open(kVstOpenRead)) return true;
+  char head[16] = {};
+  const int64_t got = stream.read(head, sizeof head);
+  return got >= 13 && std::memcmp(head, "vst samples", 11) == 0;
 }
 
 void ZudeVivizoScan::report(const char* value, const std::string& text) {

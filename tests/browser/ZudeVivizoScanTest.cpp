@@ -61,6 +61,9 @@ TEST_F(ZudeVivizoScanTest, OnlyBrowsableFilesAndTheirFoldersAreIndexed) {
   EXPECT_EQ(index->folderFileTypes((tree + "/Kit").c_str()), 8 | 16 | 32);
   EXPECT_EQ(index->folderFileTypes(tree.c_str()), 8 | 16 | 32);
   EXPECT_EQ(index->folderFileTypes("/"), 8 | 16 | 32);
+  EXPECT_FALSE(ZudeVivizoScan::isAcceptedFile(tree + "/Kit/readme.txt", "readme.txt"));
+  EXPECT_TRUE(ZudeVivizoScan::isAcceptedFile(tree + "/unreadable.txt", "unreadable.txt"));
+  EXPECT_FALSE(ZudeVivizoScan::isAcceptedFile(tree + "/Docs/notes.md", "notes.md"));
 
   // A rescan first forgets what it knew of the folder.
   std::remove((tree + "/Kit/kick.wav").c_str());
