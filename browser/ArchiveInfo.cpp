@@ -271,8 +271,7 @@ bool ArchiveInfo::storeAttributes(FAttributes& attributes) const {
   getGuidText(braced, true);
   attributes.setCmString("GUID", braced);
   if (path) attributes.setObject("Path", path, FAttributes::kShared);
-  for (const ProgramCategoryRef& pair : categories)
-    attributes.appendIntToList("categories", static_cast<int64_t>(pair.category) * 65536 + pair.subCategory);
+  for (const ProgramCategoryRef& pair : categories) attributes.appendIntToList("categories", codeOfCategory(pair));
   for (const ArchiveResource* resource : resources) attributes.appendStoredObjectToList("resources", *resource);
   return true;
 }
@@ -292,8 +291,7 @@ bool ArchiveInfo::loadAttributes(FAttributes& attributes) {
   int64_t code = 0;
   bool anyCategory = false;
   while (attributes.nextIntFromList("categories", code)) {
-    const uint32_t low = static_cast<uint32_t>(code);
-    categories.push_back({static_cast<int16_t>(low >> 16), static_cast<int16_t>(low & 0xffff)});
+    categories.push_back(categoryOfCode(code));
     anyCategory = true;
   }
   if (anyCategory) categoriesBuilt = true;

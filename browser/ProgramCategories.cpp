@@ -2,6 +2,7 @@
 #include "browser/ProgramCategories.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -219,6 +220,26 @@ const char* getSubCategoryName(const ProgramCategoryRef& pair, bool shortName) {
     ++position;
   }
   return nullptr;
+}
+
+ProgramCategoryRef categoryOfCode(int64_t code) {
+  const uint32_t low = static_cast<uint32_t>(code);
+  return {static_cast<int16_t>(low >> 16), static_cast<int16_t>(low & 0xffff)};
+}
+
+int64_t codeOfCategory(const ProgramCategoryRef& pair) {
+  return static_cast<int64_t>(pair.category) * 65536 + static_cast<uint16_t>(pair.subCategory);
+}
+
+std::string categoryCodeText(int64_t code) {
+  if (code == 0) return "(No category)";
+  const ProgramCategoryRef pair = categoryOfCode(code);
+  const char* category = getCategoryName(pair.category, false);
+  const char* sub = getSubCategoryName(pair, false);
+  char text[160];
+  if (category && sub) std::snprintf(text, sizeof text, "%s - %s", category, sub);
+  else std::snprintf(text, sizeof text, "? Unknown Category: %d,%d", pair.category, pair.subCategory);
+  return text;
 }
 
 int32_t countSubCategories(int32_t category) {

@@ -33,6 +33,12 @@ const char* getSubCategoryName(const ProgramCategoryRef& pair, bool shortName);
 // Copies `text` into slot 0-4 (cut to 127 characters) and returns the position after its NUL in
 // the source, so NUL-separated texts can be fed one after the other; null for a bad slot or text.
 const char* setUserCategoryName(int32_t slot, const char* text);
+// The index's category code (category * 65536 + sub-category) and back.
+ProgramCategoryRef categoryOfCode(int64_t code);
+int64_t codeOfCategory(const ProgramCategoryRef& pair);
+// What a category code is called in the browser: "(No category)" for 0, "<category> - <sub>", or
+// "? Unknown Category: c,s" when the tables name either part not.
+std::string categoryCodeText(int64_t code);
 // The rows of one category's sub-categories, in order, and the whole table's row count.
 int32_t countSubCategories(int32_t category);
 int32_t subCategoryRowCount();

@@ -80,8 +80,7 @@ int64_t ZudeVivizoScan::indexFile(const std::string& path, const std::string& na
   int64_t categ = -1;
   if (isProgramName(name)) {
     ProgramCategoryRef pair;
-    if (readProgramCategory(VstPath(path.c_str()), pair))
-      categ = static_cast<int64_t>(pair.category) * 65536 + static_cast<uint16_t>(pair.subCategory);
+    if (readProgramCategory(VstPath(path.c_str()), pair)) categ = codeOfCategory(pair);
   }
   index.addFile(path.c_str(), categ);
   return index.fileTypeCodeOfName(name.c_str());

@@ -67,6 +67,14 @@ TEST(ProgramCategoryNames, TablesNameCategoriesAndSubCategories) {
   EXPECT_EQ(getCategoryName(21, false), nullptr);
 }
 
+TEST(ProgramCategoryNames, CategoryCodesAreNamedForTheBrowser) {
+  EXPECT_EQ(categoryCodeText(196610), "Bass - A.Bass");
+  EXPECT_EQ(categoryCodeText(524290), "? Unknown Category: 8,2");
+  EXPECT_EQ(categoryCodeText(0), "(No category)");
+  EXPECT_EQ(codeOfCategory({3, 2}), 196610);
+  EXPECT_EQ(categoryOfCode(7 * 65536 + 12), (ProgramCategoryRef{7, 12}));
+}
+
 TEST(ProgramCategoryNames, UserFavouritesNameCategoryOnesSlots) {
   const std::string longText(200, 'x');
   std::string fed = longText + '\0' + "Second" + '\0';
