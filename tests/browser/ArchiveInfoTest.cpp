@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "browser/ArchiveInfo.h"
+#include "browser/ArchiveInfoController.h"
+#include "framework/ui/views/values/UValueKinds.h"
 #include "framework/core/FAttributes.h"
 #include "framework/persistence/FXmlArchive.h"
 #include "framework/runtime/FMemoryStream.h"
@@ -188,6 +190,56 @@ TEST_F(ArchiveInfoCacheTest, TheRegistryListAddsInstalledArchivesAndNotesMissing
   missing[0]->getAttribute(path, "Path");
   EXPECT_STREQ(path.text(), absent.c_str());
   for (ArchiveInfo* info : missing) info->release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArchiveInfoDialog, ValuesEnablingAndPropertiesFollowTheMode) {
+  CmRef<ArchiveInfo> info = content_test::ContentFileSystemTest::makeInfo("Drums");
+  info->setAttribute("Website", "http://example.org");
+  info->setResource(new ArchiveResource("archive-icon", {1, 2, 3}), true);
+  {
+    CmRef<ArchiveInfoController> viewer(new ArchiveInfoController(info.get(), ArchiveInfoController::kExtended));
+    CmStr text;
+    viewer->findValue("GUID")->toString(text);
+    EXPECT_STREQ(text.text(), "{0C2F6B4E-1D2A-4B7C-9E11-5A6B7C8D9E0F}");
+    EXPECT_EQ(viewer->findValue("GUID")->getTag(), ArchiveInfoController::kGuid);
+    EXPECT_EQ(viewer->findValue("selectImage")->getTag(), ArchiveInfoController::kSelectImage);
+    EXPECT_FALSE(viewer->findValue("ShortName")->isEnabled());
+    EXPECT_FALSE(viewer->findValue("Path")->isEnabled());
+    EXPECT_TRUE(viewer->findValue("GUID")->isEnabled());
+    EXPECT_TRUE(viewer->testCondition("extended"));
+    EXPECT_FALSE(viewer->testCondition("canEdit"));
+    EXPECT_TRUE(viewer->testCondition("hasWebsite"));
+    EXPECT_TRUE(viewer->testCondition("archive-icon"));
+    EXPECT_FALSE(viewer->testCondition("archive-image"));
+    EXPECT_STREQ(viewer->pictureText("archive-image"), "[No Image]");
+    EXPECT_STREQ(viewer->pictureText("archive-icon"), "");
+    // Without edit rights an edited GUID and texts change nothing.
+    viewer->findValue("GUID")->editText("{11111111-2222-3333-4444-555555555555}");
+    static_cast<UStringValue*>(viewer->findValue("ShortName"))->setText("Changed");
+  }
+  CmStr guid;
+  info->getGuidText(guid, true);
+  EXPECT_STREQ(guid.text(), "{0C2F6B4E-1D2A-4B7C-9E11-5A6B7C8D9E0F}");
+  EXPECT_STREQ(info->shortName.text(), "Drums");
+  {
+    CmRef<ArchiveInfoController> editor(new ArchiveInfoController(
+        info.get(), ArchiveInfoController::kCanEdit | ArchiveInfoController::kPathEditable));
+    EXPECT_TRUE(editor->findValue("ShortName")->isEnabled());
+    EXPECT_TRUE(editor->findValue("Path")->isEnabled());
+    EXPECT_STREQ(editor->pictureText("archive-image"), "");
+    editor->findValue("GUID")->editText("0C2F6B4E1D2A4B7C9E115A6B7C8D9E0F");  // not the braced form
+    info->getGuidText(guid, true);
+    EXPECT_STREQ(guid.text(), "{0C2F6B4E-1D2A-4B7C-9E11-5A6B7C8D9E0F}");
+    editor->findValue("GUID")->editText("{11111111-2222-3333-4444-555555555555}");
+    info->getGuidText(guid, true);
+    EXPECT_STREQ(guid.text(), "{11111111-2222-3333-4444-555555555555}");
+    static_cast<UStringValue*>(editor->findValue("ShortName"))->setText("Kit");
+  }
+  EXPECT_STREQ(info->shortName.text(), "Kit");
 }
 
 }  // namespace
