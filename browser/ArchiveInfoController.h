@@ -30,6 +30,9 @@ class ArchiveInfoController : public FController {
   bool testCondition(const char* name) override;
   void update(CmObject* changedObject, int32_t code) override;
 
+  // Commands 100 and 101: a picture file chosen by the user becomes "archive-image" or
+  // "archive-icon", scaled down to 128 x 128 or 16 x 16 after the user agrees. True when stored.
+  bool selectPicture(bool icon);
   // The text a picture view shows: "[No Image]" without a picture and without edit rights.
   const char* pictureText(const char* resourceName) const;
 

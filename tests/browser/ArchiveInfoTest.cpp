@@ -1,11 +1,17 @@
 // Archive descriptions: "archive.xml" byte for byte, attribute rules, categories and the cache.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/ArchiveInfo.h"
 #include "browser/ArchiveInfoController.h"
+#include "framework/ui/windows/UAlert.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ImageCodec.h"
+#include "platform/ui/Window.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/core/FAttributes.h"
 #include "framework/persistence/FXmlArchive.h"
@@ -240,6 +246,69 @@ TEST(ArchiveInfoDialog, ValuesEnablingAndPropertiesFollowTheMode) {
     static_cast<UStringValue*>(editor->findValue("ShortName"))->setText("Kit");
   }
   EXPECT_STREQ(info->shortName.text(), "Kit");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArchiveInfoDialog, AChosenPictureIsScaledAfterTheUserAgrees) {
+  ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+  struct Shut {
+    ~Shut() {
+      plat::ui::setFileDialogProvider(nullptr);
+      plat::ui::shutdown();
+    }
+  } shut;
+  const std::string folder = testing_support::makeTempFolder("pictures");
+  plat::ui::Image big;
+  big.width = 200;
+  big.height = 100;
+  big.pixels.assign(200 * 100, 0xff3366ccu);
+  std::string png;
+  ASSERT_TRUE(plat::ui::encodePng(big, png));
+  testing_support::writeFile(folder + "/big.png", png);
+  testing_support::writeFile(folder + "/broken.png", "not a picture");
+  std::string answer;
+  plat::ui::setFileDialogProvider([&](const plat::ui::FileDialogRequest& request, plat::ui::FileDialogListener*) {
+    EXPECT_EQ(request.title, "Select Image...");
+    plat::ui::FileDialogResult result;
+    result.accepted = !answer.empty();
+    if (result.accepted) result.paths.push_back(answer);
+    return std::optional<plat::ui::FileDialogResult>(result);
+  });
+  CmRef<ArchiveInfo> info = content_test::ContentFileSystemTest::makeInfo("Pics");
+  CmRef<ArchiveInfoController> editor(new ArchiveInfoController(info.get(), ArchiveInfoController::kCanEdit));
+
+  answer = folder + "/big.png";
+  UAlert::script({1});  // Cancel
+  editor->findValue("selectIcon")->editValue(1);
+  EXPECT_EQ(info->findResource("archive-icon"), nullptr);
+  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
+  EXPECT_EQ(UAlert::shownTexts()[0],
+            "Image too big, size will be adjusted to 16 x 16. Resizing leads to loss of image quality.\n\n"
+            "Do you want to contine?");
+  UAlert::script({0, 0});  // Continue, twice
+  editor->findValue("selectIcon")->editValue(1);
+  EXPECT_TRUE(editor->selectPicture(false));
+  for (const auto& [name, side] : {std::pair<const char*, int32_t>{"archive-icon", 16}, {"archive-image", 128}}) {
+    const ArchiveResource* stored = info->findResource(name);
+    ASSERT_NE(stored, nullptr) << name;
+    plat::ui::Image decoded;
+    ASSERT_TRUE(plat::ui::decodeImage(stored->png.data(), stored->png.size(), decoded));
+    EXPECT_EQ(decoded.width, side);
+    EXPECT_EQ(decoded.height, side);
+    EXPECT_EQ(decoded.pixels[0], 0xff3366ccu);
+  }
+  EXPECT_TRUE(editor->testCondition("archive-image"));
+
+  answer = folder + "/broken.png";
+  UAlert::script({});
+  EXPECT_FALSE(editor->selectPicture(true));
+  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
+  EXPECT_EQ(UAlert::shownTexts()[0], "Failed to load image " + folder + "/broken.png!");
+  answer.clear();
+  EXPECT_FALSE(editor->selectPicture(true));
 }
 
 }  // namespace
