@@ -72,7 +72,7 @@ bool ZudeVivizoScan::isAcceptedFile(const std::string& nativePath, const std::st
 }
 
 void ZudeVivizoScan::report(const char* value, const std::string& text) {
-  if (reporter) reporter(value, text);
+  if (reporter && value) reporter(value, text);
 }
 
 int64_t ZudeVivizoScan::indexFile(const std::string& path, const std::string& name) {
@@ -210,6 +210,7 @@ void ZudeVivizoScan::run() {
   }
   index.commitTransaction();
   running.store(false, std::memory_order_release);
+  if (reporter) reporter(nullptr, std::string());
 }
 
 bool ZudeVivizoScan::start() {

@@ -22,7 +22,7 @@ class ZudeVivizoDB;
 
 class ZudeVivizoScan {
  public:
-  // "titleString", "folderInfo" or "fileInfo", and the text.
+  // "titleString", "folderInfo" or "fileInfo", and the text; a null value, last, says the scan ended.
   using Reporter = std::function<void(const char* value, const std::string& text)>;
 
   explicit ZudeVivizoScan(ZudeVivizoDB& index);

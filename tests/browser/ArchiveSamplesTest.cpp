@@ -61,15 +61,21 @@ TEST(ArchiveSamples, ASampleInAnArchivePlaysAsTheSameSampleOnDisk) {
   EXPECT_GT(peak, 0.01f);
   EXPECT_EQ(fromArchive, fromDisk);
 
-  // After a restart the archive is known from the cache: the first address mounts it.
+  // After a restart the archive is known only from the cache: a fresh content file system, as
+  // the next library start makes it, mounts it at the first address that names it. (The library
+  // itself is not restarted here: its application's end also ends the process's messenger.)
   ASSERT_TRUE(files->unmount(mounted.text()));
   if (CmRef<ArchiveInfoCache> cache{ArchiveInfoCache::getArchiveInfoCache(true)}) cache->save();
-  terminateLibrary();
-  ASSERT_EQ(getArchiveFileSystem(), nullptr);
-  libraryIdentity();
-  ASSERT_NE(getArchiveFileSystem(), nullptr);
-  EXPECT_EQ(getArchiveFileSystem()->countEntries(), 0);
-  EXPECT_EQ(playedThrough("archive://9A8B7C6D1D2A4B7C9E115A6B7C8D9E0F/Waves/tone.wav"), fromDisk);
+  {
+    VstArchiveFileSystem restarted;
+    restarted.setOptions(VstArchiveFileSystem::kCheckInfo);
+    VstArchiveFileSystem::setGlobalFileSystem(&restarted);
+    EXPECT_EQ(restarted.countEntries(), 0);
+    EXPECT_EQ(playedThrough("archive://9A8B7C6D1D2A4B7C9E115A6B7C8D9E0F/Waves/tone.wav"), fromDisk);
+    EXPECT_TRUE(restarted.isAllMounted());
+    EXPECT_TRUE(CmRef<FResourceArchive>(restarted.findArchive("9A8B7C6D1D2A4B7C9E115A6B7C8D9E0F")));
+  }
+  VstArchiveFileSystem::setGlobalFileSystem(files);
 }
 
 }  // namespace

@@ -10,7 +10,13 @@
 
 #include "browser/SqliteDatabase.h"
 #include "browser/ZudeVivizoDB.h"
+#include "browser/ZudeVivizoController.h"
 #include "browser/ZudeVivizoScan.h"
+#include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FDefaults.h"
+#include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/UAlert.h"
 #include "tests/browser/ContentArchiveFixture.h"
 #include "tests/common/TestFolders.h"
@@ -85,7 +91,7 @@ TEST_F(ZudeVivizoScanTest, ACancelKeepsWhatWasScannedAndTheRestStaysRemoved) {
   run.addFolder(tree + "/A");
   run.addFolder(tree + "/B");
   run.setReporter([&](const char* value, const std::string& text) {
-    if (std::string(value) == "fileInfo" && text == "Found: a1.wav") running->requestCancel();
+    if (value && std::string(value) == "fileInfo" && text == "Found: a1.wav") running->requestCancel();
   });
   ASSERT_TRUE(run.start());
   EXPECT_FALSE(run.wait());
@@ -96,7 +102,7 @@ TEST_F(ZudeVivizoScanTest, SystemFoldersAndMissingFoldersAreNotEntered) {
   std::vector<std::string> entered;
   UAlert::script({});
   scan({"/proc", tree + "/missing"}, [&](const char* value, const std::string& text) {
-    if (std::string(value) == "folderInfo") entered.push_back(text);
+    if (value && std::string(value) == "folderInfo") entered.push_back(text);
   });
   EXPECT_EQ(entered, (std::vector<std::string>{"Removing folder from database ..."}));
   ASSERT_EQ(UAlert::shownTexts().size(), 1u);
@@ -121,6 +127,62 @@ TEST_F(ZudeVivizoScanTest, TheIndexFollowsTheArchivesTheProgramKnows) {
   EXPECT_EQ(index->rowIdOf("archive://5CA100001D2A4B7C9E115A6B7C8D9E0F/notes.md"), 0);
   EXPECT_EQ(index->folderFileTypes("archive://5CA100001D2A4B7C9E115A6B7C8D9E0F/"), 16);
   ASSERT_TRUE(files->unmount(name.text()));
+}
+
+}  // namespace
+
+namespace {
+
+CmStr textOf(ZudeVivizoController& controller, const char* name) {
+  CmStr text;
+  controller.findValue(name)->toString(text);
+  return text;
+}
+
+TEST_F(ZudeVivizoScanTest, TheDialogsValuesChangeOnlyWhenTheScansMessagesArrive) {
+  ASSERT_NE(FMessenger::instance, nullptr);
+  FMessenger::instance->dispatchPending();
+  writeFile(tree + "/Kit/kick.wav", "w");
+  CmStr storedPath;
+  {
+    CmRef<ZudeVivizoController> controller(new ZudeVivizoController(*index));
+    EXPECT_STREQ(textOf(*controller, "pathString").text(), ZudeVivizoController::kAllDrives);
+    EXPECT_FALSE(controller->findValue("progress")->isEnabled());
+    static_cast<UStringValue*>(controller->findValue("pathString"))->setText(tree.c_str());
+    controller->findValue("start")->editValue(1);
+    ASSERT_TRUE(controller->isRunning());
+    EXPECT_FALSE(controller->findValue("start")->isEnabled());
+    EXPECT_TRUE(controller->findValue("progress")->isEnabled());
+    EXPECT_STREQ(textOf(*controller, "titleString").text(), ("Scanning folder: " + tree).c_str());
+    controller->waitForScanThread();
+    // The scan has ended on its thread, but nothing reached the values yet.
+    EXPECT_TRUE(textOf(*controller, "folderInfo").isEmpty());
+    EXPECT_TRUE(textOf(*controller, "fileInfo").isEmpty());
+    FMessage close("MsgCloseRequest");
+    EXPECT_EQ(controller->handleMessage(close), -1);
+    // Delivered on this thread: the texts, then the end.
+    FMessenger::instance->dispatchPending();
+    EXPECT_FALSE(controller->isRunning());
+    EXPECT_EQ(controller->handleMessage(close), 1);
+    EXPECT_TRUE(controller->findValue("start")->isEnabled());
+    EXPECT_FALSE(controller->findValue("progress")->isEnabled());
+    EXPECT_TRUE(textOf(*controller, "folderInfo").isEmpty());  // cleared at the end
+    EXPECT_NE(index->rowIdOf((tree + "/Kit/kick.wav").c_str()), 0);
+
+    UAlert::script({});
+    static_cast<UStringValue*>(controller->findValue("pathString"))->setText((tree + "/gone").c_str());
+    EXPECT_FALSE(controller->startScan());
+    ASSERT_EQ(UAlert::shownTexts().size(), 1u);
+    EXPECT_EQ(UAlert::shownTexts()[0], "The Folder " + tree + "/gone\n does not exist.");
+    static_cast<UStringValue*>(controller->findValue("pathString"))->setText(tree.c_str());
+  }
+  // "pathString" is kept in the settings group "zudevivizo" for the next dialog.
+  FDefaults* group = FDefaultPool::instance()->getDefaults("zudevivizo", 0, true);
+  ASSERT_NE(group, nullptr);
+  ASSERT_NE(group->getString("pathString"), nullptr);
+  EXPECT_STREQ(group->getString("pathString"), tree.c_str());
+  CmRef<ZudeVivizoController> again(new ZudeVivizoController(*index));
+  EXPECT_STREQ(textOf(*again, "pathString").text(), tree.c_str());
 }
 
 }  // namespace

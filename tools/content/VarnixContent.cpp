@@ -179,7 +179,7 @@ int scanCommand(const std::vector<std::string>& paths) {
   for (const std::string& path : paths)
     scan.addFolder(path.rfind("archive://", 0) == 0 ? path : std::filesystem::absolute(path).lexically_normal().string());
   scan.setReporter([](const char* value, const std::string& text) {
-    if (std::strcmp(value, "fileInfo") != 0) std::printf("%s\n", text.c_str());
+    if (value && std::strcmp(value, "fileInfo") != 0) std::printf("%s\n", text.c_str());
   });
   UAlert::script({});
   scan.start();
