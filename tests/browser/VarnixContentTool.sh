@@ -5,6 +5,9 @@
 set -euo pipefail
 tool=$1
 sample=$2
+probe=${3:-}
+player=${4:-}
+phrase=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VARNIX_HOME="$work/home"
@@ -30,4 +33,10 @@ sqlite3 "$index" '.schema' | grep -q "CREATE TABLE fileTypes (ext TEXT, code INT
 rows=$(sqlite3 "$index" 'select path, folder from files order by path')
 grep -qx "$work/loose/kick.wav|0" <<<"$rows"
 grep -qx "archive://$guid/tone.wav|0" <<<"$rows"
+# The instrument itself streams the sample out of the archive, found again through the cache.
+if [ -n "$probe" ]; then
+  rendered=$("$probe" "$player" --program "archive://$guid/tone.wav" --midi "$phrase" --out "$work/p.wav")
+  grep -q "program archive://$guid/tone.wav loaded" <<<"$rendered"
+  grep -Eq "peak 0\.[0-9]*[1-9]" <<<"$rendered"
+fi
 echo "VarnixContent: built, mounted, listed, read back, scanned and indexed"
