@@ -10,6 +10,7 @@
 #include "framework/persistence/FZlibCompressor.h"
 #include "framework/runtime/FNPath.h"
 #include "plugin/AudioEffect.h"
+#include "plugin/PluginLibraryExtension.h"
 #include "plugin/SamplerPlayerPlugin.h"
 #include "plugin/VSTPluginApplication.h"
 #include "plugin/VSTPluginInfo.h"
@@ -36,6 +37,18 @@ struct LibraryState {
 LibraryState& library() {
   static LibraryState state;
   return state;
+}
+
+// Filled by load-time registrations only; read at library start and end.
+PluginLibraryExtension*& extensions() {
+  static PluginLibraryExtension* first = nullptr;
+  return first;
+}
+
+void stopExtensions(const PluginLibraryExtension* from) {
+  if (!from) return;
+  stopExtensions(from->next);
+  if (from->stop) from->stop();
 }
 
 VSTPluginInfo& editionInfo() {
@@ -125,6 +138,8 @@ void initializeLibrary() {
   // Archives this process writes carry their compression engine and the wide directory.
   FResourceArchive::setWriteVersion(3);
   lib.contentSetName = "Varnix Content";
+  for (const PluginLibraryExtension* extension = extensions(); extension; extension = extension->next)
+    if (extension->start) extension->start();
 }
 
 void terminateLibrary() {
@@ -137,9 +152,18 @@ void terminateLibrary() {
     FTerminator::clearList();
     return;
   }
+  stopExtensions(extensions());
   // Destroying the application shuts the framework down, which runs the terminators.
   cmRelease(lib.application);
   lib.libraryInitialized = false;
+}
+
+void addPluginLibraryExtension(PluginLibraryExtension* extension) {
+  if (!extension) return;
+  PluginLibraryExtension** at = &extensions();
+  while (*at) at = const_cast<PluginLibraryExtension**>(&(*at)->next);
+  extension->next = nullptr;
+  *at = extension;
 }
 
 FNPath* getModulePath() {

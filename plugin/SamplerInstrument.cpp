@@ -565,8 +565,9 @@ int32_t SamplerInstrument::beginLoadProgram(VstPatchChunkInfo* info) {
   return acceptsProgramId(info->pluginUniqueID) ? 1 : -1;
 }
 
-bool SamplerInstrument::acceptsProgramId(int32_t id) {
-  const int32_t own = cEffect.uniqueID;
+bool SamplerInstrument::acceptsProgramId(int32_t id) { return acceptsProgramIdOf(id, cEffect.uniqueID); }
+
+bool SamplerInstrument::acceptsProgramIdOf(int32_t id, int32_t own) {
   return id == vstFourCC('T', 'B', '4', '2') || id == vstFourCC('V', 's', 'S', 'S') ||
          (id & ~0xFF) == (own & ~0xFF) || id == vstFourCC('V', 's', 'S', '0');
 }

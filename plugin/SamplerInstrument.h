@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   virtual bool readProgramChunk(VstFileStream& stream, ProgramNode* node, bool merge);
   virtual bool importFile(const VstPath& path, ProgramNode* node, bool merge);
   virtual bool acceptsProgramId(int32_t id);
+  // The rule of acceptsProgramId for an instrument of plug-in id `own`.
+  static bool acceptsProgramIdOf(int32_t id, int32_t own);
   virtual bool acceptsBankId(int32_t id);
   virtual bool initializeInstrument();
   virtual void configureOutputs();
@@ -304,7 +307,11 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool isBankFile(const VstPath& path);
   // Reads or writes the category pair of a program file without loading it; a packed chunk is
   // packed again and the file's size fields follow its new length.
+  // Reading asks the installed category lookup first (engine/model/ProgramCategoryLookup.h).
   bool programFileCategory(const VstPath& path, uint16_t pair[2], bool write);
+  // The same on the file alone, for callers without an instrument; `acceptsId` judges its id.
+  static bool programFileCategoryOf(const VstPath& path, uint16_t pair[2], bool write,
+                                    const std::function<bool(int32_t)>& acceptsId);
   bool importProgramFile(const VstPath* path, ProgramNode* node, bool add) override;
   bool importBankFile(const VstPath* path) override;
   void selectImportedZone(Zone* zone) override;

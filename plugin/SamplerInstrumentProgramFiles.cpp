@@ -2,9 +2,11 @@
 // browser and the editor learn of a program or bank file without loading it: its kind and the
 // category pair at offsets 40 and 42 of a program file's chunk content.
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
+#include "engine/model/ProgramCategoryLookup.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/VstPackedStream.h"
 #include "plugin/ProgramBankFile.h"
@@ -105,10 +107,25 @@ bool SamplerInstrument::isBankFile(const VstPath& path) {
 
 bool SamplerInstrument::programFileCategory(const VstPath& path, uint16_t pair[2], bool write) {
   if (!pair) return false;
+  if (!write) {
+    int16_t category = 0;
+    int16_t subCategory = 0;
+    if (lookupProgramCategory(path, category, subCategory)) {
+      pair[0] = static_cast<uint16_t>(category);
+      pair[1] = static_cast<uint16_t>(subCategory);
+      return true;
+    }
+  }
+  return programFileCategoryOf(path, pair, write, [this](int32_t id) { return acceptsProgramId(id); });
+}
+
+bool SamplerInstrument::programFileCategoryOf(const VstPath& path, uint16_t pair[2], bool write,
+                                              const std::function<bool(int32_t)>& acceptsId) {
+  if (!pair) return false;
   std::vector<uint8_t> bytes;
   if (!readWhole(path, bytes) || bigEndian32(bytes.data()) != kChunkMagic ||
       bigEndian32(bytes.data() + 8) != kProgramMagic ||
-      !acceptsProgramId(static_cast<int32_t>(bigEndian32(bytes.data() + kIdAt))))
+      !acceptsId(static_cast<int32_t>(bigEndian32(bytes.data() + kIdAt))))
     return false;
   const int64_t chunkSize = static_cast<int32_t>(bigEndian32(bytes.data() + kChunkSizeAt));
   if (chunkSize <= 0 || kChunkAt + chunkSize > static_cast<int64_t>(bytes.size())) return false;

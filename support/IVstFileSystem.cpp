@@ -30,7 +30,7 @@ IVstFileSystem* getVstFileSystem() {
   return installed ? installed : &disk;
 }
 
-void setVstFileSystem(IVstFileSystem* fileSystem) { gInstalled.store(fileSystem, std::memory_order_release); }
+void setGlobalFileSystem(IVstFileSystem* fileSystem) { gInstalled.store(fileSystem, std::memory_order_release); }
 
 bool VstDiskFileSystem::exists(const VstPath* path) {
   char name[VstPath::kBufferSize];
@@ -44,11 +44,19 @@ bool VstDiskFileSystem::createDirectory(const VstPath* path) {
   return pathText(path, name) && mkdir(name, 0777) == 0;
 }
 
-void VstDiskFileSystem::getPathText(const VstPath* path, char* buffer) { pathText(path, buffer); }
+void VstDiskFileSystem::getPathName(char* buffer, const VstPath* path) {
+  if (buffer) pathText(path, buffer);
+}
 
-bool VstDiskFileSystem::copyFile(const VstPath* source, const VstPath* target, IVstProgress* progress) {
+bool VstDiskFileSystem::copyFile(const VstPath* source, const VstPath* target, int32_t flags, IVstProgress* progress) {
+  (void)flags;
   if (!source || !target) return false;
   if (!progress && exists(target)) return false;
+  return copyThroughStreams(source, target, progress);
+}
+
+bool VstDiskFileSystem::copyThroughStreams(const VstPath* source, const VstPath* target, IVstProgress* progress) {
+  if (!source || !target) return false;
   VstFileStream in(source);
   VstFileStream out(target);
   if (!in.open(kVstOpenRead) || !out.open(kVstOpenWrite)) return false;
@@ -67,7 +75,7 @@ bool VstDiskFileSystem::copyFile(const VstPath* source, const VstPath* target, I
   }
 }
 
-int64_t VstDiskFileSystem::modificationTime(const VstPath* path) {
+int64_t VstDiskFileSystem::getModificationTime(const VstPath* path) {
   char name[VstPath::kBufferSize];
   struct stat info;
   if (!pathText(path, name) || stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return 0;

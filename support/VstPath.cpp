@@ -225,7 +225,7 @@ int32_t VstPath::textSize() const { return text ? static_cast<int32_t>(boundedLe
 
 int64_t VstPath::modificationTime() const {
   if (isEmpty()) return 0;
-  return getVstFileSystem()->modificationTime(this);
+  return getVstFileSystem()->getModificationTime(this);
 }
 
 bool VstPath::isNewerThan(const VstPath* other) const {

@@ -199,7 +199,7 @@ bool deleteFile(const VstPath* path) {
 }
 
 bool copyFile(const VstPath* source, const VstPath* target, IVstProgress* progress) {
-  return getVstFileSystem()->copyFile(source, target, progress);
+  return getVstFileSystem()->copyFile(source, target, 0, progress);
 }
 
 bool runProgram(const char* commandLine) {

@@ -140,7 +140,7 @@ bool ProgramNode::collectSamples(const VstPath* folder, CopiedFileMap* copiedFil
     }
     // A zone whose copy failed keeps its own sample rather than point at a missing file.
     if (copyNeeded) {
-      if (!getVstFileSystem()->copyFile(&source, &target, progress)) return false;
+      if (!getVstFileSystem()->copyFile(&source, &target, 0, progress)) return false;
       if (copiedFiles != nullptr) copiedFiles->add(source.textPointer(), target.textPointer());
     }
     const bool purged = zone->isSampleUnloaded();

@@ -172,8 +172,12 @@ bool readMidiFile(const std::string& path, std::vector<TimedMessage>& out) {
 }
 
 // A program or bank file hands its chunk to the instrument as a host does; any other file is
-// given to the instrument to load by name.
+// given to the instrument to load by name. An archive address is the instrument's to open: the
+// probe cannot read inside content archives, so it hands the name over unread.
 bool loadProgram(AEffect* effect, const std::string& path) {
+  if (path.rfind("archive://", 0) == 0)
+    return effect->dispatcher(effect, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'), vstFourCC('L', 'o', 'a', 'd'),
+                              const_cast<char*>(path.c_str()), 0.0f) == 1;
   std::vector<uint8_t> file = readFile(path);
   if (file.empty()) return false;
   if (file.size() >= 60 && std::memcmp(file.data(), "CcnK", 4) == 0) {

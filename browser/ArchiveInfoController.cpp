@@ -1,0 +1,149 @@
+// The archive description dialog's values.
+#include "browser/ArchiveInfoController.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "browser/ArchiveInfo.h"
+#include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/windows/UAlert.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ImageCodec.h"
+
+namespace {
+constexpr const char* kTextNames[] = {"FriendlyName", "ShortName", "Manufacturer", "GUID", "Comment", "Path", "Website"};
+// Written back when a controller with edit rights goes.
+constexpr const char* kEditedNames[] = {"FriendlyName", "ShortName", "Manufacturer", "Comment", "Website"};
+}  // namespace
+
+ArchiveInfoController::ArchiveInfoController(ArchiveInfo* archiveInfo, int32_t modeBits)
+    : info(archiveInfo), mode(modeBits) {
+  if (info) info->addRef();
+  for (const char* name : kTextNames) {
+    UValue* value = values.addStringValue(this, std::strcmp(name, "GUID") == 0 ? kGuid : 0, name);
+    if (!value) continue;
+    CmStr text;
+    if (info) info->getAttribute(text, name);
+    static_cast<UStringValue*>(value)->setText(text.text());
+    value->setEnabled((mode & kCanEdit) != 0);
+  }
+  values.addBoolValue(this, kSelectImage, "selectImage");
+  values.addBoolValue(this, kSelectIcon, "selectIcon");
+  if (UValue* path = values.findValue("Path")) path->setEnabled((mode & kPathEditable) != 0);
+  if (UValue* guid = values.findValue("GUID")) guid->setEnabled(true);
+}
+
+ArchiveInfoController::~ArchiveInfoController() {
+  if (info && (mode & kCanEdit)) {
+    for (const char* name : kEditedNames)
+      if (UValue* value = values.findValue(name)) info->setAttribute(name, static_cast<UStringValue*>(value)->getString().text());
+  }
+  cmRelease(info);
+}
+
+bool ArchiveInfoController::testCondition(const char* name) {
+  if (!name) return false;
+  if (std::strcmp(name, "extended") == 0) return (mode & kExtended) != 0;
+  if (std::strcmp(name, "canEdit") == 0) return (mode & kCanEdit) != 0;
+  if (std::strcmp(name, "hasWebsite") == 0) return info && !info->website.isEmpty();
+  if (std::strcmp(name, "archive-image") == 0 || std::strcmp(name, "archive-icon") == 0) {
+    const ArchiveResource* picture = info ? info->findResource(name) : nullptr;
+    return picture && picture->hasBitmap();
+  }
+  return false;
+}
+
+void ArchiveInfoController::update(CmObject* changedObject, int32_t code) {
+  FController::update(changedObject, code);
+  if (!info || !(mode & kCanEdit) || !changedObject) return;
+  auto* value = static_cast<UValue*>(changedObject);
+  if (value->getTag() == kSelectImage || value->getTag() == kSelectIcon) {
+    if (value->getValue() == 0) return;
+    value->setValue(0);
+    selectPicture(value->getTag() == kSelectIcon);
+    return;
+  }
+  if (value != values.findValue("GUID")) return;
+  // Only a text in the braced form changes the id.
+  info->setAttribute("GUID", static_cast<UStringValue*>(value)->getString().text());
+}
+
+const char* ArchiveInfoController::pictureText(const char* resourceName) const {
+  const ArchiveResource* picture = info ? info->findResource(resourceName) : nullptr;
+  if (picture && picture->hasBitmap()) return "";
+  return (mode & kCanEdit) ? "" : "[No Image]";
+}
+
+namespace {
+// Each target pixel takes the mean of the source pixels it covers.
+plat::ui::Image scaledDown(const plat::ui::Image& source, int32_t width, int32_t height) {
+  plat::ui::Image out;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t y0 = static_cast<int32_t>(int64_t{y} * source.height / height);
+    const int32_t y1 = std::max(y0 + 1, static_cast<int32_t>(int64_t{y + 1} * source.height / height));
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t x0 = static_cast<int32_t>(int64_t{x} * source.width / width);
+      const int32_t x1 = std::max(x0 + 1, static_cast<int32_t>(int64_t{x + 1} * source.width / width));
+      uint64_t sum[3] = {};
+      uint64_t count = 0;
+      for (int32_t sy = y0; sy < y1; ++sy)
+        for (int32_t sx = x0; sx < x1; ++sx) {
+          const uint32_t p = plat::ui::unpremultiplyPixel(source.pixels[static_cast<size_t>(sy) * source.width + sx]);
+          sum[0] += (p >> 16) & 0xff;
+          sum[1] += (p >> 8) & 0xff;
+          sum[2] += p & 0xff;
+          ++count;
+        }
+      // The stored picture is opaque: constant alpha 255.
+      out.pixels[static_cast<size_t>(y) * width + x] = 0xff000000u | static_cast<uint32_t>(sum[0] / count) << 16 |
+                                                       static_cast<uint32_t>(sum[1] / count) << 8 |
+                                                       static_cast<uint32_t>(sum[2] / count);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+bool ArchiveInfoController::selectPicture(bool icon) {
+  if (!info) return false;
+  plat::ui::FileDialogRequest request;
+  request.mode = plat::ui::FileDialogMode::Open;
+  request.title = "Select Image...";
+  const plat::ui::FileDialogResult chosen = plat::ui::runFileDialog(request);
+  if (!chosen.accepted || chosen.paths.empty()) return false;
+  const std::string& file = chosen.paths.front();
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  plat::ui::Image image;
+  if (bytes.empty() || !plat::ui::decodeImage(bytes.data(), bytes.size(), image)) {
+    CmStr text;
+    text.printf("Failed to load image %s!", file.c_str());
+    UAlert::notify(text.text(), "OK");
+    return false;
+  }
+  const int32_t side = icon ? 16 : 128;
+  if (image.width > side || image.height > side) {
+    CmStr text;
+    text.printf("Image too big, size will be adjusted to %d x %d. Resizing leads to loss of image quality.\n\n"
+                "Do you want to contine?",
+                side, side);
+    if (UAlert::ask(text.text(), "Continue", "Cancel") != 0) return false;
+    image = scaledDown(image, side, side);
+  } else {
+    for (uint32_t& pixel : image.pixels) pixel = 0xff000000u | (plat::ui::unpremultiplyPixel(pixel) & 0x00ffffffu);
+  }
+  std::string png;
+  if (!plat::ui::encodePng(image, png)) return false;
+  info->setResource(new (std::nothrow) ArchiveResource(icon ? "archive-icon" : "archive-image",
+                                                       std::vector<uint8_t>(png.begin(), png.end())),
+                    true);
+  return true;
+}

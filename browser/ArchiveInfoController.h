@@ -1,0 +1,43 @@
+// ArchiveInfoController: the values of the archive description dialog ("ArchiveInfoDialog") over
+// one ArchiveInfo: the texts, the GUID (parsed when edited with edit rights), the picture
+// commands, and the properties the skin asks for. Texts go back into the info when a controller
+// with edit rights goes. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/ui/views/values/FValueTable.h"
+
+class ArchiveInfo;
+
+class ArchiveInfoController : public FController {
+ public:
+  CM_CLASS_NAME_OPERATIONS(ArchiveInfoController, FController)
+
+  // Mode bits.
+  static constexpr int32_t kCanEdit = 1;
+  static constexpr int32_t kExtended = 2;
+  static constexpr int32_t kPathEditable = 4;
+  // Tags.
+  static constexpr int32_t kSelectImage = 100;
+  static constexpr int32_t kSelectIcon = 101;
+  static constexpr int32_t kGuid = 102;
+
+  ArchiveInfoController(ArchiveInfo* info, int32_t mode);  // holds a reference on the info
+  ~ArchiveInfoController() override;
+
+  UValue* findValue(const char* name) override { return values.findValue(name); }
+  bool testCondition(const char* name) override;
+  void update(CmObject* changedObject, int32_t code) override;
+
+  // Commands 100 and 101: a picture file chosen by the user becomes "archive-image" or
+  // "archive-icon", scaled down to 128 x 128 or 16 x 16 after the user agrees. True when stored.
+  bool selectPicture(bool icon);
+  // The text a picture view shows: "[No Image]" without a picture and without edit rights.
+  const char* pictureText(const char* resourceName) const;
+
+ private:
+  ArchiveInfo* info;
+  int32_t mode;
+  FValueTable values;
+};

@@ -1,0 +1,33 @@
+// The browser's part of the plug-in library's start and end: the content file system, installed
+// for every file the instrument opens, and the category index as its first listener.
+#include <new>
+
+#include "browser/ArchiveInfo.h"
+#include "browser/ProgramCategories.h"
+#include "browser/VstArchiveFileSystem.h"
+#include "browser/ZudeVivizoDB.h"
+#include "plugin/PluginLibraryExtension.h"
+
+namespace {
+VstArchiveFileSystem* gContentFileSystem = nullptr;
+
+void startBrowser() {
+  if (gContentFileSystem) return;
+  gContentFileSystem = new (std::nothrow) VstArchiveFileSystem;
+  if (!gContentFileSystem) return;
+  VstArchiveFileSystem::setGlobalFileSystem(gContentFileSystem);
+  gContentFileSystem->setOptions(gContentFileSystem->getOptions() | VstArchiveFileSystem::kCheckInfo);
+  patchCategoryListener().attach(gContentFileSystem);
+}
+
+void stopBrowser() {
+  deleteZudeVivizoDB();
+  delete gContentFileSystem;
+  gContentFileSystem = nullptr;
+  releaseArchiveInfoCache();
+}
+
+PluginLibraryExtension gBrowserExtension{"browser", &startBrowser, &stopBrowser, nullptr};
+
+[[maybe_unused]] const bool gRegistered = (addPluginLibraryExtension(&gBrowserExtension), true);
+}  // namespace

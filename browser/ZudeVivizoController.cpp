@@ -1,0 +1,148 @@
+// The auto-browse dialog's controller.
+#include "browser/ZudeVivizoController.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "browser/ZudeVivizoScan.h"
+#include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FDefaults.h"
+#include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/windows/UAlert.h"
+
+namespace {
+constexpr const char* kTextValues[] = {"titleString", "folderInfo", "fileInfo", "pathString"};
+// Locked while a scan runs.
+constexpr const char* kLockedValues[] = {"drives", "start", "pathString"};
+}  // namespace
+
+ZudeVivizoController::ZudeVivizoController(ZudeVivizoDB& database) : index(database) {
+  for (const char* name : kTextValues) values.addStringValue(this, 0, name);
+  values.addStringValue(this, 0, "drives");
+  values.addBoolValue(this, kStart, "start");
+  values.addBoolValue(this, kCancel, "cancel");
+  if (UValue* progress = values.addBoolValue(this, kProgress, "progress")) progress->setEnabled(false);
+  const char* stored = nullptr;
+  if (FDefaultPool* pool = FDefaultPool::instance())
+    if (FDefaults* group = pool->getDefaults(kSettingsGroup, 0, true)) stored = group->getString("pathString");
+  setText("pathString", stored ? stored : kAllDrives);
+  setText("drives", kAllDrives);
+}
+
+ZudeVivizoController::~ZudeVivizoController() {
+  if (scan) {
+    scan->requestCancel();
+    scan->wait();
+  }
+  if (FMessenger::instance) FMessenger::instance->cancel(static_cast<CmObject*>(this), static_cast<FMessage*>(nullptr));
+  storeSettings();
+}
+
+void ZudeVivizoController::storeSettings() {
+  FDefaultPool* pool = FDefaultPool::instance();
+  FDefaults* group = pool ? pool->getDefaults(kSettingsGroup, 0, true) : nullptr;
+  auto* path = static_cast<UStringValue*>(values.findValue("pathString"));
+  if (group && path) group->setString("pathString", path->getString().text());
+}
+
+void ZudeVivizoController::setText(const char* name, const char* text) {
+  if (auto* value = static_cast<UStringValue*>(values.findValue(name))) value->setText(text ? text : "");
+}
+
+void ZudeVivizoController::addFolder(const std::string& path) { folders.push_back(path); }
+
+bool ZudeVivizoController::startScan() {
+  if (running) return false;
+  std::vector<std::string> chosen = folders;
+  if (chosen.empty()) {
+    const std::string text = static_cast<UStringValue*>(values.findValue("pathString"))->getString().text();
+    if (text == kAllDrives) {
+      chosen.push_back("/");
+    } else {
+      struct stat info;
+      if (stat(text.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        char message[4200];
+        std::snprintf(message, sizeof message, "The Folder %s\n does not exist.", text.c_str());
+        UAlert::notify(message, "OK");
+        return false;
+      }
+      chosen.push_back(text);
+    }
+  }
+  if (chosen.size() == 1 && chosen[0].rfind("archive://", 0) != 0)
+    setText("titleString", ("Scanning folder: " + chosen[0]).c_str());
+  scan = std::make_unique<ZudeVivizoScan>(index);
+  for (const std::string& folder : chosen) scan->addFolder(folder);
+  // The scan thread only posts; the values are set when the messages are delivered here.
+  scan->setReporter([this](const char* value, const std::string& text) {
+    auto* message = new (std::nothrow) FMessage(value ? "scanText" : "threadFinished");
+    if (!message || !FMessenger::instance) {
+      if (message) message->release();
+      return;
+    }
+    if (value) {
+      message->setString("value", value);
+      message->setString("text", text.c_str());
+    }
+    FMessenger::instance->post(static_cast<CmObject*>(this), message, false);
+  });
+  for (const char* name : kLockedValues)
+    if (UValue* value = values.findValue(name)) value->setEnabled(false);
+  if (UValue* progress = values.findValue("progress")) progress->setEnabled(true);
+  running = true;
+  ZudeVivizoScan* started = scan.get();
+  return started->start();
+}
+
+void ZudeVivizoController::waitForScanThread() {
+  if (scan) scan->wait();
+}
+
+void ZudeVivizoController::finishScan() {
+  if (!running) return;
+  if (scan) scan->wait();
+  for (const char* name : kLockedValues)
+    if (UValue* value = values.findValue(name)) value->setEnabled(true);
+  setText("folderInfo", "");
+  setText("fileInfo", "");
+  if (UValue* progress = values.findValue("progress")) progress->setEnabled(false);
+  running = false;
+}
+
+int32_t ZudeVivizoController::handleMessage(FMessage& message) {
+  if (message.isMessage("scanText")) {
+    const char* value = message.getString("value");
+    if (value && (std::strcmp(value, "titleString") == 0 || std::strcmp(value, "folderInfo") == 0 ||
+                  std::strcmp(value, "fileInfo") == 0))
+      setText(value, message.getString("text"));
+    return 1;
+  }
+  if (message.isMessage("threadFinished")) {
+    finishScan();
+    return 1;
+  }
+  if (message.isMessage("MsgCloseRequest")) return running ? -1 : 1;
+  if (message.isMessage("scanFolder") || message.isMessage("restore")) {
+    startScan();
+    return 1;
+  }
+  return FController::handleMessage(message);
+}
+
+void ZudeVivizoController::update(CmObject* changedObject, int32_t code) {
+  FController::update(changedObject, code);
+  auto* value = static_cast<UValue*>(changedObject);
+  if (!value || value->getValue() == 0) return;
+  if (value->getTag() == kStart) {
+    value->setValue(0);
+    startScan();
+  } else if (value->getTag() == kCancel) {
+    value->setValue(0);
+    if (running && scan) scan->requestCancel();
+  }
+}

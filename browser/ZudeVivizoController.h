@@ -1,0 +1,50 @@
+// ZudeVivizoController: the controller of the auto-browse dialog ("Auto Browse"): which folder
+// to scan ("pathString", kept in the settings group "zudevivizo"), the scan's texts, start and
+// cancel. The scan runs on its own thread; its texts and its end reach the controller as posted
+// messages, so the dialog's values change only on the user-interface thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/ui/views/values/FValueTable.h"
+
+class ZudeVivizoDB;
+class ZudeVivizoScan;
+
+class ZudeVivizoController : public FController {
+ public:
+  CM_CLASS_NAME_OPERATIONS(ZudeVivizoController, FController)
+
+  static constexpr const char* kAllDrives = "All Drives";
+  static constexpr const char* kSettingsGroup = "zudevivizo";
+  static constexpr int32_t kStart = 1;
+  static constexpr int32_t kCancel = -1;
+  static constexpr int32_t kProgress = 100;
+
+  explicit ZudeVivizoController(ZudeVivizoDB& index);
+  ~ZudeVivizoController() override;
+
+  UValue* findValue(const char* name) override { return values.findValue(name); }
+  int32_t handleMessage(FMessage& message) override;
+  void update(CmObject* changedObject, int32_t code) override;
+
+  void addFolder(const std::string& path);
+  // Starts a scan of the given folders, or of what "pathString" names; false when nothing runs.
+  bool startScan();
+  bool isRunning() const { return running; }
+  // Waits for the scan thread to end (its end message still has to be delivered).
+  void waitForScanThread();
+  void storeSettings();
+
+ private:
+  void finishScan();
+  void setText(const char* name, const char* text);
+
+  ZudeVivizoDB& index;
+  FValueTable values;
+  std::vector<std::string> folders;
+  std::unique_ptr<ZudeVivizoScan> scan;
+  bool running = false;
+};

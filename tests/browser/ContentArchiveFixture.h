@@ -1,0 +1,90 @@
+// Content archives for tests, built through the content file system's own road: mount with
+// create, copy files in, write the description, unmount (which builds the archive).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+
+#include "browser/ArchiveInfo.h"
+#include "browser/VstArchiveFileSystem.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/windows/UAlert.h"
+#include "support/VstPath.h"
+#include "tests/common/TestFolders.h"
+
+namespace content_test {
+
+// A file system installed for the test's life, as the library start installs it.
+class ContentFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = getArchiveFileSystem();
+    files = new VstArchiveFileSystem;
+    VstArchiveFileSystem::setGlobalFileSystem(files);
+    folder = testing_support::makeTempFolder("content");
+    UAlert::script({});
+  }
+  void TearDown() override {
+    delete files;
+    // The plug-in library's own file system, when a test of this process started it.
+    VstArchiveFileSystem::setGlobalFileSystem(previous);
+  }
+
+  // Builds `name` in the test folder from (inner path, bytes) pairs; with `info` its description.
+  std::string build(const std::string& name, const std::map<std::string, std::string>& content,
+                    const ArchiveInfo* info = nullptr) {
+    const std::string target = folder + "/" + name;
+    CmStr mountName("build");
+    EXPECT_TRUE(files->mount(FNPath(target.c_str(), FPath::kFile), mountName, true));
+    for (const auto& [inner, bytes] : content) {
+      const std::string source = folder + "/src/" + inner;
+      testing_support::writeFile(source, bytes);
+      const VstPath from(source.c_str());
+      CmStr address;
+      VstArchiveFileSystem::formatAddress(address, mountName.text(), inner.c_str());
+      const VstPath to(address.text());
+      EXPECT_TRUE(files->copyFile(&from, &to, 0, nullptr)) << inner;
+    }
+    if (info) {
+      CmRef<FResourceArchive> archive(files->findArchive(mountName.text()));
+      EXPECT_TRUE(archive && info->writeArchiveInfo(*archive));
+    }
+    EXPECT_TRUE(files->unmount(mountName.text()));
+    return target;
+  }
+
+
+ public:
+  static CmRef<ArchiveInfo> makeInfo(const char* shortName) {
+    CmRef<ArchiveInfo> info(new ArchiveInfo);
+    info->setAttribute("FriendlyName", "Drum Set One");
+    info->setAttribute("ShortName", shortName);
+    info->setAttribute("Manufacturer", "Quillmark");
+    info->setAttribute("GUID", "{0C2F6B4E-1D2A-4B7C-9E11-5A6B7C8D9E0F}");
+    return info;
+  }
+
+ protected:
+  std::string readThrough(const char* address) {
+    VstPath path(address);
+    VstFileStream stream(&path);
+    if (!stream.open(kVstOpenRead)) return "<closed>";
+    std::string out;
+    char block[4096];
+    for (int64_t got; (got = stream.read(block, sizeof block)) > 0;) out.append(block, static_cast<size_t>(got));
+    return out;
+  }
+
+  // A path that lives as long as the test, for calls that take pointers.
+  const VstPath* at(const std::string& text) { return &held.emplace_back(text.c_str()); }
+
+  VstArchiveFileSystem* files = nullptr;
+  VstArchiveFileSystem* previous = nullptr;
+  std::string folder;
+  std::deque<VstPath> held;
+};
+
+}  // namespace content_test

@@ -1,0 +1,226 @@
+// VarnixContent: the content archives and the browser index from the command line. It starts the
+// plug-in library as the plug-in does, so it works on the plug-in's own folders, archive cache
+// and index, and runs the library's own operations.
+//
+//   VarnixContent mount FILE.vxb
+//   VarnixContent list ADDRESS            (archive://NAME or archive://NAME/FOLDER)
+//   VarnixContent cat ADDRESS             (the file's bytes to standard output)
+//   VarnixContent build FOLDER OUT.vxb --name TEXT --short TEXT [--guid {...}] [--manufacturer TEXT]
+//   VarnixContent scan PATH...            (native folders or archive addresses)
+//   VarnixContent index                   (the index database's path)
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "browser/ArchiveInfo.h"
+#include "browser/VstArchiveFileSystem.h"
+#include "browser/ZudeVivizoDB.h"
+#include "browser/ZudeVivizoScan.h"
+#include "browser/SqliteDatabase.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/windows/UAlert.h"
+#include "plugin/PluginEntry.h"
+#include "support/VstFileStream.h"
+#include "support/VstPath.h"
+
+namespace {
+
+int usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s mount FILE.vxb | list ADDRESS | cat ADDRESS | index | scan PATH...\n"
+               "       %s build FOLDER OUT.vxb --name TEXT --short TEXT [--guid {...}] [--manufacturer TEXT]\n",
+               program, program);
+  return 2;
+}
+
+void printInfo(const ArchiveInfo& info) {
+  for (const char* field : {"FriendlyName", "ShortName", "Manufacturer", "Comment", "Website", "GUID", "VstUniqueID"}) {
+    CmStr value;
+    info.getAttribute(value, field);
+    if (!value.isEmpty()) std::printf("%s: %s\n", field, value.text());
+  }
+}
+
+int mountCommand(VstArchiveFileSystem& files, const char* file) {
+  CmStr name;
+  const std::string absolute = std::filesystem::absolute(file).string();
+  if (!files.mount(FNPath(absolute.c_str(), FPath::kFile), name, false)) {
+    std::fprintf(stderr, "cannot mount %s\n", file);
+    return 1;
+  }
+  std::printf("mounted %s\n", name.text());
+  if (CmRef<ArchiveInfo> info{files.findInfo(name.text())}) printInfo(*info);
+  if (CmRef<ArchiveInfoCache> cache{ArchiveInfoCache::getArchiveInfoCache(true)}) cache->save();
+  return 0;
+}
+
+// "archive://NAME[/FOLDER]": the mount name and the folder inside.
+bool splitAddress(const std::string& address, std::string& mount, std::string& inner) {
+  const std::string scheme = "archive://";
+  if (address.rfind(scheme, 0) != 0) return false;
+  const std::string rest = address.substr(scheme.size());
+  const size_t slash = rest.find('/');
+  mount = rest.substr(0, slash);
+  inner = slash == std::string::npos ? "" : rest.substr(slash + 1);
+  return !mount.empty();
+}
+
+int listCommand(VstArchiveFileSystem& files, const std::string& address) {
+  std::string mount, inner;
+  if (!splitAddress(address, mount, inner)) {
+    std::fprintf(stderr, "not an archive address: %s\n", address.c_str());
+    return 1;
+  }
+  files.mountAll();
+  CmRef<FResourceArchive> archive(files.findArchive(mount.c_str()));
+  if (!archive || !archive->getRoot()) {
+    std::fprintf(stderr, "no archive mounted as %s\n", mount.c_str());
+    return 1;
+  }
+  FFileArchiveNode* folder = archive->getRoot();
+  if (!inner.empty()) {
+    FPath path = archiveInnerPath(inner.c_str());
+    path.setKind(FPath::kFolder);
+    folder = archive->findNode(path);
+  }
+  if (!folder || !folder->isFolder()) {
+    std::fprintf(stderr, "no folder %s\n", address.c_str());
+    return 1;
+  }
+  for (CmILink* link = folder->getChildren().getFirst(); link; link = link->getNext()) {
+    auto* node = static_cast<FFileArchiveNode*>(link);
+    if (node->isDeleted()) continue;
+    CmStr name;
+    node->getName(name);
+    if (node->isFolder()) std::printf("%s/\n", name.text());
+    else std::printf("%s\t%lld\n", name.text(), static_cast<long long>(node->getSize()));
+  }
+  return 0;
+}
+
+int catCommand(const char* address) {
+  VstPath path(address);
+  VstFileStream stream(&path);
+  if (!stream.open(kVstOpenRead)) {
+    std::fprintf(stderr, "cannot open %s\n", address);
+    return 1;
+  }
+  char block[16384];
+  for (int64_t got; (got = stream.read(block, sizeof block)) > 0;)
+    std::fwrite(block, 1, static_cast<size_t>(got), stdout);
+  return 0;
+}
+
+int buildCommand(VstArchiveFileSystem& files, int argc, char** argv) {
+  if (argc < 4) return usage(argv[0]);
+  const std::filesystem::path source = std::filesystem::absolute(argv[2]);
+  const std::string target = std::filesystem::absolute(argv[3]).string();
+  CmRef<ArchiveInfo> info(new ArchiveInfo);
+  for (int i = 4; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    const char* value = argv[i + 1];
+    if (option == "--name") info->setAttribute("FriendlyName", value);
+    else if (option == "--short") info->setAttribute("ShortName", value);
+    else if (option == "--guid") info->setAttribute("GUID", value);
+    else if (option == "--manufacturer") info->setAttribute("Manufacturer", value);
+    else return usage(argv[0]);
+  }
+  if (!info->guid.isValid()) info->guid.generate();
+  if (!info->isValid()) {
+    std::fprintf(stderr, "an archive needs --name, --short and a valid --guid\n");
+    return 1;
+  }
+  CmStr name("build");
+  if (!files.mount(FNPath(target.c_str(), FPath::kFile), name, true)) {
+    std::fprintf(stderr, "cannot create %s\n", target.c_str());
+    return 1;
+  }
+  std::error_code error;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(source, error)) {
+    if (!item.is_regular_file()) continue;
+    const std::string inner = std::filesystem::relative(item.path(), source).generic_string();
+    CmStr address;
+    VstArchiveFileSystem::formatAddress(address, name.text(), inner.c_str());
+    const VstPath from(item.path().c_str());
+    const VstPath to(address.text());
+    if (!files.copyFile(&from, &to, 0, nullptr)) std::fprintf(stderr, "not copied: %s\n", inner.c_str());
+  }
+  CmRef<FResourceArchive> archive(files.findArchive(name.text()));
+  if (!archive || !info->writeArchiveInfo(*archive)) std::fprintf(stderr, "archive.xml not written\n");
+  archive = CmRef<FResourceArchive>();
+  UAlert::script({});
+  const bool built = files.unmount(name.text());
+  for (const std::string& text : UAlert::shownTexts()) std::printf("%s\n", text.c_str());
+  CmStr guid;
+  info->getGuidText(guid, false);
+  std::printf("GUID %s\n", guid.text());
+  return built ? 0 : 1;
+}
+
+int indexCommand() {
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  if (!index) return 1;
+  std::printf("%s\n", index->getPath().c_str());
+  return 0;
+}
+
+// The scan of the auto-browse dialog with its answers given: the folders named, on the scan's own
+// thread, each folder it enters printed.
+int scanCommand(const std::vector<std::string>& paths) {
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  if (!index || !index->isOpen()) {
+    std::fprintf(stderr, "no index database\n");
+    return 1;
+  }
+  if (VstArchiveFileSystem* files = getArchiveFileSystem()) files->mountAll();
+  ZudeVivizoScan scan(*index);
+  for (const std::string& path : paths)
+    scan.addFolder(path.rfind("archive://", 0) == 0 ? path : std::filesystem::absolute(path).lexically_normal().string());
+  scan.setReporter([](const char* value, const std::string& text) {
+    if (value && std::strcmp(value, "fileInfo") != 0) std::printf("%s\n", text.c_str());
+  });
+  UAlert::script({});
+  scan.start();
+  const bool finished = scan.wait();
+  for (const std::string& text : UAlert::shownTexts()) std::printf("%s\n", text.c_str());
+  SqliteDatabase reader;
+  int64_t rows = 0;
+  if (reader.open(index->getPath().c_str())) {
+    SqliteStatement count(reader, "select count(*) from files");
+    if (count.stepRow()) rows = count.columnInt64(0);
+  }
+  std::printf("%lld rows\n", static_cast<long long>(rows));
+  return finished ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage(argv[0]);
+  const std::string command = argv[1];
+  initializeLibrary();
+  VstArchiveFileSystem* files = getArchiveFileSystem();
+  int result = 1;
+  if (!files) {
+    std::fprintf(stderr, "the content file system did not start\n");
+  } else if (command == "mount" && argc == 3) {
+    result = mountCommand(*files, argv[2]);
+  } else if (command == "list" && argc == 3) {
+    result = listCommand(*files, argv[2]);
+  } else if (command == "cat" && argc == 3) {
+    result = catCommand(argv[2]);
+  } else if (command == "index" && argc == 2) {
+    result = indexCommand();
+  } else if (command == "scan" && argc >= 3) {
+    result = scanCommand(std::vector<std::string>(argv + 2, argv + argc));
+  } else if (command == "build") {
+    result = buildCommand(*files, argc, argv);
+  } else {
+    result = usage(argv[0]);
+  }
+  std::fflush(stdout);
+  terminateLibrary();
+  return result;
+}
