@@ -83,6 +83,11 @@ void UBitmap::releaseHandles() {
   sendChange();
 }
 
+uint32_t UBitmap::pixelRef(const UColor& color) {
+  const uint32_t rgb = color.toRgb();
+  return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
 void UBitmap::sendChange() {
   modified = true;
   changed(1);
@@ -162,7 +167,7 @@ void UBitmap::maskedCopy(gdi::Hdc device, gdi::Hbitmap bitmap, gdi::Hbitmap mask
 }
 
 void UBitmap::makeMask(UBitmap& source, const UColor& color) {
-  const gdi::Hbitmap made = buildMask({}, source.getHandle(), color.toColorRef());
+  const gdi::Hbitmap made = buildMask({}, source.getHandle(), pixelRef(color));
   if (mask) gdi::deleteObject(mask);
   mask = made;
   sendChange();
@@ -215,10 +220,10 @@ bool UBitmap::blit(UPhysicalDrawDevice& device, const URectCoords& source, const
     const SelectedBitmap from(dc, handle);
     if (!from.get()) return false;
     gdi::transparentBlt(dc, destination.left, destination.top, dw, dh, from.get(), source.left, source.top, sw, sh,
-                        key.toColorRef());
+                        pixelRef(key));
     return true;
   }
-  if (!mask) mask = buildMask(dc, handle, key.toColorRef());
+  if (!mask) mask = buildMask(dc, handle, pixelRef(key));
   maskedCopy(dc, handle, mask, destination.topLeft(), source.topLeft(), UPointCoords{dw, dh});
   return true;
 }
@@ -249,7 +254,7 @@ bool UBitmap::drawDisabled(UPhysicalDrawDevice& device, const URectCoords& sourc
   copy->copyFromBitmap(*this, source, URectCoords{0, 0, w, h});
   const bool hasKey = transparentColor || keyed;
   const UColor key = transparentColor ? *transparentColor : defaultKeyColor();
-  const uint32_t keyRef = key.toColorRef();
+  const uint32_t keyRef = pixelRef(key);
   const uint8_t kr = gdi::getRValue(keyRef), kg = gdi::getGValue(keyRef), kb = gdi::getBValue(keyRef);
   const bool deep = getDepth() == 32;
   for (int32_t y = 0; y < h; ++y) {

@@ -75,6 +75,9 @@ class UBitmap : public CmObject {
   bool isModified() const { return modified; }
   // Sets `modified` and tells the dependents (code 1).
   void sendChange();
+  // The colour's own red, green and blue as a colour reference: keys and pixel values compare
+  // channels, which a named colour's palette reference does not carry.
+  static uint32_t pixelRef(const UColor& color);
 
   // A monochrome mask of `bitmap`: 1 where its pixels equal the colour.
   static plat::ui::Hbitmap buildMask(plat::ui::Hdc reference, plat::ui::Hbitmap bitmap, uint32_t colorRef);

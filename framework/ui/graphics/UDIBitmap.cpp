@@ -198,7 +198,7 @@ void UDIBitmap::setAlphaAll(uint8_t value) {
 void UDIBitmap::setTransparentColor(const UColor& color) {
   UBitmap::setTransparentColor(color);
   if (depthOf(info) != 32 || alpha < 0 || alpha > 255) return;
-  const uint32_t ref = color.toColorRef();
+  const uint32_t ref = pixelRef(color);
   for (int32_t y = 0; y < size.y; ++y) {
     uint8_t* p = getRow(y);
     for (int32_t x = 0; x < size.x; ++x, p += 4) {
@@ -220,7 +220,7 @@ void UDIBitmap::fill(const UColor& color) {
     UBitmap::fill(color);
     return;
   }
-  const uint32_t ref = color.toColorRef();
+  const uint32_t ref = pixelRef(color);
   const uint8_t bgra[4] = {gdi::getBValue(ref), gdi::getGValue(ref), gdi::getRValue(ref), 255};
   const int32_t step = depth / 8;
   for (int32_t y = 0; y < size.y; ++y) {

@@ -122,7 +122,10 @@ void UOffscreen::setSharedSizeSource(SizeSource source) { sharedOffscreen().size
 
 void UOffscreen::createSharedBitmap() {
   SharedOffscreen& s = sharedOffscreen();
-  if (s.bitmap) return;
+  // A bitmap of a window layer that has ended since is gone: it is made anew.
+  gdi::Bitmap description;
+  if (s.bitmap && gdi::getObject(s.bitmap, description)) return;
+  s.bitmap = {};
   int32_t width = 0, height = 0;
   const bool known = s.sizeSource ? s.sizeSource(width, height) : screenSize(width, height);
   if (!known || width <= 0 || height <= 0) return;
@@ -147,7 +150,10 @@ void UOffscreen::recreateSharedBitmap() {
   createSharedBitmap();
 }
 
-bool UOffscreen::hasSharedBitmap() { return static_cast<bool>(sharedOffscreen().bitmap); }
+bool UOffscreen::hasSharedBitmap() {
+  gdi::Bitmap description;
+  return sharedOffscreen().bitmap && gdi::getObject(sharedOffscreen().bitmap, description);
+}
 int32_t UOffscreen::sharedWidth() { return sharedOffscreen().width; }
 int32_t UOffscreen::sharedHeight() { return sharedOffscreen().height; }
 int32_t UOffscreen::liveOffscreens() { return sharedOffscreen().live; }
@@ -187,7 +193,7 @@ bool UOffscreen::ensureContext() {
   const SharedOffscreen& s = sharedOffscreen();
   if (s.live > 1) return false;
   if (context) return true;
-  if (!s.bitmap || area.right > s.width || area.bottom > s.height) return false;
+  if (!hasSharedBitmap() || area.right > s.width || area.bottom > s.height) return false;
   shared = memoryContextOn(s.bitmap);
   if (!shared) return false;
   context = shared->dc;
