@@ -497,3 +497,38 @@ int32_t UBitmapCollection::count() const { return static_cast<int32_t>(bitmaps.s
 UBitmap* UBitmapCollection::at(int32_t index) const {
   return index >= 0 && index < count() ? bitmaps[static_cast<size_t>(index)] : nullptr;
 }
+
+// --- USkinBitmapCollection -------------------------------------------------------------------------
+
+USkinBitmapCollection::USkinBitmapCollection(const char* collectionName) : name(collectionName) {
+  ISkinLookup::addDescriptionListener(this);
+}
+
+USkinBitmapCollection::USkinBitmapCollection(const USkinBitmapCollection& other)
+    : UBitmapCollection(), IDescriptionListener(), resolved(other.resolved), name(other.name) {
+  if (resolved) resolved->addRef();
+  ISkinLookup::addDescriptionListener(this);
+}
+
+USkinBitmapCollection::~USkinBitmapCollection() {
+  ISkinLookup::removeDescriptionListener(this);
+  cmRelease(resolved);
+}
+
+void USkinBitmapCollection::descriptionChanged() {
+  ISkinLookup* skin = ISkinLookup::get();
+  if (!skin) return;
+  cmRelease(resolved);
+  resolved = name ? skin->findBitmapCollection(name) : nullptr;
+  if (resolved) resolved->addRef();
+}
+
+bool USkinBitmapCollection::add(UBitmap* bitmap) {
+  if (resolved) return resolved->add(bitmap);
+  cmRelease(bitmap);
+  return false;
+}
+bool USkinBitmapCollection::select(int32_t index) { return resolved && resolved->select(index); }
+int32_t USkinBitmapCollection::count() const { return resolved ? resolved->count() : 0; }
+UBitmap* USkinBitmapCollection::at(int32_t index) const { return resolved ? resolved->at(index) : nullptr; }
+UBitmap* USkinBitmapCollection::getCurrent() const { return resolved ? resolved->getCurrent() : nullptr; }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/core/CmObject.h"
+#include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/URect.h"
 #include "platform/ui/GdiConstants.h"
@@ -138,4 +139,30 @@ class UBitmapCollection : public CmObject {
  private:
   std::vector<UBitmap*> bitmaps;
   UBitmap* current = nullptr;
+};
+
+// A collection the skin description hands out by name, resolved again at every skin load; it
+// answers "absent" (nothing, 0, null) until a description has the name. The name is not copied:
+// its creator keeps it alive.
+class USkinBitmapCollection : public UBitmapCollection, public IDescriptionListener {
+  CM_DECLARE_CLASS_NAME(USkinBitmapCollection, UBitmapCollection)
+
+ public:
+  explicit USkinBitmapCollection(const char* name);
+  USkinBitmapCollection(const USkinBitmapCollection& other);
+  USkinBitmapCollection& operator=(const USkinBitmapCollection&) = delete;
+  ~USkinBitmapCollection() override;
+
+  bool isValid() const override { return resolved != nullptr; }
+  bool add(UBitmap* bitmap) override;
+  bool select(int32_t index) override;
+  int32_t count() const override;
+  UBitmap* at(int32_t index) const override;
+  UBitmap* getCurrent() const override;
+
+  void descriptionChanged() override;
+
+ private:
+  UBitmapCollection* resolved = nullptr;
+  const char* name;
 };

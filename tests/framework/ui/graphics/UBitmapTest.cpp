@@ -163,6 +163,40 @@ TEST_F(BitmapTest, ACollectionSelectsByIndex) {
   EXPECT_EQ(copy.getCurrent(), collection.at(1));
 }
 
+// A skin description with one bitmap collection.
+class CollectionSkin final : public ISkinLookup {
+ public:
+  CollectionSkin() : collection(new UBitmapCollection(new UBitmap(3, 3))) { previous = ISkinLookup::install(this); }
+  ~CollectionSkin() { ISkinLookup::install(previous); }
+  bool findColor(const char*, UColor&) override { return false; }
+  UBitmapCollection* findBitmapCollection(const char* name) override {
+    return std::string(name) == "knobs" ? collection.get() : nullptr;
+  }
+  CmRef<UBitmapCollection> collection;
+
+ private:
+  ISkinLookup* previous;
+};
+
+TEST_F(BitmapTest, ASkinCollectionResolvesItsNameAtEverySkinLoad) {
+  USkinBitmapCollection knobs("knobs");
+  EXPECT_FALSE(knobs.isValid());
+  EXPECT_EQ(knobs.count(), 0);
+  EXPECT_EQ(knobs.getCurrent(), nullptr);
+  {
+    CollectionSkin skin;
+    ISkinLookup::notifyDescriptionChanged();
+    ASSERT_TRUE(knobs.isValid());
+    EXPECT_EQ(knobs.count(), 1);
+    EXPECT_EQ(knobs.getCurrent(), skin.collection->at(0));
+    USkinBitmapCollection copy(knobs);
+    EXPECT_EQ(copy.at(0), skin.collection->at(0));
+  }
+  // No skin system: the last resolution stays, and the collection is still counted.
+  ISkinLookup::notifyDescriptionChanged();
+  EXPECT_TRUE(knobs.isValid());
+}
+
 // --- DIB pixel work ----------------------------------------------------------------------------------
 
 TEST_F(BitmapTest, DibStridesFollowTheDepth) {
