@@ -1,10 +1,14 @@
-// IDrawTarget: what a draw port needs of whatever it draws for (a view, a window): the device
-// and where the target's local origin lies on it, and what the target's ancestors leave visible.
-// Views implement it; the drawing layer knows nothing of views beyond it.
+// IDrawTarget: what the draw ports and devices need of whatever they draw for (a view, a window):
+// the device and where the target's local origin lies on it, what the target's ancestors leave
+// visible, its window's offset, background and native handle, and the device field that a
+// window's screen or a view's offscreen registers itself in. Views implement it; the drawing
+// layer knows nothing of views beyond it.
 #pragma once
 
 #include "framework/ui/graphics/URect.h"
+#include "platform/ui/Handle.h"
 
+class UBrush;
 class UDrawDevice;
 
 class IDrawTarget {
@@ -18,6 +22,24 @@ class IDrawTarget {
   virtual bool getVisibleFrame(URectCoords& out) const = 0;
   // The content rectangle in frame-relative coordinates: its top-left is the local origin.
   virtual const URectCoords& getContentRect() const = 0;
+  // Adds the position of the local origin in window coordinates.
+  virtual bool getWindowOffset(UPointCoords& offset) const = 0;
+
+  // The parent's device (a reference for the caller) with the offset of this target's parent
+  // origin on it; a root answers null.
+  virtual UDrawDevice* getParentDrawDevice(UPointCoords& offset) = 0;
+  // The background brush of the target's window; null when it has none.
+  virtual const UBrush* getWindowBackground() const { return nullptr; }
+  // The native window the target lies in; null when it is not attached to one.
+  virtual plat::ui::Hwnd getTargetWindowHandle() const { return {}; }
+  // The class name of the object behind the target ("UDesktop" and "UTransparentWindow" are
+  // told apart by it).
+  virtual const char* getTargetClassName() const = 0;
+
+  // The device field: devices that serve the target register themselves there without a
+  // reference and clear it when they end (only when it still names them).
+  virtual void setDeviceField(UDrawDevice* device) = 0;
+  virtual UDrawDevice* getDeviceField() const = 0;
 
  protected:
   ~IDrawTarget() = default;

@@ -5,8 +5,19 @@
 
 #include <cstdint>
 
+class UBitmapCollection;
 class UColor;
 class UFont;
+
+// Told when a skin description is loaded or reloaded, so whatever resolved names in it can
+// resolve them again.
+class IDescriptionListener {
+ public:
+  virtual void descriptionChanged() = 0;
+
+ protected:
+  ~IDescriptionListener() = default;
+};
 
 // One element of a skin description as schemes read and write it: its type, its name, its
 // value, its children and its attributes. The skin system's description nodes implement it.
@@ -48,12 +59,23 @@ class ISkinLookup {
   // The colour the loaded skin description defines under the name, copied out; false when it
   // defines none (out untouched).
   virtual bool findColor(const char* name, UColor& out) = 0;
+  // The description's bitmap collection of that name (borrowed); null when it has none.
+  virtual UBitmapCollection* findBitmapCollection(const char* name) {
+    (void)name;
+    return nullptr;
+  }
 
   // The installed lookup, or null while no skin system exists.
   static ISkinLookup* get();
   // Null removes it. Answers the lookup installed before. The caller keeps it alive while it is
   // installed.
   static ISkinLookup* install(ISkinLookup* lookup);
+
+  // The listeners live here, not with a lookup: they register before any skin exists. The skin
+  // system tells them after each load.
+  static void addDescriptionListener(IDescriptionListener* listener);
+  static void removeDescriptionListener(IDescriptionListener* listener);
+  static void notifyDescriptionChanged();
 
  protected:
   ~ISkinLookup() = default;

@@ -1,49 +1,182 @@
-// Stand-in until the draw ports subsystem is built.
-// UDrawPort: forwarding to the target's device, moved by its origin and clipped to its visible
-// part.
+// The draw port: the view's device found, moved, scaled and clipped to what stays visible; the
+// offscreen's pixels copied out when a double-buffered port ends.
 #include "framework/ui/graphics/UDrawPort.h"
 
+#include "framework/ui/graphics/UPhysicalDrawDevice.h"
 #include "framework/ui/graphics/UPolygon.h"
+#include "framework/ui/graphics/UScreen.h"
 
-UDrawPort::UDrawPort(IDrawTarget& target, bool frameRelative) : target(target) {
+namespace {
+UPointCoords windowOffsetOf(const IDrawTarget& view) {
   UPointCoords offset;
-  device = target.getDrawDevice(offset);
+  view.getWindowOffset(offset);
+  return offset;
+}
+}  // namespace
+
+UDrawPort::UDrawPort(IDrawTarget& target, bool frameRelative) : view(target) {
+  UPointCoords reported;
+  device = view.getDrawDevice(reported);
   if (!device) return;
-  URectCoords shown;
+  // The shared offscreen lies in window coordinates.
+  transform.translate(device->isClass("UOffscreen") ? windowOffsetOf(view) : reported);
   if (frameRelative) {
-    const URectCoords& content = target.getContentRect();
-    offset = offset.difference(content.topLeft());
-    target.getVisibleFrame(shown);
-  } else {
-    target.getVisibleRect(shown);
+    const UPointCoords inset = view.getContentRect().topLeft();
+    transform.translate(UPointCoords{-inset.x, -inset.y});
   }
-  origin = offset;
-  visible = toDevice(shown);
+  if (UPhysicalDrawDevice* p = physical()) p->beginDrawing();
   device->getClipRect(savedClip);
-  URectCoords clip = visible;
-  clip.intersect(savedClip);
-  device->setClipRect(clip);
+  URectCoords shown;
+  if (frameRelative)
+    view.getVisibleFrame(shown);
+  else
+    view.getVisibleRect(shown);
+  clipToVisible(shown);
+}
+
+UDrawPort::UDrawPort(IDrawTarget& target, UOffscreen* offscreen, const URectCoords* clip, int16_t mode)
+    : view(target), hasCopyClip(clip != nullptr), copyMode(mode) {
+  if (clip) copyClip = *clip;
+  transform.translate(windowOffsetOf(view));
+  if (offscreen && offscreen->ensureContext()) {
+    toOffscreen = true;
+    device = offscreen;
+  } else {
+    const URectCoords area = offscreen ? offscreen->getArea() : URectCoords{};
+    cmRelease(offscreen);
+    UPointCoords ignored;
+    device = view.getDrawDevice(ignored);
+    if (device) device->setClipRect(area);
+  }
+  if (!device) return;
+  if (UPhysicalDrawDevice* p = physical()) p->beginDrawing();
+  device->getClipRect(savedClip);
+  URectCoords shown;
+  view.getVisibleRect(shown);
+  clipToVisible(shown);
+}
+
+UDrawPort::UDrawPort(IDrawTarget& target, UDrawDevice* adopted) : view(target), device(adopted) {
+  if (!device) return;
+  if (UPhysicalDrawDevice* p = physical()) p->beginDrawing();
+  savedClip = view.getContentRect();
+  visibleRect = savedClip;
+  setClipRect(visibleRect);
+}
+
+UDrawPort* UDrawPort::constructOnDisplay(IDrawTarget& target) {
+  return new UDrawPort(target, UScreen::constructOnDisplay(target));
+}
+
+UDrawPort::UDrawPort(const UDrawPort& other)
+    : UDrawDevice(other),
+      view(other.view),
+      attached(other.attached),
+      toOffscreen(other.toOffscreen),
+      savedClip(other.savedClip),
+      visibleRect(other.visibleRect),
+      transform(other.transform),
+      device(other.device),
+      hasCopyClip(other.hasCopyClip),
+      copyClip(other.copyClip),
+      copyMode(other.copyMode),
+      idlePen(other.idlePen),
+      idleBrush(other.idleBrush),
+      idleFont(other.idleFont) {
+  if (device) device->addRef();
 }
 
 UDrawPort::~UDrawPort() {
   if (!device) return;
   device->setClipRect(savedClip);
-  device->release();
+  if (toOffscreen) finishOffscreen();
+  if (UPhysicalDrawDevice* p = physical()) p->endDrawing();
+  cmRelease(device);
 }
+
+void UDrawPort::finishOffscreen() {
+  auto* offscreen = static_cast<UOffscreen*>(device);
+  UPointCoords ignored;
+  UDrawDevice* target = view.getParentDrawDevice(ignored);
+  if (!target) target = new UScreen(view, {});
+  auto* to = dynamic_cast<UPhysicalDrawDevice*>(target);
+  if (to) {
+    URectCoords kept;
+    to->getClipRect(kept);
+    if (hasCopyClip) {
+      URectCoords clip = copyClip;
+      transform.transformRect(clip);
+      offscreen->copyTo(to, &clip, copyMode);
+    } else {
+      to->setClipRect(toDevice(visibleRect));
+      to->applyClip();
+      offscreen->copyTo(to, nullptr, copyMode);
+    }
+    to->setClipRect(kept);
+  }
+  target->release();
+}
+
+UPhysicalDrawDevice* UDrawPort::physical() const { return dynamic_cast<UPhysicalDrawDevice*>(device); }
 
 URectCoords UDrawPort::toDevice(const URectCoords& rect) const {
   URectCoords out = rect;
-  out.offsetByPoint(origin);
+  transform.transformRect(out);
   return out;
 }
 
 UPointCoords UDrawPort::toDevice(const UPointCoords& point) const {
-  return UPointCoords{geometry::add(point.x, origin.x), geometry::add(point.y, origin.y)};
+  UPointCoords out = point;
+  transform.transformPoint(out);
+  return out;
 }
 
-void UDrawPort::prepare(UPathObject* path) const {
-  if (path) path->getTransform() = UTransform2D(origin);
+void UDrawPort::clipToVisible(const URectCoords& shown) {
+  URectCoords saved = savedClip;
+  transform.inverseTransformRect(saved);
+  visibleRect = shown;
+  if (!visibleRect.intersect(saved)) visibleRect.setEmpty();
+  setClipRect(visibleRect);
 }
+
+// --- The port's own operations --------------------------------------------------------------------
+
+void UDrawPort::attach() {
+  if (attached || !device) return;
+  attached = true;
+  const UPointCoords bounds = view.getContentRect().topLeft();
+  transform.translate(UPointCoords{-bounds.x, -bounds.y});
+  URectCoords shown;
+  view.getVisibleRect(shown);
+  shown.offsetByPoint(bounds);
+  clipToVisible(shown);
+}
+
+void UDrawPort::detach() {
+  if (!attached || !device) return;
+  attached = false;
+  const UPointCoords bounds = view.getContentRect().topLeft();
+  transform.translate(bounds);
+  URectCoords shown;
+  view.getVisibleRect(shown);
+  clipToVisible(shown);
+}
+
+void UDrawPort::scaleBy(const UPointCoords& factors) { transform.scaleBy(factors); }
+
+void UDrawPort::getScale(UPointCoords& out) const { out = UPointCoords{transform.getScaleX(), transform.getScaleY()}; }
+
+bool UDrawPort::applyFont() {
+  UPhysicalDrawDevice* p = physical();
+  return p && p->applyFont();
+}
+
+bool UDrawPort::applyBrush() {
+  UPhysicalDrawDevice* p = physical();
+  return p && p->applyBrush();
+}
+
+// --- Forwarding ------------------------------------------------------------------------------------
 
 void UDrawPort::lineTo(const UPointCoords& point) {
   if (device) device->lineTo(toDevice(point));
@@ -52,32 +185,51 @@ void UDrawPort::moveTo(const UPointCoords& point) {
   if (device) device->moveTo(toDevice(point));
 }
 void UDrawPort::moveBy(const UPointCoords& delta) {
-  if (device) device->moveBy(delta);
+  if (device) device->moveBy(UPointCoords{delta.x * transform.getScaleX(), delta.y * transform.getScaleY()});
 }
 
 void UDrawPort::drawLineSegments(int32_t* coordinates, int32_t count) {
   if (!device || !coordinates) return;
   for (int32_t i = 0; i + 1 < count; i += 2) {
-    coordinates[i] = geometry::add(coordinates[i], origin.x);
-    coordinates[i + 1] = geometry::add(coordinates[i + 1], origin.y);
+    UPointCoords p{coordinates[i], coordinates[i + 1]};
+    transform.transformPoint(p);
+    coordinates[i] = p.x;
+    coordinates[i + 1] = p.y;
   }
   device->drawLineSegments(coordinates, count);
 }
 
-void UDrawPort::eraseRect(const URectCoords& rect) { forwardRect(&UDrawDevice::eraseRect, rect); }
-void UDrawPort::frameRect(const URectCoords& rect) { forwardRect(&UDrawDevice::frameRect, rect); }
-void UDrawPort::fillRect(const URectCoords& rect) { forwardRect(&UDrawDevice::fillRect, rect); }
-void UDrawPort::drawRoundRect(const URectCoords& rect, int32_t cornerDiameter) {
-  forwardRect(&UDrawDevice::drawRoundRect, rect, cornerDiameter);
+void UDrawPort::eraseRect(const URectCoords& rect) {
+  if (!device) return;
+  const UBrush* background = view.getWindowBackground();
+  device->setBrush(background ? *background : UBrush(1));
+  fillRect(rect);
 }
-void UDrawPort::invertRect(const URectCoords& rect) { forwardRect(&UDrawDevice::invertRect, rect); }
-void UDrawPort::frameEllipse(const URectCoords& rect) { forwardRect(&UDrawDevice::frameEllipse, rect); }
-void UDrawPort::fillEllipse(const URectCoords& rect) { forwardRect(&UDrawDevice::fillEllipse, rect); }
+
+void UDrawPort::frameRect(const URectCoords& rect) {
+  if (device) device->frameRect(toDevice(rect));
+}
+void UDrawPort::fillRect(const URectCoords& rect) {
+  if (device) device->fillRect(toDevice(rect));
+}
+void UDrawPort::drawRoundRect(const URectCoords& rect, int32_t cornerDiameter) {
+  if (device) device->drawRoundRect(toDevice(rect), cornerDiameter);
+}
+void UDrawPort::invertRect(const URectCoords& rect) {
+  if (device) device->invertRect(toDevice(rect));
+}
+void UDrawPort::frameEllipse(const URectCoords& rect) {
+  if (device) device->frameEllipse(toDevice(rect));
+}
+void UDrawPort::fillEllipse(const URectCoords& rect) {
+  if (device) device->fillEllipse(toDevice(rect));
+}
 
 void UDrawPort::forwardPolygon(void (UDrawDevice::*operation)(const UPolygon&), const UPolygon& polygon) {
   if (!device) return;
   UPolygon moved(polygon);
-  moved.offsetBy(origin);
+  moved.clear();
+  for (int32_t i = 0; i < polygon.getPointCount(); ++i) moved.addPoint(toDevice(polygon.pointAt(i)));
   (device->*operation)(moved);
 }
 void UDrawPort::framePolygon(const UPolygon& polygon) { forwardPolygon(&UDrawDevice::framePolygon, polygon); }
@@ -104,16 +256,25 @@ void UDrawPort::setBrush(const UBrush& brush) {
     idleBrush = brush;
 }
 UBrush& UDrawPort::getBrush() { return device ? device->getBrush() : idleBrush; }
+
 void UDrawPort::setFont(const UFont& font) {
+  UFont scaled(font);
+  if (transform.getScaleY() != 1) scaled.setSize(font.getSize() * transform.getScaleY());
   if (device)
-    device->setFont(font);
+    device->setFont(scaled);
   else
-    idleFont = font;
+    idleFont = scaled;
 }
 UFont& UDrawPort::getFont() { return device ? device->getFont() : idleFont; }
 
 void UDrawPort::drawString(const char* text, const UPointCoords& point) {
   if (device) device->drawString(text, toDevice(point));
+}
+void UDrawPort::drawTextInRect(const char* text, const URectCoords& rect, int32_t flags, int32_t margin) {
+  if (device) device->drawTextInRect(text, toDevice(rect), flags, margin);
+}
+void UDrawPort::drawChar(char character, const UPointCoords& point) {
+  if (device) device->drawChar(character, toDevice(point));
 }
 int32_t UDrawPort::getTextWidth(const char* text) { return device ? device->getTextWidth(text) : 0; }
 void UDrawPort::getTextExtent(const char* text, URectCoords& out) {
@@ -122,10 +283,17 @@ void UDrawPort::getTextExtent(const char* text, URectCoords& out) {
   else
     out.setEmpty();
 }
-FontMetrics& UDrawPort::getFontMetrics(FontMetrics& out) { return device ? device->getFontMetrics(out) : out; }
+FontMetrics& UDrawPort::getFontMetrics(FontMetrics& out) {
+  if (device) return device->getFontMetrics(out);
+  out = FontMetrics{};
+  return out;
+}
 
 void UDrawPort::drawBitmap(UBitmap* bitmap, const URectCoords& source, const URectCoords& destination, int16_t mode) {
   if (device) device->drawBitmap(bitmap, source, toDevice(destination), mode);
+}
+void UDrawPort::drawBitmapAt(UBitmap* bitmap, const UPointCoords& point, int16_t mode) {
+  if (device) device->drawBitmapAt(bitmap, toDevice(point), mode);
 }
 void UDrawPort::scrollRect(const URectCoords& rect, const UPointCoords& delta) {
   if (device) device->scrollRect(toDevice(rect), delta);
@@ -135,29 +303,30 @@ void UDrawPort::drawBitmapBlended(UBitmap* bitmap, const URectCoords& source, co
   if (device) device->drawBitmapBlended(bitmap, source, toDevice(destination), alpha, mode);
 }
 
-void UDrawPort::forwardPath(void (UDrawDevice::*operation)(UPathObject*), UPathObject* path) {
-  if (!device) return;
-  prepare(path);
-  (device->*operation)(path);
-}
 void UDrawPort::strokePath(UPathObject* path, bool build) {
   if (!device) return;
-  prepare(path);
+  if (path) path->getTransform() = transform;
   device->strokePath(path, build);
 }
 void UDrawPort::fillPath(UPathObject* path, bool build) {
   if (!device) return;
-  prepare(path);
+  if (path) path->getTransform() = transform;
   device->fillPath(path, build);
 }
-void UDrawPort::reservedPathOperation(UPathObject* path) { forwardPath(&UDrawDevice::reservedPathOperation, path); }
-void UDrawPort::clipToPath(UPathObject* path) { forwardPath(&UDrawDevice::clipToPath, path); }
+void UDrawPort::reservedPathOperation(UPathObject* path) {
+  if (device) device->reservedPathOperation(path);
+}
+void UDrawPort::clipToPath(UPathObject* path) {
+  if (!device) return;
+  if (path) path->getTransform() = transform;
+  device->clipToPath(path);
+}
 
 void UDrawPort::setClipRect(const URectCoords& rect) {
   if (!device) return;
-  URectCoords clip = toDevice(rect);
-  clip.intersect(visible);
-  device->setClipRect(clip);
+  URectCoords clip = rect;
+  if (!clip.intersect(visibleRect)) clip = URectCoords{visibleRect.left, visibleRect.top, visibleRect.left, visibleRect.top};
+  device->setClipRect(toDevice(clip));
 }
 
 void UDrawPort::getClipRect(URectCoords& out) {
@@ -166,5 +335,5 @@ void UDrawPort::getClipRect(URectCoords& out) {
     return;
   }
   device->getClipRect(out);
-  out.offset(geometry::sub(0, origin.x), geometry::sub(0, origin.y));
+  transform.inverseTransformRect(out);
 }

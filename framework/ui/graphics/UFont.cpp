@@ -8,7 +8,7 @@
 
 #include "framework/core/FBinaryArchive.h"
 #include "framework/ui/graphics/ITranslator.h"
-#include "framework/ui/graphics/MeasuringContext.h"
+#include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/graphics/URect.h"
 #include "platform/ui/Gdi.h"
 
@@ -163,30 +163,37 @@ bool UFontDesc::loadFromArchive(FBinaryArchive& archive) {
 
 // --- Measuring without a view ------------------------------------------------------------------
 
+namespace {
+// The measuring device with the font set; a font without a face keeps the one it has.
+UOffscreen* measuringWith(const UFont& font) {
+  UOffscreen* device = UOffscreen::measuringDevice();
+  if (device && font.hasFace()) device->setFont(font);
+  return device;
+}
+}  // namespace
+
 int32_t measureTextWidth(const UFont& font, const char* text) {
   if (!text) return 0;
-  MeasuringContext* device = MeasuringContext::instance();
-  if (!device) return 0;
-  device->setFont(font);
-  return device->getTextWidth(text);
+  UOffscreen* device = measuringWith(font);
+  return device ? device->getTextWidth(text) : 0;
 }
 
 void measureTextExtent(const UFont& font, const char* text, URect& out) {
-  MeasuringContext* device = MeasuringContext::instance();
+  UOffscreen* device = measuringWith(font);
   if (!device) {
     out.setCoords(0, 0, 0, 0);
     return;
   }
-  device->setFont(font);
-  device->getTextExtent(text, out);
+  URectCoords extent;
+  device->getTextExtent(text, extent);
+  out = extent;
 }
 
 void measureFontMetrics(const UFont& font, FontMetrics& out) {
-  MeasuringContext* device = MeasuringContext::instance();
+  UOffscreen* device = measuringWith(font);
   if (!device) {
     out = FontMetrics{};
     return;
   }
-  device->setFont(font);
   device->getFontMetrics(out);
 }

@@ -55,6 +55,7 @@ class UWindow : public UView {
   bool isVisible() const override { return (flags & kVisible) != 0; }
   bool isAttached() const override { return true; }
   UView* getWindow() const override { return const_cast<UWindow*>(this); }
+  plat::ui::Hwnd getTargetWindowHandle() const override { return handle; }
   // Without a device of its own there is nothing to draw on yet.
   bool isDrawDeferred() const override { return !hasOwnDrawDevice(); }
   bool getWindowOffset(UPointCoords& offset) const override {

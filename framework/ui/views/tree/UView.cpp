@@ -47,7 +47,7 @@ UView::~UView() {
     delete subviews;
     subviews = nullptr;
   }
-  cmRelease(drawDevice);
+  setDeviceField(nullptr);
   if (UControllerFacade* controller = UControllerFacade::get()) controller->viewRemoved(this);
   leaveToolTips();
   if (UViewHooks::dropSkinEvents) UViewHooks::dropSkinEvents(*this);
@@ -361,8 +361,25 @@ bool UView::isAttached() const { return parent ? parent->isAttached() : false; }
 
 void UView::setDrawDevice(UDrawDevice* device) {
   if (device) device->addRef();
-  cmRelease(drawDevice);
+  setDeviceField(nullptr);
   drawDevice = device;
+  drawDeviceCounted = device != nullptr;
+}
+
+void UView::setDeviceField(UDrawDevice* device) {
+  if (drawDeviceCounted) cmRelease(drawDevice);
+  drawDevice = device;
+  drawDeviceCounted = false;
+}
+
+UDrawDevice* UView::getParentDrawDevice(UPointCoords& offset) {
+  if (!parent) return nullptr;
+  return parent->getDrawDevice(offset);
+}
+
+const UBrush* UView::getWindowBackground() const {
+  const UView* window = getWindow();
+  return window ? window->getBackground() : nullptr;
 }
 
 UDrawDevice* UView::getDrawDevice(UPointCoords& offset) {

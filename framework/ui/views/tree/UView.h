@@ -164,7 +164,14 @@ class UView : public CmObject, public IDrawTarget {
   // A press inside the frame but outside the bounds, frame-relative.
   virtual bool mouseDownOnBorder(const UPointCoords& where);
   // Adds the position of the local origin in window coordinates.
-  virtual bool getWindowOffset(UPointCoords& offset) const;
+  bool getWindowOffset(UPointCoords& offset) const override;
+  UDrawDevice* getParentDrawDevice(UPointCoords& offset) override;
+  const UBrush* getWindowBackground() const override;
+  const char* getTargetClassName() const override { return getClassName(); }
+  // A device registered here is not counted (it clears the field when it ends); one set through
+  // setDrawDevice is.
+  void setDeviceField(UDrawDevice* device) override;
+  UDrawDevice* getDeviceField() const override { return drawDevice; }
   virtual void detached(UView* parent);
   virtual void attached(UView* parent);
   // A scroll view's page step (down or up); other views answer false.
@@ -286,6 +293,7 @@ class UView : public CmObject, public IDrawTarget {
   UView* parent = nullptr;
   CmLinkedList* subviews = nullptr;
   UDrawDevice* drawDevice = nullptr;
+  bool drawDeviceCounted = false;
   URect bounds;
   URect frame;
   CmCharString name;

@@ -14,6 +14,7 @@
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FDependencies.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UAlert.h"
@@ -61,6 +62,13 @@ UController::UController(int32_t mode, PlatformStart start) : mode(mode) {
   bool started = startPlatform() && (!start || start());
   if (started) {
     desktop = new UDesktop;
+    // The shared offscreen covers the desktop: one monitor's size, else the virtual screen.
+    UOffscreen::setSharedSizeSource([](int32_t& width, int32_t& height) {
+      const URectCoords r = UDesktop::getDesktopRect();
+      width = r.width();
+      height = r.height();
+      return width > 0 && height > 0;
+    });
     started = startUp();
   }
   // The colour space measures the display, which needs the layer.
@@ -80,6 +88,7 @@ UController::~UController() {
   FTerminator::runAll();
   delete desktop;
   desktop = nullptr;
+  UOffscreen::setSharedSizeSource(nullptr);
   cmRelease(colorSpace);
   if (ownsLayer) plat::ui::shutdown();
   if (UControllerFacade::get() == this) UControllerFacade::install(previousFacade);
@@ -611,6 +620,7 @@ intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uint
     case plat::ui::WM_DISPLAYCHANGE:
       if (desktop) desktop->updateMonitorCount();
       if (colorSpace) colorSpace->displayChanged();
+      UOffscreen::recreateSharedBitmap();
       break;
     case plat::ui::WM_SETCURSOR:
       if ((lParam & 0xFFFF) != plat::ui::HTCLIENT) break;

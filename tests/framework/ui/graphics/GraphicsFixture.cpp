@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "framework/core/FBinaryArchive.h"
-#include "framework/ui/graphics/MeasuringContext.h"
+#include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/graphics/UFontTable.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "platform/ui/Window.h"
@@ -16,7 +16,7 @@ void GraphicsTest::SetUp() { ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::H
 void GraphicsTest::TearDown() {
   // What holds objects of the window layer goes before the layer does.
   UFontTable::destroyInstance();
-  MeasuringContext::release();
+  UOffscreen::releaseMeasuringDevice();
   UScheme::releaseProcessSchemes();
   UColor::restoreNamedColors();
   plat::ui::shutdown();

@@ -160,11 +160,12 @@ TEST_F(ViewTreeTest, InvalidationIsClippedToTheVisiblePartAndMovedToTheWindow) {
   EXPECT_EQ(text(offset), "42 42");
   got->release();
 
-  // Redrawing erases and draws through a port on the view.
+  // Redrawing erases (a fill with the window's background, white without one) and draws through a
+  // port on the view.
   log.clear();
   device->clear();
   b->redraw(URectCoords{0, 0, 5, 5});
-  EXPECT_EQ(device->calls.front(), "eraseRect 42 42 47 47");
+  EXPECT_EQ(device->calls.front(), "fillRect 42 42 47 47 brush white");
   EXPECT_THAT(log, ElementsAre("B draw 0 0 5 5 clip 42 42 58 58"));
 }
 

@@ -1,0 +1,88 @@
+// VarnixGallery from outside: its page list, its pages against the goldens (headless and read
+// back from an X11 window), and --image on a BMP and on a file no handler reads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ImageCodec.h"
+#include "tests/common/TestFolders.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the gallery with `arguments`; its standard output goes to `output`.
+int gallery(const std::string& arguments, std::string* output = nullptr) {
+  const std::string folder = testing_support::makeTempFolder("gallery");
+  const std::string out = folder + "/stdout.txt";
+  const int status = std::system((std::string(VARNIX_GALLERY) + " " + arguments + " > '" + out + "'").c_str());
+  if (output) *output = slurp(out);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+plat::ui::Image decoded(const std::string& path) {
+  const std::string bytes = slurp(path);
+  plat::ui::Image image;
+  plat::ui::decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image);
+  return image;
+}
+
+// The rendering equals the golden pixel for pixel; VARNIX_UPDATE_GOLDEN=1 rewrites the golden.
+void expectGolden(const std::string& page, const std::string& extra) {
+  const std::string golden = std::string(VARNIX_TEST_DATA) + "/golden/gallery/" + page + ".png";
+  const std::string made = testing_support::makeTempFolder("page") + "/" + page + ".png";
+  ASSERT_EQ(gallery("--page " + page + extra + " --png '" + made + "'"), 0);
+  if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    testing_support::writeFile(golden, slurp(made));
+    return;
+  }
+  const plat::ui::Image want = decoded(golden), got = decoded(made);
+  ASSERT_GT(want.width, 0) << golden;
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  size_t differing = 0;
+  for (size_t i = 0; i < want.pixels.size(); ++i) differing += (want.pixels[i] & 0xFFFFFFu) != (got.pixels[i] & 0xFFFFFFu);
+  EXPECT_EQ(differing, 0u) << page << ": " << made;
+}
+
+TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
+  std::string listed;
+  ASSERT_EQ(gallery("--list", &listed), 0);
+  EXPECT_EQ(listed, "devices\nbitmaps\n");
+  for (const char* page : {"devices", "bitmaps"}) {
+    SCOPED_TRACE(page);
+    expectGolden(page, "");
+  }
+  EXPECT_NE(gallery("--page nowhere --png /dev/null"), 0);
+}
+
+TEST(GalleryHeadless, ImagesDrawInFiveCellsOrTellWhyNot) {
+  const std::string folder = testing_support::makeTempFolder("image");
+  std::string said;
+  ASSERT_EQ(gallery("--image '" + std::string(VARNIX_TEST_DATA) + "/images/bmp3_8.bmp' --png '" + folder + "/a.png'", &said), 0);
+  EXPECT_EQ(said, "size 6 4 depth 8\n");
+  const plat::ui::Image cells = decoded(folder + "/a.png");
+  EXPECT_EQ(cells.width, 5 * 6 + 16);
+  EXPECT_EQ(cells.height, 4);
+  // The gaps between the cells show the mid-grey page.
+  EXPECT_EQ(cells.pixels[6] & 0xFFFFFFu, 0x808080u);
+  ASSERT_EQ(gallery("--image '" + std::string(VARNIX_TEST_DATA) + "/images/bmp3_rle.bmp' --png '" + folder + "/b.png'", &said), 1);
+  EXPECT_EQ(said, "Bitmap decompression not supported!\n");
+}
+
+TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  for (const char* page : {"devices", "bitmaps"}) {
+    SCOPED_TRACE(page);
+    expectGolden(page, " --x11");
+  }
+}
+
+}  // namespace

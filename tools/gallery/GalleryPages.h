@@ -1,0 +1,32 @@
+// The gallery's pages: each draws itself through a port in a fixed size; the paint helpers put a
+// page into a window of the layer and read what it shows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/ui/graphics/UDrawDevice.h"
+#include "platform/ui/Surface.h"
+
+namespace gallery {
+
+struct Page {
+  std::string name;
+  int32_t width;
+  int32_t height;
+  std::function<void(UDrawDevice& port)> draw;
+};
+
+// This step's pages, in --list order.
+const std::vector<Page>& pages();
+const Page* findPage(const std::string& name);
+
+// Renders the page in a window of the running back end through one double-buffered paint and
+// answers the window's pixels (X11: read back from the server).
+bool renderPage(const Page& page, plat::ui::Surface& out);
+// Shows the page in a window until the window is closed.
+int showPage(const Page& page);
+
+}  // namespace gallery

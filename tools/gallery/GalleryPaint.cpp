@@ -1,0 +1,166 @@
+// A page in a window of the layer, painted the way a framework window paints (until the native
+// window class does it): a screen on the paint context, the shared offscreen as the window's
+// device, the views through their ports, one block transfer, and the stale clip afterwards.
+#include <cstdio>
+
+#include "framework/ui/graphics/UDrawPort.h"
+#include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/windows/UWindow.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/x11/X11.h"
+#include "tools/gallery/GalleryPages.h"
+
+#ifdef VARNIX_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+namespace ui = plat::ui;
+
+namespace gallery {
+namespace {
+
+// The page as the one view of the window.
+class PageView : public UView {
+ public:
+  PageView(const Page& page) : UView(URectCoords{0, 0, page.width, page.height}), page(page) {}
+  bool draw(const URectCoords&) override {
+    UDrawPort port(*this);
+    page.draw(port);
+    return true;
+  }
+
+ private:
+  const Page& page;
+};
+
+struct GalleryWindow {
+  UWindow root;
+  bool painted = false;
+};
+
+constexpr const char* kClassName = "VarnixGalleryPage";
+
+void paint(GalleryWindow& window, ui::Hwnd hwnd) {
+  ui::PaintStruct ps;
+  const ui::Hdc hdc = ui::beginPaint(hwnd, ps);
+  UWindow& root = window.root;
+  UDrawDevice* retained = root.getDeviceField();
+  if (retained) retained->addRef();
+  const URectCoords area{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
+  if (!area.isEmpty()) {
+    auto* screen = new UScreen(root, hdc);
+    auto* offscreen = new UOffscreen(root, area);
+    const bool buffered = offscreen->ensureContext();
+    if (auto* device = dynamic_cast<UPhysicalDrawDevice*>(root.getDeviceField())) device->setClipRect(area);
+    {
+      UDrawPort background(root);
+      background.setBrush(UBrush(UColor(0xFFFFFFu)));
+      background.fillRect(area);
+    }
+    root.draw(area);
+    if (buffered) offscreen->copyTo(screen, nullptr, 0);
+    offscreen->release();
+    screen->release();
+  }
+  ui::endPaint(hwnd, ps);
+  if (retained) {
+    root.setDrawDevice(retained);
+    if (auto* device = dynamic_cast<UPhysicalDrawDevice*>(retained)) device->markClipStale();
+    retained->release();
+  }
+  window.painted = true;
+}
+
+intptr_t pageProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t w, intptr_t l) {
+  auto* window = reinterpret_cast<GalleryWindow*>(ui::getWindowLong(hwnd, ui::GWL_USERDATA));
+  if (msg == ui::WM_PAINT && window) {
+    paint(*window, hwnd);
+    return 0;
+  }
+  if (msg == ui::WM_DESTROY) ui::postQuitMessage(0);
+  return ui::defWindowProc(hwnd, msg, w, l);
+}
+
+ui::Hwnd openWindow(GalleryWindow& window, const Page& page) {
+  static bool registered = false;
+  if (!registered) {
+    ui::WindowClass spec;
+    spec.name = kClassName;
+    spec.proc = &pageProc;
+    registered = ui::registerClass(spec);
+  }
+  const ui::Hwnd hwnd = ui::createWindowEx(0, kClassName, page.name, ui::WS_OVERLAPPED | ui::WS_CAPTION | ui::WS_SYSMENU,
+                                           40, 40, page.width, page.height, {}, 0);
+  if (!hwnd) return hwnd;
+  window.root.setFrame(URect(0, 0, page.width, page.height), false);
+  window.root.setHandle(hwnd);
+  ui::setWindowLong(hwnd, ui::GWL_USERDATA, reinterpret_cast<intptr_t>(&window));
+  window.root.addSubview(new PageView(page));
+  return hwnd;
+}
+
+// Until the first complete paint has been presented.
+void pumpUntilPainted(GalleryWindow& window, ui::Hwnd hwnd) {
+  ui::showWindow(hwnd, ui::SW_SHOW);
+  ui::updateWindow(hwnd);
+  ui::Msg msg;
+  for (int i = 0; i < 200 && !window.painted; ++i) {
+    while (ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+  }
+  while (ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+}
+
+#ifdef VARNIX_HAVE_X11
+bool readBack(ui::Hwnd hwnd, int32_t w, int32_t h, ui::Surface& out) {
+  ui::x11::sync();
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const auto xid = static_cast<Window>(ui::x11::nativeWindowOf(hwnd));
+  XImage* image = xid ? XGetImage(display, xid, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap) : nullptr;
+  if (image) {
+    out = ui::Surface(w, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) out.setValue(x, y, out.encode(XGetPixel(image, x, y) & 0xFFFFFFu));
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return image != nullptr;
+}
+#endif
+
+}  // namespace
+
+bool renderPage(const Page& page, ui::Surface& out) {
+  GalleryWindow window;
+  const ui::Hwnd hwnd = openWindow(window, page);
+  if (!hwnd) return false;
+  pumpUntilPainted(window, hwnd);
+  bool ok = false;
+  if (ui::headless::isActive()) {
+    out = ui::headless::capture(hwnd);
+    ok = !out.isEmpty();
+  } else {
+#ifdef VARNIX_HAVE_X11
+    ok = readBack(hwnd, page.width, page.height, out);
+#endif
+  }
+  window.root.setHandle({});
+  ui::destroyWindow(hwnd);
+  return ok;
+}
+
+int showPage(const Page& page) {
+  GalleryWindow window;
+  const ui::Hwnd hwnd = openWindow(window, page);
+  if (!hwnd) return 1;
+  ui::showWindow(hwnd, ui::SW_SHOW);
+  ui::Msg msg;
+  while (ui::getMessage(msg, {}, 0, 0)) ui::dispatchMessage(msg);
+  window.root.setHandle({});
+  return 0;
+}
+
+}  // namespace gallery
