@@ -10,6 +10,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
 #include "framework/ui/graphics/ITranslator.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/IMenu.h"
 
 class UMenu;
@@ -37,6 +38,12 @@ class UMenuItem : public CmObject, public IMenuItem {
   bool isChecked() const { return checked; }
   void setChecked(bool on) { checked = on; }
   bool isSeparator() const { return title == kSeparator; }
+  // The key shown beside the title; all zero for none.
+  void setKeyCode(const UKeyCode& key) { keyCode = key; }
+  bool getKeyCode(UKeyCode& out) const {
+    out = keyCode;
+    return keyCode.character || keyCode.virtualKey || keyCode.modifiers;
+  }
   // The item as a menu when it is one (a sub-menu), else null.
   UMenu* getSubMenu();
   // Sends "MenuSelect" with "Tag" to the target; 0 without one.
@@ -47,6 +54,7 @@ class UMenuItem : public CmObject, public IMenuItem {
   int32_t tag = 0;
   CmObject* target = nullptr;
   bool checked = false;
+  UKeyCode keyCode;
 };
 
 class UMenu : public UMenuItem, public IMenu {
