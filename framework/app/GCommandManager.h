@@ -192,7 +192,7 @@ class GCommandManager : public CmObject {
 // Wraps an outside component's handler so it takes part in the action dispatch.
 class GPlugCommandHandler : public CmObject {
  public:
-  CM_DECLARE_CLASS(GPlugCommandHandler, CmObject)
+  CM_DECLARE_CLASS_NAME(GPlugCommandHandler, CmObject)
 
   GPlugCommandHandler() = default;
   explicit GPlugCommandHandler(IPlugCommandHandler* handler);

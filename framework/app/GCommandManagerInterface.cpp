@@ -7,8 +7,6 @@
 #include "framework/core/FMessenger.h"
 #include "framework/ui/windows/platform/UController.h"
 
-CM_DEFINE_CLASS(GPlugCommandHandler, CmObject)
-
 HRESULT GCommandManager::queryInterface(const GUID& iid, void** object) {
   if (object && isEqualGUID(iid, IID_ICommandManager)) {
     *object = static_cast<ICommandManager*>(&face);

@@ -13,7 +13,6 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 
-CM_DEFINE_CLASS(UCommandMenuItem, UMenuItem)
 CM_DEFINE_CLASS(UMenu, UMenuItem)
 
 namespace {
@@ -25,11 +24,11 @@ IUnknown* newItem() {
   auto* item = new (std::nothrow) UCommandMenuItem;
   return item ? static_cast<CmObject*>(item) : nullptr;
 }
-void registerMenus() {
-  registerUidCreator(IID_IMenu, &newMenu);
-  registerUidCreator(IID_IMenuItem, &newItem);
-}
-[[maybe_unused]] const bool queued = addDeferredRegistration(&registerMenus);
+// One registration each, as every deferred registration makes exactly one.
+void registerMenu() { registerUidCreator(IID_IMenu, &newMenu); }
+void registerItem() { registerUidCreator(IID_IMenuItem, &newItem); }
+[[maybe_unused]] const bool menuQueued = addDeferredRegistration(&registerMenu);
+[[maybe_unused]] const bool itemQueued = addDeferredRegistration(&registerItem);
 
 // Sub-menus are walked no deeper than this, so a menu that contains itself cannot loop.
 constexpr int32_t kMaxDepth = 64;

@@ -96,7 +96,7 @@ class UMenuItem : public CmObject, public IMenuItem {
 
 class UCommandMenuItem : public UMenuItem {
  public:
-  CM_DECLARE_CLASS(UCommandMenuItem, UMenuItem)
+  CM_DECLARE_CLASS_NAME(UCommandMenuItem, UMenuItem)
 
   UCommandMenuItem() = default;
   // The target is not owned; the icon is referenced.

@@ -1,8 +1,6 @@
 // The id sets.
 #include "framework/core/FIDSet.h"
 
-CM_DEFINE_CLASS(FIDSet, CmBitSet)
-
 FIDSet::FIDSet(int32_t first, int32_t growth) : CmBitSet(growth > 0 ? growth : 1), firstId(first), step(growth > 0 ? growth : 1) {}
 
 int32_t FIDSet::allocateID() {

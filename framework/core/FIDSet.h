@@ -8,7 +8,7 @@
 
 class FIDSet : public CmBitSet {
  public:
-  CM_DECLARE_CLASS(FIDSet, CmBitSet)
+  CM_DECLARE_CLASS_NAME(FIDSet, CmBitSet)
 
   FIDSet() : FIDSet(0, 32) {}
   // Starts with `step` clear bits; a full set grows by `step` bits.

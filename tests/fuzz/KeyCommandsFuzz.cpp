@@ -9,8 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GCommandManager& manager = GCommandManager::instance();
-  manager.reset();
-  manager.registerCommands(GCommandManager::kApplicationCommands, GCommandManager::kApplicationCommandCount);
+  static const bool registered = [&manager] {
+    manager.registerCommands(GCommandManager::kApplicationCommands, GCommandManager::kApplicationCommandCount);
+    return true;
+  }();
+  (void)registered;
+  manager.resetKeyCommands();  // every input starts from the default keys
   // Lent memory: the reader never writes to its stream.
   FMemoryStream stream(const_cast<uint8_t*>(data), static_cast<int64_t>(size));
   FClassArchive archive(&stream, false);
