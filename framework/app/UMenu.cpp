@@ -1,10 +1,17 @@
-// Stand-in until the menus subsystem is built.
+// Menu items, command items and menus, and their native mirror.
 #include "framework/app/UMenu.h"
 
+#include <algorithm>
+#include <cctype>
 #include <new>
+#include <string>
 
+#include "framework/app/GCommandManager.h"
 #include "framework/core/FHostClassEntry.h"
+#include "framework/core/FIDSet.h"
 #include "framework/core/FMessage.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Window.h"
 
 CM_DEFINE_CLASS(UMenu, UMenuItem)
 
@@ -13,40 +20,202 @@ IUnknown* newMenu() {
   auto* menu = new (std::nothrow) UMenu;
   return menu ? static_cast<IMenu*>(menu) : nullptr;
 }
+IUnknown* newItem() {
+  auto* item = new (std::nothrow) UCommandMenuItem;
+  return item ? static_cast<CmObject*>(item) : nullptr;
+}
+// One registration each, as every deferred registration makes exactly one.
 void registerMenu() { registerUidCreator(IID_IMenu, &newMenu); }
-[[maybe_unused]] const bool queued = addDeferredRegistration(&registerMenu);
+void registerItem() { registerUidCreator(IID_IMenuItem, &newItem); }
+[[maybe_unused]] const bool menuQueued = addDeferredRegistration(&registerMenu);
+[[maybe_unused]] const bool itemQueued = addDeferredRegistration(&registerItem);
 
 // Sub-menus are walked no deeper than this, so a menu that contains itself cannot loop.
 constexpr int32_t kMaxDepth = 64;
+
+// The first `count` characters of UTF-8 text (a sequence is never split).
+std::string firstCharacters(const char* text, int32_t count, int32_t& total) {
+  std::string out;
+  total = 0;
+  for (const char* p = text; *p; ++p) {
+    const bool starts = (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    if (starts) ++total;
+    if (total <= count) out += *p;
+  }
+  return out;
+}
+
+bool isAsciiLetter(unsigned char c) { return std::isalpha(c) != 0 && c < 0x80; }
 }  // namespace
 
-UMenuItem::UMenuItem(const char* text, int32_t number, CmObject* receiver) : title(text), tag(number), target(receiver) {}
+// --- UMenuItem ---------------------------------------------------------------------------------
 
-void UMenuItem::setTitle(const char* text) {
-  if (title == (text ? text : "")) return;
-  title = text ? text : "";
+UMenuItem::UMenuItem(const char* text, uint32_t bits) : flags(bits | kEnabled), serialId(FIDSet::menuIds().allocateID()) {
+  setTitle(text);
 }
 
-int32_t UMenuItem::select() {
-  if (!target) return 0;
-  FMessage message;
-  message.setMessageID("MenuSelect");
-  message.setInt("Tag", tag);
-  return target->handleMessage(message);
-}
+UMenuItem::UMenuItem(const UMenuItem& other)
+    : CmObject(other),
+      IMenuItem(),
+      flags(other.flags & ~kHasNative),
+      tag(other.tag),
+      title(other.title),
+      name(other.name),
+      mnemonic(other.mnemonic),
+      serialId(FIDSet::menuIds().allocateID()) {}
+
+UMenuItem::~UMenuItem() { FIDSet::menuIds().releaseID(serialId); }
 
 IMenu* UMenuItem::getItemSubMenu() { return getSubMenu(); }
 
-UMenu* UMenuItem::getSubMenu() { return dynamic_cast<UMenu*>(this); }
-
-UMenu::UMenu(const char* text, uint32_t bits) : UMenuItem(text, 0, nullptr), flags(bits) {}
-
-UMenu::UMenu(const UMenu& other) : UMenuItem(other), IMenu(), flags(other.flags) {
-  for (UMenuItem* item : other.items)
-    if (auto* copy = static_cast<UMenuItem*>(item->clone())) items.push_back(copy);
+void UMenuItem::setTitle(const char* text) {
+  const char* wanted = text ? text : "";
+  int32_t total = 0;
+  std::string shown = firstCharacters(wanted, kMaxTitle - 4, total);
+  if (total > kMaxTitle) {
+    shown += "...";
+  } else {
+    shown = wanted;
+  }
+  if (title == shown.c_str()) return;
+  title = shown.c_str();
+  update(kTitle);
 }
 
-UMenu::~UMenu() { removeAllItems(); }
+void UMenuItem::setEnabled(bool on) {
+  if (isEnabled() == on) return;
+  if (!on && (flags & kAlwaysEnabled) && !(flags & kBarDisabled)) return;
+  setFlag(kEnabled, on);
+  update(kEnabledState);
+}
+
+bool UMenuItem::setTarget(CmObject* target, bool owned) {
+  (void)target;
+  (void)owned;
+  return false;
+}
+
+bool UMenuItem::getKeyCode(UKeyCode& out) const {
+  (void)out;
+  return false;
+}
+
+void UMenuItem::setMnemonic(uint16_t character) {
+  if ((flags & kChoiceMenu) || mnemonic == character) return;
+  mnemonic = character;
+  update(kMnemonic);
+}
+
+bool UMenuItem::setHidden(bool on) {
+  if ((flags & kVisibilityFixed) || isHidden() == on) return false;
+  setFlag(kHidden, on);
+  update(kHiddenState);
+  return true;
+}
+
+void UMenuItem::checkExclusive() {
+  if (parent)
+    for (int32_t i = 0; i < parent->countItems(); ++i) parent->getItem(i)->setChecked(false);
+  setChecked(true);
+}
+
+int32_t UMenuItem::getIndex() const { return parent ? parent->indexOf(this) : -1; }
+
+bool UMenuItem::getPath(CmStr& out) {
+  std::string path;
+  int32_t depth = 0;
+  for (UMenuItem* item = this; item && depth < kMaxDepth; item = item->parent, ++depth) {
+    if (item->name.isEmpty()) item->name = item->title;
+    path = std::string(item->name.text()) + (path.empty() ? "" : "/" + path);
+  }
+  out = path.c_str();
+  return false;  // menu bars come with their own step
+}
+
+void UMenuItem::update(int32_t aspect) {
+  if (!hasNative() || !parent) return;
+  parent->updateNative(*this, aspect);
+}
+
+// --- UCommandMenuItem --------------------------------------------------------------------------
+
+UCommandMenuItem::UCommandMenuItem(const char* text, int32_t number, CmObject* receiver, CmObject* picture, uint32_t bits)
+    : UMenuItem(text, bits), icon(picture), target(receiver) {
+  tag = number;
+  if (icon) icon->addRef();
+}
+
+UCommandMenuItem::UCommandMenuItem(const UCommandMenuItem& other)
+    : UMenuItem(other), icon(other.icon), target(other.target), keyCode(other.keyCode) {
+  if (icon) icon->addRef();
+  if ((flags & kOwnsTarget) && target) target->addRef();
+}
+
+UCommandMenuItem::~UCommandMenuItem() {
+  cmRelease(icon);
+  if (flags & kOwnsTarget) cmRelease(target);
+}
+
+void UCommandMenuItem::setChecked(bool on) {
+  if (isChecked() == on) return;
+  setFlag(kChecked, on);
+  update(kCheckedState);
+}
+
+bool UCommandMenuItem::setTarget(CmObject* receiver, bool owned) {
+  if (flags & kOwnsTarget) cmRelease(target);
+  target = receiver;
+  setFlag(kOwnsTarget, owned && receiver);
+  return true;
+}
+
+void UCommandMenuItem::setKeyCode(const UKeyCode& key) {
+  if (key.character == keyCode.character && key.virtualKey == keyCode.virtualKey && key.modifiers == keyCode.modifiers)
+    return;
+  keyCode = key;
+  update(kKeyCode);
+}
+
+bool UCommandMenuItem::getKeyCode(UKeyCode& out) const {
+  out = keyCode;
+  return keyCode.character || keyCode.virtualKey || keyCode.modifiers;
+}
+
+bool UCommandMenuItem::canSelect() {
+  if (flags & kStateFixed) return isEnabled();
+  if (!target) return false;
+  FMessage message("MenuCanSelect");
+  message.setObject("MenuItem", this, false);
+  message.setInt("Tag", tag);
+  return target->handleMessage(message) == 1;
+}
+
+bool UCommandMenuItem::select() {
+  if (!target) return true;
+  FMessage message("MenuSelect");
+  message.setObject("MenuItem", this, false);
+  message.setInt("Tag", tag);
+  target->handleMessage(message);
+  return true;
+}
+
+// --- UMenu: the tree ---------------------------------------------------------------------------
+
+UMenu::UMenu(const char* text, uint32_t bits) : UMenuItem(text, bits) {}
+
+UMenu::UMenu(const UMenu& other) : UMenuItem(other), IMenu() {
+  for (UMenuItem* item : other.items)
+    if (auto* copy = static_cast<UMenuItem*>(item->clone())) {
+      copy->setParentMenu(this);
+      items.push_back(copy);
+    }
+}
+
+UMenu::~UMenu() {
+  GCommandManager::instance().removeMacroMenu(this);
+  destroyNative();
+  removeAllItems();
+}
 
 HRESULT UMenu::queryInterface(const GUID& iid, void** object) {
   if (object && isEqualGUID(iid, IID_IMenu)) {
@@ -57,37 +226,72 @@ HRESULT UMenu::queryInterface(const GUID& iid, void** object) {
   return UMenuItem::queryInterface(iid, object);
 }
 
-UMenuItem* UMenu::addItem(const char* text, int32_t number, CmObject* receiver, int32_t word1, int32_t word2) {
-  (void)word1;
-  (void)word2;
-  return addItem(new (std::nothrow) UMenuItem(text, number, receiver));
-}
-
-UMenuItem* UMenu::addItem(UMenuItem* item) {
+UMenuItem* UMenu::insertItem(UMenuItem* item, int32_t index) {
   if (!item || item == this) return nullptr;
-  items.push_back(item);
+  if (UMenu* sub = item->getSubMenu()) sub->setFlag(kChoiceMenu, (flags & kChoiceMenu) != 0);
+  if (index < 0 || index > countItems())
+    items.push_back(item);
+  else
+    items.insert(items.begin() + index, item);
+  item->setParentMenu(this);
+  if (native) {
+    assignMnemonics();
+    item->createNative();
+    if (!item->isHidden() && insertNative(*item)) item->setFlag(kHasNative, true);
+  }
   return item;
 }
 
+UMenuItem* UMenu::insertItem(int32_t index, const char* text, int32_t number, CmObject* receiver, CmObject* picture,
+                             uint32_t bits) {
+  if (!text) return nullptr;
+  return insertItem(new (std::nothrow) UCommandMenuItem(text, number, receiver, picture, bits), index);
+}
+
 UMenu* UMenu::addSubMenu(const char* text) {
-  auto* sub = new (std::nothrow) UMenu(text, flags);
+  auto* sub = new (std::nothrow) UMenu(text, flags & kChoiceMenu);
   if (!sub) return nullptr;
   sub->setTag(-1);
   addItem(sub);
   return sub;
 }
 
+UMenuItem* UMenu::addCommand(const char* category, const char* name, const char* text, int32_t index, int32_t number,
+                             CmObject* picture) {
+  GCommandManager& manager = GCommandManager::instance();
+  GCommand* command = manager.findOrCreateCommand(category, name, text);
+  if (!command) return nullptr;
+  auto* item = new (std::nothrow) UCommandMenuItem(text ? text : command->title().text(), number, command, picture, 0);
+  if (!item) return nullptr;
+  item->setKeyCode(manager.mainKeyOf(category, name));
+  return insertItem(item, index);
+}
+
+bool UMenu::removeItem(UMenuItem* item) {
+  auto it = std::find(items.begin(), items.end(), item);
+  if (it == items.end()) return false;
+  if (item->hasNative()) removeNative(*item);
+  item->destroyNative();
+  items.erase(it);
+  item->setParentMenu(nullptr);
+  item->release();
+  return true;
+}
+
 void UMenu::removeAllItems() {
-  for (UMenuItem* item : items) item->release();
-  items.clear();
+  while (!items.empty()) removeItem(items.front());
 }
 
 UMenuItem* UMenu::getItem(int32_t index) const {
-  if (index < 0 || index >= static_cast<int32_t>(items.size())) return nullptr;
+  if (index < 0 || index >= countItems()) return nullptr;
   return items[static_cast<size_t>(index)];
 }
 
-UMenuItem* UMenu::itemAt(int32_t index) { return getItem(index); }
+int32_t UMenu::indexOf(const UMenuItem* item) const {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i] == item) return static_cast<int32_t>(i);
+  return -1;
+}
 
 int32_t UMenu::indexOfItem(IMenuItem* item) {
   for (size_t i = 0; i < items.size(); ++i)
@@ -95,16 +299,315 @@ int32_t UMenu::indexOfItem(IMenuItem* item) {
   return -1;
 }
 
-IMenuItem* UMenu::findItemByTag(int32_t number) { return findItemByTag(number, 0); }
+UMenuItem* UMenu::findItemByName(const char* wanted) const {
+  for (UMenuItem* item : items)
+    if (item->getName().compare(wanted, kCmCaseInsensitive) == 0) return item;
+  return nullptr;
+}
 
-IMenuItem* UMenu::findItemByTag(int32_t number, int32_t depth) {
+UMenuItem* UMenu::findItemByTitle(const char* wanted) const {
+  for (UMenuItem* item : items)
+    if (equalsText(item->getTitle(), wanted ? wanted : "")) return item;
+  return nullptr;
+}
+
+namespace {
+template <class Match>
+UMenuItem* searchTree(const UMenu& menu, Match match, int32_t depth) {
+  for (int32_t i = 0; i < menu.countItems(); ++i)
+    if (UMenuItem* item = menu.getItem(i); match(*item)) return item;
+  if (depth >= kMaxDepth) return nullptr;
+  for (int32_t i = 0; i < menu.countItems(); ++i)
+    if (UMenu* sub = menu.getItem(i)->getSubMenu())
+      if (UMenuItem* found = searchTree(*sub, match, depth + 1)) return found;
+  return nullptr;
+}
+
+void collectLeaves(const UMenu& menu, std::vector<UMenuItem*>& out, int32_t depth) {
+  for (int32_t i = 0; i < menu.countItems(); ++i) {
+    UMenuItem* item = menu.getItem(i);
+    if (UMenu* sub = item->getSubMenu()) {
+      if (depth < kMaxDepth) collectLeaves(*sub, out, depth + 1);
+    } else if (!item->isSeparator()) {
+      out.push_back(item);
+    }
+  }
+}
+}  // namespace
+
+UMenuItem* UMenu::findItem(int32_t number) const {
+  return searchTree(*this, [number](UMenuItem& item) { return !item.getSubMenu() && !item.isSeparator() && item.getTag() == number; }, 0);
+}
+
+UMenuItem* UMenu::findItemById(int32_t id) const {
+  return searchTree(*this, [id](UMenuItem& item) { return item.getSerialId() == id; }, 0);
+}
+
+int32_t UMenu::countAll() const { return countItems(); }
+
+int32_t UMenu::countVisible() const {
+  return static_cast<int32_t>(std::count_if(items.begin(), items.end(), [](UMenuItem* item) { return !item->isHidden(); }));
+}
+
+int32_t UMenu::countLeaves() const {
+  std::vector<UMenuItem*> leaves;
+  collectLeaves(*this, leaves, 0);
+  return static_cast<int32_t>(leaves.size());
+}
+
+UMenuItem* UMenu::leafAt(int32_t index) const {
+  std::vector<UMenuItem*> leaves;
+  collectLeaves(*this, leaves, 0);
+  return index >= 0 && index < static_cast<int32_t>(leaves.size()) ? leaves[static_cast<size_t>(index)] : nullptr;
+}
+
+int32_t UMenu::indexOfLeaf(const UMenuItem* item) const {
+  std::vector<UMenuItem*> leaves;
+  collectLeaves(*this, leaves, 0);
+  auto it = std::find(leaves.begin(), leaves.end(), item);
+  return it == leaves.end() ? -1 : static_cast<int32_t>(it - leaves.begin());
+}
+
+void UMenu::tidy() {
+  if (flags & kNoTidy) return;
   for (UMenuItem* item : items) {
-    if (auto* sub = dynamic_cast<UMenu*>(item)) {
-      if (depth < kMaxDepth)
-        if (IMenuItem* found = sub->findItemByTag(number, depth + 1)) return found;
+    UMenu* sub = item->getSubMenu();
+    if (!sub || (sub->getFlags() & kNoTidy)) continue;
+    sub->tidy();
+    bool visibleLeaf = false;
+    for (int32_t i = 0; i < sub->countItems(); ++i)
+      if (!sub->getItem(i)->isHidden() && !sub->getItem(i)->isSeparator()) visibleLeaf = true;
+    if (!visibleLeaf && !(sub->getFlags() & (kVisibilityFixed | kHidden))) sub->setHidden(true);
+  }
+  UMenuItem* lastVisible = nullptr;
+  for (UMenuItem* item : items) {
+    if (item->getFlags() & kVisibilityFixed) {
+      if (!item->isHidden()) lastVisible = item;
       continue;
     }
-    if (item->getTag() == number) return item;
+    if (item->isSeparator()) {
+      const bool wanted = lastVisible && !lastVisible->isSeparator();
+      if (item->isHidden() == wanted) item->setHidden(!wanted);
+    }
+    if (!item->isHidden()) lastVisible = item;
   }
-  return nullptr;
+  if (lastVisible && lastVisible->isSeparator() && !(lastVisible->getFlags() & kVisibilityFixed)) lastVisible->setHidden(true);
+}
+
+bool UMenu::updateStates() {
+  if (flags & kBarDisabled) return false;
+  if (flags & kStateFixed) return isEnabled();
+  for (UMenuItem* item : items) {
+    const bool yes = item->canSelect();
+    if (yes)
+      item->setEnabled(true);
+    else if (!item->getSubMenu())
+      item->setEnabled(false);
+  }
+  setEnabled(!items.empty());
+  return isEnabled();
+}
+
+bool UMenu::handleKey(const UKeyCode& key) {
+  for (UMenuItem* item : items) {
+    UKeyCode own;
+    if (item->getKeyCode(own)) {
+      if (latin1Upper(own.character) == latin1Upper(key.character) && own.virtualKey == key.virtualKey &&
+          own.modifiers == key.modifiers) {
+        item->select();
+        return true;
+      }
+      continue;
+    }
+    if (UMenu* sub = item->getSubMenu())
+      if (sub->handleKey(key)) return true;
+  }
+  return false;
+}
+
+void UMenu::assignMnemonics() {
+  bool used[256] = {};
+  for (UMenuItem* item : items) {
+    if (item->getFlags() & kChoiceMenu) {
+      if (item->getMnemonic() < 256) used[item->getMnemonic()] = true;
+      continue;
+    }
+    uint16_t chosen = 0;
+    for (const char* p = item->getTitle().text(); *p; ++p) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (!isAsciiLetter(c) || used[c]) continue;
+      chosen = c;
+      used[c] = true;
+      break;
+    }
+    item->setMnemonic(chosen);
+  }
+}
+
+CmStr UMenu::buildLabel(const UMenuItem& item) const {
+  std::string label = item.getTitle().text();
+  if (item.getMnemonic() && !(flags & kChoiceMenu)) {
+    const size_t at = label.find(static_cast<char>(item.getMnemonic()));
+    if (at != std::string::npos) label.insert(at, "&");
+  }
+  UKeyCode key;
+  if (item.getKeyCode(key)) {
+    CmStr text;
+    key.toString(text, true);
+    label += "\t";
+    label += text.text();
+  }
+  return CmStr(label.c_str());
+}
+
+// --- UMenu: the native mirror ------------------------------------------------------------------
+
+int32_t UMenu::nativePosition(const UMenuItem& item) const {
+  int32_t position = 0;
+  for (UMenuItem* other : items) {
+    if (other == &item) break;
+    if (other->hasNative()) ++position;
+  }
+  return position;
+}
+
+plat::ui::MenuItemInfo UMenu::nativeEntry(const UMenuItem& item) const {
+  plat::ui::MenuItemInfo info;
+  info.mask = plat::ui::MIIM_FTYPE | plat::ui::MIIM_STATE | plat::ui::MIIM_ID;
+  info.id = static_cast<uint32_t>(item.getSerialId());
+  if (!item.isEnabled()) info.state |= plat::ui::MFS_GRAYED;
+  // A check mark and an icon cannot be shown together: such an item is shown bold.
+  if (item.isChecked()) info.state |= item.getIcon() ? plat::ui::MFS_DEFAULT : plat::ui::MFS_CHECKED;
+  if (item.isSeparator()) {
+    info.type = plat::ui::MFT_SEPARATOR;
+    return info;
+  }
+  info.mask |= plat::ui::MIIM_STRING;
+  info.text = buildLabel(item).text();
+  if (UMenu* sub = const_cast<UMenuItem&>(item).getSubMenu()) {
+    info.mask |= plat::ui::MIIM_SUBMENU;
+    info.subMenu = sub->getNative();
+    if (sub->getFlags() & kOwnerDrawn) {
+      info.type |= plat::ui::MFT_OWNERDRAW;
+      info.mask |= plat::ui::MIIM_DATA;
+      info.itemData = reinterpret_cast<uintptr_t>(&item);
+    }
+  } else if (item.getIcon()) {
+    info.mask |= plat::ui::MIIM_BITMAP | plat::ui::MIIM_DATA;
+    info.bitmap = plat::ui::HBMMENU_CALLBACK;
+    info.itemData = reinterpret_cast<uintptr_t>(item.getIcon());
+  }
+  return info;
+}
+
+bool UMenu::insertNative(UMenuItem& item) {
+  if (!native) return false;
+  plat::ui::MenuItemInfo info = nativeEntry(item);
+  const int32_t height = item.isSeparator() ? kSeparatorHeight : kItemHeight;
+  int32_t limit = 0;
+  for (const plat::ui::MonitorInfo& monitor : plat::ui::monitors()) limit = std::max(limit, monitor.rcWork.height());
+  if (limit > 0 && runningHeight > limit) {
+    info.type |= plat::ui::MFT_MENUBARBREAK;
+    runningHeight = 0;
+  }
+  const int32_t position = nativePosition(item);
+  if (!plat::ui::insertMenuItem(native, static_cast<uint32_t>(position), true, info)) return false;
+  runningHeight += height;
+  entryHeights.insert(entryHeights.begin() + std::min<size_t>(static_cast<size_t>(position), entryHeights.size()), height);
+  return true;
+}
+
+void UMenu::removeNative(UMenuItem& item) {
+  const int32_t position = nativePosition(item);
+  plat::ui::removeMenu(native, static_cast<uint32_t>(position), plat::ui::MF_BYPOSITION);
+  item.setFlag(kHasNative, false);
+  if (static_cast<size_t>(position) < entryHeights.size()) {
+    runningHeight = std::max(0, runningHeight - entryHeights[static_cast<size_t>(position)]);
+    entryHeights.erase(entryHeights.begin() + position);
+  }
+}
+
+void UMenu::updateNative(UMenuItem& item, int32_t aspect) {
+  if (!native) return;
+  if (aspect == kHiddenState) {
+    if (item.isHidden())
+      removeNative(item);
+    else if (insertNative(item))
+      item.setFlag(kHasNative, true);
+    return;
+  }
+  plat::ui::MenuItemInfo info = nativeEntry(item);
+  info.mask &= aspect == kEnabledState || aspect == kCheckedState ? plat::ui::MIIM_STATE : plat::ui::MIIM_STRING;
+  plat::ui::setMenuItemInfo(native, static_cast<uint32_t>(nativePosition(item)), true, info);
+}
+
+void UMenu::createNative() {
+  if (native) return;
+  assignMnemonics();
+  native = plat::ui::createPopupMenu();
+  if (!native) return;
+  plat::ui::setMenuStyle(native, plat::ui::MNS_CHECKORBMP);
+  runningHeight = 0;
+  entryHeights.clear();
+  for (UMenuItem* item : items) {
+    if (item->isHidden()) continue;
+    item->createNative();
+    if (insertNative(*item)) item->setFlag(kHasNative, true);
+  }
+}
+
+void UMenu::destroyNative() {
+  for (UMenuItem* item : items) {
+    item->destroyNative();
+    item->setFlag(kHasNative, false);
+  }
+  if (native) {
+    // The sub-menus destroyed their own native menus first: take their entries out so the
+    // layer does not destroy them twice.
+    while (plat::ui::getMenuItemCount(native) > 0) plat::ui::removeMenu(native, 0, plat::ui::MF_BYPOSITION);
+    plat::ui::destroyMenu(native);
+  }
+  native = plat::ui::Hmenu();
+  entryHeights.clear();
+  runningHeight = 0;
+}
+
+int32_t UMenu::popup(int32_t x, int32_t y, int32_t checkIndex, int32_t* tagResult, int32_t openAtTag,
+                     UMenuItem** itemResult) {
+  if (items.empty()) return -1;
+  if (checkIndex != -1)
+    if (UMenuItem* item = getItem(checkIndex)) item->setChecked(true);
+  CmRef<UMenu> hold = CmRef<UMenu>::share(this);
+  const bool temporary = !native;
+  createNative();
+  if (openAtTag != kNoTag) {
+    UMenuItem* item = findItem(openAtTag);
+    for (int32_t depth = 0; item && item->getParentMenu() && depth < kMaxDepth; ++depth) {
+      UMenu* menu = item->getParentMenu();
+      plat::ui::setMenuDefaultItem(menu->getNative(), static_cast<uint32_t>(menu->nativePosition(*item)), true);
+      if (menu == this) break;
+      item = menu;
+    }
+  }
+  UController* controller = UController::instance;
+  const plat::ui::Hwnd owner = controller ? controller->getFrameWindow() : plat::ui::Hwnd();
+  uint32_t track = plat::ui::TPM_RETURNCMD;
+  if (controller && (controller->getMouseEventButtons() & 4)) track |= plat::ui::TPM_RIGHTBUTTON;
+  const intptr_t id = plat::ui::trackPopupMenu(native, track, x, y, owner);
+  // The click that closed the popup must not reach the window below.
+  plat::ui::Msg pending{};
+  while (plat::ui::peekMessage(pending, plat::ui::Hwnd(), plat::ui::WM_LBUTTONDOWN, plat::ui::WM_LBUTTONDOWN, plat::ui::PM_REMOVE)) {
+  }
+  int32_t result = -1;
+  if (UMenuItem* chosen = id ? findItemById(static_cast<int32_t>(id)) : nullptr) {
+    if (controller) controller->getModifierKeys();
+    if (tagResult) *tagResult = chosen->getTag();
+    if (itemResult)
+      *itemResult = chosen;
+    else
+      chosen->select();
+    result = indexOfLeaf(chosen);
+  }
+  if (temporary) destroyNative();
+  return result;
 }

@@ -5,9 +5,9 @@
 #include "framework/core/FStream.h"
 
 #include <mutex>
-#include <set>
 
 #include "framework/core/CmString.h"
+#include "framework/core/FIDSet.h"
 #include "framework/core/FMessenger.h"
 
 CM_DEFINE_CLASS(FMessage, CmObject)
@@ -21,20 +21,9 @@ std::mutex& receiverIdLock() {
   static std::mutex lock;
   return lock;
 }
-std::set<int32_t>& receiverIds() {
-  static std::set<int32_t> ids;
-  return ids;
-}
-
 int32_t drawReceiverId() {
   std::lock_guard<std::mutex> hold(receiverIdLock());
-  int32_t id = FReceiver::kFirstId;
-  for (int32_t used : receiverIds()) {
-    if (used != id) break;
-    ++id;
-  }
-  receiverIds().insert(id);
-  return id;
+  return FIDSet::receiverIds().allocateID();
 }
 }  // namespace
 
@@ -183,7 +172,7 @@ FReceiver::~FReceiver() {
   if (FMessenger* messenger = FMessenger::instance) messenger->cancel(this, static_cast<FMessage*>(nullptr));
   if (!ownsId) return;
   std::lock_guard<std::mutex> hold(receiverIdLock());
-  receiverIds().erase(receiverId);
+  FIDSet::receiverIds().releaseID(receiverId);
 }
 
 int32_t FReceiver::compare(const CmObject* other) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
 namespace plat::ui {
@@ -46,6 +47,9 @@ class Backend {
   // Scripted answers to the dialogs, where the back end has a script (headless); none otherwise.
   virtual std::optional<FileDialogResult> scriptedFileDialog(const FileDialogRequest&, FileDialogListener*) { return std::nullopt; }
   virtual std::optional<ColorDialogResult> scriptedColorDialog(const ColorDialogRequest&) { return std::nullopt; }
+  // A popup menu's scripted choice: an item id, a label path or "#n" (the n-th selectable item);
+  // empty: closed without a choice. None: the back end runs the popup itself.
+  virtual std::optional<std::string> scriptedPopupMenu(Hmenu) { return std::nullopt; }
   // Moves the pointer; the back end reports the motion through `rawMotion`.
   virtual void warpPointer(WindowCore& core, Point screen) = 0;
   // Where the pointer is now, also when its motion has not reached the queue yet.

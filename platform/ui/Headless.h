@@ -86,6 +86,9 @@ struct FileDialogAnswer {
 };
 void answerFileDialog(FileDialogAnswer answer);
 void answerColorDialog(bool accept, ColorRef color = 0);
+// A popup menu's choice: an item id in decimal, a path of plain labels ("Edit/Undo"), "#n" the
+// n-th selectable item (from 1), or empty to close it without a choice.
+void answerPopupMenu(std::string choice);
 const std::vector<FileDialogRequest>& fileDialogs();  // every file dialog asked, in order
 // Reports every answer left unused and drops it; true when none was left.
 bool checkAnswersUsed();

@@ -34,7 +34,7 @@ struct RawEvent {
 };
 
 struct Answer {
-  enum Kind { MessageBox, FileDialog, ColorDialog };
+  enum Kind { MessageBox, FileDialog, ColorDialog, PopupMenu };
   Kind kind = MessageBox;
   int32_t button = 0;
   std::string textContains;
@@ -46,6 +46,7 @@ const char* kindName(Answer::Kind k) {
   switch (k) {
     case Answer::MessageBox: return "a message box";
     case Answer::FileDialog: return "a file dialog";
+    case Answer::PopupMenu: return "a popup menu";
     default: return "a colour dialog";
   }
 }
@@ -208,6 +209,18 @@ class HeadlessBackend final : public Backend {
     result.color = result.accepted ? answers.front().color : request.initial;
     answers.pop_front();
     return result;
+  }
+
+  std::optional<std::string> scriptedPopupMenu(Hmenu) override {
+    if (answers.empty() || answers.front().kind != Answer::PopupMenu) {
+      report(answers.empty() ? std::string("unanswered prompt: popup menu")
+                             : "the answer meant for " + std::string(kindName(answers.front().kind)) + " met a popup menu");
+      if (!answers.empty()) answers.pop_front();
+      return std::string();
+    }
+    std::string choice = answers.front().textContains;
+    answers.pop_front();
+    return choice;
   }
 
   void warpPointer(WindowCore& core, Point screen) override { core.rawMotion(screen, clock); }
@@ -559,6 +572,10 @@ void setFailureReporter(std::function<void(const std::string&)> reporter) {
 
 void answerMessageBox(int32_t button, std::string textContains) {
   if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::MessageBox, button, std::move(textContains), {}, 0});
+}
+
+void answerPopupMenu(std::string choice) {
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::PopupMenu, 0, std::move(choice), {}, 0});
 }
 
 void answerFileDialog(FileDialogAnswer answer) {

@@ -67,7 +67,7 @@ TEST(PresetMenu, SubListsBecomeSubMenusAndTheSelectionIsChecked) {
   CmRef<CmObject> target(new FPresetList("target"));
   CmRef<UMenu> menu(buildPresetMenu(*root, 4, target.get(), nullptr, true));
   ASSERT_TRUE(menu);
-  EXPECT_EQ(menu->getFlags(), static_cast<uint32_t>(UMenu::kPopupMenu));
+  EXPECT_TRUE(menu->getFlags() & UMenu::kPopupMenu);
   // Separator, the two sub-menus, then the list's own presets.
   ASSERT_EQ(menu->countItems(), 6);
   EXPECT_TRUE(menu->itemAt(0)->isSeparator());

@@ -384,7 +384,9 @@ void UController::onIdle(bool throttle) {
       FMessage message("Idle");
       message.setInt("CurrentTicks", now);
       // Receivers may come and go from their own call: index afresh each round.
+      dispatchingIdle = true;
       for (size_t i = 0; i < idleReceivers.size(); ++i) idleReceivers[i]->handleMessage(message);
+      dispatchingIdle = false;
     }
     runIdleTasks();
   }

@@ -186,6 +186,8 @@ class UController : public CmObject, public UControllerFacade {
   void releaseLater(CmObject* object);
   // Any thread: "Notification" with the text reaches the receiver on the user-interface thread.
   static void postNotification(CmObject* receiver, const char* text);
+  // True while the idle receivers get their "Idle" message.
+  bool isDispatchingIdle() const { return dispatchingIdle; }
   // What `onIdle` counted, for tests and diagnostics.
   uint32_t getIdlePasses() const { return idlePasses; }
   bool isMainThread() const;
@@ -278,6 +280,7 @@ class UController : public CmObject, public UControllerFacade {
   bool quitting = false;
   bool appActive = true;
   bool inIdle = false;
+  bool dispatchingIdle = false;
   bool classesRegistered = false;
   bool modalLoop = false;
   bool pendingBlocked = false;
