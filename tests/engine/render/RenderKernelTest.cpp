@@ -85,7 +85,7 @@ TEST_P(RenderTwins, KernelMatchesTheReferenceBitForBit) {
   EngineRig rig(64, 2 * twinOutput);
   Zone* kernelZone = rig.addZone(0, 127, 3000, s.channels, true);
   Zone* twin = rig.addZone(0, 127, 3000, s.channels, true);
-  if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
+  ASSERT_TRUE(kernelZone && twin);
   makePlain(kernelZone, s, 0);
   makePlain(twin, s, twinOutput);
   // A drive case without its table would compare two undriven voices.
@@ -256,7 +256,7 @@ TEST(RenderKernel, UnitPitchReproducesTheSampleAcrossRefillsAtEveryQuality) {
   };
   for (const Case& c : {Case{-1, 2}, Case{0, 1}, Case{1, 2}, Case{2, 3}, Case{4, 3}}) {
     KernelRig rig(2000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.engine->suspend();
     rig.engine->setResamplingQuality(c.quality);
     rig.engine->resume();
@@ -290,7 +290,7 @@ TEST(RenderKernel, UnitPitchReproducesTheSampleAcrossRefillsAtEveryQuality) {
 TEST(RenderKernel, NonFiniteStepsAdvanceOneFrame) {
   for (const uint32_t flags : {0u, uint32_t(render::kModPitch)}) {
     KernelRig rig(2000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.zone->renderFlags = flags;
     rig.bind();
     rig.noteOn(60, 127);
@@ -307,7 +307,7 @@ TEST(RenderKernel, VoiceKeepsTheChannelCountItStartedWith) {
   // The sample reopened with more channels mid-note: the voice reads and marks its own four.
   KernelRig rig(3000, 4, 8, true);
   Zone* zone = rig.zone;
-  if (!zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(zone, nullptr);
   rig.noteOn(60, 100);
   rig.block(16);
   zone->sampleChannels = 8;
@@ -323,7 +323,7 @@ TEST(RenderKernel, VoiceKeepsTheChannelCountItStartedWith) {
 TEST(RenderKernelDeathTest, CallLongerThanTheBlockIsRefused) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   KernelRig rig(3000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.noteOn(60, 127);
   SamplerVoice* v = rig.newest();
   ASSERT_NE(v, nullptr);
@@ -336,7 +336,7 @@ TEST(RenderKernelDeathTest, CallLongerThanTheBlockIsRefused) {
 
 TEST(RenderKernel, VoiceEndsOnTheCallWhoseRefillPassesTheEnd) {
   KernelRig rig(1000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.noteOn(60, 127);
   SamplerVoice* v = rig.newest();
   ASSERT_NE(v, nullptr);
@@ -361,7 +361,7 @@ TEST(RenderKernel, VoiceEndsOnTheCallWhoseRefillPassesTheEnd) {
 TEST(RenderKernel, HighPitchNeverReadsPastTheWindow) {
   // Seven octaves up and more: each advance is held at 128 frames (ASan checks the reads).
   KernelRig rig(100000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.zone->octave = 12;
   rig.bind();
   rig.noteOn(127, 127);
@@ -374,7 +374,7 @@ TEST(RenderKernel, HighPitchNeverReadsPastTheWindow) {
 
 TEST(RenderKernel, StereoSampleKeepsItsChannelsApartAndMeasuresASignedPeak) {
   KernelRig rig(3000, 2);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   ASSERT_EQ(rig.zone->filterMode, 3);
   rig.noteOn(60, 127);
   SamplerVoice* v = rig.newest();
@@ -400,7 +400,7 @@ TEST(RenderKernel, SendsAddTheFirstTwoChannelsTimesTheirLevelsAtTheVoicesOffset)
   for (const int32_t channels : {1, 4, 6}) {
     KernelRig rig(3000, channels, 8, true);
     Zone* zone = rig.zone;
-    if (!zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(zone, nullptr);
     const float levels[4] = {0.5f, 0.25f, 0.0f, 1.0f};
     std::copy(levels, levels + 4, zone->sendLevels);
     zone->renderFlags = SamplerVoice::kRenderSends;
@@ -433,7 +433,7 @@ namespace {
 
 TEST(RenderBlockEntry, LateStartAndANoteOffSplitTheBlockAndThePeakDescribesTheLastCall) {
   KernelRig rig(5000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.engine->suspend();
   rig.engine->setSampleRateAndBlockSize(44100.0, 512);
   rig.engine->resume();
@@ -467,7 +467,7 @@ TEST(RenderBlockEntry, MarksTheOutputsOfTheSamplesChannels) {
   const Case cases[] = {{1, {1, 1, 0, 0, 0, 0}}, {3, {1, 1, 1, 0, 0, 0}}, {4, {1, 1, 1, 1, 0, 0}}};
   for (const Case& c : cases) {
     KernelRig rig(2000, c.channels, 6);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.noteOn(60, 100);
     ASSERT_EQ(rig.playing(), 1);
     rig.block(32);
@@ -482,7 +482,7 @@ TEST(RenderBlockEntry, MarksTheOutputsOfTheSamplesChannels) {
 
 TEST(RenderBlockEntry, AVoiceOnItsPartsBusMarksTheFirstTwoOutputsWhateverItsChannels) {
   KernelRig rig(3000, 4, 6);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.instrument.effectsOn = true;
   EffectRack* insert = rig.program->getEffectRack(true, true);
   ASSERT_NE(insert, nullptr);
@@ -511,7 +511,7 @@ TEST(RenderBlockEntry, AVoiceOnItsPartsBusMarksTheFirstTwoOutputsWhateverItsChan
 
 TEST(RenderBlockEntry, VoiceWithoutItsStreamEndsUntouched) {
   KernelRig rig(3000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.noteOn(60, 127);
   SamplerVoice* v = rig.newest();
   ASSERT_NE(v, nullptr);
@@ -550,7 +550,7 @@ TEST(RenderSources, SyncedSourcesAndEnvelopesTakeTheInstrumentsTempo) {
                         {false, std::numeric_limits<double>::quiet_NaN(), 60.0, 60.0}};
   for (const Case& c : cases) {
     KernelRig rig(20000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     Zone& z = *rig.zone;
     z.renderFlags = render::kModStepEnvelope | render::kModLfo1;
     z.lfo1Sync = 1.0f;
@@ -590,7 +590,7 @@ TEST(RenderSources, DeferredReleaseSlewsOverTheShorterOfTheReleaseAndTheSmoothin
   const Case cases[] = {{0.002, 0.02}, {0.2, 0.05}};
   for (const Case& c : cases) {
     KernelRig rig(40000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.zone->dcaEnvActive = 1;
     rig.zone->ampEnvelope.setDuration(2, c.releaseDuration);
     rig.bind();
@@ -610,7 +610,7 @@ TEST(RenderSources, DeferredReleaseSlewsOverTheShorterOfTheReleaseAndTheSmoothin
 
 TEST(RenderKernel, PositionOfExactly128RefillsFirstAndOneBelowDoesNot) {
   KernelRig rig(3000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   for (const float start : {128.0f, std::nextafter(128.0f, 0.0f)}) {
     rig.noteOn(60, 127);
     SamplerVoice* v = rig.newest();
@@ -639,7 +639,7 @@ TEST(RenderKernel, ZonePanSharesTheLevelLinearly) {
   };
   for (const Case& c : {Case{0.25f, 3.0f}, Case{0.5f, 1.0f}, Case{0.0f, -1.0f}}) {
     KernelRig rig(3000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.zone->pan = c.pan;
     rig.noteOn(60, 127);
     rig.block(64);
@@ -658,7 +658,7 @@ TEST(RenderKernel, PeakIsSignedAndTakenOnEveryFrameOfAShortCall) {
   // A 20-frame call at the start of the sine: all its outputs have the sign of the level.
   for (const float gain : {1.0f, -1.0f}) {
     KernelRig rig(3000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.zone->outputGain = gain;
     rig.noteOn(60, 127);
     SamplerVoice* v = rig.newest();
@@ -688,7 +688,7 @@ void csrRender(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
 
 TEST(RenderBlockEntry, MarksItsMidiChannelAndRendersWithDenormalsFlushed) {
   KernelRig rig(3000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   RenderTable table;
   table.group[0][0] = csrRender;
   rig.engine->setRenderTable(&table);
