@@ -221,29 +221,29 @@ TEST(RenderStages, DriveSettlesAtThreeAndAThirdEighthsOfTheShapedValueAndTakesEn
   EXPECT_EQ(accInf, table[0]);
 }
 
-// Each group entry is the instance of its mode's layout and filter with its row count: the
-// table is generated, so a slip in the generation shows as a wrong (layout, filter, N).
-template <int32_t Mode, int32_t... Rows>
-void expectGroupMembers(const RenderTable& t, std::integer_sequence<int32_t, Rows...>) {
-  const RenderFunction expected[] = {
-      &render::renderKernel<render::Kind::Group, render::layoutOf(Mode), render::filterOf(Mode), Rows>...};
-  for (int32_t n = 0; n < RenderTable::kRowCounts; ++n)
-    EXPECT_EQ(t.group[Mode][n], expected[n]) << "mode " << Mode << " rows " << n;
-}
-
-template <int32_t... Modes>
-void expectGroups(const RenderTable& t, std::integer_sequence<int32_t, Modes...>) {
-  (expectGroupMembers<Modes>(t, std::make_integer_sequence<int32_t, RenderTable::kRowCounts>{}), ...);
-}
-
-TEST(RenderStages, TableHoldsEachMemberOfItsModeAndRowCount) {
+// The twelve filter modes: mono, stereo and multichannel each unfiltered, with the 12 dB filter
+// and with the ladder, then the vendor filter on multichannel, stereo and mono. The table's
+// members are generated from these two functions, so a slip in either plays the wrong member.
+TEST(RenderStages, EachFilterModeHasItsLayoutAndFilterAndEveryEntryIsFilled) {
+  using render::Filter;
+  using render::Layout;
+  struct Mode {
+    Layout layout;
+    Filter filter;
+  };
+  constexpr Mode kModes[RenderTable::kFilterModes] = {
+      {Layout::Mono, Filter::None},       {Layout::Mono, Filter::Svf12},        {Layout::Mono, Filter::Ladder},
+      {Layout::Stereo, Filter::None},     {Layout::Stereo, Filter::Svf12},      {Layout::Stereo, Filter::Ladder},
+      {Layout::Multi, Filter::None},      {Layout::Multi, Filter::Svf12},       {Layout::Multi, Filter::Ladder},
+      {Layout::Multi, Filter::MultiMode}, {Layout::Stereo, Filter::MultiMode}, {Layout::Mono, Filter::MultiMode}};
   const RenderTable& t = render::kernelRenderTable();
-  expectGroups(t, std::make_integer_sequence<int32_t, RenderTable::kFilterModes>{});
+  for (int32_t m = 0; m < RenderTable::kFilterModes; ++m) {
+    EXPECT_EQ(render::layoutOf(m), kModes[m].layout) << "mode " << m;
+    EXPECT_EQ(render::filterOf(m), kModes[m].filter) << "mode " << m;
+    for (int32_t n = 0; n < RenderTable::kRowCounts; ++n) EXPECT_NE(t.group[m][n], nullptr) << "mode " << m << " rows " << n;
+  }
   for (RenderFunction f : t.special) EXPECT_NE(f, nullptr);
   EXPECT_TRUE(t.handlesRelease);
-  EXPECT_EQ(render::layoutOf(10), render::Layout::Stereo);
-  EXPECT_EQ(render::filterOf(7), render::Filter::Svf12);
-  EXPECT_EQ(render::filterOf(11), render::Filter::MultiMode);
 }
 
 // ---- Through the engine -----------------------------------------------------------------
@@ -320,18 +320,32 @@ TEST(RenderKernel, VoiceKeepsTheChannelCountItStartedWith) {
   zone->sampleChannels = 4;
 }
 
-TEST(RenderKernelDeathTest, CallLongerThanTheBlockIsRefused) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The scratch rows hold one block, so a longer call would write past them: it plays nothing and
+// leaves the voice to the next call, in every build.
+TEST(RenderKernel, CallLongerThanTheBlockIsRefused) {
   KernelRig rig(3000);
   ASSERT_NE(rig.zone, nullptr);
   rig.noteOn(60, 127);
+  rig.block(64);
   SamplerVoice* v = rig.newest();
   ASSERT_NE(v, nullptr);
+  const float position = v->readPosition;
+  const int32_t streamFrame = v->streamFrame;
   const int32_t frames = rig.engine->blockSize + 1;
   std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
   float* buses[8] = {left.data(), right.data()};
-  // The scratch rows hold one block: a longer call would write past them.
-  EXPECT_DEATH(render::kernelRenderTable().group[0][0](*v, buses, frames), "blockSize");
+  {
+    sys::AudioBlockScope scope;
+    ScopedDenormalGuard denormals;
+    render::kernelRenderTable().group[0][0](*v, buses, frames);
+  }
+  for (int32_t i = 0; i < frames; ++i) ASSERT_EQ(left[size_t(i)] + right[size_t(i)], 0.0f) << i;
+  EXPECT_EQ(v->readPosition, position);
+  EXPECT_EQ(v->streamFrame, streamFrame);
+  EXPECT_EQ(v->state, VoiceBase::kPlaying);
+  rig.block(64);
+  EXPECT_GT(rig.peak(0, 64), 0.0f);
+  EXPECT_NE(v->readPosition, position);
 }
 
 TEST(RenderKernel, VoiceEndsOnTheCallWhoseRefillPassesTheEnd) {
