@@ -78,30 +78,42 @@ struct Bytes {
   }
 };
 
-// A canonical WAV file: format 1 (PCM) or 3 (float).
-template <class T>
-bool writeWav(const std::string& path, const Frames<T>& f) {
-  constexpr uint32_t bytes = sizeof(T);
-  constexpr uint32_t format = std::is_floating_point_v<T> ? 3 : 1;
-  const uint32_t dataBytes = static_cast<uint32_t>(f.samples.size()) * bytes;
+// The canonical 44-byte WAV header: format 1 (integers) or 3 (floats), no extensions.
+inline Bytes wavHeader(int32_t channels, int32_t rate, uint32_t format, uint32_t bytes, uint32_t dataBytes) {
   Bytes out;
   out.text("RIFF");
   out.little(36 + dataBytes, 4);
   out.text("WAVEfmt ");
   out.little(16, 4);
   out.little(format, 2);
-  out.little(uint32_t(f.channels), 2);
-  out.little(uint32_t(f.rate), 4);
-  out.little(uint32_t(f.rate) * uint32_t(f.channels) * bytes, 4);
-  out.little(uint32_t(f.channels) * bytes, 2);
+  out.little(uint32_t(channels), 2);
+  out.little(uint32_t(rate), 4);
+  out.little(uint32_t(rate) * uint32_t(channels) * bytes, 4);
+  out.little(uint32_t(channels) * bytes, 2);
   out.little(8 * bytes, 2);
   out.text("data");
   out.little(dataBytes, 4);
+  return out;
+}
+
+template <class T>
+bool writeWav(const std::string& path, const Frames<T>& f) {
+  constexpr uint32_t bytes = sizeof(T);
+  Bytes out = wavHeader(f.channels, f.rate, std::is_floating_point_v<T> ? 3 : 1, bytes,
+                        static_cast<uint32_t>(f.samples.size()) * bytes);
   for (const T s : f.samples) {
     uint32_t word = 0;
     std::memcpy(&word, &s, bytes);
     out.little(word, bytes);
   }
+  return out.save(path);
+}
+
+// Interleaved integers of 16, 24 or 32 bits as a WAV file at 44.1 kHz.
+inline bool writePcmWav(const std::string& path, int32_t channels, int32_t bits, const std::vector<int32_t>& samples) {
+  const uint32_t bytes = uint32_t(bits) / 8;
+  Bytes out = wavHeader(channels, 44100, 1, bytes, static_cast<uint32_t>(samples.size()) * bytes);
+  for (const int32_t s : samples) out.little(static_cast<uint32_t>(s), int32_t(bytes));
   return out.save(path);
 }
 
