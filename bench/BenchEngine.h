@@ -15,7 +15,7 @@
 #include "engine/model/ZoneRange.h"
 #include "engine/voice/SamplerEngine.h"
 #include "support/VstPath.h"
-#include "tests/common/SampleFiles.h"
+#include "tests/common/samples/SampleFiles.h"
 
 namespace bench_engine {
 

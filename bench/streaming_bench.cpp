@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/SampleFiles.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "engine/stream/SampleStream.h"
 #include "engine/stream/StreamingEngine.h"
 #include "support/VstPath.h"

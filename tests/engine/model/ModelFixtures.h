@@ -14,7 +14,7 @@
 #include "engine/model/Zone.h"
 #include "support/VstMessageBoxes.h"
 #include "tests/common/OutsideTools.h"
-#include "tests/common/SampleFiles.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tests/common/TestFolders.h"
 
 namespace model_fixtures {

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "engine/render/RenderKernel.h"
-#include "tests/common/SampleFiles.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tests/engine/render/RenderTestRigs.h"
 #include "tests/engine/voice/EngineFixtures.h"
 

@@ -15,7 +15,7 @@
 #include "engine/stream/StreamingEngine.h"
 #include "support/VstPath.h"
 #include "tests/common/OutsideTools.h"
-#include "tests/common/SampleFiles.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tests/common/TestFolders.h"
 
 namespace stream_fixtures {

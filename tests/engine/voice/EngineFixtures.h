@@ -25,7 +25,7 @@
 #include "platform/system/FloatMath.h"
 #include "plugin/VstTypes.h"
 #include "support/VstPath.h"
-#include "tests/common/SampleFiles.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tests/common/TestFolders.h"
 
 namespace engine_fixtures {

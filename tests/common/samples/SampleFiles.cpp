@@ -1,64 +1,19 @@
-// Sample files written in code for the tests and the benchmarks: 16-bit PCM as WAV (six
-// channels at most, as the WAV reader takes no more) or AIFF, and 32-bit float WAV; the
-// signals they hold (a sine, constants, a rising pattern); and the reader of the float files.
-#pragma once
+// The sample files and signals of SampleFiles.h.
+#include "tests/common/samples/SampleFiles.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
-#include <string>
 #include <type_traits>
-#include <vector>
 
 namespace sample_files {
+namespace {
 
-// Interleaved frames of one file.
-template <class T>
-struct Frames {
-  int32_t channels = 1;
-  int32_t rate = 44100;
-  std::vector<T> samples;
-  int32_t frameCount() const { return channels > 0 ? static_cast<int32_t>(samples.size()) / channels : 0; }
-};
-using Pcm16 = Frames<int16_t>;
-using Float32 = Frames<float>;
-
-// ---- Signals -------------------------------------------------------------------------------
-
-inline int16_t toPcm16(double x) {
+int16_t toPcm16(double x) {
   const double scaled = std::round(x * 32768.0);
   return static_cast<int16_t>(scaled > 32767.0 ? 32767.0 : (scaled < -32768.0 ? -32768.0 : scaled));
 }
-
-// A full-scale sine of 440 Hz on every channel; with `distinct`, channel c plays 440 + 110c Hz,
-// so a mixed-up channel shows.
-inline Pcm16 sine(int32_t frames, int32_t channels = 1, bool distinct = false) {
-  Pcm16 f{channels, 44100, std::vector<int16_t>(size_t(frames) * size_t(channels))};
-  for (int32_t c = 0; c < channels; ++c) {
-    const double w = 2.0 * std::numbers::pi * (440.0 + (distinct ? 110.0 * c : 0.0)) / f.rate;
-    for (int32_t i = 0; i < frames; ++i) f.samples[size_t(i) * size_t(channels) + size_t(c)] = toPcm16(std::sin(w * i));
-  }
-  return f;
-}
-
-// Channel c holds levels[c] throughout (0.5 is exactly 16384).
-inline Pcm16 constant(int32_t frames, const std::vector<double>& levels) {
-  const int32_t channels = static_cast<int32_t>(levels.size());
-  Pcm16 f{channels, 44100, std::vector<int16_t>(size_t(frames) * size_t(channels))};
-  for (size_t i = 0; i < f.samples.size(); ++i) f.samples[i] = toPcm16(levels[i % levels.size()]);
-  return f;
-}
-
-// Interleaved sample i holds 31i, wrapping: every sample differs from its neighbours.
-inline Pcm16 risingPattern(int32_t frames, int32_t channels) {
-  Pcm16 f{channels, 44100, std::vector<int16_t>(size_t(frames) * size_t(channels))};
-  for (size_t i = 0; i < f.samples.size(); ++i) f.samples[i] = static_cast<int16_t>(i * 31);
-  return f;
-}
-
-// ---- Writers -------------------------------------------------------------------------------
 
 // Bytes of a file in the making, in either byte order.
 struct Bytes {
@@ -79,7 +34,7 @@ struct Bytes {
 };
 
 // The canonical 44-byte WAV header: format 1 (integers) or 3 (floats), no extensions.
-inline Bytes wavHeader(int32_t channels, int32_t rate, uint32_t format, uint32_t bytes, uint32_t dataBytes) {
+Bytes wavHeader(int32_t channels, int32_t rate, uint32_t format, uint32_t bytes, uint32_t dataBytes) {
   Bytes out;
   out.text("RIFF");
   out.little(36 + dataBytes, 4);
@@ -97,7 +52,7 @@ inline Bytes wavHeader(int32_t channels, int32_t rate, uint32_t format, uint32_t
 }
 
 template <class T>
-bool writeWav(const std::string& path, const Frames<T>& f) {
+bool writeFrames(const std::string& path, const Frames<T>& f) {
   constexpr uint32_t bytes = sizeof(T);
   Bytes out = wavHeader(f.channels, f.rate, std::is_floating_point_v<T> ? 3 : 1, bytes,
                         static_cast<uint32_t>(f.samples.size()) * bytes);
@@ -109,16 +64,41 @@ bool writeWav(const std::string& path, const Frames<T>& f) {
   return out.save(path);
 }
 
-// Interleaved integers of 16, 24 or 32 bits as a WAV file at 44.1 kHz.
-inline bool writePcmWav(const std::string& path, int32_t channels, int32_t bits, const std::vector<int32_t>& samples) {
+}  // namespace
+
+Pcm16 sine(int32_t frames, int32_t channels, bool distinct) {
+  Pcm16 f{channels, 44100, std::vector<int16_t>(size_t(frames) * size_t(channels))};
+  for (int32_t c = 0; c < channels; ++c) {
+    const double w = 2.0 * std::numbers::pi * (440.0 + (distinct ? 110.0 * c : 0.0)) / f.rate;
+    for (int32_t i = 0; i < frames; ++i) f.samples[size_t(i) * size_t(channels) + size_t(c)] = toPcm16(std::sin(w * i));
+  }
+  return f;
+}
+
+Pcm16 constant(int32_t frames, const std::vector<double>& levels) {
+  const int32_t channels = static_cast<int32_t>(levels.size());
+  Pcm16 f{channels, 44100, std::vector<int16_t>(size_t(frames) * size_t(channels))};
+  for (size_t i = 0; i < f.samples.size(); ++i) f.samples[i] = toPcm16(levels[i % levels.size()]);
+  return f;
+}
+
+Pcm16 risingPattern(int32_t frames, int32_t channels) {
+  Pcm16 f{channels, 44100, std::vector<int16_t>(size_t(frames) * size_t(channels))};
+  for (size_t i = 0; i < f.samples.size(); ++i) f.samples[i] = static_cast<int16_t>(i * 31);
+  return f;
+}
+
+bool writeWav(const std::string& path, const Pcm16& f) { return writeFrames(path, f); }
+bool writeWav(const std::string& path, const Float32& f) { return writeFrames(path, f); }
+
+bool writePcmWav(const std::string& path, int32_t channels, int32_t bits, const std::vector<int32_t>& samples) {
   const uint32_t bytes = uint32_t(bits) / 8;
   Bytes out = wavHeader(channels, 44100, 1, bytes, static_cast<uint32_t>(samples.size()) * bytes);
   for (const int32_t s : samples) out.little(static_cast<uint32_t>(s), int32_t(bytes));
   return out.save(path);
 }
 
-// A 16-bit AIFF file at 44.1 kHz.
-inline bool writeAiff(const std::string& path, const Pcm16& f) {
+bool writeAiff(const std::string& path, const Pcm16& f) {
   const uint32_t dataBytes = static_cast<uint32_t>(f.samples.size()) * 2;
   Bytes out;
   out.text("FORM");
@@ -138,18 +118,13 @@ inline bool writeAiff(const std::string& path, const Pcm16& f) {
   return out.save(path);
 }
 
-// `stem` plus the extension of the format the channel count needs; empty when the file cannot
-// be written.
-inline std::string writeSample(const std::string& stem, const Pcm16& f) {
+std::string writeSample(const std::string& stem, const Pcm16& f) {
   const std::string path = stem + (f.channels > 6 ? ".aif" : ".wav");
   const bool written = f.channels > 6 ? writeAiff(path, f) : writeWav(path, f);
   return written ? path : std::string();
 }
 
-// ---- Reader --------------------------------------------------------------------------------
-
-// A float file as writeWav writes it; false when the file is missing or of another shape.
-inline bool readFloatWav(const std::string& path, Float32& f) {
+bool readFloatWav(const std::string& path, Float32& f) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
   std::vector<uint8_t> b;
