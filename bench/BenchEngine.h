@@ -9,20 +9,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/BenchWav.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRange.h"
 #include "engine/voice/SamplerEngine.h"
 #include "support/VstPath.h"
+#include "tests/common/samples/SampleFiles.h"
 
 namespace bench_engine {
 
 // The temporary folder and its file outlive the engine that streams from it.
 struct TemporaryWav {
   TemporaryWav(int32_t frames, int32_t channels) {
-    if (mkdtemp(folder) != nullptr) file = bench_wav::writeSample(std::string(folder) + "/s", frames, channels);
+    if (mkdtemp(folder) != nullptr) file = sample_files::writeSample(std::string(folder) + "/s", sample_files::risingPattern(frames, channels));
   }
   ~TemporaryWav() {
     if (!file.empty()) std::remove(file.c_str());

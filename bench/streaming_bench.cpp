@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchWav.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "engine/stream/SampleStream.h"
 #include "engine/stream/StreamingEngine.h"
 #include "support/VstPath.h"
@@ -37,7 +37,7 @@ void BM_StreamsOneWorkerSustains(benchmark::State& state) {
   std::vector<SampleStream*> streams;
   for (int32_t i = 0; i < 4; ++i) {
     const std::string file =
-        bench_wav::writeWav(std::string(folder) + "/s" + std::to_string(i) + ".wav", kFrames, kChannels);
+        sample_files::writeSample(std::string(folder) + "/s" + std::to_string(i), sample_files::risingPattern(kFrames, kChannels));
     VstPath path(file.c_str());
     auto* stream = new SampleStream(engine, &path);
     stream->setPlayRange(0, kFrames, 0, false);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -403,8 +402,10 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
       return;
     }
   }
-  // The engine hands out pieces of its block size; the scratch rows are that long.
-  assert(frames <= v.engine->blockSize);
+  // The engine hands out pieces of its block size and the scratch rows are that long: a longer
+  // call would write past them, so it plays nothing and leaves the voice as it was.
+  if (frames > v.engine->blockSize) [[unlikely]]
+    return;
   const bool first = v.firstCall;
   const int32_t flags = v.getFlags();
   CallState cs = setUpCall<P>(v, frames, first);

@@ -112,7 +112,6 @@ TEST_F(InstrumentClipboard, KeyLessRegionsLandOnTheSelectedKeyAndTheNextOnes) {
   editor.key = 60;
   Loaded one;
   one.instrument->attachEditorInterface(&editor);
-  REQUIRE_SOX();
   const std::string dir = testing_support::makeTempFolder("keyless");
   std::string text = "<?xml version=\"1.0\"?><vst-xml version=\"1.0\"><originator>Other 00000001</originator>";
   for (const char* name : {"one", "two", "three"}) {

@@ -132,7 +132,6 @@ struct InstrumentSampleSearch : ::testing::Test {
 }  // namespace
 
 TEST_F(InstrumentSampleSearch, TheFoldersAreSearchedInTheirOrder) {
-  REQUIRE_SOX();
   // Where the sample lies, and where the search must take it from: the earlier place wins.
   struct Case {
     std::vector<std::pair<std::string, const char*>> copies;

@@ -17,7 +17,6 @@ using model_fixtures::Tree;
 namespace {
 
 TEST(ConcurrentModel, PreloadChangesWhileAVoiceReads) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("cc"), "c.wav", 150000);
   ASSERT_FALSE(file.empty());
   Tree tree;

@@ -1,4 +1,4 @@
-// Sample files made by sox for the model tests, and a tree with its sample manager.
+// Sample files written in code for the model tests, and a tree with its sample manager.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,22 +14,19 @@
 #include "engine/model/Zone.h"
 #include "support/VstMessageBoxes.h"
 #include "tests/common/OutsideTools.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tests/common/TestFolders.h"
 
 namespace model_fixtures {
 
 // A sine of `frames` frames at 44.1 kHz, 16 bits; the extension picks WAV or AIFF.
-// Empty when sox is missing or fails.
+// Empty when the file cannot be written.
 inline std::string makeSample(const std::string& folder, const std::string& fileName, int frames, int channels = 1) {
-  if (!testing_support::haveTool("sox")) return {};
   const std::string path = folder + "/" + fileName;
-  // The rate and channels go with the null input, so sox makes exactly `frames` frames.
-  const std::string command = "sox -r 44100 -c " + std::to_string(channels) + " -n -b 16 '" + path + "' synth " +
-                              std::to_string(frames) + "s sine 440 2>/dev/null";
-  return std::system(command.c_str()) == 0 ? path : std::string();
+  const sample_files::Pcm16 content = sample_files::sine(frames, channels);
+  const bool aiff = path.ends_with(".aif") || path.ends_with(".aiff");
+  return (aiff ? sample_files::writeAiff(path, content) : sample_files::writeWav(path, content)) ? path : std::string();
 }
-
-#define REQUIRE_SOX() VARNIX_REQUIRE_TOOL("sox")
 
 // Switches LC_NUMERIC, as a user's environment would, to a locale with a
 // decimal comma built by the system's localedef in a temporary folder.

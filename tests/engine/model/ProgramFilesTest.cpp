@@ -69,7 +69,6 @@ TEST(ProgramFiles, SafePathComponents) {
 }
 
 TEST(ProgramFiles, ImportSamplesLaysThemOnConsecutiveKeysAndSelectsThem) {
-  REQUIRE_SOX();
   const std::string dir = testing_support::makeTempFolder("import");
   Instance instance;
   ProgramNode* node = instance.root->createChild();

@@ -31,7 +31,6 @@ Zone* zoneWithFile(Tree& tree, ProgramNode* program, const std::string& file) {
 }
 
 TEST(SampleManagerFiles, OpensWavAndAiffAndFitsTheZone) {
-  REQUIRE_SOX();
   const std::string folder = testing_support::makeTempFolder("sm");
   for (const char* name : {"tone.wav", "tone.aif"}) {
     SCOPED_TRACE(name);
@@ -53,7 +52,6 @@ TEST(SampleManagerFiles, OpensWavAndAiffAndFitsTheZone) {
 }
 
 TEST(SampleManagerFiles, ZonesOfOneFileShareItsStreamUntilTheLastGoes) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "a.wav", 2000);
   ASSERT_FALSE(file.empty());
   Tree tree;
@@ -97,7 +95,6 @@ TEST(SampleManagerFiles, ZonesOfOneFileShareItsStreamUntilTheLastGoes) {
 // The road to first sound: a zone made, given a file and a program, and bound to a part
 // answers a note with frames of its file.
 TEST(SampleManagerFiles, AZoneBoundToAPartReadsItsFile) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "note.wav", 20000);
   ASSERT_FALSE(file.empty());
   Tree tree;
@@ -130,7 +127,6 @@ struct RangeCase {
 };
 
 TEST(SampleManagerFiles, PlayRangeIsFittedToTheFileWhenItOpens) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "r.wav", 1000);
   ASSERT_FALSE(file.empty());
   for (const RangeCase& c : {RangeCase{2000, 500, 0, 500}, RangeCase{100, 1500, 100, 999}, RangeCase{600, 400, 0, 999}}) {
@@ -148,7 +144,6 @@ TEST(SampleManagerFiles, PlayRangeIsFittedToTheFileWhenItOpens) {
 }
 
 TEST(SampleManagerFiles, PlayRangeEditsOnAnOpenSample) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "e.wav", 1000);
   ASSERT_FALSE(file.empty());
   Tree tree;
@@ -178,7 +173,6 @@ TEST(SampleManagerFiles, PlayRangeEditsOnAnOpenSample) {
 }
 
 TEST(SampleManagerFiles, LoopsAreFittedAndReverseSustainIsTracked) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "Kick.01.wav", 1000);
   ASSERT_FALSE(file.empty());
   Tree tree;
@@ -209,7 +203,6 @@ TEST(SampleManagerFiles, LoopsAreFittedAndReverseSustainIsTracked) {
 }
 
 TEST(SampleManagerFiles, MissingAndUnloadedSamples) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("sm"), "m.wav", 500);
   ASSERT_FALSE(file.empty());
   Tree tree;
@@ -250,7 +243,6 @@ TEST(SampleManagerSearch, FileNameVariants) {
 }
 
 TEST(SampleManagerSearch, RelocatesAStoredWindowsPathToTheLocalFolders) {
-  REQUIRE_SOX();
   const std::string base = testing_support::makeTempFolder("reloc");
   std::filesystem::create_directories(base + "/New/Samples");
   std::filesystem::create_directories(base + "/New/Songs/Drums");
@@ -276,7 +268,6 @@ TEST(SampleManagerSearch, RelocatesAStoredWindowsPathToTheLocalFolders) {
 }
 
 TEST(SampleManagerSearch, FolderTreeSearchFindsTheFileByName) {
-  REQUIRE_SOX();
   const std::string base = testing_support::makeTempFolder("tree");
   std::filesystem::create_directories(base + "/x/y");
   ASSERT_FALSE(model_fixtures::makeSample(base + "/x/y", "snare.wav", 100).empty());
@@ -292,7 +283,6 @@ TEST(SampleManagerSearch, FolderTreeSearchFindsTheFileByName) {
 }
 
 TEST(SampleManagerSearch, FolderTreeSearchStopsElevenLevelsDown) {
-  REQUIRE_SOX();
   for (const int depth : {11, 12}) {
     const std::string base = testing_support::makeTempFolder("deep");
     std::string folder = base;
@@ -331,7 +321,6 @@ class IndexHost : public ModelHost {
 };
 
 TEST(SampleManagerSearch, TheFileIndexFindsMissingSamplesByName) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("idx"), "hat.wav", 100);
   ASSERT_FALSE(file.empty());
   OneFileIndex index(file);
@@ -351,7 +340,6 @@ TEST(SampleManagerSearch, TheFileIndexFindsMissingSamplesByName) {
 }
 
 TEST(SampleManagerSettings, PreloadLengthIsLimitedAndKeepsSamplesPlayable) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("pre"), "p.wav", 200000);
   ASSERT_FALSE(file.empty());
   Tree tree;
@@ -375,7 +363,6 @@ TEST(SampleManagerSettings, PreloadLengthIsLimitedAndKeepsSamplesPlayable) {
 }
 
 TEST(SampleManagerSettings, RateBlockSizeAndStreamingVoicesReachTheZonesAndTheEngine) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("set"), "s.wav", 5000);
   ASSERT_FALSE(file.empty());
   Tree tree;
@@ -402,7 +389,6 @@ TEST(SampleManagerSettings, RateBlockSizeAndStreamingVoicesReachTheZonesAndTheEn
 uint64_t littleMemory() { return 500000; }
 
 TEST(SampleManagerSettings, GrowingThePreloadOnLittleMemoryMakesNoNewBlocks) {
-  REQUIRE_SOX();
   const std::string file = model_fixtures::makeSample(testing_support::makeTempFolder("low"), "l.wav", 300000);
   ASSERT_FALSE(file.empty());
   Tree tree;

@@ -302,7 +302,6 @@ TEST(VstXmlBank, ARegionWithoutLoopElementsSwitchesTheFilesLoopsOff) {
 }
 
 TEST(VstXmlBank, RegionsWithoutKeysLandOnConsecutiveKeys) {
-  REQUIRE_SOX();
   const std::string dir = testing_support::makeTempFolder("vstxmlkeys");
   std::string content;
   for (const char* name : {"a", "b", "c"}) {

@@ -146,7 +146,7 @@ TEST_P(RenderGroupTwins, KernelMatchesTheReferenceBitForBit) {
   EngineRig rig(64, 8);
   Zone* kernelZone = rig.addZone(0, 127, 3000, c.channels(), true);
   Zone* twin = rig.addZone(0, 127, 3000, c.channels(), true);
-  if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
+  ASSERT_TRUE(kernelZone && twin);
   for (Zone* z : {kernelZone, twin}) {
     setUpMember(z, c);
     z->output = z == twin ? 4 : 0;
@@ -220,12 +220,12 @@ INSTANTIATE_TEST_SUITE_P(Members, RenderGroupTwins, ::testing::ValuesIn(allMembe
 
 // ---- The state-variable filter through a group voice ----------------------------------------
 
-// A group voice of the kernel on a sample of its own (sox effects shape it); the glide keeps it
+// A group voice of the kernel on a sample of its own (tones or constants); the glide keeps it
 // from the compact functions and the amplifier envelope is off, so its gains are its levels.
 struct GroupRig : EngineRig {
   template <class SetUp>
-  GroupRig(int32_t channels, const std::string& effects, SetUp setUp) : EngineRig(16, 2) {
-    zone = addZone(0, 127, 20000, channels, true, effects);
+  GroupRig(const sample_files::Pcm16& content, SetUp setUp) : EngineRig(16, 2) {
+    zone = addZoneOf(content);
     if (!zone) return;
     zone->glide = 0.15f;
     zone->setEnv2Bypass(true);
@@ -245,7 +245,7 @@ struct GroupRig : EngineRig {
 // and the right channel's filter sees only the anti-denormal offset.
 TEST(RenderGroupFilter, ConstantLeftInputSettlesOnEachTapAndTheSilentRightStaysApart) {
   for (const int32_t type : {0, 1, 2, 3}) {
-    GroupRig rig(2, "vol 0 dcshift 0.5 remix 1 0", [type](Zone* z) {
+    GroupRig rig(sample_files::constant(20000, {0.5, 0.0}), [type](Zone* z) {
       z->filterVendor = 0;
       z->filterDb = 0.2f;
       z->cutoff = 0.6f;
@@ -253,7 +253,7 @@ TEST(RenderGroupFilter, ConstantLeftInputSettlesOnEachTapAndTheSilentRightStaysA
       z->dcfAmount = 0.5f;
       z->filterType = type;
     });
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     ASSERT_NE(rig.voice, nullptr);
     ASSERT_EQ(rig.voice->renderer, render::kernelRenderTable().group[4][0]);
     for (int32_t k = 0; k < 16; ++k) rig.block(256);
@@ -277,8 +277,8 @@ TEST(RenderGroupFilter, ConstantLeftInputSettlesOnEachTapAndTheSilentRightStaysA
 // times its gain, and equal channels at the centre come out equal but for the right side's
 // level rounding (its call level takes the level factor as a float first).
 TEST(RenderGroupFilter, UnfilteredStereoKeepsTheSilentRightAtTheOffsetAndEqualChannelsEqual) {
-  GroupRig silentRight(2, "vol 0 dcshift 0.5 remix 1 0", [](Zone* z) { z->setDcfBypass(true); });
-  if (!silentRight.zone) GTEST_SKIP() << "sox missing";
+  GroupRig silentRight(sample_files::constant(20000, {0.5, 0.0}), [](Zone* z) { z->setDcfBypass(true); });
+  ASSERT_NE(silentRight.zone, nullptr);
   ASSERT_EQ(silentRight.voice->renderer, render::kernelRenderTable().group[3][0]);
   for (int32_t k = 0; k < 4; ++k) {
     silentRight.block(256);
@@ -290,7 +290,7 @@ TEST(RenderGroupFilter, UnfilteredStereoKeepsTheSilentRightAtTheOffsetAndEqualCh
       ASSERT_NEAR(silentRight.buffers[0][size_t(i)] / v.levelLeft, 0.5, 1e-6) << k << " " << i;
     }
   }
-  GroupRig equal(2, "vol 0 dcshift 0.5", [](Zone* z) { z->setDcfBypass(true); });
+  GroupRig equal(sample_files::constant(20000, {0.5, 0.5}), [](Zone* z) { z->setDcfBypass(true); });
   ASSERT_NE(equal.voice, nullptr);
   equal.block(256);
   const SamplerVoice& v = *equal.voice;
@@ -305,14 +305,14 @@ TEST(RenderGroupFilter, UnfilteredStereoKeepsTheSilentRightAtTheOffsetAndEqualCh
 // calls from its first block; the unfiltered group leaves the counter where it was.
 TEST(RenderGroupFilter, ControlStepsFallOnEveryThirtyThirdFrameAcrossCalls) {
   for (const int32_t channels : {1, 2}) {
-    GroupRig rig(channels, {}, [](Zone* z) {
+    GroupRig rig(sample_files::sine(20000, channels, true), [](Zone* z) {
       z->filterVendor = 0;
       z->filterDb = 0.2f;
       z->cutoff = 0.4f;
       // The voice's own sample on the cutoff moves it every frame.
       z->setRow(0, 11, 0.0f, 22, 0.9f, 1);
     });
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     SamplerVoice& v = *rig.voice;
     ASSERT_EQ(v.renderer, render::kernelRenderTable().group[channels == 1 ? 1 : 4][1]);
     std::vector<int32_t> steps;
@@ -325,8 +325,8 @@ TEST(RenderGroupFilter, ControlStepsFallOnEveryThirtyThirdFrameAcrossCalls) {
     }
     EXPECT_EQ(steps, (std::vector<int32_t>{32, 65, 98})) << channels << " channels";
   }
-  GroupRig plain(1, {}, [](Zone* z) { z->setDcfBypass(true); });
-  if (!plain.zone) GTEST_SKIP() << "sox missing";
+  GroupRig plain(sample_files::sine(20000, 1, true), [](Zone* z) { z->setDcfBypass(true); });
+  ASSERT_NE(plain.zone, nullptr);
   ASSERT_EQ(plain.voice->renderer, render::kernelRenderTable().group[0][0]);
   plain.voice->meterCounter = 7;
   for (int32_t k = 0; k < 5; ++k) plain.block(40);
@@ -382,13 +382,13 @@ TEST(RenderGroupFilter, ZeroFrequencyHoldsTheIntegrators) {
 
 // Rows on the cutoff and the resonance of an unfiltered group change nothing that is heard.
 TEST(RenderGroupRows, CutoffAndResonanceRowsAreSilentWithoutAFilter) {
-  GroupRig plain(1, {}, [](Zone* z) { z->setDcfBypass(true); });
-  GroupRig rows(1, {}, [](Zone* z) {
+  GroupRig plain(sample_files::sine(20000, 1, true), [](Zone* z) { z->setDcfBypass(true); });
+  GroupRig rows(sample_files::sine(20000, 1, true), [](Zone* z) {
     z->setDcfBypass(true);
     z->setRow(0, 22, 0.9f, 23, 1.0f, 1);
     z->setRow(1, 24, 0.7f, 25, 0.2f, 2);
   });
-  if (!plain.zone || !rows.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_TRUE(plain.zone && rows.zone);
   ASSERT_EQ(rows.voice->renderer, render::kernelRenderTable().group[0][2]);
   for (int32_t k = 0; k < 4; ++k) {
     plain.block(300);
@@ -411,14 +411,14 @@ TEST(RenderGroupRows, AmountIsBipolarRowsOnOneDestinationAddAndLevelAndPanScaleT
   const Case cases[] = {{0.5f, false, 0.0f}, {1.0f, false, 0.8f}, {0.0f, false, -0.8f},
                         {1.0f, true, 1.1f},  {0.0f, true, -0.5f}, {0.5f, true, 0.3f}};
   for (const Case& c : cases) {
-    GroupRig rig(2, {}, [&c](Zone* z) {
+    GroupRig rig(sample_files::sine(20000, 2, true), [&c](Zone* z) {
       z->setDcfBypass(true);
       z->setRow(0, 22, 0.8f, 23, c.amount, 1);
       z->setRow(1, 24, 0.25f, 25, 1.0f, 3);   // level A: 1.25
       z->setRow(2, 26, 0.5f, 27, 0.7f, 4);    // pan: 0.4 x 0.5 = 0.2
       if (c.secondRow) z->setRow(3, 28, 0.3f, 29, 1.0f, 1);
     });
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     SamplerVoice& v = *rig.voice;
     ASSERT_EQ(v.renderer, render::kernelRenderTable().group[3][c.secondRow ? 4 : 3]);
     rig.block(1);

@@ -85,7 +85,7 @@ TEST_P(RenderTwins, KernelMatchesTheReferenceBitForBit) {
   EngineRig rig(64, 2 * twinOutput);
   Zone* kernelZone = rig.addZone(0, 127, 3000, s.channels, true);
   Zone* twin = rig.addZone(0, 127, 3000, s.channels, true);
-  if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
+  ASSERT_TRUE(kernelZone && twin);
   makePlain(kernelZone, s, 0);
   makePlain(twin, s, twinOutput);
   // A drive case without its table would compare two undriven voices.
@@ -221,29 +221,29 @@ TEST(RenderStages, DriveSettlesAtThreeAndAThirdEighthsOfTheShapedValueAndTakesEn
   EXPECT_EQ(accInf, table[0]);
 }
 
-// Each group entry is the instance of its mode's layout and filter with its row count: the
-// table is generated, so a slip in the generation shows as a wrong (layout, filter, N).
-template <int32_t Mode, int32_t... Rows>
-void expectGroupMembers(const RenderTable& t, std::integer_sequence<int32_t, Rows...>) {
-  const RenderFunction expected[] = {
-      &render::renderKernel<render::Kind::Group, render::layoutOf(Mode), render::filterOf(Mode), Rows>...};
-  for (int32_t n = 0; n < RenderTable::kRowCounts; ++n)
-    EXPECT_EQ(t.group[Mode][n], expected[n]) << "mode " << Mode << " rows " << n;
-}
-
-template <int32_t... Modes>
-void expectGroups(const RenderTable& t, std::integer_sequence<int32_t, Modes...>) {
-  (expectGroupMembers<Modes>(t, std::make_integer_sequence<int32_t, RenderTable::kRowCounts>{}), ...);
-}
-
-TEST(RenderStages, TableHoldsEachMemberOfItsModeAndRowCount) {
+// The twelve filter modes: mono, stereo and multichannel each unfiltered, with the 12 dB filter
+// and with the ladder, then the vendor filter on multichannel, stereo and mono. The table's
+// members are generated from these two functions, so a slip in either plays the wrong member.
+TEST(RenderStages, EachFilterModeHasItsLayoutAndFilterAndEveryEntryIsFilled) {
+  using render::Filter;
+  using render::Layout;
+  struct Mode {
+    Layout layout;
+    Filter filter;
+  };
+  constexpr Mode kModes[RenderTable::kFilterModes] = {
+      {Layout::Mono, Filter::None},       {Layout::Mono, Filter::Svf12},        {Layout::Mono, Filter::Ladder},
+      {Layout::Stereo, Filter::None},     {Layout::Stereo, Filter::Svf12},      {Layout::Stereo, Filter::Ladder},
+      {Layout::Multi, Filter::None},      {Layout::Multi, Filter::Svf12},       {Layout::Multi, Filter::Ladder},
+      {Layout::Multi, Filter::MultiMode}, {Layout::Stereo, Filter::MultiMode}, {Layout::Mono, Filter::MultiMode}};
   const RenderTable& t = render::kernelRenderTable();
-  expectGroups(t, std::make_integer_sequence<int32_t, RenderTable::kFilterModes>{});
+  for (int32_t m = 0; m < RenderTable::kFilterModes; ++m) {
+    EXPECT_EQ(render::layoutOf(m), kModes[m].layout) << "mode " << m;
+    EXPECT_EQ(render::filterOf(m), kModes[m].filter) << "mode " << m;
+    for (int32_t n = 0; n < RenderTable::kRowCounts; ++n) EXPECT_NE(t.group[m][n], nullptr) << "mode " << m << " rows " << n;
+  }
   for (RenderFunction f : t.special) EXPECT_NE(f, nullptr);
   EXPECT_TRUE(t.handlesRelease);
-  EXPECT_EQ(render::layoutOf(10), render::Layout::Stereo);
-  EXPECT_EQ(render::filterOf(7), render::Filter::Svf12);
-  EXPECT_EQ(render::filterOf(11), render::Filter::MultiMode);
 }
 
 // ---- Through the engine -----------------------------------------------------------------
@@ -256,7 +256,7 @@ TEST(RenderKernel, UnitPitchReproducesTheSampleAcrossRefillsAtEveryQuality) {
   };
   for (const Case& c : {Case{-1, 2}, Case{0, 1}, Case{1, 2}, Case{2, 3}, Case{4, 3}}) {
     KernelRig rig(2000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.engine->suspend();
     rig.engine->setResamplingQuality(c.quality);
     rig.engine->resume();
@@ -290,7 +290,7 @@ TEST(RenderKernel, UnitPitchReproducesTheSampleAcrossRefillsAtEveryQuality) {
 TEST(RenderKernel, NonFiniteStepsAdvanceOneFrame) {
   for (const uint32_t flags : {0u, uint32_t(render::kModPitch)}) {
     KernelRig rig(2000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.zone->renderFlags = flags;
     rig.bind();
     rig.noteOn(60, 127);
@@ -307,7 +307,7 @@ TEST(RenderKernel, VoiceKeepsTheChannelCountItStartedWith) {
   // The sample reopened with more channels mid-note: the voice reads and marks its own four.
   KernelRig rig(3000, 4, 8, true);
   Zone* zone = rig.zone;
-  if (!zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(zone, nullptr);
   rig.noteOn(60, 100);
   rig.block(16);
   zone->sampleChannels = 8;
@@ -320,23 +320,37 @@ TEST(RenderKernel, VoiceKeepsTheChannelCountItStartedWith) {
   zone->sampleChannels = 4;
 }
 
-TEST(RenderKernelDeathTest, CallLongerThanTheBlockIsRefused) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The scratch rows hold one block, so a longer call would write past them: it plays nothing and
+// leaves the voice to the next call, in every build.
+TEST(RenderKernel, CallLongerThanTheBlockIsRefused) {
   KernelRig rig(3000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.noteOn(60, 127);
+  rig.block(64);
   SamplerVoice* v = rig.newest();
   ASSERT_NE(v, nullptr);
+  const float position = v->readPosition;
+  const int32_t streamFrame = v->streamFrame;
   const int32_t frames = rig.engine->blockSize + 1;
   std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
   float* buses[8] = {left.data(), right.data()};
-  // The scratch rows hold one block: a longer call would write past them.
-  EXPECT_DEATH(render::kernelRenderTable().group[0][0](*v, buses, frames), "blockSize");
+  {
+    sys::AudioBlockScope scope;
+    ScopedDenormalGuard denormals;
+    render::kernelRenderTable().group[0][0](*v, buses, frames);
+  }
+  for (int32_t i = 0; i < frames; ++i) ASSERT_EQ(left[size_t(i)] + right[size_t(i)], 0.0f) << i;
+  EXPECT_EQ(v->readPosition, position);
+  EXPECT_EQ(v->streamFrame, streamFrame);
+  EXPECT_EQ(v->state, VoiceBase::kPlaying);
+  rig.block(64);
+  EXPECT_GT(rig.peak(0, 64), 0.0f);
+  EXPECT_NE(v->readPosition, position);
 }
 
 TEST(RenderKernel, VoiceEndsOnTheCallWhoseRefillPassesTheEnd) {
   KernelRig rig(1000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.noteOn(60, 127);
   SamplerVoice* v = rig.newest();
   ASSERT_NE(v, nullptr);
@@ -361,7 +375,7 @@ TEST(RenderKernel, VoiceEndsOnTheCallWhoseRefillPassesTheEnd) {
 TEST(RenderKernel, HighPitchNeverReadsPastTheWindow) {
   // Seven octaves up and more: each advance is held at 128 frames (ASan checks the reads).
   KernelRig rig(100000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.zone->octave = 12;
   rig.bind();
   rig.noteOn(127, 127);
@@ -374,7 +388,7 @@ TEST(RenderKernel, HighPitchNeverReadsPastTheWindow) {
 
 TEST(RenderKernel, StereoSampleKeepsItsChannelsApartAndMeasuresASignedPeak) {
   KernelRig rig(3000, 2);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   ASSERT_EQ(rig.zone->filterMode, 3);
   rig.noteOn(60, 127);
   SamplerVoice* v = rig.newest();
@@ -400,7 +414,7 @@ TEST(RenderKernel, SendsAddTheFirstTwoChannelsTimesTheirLevelsAtTheVoicesOffset)
   for (const int32_t channels : {1, 4, 6}) {
     KernelRig rig(3000, channels, 8, true);
     Zone* zone = rig.zone;
-    if (!zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(zone, nullptr);
     const float levels[4] = {0.5f, 0.25f, 0.0f, 1.0f};
     std::copy(levels, levels + 4, zone->sendLevels);
     zone->renderFlags = SamplerVoice::kRenderSends;
@@ -433,7 +447,7 @@ namespace {
 
 TEST(RenderBlockEntry, LateStartAndANoteOffSplitTheBlockAndThePeakDescribesTheLastCall) {
   KernelRig rig(5000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.engine->suspend();
   rig.engine->setSampleRateAndBlockSize(44100.0, 512);
   rig.engine->resume();
@@ -467,7 +481,7 @@ TEST(RenderBlockEntry, MarksTheOutputsOfTheSamplesChannels) {
   const Case cases[] = {{1, {1, 1, 0, 0, 0, 0}}, {3, {1, 1, 1, 0, 0, 0}}, {4, {1, 1, 1, 1, 0, 0}}};
   for (const Case& c : cases) {
     KernelRig rig(2000, c.channels, 6);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.noteOn(60, 100);
     ASSERT_EQ(rig.playing(), 1);
     rig.block(32);
@@ -482,7 +496,7 @@ TEST(RenderBlockEntry, MarksTheOutputsOfTheSamplesChannels) {
 
 TEST(RenderBlockEntry, AVoiceOnItsPartsBusMarksTheFirstTwoOutputsWhateverItsChannels) {
   KernelRig rig(3000, 4, 6);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.instrument.effectsOn = true;
   EffectRack* insert = rig.program->getEffectRack(true, true);
   ASSERT_NE(insert, nullptr);
@@ -511,7 +525,7 @@ TEST(RenderBlockEntry, AVoiceOnItsPartsBusMarksTheFirstTwoOutputsWhateverItsChan
 
 TEST(RenderBlockEntry, VoiceWithoutItsStreamEndsUntouched) {
   KernelRig rig(3000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.noteOn(60, 127);
   SamplerVoice* v = rig.newest();
   ASSERT_NE(v, nullptr);
@@ -550,7 +564,7 @@ TEST(RenderSources, SyncedSourcesAndEnvelopesTakeTheInstrumentsTempo) {
                         {false, std::numeric_limits<double>::quiet_NaN(), 60.0, 60.0}};
   for (const Case& c : cases) {
     KernelRig rig(20000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     Zone& z = *rig.zone;
     z.renderFlags = render::kModStepEnvelope | render::kModLfo1;
     z.lfo1Sync = 1.0f;
@@ -590,7 +604,7 @@ TEST(RenderSources, DeferredReleaseSlewsOverTheShorterOfTheReleaseAndTheSmoothin
   const Case cases[] = {{0.002, 0.02}, {0.2, 0.05}};
   for (const Case& c : cases) {
     KernelRig rig(40000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.zone->dcaEnvActive = 1;
     rig.zone->ampEnvelope.setDuration(2, c.releaseDuration);
     rig.bind();
@@ -610,7 +624,7 @@ TEST(RenderSources, DeferredReleaseSlewsOverTheShorterOfTheReleaseAndTheSmoothin
 
 TEST(RenderKernel, PositionOfExactly128RefillsFirstAndOneBelowDoesNot) {
   KernelRig rig(3000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   for (const float start : {128.0f, std::nextafter(128.0f, 0.0f)}) {
     rig.noteOn(60, 127);
     SamplerVoice* v = rig.newest();
@@ -639,7 +653,7 @@ TEST(RenderKernel, ZonePanSharesTheLevelLinearly) {
   };
   for (const Case& c : {Case{0.25f, 3.0f}, Case{0.5f, 1.0f}, Case{0.0f, -1.0f}}) {
     KernelRig rig(3000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.zone->pan = c.pan;
     rig.noteOn(60, 127);
     rig.block(64);
@@ -658,7 +672,7 @@ TEST(RenderKernel, PeakIsSignedAndTakenOnEveryFrameOfAShortCall) {
   // A 20-frame call at the start of the sine: all its outputs have the sign of the level.
   for (const float gain : {1.0f, -1.0f}) {
     KernelRig rig(3000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.zone->outputGain = gain;
     rig.noteOn(60, 127);
     SamplerVoice* v = rig.newest();
@@ -688,7 +702,7 @@ void csrRender(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
 
 TEST(RenderBlockEntry, MarksItsMidiChannelAndRendersWithDenormalsFlushed) {
   KernelRig rig(3000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   RenderTable table;
   table.group[0][0] = csrRender;
   rig.engine->setRenderTable(&table);

@@ -137,7 +137,7 @@ TEST_P(RenderModulationTwins, KernelMatchesTheReferenceBitForBit) {
   EngineRig rig(64, 8);
   Zone* kernelZone = rig.addZone(0, 127, 3000, s.channels, true);
   Zone* twin = rig.addZone(0, 127, 3000, s.channels, true);
-  if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
+  ASSERT_TRUE(kernelZone && twin);
   for (Zone* z : {kernelZone, twin}) {
     s.setUp(z);
     z->output = z == twin ? 4 : 0;
@@ -293,7 +293,7 @@ TEST(RenderDefaultZone, SoundsThroughTheCompactMultiModeFunctionOnBothBuses) {
   for (const int32_t channels : {1, 2}) {
     EngineRig rig(16, 2);
     Zone* zone = rig.addZone(0, 127, 3000, channels);
-    if (!zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(zone, nullptr);
     render::installKernel(*rig.engine);
     rig.bind();
     rig.noteOn(60, 100);
@@ -450,7 +450,7 @@ TEST(RenderFilterStages, LadderStaysBoundedAtItsResonanceLimit) {
 TEST(RenderFilterStages, MultiModeCutoffIsTheCubeAndControlStepsFallEveryThirtyThreeFramesAcrossCalls) {
   EngineRig rig(16, 2);
   Zone* zone = rig.addZone(0, 127, 3000, 1);
-  if (!zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(zone, nullptr);
   zone->cutoff = 0.5f;
   zone->lfo1Frequency = 0.9f;
   zone->setRow(0, 1, 0.0f, 22, 0.0f, 1);
@@ -551,7 +551,7 @@ TEST_P(RenderSelection, VoiceStartPicksTheFunctionOfTheFirstRuleThatHolds) {
   const SelectionCase s = GetParam();
   EngineRig rig(8, 2);
   Zone* zone = rig.addZone(0, 127, 3000, s.channels);
-  if (!zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(zone, nullptr);
   s.setUp(zone);
   zone->computeRenderFlags();
   render::installKernel(*rig.engine);
@@ -607,7 +607,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RenderSelection, AGroupOfAnotherLayoutIsRefused) {
   EngineRig rig(8, 2);
   Zone* zone = rig.addZone(0, 127, 3000, 1);
-  if (!zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(zone, nullptr);
   withNoise(zone);
   zone->computeRenderFlags();
   ASSERT_EQ(zone->filterMode, 11);
@@ -664,7 +664,7 @@ TEST(RenderVoiceStart, StartOffsetRowsReadFreshModValues) {
   for (const Case& c : cases) {
     EngineRig rig(8, 2);
     Zone* zone = rig.addZone(0, 127, 5000, 1);
-    if (!zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(zone, nullptr);
     zone->setStartRange(1000);
     zone->setRow(0, 22, 0.0f, 23, 0.0f, 21);
     zone->modValue[0] = c.source;
@@ -685,7 +685,7 @@ TEST(RenderVoiceStart, StartOffsetRowsReadFreshModValues) {
 TEST(RenderVoiceStart, RowsResolveToTheVoicesSlotsAndDestinationsStartAtZero) {
   EngineRig rig(1, 2);
   Zone* zone = rig.addZone(0, 127, 5000, 1);
-  if (!zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(zone, nullptr);
   zone->setRow(0, 1, 0.0f, 22, 0.0f, 1);
   zone->setRow(2, 17, 0.0f, 0, 0.0f, 4);  // inactive: no amount
   zone->setRow(3, 3, 0.0f, 24, 0.0f, 4);

@@ -156,7 +156,7 @@ TEST_P(RenderMultichannelTwins, MemberMatchesTheReferenceBitForBit) {
   const int32_t frames = s.channels == 6 ? 700 : 3000;
   Zone* kernelZone = rig.addZone(0, 127, frames, s.channels, true);
   Zone* twin = rig.addZone(0, 127, frames, s.channels, true);
-  if (!kernelZone || !twin) GTEST_SKIP() << "sox missing";
+  ASSERT_TRUE(kernelZone && twin);
   for (Zone* z : {kernelZone, twin}) {
     if (s.special == kGroup) memberZone(z, s);
     else specialZone(z, s);
@@ -274,7 +274,7 @@ struct MultiRig : KernelRig {
 TEST(RenderMultichannelOutputs, EveryChannelReachesItsOwnOutputAtTheLeftSidesLevel) {
   for (const int32_t channels : {4, 6}) {
     MultiRig rig(channels);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     // Pan a quarter: the right side's level would be a third of the left's. The drive is set,
     // but the bypassed filter of mode 6 keeps it out.
     rig.zone->pan = 0.25;
@@ -305,7 +305,7 @@ TEST(RenderMultichannelOutputs, EveryChannelReachesItsOwnOutputAtTheLeftSidesLev
 TEST(RenderMultichannelOutputs, PeakIsTheLargestSignedOutputOfAnyChannelInTheCall) {
   for (const int32_t channels : {4, 6}) {
     MultiRig rig(channels, 20000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     SamplerVoice* v = rig.play();
     ASSERT_NE(v, nullptr);
     // Calls of 7 frames: some have their largest magnitude below zero, some their largest
@@ -341,7 +341,7 @@ void rampWindow(SamplerVoice& v, int32_t channels, int32_t first, int32_t last) 
 
 TEST(RenderMultichannelReading, FourPointsAt127Point999ReadFrames127To130AndExactly128Refills) {
   MultiRig rig(4);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   rig.engine->suspend();
   rig.engine->setResamplingQuality(2);
   rig.engine->resume();
@@ -373,7 +373,7 @@ TEST(RenderMultichannelReading, FourPointsAt127Point999ReadFrames127To130AndExac
 
 TEST(RenderMultichannelLevel, SlewReachesSixTenthsOfAUnitStepAfter1000FramesForEveryChannelAlike) {
   MultiRig rig(4, 40000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   SamplerVoice* v = rig.play();
   ASSERT_NE(v, nullptr);
   rig.block(1);
@@ -411,7 +411,7 @@ TEST(RenderMultichannelLevel, SlewReachesSixTenthsOfAUnitStepAfter1000FramesForE
 
 TEST(RenderMultichannelLevel, AJumpOfTwoMovesByATenthAFrameUntilTheCurveTakesOver) {
   MultiRig rig(4, 40000);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   SamplerVoice* v = rig.play();
   ASSERT_NE(v, nullptr);
   rig.block(1);
@@ -438,7 +438,7 @@ TEST(RenderMultichannelLevel, ReleaseRefreshSetsTheStepFromWhatRemainsOfTheRelea
   // at its shortest last segment of 5 ms.
   for (const Case& c : {Case{0.001, 0.01}, Case{0.1, 0.05}, Case{0.0, 0.005}}) {
     MultiRig rig(6, 40000);
-    if (!rig.zone) GTEST_SKIP() << "sox missing";
+    ASSERT_NE(rig.zone, nullptr);
     rig.zone->dcaEnvActive = 1;
     for (int32_t p = 2; p < rig.zone->ampEnvelope.getCount(); ++p) rig.zone->ampEnvelope.setDuration(p, p == 2 ? c.duration : 0.0);
     rig.bind();
@@ -489,7 +489,7 @@ struct FilterRig : EngineRig {
 
 TEST(RenderMultichannelFilters, LadderFormsItsCoefficientsOnlyWhenACutoffOrResonanceChanged) {
   FilterRig rig(0, 0.7f);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   SamplerVoice* v = rig.play(8, 0);
   ASSERT_NE(v, nullptr);
   rig.block(1);
@@ -510,7 +510,7 @@ TEST(RenderMultichannelFilters, LadderFormsItsCoefficientsOnlyWhenACutoffOrReson
 
 TEST(RenderMultichannelFilters, VendorFiltersTakeTheCutoffEvery33FramesAllAtOnceWithoutGliding) {
   FilterRig rig(1, 0.7f);
-  if (!rig.zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(rig.zone, nullptr);
   // LFO 1 at 30 Hz on the cutoff: a new value every frame, which the filters see only at steps.
   rig.zone->lfo1Sync = 0.0f;
   rig.zone->lfo1Frequency = 1.0f;
@@ -545,7 +545,7 @@ namespace {
 TEST(RenderMultichannelLimits, ASampleOfMoreThanEightChannelsStartsNoVoiceAndTheZoneSaysWhyOnce) {
   EngineRig rig(16, 16);
   Zone* zone = rig.addZone(0, 127, 3000, 10);
-  if (!zone) GTEST_SKIP() << "sox missing";
+  ASSERT_NE(zone, nullptr);
   ASSERT_EQ(zone->sampleChannels, 10);
   render::installKernel(*rig.engine);
   rig.bind();

@@ -38,7 +38,6 @@ std::vector<float> playFrames(SampleStream* stream, SampleStreamHandle* handle, 
 }  // namespace
 
 TEST_F(SampleStreamTest, ShortSampleIsWhollyPreloadedAndLongerOnesStream) {
-  REQUIRE_SOX();
   ManualEngine engine;
   struct Case {
     int64_t frames;
@@ -68,7 +67,6 @@ TEST_F(SampleStreamTest, ShortSampleIsWhollyPreloadedAndLongerOnesStream) {
 // A voice may hold the last reference to a stream the user has already dropped: giving its
 // handle back on the audio thread must leave the deletion to the worker.
 TEST_F(SampleStreamTest, TheAudioThreadNeverDropsTheLastReference) {
-  REQUIRE_SOX();
   ManualEngine engine;
   for (const int64_t frames : {int64_t{20000}, int64_t{3 * 44100}}) {
     SCOPED_TRACE(frames);
@@ -94,7 +92,6 @@ TEST_F(SampleStreamTest, TheAudioThreadNeverDropsTheLastReference) {
 }
 
 TEST_F(SampleStreamTest, HeadIsPageAlignedAndKeepInMemoryCoversTheRange) {
-  REQUIRE_SOX();
   ManualEngine engine;
   StreamRef stream(engine.engine, makeWav(folder, "long", 5 * 44100, 2));
   stream->setPlayRange(0, 5 * 44100, 0, false);
@@ -110,7 +107,6 @@ TEST_F(SampleStreamTest, HeadIsPageAlignedAndKeepInMemoryCoversTheRange) {
 
 // Every frame before the closing fade equals the stored integer / 2^(bits-1).
 TEST_F(SampleStreamTest, ReadsAreBitExactFromRamAndFromStreamingBuffers) {
-  REQUIRE_SOX();
   struct Case {
     int32_t channels, bits;
     int64_t frames;
@@ -140,7 +136,6 @@ TEST_F(SampleStreamTest, ReadsAreBitExactFromRamAndFromStreamingBuffers) {
 }
 
 TEST_F(SampleStreamTest, TheLastSixtyFourFramesFadeOut) {
-  REQUIRE_SOX();
   ManualEngine engine;
   StreamRef stream(engine.engine, makeWav(folder, "fade", 10000, 1));
   stream->setPlayRange(0, 10000, 0, false);
@@ -171,7 +166,6 @@ TEST_F(SampleStreamTest, TheLastSixtyFourFramesFadeOut) {
 }
 
 TEST_F(SampleStreamTest, ContinuousLoopPlaysItsCrossfadeAndWrapsPastHalfOfIt) {
-  REQUIRE_SOX();
   ManualEngine engine;
   StreamRef stream(engine.engine, makeWav(folder, "loop", 30000, 1));
   stream->setPlayRange(0, 30000, 0, false);
@@ -203,7 +197,6 @@ TEST_F(SampleStreamTest, ContinuousLoopPlaysItsCrossfadeAndWrapsPastHalfOfIt) {
 }
 
 TEST_F(SampleStreamTest, SingleLoopWrapsOnceThenPlaysOn) {
-  REQUIRE_SOX();
   ManualEngine engine;
   StreamRef stream(engine.engine, makeWav(folder, "once", 20000, 1));
   stream->setPlayRange(0, 20000, 0, false);
@@ -220,7 +213,6 @@ TEST_F(SampleStreamTest, SingleLoopWrapsOnceThenPlaysOn) {
 }
 
 TEST_F(SampleStreamTest, CrossfadeLengthLimits) {
-  REQUIRE_SOX();
   ManualEngine engine;
   StreamRef stream(engine.engine, makeWav(folder, "limits", 250000, 1));
   stream->setPlayRange(0, 250000, 0, false);
@@ -240,7 +232,6 @@ TEST_F(SampleStreamTest, CrossfadeLengthLimits) {
 }
 
 TEST_F(SampleStreamTest, LoopBlocksAndReleaseBlock) {
-  REQUIRE_SOX();
   ManualEngine engine(1.0);
   StreamRef stream(engine.engine, makeWav(folder, "blocks", 300000, 1));
   stream->setPlayRange(0, 300000, 0, false);
@@ -265,7 +256,6 @@ TEST_F(SampleStreamTest, LoopBlocksAndReleaseBlock) {
 }
 
 TEST_F(SampleStreamTest, LeavingTheSustainLoopMovesAStreamedVoiceToANewSlot) {
-  REQUIRE_SOX();
   ManualEngine engine(1.0);
   StreamRef stream(engine.engine, makeWav(folder, "leave", 300000, 1));
   stream->setPlayRange(0, 300000, 0, false);
@@ -295,7 +285,6 @@ TEST_F(SampleStreamTest, LeavingTheSustainLoopMovesAStreamedVoiceToANewSlot) {
 }
 
 TEST_F(SampleStreamTest, PreloadedVoiceLeavesTheLoopInItsOwnSlot) {
-  REQUIRE_SOX();
   ManualEngine engine;
   StreamRef stream(engine.engine, makeWav(folder, "leaveram", 20000, 1));
   stream->setPlayRange(0, 20000, 0, false);
@@ -313,7 +302,6 @@ TEST_F(SampleStreamTest, PreloadedVoiceLeavesTheLoopInItsOwnSlot) {
 
 // Reverse play starts at the range's last frame and reaches file frame 0.
 TEST_F(SampleStreamTest, ReverseLoopMarkerPlaysTheRangeBackwards) {
-  REQUIRE_SOX();
   for (int64_t frames : {int64_t{20000}, int64_t{3 * 44100}}) {
     SCOPED_TRACE(frames);
     ManualEngine engine(0.5);
@@ -349,7 +337,6 @@ TEST_F(SampleStreamTest, ReverseLoopMarkerPlaysTheRangeBackwards) {
 }
 
 TEST_F(SampleStreamTest, AnUnderrunEndsTheVoice) {
-  REQUIRE_SOX();
   ManualEngine engine(1.0);
   StreamRef stream(engine.engine, makeWav(folder, "underrun", 200000, 1));
   stream->setPlayRange(0, 200000, 0, false);
@@ -369,7 +356,6 @@ TEST_F(SampleStreamTest, AnUnderrunEndsTheVoice) {
 }
 
 TEST_F(SampleStreamTest, WorkerFillsOnlyWithinTheReadAhead) {
-  REQUIRE_SOX();
   ManualEngine engine(1.0);
   StreamRef stream(engine.engine, makeWav(folder, "lazy", 300000, 1));
   stream->setPlayRange(0, 300000, 0, false);
@@ -395,7 +381,6 @@ TEST_F(SampleStreamTest, WorkerFillsOnlyWithinTheReadAhead) {
 // The slot's ring starts with a copy of the head window; once that block is given up
 // the voice must end rather than read the freed frames.
 TEST_F(SampleStreamTest, VoiceEndsWhenItsHeadBlockIsReplaced) {
-  REQUIRE_SOX();
   ManualEngine engine;
   StreamRef stream(engine.engine, makeWav(folder, "replace", 20000, 1));
   stream->setPlayRange(0, 20000, 0, false);

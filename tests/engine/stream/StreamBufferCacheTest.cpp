@@ -58,7 +58,6 @@ TEST(StreamBufferCache, WholeRangePreloadEmptiesThePoolUntilItIsShorterAgain) {
 }
 
 TEST(StreamBufferCache, StreamsOfOneFileShareABlockUntilTheLastGoes) {
-  REQUIRE_SOX();
   const std::string folder = testing_support::makeTempFolder("cache");
   const std::string file = makeWav(folder, "shared", 100000, 1);
   ManualEngine engine(1.0);
@@ -91,7 +90,6 @@ TEST(StreamBufferCache, StreamsOfOneFileShareABlockUntilTheLastGoes) {
 }
 
 TEST(StreamBufferCache, PreloadBudget) {
-  REQUIRE_SOX();
   BudgetGuard guard;
   const std::string folder = testing_support::makeTempFolder("budget");
   const std::string file = makeWav(folder, "budget", 400000, 2);

@@ -1,5 +1,5 @@
-// Sample files and helpers shared by the streaming tests: WAV files made by sox from
-// a known integer pattern, so every expected float is exact.
+// Sample files and helpers shared by the streaming tests: WAV files written from a known
+// integer pattern, so every expected float is exact.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "engine/stream/StreamingEngine.h"
 #include "support/VstPath.h"
 #include "tests/common/OutsideTools.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tests/common/TestFolders.h"
 
 namespace stream_fixtures {
@@ -31,33 +32,16 @@ inline float expectedSample(int64_t frame, int32_t channel, int32_t bits) {
   return static_cast<float>(patternValue(frame, channel, bits)) / static_cast<float>(int64_t{1} << (bits - 1));
 }
 
-// Writes `frames` frames of the pattern as signed little-endian raw data and lets sox
-// wrap it as a WAV file. Empty when sox is missing or fails.
+// Writes `frames` frames of the pattern as a WAV file; empty when it cannot be written.
 inline std::string makeWav(const std::string& folder, const std::string& name, int64_t frames, int32_t channels,
                            int32_t bits = 16) {
-  if (!testing_support::haveTool("sox")) return {};
-  const std::string raw = folder + "/" + name + ".raw";
   const std::string wav = folder + "/" + name + ".wav";
-  std::FILE* out = std::fopen(raw.c_str(), "wb");
-  if (!out) return {};
-  const int32_t bytes = bits / 8;
-  std::vector<uint8_t> frame(static_cast<size_t>(bytes * channels));
-  for (int64_t i = 0; i < frames; ++i) {
-    for (int32_t c = 0; c < channels; ++c) {
-      const uint32_t v = static_cast<uint32_t>(patternValue(i, c, bits));
-      for (int32_t b = 0; b < bytes; ++b) frame[static_cast<size_t>(c * bytes + b)] = static_cast<uint8_t>(v >> (8 * b));
-    }
-    std::fwrite(frame.data(), 1, frame.size(), out);
-  }
-  std::fclose(out);
-  const std::string command = "sox -t raw -r 44100 -e signed -b " + std::to_string(bits) + " -c " +
-                              std::to_string(channels) + " -L '" + raw + "' '" + wav + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {};
-  std::remove(raw.c_str());
-  return wav;
+  std::vector<int32_t> samples(static_cast<size_t>(frames * channels));
+  for (int64_t i = 0; i < frames; ++i)
+    for (int32_t c = 0; c < channels; ++c) samples[static_cast<size_t>(i * channels + c)] = patternValue(i, c, bits);
+  return sample_files::writePcmWav(wav, channels, bits, samples) ? wav : std::string();
 }
 
-#define REQUIRE_SOX() VARNIX_REQUIRE_TOOL("sox")
 
 // The worker is stopped so a test drives the fills itself, one call at a time.
 struct ManualEngine {

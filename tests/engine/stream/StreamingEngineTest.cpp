@@ -88,7 +88,6 @@ TEST(StreamingEngine, PacingModes) {
 }
 
 TEST(StreamingEngine, StopKeepsTheSlotsOfVoicesPlayingFromRam) {
-  REQUIRE_SOX();
   const std::string folder = testing_support::makeTempFolder("stop");
   ManualEngine engine(1.0);
   StreamRef ram(engine.engine, makeWav(folder, "ram", 20000, 1));
@@ -127,7 +126,6 @@ TEST(StreamingEngine, StopKeepsTheSlotsOfVoicesPlayingFromRam) {
 // A streamed voice that holds its slot while the buffer size grows gives back buffers of the
 // old size; no fill may use one of them for the new size.
 TEST(StreamingEngine, BuffersOfAnOldSizeAreNeverFilledAgain) {
-  REQUIRE_SOX();
   const std::string folder = testing_support::makeTempFolder("resize");
   ManualEngine engine(1.0);
   // A size change restarts the worker; this test fills by hand, so it stops it again each time
@@ -165,7 +163,6 @@ TEST(StreamingEngine, BuffersOfAnOldSizeAreNeverFilledAgain) {
 // another thread stops, clears and restarts the engine over and over. A slot a voice holds
 // must stay allocated and its own, and every slot's stream reference must be dropped once.
 TEST(ConcurrentStreaming, StopNeverTakesAHeldSlotAndLosesNoReference) {
-  REQUIRE_SOX();
   const std::string folder = testing_support::makeTempFolder("stoprace");
   auto* engine = new StreamingEngine(44100.0, nullptr, 1.0, 16, true);
   engine->stop();
@@ -222,7 +219,6 @@ TEST(ConcurrentStreaming, StopNeverTakesAHeldSlotAndLosesNoReference) {
 }
 
 TEST(StreamingEngine, RunningWorkerFillsAStreamedVoice) {
-  REQUIRE_SOX();
   const std::string folder = testing_support::makeTempFolder("worker");
   auto* engine = new StreamingEngine(44100.0, nullptr, 1.0, 16, true);
   // Stopped first: a mode change is ignored while the start's restart is pending.
@@ -255,7 +251,6 @@ TEST(StreamingEngine, RunningWorkerFillsAStreamedVoice) {
 // a third thread changes the preload length and stops and restarts the voices. Every
 // frame a voice delivers before it ends must be the file's frame.
 TEST(ConcurrentStreaming, EveryVoiceDeliversTheExactData) {
-  REQUIRE_SOX();
   const std::string folder = testing_support::makeTempFolder("stress");
   auto* engine = new StreamingEngine(44100.0, nullptr, 0.8, 32, true);
   engine->stop();

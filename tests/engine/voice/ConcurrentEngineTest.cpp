@@ -12,7 +12,6 @@
 using namespace engine_fixtures;
 
 TEST(ConcurrentEngine, NoteStormAgainstStopsSoloPreloadAndBlockSizeStaysWhole) {
-  REQUIRE_SOX();
   EngineRig rig(96);
   std::vector<Zone*> zones;
   // Short samples play from RAM; the long ones stream once the preload is short.

@@ -1,5 +1,5 @@
-// An engine with its sample manager, program tree and a small instrument, sample files made
-// by sox, and the tests' render function: a resampling copy with the amplitude envelope.
+// An engine with its sample manager, program tree and a small instrument, sample files written
+// in code, and the tests' render function: a resampling copy with the amplitude envelope.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,12 +25,10 @@
 #include "platform/system/FloatMath.h"
 #include "plugin/VstTypes.h"
 #include "support/VstPath.h"
-#include "tests/common/OutsideTools.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tests/common/TestFolders.h"
 
 namespace engine_fixtures {
-
-#define REQUIRE_SOX() VARNIX_REQUIRE_TOOL("sox")
 
 // What the render function saw: calls that found the voice freed or without its zone, and
 // the frame count of the last call.
@@ -108,21 +106,6 @@ inline const RenderTable& testRenderTable() {
 }
 inline RenderFunction groupRenderer() { return copyRender<100>; }
 
-// A sine of `frames` frames at 44.1 kHz, 16 bits; empty when sox is missing or fails. With
-// `distinct`, channel c plays 440 + 110c Hz, so a mixed-up channel shows; `effects` are sox
-// effects applied after the tones (e.g. "vol 0 dcshift 0.5" for a constant).
-inline std::string makeSample(const std::string& folder, const std::string& fileName, int32_t frames,
-                              int32_t channels = 1, bool distinct = false, const std::string& effects = {}) {
-  if (!testing_support::haveTool("sox")) return {};
-  const std::string path = folder + "/" + fileName;
-  std::string tones = " sine 440";
-  for (int32_t c = 1; distinct && c < channels; ++c) tones += " sine " + std::to_string(440 + 110 * c);
-  // -D: no dither, so two files of one call are the same.
-  const std::string command = "sox -D -r 44100 -c " + std::to_string(channels) + " -n -b 16 '" + path + "' synth " +
-                              std::to_string(frames) + "s" + tones + " " + effects + " 2>/dev/null";
-  return std::system(command.c_str()) == 0 ? path : std::string();
-}
-
 // The instrument: voice groups on the engine's node pool, outputs and part settings as set.
 struct TestInstrument : ModelHost, EngineHost {
   VoiceGroupRecord* createVoiceGroup(int32_t limit) override { return engine ? engine->createVoiceGroup(limit) : nullptr; }
@@ -191,23 +174,36 @@ struct EngineRig {
     engine.reset();
   }
 
-  // A zone over the keys with a sample of `frames` frames (root key 60: played at key 60 it
-  // plays at its own rate), opened and in the program.
+  // A zone over the keys with a sine of `frames` frames (root key 60: played at key 60 it
+  // plays at its own rate), opened and in the program; with `distinctChannels`, each channel
+  // plays its own tone.
   Zone* addZone(int32_t low = 0, int32_t high = 127, int32_t frames = 20000, int32_t channels = 1,
-                bool distinctChannels = false, const std::string& effects = {}) {
-    // WAV files carry six channels at most; more go into an AIFF file.
-    const std::string file = makeSample(folder, "s" + std::to_string(fileCount++) + (channels > 6 ? ".aif" : ".wav"),
-                                        frames, channels, distinctChannels, effects);
-    if (file.empty()) return nullptr;
+                bool distinctChannels = false) {
+    return addZoneOf(sample_files::sine(frames, channels, distinctChannels), low, high);
+  }
+  // The same over a sample of the given content. A zone that cannot be made fails the test:
+  // null only then.
+  Zone* addZoneOf(const sample_files::Pcm16& content, int32_t low = 0, int32_t high = 127) {
+    const std::string file = sample_files::writeSample(folder + "/s" + std::to_string(fileCount++), content);
+    if (file.empty()) {
+      ADD_FAILURE() << "cannot write a sample file in " << folder;
+      return nullptr;
+    }
     Zone* zone = manager.allocateZone(program);
     VstPath path(file.c_str());
-    if (!zone->loadSampleFile(&path, ZoneRange(low, high, 0, 127), false, false)) return nullptr;
+    if (!zone->loadSampleFile(&path, ZoneRange(low, high, 0, 127), false, false)) {
+      ADD_FAILURE() << "the zone does not load " << file;
+      return nullptr;
+    }
     zone->startKey = low;
     zone->endKey = high;
     zone->rootKey = 60;
     zone->orderIndex = program->getZoneCount();
     program->addZone(zone);
-    if (!zone->openSample(false)) return nullptr;
+    if (!zone->openSample(false)) {
+      ADD_FAILURE() << "the zone does not open " << file;
+      return nullptr;
+    }
     return zone;
   }
   // Binds the program again after zone edits (the part's table is a copy).

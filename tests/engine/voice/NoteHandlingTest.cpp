@@ -63,7 +63,6 @@ TEST(TriggerConditions, ExpressionsAndUnsetConditions) {
 }
 
 TEST(TriggerConditions, ReleaseZoneStartsAtNoteOffOnly) {
-  REQUIRE_SOX();
   EngineRig rig;
   Zone* zone = rig.addZone();
   ASSERT_NE(zone, nullptr);
@@ -84,7 +83,6 @@ TEST(TriggerConditions, ReleaseZoneStartsAtNoteOffOnly) {
 }
 
 TEST(TriggerConditions, SustainControllerRange) {
-  REQUIRE_SOX();
   EngineRig rig;
   Zone* zone = rig.addZone();
   ASSERT_NE(zone, nullptr);
@@ -108,7 +106,6 @@ TEST(TriggerConditions, SustainControllerRange) {
 }
 
 TEST(NoteOff, TwoNoteOnsThenNoteOffsReleaseOneVoiceThenTheRest) {
-  REQUIRE_SOX();
   EngineRig rig;
   Zone* zone = rig.addZone();
   ASSERT_NE(zone, nullptr);
@@ -125,7 +122,6 @@ TEST(NoteOff, TwoNoteOnsThenNoteOffsReleaseOneVoiceThenTheRest) {
 }
 
 TEST(NoteOff, SustainPedalHoldsNotesAndReleasesThemAtThePedalsFrame) {
-  REQUIRE_SOX();
   EngineRig rig;
   ASSERT_NE(rig.addZone(), nullptr);
   rig.bind();
@@ -148,7 +144,6 @@ TEST(NoteOff, SustainPedalHoldsNotesAndReleasesThemAtThePedalsFrame) {
 }
 
 TEST(NoteOn, KeyRangeTransposeAndChannelsOutsideTheRange) {
-  REQUIRE_SOX();
   EngineRig rig;
   Zone* zone = rig.addZone(60, 60);
   ASSERT_NE(zone, nullptr);
@@ -168,7 +163,6 @@ TEST(NoteOn, KeyRangeTransposeAndChannelsOutsideTheRange) {
 }
 
 TEST(NoteOn, EventsReachEveryPartListeningToTheirChannel) {
-  REQUIRE_SOX();
   EngineRig rig;
   ASSERT_NE(rig.addZone(), nullptr);
   rig.bind();
@@ -185,7 +179,6 @@ TEST(NoteOn, EventsReachEveryPartListeningToTheirChannel) {
 // The program's list chooses the key switch that the zones' conditions read: each note steps
 // it, a control key of the list does not start the list's next entry.
 TEST(NoteOn, TheProgramListStepsTheKeySwitchAtEveryNote) {
-  REQUIRE_SOX();
   EngineRig rig;
   Zone* low = rig.addZone();
   Zone* high = rig.addZone();

@@ -29,7 +29,6 @@ TEST(SamplerEngineBlocks, BlockSizeZeroIs1024AndANewSizeWaitsForResume) {
 // Quality 0.5 on 256 frames: one silent block while the speed changes, then 128 frames
 // rendered and stretched over the 256.
 TEST(SamplerEngineBlocks, HalfQualityRendersHalfTheFramesAndStretchesThem) {
-  REQUIRE_SOX();
   EngineRig rig;
   ASSERT_NE(rig.addZone(), nullptr);
   rig.bind();
@@ -60,7 +59,6 @@ TEST(SamplerEngineBlocks, HalfQualityRendersHalfTheFramesAndStretchesThem) {
 }
 
 TEST(SamplerEngineBlocks, ReducedPathOnlyWhenItLeavesMoreThanFourFramesEitherSide) {
-  REQUIRE_SOX();
   struct Case {
     double quality;
     int32_t frames, rendered;
@@ -112,7 +110,6 @@ TEST(SamplerEngineSolo, SoloAndMuteFollowTheToggleRules) {
 }
 
 TEST(SamplerEngineSolo, AMutedPartIgnoresNotesAndItsNoteOffs) {
-  REQUIRE_SOX();
   EngineRig rig;
   ASSERT_NE(rig.addZone(), nullptr);
   rig.bind();
@@ -131,7 +128,6 @@ TEST(SamplerEngineSolo, AMutedPartIgnoresNotesAndItsNoteOffs) {
 }
 
 TEST(SamplerEngineRouting, OutputBusesFollowTheZonePartAndMonoOutputs) {
-  REQUIRE_SOX();
   struct Case {
     int32_t zoneOutput, overridePart, overrideOutput, mono, channels, bus0, bus1, bus2;
   };
@@ -164,7 +160,6 @@ TEST(SamplerEngineRouting, OutputBusesFollowTheZonePartAndMonoOutputs) {
 }
 
 TEST(SamplerEngineRouting, RendererChoiceFollowsRawPlayFilterAndRows) {
-  REQUIRE_SOX();
   EngineRig rig;
   Zone* zone = rig.addZone();
   ASSERT_NE(zone, nullptr);
@@ -199,7 +194,6 @@ TEST(SamplerEngineRouting, RendererChoiceFollowsRawPlayFilterAndRows) {
 // A zone routed to the effects plays into its part's buffers; the pass adds them to the
 // output once per program, however many parts play it, and feeds the global effects.
 TEST(SamplerEngineEffects, PartRacksRunOncePerProgramAndFeedTheGlobalEffects) {
-  REQUIRE_SOX();
   std::vector<float> direct;
   for (const bool routed : {false, true}) {
     SCOPED_TRACE(routed);
@@ -244,7 +238,6 @@ TEST(SamplerEngineEffects, PartRacksRunOncePerProgramAndFeedTheGlobalEffects) {
 // A request from the user-interface thread waits for the next block, or for the suspend that
 // ends the blocks; while suspended it is carried out at once.
 TEST(SamplerEngineRequests, CarriedOutAtTheNextBlockOrAtTheSuspend) {
-  REQUIRE_SOX();
   EngineRig rig;
   Zone* zone = rig.addZone();
   ASSERT_NE(zone, nullptr);
@@ -268,7 +261,6 @@ TEST(SamplerEngineRequests, CarriedOutAtTheNextBlockOrAtTheSuspend) {
 }
 
 TEST(SamplerVoiceFilter, CutoffResonanceCompensationAndTapsFromTheZone) {
-  REQUIRE_SOX();
   struct Case {
     int32_t vendor;
     float db;

@@ -90,7 +90,6 @@ TEST(VoiceGroups, AnEmptyPoolLeavesVoicesUnregisteredAndUnregisterGivesNodesBack
 }
 
 TEST(VoiceGroups, AProgramsGroupLimitStealsThroughTheEngine) {
-  REQUIRE_SOX();
   EngineRig rig;
   Zone* zone = rig.addZone();
   ASSERT_NE(zone, nullptr);
@@ -114,7 +113,6 @@ TEST(VoiceGroups, AProgramsGroupLimitStealsThroughTheEngine) {
 }
 
 TEST(VoiceCap, AtMost256VoicesSound) {
-  REQUIRE_SOX();
   EngineRig rig(SamplerEngine::kVoices);
   ASSERT_NE(rig.addZone(), nullptr);
   auto* list = dynamic_cast<VoiceGroupList*>(rig.program->voiceGroupList(0));
@@ -133,7 +131,6 @@ TEST(VoiceCap, AtMost256VoicesSound) {
 }
 
 TEST(PerKeyLimit, ZeroActsAsOneAndTwoKeepsBoth) {
-  REQUIRE_SOX();
   struct Case {
     int32_t limit, sounding;
   };
@@ -157,7 +154,6 @@ TEST(PerKeyLimit, ZeroActsAsOneAndTwoKeepsBoth) {
 }
 
 TEST(Glide, OnlyWithThePortamentoSwitch) {
-  REQUIRE_SOX();
   EngineRig rig;
   Zone* zone = rig.addZone();
   ASSERT_NE(zone, nullptr);
@@ -190,7 +186,6 @@ void holdingRender(SamplerVoice&, float* const*, int32_t) noexcept {
 
 // A freeing thread waits for a render inside the voice, and frees it anyway after two seconds.
 TEST(WaitAndFree, WaitsForTheRenderAndGivesUpAfterTwoSeconds) {
-  REQUIRE_SOX();
   RenderTable table;
   for (auto& f : table.special) f = holdingRender;
   for (auto& group : table.group)
@@ -266,7 +261,6 @@ TEST(VoiceCurves, TablesClipsAndPerRowTables) {
 // With every voice busy the oldest is taken over at once; the note it played must give back its
 // zone (LeakSanitizer shows the zone and its path otherwise), and only the new note's stays held.
 TEST(VoiceAllocation, AVoiceTakenOverGivesBackTheZoneOfItsOldNote) {
-  REQUIRE_SOX();
   EngineRig rig(1);
   Zone* low = rig.addZone(0, 61);
   Zone* high = rig.addZone(62, 127);
