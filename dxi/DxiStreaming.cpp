@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "dxi/DxiAutomation.h"
 #include "dxi/DxiFilter.h"
@@ -31,7 +32,6 @@ void releaseInto(I*& p) {
 
 HRESULT DxiFilter::receive(IMediaSample* sample) {
   std::lock_guard<std::recursive_mutex> hold(lock);
-  sys::AudioBlockScope block;
   const int32_t rate = static_cast<int32_t>(format.nSamplesPerSec);
   REFERENCE_TIME start = 0, end = 0;
   const HRESULT timed = sample->getTime(&start, &end);
@@ -73,6 +73,8 @@ HRESULT DxiFilter::receive(IMediaSample* sample) {
   }
 
   // Pieces end at the change times; a piece longer than the scratch buffers goes in several.
+  // Rendering is audio work; delivering hands the samples to the downstream filter's own.
+  std::optional<sys::AudioBlockScope> block(std::in_place);
   auto renderSpan = [&](int32_t count) {
     while (count > 0) {
       const int32_t n = std::min(count, scratchFrames);
@@ -94,6 +96,7 @@ HRESULT DxiFilter::receive(IMediaSample* sample) {
     }
   }
   renderSpan(frames - done);
+  block.reset();
 
   HRESULT delivered = S_OK;
   for (int32_t i = 0; i < recordCount; ++i) {

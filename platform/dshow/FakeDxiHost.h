@@ -21,6 +21,8 @@ class FakeDxiHost final : public IDxiHostClock,
   HRESULT queryInterface(const GUID& iid, void** object) override;
   uint32_t addRef() override { return refs.add(); }
   uint32_t release() override;
+  // The host context a filter's connect takes.
+  IUnknown* context() { return static_cast<IDxiHostClock*>(this); }
 
   HRESULT ticksPerQuarter(int32_t* ticks) override;
   HRESULT ticksToMilliseconds(int64_t ticks, double* milliseconds) override;

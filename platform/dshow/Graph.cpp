@@ -30,7 +30,22 @@ bool isFloatAudio(const AM_MEDIA_TYPE* type) {
 
 FilterGraph::FilterGraph() = default;
 
+namespace {
+// Connections hold references both ways; a filter leaving the graph leaves its connections.
+void disconnectPins(IBaseFilter* filter) {
+  for (int32_t i = 0; i < filter->pinCount(); ++i) {
+    IPin* pin = filter->pinAt(i);
+    IPin* peer = nullptr;
+    if (!pin || FAILED(pin->connectedTo(&peer))) continue;
+    peer->disconnect();
+    pin->disconnect();
+    peer->release();
+  }
+}
+}  // namespace
+
 FilterGraph::~FilterGraph() {
+  for (IBaseFilter* f : filters) disconnectPins(f);
   for (IBaseFilter* f : filters) {
     f->joinFilterGraph(nullptr, nullptr);
     f->release();
@@ -67,6 +82,7 @@ HRESULT FilterGraph::addFilter(IBaseFilter* filter, const char16_t* name) {
 HRESULT FilterGraph::removeFilter(IBaseFilter* filter) {
   auto it = std::find(filters.begin(), filters.end(), filter);
   if (it == filters.end()) return E_INVALIDARG;
+  disconnectPins(filter);
   filter->joinFilterGraph(nullptr, nullptr);
   filters.erase(it);
   filter->release();
@@ -176,8 +192,9 @@ HRESULT SilentSource::pushSample(int32_t frames) {
   sample->getPointer(&data);
   const int32_t bytes = std::min(sample->getSize(), frames * channels * 4);
   std::memset(data, 0, static_cast<size_t>(bytes));
-  const REFERENCE_TIME start = sent * 10000000 / rate;
-  const REFERENCE_TIME end = (sent + frames) * 10000000 / rate;
+  // Rounded up, so that a receiver's frames from the time (rounded down) are the frames sent.
+  const REFERENCE_TIME start = (sent * 10000000 + rate - 1) / rate;
+  const REFERENCE_TIME end = ((sent + frames) * 10000000 + rate - 1) / rate;
   sample->setTime(&start, &end);
   sample->setSyncPoint(true);
   sample->setDiscontinuity(sent == 0);
