@@ -187,3 +187,37 @@ TEST(DxiFilter, OutputPinsAnswerSeekingThroughTheirInput) {
 
 }  // namespace
 }  // namespace dxi_test
+
+namespace dxi_test {
+namespace {
+
+// The library's own instrument through its own entry: its outputs make the pins.
+TEST(DxiFilterOfThePlayer, PinsAndParametersComeFromTheInstrument) {
+  dxi::setInstrumentEntry(nullptr);
+  HRESULT r = E_FAIL;
+  IUnknown* made = dxi::createSynthFilter(&r);
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(r, S_OK);
+  auto* filter = static_cast<DxiFilter*>(static_cast<IBaseFilter*>(made));
+  AEffect* effect = filter->vstHost()->effect();
+  int32_t channels = 0;
+  for (int32_t k = 0; k < filter->outputPinCount(); ++k) {
+    DxiOutputPin* pin = filter->outputPin(k);
+    VstPinProperties props{};
+    ASSERT_TRUE(effect->dispatcher(effect, effGetOutputProperties, filter->vstHost()->outputPinChannel(k), 0, &props, 0));
+    std::u16string label;
+    for (const char* c = props.label; *c; ++c) label += static_cast<char16_t>(*c);
+    EXPECT_EQ(pinName(pin), label) << k;
+    EXPECT_EQ(pin->isStereo(), (props.flags & kVstPinIsStereo) != 0) << k;
+    channels += pin->isStereo() ? 2 : 1;
+  }
+  EXPECT_EQ(channels, effect->numOutputs);
+  uint32_t count = 0;
+  filter->automation()->GetParamCount(&count);
+  EXPECT_EQ(count, static_cast<uint32_t>(effect->numParams));
+  EXPECT_EQ(filter->vstHost()->effect()->uniqueID, vstFourCC('V', 's', 'S', '0'));
+  made->release();
+}
+
+}  // namespace
+}  // namespace dxi_test

@@ -139,6 +139,7 @@ intptr_t FakeInstrument::dispatch(AEffect* e, int32_t opcode, int32_t index, int
 void FakeInstrument::render(float** outputs, int32_t frames, bool accumulate) {
   {
     testing_support::AllocationsAllowed bookkeeping;
+    std::lock_guard<std::mutex> hold(valueLock);
     blocks.push_back(Block{frames, values, pending});
     pending.clear();
   }
@@ -166,6 +167,7 @@ void FakeInstrument::processReplacing(AEffect* e, float**, float** outputs, int3
 void FakeInstrument::setParameter(AEffect* e, int32_t index, float value) {
   auto* self = static_cast<FakeInstrument*>(e->object);
   if (index < 0 || index >= self->config.params) return;
+  std::lock_guard<std::mutex> hold(self->valueLock);
   self->values[static_cast<size_t>(index)] = value;
   testing_support::AllocationsAllowed bookkeeping;
   self->parameterSets.emplace_back(index, value);
@@ -173,6 +175,7 @@ void FakeInstrument::setParameter(AEffect* e, int32_t index, float value) {
 
 float FakeInstrument::getParameter(AEffect* e, int32_t index) {
   auto* self = static_cast<FakeInstrument*>(e->object);
+  std::lock_guard<std::mutex> hold(self->valueLock);
   return index >= 0 && index < self->config.params ? self->values[static_cast<size_t>(index)] : 0.0f;
 }
 

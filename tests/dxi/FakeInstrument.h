@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ class FakeInstrument {
   AEffect effect{};
   audioMasterCallback master;
   Config config;
-  std::vector<float> values;
+  std::vector<float> values;  // under valueLock: the host's thread sets parameters too
+  std::mutex valueLock;
   std::vector<std::string> programNames;
   int32_t program = 0;
   std::vector<uint8_t> chunk = {1, 2, 3, 4, 5};
