@@ -243,21 +243,13 @@ HRESULT DxiAutomation::AddEnvelope(uint32_t index, uint32_t n, const MP_ENVELOPE
   if (index >= count && index != DWORD_ALLPARAMS) return E_INVALIDARG;
   if (n == 0) return S_OK;
   if (!segments) return E_POINTER;
-  if (index != DWORD_ALLPARAMS) {
-    envelopes[index].add(segments, n);
-    return S_OK;
-  }
-  for (uint32_t k = 0; k < count; ++k) envelopes[k].add(segments, n);
+  forEnvelopes(index, [&](DxiEnvelope& e) { e.add(segments, n); });
   return S_OK;
 }
 
 HRESULT DxiAutomation::FlushEnvelope(uint32_t index, REFERENCE_TIME start, REFERENCE_TIME end) {
   if ((index >= count && index != DWORD_ALLPARAMS) || start > end) return E_INVALIDARG;
-  if (index != DWORD_ALLPARAMS) {
-    envelopes[index].flush(start, end);
-    return S_OK;
-  }
-  for (uint32_t k = 0; k < count; ++k) envelopes[k].flush(start, end);
+  forEnvelopes(index, [&](DxiEnvelope& e) { e.flush(start, end); });
   return S_OK;
 }
 

@@ -89,6 +89,15 @@ class DxiAutomation final : public IMediaParams,
 
  private:
   bool anySegment();
+  // The envelope of `index`, or every one for DWORD_ALLPARAMS.
+  template <typename Step>
+  void forEnvelopes(uint32_t index, Step step) {
+    if (index != DWORD_ALLPARAMS) {
+      step(envelopes[index]);
+      return;
+    }
+    for (uint32_t k = 0; k < count; ++k) step(envelopes[k]);
+  }
   IUnknown* owner;
   AEffect* instrument;
   uint32_t count;

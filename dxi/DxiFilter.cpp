@@ -258,11 +258,7 @@ HRESULT DxiFilter::queryInterface(const GUID& iid, void** object) {
 
 uint32_t DxiFilter::addRef() { return refs.add(); }
 
-uint32_t DxiFilter::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t DxiFilter::release() { return refs.release(this); }
 
 int32_t DxiFilter::pinCount() { return outputs + 1; }
 

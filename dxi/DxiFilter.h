@@ -142,6 +142,7 @@ class DxiFilter : public dshow::BaseFilter,
   uint8_t* displayFlags() { return synth ? flags : nullptr; }
 
  protected:
+  friend class com::RefCount;
   virtual ~DxiFilter();
   HRESULT writeContents(IStream* stream) override;
   HRESULT readContents(IStream* stream) override;

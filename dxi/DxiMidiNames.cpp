@@ -42,11 +42,7 @@ HRESULT DxiNameList::queryInterface(const GUID& iid, void** object) {
   return S_OK;
 }
 
-uint32_t DxiNameList::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t DxiNameList::release() { return refs.release(this); }
 
 HRESULT DxiNameList::name(char* buffer, int32_t length) {
   if (!buffer) return E_POINTER;
@@ -112,11 +108,7 @@ HRESULT DxiMidiNames::queryInterface(const GUID& iid, void** object) {
   return S_OK;
 }
 
-uint32_t DxiMidiNames::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t DxiMidiNames::release() { return refs.release(this); }
 
 int32_t DxiMidiNames::programCount() {
   MidiProgramName p{};

@@ -30,6 +30,7 @@ class DxiNameList final : public IDxiNameList {
   void setEntry(int32_t index, std::string text) { entries[index] = std::move(text); }
 
  private:
+  friend class com::RefCount;
   ~DxiNameList() = default;
   com::RefCount refs;
   std::string listName;
@@ -57,6 +58,7 @@ class DxiMidiNames final : public IDxiMidiNames {
   int32_t channel() const { return midiChannel; }
 
  private:
+  friend class com::RefCount;
   ~DxiMidiNames();
   int32_t programCount();
   bool programName(int32_t index, struct MidiProgramName& out);

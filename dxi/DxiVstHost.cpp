@@ -393,26 +393,33 @@ void DxiVstHost::readHostIdentity(const char* programPath) {
 
 // --- program and bank files
 
-void DxiVstHost::writeProgram(VstFileStream& stream) {
+// The fields both formats begin with, in the form the instrument's flags select; true for chunks.
+bool DxiVstHost::writeHeader(VstFileStream& stream, int32_t chunkMagic, int32_t valueMagic, int32_t count) {
   stream.setByteOrder(1);
   const bool chunks = (instrument->flags & effFlagsProgramChunks) != 0;
-  stream.writeInt32(kChunkMagic);
-  stream.writeInt32(0);
-  stream.writeInt32(chunks ? kProgramChunkMagic : kProgramMagic);
-  stream.writeInt32(1);
-  stream.writeInt32(instrument->uniqueID);
-  stream.writeInt32(instrument->version);
-  stream.writeInt32(instrument->numParams);
+  for (const int32_t field : {kChunkMagic, 0, chunks ? chunkMagic : valueMagic, 1, instrument->uniqueID,
+                              instrument->version, count})
+    stream.writeInt32(field);
+  return chunks;
+}
+
+// The instrument's chunk (program 1, bank 0) with its size; size 0 and nothing when it has none.
+void DxiVstHost::writeChunk(VstFileStream& stream, int32_t isProgram) {
+  void* data = nullptr;
+  const intptr_t size = dispatch(effGetChunk, isProgram, 0, &data);
+  const int32_t bytes = data && size > 0 && size <= INT32_MAX ? static_cast<int32_t>(size) : 0;
+  stream.writeInt32(bytes);
+  if (bytes) stream.writeFully(data, bytes);
+}
+
+void DxiVstHost::writeProgram(VstFileStream& stream) {
+  const bool chunks = writeHeader(stream, kProgramChunkMagic, kProgramMagic, instrument->numParams);
   char name[256] = {};
   dispatch(effGetProgramName, 0, 0, name);
   name[kNameBytes - 1] = 0;
   stream.writeFully(name, kNameBytes);
   if (chunks) {
-    void* data = nullptr;
-    const intptr_t size = dispatch(effGetChunk, 1, 0, &data);
-    const int32_t bytes = data && size > 0 && size <= INT32_MAX ? static_cast<int32_t>(size) : 0;
-    stream.writeInt32(bytes);
-    if (bytes) stream.writeFully(data, bytes);
+    writeChunk(stream, 1);
     return;
   }
   for (int32_t i = 0; i < instrument->numParams; ++i) stream.writeFloat(instrument->getParameter(instrument, i));
@@ -460,23 +467,11 @@ bool DxiVstHost::readProgramChecked(VstFileStream& stream, int32_t formatMagic) 
 }
 
 void DxiVstHost::writeBank(VstFileStream& stream) {
-  stream.setByteOrder(1);
-  const bool chunks = (instrument->flags & effFlagsProgramChunks) != 0;
-  stream.writeInt32(kChunkMagic);
-  stream.writeInt32(0);
-  stream.writeInt32(chunks ? kBankChunkMagic : kBankMagic);
-  stream.writeInt32(1);
-  stream.writeInt32(instrument->uniqueID);
-  stream.writeInt32(instrument->version);
-  stream.writeInt32(instrument->numPrograms);
+  const bool chunks = writeHeader(stream, kBankChunkMagic, kBankMagic, instrument->numPrograms);
   const uint8_t reserved[128] = {};
   stream.writeFully(reserved, sizeof reserved);
   if (chunks) {
-    void* data = nullptr;
-    const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
-    const int32_t bytes = data && size > 0 && size <= INT32_MAX ? static_cast<int32_t>(size) : 0;
-    stream.writeInt32(bytes);
-    if (bytes) stream.writeFully(data, bytes);
+    writeChunk(stream, 0);
     return;
   }
   const intptr_t current = dispatch(effGetProgram);

@@ -91,6 +91,8 @@ class DxiVstHost {
   void idle();
   void walkOutputs();
   bool readProgramChecked(VstFileStream& stream, int32_t magic);
+  void writeChunk(VstFileStream& stream, int32_t isProgram);
+  bool writeHeader(VstFileStream& stream, int32_t chunkMagic, int32_t valueMagic, int32_t count);
 
   AEffect* instrument;
   DxiHostClient* filter = nullptr;

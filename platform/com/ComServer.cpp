@@ -65,11 +65,7 @@ HRESULT ClassFactory::queryInterface(const GUID& iid, void** object) {
 
 uint32_t ClassFactory::addRef() { return refs.add(); }
 
-uint32_t ClassFactory::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t ClassFactory::release() { return refs.release(this); }
 
 HRESULT ClassFactory::createInstance(IUnknown* outer, const GUID& iid, void** object) {
   if (!object) return E_POINTER;

@@ -38,6 +38,14 @@ class RefCount {
   uint32_t add() { return refs.fetch_add(1, std::memory_order_relaxed) + 1; }
   // The count after the release; the caller deletes at 0.
   uint32_t drop() { return refs.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+  // The release of an object that deletes itself at 0 (a class with a private destructor makes
+  // RefCount its friend).
+  template <typename T>
+  uint32_t release(T* owner) {
+    const uint32_t left = drop();
+    if (left == 0) delete owner;
+    return left;
+  }
 
  private:
   std::atomic<uint32_t> refs{1};
@@ -58,6 +66,7 @@ class ClassFactory final : public IClassFactory {
   HRESULT lockServer(int32_t lock) override;
 
  private:
+  friend class RefCount;
   ~ClassFactory();
   RefCount refs;
   CreateFunction create;

@@ -157,11 +157,7 @@ HRESULT MemAllocator::queryInterface(const GUID& iid, void** object) {
 }
 
 uint32_t MemAllocator::addRef() { return refs.add(); }
-uint32_t MemAllocator::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t MemAllocator::release() { return refs.release(this); }
 
 void MemAllocator::freeBuffers() {
   for (MediaSample* s : samples) delete s;

@@ -72,6 +72,7 @@ class MemAllocator final : public IMemAllocator {
   void sampleReturned();
 
  private:
+  friend class com::RefCount;
   ~MemAllocator();
   void freeBuffers();
   com::RefCount refs;

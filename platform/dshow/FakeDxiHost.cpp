@@ -25,11 +25,7 @@ HRESULT FakeDxiHost::queryInterface(const GUID& iid, void** object) {
   return S_OK;
 }
 
-uint32_t FakeDxiHost::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t FakeDxiHost::release() { return refs.release(this); }
 
 HRESULT FakeDxiHost::ticksPerQuarter(int32_t* ticks) {
   if (!ticks) return E_POINTER;
@@ -93,11 +89,7 @@ HRESULT DxiEventList::queryInterface(const GUID& iid, void** object) {
   return S_OK;
 }
 
-uint32_t DxiEventList::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t DxiEventList::release() { return refs.release(this); }
 
 HRESULT DxiEventList::next(DxiHostEvent* event) {
   if (!event) return E_POINTER;

@@ -57,6 +57,7 @@ class FakeDxiHost final : public IDxiHostClock,
   std::vector<PinChange> pinChanges;
 
  private:
+  friend class com::RefCount;
   ~FakeDxiHost() = default;
   com::RefCount refs;
 };
@@ -74,6 +75,7 @@ class DxiEventList final : public IDxiHostEventList {
   size_t okCount = 0;
 
  private:
+  friend class com::RefCount;
   ~DxiEventList() = default;
   com::RefCount refs;
   std::vector<DxiHostEvent> events;

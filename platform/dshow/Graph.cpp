@@ -66,11 +66,7 @@ HRESULT FilterGraph::queryInterface(const GUID& iid, void** object) {
 }
 
 uint32_t FilterGraph::addRef() { return refs.add(); }
-uint32_t FilterGraph::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t FilterGraph::release() { return refs.release(this); }
 
 HRESULT FilterGraph::addFilter(IBaseFilter* filter, const char16_t* name) {
   if (!filter) return E_POINTER;
@@ -177,11 +173,7 @@ SilentSource::SilentSource(uint16_t channels, uint32_t rate, int32_t framesPerSa
 
 HRESULT SilentSource::queryInterface(const GUID& iid, void** object) { return answerFilter(this, iid, object); }
 uint32_t SilentSource::addRef() { return refs.add(); }
-uint32_t SilentSource::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t SilentSource::release() { return refs.release(this); }
 
 HRESULT SilentSource::pushSample(int32_t frames) {
   if (frames <= 0) frames = framesPerSample;
@@ -239,11 +231,7 @@ CaptureSink::CaptureSink() : BaseFilter(GUID{}, lockStore), pin(this, lockStore)
 
 HRESULT CaptureSink::queryInterface(const GUID& iid, void** object) { return answerFilter(this, iid, object); }
 uint32_t CaptureSink::addRef() { return refs.add(); }
-uint32_t CaptureSink::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t CaptureSink::release() { return refs.release(this); }
 
 uint16_t CaptureSink::channels() const {
   const WAVEFORMATEX* w = waveFormat(pin.mediaType());
@@ -263,11 +251,7 @@ HRESULT MemoryStream::queryInterface(const GUID& iid, void** object) {
 }
 
 uint32_t MemoryStream::addRef() { return refs.add(); }
-uint32_t MemoryStream::release() {
-  const uint32_t left = refs.drop();
-  if (left == 0) delete this;
-  return left;
-}
+uint32_t MemoryStream::release() { return refs.release(this); }
 
 HRESULT MemoryStream::Read(void* buffer, uint32_t count, uint32_t* read) {
   if (!buffer && count) return STG_E_INVALIDFUNCTION;
@@ -325,11 +309,7 @@ class FileStream final : public IStream {
     return S_OK;
   }
   uint32_t addRef() override { return refs.add(); }
-  uint32_t release() override {
-    const uint32_t left = refs.drop();
-    if (left == 0) delete this;
-    return left;
-  }
+  uint32_t release() override { return refs.release(this); }
   HRESULT Read(void* buffer, uint32_t count, uint32_t* read) override {
     const size_t n = std::fread(buffer, 1, count, file);
     if (read) *read = static_cast<uint32_t>(n);
@@ -367,6 +347,7 @@ class FileStream final : public IStream {
   HRESULT Clone(IStream**) override { return E_NOTIMPL; }
 
  private:
+  friend class com::RefCount;
   ~FileStream() { std::fclose(file); }
   com::RefCount refs;
   std::FILE* file;

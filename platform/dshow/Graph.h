@@ -39,6 +39,7 @@ class FilterGraph final : public IFilterGraph, public IMediaEventSink {
   int32_t reconnections() const { return reconnects; }
 
  private:
+  friend class com::RefCount;
   ~FilterGraph();
   com::RefCount refs;
   std::vector<IBaseFilter*> filters;
@@ -80,6 +81,7 @@ class SilentSource final : public BaseFilter {
   int32_t framesPerSample;
 
  private:
+  friend class com::RefCount;
   ~SilentSource() = default;
   std::recursive_mutex lockStore;
   com::RefCount refs;
@@ -118,6 +120,7 @@ class CaptureSink final : public BaseFilter {
   int32_t endsOfStream = 0;
 
  private:
+  friend class com::RefCount;
   ~CaptureSink() = default;
   std::recursive_mutex lockStore;
   com::RefCount refs;
@@ -148,6 +151,7 @@ class MemoryStream final : public IStream {
   uint64_t position = 0;
 
  private:
+  friend class com::RefCount;
   ~MemoryStream() = default;
   com::RefCount refs;
 };
