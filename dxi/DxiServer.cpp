@@ -6,6 +6,7 @@
 #include "dxi/DxiAutomation.h"
 #include "dxi/DxiFilter.h"
 #include "platform/dshow/DShowTypes.h"
+#include "platform/dshow/FilterRegistration.h"
 #include "platform/registry/Registry.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/VSTPluginInfo.h"
@@ -118,8 +119,11 @@ HRESULT registerServer(const char* modulePath) {
   int32_t rows = 0;
   const ClassTemplate* table = classTable(&rows);
   HRESULT result = S_OK;
-  for (int32_t i = 0; i < rows && SUCCEEDED(result); ++i)
+  for (int32_t i = 0; i < rows && SUCCEEDED(result); ++i) {
     result = com::registerInprocServer(table[i].classId, table[i].name.c_str(), modulePath);
+    if (SUCCEEDED(result) && table[i].hasFilterSetup)
+      result = dshow::registerFilter(table[i].classId, table[i].name.c_str());
+  }
   if (FAILED(result)) return result;
   for (int32_t i = 0; i < rows; ++i) {
     const ClassTemplate& row = table[i];
@@ -155,7 +159,8 @@ HRESULT unregisterServer() {
   const ClassTemplate* table = classTable(&rows);
   HRESULT base = S_OK;
   for (int32_t i = 0; i < rows; ++i) {
-    const HRESULT r = com::unregisterInprocServer(table[i].classId);
+    HRESULT r = com::unregisterInprocServer(table[i].classId);
+    if (SUCCEEDED(r) && table[i].hasFilterSetup) r = dshow::unregisterFilter(table[i].classId);
     if (FAILED(r) && SUCCEEDED(base)) base = r;
   }
   if (FAILED(base)) return base;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dshow/FilterRegistration.h"
 #include "platform/registry/Registry.h"
 #include "tests/common/TestFolders.h"
 #include "tests/dxi/DxiFixture.h"
@@ -60,6 +61,12 @@ TEST_F(Server, RegisteringWritesTheFiltersSoftSynthKeyAndUnregisteringRemovesIt)
             ERROR_SUCCESS);
   EXPECT_EQ(text(key, nullptr), "/opt/lib/VarnixPlayer.so");
   closeKey(key);
+  // The filter, and only the filter, has its entry among the DirectShow filters.
+  const std::string filters = "CLSID\\" + braced(dshow::CLSID_LegacyAmFilterCategory) + "\\Instance\\";
+  ASSERT_EQ(openKey(HKEY_CLASSES_ROOT, (filters + braced(table[0].classId)).c_str(), &key), ERROR_SUCCESS);
+  EXPECT_EQ(text(key, "FriendlyName"), table[0].name);
+  closeKey(key);
+  EXPECT_EQ(openKey(HKEY_CLASSES_ROOT, (filters + braced(table[1].classId)).c_str(), &key), ERROR_FILE_NOT_FOUND);
 
   HKEY sub = nullptr;
   ASSERT_EQ(createKey(HKEY_CLASSES_ROOT, ("MfxSoftSynths\\" + braced(table[0].classId) + "\\Extra\\Deeper").c_str(), &sub),
@@ -68,6 +75,7 @@ TEST_F(Server, RegisteringWritesTheFiltersSoftSynthKeyAndUnregisteringRemovesIt)
   EXPECT_EQ(dxi::unregisterServer(), S_OK);
   EXPECT_EQ(softSynthCount(), 0);
   EXPECT_EQ(openKey(HKEY_CLASSES_ROOT, ("CLSID\\" + braced(table[0].classId)).c_str(), &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(openKey(HKEY_CLASSES_ROOT, (filters + braced(table[0].classId)).c_str(), &key), ERROR_FILE_NOT_FOUND);
 }
 
 AEffect* nestedEntry(audioMasterCallback master) {
