@@ -76,9 +76,30 @@ TEST_F(Streaming, WithoutSegmentsABlockIsOnePiece) {
   EXPECT_EQ(rig.filter->streamPosition(), 2048);
 }
 
+TEST_F(Streaming, EndOfStreamAndFlushesGoDownstreamAtOnce) {
+  ASSERT_EQ(rig.source->pushSample(), S_OK);
+  EXPECT_EQ(rig.source->pushEndOfStream(), S_OK);
+  EXPECT_EQ(sink->endsOfStream, 1);
+  EXPECT_EQ(rig.instrument->blocks.size(), 1u);  // no tail
+  IPin* input = rig.filter->pinAt(0);
+  ASSERT_EQ(input->beginFlush(), S_OK);
+  EXPECT_TRUE(sink->input().flushing());
+  EXPECT_EQ(rig.source->pushSample(), S_FALSE);  // refused while flushing
+  ASSERT_EQ(input->endFlush(), S_OK);
+  EXPECT_FALSE(sink->input().flushing());
+  EXPECT_EQ(input->newSegment(0, 100, 1.0), S_OK);
+}
+
 TEST_F(Streaming, AnOutputSampleSmallerThanTheInputFailsTheSample) {
-  EXPECT_EQ(rig.source->pushSample(2048), S_OK);  // the source's own buffer holds 1024
-  EXPECT_EQ(rig.instrument->blocks.size(), 1u);
+  IMemAllocator* allocator = nullptr;
+  ASSERT_EQ(sink->input().getAllocator(&allocator), S_OK);
+  ALLOCATOR_PROPERTIES small{1, 1024, 1, 0}, actual{};
+  ASSERT_EQ(allocator->setProperties(&small, &actual), S_OK);
+  allocator->release();
+  EXPECT_EQ(rig.source->pushSample(), E_FAIL);
+  EXPECT_TRUE(rig.instrument->blocks.empty());
+  EXPECT_EQ(sink->received, 0);
+  EXPECT_EQ(rig.filter->streamPosition(), 0);
 }
 
 TEST_F(Streaming, AHostNoteEndsItsDurationLater) {
