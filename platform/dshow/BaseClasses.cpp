@@ -297,13 +297,19 @@ HRESULT BasePin::receiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) {
   return r;
 }
 
+// The peer is released after the lock: its release may take its own filter's lock, which a
+// connection in the other direction takes before this one.
 HRESULT BasePin::disconnect() {
-  std::lock_guard<std::recursive_mutex> hold(lock);
-  if (!connected) return S_FALSE;
-  breakConnect();
-  connected->release();
-  connected = nullptr;
-  freeMediaType(&type);
+  IPin* peer;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    if (!connected) return S_FALSE;
+    breakConnect();
+    peer = connected;
+    connected = nullptr;
+    freeMediaType(&type);
+  }
+  peer->release();
   return S_OK;
 }
 
@@ -460,16 +466,20 @@ HRESULT BaseOutputPin::agreeAllocator(IPin* receiver) {
 }
 
 HRESULT BaseOutputPin::disconnect() {
-  std::lock_guard<std::recursive_mutex> hold(lock);
-  if (allocator) {
-    allocator->decommit();
-    allocator->release();
+  IMemAllocator* oldAllocator;
+  IMemInputPin* oldInput;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    oldAllocator = allocator;
+    oldInput = receiverInput;
     allocator = nullptr;
-  }
-  if (receiverInput) {
-    receiverInput->release();
     receiverInput = nullptr;
   }
+  if (oldAllocator) {
+    oldAllocator->decommit();
+    oldAllocator->release();
+  }
+  if (oldInput) oldInput->release();
   return BasePin::disconnect();
 }
 
