@@ -392,7 +392,7 @@ HRESULT BaseInputPin::getAllocator(IMemAllocator** out) {
   if (!out) return E_POINTER;
   std::lock_guard<std::recursive_mutex> hold(lock);
   if (!allocator) {
-    allocator = new (std::nothrow) MemAllocator();
+    allocator = new (std::nothrow) MemAllocator(samplesOfferValue);
     if (!allocator) return E_OUTOFMEMORY;
   }
   allocator->addRef();

@@ -156,6 +156,8 @@ class BaseInputPin : public BasePin, public IMemInputPin {
   bool allocatorProperties(ALLOCATOR_PROPERTIES* props);
   bool flushing() const { return isFlushing; }
   int32_t endOfStreamCount() const { return endsOfStream; }
+  // Whether the samples of the allocator this pin makes answer IMediaSampleValue.
+  bool samplesOfferValue = true;
 
  protected:
   IMemAllocator* allocator = nullptr;

@@ -218,6 +218,13 @@ HRESULT CaptureSinkPin::receive(IMediaSample* sample) {
   REFERENCE_TIME start = -1, end = 0;
   sample->getTime(&start, &end);
   sink->startTimes.push_back(start);
+  IMediaSampleValue* value = nullptr;
+  if (SUCCEEDED(sample->queryInterface(IID_IMediaSampleValue, reinterpret_cast<void**>(&value)))) {
+    sink->sampleValues.push_back(value->value());
+    value->release();
+  } else {
+    sink->sampleValues.push_back(-1);
+  }
   ++sink->received;
   return S_OK;
 }

@@ -116,6 +116,7 @@ class CaptureSink final : public BaseFilter {
   uint16_t channels() const;
   std::vector<float> samples;
   std::vector<REFERENCE_TIME> startTimes;
+  std::vector<int32_t> sampleValues;  // a sample's IMediaSampleValue, -1 without one
   int32_t received = 0;
   int32_t endsOfStream = 0;
 

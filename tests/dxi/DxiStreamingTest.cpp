@@ -76,6 +76,28 @@ TEST_F(Streaming, WithoutSegmentsABlockIsOnePiece) {
   EXPECT_EQ(rig.filter->streamPosition(), 2048);
 }
 
+// An accumulating instrument adds to what the sample holds: a sample that answers the value
+// interface gets the value 1 and is not cleared, any other is cleared before its first piece.
+TEST(StreamingIntoSamples, OnlySamplesWithoutTheValueInterfaceAreCleared) {
+  for (const bool offers : {true, false}) {
+    Config config;
+    config.replacing = false;
+    Rig rig(config);
+    ASSERT_EQ(rig.connectInput(), S_OK);
+    auto* sink = new dshow::CaptureSink();
+    sink->input().samplesOfferValue = offers;
+    rig.graph->addFilter(sink, u"Sink");
+    rig.sinks.push_back(sink);
+    ASSERT_EQ(rig.graph->connectDirect(rig.filter->pinAt(1), sink->pinAt(0)), S_OK);
+    ASSERT_EQ(rig.run(), S_OK);
+    ASSERT_EQ(rig.source->pushSample(), S_OK);
+    ASSERT_EQ(rig.source->pushSample(), S_OK);  // the same buffer again
+    ASSERT_EQ(sink->samples.size(), 4096u);
+    EXPECT_FLOAT_EQ(sink->samples[2048], offers ? 0.5f : 0.25f) << offers;
+    EXPECT_EQ(sink->sampleValues[1], offers ? 1 : -1);
+  }
+}
+
 TEST_F(Streaming, EndOfStreamAndFlushesGoDownstreamAtOnce) {
   ASSERT_EQ(rig.source->pushSample(), S_OK);
   EXPECT_EQ(rig.source->pushEndOfStream(), S_OK);
