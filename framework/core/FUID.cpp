@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/com/ComServer.h"
+
 FUID::FUID() : id{} {}
 
 FUID::FUID(uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4) : id{} {
@@ -92,13 +94,7 @@ bool FUID::fromString(const char* text) {
   return true;
 }
 
-void FUID::toRegistryString(char* buffer) const {
-  char head[5], tail[13];
-  hexBytes(id.Data4, 2, head);
-  hexBytes(id.Data4 + 2, 6, tail);
-  std::snprintf(buffer, 39, "{%08X-%04X-%04X-%s-%s}", id.Data1, unsigned(id.Data2), unsigned(id.Data3), head,
-                tail);
-}
+void FUID::toRegistryString(char* buffer) const { com::guidToString(id, buffer); }
 
 bool FUID::fromRegistryString(const char* text) {
   if (!text || std::strlen(text) != 38) return false;

@@ -117,7 +117,8 @@ class LoopScope {
 
 // ---- Time and timers -----------------------------------------------------------------
 // Any id; an interval below 10 ms counts as 10. A timer due several times while nobody
-// pumps delivers one WM_TIMER. Answers the id, 0 on failure.
+// pumps delivers one WM_TIMER. Without a window the timer belongs to the calling thread and its
+// WM_TIMER carries no window. Answers the id, 0 on failure.
 uintptr_t setTimer(Hwnd hwnd, uintptr_t id, uint32_t ms);
 bool killTimer(Hwnd hwnd, uintptr_t id);
 uint32_t tickCount();  // wraps after 2^32 ms

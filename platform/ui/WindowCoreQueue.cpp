@@ -248,7 +248,8 @@ LoopScope::~LoopScope() {
 
 uintptr_t setTimer(Hwnd h, uintptr_t id, uint32_t ms) {
   WindowCore* core = ownerCore();
-  if (!core || !core->find(h)) return 0;
+  // Without a window the timer is the thread's: its WM_TIMER carries no window.
+  if (!core || (h && !core->find(h))) return 0;
   ms = std::max<uint32_t>(ms, 10);
   const uint64_t due = core->now() + ms;
   for (TimerRecord& t : core->timers) {

@@ -1,9 +1,27 @@
 # The VST 2.4 instrument deliverable: only its entry points are exported, and
 # -Bsymbolic keeps its framework copy from binding to a host's.
-add_library(VarnixPlayer SHARED ${CMAKE_CURRENT_LIST_DIR}/VarnixPlayerExports.cpp)
+# It is also the DXi soft synth's COM server, whose exports live with the wrapper in dxi/; that
+# library comes first, so the libraries below it follow it once.
+add_library(VarnixPlayer SHARED ${CMAKE_CURRENT_LIST_DIR}/VarnixPlayerExports.cpp
+            ${PROJECT_SOURCE_DIR}/dxi/exports/DxiExports.cpp)
 set_target_properties(VarnixPlayer PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-varnix_link_whole(VarnixPlayer varnix_browser varnix_plugin varnix_render varnix_voice varnix_effects varnix_model varnix_stream varnix_audiofile varnix_dsp varnix_support varnix_app varnix_widgets varnix_editor varnix_windows varnix_views varnix_graphics varnix_persistence varnix_runtime varnix_core varnix_platform_ui varnix_platform)
+varnix_link_whole(VarnixPlayer varnix_dxi varnix_platform_dshow varnix_browser varnix_plugin varnix_render varnix_voice varnix_effects varnix_model varnix_stream varnix_audiofile varnix_dsp varnix_support varnix_app varnix_widgets varnix_editor varnix_windows varnix_views varnix_graphics varnix_persistence varnix_runtime varnix_core varnix_platform_ui varnix_platform)
 target_link_options(VarnixPlayer PRIVATE
   -Wl,-Bsymbolic -Wl,--exclude-libs,ALL
   -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/VarnixPlayer.map)
 set_property(TARGET VarnixPlayer APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/VarnixPlayer.map)
+
+# The edition file beside the library: the names it has without one, and the two COM class ids of
+# the DXi soft synth and its property page, fixed for this product (the library has the same
+# ids built in for a copy without the file).
+file(GENERATE OUTPUT $<TARGET_FILE_DIR:VarnixPlayer>/vstpluginfo.xml CONTENT
+"<VSTPluginInfo>
+   <string name=\"uniqueID\" value=\"VsS0\"/>
+   <string name=\"effectName\" value=\"VarnixPlayer\"/>
+   <string name=\"effectAppName\" value=\"VarnixPlayer\"/>
+   <string name=\"skinDefine\" value=\"retail\"/>
+   <string name=\"helpFileName\" value=\"VarnixPlayer_Manual.pdf\"/>
+   <string name=\"CLSID\" value=\"{5A8E3C21-7D4B-4F6A-9C15-2B7E0D9F4A61}\"/>
+   <string name=\"CLSID_Editor\" value=\"{5A8E3C22-7D4B-4F6A-9C15-2B7E0D9F4A61}\"/>
+</VSTPluginInfo>
+")

@@ -80,6 +80,17 @@ TEST_F(QueueTest, TimerFiresEveryIntervalOnTheFakeClockUntilKilled) {
   EXPECT_FALSE(killTimer(a, 5));
 }
 
+TEST_F(QueueTest, AThreadTimerComesWithoutAWindowAndOnlyToThreadFilters) {
+  ASSERT_EQ(setTimer(Hwnd(), 9, 20), 9u);
+  plat::ui::sleep(20);
+  Msg m;
+  EXPECT_FALSE(peekMessage(m, a, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+  ASSERT_TRUE(peekMessage(m, HWND_THREAD_ONLY, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_FALSE(m.hwnd);
+  EXPECT_EQ(m.wParam, 9u);
+  EXPECT_TRUE(killTimer(Hwnd(), 9));
+}
+
 TEST_F(QueueTest, TickCountWrapsAndTimersRunAcrossTheWrap) {
   headless::setTickCount(0xFFFFFFF0u);
   EXPECT_EQ(tickCount(), 0xFFFFFFF0u);
