@@ -407,6 +407,10 @@ class Zone : public ZoneBase {
   uint8_t filterEnvNeeded = 0;
   uint8_t dcaEnvActive = 1;
   SampleManager* sampleManager;
+  // Edits of the pitch and of the filter inputs that playing voices take up (SamplerEngine's
+  // retuneVoicesOfZone and refilterVoicesOfZone): counted from any thread.
+  std::atomic<uint32_t> pitchEdits{0};
+  std::atomic<uint32_t> filterEdits{0};
 
  private:
   void setZoneFlag(uint32_t bit, bool on) noexcept { zoneFlags = on ? (zoneFlags | bit) : (zoneFlags & ~bit); }
