@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -153,6 +154,34 @@ TEST(ConcurrentInstrument, ControllersDriveAQuickControlWhileTheMapIsReplaced) {
   EXPECT_EQ(lastValue, 1999 % 128);
   EXPECT_EQ(in.queuedEvents(), 0);
   EXPECT_NEAR(zone->getParameter(1), static_cast<float>(lastValue) / 127.0f, 1e-3f);
+}
+
+// The editor moves a zone's fatness while its note sounds: every edit fills the table the voice
+// does not read and swaps it in, so the blocks never read a table being written.
+TEST(ConcurrentInstrument, FatnessEditedWhileItsNoteSounds) {
+  Instrument one;
+  one.host.calls.reserve(one.host.calls.size() + kMaxBlocks + 1024);
+  ASSERT_TRUE(one.loadTone());
+  SamplerInstrument& in = *one.instrument;
+  Zone* zone = in.programAt(in.getPartProgram(0))->zoneAt(0);
+  ASSERT_NE(zone, nullptr);
+  // The tone loops, so the note sounds for as long as the edits go on; shaped from its start.
+  zone->setParameter(14, 0.5f);
+  float last = 0.5f;
+  {
+    AudioThread audio(one.effect);
+    ASSERT_TRUE(in.queueNote(0, 60, 100, true));
+    while (in.queuedEvents() > 0 && audio.blocks.load() < kMaxBlocks) std::this_thread::yield();
+    const int32_t started = audio.blocks.load();
+    for (int32_t i = 0; i < 400 || audio.blocks.load() < started + 200; ++i) {
+      last = 0.2f + 0.7f * static_cast<float>(i % 8) / 7.0f;
+      zone->setParameter(14, last);
+    }
+  }
+  EXPECT_GT(in.getEngine()->getPlayingVoiceCount(), 0) << "the note sounded through the edits";
+  Zone reference;
+  reference.setFatness(last);
+  EXPECT_EQ(std::memcmp(zone->fatnessTable, reference.fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
 }
 
 }  // namespace
