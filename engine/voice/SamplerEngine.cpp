@@ -204,13 +204,13 @@ VoiceGroupList* SamplerEngine::createVoiceGroup(int32_t limit) {
 void SamplerEngine::setQuality(double x) noexcept {
   qualityOption = x;
   if (x < 0.05) x = 0.05;
-  if (x >= 0.95) {
-    requestedSpeed = 1.0;
-    requestedInverseSpeed = 1.0;
-    return;
-  }
+  if (x >= 0.95) x = 1.0;
   // The stretch buffers are made here, never on the audio thread.
-  if (!speedBuffer && isSuspended()) makeSpeedBuffer();
+  if (x < 1.0 && !speedBuffer && isSuspended()) makeSpeedBuffer();
+  // The effects take their new rate here, as the racks' one writer: on the audio thread a new
+  // rate would resize delay lines (an allocation) beside the editor's own rack changes. The
+  // block that takes up the speed is silent, so the two never play apart.
+  if (x != requestedSpeed.get()) host->setEffectSampleRate(sampleRate * x);
   requestedInverseSpeed = 1.0 / x;
   requestedSpeed = x;
 }
@@ -398,16 +398,13 @@ void SamplerEngine::renderBlock(float** inputs, float** outputs, int32_t frames)
     StreamingEngine* streaming = sampleManager ? sampleManager->getStreamingEngine() : nullptr;
     if (streaming) streaming->waitUntilFilled(1 + static_cast<int32_t>(std::trunc(1000.0 * frames / sampleRate)));
   }
-  if (processLevel == 4 && host->fullQualityExport()) {
-    speed = inverseSpeed = 1.0;
-    if (appliedSpeed != 1.0) {
-      host->setEffectSampleRate(sampleRate);
-      appliedSpeed = speed;
-    }
-  }
+  const bool exporting = processLevel == 4 && host->fullQualityExport();
+  if (exporting) speed = inverseSpeed = 1.0;
   if (speed != appliedSpeed) {
-    // The effects take their new rate during one silent block.
-    host->setEffectSampleRate(sampleRate * speed);
+    // One silent block takes up a new speed. setQuality gave the effects their rate already;
+    // only a full-quality export, which starts and ends within blocks, changes it here.
+    if (exporting || exportRate) host->setEffectSampleRate(sampleRate * speed);
+    exportRate = exporting;
     appliedSpeed = speed;
     return;
   }

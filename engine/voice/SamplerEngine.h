@@ -153,6 +153,8 @@ class SamplerEngine : public MidiProcessor {
   SharedValue<double> requestedInverseSpeed{1.0};
   double speed = 1.0;
   double appliedSpeed = 1.0;
+  // The effects run at the full rate of a full-quality export.
+  bool exportRate = false;
   double inverseSpeed = 1.0;
   float smoothTime = 0.05f;
   int32_t guardFrames = 2;

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/effects/EffectRack.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/VsUserParamSet.h"
 #include "engine/model/Zone.h"
@@ -182,6 +184,36 @@ TEST(ConcurrentInstrument, FatnessEditedWhileItsNoteSounds) {
   Zone reference;
   reference.setFatness(last);
   EXPECT_EQ(std::memcmp(zone->fatnessTable, reference.fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
+}
+
+// The editor switches the quality and replaces the program's delay while blocks run: the racks
+// have one writer, the editor, so each replacement leaves exactly one slot.
+TEST(ConcurrentInstrument, QualityChangesAndSlotReplacementsKeepOneSlot) {
+  Instrument one;
+  one.host.calls.reserve(one.host.calls.size() + kMaxBlocks + 1024);
+  ASSERT_TRUE(one.loadTone());
+  SamplerInstrument& in = *one.instrument;
+  EffectTypeList::shared().registerTypes();
+  EffectRack* rack = in.programAt(in.getPartProgram(0))->getEffectRack(true, true);
+  ASSERT_NE(rack, nullptr);
+  rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
+  rack->setSlotActive(0, true);
+  ASSERT_TRUE(in.queueNote(0, 60, 100, true));
+  {
+    AudioThread audio(one.effect);
+    for (int32_t i = 0; i < 60; ++i) {
+      const int32_t before = audio.blocks.load();
+      in.getEngine()->setQuality(i % 2 ? 1.0 : 0.5);
+      rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
+      rack->setSlotActive(0, true);
+      // The audio thread takes up each speed before the next change.
+      while (audio.blocks.load() < before + 3 && audio.blocks.load() < kMaxBlocks) std::this_thread::yield();
+    }
+  }
+  EXPECT_EQ(rack->filledCount(), 1);
+  ASSERT_NE(rack->slot(0), nullptr);
+  EXPECT_TRUE(rack->slot(0)->isActive());
+  EXPECT_FLOAT_EQ(rack->rackSampleRate(), 44100.0f);
 }
 
 }  // namespace
