@@ -161,6 +161,17 @@ void SamplerInstrument::resetModel() {
   sampleManager->setBlockSize(AudioEffect::blockSize);
   if (StreamingEngine* streaming = sampleManager->getStreamingEngine())
     streaming->setPacingMode(std::thread::hardware_concurrency() < 2 ? 2 : 1);
+  for (int32_t p = 0; p < kParts; ++p) {
+    partEntries[p].program = p;
+    partEntries[p].volume = 1.0f;
+    partEntries[p].pan = 0.5f;
+    partEntries[p].bus = -1;
+  }
+  // Before the tree: every node's voice-group lists are made on the engine's voice-node pool
+  // (limit 16, steal mode 1), so the group voice limits apply to the programs made here too.
+  engine = new SamplerEngine(this, sampleManager, this, &cEffect, kVoices);
+  render::installKernel(*engine);
+  engine->setSampleRateAndBlockSize(AudioEffect::sampleRate, AudioEffect::blockSize);
   editReference = new MultiPointEnvelope(32);
   for (ProgramNode*& spare : spareNodes) spare = new ProgramNode(sampleManager, nullptr, nullptr);
   for (int32_t i = 0; i < kPrograms; ++i) {
@@ -171,17 +182,10 @@ void SamplerInstrument::resetModel() {
   }
   prototypeZone = sampleManager->allocateZone(nullptr);
   globalRack = new EffectRack(4, 0);
+  // Each global effect plays into the main outputs until told otherwise.
+  for (int32_t s = 0; s < globalRack->slotCount(); ++s) globalRack->setOutputBus(s, 0);
   globalRack->setSampleRate(AudioEffect::sampleRate, AudioEffect::blockSize);
   singleEvents = new VstEvents{};
-  for (int32_t p = 0; p < kParts; ++p) {
-    partEntries[p].program = p;
-    partEntries[p].volume = 1.0f;
-    partEntries[p].pan = 0.5f;
-    partEntries[p].bus = -1;
-  }
-  engine = new SamplerEngine(this, sampleManager, this, &cEffect, kVoices);
-  render::installKernel(*engine);
-  engine->setSampleRateAndBlockSize(AudioEffect::sampleRate, AudioEffect::blockSize);
   // The defaults store's group "General" takes these over once it exists.
   engine->setVolumeCurve(3);
   engine->setReceiveProgramChange(true);
