@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,8 +108,8 @@ TEST(SamplerInstrumentChunk, ABankHoldsItsUsedProgramsAndTheReaderEmptiesTheRest
   EXPECT_EQ(std::string(content.begin() + kPrograms, content.begin() + kPrograms + 4), "VaPa");
   // The program record's filler (436 to 2047) is the writer's filler too: 255, then noise.
   EXPECT_EQ(content[kPrograms + 436], 255);
-  EXPECT_GT(std::count(content.begin() + kPrograms + 437, content.begin() + kPrograms + 2048, 0), 0);
-  EXPECT_LT(std::count(content.begin() + kPrograms + 437, content.begin() + kPrograms + 2048, 0), 100);
+  const std::set<uint8_t> fillerValues(content.begin() + kPrograms + 437, content.begin() + kPrograms + 2048);
+  EXPECT_GT(fillerValues.size(), 200u);
 
   Instrument other;
   SamplerInstrument& to = *other.instrument;
