@@ -305,6 +305,12 @@ TEST(SamplerInstrument, TheNoteQueueClampsAndDropsWhatDoesNotFit) {
   in.requestPedal(3, 0, true);
   one.host.processBlock(one.effect, 64);
   EXPECT_EQ(engine.sustainDown[3], 1);
+  // Two pedals before a block are both carried out, in their order.
+  ASSERT_TRUE(in.requestPedal(4, 0, true));
+  ASSERT_TRUE(in.requestPedal(3, 0, false));
+  one.host.processBlock(one.effect, 64);
+  EXPECT_EQ(engine.sustainDown[4], 1);
+  EXPECT_EQ(engine.sustainDown[3], 0);
 }
 
 TEST(SamplerInstrument, EachMidiChannelPlaysItsPartsProgram) {
