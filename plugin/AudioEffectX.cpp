@@ -32,7 +32,8 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effCanBeAutomated:
       return index >= 0 ? flag(canParameterBeAutomated(index)) : 0;
     case effString2Parameter:
-      return index >= 0 && ptr ? flag(string2parameter(index, static_cast<char*>(ptr))) : 0;
+      // A null text is the host asking whether texts are understood: the plug-in answers it.
+      return index >= 0 ? flag(string2parameter(index, static_cast<char*>(ptr))) : 0;
     case effGetProgramNameIndexed:
       if (index < 0 || !ptr) return 0;
       {

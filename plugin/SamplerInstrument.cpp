@@ -17,6 +17,8 @@
 #include "engine/render/RenderKernel.h"
 #include "engine/stream/StreamingEngine.h"
 #include "engine/voice/SamplerEngine.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FDefaults.h"
 #include "framework/runtime/FNPath.h"
 #include "plugin/PlayerEditorInterface.h"
 #include "plugin/PluginEntry.h"
@@ -139,12 +141,21 @@ bool SamplerInstrument::isOutputMono(int32_t output) const {
   return output >= 0 && output < channelFlagCount && channelMono && channelMono[output] != 0;
 }
 
+int32_t SamplerInstrument::storedDefault(const char* group, const char* key, int32_t fallback) {
+  FDefaultPool* pool = FDefaultPool::instance();
+  FDefaults* defaults = pool ? pool->getDefaults(group, 0, false) : nullptr;
+  int32_t value = fallback;
+  if (defaults) defaults->queryInt(key, value);
+  return value;
+}
+
 void SamplerInstrument::resetModel() {
   // A host that opens the plug-in twice gets a fresh model, not a second one over the first.
   disposeModel();
   masterGain = 1.0;
   volumeSensitivity = 0.0f;
-  pedalPending.store(0, std::memory_order_relaxed);
+  for (PedalRequest pedal; pedalRequests.pop(pedal);) {
+  }
   PendingNoteEvent dropped;
   while (noteQueue.pop(dropped)) {
   }
@@ -161,6 +172,17 @@ void SamplerInstrument::resetModel() {
   sampleManager->setBlockSize(AudioEffect::blockSize);
   if (StreamingEngine* streaming = sampleManager->getStreamingEngine())
     streaming->setPacingMode(std::thread::hardware_concurrency() < 2 ? 2 : 1);
+  for (int32_t p = 0; p < kParts; ++p) {
+    partEntries[p].program = p;
+    partEntries[p].volume = 1.0f;
+    partEntries[p].pan = 0.5f;
+    partEntries[p].bus = -1;
+  }
+  // Before the tree: every node's voice-group lists are made on the engine's voice-node pool
+  // (limit 16, steal mode 1), so the group voice limits apply to the programs made here too.
+  engine = new SamplerEngine(this, sampleManager, this, &cEffect, kVoices);
+  render::installKernel(*engine);
+  engine->setSampleRateAndBlockSize(AudioEffect::sampleRate, AudioEffect::blockSize);
   editReference = new MultiPointEnvelope(32);
   for (ProgramNode*& spare : spareNodes) spare = new ProgramNode(sampleManager, nullptr, nullptr);
   for (int32_t i = 0; i < kPrograms; ++i) {
@@ -171,20 +193,12 @@ void SamplerInstrument::resetModel() {
   }
   prototypeZone = sampleManager->allocateZone(nullptr);
   globalRack = new EffectRack(4, 0);
+  // Each global effect plays into the main outputs until told otherwise.
+  for (int32_t s = 0; s < globalRack->slotCount(); ++s) globalRack->setOutputBus(s, 0);
   globalRack->setSampleRate(AudioEffect::sampleRate, AudioEffect::blockSize);
   singleEvents = new VstEvents{};
-  for (int32_t p = 0; p < kParts; ++p) {
-    partEntries[p].program = p;
-    partEntries[p].volume = 1.0f;
-    partEntries[p].pan = 0.5f;
-    partEntries[p].bus = -1;
-  }
-  engine = new SamplerEngine(this, sampleManager, this, &cEffect, kVoices);
-  render::installKernel(*engine);
-  engine->setSampleRateAndBlockSize(AudioEffect::sampleRate, AudioEffect::blockSize);
-  // The defaults store's group "General" takes these over once it exists.
-  engine->setVolumeCurve(3);
-  engine->setReceiveProgramChange(true);
+  engine->setVolumeCurve(storedDefault("General", "Midi Volume Curve", 3));
+  engine->setReceiveProgramChange(storedDefault("General", "Ignore Midi Program Change", 0) == 0);
   currentPart = 0;
   currentProgram = nullptr;
   currentZoneValue = nullptr;

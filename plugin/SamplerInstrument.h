@@ -3,9 +3,14 @@
 // indices (128 global, then 16 parts of 237), names outputs and parameters, answers the host's
 // questions, and carries the audio road, the chunk and the editing state.
 //
-// Sections: the class itself, its parameters and names (SamplerInstrument.cpp); the audio and
-// event road (SamplerInstrumentAudio.cpp); the chunk (SamplerInstrumentChunk.cpp); program and
-// bank files (SamplerInstrumentFiles.cpp); selection and edits (SamplerInstrumentEdits.cpp).
+// Sections: the class itself, its model, parameters and names (SamplerInstrument.cpp); the audio
+// and event road, the editor's note, controller and pedal channels, the preview and the rates
+// (SamplerInstrumentAudio.cpp); the chunk (SamplerInstrumentChunk.cpp); program and bank files
+// and the default bank (SamplerInstrumentFiles.cpp); program file kinds and imports
+// (SamplerInstrumentProgramFiles.cpp); what follows a restored chunk and the sample search
+// (SamplerInstrumentRestore.cpp); selection and edits (SamplerInstrumentEdits.cpp); the edit
+// clipboard (SamplerInstrumentClipboard.cpp); MIDI controllers and their map
+// (SamplerInstrumentControllers.cpp).
 #pragma once
 
 #include <atomic>
@@ -80,7 +85,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   using VstPlugObject::operator delete;
 
   // ---- Operations the instrument adds ----
-  virtual PlayerEditorInterface* getEditorInterface() { return editorInterface; }
+  // The audio thread reads it too (controllers, learn mode), so it is handed over atomically.
+  virtual PlayerEditorInterface* getEditorInterface() { return editorInterface.load(std::memory_order_acquire); }
   virtual bool supportsClassId(const void* classId) {
     (void)classId;
     return false;
@@ -168,7 +174,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool queueNote(int32_t part, int32_t key, int32_t velocity, bool on);
   bool queueController(int32_t part, int32_t number, int32_t value);
   int32_t queuedEvents() const { return noteCount.load(std::memory_order_acquire); }
-  void requestPedal(int32_t part, int32_t kind, bool down);
+  // Carried out at the next block, after those asked for before; false when 63 are waiting.
+  bool requestPedal(int32_t part, int32_t kind, bool down);
   void countActiveVoice() noexcept { ++blockVoices; }
   double getHostTempo(double* ppqPosition) const noexcept;
   bool previewZoneSample(Zone* zone, float gain, bool loop);
@@ -221,8 +228,11 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   void setIndexedProgramName(int32_t index, const char* name);
   double effectiveSampleRate() const;
   void setRackSampleRates(double rate);
-  // Lets the editor attach its notification interface (null detaches it).
-  void attachEditorInterface(PlayerEditorInterface* editorInterface) { this->editorInterface = editorInterface; }
+  // An integer of the framework's defaults store; fallback when the group or the value is missing.
+  static int32_t storedDefault(const char* group, const char* key, int32_t fallback);
+  // Lets the editor attach its notification interface (null detaches it). User-interface thread:
+  // returns once no block or event call can still hold the interface it replaced.
+  void attachEditorInterface(PlayerEditorInterface* editorInterface);
 
   // ---- Reading the state (editor, tests) ----
   SamplerEngine* getEngine() const { return engine; }
@@ -355,7 +365,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   void fillFiller();
   void drainNoteQueue() noexcept;
   void mixPreview(float** outputs, int32_t frames) noexcept;
-  void applyPedalRequest() noexcept;
+  void applyPedalRequests() noexcept;
   void waitForRunningBlock() const;
   void playPreview(float* block, int32_t frames, int32_t channels, int32_t loopStart, int32_t loopEnd, bool loop,
                    int32_t position = 0);
@@ -409,7 +419,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool relativeEditing = false;
   float referenceValue = 0.0f;
   std::vector<std::pair<Zone*, float>> editStarts;
-  PlayerEditorInterface* editorInterface = nullptr;
+  std::atomic<PlayerEditorInterface*> editorInterface{nullptr};
   VstMemoryStream* chunkStream = nullptr;
   uint8_t filler[32760] = {};
   std::atomic<bool> insertsUsed{false};
@@ -420,11 +430,13 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // is the number queued and not yet drained, so a reset never loses an event queued meanwhile.
   SpscRing<PendingNoteEvent, 256> noteQueue;
   std::atomic<int32_t> noteCount{0};
-  // Pedal request: the fields are written before pending is raised.
-  int32_t pedalKind = 0;
-  int16_t pedalPart = 0;
-  uint8_t pedalDown = 0;
-  std::atomic<uint8_t> pedalPending{0};
+  // The editor's pedal presses and releases, in the order it made them.
+  struct PedalRequest {
+    int16_t part;
+    int8_t kind;
+    uint8_t down;
+  };
+  SpscRing<PedalRequest, 64> pedalRequests;
 
   // Preview: the playing buffer pointer is the hand-over. The user-interface thread changes the
   // preview only with no buffer playing and no block running that saw one, so a stopped buffer

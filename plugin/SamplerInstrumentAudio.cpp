@@ -1,5 +1,5 @@
 // SamplerInstrument: the audio and event road: the process calls, the note queue and the pedal
-// request the editor feeds, the preview player, and the rate, size and processing state.
+// requests the editor feeds, the preview player, and the rate, size and processing state.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -32,7 +32,7 @@ void SamplerInstrument::processBlock(float** inputs, float** outputs, int32_t fr
   ScopedDenormalGuard denormals;
   blocksStarted.fetch_add(1);
   if (engine) engine->processLevel = getCurrentProcessLevel();
-  applyPedalRequest();
+  applyPedalRequests();
   activeParts.store(0, std::memory_order_relaxed);
   blockVoices = 0;
   mixPreview(outputs, frames);
@@ -42,18 +42,22 @@ void SamplerInstrument::processBlock(float** inputs, float** outputs, int32_t fr
 }
 
 int32_t SamplerInstrument::processEvents(VstEvents* events) noexcept {
+  // Counted as a block: its controllers reach the editor's interface (waitForRunningBlock).
+  blocksStarted.fetch_add(1);
   timeInfo = getTimeInfo(kVstTempoValid);
   if (engine && events) engine->processEvents(events);
+  blocksEnded.fetch_add(1);
   return 1;
 }
 
-void SamplerInstrument::applyPedalRequest() noexcept {
-  if (!pedalPending.load(std::memory_order_acquire) || !engine) return;
-  pedalPending.store(0, std::memory_order_relaxed);
-  const int32_t value = pedalDown ? 127 : 0;
-  if (pedalKind == 0) engine->sustainPedal(pedalPart, value, 0);
-  if (pedalKind == 1) engine->sostenutoPedal(pedalPart, value, 0);
-  if (pedalKind == 2) engine->softPedal(pedalPart, value, 0);
+void SamplerInstrument::applyPedalRequests() noexcept {
+  for (PedalRequest pedal; pedalRequests.pop(pedal);) {
+    if (!engine) continue;
+    const int32_t value = pedal.down ? 127 : 0;
+    if (pedal.kind == 0) engine->sustainPedal(pedal.part, value, 0);
+    if (pedal.kind == 1) engine->sostenutoPedal(pedal.part, value, 0);
+    if (pedal.kind == 2) engine->softPedal(pedal.part, value, 0);
+  }
 }
 
 void SamplerInstrument::drainNoteQueue() noexcept {
@@ -124,11 +128,8 @@ bool SamplerInstrument::queueController(int32_t part, int32_t number, int32_t va
   return true;
 }
 
-void SamplerInstrument::requestPedal(int32_t part, int32_t kind, bool down) {
-  pedalPart = static_cast<int16_t>(part);
-  pedalKind = kind;
-  pedalDown = down ? 1 : 0;
-  pedalPending.store(1, std::memory_order_release);
+bool SamplerInstrument::requestPedal(int32_t part, int32_t kind, bool down) {
+  return pedalRequests.push(PedalRequest{static_cast<int16_t>(part), static_cast<int8_t>(kind), static_cast<uint8_t>(down ? 1 : 0)});
 }
 
 double SamplerInstrument::hostTempo() const {
@@ -154,6 +155,10 @@ void SamplerInstrument::waitForRunningBlock() const {
   // block running there is nothing to wait for.
   const uint32_t started = blocksStarted.load();
   while (static_cast<int32_t>(blocksEnded.load() - started) < 0) std::this_thread::yield();
+}
+
+void SamplerInstrument::attachEditorInterface(PlayerEditorInterface* editor) {
+  if (editorInterface.exchange(editor, std::memory_order_acq_rel) != editor) waitForRunningBlock();
 }
 
 void SamplerInstrument::stopPreview() {

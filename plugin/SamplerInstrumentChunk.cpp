@@ -36,12 +36,6 @@ constexpr int32_t kPathLimit = 1024;
 // The header's fixed values after the version, offsets 12 to 52.
 constexpr int32_t kHeaderFixed[] = {0, kHeaderSizeAfterSize, 32760, 2040, -1, 4, 12, 35, 22, 1024, 64};
 
-// The filler's generator: one per process, as the chunk writer's rand() was.
-Random15& fillerGenerator() {
-  static Random15 generator;
-  return generator;
-}
-
 // How many bytes a stream still holds after its position.
 int64_t remaining(VstFileStream& stream) { return stream.size() - stream.tell(); }
 
@@ -145,12 +139,7 @@ int32_t SamplerInstrument::setChunk(void* data, int32_t size, bool isPreset) {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-void SamplerInstrument::fillFiller() {
-  Random15& generator = fillerGenerator();
-  filler[0] = 255;
-  for (size_t i = 1; i < sizeof filler; ++i)
-    filler[i] = static_cast<uint8_t>(static_cast<int64_t>(generator.next()) * 255 / 32767);
-}
+void SamplerInstrument::fillFiller() { fillRecordFiller(filler, sizeof filler); }
 
 bool SamplerInstrument::writeBankChunk(VstFileStream& stream, ProgramNode* const* list) {
   VstPackedStreamWriter packed(&stream, VstPackedStreamWriter::kCompressed);

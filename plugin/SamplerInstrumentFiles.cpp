@@ -90,9 +90,8 @@ bool SamplerInstrument::saveBankFile(const VstPath& path, ProgramNode* const* li
 bool SamplerInstrument::loadDefaultBank() {
   VstPath path;
   if (!defaultBankPath(path)) return false;
-  // The defaults store's "OutputsUserChange" decides this once the store exists; until then a
-  // user's own output configuration is never replaced by the default bank's.
-  ignoreStoredOutputs = true;
+  // Once the user chose the outputs, the default bank's stored configuration never replaces it.
+  ignoreStoredOutputs = storedDefault("configuration", "OutputsUserChange", 0) == 1;
   bool loaded = false;
   if (path.exists()) {
     loaded = loadBankFile(path, nullptr);

@@ -55,7 +55,7 @@ void AmpSimulator::setSampleRate(float rate) {
   refreshParameters();
 }
 
-void AmpSimulator::setParameter(int32_t index, float x) {
+void AmpSimulator::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: mix = x; break;
@@ -114,7 +114,7 @@ float AmpSimulator::run(Channel& ch, float v, float m, int32_t readA, int32_t re
   return 0.05f * ch.second.run(ch.b, hh, 1.0f) - treble * z;
 }
 
-void AmpSimulator::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void AmpSimulator::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const float w = mix;
   if (w == 0.0f) return;
   if (!channels[0].line.ready() || !channels[1].line.ready()) return;

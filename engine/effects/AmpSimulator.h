@@ -9,9 +9,9 @@ class AmpSimulator : public InsertEffect {
  public:
   AmpSimulator();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   int32_t cabinetLength() const { return channels[0].line.length(); }
   int32_t modelRow() const { return row; }

@@ -52,7 +52,7 @@ void ModulateLR::setSampleRate(float fs) {
   previousMode = modeIndex;
 }
 
-void ModulateLR::setParameter(int32_t index, float x) {
+void ModulateLR::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: mix = x; break;
@@ -116,7 +116,7 @@ void ModulateLR::render(StereoBuffer io, int32_t frames, float dryOffset, Wet we
   }
 }
 
-void ModulateLR::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void ModulateLR::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const int32_t m = modeIndex;
   if (m != previousMode) {
     state = {};

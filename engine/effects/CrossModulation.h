@@ -21,9 +21,9 @@ class ModulateLR : public InsertEffect {
 
   ModulateLR();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   int32_t mode() const { return modeIndex; }
   int32_t thruSource() const { return thru; }

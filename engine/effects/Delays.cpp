@@ -68,7 +68,7 @@ void SyncedDelay::computeTaps() {
   }
 }
 
-void SyncedDelay::setParameter(int32_t index, float x) {
+void SyncedDelay::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: wet = x; break;
@@ -119,12 +119,12 @@ void DelayEffect::setSampleRate(float rate) {
   refreshParameters();
 }
 
-void DelayEffect::setParameter(int32_t index, float x) {
+void DelayEffect::setParameter(int32_t index, float x) noexcept {
   SyncedDelay::setParameter(index, x);
   if (index == 3) feedback = 0.995f * x;
 }
 
-void DelayEffect::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void DelayEffect::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (!line.ready()) return;
   const int32_t dl = delayL, dr = delayR;
   int32_t tapL = line.wrap(write + dl), tapR = line.wrap(write + dr);
@@ -158,7 +158,7 @@ void StereoDelay::setSampleRate(float rate) {
   refreshParameters();
 }
 
-void StereoDelay::setParameter(int32_t index, float x) {
+void StereoDelay::setParameter(int32_t index, float x) noexcept {
   SyncedDelay::setParameter(index, x);
   if (index == 3) feedback = 1.98f * x - 0.99f;
 }
@@ -175,7 +175,7 @@ void StereoDelay::getParamDisplay(int32_t index, char* text) {
     std::snprintf(text, kTextSize, "L/R %.0f%%", 200.0 * (x - 0.5));
 }
 
-void StereoDelay::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void StereoDelay::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (!line.ready()) return;
   int32_t tapL = line.wrap(write + delayL), tapR = line.wrap(write + delayR);
   const float fb = feedback, a = std::fabs(fb), c = damp, eps = denormalOffset;

@@ -9,7 +9,7 @@
 class SyncedDelay : public InsertEffect {
  public:
   void setBeatLength(float tempo, float beatsPerFrame) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
 
   int32_t delayLeft() const { return delayL; }
@@ -37,8 +37,8 @@ class DelayEffect : public SyncedDelay {
  public:
   DelayEffect();
   void setSampleRate(float rate) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
-  void setParameter(int32_t index, float x) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
+  void setParameter(int32_t index, float x) noexcept override;
 
   int32_t lineLength() const { return line.length(); }
 
@@ -61,8 +61,8 @@ class StereoDelay : public SyncedDelay {
  public:
   StereoDelay();
   void setSampleRate(float rate) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
-  void setParameter(int32_t index, float x) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
 
   int32_t lineLength() const { return line.length(); }

@@ -64,7 +64,7 @@ void Limiter::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void Limiter::setParameter(int32_t index, float x) {
+void Limiter::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: gainOut = std::exp(4.6052f * x - 3.0f); break;
@@ -75,7 +75,7 @@ void Limiter::setParameter(int32_t index, float x) {
   }
 }
 
-void Limiter::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void Limiter::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const float gIn = gainIn, gOut = gainOut, cA = attackCoefficient, cR = releaseCoefficient;
   for (int32_t f = 0; f < frames; ++f) {
     const float l = io.left[f] * gIn, r = io.right[f] * gIn;
@@ -94,7 +94,7 @@ void Compressor::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void Compressor::setParameter(int32_t index, float x) {
+void Compressor::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: gainOut = std::exp(4.6f * x - 2.3f); break;
@@ -106,7 +106,7 @@ void Compressor::setParameter(int32_t index, float x) {
   }
 }
 
-void Compressor::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void Compressor::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const float thr = thresholdLevel, a = 1.0f / thr, r = release, b = 1.0f - r, kk = k, gOut = gainOut,
               cA = attackCoefficient;
   for (int32_t f = 0; f < frames; ++f) {
@@ -146,7 +146,7 @@ void MultibandCompressor::setBandLevels() {
   gains[0] = A - A * b;
 }
 
-void MultibandCompressor::setParameter(int32_t index, float x) {
+void MultibandCompressor::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0:
@@ -168,7 +168,7 @@ void MultibandCompressor::getParamDisplay(int32_t index, char* text) {
   InsertEffect::getParamDisplay(index, text);
 }
 
-void MultibandCompressor::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void MultibandCompressor::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const float kk = k, cA = attackCoefficient, cR = releaseCoefficient;
   const float g[3] = {gains[0], gains[1], gains[2]};
   for (int32_t f = 0; f < frames; ++f) {
@@ -209,7 +209,7 @@ void Gate::setLevels() {
   gainClosed = open + 1e-10f - open * value(3);
 }
 
-void Gate::setParameter(int32_t index, float x) {
+void Gate::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0:
@@ -221,7 +221,7 @@ void Gate::setParameter(int32_t index, float x) {
   }
 }
 
-void Gate::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void Gate::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const float cA = attackCoefficient, cR = releaseCoefficient, D = 1.0f - 0.2f * cR, thr = thresholdLevel,
               open = gainOpen, closed = gainClosed;
   for (int32_t f = 0; f < frames; ++f) {

@@ -9,8 +9,8 @@ class Limiter : public InsertEffect {
  public:
   Limiter();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float outputGain() const { return gainOut; }
   float inputGain() const { return gainIn; }
@@ -29,8 +29,8 @@ class Compressor : public InsertEffect {
  public:
   Compressor();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float threshold() const { return thresholdLevel; }
   float ratioTerm() const { return k; }
@@ -51,9 +51,9 @@ class MultibandCompressor : public InsertEffect {
  public:
   MultibandCompressor();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float strength() const { return k; }
   float bandGain(int band) const { return gains[band]; }  // 0 low, 1 middle, 2 high
@@ -78,8 +78,8 @@ class Gate : public InsertEffect {
  public:
   Gate();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   int32_t holdFrames() const { return holdLength; }
   float threshold() const { return thresholdLevel; }

@@ -77,7 +77,7 @@ void EffectRack::setSampleRate(float rate, int32_t size) {
   }
 }
 
-void EffectRack::addInto(const StereoBuffer& io, StereoBuffer* target, int32_t frames) {
+void EffectRack::addInto(const StereoBuffer& io, StereoBuffer* target, int32_t frames) noexcept {
   if (!target || frames <= 0) return;
   auto add = [frames](const float* from, float* to) {
     if (from == to || !from || !to) return;
@@ -94,7 +94,8 @@ void EffectRack::addInto(const StereoBuffer& io, StereoBuffer* target, int32_t f
   add(io.right, target->right);
 }
 
-void EffectRack::processChain(StereoBuffer io, StereoBuffer* target, int32_t frames, double tempo, double position) {
+void EffectRack::processChain(StereoBuffer io, StereoBuffer* target, int32_t frames, double tempo,
+                              double position) noexcept {
   busy.store(true, std::memory_order_seq_cst);
   for (int32_t i = 0; i < slots; ++i) {
     EffectSlot* current = entries[i].load(std::memory_order_seq_cst);
@@ -105,7 +106,7 @@ void EffectRack::processChain(StereoBuffer io, StereoBuffer* target, int32_t fra
 }
 
 void EffectRack::processSlot(int32_t index, StereoBuffer io, StereoBuffer* target, int32_t frames, double tempo,
-                             double position) {
+                             double position) noexcept {
   if (index < 0 || index >= kMaxSlots) return;
   busy.store(true, std::memory_order_seq_cst);
   EffectSlot* current = entries[index].load(std::memory_order_seq_cst);

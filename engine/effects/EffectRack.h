@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "engine/effects/InsertEffect.h"
 
@@ -34,9 +35,9 @@ class EffectRack {
   void setSampleRate(float rate, int32_t blockSize);
 
   // Audio thread: allocation- and lock-free.
-  void processChain(StereoBuffer io, StereoBuffer* addInto, int32_t frames, double tempo, double songPosition);
+  void processChain(StereoBuffer io, StereoBuffer* addInto, int32_t frames, double tempo, double songPosition) noexcept;
   void processSlot(int32_t index, StereoBuffer io, StereoBuffer* addInto, int32_t frames, double tempo,
-                   double songPosition);
+                   double songPosition) noexcept;
 
   void updateHasEffect();
   void updateHasSends();
@@ -64,7 +65,7 @@ class EffectRack {
   EffectSlot* takeOut(int32_t index);
   void putBack(int32_t index, EffectSlot* slot);
   void waitUntilIdle() const;
-  static void addInto(const StereoBuffer& io, StereoBuffer* target, int32_t frames);
+  static void addInto(const StereoBuffer& io, StereoBuffer* target, int32_t frames) noexcept;
   bool readBody(VstFileStream& stream, int64_t end);
 
   Relaxed<float> sendLevel[kMaxSlots];
@@ -83,3 +84,6 @@ class EffectRack {
   // busy here, busy then entry there), so all four are sequentially consistent.
   std::atomic<bool> busy{false};
 };
+
+static_assert(noexcept(std::declval<EffectRack&>().processChain(StereoBuffer{}, nullptr, 0, 0.0, 0.0)));
+static_assert(noexcept(std::declval<EffectRack&>().processSlot(0, StereoBuffer{}, nullptr, 0, 0.0, 0.0)));

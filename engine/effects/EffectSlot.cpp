@@ -118,7 +118,7 @@ void EffectHost::applyTempo(double newTempo) {
   tempo = newTempo;
 }
 
-void EffectHost::process(StereoBuffer io, int32_t frames, double newTempo, double songPosition) {
+void EffectHost::process(StereoBuffer io, int32_t frames, double newTempo, double songPosition) noexcept {
   applyTempo(newTempo);
   owned->process(io, frames, songPosition, &flag);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "engine/effects/InsertEffect.h"
 
@@ -43,7 +44,7 @@ class EffectSlot {
   // Never while the slot is processed (the rack takes it out of its chain first).
   virtual void setSampleRate(float rate, int32_t blockSize);
   // Audio thread.
-  virtual void process(StereoBuffer io, int32_t frames, double tempo, double songPosition) = 0;
+  virtual void process(StereoBuffer io, int32_t frames, double tempo, double songPosition) noexcept = 0;
   // Switching on resets the effect through setSampleRate: call it through the rack
   // (EffectRack::setSlotActive) while the slot is in one.
   virtual void setActive(bool on);
@@ -92,7 +93,7 @@ class EffectHost : public EffectSlot {
   bool parameterFromText(int32_t, const char*) override { return false; }
   // Rates are held to 8000..384000 Hz.
   void setSampleRate(float rate, int32_t blockSize) override;
-  void process(StereoBuffer io, int32_t frames, double tempo, double songPosition) override;
+  void process(StereoBuffer io, int32_t frames, double tempo, double songPosition) noexcept override;
   bool handleCommand(int32_t, int32_t) override { return false; }
 
   InsertEffect* effect() const { return owned; }
@@ -117,6 +118,10 @@ class EffectHost : public EffectSlot {
   double inverseRate = 0.0;
   uint8_t flag = 0;
 };
+
+// The audio thread runs every effect through these; none may throw.
+static_assert(noexcept(std::declval<EffectSlot&>().process(StereoBuffer{}, 0, 0.0, 0.0)));
+static_assert(noexcept(std::declval<InsertEffect&>().process(StereoBuffer{}, 0, 0.0, nullptr)));
 
 class EffectTypeList {
  public:

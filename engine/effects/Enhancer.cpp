@@ -29,7 +29,7 @@ void Enhancer::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void Enhancer::setParameter(int32_t index, float x) {
+void Enhancer::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: gainHigh = std::exp(x) - 1.0f; break;
@@ -47,7 +47,7 @@ void Enhancer::setParameter(int32_t index, float x) {
   }
 }
 
-void Enhancer::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void Enhancer::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (bypass) return;
   const float gH = gainHigh, mH = blendHigh, fH = tuneHigh, qH = dampingHigh, gB = gainBass, fB = tuneBass;
   const float k = -2.0f * mH;

@@ -9,8 +9,8 @@ class Enhancer : public InsertEffect {
  public:
   Enhancer();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   bool bypassed() const { return bypass; }
   float trebleGain() const { return gainHigh; }

@@ -65,7 +65,7 @@ void ShelfEq::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void ShelfEq::setParameter(int32_t index, float x) {
+void ShelfEq::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   const float a = x - 0.5f;
   switch (index) {
@@ -82,7 +82,7 @@ void ShelfEq::setParameter(int32_t index, float x) {
   }
 }
 
-void ShelfEq::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void ShelfEq::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const float og = output, kb = bass.coefficient, gb = bass.gain, kt = treble.coefficient, gt = treble.gain;
   float* channels[2] = {io.left, io.right};
   for (int32_t f = 0; f < frames; ++f) {
@@ -114,7 +114,7 @@ void ParametricEq::clearStates() {
   bands[0].smoothed = bands[1].smoothed = 0.0f;
 }
 
-void ParametricEq::setParameter(int32_t index, float x) {
+void ParametricEq::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: output = bandGain(x); break;
@@ -199,7 +199,7 @@ float ParametricEq::State::run(const Band& band, float v) {
   return v + band.smoothed * p;
 }
 
-void ParametricEq::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void ParametricEq::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (applied != changes) updateCoefficients();
   const float offset = denormalOffset;
   denormalOffset = -denormalOffset;

@@ -9,8 +9,8 @@ class ShelfEq : public InsertEffect {
  public:
   ShelfEq();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float bassGain() const { return bass.gain; }
   float trebleCoefficient() const { return treble.coefficient; }
@@ -31,9 +31,9 @@ class ParametricEq : public InsertEffect {
  public:
   ParametricEq();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   // Derives both bands and the mode from the stored parameters; clears every filter state when
   // the mode changes.

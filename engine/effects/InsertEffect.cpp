@@ -56,9 +56,9 @@ void InsertEffect::storeRate(float rate) {
 void InsertEffect::setSampleRate(float) {}
 void InsertEffect::setMode(void*) {}
 void InsertEffect::setBeatLength(float, float) {}
-void InsertEffect::process(StereoBuffer, int32_t, double, uint8_t*) {}
+void InsertEffect::process(StereoBuffer, int32_t, double, uint8_t*) noexcept {}
 
-void InsertEffect::setParameter(int32_t index, float v) {
+void InsertEffect::setParameter(int32_t index, float v) noexcept {
   if (index >= 0 && index < kParameterCount) parameterValue[index] = v;
 }
 

@@ -72,8 +72,8 @@ class InsertEffect {
   virtual void setMode(void* mode);
   virtual void setBeatLength(float tempo, float beatsPerFrame);
   // Audio thread; in place, allocation-free.
-  virtual void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag);
-  virtual void setParameter(int32_t index, float value);
+  virtual void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept;
+  virtual void setParameter(int32_t index, float value) noexcept;
   virtual float getParameter(int32_t index);
   virtual void getParamName(int32_t index, char* text);
   virtual void getParamDisplay(int32_t index, char* text);

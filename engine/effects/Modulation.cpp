@@ -56,7 +56,7 @@ void Chorus::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void Chorus::setParameter(int32_t index, float x) {
+void Chorus::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: wet = x; break;
@@ -75,7 +75,7 @@ void Chorus::setParameter(int32_t index, float x) {
   }
 }
 
-void Chorus::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void Chorus::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (!line.ready()) return;
   const fx::WetDry gains = fx::WetDry::of(wet, 0.5f);
   const float inc = increment, incR = 1.41f * inc, dep = depth, pd = predelay;
@@ -105,7 +105,7 @@ void Phaser::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void Phaser::setParameter(int32_t index, float x) {
+void Phaser::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: wet = x; break;
@@ -136,7 +136,7 @@ float Phaser::Channel::run(float in, float fb, float eps) {
   return u;
 }
 
-void Phaser::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void Phaser::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const fx::WetDry gains = fx::WetDry::of(wet, 1.0f);
   const float inc = increment, depth = sweep, mid = centre, shift = offset, fb = feedback, eps = denormalOffset;
   // A first-order allpass is stable only for coefficients inside -1..1; at the lowest rates the
@@ -169,7 +169,7 @@ void Ensemble::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void Ensemble::setParameter(int32_t index, float x) {
+void Ensemble::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: mix = x; break;
@@ -188,7 +188,7 @@ void Ensemble::setParameter(int32_t index, float x) {
   }
 }
 
-void Ensemble::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void Ensemble::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (!line.ready()) return;
   const fx::WetDry gains = fx::WetDry::of(mix, 0.2f);
   const int32_t len = line.length();
@@ -235,7 +235,7 @@ void Flanger::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void Flanger::setParameter(int32_t index, float x) {
+void Flanger::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: mix = x; break;
@@ -247,7 +247,7 @@ void Flanger::setParameter(int32_t index, float x) {
   }
 }
 
-void Flanger::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void Flanger::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (!line.ready()) return;
   const fx::WetDry gains = fx::WetDry::of(mix, 0.5f);
   const int32_t ring = 2 * line.length();

@@ -9,8 +9,8 @@ class Chorus : public InsertEffect {
  public:
   Chorus();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float depthFrames() const { return depth; }
   float predelayFrames() const { return predelay; }
@@ -32,8 +32,8 @@ class Phaser : public InsertEffect {
  public:
   Phaser();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float coefficient(int channel) const { return channels[channel].a; }
   float phase() const { return oscillator.phase; }
@@ -61,8 +61,8 @@ class Ensemble : public InsertEffect {
  public:
   Ensemble();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float depthSamples() const { return depth; }
 
@@ -84,8 +84,8 @@ class Flanger : public InsertEffect {
  public:
   Flanger();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
  private:
   fx::DelayLine<2, 2> line;

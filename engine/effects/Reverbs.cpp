@@ -61,7 +61,7 @@ void HallReverb::setSampleRate(float rate) {
   ready = made;
 }
 
-void HallReverb::setParameter(int32_t index, float x) {
+void HallReverb::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: wet = x; break;
@@ -77,7 +77,7 @@ void HallReverb::setParameter(int32_t index, float x) {
   }
 }
 
-void HallReverb::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void HallReverb::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (!ready) return;
   const float s = base, g = feedback, mix = wet, hi = cHi, lo = cLo, k = damping;
   static constexpr float kDiffusion[4] = {0.3747f, 0.2823f, 0.7309f, 1.0f};
@@ -144,7 +144,7 @@ int32_t NonLinearReverb::mainLength() const {
   return v * 2520;
 }
 
-void NonLinearReverb::setParameter(int32_t index, float x) {
+void NonLinearReverb::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: wet = x; break;
@@ -163,7 +163,7 @@ void NonLinearReverb::setParameter(int32_t index, float x) {
   }
 }
 
-void NonLinearReverb::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void NonLinearReverb::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (resetRequest) {
     clearLines();
     resetRequest = 0;
@@ -218,7 +218,7 @@ void EarlyReflections::setSampleRate(float rate) {
   refreshParameters();
 }
 
-void EarlyReflections::setParameter(int32_t index, float x) {
+void EarlyReflections::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: wet = x; break;
@@ -232,7 +232,7 @@ void EarlyReflections::setParameter(int32_t index, float x) {
   }
 }
 
-void EarlyReflections::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void EarlyReflections::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (!line.ready()) return;
   static constexpr float kSpacing[5] = {0.3747f, 0.2823f, 0.7309f, 1.0f, 0.913f};
   int32_t t[5];

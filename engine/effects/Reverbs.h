@@ -9,8 +9,8 @@ class HallReverb : public InsertEffect {
  public:
   HallReverb();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   int32_t lineLength() const { return diffusion.length(); }
   int32_t predelayFrames() const { return predelay; }
@@ -40,8 +40,8 @@ class NonLinearReverb : public InsertEffect {
  public:
   NonLinearReverb();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   int32_t multiplier() const { return lineMultiplier; }
   // The main line's length in frames for the current Time.
@@ -68,8 +68,8 @@ class EarlyReflections : public InsertEffect {
  public:
   EarlyReflections();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float size() const { return sizeFrames; }
 

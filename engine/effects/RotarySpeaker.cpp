@@ -89,7 +89,7 @@ void RotarySpeaker::setTargets() {
   bass.target = kBass[mode] * gL;
 }
 
-void RotarySpeaker::setParameter(int32_t index, float x) {
+void RotarySpeaker::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   const float inverse = inverseSampleRate;
   switch (index) {
@@ -116,7 +116,7 @@ void RotarySpeaker::getParamDisplay(int32_t index, char* text) {
   InsertEffect::getParamDisplay(index, text);
 }
 
-void RotarySpeaker::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void RotarySpeaker::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (!line.ready()) return;
   const float mh = halfMix, d = dirt, wd = width;
   const float g = (0.7f - 0.3f * d) * mh, h = 1.0f - 2.0f * mh * mh;

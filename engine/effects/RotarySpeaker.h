@@ -10,9 +10,9 @@ class RotarySpeaker : public InsertEffect {
  public:
   RotarySpeaker();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float trebleAngle() const { return treble.angle; }
   float bassAngle() const { return bass.angle; }

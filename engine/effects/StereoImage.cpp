@@ -53,7 +53,7 @@ void PanTremolo::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void PanTremolo::setParameter(int32_t index, float x) {
+void PanTremolo::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: mix = x; break;
@@ -64,7 +64,7 @@ void PanTremolo::setParameter(int32_t index, float x) {
   }
 }
 
-void PanTremolo::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void PanTremolo::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const float m = mix;
   if (m == 0.0f) return;
   const float s = shape;
@@ -94,7 +94,7 @@ void StereoWidth::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void StereoWidth::setParameter(int32_t index, float x) {
+void StereoWidth::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: output = std::exp(2.77588f * x - 2.07944f); break;
@@ -122,7 +122,7 @@ void StereoWidth::getParamDisplay(int32_t index, char* text) {
   InsertEffect::getParamDisplay(index, text);
 }
 
-void StereoWidth::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void StereoWidth::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (!line.ready()) return;
   const int32_t mode = modeIndex;
   const float W = mode == 1 ? -static_cast<float>(width) : static_cast<float>(width);

@@ -9,8 +9,8 @@ class PanTremolo : public InsertEffect {
  public:
   PanTremolo();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float phase() const { return oscillator.phase; }
   float leftGain() const { return left.gain; }
@@ -31,9 +31,9 @@ class StereoWidth : public InsertEffect {
  public:
   StereoWidth();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   int32_t delayFrames() const { return delay; }
   int32_t mode() const { return modeIndex; }

@@ -81,7 +81,7 @@ void WahPedal::setSampleRate(float rate) {
 
 void WahPedal::setBeatLength(float, float beatsPerFrame) { sweep.beatsPerStep = 32.0f * beatsPerFrame; }
 
-void WahPedal::setParameter(int32_t index, float x) {
+void WahPedal::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: mix = x; break;
@@ -109,7 +109,7 @@ void WahPedal::getParamDisplay(int32_t index, char* text) {
   InsertEffect::getParamDisplay(index, text);
 }
 
-void WahPedal::process(StereoBuffer io, int32_t frames, double songPosition, uint8_t*) {
+void WahPedal::process(StereoBuffer io, int32_t frames, double songPosition, uint8_t*) noexcept {
   const float m = mix, g = 1.0f - m * m, q = damping, pd = pedal, dep = depth, tg = tracking;
   const int32_t mode = modeIndex;
   const float c = mode == 0 ? static_cast<float>(trackingRelease) : 0.1f * smoothing;
@@ -170,7 +170,7 @@ void TalkBox::setSampleRate(float rate) {
 
 void TalkBox::setBeatLength(float, float beatsPerFrame) { sweep.beatsPerStep = 32.0f * beatsPerFrame; }
 
-void TalkBox::setParameter(int32_t index, float x) {
+void TalkBox::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   const float w = radiansPerSample;
   switch (index) {
@@ -211,7 +211,7 @@ void TalkBox::formantsAt(float a, float& f1, float& f2) {
   f2 = kFormants[n][1] + fr * (kFormants[n + 1][1] - kFormants[n][1]);
 }
 
-void TalkBox::process(StereoBuffer io, int32_t frames, double songPosition, uint8_t*) {
+void TalkBox::process(StereoBuffer io, int32_t frames, double songPosition, uint8_t*) noexcept {
   float step = sweep.freeStep;
   if (sweep.synced) {
     const float perBeat = sweep.perBeat;

@@ -20,9 +20,9 @@ class WahPedal : public InsertEffect {
   WahPedal();
   void setSampleRate(float rate) override;
   void setBeatLength(float tempo, float beatsPerFrame) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float tuning() const { return F; }
   float lowestTuning() const { return fMin; }
@@ -60,9 +60,9 @@ class TalkBox : public InsertEffect {
   TalkBox();
   void setSampleRate(float rate) override;
   void setBeatLength(float tempo, float beatsPerFrame) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float vowelPosition() const { return vowel; }
   float tablePosition() const { return position; }

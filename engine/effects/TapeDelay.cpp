@@ -69,7 +69,7 @@ void TapeDelay::computeHeads() {
   vol34 = 2.0f * value(10) * value(10);
 }
 
-void TapeDelay::setParameter(int32_t index, float x) {
+void TapeDelay::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: wet = x; break;
@@ -112,7 +112,7 @@ void TapeDelay::driftStep() {
   wowRead.increment = (target - current) / static_cast<float>(kWowFrames) - 1.0f;
 }
 
-void TapeDelay::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void TapeDelay::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   if (!tape.ready() || !wow.ready()) return;
   int32_t t[4];
   for (int k = 0; k < 4; ++k) t[k] = tape.reduce(write + heads[k]);

@@ -10,9 +10,9 @@ class TapeDelay : public InsertEffect {
   TapeDelay();
   void setSampleRate(float rate) override;
   void setBeatLength(float tempo, float beatsPerFrame) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   int32_t head(int k) const { return heads[k]; }
   float baseLength() const { return base; }

@@ -53,7 +53,7 @@ void Distortion::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void Distortion::setParameter(int32_t index, float x) {
+void Distortion::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: mix = x; break;
@@ -77,7 +77,7 @@ void Distortion::setParameter(int32_t index, float x) {
   }
 }
 
-void Distortion::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void Distortion::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const float w = mix;
   if (w == 0.0f) return;
   const float gD = driveGain, B = bias, gO = outputGain, c = tone;
@@ -103,7 +103,7 @@ void Overdrive::setSampleRate(float fs) {
   refreshParameters();
 }
 
-void Overdrive::setParameter(int32_t index, float x) {
+void Overdrive::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: mix = x; break;
@@ -119,7 +119,7 @@ void Overdrive::setParameter(int32_t index, float x) {
   }
 }
 
-void Overdrive::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void Overdrive::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const float w = mix;
   if (w == 0.0f) return;
   const float gD = driveGain, bV = bias, b0 = offset, gO = outputGain, c = coefficient;
@@ -153,7 +153,7 @@ void BitReduction::setQuantiser() {
   mask = (~0u >> s) << s;
 }
 
-void BitReduction::setParameter(int32_t index, float x) {
+void BitReduction::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
   switch (index) {
     case 0: mix = x; break;
@@ -181,7 +181,7 @@ void BitReduction::getParamDisplay(int32_t index, char* text) {
   }
 }
 
-void BitReduction::process(StereoBuffer io, int32_t frames, double, uint8_t*) {
+void BitReduction::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept {
   const float w = mix;
   if (w == 0.0f) return;
   const uint32_t m = mask;

@@ -9,8 +9,8 @@ class Distortion : public InsertEffect {
  public:
   Distortion();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float drive() const { return driveGain; }
   float toneCoefficient() const { return tone; }
@@ -30,8 +30,8 @@ class Overdrive : public InsertEffect {
  public:
   Overdrive();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void setParameter(int32_t index, float x) noexcept override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float drive() const { return driveGain; }
   float biasOffset() const { return offset; }
@@ -53,9 +53,9 @@ class BitReduction : public InsertEffect {
  public:
   BitReduction();
   void setSampleRate(float rate) override;
-  void setParameter(int32_t index, float x) override;
+  void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
-  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) override;
+  void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   int32_t periodFrames() const { return period; }
   float rampFactor() const { return ramp; }

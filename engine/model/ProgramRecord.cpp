@@ -14,6 +14,7 @@
 #include "engine/model/VsUserParamSet.h"
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRecord.h"
+#include "platform/system/Random15.h"
 #include "support/VstFileStream.h"
 
 namespace {
@@ -90,14 +91,17 @@ bool ProgramNode::writeRecord(VstFileStream& stream) {
     for (double value : block) out.f64(value);
   }
   for (const VoiceGroupRecord* list : voiceGroupLists) out.i32(list != nullptr ? list->limit : kDefaultVoiceLimit);
-  // The bytes after the name's terminator and the filler are zeros: a file never carries
-  // stale memory.
+  // The bytes after the name's terminator are zeros: a file never carries stale memory.
   char fixedName[kNameSize] = {};
   std::strncpy(fixedName, name, kNameSize - 1);
   out.bytes(fixedName, kNameSize).i32(static_cast<int32_t>(nodeFlags));
   const int64_t fillerEnd = start + kRecordHeaderSize;
-  static const char kZeros[kRecordHeaderSize] = {};
-  if (stream.tell() < fillerEnd) out.bytes(kZeros, fillerEnd - stream.tell());
+  if (stream.tell() < fillerEnd) {
+    uint8_t filler[kRecordHeaderSize];
+    const auto count = static_cast<size_t>(fillerEnd - stream.tell());
+    fillRecordFiller(filler, count);
+    out.bytes(filler, static_cast<int64_t>(count));
+  }
   for (int32_t i = 0; i < zoneCount && out.ok(); ++i) out.step(ZoneRecord::write(*zones[i], stream));
   for (int32_t i = 0; i < childCount && out.ok(); ++i) out.step(children[i]->writeRecord(stream));
   if (!out.ok()) return false;

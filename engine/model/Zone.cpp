@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
@@ -99,6 +100,8 @@ ZoneBase::~ZoneBase() {
 Zone::Zone(SampleManager* manager, double rate, int32_t tag)
     : engineRate(rate), zoneTag(tag), sampleManager(manager) {
   fatnessCurves();
+  // Fatness can be raised at any moment, on the audio thread too, so the tables are made now.
+  prepareFatnessTable();
   sendLevels = new (std::nothrow) float[4]{0.0f, 0.0f, 0.0f, 0.0f};
   // Each assignment recounts, as every row edit does, so the zone is never inconsistent.
   setRowSource(0, 4);
@@ -114,6 +117,7 @@ Zone::~Zone() {
   sample = nullptr;
   delete[] sendLevels;
   if (fatnessTable != nullptr) EngineMemoryPool::pool().freeFloats(fatnessTable);
+  if (spareFatnessTable != nullptr) EngineMemoryPool::pool().freeFloats(spareFatnessTable);
   if (samplePath != nullptr) {
     if (sampleManager != nullptr) {
       sampleManager->releasePath(samplePath);
@@ -391,34 +395,41 @@ void Zone::updateCrossfadeFlag() noexcept {
   setStateFlag(kHasCrossfade, on);
 }
 
-void Zone::setFatness(float x, bool mayAllocate) noexcept {
-  if (x <= 0.001f) {
-    fatness = x;
-    // The table stays, so switching fatness on again needs no allocation.
-    renderFlags &= ~kRenderFatness;
-    return;
-  }
-  if (fatnessTable == nullptr && !mayAllocate) {
-    // The voice skips the shaper while the table is missing; prepareFatnessTable brings it.
-    fatness = x;
-    renderFlags |= kRenderFatness;
-    return;
-  }
-  if (fatnessTable == nullptr) fatnessTable = EngineMemoryPool::pool().allocateFloats(kFatnessTableSize);
-  // Without a table the voice could not shape, so the zone stays as it was.
-  if (fatnessTable == nullptr) return;
-  fatness = x;
+void Zone::fillFatnessTable(float* table, float x) const noexcept {
   const FatnessCurves& curves = fatnessCurves();
   const float step = (1.0f - x) / 2048.0f;
   for (int32_t k = 0; k < kFatnessCurveSize; ++k) {
-    fatnessTable[2048 + k] = k * step + x * curves.b[k];
-    fatnessTable[2047 - k] = -(k * step + x * curves.a[k]);
+    table[2048 + k] = k * step + x * curves.b[k];
+    table[2047 - k] = -(k * step + x * curves.a[k]);
   }
+}
+
+void Zone::setFatness(float x, bool mayAllocate) noexcept {
+  if (x <= 0.001f) {
+    std::atomic_ref<float>(fatness).store(x, std::memory_order_relaxed);
+    // The tables stay, so switching fatness on again needs no allocation.
+    renderFlags &= ~kRenderFatness;
+    return;
+  }
+  if (mayAllocate && !prepareFatnessTable()) return;
+  if (fatnessTable == nullptr || spareFatnessTable == nullptr) return;
+  // The spare was the current table until the last edit: a call that took it then may still
+  // read it. Calls are one block long at most, and on the audio thread itself none is running.
+  while (fatnessReaders.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  fillFatnessTable(spareFatnessTable, x);
+  spareFatnessTable = std::atomic_ref<float*>(fatnessTable).exchange(spareFatnessTable, std::memory_order_seq_cst);
+  std::atomic_ref<float>(fatness).store(x, std::memory_order_relaxed);
   renderFlags |= kRenderFatness;
 }
 
 bool Zone::prepareFatnessTable() {
-  if (fatness <= 0.001f || fatnessTable != nullptr) return true;
-  setFatness(fatness, true);
-  return fatnessTable != nullptr;
+  EngineMemoryPool& pool = EngineMemoryPool::pool();
+  if (spareFatnessTable == nullptr) spareFatnessTable = pool.allocateFloats(kFatnessTableSize);
+  if (fatnessTable == nullptr) {
+    float* table = pool.allocateFloats(kFatnessTableSize);
+    if (table == nullptr) return false;
+    fillFatnessTable(table, fatness > 0.001f ? fatness : 0.0f);
+    std::atomic_ref<float*>(fatnessTable).store(table, std::memory_order_seq_cst);
+  }
+  return spareFatnessTable != nullptr;
 }

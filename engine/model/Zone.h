@@ -280,12 +280,23 @@ class Zone : public ZoneBase {
   void setSourceValue(int32_t row, float x) noexcept;
   void setAmountValue(int32_t row, float x) noexcept;
 
-  // Stores fatness; above 0.001 it refills the waveshaper table in place. A missing table is
-  // taken from the engine pool only with mayAllocate (never on the audio thread, so never from
-  // setParameter); without one the voice plays unshaped until prepareFatnessTable runs.
+  // Stores fatness; above 0.001 it fills the spare waveshaper table and swaps it in, so a voice
+  // never reads a table while it is written. Any thread, the audio thread included: the two
+  // tables exist from the zone's creation on, and only with mayAllocate (never from
+  // setParameter) are missing ones taken from the engine pool. Without tables the zone stays
+  // as it was.
   void setFatness(float x, bool mayAllocate = true) noexcept;
-  // User-interface thread: makes the table a stored fatness waits for; false when it cannot.
+  // User-interface thread: makes the two tables when they are missing and fills the current
+  // one from the stored fatness; false when the pool has no memory for them.
   bool prepareFatnessTable();
+  // The render call's hold on the waveshaper table: counted in before the table is taken and
+  // out when the call is done, so an edit reuses a table only once no call can still read it.
+  const float* beginFatnessRead() const noexcept {
+    fatnessReaders.fetch_add(1, std::memory_order_seq_cst);
+    return std::atomic_ref<float* const>(fatnessTable).load(std::memory_order_seq_cst);
+  }
+  void endFatnessRead() const noexcept { fatnessReaders.fetch_sub(1, std::memory_order_seq_cst); }
+  float playingFatness() const noexcept { return std::atomic_ref<const float>(fatness).load(std::memory_order_relaxed); }
 
   // Derived values; every edit of an input calls the matching one before returning.
   void recountActiveRows() noexcept;
@@ -379,7 +390,9 @@ class Zone : public ZoneBase {
   StepEnvelope stepEnvelope{kStepCount, StepEnvelope::kFlagAbsolute | StepEnvelope::kFlagSync};
   std::unique_ptr<MultiPointEnvelope> envelopeCopy;
   ProgramNode* parent = nullptr;
+  // The table voices read (published by an atomic swap) and the one the next edit fills.
   float* fatnessTable = nullptr;
+  float* spareFatnessTable = nullptr;
   uint8_t activeRows[3][kRowCount] = {};
   // A row lists its source and its amount: two entries a row at most.
   uint8_t valueSources[2 * kRowCount] = {};
@@ -407,6 +420,11 @@ class Zone : public ZoneBase {
   uint8_t filterEnvNeeded = 0;
   uint8_t dcaEnvActive = 1;
   SampleManager* sampleManager;
+  // Edits of the pitch and of the filter inputs that playing voices take up (SamplerEngine's
+  // retuneVoicesOfZone and refilterVoicesOfZone): counted from any thread.
+  std::atomic<uint32_t> pitchEdits{0};
+  std::atomic<uint32_t> filterEdits{0};
+  mutable std::atomic<int32_t> fatnessReaders{0};
 
  private:
   void setZoneFlag(uint32_t bit, bool on) noexcept { zoneFlags = on ? (zoneFlags | bit) : (zoneFlags & ~bit); }
@@ -418,6 +436,7 @@ class Zone : public ZoneBase {
   void handSetupToSample(bool forcePlayRange);
   void handLoopToSample(int32_t index);
   void giveBackSample();
+  void fillFatnessTable(float* table, float x) const noexcept;
   void setSample(SampleStream* stream) noexcept {
     std::atomic_ref<SampleStream*>(sample).store(stream, std::memory_order_release);
   }

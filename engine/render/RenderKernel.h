@@ -214,8 +214,9 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first) noexcept {
   CallState cs;
   const int32_t flags = v.getFlags();
   if constexpr (P::drive) {
-    const float g = z.fatness;
-    cs.shaper = z.fatnessTable;
+    // Held until the call ends (renderKernel), so an edit never refills the table read here.
+    const float g = z.playingFatness();
+    cs.shaper = z.beginFatnessRead();
     cs.driveOn = g > 0.001f && (z.zoneFlags & Zone::kDcfBypass) == 0 && cs.shaper;
     cs.driveAccumulatorGain = static_cast<float>(0.025 * g);
     cs.driveDryGain = static_cast<float>(1.0 - g);
@@ -408,6 +409,7 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     return;
   const bool first = v.firstCall;
   const int32_t flags = v.getFlags();
+  const Zone& callZone = *v.zone;
   CallState cs = setUpCall<P>(v, frames, first);
   const int32_t n = P::channels(v.channelCount);
   // The vendor filter: one object for one or two channels, one a channel above.
@@ -552,6 +554,7 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   v.levelLeft = levelLeft;
   v.levelRight = levelRight;
   v.meterCounter = meterCounter;
+  if constexpr (P::drive) callZone.endFatnessRead();
   if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/stream/StreamingEngine.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/Zone.h"
+#include "platform/system/AudioBlockScope.h"
 #include "platform/system/FloatMath.h"
 #include "platform/system/Sync.h"
 
@@ -203,13 +204,13 @@ VoiceGroupList* SamplerEngine::createVoiceGroup(int32_t limit) {
 void SamplerEngine::setQuality(double x) noexcept {
   qualityOption = x;
   if (x < 0.05) x = 0.05;
-  if (x >= 0.95) {
-    requestedSpeed = 1.0;
-    requestedInverseSpeed = 1.0;
-    return;
-  }
+  if (x >= 0.95) x = 1.0;
   // The stretch buffers are made here, never on the audio thread.
-  if (!speedBuffer && isSuspended()) makeSpeedBuffer();
+  if (x < 1.0 && !speedBuffer && isSuspended()) makeSpeedBuffer();
+  // The effects take their new rate here, as the racks' one writer: on the audio thread a new
+  // rate would resize delay lines (an allocation) beside the editor's own rack changes. The
+  // block that takes up the speed is silent, so the two never play apart.
+  if (x != requestedSpeed.get()) host->setEffectSampleRate(sampleRate * x);
   requestedInverseSpeed = 1.0 / x;
   requestedSpeed = x;
 }
@@ -235,8 +236,9 @@ uint32_t SamplerEngine::submit(const Request& request) noexcept {
   while (!requests.push(request)) {
     // The audio thread takes requests every block; a ring that stays full means no block runs.
     // Suspended, the request is carried out here; otherwise it is dropped rather than carried
-    // out beside a block that may still start.
-    if (isSuspended() || sys::steadyMilliseconds() >= until) {
+    // out beside a block that may still start. Inside a block the consumer may be this very
+    // thread, so it never waits there.
+    if (isSuspended() || sys::inAudioBlock() || sys::steadyMilliseconds() >= until) {
       if (isSuspended()) carryOut(request);
       requestsDone.fetch_add(1, std::memory_order_acq_rel);
       return ticket;
@@ -259,12 +261,6 @@ void SamplerEngine::carryOut(const Request& request) noexcept {
       allNotesOff();
       rebuildChannelMap();
       break;
-    case Request::kRetune:
-      retune(request.zone, false);
-      break;
-    case Request::kRefilter:
-      retune(request.zone, true);
-      break;
     default:
       break;
   }
@@ -279,28 +275,46 @@ void SamplerEngine::drainRequests() noexcept {
 }
 
 void SamplerEngine::stopAllVoices() noexcept {
-  const uint32_t ticket = submit(Request{Request::kStopAllVoices, nullptr});
-  // The caller may rely on every voice being gone when this returns.
+  const uint32_t ticket = submit(Request{Request::kStopAllVoices});
+  // The caller may rely on every voice being gone when this returns; inside a block the next
+  // block stops them, since the audio thread cannot wait for itself.
   const int64_t until = sys::steadyMilliseconds() + kRequestWaitMs;
-  while (!isSuspended() && static_cast<int32_t>(requestsDone.load(std::memory_order_acquire) - ticket) < 0 &&
+  while (!isSuspended() && !sys::inAudioBlock() && static_cast<int32_t>(requestsDone.load(std::memory_order_acquire) - ticket) < 0 &&
          sys::steadyMilliseconds() < until)
     sys::sleepMilliseconds(SamplerVoice::kWaitStepMs);
 }
 
-void SamplerEngine::requestAllNotesOff() noexcept { submit(Request{Request::kAllNotesOff, nullptr}); }
+void SamplerEngine::requestAllNotesOff() noexcept { submit(Request{Request::kAllNotesOff}); }
 
-void SamplerEngine::retuneVoicesOfZone(Zone* zone) noexcept { submit(Request{Request::kRetune, zone}); }
+// The count goes up after the zone's new values are stored, and the flag after the count, so a
+// block that sees either sees the values.
+void SamplerEngine::retuneVoicesOfZone(Zone* zone) noexcept {
+  if (!zone) return;
+  zone->pitchEdits.fetch_add(1, std::memory_order_release);
+  zoneEditsPending.store(true, std::memory_order_release);
+}
 
-void SamplerEngine::refilterVoicesOfZone(Zone* zone) noexcept { submit(Request{Request::kRefilter, zone}); }
+void SamplerEngine::refilterVoicesOfZone(Zone* zone) noexcept {
+  if (!zone) return;
+  zone->filterEdits.fetch_add(1, std::memory_order_release);
+  zoneEditsPending.store(true, std::memory_order_release);
+}
 
-void SamplerEngine::retune(const Zone* zone, bool filter) noexcept {
+void SamplerEngine::takeUpZoneEdits() noexcept {
+  if (!zoneEditsPending.exchange(false, std::memory_order_acq_rel)) return;
   for (VoiceBase* v = activeHead; v; v = v->next) {
     auto* voice = static_cast<SamplerVoice*>(v);
-    if (voice->state != VoiceBase::kPlaying || voice->zone != zone) continue;
-    if (filter)
-      voice->updateFilter();
-    else
+    if (voice->state != VoiceBase::kPlaying || !voice->zone) continue;
+    const uint32_t pitch = voice->zone->pitchEdits.load(std::memory_order_acquire);
+    const uint32_t filter = voice->zone->filterEdits.load(std::memory_order_acquire);
+    if (pitch != voice->seenPitchEdits) {
+      voice->seenPitchEdits = pitch;
       voice->updatePitch();
+    }
+    if (filter != voice->seenFilterEdits) {
+      voice->seenFilterEdits = filter;
+      voice->updateFilter();
+    }
   }
 }
 
@@ -341,7 +355,10 @@ void SamplerEngine::reset() noexcept {
 
 void SamplerEngine::processEvents(VstEvents* events) noexcept {
   // A block begins with its events: what the user-interface thread asked for comes first.
-  if (!isSuspended()) drainRequests();
+  if (!isSuspended()) {
+    drainRequests();
+    takeUpZoneEdits();
+  }
   MidiProcessor::processEvents(events);
 }
 
@@ -350,6 +367,7 @@ void SamplerEngine::process(float** inputs, float** outputs, int32_t frames) noe
   // Denormal results flush to zero for the whole block; the host's own setting comes back after.
   ScopedDenormalGuard denormals;
   drainRequests();
+  takeUpZoneEdits();
   // A host block longer than the buffers is rendered in pieces of the block size.
   for (int32_t done = 0; done < frames;) {
     const int32_t n = std::min(frames - done, blockSize);
@@ -380,16 +398,13 @@ void SamplerEngine::renderBlock(float** inputs, float** outputs, int32_t frames)
     StreamingEngine* streaming = sampleManager ? sampleManager->getStreamingEngine() : nullptr;
     if (streaming) streaming->waitUntilFilled(1 + static_cast<int32_t>(std::trunc(1000.0 * frames / sampleRate)));
   }
-  if (processLevel == 4 && host->fullQualityExport()) {
-    speed = inverseSpeed = 1.0;
-    if (appliedSpeed != 1.0) {
-      host->setEffectSampleRate(sampleRate);
-      appliedSpeed = speed;
-    }
-  }
+  const bool exporting = processLevel == 4 && host->fullQualityExport();
+  if (exporting) speed = inverseSpeed = 1.0;
   if (speed != appliedSpeed) {
-    // The effects take their new rate during one silent block.
-    host->setEffectSampleRate(sampleRate * speed);
+    // One silent block takes up a new speed. setQuality gave the effects their rate already;
+    // only a full-quality export, which starts and ends within blocks, changes it here.
+    if (exporting || exportRate) host->setEffectSampleRate(sampleRate * speed);
+    exportRate = exporting;
     appliedSpeed = speed;
     return;
   }

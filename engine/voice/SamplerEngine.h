@@ -7,9 +7,12 @@
 //
 // Threads. The audio thread runs process and every MIDI and note handler. The user-interface
 // thread configures. Anything of the user-interface thread that changes voice lists (stopping
-// voices, the all-notes-off of part settings, solo and mute) goes through a fixed-size
-// single-producer ring and is carried out at the start of the next block; while the engine is
-// suspended (no block runs) it is carried out at once. Buffers are remade only while
+// voices, the all-notes-off of part settings, solo and mute) goes through a fixed-size ring of
+// which it is the only producer, and is carried out at the start of the next block; while the
+// engine is suspended (no block runs) it is carried out at once. Retuning and refiltering the
+// voices of an edited zone is asked for from any thread, the audio thread included (hosts
+// automate on it): the zone counts its edits and the next block brings the zone's playing
+// voices up to date, so no request is queued, lost or waited for. Buffers are remade only while
 // suspended; a new size asked for while running waits for the next resume.
 #pragma once
 
@@ -90,9 +93,9 @@ class SamplerEngine : public MidiProcessor {
   bool startRecordingPlayedZones() noexcept;
   int32_t stopRecordingPlayedZones() noexcept;
   void clearPlayedZones() noexcept;
-  // Asks the audio thread to recompute the pitch of the playing voices of the zone.
+  // Any thread: the playing voices of the zone take up its pitch (its filter settings) at the
+  // start of the next block. Never waits and never fails, however many are asked for.
   void retuneVoicesOfZone(Zone* zone) noexcept;
-  // The same for the filter settings.
   void refilterVoicesOfZone(Zone* zone) noexcept;
 
   // ---- MidiProcessor operations ----
@@ -150,6 +153,8 @@ class SamplerEngine : public MidiProcessor {
   SharedValue<double> requestedInverseSpeed{1.0};
   double speed = 1.0;
   double appliedSpeed = 1.0;
+  // The effects run at the full rate of a full-quality export.
+  bool exportRate = false;
   double inverseSpeed = 1.0;
   float smoothTime = 0.05f;
   int32_t guardFrames = 2;
@@ -198,9 +203,8 @@ class SamplerEngine : public MidiProcessor {
 
  private:
   struct Request {
-    enum Kind : int32_t { kNone = 0, kStopAllVoices, kAllNotesOff, kChannelMap, kRetune, kRefilter };
+    enum Kind : int32_t { kNone = 0, kStopAllVoices, kAllNotesOff, kChannelMap };
     int32_t kind = kNone;
-    Zone* zone = nullptr;
   };
   static constexpr int32_t kRequestCapacity = 256;
   static constexpr int32_t kReleasedCapacity = 2048;
@@ -210,9 +214,11 @@ class SamplerEngine : public MidiProcessor {
   void makeSpeedBuffer() noexcept;
   void rebuildChannelMap() noexcept;
   void freeAllVoices() noexcept;
-  void retune(const Zone* zone, bool filter) noexcept;
-  // Carries the request out at once while suspended, else queues it; the ticket it returns
-  // is reached by `requestsDone` when the audio thread has carried it out.
+  // Audio thread: the voices whose zone was edited since they last looked.
+  void takeUpZoneEdits() noexcept;
+  // User-interface thread. Carries the request out at once while suspended, else queues it; the
+  // ticket it returns is reached by `requestsDone` when the audio thread has carried it out.
+  // Inside an audio block a full ring drops the request rather than wait for its own consumer.
   uint32_t submit(const Request& request) noexcept;
   void carryOut(const Request& request) noexcept;
   void drainRequests() noexcept;
@@ -235,6 +241,7 @@ class SamplerEngine : public MidiProcessor {
   std::atomic<uint32_t> requestsSubmitted{0};
   std::atomic<uint32_t> requestsDone{0};
   std::atomic<uint32_t> blocksRendered{0};
+  std::atomic<bool> zoneEditsPending{false};
   std::atomic<bool> suspended{true};
   double pendingRate = 0.0;
   int32_t pendingBlockSize = 0;

@@ -25,7 +25,7 @@ void SamplerEngine::setPartChannel(int32_t part, int32_t channel) noexcept {
   if (!validPart(part) || channel < 0 || channel >= kParts) return;
   parts[part]->setChannel(static_cast<int16_t>(channel));
   // The audio thread reads the channel map while it fans events out, so it rebuilds it.
-  submit(Request{Request::kChannelMap, nullptr});
+  submit(Request{Request::kChannelMap});
 }
 
 void SamplerEngine::setPartKeyRange(int32_t part, int32_t low, int32_t high) noexcept {

@@ -235,6 +235,9 @@ void SamplerVoice::start(int32_t key, double velocityValue) noexcept {
     finish();
     return;
   }
+  // Read before the zone's values: an edit counted later is taken up at the next block.
+  seenPitchEdits = zone->pitchEdits.load(std::memory_order_acquire);
+  seenFilterEdits = zone->filterEdits.load(std::memory_order_acquire);
   const bool raw = (zone->zoneFlags & Zone::kRawPlay) != 0;
   const FilterKind kind = filterKindOf(*zone);
   int32_t f = kFirstBlock;

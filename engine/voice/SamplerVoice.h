@@ -226,6 +226,9 @@ class SamplerVoice : public VoiceBase {
   // starts the slewed levels at their targets, even when it renders no frame.
   bool firstCall = false;
   uint32_t modFlags = 0;
+  // The zone's edit counts this voice's pitch and filter were last computed from.
+  uint32_t seenPitchEdits = 0;
+  uint32_t seenFilterEdits = 0;
   int32_t loopMode = 0;
   int32_t channelCount = 0;
   int32_t activeRowCount = 0;

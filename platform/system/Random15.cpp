@@ -19,3 +19,9 @@ int32_t random15() {
 }
 
 void seedRandom15(uint32_t seedValue) { gState.store(seedValue, std::memory_order_relaxed); }
+
+void fillRecordFiller(uint8_t* bytes, size_t count) {
+  if (count == 0) return;
+  bytes[0] = 255;
+  for (size_t i = 1; i < count; ++i) bytes[i] = static_cast<uint8_t>(static_cast<int64_t>(random15()) * 255 / 32767);
+}

@@ -1,6 +1,7 @@
 // The system's own 15-bit pseudo-random generator with the classic sequence.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Linear congruential: state = state x 214013 + 2531011, result bits 16..30.
@@ -25,3 +26,7 @@ class Random15 {
 // users do; not for tables that must not depend on call order.
 int32_t random15();
 void seedRandom15(uint32_t seedValue);
+
+// The filler of stored records, which readers never interpret: 255, then the integer part of
+// r x 255 / 32767 for successive values r of the process-wide generator.
+void fillRecordFiller(uint8_t* bytes, size_t count);

@@ -2,27 +2,54 @@
 // library so that test programs, which link that library, keep their own main.
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include "framework/core/ClassInfo.h"
 #include "plugin/PluginEntry.h"
 
+namespace {
+
+bool ended = false;
+
+// What the Windows library did on process detach. The class registry goes last: this library's
+// copy of it dies with the library, while test programs that link the framework keep theirs.
+void endLibrary() {
+  if (ended) return;
+  ended = true;
+  terminateLibrary();
+  ClassRegistry::destruct();
+}
+
+// A host that exits without unloading us runs the static destructors before the unload hook
+// (detachModule), which would then walk destroyed hook lists. Registered once the library has
+// started, this runs at exit before the objects that the start made are destroyed; unloaded with
+// dlclose, detachModule has ended the library first and this finds nothing left to do.
+void atProcessExit() { endLibrary(); }
+
+// Registered at load, so at exit it runs after the static destructors: a library that never
+// started has nothing to end, and its hook lists are gone with the process.
+void atExitUnstarted() { ended = true; }
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
-  return pluginEntry(audioMaster);
+  AEffect* effect = pluginEntry(audioMaster);
+  static bool exitHookSet = false;
+  if (!exitHookSet && isLibraryInitialized()) exitHookSet = std::atexit(atProcessExit) == 0;
+  return effect;
 }
 
 // Older hosts look for "main"; C++ reserves the name, so it is an assembler
 // alias of the same function.
 asm(".globl main\n\t.type main, @function\n\t.set main, VSTPluginMain");
 
-// What the Windows library did on process detach. The class registry goes last: this library's
-// copy of it dies with the library, while test programs that link the framework keep theirs.
-__attribute__((destructor)) static void detachModule() {
-  terminateLibrary();
-  ClassRegistry::destruct();
-}
+// The unload hook; at a process exit one of the exit functions above has run first.
+__attribute__((destructor)) static void detachModule() { endLibrary(); }
 
 // pixman allocates its implementations when it is loaded and never gives them back: unloaded
 // with us, a host that loads the plug-in again would lose them each time. Resident, it keeps them
 // for every later load.
 __attribute__((constructor)) static void keepSharedLibrariesResident() {
   dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  std::atexit(atExitUnstarted);
 }

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/effects/EffectRack.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/VsUserParamSet.h"
 #include "engine/model/Zone.h"
@@ -153,6 +156,64 @@ TEST(ConcurrentInstrument, ControllersDriveAQuickControlWhileTheMapIsReplaced) {
   EXPECT_EQ(lastValue, 1999 % 128);
   EXPECT_EQ(in.queuedEvents(), 0);
   EXPECT_NEAR(zone->getParameter(1), static_cast<float>(lastValue) / 127.0f, 1e-3f);
+}
+
+// The editor moves a zone's fatness while its note sounds: every edit fills the table the voice
+// does not read and swaps it in, so the blocks never read a table being written.
+TEST(ConcurrentInstrument, FatnessEditedWhileItsNoteSounds) {
+  Instrument one;
+  one.host.calls.reserve(one.host.calls.size() + kMaxBlocks + 1024);
+  ASSERT_TRUE(one.loadTone());
+  SamplerInstrument& in = *one.instrument;
+  Zone* zone = in.programAt(in.getPartProgram(0))->zoneAt(0);
+  ASSERT_NE(zone, nullptr);
+  // The tone loops, so the note sounds for as long as the edits go on; shaped from its start.
+  zone->setParameter(14, 0.5f);
+  float last = 0.5f;
+  {
+    AudioThread audio(one.effect);
+    ASSERT_TRUE(in.queueNote(0, 60, 100, true));
+    while (in.queuedEvents() > 0 && audio.blocks.load() < kMaxBlocks) std::this_thread::yield();
+    const int32_t started = audio.blocks.load();
+    for (int32_t i = 0; i < 400 || audio.blocks.load() < started + 200; ++i) {
+      last = 0.2f + 0.7f * static_cast<float>(i % 8) / 7.0f;
+      zone->setParameter(14, last);
+    }
+  }
+  EXPECT_GT(in.getEngine()->getPlayingVoiceCount(), 0) << "the note sounded through the edits";
+  Zone reference;
+  reference.setFatness(last);
+  EXPECT_EQ(std::memcmp(zone->fatnessTable, reference.fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
+}
+
+// The editor switches the quality and replaces the program's delay while blocks run: the racks
+// have one writer, the editor, so each replacement leaves exactly one slot.
+TEST(ConcurrentInstrument, QualityChangesAndSlotReplacementsKeepOneSlot) {
+  Instrument one;
+  one.host.calls.reserve(one.host.calls.size() + kMaxBlocks + 1024);
+  ASSERT_TRUE(one.loadTone());
+  SamplerInstrument& in = *one.instrument;
+  EffectTypeList::shared().registerTypes();
+  EffectRack* rack = in.programAt(in.getPartProgram(0))->getEffectRack(true, true);
+  ASSERT_NE(rack, nullptr);
+  rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
+  rack->setSlotActive(0, true);
+  ASSERT_TRUE(in.queueNote(0, 60, 100, true));
+  {
+    AudioThread audio(one.effect);
+    for (int32_t i = 0; i < 60; ++i) {
+      const int32_t before = audio.blocks.load();
+      in.getEngine()->setQuality(i % 2 ? 1.0 : 0.5);
+      rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
+      rack->setSlotActive(0, true);
+      // The audio thread takes up each speed before the next change.
+      while (audio.blocks.load() < before + 3 && audio.blocks.load() < kMaxBlocks) std::this_thread::yield();
+    }
+  }
+  EXPECT_EQ(rack->filledCount(), 1);
+  ASSERT_NE(rack->slot(0), nullptr);
+  EXPECT_TRUE(rack->slot(0)->isActive());
+  EXPECT_FLOAT_EQ(rack->rackSampleRate(), 44100.0f);
 }
 
 }  // namespace

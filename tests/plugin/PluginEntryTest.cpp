@@ -252,4 +252,30 @@ TEST(VarnixPlayerLibrary, LoadsAndUnloadsWithoutMakingAnInstrument) {
   EXPECT_EQ(dlclose(module), 0);
 }
 
+// A host that ends without unloading the library (no dlclose): the library ends itself at the
+// process exit while the objects it ends still exist, with or without an instrument made.
+TEST(VarnixPlayerLibraryDeathTest, AHostExitingWithTheLibraryLoadedEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool makeInstrument : {true, false}) {
+    SCOPED_TRACE(makeInstrument ? "with an instrument" : "loaded only");
+    EXPECT_EXIT(
+        {
+          void* module = dlopen(VARNIX_PLAYER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+          if (!module) std::_Exit(2);
+          auto entry = reinterpret_cast<FakeHost::Entry>(dlsym(module, "VSTPluginMain"));
+          if (!entry) std::_Exit(3);
+          if (makeInstrument) {
+            FakeHost host;
+            AEffect* effect = host.load(entry);
+            if (!effect) std::_Exit(4);
+            host.start(effect);
+            host.processBlock(effect, 32);
+            host.close(effect);
+          }
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 // hands back damaged or crafted, which are refused without harm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,18 @@ TEST(SamplerInstrumentChunk, ABankHoldsItsUsedProgramsAndTheReaderEmptiesTheRest
   EXPECT_EQ(get32(content, kGlobal + 588), 4);
   EXPECT_EQ(std::string(content.begin() + kGlobal + 604, content.begin() + kGlobal + 616), "VarnixPlayer");
   EXPECT_EQ(content[kGlobal + 652], 255);
+  // Without a file path the master rack follows the filler: four empty slots, each on bus 0.
+  ASSERT_EQ(std::string(content.begin() + kGlobal + 824, content.begin() + kGlobal + 828), "VsFx");
+  EXPECT_EQ(get32(content, kGlobal + 836), 4);
+  for (size_t s = 0; s < 4; ++s) {
+    EXPECT_EQ(get32(content, kGlobal + 840 + 8 * s), 0) << "slot " << s << " is empty";
+    EXPECT_EQ(get32(content, kGlobal + 844 + 8 * s), 0) << "slot " << s << " plays to bus 0";
+  }
   EXPECT_EQ(std::string(content.begin() + kPrograms, content.begin() + kPrograms + 4), "VaPa");
+  // The program record's filler (436 to 2047) is the writer's filler too: 255, then noise.
+  EXPECT_EQ(content[kPrograms + 436], 255);
+  const std::set<uint8_t> fillerValues(content.begin() + kPrograms + 437, content.begin() + kPrograms + 2048);
+  EXPECT_GT(fillerValues.size(), 200u);
 
   Instrument other;
   SamplerInstrument& to = *other.instrument;

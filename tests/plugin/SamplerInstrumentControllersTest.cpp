@@ -170,3 +170,32 @@ TEST_F(InstrumentControllers, ThePresetStoreMakesControllerMapItems) {
 }
 
 }  // namespace
+
+// Fatness raised from 0 by the host's automation or by a controller assigned to it shapes the
+// notes that follow: the two roads give the same sound, and it is not the unshaped one.
+TEST_F(InstrumentControllers, FatnessRaisedFromZeroByTheHostOrAControllerShapesTheNotes) {
+  enum Road { kNone, kAutomation, kController };
+  auto play = [](Road road) {
+    Instrument one;
+    EXPECT_TRUE(one.loadTone());
+    if (road == kAutomation) one.host.setParameter(one.effect, SamplerInstrument::kGlobalParameters + 14, 1.0f);
+    if (road == kController) {
+      MidiControllerMap::shared().assignController(14, 20);
+      one.host.sendMidi(one.effect, {{0, 0xB0, 20, 127}});
+      one.host.processBlock(one.effect, 256);
+    }
+    one.host.sendMidi(one.effect, {{0, 0x90, 60, 100}});
+    one.render(8);
+    return one.left;
+  };
+  const std::vector<float> plain = play(kNone);
+  const std::vector<float> automated = play(kAutomation);
+  const std::vector<float> controlled = play(kController);
+  ASSERT_EQ(plain.size(), automated.size());
+  float difference = 0.0f;
+  for (size_t i = 0; i < plain.size(); ++i) difference = std::fmax(difference, std::fabs(plain[i] - automated[i]));
+  EXPECT_GT(difference, 0.01f) << "fatness at 1 shapes the tone";
+  ASSERT_EQ(controlled.size(), automated.size());
+  for (size_t i = 0; i < automated.size(); ++i) ASSERT_NEAR(controlled[i], automated[i], 1e-6f) << i;
+  MidiControllerMap::shared().clearControllerMap();
+}

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/effects/EffectRack.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
+#include "engine/voice/VoiceGroupList.h"
 #include "plugin/PlayerEditorInterface.h"
 #include "support/VstSystemHelpers.h"
 #include "tests/plugin/InstrumentFixture.h"
@@ -302,6 +305,12 @@ TEST(SamplerInstrument, TheNoteQueueClampsAndDropsWhatDoesNotFit) {
   in.requestPedal(3, 0, true);
   one.host.processBlock(one.effect, 64);
   EXPECT_EQ(engine.sustainDown[3], 1);
+  // Two pedals before a block are both carried out, in their order.
+  ASSERT_TRUE(in.requestPedal(4, 0, true));
+  ASSERT_TRUE(in.requestPedal(3, 0, false));
+  one.host.processBlock(one.effect, 64);
+  EXPECT_EQ(engine.sustainDown[4], 1);
+  EXPECT_EQ(engine.sustainDown[3], 0);
 }
 
 TEST(SamplerInstrument, EachMidiChannelPlaysItsPartsProgram) {
@@ -381,6 +390,66 @@ TEST(SamplerInstrument, HostTempoUnlessTheGlobalTempoIsChosen) {
   EXPECT_TRUE(in.setOptionByName("Mixdown", true));
   EXPECT_EQ(in.getCurrentProcessLevel(), 4);
   EXPECT_FALSE(in.setOptionByName("noSuchOption", true));
+}
+
+// Halving the quality slows the voices and the effects with them. The program's delay takes its
+// new rate when the quality is set, so the blocks after it allocate nothing (the trap) and the
+// delay goes on sounding.
+TEST(SamplerInstrument, AQualityChangeRetimesTheProgramsDelayOutsideTheBlocks) {
+  Instrument one;
+  ASSERT_TRUE(one.loadTone());
+  ProgramNode* program = one.instrument->programAt(one.instrument->getPartProgram(0));
+  EffectTypeList::shared().registerTypes();
+  EffectRack* rack = program->getEffectRack(true, true);
+  ASSERT_NE(rack, nullptr);
+  rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
+  rack->setSlotActive(0, true);
+  one.host.sendMidi(one.effect, {{0, 0x90, 60, 100}});
+  one.render(4);
+  EXPECT_FLOAT_EQ(rack->rackSampleRate(), 44100.0f);
+  one.instrument->getEngine()->setQuality(0.5);
+  EXPECT_FLOAT_EQ(rack->rackSampleRate(), 22050.0f);
+  one.left.clear();
+  one.render(16);
+  EXPECT_GT(one.peak(), 0.01f);
+  one.instrument->getEngine()->setQuality(1.0);
+  EXPECT_FLOAT_EQ(rack->rackSampleRate(), 44100.0f);
+  one.render(4);
+  EXPECT_EQ(rack->filledCount(), 1);
+}
+
+// A null text is the host's question whether the plug-in reads texts: the answer is yes, and no
+// value changes.
+TEST(SamplerInstrument, AParameterTextOfNullAnswersYesAndChangesNothing) {
+  Instrument one;
+  ASSERT_TRUE(one.loadTone());
+  for (const int32_t index : {0, 1, 2, SamplerInstrument::kGlobalParameters + 7}) {
+    SCOPED_TRACE(index);
+    const float before = one.host.getParameter(one.effect, index);
+    EXPECT_EQ(one.host.dispatch(one.effect, effString2Parameter, index, 0, nullptr), 1);
+    EXPECT_EQ(one.host.getParameter(one.effect, index), before);
+  }
+}
+
+// The programs a new instrument makes limit each voice group to 16 voices with steal mode 1:
+// a 17th note of one group takes over the oldest, which had not rendered and ends at once.
+TEST(SamplerInstrument, TheSeventeenthVoiceOfAGroupStealsUnderTheDefaultLimit) {
+  Instrument one;
+  ASSERT_TRUE(one.loadTone());
+  Zone* zone = one.instrument->programAt(one.instrument->getPartProgram(0))->zoneAt(0);
+  ASSERT_NE(zone, nullptr);
+  auto* list = dynamic_cast<VoiceGroupList*>(zone->getVoiceLimitRecord());
+  ASSERT_NE(list, nullptr) << "the group's list is on the engine's voice-node pool";
+  EXPECT_EQ(list->limit, 16);
+  EXPECT_EQ(list->getStealMode(), 1);
+  std::vector<FakeMidi> notes;
+  for (int32_t k = 0; k < 17; ++k) notes.push_back({0, 0x90, static_cast<uint8_t>(40 + k), 100});
+  one.host.sendMidi(one.effect, notes);
+  one.host.processBlock(one.effect, 64);
+  int32_t playing = 0;
+  for (VoiceBase* v = one.instrument->getEngine()->activeHead; v; v = v->next)
+    if (v->state == VoiceBase::kPlaying) ++playing;
+  EXPECT_EQ(playing, 16);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class ProbeEffect : public InsertEffect {
     lastTempo = tempo;
     lastBeatsPerFrame = beatsPerFrame;
   }
-  void setParameter(int32_t index, float v) override {
+  void setParameter(int32_t index, float v) noexcept override {
     InsertEffect::setParameter(index, v);
     ++parameterCalls;
     if (firstParameter < 0) firstParameter = index;
@@ -40,7 +40,7 @@ class ProbeEffect : public InsertEffect {
     for (int n : names)
       if (n == index) std::snprintf(text, kTextSize, "P%d", index);
   }
-  void process(StereoBuffer io, int32_t frames, double, uint8_t*) override {
+  void process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept override {
     processCalls.fetch_add(1, std::memory_order_relaxed);
     const float gain = 1.0f + getParameter(0);
     for (int32_t i = 0; i < frames; ++i) {

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <list>
 #include <map>
 #include <memory>
@@ -340,7 +341,7 @@ TEST(ProgramRecord, WritingMakesAbsentRacksAndReadingYieldsBoth) {
   tree.manager.setHost(nullptr);
 }
 
-TEST(ProgramRecord, HeaderIsZeroFilledToItsFixedSize) {
+TEST(ProgramRecord, HeaderIsFilledToItsFixedSize) {
   Tree tree;
   ProgramNode* program = tree.addProgram();
   program->setName("Short");
@@ -351,7 +352,9 @@ TEST(ProgramRecord, HeaderIsZeroFilledToItsFixedSize) {
   EXPECT_EQ(std::memcmp(bytes, "VaPa", 4), 0);
   EXPECT_EQ(std::memcmp(bytes + 368, "Short", 6), 0);
   for (int at = 368 + 6; at < 432; ++at) ASSERT_EQ(bytes[at], 0) << at;
-  for (int at = 436; at < 2048; ++at) ASSERT_EQ(bytes[at], 0) << at;
+  // The filler is the shared record filler: 255, then noise that readers never interpret.
+  EXPECT_EQ(bytes[436], 255);
+  EXPECT_GT(std::set<uint8_t>(bytes + 437, bytes + 2048).size(), 200u);
   // No zones and no children: the trailer starts right at the end of the header.
   EXPECT_EQ(bytes[2048], 0);
   EXPECT_EQ(bytes[2049], 0);

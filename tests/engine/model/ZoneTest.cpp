@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dsp/EngineMemoryPool.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
@@ -69,7 +70,9 @@ TEST(ZoneDefaults, NewZoneHasItsDefaultsAndConsistentDerivedValues) {
   EXPECT_EQ(z->ampEnvelope.getCapacity(), 32);
   EXPECT_EQ(z->stepEnvelope.getStepCount(), 16);
   EXPECT_EQ(z->stepEnvelope.getFlags(), 3u);
-  EXPECT_EQ(z->fatnessTable, nullptr);
+  // Fatness can be raised on the audio thread at any time, so its tables exist from the start.
+  EXPECT_NE(z->fatnessTable, nullptr);
+  EXPECT_NE(z->spareFatnessTable, nullptr);
   EXPECT_EQ(z->envelopeCopySide, 1);
 }
 
@@ -342,31 +345,29 @@ TEST(ZoneFatness, TableHalvesFollowTheTwoCurves) {
   EXPECT_FLOAT_EQ(z->fatness, 0.0005f);
 }
 
-// The host writes fatness on the audio thread: the write takes no table from the pool, and the
-// user-interface thread's preparation later makes the one the stored value asks for.
-TEST(ZoneFatness, ParameterWritesNeverAllocateTheTable) {
+// The host writes fatness on the audio thread: the write takes nothing from the pool, fills the
+// spare table and swaps it in, so the table a voice reads is never written under it.
+TEST(ZoneFatness, ParameterWritesSwapInAFilledTableWithoutAllocating) {
   ZoneHolder z;
-  {
-    sys::AudioBlockScope block;
-    z->setParameter(14, 0.5f);
-  }
-  EXPECT_FLOAT_EQ(z->fatness, 0.5f);
-  EXPECT_NE(z->renderFlags & Zone::kRenderFatness, 0u);
-  EXPECT_EQ(z->fatnessTable, nullptr);
-  ASSERT_TRUE(z->prepareFatnessTable());
-  ASSERT_NE(z->fatnessTable, nullptr);
   ZoneHolder reference;
-  reference->setFatness(0.5f);
-  EXPECT_EQ(std::memcmp(z->fatnessTable, reference->fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
-  // With a table, a parameter write refills it in place.
-  float* const table = z->fatnessTable;
-  {
-    sys::AudioBlockScope block;
-    z->setParameter(14, 0.8f);
+  float* const first = z->fatnessTable;
+  float* const spare = z->spareFatnessTable;
+  const int32_t buffers = EngineMemoryPool::pool().floatBufferCount();
+  for (float x : {0.5f, 0.8f, 0.3f}) {
+    SCOPED_TRACE(x);
+    float* const before = z->fatnessTable;
+    {
+      sys::AudioBlockScope block;
+      z->setParameter(14, x);
+    }
+    EXPECT_FLOAT_EQ(z->fatness, x);
+    EXPECT_NE(z->renderFlags & Zone::kRenderFatness, 0u);
+    EXPECT_NE(z->fatnessTable, before) << "a new table is published, the old one is not refilled";
+    EXPECT_TRUE(z->fatnessTable == first || z->fatnessTable == spare);
+    reference->setFatness(x);
+    EXPECT_EQ(std::memcmp(z->fatnessTable, reference->fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
   }
-  reference->setFatness(0.8f);
-  EXPECT_EQ(z->fatnessTable, table);
-  EXPECT_EQ(std::memcmp(z->fatnessTable, reference->fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
+  EXPECT_EQ(EngineMemoryPool::pool().floatBufferCount(), buffers);
 }
 
 TEST(ZoneCrossfade, FlagFollowsTheRangesAndTheFirstCondition) {

@@ -83,3 +83,42 @@ TEST(ConcurrentEngine, NoteStormAgainstStopsSoloPreloadAndBlockSizeStaysWhole) {
   EXPECT_TRUE(rig.engine->blockSize == 128 || rig.engine->blockSize == 512);
   EXPECT_EQ(rig.engine->getNodePool().freeCount(), VoiceNodePool::kNodeCount);
 }
+
+// The host's thread and the editor's both ask for retunes of one zone while blocks run, and the
+// editor also queues all-notes-off requests of its own.
+TEST(ConcurrentEngine, ZoneEditsFromTheAudioAndTheEditorThreadAreAllTakenUp) {
+  REQUIRE_SOX();
+  EngineRig rig(16);
+  Zone* zone = rig.addZone();
+  ASSERT_NE(zone, nullptr);
+  rig.bind();
+  std::atomic<bool> done{false};
+  std::thread editor([&] {
+    for (int32_t i = 0; i < 3000; ++i) {
+      rig.engine->retuneVoicesOfZone(zone);
+      rig.engine->refilterVoicesOfZone(zone);
+      if (i % 500 == 0) rig.engine->requestAllNotesOff();
+    }
+    done.store(true);
+  });
+  for (int32_t block = 0; block < 400 || !done.load(); ++block) {
+    if (block % 50 == 0) rig.noteOn(60);
+    {
+      sys::AudioBlockScope scope;
+      rig.engine->retuneVoicesOfZone(zone);
+      rig.engine->refilterVoicesOfZone(zone);
+    }
+    rig.block(64);
+  }
+  editor.join();
+  rig.noteOn(60);
+  rig.block(64);
+  zone->tuneCoarse = -12;
+  rig.engine->retuneVoicesOfZone(zone);
+  rig.block(64);
+  SamplerVoice* voice = rig.newest();
+  ASSERT_EQ(voice->state, VoiceBase::kPlaying);
+  EXPECT_FLOAT_EQ(voice->pitchOctaves, -1.0f);
+  EXPECT_EQ(voice->seenPitchEdits, zone->pitchEdits.load());
+  EXPECT_EQ(voice->seenFilterEdits, zone->filterEdits.load());
+}

@@ -260,6 +260,42 @@ TEST(SamplerEngineRequests, CarriedOutAtTheNextBlockOrAtTheSuspend) {
   EXPECT_EQ(zone->keyVoiceCounts[64], 0);
 }
 
+// A host automating tuning and cutoff on a program of many zones asks for a retune per zone
+// on the audio thread itself: a thousand of them return at once and the next block applies them.
+TEST(SamplerEngineRequests, ZoneEditsFromInsideABlockNeverWaitAndRetuneTheVoices) {
+  REQUIRE_SOX();
+  EngineRig rig;
+  Zone* zone = rig.addZone();
+  ASSERT_NE(zone, nullptr);
+  zone->filterVendor = 0;
+  zone->cutoff = 1.0f;
+  zone->computeRenderFlags();
+  rig.bind();
+  rig.noteOn(60);
+  rig.block(64);
+  SamplerVoice* voice = rig.newest();
+  ASSERT_EQ(voice->state, VoiceBase::kPlaying);
+  EXPECT_FLOAT_EQ(voice->pitchOctaves, 0.0f);
+  EXPECT_FLOAT_EQ(voice->filterCutoff, 1.0f);
+  {
+    sys::AudioBlockScope block;
+    zone->tuneCoarse = 12;
+    zone->cutoff = 0.5f;
+    for (int32_t i = 0; i < 500; ++i) {
+      rig.engine->retuneVoicesOfZone(zone);
+      rig.engine->refilterVoicesOfZone(zone);
+    }
+  }
+  rig.block(64);
+  EXPECT_FLOAT_EQ(voice->pitchOctaves, 1.0f);
+  EXPECT_LT(voice->filterCutoff, 0.1f);
+  // A voice that starts after the edit computes from the zone and has nothing left to take up.
+  rig.noteOn(62);
+  rig.block(64);
+  EXPECT_FLOAT_EQ(rig.newest()->pitchOctaves, static_cast<float>(14.0 / 12.0));
+  EXPECT_EQ(rig.newest()->seenPitchEdits, zone->pitchEdits.load());
+}
+
 TEST(SamplerVoiceFilter, CutoffResonanceCompensationAndTapsFromTheZone) {
   struct Case {
     int32_t vendor;
