@@ -179,7 +179,7 @@ void SamplerInstrument::resetModel() {
     partEntries[p].pan = 0.5f;
     partEntries[p].bus = -1;
   }
-  engine = new SamplerEngine(this, sampleManager, this, &cEffect, kVoices);
+  engine = new SamplerEngine(this, sampleManager, &cEffect, kVoices);
   render::installKernel(*engine);
   engine->setSampleRateAndBlockSize(AudioEffect::sampleRate, AudioEffect::blockSize);
   // The defaults store's group "General" takes these over once it exists.
