@@ -177,6 +177,7 @@ void ProgramBankFile::bankNameFromPath(const VstPath& path, char* name, int32_t 
   path.getFileName(fileName);
   if (char* dot = std::strrchr(fileName, '.')) *dot = 0;
   const int32_t keep = std::min<int32_t>(size - 1, kBankNameLimit);
-  std::strncpy(name, fileName, static_cast<size_t>(keep));
-  name[std::min<int32_t>(keep, static_cast<int32_t>(std::strlen(fileName)))] = 0;
+  const size_t length = strnlen(fileName, static_cast<size_t>(keep));
+  std::memcpy(name, fileName, length);
+  name[length] = 0;
 }

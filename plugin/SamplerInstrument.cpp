@@ -180,7 +180,7 @@ void SamplerInstrument::resetModel() {
   }
   // Before the tree: every node's voice-group lists are made on the engine's voice-node pool
   // (limit 16, steal mode 1), so the group voice limits apply to the programs made here too.
-  engine = new SamplerEngine(this, sampleManager, this, &cEffect, kVoices);
+  engine = new SamplerEngine(this, sampleManager, &cEffect, kVoices);
   render::installKernel(*engine);
   engine->setSampleRateAndBlockSize(AudioEffect::sampleRate, AudioEffect::blockSize);
   editReference = new MultiPointEnvelope(32);

@@ -207,7 +207,7 @@ bool SamplerInstrument::writeGlobalRecord(VstFileStream& out) {
   }
   write.i32(monoOutputs).i32(stereoOutputs).i32(surroundOutputs).f32(volumeSensitivity);
   char name[kBankNameField] = {};
-  std::strncpy(name, bankName, kBankNameField - 1);
+  std::memcpy(name, bankName, strnlen(bankName, kBankNameField - 1));
   write.bytes(name, kBankNameField);
   fillFiller();
   write.bytes(filler, 172);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "framework/core/CmVariant.h"
@@ -323,11 +324,23 @@ class ExpressionReader {
   const char* p;
 };
 
+// An id the document's arithmetic takes outside the 32-bit range (or to no number, a NaN) names
+// no parameter: it is refused as an id that does not parse is.
+bool fitsInt32(double value) {
+  return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+}
+
 int32_t toInteger(const CmVariant& value) {
   switch (value.getKind()) {
-    case CmVariant::kInteger: return static_cast<int32_t>(value.getInt64());
-    case CmVariant::kFloat: return static_cast<int32_t>(value.getFloat());
-    case CmVariant::kText: return static_cast<int32_t>(std::strtol(value.getText(), nullptr, 10));
+    case CmVariant::kInteger: {
+      const int64_t whole = value.getInt64();
+      return fitsInt32(static_cast<double>(whole)) ? static_cast<int32_t>(whole) : -1;
+    }
+    case CmVariant::kFloat: return fitsInt32(value.getFloat()) ? static_cast<int32_t>(value.getFloat()) : -1;
+    case CmVariant::kText: {
+      const long long whole = std::strtoll(value.getText(), nullptr, 10);
+      return fitsInt32(static_cast<double>(whole)) ? static_cast<int32_t>(whole) : -1;
+    }
     default: return 0;
   }
 }

@@ -93,7 +93,7 @@ bool ProgramNode::writeRecord(VstFileStream& stream) {
   for (const VoiceGroupRecord* list : voiceGroupLists) out.i32(list != nullptr ? list->limit : kDefaultVoiceLimit);
   // The bytes after the name's terminator are zeros: a file never carries stale memory.
   char fixedName[kNameSize] = {};
-  std::strncpy(fixedName, name, kNameSize - 1);
+  std::memcpy(fixedName, name, strnlen(name, kNameSize - 1));
   out.bytes(fixedName, kNameSize).i32(static_cast<int32_t>(nodeFlags));
   const int64_t fillerEnd = start + kRecordHeaderSize;
   if (stream.tell() < fillerEnd) {

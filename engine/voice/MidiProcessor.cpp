@@ -15,8 +15,7 @@ bool validKey(int32_t key) { return key >= 0 && key < 128; }
 int32_t clamp7(int32_t value) { return value < 0 ? 0 : (value > 127 ? 127 : value); }
 }  // namespace
 
-MidiProcessor::MidiProcessor(AudioEffectX* plugin, const AEffect* pins, int32_t voiceCount)
-    : plugin(plugin), pins(pins), voiceTotal(0) {
+MidiProcessor::MidiProcessor(const AEffect* pins, int32_t voiceCount) : pins(pins), voiceTotal(0) {
   for (int32_t n = 0; n < 128; ++n) {
     linearTable[n] = n / 127.0;
     volumeCurve[n] = n / 127.0;
@@ -45,7 +44,7 @@ MidiProcessor::MidiProcessor(AudioEffectX* plugin, const AEffect* pins, int32_t 
   }
   applyVolumeCurve(1);
   for (int32_t i = 0; i < voiceCount; ++i) {
-    VoiceBase* voice = new (std::nothrow) VoiceBase(plugin, 0);
+    VoiceBase* voice = new (std::nothrow) VoiceBase(0);
     if (voice) addVoice(voice);
   }
 }
@@ -94,7 +93,6 @@ void MidiProcessor::unlink(VoiceBase* voice) noexcept {
 
 void MidiProcessor::addVoice(VoiceBase* voice) noexcept {
   if (!voice) return;
-  voice->plugin = plugin;
   voice->setOwner(this);
   voice->state = VoiceBase::kFree;
   voice->previous = nullptr;

@@ -9,18 +9,15 @@
 #include <cstdint>
 
 #include "engine/voice/VoiceBase.h"
-#include "plugin/VstTypes.h"
-
-class AudioEffectX;
+#include "platform/vst/VstTypes.h"
 
 class MidiProcessor {
  public:
   static constexpr int32_t kChannels = 16;
   static constexpr int32_t kMonoStackSize = 15;
 
-  // The plug-in is only passed on to the voices; `pins` is the plug-in's AEffect record, whose
-  // input and output counts the block loop reads (it sits below the plug-in layer).
-  MidiProcessor(AudioEffectX* plugin, const AEffect* pins, int32_t voiceCount);
+  // `pins` is the plug-in's AEffect record, whose input and output counts the block loop reads.
+  MidiProcessor(const AEffect* pins, int32_t voiceCount);
   virtual ~MidiProcessor();
   MidiProcessor(const MidiProcessor&) = delete;
   MidiProcessor& operator=(const MidiProcessor&) = delete;
@@ -96,7 +93,6 @@ class MidiProcessor {
   VoiceBase* activeTail = nullptr;
   VoiceBase* lastStarted = nullptr;
 
-  AudioEffectX* plugin;
   const AEffect* pins;
   int32_t voiceTotal;
   int32_t activeCount = 0;

@@ -22,9 +22,8 @@ constexpr int32_t kAuxAndPartBlocks = 40;
 constexpr int32_t kRequestWaitMs = 2000;
 }  // namespace
 
-SamplerEngine::SamplerEngine(EngineHost* host, SampleManager* manager, AudioEffectX* plugin, const AEffect* pins,
-                             int32_t voiceCount)
-    : MidiProcessor(plugin, pins, 0), host(host), sampleManager(manager) {
+SamplerEngine::SamplerEngine(EngineHost* host, SampleManager* manager, const AEffect* pins, int32_t voiceCount)
+    : MidiProcessor(pins, 0), host(host), sampleManager(manager) {
   static EngineHost defaultHost;
   if (!this->host) this->host = &defaultHost;
   sampleRate = this->host->sampleRate();
@@ -34,7 +33,7 @@ SamplerEngine::SamplerEngine(EngineHost* host, SampleManager* manager, AudioEffe
   // A repeated key starts a second voice; its note-off releases one of them.
   keyOverlap = 1;
   for (int32_t i = 0; i < voiceCount; ++i) {
-    auto* voice = new SamplerVoice(plugin, this);
+    auto* voice = new SamplerVoice(this);
     voice->serial = i;
     addVoice(voice);
   }

@@ -45,8 +45,7 @@ class SamplerEngine : public MidiProcessor {
   static constexpr int32_t kSendBlocks = 128;
   static constexpr int32_t kDefaultBlockSize = 1024;
 
-  SamplerEngine(EngineHost* host, SampleManager* manager, AudioEffectX* plugin, const AEffect* pins,
-                int32_t voiceCount = kVoices);
+  SamplerEngine(EngineHost* host, SampleManager* manager, const AEffect* pins, int32_t voiceCount = kVoices);
   ~SamplerEngine() override;
   SamplerEngine(const SamplerEngine&) = delete;
   SamplerEngine& operator=(const SamplerEngine&) = delete;

@@ -27,7 +27,7 @@ constexpr uint8_t kStepSource = 34;
 constexpr float kMinGlide = 0.00001f;
 }  // namespace
 
-SamplerVoice::SamplerVoice(AudioEffectX* plugin, SamplerEngine* engine) : VoiceBase(plugin, 0), engine(engine) {
+SamplerVoice::SamplerVoice(SamplerEngine* engine) : engine(engine) {
   sampleBuffer = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(kBlockFrames + 3) * kMaxChannels);
   if (sampleBuffer) std::fill_n(sampleBuffer, (kBlockFrames + 3) * kMaxChannels, 0.0f);
   lfo2.setRetrigger(0);

@@ -88,7 +88,7 @@ class SamplerVoice : public VoiceBase {
   // renderFlags bit: the zone feeds the global effects through the send channels.
   static constexpr uint32_t kRenderSends = 0x800;
 
-  SamplerVoice(AudioEffectX* plugin, SamplerEngine* engine);
+  explicit SamplerVoice(SamplerEngine* engine);
   ~SamplerVoice() override;
   SamplerVoice(const SamplerVoice&) = delete;
   SamplerVoice& operator=(const SamplerVoice&) = delete;

@@ -32,8 +32,7 @@ double VoiceBase::NoiseReader::next() noexcept {
   return mirrored ? table[kNoiseSize - 1 - index] : table[index];
 }
 
-VoiceBase::VoiceBase(AudioEffectX* plugin, int32_t channel)
-    : plugin(plugin), channel(static_cast<uint8_t>(channel)) {
+VoiceBase::VoiceBase(int32_t channel) : channel(static_cast<uint8_t>(channel)) {
   noiseTable();  // filled here, on the creating thread, never on the audio thread
 }
 

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
-class AudioEffectX;
 class MidiProcessor;
 
 class VoiceBase {
  public:
-  VoiceBase(AudioEffectX* plugin, int32_t channel);
+  explicit VoiceBase(int32_t channel = 0);
   virtual ~VoiceBase();
 
   virtual void render(float** inputs, float** outputs, int32_t frames, int32_t offset) noexcept;
@@ -61,7 +60,6 @@ class VoiceBase {
   VoiceBase* next = nullptr;
   VoiceBase* previous = nullptr;
   MidiProcessor* owner = nullptr;
-  AudioEffectX* plugin;
 
   int32_t startOffset = 0;
   int32_t stopOffset = 0;

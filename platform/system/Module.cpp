@@ -12,4 +12,10 @@ void* findSymbol(void* module, const char* name) { return module && name ? dlsym
 void freeModule(void* module) {
   if (module) dlclose(module);
 }
+bool keepModuleResident(const void* addressInModule) {
+  Dl_info info{};
+  if (!addressInModule || !dladdr(addressInModule, &info) || !info.dli_fname || !info.dli_fname[0]) return false;
+  // The handle is never closed: RTLD_NODELETE holds the module past every dlclose anyway.
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
 }  // namespace sys

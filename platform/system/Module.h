@@ -6,4 +6,8 @@ namespace sys {
 void* loadModule(const char* absolutePath);
 void* findSymbol(void* module, const char* name);
 void freeModule(void* module);
+// Keeps the loaded module that holds the address in memory until the process ends, whatever
+// unloads it later: for code a foreign list still points at (a handler the host may call after
+// its dlclose). False when the address lies in no module loaded by dlopen.
+bool keepModuleResident(const void* addressInModule);
 }  // namespace sys

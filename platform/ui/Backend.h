@@ -1,4 +1,4 @@
-// The seam between the window core and its back ends (headless now, X11 later): time, raw
+// The seam between the window core and its back ends (headless and X11): time, raw
 // input, waiting, monitors, foreign windows, prompts and the native mirror of each window.
 #pragma once
 

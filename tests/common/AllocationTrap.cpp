@@ -1,10 +1,13 @@
 // The allocation trap: every global operator new and delete, checked against the audio-block scope.
 // Each replacement forwards to the allocator it replaces (the sanitizer's when there is one, found
-// with RTLD_NEXT), so the sanitizers keep checking what was allocated and how it was freed.
+// with RTLD_NEXT), so the sanitizers keep checking what was allocated and how it was freed. Under a
+// sanitizer its allocator also reports every malloc, calloc, realloc and free to the trap. And
+// pthread_mutex_lock is interposed: a lock taken inside a block may wait for another thread.
 #include "tests/common/AllocationTrap.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +18,11 @@
 #include "platform/system/AudioBlockScope.h"
 
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+// Where a sanitizer watches locks, its own pthread_mutex_lock; forwarding past it would hide every
+// lock from it.
+extern "C" int __interceptor_pthread_mutex_lock(pthread_mutex_t*) __attribute__((weak));
 
 namespace {
 
@@ -22,12 +30,17 @@ std::atomic<int> hits{0};
 // Inside the trap's own report (gtest allocates its messages) and inside AllocationsAllowed.
 thread_local int reporting = 0;
 thread_local int allowed = 0;
+// Inside a replaced operator: what it forwards to may call another form (libstdc++'s nothrow and
+// sized forms call the plain ones, which are ours again) or malloc (the sanitizer's hook), and
+// one allocation is one finding.
+thread_local int forwarding = 0;
+bool mallocHooked = false;
 
 void caught(const char* what) {
-  if (!sys::inAudioBlock() || reporting > 0 || allowed > 0) return;
+  if (!sys::inAudioBlock() || reporting > 0 || allowed > 0 || forwarding > 0) return;
   ++reporting;
   hits.fetch_add(1, std::memory_order_relaxed);
-  ADD_FAILURE() << what << " inside an audio block (the audio thread must not allocate or free)";
+  ADD_FAILURE() << what << " inside an audio block (the audio thread must not allocate, free or wait)";
   if (__sanitizer_print_stack_trace) __sanitizer_print_stack_trace();
   --reporting;
 }
@@ -53,31 +66,54 @@ Function next(std::atomic<void*>& cache, const char* symbol) {
   return reinterpret_cast<Function>(found);
 }
 
+void onMalloc(const volatile void*, size_t) { caught("malloc"); }
+
+void onFree(const volatile void* pointer) {
+  if (pointer != nullptr) caught("free");
+}
+
+// Counts the thread into a replaced operator for as long as it forwards.
+struct Forwarding {
+  Forwarding() { ++forwarding; }
+  ~Forwarding() { --forwarding; }
+};
+
 }  // namespace
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
+  caught("pthread_mutex_lock");
+  if (__interceptor_pthread_mutex_lock) return __interceptor_pthread_mutex_lock(mutex);
+  static std::atomic<void*> cache{nullptr};
+  return next<int (*)(pthread_mutex_t*)>(cache, "pthread_mutex_lock")(mutex);
+}
 
 // One replacement per form: check, then call the form it replaces.
 #define VARNIX_NEW(signature, mangled, ...)                                             \
   void* operator new signature {                                                        \
     caught("operator new");                                                             \
     static std::atomic<void*> cache{nullptr};                                           \
+    const Forwarding inside;                                                            \
     return next<void* (*) signature>(cache, #mangled)(__VA_ARGS__);                     \
   }
 #define VARNIX_NEW_ARRAY(signature, mangled, ...)                                       \
   void* operator new[] signature {                                                      \
     caught("operator new[]");                                                           \
     static std::atomic<void*> cache{nullptr};                                           \
+    const Forwarding inside;                                                            \
     return next<void* (*) signature>(cache, #mangled)(__VA_ARGS__);                     \
   }
 #define VARNIX_DELETE(signature, mangled, ...)                                          \
   void operator delete signature noexcept {                                             \
     if (pointer != nullptr) caught("operator delete");                                  \
     static std::atomic<void*> cache{nullptr};                                           \
+    const Forwarding inside;                                                            \
     next<void (*) signature>(cache, #mangled)(__VA_ARGS__);                             \
   }
 #define VARNIX_DELETE_ARRAY(signature, mangled, ...)                                    \
   void operator delete[] signature noexcept {                                           \
     if (pointer != nullptr) caught("operator delete[]");                                \
     static std::atomic<void*> cache{nullptr};                                           \
+    const Forwarding inside;                                                            \
     next<void (*) signature>(cache, #mangled)(__VA_ARGS__);                             \
   }
 
@@ -112,9 +148,17 @@ VARNIX_DELETE_ARRAY((void* pointer, std::align_val_t align, const std::nothrow_t
 namespace testing_support {
 
 void armAllocationTrap() {
-  // One allocation and release through the trap resolves the plain forms before any test runs.
+  // One allocation and release through the trap resolves the plain forms before any test runs,
+  // and one lock the forwarding of pthread_mutex_lock.
   ::operator delete(::operator new(1));
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_mutex_lock(&mutex);
+  pthread_mutex_unlock(&mutex);
+  if (__sanitizer_install_malloc_and_free_hooks)
+    mallocHooked = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
 }
+
+bool allocationTrapSeesMalloc() { return mallocHooked; }
 
 int allocationTrapHits() { return hits.load(std::memory_order_relaxed); }
 

@@ -1,4 +1,5 @@
-// The allocation trap of every test executable: operator new and delete inside an audio block fail the test.
+// The allocation trap of every test executable: operator new and delete, malloc and free (under a
+// sanitizer) and pthread_mutex_lock inside an audio block fail the test.
 #pragma once
 
 namespace testing_support {
@@ -6,8 +7,12 @@ namespace testing_support {
 // Resolves the allocators the trap forwards to; main calls it first, so a broken set-up fails loudly.
 void armAllocationTrap();
 
-// The number of allocations and releases the trap has caught in this process.
+// The number of allocations, releases and locks the trap has caught in this process.
 int allocationTrapHits();
+
+// Whether the sanitizer's allocator reports malloc and free to the trap (it does in every
+// sanitizer build).
+bool allocationTrapSeesMalloc();
 
 // Lets a test double record what it was told from inside an audio block (its log is test
 // bookkeeping, not audio work). Product code cannot reach this; it lives in the tests only.

@@ -2,10 +2,17 @@
 #include "tests/common/OutsideTools.h"
 
 #include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
+
+#include "tests/common/TestFolders.h"
 
 namespace testing_support {
 
@@ -27,6 +34,26 @@ bool inCi() {
 bool useTool(const char* name) {
   if (haveTool(name)) return true;
   if (inCi()) ADD_FAILURE() << name << " is not installed (tools/bootstrap installs it; CI must have it)";
+  return false;
+}
+
+bool useCommaLocale() {
+  const std::string dir = makeTempFolder("locale");
+  {
+    std::ofstream source(dir + "/comma.src");
+    source << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
+  }
+  // localedef warns (and exits non-zero) about the categories a one-category source leaves out.
+  const std::string command = "localedef -c -f UTF-8 -i '" + dir + "/comma.src' '" + dir + "/comma' >/dev/null 2>&1";
+  if (std::system(command.c_str()) == -1) return false;
+  setenv("LOCPATH", dir.c_str(), 1);
+  const bool switched = std::setlocale(LC_NUMERIC, "comma") != nullptr;
+  unsetenv("LOCPATH");
+  if (!switched) return false;
+  char check[8];
+  std::snprintf(check, sizeof check, "%.1f", 0.5);
+  if (std::strcmp(check, "0,5") == 0) return true;
+  std::setlocale(LC_NUMERIC, "C");
   return false;
 }
 

@@ -13,6 +13,10 @@ bool inCi();
 // For a test that checks with the program only in passing: whether it is there; when it is
 // not and the tests run in CI, the running test fails too.
 bool useTool(const char* name);
+// Switches LC_NUMERIC, as a user's environment would, to a locale with a decimal comma that
+// localedef builds in a temporary folder; true once "%.1f" of 0.5 prints "0,5". The caller puts
+// "C" back.
+bool useCommaLocale();
 // The Python 3 the test scripts run under: the system's own (tools/bootstrap installs it) when
 // present, since a version manager's shim on the PATH can take a second or more to start.
 const char* python3();
@@ -28,6 +32,11 @@ const char* python3();
       GTEST_SKIP() << what;                                               \
     }                                                                     \
   } while (0)
+
+// A locale with a decimal comma in force (useCommaLocale), or the test ends as above.
+#define VARNIX_REQUIRE_COMMA_LOCALE()                     \
+  VARNIX_REQUIRE(::testing_support::useCommaLocale(), \
+                 "localedef could not build a locale with a decimal comma (tools/bootstrap installs it)")
 
 // The usual case: the program itself.
 #define VARNIX_REQUIRE_TOOL(name) \

@@ -30,7 +30,7 @@ class ByteReader {
 
 class WritingVoice : public VoiceBase {
  public:
-  explicit WritingVoice(uint8_t behaviour) : VoiceBase(nullptr, 0), behaviour(behaviour) {}
+  explicit WritingVoice(uint8_t behaviour) : VoiceBase(0), behaviour(behaviour) {}
   uint8_t behaviour;
   void start(int32_t key, double v) noexcept override {
     VoiceBase::start(key, v);
@@ -63,7 +63,7 @@ class FuzzSynth : public AudioEffectX {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteReader in(data, size);
   FuzzSynth synth;
-  MidiProcessor processor(&synth, synth.getAeffect(), 0);
+  MidiProcessor processor(synth.getAeffect(), 0);
   int32_t voices = in.byte() % 24;
   for (int32_t i = 0; i < voices; ++i) processor.addVoice(new WritingVoice(in.byte()));
   uint8_t settings = in.byte();

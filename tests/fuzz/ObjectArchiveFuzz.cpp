@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/core/CmContainer.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FClassArchive.h"
 #include "framework/runtime/FMemoryStream.h"
@@ -25,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 8) {
       archive->readClass();
     } else if (CmObject* object = archive->readObject(nullptr, shared)) {
+      // A container read in the non-owning mode hands the references of its elements to its
+      // loader, which this is: taken over, they go with the container.
+      if (object->isKindOf("CmContainer")) {
+        auto* container = static_cast<CmContainer*>(object);
+        if (container->getOwnership() == kCmNotOwned) container->setOwnership(kCmOwned);
+      }
       object->release();
     }
     if (archive->getError() != 0) break;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -55,6 +57,56 @@ TEST(AllocationTrap, CatchesEveryFormOfAllocationAndReleaseInsideABlock) {
   EXPECT_NONFATAL_FAILURE(freeInsideABlock(), "operator delete inside an audio block");
   EXPECT_EQ(testing_support::allocationTrapHits(), before + 3);
   EXPECT_FALSE(sys::inAudioBlock());
+}
+
+// Whether this build runs under a sanitizer, whose allocator then reports malloc and free.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
+void mallocInsideABlock() {
+  sys::AudioBlockScope block;
+  kept = std::malloc(24);
+}
+
+void freeMallocInsideABlock() {
+  void* memory = kept;
+  sys::AudioBlockScope block;
+  std::free(memory);
+}
+
+std::mutex shared;
+
+void lockInsideABlock() {
+  sys::AudioBlockScope block;
+  shared.lock();
+  shared.unlock();
+}
+
+TEST(AllocationTrap, CatchesMallocAndFreeInsideABlockUnderASanitizer) {
+  ASSERT_EQ(testing_support::allocationTrapSeesMalloc(), kSanitized);
+  if (!kSanitized) return;
+  const int before = testing_support::allocationTrapHits();
+  EXPECT_NONFATAL_FAILURE(mallocInsideABlock(), "malloc inside an audio block");
+  EXPECT_NONFATAL_FAILURE(freeMallocInsideABlock(), "free inside an audio block");
+  // An operator new inside a block is one finding, not also the malloc beneath it.
+  EXPECT_NONFATAL_FAILURE(allocateInsideABlock(), "operator new inside an audio block");
+  delete static_cast<Payload*>(kept);
+  EXPECT_EQ(testing_support::allocationTrapHits(), before + 3);
+}
+
+TEST(AllocationTrap, CatchesALockTakenInsideABlock) {
+  const int before = testing_support::allocationTrapHits();
+  EXPECT_NONFATAL_FAILURE(lockInsideABlock(), "pthread_mutex_lock inside an audio block");
+  EXPECT_EQ(testing_support::allocationTrapHits(), before + 1);
+  // Outside a block the same lock is no finding, and the lock still locks.
+  shared.lock();
+  EXPECT_FALSE(shared.try_lock());
+  shared.unlock();
+  EXPECT_EQ(testing_support::allocationTrapHits(), before + 1);
 }
 
 TEST(AllocationTrap, OnlyTheThreadInsideABlockIsTrapped) {

@@ -11,14 +11,7 @@
 #include <vector>
 
 #include "plugin/VstTypes.h"
-
-struct FakeMidi {
-  int32_t deltaFrames;
-  uint8_t status;
-  uint8_t data1;
-  uint8_t data2;
-  int8_t detune = 0;
-};
+#include "tests/common/FakeMidi.h"
 
 class FakeHost {
  public:

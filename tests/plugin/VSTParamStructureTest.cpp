@@ -73,6 +73,28 @@ TEST(VSTParamStructure, TemplatesTakeTheirIdsFromTheGroupsThatUseThem) {
   EXPECT_TRUE(r.messages.empty());
 }
 
+TEST(VSTParamStructure, IdsOutsideThe32BitRangeAreRefused) {
+  struct Case {
+    const char* id;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"2147483647", 2147483647},          {"0-2147483648", -2147483647 - 1},
+      {"2147483647+1", -1},                {"0-2147483649", -1},
+      {"88888888888888882+3*4", -1},       {"8888888888888888882+3*4", -1},
+      {"3000000000*2", -1},                {"1e300", -1},
+      {"2.75", 2},                         {"0.5*3", 1},
+  };
+  for (const Case& c : cases) {
+    VSTParamStructure s;
+    ASSERT_TRUE(parse(s, std::string("<VSTParametersStructure><Param name=\"P\" id=\"") + c.id +
+                             "\"/></VSTParametersStructure>"));
+    Recorder r;
+    ASSERT_TRUE(s.walk(&r, nullptr));
+    EXPECT_EQ(r.params, (std::vector<std::string>{"P=" + std::to_string(c.expected)})) << c.id;
+  }
+}
+
 TEST(VSTParamStructure, RecursiveBindingsWarnAndGiveNoValue) {
   VSTParamStructure s;
   ASSERT_TRUE(parse(s, "<VSTParametersStructure><Group name=\"G\" values=\"a=b, b=a\">"

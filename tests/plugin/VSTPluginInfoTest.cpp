@@ -310,6 +310,22 @@ TEST(VSTPluginInfo, HostileFilesLeaveTheDefaults) {
   EXPECT_EQ(summary(info), summary(expected));
 }
 
+// The player's folder holds its edition file, which gives the identity it has without one: hosts
+// see the same plug-in whether or not the file is there.
+TEST(VSTPluginInfo, TheEditionFileBesideThePlayerGivesItsBuiltInIdentity) {
+  std::string folder = VARNIX_PLAYER_LIBRARY;
+  folder.erase(folder.rfind('/'));
+  VSTPluginInfo info;
+  ASSERT_TRUE(info.loadPluginInfo(folderPath(folder)));
+  VSTPluginInfo expected;
+  expected.uniqueID = vstFourCC('V', 's', 'S', '0');
+  expected.effectName = "VarnixPlayer";
+  expected.effectAppName = "VarnixPlayer";
+  expected.skinDefine = "retail";
+  expected.helpFileName = "VarnixPlayer_Manual.pdf";
+  EXPECT_EQ(summary(info), summary(expected));
+}
+
 TEST(WebLink, AttributeFormBothWays) {
   WebLink link("Title", "https://example.org");
   CmRef<FAttributes> set(new FAttributes);

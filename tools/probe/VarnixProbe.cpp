@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 
 namespace {
 

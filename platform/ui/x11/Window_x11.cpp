@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/system/Module.h"
 #include "platform/ui/x11/X11.h"
 #include "platform/ui/x11/Backend_x11.h"
 #include "platform/ui/x11/Keyboard_x11.h"
@@ -51,6 +52,10 @@ int onXError(Display* d, XErrorEvent* e) {
 }
 
 void installErrorHandler(Display* d) {
+  // A host that installs its handler after ours keeps ours in its chain, and may call it after it
+  // has unloaded us: from here on this library stays loaded.
+  static const bool resident = sys::keepModuleResident(reinterpret_cast<const void*>(&onXError));
+  (void)resident;
   const XErrorHandler before = XSetErrorHandler(&onXError);
   if (before != &onXError) gPreviousHandler = before;
   gOurErrors = 0;

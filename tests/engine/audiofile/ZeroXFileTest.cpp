@@ -62,9 +62,9 @@ struct ZeroXTest : ::testing::Test {
         .write(reinterpret_cast<const char*>(g.bytes.data()), static_cast<std::streamsize>(g.bytes.size()));
     return FNPath((dir + "/" + name).c_str(), FPath::kFile);
   }
-  void SetUp() override {
-    if (FNFileSystem::instance() == nullptr) GTEST_SKIP() << "no process file system";
-  }
+  // The process's file system is made when the runtime loads; without it every case would fail
+  // for that one reason.
+  void SetUp() override { ASSERT_NE(FNFileSystem::instance(), nullptr); }
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/VstXmlElement.h"
 #include "support/VstMemoryStream.h"
 #include "support/VstXmlElementWriter.h"
+#include "tests/common/OutsideTools.h"
 
 namespace {
 struct ParsedElement {
@@ -140,7 +141,7 @@ TEST(PresetXml, StepEnvelopeRoundTripsAndRefusesStepsBeyond32) {
 
 TEST(PresetXml, NumbersIgnoreTheUserLocale) {
   // A locale with a decimal comma must not change the text or its reading.
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) std::setlocale(LC_NUMERIC, "C");
+  VARNIX_REQUIRE_COMMA_LOCALE();
   StepEnvelope e(2, 0);
   *e.getLevel(0) = 0.5;
   e.setFrequency(0.75);

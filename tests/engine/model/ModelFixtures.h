@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,23 +24,6 @@ inline std::string makeSample(const std::string& folder, const std::string& file
   const sample_files::Pcm16 content = sample_files::sine(frames, channels);
   const bool aiff = path.ends_with(".aif") || path.ends_with(".aiff");
   return (aiff ? sample_files::writeAiff(path, content) : sample_files::writeWav(path, content)) ? path : std::string();
-}
-
-// Switches LC_NUMERIC, as a user's environment would, to a locale with a
-// decimal comma built by the system's localedef in a temporary folder.
-inline bool useCommaLocale() {
-  const std::string dir = testing_support::makeTempFolder("locale");
-  {
-    std::ofstream source(dir + "/comma.src");
-    source << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n";
-  }
-  const std::string command =
-      "localedef -c -f UTF-8 -i '" + dir + "/comma.src' '" + dir + "/comma' >/dev/null 2>&1";
-  if (std::system(command.c_str()) == -1) return false;
-  setenv("LOCPATH", dir.c_str(), 1);
-  const bool switched = std::setlocale(LC_NUMERIC, "comma") != nullptr;
-  unsetenv("LOCPATH");
-  return switched;
 }
 
 

@@ -644,12 +644,11 @@ TEST(ZoneRegion, EscapesNamesAndWritesLoopsAndTriggers) {
   EXPECT_EQ(text, expected);
 
   // A user's locale with a decimal comma changes nothing in the text.
-  if (model_fixtures::useCommaLocale()) {
-    std::string local;
-    zone->writeRegion(local, 1);
-    std::setlocale(LC_NUMERIC, "C");
-    EXPECT_EQ(local, expected);
-  }
+  VARNIX_REQUIRE_COMMA_LOCALE();
+  std::string local;
+  zone->writeRegion(local, 1);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(local, expected);
 
   // Conditions 1, 0, 0, 0 are the default and write no trigger block.
   zone->trigCond[1] = 0;

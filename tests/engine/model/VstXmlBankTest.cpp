@@ -2,6 +2,7 @@
 // element, a copy between two separate trees, and the outside check with xmllint.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -201,12 +202,11 @@ TEST(VstXmlBank, RegionElements) {
   EXPECT_FLOAT_EQ(tuned->getParameter(0), 0.5f);
 
   // Numbers stay C text under a user's locale with a decimal comma.
-  if (model_fixtures::useCommaLocale()) {
-    Zone* pitched = readOne(tree, "<pitch>261.63</pitch>");
-    std::setlocale(LC_NUMERIC, "C");
-    ASSERT_NE(pitched, nullptr);
-    EXPECT_EQ(pitched->rootKey, 60);
-  }
+  VARNIX_REQUIRE_COMMA_LOCALE();
+  Zone* pitched = readOne(tree, "<pitch>261.63</pitch>");
+  std::setlocale(LC_NUMERIC, "C");
+  ASSERT_NE(pitched, nullptr);
+  EXPECT_EQ(pitched->rootKey, 60);
 }
 
 // A document's "condition value 2" is read as a play-if value 2, the release trigger.

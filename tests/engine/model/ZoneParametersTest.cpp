@@ -356,7 +356,7 @@ TEST(ZoneParameterParse, NullTextFailsAndLeavesOutAlone) {
 }
 
 TEST(ZoneParameterParse, DecimalPointIsIndependentOfTheUserLocale) {
-  VARNIX_REQUIRE(model_fixtures::useCommaLocale(), "localedef could not build a comma-decimal locale");
+  VARNIX_REQUIRE_COMMA_LOCALE();
   char check[16];
   std::snprintf(check, sizeof check, "%.1f", 0.5);
   float out = 0.0f;

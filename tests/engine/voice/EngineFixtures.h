@@ -23,7 +23,7 @@
 #include "engine/voice/SamplerEngine.h"
 #include "platform/system/AudioBlockScope.h"
 #include "platform/system/FloatMath.h"
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 #include "support/VstPath.h"
 #include "tests/common/samples/SampleFiles.h"
 #include "tests/common/TestFolders.h"
@@ -154,7 +154,7 @@ struct EngineRig {
     instrument.outputs = outputs;
     pins.numInputs = 0;
     pins.numOutputs = outputs;
-    engine = std::make_unique<SamplerEngine>(&instrument, &manager, nullptr, &pins, voices);
+    engine = std::make_unique<SamplerEngine>(&instrument, &manager, &pins, voices);
     instrument.engine = engine.get();
     engine->setRenderTable(&testRenderTable());
     root = new ProgramNode(&manager, nullptr, "ROOT");

@@ -14,7 +14,7 @@ using namespace engine_fixtures;
 namespace {
 // Voices that only record being stopped for stealing.
 struct StubVoice : VoiceBase {
-  StubVoice(int32_t k, double loudness) : VoiceBase(nullptr, 0) {
+  StubVoice(int32_t k, double loudness) : VoiceBase(0) {
     key = static_cast<uint8_t>(k);
     level = loudness;
   }

@@ -11,6 +11,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "tests/common/OutsideTools.h"
 #include "tests/framework/ui/views/ValuesFixture.h"
 
 namespace values_test {
@@ -45,9 +46,7 @@ TEST(UValueKindsTest, IntValueSteps) {
 }
 
 TEST(UValueKindsTest, TextEntryIgnoresTheUsersNumberLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string kept = previous ? previous : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+  VARNIX_REQUIRE_COMMA_LOCALE();
   UIntValue whole(0, 100);
   whole.asIValue()->setText("1,5");
   UFloatValue fraction(0, 10);
@@ -55,7 +54,7 @@ TEST(UValueKindsTest, TextEntryIgnoresTheUsersNumberLocale) {
   fraction.asIValue()->setText("2.5");
   CmStr shown;
   fraction.toString(shown);
-  std::setlocale(LC_NUMERIC, kept.c_str());
+  std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(whole.getValue(), 1);
   EXPECT_FLOAT_EQ(fraction.getFloat(), 2.5f);
   EXPECT_STREQ(shown.text(), "2.50");

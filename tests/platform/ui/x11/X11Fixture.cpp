@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/ui/x11/X11.h"
+#include "tests/common/OutsideTools.h"
 
 namespace x11_test {
 
@@ -39,7 +40,7 @@ intptr_t loggerProc(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
 }  // namespace
 
 void X11Test::SetUp() {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the x11 tests run under xvfb-run)";
+  VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
   // The server resets when its last client leaves (the test before us): it may take a moment.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end) {

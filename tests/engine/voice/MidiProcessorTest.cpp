@@ -3,15 +3,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
+#include <memory>
 #include <thread>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "plugin/AudioEffectX.h"
 #include "engine/voice/MidiProcessor.h"
+#include "platform/system/AudioBlockScope.h"
+#include "platform/vst/VstTypes.h"
 #include "tests/common/AllocationTrap.h"
-#include "tests/plugin/FakeHost.h"
+#include "tests/common/FakeMidi.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ int liveVoices = 0;
 // pointer it is handed, so the host's buffer shows where each note sounds.
 class RecordingVoice : public VoiceBase {
  public:
-  RecordingVoice(std::vector<std::string>* log, int32_t id) : VoiceBase(nullptr, 0), log(log), id(id) {
+  RecordingVoice(std::vector<std::string>* log, int32_t id) : VoiceBase(0), log(log), id(id) {
     ++liveVoices;
   }
   ~RecordingVoice() override { --liveVoices; }
@@ -57,37 +60,57 @@ class RecordingVoice : public VoiceBase {
   void setController(int32_t number, int32_t) noexcept override { lastController = number; }
 };
 
-class TestSynth : public AudioEffectX {
- public:
-  TestSynth(audioMasterCallback master, int32_t voices) : AudioEffectX(master, 1, 0), processor(this, getAeffect(), 0) {
-    setNumInputs(0);
-    setNumOutputs(2);
-    isSynth(true);
+// The intake with its recording voices on two outputs, as an instrument holds it.
+struct TestSynth {
+  explicit TestSynth(int32_t voices) : processor(&pins, 0) {
+    pins.numInputs = 0;
+    pins.numOutputs = 2;
     for (int32_t i = 0; i < voices; ++i) processor.addVoice(new RecordingVoice(&log, i));
   }
-  int32_t processEvents(VstEvents* events) noexcept override {
-    processor.processEvents(events);
-    return 1;
-  }
-  void processReplacing(float** inputs, float** outputs, int32_t frames) noexcept override {
-    processor.processReplacing(inputs, outputs, frames);
-  }
-
+  AEffect pins{};
   MidiProcessor processor;
   std::vector<std::string> log;
+};
+
+// Hands the intake its events and blocks as a host's process calls do, inside an audio block.
+struct IntakeHost {
+  void sendMidi(TestSynth* synth, std::initializer_list<FakeMidi> messages) {
+    std::vector<VstMidiEvent> midi(messages.size());
+    size_t i = 0;
+    for (const FakeMidi& m : messages) {
+      VstMidiEvent& e = midi[i++];
+      e.type = kVstMidiType;
+      e.byteSize = sizeof(VstMidiEvent);
+      e.deltaFrames = m.deltaFrames;
+      e.midiData[0] = static_cast<char>(m.status);
+      e.midiData[1] = static_cast<char>(m.data1);
+      e.midiData[2] = static_cast<char>(m.data2);
+      e.detune = static_cast<char>(m.detune);
+    }
+    // VstEvents ends in a pointer array as long as the host needs.
+    std::vector<char> storage(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
+    auto* events = reinterpret_cast<VstEvents*>(storage.data());
+    events->numEvents = static_cast<int32_t>(midi.size());
+    for (size_t n = 0; n < midi.size(); ++n) events->events[n] = reinterpret_cast<VstEvent*>(&midi[n]);
+    sys::AudioBlockScope block;
+    synth->processor.processEvents(events);
+  }
+  // processReplacing into the host's own buffers, marked first so untouched frames show.
+  void processBlock(TestSynth* synth, int32_t frames) {
+    outputs.assign(2, std::vector<float>(static_cast<size_t>(frames), -7.0f));
+    float* out[] = {outputs[0].data(), outputs[1].data(), nullptr};
+    sys::AudioBlockScope block;
+    synth->processor.processReplacing(nullptr, out, frames);
+  }
+  std::vector<std::vector<float>> outputs;
 };
 
 class MidiIntake : public ::testing::Test {
  protected:
   void SetUp() override { make(8); }
-  void TearDown() override {
-    if (effect) host.close(effect);
-  }
   void make(int32_t voices) {
-    if (effect) host.close(effect);
-    synth = new TestSynth(&FakeHost::audioMaster, voices);
-    effect = synth->getAeffect();
-    host.start(effect, 44100.0f, 64);
+    synth = std::make_unique<TestSynth>(voices);
+    effect = synth.get();
   }
   MidiProcessor& mp() { return synth->processor; }
   // Playing voices, newest first, as "key" or "key*" when released.
@@ -117,9 +140,9 @@ class MidiIntake : public ::testing::Test {
     return out;
   }
 
-  FakeHost host;
-  TestSynth* synth = nullptr;
-  AEffect* effect = nullptr;
+  IntakeHost host;
+  std::unique_ptr<TestSynth> synth;
+  TestSynth* effect = nullptr;
 };
 
 TEST_F(MidiIntake, RunningStatusTurnsAZeroVelocityPairIntoANoteOff) {
@@ -361,13 +384,13 @@ TEST_F(MidiIntake, VoiceLimitStealsOnePerBlockAndAllocationSurvivesNoVoices) {
 TEST_F(MidiIntake, DestructionDeletesPlayingVoicesToo) {
   int before = liveVoices;
   host.sendMidi(effect, {{0, 0x90, 60, 100}, {0, 0x90, 61, 100}});
-  host.close(effect);
+  synth.reset();
   effect = nullptr;
   EXPECT_EQ(liveVoices, before - 8);
 }
 
 TEST(VoiceBasePan, GainsFollowPanVolumeAndVelocity) {
-  VoiceBase voice(nullptr, 0);
+  VoiceBase voice(0);
   voice.configurePan(true, true, false);
   voice.velocity = 0.5;
   voice.setVolume(0.8);
@@ -375,7 +398,7 @@ TEST(VoiceBasePan, GainsFollowPanVolumeAndVelocity) {
   EXPECT_DOUBLE_EQ(voice.leftGain, 0.75 * 0.5 * 0.8);
   EXPECT_DOUBLE_EQ(voice.rightGain, 0.25 * 0.5 * 0.8);
 
-  VoiceBase random(nullptr, 0);
+  VoiceBase random(0);
   random.configurePan(true, false, true);
   random.setPanRandomDepth(1.0);
   random.setPan(0.9);
@@ -397,7 +420,7 @@ namespace {
 // The user-interface thread changes curves while the audio thread plays:
 // every note sees one whole curve, never a mixture.
 TEST(ConcurrentMidiIntake, CurveChangesReachTheAudioThreadWhole) {
-  TestSynth synth(nullptr, 4);
+  TestSynth synth(4);
   MidiProcessor& p = synth.processor;
   std::atomic<bool> done{false};
   std::thread ui([&] {
