@@ -92,6 +92,15 @@ class ImportOptions : public CmObject {
 // its pending items on.
 void handOnAll(ImportList& pending, ImportList& remaining);
 
+// The browser's view filter: file-type bits (the index's type codes ORed), a category and
+// sub-category (negative: any), and a version that grows by 2 with every change.
+struct BrowserFilter {
+  int64_t typeBits = 0;
+  int16_t category = -1;
+  int16_t subCategory = -1;
+  int32_t version = 0;
+};
+
 class BrowserNode : public CmObject {
  public:
   BROWSER_NODE_CLASS(BrowserNode, CmObject)
@@ -126,6 +135,10 @@ class BrowserNode : public CmObject {
   virtual void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) {
     (void)removed;
     handOnAll(pending, remaining);
+  }
+  virtual bool passesFilter(const BrowserFilter& filter) {
+    (void)filter;
+    return true;
   }
   virtual bool canAcceptDrop(CmObject* selection) {
     (void)selection;

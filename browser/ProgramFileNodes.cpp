@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/ArchiveNodes.h"
 #include "browser/SampleNodes.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/RecordIo.h"
@@ -100,6 +101,8 @@ void registerBrowserKinds(std::vector<NodeKindEntry>& entries) {
   static const FFileType rex("REX File", "REX ", "rex", "rex", "audio/x-rex", nullptr);
   static const FFileType rex2("REX2 File", "RX2 ", "rx2", "rx2", "audio/x-rx2", nullptr);
   static const FFileType soundDesigner("SoundDesigner II File", "Sd2f", "sd2", "sd2", nullptr, nullptr);
+  FFileType::registerType(&browser_types::content());
+  entries.push_back({browser_types::content(), &createArchiveRoot, nullptr});
   for (const FFileType* type : {&browser_types::effectBank(), &browser_types::effectProgram(), &browser_types::sampleList(),
                                 &wave, &aiff(), &aifc, &rex, &rex2, &soundDesigner, &browser_types::unknown()})
     FFileType::registerType(type);

@@ -36,6 +36,8 @@ class UMenuItem : public CmObject, public IMenuItem {
   CmObject* getTarget() const { return target; }  // not counted
   bool isChecked() const { return checked; }
   void setChecked(bool on) { checked = on; }
+  bool isEnabled() const { return enabled; }
+  void setEnabled(bool on) { enabled = on; }
   bool isSeparator() const { return title == kSeparator; }
   // The item as a menu when it is one (a sub-menu), else null.
   UMenu* getSubMenu();
@@ -47,6 +49,7 @@ class UMenuItem : public CmObject, public IMenuItem {
   int32_t tag = 0;
   CmObject* target = nullptr;
   bool checked = false;
+  bool enabled = true;
 };
 
 class UMenu : public UMenuItem, public IMenu {

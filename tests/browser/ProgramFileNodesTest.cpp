@@ -126,15 +126,15 @@ TEST(NodeRegistry, KindsFollowTheTableAndTypesMatchByCodeAndExtension) {
   collectNodeFileTypes(types);
   std::vector<std::string> names;
   for (FFileType& type : types) names.push_back(type.getName());
-  EXPECT_EQ(names, (std::vector<std::string>{"Effect Bank", "Effect Program", "Tamb4/Tamb9 File", "Wave File",
+  EXPECT_EQ(names, (std::vector<std::string>{"VarnixPlayer Content File", "Effect Bank", "Effect Program", "Tamb4/Tamb9 File", "Wave File",
                                              "AIFF File", "AIFC File", "REX File", "REX2 File"}));
-  EXPECT_EQ(types[1].getMacType(), FFileType::codeFromText("AFxP"));
-  EXPECT_STREQ(types[5].getUnixExtension(), "aifc");
-  EXPECT_STREQ(types[1].getMimeType(), "application/x-vnd.quillmark-vst-effect-program");
+  EXPECT_EQ(types[2].getMacType(), FFileType::codeFromText("AFxP"));
+  EXPECT_STREQ(types[6].getUnixExtension(), "aifc");
+  EXPECT_STREQ(types[2].getMimeType(), "application/x-vnd.quillmark-vst-effect-program");
 
   FFileType editors("VarnixPlayer Effect Program", "AFxP", "fxp", "fxp", nullptr, nullptr);
   EXPECT_TRUE(sameFileType(editors, browser_types::effectProgram()));
-  EXPECT_FALSE(sameFileType(types[4], types[5]));  // AIFF and AIFC share the DOS extension only
+  EXPECT_FALSE(sameFileType(types[5], types[6]));  // AIFF and AIFC share the DOS extension only
   ASSERT_NE(FFileType::findType("sd2"), nullptr);
   EXPECT_STREQ(FFileType::findType("sd2")->getName(), "SoundDesigner II File");
 
