@@ -7,6 +7,7 @@
 // creation; the known archives are guarded by a lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,6 +77,10 @@ class ZudeVivizoDB {
   bool isKnownArchive(const char* mountName);
   int32_t collectKnownArchives(std::vector<std::string>& list);
 
+  // True the first time only: the removal pass of updateContentIndex runs once for an index
+  // (the process has one), however many browsers ask.
+  bool takeRemovalPass() { return !removalPassTaken.exchange(true); }
+
   // The texts of the index: '/' for both kinds; an archive's root is "archive://<mount>/".
   static std::string parentOf(const std::string& path);
   static std::string leafOf(const std::string& path);
@@ -94,6 +99,7 @@ class ZudeVivizoDB {
   void addKnownArchive(const std::string& path);
 
   std::string databasePath;
+  std::atomic<bool> removalPassTaken{false};
   uint64_t generation;
   std::vector<std::pair<std::string, int64_t>> typeCodes;
   FLock knownLock;

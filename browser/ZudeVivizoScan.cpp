@@ -228,9 +228,8 @@ bool ZudeVivizoScan::wait() {
 
 int32_t updateContentIndex(ZudeVivizoDB& index) {
   index.beginTransaction();
-  static std::atomic<bool> removalDone{false};
   CmRef<ArchiveInfoCache> cache(ArchiveInfoCache::getArchiveInfoCache(true));
-  if (!removalDone.exchange(true)) {
+  if (index.takeRemovalPass()) {
     std::vector<std::string> known;
     index.collectKnownArchives(known);
     for (const std::string& mount : known) {

@@ -586,7 +586,9 @@ bool SamplerInstrument::acceptsProgramIdOf(int32_t id, int32_t own) {
          (id & ~0xFF) == (own & ~0xFF) || id == vstFourCC('V', 's', 'S', '0');
 }
 
-bool SamplerInstrument::acceptsBankId(int32_t id) {
+bool SamplerInstrument::acceptsBankId(int32_t id) { return acceptsBankTag(id); }
+
+bool SamplerInstrument::acceptsBankTag(int32_t id) {
   return id == vstFourCC('V', 'a', 'r', 'n') || id == vstFourCC('T', 'B', '4', '2');
 }
 

@@ -109,6 +109,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // The rule of acceptsProgramId for an instrument of plug-in id `own`.
   static bool acceptsProgramIdOf(int32_t id, int32_t own);
   virtual bool acceptsBankId(int32_t id);
+  // The rule of acceptsBankId, for readers without an instrument.
+  static bool acceptsBankTag(int32_t id);
   virtual bool initializeInstrument();
   virtual void configureOutputs();
   virtual bool openSettings();

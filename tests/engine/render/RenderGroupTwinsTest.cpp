@@ -348,7 +348,7 @@ TEST(RenderGroupFilter, EnvelopeDepthAndSpeedScaleTheCutoffBeforeItsLimit) {
       {0.5f, 0.0f, 2.0f, 0.6f},   // half speed doubles
       {0.5f, 0.0f, 5.0f, 1.2f},   // ... before the limit
       {0.0f, 0.9f, 1.0f, 0.0f}};  // below 0
-  SamplerVoice v(nullptr, nullptr);
+  SamplerVoice v(nullptr);
   for (const Case& c : cases) {
     v.filterCutoff = 0.3f;
     v.cutoffMod = 0.0f;

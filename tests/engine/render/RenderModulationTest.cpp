@@ -368,7 +368,7 @@ TEST(RenderFilterStages, ControlsClampCutoffAndResonance) {
       {0.5f, 1.0f, 0.2f, 0.0f, 1.2f, 0.8f, 1.0f, 0.2f},      // cutoff 1.5: 1.2 and 1
       {0.1f, -0.3f, 0.5f, 0.7f, 0.0f, 0.0f, 0.0f, 0.875f},   // below 0; resonance above 1
       {0.25f, 0.25f, -0.5f, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f}};  // resonance below 0
-  SamplerVoice v(nullptr, nullptr);
+  SamplerVoice v(nullptr);
   for (const ControlCase& c : cases) {
     v.filterCutoff = c.cutoff;
     v.cutoffMod = c.cutoffMod;
@@ -386,7 +386,7 @@ TEST(RenderFilterStages, ControlsClampCutoffAndResonance) {
 }
 
 TEST(RenderFilterStages, LadderPassesDcWithoutFeedbackAndHoldsItsFeedbackGainAtTheLimits) {
-  SamplerVoice v(nullptr, nullptr);
+  SamplerVoice v(nullptr);
   v.ladderCutoff = 0.4f;
   v.ladderResonance = 0.0f;
   render::updateLadderCoefficients(v);
@@ -427,7 +427,7 @@ TEST(RenderFilterStages, LadderFeedsBackTheClampedLastStageOfTwoFramesBefore) {
 }
 
 TEST(RenderFilterStages, LadderStaysBoundedAtItsResonanceLimit) {
-  SamplerVoice v(nullptr, nullptr);
+  SamplerVoice v(nullptr);
   for (const float c : {0.05f, 0.3f, 0.7f, 1.0f}) {
     v.ladderCutoff = c;
     v.ladderResonance = 0.875f;

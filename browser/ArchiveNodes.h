@@ -1,0 +1,108 @@
+// The content archives in the browser: the list of installed content, one program category
+// across all content, one content archive and a folder inside one.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/BrowserNode.h"
+
+class ArchiveInfo;
+class ArchiveInfoCache;
+class FResourceArchive;
+
+class ArchiveCategoryNode : public BrowserNode {
+ public:
+  BROWSER_NODE_CLASS(ArchiveCategoryNode, BrowserNode)
+
+  ArchiveCategoryNode(BrowserNode* parent, int64_t code);
+  void populateChildren(CmArray& list) override;
+  bool passesFilter(const BrowserFilter& filter) override;
+  int64_t getCode() const { return code; }
+
+ private:
+  int64_t code = 0;
+};
+
+class ArchiveFolder : public FolderNode {
+ public:
+  BROWSER_NODE_CLASS(ArchiveFolder, FolderNode)
+
+  ArchiveFolder(BrowserNode* parent, const FPath* innerPath) : FolderNode(parent, innerPath) {}
+  void populateChildren(CmArray& list) override;
+
+  // The archive (a new reference) and its mount name; a folder asks its parent.
+  virtual FResourceArchive* getArchive();
+  virtual FPath* getInnerPath() { return path; }
+  virtual const char* getMountName();
+};
+
+class ArchiveRoot : public ArchiveFolder, public IImportItem, public IProgramPatch {
+ public:
+  BROWSER_NODE_CLASS(ArchiveRoot, ArchiveFolder)
+
+  // Mounts the archive at the native path.
+  ArchiveRoot(BrowserNode* parent, const FPath& archivePath);
+  ~ArchiveRoot() override;
+
+  HRESULT queryInterface(const GUID& iid, void** object) override;
+  uint32_t addRef() override { return CmObject::addRef(); }
+  uint32_t release() override { return CmObject::release(); }
+  int32_t handleMessage(FMessage& message) override;
+
+  void populateChildren(CmArray& list) override;
+  const char* getTypeName() override;
+  void getDescription(CmStr& out) override;
+  void buildContextMenu(UMenu& menu) override;
+  bool buildExtraMenu(UMenu& menu) override;
+
+  FResourceArchive* getArchive() override;
+  FPath* getInnerPath() override { return nullptr; }
+  const char* getMountName() override { return mountName.text(); }
+
+  bool unmount();
+  bool hasCategory(const ProgramCategoryRef& pair);
+  // The archive's native path.
+  FPath* getArchivePath() { return path; }
+
+  // IImportItem: the archive's "all.fxb" is imported in its place.
+  bool importItems(ImportList& pending, ImportList& remaining, const ImportOptions& options) override;
+  int32_t itemCount() override { return 1; }
+
+ private:
+  void computeName();
+  ArchiveInfo* info();  // a new reference or null
+
+  ArchiveInfoCache* cache = nullptr;
+  CmStr mountName;
+  bool busy = false;
+};
+
+class ArchiveListNode : public BrowserNode {
+ public:
+  BROWSER_NODE_CLASS(ArchiveListNode, BrowserNode)
+
+  // `name` is also the settings group of "showCategories".
+  ArchiveListNode(BrowserNode* parent, const char* name);
+  ~ArchiveListNode() override;
+
+  int32_t handleMessage(FMessage& message) override;
+  void populateChildren(CmArray& list) override;
+  void buildContextMenu(UMenu& menu) override;
+  bool buildExtraMenu(UMenu& menu) override;
+
+  bool showsCategories() const { return showCategories; }
+  // How many times the node asked to be listed again (the tree's refresh comes with the browser).
+  int32_t refreshCount() const { return refreshes; }
+
+ private:
+  void refresh() { ++refreshes; }
+
+  ArchiveInfoCache* cache = nullptr;
+  bool showCategories = true;
+  int32_t refreshes = 0;
+};
+
+// Whether a mount is running, process-wide (the browser's index updates wait for it).
+bool isArchiveMountRunning();
+// What a content archive file becomes: its root node.
+BrowserNode* createArchiveRoot(BrowserNode* parent, const FPath& path);

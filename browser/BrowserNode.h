@@ -1,0 +1,193 @@
+// BrowserNode, FileNode and FolderNode: what the sound browser's tree holds, and the interfaces
+// its nodes answer through queryInterface (import, program category, program marker, preview).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/ProgramCategories.h"
+#include "framework/core/CmArray.h"
+#include "framework/core/CmObject.h"
+#include "framework/core/CmStr.h"
+#include "framework/runtime/FPath.h"
+
+class BrowserNode;
+class ImportOptions;
+
+// Nodes stand for one place in the browser's tree: they are never copied.
+#define BROWSER_NODE_CLASS(Name, Parent) \
+  CM_CLASS_NAME_OPERATIONS(Name, Parent) \
+  CmObject* clone() const override { return nullptr; }
+
+class ProgramNode;
+class SamplerInstrument;
+class UMenu;
+class VstPath;
+
+// Lists of import items keep a reference on each item (shared ownership).
+class ImportList : public CmArray {
+ public:
+  ImportList() { setOwnership(kCmShared); }
+};
+
+struct IImportItem : public IUnknown {
+  static constexpr GUID kInterfaceId{0x5b0e2c71, 0x9d4a, 0x4f1e, {0x8a, 0x36, 0x21, 0xc7, 0x4e, 0x90, 0x1b, 0x5d}};
+  // Handles the pending items of its own kind and appends every other one to remaining.
+  virtual bool importItems(ImportList& pending, ImportList& remaining, const ImportOptions& options) = 0;
+  // How many sounds the item stands for.
+  virtual int32_t itemCount() = 0;
+
+ protected:
+  ~IImportItem() = default;
+};
+
+struct IProgramCategory : public IUnknown {
+  static constexpr GUID kInterfaceId{0x0f6a93d2, 0x44b8, 0x4c07, {0xb1, 0x5e, 0x7d, 0x02, 0xa9, 0x63, 0xc4, 0x18}};
+  virtual bool getCategory(ProgramCategoryRef& out) = 0;
+  virtual bool setCategory(const ProgramCategoryRef& pair) = 0;
+
+ protected:
+  ~IProgramCategory() = default;
+};
+
+// No operations: a node answering it stands for a program.
+struct IProgramPatch : public IUnknown {
+  static constexpr GUID kInterfaceId{0xc83d1f40, 0x2a67, 0x4b9c, {0x9e, 0x04, 0x5f, 0xb2, 0x7a, 0x11, 0xd8, 0x6e}};
+
+ protected:
+  ~IProgramPatch() = default;
+};
+
+struct ISamplePreview : public IUnknown {
+  static constexpr GUID kInterfaceId{0x71e45ab9, 0xe0c3, 0x4d52, {0xa7, 0x9b, 0x36, 0x8d, 0x0c, 0xf4, 0x25, 0xe3}};
+
+ protected:
+  ~ISamplePreview() = default;
+};
+
+// How an import places its sounds; copied field by field when an import starts.
+class ImportOptions : public CmObject {
+ public:
+  CM_DECLARE_CLASS(ImportOptions, CmObject)
+
+  struct KeyRange {
+    int32_t lowKey = 36;
+    int32_t highKey = 36;
+    int32_t lowVelocity = 0;
+    int32_t highVelocity = 127;
+  };
+
+  ProgramNode* targetProgram = nullptr;  // null: the instrument's current program
+  int32_t mappingMode = -1;
+  int32_t keysPerSample = 1;
+  bool useRootKey = true;
+  bool merge = true;
+  bool keepSourceZones = true;
+  bool noDialogs = false;
+  bool newFolderPerItem = false;
+  KeyRange keyRange;
+  SamplerInstrument* instrument = nullptr;
+};
+
+// The import handlers of each node kind come with the import run; until then every node hands
+// its pending items on.
+void handOnAll(ImportList& pending, ImportList& remaining);
+
+// The browser's view filter: file-type bits (the index's type codes ORed), a category and
+// sub-category (negative: any), and a version that grows by 2 with every change.
+struct BrowserFilter {
+  int64_t typeBits = 0;
+  int16_t category = -1;
+  int16_t subCategory = -1;
+  int32_t version = 0;
+};
+
+class BrowserNode : public CmObject {
+ public:
+  BROWSER_NODE_CLASS(BrowserNode, CmObject)
+
+  static constexpr int32_t kUnlisted = 2;
+  static constexpr int32_t kLeaf = -2;
+
+  explicit BrowserNode(BrowserNode* parent = nullptr, const char* name = nullptr);
+
+  BrowserNode* getParent() const { return parent; }
+  void setParent(BrowserNode* node) { parent = node; }
+  const CmStr& getName() const { return name; }
+  void setName(const char* text) { name = text ? text : ""; }
+  int32_t getChildState() const { return childState; }
+  void setChildState(int32_t state) { childState = state; }
+
+  // Appends new nodes (one reference each, held by the list).
+  virtual void populateChildren(CmArray& list) { (void)list; }
+  virtual bool hasChildren() { return childState != kLeaf && childState != 0; }
+  virtual bool isContainer() { return childState != kLeaf; }
+  virtual FPath* getPath() { return nullptr; }
+  virtual BrowserNode* getRoot() { return parent ? parent->getRoot() : this; }
+  // No icon manager has landed: every node answers none.
+  virtual CmObject* getIcon() { return nullptr; }
+  virtual const char* getTypeName() { return ""; }
+  virtual void getDescription(CmStr& out) { out = name; }
+  virtual void buildContextMenu(UMenu& menu) { (void)menu; }
+  virtual bool buildExtraMenu(UMenu& menu) {
+    (void)menu;
+    return false;
+  }
+  virtual void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) {
+    (void)removed;
+    handOnAll(pending, remaining);
+  }
+  virtual bool passesFilter(const BrowserFilter& filter) {
+    (void)filter;
+    return true;
+  }
+  virtual bool canAcceptDrop(CmObject* selection) {
+    (void)selection;
+    return false;
+  }
+  virtual bool acceptDrop(CmObject* selection) {
+    (void)selection;
+    return false;
+  }
+  virtual bool dropOnEntry() { return false; }
+  // True: the node runs "Refresh" itself.
+  virtual bool vetoRefresh() { return false; }
+
+  // The parent chain's first node of a class, this node included.
+  BrowserNode* findKind(const char* className);
+
+ protected:
+  BrowserNode* parent = nullptr;  // not owned
+  CmStr name;
+  int32_t childState = kUnlisted;
+};
+
+class FileNode : public BrowserNode {
+ public:
+  BROWSER_NODE_CLASS(FileNode, BrowserNode)
+
+  // Keeps its own copy of the path.
+  FileNode(BrowserNode* parent, const FPath* path);
+  ~FileNode() override;
+
+  FPath* getPath() override { return path; }
+  const char* getTypeName() override;
+  // The path as a stream address (native text or archive address).
+  bool getPathText(CmStr& out) const;
+
+ protected:
+  FPath* path = nullptr;
+};
+
+class FolderNode : public FileNode {
+ public:
+  BROWSER_NODE_CLASS(FolderNode, FileNode)
+
+  FolderNode(BrowserNode* parent, const FPath* path) : FileNode(parent, path) {}
+  ~FolderNode() override { cmRelease(cached); }
+
+ protected:
+  CmObject* cached = nullptr;
+};
+
+// A copy of a path of any kind (native, archive address).
+FPath* clonePath(const FPath* path);

@@ -1,0 +1,294 @@
+// The node-kind registry and the program, bank and sample-list file nodes, over program
+// material written by the model's own record writer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/ProgramFileNodes.h"
+#include "browser/SampleNodes.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/runtime/FUrl.h"
+#include "plugin/PluginEntry.h"
+#include "plugin/ProgramBankFile.h"
+#include "support/VstMemoryStream.h"
+#include "tests/common/TestFolders.h"
+#include "tests/engine/model/ModelFixtures.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put32(Bytes& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void putTag(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+Bytes recordOf(ProgramNode* program) {
+  VstMemoryStream stream;
+  stream.setByteOrder(1);
+  EXPECT_TRUE(program->writeRecord(stream));
+  return Bytes(stream.data(), stream.data() + stream.dataSize());
+}
+
+void pathMarker(Bytes& out, const std::string& folder) {
+  putTag(out, "Varp");
+  put32(out, static_cast<uint32_t>(folder.size() + 1));
+  out.insert(out.end(), folder.begin(), folder.end());
+  out.push_back(0);
+}
+
+// A bank chunk: header, a global record of `globalSize` bytes (with a 'Varp' marker at its
+// offset 824 when it is long enough) and the records.
+Bytes bankChunk(const std::vector<Bytes>& records, int32_t globalSize, const std::string& marker) {
+  Bytes out;
+  putTag(out, "Varn");
+  put32(out, 0);
+  put32(out, 4120);
+  put32(out, 0);
+  put32(out, 84);  // header size from offset 8
+  out.resize(out.size() + 36);
+  put32(out, static_cast<uint32_t>(records.size()));
+  out.resize(8 + 84);
+  const size_t global = out.size();
+  putTag(out, "VaGl");
+  put32(out, static_cast<uint32_t>(globalSize));
+  out.resize(global + 8 + globalSize);
+  if (global + 824 + 8 + marker.size() + 1 <= out.size()) {
+    Bytes block;
+    pathMarker(block, marker);
+    std::memcpy(out.data() + global + 824, block.data(), block.size());
+  }
+  for (const Bytes& record : records) out.insert(out.end(), record.begin(), record.end());
+  return out;
+}
+
+class ProgramFileNodes : public ::testing::Test {
+ protected:
+  void SetUp() override { folder = testing_support::makeTempFolder("nodes"); }
+  void TearDown() override { setNoExpand(false); }
+
+  std::string programFile(const char* file, const Bytes& chunk, int32_t id = pluginUniqueId()) {
+    const std::string path = folder + "/" + file;
+    ProgramBankFile::Identity identity;
+    identity.uniqueID = id;
+    EXPECT_TRUE(ProgramBankFile::writeProgramFile(VstPath(path.c_str()), identity, "p", chunk.data(),
+                                                  static_cast<int32_t>(chunk.size())));
+    return path;
+  }
+  std::string bankFile(const char* file, const Bytes& chunk) {
+    const std::string path = folder + "/" + file;
+    ProgramBankFile::Identity identity;
+    identity.uniqueID = pluginUniqueId();
+    EXPECT_TRUE(ProgramBankFile::writeBankFile(VstPath(path.c_str()), identity, chunk.data(),
+                                               static_cast<int32_t>(chunk.size())));
+    return path;
+  }
+  // Lead: zones A, B, C and the sub-program Sub with one zone.
+  ProgramNode* lead() {
+    ProgramNode* program = tree.addProgram("Lead");
+    for (const char* name : {"A", "B", "C"}) std::strcpy(tree.addZone(program, 36, 48)->name, name);
+    ProgramNode* sub = program->createChild();
+    sub->setName("Sub");
+    std::strcpy(tree.addZone(sub, 50, 60)->name, "Deep");
+    return program;
+  }
+
+  static std::vector<std::string> listed(BrowserNode& node, std::vector<std::string>* kinds = nullptr) {
+    CmArray list;
+    list.setOwnership(kCmOwned);
+    node.populateChildren(list);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < list.count(); ++i) {
+      auto* child = static_cast<BrowserNode*>(list.at(i));
+      std::string entry = child->getName().text();
+      if (child->isKindOf("VstSampleNode")) entry += "#" + std::to_string(static_cast<VstSampleNode*>(child)->getZoneIndex());
+      names.push_back(entry);
+      if (kinds) kinds->push_back(child->getClassName());
+    }
+    list.removeAll();
+    return names;
+  }
+
+  static CmRef<BrowserNode> nodeFor(const std::string& path) {
+    FNPath native(path.c_str(), FPath::kFile);
+    return CmRef<BrowserNode>(createNodeForPath(nullptr, native));
+  }
+
+  std::string folder;
+  model_fixtures::Tree tree;
+};
+
+TEST(NodeRegistry, KindsFollowTheTableAndTypesMatchByCodeAndExtension) {
+  std::vector<FFileType> types;
+  collectNodeFileTypes(types);
+  std::vector<std::string> names;
+  for (FFileType& type : types) names.push_back(type.getName());
+  EXPECT_EQ(names, (std::vector<std::string>{"VarnixPlayer Content File", "Effect Bank", "Effect Program", "Tamb4/Tamb9 File", "Wave File",
+                                             "AIFF File", "AIFC File", "REX File", "REX2 File"}));
+  EXPECT_EQ(types[2].getMacType(), FFileType::codeFromText("AFxP"));
+  EXPECT_STREQ(types[6].getUnixExtension(), "aifc");
+  EXPECT_STREQ(types[2].getMimeType(), "application/x-vnd.quillmark-vst-effect-program");
+
+  FFileType editors("VarnixPlayer Effect Program", "AFxP", "fxp", "fxp", nullptr, nullptr);
+  EXPECT_TRUE(sameFileType(editors, browser_types::effectProgram()));
+  EXPECT_FALSE(sameFileType(types[5], types[6]));  // AIFF and AIFC share the DOS extension only
+  ASSERT_NE(FFileType::findType("sd2"), nullptr);
+  EXPECT_STREQ(FFileType::findType("sd2")->getName(), "SoundDesigner II File");
+
+  // Types without a node kind, and a path inside an archive that the filters let pass.
+  for (const char* path : {"/x/a.sd2", "/x/a.doc"}) {
+    FNPath native(path, FPath::kFile);
+    EXPECT_EQ(createNodeForPath(nullptr, native), nullptr) << path;
+    EXPECT_TRUE(isPathAcceptedByNodeKind(native)) << path;
+  }
+  FUrl inArchive("archive://m/Banks/x.fxb");
+  CmRef<BrowserNode> bank(createNodeForPath(nullptr, inArchive));
+  ASSERT_TRUE(bank);
+  EXPECT_STREQ(bank->getClassName(), "VstBankNode");
+  EXPECT_STREQ(bank->getName().text(), "x");
+  FNPath aiff("/x/loop.aiff", FPath::kFile);
+  CmRef<BrowserNode> audio(createNodeForPath(nullptr, aiff));
+  ASSERT_TRUE(audio);
+  EXPECT_STREQ(audio->getTypeName(), "AIFF File");
+}
+
+TEST_F(ProgramFileNodes, SampleListsNeedTheirHeaderUnlessTheyCannotBeOpened) {
+  const std::string good = folder + "/good.txt";
+  const std::string other = folder + "/other.txt";
+  testing_support::writeFile(good, std::string("vst samples\n/x/a.wav\n"));
+  testing_support::writeFile(other, std::string("shopping list, milk\n"));
+  CmRef<BrowserNode> script = nodeFor(good);
+  ASSERT_TRUE(script);
+  EXPECT_STREQ(script->getTypeName(), "Tamb4/Tamb9 Script");
+  EXPECT_STREQ(static_cast<VstFileNode*>(script.get())->getClassName(), "Tamb4ScriptNode");
+
+  FNPath plain(other.c_str(), FPath::kFile);
+  EXPECT_EQ(createNodeForPath(nullptr, plain), nullptr);
+  EXPECT_TRUE(sameFileType(plain.getFileType(), browser_types::unknown()));
+  EXPECT_TRUE(nodeFor(folder + "/missing.txt"));
+}
+
+TEST_F(ProgramFileNodes, ProgramFilesListZonesLastFirstThenSubPrograms) {
+  Bytes chunk = recordOf(lead());
+  pathMarker(chunk, "/Sounds/Lead");
+  CmRef<BrowserNode> node = nodeFor(programFile("Lead.fxp", chunk));
+  ASSERT_TRUE(node);
+  auto* file = static_cast<VstProgramNode*>(node.get());
+  EXPECT_STREQ(file->getName().text(), "Lead");
+  EXPECT_STREQ(file->getTypeName(), "Varnix fxp");
+  std::vector<std::string> kinds;
+  EXPECT_EQ(listed(*file, &kinds), (std::vector<std::string>{"C#2", "B#1", "A#0", "Sub"}));
+  EXPECT_EQ(kinds.back(), "VstPatchNode");
+  EXPECT_STREQ(file->savedFolder().text(), "/Sounds/Lead");
+
+  // The sub-program lists from its own record through the file's stream.
+  CmArray list;
+  list.setOwnership(kCmOwned);
+  file->populateChildren(list);
+  auto* sub = static_cast<BrowserNode*>(list.at(3));
+  EXPECT_EQ(listed(*sub), (std::vector<std::string>{"Deep#0"}));
+  void* face = nullptr;
+  EXPECT_EQ(sub->queryInterface(IProgramPatch::kInterfaceId, &face), S_OK);
+  static_cast<IProgramPatch*>(face)->release();
+  EXPECT_NE(sub->queryInterface(IProgramCategory::kInterfaceId, &face), S_OK);
+
+  setNoExpand(true);
+  EXPECT_FALSE(file->hasChildren());
+  EXPECT_TRUE(listed(*file).empty());
+}
+
+TEST_F(ProgramFileNodes, BanksListProgramsAndReadTheMarkerOfALongGlobalRecord) {
+  ProgramNode* unnamed = tree.addProgram("");
+  std::strcpy(tree.addZone(unnamed, 1, 2)->name, "Kick");
+  const std::vector<Bytes> records{recordOf(lead()), recordOf(unnamed)};
+  CmRef<BrowserNode> bank = nodeFor(bankFile("Set.fxb", bankChunk(records, 1000, "/Sounds/Set")));
+  ASSERT_TRUE(bank);
+  std::vector<std::string> kinds;
+  EXPECT_EQ(listed(*bank, &kinds), (std::vector<std::string>{"Lead", "Default"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"VstPatchProgramNode", "VstPatchProgramNode"}));
+  EXPECT_STREQ(static_cast<VstBankNode*>(bank.get())->savedFolder().text(), "/Sounds/Set");
+
+  // 816 bytes is the longest global record without the marker.
+  CmRef<BrowserNode> shortGlobal = nodeFor(bankFile("Short.fxb", bankChunk(records, 816, "/never")));
+  EXPECT_EQ(listed(*shortGlobal).size(), 2u);
+  EXPECT_TRUE(static_cast<VstBankNode*>(shortGlobal.get())->savedFolder().isEmpty());
+}
+
+TEST_F(ProgramFileNodes, DamagedRecordsAndHeadersListNothing) {
+  const Bytes good = recordOf(lead());
+  struct Case {
+    const char* name;
+    size_t at;
+    uint32_t value;
+  };
+  // Offsets from the record's tag: 8 version, 16 zone count, 20 child count.
+  for (const Case& damage : {Case{"version 4104", 8, 4104}, Case{"zone count", 16, 0x7fffffff},
+                             Case{"child count", 20, 100000}, Case{"negative zones", 16, 0xffffffff}}) {
+    SCOPED_TRACE(damage.name);
+    Bytes chunk = good;
+    for (int i = 0; i < 4; ++i) chunk[damage.at + i] = static_cast<uint8_t>(damage.value >> (24 - 8 * i));
+    CmRef<BrowserNode> node = nodeFor(programFile("Bad.fxp", chunk));
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(listed(*node).empty());
+  }
+  // A program file of a foreign plug-in is not a program file of this kind, and its stream
+  // does not open.
+  const std::string foreign = programFile("Foreign.fxp", good, 0x41424344);
+  FNPath native(foreign.c_str(), FPath::kFile);
+  EXPECT_EQ(createNodeForPath(nullptr, native), nullptr);
+  CmRef<BrowserNode> unfiltered(createNodeForPathUnfiltered(nullptr, native));
+  ASSERT_TRUE(unfiltered);
+  ProgramChunkStream stream;
+  EXPECT_FALSE(static_cast<VstPatchNode*>(unfiltered.get())->openStream(stream));
+  EXPECT_FALSE(stream.open(foreign.c_str(), true));  // a program file is no bank
+  testing_support::writeFile(folder + "/Junk.fxp", std::string(200, 'x'));
+  EXPECT_FALSE(stream.open((folder + "/Junk.fxp").c_str(), false));
+}
+
+TEST_F(ProgramFileNodes, CategoriesAreReadFromAndWrittenToTheFile) {
+  CmRef<BrowserNode> node = nodeFor(programFile("Cat.fxp", recordOf(lead())));
+  ASSERT_TRUE(node);
+  void* face = nullptr;
+  ASSERT_EQ(node->queryInterface(IProgramCategory::kInterfaceId, &face), S_OK);
+  auto* category = static_cast<IProgramCategory*>(face);
+  EXPECT_TRUE(category->setCategory({3, 2}));
+  category->release();
+
+  CmRef<BrowserNode> again = nodeFor(folder + "/Cat.fxp");
+  ProgramCategoryRef read;
+  EXPECT_TRUE(static_cast<VstProgramNode*>(again.get())->getCategory(read));
+  EXPECT_EQ(read, (ProgramCategoryRef{3, 2}));
+  EXPECT_EQ(listed(*again).size(), 4u);  // the file still lists after the write
+
+  // A program inside a bank reads its pair from its own record.
+  ProgramNode* program = lead();
+  program->category = 5;
+  program->subCategory = 1;
+  CmRef<BrowserNode> bank = nodeFor(bankFile("Cat.fxb", bankChunk({recordOf(program)}, 100, "")));
+  CmArray list;
+  list.setOwnership(kCmOwned);
+  bank->populateChildren(list);
+  ASSERT_EQ(list.count(), 1);
+  EXPECT_TRUE(static_cast<VstPatchProgramNode*>(list.at(0))->getCategory(read));
+  EXPECT_EQ(read, (ProgramCategoryRef{5, 1}));
+}
+
+TEST_F(ProgramFileNodes, ImportHandsEveryPendingItemOn) {
+  CmRef<BrowserNode> node = nodeFor(programFile("Lead.fxp", recordOf(lead())));
+  ImportList pending;
+  ImportList remaining;
+  pending.add(node.get());
+  void* face = nullptr;
+  ASSERT_EQ(node->queryInterface(IImportItem::kInterfaceId, &face), S_OK);
+  auto* item = static_cast<IImportItem*>(face);
+  EXPECT_FALSE(item->importItems(pending, remaining, ImportOptions()));
+  EXPECT_EQ(item->itemCount(), 1);
+  item->release();
+  ASSERT_EQ(remaining.count(), 1);
+  EXPECT_EQ(remaining.at(0), node.get());
+}
+
+}  // namespace
