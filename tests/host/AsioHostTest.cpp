@@ -14,83 +14,14 @@
 #include "platform/audio/NullWavDriver.h"
 #include "platform/registry/Registry.h"
 #include "tests/common/TestFolders.h"
+#include "tests/host/FakeAsioDriver.h"
 
 namespace {
 
 namespace reg = platform::registry;
-
-// A driver of one sample type whose outputs are plain memory; the test runs its switches.
-class FakeDriver final : public asio::IAsioDriver {
- public:
-  static inline asio::ASIOSampleType nextType = asio::ASIOSTFloat32LSB;
-  static inline double nextRate = 48000.0;
-  static inline FakeDriver* last = nullptr;
-
-  FakeDriver() : type(nextType), rate(nextRate) { last = this; }
-  ~FakeDriver() override {
-    if (last == this) last = nullptr;
-  }
-  bool init(void*) override { return true; }
-  void getDriverName(char* name) override { std::strcpy(name, "Fake"); }
-  int32_t getDriverVersion() override { return 1; }
-  void getErrorMessage(char* text) override { text[0] = 0; }
-  asio::ASIOError start() override { return asio::ASE_OK; }
-  asio::ASIOError stop() override { return asio::ASE_OK; }
-  asio::ASIOError getChannels(int32_t* in, int32_t* out) override {
-    *in = 2;
-    *out = 8;
-    return asio::ASE_OK;
-  }
-  asio::ASIOError getLatencies(int32_t*, int32_t*) override { return asio::ASE_OK; }
-  asio::ASIOError getBufferSize(int32_t* a, int32_t* b, int32_t* c, int32_t* d) override {
-    *a = *b = *c = 4;
-    *d = 0;
-    return asio::ASE_OK;
-  }
-  asio::ASIOError canSampleRate(double) override { return asio::ASE_OK; }
-  asio::ASIOError getSampleRate(double* value) override {
-    *value = rate;
-    return asio::ASE_OK;
-  }
-  asio::ASIOError setSampleRate(double value) override {
-    setRates.push_back(value);
-    return asio::ASE_OK;
-  }
-  asio::ASIOError getSamplePosition(asio::ASIOSamples* p, asio::ASIOSamples* t) override {
-    *p = {1, 2};
-    *t = {0, 7};
-    return asio::ASE_OK;
-  }
-  asio::ASIOError getChannelInfo(asio::ASIOChannelInfo* info) override {
-    info->type = type;
-    std::snprintf(info->name, sizeof(info->name), "Fake %d", info->channel);
-    return asio::ASE_OK;
-  }
-  asio::ASIOError createBuffers(asio::ASIOBufferInfo* infos, int32_t count, int32_t size,
-                                const asio::ASIOCallbacks* given) override {
-    callbacks = given;
-    memory.assign(static_cast<size_t>(count) * 2, std::vector<uint8_t>(static_cast<size_t>(size) * 4, 0));
-    requested.clear();
-    for (int32_t i = 0; i < count; ++i) {
-      infos[i].buffers[0] = memory[static_cast<size_t>(i) * 2].data();
-      infos[i].buffers[1] = memory[static_cast<size_t>(i) * 2 + 1].data();
-      if (!infos[i].isInput) requested.push_back(infos[i].channelNum);
-    }
-    return asio::ASE_OK;
-  }
-  asio::ASIOError disposeBuffers() override { return asio::ASE_OK; }
-  asio::ASIOError controlPanel() override { return asio::ASE_NotPresent; }
-  asio::ASIOError outputReady() override { return asio::ASE_NotPresent; }
-
-  asio::ASIOSampleType type;
-  double rate;
-  std::vector<double> setRates;
-  const asio::ASIOCallbacks* callbacks = nullptr;
-  std::vector<std::vector<uint8_t>> memory;
-  std::vector<int32_t> requested;
-};
-
-asio::IAsioDriver* createFake() { return new FakeDriver; }
+using host_test::FakeDriver;
+using host_test::createFake;
+using host_test::kFakeClass;
 
 // Fills the first output with a ramp of values and counts blocks; can switch again inside.
 struct Listener final : IAsioHostListener {
@@ -117,11 +48,10 @@ struct Listener final : IAsioHostListener {
   std::vector<bool> changes;
 };
 
-constexpr const char* kFakeClass = "{5A1E0000-0000-4000-8000-00000000FA4E}";
 
 struct AsioHostFixture : ::testing::Test {
   void SetUp() override {
-    reg::deleteKey(reg::HKEY_LOCAL_MACHINE, AsioDriverRegistry::kDriversKey);
+    host_test::clearDrivers();
     folder = testing_support::makeTempFolder("asio");
     server = folder + "/driver.so";
     testing_support::writeFile(server, std::string("x"));
@@ -129,7 +59,7 @@ struct AsioHostFixture : ::testing::Test {
     FakeDriver::nextType = asio::ASIOSTFloat32LSB;
     FakeDriver::nextRate = 48000.0;
   }
-  void TearDown() override { reg::deleteKey(reg::HKEY_LOCAL_MACHINE, AsioDriverRegistry::kDriversKey); }
+  void TearDown() override { host_test::clearDrivers(); }
   void install(const char* name) { ASSERT_TRUE(AsioDriverRegistry::installDriver(name, kFakeClass, server.c_str())); }
   std::string folder;
   std::string server;

@@ -1,6 +1,7 @@
 // A VST 2.4 plug-in for the plug-in host's tests, built as its own module. What its entry does
 // is chosen by VARNIX_FAKE_PLUG_MODE: "null" returns no effect, "nomagic" an effect without the
-// magic, "needidle" asks for idle inside the entry, "chunks" keeps its programs as chunks;
+// magic, "needidle" asks for idle inside the entry, "chunks" keeps its programs as chunks, "stereo" has
+// stereo pairs at outputs 0 and 2, "noreplace" those and only the accumulating process call;
 // anything else is a plain plug-in of 3 parameters and 2 programs with unlabelled outputs.
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@ struct Fake {
   char names[2][32] = {"First", "Second"};
   std::string chunk = "chunk-bytes";
   intptr_t bankAnswer = 0;
+  bool stereo = false;
 };
 
 Fake* fakeOf(AEffect* effect) { return static_cast<Fake*>(effect->object); }
@@ -46,7 +48,10 @@ intptr_t dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
       fake->chunk.assign(static_cast<const char*>(ptr), static_cast<size_t>(value));
       return 0;
     case effGetOutputProperties:
-      return index < effect->numOutputs ? 0 : 0;
+      // In the stereo mode outputs 0 and 2 start stereo pairs; no output has a label.
+      if (!fake->stereo || (index != 0 && index != 2)) return 0;
+      static_cast<VstPinProperties*>(ptr)->flags = kVstPinIsActive | kVstPinIsStereo;
+      return 1;
     case effCanDo:
       return std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : -1;
     case effBeginLoadBank:
@@ -67,8 +72,16 @@ void setParameter(AEffect* effect, int32_t index, float value) {
 
 float getParameter(AEffect* effect, int32_t index) { return index >= 0 && index < 3 ? fakeOf(effect)->parameters[index] : 0; }
 
-void processReplacing(AEffect*, float**, float** outputs, int32_t frames) {
-  for (int32_t i = 0; i < frames; ++i) outputs[0][i] = 0.5f;
+// Output i carries 0.1 * (i + 1).
+void processReplacing(AEffect* effect, float**, float** outputs, int32_t frames) {
+  for (int32_t o = 0; o < effect->numOutputs; ++o)
+    for (int32_t i = 0; i < frames; ++i) outputs[o][i] = 0.1f * static_cast<float>(o + 1);
+}
+
+// Adds, as the accumulating call does: only zeroed buffers give the values above.
+void processAdding(AEffect* effect, float**, float** outputs, int32_t frames) {
+  for (int32_t o = 0; o < effect->numOutputs; ++o)
+    for (int32_t i = 0; i < frames; ++i) outputs[o][i] += 0.1f * static_cast<float>(o + 1);
 }
 }  // namespace
 
@@ -86,10 +99,13 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   effect.setParameter = setParameter;
   effect.getParameter = getParameter;
   effect.processReplacing = processReplacing;
+  effect.process = processAdding;
+  fake->stereo = kind == "stereo" || kind == "noreplace";
   effect.numPrograms = 2;
   effect.numParams = 3;
   effect.numOutputs = 4;
-  effect.flags = effFlagsCanReplacing | effFlagsIsSynth | (kind == "chunks" ? effFlagsProgramChunks : 0);
+  effect.flags = (kind == "noreplace" ? 0 : effFlagsCanReplacing) | effFlagsIsSynth |
+                 (kind == "chunks" ? effFlagsProgramChunks : 0);
   effect.object = fake;
   effect.uniqueID = vstFourCC('F', 'a', 'k', 'e');
   effect.version = 3;
