@@ -41,6 +41,11 @@ class AsioDriverRegistry {
   // "description", and its class's "InprocServer32" naming serverFile.
   static bool installDriver(const char* name, const char* classID, const char* serverFile);
 
+  // The drivers built into the program: their classes, and their entries when missing, with
+  // the program's file as their server.
+  static constexpr const char* kNullDriverClass = "{7E3C1A52-0B6D-4F1E-9A44-5D0C2B8E61F0}";
+  static void registerBuiltIns(const char* programFile);
+
   AsioDriverRegistry();
   int32_t count() const { return static_cast<int32_t>(entries.size()); }
   // A name of n or more characters is cut to n - 4 and "...".

@@ -46,6 +46,8 @@ class NullWavDriver final : public IAsioDriver {
   ASIOError outputReady() override { return ASE_NotPresent; }
 
   int64_t framesWritten() const { return written.load(); }
+  // Frames the clock has run the buffer switch for; ahead of the file by what the ring holds.
+  int64_t framesRendered() const { return position.load(); }
 
  private:
   void clockLoop();
