@@ -239,39 +239,39 @@ int32_t VstPlug::readBank(FStream& stream) {
 
 // ---- File commands
 
-int32_t VstPlugHost::saveProgram(VstPlug& plug, const char* path) {
-  setChunkFile(path);
-  FMemoryStream memory;
-  const bool written = plug.writeProgram(memory);
-  const int32_t result = written ? withFile(path, "wb", memory, true) : 0;
-  setChunkFile(nullptr);
+namespace {
+// The chunk-file answer holds the path while the file is written or read.
+template <class Run>
+int32_t withChunkFile(VstPlugHost& host, const char* path, Run&& run) {
+  host.setChunkFile(path);
+  const int32_t result = run();
+  host.setChunkFile(nullptr);
   return result;
 }
+
+int32_t saveFile(VstPlugHost& host, const char* path, bool (VstPlug::*write)(FStream&), VstPlug& plug) {
+  return withChunkFile(host, path, [&] {
+    FMemoryStream memory;
+    return (plug.*write)(memory) ? withFile(path, "wb", memory, true) : 0;
+  });
+}
+
+int32_t loadFile(VstPlugHost& host, const char* path, int32_t (VstPlug::*read)(FStream&), VstPlug& plug) {
+  return withChunkFile(host, path, [&] {
+    FMemoryStream memory;
+    const int32_t opened = withFile(path, "rb", memory, false);
+    return opened > 0 ? (plug.*read)(memory) : opened;
+  });
+}
+}  // namespace
+
+int32_t VstPlugHost::saveProgram(VstPlug& plug, const char* path) { return saveFile(*this, path, &VstPlug::writeProgram, plug); }
 
 int32_t VstPlugHost::saveBank(VstPlug& plug, const char* path) {
   if (!plug.getEffect() || plug.getEffect()->numPrograms < 1) return 0;
-  setChunkFile(path);
-  FMemoryStream memory;
-  const bool written = plug.writeBank(memory);
-  const int32_t result = written ? withFile(path, "wb", memory, true) : 0;
-  setChunkFile(nullptr);
-  return result;
+  return saveFile(*this, path, &VstPlug::writeBank, plug);
 }
 
-int32_t VstPlugHost::loadProgram(VstPlug& plug, const char* path) {
-  setChunkFile(path);
-  FMemoryStream memory;
-  int32_t result = withFile(path, "rb", memory, false);
-  if (result > 0) result = plug.readProgram(memory);
-  setChunkFile(nullptr);
-  return result;
-}
+int32_t VstPlugHost::loadProgram(VstPlug& plug, const char* path) { return loadFile(*this, path, &VstPlug::readProgram, plug); }
 
-int32_t VstPlugHost::loadBank(VstPlug& plug, const char* path) {
-  setChunkFile(path);
-  FMemoryStream memory;
-  int32_t result = withFile(path, "rb", memory, false);
-  if (result > 0) result = plug.readBank(memory);
-  setChunkFile(nullptr);
-  return result;
-}
+int32_t VstPlugHost::loadBank(VstPlug& plug, const char* path) { return loadFile(*this, path, &VstPlug::readBank, plug); }
