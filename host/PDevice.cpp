@@ -174,6 +174,8 @@ bool PDevice::addPortTo(CmArray& list, PPort* port, bool registerPort) {
 
 bool PDevice::removePortFrom(CmArray& list, PPort* port) {
   if (port && port->isRegistered()) PPortRegistry::instance()->unregisterPort(port);
+  // Its peers hold plain pointers to it: they let go before the list's reference goes.
+  if (port && list.indexOfEqual(port) >= 0) port->disconnectAll();
   list.remove(port);
   return true;
 }

@@ -1,0 +1,161 @@
+// The ASIO driver list and the ASIO host. The list reads the installed drivers from the
+// settings registry (HKLM "software\asio\<name>" with "clsid" and "description", each class id
+// listed only when HKCR "clsid\{...}\InprocServer32" names an existing file) and creates a
+// driver by its class id from the creators the program registered. The host selects and
+// initializes a driver, keeps the channel table, creates the buffers, receives the driver's
+// callbacks, runs the listener for each half and converts its floats to the driver's format.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/Asio.h"
+
+// What the ASIO host tells the audio engine.
+class IAsioHostListener {
+ public:
+  virtual void format(int32_t bufferSize, double sampleRate) = 0;
+  virtual void driverChanged(bool failed) = 0;
+  virtual void starting() = 0;
+  virtual void stopped() = 0;
+  virtual void processBlock() = 0;
+
+ protected:
+  ~IAsioHostListener() = default;
+};
+
+class AsioDriverRegistry {
+ public:
+  using Creator = asio::IAsioDriver* (*)();
+  static constexpr const char* kDriversKey = "software\\asio";
+
+  // The creator of a class id ("{...}", compared without regard to case), process-wide.
+  static void registerClass(const char* classID, Creator creator);
+  // Writes the registry entries of a driver when they are missing: its key with "clsid" and
+  // "description", and its class's "InprocServer32" naming serverFile.
+  static bool installDriver(const char* name, const char* classID, const char* serverFile);
+
+  // The drivers built into the program: their classes, and their entries when missing, with
+  // the program's file as their server.
+  static constexpr const char* kNullDriverClass = "{7E3C1A52-0B6D-4F1E-9A44-5D0C2B8E61F0}";
+  static void registerBuiltIns(const char* programFile);
+
+  AsioDriverRegistry();
+  int32_t count() const { return static_cast<int32_t>(entries.size()); }
+  // A name of n or more characters is cut to n - 4 and "...".
+  bool getName(int32_t index, char* buffer, int32_t size) const;
+  int32_t indexOf(const char* name) const;
+  // The created driver, or null: no entry, no creator, or the driver refused.
+  std::unique_ptr<asio::IAsioDriver> open(int32_t index) const;
+
+ private:
+  struct Entry {
+    std::string classID;
+    std::string name;
+  };
+  std::vector<Entry> entries;
+};
+
+class AsioHost {
+ public:
+  static constexpr int32_t kMaxChannels = 128;
+
+  struct Channel {
+    void* driverBuffers[2] = {};
+    std::vector<float> hostBuffers[2];
+    asio::SampleFormat format;
+    int32_t number = 0;
+    bool active = false;
+  };
+
+  explicit AsioHost(IAsioHostListener* listener);
+  ~AsioHost();
+  AsioHost(const AsioHost&) = delete;
+  AsioHost& operator=(const AsioHost&) = delete;
+
+  static AsioHost* instance();
+
+  int32_t countDrivers() const { return registry.count(); }
+  int32_t getCurrentDriver() const { return current; }
+  // A negative index names the current driver.
+  bool getDriverName(int32_t index, std::string& out) const;
+  int32_t getDriverIndex(const char* name) const { return registry.indexOf(name); }
+  bool selectDriver(int32_t index);
+  bool initialize();
+  void close();
+  bool start();
+  void stop();
+  void setOutputPairActive(int32_t channel, bool active);
+  bool isOutputActive(int32_t channel) const;
+  // The host float buffer of the current half, or null.
+  float* getOutputBuffer(int32_t channel) const;
+  bool getOutputChannelName(int32_t channel, std::string& out) const;
+  bool showControlPanel();
+  void resetIfPending();
+
+  int32_t getBufferSize() const { return bufferSize; }
+  double getSampleRate() const { return sampleRate; }
+  int32_t countOutputs() const { return outputCount; }
+  int32_t countInputs() const { return inputCount; }
+  bool isRunning() const { return running; }
+  bool isInitialized() const { return initialized; }
+  double getSamplePosition() const { return samplePosition; }
+  double getSystemTime() const { return systemTime; }
+  bool isResetPending() const { return resetPending.load(); }
+  const Channel& outputChannel(int32_t index) const { return outputs[index]; }
+  asio::IAsioDriver* getDriver() const { return driver.get(); }
+  // Blocks the worker was busy for and did not run.
+  int64_t countSkippedBlocks() const { return skipped.load(); }
+
+  // The driver callbacks.
+  void bufferSwitch(int32_t index, bool directProcess);
+  asio::ASIOTime* bufferSwitchTimeInfo(asio::ASIOTime* params, int32_t index, bool directProcess);
+  void sampleRateDidChange(double rate) { sampleRate = rate; }
+  int32_t asioMessage(int32_t selector, int32_t value);
+
+ private:
+  bool loadByName(const std::string& name);
+  bool openFirstThatLoads();
+  bool createBuffers();
+  void disposeBuffers();
+  void runBlock();
+  void convertOutputs();
+  void startWorker();
+  void stopWorker();
+  void workerLoop();
+
+  IAsioHostListener* listener;
+  AsioDriverRegistry registry;
+  std::unique_ptr<asio::IAsioDriver> driver;
+  int32_t current = -1;
+  double sampleRate = 44100.0;
+  int32_t bufferSize = 0;
+  std::atomic<int32_t> currentHalf{0};
+  int32_t inputCount = 0;
+  int32_t outputCount = 0;
+  bool initialized = false;
+  bool running = false;
+  bool buffersCreated = false;
+  bool outputReadySupported = false;
+  std::atomic<bool> resetPending{false};
+  std::atomic<bool> workerBusy{false};
+  std::atomic<int32_t> switchDepth{0};
+  std::atomic<int64_t> skipped{0};
+  double samplePosition = 0.0;
+  double systemTime = 0.0;
+  asio::ASIOTime timeRecord{};
+  Channel inputs[kMaxChannels];
+  Channel outputs[kMaxChannels];
+
+  std::thread worker;
+  std::mutex workerMutex;
+  std::condition_variable workerWake;
+  bool workerSignalled = false;
+  bool workerRunning = false;
+};

@@ -1,0 +1,45 @@
+// The drivers built into the program and their settings in the driver's registry key.
+#include <string>
+
+#include "host/AsioHost.h"
+#include "platform/audio/NullWavDriver.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/MakeFolder.h"
+#include "platform/system/StateFolder.h"
+
+namespace reg = platform::registry;
+
+namespace {
+std::string driverKey(const char* name) { return std::string(AsioDriverRegistry::kDriversKey) + "\\" + name; }
+
+// "File": where the null driver writes (default in the state folder); "Freewheel" 1: as fast
+// as it can instead of at the sample rate's pace.
+asio::IAsioDriver* createNullDriver() {
+  std::string file = platform::stateFolder() + "/Pendrel/Null WAV Driver.wav";
+  bool freewheel = false;
+  reg::HKEY key = nullptr;
+  if (reg::openKey(reg::HKEY_LOCAL_MACHINE, driverKey(asio::NullWavDriver::kName).c_str(), &key) ==
+      reg::ERROR_SUCCESS) {
+    char text[2048] = {};
+    reg::DWORD type = 0;
+    reg::DWORD size = sizeof(text) - 1;
+    if (reg::queryValue(key, "File", &type, reinterpret_cast<uint8_t*>(text), &size) == reg::ERROR_SUCCESS &&
+        type == reg::REG_SZ && text[0])
+      file = text;
+    uint32_t flag = 0;
+    size = sizeof(flag);
+    if (reg::queryValue(key, "Freewheel", &type, reinterpret_cast<uint8_t*>(&flag), &size) == reg::ERROR_SUCCESS &&
+        type == reg::REG_DWORD)
+      freewheel = flag == 1;
+    reg::closeKey(key);
+  }
+  const size_t slash = file.rfind('/');
+  if (slash != std::string::npos) platform::makeFolder(file.substr(0, slash));
+  return new (std::nothrow) asio::NullWavDriver(file, freewheel);
+}
+}  // namespace
+
+void AsioDriverRegistry::registerBuiltIns(const char* programFile) {
+  registerClass(kNullDriverClass, createNullDriver);
+  installDriver(asio::NullWavDriver::kName, kNullDriverClass, programFile);
+}

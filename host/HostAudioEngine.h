@@ -1,0 +1,111 @@
+// The host's audio engine: the ASIO host's listener that runs the loaded plug-in once per
+// buffer half. Each block updates the host's time information, hands the queued MIDI to the
+// plug-in, renders into float buffers made before the driver starts, and mixes each plug-in
+// output into the driver channel its routing assigns. The routing is kept per plug-in and
+// per driver in the settings store.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/CmObject.h"
+#include "framework/core/FLock.h"
+#include "host/AsioHost.h"
+#include "host/HostEventBlock.h"
+
+class VstPlug;
+class HostMidiReceiver;
+struct VstTimeInfo;
+
+class OutputRouting : public CmObject {
+ public:
+  explicit OutputRouting(VstPlug& plug);
+
+  void reset();
+  // Every port above maxChannel goes back to its default.
+  void clamp(int32_t maxChannel);
+  bool uses(int32_t channel) const;
+  void load(const char* driverName);
+  void store(const char* driverName) const;
+  int32_t countOutputs() const { return static_cast<int32_t>(ports.size()); }
+  int32_t getPort(int32_t output) const { return ports[static_cast<size_t>(output)].load(std::memory_order_relaxed); }
+  void setPort(int32_t output, int32_t channel) { ports[static_cast<size_t>(output)].store(channel); }
+  int32_t getDefault(int32_t output) const { return defaults[static_cast<size_t>(output)]; }
+  static std::string groupName(const std::string& plugName, const char* driverName);
+
+ private:
+  std::string plugName;
+  // Read by the audio thread while the user-interface thread changes them.
+  std::vector<std::atomic<int32_t>> ports;
+  std::vector<int32_t> defaults;
+};
+
+class HostAudioEngine : public CmObject, public IAsioHostListener {
+ public:
+  static constexpr int32_t kMaxEvents = 4096;
+  static constexpr const char* kAudioGroup = "PendrelAudio";
+  static constexpr const char* kDriverKey = "ASIO Driver";
+  static constexpr const char* kDefaultDriver = "ASIO Multimedia Driver";
+
+  HostAudioEngine(VstPlug& plug, VstTimeInfo& timeInfo, HostMidiReceiver* receiver);
+  ~HostAudioEngine() override;
+
+  // Start-up and shut-down: the ASIO host, the driver chosen last (else the list's rules), the
+  // routing of that driver, and the start.
+  bool startAudio();
+  void stopAudio();
+
+  void format(int32_t bufferSize, double sampleRate) override;
+  void driverChanged(bool failed) override;
+  void starting() override;
+  void stopped() override;
+  void processBlock() override;
+  int32_t handleMessage(FMessage& message) override;
+
+  void loadRoutingForCurrentDriver();
+  void storeRoutingForCurrentDriver();
+  void applyRouting();
+
+  // From the user-interface thread: taken by the audio thread at its next block.
+  void setRateTempoAndSignature(double sampleRate, double tempo, int32_t numerator, int32_t denominator);
+  void updatePosition(double samplePosition, double systemTime, double ppqPosition, bool playing);
+
+  OutputRouting& getRouting() { return *routing; }
+  AsioHost* getAsioHost() const { return asioHost.get(); }
+  void setAsioHost(std::unique_ptr<AsioHost> host) { asioHost = std::move(host); }
+  int32_t getBlockSize() const { return blockSize; }
+  static HostAudioEngine* instance();
+
+ private:
+  struct TimeSettings {
+    double sampleRate;
+    double tempo;
+    int32_t numerator;
+    int32_t denominator;
+  };
+  void takeTimeSettings();
+
+  VstPlug& plug;
+  VstTimeInfo& timeInfo;
+  HostMidiReceiver* receiver;
+  HostEventBlock events{kMaxEvents};
+  std::vector<std::vector<float>> inputBuffers;
+  std::vector<std::vector<float>> outputBuffers;
+  std::vector<float*> inputPointers;
+  std::vector<float*> outputPointers;
+  int32_t blockSize = 0;
+  double sampleRate = 44100.0;
+  CmObject* routingHolder = nullptr;
+  OutputRouting* routing = nullptr;
+  std::unique_ptr<AsioHost> asioHost;
+  bool written[AsioHost::kMaxChannels] = {};
+
+  // The settings record the user-interface thread hands over under the lock; the audio thread
+  // only tries the lock, so it never waits, and takes the record when one is waiting.
+  FLock settingsLock;
+  bool settingsWaiting = false;
+  TimeSettings pendingSettings{48000.0, 120.0, 4, 4};
+};

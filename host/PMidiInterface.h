@@ -1,0 +1,46 @@
+// PMidiInterface: the studio device of one MIDI driver family, owning a socket per hardware
+// port (input sockets as its outputs, output sockets as its inputs), each with its node in the
+// device tree. The ALSA and JACK drivers derive from it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "host/PDevice.h"
+
+class PMidiPortNode;
+class PMidiInSocket;
+class PMidiOutSocket;
+
+class PMidiInterface : public PDevice {
+  CM_DECLARE_CLASS(PMidiInterface, PDevice)
+
+ public:
+  PMidiInterface() = default;
+  PMidiInterface(const char* name, const char* title) : PDevice(name, title) {}
+  PMidiInterface(const PMidiInterface& other) : PDevice(other), useSystemTimestamp(other.useSystemTimestamp.load()) {}
+
+  const char* getDeviceType() const override { return "MIDI"; }
+  bool addInputPort(PPort* port, bool registerPort) override;
+  bool addOutputPort(PPort* port, bool registerPort) override;
+  bool removeInputPort(PPort* port) override;
+  bool removeOutputPort(PPort* port) override;
+  bool start() override;
+  bool stop() override;
+  int32_t handleMessage(FMessage& message) override;
+
+  // Channel above 15: the port node; else that channel's node of it.
+  PDeviceNode* findPortNode(const PPort* socket, int32_t channel) const;
+
+  // Read by driver callbacks without a lock.
+  bool usesSystemTimestamp() const { return useSystemTimestamp.load(std::memory_order_relaxed); }
+  void setUseSystemTimestamp(bool on) { useSystemTimestamp.store(on, std::memory_order_relaxed); }
+
+ private:
+  bool addNodeFor(PPort* port);
+  bool removeNodeFor(PPort* port);
+  // The per-port names and hidden flags of an older settings form, read once and removed.
+  void migrateSettings();
+
+  std::atomic<bool> useSystemTimestamp{false};
+};

@@ -1,0 +1,138 @@
+// The host's audio engine: default routing of stereo pairs, stored routes clamped to the
+// driver, one routing table per driver, zeroed buffers for the accumulating call, the time
+// information, and blocks that allocate nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/runtime/FDefaultPool.h"
+#include "host/AsioHost.h"
+#include "host/HostAudioEngine.h"
+#include "host/HostMidiReceiver.h"
+#include "host/VstPlugHost.h"
+#include "platform/registry/Registry.h"
+#include "tests/common/AllocationTrap.h"
+#include "tests/common/TestFolders.h"
+#include "tests/host/FakeAsioDriver.h"
+
+namespace {
+
+namespace reg = platform::registry;
+using host_test::FakeDriver;
+
+struct EngineFixture : ::testing::Test {
+  void SetUp() override {
+    host_test::clearDrivers();
+    const std::string folder = testing_support::makeTempFolder("engine");
+    server = folder + "/driver.so";
+    testing_support::writeFile(server, std::string("x"));
+    AsioDriverRegistry::registerClass(host_test::kFakeClass, host_test::createFake);
+    ASSERT_TRUE(AsioDriverRegistry::installDriver("Fake", host_test::kFakeClass, server.c_str()));
+    FakeDriver::nextType = asio::ASIOSTFloat32LSB;
+    FakeDriver::nextRate = 44100.0;
+    FakeDriver::nextOutputs = 8;
+    // Each test starts without what an earlier engine stored.
+    for (const char* group : {HostAudioEngine::kAudioGroup, "VstPlugRouting\\Pendrel\\Fake", "VstPlugRouting\\Pendrel\\Other"})
+      FDefaultPool::instance()->removeDefaults(group);
+    testing_support::writeFile(folder + "/Pendrel.so", testing_support::readBytes(VARNIX_FAKE_PLUG));
+    program = folder + "/Pendrel";
+  }
+  void TearDown() override { host_test::clearDrivers(); }
+
+  VstPlug* load(const char* mode) {
+    setenv("VARNIX_FAKE_PLUG_MODE", mode, 1);
+    plugHost = std::make_unique<VstPlugHost>(program.c_str());
+    return plugHost->load(0);
+  }
+  float sampleOf(int channel) {
+    const auto& memory = FakeDriver::last->memory[static_cast<size_t>(channel) * 2];
+    float value = 0.0f;
+    std::memcpy(&value, memory.data(), 4);
+    return value;
+  }
+
+  std::string server;
+  std::string program;
+  std::unique_ptr<VstPlugHost> plugHost;
+};
+
+TEST_F(EngineFixture, StereoPairsMixIntoTheFirstTwoChannels) {
+  VstPlug* plug = load("stereo");
+  ASSERT_NE(plug, nullptr);
+  HostMidiReceiver receiver;
+  auto engine = std::make_unique<HostAudioEngine>(*plug, plugHost->getTimeInfo(), &receiver);
+  EXPECT_EQ(engine->getRouting().getDefault(1), 1);
+  EXPECT_EQ(engine->getRouting().getDefault(3), 1);
+  ASSERT_TRUE(engine->startAudio());
+  EXPECT_FALSE(plug->isSuspended());
+  const int hits = testing_support::allocationTrapHits();
+  FakeDriver::last->callbacks->bufferSwitch(0, 1);
+  EXPECT_EQ(testing_support::allocationTrapHits(), hits);  // nothing allocated in the block
+  EXPECT_FLOAT_EQ(sampleOf(0), 0.1f + 0.3f);
+  EXPECT_FLOAT_EQ(sampleOf(1), 0.2f + 0.4f);
+  engine->stopAudio();
+  EXPECT_TRUE(plug->isSuspended());
+  engine.reset();
+  EXPECT_STREQ(FDefaultPool::instance()->getString(HostAudioEngine::kAudioGroup, HostAudioEngine::kDriverKey), "Fake");
+  int32_t stored = -1;
+  EXPECT_TRUE(FDefaultPool::instance()->queryInt("VstPlugRouting\\Pendrel\\Fake", "Port3", stored));
+  EXPECT_EQ(stored, 1);
+}
+
+TEST_F(EngineFixture, StoredRoutesAreClampedPerDriver) {
+  VstPlug* plug = load("stereo");
+  ASSERT_NE(plug, nullptr);
+  FDefaultPool& pool = *FDefaultPool::instance();
+  pool.setInt("VstPlugRouting\\Pendrel\\Fake", "Port0", 5);
+  pool.setInt("VstPlugRouting\\Pendrel\\Other", "Port0", 3);
+  FakeDriver::nextOutputs = 2;
+  HostAudioEngine engine(*plug, plugHost->getTimeInfo(), nullptr);
+  ASSERT_TRUE(engine.startAudio());
+  EXPECT_EQ(engine.getRouting().getPort(0), 0);  // channel 5 does not exist on two outputs
+  engine.getRouting().load("Other");
+  EXPECT_EQ(engine.getRouting().getPort(0), 3);
+  engine.stopAudio();
+}
+
+TEST_F(EngineFixture, RoutingOneOutputToChannelThreeActivatesTwoAndThree) {
+  VstPlug* plug = load("");
+  ASSERT_NE(plug, nullptr);
+  HostAudioEngine engine(*plug, plugHost->getTimeInfo(), nullptr);
+  ASSERT_TRUE(engine.startAudio());
+  for (int32_t i = 0; i < engine.getRouting().countOutputs(); ++i) engine.getRouting().setPort(i, 3);
+  engine.applyRouting();
+  AsioHost& host = *engine.getAsioHost();
+  EXPECT_TRUE(host.isOutputActive(2));
+  EXPECT_TRUE(host.isOutputActive(3));
+  EXPECT_FALSE(host.isOutputActive(0));
+  EXPECT_EQ(FakeDriver::last->requested, (std::vector<int32_t>{2, 3}));
+  engine.stopAudio();
+}
+
+TEST_F(EngineFixture, AccumulatingPlugInGetsZeroedBuffersAndTimeInfoFollowsTheBlocks) {
+  VstPlug* plug = load("noreplace");
+  ASSERT_NE(plug, nullptr);
+  HostAudioEngine engine(*plug, plugHost->getTimeInfo(), nullptr);
+  const VstTimeInfo& time = plugHost->getTimeInfo();
+  EXPECT_EQ(time.sampleRate, 48000.0);
+  ASSERT_TRUE(engine.startAudio());
+  EXPECT_EQ(time.sampleRate, 44100.0);  // the driver's rate
+  for (int i = 0; i < 3; ++i) FakeDriver::last->callbacks->bufferSwitch(i & 1, 1);
+  EXPECT_FLOAT_EQ(sampleOf(0), 0.1f + 0.3f);  // the same after three blocks: nothing left over
+
+  engine.updatePosition(44100.0, 5.0, -1.0, true);
+  EXPECT_DOUBLE_EQ(time.ppqPos, 2.0);
+  EXPECT_DOUBLE_EQ(time.barStartPos, 0.0);
+  EXPECT_EQ(time.flags, 0x2E00 | 0x100 | 2);
+  engine.setRateTempoAndSignature(1000.0, 5.0, 3, 4);  // rate and tempo too low to take
+  FakeDriver::last->callbacks->bufferSwitch(0, 1);
+  EXPECT_EQ(time.tempo, 120.0);
+  EXPECT_EQ(time.timeSigNumerator, 3);
+  engine.updatePosition(44100.0 * 2, -1.0, -1.0, false);
+  EXPECT_DOUBLE_EQ(time.barStartPos, 3.0);
+  EXPECT_EQ(time.flags, 0x2E00);
+  engine.stopAudio();
+}
+
+}  // namespace

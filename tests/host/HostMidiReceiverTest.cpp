@@ -1,0 +1,163 @@
+// The host's MIDI receiver: the time-ordered queue, the drain with its re-struck keys, its
+// limits, a driver thread holding the lock during a drain, and the stored port choice.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "framework/runtime/FDefaultPool.h"
+#include "host/HostEventBlock.h"
+#include "host/HostMidiReceiver.h"
+#include "host/PMidiEvent.h"
+#include "host/PMidiInterface.h"
+#include "host/PMidiPort.h"
+#include "host/PStudio.h"
+
+namespace {
+
+using Bytes = std::vector<std::vector<int>>;
+
+void send(HostMidiReceiver& receiver, int status, int data1, int data2, double time = -1.0) {
+  auto* event = new PMidiEvent(static_cast<uint8_t>(status), static_cast<uint8_t>(data1), static_cast<uint8_t>(data2));
+  event->setStart(time);
+  receiver.getInputPort()->receiveEvent(event);
+  event->release();
+}
+
+Bytes drained(HostMidiReceiver& receiver, HostEventBlock& block, int32_t max = 4096) {
+  const int32_t n = receiver.drain(block.get(), max);
+  EXPECT_EQ(block.get()->numEvents, n);
+  Bytes out;
+  for (int32_t i = 0; i < n; ++i) {
+    const VstMidiEvent& event = block.at(i);
+    EXPECT_EQ(event.deltaFrames, 0);
+    out.push_back({static_cast<uint8_t>(event.midiData[0]), event.midiData[1], event.midiData[2]});
+  }
+  return out;
+}
+
+TEST(HostMidiReceiverTest, ReStruckKeyGetsItsNoteOffFirst) {
+  HostMidiReceiver receiver;
+  HostEventBlock block(4096);
+  send(receiver, 0x91, 60, 100);
+  send(receiver, 0x91, 60, 90);
+  send(receiver, 0x81, 60, 0);
+  EXPECT_EQ(drained(receiver, block), (Bytes{{0x91, 60, 100}, {0x81, 60, 0}, {0x91, 60, 90}, {0x81, 60, 0}}));
+
+  // Velocity 0 releases the key like a note-off: striking it again adds nothing.
+  send(receiver, 0x90, 62, 100);
+  send(receiver, 0x90, 62, 0);
+  send(receiver, 0x90, 62, 80);
+  EXPECT_EQ(drained(receiver, block), (Bytes{{0x90, 62, 100}, {0x90, 62, 0}, {0x90, 62, 80}}));
+  // A key left sounding from the last block still gets its note-off.
+  send(receiver, 0x90, 62, 70);
+  EXPECT_EQ(drained(receiver, block), (Bytes{{0x80, 62, 0}, {0x90, 62, 70}}));
+  receiver.clearNotes();
+  send(receiver, 0x90, 62, 70);
+  EXPECT_EQ(drained(receiver, block), (Bytes{{0x90, 62, 70}}));
+}
+
+TEST(HostMidiReceiverTest, OrderAndLimits) {
+  HostMidiReceiver receiver;
+  HostEventBlock block(4096);
+  send(receiver, 0xB0, 1, 2, 2.0);
+  send(receiver, 0xB0, 1, 1, 1.0);
+  send(receiver, 0xB0, 1, 3, 2.0);
+  EXPECT_EQ(drained(receiver, block), (Bytes{{0xB0, 1, 1}, {0xB0, 1, 2}, {0xB0, 1, 3}}));
+
+  for (int i = 0; i < 5000; ++i) send(receiver, 0xB0, 7, i & 0x7F, i * 0.001);
+  EXPECT_EQ(receiver.drain(block.get(), 4096), 4096);
+  EXPECT_EQ(receiver.countQueued(), 0);
+  EXPECT_EQ(receiver.drain(block.get(), 4096), 0);
+
+  for (int i = 0; i < HostMidiReceiver::kQueueCapacity + 3; ++i) send(receiver, 0xB0, 7, 0);
+  EXPECT_EQ(receiver.countQueued(), HostMidiReceiver::kQueueCapacity);
+  EXPECT_EQ(receiver.countDropped(), 3);
+}
+
+TEST(ConcurrentHostMidiReceiverTest, DriverHoldingTheLockDelaysTheEventsByOneBlock) {
+  HostMidiReceiver receiver;
+  HostEventBlock block(4096);
+  send(receiver, 0x90, 60, 100);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  bool drainedOnce = false;
+  std::thread driver([&] {
+    std::unique_lock<std::mutex> guard(mutex);
+    receiver.getLock().lock();
+    holding = true;
+    changed.notify_all();
+    changed.wait_for(guard, std::chrono::seconds(10), [&] { return drainedOnce; });
+    receiver.getLock().unlock();
+    holding = false;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> guard(mutex);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return holding; }));
+  }
+  EXPECT_EQ(receiver.drain(block.get(), 4096), 0);  // does not wait
+  {
+    std::unique_lock<std::mutex> guard(mutex);
+    drainedOnce = true;
+    changed.notify_all();
+  }
+  driver.join();
+  EXPECT_EQ(drained(receiver, block), (Bytes{{0x90, 60, 100}}));
+
+  // Driver threads and the audio thread at once: nothing lost while the queue has room.
+  std::atomic<bool> done{false};
+  int64_t total = 0;
+  std::thread audio([&] {
+    HostEventBlock own(4096);
+    while (!done.load()) total += receiver.drain(own.get(), 4096);
+    total += receiver.drain(own.get(), 4096);
+  });
+  std::vector<std::thread> drivers;
+  for (int t = 0; t < 3; ++t)
+    drivers.emplace_back([&] {
+      for (int i = 0; i < 1000; ++i) send(receiver, 0xB0, 1, i & 0x7F);
+    });
+  for (std::thread& thread : drivers) thread.join();
+  done.store(true);
+  audio.join();
+  EXPECT_EQ(total + receiver.countQueued(), 3000);
+}
+
+TEST(HostMidiReceiverTest, PortChoiceIsStoredAsIDAndFoundAfterARestart) {
+  FDefaultPool& pool = *FDefaultPool::instance();
+  PMidiInterface device("Choice MIDI", nullptr);
+  auto* keys = new PMidiInSocket(&device, "Keys");
+  auto* pads = new PMidiInSocket(&device, "Pads");
+  device.addOutputPort(keys, true);
+  device.addOutputPort(pads, true);
+  {
+    PStudio studio;
+    HostMidiReceiver receiver;
+    pool.setString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey, "");
+    receiver.restorePortChoice(studio);
+    EXPECT_EQ(receiver.getInputPort()->countConnections(), 0);
+    ASSERT_TRUE(receiver.connectTo(pads));
+    pads->setUserName("Drum Pads");  // a renamed port is still found by its ID
+    receiver.storePortChoiceAndClose(&studio);
+    EXPECT_STREQ(pool.getString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey),
+                 "I|Choice MIDI|Pads");
+    EXPECT_EQ(pads->countConnections(), 0);
+  }
+  PStudio studio;
+  HostMidiReceiver receiver;
+  receiver.restorePortChoice(studio);
+  ASSERT_EQ(receiver.getInputPort()->countConnections(), 1);
+  EXPECT_EQ(receiver.getInputPort()->getConnection(0), pads);
+  HostEventBlock block(16);
+  auto* event = new PMidiEvent(0x90, 64, 1);
+  pads->forwardEvent(event);
+  event->release();
+  EXPECT_EQ(drained(receiver, block), (Bytes{{0x90, 64, 1}}));
+  receiver.storePortChoiceAndClose(&studio);
+}
+
+}  // namespace

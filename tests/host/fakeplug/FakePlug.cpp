@@ -1,0 +1,114 @@
+// A VST 2.4 plug-in for the plug-in host's tests, built as its own module. What its entry does
+// is chosen by VARNIX_FAKE_PLUG_MODE: "null" returns no effect, "nomagic" an effect without the
+// magic, "needidle" asks for idle inside the entry, "chunks" keeps its programs as chunks, "stereo" has
+// stereo pairs at outputs 0 and 2, "noreplace" those and only the accumulating process call;
+// anything else is a plain plug-in of 3 parameters and 2 programs with unlabelled outputs.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/vst/VstTypes.h"
+
+namespace {
+struct Fake {
+  AEffect effect{};
+  audioMasterCallback master = nullptr;
+  float parameters[3] = {0.25f, 0.5f, 0.75f};
+  int32_t program = 0;
+  char names[2][32] = {"First", "Second"};
+  std::string chunk = "chunk-bytes";
+  intptr_t bankAnswer = 0;
+  bool stereo = false;
+};
+
+Fake* fakeOf(AEffect* effect) { return static_cast<Fake*>(effect->object); }
+
+intptr_t dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  (void)opt;
+  Fake* fake = fakeOf(effect);
+  switch (opcode) {
+    case effClose:
+      delete fake;
+      return 0;
+    case effSetProgram:
+      fake->program = static_cast<int32_t>(value);
+      return 0;
+    case effGetProgram:
+      return fake->program;
+    case effSetProgramName:
+      std::strncpy(fake->names[fake->program], static_cast<const char*>(ptr), 31);
+      return 0;
+    case effGetProgramName:
+      std::strcpy(static_cast<char*>(ptr), fake->names[fake->program]);
+      return 0;
+    case effGetChunk:
+      *static_cast<void**>(ptr) = fake->chunk.data();
+      return static_cast<intptr_t>(fake->chunk.size());
+    case effSetChunk:
+      fake->chunk.assign(static_cast<const char*>(ptr), static_cast<size_t>(value));
+      return 0;
+    case effGetOutputProperties:
+      // In the stereo mode outputs 0 and 2 start stereo pairs; no output has a label.
+      if (!fake->stereo || (index != 0 && index != 2)) return 0;
+      static_cast<VstPinProperties*>(ptr)->flags = kVstPinIsActive | kVstPinIsStereo;
+      return 1;
+    case effCanDo:
+      return std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : -1;
+    case effBeginLoadBank:
+      return fake->bankAnswer;
+    case effVendorSpecific:  // lets a test set what effBeginLoadBank answers
+      fake->bankAnswer = value;
+      return 0;
+    case effIdle:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void setParameter(AEffect* effect, int32_t index, float value) {
+  if (index >= 0 && index < 3) fakeOf(effect)->parameters[index] = value;
+}
+
+float getParameter(AEffect* effect, int32_t index) { return index >= 0 && index < 3 ? fakeOf(effect)->parameters[index] : 0; }
+
+// Output i carries 0.1 * (i + 1).
+void processReplacing(AEffect* effect, float**, float** outputs, int32_t frames) {
+  for (int32_t o = 0; o < effect->numOutputs; ++o)
+    for (int32_t i = 0; i < frames; ++i) outputs[o][i] = 0.1f * static_cast<float>(o + 1);
+}
+
+// Adds, as the accumulating call does: only zeroed buffers give the values above.
+void processAdding(AEffect* effect, float**, float** outputs, int32_t frames) {
+  for (int32_t o = 0; o < effect->numOutputs; ++o)
+    for (int32_t i = 0; i < frames; ++i) outputs[o][i] += 0.1f * static_cast<float>(o + 1);
+}
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback master) {
+  const char* mode = std::getenv("VARNIX_FAKE_PLUG_MODE");
+  const std::string kind = mode ? mode : "";
+  if (kind == "null") return nullptr;
+  // Refused by the host and never closed: kept in the module itself.
+  static Fake refused;
+  auto* fake = kind == "nomagic" ? &refused : new Fake;
+  fake->master = master;
+  AEffect& effect = fake->effect;
+  effect.magic = kind == "nomagic" ? 0 : kEffectMagic;
+  effect.dispatcher = dispatcher;
+  effect.setParameter = setParameter;
+  effect.getParameter = getParameter;
+  effect.processReplacing = processReplacing;
+  effect.process = processAdding;
+  fake->stereo = kind == "stereo" || kind == "noreplace";
+  effect.numPrograms = 2;
+  effect.numParams = 3;
+  effect.numOutputs = 4;
+  effect.flags = (kind == "noreplace" ? 0 : effFlagsCanReplacing) | effFlagsIsSynth |
+                 (kind == "chunks" ? effFlagsProgramChunks : 0);
+  effect.object = fake;
+  effect.uniqueID = vstFourCC('F', 'a', 'k', 'e');
+  effect.version = 3;
+  if (kind == "needidle") master(nullptr, audioMasterNeedIdle, 0, 0, nullptr, 0.0f);
+  return &effect;
+}
