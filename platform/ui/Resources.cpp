@@ -16,15 +16,16 @@ struct Table {
   const ResourceRecord* records;
 };
 
-// Registrations run from static initializers of any module, so the list is made on first use.
+// Registrations run from static initializers, so the list is made on first use.
 struct Registry {
   std::mutex lock;
   std::vector<Table> tables;
 };
 
+// Made during the first registration, so it ends after the last registration of the module.
 Registry& registry() {
-  static Registry* r = new Registry;  // outlives the registrations that end after it
-  return *r;
+  static Registry r;
+  return r;
 }
 
 bool sameName(const ResourceName& a, const ResourceName& b) {
