@@ -111,3 +111,23 @@ function(varnix_test name)
     add_dependencies(varnix_concurrency_tests ${name})
   endif()
 endfunction()
+
+# varnix_embed_resources(<target> <type,name=file>...): builds the files into the target's table of
+# built-in resources (cmake/EmbedResources.cmake), regenerated when a file changes. A type or name
+# is a number (10 for raw data) or a text ("VSTXML").
+function(varnix_embed_resources target)
+  set(inputs)
+  set(depends)
+  foreach(entry ${ARGN})
+    string(REGEX REPLACE "^[^=]*=" "" file "${entry}")
+    list(APPEND depends ${file})
+    list(APPEND inputs "${entry}")
+  endforeach()
+  list(JOIN inputs "|" joined)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources.cpp)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} "-DINPUTS=${joined}" -DOUTPUT=${output}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
+                     DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()

@@ -1,7 +1,6 @@
 // VSTParamStructure: reading the document, the id expressions and the walk.
 #include "plugin/VSTParamStructure.h"
 
-#include "plugin/VstXmlResources.h"
 
 #include <cctype>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FPath.h"
+#include "platform/ui/Resources.h"
 
 
 // ---- nodes ----
@@ -554,13 +554,15 @@ bool readVstXmlResource(const void* module, int32_t id, const char** data, int32
   // Only this library's resources are embedded; any other module has none to read here.
   if (module != nullptr || data == nullptr || size == nullptr) return false;
   if (id == -1) id = 1;
-  for (const VstXmlResourceRecord* r = kVstXmlResources; r->data != nullptr; ++r) {
-    if (r->id != id || r->size <= 0) continue;
-    *data = r->data;
-    *size = r->size;
-    return true;
-  }
-  return false;
+  namespace ui = plat::ui;
+  const uintptr_t self = ui::defaultModuleHandle();
+  const ui::Hrsrc found = ui::findResource(self, id, "VSTXML");
+  const uint32_t length = ui::sizeofResource(self, found);
+  const void* bytes = ui::lockResource(ui::loadResource(self, found));
+  if (length == 0 || !bytes) return false;
+  *data = static_cast<const char*>(bytes);
+  *size = static_cast<int32_t>(length);
+  return true;
 }
 
 bool readVstXmlFromLibrary(const char*, const char**, int32_t*) {

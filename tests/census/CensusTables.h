@@ -482,6 +482,15 @@ inline constexpr FileTypeRow kFileTypeRows[] = {
     {"Macro Commands File", "TEXT", "mac", "mac", nullptr, nullptr, nullptr},
 };
 
+// The image types the image handlers make, outside FFileTypes: the catch-all type, which reads
+// whatever no handler of its own type reads and never enters the type table, and one type per
+// decoder of the codec table ("BMP" stays with the framework's reader), in table order.
+inline constexpr FileTypeRow kImageTypeRows[] = {
+    {"Meta Bitmap Importer", "****", "*", "*", "image/***", nullptr, nullptr},
+    {"PNG", nullptr, "PNG", "PNG", "image/png", nullptr, "GDIGraphicHandler"},
+    {"JPEG", nullptr, "JPG", "JPG", "image/jpeg", nullptr, "GDIGraphicHandler"},
+};
+
 // Named bitmaps of the loaded skin, resolved when first drawn; the last is a collection.
 inline constexpr const char* kSkinBitmapNames[] = {
     "discDriveIcon", "favoriteIcon", "folderIcon",  "programIcon",     "protectedProgramIcon", "sampleIcon",

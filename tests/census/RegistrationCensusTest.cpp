@@ -22,6 +22,7 @@
 #include "framework/runtime/FFileTypes.h"
 #include "framework/runtime/FPlugDependencies.h"
 #include "tests/census/CensusProbe.h"
+#include "framework/ui/graphics/UGraphicFileHandler.h"
 #include "tests/census/CensusTables.h"
 
 namespace {
@@ -426,6 +427,15 @@ uint32_t macTypeOf(const char* text) {
   return code;
 }
 
+void expectTypeFields(const FFileType& type, const FileTypeRow& row) {
+  EXPECT_STREQ(type.getName(), row.name);
+  EXPECT_EQ(type.getMacType(), macTypeOf(row.macType));
+  EXPECT_EQ(type.getDosExtension(), lower(row.dosExtension));
+  EXPECT_EQ(type.getUnixExtension(), lower(row.unixExtension));
+  EXPECT_EQ(type.getMimeType(), lower(row.mimeType));
+  EXPECT_EQ(type.getMimeType2(), lower(row.mimeType2));
+}
+
 TEST(RegistrationCensus, FileTypesAreBuiltByteExactInLoadOrder) {
   CensusSection& s = section("file types", static_cast<int>(std::size(kFileTypeRows)));
   ASSERT_EQ(FFileTypes::count(), static_cast<int32_t>(std::size(kFileTypeRows)));
@@ -436,12 +446,7 @@ TEST(RegistrationCensus, FileTypesAreBuiltByteExactInLoadOrder) {
     const FFileType* type = FFileTypes::at(i);
     SCOPED_TRACE(i);
     ASSERT_NE(type, nullptr);
-    EXPECT_STREQ(type->getName(), row.name);
-    EXPECT_EQ(type->getMacType(), macTypeOf(row.macType));
-    EXPECT_EQ(type->getDosExtension(), lower(row.dosExtension));
-    EXPECT_EQ(type->getUnixExtension(), lower(row.unixExtension));
-    EXPECT_EQ(type->getMimeType(), lower(row.mimeType));
-    EXPECT_EQ(type->getMimeType2(), lower(row.mimeType2));
+    expectTypeFields(*type, row);
     ++s.registered;
   }
   // Spot checks of the rule for short codes, against the bytes written out.
@@ -528,6 +533,32 @@ FHookFunction hookNamed(HookKind kind, const char* name) {
   for (int32_t i = 0; i < load.hookCount; ++i)
     if (load.hooks[i].kind == kind && sameText(load.hooks[i].name, name)) return load.hooks[i].function;
   return nullptr;
+}
+
+TEST(RegistrationCensus, ImageTypesComeFromTheImageHandlersAndTheCatchAllStaysOutOfTheTable) {
+  CensusSection& s = section("image file types", static_cast<int>(std::size(kImageTypeRows)));
+  for (const FileTypeRow& row : kImageTypeRows) {
+    if (row.addedBy) {
+      EXPECT_EQ(FFileType::findType(lower(row.dosExtension).c_str()), nullptr) << row.name;
+    }
+  }
+  FHookFunction start = adderOf("GDIGraphicHandler");
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(start());
+  for (const FileTypeRow& row : kImageTypeRows) {
+    SCOPED_TRACE(row.name);
+    const FFileType* type = row.addedBy ? FFileType::findType(lower(row.dosExtension).c_str()) : &catchAllImageType();
+    ASSERT_NE(type, nullptr);
+    expectTypeFields(*type, row);
+    // Each type, the catch-all too, has its handler.
+    EXPECT_NE(findImageHandler(*type), nullptr);
+    ++s.registered;
+  }
+  EXPECT_NE(FFileType::findType("*"), &catchAllImageType());
+  FHookFunction stop = hookNamed(HookKind::kTerm, "GDIGraphicHandler");
+  ASSERT_NE(stop, nullptr);
+  EXPECT_TRUE(stop());
+  releaseImageHandlers();
 }
 
 TEST(RegistrationCensus, DependencyServiceHooksRegisterItsCreatorAndDestroyIt) {

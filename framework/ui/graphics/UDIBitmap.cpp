@@ -8,9 +8,11 @@
 
 #include "framework/core/FStream.h"
 #include "framework/runtime/FFileSystem.h"
+#include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FPath.h"
 #include "framework/ui/graphics/UGraphicFileHandler.h"
 #include "framework/ui/graphics/UPalette.h"
+#include "framework/ui/graphics/UResourceRef.h"
 #include "platform/ui/Gdi.h"
 
 namespace gdi = plat::ui;
@@ -45,6 +47,22 @@ UDIBitmap::UDIBitmap(FPath& path, int32_t depth) {
 
 UDIBitmap::UDIBitmap(FStream& stream, int32_t depth) {
   size = UPointCoords{1, 1};
+  import(stream, depth);
+}
+
+UDIBitmap::UDIBitmap(int32_t resourceId, uintptr_t module, int32_t depth) : alpha(255) {
+  size = UPointCoords{1, 1};
+  UResourceRef resource(UResourceRef::kRawData, resourceId, module);
+  FMemoryStream* stream = resource.openStream();
+  if (!stream) {
+    markMissing();
+    return;
+  }
+  import(*stream, depth);
+  stream->release();
+}
+
+void UDIBitmap::import(FStream& stream, int32_t depth) {
   const int64_t start = stream.tell();
   const FFileType* detected = FFileType::sniffType(stream);
   stream.seek(start, 0);

@@ -1,7 +1,7 @@
 // UDIBitmap: the bitmap whose pixels the program addresses directly: a device-independent section
 // of 1-32 bits per pixel with an optional colour table and, at 32 bits, premultiplied alpha. Rows
 // are bottom-up in memory: image row y starts at pixels + stride × (height − 1 − y). Every image
-// read from a file or stream becomes one (through the image handler registry). An import that
+// read from a file, a stream or a module resource becomes one (through the image handler registry). An import that
 // fails leaves a bitmap without pixels, drawn as a missing image.
 #pragma once
 
@@ -26,6 +26,9 @@ class UDIBitmap : public UBitmap {
   // Imported through the image handler registry; no constant alpha.
   UDIBitmap(FPath& path, int32_t depth);
   UDIBitmap(FStream& stream, int32_t depth);
+  // Imported from the module's raw-data resource of that id (null: this module); constant alpha
+  // 255.
+  UDIBitmap(int32_t resourceId, uintptr_t module, int32_t depth);
   // The source's recorded size at 32 bits with its pixels; its constant alpha when it is a DIB.
   explicit UDIBitmap(UBitmap& source);
   UDIBitmap(const UDIBitmap& other);
@@ -76,7 +79,8 @@ class UDIBitmap : public UBitmap {
 
  private:
   void releasePixels();
-  void import(FStream& stream);
+  // From the stream's current position, by the type its content shows.
+  void import(FStream& stream, int32_t depth);
 
   int16_t alpha = -1;
   uint8_t* pixels = nullptr;

@@ -109,6 +109,36 @@ TEST_F(OffscreenTest, ACloneOutlivesItsOriginalWithoutAFreedContext) {
   plat::ui::destroyWindow(hwnd);
 }
 
+TEST_F(OffscreenTest, ScreensOnAPaletteDisplaySelectTheSystemPaletteOnce) {
+  namespace ui = plat::ui;
+  struct Case {
+    int32_t depth;
+    bool selected;
+  };
+  for (const Case c : {Case{8, true}, Case{4, true}, Case{24, false}, Case{32, false}}) {
+    SCOPED_TRACE(c.depth);
+    ui::headless::setDisplayDepth(c.depth);
+    FakeDrawTarget owner;
+    CmRef<UScreen> screen(UScreen::constructOnDisplay(owner));
+    ASSERT_TRUE(screen);
+    ui::LogPalette one;
+    one.palNumEntries = 1;
+    const ui::Hpalette mine = ui::createPalette(&one);
+    ASSERT_TRUE(mine);
+    // A palette of the caller's in the context before the first drawing: on a palette display
+    // drawing puts the system palette in its place, on a true-colour one it stays.
+    ui::selectPalette(screen->getHDC(), mine, false);
+    screen->setBrush(UBrush(UColor::kRed));
+    screen->fillRect(URectCoords{0, 0, 4, 4});
+    EXPECT_EQ(ui::selectPalette(screen->getHDC(), mine, false), c.selected ? ui::getStockPalette() : mine);
+    // Once chosen it is not chosen again: later drawing leaves the caller's palette.
+    screen->fillRect(URectCoords{0, 0, 4, 4});
+    EXPECT_EQ(ui::selectPalette(screen->getHDC(), ui::getStockPalette(), false), mine);
+    ui::deleteObject(mine);
+  }
+  ui::headless::setDisplayDepth(24);
+}
+
 // --- Ports -------------------------------------------------------------------------------------------
 
 using PortTest = OffscreenTest;

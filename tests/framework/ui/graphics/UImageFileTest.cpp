@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/persistence/FCompressionStream.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UBitmapFileHandler.h"
 #include "framework/ui/graphics/UDIBitmap.h"
@@ -334,6 +335,53 @@ TEST_F(ImageFileTest, ImageFilesReadOnceAndKeepTheirFirstScaledCopy) {
   EXPECT_EQ(fresh.indexOf(7), -1);
   const FIntIDAttribute one(1);
   EXPECT_GT(FIntIDAttribute(0xFFFFFFFFu).compare(&one), 0);
+}
+
+TEST_F(ImageFileTest, AResourceImportReadsTheProgramsRawData) {
+  FNPath path(fixture("bmp3_24.bmp").c_str(), FPath::kFile);
+  CmRef<UDIBitmap> fromFile(new UDIBitmap(path, 24));
+  CmRef<UDIBitmap> fromResource(new UDIBitmap(101, 0, 24));
+  ASSERT_FALSE(fromResource->isMissing());
+  EXPECT_EQ(fromResource->getConstantAlpha(), 255);
+  ASSERT_EQ(fromResource->getWidth(), fromFile->getWidth());
+  ASSERT_EQ(fromResource->getHeight(), fromFile->getHeight());
+  for (int32_t y = 0; y < fromFile->getHeight(); ++y)
+    EXPECT_EQ(std::memcmp(fromResource->getRow(y), fromFile->getRow(y), static_cast<size_t>(fromFile->getStride())), 0) << y;
+  // Text is no picture, and a number with no resource is none: both are missing images.
+  EXPECT_TRUE(CmRef<UDIBitmap>(new UDIBitmap(1001, 0, 24))->isMissing());
+  EXPECT_TRUE(CmRef<UDIBitmap>(new UDIBitmap(999, 0, 24))->isMissing());
+}
+
+TEST_F(ImageFileTest, ACompressionStreamLoadsThroughMemoryAndAnEmptyOneFails) {
+  const FFileType* pngType = FFileType::findType("png");
+  ASSERT_NE(pngType, nullptr);
+  UGraphicFileHandler* png = findImageHandler(*pngType);
+  ASSERT_NE(png, nullptr);
+  auto compressedStream = [](const std::vector<uint8_t>& plain) {
+    VectorStream in(plain);
+    auto* packed = new VectorStream;
+    EXPECT_TRUE(FCompressionStream::compressStream(in, *packed, nullptr, 1.0f, nullptr));
+    packed->rewind();
+    return CmRef<VectorStream>(packed);
+  };
+
+  const std::vector<uint8_t> picture = fileBytes(fixture("rgba_partial.png"));
+  CmRef<VectorStream> packed = compressedStream(picture);
+  FCompressionStream reader(packed.get(), nullptr);
+  ASSERT_TRUE(reader.openForReading(-1));
+  CmRef<UDIBitmap> loaded(new UDIBitmap());
+  ASSERT_TRUE(png->load(*loaded, reader, 32, 0, nullptr));
+  VectorStream plain(picture);
+  CmRef<UDIBitmap> direct(new UDIBitmap());
+  ASSERT_TRUE(png->load(*direct, plain, 32, 0, nullptr));
+  ASSERT_EQ(loaded->getWidth(), 5);
+  for (int32_t y = 0; y < 3; ++y) EXPECT_EQ(std::memcmp(loaded->getRow(y), direct->getRow(y), 20), 0) << y;
+
+  CmRef<VectorStream> nothing = compressedStream({});
+  FCompressionStream emptyReader(nothing.get(), nullptr);
+  ASSERT_TRUE(emptyReader.openForReading(-1));
+  CmRef<UDIBitmap> none(new UDIBitmap());
+  EXPECT_FALSE(png->load(*none, emptyReader, 32, 0, nullptr));
 }
 
 }  // namespace
