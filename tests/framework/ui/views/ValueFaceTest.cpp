@@ -6,6 +6,7 @@
 
 #include "framework/ui/views/values/UMenuValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "tests/common/ComSlots.h"
 #include "tests/framework/ui/views/ValuesFixture.h"
 
 namespace values_test {
@@ -39,13 +40,7 @@ TEST(ValueFaceTest, IdsInComByteOrder) {
   EXPECT_EQ(value.getRefCount(), 1);
 }
 
-// Slot n of a COM-style table, called with the given arguments.
-template <class R, class... A>
-R callSlot(void* face, int slot, A... arguments) {
-  using Fn = R (*)(void*, A...);
-  void** table = *static_cast<void***>(face);
-  return reinterpret_cast<Fn>(table[slot])(face, arguments...);
-}
+using testing_support::callSlot;
 
 TEST(ValueFaceTest, EveryIValueSlotThroughTheTable) {
   RecordingController controller;
