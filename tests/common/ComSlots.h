@@ -1,8 +1,25 @@
-// Calling a COM-style face through its table, as an outside component does: slot n of the
-// table, with the face as the first argument.
+// Published faces as an outside component sees them: ids laid out in COM byte order, and slot n
+// of a face's table called with the face as the first argument.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/com/ComTypes.h"
+
 namespace testing_support {
+
+struct IdBytes {
+  const GUID* id;
+  uint8_t bytes[16];
+};
+
+inline void expectIdsInComByteOrder(std::initializer_list<IdBytes> ids) {
+  for (const IdBytes& id : ids) EXPECT_EQ(std::memcmp(id.id, id.bytes, 16), 0) << std::hex << id.id->Data1;
+}
 
 template <class R, class... A>
 R callSlot(void* face, int slot, A... arguments) {

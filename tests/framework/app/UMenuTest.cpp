@@ -222,15 +222,11 @@ void* faceOf(IUnknown* object, const GUID& iid) {
 }  // namespace
 
 TEST_F(Menus, FacesKeepThePublishedIdsAndSlotOrder) {
-  const struct {
-    const GUID* id;
-    uint8_t bytes[16];
-  } ids[] = {
+  testing_support::expectIdsInComByteOrder({
       {&IID_IMenu, {0x04, 0x09, 0xEF, 0x12, 0xEE, 0x61, 0xBC, 0x43, 0x81, 0xEF, 0xD6, 0x28, 0x35, 0x44, 0xBC, 0xB1}},
       {&IID_IMenuItem, {0x37, 0x28, 0xD2, 0xA0, 0x2D, 0xEA, 0xE2, 0x40, 0x87, 0xDB, 0xDD, 0x79, 0x85, 0xF8, 0x9A, 0x2A}},
       {&IID_IMenuPopup, {0xE1, 0xA5, 0x7A, 0xCD, 0x7D, 0x8C, 0x41, 0x43, 0xAA, 0x35, 0xED, 0x30, 0x19, 0x17, 0x1C, 0x07}},
-  };
-  for (const auto& id : ids) EXPECT_EQ(std::memcmp(id.id, id.bytes, 16), 0) << std::hex << id.id->Data1;
+  });
 
   GCommandManager::instance().registerCommands(GCommandManager::kApplicationCommands, GCommandManager::kApplicationCommandCount);
   // Made by id, as a plug-in makes them; each face released by its own slot 2.
