@@ -2,7 +2,6 @@
 // native popup on the headless layer with its scripted choice.
 #include "framework/app/UMenu.h"
 
-#include <cstring>
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FIDSet.h"

@@ -2,7 +2,6 @@
 // string-list face and the menu-value face called through the table.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "framework/ui/views/values/UMenuValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
