@@ -68,6 +68,85 @@ UMenuItem::~UMenuItem() { FIDSet::menuIds().releaseID(serialId); }
 
 IMenu* UMenuItem::getItemSubMenu() { return getSubMenu(); }
 
+namespace {
+
+// The menu item behind an object a plug-in passes; null when it is none.
+UMenuItem* itemOf(IUnknown* object) {
+  void* behind = nullptr;
+  if (!object || object->queryInterface(GUID{}, &behind) != S_OK) return nullptr;
+  return dynamic_cast<UMenuItem*>(static_cast<CmObject*>(behind));
+}
+
+}  // namespace
+
+HRESULT UMenuItem::queryInterface(const GUID& iid, void** object) {
+  if (object && isEqualGUID(iid, IID_IMenuItem)) {
+    addRef();
+    *object = static_cast<IMenuItem*>(this);
+    return S_OK;
+  }
+  return CmObject::queryInterface(iid, object);
+}
+
+int32_t UMenuItem::getItemKind() { return getSubMenu() ? kSubMenuItem : isSeparator() ? kSeparatorItem : kPlainItem; }
+
+IMenu* UMenuItem::getItemParent() { return parent; }
+
+int32_t UMenuItem::getItemState() { return (isEnabled() ? kStateEnabled : 0) | (isChecked() ? kStateChecked : 0); }
+
+HRESULT UMenuItem::setItemState(int32_t state) {
+  if (((state & kStateEnabled) != 0) != isEnabled()) setEnabled((state & kStateEnabled) != 0);
+  if (((state & kStateChecked) != 0) != isChecked()) setChecked((state & kStateChecked) != 0);
+  return S_OK;
+}
+
+int32_t UMenuItem::getItemTag() { return getSubMenu() ? 0 : tag; }
+
+HRESULT UMenuItem::setItemTag(int32_t value) {
+  if (!getSubMenu()) tag = value;
+  return S_OK;
+}
+
+HRESULT UMenuItem::setItemTarget(IMenuTarget* face) {
+  auto* wrapper = face ? new UPluginMenuTarget(face) : nullptr;
+  // Items that take no target (menus) leave the wrapper to go again.
+  if (!setTarget(wrapper, true) && wrapper) wrapper->release();
+  return S_OK;
+}
+
+IMenuTarget* UMenuItem::getItemTarget() {
+  auto* wrapper = dynamic_cast<UPluginMenuTarget*>(getTarget());
+  return wrapper ? wrapper->wrapped() : nullptr;
+}
+
+// --- UPluginMenuTarget -------------------------------------------------------------------------
+
+UPluginMenuTarget::UPluginMenuTarget(IMenuTarget* target) : face(target) {
+  if (face) face->addRef();
+}
+
+UPluginMenuTarget::UPluginMenuTarget(const UPluginMenuTarget& other) : CmObject(other), face(other.face) {
+  if (face) face->addRef();
+}
+
+UPluginMenuTarget::~UPluginMenuTarget() {
+  if (face) face->release();
+}
+
+int32_t UPluginMenuTarget::handleMessage(FMessage& message) {
+  const bool select = message.isMessage("MenuSelect");
+  if (!select && !message.isMessage("MenuCanSelect")) return 0;
+  UMenuItem* item = dynamic_cast<UMenuItem*>(message.getObject("MenuItem"));
+  if (!item) return 0;
+  if (!face) return -1;
+  if (select) {
+    face->onSelect(item);
+    return 1;
+  }
+  const HRESULT answer = face->canSelect(item);
+  return answer == S_OK || answer == E_NOTIMPL ? 1 : 0;
+}
+
 void UMenuItem::setTitle(const char* text) {
   const char* wanted = text ? text : "";
   int32_t total = 0;
@@ -223,6 +302,11 @@ HRESULT UMenu::queryInterface(const GUID& iid, void** object) {
     *object = static_cast<IMenu*>(this);
     return S_OK;
   }
+  if (object && isEqualGUID(iid, IID_IMenuPopup)) {
+    addRef();
+    *object = static_cast<IMenuPopup*>(this);
+    return S_OK;
+  }
   return UMenuItem::queryInterface(iid, object);
 }
 
@@ -291,6 +375,27 @@ int32_t UMenu::indexOf(const UMenuItem* item) const {
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i] == item) return static_cast<int32_t>(i);
   return -1;
+}
+
+HRESULT UMenu::insertMenuItem(IUnknown* object, int32_t index) {
+  UMenuItem* item = itemOf(object);
+  if (!item) return E_INVALIDARG;
+  return insertItem(item, index) ? S_OK : E_INVALIDARG;
+}
+
+HRESULT UMenu::removeMenuItem(IUnknown* object) {
+  UMenuItem* item = itemOf(object);
+  if (!item) return E_INVALIDARG;
+  return removeItem(item) ? S_OK : S_FALSE;
+}
+
+int32_t UMenu::indexOfMenuLeaf(IUnknown* object) {
+  UMenuItem* item = itemOf(object);
+  return item ? indexOfLeaf(item) : -1;
+}
+
+HRESULT UMenu::popupAt(int32_t x, int32_t y, int32_t checkIndex, int32_t* tagResult, int32_t openAtTag) {
+  return popup(x, y, checkIndex, tagResult, openAtTag) >= 0 ? S_OK : S_FALSE;
 }
 
 int32_t UMenu::indexOfItem(IMenuItem* item) {

@@ -38,9 +38,24 @@ class UMenuItem : public CmObject, public IMenuItem {
   UMenuItem(const UMenuItem& other);
   ~UMenuItem() override;
 
+  // The COM face acts on the item object.
+  HRESULT queryInterface(const GUID& iid, void** object) override;
+  uint32_t addRef() override { return CmObject::addRef(); }
+  uint32_t release() override { return CmObject::release(); }
   // IMenuItem.
+  int32_t getItemKind() override;
   const char* getItemTitle() override { return title.text(); }
-  int32_t getItemTag() override { return tag; }
+  HRESULT setItemTitle(const char* text) override {
+    setTitle(text);
+    return S_OK;
+  }
+  IMenu* getItemParent() override;
+  int32_t getItemState() override;
+  HRESULT setItemState(int32_t state) override;
+  int32_t getItemTag() override;
+  HRESULT setItemTag(int32_t value) override;
+  HRESULT setItemTarget(IMenuTarget* face) override;
+  IMenuTarget* getItemTarget() override;
   IMenu* getItemSubMenu() override;
 
   virtual bool isSeparator() const { return false; }
@@ -121,7 +136,25 @@ class UCommandMenuItem : public UMenuItem {
   UKeyCode keyCode;
 };
 
-class UMenu : public UMenuItem, public IMenu {
+// A plug-in's IMenuTarget as an item's target: "MenuSelect" calls onSelect, "MenuCanSelect"
+// canSelect, with the item's face. Holds one reference to the face (a copy its own).
+class UPluginMenuTarget : public CmObject {
+ public:
+  CM_DECLARE_CLASS_NAME(UPluginMenuTarget, CmObject)
+
+  UPluginMenuTarget() = default;
+  explicit UPluginMenuTarget(IMenuTarget* face);
+  UPluginMenuTarget(const UPluginMenuTarget& other);
+  ~UPluginMenuTarget() override;
+
+  IMenuTarget* wrapped() const { return face; }
+  int32_t handleMessage(FMessage& message) override;
+
+ private:
+  IMenuTarget* face = nullptr;
+};
+
+class UMenu : public UMenuItem, public IMenu, public IMenuPopup {
  public:
   CM_DECLARE_CLASS(UMenu, UMenuItem)
   static constexpr uint32_t kValueMenu = IMenu::kValueMenu;
@@ -188,8 +221,20 @@ class UMenu : public UMenuItem, public IMenu {
   uint32_t getFlags() const { return UMenuItem::getFlags(); }
 
   // IMenu.
+  HRESULT insertMenuItem(IUnknown* item, int32_t index) override;
+  IMenuItem* addMenuCommand(const char* category, const char* name, int32_t index) override {
+    return addCommand(category, name, nullptr, index);
+  }
+  HRESULT removeMenuItem(IUnknown* item) override;
+  HRESULT removeAllMenuItems() override {
+    removeAllItems();
+    return S_OK;
+  }
   int32_t countItems() override { return static_cast<int32_t>(items.size()); }
-  UMenuItem* itemAt(int32_t index) override { return getItem(index); }
+  IMenuItem* getMenuItem(int32_t index) override { return getItem(index); }
+  int32_t countMenuLeaves() override { return countLeaves(); }
+  IMenuItem* menuLeafAt(int32_t index) override { return leafAt(index); }
+  int32_t indexOfMenuLeaf(IUnknown* item) override;
   int32_t indexOfItem(IMenuItem* item) override;
   IMenuItem* findItemByTag(int32_t tag) override { return findItem(tag); }
   uint32_t getMenuFlags() override { return flags; }
@@ -198,6 +243,9 @@ class UMenu : public UMenuItem, public IMenu {
     return S_OK;
   }
   int32_t countItems() const { return static_cast<int32_t>(items.size()); }
+  UMenuItem* itemAt(int32_t index) const { return getItem(index); }
+  // IMenuPopup.
+  HRESULT popupAt(int32_t x, int32_t y, int32_t checkIndex, int32_t* tagResult, int32_t openAtTag) override;
 
  private:
   int32_t nativePosition(const UMenuItem& item) const;

@@ -48,7 +48,7 @@ class Backend {
   virtual std::optional<FileDialogResult> scriptedFileDialog(const FileDialogRequest&, FileDialogListener*) { return std::nullopt; }
   virtual std::optional<ColorDialogResult> scriptedColorDialog(const ColorDialogRequest&) { return std::nullopt; }
   // A popup menu's scripted choice: an item id, a label path or "#n" (the n-th selectable item);
-  // empty: closed without a choice. None: the back end runs the popup itself.
+  // empty: closed without a choice. None: the layer draws the popup and runs its loop.
   virtual std::optional<std::string> scriptedPopupMenu(Hmenu) { return std::nullopt; }
   // Moves the pointer; the back end reports the motion through `rawMotion`.
   virtual void warpPointer(WindowCore& core, Point screen) = 0;

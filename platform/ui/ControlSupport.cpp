@@ -73,6 +73,7 @@ void registerControlClasses(WindowCore& core) {
   controls::registerScrollbarClass(core);
   controls::registerTooltipClass(core);
   controls::registerMessageBoxClass(core);
+  controls::registerMenuClass(core);
 }
 
 }  // namespace plat::ui

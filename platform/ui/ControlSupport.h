@@ -74,5 +74,6 @@ void registerButtonClass(WindowCore& core);
 void registerScrollbarClass(WindowCore& core);
 void registerTooltipClass(WindowCore& core);
 void registerMessageBoxClass(WindowCore& core);
+void registerMenuClass(WindowCore& core);
 
 }  // namespace plat::ui::controls

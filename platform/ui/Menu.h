@@ -2,11 +2,16 @@
 // sub-menus, column breaks, owner-drawn and bitmap-callback entries) with states and a default
 // item, shown by trackPopupMenu. The owner gets WM_INITMENUPOPUP before a popup opens,
 // WM_MENUSELECT for the item chosen and WM_COMMAND unless TPM_RETURNCMD asks for the id.
-// Headless, a popup takes its choice from the scripted answers (headless::answerPopupMenu).
+// A popup is drawn by the layer (class "#32768") and runs its own loop: arrows, Enter, Esc,
+// mnemonic letters, a click on an entry; a press outside closes it and never reaches the window
+// below. Entries that do not fit the monitor's height go on in another column. Headless, a popup
+// takes its choice from the scripted answers (headless::answerPopupMenu), or, with none given and
+// input scheduled, from the input timeline.
 // User-interface thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ui/Handle.h"
@@ -31,6 +36,10 @@ enum : uint32_t {
   MNS_CHECKORBMP = 0x04000000,
   WM_INITMENUPOPUP = 0x0117,
 };
+// The popup's size: the height of an entry, of a separator, and the frame around the entries.
+inline constexpr int32_t kMenuItemHeight = 19;
+inline constexpr int32_t kMenuSeparatorHeight = 9;
+inline constexpr int32_t kMenuFrame = 3;
 // The bitmap of an entry whose picture the owner draws (WM_DRAWITEM).
 inline constexpr intptr_t HBMMENU_CALLBACK = -1;
 
@@ -67,6 +76,11 @@ bool drawMenuBar(Hwnd window);
 // The chosen item's id with TPM_RETURNCMD (0 when nothing was chosen); else non-zero when an
 // item was chosen, whose WM_COMMAND is then posted to the owner.
 intptr_t trackPopupMenu(Hmenu menu, uint32_t flags, int32_t x, int32_t y, Hwnd owner);
+// Closes the popups that are open (none chosen); false when none is open.
+bool endMenu();
+// Told about each popup window once it has been painted, from inside its loop: tools capture it
+// there and may end it (endMenu) or post it keys. Null removes the listener.
+void setPopupListener(std::function<void(Hwnd popup)> listener);
 // The entry's label without its mnemonic mark and key text ("&Undo\tCtrl+Z" is "Undo").
 std::string plainLabel(const std::string& text);
 

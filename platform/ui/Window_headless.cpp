@@ -212,6 +212,8 @@ class HeadlessBackend final : public Backend {
   }
 
   std::optional<std::string> scriptedPopupMenu(Hmenu) override {
+    // No answer but input on the way: the popup runs on the timeline.
+    if (answers.empty() && !timeline.empty()) return std::nullopt;
     if (answers.empty() || answers.front().kind != Answer::PopupMenu) {
       report(answers.empty() ? std::string("unanswered prompt: popup menu")
                              : "the answer meant for " + std::string(kindName(answers.front().kind)) + " met a popup menu");

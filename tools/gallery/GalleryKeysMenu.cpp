@@ -14,6 +14,8 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Png.h"
+#include "tools/gallery/GalleryPages.h"
 #include "tools/gallery/GalleryCommand.h"
 
 namespace {
@@ -50,6 +52,7 @@ int runKeys(int argc, char** argv) {
     }
     (remove ? removals : presses).push_back(argv[++i]);
   }
+  if (!gallery::startWindowLayer(false)) return 1;
   UController::setAllowSeveralInstances(true);
   UApplication application("VarnixGallery");
   GCommandManager& manager = GCommandManager::instance();
@@ -76,21 +79,47 @@ int runKeys(int argc, char** argv) {
   return 0;
 }
 
+// Writes the open popup to `png`, then chooses the n-th selectable entry by keys (0: none).
+void capturePopup(const std::string& png, int choose, bool& written) {
+  plat::ui::setPopupListener([&png, choose, &written](plat::ui::Hwnd popup) {
+    plat::ui::Surface shot;
+    written = gallery::captureWindow(popup, shot) && plat::ui::writePng(shot, png);
+    if (!written) std::fprintf(stderr, "could not write %s\n", png.c_str());
+    if (choose <= 0) {
+      plat::ui::endMenu();
+      return;
+    }
+    for (int i = 0; i < choose; ++i) plat::ui::postMessage(popup, plat::ui::WM_KEYDOWN, plat::ui::VK_DOWN, 0);
+    plat::ui::postMessage(popup, plat::ui::WM_KEYDOWN, plat::ui::VK_RETURN, 0);
+  });
+}
+
+int popUpEditMenu(int choose, const std::string& png, bool show);
+
 int runMenu(int argc, char** argv) {
   int choose = 0;
+  std::string png;
+  bool show = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--choose") == 0 && i + 1 < argc) {
       choose = std::atoi(argv[++i]);
-      continue;
-    }
-    if (std::strcmp(argv[i], "--png") == 0 || std::strcmp(argv[i], "--show") == 0) {
-      // The popup is not drawn yet: only its entries and the choice exist.
-      std::fprintf(stderr, "menu: %s is not available: popup menus are not drawn yet\n", argv[i]);
+    } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
+      png = argv[++i];
+    } else if (std::strcmp(argv[i], "--show") == 0) {
+      show = true;
+    } else {
+      std::fprintf(stderr, "usage: VarnixGallery menu [--choose N] [--png FILE] [--show]\n");
       return 2;
     }
-    std::fprintf(stderr, "usage: VarnixGallery menu [--choose N] [--png FILE] [--show]\n");
-    return 2;
   }
+  if (!gallery::startWindowLayer(show)) return 1;
+  const int result = popUpEditMenu(choose, png, show);
+  // The popup's text started the font system: the layer's end releases it.
+  plat::ui::shutdown();
+  return result;
+}
+
+int popUpEditMenu(int choose, const std::string& png, bool show) {
   UController::setAllowSeveralInstances(true);
   UApplication application("VarnixGallery");
   GCommandManager& manager = GCommandManager::instance();
@@ -114,12 +143,17 @@ int runMenu(int argc, char** argv) {
   }
   Recorder recorder;
   manager.addCommandHandler(&recorder);
-  if (plat::ui::headless::isActive()) plat::ui::headless::answerPopupMenu(choose > 0 ? "#" + std::to_string(choose) : "");
+  bool written = false;
+  if (!png.empty())
+    capturePopup(png, choose, written);
+  else if (!show && plat::ui::headless::isActive())
+    plat::ui::headless::answerPopupMenu(choose > 0 ? "#" + std::to_string(choose) : "");
   edit->popup(100, 100);
+  plat::ui::setPopupListener(nullptr);
   edit->destroyNative();
   std::printf("chose %s\n", recorder.fired.empty() ? "none" : recorder.fired.c_str());
   manager.removeCommandHandler(&recorder);
-  return 0;
+  return png.empty() || written ? 0 : 1;
 }
 
 const gallery::CommandRegistration keysCommand("keys", runKeys);

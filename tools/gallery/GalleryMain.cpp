@@ -132,10 +132,7 @@ int main(int argc, char** argv) {
 
   // Shown pages and --x11 read-backs need the X server; everything else renders headless.
   const bool onX11 = page && (x11 || png.empty());
-  if (!ui::init(onX11 ? ui::BackendKind::X11 : ui::BackendKind::Headless)) {
-    std::fprintf(stderr, "the window layer could not start%s\n", onX11 ? " on X11 (is DISPLAY set?)" : "");
-    return 1;
-  }
+  if (!gallery::startWindowLayer(onX11)) return 1;
   FNFileSystem files;
   startDrawing();
   int result = 0;

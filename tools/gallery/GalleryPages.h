@@ -9,6 +9,7 @@
 
 #include "framework/ui/graphics/UDrawDevice.h"
 #include "platform/ui/Surface.h"
+#include "platform/ui/Window.h"
 
 namespace gallery {
 
@@ -26,6 +27,12 @@ const Page* findPage(const std::string& name);
 // Renders the page in a window of the running back end through one double-buffered paint and
 // answers the window's pixels (X11: read back from the server).
 bool renderPage(const Page& page, plat::ui::Surface& out);
+// Starts the window layer on the back end VARNIX_UI names (headless unless it says "x11" or
+// `x11` asks for it); headless, alerts and message boxes print "alert: <text>" on stderr and
+// take their default button. False, told on stderr, when it cannot start.
+bool startWindowLayer(bool x11);
+// What a shown window of the running back end shows (X11: read back from the server).
+bool captureWindow(plat::ui::Hwnd hwnd, plat::ui::Surface& out);
 // Shows the page in a window until the window is closed.
 int showPage(const Page& page);
 

@@ -2,10 +2,14 @@
 // window class does it): a screen on the paint context, the shared offscreen as the window's
 // device, the views through their ports, one block transfer, and the stale clip afterwards.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UWindow.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
@@ -138,18 +142,44 @@ bool renderPage(const Page& page, ui::Surface& out) {
   const ui::Hwnd hwnd = openWindow(window, page);
   if (!hwnd) return false;
   pumpUntilPainted(window, hwnd);
-  bool ok = false;
-  if (ui::headless::isActive()) {
-    out = ui::headless::capture(hwnd);
-    ok = !out.isEmpty();
-  } else {
-#ifdef VARNIX_HAVE_X11
-    ok = readBack(hwnd, page.width, page.height, out);
-#endif
-  }
+  const bool ok = captureWindow(hwnd, out);
   window.root.setHandle({});
   ui::destroyWindow(hwnd);
   return ok;
+}
+
+bool startWindowLayer(bool x11) {
+  const char* named = std::getenv("VARNIX_UI");
+  x11 = x11 || (named && std::strcmp(named, "x11") == 0);
+  if (!ui::init(x11 ? ui::BackendKind::X11 : ui::BackendKind::Headless)) {
+    std::fprintf(stderr, "the window layer could not start%s\n", x11 ? " on X11 (is DISPLAY set?)" : "");
+    return false;
+  }
+  if (x11) return true;
+  UAlert::setListener([](const char* text) { std::fprintf(stderr, "alert: %s\n", text); });
+  ui::setMessageBoxHandler([](ui::Hwnd, std::string_view text, std::string_view, uint32_t type) -> int32_t {
+    std::fprintf(stderr, "alert: %.*s\n", static_cast<int>(text.size()), text.data());
+    switch (type & ui::MB_TYPEMASK) {
+      case ui::MB_YESNO: case ui::MB_YESNOCANCEL: return ui::IDYES;
+      case ui::MB_ABORTRETRYIGNORE: return ui::IDABORT;
+      case ui::MB_RETRYCANCEL: return ui::IDRETRY;
+      default: return ui::IDOK;
+    }
+  });
+  return true;
+}
+
+bool captureWindow(ui::Hwnd hwnd, ui::Surface& out) {
+  if (ui::headless::isActive()) {
+    out = ui::headless::capture(hwnd);
+    return !out.isEmpty();
+  }
+#ifdef VARNIX_HAVE_X11
+  ui::Rect r;
+  return ui::getClientRect(hwnd, r) && readBack(hwnd, r.width(), r.height(), out);
+#else
+  return false;
+#endif
 }
 
 int showPage(const Page& page) {

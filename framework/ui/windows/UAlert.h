@@ -17,4 +17,6 @@ class UAlert {
   static void script(std::vector<int32_t> answers);
   static std::vector<std::string>& shownTexts();
   static int32_t unusedAnswers();
+  // Told each shown text (a tool prints them); null removes it.
+  static void setListener(void (*listener)(const char* text));
 };

@@ -2,7 +2,10 @@
 // native popup on the headless layer with its scripted choice.
 #include "framework/app/UMenu.h"
 
+
+#include "framework/core/FHostClassEntry.h"
 #include "framework/core/FIDSet.h"
+#include "tests/common/ComSlots.h"
 #include "tests/framework/app/CommandTestSupport.h"
 
 using namespace command_test;
@@ -183,4 +186,148 @@ TEST_F(Menus, OpenAtMakesThePathBoldAndACheckedItemWithAnIconIsBold) {
   outer.popup(0, 0);
   EXPECT_EQ(plat::ui::getMenuDefaultItem(outer.getNative()), ~0u);
   outer.destroyNative();
+}
+
+namespace {
+
+using testing_support::callSlot;
+
+// A plug-in's target: counts its references and what it was told, answers canSelect with `answer`.
+class PlugTarget final : public IMenuTarget {
+ public:
+  explicit PlugTarget(HRESULT answer) : answer(answer) {}
+  HRESULT queryInterface(const GUID&, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  uint32_t addRef() override { return ++refs; }
+  uint32_t release() override { return --refs; }
+  HRESULT onSelect(IMenuItem* item) override {
+    selected = item;
+    return S_OK;
+  }
+  HRESULT canSelect(IMenuItem*) override { return answer; }
+  HRESULT answer;
+  uint32_t refs = 1;
+  IMenuItem* selected = nullptr;
+};
+
+void* faceOf(IUnknown* object, const GUID& iid) {
+  void* face = nullptr;
+  EXPECT_EQ(object->queryInterface(iid, &face), S_OK);
+  return face;
+}
+
+}  // namespace
+
+TEST_F(Menus, FacesKeepThePublishedIdsAndSlotOrder) {
+  testing_support::expectIdsInComByteOrder({
+      {&IID_IMenu, {0x04, 0x09, 0xEF, 0x12, 0xEE, 0x61, 0xBC, 0x43, 0x81, 0xEF, 0xD6, 0x28, 0x35, 0x44, 0xBC, 0xB1}},
+      {&IID_IMenuItem, {0x37, 0x28, 0xD2, 0xA0, 0x2D, 0xEA, 0xE2, 0x40, 0x87, 0xDB, 0xDD, 0x79, 0x85, 0xF8, 0x9A, 0x2A}},
+      {&IID_IMenuPopup, {0xE1, 0xA5, 0x7A, 0xCD, 0x7D, 0x8C, 0x41, 0x43, 0xAA, 0x35, 0xED, 0x30, 0x19, 0x17, 0x1C, 0x07}},
+  });
+
+  GCommandManager::instance().registerCommands(GCommandManager::kApplicationCommands, GCommandManager::kApplicationCommandCount);
+  // Made by id, as a plug-in makes them; each face released by its own slot 2.
+  runDeferredRegistrations();
+  CmRef<IUnknown> madeMenu(createInstanceForUid(IID_IMenu));
+  CmRef<IUnknown> madeItem(createInstanceForUid(IID_IMenuItem));
+  ASSERT_TRUE(madeMenu && madeItem);
+  void* menu = faceOf(madeMenu.get(), IID_IMenu);
+  void* item = faceOf(madeItem.get(), IID_IMenuItem);
+  EXPECT_EQ(callSlot<uint32_t>(item, 2), 1u);
+  EXPECT_EQ(callSlot<uint32_t>(menu, 2), 1u);
+
+  // IMenuItem: getKind, getTitle, setTitle, getParentMenu, getState, setState, getTag, setTag.
+  EXPECT_EQ(callSlot<int32_t>(item, 3), IMenuItem::kPlainItem);
+  EXPECT_EQ(callSlot<HRESULT>(item, 5, "Thing"), S_OK);
+  EXPECT_STREQ(callSlot<const char*>(item, 4), "Thing");
+  EXPECT_EQ(callSlot<IMenu*>(item, 6), nullptr);
+  EXPECT_EQ(callSlot<HRESULT>(item, 8, int32_t{IMenuItem::kStateChecked}), S_OK);
+  EXPECT_EQ(callSlot<int32_t>(item, 7), IMenuItem::kStateChecked);  // checked, no longer enabled
+  EXPECT_EQ(callSlot<HRESULT>(item, 10, int32_t{42}), S_OK);
+  EXPECT_EQ(callSlot<int32_t>(item, 9), 42);
+  callSlot<HRESULT>(item, 8, int32_t{IMenuItem::kStateEnabled});
+
+  // IMenu: insertItem (takes the reference), addCommand, removeItem, removeAllItems,
+  // findItemByTag, countItems, getItem, countLeaves, leafAt, indexOfLeaf.
+  CmObject stranger;
+  EXPECT_EQ(callSlot<HRESULT>(menu, 3, static_cast<IUnknown*>(&stranger), int32_t{0}), E_INVALIDARG);
+  madeItem.get()->addRef();
+  EXPECT_EQ(callSlot<HRESULT>(menu, 3, madeItem.get(), int32_t{-1}), S_OK);
+  auto* undo = callSlot<IMenuItem*>(menu, 4, "Edit", "Undo", int32_t{0});
+  ASSERT_NE(undo, nullptr);
+  EXPECT_STREQ(undo->getItemTitle(), "Undo");
+  EXPECT_EQ(callSlot<int32_t>(menu, 8), 2);
+  EXPECT_EQ(callSlot<IMenuItem*>(menu, 9, int32_t{0}), undo);
+  EXPECT_EQ(callSlot<IMenuItem*>(menu, 9, int32_t{2}), nullptr);
+  EXPECT_EQ(static_cast<void*>(callSlot<IMenuItem*>(menu, 7, int32_t{42})), item);
+  EXPECT_EQ(callSlot<IMenu*>(item, 6), menu);  // the parent is now a menu
+  EXPECT_EQ(callSlot<int32_t>(menu, 10), 2);
+  EXPECT_EQ(static_cast<void*>(callSlot<IMenuItem*>(menu, 11, int32_t{1})), item);
+  EXPECT_EQ(callSlot<int32_t>(menu, 12, madeItem.get()), 1);
+  EXPECT_EQ(callSlot<int32_t>(menu, 12, static_cast<IUnknown*>(&stranger)), -1);
+  EXPECT_EQ(callSlot<HRESULT>(menu, 5, madeItem.get()), S_OK);
+  EXPECT_EQ(callSlot<HRESULT>(menu, 5, madeItem.get()), S_FALSE);  // no longer in it
+  EXPECT_EQ(callSlot<HRESULT>(menu, 5, static_cast<IUnknown*>(&stranger)), E_INVALIDARG);
+  EXPECT_EQ(callSlot<HRESULT>(menu, 6), S_OK);
+  EXPECT_EQ(callSlot<int32_t>(menu, 8), 0);
+
+  // A sub-menu is of kind 1 with tag 0, whatever is set.
+  UMenu* sub = static_cast<UMenu*>(static_cast<IMenu*>(menu))->addSubMenu("Sub");
+  void* subItem = static_cast<IMenuItem*>(sub);
+  EXPECT_EQ(callSlot<int32_t>(subItem, 3), IMenuItem::kSubMenuItem);
+  callSlot<HRESULT>(subItem, 10, int32_t{5});
+  EXPECT_EQ(callSlot<int32_t>(subItem, 9), 0);
+
+  // IMenuPopup: popup answers 0 when an item was chosen, 1 when not.
+  sub->addItem("deep", 7, nullptr);
+  void* popup = faceOf(madeMenu.get(), IID_IMenuPopup);
+  plat::ui::headless::answerPopupMenu("deep");
+  int32_t tag = 0;
+  EXPECT_EQ(callSlot<HRESULT>(popup, 3, int32_t{0}, int32_t{0}, int32_t{-1}, &tag, UMenu::kNoTag), S_OK);
+  EXPECT_EQ(tag, 7);
+  plat::ui::headless::answerPopupMenu("");
+  EXPECT_EQ(callSlot<HRESULT>(popup, 3, int32_t{0}, int32_t{0}, int32_t{-1}, &tag, UMenu::kNoTag), S_FALSE);
+  callSlot<uint32_t>(popup, 2);
+}
+
+TEST_F(Menus, APlugInTargetIsToldThroughTheItemsFace) {
+  PlugTarget notImplemented(E_NOTIMPL);
+  PlugTarget refusing(S_FALSE);
+  UMenu menu("Plug");
+  UMenuItem* item = menu.addItem("one", 1, nullptr);
+  void* face = static_cast<IMenuItem*>(item);
+  // IMenuItem's setTarget and getTarget, slots 11 and 12.
+  EXPECT_EQ(callSlot<HRESULT>(face, 11, static_cast<IMenuTarget*>(&notImplemented)), S_OK);
+  EXPECT_EQ(notImplemented.refs, 2u);
+  EXPECT_EQ(callSlot<IMenuTarget*>(face, 12), &notImplemented);
+  EXPECT_TRUE(item->canSelect());  // "not implemented" counts as selectable
+  EXPECT_TRUE(item->select());
+  EXPECT_EQ(notImplemented.selected, static_cast<IMenuItem*>(item));
+  {
+    CmRef<CmObject> copy(item->getTarget()->clone());
+    EXPECT_EQ(notImplemented.refs, 3u);  // a copy holds its own reference
+  }
+  callSlot<HRESULT>(face, 11, static_cast<IMenuTarget*>(&refusing));
+  EXPECT_EQ(notImplemented.refs, 1u);
+  EXPECT_FALSE(item->canSelect());
+  // Other messages, an attribute that is no item and a wrapper without a face.
+  UPluginMenuTarget wrapper(&refusing);
+  FMessage other("Other");
+  EXPECT_EQ(wrapper.handleMessage(other), 0);
+  FMessage stranger("MenuSelect");
+  CmObject notAnItem;
+  stranger.setObject("MenuItem", &notAnItem, false);
+  EXPECT_EQ(wrapper.handleMessage(stranger), 0);
+  UPluginMenuTarget empty;
+  FMessage select("MenuSelect");
+  select.setObject("MenuItem", item, false);
+  EXPECT_EQ(empty.handleMessage(select), -1);
+  callSlot<HRESULT>(face, 11, static_cast<IMenuTarget*>(nullptr));
+  EXPECT_EQ(callSlot<IMenuTarget*>(face, 12), nullptr);
+  EXPECT_EQ(refusing.refs, 2u);  // only the wrapper above still holds it
+  // A menu takes no target: the wrapper goes again.
+  callSlot<HRESULT>(static_cast<void*>(static_cast<IMenuItem*>(&menu)), 11, static_cast<IMenuTarget*>(&refusing));
+  EXPECT_EQ(refusing.refs, 2u);
 }

@@ -1,7 +1,9 @@
-// Native menus: entries by position and by id, states and the default item, stale handles, and
-// trackPopupMenu's scripted choice with the owner's messages.
+// Native menus: entries by position and by id, states and the default item, stale handles,
+// trackPopupMenu's scripted choice with the owner's messages, and the drawn popup: its pictures,
+// its keys on the input timeline and the click that closes it.
 #include "platform/ui/Menu.h"
 
+#include "tests/platform/ui/DrawingFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
 
 using namespace ui_test;
@@ -25,6 +27,40 @@ MenuItemInfo separator() {
 }
 
 using NativeMenu = HeadlessTest;
+
+// An Edit-like popup: mnemonics, key texts, a greyed entry, a separator, a checked entry, a bold
+// default entry and a sub-menu.
+Hmenu editMenu() {
+  Hmenu menu = createPopupMenu();
+  insertMenuItem(menu, 0, true, entry("&Undo\tCtrl+Z", 100));
+  insertMenuItem(menu, 1, true, entry("&Redo\tCtrl+Y", 101, MFS_GRAYED));
+  insertMenuItem(menu, 2, true, separator());
+  insertMenuItem(menu, 3, true, entry("Cu&t\tCtrl+X", 102, MFS_CHECKED));
+  insertMenuItem(menu, 4, true, entry("&Copy\tCtrl+C", 103));
+  insertMenuItem(menu, 5, true, entry("&Paste\tCtrl+V", 104));
+  Hmenu sub = createPopupMenu();
+  insertMenuItem(sub, 0, true, entry("&Deep", 110));
+  MenuItemInfo holder = entry("&More", 0);
+  holder.mask |= MIIM_SUBMENU;
+  holder.subMenu = sub;
+  insertMenuItem(menu, 6, true, holder);
+  setMenuDefaultItem(menu, 4, true);
+  return menu;
+}
+
+// The popup as it first shows; the popup is closed without a choice.
+Surface captureOpenPopup(Hmenu menu, Point at, Rect* where = nullptr) {
+  Surface shot;
+  setPopupListener([&](Hwnd popup) {
+    shot = headless::capture(popup);
+    if (where) getWindowRect(popup, *where);
+    endMenu();
+  });
+  const intptr_t chosen = trackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, Hwnd());
+  setPopupListener(nullptr);
+  EXPECT_EQ(chosen, 0);
+  return shot;
+}
 
 }  // namespace
 
@@ -92,5 +128,74 @@ TEST_F(NativeMenu, TrackPopupTakesTheScriptedChoiceAndTellsTheOwner) {
   }
   pump();
   EXPECT_EQ(messagesOf(owner, {WM_COMMAND}).size(), 1u);  // only without TPM_RETURNCMD
+  destroyMenu(menu);
+}
+
+TEST_F(NativeMenu, PopupDrawsMnemonicsKeysChecksGreyAndTheBoldDefault) {
+  Hmenu menu = editMenu();
+  const Surface shot = captureOpenPopup(menu, Point{40, 40});
+  ASSERT_FALSE(shot.isEmpty());
+  EXPECT_EQ(shot.height(), 6 * kMenuItemHeight + kMenuSeparatorHeight + 2 * kMenuFrame);
+  EXPECT_TRUE(matchesGolden(shot, "menu_popup", 0, 0.0));
+  EXPECT_EQ(headless::countWindows(), 0u);  // the popup went with its loop
+  destroyMenu(menu);
+}
+
+TEST_F(NativeMenu, PopupTooTallForTheMonitorGoesOnInAnotherColumn) {
+  headless::setMonitors({MonitorInfo{Rect{0, 0, 640, 100}, Rect{0, 0, 640, 100}, MONITORINFOF_PRIMARY}});
+  Hmenu menu = editMenu();
+  Rect where;
+  const Surface shot = captureOpenPopup(menu, Point{20, 60}, &where);
+  ASSERT_FALSE(shot.isEmpty());
+  // Five entries fit 100 pixels; the popup moved up to stay on the monitor.
+  EXPECT_LE(where.bottom, 100);
+  EXPECT_EQ(where.height(), 4 * kMenuItemHeight + kMenuSeparatorHeight + 2 * kMenuFrame);
+  EXPECT_TRUE(matchesGolden(shot, "menu_popup_columns", 0, 0.0));
+  destroyMenu(menu);
+}
+
+TEST_F(NativeMenu, KeysOnTheTimelineChooseAndEscapeAnswersNothing) {
+  Hwnd owner = topLevel(Rect{0, 0, 400, 300});
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> keys;
+    intptr_t result;
+  } cases[] = {
+      {"down down enter: the second enabled entry", {VK_DOWN, VK_DOWN, VK_RETURN}, 102},
+      {"up wraps to the last entry, the sub-menu", {VK_UP, VK_RIGHT, VK_DOWN, VK_RETURN}, 110},
+      {"escape", {VK_DOWN, VK_ESCAPE}, 0},
+      {"left closes the sub-menu only", {'M', VK_LEFT, VK_UP, VK_RETURN}, 104},
+      {"a mnemonic letter", {'C'}, 103},
+      {"the mnemonic of a greyed entry", {'R', VK_ESCAPE}, 0},
+      {"enter on nothing", {VK_RETURN, VK_ESCAPE}, 0},
+  };
+  Hmenu menu = editMenu();
+  for (const Case& c : cases) {
+    for (uint32_t vk : c.keys) headless::key(vk, vk >= VK_LEFT && vk <= VK_DOWN ? headless::KeySide::Extended : headless::KeySide::Standard);
+    EXPECT_EQ(trackPopupMenu(menu, TPM_RETURNCMD, 50, 50, owner), c.result) << c.name;
+    pump();
+  }
+  EXPECT_TRUE(messagesOf(owner, {WM_KEYDOWN, WM_CHAR}).empty());  // the keys were the menu's
+  destroyMenu(menu);
+}
+
+TEST_F(NativeMenu, TheClosingClickNeverReachesTheWindowBelow) {
+  Hwnd owner = topLevel(Rect{0, 0, 400, 300});
+  Hmenu menu = editMenu();
+  heard().clear();
+  headless::click(Point{300, 250});  // outside the popup at (50, 50), over the owner
+  EXPECT_EQ(trackPopupMenu(menu, TPM_RETURNCMD, 50, 50, owner), 0);
+  pump();
+  EXPECT_TRUE(messagesOf(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE}).empty());
+  // A click on an entry chooses it: Copy is the fifth row, below a separator.
+  const int32_t copyY = 50 + kMenuFrame + 3 * kMenuItemHeight + kMenuSeparatorHeight + kMenuItemHeight / 2;
+  headless::click(Point{80, copyY});
+  EXPECT_EQ(trackPopupMenu(menu, TPM_RETURNCMD, 50, 50, owner), 103);
+  // A click on a greyed entry chooses nothing; the popup stays until Escape.
+  headless::click(Point{80, 50 + kMenuFrame + kMenuItemHeight + kMenuItemHeight / 2});
+  headless::key(VK_ESCAPE);
+  EXPECT_EQ(trackPopupMenu(menu, TPM_RETURNCMD, 50, 50, owner), 0);
+  pump();
+  EXPECT_TRUE(messagesOf(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP}).empty());
   destroyMenu(menu);
 }

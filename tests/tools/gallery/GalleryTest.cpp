@@ -1,5 +1,5 @@
-// VarnixGallery from outside: its page list, its pages against the goldens (headless and read
-// back from an X11 window), and --image on a BMP and on a file no handler reads.
+// VarnixGallery from outside: its page list, its pages and its popup menu against the goldens
+// (headless and read back from X11 windows), and --image on a BMP and on a file no handler reads.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,11 +34,12 @@ plat::ui::Image decoded(const std::string& path) {
   return image;
 }
 
-// The rendering equals the golden pixel for pixel; VARNIX_UPDATE_GOLDEN=1 rewrites the golden.
-void expectGolden(const std::string& page, const std::string& extra) {
+// What `arguments` and --png write equals the golden pixel for pixel; VARNIX_UPDATE_GOLDEN=1
+// rewrites the golden.
+void expectGolden(const std::string& page, const std::string& arguments, std::string* output = nullptr) {
   const std::string golden = std::string(VARNIX_TEST_DATA) + "/golden/gallery/" + page + ".png";
   const std::string made = testing_support::makeTempFolder("page") + "/" + page + ".png";
-  ASSERT_EQ(gallery("--page " + page + extra + " --png '" + made + "'"), 0);
+  ASSERT_EQ(gallery(arguments + " --png '" + made + "'", output), 0);
   if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     testing_support::writeFile(golden, slurp(made));
     return;
@@ -58,7 +59,7 @@ TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   EXPECT_EQ(listed, "devices\nbitmaps\n");
   for (const char* page : {"devices", "bitmaps"}) {
     SCOPED_TRACE(page);
-    expectGolden(page, "");
+    expectGolden(page, "--page " + std::string(page));
   }
   EXPECT_NE(gallery("--page nowhere --png /dev/null"), 0);
 }
@@ -81,8 +82,31 @@ TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   for (const char* page : {"devices", "bitmaps"}) {
     SCOPED_TRACE(page);
-    expectGolden(page, " --x11");
+    expectGolden(page, "--page " + std::string(page) + " --x11");
   }
+}
+
+// The Edit menu's popup as the layer draws it, captured while open; then closed, or answered by
+// keys posted to it.
+void expectMenuPopup() {
+  setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
+  std::string said;
+  expectGolden("menu", "menu", &said);
+  EXPECT_NE(said.find("C&opy<TAB>Ctrl+C\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("\nchose none\n"), std::string::npos) << said;
+  const std::string made = testing_support::makeTempFolder("menu") + "/chosen.png";
+  ASSERT_EQ(gallery("menu --choose 4 --png '" + made + "'", &said), 0);
+  EXPECT_NE(said.find("\nchose Edit/Copy\n"), std::string::npos) << said;
+  EXPECT_EQ(decoded(made).width, decoded(std::string(VARNIX_TEST_DATA) + "/golden/gallery/menu.png").width);
+}
+
+TEST(GalleryHeadless, MenuPopupEqualsItsGoldenAndAnswersItsChoice) { expectMenuPopup(); }
+
+TEST(GalleryX11, MenuPopupInAnX11WindowEqualsItsGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  setenv("VARNIX_UI", "x11", 1);
+  expectMenuPopup();
+  unsetenv("VARNIX_UI");
 }
 
 }  // namespace

@@ -8,14 +8,39 @@
 #include "platform/com/ComTypes.h"
 
 class IMenu;
+class IMenuItem;
 
-// One entry of a menu; a sub-menu entry is the sub-menu itself.
-class IMenuItem {
+// What a plug-in gives as an item's target: told when the item is chosen, asked whether it may be
+// (0 or E_NOTIMPL: yes).
+class IMenuTarget : public IUnknown {
+ public:
+  virtual HRESULT onSelect(IMenuItem* item) = 0;
+  virtual HRESULT canSelect(IMenuItem* item) = 0;
+
+ protected:
+  ~IMenuTarget() = default;
+};
+
+// One entry of a menu; a sub-menu entry is the sub-menu itself. The slots up to getItemTarget
+// are the published table; the ones after it are for this process only.
+class IMenuItem : public IUnknown {
  public:
   static constexpr const char* kSeparatorTitle = "~-~";
+  enum Kind : int32_t { kPlainItem = 0, kSubMenuItem = 1, kSeparatorItem = 2 };
+  enum State : int32_t { kStateEnabled = 1, kStateChecked = 2 };
 
+  virtual int32_t getItemKind() = 0;
   virtual const char* getItemTitle() = 0;  // never null
-  virtual int32_t getItemTag() = 0;
+  virtual HRESULT setItemTitle(const char* title) = 0;
+  virtual IMenu* getItemParent() = 0;  // null when the parent is no menu; no reference added
+  virtual int32_t getItemState() = 0;
+  virtual HRESULT setItemState(int32_t state) = 0;
+  virtual int32_t getItemTag() = 0;  // 0 for a sub-menu
+  virtual HRESULT setItemTag(int32_t tag) = 0;
+  // The item owns a wrapper that holds a reference to the target; null drops it.
+  virtual HRESULT setItemTarget(IMenuTarget* target) = 0;
+  virtual IMenuTarget* getItemTarget() = 0;  // null unless a plug-in's target; no reference added
+
   virtual IMenu* getItemSubMenu() = 0;  // null for a plain item; no reference added
   bool isSeparator();
 
@@ -23,14 +48,24 @@ class IMenuItem {
   ~IMenuItem() = default;
 };
 
+// The slots up to indexOfMenuLeaf are the published table; the ones after it are for this
+// process only. Items are passed as objects that must be menu items (else E_INVALIDARG).
 class IMenu : public IUnknown {
  public:
   static constexpr uint32_t kValueMenu = 0x400;  // the menu belongs to a menu value
 
-  virtual int32_t countItems() = 0;
-  virtual IMenuItem* itemAt(int32_t index) = 0;  // null outside the list
-  virtual int32_t indexOfItem(IMenuItem* item) = 0;  // -1 when not a direct item
+  virtual HRESULT insertMenuItem(IUnknown* item, int32_t index) = 0;  // takes over the reference; < 0 appends
+  virtual IMenuItem* addMenuCommand(const char* category, const char* name, int32_t index) = 0;
+  virtual HRESULT removeMenuItem(IUnknown* item) = 0;  // S_OK removed, S_FALSE not an item of this menu
+  virtual HRESULT removeAllMenuItems() = 0;
   virtual IMenuItem* findItemByTag(int32_t tag) = 0;  // searches sub-menus, depth first
+  virtual int32_t countItems() = 0;
+  virtual IMenuItem* getMenuItem(int32_t index) = 0;  // null outside the list
+  virtual int32_t countMenuLeaves() = 0;
+  virtual IMenuItem* menuLeafAt(int32_t index) = 0;
+  virtual int32_t indexOfMenuLeaf(IUnknown* item) = 0;  // -1 when absent
+
+  virtual int32_t indexOfItem(IMenuItem* item) = 0;  // -1 when not a direct item
   virtual uint32_t getMenuFlags() = 0;
   virtual HRESULT setMenuFlags(uint32_t flags) = 0;
 
@@ -40,6 +75,16 @@ class IMenu : public IUnknown {
 
  protected:
   ~IMenu() = default;
+};
+
+// A menu opened at a screen point: S_OK when an item was chosen (its tag in `tagResult`),
+// S_FALSE when none.
+class IMenuPopup : public IUnknown {
+ public:
+  virtual HRESULT popupAt(int32_t x, int32_t y, int32_t checkIndex, int32_t* tagResult, int32_t openAtTag) = 0;
+
+ protected:
+  ~IMenuPopup() = default;
 };
 
 class IMenuValue : public IUnknown {

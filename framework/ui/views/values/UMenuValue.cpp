@@ -36,7 +36,7 @@ void gatherTags(IMenu* menu, bool& any, int32_t& low, int32_t& high, int32_t dep
     return;
   }
   for (int32_t i = 0; i < count; ++i) {
-    IMenuItem* item = menu->itemAt(i);
+    IMenuItem* item = menu->getMenuItem(i);
     if (!item) continue;
     if (IMenu* sub = item->getItemSubMenu()) {
       if (depth < 64) gatherTags(sub, any, low, high, depth + 1);
@@ -97,7 +97,7 @@ int32_t UMenuValue::clamp(int32_t number) const { return isTagMode() ? number : 
 
 void UMenuValue::toString(CmStr& text) const {
   IMenuItem* item = nullptr;
-  if (menu) item = isTagMode() ? menu->findItemByTag(value) : menu->itemAt(value);
+  if (menu) item = isTagMode() ? menu->findItemByTag(value) : menu->getMenuItem(value);
   text = item && !item->isSeparator() ? item->getItemTitle() : kNoItemText;
 }
 
@@ -111,7 +111,7 @@ void UMenuValue::step(int32_t direction) {
   }
   for (;;) {
     position += direction;
-    IMenuItem* item = menu->itemAt(position);
+    IMenuItem* item = menu->getMenuItem(position);
     if (!item) return;
     if (item->isSeparator()) continue;
     editValue(isTagMode() ? item->getItemTag() : position);

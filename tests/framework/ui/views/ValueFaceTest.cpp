@@ -2,20 +2,17 @@
 // string-list face and the menu-value face called through the table.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "framework/ui/views/values/UMenuValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "tests/common/ComSlots.h"
 #include "tests/framework/ui/views/ValuesFixture.h"
 
 namespace values_test {
 namespace {
 
 TEST(ValueFaceTest, IdsInComByteOrder) {
-  const struct {
-    const GUID* id;
-    uint8_t bytes[16];
-  } ids[] = {
+  testing_support::expectIdsInComByteOrder({
       {&IID_IValueFirst, {0x80, 0xB7, 0x66, 0x04, 0x86, 0xA0, 0xD5, 0x11, 0xBE, 0xCC, 0x00, 0xA0, 0xC9, 0xA6, 0x36, 0xBC}},
       {&IID_IValueSecond, {0x0C, 0xD8, 0x96, 0x79, 0x44, 0x0C, 0x21, 0x42, 0xBD, 0x9E, 0xA6, 0xD8, 0x79, 0xF3, 0x3A, 0x3E}},
       {&IID_IValueThird, {0xC6, 0xE2, 0x20, 0x52, 0x21, 0x45, 0x0E, 0x45, 0xAF, 0x23, 0x81, 0xAF, 0x28, 0xBD, 0x22, 0x08}},
@@ -26,8 +23,7 @@ TEST(ValueFaceTest, IdsInComByteOrder) {
       {&IID_IMenuValueFace, {0x25, 0x8B, 0x28, 0x26, 0x39, 0x9C, 0xDA, 0x43, 0x9C, 0x4C, 0xA1, 0x2D, 0xB6, 0x82, 0x16, 0x0E}},
       {&CID_UValue, {0x48, 0x92, 0x1A, 0x6F, 0x05, 0x4D, 0xA6, 0x48, 0x88, 0xFC, 0xF2, 0x6A, 0xAF, 0x46, 0xD3, 0x07}},
       {&CID_UMenuValue, {0x9E, 0x22, 0xE9, 0xEA, 0xA7, 0x58, 0xAC, 0x40, 0xA0, 0x51, 0xC4, 0xD7, 0x1B, 0x49, 0x6D, 0x5A}},
-  };
-  for (const auto& id : ids) EXPECT_EQ(std::memcmp(id.id, id.bytes, 16), 0) << std::hex << id.id->Data1;
+  });
 
   UIntValue value(0, 1);
   for (const GUID* id : {&IID_IValueFirst, &IID_IValueSecond, &IID_IValueThird}) {
@@ -39,13 +35,7 @@ TEST(ValueFaceTest, IdsInComByteOrder) {
   EXPECT_EQ(value.getRefCount(), 1);
 }
 
-// Slot n of a COM-style table, called with the given arguments.
-template <class R, class... A>
-R callSlot(void* face, int slot, A... arguments) {
-  using Fn = R (*)(void*, A...);
-  void** table = *static_cast<void***>(face);
-  return reinterpret_cast<Fn>(table[slot])(face, arguments...);
-}
+using testing_support::callSlot;
 
 TEST(ValueFaceTest, EveryIValueSlotThroughTheTable) {
   RecordingController controller;

@@ -555,10 +555,17 @@ class FlagMenu final : public IMenu {
   }
   uint32_t addRef() override { return ++refs; }
   uint32_t release() override { return --refs; }
-  int32_t countItems() override { return 0; }
-  IMenuItem* itemAt(int32_t) override { return nullptr; }
-  int32_t indexOfItem(IMenuItem*) override { return -1; }
+  HRESULT insertMenuItem(IUnknown*, int32_t) override { return E_NOTIMPL; }
+  IMenuItem* addMenuCommand(const char*, const char*, int32_t) override { return nullptr; }
+  HRESULT removeMenuItem(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT removeAllMenuItems() override { return S_OK; }
   IMenuItem* findItemByTag(int32_t) override { return nullptr; }
+  int32_t countItems() override { return 0; }
+  IMenuItem* getMenuItem(int32_t) override { return nullptr; }
+  int32_t countMenuLeaves() override { return 0; }
+  IMenuItem* menuLeafAt(int32_t) override { return nullptr; }
+  int32_t indexOfMenuLeaf(IUnknown*) override { return -1; }
+  int32_t indexOfItem(IMenuItem*) override { return -1; }
   uint32_t getMenuFlags() override { return flags; }
   HRESULT setMenuFlags(uint32_t f) override {
     flags = f;
