@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rewire/description/ReWireDeviceDesc.h"
+#include "rewire/bridge/ReWireDeviceDesc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;

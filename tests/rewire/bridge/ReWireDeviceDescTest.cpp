@@ -1,5 +1,5 @@
 // The device description file: what each element and attribute fills, and what fails the load.
-#include "rewire/description/ReWireDeviceDesc.h"
+#include "rewire/bridge/ReWireDeviceDesc.h"
 
 #include <gtest/gtest.h>
 

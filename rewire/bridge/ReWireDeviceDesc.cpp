@@ -1,4 +1,4 @@
-#include "rewire/description/ReWireDeviceDesc.h"
+#include "rewire/bridge/ReWireDeviceDesc.h"
 
 #include <cstdio>
 #include <cstring>
