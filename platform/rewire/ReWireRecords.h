@@ -177,3 +177,28 @@ struct ReWireEventTarget {
 };
 
 }  // namespace platform::rewire
+
+namespace platform::rewire {
+// The device library's exports, as the mixer looks them up.
+extern "C" {
+using RWDEFGetDeviceNameAndVersionProc = void (*)(int32_t* version, char* name);
+using RWDEFGetDeviceInfoProc = void (*)(ReWireDeviceInfo* info);
+using RWDEFOpenDeviceProc = int32_t (*)(const ReWireOpenInfo* info);
+using RWDEFIsCloseOKProc = int32_t (*)();
+using RWDEFCloseDeviceProc = int32_t (*)();
+using RWDEFSetAudioInfoProc = void (*)(const ReWireAudioInfo* info);
+using RWDEFLaunchPanelAppProc = int32_t (*)();
+using RWDEFIsPanelAppLaunchedProc = int32_t (*)();
+using RWDEFQuitPanelAppProc = int32_t (*)();
+using RWDEFIdleProc = void (*)();
+using RWDEFDriveAudioProc = void (*)(const ReWireDriveIn* in, ReWireDriveOut* out);
+using RWDEFGetEventInfoProc = void (*)(ReWireEventInfo* info);
+using RWDEFGetEventBusInfoProc = int32_t (*)(uint16_t bus, ReWireEventBusInfo* info);
+using RWDEFGetEventChannelInfoProc = int32_t (*)(const ReWireEventTarget* target, ReWireEventChannelInfo* info);
+using RWDEFGetEventControllerInfoProc = int32_t (*)(const ReWireEventTarget* target, uint16_t controller,
+                                                    ReWireEventControllerInfo* info);
+using RWDEFGetEventNoteInfoProc = int32_t (*)(const ReWireEventTarget* target, uint16_t note,
+                                              ReWireEventNoteInfo* info);
+using DllRegisterServerProc = int32_t (*)();
+}
+}  // namespace platform::rewire
