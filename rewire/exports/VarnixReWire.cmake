@@ -2,7 +2,8 @@
 # It links support and below only: no UI, no audio or MIDI system library.
 add_library(VarnixReWire SHARED ${CMAKE_CURRENT_LIST_DIR}/VarnixReWireExports.cpp)
 set_target_properties(VarnixReWire PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-varnix_link_whole(VarnixReWire varnix_rewire varnix_rewire_bridge varnix_support varnix_runtime varnix_core varnix_platform)
+# A plain link: the device needs none of the framework's load-time class registrations.
+target_link_libraries(VarnixReWire PRIVATE varnix_rewire varnix_rewire_bridge varnix_support varnix_runtime varnix_core varnix_platform)
 target_link_options(VarnixReWire PRIVATE
   -Wl,-Bsymbolic -Wl,--exclude-libs,ALL
   -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/VarnixReWire.map)

@@ -33,11 +33,9 @@ std::string copyDevice(const std::string& description) {
   return library;
 }
 
+// Each copy stays loaded to the end, as in a mixer, so what its statics hold is still reachable.
 struct Library {
   explicit Library(const std::string& path) : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-  ~Library() {
-    if (handle) dlclose(handle);
-  }
   template <typename T>
   T get(const char* name) {
     return reinterpret_cast<T>(dlsym(handle, name));
