@@ -245,6 +245,9 @@ TEST(ReWireBridge, ThePanelRefusesHeadersThatDoNotFitTheirSections) {
   EXPECT_EQ(server.header()->headerSize, 128u);
   EXPECT_EQ(server.header()->audioBytes, 2u * 16384u * 4u);
   EXPECT_EQ(server.header()->eventBytes, 1024u * 16u);
+  // The bytes as the other process sees them: little-endian 128, 131072 and 16384.
+  const uint8_t expected[12] = {0x80, 0, 0, 0, 0x00, 0x00, 0x02, 0, 0x00, 0x40, 0, 0};
+  EXPECT_EQ(std::memcmp(server.header(), expected, sizeof expected), 0);
   rewire_bridge::ReWireBridgeClient client;
   ASSERT_TRUE(client.open(ipc));
   EXPECT_EQ(client.channel(1) - client.channel(0), 16384);
