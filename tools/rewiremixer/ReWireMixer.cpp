@@ -162,18 +162,21 @@ int run(Device& d, const Options& o) {
     std::fprintf(stderr, "ReWireMixer: the device did not open (%d)\n", opened);
     return 1;
   }
+  // The device's non-audio calls all come from this one thread, as a mixer's idle loop makes them.
   std::atomic<bool> running{true};
+  std::atomic<bool> launched{false};
   std::thread idler([&] {
     while (running.load()) {
       d.idle();
+      launched = d.panelLaunched() != 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
   const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(o.waitPanel);
-  while (!d.panelLaunched() && std::chrono::steady_clock::now() < waitUntil) {
+  while (!launched.load() && std::chrono::steady_clock::now() < waitUntil) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const bool panel = d.panelLaunched() != 0;
+  const bool panel = launched.load();
   std::printf("panel %s\n", panel ? "connected" : "absent");
 
   const int32_t channelCount = std::min(info->channelCount, rw::kMaxChannels);
@@ -246,11 +249,14 @@ int run(Device& d, const Options& o) {
   if (!o.out.empty() && !writeWav(o.out, recorded, o.rate)) {
     std::fprintf(stderr, "ReWireMixer: cannot write %s\n", o.out.c_str());
   }
-  d.quitPanel();
-  // Lets the panel read the request before the channel goes.
-  for (int i = 0; i < 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   running = false;
   idler.join();
+  d.quitPanel();
+  // Lets the panel read the request before the channel goes.
+  for (int i = 0; i < 20; ++i) {
+    d.idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   d.close();
   return 0;
 }
