@@ -8,13 +8,21 @@ namespace rewire_bridge {
 
 namespace rw = platform::rewire;
 
-namespace {
-void buildChannelTable(float** table, void* audio, int32_t count, int32_t frames) {
+void ReWireBridgeObjects::closeObjects() {
+  eventSection.close();
+  audioSection.close();
+  stopSignal.close();
+  startSignal.close();
+  headerSection.close();
+  std::fill(std::begin(channels), std::end(channels), nullptr);
+}
+
+void ReWireBridgeObjects::buildChannelTable(int32_t count, int32_t frames) {
+  auto* audio = static_cast<float*>(audioSection.data());
   for (int32_t i = 0; i < rw::kMaxChannels; ++i) {
-    table[i] = i < count ? static_cast<float*>(audio) + static_cast<size_t>(i) * static_cast<size_t>(frames) : nullptr;
+    channels[i] = i < count ? audio + static_cast<size_t>(i) * static_cast<size_t>(frames) : nullptr;
   }
 }
-}  // namespace
 
 bool ReWireBridgeServer::create(const std::string& baseName, int32_t wanted, int32_t frames, int32_t events) {
   close();
@@ -40,7 +48,7 @@ bool ReWireBridgeServer::create(const std::string& baseName, int32_t wanted, int
   h->channelCount = channelCount;
   h->framesPerChannel = frames;
   h->eventCapacity = events;
-  buildChannelTable(channels, audioSection.data(), channelCount, frames);
+  buildChannelTable(channelCount, frames);
   this->channelCount = channelCount;
   framesPerChannel = frames;
   created = true;
@@ -48,12 +56,7 @@ bool ReWireBridgeServer::create(const std::string& baseName, int32_t wanted, int
 }
 
 void ReWireBridgeServer::close() {
-  eventSection.close();
-  audioSection.close();
-  stopSignal.close();
-  startSignal.close();
-  headerSection.close();
-  std::fill(std::begin(channels), std::end(channels), nullptr);
+  closeObjects();
   channelCount = framesPerChannel = framesWritten = 0;
   created = false;
 }
@@ -113,17 +116,12 @@ bool ReWireBridgeClient::open(const std::string& baseName) {
   }
   framesPerChannel = h.framesPerChannel;
   capacity = h.eventCapacity;
-  buildChannelTable(channels, audioSection.data(), h.channelCount, h.framesPerChannel);
+  buildChannelTable(h.channelCount, h.framesPerChannel);
   return true;
 }
 
 void ReWireBridgeClient::close() {
-  eventSection.close();
-  audioSection.close();
-  stopSignal.close();
-  startSignal.close();
-  headerSection.close();
-  std::fill(std::begin(channels), std::end(channels), nullptr);
+  closeObjects();
   framesPerChannel = capacity = 0;
 }
 

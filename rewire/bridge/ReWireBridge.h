@@ -22,7 +22,23 @@ struct BridgeNames {
         stop(base + "StopSignal") {}
 };
 
-class ReWireBridgeServer {
+// The five named objects and the table of channel slots, as either side holds them.
+class ReWireBridgeObjects {
+ public:
+  ReWireBridgeHeader* header() const { return static_cast<ReWireBridgeHeader*>(headerSection.data()); }
+  float* channel(int32_t i) const { return i >= 0 && i < platform::rewire::kMaxChannels ? channels[i] : nullptr; }
+
+ protected:
+  void closeObjects();
+  // Channel i's slot for i below the count, none above.
+  void buildChannelTable(int32_t count, int32_t frames);
+
+  platform::rewire::SharedSection headerSection, audioSection, eventSection;
+  platform::rewire::NamedEvent startSignal, stopSignal;
+  float* channels[platform::rewire::kMaxChannels] = {};
+};
+
+class ReWireBridgeServer : public ReWireBridgeObjects {
  public:
   static constexpr int32_t kDefaultChannels = 2;
   static constexpr int32_t kDefaultFrames = 16384;
@@ -40,13 +56,7 @@ class ReWireBridgeServer {
   // Copies the slots the panel served into the mixer's buffers, at most the frames this side wrote.
   void copyServedChannels(const platform::rewire::ReWireDriveIn& in, platform::rewire::ReWireDriveOut& out);
 
-  ReWireBridgeHeader* header() const { return static_cast<ReWireBridgeHeader*>(headerSection.data()); }
-  float* channel(int32_t i) const { return i >= 0 && i < platform::rewire::kMaxChannels ? channels[i] : nullptr; }
-
  private:
-  platform::rewire::SharedSection headerSection, audioSection, eventSection;
-  platform::rewire::NamedEvent startSignal, stopSignal;
-  float* channels[platform::rewire::kMaxChannels] = {};
   // This side's own sizes: the panel may write over the header's.
   int32_t channelCount = 0;
   int32_t framesPerChannel = 0;
@@ -54,7 +64,7 @@ class ReWireBridgeServer {
   bool created = false;
 };
 
-class ReWireBridgeClient {
+class ReWireBridgeClient : public ReWireBridgeObjects {
  public:
   // The sizes are the other side's business: they are read from the header and checked.
   bool open(const std::string& baseName);
@@ -69,16 +79,11 @@ class ReWireBridgeClient {
   void signalStart() { startSignal.set(); }
   void signalStop() { stopSignal.set(); }
 
-  ReWireBridgeHeader* header() const { return static_cast<ReWireBridgeHeader*>(headerSection.data()); }
-  float* channel(int32_t i) const { return i >= 0 && i < platform::rewire::kMaxChannels ? channels[i] : nullptr; }
   const platform::rewire::ReWireBridgeEvent* events() const {
     return static_cast<const platform::rewire::ReWireBridgeEvent*>(eventSection.data());
   }
 
  private:
-  platform::rewire::SharedSection headerSection, audioSection, eventSection;
-  platform::rewire::NamedEvent startSignal, stopSignal;
-  float* channels[platform::rewire::kMaxChannels] = {};
   int32_t framesPerChannel = 0;
   int32_t capacity = 0;
 };
