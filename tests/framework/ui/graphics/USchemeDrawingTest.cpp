@@ -48,6 +48,8 @@ TEST_F(SchemeDrawingTest, ElementDispatch) {
   ASSERT_FALSE(field.calls.empty());
   EXPECT_NE(field.calls[0].find("fillRect 0 0 40 20 brush #102030"), std::string::npos) << field.calls[0];
   EXPECT_EQ(count(field.calls, "lineTo"), 8);
+  // No control library has filled the creator table here.
+  EXPECT_EQ(scheme.createControl(0, r, 0, nullptr, "OK"), nullptr);
 }
 
 TEST_F(SchemeDrawingTest, BarBoundaryAndFills) {
