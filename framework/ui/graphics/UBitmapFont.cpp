@@ -105,28 +105,35 @@ void UBitmapFont::applyCharWidths(const char* text) {
   }
 }
 
+template <class Place>
+void UBitmapFont::drawGlyphs(const char* text, UDrawDevice& device, int16_t mode, int32_t at, int32_t direction,
+                             Place place) {
+  URectCoords clip;
+  device.getClipRect(clip);
+  for (const char* c = text; c && *c; ++c) {
+    const uint8_t byte = static_cast<uint8_t>(*c);
+    const int32_t p = glyphIndex[byte];
+    if (p < 0) {
+      at += direction * cellWidth;
+      continue;
+    }
+    const int32_t w = glyphWidth[byte];
+    const Glyph glyph = place(p, w, at);
+    if (touches(glyph.destination, clip)) device.drawBitmap(bitmap, glyph.source, glyph.destination, mode);
+    at += direction * w;
+  }
+}
+
 // --- Left to right -----------------------------------------------------------------------------------
 
 UBitmapFontLR::UBitmapFontLR(UBitmap& image, const char* set, int32_t columnCount, int32_t givenWidth)
     : UBitmapFont(image, set, columnCount, givenWidth, image.getWidth(), image.getHeight()) {}
 
 void UBitmapFontLR::drawText(const char* text, UDrawDevice& device, const UPointCoords& point, int16_t mode) {
-  URectCoords clip;
-  device.getClipRect(clip);
-  int32_t x = point.x;
-  for (const char* c = text; c && *c; ++c) {
-    const uint8_t byte = static_cast<uint8_t>(*c);
-    const int32_t p = glyphIndex[byte];
-    if (p < 0) {
-      x += cellWidth;
-      continue;
-    }
-    const int32_t w = glyphWidth[byte];
+  drawGlyphs(text, device, mode, point.x, 1, [&](int32_t p, int32_t w, int32_t x) {
     const int32_t sx = cellWidth * (p % columns), sy = cellHeight * (p / columns);
-    const URectCoords destination{x, point.y, x + w, point.y + cellHeight};
-    if (touches(destination, clip)) device.drawBitmap(bitmap, URectCoords{sx, sy, sx + w, sy + cellHeight}, destination, mode);
-    x += w;
-  }
+    return Glyph{{sx, sy, sx + w, sy + cellHeight}, {x, point.y, x + w, point.y + cellHeight}};
+  });
 }
 
 void UBitmapFontLR::drawAligned(const char* text, UDrawDevice& device, const URectCoords& rect, int32_t alignment,
@@ -148,23 +155,10 @@ UBitmapFontBT::UBitmapFontBT(UBitmap& image, const char* set, int32_t columnCoun
     : UBitmapFont(image, set, columnCount, givenWidth, image.getHeight(), image.getWidth()) {}
 
 void UBitmapFontBT::drawText(const char* text, UDrawDevice& device, const UPointCoords& point, int16_t mode) {
-  URectCoords clip;
-  device.getClipRect(clip);
-  int32_t y = point.y;
-  for (const char* c = text; c && *c; ++c) {
-    const uint8_t byte = static_cast<uint8_t>(*c);
-    const int32_t p = glyphIndex[byte];
-    if (p < 0) {
-      y -= cellWidth;
-      continue;
-    }
-    const int32_t w = glyphWidth[byte];
+  drawGlyphs(text, device, mode, point.y, -1, [&](int32_t p, int32_t w, int32_t y) {
     const int32_t sx = cellHeight * (p / columns), sBottom = (columns - p % columns) * cellWidth;
-    const URectCoords destination{point.x, y - w, point.x + cellHeight, y};
-    if (touches(destination, clip))
-      device.drawBitmap(bitmap, URectCoords{sx, sBottom - w, sx + cellHeight, sBottom}, destination, mode);
-    y -= w;
-  }
+    return Glyph{{sx, sBottom - w, sx + cellHeight, sBottom}, {point.x, y - w, point.x + cellHeight, y}};
+  });
 }
 
 void UBitmapFontBT::drawAligned(const char* text, UDrawDevice& device, const URectCoords& rect, int32_t alignment,

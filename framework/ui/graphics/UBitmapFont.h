@@ -52,6 +52,15 @@ class UBitmapFont : public CmObject {
   UBitmapFont(const UBitmapFont& other);
   ~UBitmapFont() override;
 
+  struct Glyph {
+    URectCoords source, destination;
+  };
+  // The glyphs one after another from `at` along the writing direction (+1 or -1); `place`
+  // gives a glyph's cell part and destination from its position, width and place. Bytes
+  // without a glyph advance by the cell width; glyphs outside the clip are not drawn.
+  template <class Place>
+  void drawGlyphs(const char* text, UDrawDevice& device, int16_t mode, int32_t at, int32_t direction, Place place);
+
   int32_t cellWidth = 0;
   int32_t cellHeight = 0;
   UBitmap* bitmap;

@@ -222,18 +222,18 @@ URectCoords UFilmStrip::moved(const URectCoords& rect) const {
   return out;
 }
 
-bool UFilmStrip::drawFrame(UDrawDevice& device, const UPointCoords& point, int32_t index) {
-  const URectCoords source = frameRect(index);
+bool UFilmStrip::drawPart(UDrawDevice& device, const UPointCoords& point, const URectCoords& source) {
   device.drawBitmap(bitmap, source, URectCoords{point.x, point.y, point.x + source.width(), point.y + source.height()},
                     kModeNormal);
   return true;
 }
 
+bool UFilmStrip::drawFrame(UDrawDevice& device, const UPointCoords& point, int32_t index) {
+  return drawPart(device, point, frameRect(index));
+}
+
 bool UFilmStrip::drawFrameForValue(UDrawDevice& device, const UPointCoords& point, float value) {
-  const URectCoords source = frameRectForValue(value);
-  device.drawBitmap(bitmap, source, URectCoords{point.x, point.y, point.x + source.width(), point.y + source.height()},
-                    kModeNormal);
-  return true;
+  return drawPart(device, point, frameRectForValue(value));
 }
 
 bool UFilmStrip::copyFromDevice(UPhysicalDrawDevice& device, const URectCoords& source,

@@ -197,6 +197,7 @@ class UFilmStrip : public UBitmap {
 
  private:
   URectCoords moved(const URectCoords& rect) const;
+  bool drawPart(UDrawDevice& device, const UPointCoords& point, const URectCoords& source);
 
   UBitmap* bitmap;
   int32_t frameCount;
