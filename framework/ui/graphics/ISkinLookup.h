@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class UBitmap;
 class UBitmapCollection;
 class UColor;
 class UFont;
@@ -61,6 +62,12 @@ class ISkinLookup {
   virtual bool findColor(const char* name, UColor& out) = 0;
   // The description's bitmap collection of that name (borrowed); null when it has none.
   virtual UBitmapCollection* findBitmapCollection(const char* name) {
+    (void)name;
+    return nullptr;
+  }
+
+  // The description's bitmap of that name (borrowed), loaded when needed; null when it has none.
+  virtual UBitmap* findBitmap(const char* name) {
     (void)name;
     return nullptr;
   }

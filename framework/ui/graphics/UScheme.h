@@ -80,7 +80,7 @@ class UScheme : public CmObject {
   virtual UBrush& getBrush(int32_t index);
   virtual UPen& getPen(int32_t index);
   virtual UFont& getFont(int32_t index);
-  // Standard controls and element drawing: null and nothing drawn until element drawing exists.
+  // Standard controls (null until their libraries fill the creator table) and element drawing.
   virtual UView* createControl(int32_t kind, const URectCoords& frame, int32_t style, UValue* value, const char* title);
   virtual bool drawElement(UDrawDevice& device, const URectCoords& rect, int32_t kind, const void* extra);
   virtual int32_t getMetric(int32_t index);
@@ -113,6 +113,18 @@ class UScheme : public CmObject {
   // The font table (one pixel smaller "smalllabel" and "data" on East-Asian systems), then
   // "scrollbarwidth" from the system's scroll-arrow width; true.
   virtual bool loadDefaultFonts();
+
+  // --- Element drawing helpers ----------------------------------------------------------------------
+  // One ring: raised "frametop" on the left and top and "framebottom" on the bottom and right,
+  // sunken the reverse.
+  void drawBevel(UDrawDevice& device, const URectCoords& rect, bool raised);
+  // A cross in a 2-pixel pen inside the largest centred square of even side.
+  void drawCheck(UDrawDevice& device, const URectCoords& rect, const UColor& color);
+  // A square of that side centred in the rectangle, "listback" framed in gray90, crossed when
+  // checked.
+  void drawCheckBox(UDrawDevice& device, const URectCoords& rect, bool checked, const UColor& color, int32_t side);
+  // Three parallel 1-pixel strokes in a 7-pixel cell centred in the rectangle.
+  void drawSmallCheck(UDrawDevice& device, const URectCoords& rect, const UColor& color);
 
   // --- Names (case-sensitive; -1 or null when not in the table) --------------------------------
   static int32_t findColorIndex(const char* name);

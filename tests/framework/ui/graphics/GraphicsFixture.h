@@ -40,7 +40,13 @@ class SkinStub final : public ISkinLookup {
     out = it->second;
     return true;
   }
+  UBitmap* findBitmap(const char* name) override {
+    const auto it = bitmaps.find(name);
+    return it == bitmaps.end() ? nullptr : it->second;
+  }
   std::map<std::string, UColor> colors;
+  // Borrowed: the test keeps them alive.
+  std::map<std::string, UBitmap*> bitmaps;
 
  private:
   ISkinLookup* previous;

@@ -319,20 +319,5 @@ TEST_F(USchemeTest, ProcessSchemesFillEmptyReferencesFromTheDefault) {
   own->release();
 }
 
-TEST_F(USchemeTest, ElementDrawingDrawsNothingYet) {
-  UScheme scheme;
-  RecordingDrawDevice device;
-  const URectCoords r{0, 0, 40, 20};
-  EXPECT_TRUE(scheme.drawElement(device, r, 4, "OK"));
-  scheme.drawButton(device, r, "OK");
-  scheme.drawGroupBox(device, r, "Group");
-  scheme.drawBar(device, r, 0.5f, "50%", scheme.getBrush(0), scheme.getFont(0));
-  EXPECT_EQ(scheme.createControl(0, r, 0, nullptr, "OK"), nullptr);
-  UPointCoords size{5, 5};
-  scheme.measureMenuItem(nullptr, size);
-  EXPECT_TRUE(size.isEqual(UPointCoords{0, 0}));
-  EXPECT_TRUE(device.calls.empty());
-}
-
 }  // namespace
 }  // namespace graphics_test

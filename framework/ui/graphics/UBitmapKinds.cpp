@@ -1,0 +1,285 @@
+// The file, delegated, animated, nine-part, section, film-strip and skin bitmaps.
+#include "framework/ui/graphics/UBitmapKinds.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/ui/graphics/UAnimation.h"
+#include "framework/ui/graphics/UDIBitmap.h"
+#include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/graphics/UPhysicalDrawDevice.h"
+#include "platform/ui/Gdi.h"
+
+// --- UBitmapFile -------------------------------------------------------------------------------------
+
+UBitmapFile::UBitmapFile(FPath& path) { load(path); }
+
+bool UBitmapFile::load(FPath& path) {
+  releaseHandles();
+  // The registry reads BMP, PNG and JPEG; the pixels are then taken into a handle of our own.
+  CmRef<UDIBitmap> image(new UDIBitmap(path, 24));
+  if (!image->getPixels() || !image->getHandle()) return false;
+  size = UPointCoords{image->getWidth(), image->getHeight()};
+  UBitmap::createHandle();
+  if (!handle) return false;
+  const URectCoords whole{0, 0, size.x, size.y};
+  copyFromBitmap(*image, whole, whole);
+  return static_cast<bool>(handle);
+}
+
+// --- UDelegatedBitmap, UAnimatedBitmap ---------------------------------------------------------------
+
+UDelegatedBitmap::UDelegatedBitmap(UBitmap& bitmap) : UBitmap(0, 0), delegate(&bitmap) { delegate->addRef(); }
+
+// The delegate is shared, not copied: the UBitmap part starts without pixels of its own.
+UDelegatedBitmap::UDelegatedBitmap(const UDelegatedBitmap& other) : UBitmap(0, 0), delegate(other.delegate) {
+  delegate->addRef();
+}
+
+UDelegatedBitmap::~UDelegatedBitmap() { delegate->release(); }
+
+UAnimatedBitmap::UAnimatedBitmap(const UAnimatedBitmap& other) : UDelegatedBitmap(other) {
+  setAnimation(other.animation);
+}
+
+UAnimatedBitmap::~UAnimatedBitmap() { cmRelease(animation); }
+
+void UAnimatedBitmap::setAnimation(UAnimation* next) {
+  if (next) next->addRef();
+  cmRelease(animation);
+  animation = next;
+}
+
+bool UAnimatedBitmap::draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+                           int16_t mode) {
+  if (animation && animation->draw(device, source, destination)) return true;
+  return UDelegatedBitmap::draw(device, source, destination, mode);
+}
+
+// --- UDynamicBitmap ----------------------------------------------------------------------------------
+
+UDynamicBitmap::UDynamicBitmap(UBitmap& bitmap, uint32_t styleFlags, const URectCoords& innerRect)
+    : UDelegatedBitmap(bitmap),
+      style(styleFlags),
+      inner(innerRect),
+      hRepeat((styleFlags & kHRepeat) != 0),
+      vRepeat((styleFlags & kVRepeat) != 0) {
+  size = UPointCoords{bitmap.getWidth(), bitmap.getHeight()};
+}
+
+namespace {
+
+enum class Lay { kFixed, kStretch, kTile };
+
+// One axis of a part's transfer: source start and length, destination start and length.
+struct Segment {
+  int32_t source, sourceLength, destination, destinationLength;
+};
+
+// The transfers that lay the part [partLow, partHigh) of the natural layout, cut to the source
+// window [windowLow, windowHigh), into [low, high) of the destination.
+std::vector<Segment> layAxis(Lay lay, int32_t partLow, int32_t partHigh, int32_t windowLow, int32_t windowHigh,
+                             int32_t low, int32_t high) {
+  std::vector<Segment> out;
+  const int32_t cutLow = std::max(partLow, windowLow), cutHigh = std::min(partHigh, windowHigh);
+  if (cutLow >= cutHigh || low >= high) return out;
+  switch (lay) {
+    case Lay::kFixed:
+      out.push_back({cutLow, cutHigh - cutLow, low + (cutLow - partLow), cutHigh - cutLow});
+      break;
+    case Lay::kStretch:
+      out.push_back({cutLow, cutHigh - cutLow, low, high - low});
+      break;
+    case Lay::kTile: {
+      const int32_t part = partHigh - partLow;
+      // A window that begins inside the part starts the first tile with the rest of the part.
+      int32_t from = partLow + (cutLow - partLow) % part;
+      for (int32_t at = low; at < high;) {
+        const int32_t length = std::min(partHigh - from, high - at);
+        out.push_back({from, length, at, length});
+        at += length;
+        from = partLow;
+      }
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool UDynamicBitmap::draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+                          int16_t mode) {
+  UBitmap& image = getDelegate();
+  const int32_t W = image.getWidth(), H = image.getHeight();
+  const int32_t l = inner.left, t = inner.top, r = inner.right, b = inner.bottom;
+  const int32_t cols[4] = {0, l, r, W}, rows[4] = {0, t, b, H};
+  const int32_t dx[4] = {destination.left, destination.left + l, destination.right - (W - r), destination.right};
+  const int32_t dy[4] = {destination.top, destination.top + t, destination.bottom - (H - b), destination.bottom};
+  const bool middleRow = destination.height() > t + (H - b);
+  for (int row = 0; row < 3; ++row) {
+    if (row == 1 && !middleRow) continue;
+    for (int col = 0; col < 3; ++col) {
+      Lay x = Lay::kFixed, y = Lay::kFixed;
+      if (col == 1) x = vRepeat ? Lay::kTile : Lay::kStretch;
+      if (row == 1) y = hRepeat ? Lay::kTile : Lay::kStretch;
+      for (const Segment& sy : layAxis(y, rows[row], rows[row + 1], source.top, source.bottom, dy[row], dy[row + 1]))
+        for (const Segment& sx :
+             layAxis(x, cols[col], cols[col + 1], source.left, source.right, dx[col], dx[col + 1]))
+          image.draw(device, URectCoords{sx.source, sy.source, sx.source + sx.sourceLength, sy.source + sy.sourceLength},
+                     URectCoords{sx.destination, sy.destination, sx.destination + sx.destinationLength,
+                                 sy.destination + sy.destinationLength},
+                     mode);
+    }
+  }
+  return true;
+}
+
+// --- UBitmapSection ----------------------------------------------------------------------------------
+
+UBitmapSection::UBitmapSection(UBitmap& bitmap, const URectCoords& rect) : UDelegatedBitmap(bitmap), section(rect) {}
+
+URectCoords UBitmapSection::moved(const URectCoords& rect) const {
+  URectCoords out = rect;
+  out.offset(section.left, section.top);
+  return out;
+}
+
+URectCoords& UBitmapSection::getBounds(URectCoords& out) {
+  out = URectCoords{0, 0, section.width(), section.height()};
+  return out;
+}
+
+bool UBitmapSection::copyFromDevice(UPhysicalDrawDevice& device, const URectCoords& source,
+                                    const URectCoords& destination) {
+  return getDelegate().copyFromDevice(device, source, moved(destination));
+}
+
+bool UBitmapSection::copyFromBitmap(UBitmap& source, const URectCoords& sourceRect, const URectCoords& destination) {
+  return getDelegate().copyFromBitmap(source, sourceRect, moved(destination));
+}
+
+UBitmap* UBitmapSection::createSubBitmap(const URectCoords& rect) { return getDelegate().createSubBitmap(moved(rect)); }
+
+bool UBitmapSection::draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+                          int16_t mode) {
+  return getDelegate().draw(device, moved(source), destination, mode);
+}
+
+// --- UFilmStrip --------------------------------------------------------------------------------------
+
+UFilmStrip::UFilmStrip(UBitmap& image, int32_t count, bool isHorizontal, int32_t frameInterval, int32_t defaultFrame)
+    : UBitmap(0, 0),
+      bitmap(&image),
+      frameCount(std::max(count, 1)),
+      horizontal(isHorizontal ? 1 : 0),
+      interval(frameInterval > 0 ? frameInterval : kDefaultInterval) {
+  bitmap->addRef();
+  selectFrame(defaultFrame);
+}
+
+UFilmStrip::UFilmStrip(const UFilmStrip& other)
+    : UBitmap(0, 0),
+      bitmap(other.bitmap),
+      frameCount(other.frameCount),
+      horizontal(other.horizontal),
+      currentFrame(other.currentFrame),
+      interval(other.interval),
+      offset(other.offset) {
+  bitmap->addRef();
+}
+
+UFilmStrip::~UFilmStrip() { bitmap->release(); }
+
+int32_t UFilmStrip::getWidth() { return horizontal ? bitmap->getWidth() / frameCount : bitmap->getWidth(); }
+int32_t UFilmStrip::getHeight() { return horizontal ? bitmap->getHeight() : bitmap->getHeight() / frameCount; }
+
+URectCoords& UFilmStrip::getBounds(URectCoords& out) {
+  out = URectCoords{0, 0, getWidth(), getHeight()};
+  return out;
+}
+
+URectCoords UFilmStrip::frameRect(int32_t index) {
+  const int32_t w = getWidth(), h = getHeight();
+  return horizontal ? URectCoords{index * w, 0, index * w + w, h} : URectCoords{0, index * h, w, index * h + h};
+}
+
+URectCoords UFilmStrip::frameRectForValue(float value) {
+  const float v = std::clamp(value, 0.0f, 1.0f);
+  return frameRect(static_cast<int32_t>(static_cast<float>(frameCount - 1) * v + 0.5f));
+}
+
+void UFilmStrip::selectFrame(int32_t index) {
+  currentFrame = index;
+  offset.reset();
+  const URectCoords frame = frameRect(index);
+  offset.translate(frame.topLeft());
+}
+
+URectCoords UFilmStrip::moved(const URectCoords& rect) const {
+  URectCoords out = rect;
+  offset.transformRect(out);
+  return out;
+}
+
+bool UFilmStrip::drawPart(UDrawDevice& device, const UPointCoords& point, const URectCoords& source) {
+  device.drawBitmap(bitmap, source, URectCoords{point.x, point.y, point.x + source.width(), point.y + source.height()},
+                    kModeNormal);
+  return true;
+}
+
+bool UFilmStrip::drawFrame(UDrawDevice& device, const UPointCoords& point, int32_t index) {
+  return drawPart(device, point, frameRect(index));
+}
+
+bool UFilmStrip::drawFrameForValue(UDrawDevice& device, const UPointCoords& point, float value) {
+  return drawPart(device, point, frameRectForValue(value));
+}
+
+bool UFilmStrip::copyFromDevice(UPhysicalDrawDevice& device, const URectCoords& source,
+                                const URectCoords& destination) {
+  return bitmap->copyFromDevice(device, source, moved(destination));
+}
+
+bool UFilmStrip::copyFromBitmap(UBitmap& source, const URectCoords& sourceRect, const URectCoords& destination) {
+  return bitmap->copyFromBitmap(source, sourceRect, moved(destination));
+}
+
+UBitmap* UFilmStrip::createSubBitmap(const URectCoords& rect) { return bitmap->createSubBitmap(moved(rect)); }
+
+bool UFilmStrip::draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+                      int16_t mode) {
+  return bitmap->draw(device, moved(source), destination, mode);
+}
+
+// --- USkinBitmap -------------------------------------------------------------------------------------
+
+USkinBitmap::USkinBitmap(const char* bitmapName) : name(bitmapName ? bitmapName : "") {
+  ISkinLookup::addDescriptionListener(this);
+  descriptionChanged();
+}
+
+USkinBitmap::USkinBitmap(const USkinBitmap& other)
+    : UBitmap(0, 0), IDescriptionListener(), resolved(other.resolved), name(other.name) {
+  if (resolved) resolved->addRef();
+  ISkinLookup::addDescriptionListener(this);
+}
+
+USkinBitmap::~USkinBitmap() {
+  ISkinLookup::removeDescriptionListener(this);
+  cmRelease(resolved);
+}
+
+void USkinBitmap::descriptionChanged() {
+  cmRelease(resolved);
+  ISkinLookup* skin = ISkinLookup::get();
+  if (!skin) return;
+  resolved = skin->findBitmap(name.c_str());
+  if (resolved) resolved->addRef();
+}
+
+URectCoords& USkinBitmap::getBounds(URectCoords& out) {
+  if (resolved) return resolved->getBounds(out);
+  out = URectCoords{};
+  return out;
+}
