@@ -87,7 +87,6 @@ TEST(ConcurrentEngine, NoteStormAgainstStopsSoloPreloadAndBlockSizeStaysWhole) {
 // The host's thread and the editor's both ask for retunes of one zone while blocks run, and the
 // editor also queues all-notes-off requests of its own.
 TEST(ConcurrentEngine, ZoneEditsFromTheAudioAndTheEditorThreadAreAllTakenUp) {
-  REQUIRE_SOX();
   EngineRig rig(16);
   Zone* zone = rig.addZone();
   ASSERT_NE(zone, nullptr);

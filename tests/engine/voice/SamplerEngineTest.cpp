@@ -263,7 +263,6 @@ TEST(SamplerEngineRequests, CarriedOutAtTheNextBlockOrAtTheSuspend) {
 // A host automating tuning and cutoff on a program of many zones asks for a retune per zone
 // on the audio thread itself: a thousand of them return at once and the next block applies them.
 TEST(SamplerEngineRequests, ZoneEditsFromInsideABlockNeverWaitAndRetuneTheVoices) {
-  REQUIRE_SOX();
   EngineRig rig;
   Zone* zone = rig.addZone();
   ASSERT_NE(zone, nullptr);
