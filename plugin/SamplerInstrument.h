@@ -21,7 +21,7 @@
 
 #include "engine/model/ModelHost.h"
 #include "engine/voice/EngineHost.h"
-#include "engine/voice/SpscRing.h"
+#include "platform/system/LockFree.h"
 #include "plugin/AudioEffectX.h"
 #include "support/VstPath.h"
 #include "support/VstPlugObject.h"

@@ -20,12 +20,11 @@
 #include <cstdint>
 
 #include "engine/dsp/MultiPointEnvelope.h"
-#include "engine/stream/SharedValue.h"
 #include "engine/voice/EngineHost.h"
 #include "engine/voice/MidiProcessor.h"
 #include "engine/voice/SamplerVoice.h"
-#include "engine/voice/SpscRing.h"
 #include "engine/voice/VoiceGroupList.h"
+#include "platform/system/LockFree.h"
 
 struct AEffect;
 class EffectRack;
