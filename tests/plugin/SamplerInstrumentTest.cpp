@@ -392,18 +392,25 @@ TEST(SamplerInstrument, HostTempoUnlessTheGlobalTempoIsChosen) {
   EXPECT_FALSE(in.setOptionByName("noSuchOption", true));
 }
 
+// The current program's rack with an active Delay in its first slot; null without a rack.
+EffectRack* delayInTheProgramRack(Instrument& one) {
+  ProgramNode* program = one.instrument->programAt(one.instrument->getPartProgram(0));
+  EffectTypeList::shared().registerTypes();
+  EffectRack* rack = program ? program->getEffectRack(true, true) : nullptr;
+  if (!rack) return nullptr;
+  rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
+  rack->setSlotActive(0, true);
+  return rack;
+}
+
 // Halving the quality slows the voices and the effects with them. The program's delay takes its
 // new rate when the quality is set, so the blocks after it allocate nothing (the trap) and the
 // delay goes on sounding.
 TEST(SamplerInstrument, AQualityChangeRetimesTheProgramsDelayOutsideTheBlocks) {
   Instrument one;
   ASSERT_TRUE(one.loadTone());
-  ProgramNode* program = one.instrument->programAt(one.instrument->getPartProgram(0));
-  EffectTypeList::shared().registerTypes();
-  EffectRack* rack = program->getEffectRack(true, true);
+  EffectRack* rack = delayInTheProgramRack(one);
   ASSERT_NE(rack, nullptr);
-  rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
-  rack->setSlotActive(0, true);
   one.host.sendMidi(one.effect, {{0, 0x90, 60, 100}});
   one.render(4);
   EXPECT_FLOAT_EQ(rack->rackSampleRate(), 44100.0f);
@@ -425,12 +432,8 @@ TEST(SamplerInstrument, AQualityChangeRetimesTheProgramsDelayOutsideTheBlocks) {
 TEST(SamplerInstrument, AFullQualityExportRetimesTheEffectsFromTheIdlePass) {
   Instrument one;
   ASSERT_TRUE(one.loadTone());
-  ProgramNode* program = one.instrument->programAt(one.instrument->getPartProgram(0));
-  EffectTypeList::shared().registerTypes();
-  EffectRack* rack = program->getEffectRack(true, true);
+  EffectRack* rack = delayInTheProgramRack(one);
   ASSERT_NE(rack, nullptr);
-  rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
-  rack->setSlotActive(0, true);
   one.instrument->getEngine()->setQuality(0.5);
   one.host.sendMidi(one.effect, {{0, 0x90, 60, 100}});
   one.render(4);
