@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/stream/SwappedTable.h"
+#include "platform/system/LockFree.h"
 #include "support/VstPresetItem.h"
 
 class VsMidiTargetList;

@@ -137,7 +137,7 @@ void SamplerInstrument::configureOutputs() {
   for (int32_t s = 0; s < surroundOutputs; ++s, c += 6) channelMono[c + 2] = channelMono[c + 3] = 1;
 }
 
-bool SamplerInstrument::isOutputMono(int32_t output) const {
+bool SamplerInstrument::isOutputMono(int32_t output) const noexcept {
   return output >= 0 && output < channelFlagCount && channelMono && channelMono[output] != 0;
 }
 
@@ -652,7 +652,7 @@ ProgramNode* SamplerInstrument::partProgram(int32_t part) {
   return part >= 0 && part < kParts ? programAt(partEntries[part].program) : nullptr;
 }
 
-double SamplerInstrument::songPosition() const {
+double SamplerInstrument::songPosition() const noexcept {
   double position = 0.0;
   getHostTempo(&position);
   return position;

@@ -21,7 +21,7 @@
 
 #include "engine/model/ModelHost.h"
 #include "engine/voice/EngineHost.h"
-#include "engine/voice/SpscRing.h"
+#include "platform/system/LockFree.h"
 #include "plugin/AudioEffectX.h"
 #include "support/VstPath.h"
 #include "support/VstPlugObject.h"
@@ -286,30 +286,30 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   Zone* currentZone() const override { return currentZoneValue; }
   void setCurrentZone(Zone* zone) override { makeZoneCurrent(zone); }
   void zoneChanged(Zone* zone) override;
-  int32_t outputCount() const override { return totalOutputs(); }
+  int32_t outputCount() const noexcept override { return totalOutputs(); }
 
   // ---- EngineHost ----
   double sampleRate() const override { return AudioEffect::sampleRate; }
   int32_t blockSize() const override { return AudioEffect::blockSize; }
-  bool isOutputMono(int32_t output) const override;
-  int32_t partOutput(int32_t part) const override { return getPartOutputBus(part); }
-  double partVolume(int32_t part) const override { return getPartVolume(part); }
-  double partPan(int32_t part) const override { return part >= 0 && part < kParts ? partEntries[part].pan : 0.5; }
-  double velocitySensitivity() const override { return volumeSensitivity; }
-  double masterVolume() const override { return masterGain; }
+  bool isOutputMono(int32_t output) const noexcept override;
+  int32_t partOutput(int32_t part) const noexcept override { return getPartOutputBus(part); }
+  double partVolume(int32_t part) const noexcept override { return getPartVolume(part); }
+  double partPan(int32_t part) const noexcept override { return part >= 0 && part < kParts ? partEntries[part].pan : 0.5; }
+  double velocitySensitivity() const noexcept override { return volumeSensitivity; }
+  double masterVolume() const noexcept override { return masterGain; }
   ProgramNode* partProgram(int32_t part) override;
-  bool useGlobalTempo() const override { return hasOption(kUseGlobalTempo); }
-  double globalTempo() const override { return globalTempoValue; }
-  double hostTempo() const override;
-  void channelSounding(int32_t channel) override {
+  bool useGlobalTempo() const noexcept override { return hasOption(kUseGlobalTempo); }
+  double globalTempo() const noexcept override { return globalTempoValue; }
+  double hostTempo() const noexcept override;
+  void channelSounding(int32_t channel) noexcept override {
     if (channel >= 0 && channel < 32) activeParts.fetch_or(1u << channel, std::memory_order_relaxed);
   }
-  double songPosition() const override;
-  bool insertEffectsOn() const override { return insertsUsed.load(std::memory_order_relaxed); }
-  bool sendEffectsOn() const override { return sendsUsed.load(std::memory_order_relaxed); }
-  bool globalEffectsOn() const override { return globalsUsed.load(std::memory_order_relaxed); }
-  EffectRack* masterRack() override { return globalRack; }
-  bool fullQualityExport() const override { return hasOption(kFullQualityExport); }
+  double songPosition() const noexcept override;
+  bool insertEffectsOn() const noexcept override { return insertsUsed.load(std::memory_order_relaxed); }
+  bool sendEffectsOn() const noexcept override { return sendsUsed.load(std::memory_order_relaxed); }
+  bool globalEffectsOn() const noexcept override { return globalsUsed.load(std::memory_order_relaxed); }
+  EffectRack* masterRack() noexcept override { return globalRack; }
+  bool fullQualityExport() const noexcept override { return hasOption(kFullQualityExport); }
   void setEffectSampleRate(double rate) override;
 
   // ---- Program files, imports, restoring state and the edit clipboard ----
@@ -466,10 +466,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // The MIDI controller map and its targets (SamplerInstrumentControllers.cpp).
  public:
   // Audio thread: learn mode tells the editor; otherwise the process-wide map drives its target.
-  void controllerReceived(int32_t channel, int32_t number, int32_t value) override;
+  void controllerReceived(int32_t channel, int32_t number, int32_t value) noexcept override;
   void targetParameterName(int32_t index, char* text) override { getParameterName(index, text); }
-  void setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) override;
-  void setQuickControlFromController(int32_t channel, int32_t target, float value, int32_t flag) override;
+  void setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) noexcept override;
+  void setQuickControlFromController(int32_t channel, int32_t target, float value, int32_t flag) noexcept override;
   // Into the zones of the current program (the selected ones with edit selected zones only):
   // kinds 0 and 2 the amplifier envelope, 1 and 3 the filter envelope; 0 and 1 copy the whole
   // envelope, 2 and 3 its points' curves (the whole envelope when the point counts differ).

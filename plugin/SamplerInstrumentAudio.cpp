@@ -132,7 +132,7 @@ bool SamplerInstrument::requestPedal(int32_t part, int32_t kind, bool down) {
   return pedalRequests.push(PedalRequest{static_cast<int16_t>(part), static_cast<int8_t>(kind), static_cast<uint8_t>(down ? 1 : 0)});
 }
 
-double SamplerInstrument::hostTempo() const {
+double SamplerInstrument::hostTempo() const noexcept {
   const VstTimeInfo* info = timeInfo;
   return info && (info->flags & kVstTempoValid) && info->tempo > 0.0 ? info->tempo : 0.0;
 }
@@ -258,8 +258,7 @@ void SamplerInstrument::startPreview(int32_t channels, int32_t position, int32_t
 // ---- Rate, size and processing state ---------------------------------------------------------
 
 double SamplerInstrument::effectiveSampleRate() const {
-  const double quality = engine ? engine->qualityOption.get() : 1.0;
-  return AudioEffect::sampleRate * quality;
+  return engine ? engine->effectRate() : AudioEffect::sampleRate;
 }
 
 void SamplerInstrument::setRackSampleRates(double rate) {

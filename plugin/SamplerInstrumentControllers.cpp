@@ -5,7 +5,7 @@
 #include "plugin/PlayerEditorInterface.h"
 #include "plugin/SamplerInstrument.h"
 
-void SamplerInstrument::controllerReceived(int32_t channel, int32_t number, int32_t value) {
+void SamplerInstrument::controllerReceived(int32_t channel, int32_t number, int32_t value) noexcept {
   if (!hasOption(kReceiveMidiController)) return;
   const float scaled = MidiControllerMap::controllerValue(value);
   PlayerEditorInterface* editor = getEditorInterface();
@@ -19,11 +19,11 @@ void SamplerInstrument::controllerReceived(int32_t channel, int32_t number, int3
     editor->controllerMovedParameter(VsMidiTargetList::kFirstPartParameter + target, scaled);
 }
 
-void SamplerInstrument::setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) {
+void SamplerInstrument::setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) noexcept {
   setPartZoneParameter(channel, parameter, value, flag != 0);
 }
 
-void SamplerInstrument::setQuickControlFromController(int32_t channel, int32_t target, float value, int32_t flag) {
+void SamplerInstrument::setQuickControlFromController(int32_t channel, int32_t target, float value, int32_t flag) noexcept {
   (void)flag;
   setQuickControl(channel, target, value, true);
 }

@@ -212,6 +212,7 @@ void SamplerInstrument::onIdle() {
   // The chunk handed to the host stays until the next getChunk: hosts read it after idling.
   if (engine) {
     engine->collectReleasedZones();
+    engine->takeUpExport();
     if (engine->programChanged.exchange(0, std::memory_order_acq_rel)) {
       const uint32_t mask = std::atomic_ref<uint32_t>(engine->programChangeMask).exchange(0);
       for (int32_t p = 0; p < kParts; ++p) {

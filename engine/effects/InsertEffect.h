@@ -5,29 +5,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/system/LockFree.h"
 #include "platform/system/Random15.h"
 
 // Two sample arrays, left then right, processed in place.
 struct StereoBuffer {
   float* left = nullptr;
   float* right = nullptr;
-};
-
-// A value one thread writes and another reads whole, with no ordering beyond the word itself.
-template <typename T>
-class Relaxed {
- public:
-  explicit Relaxed(T initial = T()) noexcept : value(initial) {}
-  Relaxed(const Relaxed&) = delete;
-  Relaxed& operator=(const Relaxed&) = delete;
-  Relaxed& operator=(T v) noexcept {
-    value.store(v, std::memory_order_relaxed);
-    return *this;
-  }
-  operator T() const noexcept { return value.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<T> value;
 };
 
 // The shared parameter type codes; 0 and unknown codes have no name.

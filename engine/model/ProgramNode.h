@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/stream/SwappedTable.h"
+#include "platform/system/LockFree.h"
 #include "support/VstPlugObject.h"
 
 class EffectRack;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "engine/model/ProgramNode.h"
@@ -189,36 +188,26 @@ ZoneMap* zone_map::build(ProgramNode* program) {
 SamplerPart::SamplerPart(int16_t partIndex, int16_t midiChannel, SampleManager* manager)
     : sampleManager(manager), index(partIndex), channel(midiChannel) {}
 
-SamplerPart::~SamplerPart() { delete map.exchange(nullptr); }
-
-void SamplerPart::publish(ZoneMap* table) {
-  ZoneMap* old = map.exchange(table, std::memory_order_seq_cst);
-  if (old == nullptr) return;
-  // A lookup that took the old table counted itself in before it loaded the pointer.
-  while (readers.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
-  delete old;
-}
+SamplerPart::~SamplerPart() = default;
 
 void SamplerPart::rebuild(ProgramNode* bound) {
   program.store(bound, std::memory_order_release);
-  publish(zone_map::build(bound));
+  maps.publish(zone_map::build(bound));
 }
 
-void SamplerPart::clearMaps() { publish(nullptr); }
+void SamplerPart::clearMaps() { maps.publish(nullptr); }
 
-SamplerPart::Reader::Reader(const SamplerPart& owner) noexcept : part(owner) {
-  part.readers.fetch_add(1, std::memory_order_seq_cst);
-  table = part.map.load(std::memory_order_seq_cst);
-}
+SamplerPart::Reader::Reader(const SamplerPart& owner) noexcept : reader(owner.maps) {}
 
-SamplerPart::Reader::~Reader() { part.readers.fetch_sub(1, std::memory_order_seq_cst); }
+SamplerPart::Reader::~Reader() = default;
 
 const ZoneMapNode* SamplerPart::Reader::cell(int32_t key, int32_t velocity) const noexcept {
+  const ZoneMap* table = reader.get();
   return table != nullptr ? &table->cells[key * 128 + velocity] : &emptyNode;
 }
 
 const ZoneMapNode* SamplerPart::cell(int32_t key, int32_t velocity) const noexcept {
-  const ZoneMap* table = map.load(std::memory_order_acquire);
+  const ZoneMap* table = maps.current();
   return table != nullptr ? &table->cells[key * 128 + velocity] : &emptyNode;
 }
 

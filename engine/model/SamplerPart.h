@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/stream/SharedValue.h"
+#include "platform/system/LockFree.h"
 #include "support/VstPlugObject.h"
 
 class ProgramNode;
@@ -46,7 +46,7 @@ class SamplerPart : public VstPlugObject {
   void rebuild(ProgramNode* program);
   // User-interface thread: publishes an empty table (the binding stays).
   void clearMaps();
-  bool areMapsEmpty() const { return map.load(std::memory_order_acquire) == nullptr; }
+  bool areMapsEmpty() const { return maps.current() == nullptr; }
   ProgramNode* getProgram() const { return program.load(std::memory_order_acquire); }
 
   // A lookup on the audio thread: the table stays alive while the reader lives. Zones are freed
@@ -62,8 +62,7 @@ class SamplerPart : public VstPlugObject {
     const ZoneMapNode* cell(int32_t key, int32_t velocity) const noexcept;
 
    private:
-    const SamplerPart& part;
-    const ZoneMap* table;
+    SwappedTable<ZoneMap>::Reader reader;
   };
   // The same lookup for the user-interface thread, the only one that replaces tables.
   const ZoneMapNode* cell(int32_t key, int32_t velocity) const noexcept;
@@ -98,10 +97,7 @@ class SamplerPart : public VstPlugObject {
   void unloadUnplayedSamples();
 
  private:
-  void publish(ZoneMap* table);
-
-  std::atomic<ZoneMap*> map{nullptr};
-  mutable std::atomic<int32_t> readers{0};
+  SwappedTable<ZoneMap> maps;
   std::atomic<ProgramNode*> program{nullptr};
   SampleManager* sampleManager;
   std::atomic<Zone*> played[kPlayedCapacity] = {};

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "engine/audiofile/AudioFile.h"
-#include "engine/stream/SharedValue.h"
 #include "engine/stream/StreamBufferCache.h"
 #include "engine/stream/StreamingEngine.h"
+#include "platform/system/LockFree.h"
 
 // What the stream needs of a zone's loop; the zone fills it from its own loop record.
 struct StreamLoopPoints {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/stream/SharedValue.h"
+#include "platform/system/LockFree.h"
 #include "support/VstPlugObject.h"
 
 class StreamingEngine;

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/stream/SharedValue.h"
 #include "engine/stream/StreamBufferCache.h"
 #include "framework/core/FThread.h"
+#include "platform/system/LockFree.h"
 #include "support/VstPlugObject.h"
 
 class IntFloatConverter;

@@ -208,10 +208,25 @@ void SamplerEngine::setQuality(double x) noexcept {
   if (x < 1.0 && !speedBuffer && isSuspended()) makeSpeedBuffer();
   // The effects take their new rate here, as the racks' one writer: on the audio thread a new
   // rate would resize delay lines (an allocation) beside the editor's own rack changes. The
-  // block that takes up the speed is silent, so the two never play apart.
-  if (x != requestedSpeed.get()) host->setEffectSampleRate(sampleRate * x);
+  // block that takes up the speed is silent, so the two never play apart. During an export the
+  // effects keep the full rate; takeUpExport gives them this one when it ends.
+  if (x != requestedSpeed.get() && !exportApplied.get()) host->setEffectSampleRate(sampleRate * x);
   requestedInverseSpeed = 1.0 / x;
   requestedSpeed = x;
+}
+
+bool SamplerEngine::takeUpExport() noexcept {
+  const bool wanted = exportWanted.get();
+  if (wanted == exportApplied.get()) return false;
+  // The rate first: a block that still renders at the old speed beside it is the silent one
+  // that takes up the new speed.
+  host->setEffectSampleRate(wanted ? sampleRate : sampleRate * requestedSpeed.get());
+  exportApplied = wanted;
+  return true;
+}
+
+double SamplerEngine::effectRate() const noexcept {
+  return exportApplied.get() ? sampleRate : sampleRate * requestedSpeed.get();
 }
 
 void SamplerEngine::setResamplingQuality(int32_t q) noexcept {
@@ -397,13 +412,13 @@ void SamplerEngine::renderBlock(float** inputs, float** outputs, int32_t frames)
     StreamingEngine* streaming = sampleManager ? sampleManager->getStreamingEngine() : nullptr;
     if (streaming) streaming->waitUntilFilled(1 + static_cast<int32_t>(std::trunc(1000.0 * frames / sampleRate)));
   }
-  const bool exporting = processLevel == 4 && host->fullQualityExport();
-  if (exporting) speed = inverseSpeed = 1.0;
+  // A full-quality export starts and ends within blocks, but a new effect rate resizes delay
+  // lines and rewrites the racks the editor also writes, so the idle pass applies it
+  // (takeUpExport). Until then the export renders at the quality the effects run at.
+  exportWanted = processLevel == 4 && host->fullQualityExport();
+  if (exportApplied.get()) speed = inverseSpeed = 1.0;
   if (speed != appliedSpeed) {
-    // One silent block takes up a new speed. setQuality gave the effects their rate already;
-    // only a full-quality export, which starts and ends within blocks, changes it here.
-    if (exporting || exportRate) host->setEffectSampleRate(sampleRate * speed);
-    exportRate = exporting;
+    // One silent block takes up a new speed, whose effect rate was set off the audio thread.
     appliedSpeed = speed;
     return;
   }

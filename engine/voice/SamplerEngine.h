@@ -20,12 +20,11 @@
 #include <cstdint>
 
 #include "engine/dsp/MultiPointEnvelope.h"
-#include "engine/stream/SharedValue.h"
 #include "engine/voice/EngineHost.h"
 #include "engine/voice/MidiProcessor.h"
 #include "engine/voice/SamplerVoice.h"
-#include "engine/voice/SpscRing.h"
 #include "engine/voice/VoiceGroupList.h"
+#include "platform/system/LockFree.h"
 
 struct AEffect;
 class EffectRack;
@@ -59,6 +58,11 @@ class SamplerEngine : public MidiProcessor {
   // n <= 0 means 1024.
   void setSampleRateAndBlockSize(double rate, int32_t n) noexcept;
   void setQuality(double x) noexcept;
+  // User-interface thread (the instrument's idle pass): gives the effects the rate of the export
+  // the blocks have seen start or end, which they never change themselves. True when it did.
+  bool takeUpExport() noexcept;
+  // The rate the effects run at: the rendering rate of the quality, or the full rate of an export.
+  double effectRate() const noexcept;
   void setResamplingQuality(int32_t q) noexcept;
   void setSmoothVolume(double milliseconds) noexcept { smoothTime = static_cast<float>(milliseconds / 1000.0); }
   void setNoteOffUsesNoteOnVelocity(bool on) noexcept { noteOffUsesNoteOnVelocity = on ? 1 : 0; }
@@ -152,8 +156,11 @@ class SamplerEngine : public MidiProcessor {
   SharedValue<double> requestedInverseSpeed{1.0};
   double speed = 1.0;
   double appliedSpeed = 1.0;
-  // The effects run at the full rate of a full-quality export.
-  bool exportRate = false;
+  // A full-quality export as the blocks see it (audio thread), and as the user-interface thread
+  // last applied it to the effects' rate (takeUpExport). The blocks render at full speed only
+  // once the effects run at the full rate, so the two never play apart.
+  SharedValue<bool> exportWanted{false};
+  SharedValue<bool> exportApplied{false};
   double inverseSpeed = 1.0;
   float smoothTime = 0.05f;
   int32_t guardFrames = 2;

@@ -23,12 +23,12 @@ struct Instrument : EngineHost {
   void targetParameterName(int32_t index, char* text) override {
     if (index >= 128 && index < 128 + 237) std::snprintf(text, 100, "Param %d", index - 128);
   }
-  void setParameterFromController(int32_t, int32_t parameter, float value, int32_t) override {
+  void setParameterFromController(int32_t, int32_t parameter, float value, int32_t) noexcept override {
     lastTarget = parameter;
     lastValue = value;
     ++sets;
   }
-  void setQuickControlFromController(int32_t, int32_t target, float value, int32_t) override {
+  void setQuickControlFromController(int32_t, int32_t target, float value, int32_t) noexcept override {
     lastTarget = target;
     lastValue = value;
     ++sets;
@@ -178,7 +178,7 @@ TEST_F(ControllerMap, TheAudioThreadSetsTheTargetUnlessItsInstanceIsBusy) {
 // applied a second time.
 TEST_F(ControllerMap, ATargetChangeThatReentersTheMapIsSkipped) {
   struct Reentering : Instrument {
-    void setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) override {
+    void setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) noexcept override {
       Instrument::setParameterFromController(channel, parameter, value, flag);
       inner = map->applyControllerMap(*busy, channel, 4, value, *list);
     }

@@ -392,18 +392,25 @@ TEST(SamplerInstrument, HostTempoUnlessTheGlobalTempoIsChosen) {
   EXPECT_FALSE(in.setOptionByName("noSuchOption", true));
 }
 
+// The current program's rack with an active Delay in its first slot; null without a rack.
+EffectRack* delayInTheProgramRack(Instrument& one) {
+  ProgramNode* program = one.instrument->programAt(one.instrument->getPartProgram(0));
+  EffectTypeList::shared().registerTypes();
+  EffectRack* rack = program ? program->getEffectRack(true, true) : nullptr;
+  if (!rack) return nullptr;
+  rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
+  rack->setSlotActive(0, true);
+  return rack;
+}
+
 // Halving the quality slows the voices and the effects with them. The program's delay takes its
 // new rate when the quality is set, so the blocks after it allocate nothing (the trap) and the
 // delay goes on sounding.
 TEST(SamplerInstrument, AQualityChangeRetimesTheProgramsDelayOutsideTheBlocks) {
   Instrument one;
   ASSERT_TRUE(one.loadTone());
-  ProgramNode* program = one.instrument->programAt(one.instrument->getPartProgram(0));
-  EffectTypeList::shared().registerTypes();
-  EffectRack* rack = program->getEffectRack(true, true);
+  EffectRack* rack = delayInTheProgramRack(one);
   ASSERT_NE(rack, nullptr);
-  rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
-  rack->setSlotActive(0, true);
   one.host.sendMidi(one.effect, {{0, 0x90, 60, 100}});
   one.render(4);
   EXPECT_FLOAT_EQ(rack->rackSampleRate(), 44100.0f);
@@ -415,6 +422,38 @@ TEST(SamplerInstrument, AQualityChangeRetimesTheProgramsDelayOutsideTheBlocks) {
   one.instrument->getEngine()->setQuality(1.0);
   EXPECT_FLOAT_EQ(rack->rackSampleRate(), 44100.0f);
   one.render(4);
+  EXPECT_EQ(rack->filledCount(), 1);
+}
+
+// A full-quality export starts and ends inside blocks, which never change the effects' rate
+// (a Delay's line would be resized under the allocation trap, beside the editor's rack writes):
+// the idle pass after the first export block gives the racks the full rate, and the one after
+// the export gives them the quality's rate again.
+TEST(SamplerInstrument, AFullQualityExportRetimesTheEffectsFromTheIdlePass) {
+  Instrument one;
+  ASSERT_TRUE(one.loadTone());
+  EffectRack* rack = delayInTheProgramRack(one);
+  ASSERT_NE(rack, nullptr);
+  one.instrument->getEngine()->setQuality(0.5);
+  one.host.sendMidi(one.effect, {{0, 0x90, 60, 100}});
+  one.render(4);
+  ASSERT_FLOAT_EQ(rack->rackSampleRate(), 22050.0f);
+  const struct {
+    int32_t level;
+    float rate;
+  } kSteps[] = {{4, 44100.0f}, {0, 22050.0f}, {4, 44100.0f}};
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.level);
+    const float before = rack->rackSampleRate();
+    one.instrument->setProcessLevelOverride(step.level);
+    one.render(2);
+    EXPECT_FLOAT_EQ(rack->rackSampleRate(), before) << "a block changed the effects' rate";
+    one.host.dispatch(one.effect, effIdle, 0, 0, nullptr);
+    EXPECT_FLOAT_EQ(rack->rackSampleRate(), step.rate);
+    one.left.clear();
+    one.render(8);
+    EXPECT_GT(one.peak(), 0.01f);
+  }
   EXPECT_EQ(rack->filledCount(), 1);
 }
 

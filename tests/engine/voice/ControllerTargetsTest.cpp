@@ -22,10 +22,10 @@ struct NamingHost : EngineHost {
     // Parameters of the first part have names; the global ones before them do not matter.
     if (index >= 128 && index < 128 + 237) std::snprintf(text, 100, "Zone Param %d", index - 128);
   }
-  void setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) override {
+  void setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) noexcept override {
     calls.push_back({channel, parameter, value, flag, false});
   }
-  void setQuickControlFromController(int32_t channel, int32_t target, float value, int32_t flag) override {
+  void setQuickControlFromController(int32_t channel, int32_t target, float value, int32_t flag) noexcept override {
     calls.push_back({channel, target, value, flag, true});
   }
   std::vector<Call> calls;

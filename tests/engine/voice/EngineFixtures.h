@@ -112,9 +112,9 @@ struct TestInstrument : ModelHost, EngineHost {
   void clearProgramMaps(ProgramNode* program) override {
     if (engine) engine->clearProgramMaps(program);
   }
-  int32_t outputCount() const override { return outputs; }
-  bool isOutputMono(int32_t output) const override { return output == monoOutput; }
-  int32_t partOutput(int32_t part) const override { return part == overriddenPart ? overrideOutput : -1; }
+  int32_t outputCount() const noexcept override { return outputs; }
+  bool isOutputMono(int32_t output) const noexcept override { return output == monoOutput; }
+  int32_t partOutput(int32_t part) const noexcept override { return part == overriddenPart ? overrideOutput : -1; }
   int32_t blockSize() const override { return 256; }
   EffectRack* createEffectRack(bool withSendLevels) override {
     auto* rack = new EffectRack(4, withSendLevels ? 4 : 0);
@@ -122,17 +122,17 @@ struct TestInstrument : ModelHost, EngineHost {
     return rack;
   }
   void destroyEffectRack(EffectRack* rack) override { delete rack; }
-  bool useGlobalTempo() const override { return keepGlobalTempo; }
-  double globalTempo() const override { return ownTempo; }
-  double hostTempo() const override { return timeInfoTempo; }
-  void channelSounding(int32_t channel) override { channelActivity |= 1u << channel; }
+  bool useGlobalTempo() const noexcept override { return keepGlobalTempo; }
+  double globalTempo() const noexcept override { return ownTempo; }
+  double hostTempo() const noexcept override { return timeInfoTempo; }
+  void channelSounding(int32_t channel) noexcept override { channelActivity |= 1u << channel; }
   void zoneCannotPlay(Zone* zone, const char* reason) override {
     (void)zone;
     refusals.push_back(reason);
   }
-  bool insertEffectsOn() const override { return effectsOn; }
-  bool globalEffectsOn() const override { return effectsOn; }
-  EffectRack* masterRack() override { return &master; }
+  bool insertEffectsOn() const noexcept override { return effectsOn; }
+  bool globalEffectsOn() const noexcept override { return effectsOn; }
+  EffectRack* masterRack() noexcept override { return &master; }
   SamplerEngine* engine = nullptr;
   EffectRack master{4, 0};
   bool effectsOn = false;
