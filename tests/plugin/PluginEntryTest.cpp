@@ -91,7 +91,7 @@ TEST(PluginEntry, EachCallMakesAnInstrumentAndTheLibraryStartsOnce) {
 
 // The deliverable as a host sees it: loaded by absolute path, two entry
 // names for one function, nothing else exported.
-TEST(VarnixPlayerLibrary, ExportsOnlyItsEntryAndRunsAnInstrument) {
+TEST(VarnixPlayerLibrary, ExportsOnlyItsEntriesAndRunsAnInstrument) {
   void* module = dlopen(VARNIX_PLAYER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << dlerror();
   auto entry = reinterpret_cast<FakeHost::Entry>(dlsym(module, "VSTPluginMain"));
@@ -125,7 +125,9 @@ TEST(VarnixPlayerLibrary, ExportsOnlyItsEntryAndRunsAnInstrument) {
     names.insert(space == std::string::npos ? text : text.substr(space + 1));
   }
   EXPECT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(names, (std::set<std::string>{"VSTPluginMain", "main"}));
+  // The VST 2.4 entry and, for DirectShow hosts, the in-process COM server's four.
+  EXPECT_EQ(names, (std::set<std::string>{"VSTPluginMain", "main", "DllGetClassObject", "DllCanUnloadNow",
+                                          "DllRegisterServer", "DllUnregisterServer"}));
 }
 
 bool hookRan = false;
