@@ -6,8 +6,10 @@
 // time for the instrument, MIDI output to the host and the MIDI name lists.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "dxi/DxiVstHost.h"
@@ -171,6 +173,8 @@ class DxiFilter : public dshow::BaseFilter,
   bool synth;
   com::RefCount refs;
   std::recursive_mutex lockStore;
+  // The thread that renders a piece while holding the filter's lock (receive takes it).
+  std::atomic<std::thread::id> renderingThread{};
   DxiVstHost* host;
   DxiAutomation* params = nullptr;
   GUID pageId;

@@ -73,12 +73,18 @@ HRESULT DxiFilter::receive(IMediaSample* sample) {
   }
 
   // Pieces end at the change times; a piece longer than the scratch buffers goes in several.
-  // Rendering is audio work; delivering hands the samples to the downstream filter's own.
-  std::optional<sys::AudioBlockScope> block(std::in_place);
+  // Rendering is audio work and runs as an audio block. The envelopes' change times are looked up
+  // between the pieces under their own short lock (the host edits them from its thread), and
+  // delivering hands the samples to the downstream filter's own work: neither is in the block.
   auto renderSpan = [&](int32_t count) {
     while (count > 0) {
       const int32_t n = std::min(count, scratchFrames);
-      renderPiece(n);
+      {
+        sys::AudioBlockScope block;
+        renderingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        renderPiece(n);
+        renderingThread.store(std::thread::id(), std::memory_order_relaxed);
+      }
       count -= n;
     }
   };
@@ -96,7 +102,6 @@ HRESULT DxiFilter::receive(IMediaSample* sample) {
     }
   }
   renderSpan(frames - done);
-  block.reset();
 
   HRESULT delivered = S_OK;
   for (int32_t i = 0; i < recordCount; ++i) {
@@ -319,7 +324,11 @@ bool DxiFilter::fillTimeInfo(int32_t request, VstTimeInfo& info) {
 }
 
 bool DxiFilter::sendMidiOut(const VstEvents* events) {
-  std::lock_guard<std::recursive_mutex> hold(lock);
+  // The instrument sends its MIDI from inside the render, on the thread that already holds the
+  // filter's lock: taking it again there would be a lock call inside the audio block. Any other
+  // thread takes it.
+  std::unique_lock<std::recursive_mutex> hold(lock, std::defer_lock);
+  if (renderingThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) hold.lock();
   if (!midiOutSink) return true;
   for (int32_t i = 0; i < events->numEvents; ++i) {
     const VstEvent* e = events->events[i];

@@ -11,17 +11,6 @@ target_link_options(VarnixPlayer PRIVATE
   -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/VarnixPlayer.map)
 set_property(TARGET VarnixPlayer APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/VarnixPlayer.map)
 
-# The edition file beside the library: the names it has without one, and the two COM class ids of
-# the DXi soft synth and its property page, fixed for this product (the library has the same
-# ids built in for a copy without the file).
-file(GENERATE OUTPUT $<TARGET_FILE_DIR:VarnixPlayer>/vstpluginfo.xml CONTENT
-"<VSTPluginInfo>
-   <string name=\"uniqueID\" value=\"VsS0\"/>
-   <string name=\"effectName\" value=\"VarnixPlayer\"/>
-   <string name=\"effectAppName\" value=\"VarnixPlayer\"/>
-   <string name=\"skinDefine\" value=\"retail\"/>
-   <string name=\"helpFileName\" value=\"VarnixPlayer_Manual.pdf\"/>
-   <string name=\"CLSID\" value=\"{5A8E3C21-7D4B-4F6A-9C15-2B7E0D9F4A61}\"/>
-   <string name=\"CLSID_Editor\" value=\"{5A8E3C22-7D4B-4F6A-9C15-2B7E0D9F4A61}\"/>
-</VSTPluginInfo>
-")
+# The edition file beside the library (resources/vstpluginfo.xml, copied by plugin/CMakeLists.txt)
+# holds the names it has without one and the two COM class ids of the DXi soft synth and its
+# property page, fixed for this product (the library has the same ids built in).

@@ -323,6 +323,8 @@ TEST(VSTPluginInfo, TheEditionFileBesideThePlayerGivesItsBuiltInIdentity) {
   expected.effectAppName = "VarnixPlayer";
   expected.skinDefine = "retail";
   expected.helpFileName = "VarnixPlayer_Manual.pdf";
+  ASSERT_TRUE(expected.classId.fromRegistryString("{5A8E3C21-7D4B-4F6A-9C15-2B7E0D9F4A61}"));
+  ASSERT_TRUE(expected.editorClassId.fromRegistryString("{5A8E3C22-7D4B-4F6A-9C15-2B7E0D9F4A61}"));
   EXPECT_EQ(summary(info), summary(expected));
 }
 
