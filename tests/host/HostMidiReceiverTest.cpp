@@ -85,14 +85,17 @@ TEST(ConcurrentHostMidiReceiverTest, DriverHoldingTheLockDelaysTheEventsByOneBlo
   std::condition_variable changed;
   bool holding = false;
   bool drainedOnce = false;
+  // The driver takes the receiver's lock before the test's own, as a driver thread would hold it
+  // while it waits, so the two locks are always taken in one order.
   std::thread driver([&] {
-    std::unique_lock<std::mutex> guard(mutex);
     receiver.getLock().lock();
+    std::unique_lock<std::mutex> guard(mutex);
     holding = true;
     changed.notify_all();
     changed.wait_for(guard, std::chrono::seconds(10), [&] { return drainedOnce; });
-    receiver.getLock().unlock();
     holding = false;
+    guard.unlock();
+    receiver.getLock().unlock();
     changed.notify_all();
   });
   {
