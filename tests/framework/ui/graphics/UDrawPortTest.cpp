@@ -88,10 +88,10 @@ TEST_F(OffscreenTest, CopyingEqualPixelsWithModeTwoLeavesWhite) {
 }
 
 TEST_F(OffscreenTest, ACloneOutlivesItsOriginalWithoutAFreedContext) {
-  plat::ui::WindowClass spec;
-  spec.name = "CloneTestWindow";
-  spec.proc = &plat::ui::defWindowProc;
-  ASSERT_TRUE(plat::ui::registerClass(spec));
+  plat::ui::WindowClass windowClass;
+  windowClass.name = "CloneTestWindow";
+  windowClass.proc = &plat::ui::defWindowProc;
+  ASSERT_TRUE(plat::ui::registerClass(windowClass));
   const plat::ui::Hwnd hwnd = plat::ui::createWindowEx(0, "CloneTestWindow", "", plat::ui::WS_POPUP, 0, 0, 40, 40, {}, 0);
   ASSERT_TRUE(hwnd);
   FakeDrawTarget window;

@@ -78,10 +78,10 @@ TEST(WindowPaint, ATreePaintedThroughTheSharedOffscreenEqualsItDrawnDirectly) {
   ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
   UOffscreen::createSharedBitmap();
   {
-    ui::WindowClass spec;
-    spec.name = "PaintTestWindow";
-    spec.proc = &paintProc;
-    ASSERT_TRUE(ui::registerClass(spec));
+    ui::WindowClass windowClass;
+    windowClass.name = "PaintTestWindow";
+    windowClass.proc = &paintProc;
+    ASSERT_TRUE(ui::registerClass(windowClass));
     const ui::Hwnd hwnd = ui::createWindowEx(0, "PaintTestWindow", "", ui::WS_POPUP, 0, 0, 60, 40, {}, 0);
     Painted painted;
     buildTree(painted.root);
