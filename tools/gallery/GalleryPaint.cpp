@@ -91,10 +91,10 @@ intptr_t pageProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t w, intptr_t l) {
 ui::Hwnd openWindow(GalleryWindow& window, const Page& page) {
   static bool registered = false;
   if (!registered) {
-    ui::WindowClass spec;
-    spec.name = kClassName;
-    spec.proc = &pageProc;
-    registered = ui::registerClass(spec);
+    ui::WindowClass windowClass;
+    windowClass.name = kClassName;
+    windowClass.proc = &pageProc;
+    registered = ui::registerClass(windowClass);
   }
   const ui::Hwnd hwnd = ui::createWindowEx(0, kClassName, page.name, ui::WS_OVERLAPPED | ui::WS_CAPTION | ui::WS_SYSMENU,
                                            40, 40, page.width, page.height, {}, 0);
