@@ -240,15 +240,17 @@ bool VarnixRewireDevice::isStereoPair(int32_t pair) const {
 
 int32_t VarnixRewireDevice::open(const ReWireFramework::rw::ReWireOpenInfo& info) {
   const bool loaded = descriptionRecord.loaded;
+  // The objects first: a panel that reaches the channel opens them at once, and one that found
+  // them missing would drop the channel and leave the device re-making it.
+  if (!server.create(loaded ? descriptionRecord.deviceIPCName : "VarnixReWireIPC", channels, 0, 0)) {
+    return ReWireFramework::rw::kResultDeviceError;
+  }
   channel = std::make_unique<rewire_bridge::ReWireMessageChannel>(loaded ? descriptionRecord.deviceSignature : "Varn");
   if (!channel->create()) {
     channel.reset();
     return ReWireFramework::rw::kResultDeviceError;
   }
   channel->autoReconnect = true;
-  if (!server.create(loaded ? descriptionRecord.deviceIPCName : "VarnixReWireIPC", channels, 0, 0)) {
-    return ReWireFramework::rw::kResultDeviceError;
-  }
   return ReWireDevice::open(info);
 }
 
