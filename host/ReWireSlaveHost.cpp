@@ -245,7 +245,7 @@ void ReWireSlaveHost::attachPlugin(VstPlug* newPlug) {
 
 void ReWireSlaveHost::setAudioInfo(const uint8_t* payload) {
   ReWireBridgePanel::setAudioInfo(payload);
-  sampleCounter = 0.0;
+  sampleCounter.store(0.0, std::memory_order_relaxed);
   const int32_t frames = getMaxFrames();
   scratchIn.reset(frames > 0 ? new (std::nothrow) float[size_t(frames)]() : nullptr);
   scratchOut.reset(frames > 0 ? new (std::nothrow) float[size_t(frames)]() : nullptr);
@@ -282,10 +282,10 @@ void ReWireSlaveHost::processBlock(rw::ReWireBridgeHeader& header, float* const*
       time.timeSigNumerator = header.numerator;
       time.timeSigDenominator = header.denominator;
     }
-    updateTimePosition(time, sampleCounter, -1.0, static_cast<double>(header.songPosition) / 15360.0,
+    updateTimePosition(time, sampleCounter.load(std::memory_order_relaxed), -1.0, static_cast<double>(header.songPosition) / 15360.0,
                        header.playing != 0);
   }
-  sampleCounter += frames;
+  sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
 
   VstEvents* block = events.get();
   VstEvent** slots = block->events;

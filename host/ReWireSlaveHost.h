@@ -126,7 +126,8 @@ class ReWireSlaveHost : public CmObject, public ReWireBridgePanel {
   const ReWireDeviceDesc& getDescription() const { return description; }
   bool isReady() const { return ready.load(std::memory_order_acquire) != 0; }
   bool hasWorker() const { return worker != nullptr; }
-  double getSampleCounter() const { return sampleCounter; }
+  // Any thread: the frames rendered since the last audio settings.
+  double getSampleCounter() const { return sampleCounter.load(std::memory_order_relaxed); }
   std::string libraryPath() const;
 
  private:
@@ -141,7 +142,7 @@ class ReWireSlaveHost : public CmObject, public ReWireBridgePanel {
   std::unique_ptr<float[]> scratchIn, scratchOut;
   std::unique_ptr<float*[]> inputs, outputs;
   int32_t inputCount = 0, outputCount = 0;
-  double sampleCounter = 0.0;
+  std::atomic<double> sampleCounter{0.0};
   std::atomic<uint32_t> ready{0};
   // The device's events, and the receiver's drained apart and joined to them by pointer.
   HostEventBlock events{kMaxEvents};

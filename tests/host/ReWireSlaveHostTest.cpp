@@ -456,6 +456,62 @@ TEST_F(ReWireSlaveHostTest, CloseTellsTheDeviceAndEndsTheWorker) {
   EXPECT_EQ(device.count(rw::kMsgPanelKilled), 1);
 }
 
+// The three threads of hybrid slave mode at once: the device's audio thread hands blocks
+// across, a MIDI driver thread queues notes, and the user-interface thread polls messages.
+using ConcurrentReWireSlaveHost = ReWireSlaveHostTest;
+
+TEST_F(ConcurrentReWireSlaveHost, BlocksAndDriverInputAndPollingRunTogether) {
+  HostMidiReceiver receiver;
+  DeviceEnd device("Slav");
+  makeProgram("", descriptionFor("Slav", ipc));
+  ASSERT_NE(plug, nullptr);
+  slave->setMidiReceiver(&receiver);
+  ASSERT_TRUE(mixer.acquire());
+  ASSERT_TRUE(device.server.create(ipc, 4, 2048, 2048));
+  ASSERT_TRUE(device.channel.create());
+  ASSERT_TRUE(slave->open());
+  slave->attachPlugin(plug);
+  ASSERT_TRUE(waitFor([&] { return device.count(rw::kMsgRequestInfo) == 1; }, [&] { device.poll(); }));
+  device.sendAudioInfo(256, 48000.0f);
+  ASSERT_TRUE(waitFor([&] { return device.count(rw::kMsgPanelReady) == 1; }, [&] {
+    slave->idle();
+    device.poll();
+  }));
+
+  constexpr int kBlocks = 300;
+  constexpr int kNotes = 200;
+  std::atomic<bool> done{false};
+  int served = 0;
+  std::thread audio([&] {
+    auto in = std::make_unique<rw::ReWireDriveIn>();
+    in->structSize = sizeof *in;
+    rw::setBit(in->requested, 0);
+    in->timing[1] = 256;
+    in->timing[3] = 120000;
+    for (int b = 0; b < kBlocks; ++b) {
+      in->timing[0] = b * 256;
+      device.server.writeBlock(*in);
+      if (device.server.signalAndWait(3000) && rw::testBit(device.server.header()->served, 0)) ++served;
+    }
+    done = true;
+  });
+  std::thread driver([&] {
+    for (int n = 0; n < kNotes; ++n) queueNote(receiver, 0x90 | (n & 15), 60, 0);
+  });
+  while (!done.load()) {
+    slave->idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  audio.join();
+  driver.join();
+  EXPECT_EQ(served, kBlocks);
+  EXPECT_EQ(log().processCalls, kBlocks);
+  EXPECT_DOUBLE_EQ(slave->getSampleCounter(), kBlocks * 256.0);
+  // Notes still queued when the blocks ended wait for the next one; none are lost or doubled.
+  EXPECT_EQ(receiver.countDropped(), 0);
+  EXPECT_EQ(log().totalEvents + receiver.countQueued(), kNotes);
+}
+
 #if defined(VARNIX_HAS_PLAYER) && defined(VARNIX_REWIRE_LIBRARY)
 // Our mixer with the built device in its own process; this process is the host in slave mode
 // with the built instrument (host_tests.so beside the test program). Notes come from the mixer,

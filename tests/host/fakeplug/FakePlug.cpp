@@ -68,6 +68,7 @@ intptr_t dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
       const auto* events = static_cast<const VstEvents*>(ptr);
       fake->log.eventCalls++;
       fake->log.lastEventCount = events->numEvents;
+      fake->log.totalEvents += events->numEvents;
       VstEvent* const* slots = events->events;
       for (int32_t i = 0; i < std::min(events->numEvents, FakePlugLog::kKept); ++i)
         fake->log.events[i] = *reinterpret_cast<const VstMidiEvent*>(slots[i]);

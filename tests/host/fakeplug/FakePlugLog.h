@@ -12,6 +12,7 @@ struct FakePlugLog {
   static constexpr int32_t kKept = 1024;
   int32_t eventCalls = 0;
   int32_t lastEventCount = 0;
+  int64_t totalEvents = 0;
   // The MIDI events of the last call, as passed.
   VstMidiEvent events[kKept] = {};
   int32_t processCalls = 0;
