@@ -4,14 +4,12 @@
 // then our mixer driving the built device in its own process against the host in this one
 // playing the built instrument.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -32,8 +30,6 @@
 #include "tests/common/samples/SampleFiles.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/host/fakeplug/FakePlugLog.h"
-
-extern char** environ;
 
 namespace {
 
@@ -504,6 +500,9 @@ TEST_F(ConcurrentReWireSlaveHost, BlocksAndDriverInputAndPollingRunTogether) {
   }
   audio.join();
   driver.join();
+  // The close ends the worker, so what it wrote is read after it.
+  device.pollDuring([&] { slave->close(); });
+  EXPECT_EQ(device.count(rw::kMsgPanelKilled), 1);
   EXPECT_EQ(served, kBlocks);
   EXPECT_EQ(log().processCalls, kBlocks);
   EXPECT_DOUBLE_EQ(slave->getSampleCounter(), kBlocks * 256.0);
@@ -556,16 +555,8 @@ RoadResult runTheRoad(std::vector<int> mixerNotes, const std::vector<int>& input
   std::vector<std::string> args = {REWIRE_MIXER, library, "--seconds", std::to_string(mixerNotes.size() + inputNotes.size()) + ".2",
                                    "--frames", "512", "--wait-panel", "20", "--out", wav};
   if (!notes.empty()) args.insert(args.end(), {"--notes", notes});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, REWIRE_MIXER, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return result;
+  const pid_t child = testing_support::spawnWithOutput(args, out);
+  if (child < 0) return result;
 
   VstPlugHost plugHost;
   VstPlug* plug = plugHost.load(0);
