@@ -225,6 +225,8 @@ void ReWireSlaveHost::freeBuffers() {
 
 void ReWireSlaveHost::attachPlugin(VstPlug* newPlug) {
   if (!newPlug) {
+    // A later block must not reach a plug-in whose pointer arrays are gone: it renders nothing.
+    plug = nullptr;
     inputs.reset();
     outputs.reset();
     inputCount = outputCount = 0;

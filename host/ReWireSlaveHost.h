@@ -118,7 +118,8 @@ class ReWireSlaveHost : public CmObject, public ReWireBridgePanel {
   int32_t handleMessage(FMessage& message) override;
 
   // With a plug-in: sizes the pointer arrays to its inputs and outputs, sends rInf and starts
-  // the worker. Null: frees the arrays (the worker is left alone).
+  // the worker. Null: forgets the plug-in and frees the arrays (the worker is left alone; the
+  // blocks it still gets render nothing). Shut-down closes the connection first.
   void attachPlugin(VstPlug* plug);
   // Hybrid mode: the receiver whose queue plays into the blocks as well. Set before attaching.
   void setMidiReceiver(HostMidiReceiver* receiver) { midiReceiver = receiver; }

@@ -317,6 +317,17 @@ TEST_F(ReWireSlaveHostTest, HybridModeJoinsTheReceiversEventsToTheDevicesInOneCa
   }
 }
 
+TEST_F(ReWireSlaveHostTest, ABlockAfterThePlugInIsDetachedRendersNothing) {
+  configureAlone("", 256);
+  slave->attachPlugin(nullptr);
+  Block block(2, 128);
+  block.addEvent(0, 0, 0x90, 60, 100);
+  block.run(*slave);
+  EXPECT_EQ(log().processCalls, 0);
+  EXPECT_EQ(log().eventCalls, 0);
+  EXPECT_EQ(block.header.served[0], 0u);
+}
+
 TEST_F(ReWireSlaveHostTest, ABlockLongerThanTheMaximumRendersTheMaximumAndSilencesTheRest) {
   configureAlone("", 128);
   Block block(2, 200);
