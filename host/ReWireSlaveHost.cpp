@@ -145,6 +145,10 @@ ReWireSlaveHost::ReWireSlaveHost(const char* programPath) {
   name = name.substr(0, name.find('.'));
   description.initialize();
   description.load((programFolder + name + "ReWire.rwdef").c_str());
+  if (VstEvents* block = events.get()) {
+    VstEvent** slots = block->events;
+    std::copy_n(slots, events.getCapacity(), ownSlots);
+  }
 }
 
 ReWireSlaveHost::~ReWireSlaveHost() {
@@ -271,7 +275,9 @@ void ReWireSlaveHost::setAudioInfo(const uint8_t* payload) {
 
 void ReWireSlaveHost::processBlock(rw::ReWireBridgeHeader& header, float* const* channels,
                                    const rw::ReWireBridgeEvent* blockEvents, int32_t frames, int32_t eventCount) {
-  if (ready.load(std::memory_order_acquire) == 0 || !plug || !plug->getEffect()) return;
+  // The event blocks are made with the host; without them it renders nothing.
+  if (ready.load(std::memory_order_acquire) == 0 || !plug || !plug->getEffect() || !events.get() || !received.get())
+    return;
   const sys::AudioBlockScope denormals;
   // The plug-in was set up for at most this many frames; the rest of a longer block is silence.
   const int32_t rendered = std::min(frames, getMaxFrames());
@@ -284,8 +290,8 @@ void ReWireSlaveHost::processBlock(rw::ReWireBridgeHeader& header, float* const*
       time.timeSigNumerator = header.numerator;
       time.timeSigDenominator = header.denominator;
     }
-    updateTimePosition(time, sampleCounter.load(std::memory_order_relaxed), -1.0, static_cast<double>(header.songPosition) / 15360.0,
-                       header.playing != 0);
+    const double quarters = static_cast<double>(header.songPosition) / 15360.0;
+    updateTimePosition(time, sampleCounter.load(std::memory_order_relaxed), -1.0, quarters, header.playing != 0);
   }
   sampleCounter.store(sampleCounter.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
 
@@ -308,7 +314,8 @@ void ReWireSlaveHost::processBlock(rw::ReWireBridgeHeader& header, float* const*
   }
   block->numEvents = n + joined;
   if (n + joined > 0) plug->dispatch(effProcessEvents, 0, 0, block);
-  for (int32_t j = 0; j < joined; ++j) slots[n + j] = reinterpret_cast<VstEvent*>(const_cast<VstMidiEvent*>(&events.at(n + j)));
+  // The block's slots point at its own records again for the device's next events.
+  for (int32_t j = 0; j < joined; ++j) slots[n + j] = ownSlots[n + j];
 
   plug->processReplacing(inputs.get(), outputs.get(), rendered);
   for (int32_t i = 0; i < outputCount && i < rw::kMaxChannels; ++i) {

@@ -148,5 +148,6 @@ class ReWireSlaveHost : public CmObject, public ReWireBridgePanel {
   // The device's events, and the receiver's drained apart and joined to them by pointer.
   HostEventBlock events{kMaxEvents};
   HostEventBlock received{kMaxEvents};
+  VstEvent* ownSlots[kMaxEvents] = {};
   UTimer* timer = nullptr;
 };

@@ -563,8 +563,9 @@ RoadResult runTheRoad(std::vector<int> mixerNotes, const std::vector<int>& input
   const std::string out = folder + "/mixer.txt";
   std::string notes;
   for (int n : mixerNotes) notes += (notes.empty() ? "" : ",") + std::to_string(n);
-  std::vector<std::string> args = {REWIRE_MIXER, library, "--seconds", std::to_string(mixerNotes.size() + inputNotes.size()) + ".2",
-                                   "--frames", "512", "--wait-panel", "20", "--out", wav};
+  const std::string seconds = std::to_string(mixerNotes.size() + inputNotes.size()) + ".2";
+  std::vector<std::string> args = {REWIRE_MIXER, library, "--seconds", seconds, "--frames", "512",
+                                   "--wait-panel", "20", "--out", wav};
   if (!notes.empty()) args.insert(args.end(), {"--notes", notes});
   const pid_t child = testing_support::spawnWithOutput(args, out);
   if (child < 0) return result;
