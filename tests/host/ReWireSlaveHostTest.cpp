@@ -356,6 +356,22 @@ TEST_F(ReWireSlaveHostTest, HandshakeAnswersOnlyAnAudioInfoOfTwentyBytes) {
 
   device.sendAudioInfo(256, 48000.0f, 24);
   device.sendAudioInfo(256, 48000.0f, 16);
+  for (int i = 0; i < 20; ++i) {
+    slave->idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  {
+    SCOPED_TRACE("a block before the panel is configured is answered, not rendered");
+    auto in = std::make_unique<rw::ReWireDriveIn>();
+    in->structSize = sizeof *in;
+    rw::setBit(in->requested, 0);
+    in->timing[1] = 64;
+    device.server.writeBlock(*in);
+    EXPECT_TRUE(device.server.signalAndWait(3000));
+    EXPECT_EQ(device.server.header()->served[0], 0u);
+    EXPECT_FALSE(slave->isReady());
+    EXPECT_EQ(device.count(rw::kMsgPanelReady), 0);
+  }
   // The next well-formed message shows the two before it were read and dropped.
   device.sendAudioInfo(512, 44100.0f, 20);
   ASSERT_TRUE(waitFor([&] { return device.count(rw::kMsgPanelReady) == 1; }, [&] {
@@ -367,6 +383,8 @@ TEST_F(ReWireSlaveHostTest, HandshakeAnswersOnlyAnAudioInfoOfTwentyBytes) {
   EXPECT_EQ(log().blockSize, 512);
   EXPECT_FLOAT_EQ(log().sampleRate, 44100.0f);
   EXPECT_EQ(device.count(rw::kMsgPanelReady), 1);
+  slave->close();
+  EXPECT_EQ(log().processCalls, 0);
 }
 
 TEST_F(ReWireSlaveHostTest, AMixerBlockIsServedOnlyForThePlugInsOutputs) {
