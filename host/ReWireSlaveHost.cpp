@@ -310,7 +310,8 @@ void ReWireSlaveHost::processBlock(rw::ReWireBridgeHeader& header, float* const*
   int32_t joined = 0;
   if (midiReceiver && n < kMaxEvents) {
     joined = midiReceiver->drain(received.get(), kMaxEvents - n);
-    for (int32_t j = 0; j < joined; ++j) slots[n + j] = received.get()->events[j];
+    VstEvent** drained = received.get()->events;
+    for (int32_t j = 0; j < joined; ++j) slots[n + j] = drained[j];
   }
   block->numEvents = n + joined;
   if (n + joined > 0) plug->dispatch(effProcessEvents, 0, 0, block);
