@@ -220,6 +220,11 @@ void HostAudioEngine::takeTimeSettings() {
 }
 
 void HostAudioEngine::updatePosition(double samplePosition, double systemTime, double ppqPosition, bool playing) {
+  updateTimePosition(timeInfo, samplePosition, systemTime, ppqPosition, playing);
+}
+
+void updateTimePosition(VstTimeInfo& timeInfo, double samplePosition, double systemTime, double ppqPosition,
+                        bool playing) {
   timeInfo.samplePos = samplePosition;
   if (systemTime != -1.0) timeInfo.nanoSeconds = systemTime;
   const double ppq =

@@ -20,6 +20,11 @@ class VstPlug;
 class HostMidiReceiver;
 struct VstTimeInfo;
 
+// The position fields of the time information from a sample position (a system time and a
+// position in quarter notes of -1 stand for none: the latter is then computed).
+void updateTimePosition(VstTimeInfo& timeInfo, double samplePosition, double systemTime, double ppqPosition,
+                        bool playing);
+
 class OutputRouting : public CmObject {
  public:
   explicit OutputRouting(VstPlug& plug);

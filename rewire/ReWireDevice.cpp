@@ -240,16 +240,20 @@ bool VarnixRewireDevice::isStereoPair(int32_t pair) const {
 
 int32_t VarnixRewireDevice::open(const ReWireFramework::rw::ReWireOpenInfo& info) {
   const bool loaded = descriptionRecord.loaded;
+  // The objects and the mixer's audio settings before the channel: a panel that reaches the
+  // channel opens the objects at once (one that found them missing would drop the channel and
+  // leave the device re-making it), and its rInf is then answered by the only AInf it gets.
+  if (!server.create(loaded ? descriptionRecord.deviceIPCName : "VarnixReWireIPC", channels, 0, 0)) {
+    return ReWireFramework::rw::kResultDeviceError;
+  }
+  const int32_t opened = ReWireDevice::open(info);
   channel = std::make_unique<rewire_bridge::ReWireMessageChannel>(loaded ? descriptionRecord.deviceSignature : "Varn");
   if (!channel->create()) {
     channel.reset();
     return ReWireFramework::rw::kResultDeviceError;
   }
   channel->autoReconnect = true;
-  if (!server.create(loaded ? descriptionRecord.deviceIPCName : "VarnixReWireIPC", channels, 0, 0)) {
-    return ReWireFramework::rw::kResultDeviceError;
-  }
-  return ReWireDevice::open(info);
+  return opened;
 }
 
 bool VarnixRewireDevice::eventBusInfo(uint16_t bus, ReWireFramework::rw::ReWireEventBusInfo& info) {

@@ -250,6 +250,17 @@ int32_t RWDComBytesAvailableImp(ComHandle handle, int32_t pipe, uint16_t* count)
 int32_t RWPOpenImp(int32_t version) { return RWDOpenImp(version); }
 int32_t RWPCloseImp() { return kResultOK; }
 int32_t RWPIsReWireMixerAppRunningImp() { return mixerRunning() ? 1 : 0; }
+int32_t RWPIsCloseOKImp(uint8_t* ok) {
+  if (ok) *ok = 1;
+  return kResultOK;
+}
+int32_t RWPRegisterDeviceImp(const char* path) {
+  if (!path || path[0] != '/') return kResultDeviceError;
+  std::string name = path;
+  name = name.substr(name.rfind('/') + 1);
+  name = name.substr(0, name.rfind('.'));
+  return registerDevice(name, path) ? kResultOK : kResultDeviceError;
+}
 
 int32_t RWPComConnectImp(const char* signature, ComHandle* handle) {
   if (!handle) return kResultFailed;

@@ -41,6 +41,11 @@ int32_t RWDComBytesAvailableImp(ComHandle handle, int32_t pipe, uint16_t* count)
 int32_t RWPOpenImp(int32_t version);
 int32_t RWPCloseImp();
 int32_t RWPIsReWireMixerAppRunningImp();
+// Result 1 with the answer in the flag.
+int32_t RWPIsCloseOKImp(uint8_t* ok);
+// Registers the device library at its full path under its file name without extension: 1
+// when written, 666 for a relative path or a store that refused it.
+int32_t RWPRegisterDeviceImp(const char* path);
 int32_t RWPComConnectImp(const char* signature, ComHandle* handle);
 int32_t RWPComCheckConnectionImp(ComHandle handle);
 int32_t RWPComSendImp(ComHandle handle, int32_t pipe, int32_t size, const void* message);

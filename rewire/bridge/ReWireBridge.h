@@ -70,6 +70,8 @@ class ReWireBridgeClient : public ReWireBridgeObjects {
   bool open(const std::string& baseName);
   void close();
   bool isOpen() const { return header() != nullptr; }
+  // What the header said at the open, checked against the mapped section.
+  int32_t getFramesPerChannel() const { return framesPerChannel; }
 
   // The frames and events of the current block when they fit what was mapped and what the
   // panel was configured for, else false: such a block is not rendered.

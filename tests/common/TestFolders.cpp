@@ -1,6 +1,8 @@
 // Per-run temporary root, removed when the test executable ends.
 #include "tests/common/TestFolders.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+extern char** environ;
 
 namespace testing_support {
 
@@ -67,6 +71,21 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> readBytes(const std::string& path) {
   const std::string bytes = readFile(path);
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+int spawnWithOutput(const std::vector<std::string>& args, const std::string& outputPath) {
+  if (args.empty()) return -1;
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : static_cast<int>(child);
 }
 
 }  // namespace testing_support

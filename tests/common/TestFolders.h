@@ -20,4 +20,8 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readBytes(const std::string& path);
 
+// Starts the program args[0] with the arguments after it and its standard output in the file;
+// the child's process id, or -1 when it could not be started.
+int spawnWithOutput(const std::vector<std::string>& args, const std::string& outputPath);
+
 }  // namespace testing_support

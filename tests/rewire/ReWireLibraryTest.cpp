@@ -2,11 +2,8 @@
 // this process.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cmath>
 #include <filesystem>
@@ -18,8 +15,6 @@
 #include "tests/common/TestFolders.h"
 #include "tests/common/samples/SampleFiles.h"
 #include "tests/rewire/ReWireTestPanel.h"
-
-extern char** environ;
 
 using namespace rewire_test;
 
@@ -116,15 +111,8 @@ TEST(ReWireLibrary, TheMixerRecordsWhatThePanelRenders) {
   const std::string out = folder + "/mixer.txt";
   std::vector<std::string> args = {REWIRE_MIXER, library, "--seconds", "1", "--frames", "512", "--wait-panel",
                                    "10", "--notes", "60", "--out", wav};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, REWIRE_MIXER, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = testing_support::spawnWithOutput(args, out);
+  ASSERT_GT(child, 0);
 
   TestPanel panel;
   const bool connected = waitFor([&] { return panel.connect("Mixd", ipc); });

@@ -1,13 +1,16 @@
 // A VST 2.4 plug-in for the plug-in host's tests, built as its own module. What its entry does
 // is chosen by VARNIX_FAKE_PLUG_MODE: "null" returns no effect, "nomagic" an effect without the
 // magic, "needidle" asks for idle inside the entry, "chunks" keeps its programs as chunks, "stereo" has
-// stereo pairs at outputs 0 and 2, "noreplace" those and only the accumulating process call;
-// anything else is a plain plug-in of 3 parameters and 2 programs with unlabelled outputs.
+// stereo pairs at outputs 0 and 2, "noreplace" those and only the accumulating process call, "twoout" only two outputs;
+// anything else is a plain plug-in of 3 parameters and 2 programs with unlabelled outputs. Every
+// kind keeps a FakePlugLog of its event and audio calls.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/vst/VstTypes.h"
+#include "tests/host/fakeplug/FakePlugLog.h"
 
 namespace {
 struct Fake {
@@ -19,6 +22,7 @@ struct Fake {
   std::string chunk = "chunk-bytes";
   intptr_t bankAnswer = 0;
   bool stereo = false;
+  FakePlugLog log;
 };
 
 Fake* fakeOf(AEffect* effect) { return static_cast<Fake*>(effect->object); }
@@ -56,8 +60,25 @@ intptr_t dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
       return std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : -1;
     case effBeginLoadBank:
       return fake->bankAnswer;
-    case effVendorSpecific:  // lets a test set what effBeginLoadBank answers
+    case effVendorSpecific:  // lets a test set what effBeginLoadBank answers, or read the log
+      if (index == kFakePlugLogIndex) return reinterpret_cast<intptr_t>(&fake->log);
       fake->bankAnswer = value;
+      return 0;
+    case effProcessEvents: {
+      const auto* events = static_cast<const VstEvents*>(ptr);
+      fake->log.eventCalls++;
+      fake->log.lastEventCount = events->numEvents;
+      fake->log.totalEvents += events->numEvents;
+      VstEvent* const* slots = events->events;
+      for (int32_t i = 0; i < std::min(events->numEvents, FakePlugLog::kKept); ++i)
+        fake->log.events[i] = *reinterpret_cast<const VstMidiEvent*>(slots[i]);
+      return 1;
+    }
+    case effSetBlockSize:
+      fake->log.blockSize = static_cast<int32_t>(value);
+      return 0;
+    case effSetSampleRate:
+      fake->log.sampleRate = opt;
       return 0;
     case effIdle:
       return 1;
@@ -74,6 +95,8 @@ float getParameter(AEffect* effect, int32_t index) { return index >= 0 && index 
 
 // Output i carries 0.1 * (i + 1).
 void processReplacing(AEffect* effect, float**, float** outputs, int32_t frames) {
+  fakeOf(effect)->log.processCalls++;
+  fakeOf(effect)->log.lastFrames = frames;
   for (int32_t o = 0; o < effect->numOutputs; ++o)
     for (int32_t i = 0; i < frames; ++i) outputs[o][i] = 0.1f * static_cast<float>(o + 1);
 }
@@ -103,7 +126,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   fake->stereo = kind == "stereo" || kind == "noreplace";
   effect.numPrograms = 2;
   effect.numParams = 3;
-  effect.numOutputs = 4;
+  effect.numOutputs = kind == "twoout" ? 2 : 4;
   effect.flags = (kind == "noreplace" ? 0 : effFlagsCanReplacing) | effFlagsIsSynth |
                  (kind == "chunks" ? effFlagsProgramChunks : 0);
   effect.object = fake;
