@@ -22,34 +22,12 @@
 #include "platform/registry/Registry.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/FakeAsioDriver.h"
+#include "tests/host/PitchMeasure.h"
 
 #ifdef VARNIX_HAS_PLAYER
 namespace {
 
 namespace reg = platform::registry;
-
-// The frequency of the strongest period of a mono signal, by normalised autocorrelation.
-double pitchOf(const std::vector<float>& samples, double rate) {
-  const size_t minLag = static_cast<size_t>(rate / 1000.0);
-  const size_t maxLag = static_cast<size_t>(rate / 50.0);
-  size_t best = 0;
-  double bestScore = -1.0;
-  for (size_t lag = minLag; lag <= maxLag && lag < samples.size() / 2; ++lag) {
-    double sum = 0.0, energyA = 0.0, energyB = 0.0;
-    for (size_t i = 0; i + lag < samples.size(); ++i) {
-      sum += samples[i] * samples[i + lag];
-      energyA += samples[i] * samples[i];
-      energyB += samples[i + lag] * samples[i + lag];
-    }
-    const double score = sum / std::sqrt(energyA * energyB + 1e-20);
-    // The first lag close to the best keeps the fundamental rather than a multiple of it.
-    if (score > bestScore + 1e-3) {
-      bestScore = score;
-      best = lag;
-    }
-  }
-  return best ? rate / static_cast<double>(best) : 0.0;
-}
 
 void note(HostMidiReceiver& receiver, int status, int key, int velocity) {
   auto* event = new PMidiEvent(static_cast<uint8_t>(status), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity));
@@ -129,7 +107,7 @@ TEST(HostHarnessTest, NullDriverFreewheelingRendersNotesAtTheirPitch) {
     for (size_t i = 0; i < count; ++i)
       std::memcpy(&left[i], &bytes[44 + ((from + i) * static_cast<size_t>(channels)) * 4], 4);
     const double expected = 440.0 * std::pow(2.0, (keys[n] - 69) / 12.0);
-    const double got = pitchOf(left, 44100.0);
+    const double got = host_test::pitchOf(left, 44100.0);
     EXPECT_NEAR(got / expected, 1.0, 0.02) << "key " << keys[n] << ": " << got << " Hz";
   }
   host_test::clearDrivers();

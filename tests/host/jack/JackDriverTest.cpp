@@ -3,11 +3,9 @@
 // running on it through its driver list, and (on a server of the test's own) a buffer-size
 // change and the server going away becoming reset requests that end on the null driver.
 // The shared server is the one tools/with-jackd starts; without it these tests fail.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,21 +26,13 @@
 #include "tests/common/AllocationTrap.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/FakeAsioDriver.h"
-
-extern char** environ;
+#include "tests/host/jack/JackTestSupport.h"
 
 namespace {
 
 namespace reg = platform::registry;
 
-bool waitFor(const std::function<bool()>& done, int seconds = 20) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using jack_test::waitFor;
 
 // A client of the test's own: "feed" plays a constant, each "tap" keeps the first and the last
 // sample of the latest cycle and whether the whole cycle held one value.
@@ -73,12 +62,15 @@ class Peer {
   explicit operator bool() const { return client != nullptr; }
   std::string port(const char* shortName) const { return std::string(jack_get_client_name(client)) + ":" + shortName; }
   bool connect(const std::string& from, const std::string& to) { return jack_connect(client, from.c_str(), to.c_str()) == 0; }
-  // Waits until tap `index` has seen two whole cycles after this call and gives its value.
+  // The value of tap `index` over a whole cycle, two cycles after this call (NaN: none).
   float settled(int index) {
     const int64_t from = taps[index].cycles.load();
     if (!waitFor([&] { return taps[index].cycles.load() >= from + 2; })) return NAN;
     return taps[index].flat.load() ? taps[index].first.load() : NAN;
   }
+  // Whether tap `index` comes to hear `value` over a whole cycle. A cycle in which the server
+  // found a client late (an xrun on a loaded machine) hands on silence, so one look is not enough.
+  bool hears(int index, float value) { return waitFor([&] { return settled(index) == value; }); }
 
   jack_client_t* client = nullptr;
   jack_port_t* feed = nullptr;
@@ -101,16 +93,6 @@ class Peer {
     return 0;
   }
 };
-
-std::string answeringServer() {
-  const char* name = std::getenv("JACK_DEFAULT_SERVER");
-  return name ? name : "default";
-}
-
-#define REQUIRE_SERVER(peer)                                                                          \
-  ASSERT_TRUE(peer) << "no JACK server \"" << answeringServer()                                     \
-                    << "\" answers: run the jack-labelled tests through tools/with-jackd (jackd2, " \
-                       "which tools/bootstrap installs)"
 
 // What the switch callback sees, shared with the test thread.
 struct Switches {
@@ -154,7 +136,7 @@ bool makeBuffers(asio::JackDriver& driver, int32_t frames) {
 
 TEST(JackDriverTest, TakesItsFormatFromTheServerAndOffersItsPorts) {
   Peer peer;
-  REQUIRE_SERVER(peer);
+  REQUIRE_JACK_SERVER(peer);
   auto driver = asio::JackDriver::open("VarnixJackTest");
   ASSERT_NE(driver, nullptr);
   ASSERT_TRUE(driver->init(nullptr));
@@ -224,7 +206,7 @@ TEST(JackDriverTest, TakesItsFormatFromTheServerAndOffersItsPorts) {
 
 TEST(JackDriverTest, BlockSwitchMovesTheHalvesBetweenThePortsAndTheHost) {
   Peer peer;
-  REQUIRE_SERVER(peer);
+  REQUIRE_JACK_SERVER(peer);
   auto driver = asio::JackDriver::open("VarnixJackTest");
   ASSERT_NE(driver, nullptr);
   ASSERT_TRUE(driver->init(nullptr));
@@ -245,9 +227,9 @@ TEST(JackDriverTest, BlockSwitchMovesTheHalvesBetweenThePortsAndTheHost) {
   for (const Case& c : {Case{0.5f, 0.375f}, Case{-1.0f, -0.375f}}) {
     peer.feedValue = c.feed;
     // Our input reaches our output one cycle later at most; let it pass before reading.
-    ASSERT_TRUE(waitFor([&] { return peer.settled(0) == c.out1; })) << "feed " << c.feed << ": " << peer.settled(0);
+    ASSERT_TRUE(peer.hears(0, c.out1)) << "feed " << c.feed << ": " << peer.settled(0);
     EXPECT_EQ(peer.settled(1), 0.0f) << "an output without a buffer plays silence";
-    EXPECT_EQ(peer.settled(2), -0.25f);
+    EXPECT_TRUE(peer.hears(2, -0.25f)) << peer.settled(2);
   }
   EXPECT_EQ(Switches::repeatedIndex.load(), 0) << "the halves alternate and every switch is direct";
   asio::ASIOSamples position{}, stamp{};
@@ -330,7 +312,7 @@ struct HostOnJack : ::testing::Test {
 
 TEST_F(HostOnJack, TheHostRunsOnTheJackDriverOfItsList) {
   Peer peer;
-  REQUIRE_SERVER(peer);
+  REQUIRE_JACK_SERVER(peer);
   auto host = startOnJack();
   ASSERT_TRUE(host->isRunning());
   std::string name;
@@ -341,7 +323,7 @@ TEST_F(HostOnJack, TheHostRunsOnTheJackDriverOfItsList) {
   EXPECT_EQ(host->getBufferSize(), static_cast<int32_t>(jack_get_buffer_size(peer.client)));
   EXPECT_EQ(host->getSampleRate(), static_cast<double>(jack_get_sample_rate(peer.client)));
   ASSERT_TRUE(peer.connect(client + ":out_1", peer.port("tap_1")));
-  EXPECT_EQ(peer.settled(0), 0.625f);
+  EXPECT_TRUE(peer.hears(0, 0.625f)) << peer.settled(0);
   host->stop();
   host.reset();
 }
@@ -357,22 +339,9 @@ class PrivateServer {
     hadSaved = previous != nullptr;
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid, "jackd", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid = jack_test::spawnQuiet({"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"});
     if (pid > 0) {
-      answers = waitFor([] {
-        jack_client_t* probe = jack_client_open("VarnixProbe", JackNoStartServer, nullptr);
-        if (probe) jack_client_close(probe);
-        return probe != nullptr;
-      });
+      answers = waitFor(jack_test::serverAnswers);
     }
   }
   ~PrivateServer() {
@@ -433,7 +402,7 @@ TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingOnTheNullDriv
 // position: the buffers change hands only across start and stop.
 TEST(ConcurrentJackDriverTest, StartStopAndBuffersMadeAgainWhileTheServerRuns) {
   Peer peer;
-  REQUIRE_SERVER(peer);
+  REQUIRE_JACK_SERVER(peer);
   auto driver = asio::JackDriver::open("VarnixJackTest");
   ASSERT_NE(driver, nullptr);
   ASSERT_TRUE(driver->init(nullptr));
