@@ -138,8 +138,8 @@ ASIOError JackDriver::getSampleRate(double* rate) {
 ASIOError JackDriver::getSamplePosition(ASIOSamples* samples, ASIOSamples* timeStamp) {
   const uint64_t frameCount = position.load(std::memory_order_acquire);
   const uint64_t nanos = stampNanos.load(std::memory_order_acquire);
-  if (samples) *samples = {static_cast<uint32_t>(frameCount >> 32), static_cast<uint32_t>(frameCount)};
-  if (timeStamp) *timeStamp = {static_cast<uint32_t>(nanos >> 32), static_cast<uint32_t>(nanos)};
+  if (samples) *samples = asSamples(frameCount);
+  if (timeStamp) *timeStamp = asSamples(nanos);
   return ASE_OK;
 }
 

@@ -134,6 +134,15 @@ bool makeBuffers(asio::JackDriver& driver, int32_t frames) {
   return true;
 }
 
+// A driver on the server, ready, with the server's buffer size; null when it is not.
+std::unique_ptr<asio::JackDriver> openOnServer(int32_t& frames) {
+  auto driver = asio::JackDriver::open("VarnixJackTest");
+  if (!driver || !driver->init(nullptr) ||
+      driver->getBufferSize(nullptr, nullptr, &frames, nullptr) != asio::ASE_OK)
+    return nullptr;
+  return driver;
+}
+
 TEST(JackDriverTest, TakesItsFormatFromTheServerAndOffersItsPorts) {
   Peer peer;
   REQUIRE_JACK_SERVER(peer);
@@ -207,11 +216,9 @@ TEST(JackDriverTest, TakesItsFormatFromTheServerAndOffersItsPorts) {
 TEST(JackDriverTest, BlockSwitchMovesTheHalvesBetweenThePortsAndTheHost) {
   Peer peer;
   REQUIRE_JACK_SERVER(peer);
-  auto driver = asio::JackDriver::open("VarnixJackTest");
-  ASSERT_NE(driver, nullptr);
-  ASSERT_TRUE(driver->init(nullptr));
   int32_t frames = 0;
-  driver->getBufferSize(nullptr, nullptr, &frames, nullptr);
+  auto driver = openOnServer(frames);
+  ASSERT_NE(driver, nullptr);
   ASSERT_TRUE(makeBuffers(*driver, frames));
   const int trapped = testing_support::allocationTrapHits();
   ASSERT_EQ(driver->start(), asio::ASE_OK);
@@ -403,11 +410,9 @@ TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingOnTheNullDriv
 TEST(ConcurrentJackDriverTest, StartStopAndBuffersMadeAgainWhileTheServerRuns) {
   Peer peer;
   REQUIRE_JACK_SERVER(peer);
-  auto driver = asio::JackDriver::open("VarnixJackTest");
-  ASSERT_NE(driver, nullptr);
-  ASSERT_TRUE(driver->init(nullptr));
   int32_t frames = 0;
-  driver->getBufferSize(nullptr, nullptr, &frames, nullptr);
+  auto driver = openOnServer(frames);
+  ASSERT_NE(driver, nullptr);
   for (int round = 0; round < 8; ++round) {
     ASSERT_TRUE(makeBuffers(*driver, frames));
     ASSERT_EQ(driver->start(), asio::ASE_OK);
