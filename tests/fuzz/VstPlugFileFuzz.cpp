@@ -4,6 +4,10 @@
 // when asked whether it takes a bank (refuse, leave it to the host, take it); the rest is the
 // file. Whatever was read is written out again, so a state the reader let through that the
 // writer cannot take shows as well.
+// The seeds (tests/fuzz/seeds/VstPlugFileFuzz) are the fake's own files in the layout the writer
+// gives them, behind their first byte: a program and a bank with parameters, each with chunks,
+// and a bank of three programs (one more than the fake has) with five parameters that the fake
+// is told to take.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
