@@ -69,14 +69,15 @@ function(varnix_concurrency_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# varnix_test(<name> LIBS <libs...> [SOURCES ...])
+# varnix_test(<name> LIBS <libs...> [SOURCES ...] [LABELS ...])
 # One GoogleTest executable per library folder, from every *Test.cpp in the
 # calling folder.
+# LABELS marks its tests (jack: they need the JACK server tools/with-jackd starts).
 # In the ThreadSanitizer build an executable holds only the files with a Concurrent* suite and
 # is built by the target varnix_concurrency_tests; one with no such file is left out of every
 # build (it still exists, so the folder's own settings on it keep working).
 function(varnix_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   # A test folder whose library is missing would drop its tests without a word.
   foreach(lib ${ARG_LIBS})
@@ -103,7 +104,11 @@ function(varnix_test name)
   if(excluded)
     return()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(labels)
+  if(ARG_LABELS)
+    set(labels LABELS ${ARG_LABELS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${labels})
   if(VARNIX_SANITIZE STREQUAL "thread")
     if(NOT TARGET varnix_concurrency_tests)
       add_custom_target(varnix_concurrency_tests)

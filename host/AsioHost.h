@@ -42,8 +42,9 @@ class AsioDriverRegistry {
   static bool installDriver(const char* name, const char* classID, const char* serverFile);
 
   // The drivers built into the program: their classes, and their entries when missing, with
-  // the program's file as their server.
+  // the program's file as their server; the JACK driver's client is named after that file.
   static constexpr const char* kNullDriverClass = "{7E3C1A52-0B6D-4F1E-9A44-5D0C2B8E61F0}";
+  static constexpr const char* kJackDriverClass = "{3B9F0C6E-81D2-4A57-B6E3-2F4A7C1D9E08}";
   static void registerBuiltIns(const char* programFile);
 
   AsioDriverRegistry();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "host/AsioHost.h"
+#include "platform/audio/JackDriver.h"
 #include "platform/audio/NullWavDriver.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/MakeFolder.h"
@@ -37,9 +38,23 @@ asio::IAsioDriver* createNullDriver() {
   if (slash != std::string::npos) platform::makeFolder(file.substr(0, slash));
   return new (std::nothrow) asio::NullWavDriver(file, freewheel);
 }
+
+std::string& jackClientName() {
+  static std::string name = "Pendrel";
+  return name;
+}
+
+// Null while no JACK server answers, so the list's fallback moves on to the next driver.
+asio::IAsioDriver* createJackDriver() { return asio::JackDriver::open(jackClientName().c_str()).release(); }
 }  // namespace
 
 void AsioDriverRegistry::registerBuiltIns(const char* programFile) {
+  std::string leaf = programFile ? programFile : "";
+  leaf = leaf.substr(leaf.rfind('/') + 1);
+  if (const size_t dot = leaf.rfind('.'); dot != std::string::npos && dot > 0) leaf.resize(dot);
+  if (!leaf.empty()) jackClientName() = leaf;
+  registerClass(kJackDriverClass, createJackDriver);
+  installDriver(asio::JackDriver::kName, kJackDriverClass, programFile);
   registerClass(kNullDriverClass, createNullDriver);
   installDriver(asio::NullWavDriver::kName, kNullDriverClass, programFile);
 }

@@ -15,7 +15,6 @@ intptr_t audioMaster(AEffect* effect, int32_t opcode, int32_t index, intptr_t va
   return hostInstance ? hostInstance->hostCallback(effect, opcode, index, value, ptr, opt) : 0;
 }
 
-using Entry = AEffect* (*)(audioMasterCallback);
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -210,17 +209,30 @@ VstPlug* VstPlugHost::findLoaded(const AEffect* effect) const {
 
 VstPlug* VstPlugHost::load(int32_t foundIndex) {
   if (foundIndex < 0 || foundIndex >= foundCount || loadedCount >= kMaxPlugs) return nullptr;
-  auto* plug = new (std::nothrow) VstPlug(*this, moduleName.c_str());
-  if (!plug) return nullptr;
-  plug->module = sys::loadModule((moduleFolder + moduleName).c_str());
+  void* module = sys::loadModule((moduleFolder + moduleName).c_str());
   Entry entry = nullptr;
   for (const char* symbol : {"VSTPluginMain", "MAIN", "main"}) {
-    if (plug->module && !entry) entry = reinterpret_cast<Entry>(sys::findSymbol(plug->module, symbol));
+    if (module && !entry) entry = reinterpret_cast<Entry>(sys::findSymbol(module, symbol));
   }
   if (!entry) {
-    plug->release();
+    if (module) sys::freeModule(module);
     return nullptr;
   }
+  return open(entry, module, foundIndex, moduleName.c_str());
+}
+
+VstPlug* VstPlugHost::loadEntry(Entry entry, const char* name) {
+  if (!entry || loadedCount >= kMaxPlugs) return nullptr;
+  return open(entry, nullptr, -1, name ? name : "");
+}
+
+VstPlug* VstPlugHost::open(Entry entry, void* module, int32_t foundIndex, const char* name) {
+  auto* plug = new (std::nothrow) VstPlug(*this, name);
+  if (!plug) {
+    if (module) sys::freeModule(module);
+    return nullptr;
+  }
+  plug->module = module;
   plug->foundIndex = foundIndex;
   try {
     plug->effect = entry(&audioMaster);
@@ -234,9 +246,11 @@ VstPlug* VstPlugHost::load(int32_t foundIndex) {
     plug->dispatch(effOpen);
     plug->dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
     plug->dispatch(effSetBlockSize, 0, 1024);
-    inputCounts[foundIndex] = plug->effect->numInputs;
-    outputCounts[foundIndex] = plug->effect->numOutputs;
-    parameterCounts[foundIndex] = plug->effect->numParams;
+    if (foundIndex >= 0) {
+      inputCounts[foundIndex] = plug->effect->numInputs;
+      outputCounts[foundIndex] = plug->effect->numOutputs;
+      parameterCounts[foundIndex] = plug->effect->numParams;
+    }
     plug->receivesMidiFlag = plug->canDo("receiveVstMidiEvent");
   } catch (...) {
     plug->effect = nullptr;

@@ -86,11 +86,16 @@ class VstPlugHost {
   VstPlugHost(const VstPlugHost&) = delete;
   VstPlugHost& operator=(const VstPlugHost&) = delete;
 
+  using Entry = AEffect* (*)(audioMasterCallback);
+
   static VstPlugHost* instance();
   // The leaf name start-up shows when nothing was found.
   const std::string& getExpectedModuleName() const { return expectedName; }
   int32_t countFound() const { return foundCount; }
   VstPlug* load(int32_t foundIndex);
+  // A plug-in whose entry is already in the process (linked into the program, or a test's),
+  // opened and answered as a loaded library's is; it counts among the loaded ones.
+  VstPlug* loadEntry(Entry entry, const char* name);
   bool unload(VstPlug* plug);
   void unloadAll();
   int32_t countLoaded() const { return loadedCount; }
@@ -112,6 +117,7 @@ class VstPlugHost {
 
  private:
   VstPlug* findLoaded(const AEffect* effect) const;
+  VstPlug* open(Entry entry, void* module, int32_t foundIndex, const char* name);
 
   int32_t foundCount = 0;
   int32_t loadedCount = 0;

@@ -47,6 +47,7 @@ struct ASIOSamples {
   uint32_t lo;
 };
 inline double asDouble(const ASIOSamples& value) { return value.hi * 4294967296.0 + value.lo; }
+inline ASIOSamples asSamples(uint64_t value) { return {static_cast<uint32_t>(value >> 32), static_cast<uint32_t>(value)}; }
 
 struct ASIOBufferInfo {
   int32_t isInput;

@@ -71,11 +71,11 @@ ASIOError NullWavDriver::getSampleRate(double* rate) {
 
 ASIOError NullWavDriver::getSamplePosition(ASIOSamples* samples, ASIOSamples* timeStamp) {
   const auto frames = static_cast<uint64_t>(position.load());
-  if (samples) *samples = {static_cast<uint32_t>(frames >> 32), static_cast<uint32_t>(frames)};
+  if (samples) *samples = asSamples(frames);
   const auto nanos = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                                std::chrono::steady_clock::now().time_since_epoch())
                                                .count());
-  if (timeStamp) *timeStamp = {static_cast<uint32_t>(nanos >> 32), static_cast<uint32_t>(nanos)};
+  if (timeStamp) *timeStamp = asSamples(nanos);
   return ASE_OK;
 }
 

@@ -109,7 +109,7 @@ TEST(HostHarnessTest, NullDriverFreewheelingRendersNotesAtTheirPitch) {
     for (size_t i = 0; i < count; ++i)
       std::memcpy(&left[i], &bytes[44 + ((from + i) * static_cast<size_t>(channels)) * 4], 4);
     const double expected = 440.0 * std::pow(2.0, (keys[n] - 69) / 12.0);
-    const double got = pitchOf(left, 44100.0);
+    const double got = host_test::pitchOf(left, 44100.0);
     EXPECT_NEAR(got / expected, 1.0, 0.02) << "key " << keys[n] << ": " << got << " Hz";
   }
   host_test::clearDrivers();

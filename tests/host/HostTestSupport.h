@@ -1,11 +1,10 @@
-// A text receiver and a pitch finder for the host tests.
+// A text receiver for the host tests, and their pitch measure.
 #pragma once
 
-#include <cmath>
 #include <string>
-#include <vector>
 
 #include "host/PPort.h"
+#include "tests/host/PitchMeasure.h"
 
 namespace host_test {
 
@@ -13,28 +12,5 @@ struct TextResult final : ITextReceiver {
   void setText(const char* value) override { text = value ? value : ""; }
   std::string text;
 };
-
-// The frequency of the strongest period of a mono signal, by normalised autocorrelation.
-inline double pitchOf(const std::vector<float>& samples, double rate) {
-  const size_t minLag = static_cast<size_t>(rate / 1000.0);
-  const size_t maxLag = static_cast<size_t>(rate / 50.0);
-  size_t best = 0;
-  double bestScore = -1.0;
-  for (size_t lag = minLag; lag <= maxLag && lag < samples.size() / 2; ++lag) {
-    double sum = 0.0, energyA = 0.0, energyB = 0.0;
-    for (size_t i = 0; i + lag < samples.size(); ++i) {
-      sum += samples[i] * samples[i + lag];
-      energyA += samples[i] * samples[i];
-      energyB += samples[i + lag] * samples[i + lag];
-    }
-    const double score = sum / std::sqrt(energyA * energyB + 1e-20);
-    // The first lag close to the best keeps the fundamental rather than a multiple of it.
-    if (score > bestScore + 1e-3) {
-      bestScore = score;
-      best = lag;
-    }
-  }
-  return best ? rate / static_cast<double>(best) : 0.0;
-}
 
 }  // namespace host_test

@@ -40,10 +40,11 @@ intptr_t dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
     case effGetProgram:
       return fake->program;
     case effSetProgramName:
-      std::strncpy(fake->names[fake->program], static_cast<const char*>(ptr), 31);
+      // A host may set programs past the two (a bank the plug-in took): those have no name.
+      if (fake->program >= 0 && fake->program < 2) std::strncpy(fake->names[fake->program], static_cast<const char*>(ptr), 31);
       return 0;
     case effGetProgramName:
-      std::strcpy(static_cast<char*>(ptr), fake->names[fake->program]);
+      std::strcpy(static_cast<char*>(ptr), fake->program >= 0 && fake->program < 2 ? fake->names[fake->program] : "");
       return 0;
     case effGetChunk:
       *static_cast<void**>(ptr) = fake->chunk.data();

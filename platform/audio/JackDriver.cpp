@@ -1,0 +1,264 @@
+#include "platform/audio/JackDriver.h"
+
+#include <jack/jack.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/system/AudioBlockScope.h"
+
+namespace asio {
+
+struct JackCallbacks {
+  static int process(jack_nframes_t count, void* self) {
+    static_cast<JackDriver*>(self)->process(count);
+    return 0;
+  }
+  static int bufferSize(jack_nframes_t count, void* self) {
+    auto* driver = static_cast<JackDriver*>(self);
+    driver->serverFrames.store(count, std::memory_order_release);
+    const int32_t made = driver->frames;
+    if (made != 0 && static_cast<uint32_t>(made) != count) driver->requestReset();
+    return 0;
+  }
+  static int sampleRate(jack_nframes_t rate, void* self) {
+    auto* driver = static_cast<JackDriver*>(self);
+    const uint32_t previous = driver->serverRate.exchange(rate, std::memory_order_acq_rel);
+    if (previous != 0 && previous != rate) driver->requestReset();
+    return 0;
+  }
+  static void shutdown(jack_status_t, const char*, void* self) {
+    auto* driver = static_cast<JackDriver*>(self);
+    driver->gone.store(true, std::memory_order_release);
+    driver->requestReset();
+  }
+};
+
+namespace {
+void portName(char* out, size_t size, bool isInput, int32_t channel) {
+  std::snprintf(out, size, "%s_%d", isInput ? "in" : "out", channel + 1);
+}
+}  // namespace
+
+std::unique_ptr<JackDriver> JackDriver::open(const char* clientName) {
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open(clientName && *clientName ? clientName : "Pendrel", JackNoStartServer, &status);
+  if (!client) return nullptr;
+  std::unique_ptr<JackDriver> driver(new (std::nothrow) JackDriver);
+  if (!driver) {
+    jack_client_close(client);
+    return nullptr;
+  }
+  driver->client = client;
+  driver->name = jack_get_client_name(client);
+  for (int32_t i = 0; i < kInputs + kOutputs; ++i) {
+    const bool isInput = i < kInputs;
+    char port[16];
+    portName(port, sizeof(port), isInput, isInput ? i : i - kInputs);
+    driver->ports[i] =
+        jack_port_register(client, port, JACK_DEFAULT_AUDIO_TYPE, isInput ? JackPortIsInput : JackPortIsOutput, 0);
+    if (!driver->ports[i]) return nullptr;
+  }
+  JackDriver* self = driver.get();
+  if (jack_set_process_callback(client, JackCallbacks::process, self) != 0 ||
+      jack_set_buffer_size_callback(client, JackCallbacks::bufferSize, self) != 0 ||
+      jack_set_sample_rate_callback(client, JackCallbacks::sampleRate, self) != 0)
+    return nullptr;
+  jack_on_info_shutdown(client, JackCallbacks::shutdown, self);
+  driver->serverFrames.store(jack_get_buffer_size(client));
+  driver->serverRate.store(jack_get_sample_rate(client));
+  return driver;
+}
+
+JackDriver::~JackDriver() {
+  stop();
+  disposeBuffers();
+  if (client) jack_client_close(client);
+}
+
+void JackDriver::setError(const char* text) { std::snprintf(errorText, sizeof(errorText), "%s", text); }
+
+void JackDriver::requestReset() {
+  // One request until the host has made the driver again.
+  if (resetSent.exchange(true, std::memory_order_acq_rel)) return;
+  const ASIOCallbacks* current = callbacks.load(std::memory_order_acquire);
+  if (current && current->asioMessage) current->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+}
+
+bool JackDriver::init(void* sysHandle) {
+  (void)sysHandle;
+  if (gone.load(std::memory_order_acquire)) {
+    setError("The JACK server has gone away");
+    return false;
+  }
+  return client != nullptr;
+}
+
+void JackDriver::getDriverName(char* out) { std::snprintf(out, 32, "%s", kName); }
+
+void JackDriver::getErrorMessage(char* text) { std::snprintf(text, 124, "%s", errorText); }
+
+ASIOError JackDriver::getChannels(int32_t* inputs, int32_t* outputs) {
+  if (inputs) *inputs = kInputs;
+  if (outputs) *outputs = kOutputs;
+  return ASE_OK;
+}
+
+ASIOError JackDriver::getLatencies(int32_t* input, int32_t* output) {
+  const auto size = static_cast<int32_t>(serverFrames.load(std::memory_order_acquire));
+  jack_latency_range_t capture{}, playback{};
+  if (!gone.load(std::memory_order_acquire)) {
+    jack_port_get_latency_range(ports[0], JackCaptureLatency, &capture);
+    jack_port_get_latency_range(ports[kInputs], JackPlaybackLatency, &playback);
+  }
+  if (input) *input = size + static_cast<int32_t>(capture.max);
+  if (output) *output = size + static_cast<int32_t>(playback.max);
+  return ASE_OK;
+}
+
+ASIOError JackDriver::getBufferSize(int32_t* minimum, int32_t* maximum, int32_t* preferred, int32_t* granularity) {
+  const auto size = static_cast<int32_t>(serverFrames.load(std::memory_order_acquire));
+  if (size <= 0) return ASE_NotPresent;
+  if (minimum) *minimum = size;
+  if (maximum) *maximum = size;
+  if (preferred) *preferred = size;
+  if (granularity) *granularity = 0;
+  return ASE_OK;
+}
+
+ASIOError JackDriver::canSampleRate(double rate) {
+  return rate == static_cast<double>(serverRate.load(std::memory_order_acquire)) ? ASE_OK : ASE_NoClock;
+}
+
+ASIOError JackDriver::getSampleRate(double* rate) {
+  if (rate) *rate = static_cast<double>(serverRate.load(std::memory_order_acquire));
+  return ASE_OK;
+}
+
+ASIOError JackDriver::getSamplePosition(ASIOSamples* samples, ASIOSamples* timeStamp) {
+  const uint64_t frameCount = position.load(std::memory_order_acquire);
+  const uint64_t nanos = stampNanos.load(std::memory_order_acquire);
+  if (samples) *samples = asSamples(frameCount);
+  if (timeStamp) *timeStamp = asSamples(nanos);
+  return ASE_OK;
+}
+
+ASIOError JackDriver::getChannelInfo(ASIOChannelInfo* info) {
+  if (!info) return ASE_InvalidParameter;
+  const int32_t count = info->isInput ? kInputs : kOutputs;
+  if (info->channel < 0 || info->channel >= count) return ASE_InvalidParameter;
+  jack_port_t* port = ports[info->isInput ? info->channel : kInputs + info->channel];
+  info->isActive = 0;
+  for (const Slot& slot : slots) {
+    if (slot.port == port) info->isActive = 1;
+  }
+  info->channelGroup = 0;
+  info->type = ASIOSTFloat32LSB;
+  portName(info->name, sizeof(info->name), info->isInput != 0, info->channel);
+  return ASE_OK;
+}
+
+ASIOError JackDriver::createBuffers(ASIOBufferInfo* infos, int32_t count, int32_t bufferSize,
+                                    const ASIOCallbacks* callbacksIn) {
+  if (active || !infos || count <= 0 || count > kInputs + kOutputs || !callbacksIn) return ASE_InvalidMode;
+  if (bufferSize <= 0 || static_cast<uint32_t>(bufferSize) != serverFrames.load(std::memory_order_acquire))
+    return ASE_InvalidMode;
+  disposeBuffers();
+  slots.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    ASIOBufferInfo& info = infos[i];
+    const int32_t limit = info.isInput ? kInputs : kOutputs;
+    jack_port_t* port =
+        info.channelNum >= 0 && info.channelNum < limit ? ports[info.isInput ? info.channelNum : kInputs + info.channelNum]
+                                                        : nullptr;
+    bool taken = false;
+    for (const Slot& slot : slots) taken = taken || slot.port == port;
+    if (!port || taken) {
+      disposeBuffers();
+      return ASE_InvalidParameter;
+    }
+    Slot& slot = slots.emplace_back();
+    slot.port = port;
+    slot.isInput = info.isInput != 0;
+    for (int h = 0; h < 2; ++h) {
+      slot.halves[h].assign(static_cast<size_t>(bufferSize), 0.0f);
+      info.buffers[h] = slot.halves[h].data();
+    }
+  }
+  frames = bufferSize;
+  callbacks.store(callbacksIn, std::memory_order_release);
+  return ASE_OK;
+}
+
+ASIOError JackDriver::disposeBuffers() {
+  if (active) return ASE_InvalidMode;
+  callbacks.store(nullptr, std::memory_order_release);
+  slots.clear();
+  frames = 0;
+  return ASE_OK;
+}
+
+ASIOError JackDriver::start() {
+  if (active) return ASE_OK;
+  if (gone.load(std::memory_order_acquire)) {
+    setError("The JACK server has gone away");
+    return ASE_HWMalfunction;
+  }
+  if (!callbacks.load(std::memory_order_acquire) || slots.empty()) return ASE_InvalidMode;
+  half = 0;
+  position.store(0, std::memory_order_release);
+  armed.store(true, std::memory_order_release);
+  if (jack_activate(client) != 0) {
+    armed.store(false, std::memory_order_release);
+    setError("The JACK server refused to activate the client");
+    return ASE_HWMalfunction;
+  }
+  active = true;
+  // The first two outputs sound on the first two physical playback ports.
+  if (const char** playback = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput)) {
+    for (int32_t i = 0; i < 2 && playback[i]; ++i) jack_connect(client, jack_port_name(ports[kInputs + i]), playback[i]);
+    jack_free(playback);
+  }
+  return ASE_OK;
+}
+
+ASIOError JackDriver::stop() {
+  if (!active) return ASE_OK;
+  armed.store(false, std::memory_order_release);
+  if (!gone.load(std::memory_order_acquire)) jack_deactivate(client);
+  active = false;
+  // Pairs with the release that ends every cycle: whatever the last cycle did with the buffers
+  // happened before they may go.
+  (void)cycles.load(std::memory_order_acquire);
+  return ASE_OK;
+}
+
+void JackDriver::process(uint32_t count) {
+  sys::AudioBlockScope block;
+  const bool run = armed.load(std::memory_order_acquire) && frames > 0 && count == static_cast<uint32_t>(frames);
+  const ASIOCallbacks* current = run ? callbacks.load(std::memory_order_acquire) : nullptr;
+  bool fed[kOutputs] = {};
+  if (current && current->bufferSwitch) {
+    for (Slot& slot : slots) {
+      if (slot.isInput)
+        std::memcpy(slot.halves[half].data(), jack_port_get_buffer(slot.port, count), count * sizeof(float));
+    }
+    const jack_nframes_t last = jack_last_frame_time(client);
+    stampNanos.store(static_cast<uint64_t>(jack_frames_to_time(client, last)) * 1000u, std::memory_order_release);
+    current->bufferSwitch(half, 1);
+    for (Slot& slot : slots) {
+      if (slot.isInput) continue;
+      std::memcpy(jack_port_get_buffer(slot.port, count), slot.halves[half].data(), count * sizeof(float));
+      for (int32_t i = 0; i < kOutputs; ++i) fed[i] = fed[i] || ports[kInputs + i] == slot.port;
+    }
+    half ^= 1;
+    position.fetch_add(count, std::memory_order_acq_rel);
+    switches.fetch_add(1, std::memory_order_release);
+  }
+  for (int32_t i = 0; i < kOutputs; ++i) {
+    if (!fed[i]) std::memset(jack_port_get_buffer(ports[kInputs + i], count), 0, count * sizeof(float));
+  }
+  cycles.fetch_add(1, std::memory_order_release);
+}
+
+}  // namespace asio

@@ -1,0 +1,433 @@
+// The JACK driver against a real server: the format the server sets, the ports, the block switch
+// moving the halves between the ports and the host from the server's process thread, the host
+// running on it through its driver list, and (on a server of the test's own) a buffer-size
+// change and the server going away becoming reset requests that end on the null driver.
+// The shared server is the one tools/with-jackd starts; without it these tests fail.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/AsioHost.h"
+#include "platform/audio/JackDriver.h"
+#include "platform/audio/NullWavDriver.h"
+#include "platform/registry/Registry.h"
+#include "tests/common/AllocationTrap.h"
+#include "tests/common/TestFolders.h"
+#include "tests/host/FakeAsioDriver.h"
+#include "tests/host/jack/JackTestSupport.h"
+
+namespace {
+
+namespace reg = platform::registry;
+
+using jack_test::waitFor;
+
+// A client of the test's own: "feed" plays a constant, each "tap" keeps the first and the last
+// sample of the latest cycle and whether the whole cycle held one value.
+class Peer {
+ public:
+  static constexpr int kTaps = 3;
+  struct Tap {
+    jack_port_t* port = nullptr;
+    std::atomic<float> first{NAN};
+    std::atomic<bool> flat{false};
+    std::atomic<int64_t> cycles{0};
+  };
+
+  Peer() {
+    client = jack_client_open("VarnixPeer", JackNoStartServer, nullptr);
+    if (!client) return;
+    feed = jack_port_register(client, "feed", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    for (int i = 0; i < kTaps; ++i)
+      taps[i].port = jack_port_register(client, ("tap_" + std::to_string(i + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                        JackPortIsInput, 0);
+    jack_set_process_callback(client, process, this);
+    jack_activate(client);
+  }
+  ~Peer() {
+    if (client) jack_client_close(client);
+  }
+  explicit operator bool() const { return client != nullptr; }
+  std::string port(const char* shortName) const { return std::string(jack_get_client_name(client)) + ":" + shortName; }
+  bool connect(const std::string& from, const std::string& to) { return jack_connect(client, from.c_str(), to.c_str()) == 0; }
+  // The value of tap `index` over a whole cycle, two cycles after this call (NaN: none).
+  float settled(int index) {
+    const int64_t from = taps[index].cycles.load();
+    if (!waitFor([&] { return taps[index].cycles.load() >= from + 2; })) return NAN;
+    return taps[index].flat.load() ? taps[index].first.load() : NAN;
+  }
+  // Whether tap `index` comes to hear `value` over a whole cycle. A cycle in which the server
+  // found a client late (an xrun on a loaded machine) hands on silence, so one look is not enough.
+  bool hears(int index, float value) { return waitFor([&] { return settled(index) == value; }); }
+
+  jack_client_t* client = nullptr;
+  jack_port_t* feed = nullptr;
+  std::atomic<float> feedValue{0.5f};
+  Tap taps[kTaps];
+
+ private:
+  static int process(jack_nframes_t frames, void* self) {
+    auto* peer = static_cast<Peer*>(self);
+    auto* out = static_cast<float*>(jack_port_get_buffer(peer->feed, frames));
+    for (jack_nframes_t i = 0; i < frames; ++i) out[i] = peer->feedValue.load(std::memory_order_relaxed);
+    for (Tap& tap : peer->taps) {
+      const auto* in = static_cast<const float*>(jack_port_get_buffer(tap.port, frames));
+      bool flat = true;
+      for (jack_nframes_t i = 1; i < frames; ++i) flat = flat && in[i] == in[0];
+      tap.first.store(in[0], std::memory_order_relaxed);
+      tap.flat.store(flat, std::memory_order_relaxed);
+      tap.cycles.fetch_add(1, std::memory_order_release);
+    }
+    return 0;
+  }
+};
+
+// What the switch callback sees, shared with the test thread.
+struct Switches {
+  static inline float* in[2] = {};
+  static inline float* outA[2] = {};
+  static inline float* outB[2] = {};
+  static inline int32_t frames = 0;
+  static inline std::atomic<int32_t> lastIndex{-1};
+  static inline std::atomic<int32_t> repeatedIndex{0};
+  static inline std::atomic<int64_t> count{0};
+  static void reset() {
+    lastIndex = -1;
+    repeatedIndex = 0;
+    count = 0;
+  }
+  // out A = input / 2 + 0.125, out B = -0.25; the halves must alternate.
+  static void bufferSwitch(int32_t index, int32_t direct) {
+    if (!direct || lastIndex.exchange(index) == index) repeatedIndex.fetch_add(1);
+    for (int32_t i = 0; i < frames; ++i) {
+      outA[index][i] = in[index][i] * 0.5f + 0.125f;
+      outB[index][i] = -0.25f;
+    }
+    count.fetch_add(1, std::memory_order_release);
+  }
+};
+const asio::ASIOCallbacks kSwitchCallbacks = {Switches::bufferSwitch, nullptr, nullptr, nullptr};
+
+// Creates in_1, out_1 and out_3 on the driver and points the switch at them.
+bool makeBuffers(asio::JackDriver& driver, int32_t frames) {
+  asio::ASIOBufferInfo infos[3] = {{1, 0, {}}, {0, 0, {}}, {0, 2, {}}};
+  if (driver.createBuffers(infos, 3, frames, &kSwitchCallbacks) != asio::ASE_OK) return false;
+  Switches::frames = frames;
+  for (int h = 0; h < 2; ++h) {
+    Switches::in[h] = static_cast<float*>(infos[0].buffers[h]);
+    Switches::outA[h] = static_cast<float*>(infos[1].buffers[h]);
+    Switches::outB[h] = static_cast<float*>(infos[2].buffers[h]);
+  }
+  Switches::reset();
+  return true;
+}
+
+// A driver on the server, ready, with the server's buffer size; null when it is not.
+std::unique_ptr<asio::JackDriver> openOnServer(int32_t& frames) {
+  auto driver = asio::JackDriver::open("VarnixJackTest");
+  if (!driver || !driver->init(nullptr) ||
+      driver->getBufferSize(nullptr, nullptr, &frames, nullptr) != asio::ASE_OK)
+    return nullptr;
+  return driver;
+}
+
+TEST(JackDriverTest, TakesItsFormatFromTheServerAndOffersItsPorts) {
+  Peer peer;
+  REQUIRE_JACK_SERVER(peer);
+  auto driver = asio::JackDriver::open("VarnixJackTest");
+  ASSERT_NE(driver, nullptr);
+  ASSERT_TRUE(driver->init(nullptr));
+  EXPECT_EQ(driver->clientName().rfind("VarnixJackTest", 0), 0u) << driver->clientName();
+
+  const auto serverFrames = static_cast<int32_t>(jack_get_buffer_size(peer.client));
+  const auto serverRate = static_cast<double>(jack_get_sample_rate(peer.client));
+  int32_t minimum = 0, maximum = 0, preferred = 0, granularity = -1;
+  ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), asio::ASE_OK);
+  EXPECT_EQ(minimum, serverFrames);
+  EXPECT_EQ(maximum, serverFrames);
+  EXPECT_EQ(preferred, serverFrames);
+  EXPECT_EQ(granularity, 0);
+  double rate = 0.0;
+  ASSERT_EQ(driver->getSampleRate(&rate), asio::ASE_OK);
+  EXPECT_EQ(rate, serverRate);
+  EXPECT_EQ(driver->canSampleRate(serverRate), asio::ASE_OK);
+  EXPECT_EQ(driver->setSampleRate(serverRate * 2), asio::ASE_NoClock);
+  int32_t inputLatency = 0, outputLatency = 0;
+  driver->getLatencies(&inputLatency, &outputLatency);
+  EXPECT_GE(outputLatency, serverFrames);
+
+  int32_t inputs = 0, outputs = 0;
+  driver->getChannels(&inputs, &outputs);
+  EXPECT_EQ(inputs, 2);
+  EXPECT_EQ(outputs, 16);
+  struct Case {
+    int32_t isInput, channel;
+    const char* name;  // null: refused
+  };
+  for (const Case& c : {Case{1, 0, "in_1"}, Case{1, 1, "in_2"}, Case{1, 2, nullptr}, Case{0, 0, "out_1"},
+                        Case{0, 15, "out_16"}, Case{0, 16, nullptr}, Case{0, -1, nullptr}}) {
+    asio::ASIOChannelInfo info{};
+    info.channel = c.channel;
+    info.isInput = c.isInput;
+    if (!c.name) {
+      EXPECT_EQ(driver->getChannelInfo(&info), asio::ASE_InvalidParameter) << c.channel;
+      continue;
+    }
+    ASSERT_EQ(driver->getChannelInfo(&info), asio::ASE_OK) << c.name;
+    EXPECT_STREQ(info.name, c.name);
+    EXPECT_EQ(info.type, asio::ASIOSTFloat32LSB);
+  }
+
+  // The server lists exactly the driver's ports under its client.
+  const std::string pattern = "^" + driver->clientName() + ":";
+  const char** listed = jack_get_ports(peer.client, pattern.c_str(), JACK_DEFAULT_AUDIO_TYPE, 0);
+  ASSERT_NE(listed, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; listed[i]; ++i) names.push_back(std::string(listed[i]).substr(pattern.size() - 1));
+  jack_free(listed);
+  std::vector<std::string> expected = {"in_1", "in_2"};
+  for (int i = 1; i <= 16; ++i) expected.push_back("out_" + std::to_string(i));
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+
+  // Buffers only of the server's size, on channels that exist, each once.
+  asio::ASIOBufferInfo wrongSize[1] = {{0, 0, {}}};
+  EXPECT_NE(driver->createBuffers(wrongSize, 1, serverFrames * 2, &kSwitchCallbacks), asio::ASE_OK);
+  asio::ASIOBufferInfo twice[2] = {{0, 1, {}}, {0, 1, {}}};
+  EXPECT_EQ(driver->createBuffers(twice, 2, serverFrames, &kSwitchCallbacks), asio::ASE_InvalidParameter);
+  asio::ASIOBufferInfo missing[1] = {{0, 16, {}}};
+  EXPECT_EQ(driver->createBuffers(missing, 1, serverFrames, &kSwitchCallbacks), asio::ASE_InvalidParameter);
+  EXPECT_EQ(driver->start(), asio::ASE_InvalidMode);
+}
+
+TEST(JackDriverTest, BlockSwitchMovesTheHalvesBetweenThePortsAndTheHost) {
+  Peer peer;
+  REQUIRE_JACK_SERVER(peer);
+  int32_t frames = 0;
+  auto driver = openOnServer(frames);
+  ASSERT_NE(driver, nullptr);
+  ASSERT_TRUE(makeBuffers(*driver, frames));
+  const int trapped = testing_support::allocationTrapHits();
+  ASSERT_EQ(driver->start(), asio::ASE_OK);
+
+  const std::string client = driver->clientName() + ":";
+  ASSERT_TRUE(peer.connect(peer.port("feed"), client + "in_1"));
+  ASSERT_TRUE(peer.connect(client + "out_1", peer.port("tap_1")));
+  ASSERT_TRUE(peer.connect(client + "out_2", peer.port("tap_2")));
+  ASSERT_TRUE(peer.connect(client + "out_3", peer.port("tap_3")));
+  struct Case {
+    float feed, out1;
+  };
+  for (const Case& c : {Case{0.5f, 0.375f}, Case{-1.0f, -0.375f}}) {
+    peer.feedValue = c.feed;
+    // Our input reaches our output one cycle later at most; let it pass before reading.
+    ASSERT_TRUE(peer.hears(0, c.out1)) << "feed " << c.feed << ": " << peer.settled(0);
+    EXPECT_EQ(peer.settled(1), 0.0f) << "an output without a buffer plays silence";
+    EXPECT_TRUE(peer.hears(2, -0.25f)) << peer.settled(2);
+  }
+  EXPECT_EQ(Switches::repeatedIndex.load(), 0) << "the halves alternate and every switch is direct";
+  asio::ASIOSamples position{}, stamp{};
+  driver->getSamplePosition(&position, &stamp);
+  EXPECT_GE(asio::asDouble(position), static_cast<double>(frames) * 4);
+  EXPECT_GT(asio::asDouble(stamp), 0.0);
+
+  // out_1 and out_2 sound on the first two physical playback ports.
+  const char** playback =
+      jack_get_ports(peer.client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+  ASSERT_NE(playback, nullptr);
+  ASSERT_NE(playback[1], nullptr);
+  for (int i = 0; i < 2; ++i) {
+    jack_port_t* ours = jack_port_by_name(peer.client, (client + "out_" + std::to_string(i + 1)).c_str());
+    EXPECT_TRUE(jack_port_connected_to(ours, playback[i])) << playback[i];
+  }
+  jack_free(playback);
+
+  ASSERT_EQ(driver->stop(), asio::ASE_OK);
+  const int64_t stoppedAt = driver->countSwitches();
+  const int64_t peerCycles = peer.taps[0].cycles.load();
+  ASSERT_TRUE(waitFor([&] { return peer.taps[0].cycles.load() > peerCycles + 4; }));
+  EXPECT_EQ(driver->countSwitches(), stoppedAt) << "no switch after stop";
+  ASSERT_EQ(driver->start(), asio::ASE_OK);
+  EXPECT_TRUE(waitFor([&] { return driver->countSwitches() > stoppedAt + 2; })) << "a second start runs again";
+  driver->stop();
+  EXPECT_EQ(testing_support::allocationTrapHits(), trapped);
+}
+
+// The program's list holds the built-in drivers; the host makes the JACK one by its class id,
+// its client carries the program's name, and what the engine writes reaches the port.
+struct HostListener final : IAsioHostListener {
+  void format(int32_t, double) override {}
+  void driverChanged(bool failed) override { changes.push_back(failed); }
+  void starting() override {}
+  void stopped() override {}
+  void processBlock() override {
+    blocks.fetch_add(1, std::memory_order_release);
+    if (float* out = host ? host->getOutputBuffer(0) : nullptr)
+      for (int32_t i = 0; i < host->getBufferSize(); ++i) out[i] = 0.625f;
+  }
+  AsioHost* host = nullptr;
+  std::atomic<int64_t> blocks{0};
+  std::vector<bool> changes;
+};
+
+struct HostOnJack : ::testing::Test {
+  void SetUp() override {
+    host_test::clearDrivers();
+    const std::string folder = testing_support::makeTempFolder("jackhost");
+    const std::string program = folder + "/Pendrel";
+    testing_support::writeFile(program, std::string("x"));
+    AsioDriverRegistry::registerBuiltIns(program.c_str());
+    // The null driver, should the test end on it, writes into the test's folder.
+    const std::string wav = folder + "/null.wav";
+    reg::HKEY key = nullptr;
+    ASSERT_EQ(reg::createKey(reg::HKEY_LOCAL_MACHINE, "software\\asio\\Null WAV Driver", &key), reg::ERROR_SUCCESS);
+    reg::setValue(key, "File", reg::REG_SZ, reinterpret_cast<const uint8_t*>(wav.c_str()),
+                  static_cast<reg::DWORD>(wav.size() + 1));
+    reg::closeKey(key);
+  }
+  void TearDown() override { host_test::clearDrivers(); }
+  // A host running on the JACK driver of the list.
+  std::unique_ptr<AsioHost> startOnJack() {
+    auto host = std::make_unique<AsioHost>(&listener);
+    listener.host = host.get();
+    const int32_t index = host->getDriverIndex(asio::JackDriver::kName);
+    EXPECT_GE(index, 0);
+    EXPECT_TRUE(host->selectDriver(index));
+    EXPECT_TRUE(host->initialize());
+    EXPECT_TRUE(host->start());
+    return host;
+  }
+  std::string clientOf(AsioHost& host) {
+    auto* jack = dynamic_cast<asio::JackDriver*>(host.getDriver());
+    return jack ? jack->clientName() : std::string();
+  }
+  HostListener listener;
+};
+
+TEST_F(HostOnJack, TheHostRunsOnTheJackDriverOfItsList) {
+  Peer peer;
+  REQUIRE_JACK_SERVER(peer);
+  auto host = startOnJack();
+  ASSERT_TRUE(host->isRunning());
+  std::string name;
+  ASSERT_TRUE(host->getDriverName(-1, name));
+  EXPECT_EQ(name, "JACK");
+  const std::string client = clientOf(*host);
+  EXPECT_EQ(client.rfind("Pendrel", 0), 0u) << client;
+  EXPECT_EQ(host->getBufferSize(), static_cast<int32_t>(jack_get_buffer_size(peer.client)));
+  EXPECT_EQ(host->getSampleRate(), static_cast<double>(jack_get_sample_rate(peer.client)));
+  ASSERT_TRUE(peer.connect(client + ":out_1", peer.port("tap_1")));
+  EXPECT_TRUE(peer.hears(0, 0.625f)) << peer.settled(0);
+  host->stop();
+  host.reset();
+}
+
+// A jackd of the test's own, so that changing its buffer size and stopping it disturbs no other
+// test; JACK_DEFAULT_SERVER points at it while it lives.
+class PrivateServer {
+ public:
+  PrivateServer() {
+    name = "varnix-test-" + std::to_string(getpid());
+    const char* previous = std::getenv("JACK_DEFAULT_SERVER");
+    if (previous) saved = previous;
+    hadSaved = previous != nullptr;
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    pid = jack_test::spawnQuiet({"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"});
+    if (pid > 0) {
+      answers = waitFor(jack_test::serverAnswers);
+    }
+  }
+  ~PrivateServer() {
+    stop();
+    if (hadSaved)
+      setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
+    else
+      unsetenv("JACK_DEFAULT_SERVER");
+  }
+  void stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+  }
+  bool answers = false;
+
+ private:
+  std::string name;
+  std::string saved;
+  bool hadSaved = false;
+  pid_t pid = -1;
+};
+
+TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingOnTheNullDriver) {
+  PrivateServer server;
+  ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
+  auto host = startOnJack();
+  ASSERT_TRUE(host->isRunning());
+  EXPECT_EQ(host->getBufferSize(), 256);
+  ASSERT_TRUE(waitFor([&] { return listener.blocks.load() > 4; }));
+
+  {
+    Peer peer;
+    ASSERT_TRUE(peer);
+    ASSERT_EQ(jack_set_buffer_size(peer.client, 512), 0);
+    ASSERT_TRUE(waitFor([&] { return host->isResetPending(); })) << "a new buffer size asks for a reset";
+  }
+  host->resetIfPending();
+  EXPECT_EQ(host->getBufferSize(), 512);
+  ASSERT_TRUE(host->isRunning());
+  const int64_t before = listener.blocks.load();
+  ASSERT_TRUE(waitFor([&] { return listener.blocks.load() > before + 4; })) << "the made-again driver runs";
+
+  server.stop();
+  ASSERT_TRUE(waitFor([&] { return host->isResetPending(); })) << "a server gone asks for a reset";
+  host->resetIfPending();
+  std::string name;
+  ASSERT_TRUE(host->getDriverName(-1, name));
+  EXPECT_EQ(name, asio::NullWavDriver::kName) << "without a server the list's next driver that loads";
+  EXPECT_TRUE(host->isRunning());
+  EXPECT_EQ(listener.changes, (std::vector<bool>{false, false}));
+  host->stop();
+}
+
+// Starts and stops while the server's thread switches blocks, with the host's thread reading the
+// position: the buffers change hands only across start and stop.
+TEST(ConcurrentJackDriverTest, StartStopAndBuffersMadeAgainWhileTheServerRuns) {
+  Peer peer;
+  REQUIRE_JACK_SERVER(peer);
+  int32_t frames = 0;
+  auto driver = openOnServer(frames);
+  ASSERT_NE(driver, nullptr);
+  for (int round = 0; round < 8; ++round) {
+    ASSERT_TRUE(makeBuffers(*driver, frames));
+    ASSERT_EQ(driver->start(), asio::ASE_OK);
+    const int64_t from = driver->countSwitches();
+    asio::ASIOSamples position{};
+    ASSERT_TRUE(waitFor([&] {
+      driver->getSamplePosition(&position, nullptr);
+      return driver->countSwitches() > from + 1;
+    }));
+    ASSERT_EQ(driver->stop(), asio::ASE_OK);
+    EXPECT_EQ(Switches::repeatedIndex.load(), 0);
+    // Reading what the last cycle wrote is safe once stop has returned.
+    EXPECT_EQ(Switches::outB[0][0] + Switches::outB[1][0], -0.5f);
+    ASSERT_EQ(driver->disposeBuffers(), asio::ASE_OK);
+  }
+}
+
+}  // namespace
