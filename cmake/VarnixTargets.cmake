@@ -69,14 +69,14 @@ function(varnix_concurrency_sources out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# varnix_test(<name> LIBS <libs...> [SOURCES ...])
+# varnix_test(<name> LIBS <libs...> [SOURCES ...] [LABELS ...])
 # One GoogleTest executable per library folder, from every *Test.cpp in the
 # calling folder.
 # In the ThreadSanitizer build an executable holds only the files with a Concurrent* suite and
 # is built by the target varnix_concurrency_tests; one with no such file is left out of every
 # build (it still exists, so the folder's own settings on it keep working).
 function(varnix_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   # A test folder whose library is missing would drop its tests without a word.
   foreach(lib ${ARG_LIBS})
@@ -103,7 +103,12 @@ function(varnix_test name)
   if(excluded)
     return()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(ARG_LABELS)
+    # Labelled tests need a service or device the plain run has not (tools/test runs them).
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
   if(VARNIX_SANITIZE STREQUAL "thread")
     if(NOT TARGET varnix_concurrency_tests)
       add_custom_target(varnix_concurrency_tests)

@@ -4,6 +4,8 @@
 
 #include "host/PMidiInterface.h"
 
+class PStudio;
+
 class PDirectMusicDevice : public PMidiInterface {
   CM_DECLARE_CLASS(PDirectMusicDevice, PMidiInterface)
 
@@ -12,6 +14,10 @@ class PDirectMusicDevice : public PMidiInterface {
 
   PDirectMusicDevice();
   PDirectMusicDevice(const PDirectMusicDevice& other);
+
+  // The host's MIDI start-up: the JACK device when a JACK server answers, and the ALSA device
+  // in every case, both added to the studio.
+  static void createDrivers(PStudio& studio);
 
   bool getIgnorePortFilter() const { return ignorePortFilter; }
   void setIgnorePortFilter(bool on) { ignorePortFilter = on; }
