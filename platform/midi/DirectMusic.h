@@ -9,6 +9,10 @@
 
 #include "platform/com/ComTypes.h"
 
+namespace sys {
+class Event;
+}
+
 namespace dmus {
 
 using REFERENCE_TIME = int64_t;  // 100 ns units
@@ -111,5 +115,46 @@ class MusicBuffer {
 
 // The bytes a short message with this status carries: 1 to 3.
 uint32_t shortMessageLength(uint8_t status);
+
+// The master clock: JACK's microsecond clock in 100 ns units.
+struct IReferenceClock {
+  virtual HRESULT GetTime(REFERENCE_TIME* time) = 0;
+  virtual ~IReferenceClock() = default;
+};
+
+// A port of our JACK client "<program> MIDI", connected from (input) or to (output) the port it
+// was created for. Its JACK process callback moves events through lock-free rings: inputs are
+// stamped in master-clock time and signal the read notification; played buffers leave at
+// their times.
+class IDirectMusicPort {
+ public:
+  virtual ~IDirectMusicPort() = default;
+  virtual HRESULT Activate(bool active) = 0;
+  // Set once an event has arrived since the last Read; null for none.
+  virtual HRESULT SetReadNotificationHandle(sys::Event* event) = 0;
+  // S_FALSE when nothing was pending.
+  virtual HRESULT Read(MusicBuffer* buffer) = 0;
+  virtual HRESULT PlayBuffer(MusicBuffer* buffer) = 0;
+  // MIDI passed inside the driver: not offered over JACK.
+  virtual HRESULT ThruChannel(uint32_t sourceGroup, uint32_t sourceChannel, uint32_t destinationGroup,
+                              uint32_t destinationChannel, IDirectMusicPort* destination) = 0;
+};
+
+class IDirectMusic {
+ public:
+  virtual ~IDirectMusic() = default;
+  // S_FALSE past the last port. Index 0 takes a fresh list of the other clients' MIDI ports.
+  virtual HRESULT EnumPort(uint32_t index, DMUS_PORTCAPS* caps) = 0;
+  virtual HRESULT CreatePort(const GUID& port, DMUS_PORTPARAMS* parameters, IDirectMusicPort** out) = 0;
+  virtual HRESULT CreateMusicBuffer(const DMUS_BUFFERDESC* description, MusicBuffer** out) = 0;
+  virtual HRESULT GetMasterClock(GUID* id, IReferenceClock** out) = 0;
+  virtual HRESULT Activate(bool active) = 0;
+  virtual HRESULT SetDirectSound(void* directSound, void* window) = 0;
+};
+
+// Opens our JACK client; E_FAIL when no server answers (none is started).
+HRESULT createDirectMusic(const char* clientName, IDirectMusic** out);
+// The GUID of a JACK port's UUID, and back.
+GUID guidOfJackUuid(uint64_t uuid);
 
 }  // namespace dmus
