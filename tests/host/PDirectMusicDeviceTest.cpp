@@ -3,7 +3,10 @@
 // blocks, the priority message, and sockets opened and closed while events flow.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +18,8 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "host/PDirectMusicDevice.h"
 #include "host/PMidiEvent.h"
+#include "host/PMmeMidiDevice.h"
+#include "host/PStudio.h"
 #include "tests/host/FakeDirectMusic.h"
 
 namespace {
@@ -76,6 +81,25 @@ TEST(PDirectMusicDeviceTest, EnumerationRules) {
   dmus::DMUS_PORTCAPS copy = music->ports[5];
   device.takePort(copy, 1);
   EXPECT_EQ(device.countOutputPorts(nullptr), 4);
+}
+
+TEST(PDirectMusicDeviceTest, WithoutAServerOnlyTheAlsaDeviceIsCreated) {
+  const std::string none = "varnix-no-server-" + std::to_string(getpid());
+  const char* before = getenv("JACK_DEFAULT_SERVER");
+  const std::string kept = before ? before : "";
+  setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
+  PStudio studio;
+  PDirectMusicDevice::createDrivers(studio);
+  auto alone = std::make_unique<PDirectMusicDevice>();
+  if (before)
+    setenv("JACK_DEFAULT_SERVER", kept.c_str(), 1);
+  else
+    unsetenv("JACK_DEFAULT_SERVER");
+  EXPECT_EQ(studio.findDeviceByDeviceName(PDirectMusicDevice::kName), nullptr);
+  EXPECT_NE(studio.findDeviceByDeviceName(PMmeMidiDevice::kName), nullptr);
+  EXPECT_FALSE(alone->hasDirectMusic());
+  EXPECT_EQ(alone->countInputPorts(nullptr) + alone->countOutputPorts(nullptr), 0);
+  EXPECT_FALSE(alone->start());
 }
 
 TEST(PDirectMusicDeviceTest, InputBufferEventsBecomeEvents) {
