@@ -433,19 +433,3 @@ void PMmeMidiOutSocket::flushPendingNotes() {
   }
   outputQueue.removeAll();
 }
-
-void PMmeMidiOutSocket::reset(CmObject* source) {
-  FScopedLock held(lock);
-  for (CmIDLink* link = outputQueue.getFirst(); link;) {
-    auto* event = static_cast<PMidiEvent*>(link);
-    link = link->getNext();
-    if (source && event->getSource() != source) continue;
-    event->addRef();
-    outputQueue.removeLink(event);
-    if (event->getStatus() == 0x80) {
-      event->setStart(-1.0);
-      sendNow(event);
-    }
-    event->release();
-  }
-}

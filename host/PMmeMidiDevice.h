@@ -71,7 +71,10 @@ class PMmeMidiOutSocket : public PMidiOutSocket {
   void sendNow(PMidiEvent* event) override;
   double processUntil(double now) override;
   void flushPendingNotes() override;
-  void reset(CmObject* source) override;
+
+ protected:
+  // A reset's note-offs leave at once.
+  double resetOffTime() const override { return -1.0; }
 
  private:
   static void outputCallback(mme::HMIDIOUT handle, uint32_t message, uintptr_t instance, uintptr_t param1,

@@ -171,6 +171,16 @@ TEST_F(MmeLoopbackTest, SysexOutputLeavesInBlocksAndOtherMessagesWait) {
   EXPECT_EQ(loop::takeWritten("Synth"), (std::vector<Bytes>{{0xF0, 0x43, 0x10, 0x4C}}));
   socket->processUntil(now);
   EXPECT_EQ(loop::takeWritten("Synth"), std::vector<Bytes>{{0xF7}});
+
+  // A reset drops what is queued and sends its note-offs at once.
+  PMidiEvent* later = timed(new PMidiEvent(0x90, 70, 100), now + 100.0);
+  later->setLength(1.0);
+  socket->receiveEvent(later);
+  later->release();
+  ASSERT_EQ(socket->countQueued(), 2);
+  socket->reset(nullptr);
+  EXPECT_EQ(socket->countQueued(), 0);
+  EXPECT_EQ(loop::takeWritten("Synth"), (std::vector<Bytes>{{0x80, 70, 0}}));
 }
 
 TEST_F(MmeLoopbackTest, TimedOutputLeavesFromTheTimerThread) {
