@@ -203,6 +203,12 @@ TEST(PDirectMusicDeviceTest, UpdatePriorityClampsAndKeepsAnEqualLevel) {
   FDefaultPool::instance()->setInt(PDirectMusicDevice::kPriorityGroup, "AudioPriority", 3);
   EXPECT_EQ(device.handleMessage(update), 1);
   EXPECT_EQ(device.getWorkerPriority(), sys::kPriorityAboveNormal);
+  // A broadcast is handled as its message, without the message's attributes.
+  FDefaultPool::instance()->setInt(PDirectMusicDevice::kPriorityGroup, "AudioPriority", 2);
+  FMessage broadcast("Broadcast");
+  broadcast.setObject("Message", new FMessage("UpdatePriority"), true);
+  EXPECT_EQ(device.handleMessage(broadcast), 1);
+  EXPECT_EQ(device.getWorkerPriority(), sys::kPriorityHighest);
   FMessage thru("ConnectMidiThru");
   EXPECT_EQ(device.handleMessage(thru), 0);
   device.stop();

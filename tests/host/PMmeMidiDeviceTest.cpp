@@ -3,6 +3,7 @@
 // list's filters and the ports' lasting ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -226,9 +227,17 @@ TEST_F(MmeLoopbackTest, PortListFiltersAndLastingIds) {
     EXPECT_EQ(names, c.outputs) << "ignore filter " << c.ignoreFilter;
     ASSERT_EQ(device.countOutputPorts(nullptr), 2);  // inputs: JACK offers no input of that name
     CmArray registered(0, 10);
-    PPortRegistry::instance()->collectPorts(PPortFilter(PPortFilter::kSystemInputs, "midi"), registered);
+    PPortRegistry::instance()->collectPorts(PPortFilter(PPortFilter::kAnyDirection, "midi"), registered);
+    std::vector<std::string> listed;
     for (int32_t i = 0; i < registered.count(); ++i)
-      EXPECT_STRNE(static_cast<PPort*>(registered.at(i))->getSystemName().text(), "Time Base");
+      if (static_cast<PPort*>(registered.at(i))->getOwner() == &device)
+        listed.push_back(static_cast<PPort*>(registered.at(i))->getSystemName().text());
+    // Every port but "Time Base" is registered.
+    std::vector<std::string> expected(c.outputs.begin() + 1, c.outputs.end());
+    expected.insert(expected.end(), {"Midi Through", "Other"});
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
   }
 
   // The same name finds the same id in a later run; another name has its own.
