@@ -90,7 +90,9 @@ class FakeDirectMusic final : public dmus::IDirectMusic {
     ports.push_back(caps);
     return ports.back();
   }
+  // The device's worker creates ports while tests feed them.
   std::shared_ptr<FakeChannel> channel(const GUID& id) {
+    std::lock_guard<std::mutex> held(channelsMutex);
     auto& slot = channels[id.Data1];
     if (!slot) slot = std::make_shared<FakeChannel>();
     return slot;
@@ -119,6 +121,7 @@ class FakeDirectMusic final : public dmus::IDirectMusic {
   HRESULT SetDirectSound(void*, void*) override { return S_OK; }
 
   std::vector<dmus::DMUS_PORTCAPS> ports;
+  std::mutex channelsMutex;
   std::map<uint32_t, std::shared_ptr<FakeChannel>> channels;
 };
 

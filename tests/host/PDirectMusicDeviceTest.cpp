@@ -226,10 +226,12 @@ TEST(ConcurrentPDirectMusicDeviceTest, SocketsOpenAndCloseWhileEventsFlow) {
   auto* second = static_cast<PDirectMusicInSocket*>(device.findOutputPortByName("B:out"));
   ASSERT_TRUE(first->connect(&sink));
   std::atomic<bool> stop{false};
+  const auto channelA = music->channel(a);
+  const auto channelB = music->channel(b);
   std::thread feeder([&] {
     for (int i = 0; !stop.load(); ++i) {
-      music->channel(a)->feed(i, {0x90, 60, 100});
-      music->channel(b)->feed(i, {0x90, 62, 100});
+      channelA->feed(i, {0x90, 60, 100});
+      channelB->feed(i, {0x90, 62, 100});
       std::this_thread::yield();
     }
   });

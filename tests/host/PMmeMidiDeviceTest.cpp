@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/runtime/FDefaultPool.h"
@@ -252,6 +254,48 @@ TEST_F(MmeLoopbackTest, PortListFiltersAndLastingIds) {
   EXPECT_TRUE(first.isValid());
   EXPECT_TRUE(first == again);
   EXPECT_FALSE(first == other);
+}
+
+}  // namespace
+
+namespace {
+
+// The reader thread delivers while the socket opens and closes: a close waits for the callback
+// in progress and nothing arrives at a closed socket.
+TEST(ConcurrentMmeLoopbackTest, InputOpensAndClosesWhileBytesArrive) {
+  loop::useSequencer(false);
+  loop::removeAll();
+  ASSERT_TRUE(loop::addPort("Keys", loop::Direction::kInput));
+  Inbox inbox;
+  PMidiInput sink(nullptr, "sink", "test", &inbox, 0);
+  {
+    PMmeMidiDevice device;
+    auto* socket = dynamic_cast<PMmeMidiInSocket*>(device.findOutputPortByName("Keys"));
+    ASSERT_NE(socket, nullptr);
+    socket->activate();
+    std::atomic<bool> stop{false};
+    std::atomic<int> fed{0};
+    std::thread feeder([&] {
+      while (!stop.load()) {
+        if (loop::feed("Keys", {0x90, 60, 100, 0xF0, 0x01, 0xF7})) fed.fetch_add(1);
+        std::this_thread::yield();
+      }
+    });
+    for (int round = 0; round < 50; ++round) {
+      ASSERT_TRUE(socket->connect(&sink));
+      ASSERT_TRUE(socket->isOpen());
+      ASSERT_TRUE(socket->disconnect(&sink));
+    }
+    stop.store(true);
+    feeder.join();
+    EXPECT_GT(fed.load(), 0);
+    EXPECT_TRUE(loop::waitDelivered(5000));
+    const size_t afterClose = inbox.take().size();
+    EXPECT_TRUE(loop::waitDelivered(5000));
+    EXPECT_EQ(inbox.take().size(), 0u) << afterClose << " arrived while open";
+  }
+  loop::removeAll();
+  loop::useSequencer(true);
 }
 
 }  // namespace
