@@ -38,6 +38,9 @@ HostMidiReceiver::~HostMidiReceiver() {
 void HostMidiReceiver::receiveMidiEvent(uint32_t cookie, PEvent* event) {
   (void)cookie;
   if (!event || !event->isKindOf("PMidiEvent") || !queue) return;
+  // A system-exclusive message keeps its bytes beside the event: as a three-byte record it
+  // would reach the instrument as a message F0 0 0 that no device sent.
+  if (event->isKindOf("PSysexEvent")) return;
   auto* midi = static_cast<PMidiEvent*>(event);
   const Record record{midi->getStatusByte(), midi->getData1(), midi->getData2(), midi->getStart()};
   FScopedLock held(lock);

@@ -248,7 +248,7 @@ void PMidiOutSocket::flushPendingNotes() {
 
 void PMidiOutSocket::reset(CmObject* source) {
   FScopedLock held(lock);
-  const double t = lastSentTime + 0.1;
+  const double t = resetOffTime();
   for (CmIDLink* link = outputQueue.getFirst(); link;) {
     auto* event = static_cast<PMidiEvent*>(link);
     link = link->getNext();

@@ -144,6 +144,8 @@ class PMidiOutSocket : public PMidiSocketKind<PMidiInput> {
 
  protected:
   void socketActivated() override { lastSentTime = 0.0; }
+  // When the note-offs a reset takes out of the queue are sent.
+  virtual double resetOffTime() const { return lastSentTime + 0.1; }
 
   FRecursiveLock lock;
   PEventQueue outputQueue;

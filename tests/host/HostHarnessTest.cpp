@@ -1,10 +1,14 @@
 // The standalone host's start-up order without windows: the plug-in host loads the built
-// instrument under the program's name, the MIDI receiver restores its port choice (studio
-// start), the audio engine starts on the null driver freewheeling into a WAV file, notes are
-// played, and everything shuts down in reverse. The notes must sound at their pitch.
+// instrument under the program's name, the MIDI receiver restores its port choice (the MIDI
+// drivers, the studio's start), the audio engine starts on the null driver freewheeling into a
+// WAV file, a MIDI-file input of the ALSA MIDI device plays the notes, and everything shuts
+// down in reverse. The notes must sound at their pitch.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -15,10 +19,13 @@
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
+#include "host/PDirectMusicDevice.h"
 #include "host/PMidiEvent.h"
+#include "host/PMmeMidiDevice.h"
 #include "host/PStudio.h"
 #include "host/VstPlugHost.h"
 #include "platform/audio/NullWavDriver.h"
+#include "platform/midi/MidiLoopback.h"
 #include "platform/registry/Registry.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/FakeAsioDriver.h"
@@ -31,11 +38,50 @@ namespace reg = platform::registry;
 
 using host_test::pitchOf;
 
-void note(HostMidiReceiver& receiver, int status, int key, int velocity) {
-  auto* event = new PMidiEvent(static_cast<uint8_t>(status), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity));
-  receiver.getInputPort()->receiveEvent(event);
-  event->release();
+// A Standard MIDI File of the keys, one a second from 0.2 s on, each held 0.9 s.
+void writePhrase(const std::string& path, const std::vector<int>& keys) {
+  // 96 ticks a quarter at the default 120 BPM: 192 ticks a second.
+  std::vector<uint8_t> track;
+  uint32_t last = 0;
+  auto add = [&](uint32_t tick, uint8_t status, int key, uint8_t velocity) {
+    const uint32_t delta = tick - last;  // below 2^14: two bytes at most
+    last = tick;
+    if (delta >= 128) track.push_back(static_cast<uint8_t>(0x80 | (delta >> 7)));
+    track.insert(track.end(), {static_cast<uint8_t>(delta & 0x7F), status, static_cast<uint8_t>(key), velocity});
+  };
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const auto on = static_cast<uint32_t>(38 + 192 * i);
+    add(on, 0x90, keys[i], 100);
+    add(on + 173, 0x80, keys[i], 0);
+  }
+  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k',
+                               static_cast<uint8_t>(track.size() >> 24), static_cast<uint8_t>(track.size() >> 16),
+                               static_cast<uint8_t>(track.size() >> 8), static_cast<uint8_t>(track.size())};
+  file.insert(file.end(), track.begin(), track.end());
+  testing_support::writeFile(path, file);
 }
+
+// Notes the port delivers, with the frames the driver had rendered when each arrived.
+struct FrameMarks final : IMidiEventSink {
+  explicit FrameMarks(asio::NullWavDriver*& driver) : driver(driver) {}
+  void receiveMidiEvent(uint32_t, PEvent* event) override {
+    auto* midi = static_cast<PMidiEvent*>(event);
+    std::lock_guard<std::mutex> held(mutex);
+    if (midi->getStatus() == 0x90 && midi->getData2() > 0) starts.push_back(driver ? driver->framesRendered() : 0);
+    if (midi->getStatus() == 0x80 || (midi->getStatus() == 0x90 && midi->getData2() == 0)) ++ends;
+    arrived.notify_all();
+  }
+  bool waitForEnds(size_t count) {
+    std::unique_lock<std::mutex> held(mutex);
+    return arrived.wait_for(held, std::chrono::seconds(30), [&] { return ends >= count; });
+  }
+  asio::NullWavDriver*& driver;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<int64_t> starts;
+  size_t ends = 0;
+};
 
 // The clock's frames, or with `file` those already in the file.
 bool waitForFrames(asio::NullWavDriver& driver, int64_t frames, bool file = false) {
@@ -47,7 +93,7 @@ bool waitForFrames(asio::NullWavDriver& driver, int64_t frames, bool file = fals
   return true;
 }
 
-TEST(HostHarnessTest, NullDriverFreewheelingRendersNotesAtTheirPitch) {
+TEST(HostHarnessTest, NullDriverFreewheelingRendersMidiFileNotesAtTheirPitch) {
   host_test::clearDrivers();
   const std::string folder = testing_support::makeTempFolder("harness");
   const std::string wav = folder + "/render.wav";
@@ -67,44 +113,61 @@ TEST(HostHarnessTest, NullDriverFreewheelingRendersNotesAtTheirPitch) {
     reg::closeKey(key);
   }
 
+  const std::vector<int> keys = {48, 52, 55, 57};  // C3 E3 G3 A3
+  const std::string phrase = folder + "/phrase.mid";
+  writePhrase(phrase, keys);
+  mme::loopback::useSequencer(false);
+  ASSERT_TRUE(mme::loopback::addMidiFileInput("Phrase", phrase.c_str()));
+
   VstPlug* plug = plugHost.load(0);
   ASSERT_NE(plug, nullptr);
   PStudio studio;
   HostMidiReceiver receiver;
-  receiver.restorePortChoice(studio);
+  HostMidiReceiver::setDriverCreator(&PDirectMusicDevice::createDrivers);
+  receiver.restorePortChoice(studio);  // the drivers, the studio's start
+  HostMidiReceiver::setDriverCreator(nullptr);
   FDefaultPool::instance()->setString(HostAudioEngine::kAudioGroup, HostAudioEngine::kDriverKey, "Null WAV Driver");
   auto engine = std::make_unique<HostAudioEngine>(*plug, plugHost.getTimeInfo(), &receiver);
   ASSERT_TRUE(engine->startAudio());
-  auto* driver = dynamic_cast<asio::NullWavDriver*>(engine->getAsioHost()->getDriver());
+  asio::NullWavDriver* driver = dynamic_cast<asio::NullWavDriver*>(engine->getAsioHost()->getDriver());
   ASSERT_NE(driver, nullptr);
 
-  const int keys[] = {48, 52, 55, 57};  // C3 E3 G3 A3
-  const int64_t noteFrames = 44100 / 2;
-  std::vector<int64_t> starts;
-  for (int key : keys) {
-    // The note starts with the block after the one in progress.
-    starts.push_back(driver->framesRendered() + asio::NullWavDriver::kFrames);
-    note(receiver, 0x90, key, 100);
-    ASSERT_TRUE(waitForFrames(*driver, starts.back() + noteFrames));
-    note(receiver, 0x80, key, 0);
-  }
+  // The file plays from the moment its port opens, which the receiver's connection does.
+  PDevice* alsa = studio.findDeviceByDeviceName(PMmeMidiDevice::kName);
+  ASSERT_NE(alsa, nullptr);
+  PPort* input = alsa->findOutputPortByName("Phrase");
+  ASSERT_NE(input, nullptr);
+  FrameMarks marks(driver);
+  PMidiInput marker(nullptr, "marks", "test", &marks, 0);
+  ASSERT_TRUE(input->connect(&marker));
+  ASSERT_TRUE(receiver.connectTo(input));
+  ASSERT_TRUE(marks.waitForEnds(keys.size()));
   ASSERT_TRUE(waitForFrames(*driver, driver->framesRendered() + 4096));
   ASSERT_TRUE(waitForFrames(*driver, driver->framesRendered() - 2048, true));
   engine->stopAudio();
   engine.reset();
+  input->disconnect(&marker);
   receiver.storePortChoiceAndClose(&studio);
   plugHost.unloadAll();
+  mme::loopback::removeAll();
+  mme::loopback::useSequencer(true);
+  ASSERT_EQ(marks.starts.size(), keys.size());
+  // A note sounds from the block after the one in progress when it arrived.
+  std::vector<int64_t> starts;
+  for (int64_t frame : marks.starts) starts.push_back(frame + asio::NullWavDriver::kFrames);
+  starts.push_back(INT64_MAX);
 
   const std::vector<uint8_t> bytes = testing_support::readBytes(wav);
   ASSERT_GT(bytes.size(), 44u);
   const int channels = bytes[22];
   ASSERT_GE(channels, 2);
   const size_t frames = (bytes.size() - 44) / (4 * static_cast<size_t>(channels));
-  for (size_t n = 0; n < std::size(keys); ++n) {
-    // A window well inside the note: after its attack, before the next block of the next note.
+  for (size_t n = 0; n < keys.size(); ++n) {
+    // A window well inside the note: after its attack, before the next note.
     const size_t from = static_cast<size_t>(starts[n]) + 8192;
     const size_t count = 8192;
     ASSERT_LT(from + count, frames);
+    ASSERT_LT(static_cast<int64_t>(from + count), starts[n + 1]);
     std::vector<float> left(count);
     for (size_t i = 0; i < count; ++i)
       std::memcpy(&left[i], &bytes[44 + ((from + i) * static_cast<size_t>(channels)) * 4], 4);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/MidiFile.h"
 #include "platform/vst/VstTypes.h"
 
 namespace {
@@ -91,83 +92,12 @@ uint32_t bigEndian(const uint8_t* p, int bytes) {
   return v;
 }
 
-// A Standard MIDI File's channel messages of every track at their frames, with its tempo changes;
-// false when the file is not one.
+// A Standard MIDI File's channel messages at their frames; false when the file is not one.
 bool readMidiFile(const std::string& path, std::vector<TimedMessage>& out) {
-  const std::vector<uint8_t> file = readFile(path);
-  if (file.size() < 14 || std::memcmp(file.data(), "MThd", 4) != 0) return false;
-  const uint32_t headerLength = bigEndian(&file[4], 4);
-  const uint32_t tracks = bigEndian(&file[10], 2);
-  const uint32_t division = bigEndian(&file[12], 2);
-  if (division == 0 || (division & 0x8000) != 0) return false;
-  struct TickMessage {
-    uint64_t tick;
-    uint32_t order;
-    bool tempo;
-    uint32_t value;
-    uint8_t bytes[3];
-  };
-  std::vector<TickMessage> messages;
-  size_t at = 8 + headerLength;
-  for (uint32_t t = 0; t < tracks && at + 8 <= file.size(); ++t) {
-    if (std::memcmp(&file[at], "MTrk", 4) != 0) return false;
-    const size_t end = std::min(file.size(), at + 8 + bigEndian(&file[at + 4], 4));
-    size_t p = at + 8;
-    uint64_t tick = 0;
-    uint8_t status = 0;
-    auto variable = [&]() {
-      uint32_t v = 0;
-      for (int i = 0; i < 4 && p < end; ++i) {
-        const uint8_t b = file[p++];
-        v = (v << 7) | (b & 0x7F);
-        if (!(b & 0x80)) break;
-      }
-      return v;
-    };
-    while (p < end) {
-      tick += variable();
-      if (p >= end) break;
-      uint8_t first = file[p];
-      if (first == 0xFF) {
-        const uint8_t type = p + 1 < end ? file[p + 1] : 0;
-        p += 2;
-        const uint32_t length = variable();
-        if (type == 0x51 && length == 3 && p + 3 <= end)
-          messages.push_back({tick, static_cast<uint32_t>(messages.size()), true, bigEndian(&file[p], 3), {}});
-        p += length;
-        continue;
-      }
-      if (first == 0xF0 || first == 0xF7) {
-        ++p;
-        p += variable();
-        continue;
-      }
-      if (first & 0x80) {
-        status = first;
-        ++p;
-      }
-      if (!(status & 0x80)) return false;
-      const int dataBytes = (status & 0xE0) == 0xC0 ? 1 : 2;
-      TickMessage m{tick, static_cast<uint32_t>(messages.size()), false, 0, {status, 0, 0}};
-      for (int i = 0; i < dataBytes && p < end; ++i) m.bytes[1 + i] = file[p++];
-      messages.push_back(m);
-    }
-    at = end;
-  }
-  std::stable_sort(messages.begin(), messages.end(),
-                   [](const TickMessage& a, const TickMessage& b) { return a.tick < b.tick; });
-  double microsPerQuarter = 500000.0;
-  double seconds = 0.0;
-  uint64_t lastTick = 0;
-  for (const TickMessage& m : messages) {
-    seconds += static_cast<double>(m.tick - lastTick) * microsPerQuarter / 1e6 / division;
-    lastTick = m.tick;
-    if (m.tempo) {
-      microsPerQuarter = m.value;
-      continue;
-    }
-    out.push_back({static_cast<int64_t>(std::llround(seconds * kSampleRate)), {m.bytes[0], m.bytes[1], m.bytes[2]}});
-  }
+  std::vector<sys::MidiFileMessage> messages;
+  if (!sys::readMidiFile(path, messages)) return false;
+  for (const sys::MidiFileMessage& m : messages)
+    out.push_back({static_cast<int64_t>(std::llround(m.seconds * kSampleRate)), {m.bytes[0], m.bytes[1], m.bytes[2]}});
   return true;
 }
 

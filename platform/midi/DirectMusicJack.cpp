@@ -1,0 +1,321 @@
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/midi/DirectMusic.h"
+#include "platform/system/LockFree.h"
+#include "platform/system/Sync.h"
+
+namespace dmus {
+namespace {
+
+// One event on its way between the process callback and the device's threads. Longer
+// system-exclusive messages travel as several records; the device appends continuation
+// bytes to the message in progress.
+struct Record {
+  REFERENCE_TIME time;
+  uint16_t size;
+  uint8_t bytes[500];
+};
+constexpr size_t kRecordBytes = sizeof(Record::bytes);
+constexpr uint32_t kRingSize = 512;
+constexpr int kSlots = 64;
+
+struct Listed {
+  std::string name;
+  uint64_t uuid;
+  bool input;  // a source we read from
+  bool physical;
+};
+
+class JackMusic;
+
+class JackPort final : public IDirectMusicPort {
+ public:
+  JackPort(JackMusic& owner, jack_port_t* port, bool input) : owner(owner), port(port), input(input) {}
+  ~JackPort() override;
+
+  HRESULT Activate(bool on) override {
+    active.store(on);
+    return S_OK;
+  }
+  HRESULT SetReadNotificationHandle(sys::Event* event) override {
+    notify.store(event);
+    return S_OK;
+  }
+  HRESULT Read(MusicBuffer* buffer) override;
+  HRESULT PlayBuffer(MusicBuffer* buffer) override;
+  HRESULT ThruChannel(uint32_t, uint32_t, uint32_t, uint32_t, IDirectMusicPort*) override { return E_NOTIMPL; }
+
+  // The JACK process thread.
+  void process(jack_nframes_t frames);
+
+  JackMusic& owner;
+  jack_port_t* port;
+  const bool input;
+  std::atomic<bool> active{false};
+  std::atomic<sys::Event*> notify{nullptr};
+  SpscRing<Record, kRingSize> ring;
+  // An output record read from the ring whose time has not come; the process thread's own.
+  Record held{};
+  bool holding = false;
+  // A record Read took out and could not fit into the caller's buffer.
+  Record carried{};
+  bool carrying = false;
+};
+
+class JackClock final : public IReferenceClock {
+ public:
+  HRESULT GetTime(REFERENCE_TIME* time) override {
+    if (!time) return E_POINTER;
+    *time = static_cast<REFERENCE_TIME>(jack_get_time()) * 10;
+    return S_OK;
+  }
+};
+
+class JackMusic final : public IDirectMusic {
+ public:
+  explicit JackMusic(jack_client_t* client) : client(client) {
+    jack_set_process_callback(client, &JackMusic::processThunk, this);
+  }
+  ~JackMusic() override {
+    jack_deactivate(client);
+    jack_client_close(client);
+  }
+
+  HRESULT EnumPort(uint32_t index, DMUS_PORTCAPS* caps) override;
+  HRESULT CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDirectMusicPort** out) override;
+  HRESULT CreateMusicBuffer(const DMUS_BUFFERDESC* description, MusicBuffer** out) override {
+    if (!description || !out) return E_POINTER;
+    *out = new (std::nothrow) MusicBuffer(description->cbBuffer ? description->cbBuffer : MusicBuffer::kDefaultSize);
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT GetMasterClock(GUID* id, IReferenceClock** out) override {
+    if (id) *id = guidOfJackUuid(0);
+    if (!out) return E_POINTER;
+    *out = new (std::nothrow) JackClock;
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT Activate(bool on) override {
+    if (on == activated) return S_OK;
+    if (on ? jack_activate(client) != 0 : jack_deactivate(client) != 0) return E_FAIL;
+    activated = on;
+    return S_OK;
+  }
+  HRESULT SetDirectSound(void*, void*) override { return S_OK; }
+
+  // Frames of this cycle to master-clock time and back.
+  REFERENCE_TIME timeOfFrame(jack_nframes_t frame) const {
+    return static_cast<REFERENCE_TIME>(jack_frames_to_time(client, jack_last_frame_time(client) + frame)) * 10;
+  }
+  int64_t frameOfTime(REFERENCE_TIME time) const {
+    const jack_nframes_t at = jack_time_to_frames(client, static_cast<jack_time_t>(time < 0 ? 0 : time / 10));
+    return static_cast<int64_t>(static_cast<int32_t>(at - jack_last_frame_time(client)));
+  }
+
+  void detach(JackPort* port) {
+    for (auto& slot : slots) {
+      JackPort* expected = port;
+      slot.compare_exchange_strong(expected, nullptr);
+    }
+    // The process thread may be inside the port's cycle: wait for the cycle after this one.
+    const uint64_t seen = cycles.load();
+    const int64_t deadline = sys::steadyMilliseconds() + 1000;
+    while (activated && cycles.load() < seen + 2 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
+  }
+
+  jack_client_t* client;
+
+ private:
+  static int processThunk(jack_nframes_t frames, void* self) {
+    auto* music = static_cast<JackMusic*>(self);
+    for (auto& slot : music->slots)
+      if (JackPort* port = slot.load(std::memory_order_acquire)) port->process(frames);
+    music->cycles.fetch_add(1);
+    return 0;
+  }
+
+  std::vector<Listed> listed;
+  std::array<std::atomic<JackPort*>, kSlots> slots{};
+  std::atomic<uint64_t> cycles{0};
+  std::mutex registering;
+  int serial = 0;
+  bool activated = false;
+};
+
+JackPort::~JackPort() {
+  owner.detach(this);
+  jack_port_unregister(owner.client, port);
+}
+
+void JackPort::process(jack_nframes_t frames) {
+  void* buffer = jack_port_get_buffer(port, frames);
+  if (!buffer) return;
+  if (input) {
+    if (!active.load(std::memory_order_relaxed)) return;
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    bool arrived = false;
+    for (jack_nframes_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+      Record record{};
+      record.time = owner.timeOfFrame(event.time);
+      for (size_t at = 0; at < event.size; at += kRecordBytes) {
+        record.size = static_cast<uint16_t>(std::min(kRecordBytes, event.size - at));
+        std::memcpy(record.bytes, event.buffer + at, record.size);
+        arrived |= ring.push(record);
+      }
+    }
+    if (arrived)
+      if (sys::Event* event = notify.load(std::memory_order_acquire)) event->set();
+    return;
+  }
+  jack_midi_clear_buffer(buffer);
+  int64_t lastFrame = 0;
+  while (holding || ring.pop(held)) {
+    holding = true;
+    const int64_t frame = std::max<int64_t>(lastFrame, owner.frameOfTime(held.time));
+    if (frame >= static_cast<int64_t>(frames)) break;
+    if (jack_midi_event_write(buffer, static_cast<jack_nframes_t>(frame), held.bytes, held.size) != 0) break;
+    lastFrame = frame;
+    holding = false;
+  }
+}
+
+HRESULT JackPort::Read(MusicBuffer* buffer) {
+  if (!buffer) return E_POINTER;
+  bool any = false;
+  Record record{};
+  while (carrying || ring.pop(record)) {
+    if (carrying) {
+      record = carried;
+      carrying = false;
+    }
+    const bool structured = record.size <= 3 && record.bytes[0] >= 0x80 && record.bytes[0] != 0xF0;
+    uint32_t word = 0;
+    for (uint16_t i = 0; structured && i < record.size; ++i) word |= uint32_t{record.bytes[i]} << (8 * i);
+    const HRESULT packed = structured ? buffer->PackStructured(record.time, 1, word)
+                                      : buffer->PackUnstructured(record.time, 1, record.size, record.bytes);
+    if (packed != S_OK) {
+      carried = record;
+      carrying = true;
+      break;
+    }
+    any = true;
+  }
+  return any ? S_OK : S_FALSE;
+}
+
+HRESULT JackPort::PlayBuffer(MusicBuffer* buffer) {
+  if (!buffer) return E_POINTER;
+  if (input) return E_INVALIDARG;
+  buffer->ResetReadPtr();
+  REFERENCE_TIME time = 0;
+  uint32_t group = 0, count = 0;
+  const uint8_t* data = nullptr;
+  HRESULT result = S_OK;
+  while (buffer->GetNextEvent(&time, &group, &count, &data) == S_OK) {
+    for (uint32_t at = 0; at < count; at += kRecordBytes) {
+      Record record{};
+      record.time = time;
+      record.size = static_cast<uint16_t>(std::min<size_t>(kRecordBytes, count - at));
+      std::memcpy(record.bytes, data + at, record.size);
+      if (!ring.push(record)) result = E_OUTOFMEMORY;
+    }
+  }
+  return result;
+}
+
+HRESULT JackMusic::EnumPort(uint32_t index, DMUS_PORTCAPS* caps) {
+  if (!caps) return E_POINTER;
+  if (index == 0) {
+    listed.clear();
+    const std::string own = std::string(jack_get_client_name(client)) + ":";
+    if (const char** names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
+      for (const char** name = names; *name; ++name) {
+        if (std::strncmp(*name, own.c_str(), own.size()) == 0) continue;
+        jack_port_t* port = jack_port_by_name(client, *name);
+        if (!port) continue;
+        const int flags = jack_port_flags(port);
+        listed.push_back({*name, jack_port_uuid(port), (flags & JackPortIsOutput) != 0, (flags & JackPortIsPhysical) != 0});
+      }
+      jack_free(names);
+    }
+  }
+  if (index >= listed.size()) return S_FALSE;
+  const Listed& port = listed[index];
+  std::memset(caps, 0, sizeof *caps);
+  caps->dwSize = sizeof *caps;
+  caps->guidPort = guidOfJackUuid(port.uuid);
+  caps->dwClass = port.input ? DMUS_PC_INPUTCLASS : DMUS_PC_OUTPUTCLASS;
+  caps->dwType = port.physical ? DMUS_PORT_KERNEL_MODE : DMUS_PORT_USER_MODE_SYNTH;
+  caps->dwMaxChannelGroups = 1;
+  // Port names are ASCII in practice; anything else passes byte by byte.
+  for (size_t i = 0; i < port.name.size() && i < 127; ++i)
+    caps->wszDescription[i] = static_cast<char16_t>(static_cast<uint8_t>(port.name[i]));
+  return S_OK;
+}
+
+HRESULT JackMusic::CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDirectMusicPort** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (parameters && parameters->dwSize != sizeof(DMUS_PORTPARAMS)) return E_INVALIDARG;
+  std::lock_guard<std::mutex> held(registering);
+  const Listed* target = nullptr;
+  for (const Listed& port : listed)
+    if (isEqualGUID(guidOfJackUuid(port.uuid), id)) target = &port;
+  if (!target) return E_INVALIDARG;
+  const std::string ours = (target->input ? "in_" : "out_") + std::to_string(++serial);
+  jack_port_t* port = jack_port_register(client, ours.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                         target->input ? JackPortIsInput : JackPortIsOutput, 0);
+  if (!port) return E_FAIL;
+  const std::string full = jack_port_name(port);
+  if ((target->input ? jack_connect(client, target->name.c_str(), full.c_str())
+                     : jack_connect(client, full.c_str(), target->name.c_str())) != 0) {
+    jack_port_unregister(client, port);
+    return E_FAIL;
+  }
+  auto made = std::make_unique<JackPort>(*this, port, target->input);
+  for (auto& slot : slots) {
+    JackPort* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, made.get())) {
+      *out = made.release();
+      return S_OK;
+    }
+  }
+  return E_OUTOFMEMORY;
+}
+
+}  // namespace
+
+GUID guidOfJackUuid(uint64_t uuid) {
+  GUID id{0x4A41434B, 0x4D49, 0x4449, {}};  // "JACK" "MI" "DI"
+  for (int i = 0; i < 8; ++i) id.Data4[i] = static_cast<uint8_t>(uuid >> (56 - 8 * i));
+  return id;
+}
+
+HRESULT createDirectMusic(const char* clientName, IDirectMusic** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  // No server is a result the caller handles, not a message for the terminal.
+  jack_set_error_function([](const char*) {});
+  jack_set_info_function([](const char*) {});
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open(clientName, JackNoStartServer, &status);
+  if (!client) return E_FAIL;
+  *out = new (std::nothrow) JackMusic(client);
+  if (!*out) {
+    jack_client_close(client);
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+}  // namespace dmus
