@@ -1,7 +1,10 @@
 // Native menus: entries by position and by id, states and the default item, stale handles,
 // trackPopupMenu's scripted choice with the owner's messages, and the drawn popup: its pictures,
-// its keys on the input timeline and the click that closes it.
+// its keys on the input timeline and the click that closes it; the menu bar a window with a menu
+// shows above its client area, and its keys and clicks.
 #include "platform/ui/Menu.h"
+
+#include <algorithm>
 
 #include "tests/platform/ui/DrawingFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
@@ -60,6 +63,31 @@ Surface captureOpenPopup(Hmenu menu, Point at, Rect* where = nullptr) {
   setPopupListener(nullptr);
   EXPECT_EQ(chosen, 0);
   return shot;
+}
+
+// A bar of File (New, Open) and the Edit popup above.
+Hmenu menuBar() {
+  Hmenu bar = createMenu();
+  Hmenu file = createPopupMenu();
+  insertMenuItem(file, 0, true, entry("&New", 200));
+  insertMenuItem(file, 1, true, entry("&Open", 201));
+  MenuItemInfo holder = entry("&File", 0);
+  holder.mask |= MIIM_SUBMENU;
+  holder.subMenu = file;
+  insertMenuItem(bar, 0, true, holder);
+  holder = entry("&Edit", 0);
+  holder.mask |= MIIM_SUBMENU;
+  holder.subMenu = editMenu();
+  insertMenuItem(bar, 1, true, holder);
+  return bar;
+}
+
+// The ids of the WM_COMMANDs the window heard.
+std::vector<uintptr_t> commandsOf(Hwnd h) {
+  std::vector<uintptr_t> out;
+  for (const Heard& m : heard())
+    if (m.hwnd == h && m.msg == WM_COMMAND) out.push_back(m.wParam);
+  return out;
 }
 
 }  // namespace
@@ -198,4 +226,136 @@ TEST_F(NativeMenu, TheClosingClickNeverReachesTheWindowBelow) {
   pump();
   EXPECT_TRUE(messagesOf(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP}).empty());
   destroyMenu(menu);
+}
+
+TEST_F(NativeMenu, AWindowsMenuBarTakesItsHeightFromTheClientArea) {
+  Hwnd owner = topLevel(Rect{10, 20, 310, 220});
+  Hwnd inside = child(owner, Rect{0, 0, 50, 50});
+  Hmenu bar = menuBar();
+  heard().clear();
+  ASSERT_TRUE(setMenu(owner, bar));
+  EXPECT_EQ(getMenu(owner), bar);
+  Rect client;
+  getClientRect(owner, client);
+  EXPECT_EQ(client, (Rect{0, 0, 300, 200 - kMenuBarHeight}));
+  Rect outer;
+  getWindowRect(owner, outer);
+  EXPECT_EQ(outer, (Rect{10, 20, 310, 220}));  // the window keeps its size
+  const std::vector<Heard> sizes = [&] {
+    std::vector<Heard> out;
+    for (const Heard& m : heard())
+      if (m.hwnd == owner && m.msg == WM_SIZE) out.push_back(m);
+    return out;
+  }();
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].lParam, makeLParam(300, 200 - kMenuBarHeight));
+  Point origin{0, 0};
+  clientToScreen(owner, origin);
+  EXPECT_EQ(origin, (Point{10, 20 + kMenuBarHeight}));
+  getWindowRect(inside, outer);
+  EXPECT_EQ(outer.top, 20 + kMenuBarHeight);  // children sit below the bar
+  // Moving the window keeps the bar; resizing it keeps the client area the bar's height shorter.
+  setWindowPos(owner, Hwnd(), 0, 0, 200, 120, SWP_NOZORDER | SWP_NOACTIVATE);
+  getClientRect(owner, client);
+  EXPECT_EQ(client, (Rect{0, 0, 200, 120 - kMenuBarHeight}));
+  // Detaching, or destroying the menu, gives the height back.
+  ASSERT_TRUE(setMenu(owner, Hmenu()));
+  getClientRect(owner, client);
+  EXPECT_EQ(client.height(), 120);
+  setMenu(owner, bar);
+  destroyMenu(bar);
+  EXPECT_FALSE(getMenu(owner));
+  getClientRect(owner, client);
+  EXPECT_EQ(client.height(), 120);
+}
+
+TEST_F(NativeMenu, MenuBarDrawsItsEntriesAndLightsTheOpenOne) {
+  headless::setMonitors({MonitorInfo{Rect{0, 0, 160, 120}, Rect{0, 0, 160, 120}, MONITORINFOF_PRIMARY}});
+  Hwnd owner = topLevel(Rect{0, 0, 160, 40});
+  Hmenu bar = menuBar();
+  setMenu(owner, bar);
+  pump();
+  Surface shot;
+  setPopupListener([&](Hwnd) {
+    shot = headless::captureScreen();
+    endMenu();
+  });
+  headless::key(VK_F10);
+  headless::key(VK_DOWN, headless::KeySide::Extended);
+  pump();
+  setPopupListener(nullptr);
+  ASSERT_FALSE(shot.isEmpty());
+  // The bar with File lit and File's popup just below it.
+  EXPECT_TRUE(matchesGolden(shot, "menu_bar", 0, 0.0));
+  EXPECT_EQ(headless::countWindows(), 1u);
+  destroyMenu(bar);
+}
+
+TEST_F(NativeMenu, MenuBarKeysChooseAndTellTheOwner) {
+  using headless::KeySide;
+  Hwnd owner = topLevel(Rect{0, 0, 400, 300});
+  Hmenu bar = menuBar();
+  setMenu(owner, bar);
+  pump();
+  constexpr uint32_t kAltDown = 0x10000, kAltUp = 0x20000;  // Alt held across the next keys
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> keys;
+    std::vector<uintptr_t> commands;
+  } cases[] = {
+      {"F10, down opens File, down, enter", {VK_F10, VK_DOWN, VK_DOWN, VK_RETURN}, {200}},
+      {"F10, right to Edit, open, its first entry", {VK_F10, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN}, {100}},
+      {"left from File's popup wraps to Edit's", {VK_F10, VK_DOWN, VK_LEFT, VK_DOWN, VK_RETURN}, {100}},
+      {"right on an entry without a sub-menu goes on along the bar", {VK_F10, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN}, {100}},
+      {"escape closes the popup, the bar stays", {VK_F10, VK_DOWN, VK_ESCAPE, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN}, {100}},
+      {"Alt alone, then mnemonics of the bar and the popup", {VK_MENU, 'E', 'C'}, {103}},
+      {"Alt and a letter opens that entry", {kAltDown, 'F', kAltUp, 'O'}, {201}},
+      {"escape twice leaves the bar", {VK_F10, VK_DOWN, VK_ESCAPE, VK_ESCAPE, VK_DOWN}, {}},
+      {"F10 again leaves the bar", {VK_F10, VK_F10}, {}},
+      {"Alt with another key is no menu key", {kAltDown, VK_SHIFT, kAltUp, VK_DOWN, VK_RETURN}, {}},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t vk : c.keys) {
+      if (vk == kAltDown) headless::keyDown(VK_MENU);
+      else if (vk == kAltUp) headless::keyUp(VK_MENU);
+      else headless::key(vk, vk >= VK_LEFT && vk <= VK_DOWN ? KeySide::Extended : KeySide::Standard);
+    }
+    heard().clear();
+    pump();
+    EXPECT_EQ(commandsOf(owner), c.commands) << c.name;
+    if (!c.commands.empty()) {
+      // Each popup that opened was announced; the choice comes before the loop's end.
+      std::vector<uint32_t> told = messagesOf(owner, {WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP});
+      told.erase(std::unique(told.begin(), told.end()), told.end());
+      EXPECT_EQ(told, (std::vector<uint32_t>{WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP})) << c.name;
+    }
+    EXPECT_EQ(headless::countWindows(), 1u) << c.name;  // no popup left open
+  }
+  destroyMenu(bar);
+}
+
+TEST_F(NativeMenu, AClickOnTheBarOpensItsPopupAndNeverReachesTheWindow) {
+  Hwnd owner = topLevel(Rect{20, 30, 420, 330});
+  Hmenu bar = menuBar();
+  setMenu(owner, bar);
+  pump();
+  heard().clear();
+  // File is the bar's first entry; its popup opens below the bar at the window's left edge.
+  headless::click(Point{25, 30 + kMenuBarHeight / 2});
+  headless::click(Point{40, 30 + kMenuBarHeight + kMenuFrame + kMenuItemHeight + kMenuItemHeight / 2});  // Open
+  pump();
+  EXPECT_EQ(commandsOf(owner), (std::vector<uintptr_t>{201}));
+  // A click on the bar and then one outside: nothing chosen, and neither click reaches the window.
+  headless::click(Point{25, 30 + kMenuBarHeight / 2});
+  headless::click(Point{300, 250});
+  pump();
+  EXPECT_EQ(commandsOf(owner), (std::vector<uintptr_t>{201}));
+  EXPECT_TRUE(messagesOf(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP}).empty());
+  EXPECT_EQ(headless::countWindows(), 1u);
+  // With the menu gone the same place is the client area's again.
+  setMenu(owner, Hmenu());
+  headless::click(Point{25, 30 + kMenuBarHeight / 2});
+  pump();
+  EXPECT_EQ(messagesOf(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP}).size(), 2u);
+  destroyMenu(bar);
 }
