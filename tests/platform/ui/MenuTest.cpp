@@ -7,49 +7,15 @@
 #include <algorithm>
 
 #include "tests/platform/ui/DrawingFixture.h"
+#include "tests/platform/ui/MenuFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
 
 using namespace ui_test;
+using namespace menu_test;
 
 namespace {
 
-MenuItemInfo entry(const char* text, uint32_t id, uint32_t state = 0) {
-  MenuItemInfo info;
-  info.mask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
-  info.text = text;
-  info.id = id;
-  info.state = state;
-  return info;
-}
-
-MenuItemInfo separator() {
-  MenuItemInfo info;
-  info.mask = MIIM_FTYPE;
-  info.type = MFT_SEPARATOR;
-  return info;
-}
-
 using NativeMenu = HeadlessTest;
-
-// An Edit-like popup: mnemonics, key texts, a greyed entry, a separator, a checked entry, a bold
-// default entry and a sub-menu.
-Hmenu editMenu() {
-  Hmenu menu = createPopupMenu();
-  insertMenuItem(menu, 0, true, entry("&Undo\tCtrl+Z", 100));
-  insertMenuItem(menu, 1, true, entry("&Redo\tCtrl+Y", 101, MFS_GRAYED));
-  insertMenuItem(menu, 2, true, separator());
-  insertMenuItem(menu, 3, true, entry("Cu&t\tCtrl+X", 102, MFS_CHECKED));
-  insertMenuItem(menu, 4, true, entry("&Copy\tCtrl+C", 103));
-  insertMenuItem(menu, 5, true, entry("&Paste\tCtrl+V", 104));
-  Hmenu sub = createPopupMenu();
-  insertMenuItem(sub, 0, true, entry("&Deep", 110));
-  MenuItemInfo holder = entry("&More", 0);
-  holder.mask |= MIIM_SUBMENU;
-  holder.subMenu = sub;
-  insertMenuItem(menu, 6, true, holder);
-  setMenuDefaultItem(menu, 4, true);
-  return menu;
-}
 
 // The popup as it first shows; the popup is closed without a choice.
 Surface captureOpenPopup(Hmenu menu, Point at, Rect* where = nullptr) {
@@ -63,23 +29,6 @@ Surface captureOpenPopup(Hmenu menu, Point at, Rect* where = nullptr) {
   setPopupListener(nullptr);
   EXPECT_EQ(chosen, 0);
   return shot;
-}
-
-// A bar of File (New, Open) and the Edit popup above.
-Hmenu menuBar() {
-  Hmenu bar = createMenu();
-  Hmenu file = createPopupMenu();
-  insertMenuItem(file, 0, true, entry("&New", 200));
-  insertMenuItem(file, 1, true, entry("&Open", 201));
-  MenuItemInfo holder = entry("&File", 0);
-  holder.mask |= MIIM_SUBMENU;
-  holder.subMenu = file;
-  insertMenuItem(bar, 0, true, holder);
-  holder = entry("&Edit", 0);
-  holder.mask |= MIIM_SUBMENU;
-  holder.subMenu = editMenu();
-  insertMenuItem(bar, 1, true, holder);
-  return bar;
 }
 
 // The ids of the WM_COMMANDs the window heard.
