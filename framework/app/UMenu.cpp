@@ -10,6 +10,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FIDSet.h"
 #include "framework/core/FMessage.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 
@@ -291,6 +292,7 @@ UMenu::UMenu(const UMenu& other) : UMenuItem(other), IMenu() {
 }
 
 UMenu::~UMenu() {
+  if (IApplicationHooks* hooks = currentApplicationHooks()) hooks->menuDestroyed(static_cast<IMenu*>(this));
   GCommandManager::instance().removeMacroMenu(this);
   destroyNative();
   removeAllItems();
