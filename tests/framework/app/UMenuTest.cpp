@@ -158,6 +158,14 @@ TEST_F(Menus, CommandItemsCarryTheMainKeyAndPopupsChooseThroughTheLayer) {
   plat::ui::headless::answerPopupMenu("");
   EXPECT_EQ(edit.popup(10, 10), -1);
   EXPECT_EQ(edit.getNative(), plat::ui::Hmenu());  // the popup's native menu went with it
+  // The drawn popup on the input timeline: Escape chooses nothing (the native answer 0 is no
+  // item's id), Down and Enter the first item.
+  plat::ui::headless::key(plat::ui::VK_ESCAPE);
+  EXPECT_EQ(edit.popup(10, 10), -1);
+  plat::ui::headless::key(plat::ui::VK_DOWN, plat::ui::headless::KeySide::Extended);
+  plat::ui::headless::key(plat::ui::VK_RETURN);
+  EXPECT_EQ(edit.popup(10, 10), 0);
+  EXPECT_EQ(recorder.log.back(), "Interpret Edit/Undo");
   UMenu none;
   EXPECT_EQ(none.popup(0, 0), -1);
   manager.removeCommandHandler(&recorder);
