@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/Backend.h"
@@ -158,6 +159,42 @@ bool isDefault(const MenuRecord& record, size_t i) {
 
 bool navigable(const MenuItemInfo& item) { return !(item.type & MFT_SEPARATOR) && !(item.state & MFS_DISABLED); }
 
+// Owner-drawn entries and bitmaps the owner draws (HBMMENU_CALLBACK) ask the owner of the open
+// menus; an owner that does not answer leaves the entry its label.
+bool ownerDraws(const MenuItemInfo& item) { return (item.type & MFT_OWNERDRAW) || item.bitmap == HBMMENU_CALLBACK; }
+Hwnd menuOwner();
+
+// The owner-drawn entry's size as its owner answers WM_MEASUREITEM; none without an answer.
+std::optional<Size> measuredByOwner(const MenuItemInfo& item) {
+  const Hwnd owner = ownerDraws(item) ? menuOwner() : Hwnd();
+  if (!owner) return std::nullopt;
+  MeasureItemStruct measure;
+  measure.CtlType = ODT_MENU;
+  measure.itemID = item.id;
+  measure.itemData = item.itemData;
+  if (!sendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<intptr_t>(&measure))) return std::nullopt;
+  // A bitmap the owner draws sits in the check column: only an owner-drawn entry takes a height.
+  const int32_t height = (item.type & MFT_OWNERDRAW) ? static_cast<int32_t>(measure.itemHeight) : 0;
+  return Size{static_cast<int32_t>(measure.itemWidth), height};
+}
+
+// Lets the owner draw the entry (a callback bitmap: its picture in the check column); true when
+// it did.
+bool drawnByOwner(Hdc hdc, const MenuItemInfo& item, const Rect& row, bool hot) {
+  const Hwnd owner = ownerDraws(item) ? menuOwner() : Hwnd();
+  if (!owner) return false;
+  DrawItemStruct draw;
+  draw.CtlType = ODT_MENU;
+  draw.itemID = item.id;
+  draw.itemAction = ODA_DRAWENTIRE;
+  draw.itemState = (hot ? ODS_SELECTED : 0) | ((item.state & MFS_DISABLED) ? ODS_GRAYED | ODS_DISABLED : 0) |
+                   ((item.state & MFS_CHECKED) ? ODS_CHECKED : 0);
+  draw.hDC = hdc;
+  draw.rcItem = (item.type & MFT_OWNERDRAW) ? row : Rect{row.left, row.top, row.left + kCheckColumn, row.bottom};
+  draw.itemData = item.itemData;
+  return sendMessage(owner, WM_DRAWITEM, 0, reinterpret_cast<intptr_t>(&draw)) != 0;
+}
+
 // Lays the entries out in columns no taller than `maxHeight`; answers the client size.
 Size layOut(PopupState& s, const MenuRecord& record, int32_t maxHeight) {
   s.slots.clear();
@@ -175,7 +212,12 @@ Size layOut(PopupState& s, const MenuRecord& record, int32_t maxHeight) {
     controls::MeasureContext heavy(s.bold);
     for (size_t i = 0; i < record.items.size(); ++i) {
       const MenuItemInfo& item = record.items[i];
-      const int32_t h = (item.type & MFT_SEPARATOR) ? kMenuSeparatorHeight : kMenuItemHeight;
+      int32_t h = (item.type & MFT_SEPARATOR) ? kMenuSeparatorHeight : kMenuItemHeight;
+      int32_t ownWidth = 0;
+      if (const std::optional<Size> asked = measuredByOwner(item)) {
+        if (asked->cy > 0) h = asked->cy;
+        ownWidth = asked->cx;
+      }
       const bool asked = (item.type & MFT_MENUBARBREAK) && i > 0;
       if (i > 0 && (asked || y + h > maxHeight)) {
         columns.push_back(Column{s.slots.size(), 0, 0});
@@ -184,7 +226,7 @@ Size layOut(PopupState& s, const MenuRecord& record, int32_t maxHeight) {
       }
       const Label label = splitLabel(item.text);
       const controls::MeasureContext& mc = isDefault(record, i) ? heavy : plain;
-      columns.back().labels = std::max(columns.back().labels, mc.width(label.text));
+      columns.back().labels = std::max({columns.back().labels, mc.width(label.text), ownWidth});
       columns.back().keys = std::max(columns.back().keys, mc.width(label.keys));
       s.slots.push_back(Slot{i, Rect{0, y, 0, y + h}});
       y += h;
@@ -269,10 +311,12 @@ void drawSlot(Hdc hdc, const PopupState& s, const MenuRecord& record, size_t k) 
   const bool hot = static_cast<int32_t>(k) == s.hot;
   const bool grey = (item.state & MFS_DISABLED) != 0;
   if (hot) fillRect(hdc, slot.rect, getSysColor(COLOR_HIGHLIGHT));
+  const bool ownerDrew = drawnByOwner(hdc, item, slot.rect, hot);
+  if (ownerDrew && (item.type & MFT_OWNERDRAW)) return;
   const ColorRef ink = grey ? getSysColor(COLOR_GRAYTEXT) : hot ? getSysColor(COLOR_HIGHLIGHTTEXT) : getSysColor(COLOR_MENUTEXT);
-  if (item.state & MFS_CHECKED) drawCheck(hdc, slot.rect, ink);
+  if ((item.state & MFS_CHECKED) && !ownerDrew) drawCheck(hdc, slot.rect, ink);
   if (item.subMenu) drawArrow(hdc, slot.rect, ink);
-  // Owner-drawn and bitmap entries show their label until their owners draw them.
+  // Owner-drawn entries whose owners do not draw them show their label.
   const Label label = splitLabel(item.text);
   const Hfont old = selectObject(hdc, isDefault(record, slot.item) ? s.bold : s.normal);
   const int32_t y = drawLabel(hdc, slot.rect.left + kCheckColumn, slot.rect, label, ink);
@@ -342,6 +386,8 @@ Tracking*& tracking() {
   static Tracking* current = nullptr;
   return current;
 }
+
+Hwnd menuOwner() { return tracking() ? tracking()->owner : Hwnd(); }
 
 std::function<void(Hwnd)>& popupListener() {
   static std::function<void(Hwnd)> listener;

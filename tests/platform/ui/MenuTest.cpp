@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include "platform/ui/ControlConstants.h"
+#include "platform/ui/Gdi.h"
+
 #include "tests/platform/ui/DrawingFixture.h"
 #include "tests/platform/ui/MenuFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
@@ -307,4 +310,85 @@ TEST_F(NativeMenu, AClickOnTheBarOpensItsPopupAndNeverReachesTheWindow) {
   pump();
   EXPECT_EQ(messagesOf(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP}).size(), 2u);
   destroyMenu(bar);
+}
+
+namespace {
+
+// An owner that sizes and paints its owner-drawn menu entries when `answers` is set.
+struct DrawingOwner {
+  static inline bool answers = true;
+  static inline std::vector<DrawItemStruct> drawn;
+  static intptr_t proc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    if (msg == WM_MEASUREITEM && answers) {
+      auto* m = reinterpret_cast<MeasureItemStruct*>(lParam);
+      m->itemWidth = 150;
+      m->itemHeight = 30;
+      return 1;
+    }
+    if (msg == WM_DRAWITEM && answers) {
+      auto* d = reinterpret_cast<DrawItemStruct*>(lParam);
+      drawn.push_back(*d);
+      fillRect(d->hDC, d->rcItem, rgb(0, 200, 0));
+      return 1;
+    }
+    return defWindowProc(h, msg, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+TEST_F(NativeMenu, OwnerDrawnEntriesTakeTheOwnersSizeAndPictureElseTheirLabel) {
+  ASSERT_TRUE(registerClass(WindowClass{"MenuOwner", &DrawingOwner::proc, 0, {}, {}, 0}));
+  Hwnd owner = createWindowEx(0, "MenuOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, Hwnd());
+  Hmenu menu = createPopupMenu();
+  MenuItemInfo drawn = entry("&Swatch", 300, MFS_CHECKED);
+  drawn.type = MFT_OWNERDRAW;
+  drawn.mask |= MIIM_DATA;
+  drawn.itemData = 77;
+  insertMenuItem(menu, 0, true, drawn);
+  MenuItemInfo pictured = entry("&Pictured", 301);
+  pictured.mask |= MIIM_BITMAP;
+  pictured.bitmap = HBMMENU_CALLBACK;
+  insertMenuItem(menu, 1, true, pictured);
+  insertMenuItem(menu, 2, true, entry("&Plain", 302));
+  const auto open = [&](Rect& where) {
+    Surface shot;
+    setPopupListener([&](Hwnd popup) {
+      shot = headless::capture(popup);
+      getWindowRect(popup, where);
+      endMenu();
+    });
+    trackPopupMenu(menu, TPM_RETURNCMD, 20, 20, owner);
+    setPopupListener(nullptr);
+    return shot;
+  };
+  DrawingOwner::drawn.clear();
+  Rect where;
+  Surface shot = open(where);
+  // The owner's 30 pixels for its entry and 150 for the labels' column; the callback bitmap
+  // keeps its row's height and only gets the check column.
+  EXPECT_EQ(where.height(), 2 * kMenuFrame + 30 + 2 * kMenuItemHeight);
+  EXPECT_GE(where.width(), 150);
+  ASSERT_EQ(DrawingOwner::drawn.size(), 2u);
+  EXPECT_EQ(DrawingOwner::drawn[0].CtlType, ODT_MENU);
+  EXPECT_EQ(DrawingOwner::drawn[0].itemID, 300u);
+  EXPECT_EQ(DrawingOwner::drawn[0].itemData, 77u);
+  EXPECT_EQ(DrawingOwner::drawn[0].itemState, ODS_CHECKED);
+  EXPECT_EQ(DrawingOwner::drawn[0].rcItem, (Rect{kMenuFrame, kMenuFrame, where.width() - kMenuFrame, kMenuFrame + 30}));
+  EXPECT_EQ(DrawingOwner::drawn[1].itemID, 301u);
+  EXPECT_EQ(DrawingOwner::drawn[1].rcItem.width(), 20);
+  ASSERT_FALSE(shot.isEmpty());
+  EXPECT_EQ(shot.pixel(where.width() / 2, kMenuFrame + 15) & 0xFFFFFF, 0x00C800u);  // the owner's picture
+  // An owner that does not answer leaves the entries their rows and labels.
+  DrawingOwner::answers = false;
+  const Surface plain = open(where);
+  DrawingOwner::answers = true;
+  EXPECT_EQ(where.height(), 2 * kMenuFrame + 3 * kMenuItemHeight);
+  ASSERT_FALSE(plain.isEmpty());
+  bool inked = false;  // the label's dark text in the first row
+  for (int32_t x = 20; x < where.width() - 20 && !inked; ++x)
+    for (int32_t y = kMenuFrame; y < kMenuFrame + kMenuItemHeight && !inked; ++y) inked = (plain.pixel(x, y) & 0xFFFFFF) < 0x404040u;
+  EXPECT_TRUE(inked);
+  destroyMenu(menu);
+  destroyWindow(owner);
 }
