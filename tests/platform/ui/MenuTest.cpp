@@ -304,6 +304,25 @@ TEST_F(NativeMenu, AClickOnTheBarOpensItsPopupAndNeverReachesTheWindow) {
   EXPECT_EQ(commandsOf(owner), (std::vector<uintptr_t>{201}));
   EXPECT_TRUE(messagesOf(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP}).empty());
   EXPECT_EQ(headless::countWindows(), 1u);
+  // Moving from File's popup onto the bar's next entry opens that entry's popup instead. Where
+  // Edit starts shows on the bar while File is lit: the lit strip's end.
+  int32_t editLeft = 0;
+  setPopupListener([&](Hwnd) {
+    const Surface bar = headless::capture(owner);
+    while (editLeft < bar.width() && bar.pixel(editLeft, 1) == bar.pixel(0, 1)) ++editLeft;
+    endMenu();
+  });
+  headless::click(Point{25, 30 + kMenuBarHeight / 2});
+  pump();
+  setPopupListener(nullptr);
+  ASSERT_GT(editLeft, 10);
+  headless::click(Point{25, 30 + kMenuBarHeight / 2});  // File opens...
+  headless::moveTo(Point{20 + editLeft + 5, 30 + kMenuBarHeight / 2});  // ...and Edit's takes its place
+  const int32_t copyY = 30 + kMenuBarHeight + kMenuFrame + 3 * kMenuItemHeight + kMenuSeparatorHeight + kMenuItemHeight / 2;
+  headless::click(Point{20 + editLeft + 30, copyY});
+  pump();
+  EXPECT_EQ(commandsOf(owner), (std::vector<uintptr_t>{201, 103}));
+  EXPECT_EQ(headless::countWindows(), 1u);
   // With the menu gone the same place is the client area's again.
   setMenu(owner, Hmenu());
   headless::click(Point{25, 30 + kMenuBarHeight / 2});
