@@ -5,13 +5,13 @@
 
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GExecutor.h"
-#include "framework/app/UApplication.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/core/FStringIDAttribute.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 
 CM_DEFINE_CLASS(GAction, CmObject)
 
@@ -230,6 +230,7 @@ int32_t GAction::dispatchMessage(FMessage& message) {
       if (int32_t answer = document->handleMessage(message)) return answer;
   }
   if (int32_t answer = GCommandManager::instance().askHandlers(message)) return answer;
-  UApplication* application = UApplication::instance;
+  IApplicationHooks* hooks = currentApplicationHooks();
+  CmObject* application = hooks ? hooks->getMessageReceiver() : nullptr;
   return application ? application->handleMessage(message) : 0;
 }

@@ -6,9 +6,9 @@
 
 #include "framework/app/GAction.h"
 #include "framework/app/GExecutor.h"
-#include "framework/app/UApplication.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "platform/ui/Window.h"
 
 CM_DEFINE_CLASS(GActionProcessorBase, CmObject)
@@ -33,7 +33,8 @@ GAction* findIn(GAction* entry, GActionFilter& filter) {
 
 void GActionProcessorBase::postUpdateEditMenus() {
   FMessenger* messenger = FMessenger::instance;
-  UApplication* application = UApplication::instance;
+  IApplicationHooks* hooks = currentApplicationHooks();
+  CmObject* application = hooks ? hooks->getMessageReceiver() : nullptr;
   if (!messenger || !application) return;
   if (auto* message = new (std::nothrow) FMessage("UpdateEditMenus")) messenger->post(application, message, true);
 }

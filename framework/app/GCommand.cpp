@@ -13,6 +13,7 @@
 #include "framework/core/FMessenger.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "framework/ui/windows/platform/UController.h"
 
 CM_DEFINE_CLASS(GCommand, CmObject)
@@ -78,6 +79,10 @@ bool GCommand::setEnabled(bool enable) {
 int32_t GCommand::execute(int32_t keyValue) {
   if (!equalsText(categoryText, "File") && !equalsText(nameText, "Key Commands")) GCommandManager::lastCommand() = *this;
   if (!isEnabled()) return -1;
+  if (IApplicationHooks* hooks = currentApplicationHooks()) {
+    const CmStr event = "GCommandFire-" + categoryText;
+    hooks->recordUsage(event.text(), nameText.text(), 1);
+  }
   auto* action = new (std::nothrow) GAction(categoryText.text(), nameText.text());
   if (!action) return 0;
   action->setDescription(titleText.isEmpty() ? nameText.text() : titleText.text());

@@ -19,6 +19,7 @@ UApplication::UApplication(const char* appName, UController* given, int32_t mode
     ownsController = true;
   }
   controller->setApplication(this);
+  controller->setApplicationHooks(this);
   controller->setHandOverReceiver(this);
   if (controller->isQuitting()) return;
   runDeferredRegistrations();
@@ -27,6 +28,8 @@ UApplication::UApplication(const char* appName, UController* given, int32_t mode
 
 UApplication::~UApplication() {
   FMessenger::instance = nullptr;
+  if (controller->getApplicationHooks() == this) controller->setApplicationHooks(nullptr);
+  if (controller->getApplication() == this) controller->setApplication(nullptr);
   if (ownsController) {
     delete controller;
   } else {

@@ -1,6 +1,8 @@
 // Stand-in until the application subsystem is built.
 // UApplication: the application object. Built once, after the platform controller: it makes the
 // deferred registrations, runs the start-up hooks and, at its end, the controller's shut-down.
+// It is the controller's application hooks while it lives: the last receiver of actions and of
+// "UpdateEditMenus", told of fired commands (no usage profile yet) and of menus going away.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +10,11 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
 #include "framework/core/FThread.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 
 class UController;
 
-class UApplication : public CmObject {
+class UApplication : public CmObject, public IApplicationHooks {
  public:
   CM_CLASS_NAME_OPERATIONS(UApplication, CmObject)
   CmObject* clone() const override { return nullptr; }  // one per process
@@ -45,6 +48,14 @@ class UApplication : public CmObject {
   void setVersion(const char* versionText, const char* buildText);
 
   UController* getController() const { return controller; }
+
+  // IApplicationHooks. No menu bar takes keys yet; fired commands and menus going away take the
+  // hooks' base behaviour (no usage profile, no window manager keeps menus).
+  void startRunning() override {}
+  const char* getTitle() override { return getName(); }
+  bool mayQuit() override { return true; }
+  bool handleKey(const UKeyCode&) override { return false; }
+  CmObject* getMessageReceiver() override { return this; }
   FThread& getMainThread() { return mainThread; }
 
  private:

@@ -10,6 +10,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FIDSet.h"
 #include "framework/core/FMessage.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 
@@ -291,6 +292,7 @@ UMenu::UMenu(const UMenu& other) : UMenuItem(other), IMenu() {
 }
 
 UMenu::~UMenu() {
+  if (IApplicationHooks* hooks = currentApplicationHooks()) hooks->menuDestroyed(static_cast<IMenu*>(this));
   GCommandManager::instance().removeMacroMenu(this);
   destroyNative();
   removeAllItems();
@@ -531,16 +533,25 @@ bool UMenu::handleKey(const UKeyCode& key) {
 }
 
 void UMenu::assignMnemonics() {
+  // East-Asian titles rarely hold a Latin letter: the mnemonic comes from the untranslated key,
+  // in upper case, and the label shows it in brackets (buildLabel).
+  ITranslator& translator = ITranslator::get();
+  const bool asian = ITranslator::isAsianLanguage(translator.getUILanguage());
   bool used[256] = {};
   for (UMenuItem* item : items) {
     if (item->getFlags() & kChoiceMenu) {
       if (item->getMnemonic() < 256) used[item->getMnemonic()] = true;
       continue;
     }
+    const char* source = item->getTitle().text();
+    if (asian)
+      if (const char* key = translator.findKey(source)) source = key;
     uint16_t chosen = 0;
-    for (const char* p = item->getTitle().text(); *p; ++p) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (!isAsciiLetter(c) || used[c]) continue;
+    for (const char* p = source; *p; ++p) {
+      auto c = static_cast<unsigned char>(*p);
+      if (!isAsciiLetter(c)) continue;
+      if (asian) c = static_cast<unsigned char>(std::toupper(c));
+      if (used[c]) continue;
       chosen = c;
       used[c] = true;
       break;
@@ -552,8 +563,13 @@ void UMenu::assignMnemonics() {
 CmStr UMenu::buildLabel(const UMenuItem& item) const {
   std::string label = item.getTitle().text();
   if (item.getMnemonic() && !(flags & kChoiceMenu)) {
-    const size_t at = label.find(static_cast<char>(item.getMnemonic()));
-    if (at != std::string::npos) label.insert(at, "&");
+    if (ITranslator::isAsianLanguage(ITranslator::get().getUILanguage())) {
+      label += "(&";
+      label += static_cast<char>(item.getMnemonic());
+      label += ")";
+    } else if (const size_t at = label.find(static_cast<char>(item.getMnemonic())); at != std::string::npos) {
+      label.insert(at, "&");
+    }
   }
   UKeyCode key;
   if (item.getKeyCode(key)) {

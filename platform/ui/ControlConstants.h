@@ -123,12 +123,15 @@ inline constexpr uint32_t BM_CLICK = 0x00F5;
 inline constexpr uint32_t BST_PUSHED = 0x0004;
 inline constexpr uint32_t BST_FOCUS = 0x0008;
 inline constexpr uint32_t BN_CLICKED = 0;
+inline constexpr uint32_t ODT_MENU = 1;
 inline constexpr uint32_t ODT_BUTTON = 4;
 inline constexpr uint32_t ODA_DRAWENTIRE = 1;
 inline constexpr uint32_t ODA_SELECT = 2;
 inline constexpr uint32_t ODA_FOCUS = 4;
 inline constexpr uint32_t ODS_SELECTED = 0x0001;
+inline constexpr uint32_t ODS_GRAYED = 0x0002;
 inline constexpr uint32_t ODS_DISABLED = 0x0004;
+inline constexpr uint32_t ODS_CHECKED = 0x0008;
 inline constexpr uint32_t ODS_FOCUS = 0x0010;
 
 struct DrawItemStruct {
@@ -140,6 +143,16 @@ struct DrawItemStruct {
   Hwnd hwndItem;
   Hdc hDC;
   Rect rcItem;
+  uintptr_t itemData = 0;
+};
+
+// What the owner of an owner-drawn entry (a menu's: CtlType ODT_MENU) answers with its size.
+struct MeasureItemStruct {
+  uint32_t CtlType = 0;
+  uint32_t CtlID = 0;
+  uint32_t itemID = 0;
+  uint32_t itemWidth = 0;
+  uint32_t itemHeight = 0;
   uintptr_t itemData = 0;
 };
 

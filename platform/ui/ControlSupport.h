@@ -75,5 +75,10 @@ void registerScrollbarClass(WindowCore& core);
 void registerTooltipClass(WindowCore& core);
 void registerMessageBoxClass(WindowCore& core);
 void registerMenuClass(WindowCore& core);
+// The menu bar of a window with a menu: draws it into the window's bar surface and shows it.
+void paintMenuBar(Hwnd window);
+// Runs the menu bar's loop: from a press on the bar (at `screen`), or from the keyboard (F10,
+// Alt alone, or Alt and a mnemonic letter `letter`).
+void trackMenuBar(Hwnd window, bool fromMouse, Point screen, uint32_t letter);
 
 }  // namespace plat::ui::controls

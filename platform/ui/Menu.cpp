@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/Backend.h"
@@ -101,7 +102,7 @@ void destroyTree(Hmenu menu, int32_t depth) {
 
 // ---- the popup window --------------------------------------------------------------------
 
-constexpr const char* kPopupClass = "#32768";
+constexpr const char* kPopupClass = kPopupMenuClass;
 constexpr int32_t kCheckColumn = 20;  // the check mark's column left of the labels
 constexpr int32_t kKeyGap = 24;       // between a label and its key text
 constexpr int32_t kArrowColumn = 16;  // the sub-menu arrow's column at the right
@@ -158,6 +159,42 @@ bool isDefault(const MenuRecord& record, size_t i) {
 
 bool navigable(const MenuItemInfo& item) { return !(item.type & MFT_SEPARATOR) && !(item.state & MFS_DISABLED); }
 
+// Owner-drawn entries and bitmaps the owner draws (HBMMENU_CALLBACK) ask the owner of the open
+// menus; an owner that does not answer leaves the entry its label.
+bool ownerDraws(const MenuItemInfo& item) { return (item.type & MFT_OWNERDRAW) || item.bitmap == HBMMENU_CALLBACK; }
+Hwnd menuOwner();
+
+// The owner-drawn entry's size as its owner answers WM_MEASUREITEM; none without an answer.
+std::optional<Size> measuredByOwner(const MenuItemInfo& item) {
+  const Hwnd owner = ownerDraws(item) ? menuOwner() : Hwnd();
+  if (!owner) return std::nullopt;
+  MeasureItemStruct measure;
+  measure.CtlType = ODT_MENU;
+  measure.itemID = item.id;
+  measure.itemData = item.itemData;
+  if (!sendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<intptr_t>(&measure))) return std::nullopt;
+  // A bitmap the owner draws sits in the check column: only an owner-drawn entry takes a height.
+  const int32_t height = (item.type & MFT_OWNERDRAW) ? static_cast<int32_t>(measure.itemHeight) : 0;
+  return Size{static_cast<int32_t>(measure.itemWidth), height};
+}
+
+// Lets the owner draw the entry (a callback bitmap: its picture in the check column); true when
+// it did.
+bool drawnByOwner(Hdc hdc, const MenuItemInfo& item, const Rect& row, bool hot) {
+  const Hwnd owner = ownerDraws(item) ? menuOwner() : Hwnd();
+  if (!owner) return false;
+  DrawItemStruct draw;
+  draw.CtlType = ODT_MENU;
+  draw.itemID = item.id;
+  draw.itemAction = ODA_DRAWENTIRE;
+  draw.itemState = (hot ? ODS_SELECTED : 0) | ((item.state & MFS_DISABLED) ? ODS_GRAYED | ODS_DISABLED : 0) |
+                   ((item.state & MFS_CHECKED) ? ODS_CHECKED : 0);
+  draw.hDC = hdc;
+  draw.rcItem = (item.type & MFT_OWNERDRAW) ? row : Rect{row.left, row.top, row.left + kCheckColumn, row.bottom};
+  draw.itemData = item.itemData;
+  return sendMessage(owner, WM_DRAWITEM, 0, reinterpret_cast<intptr_t>(&draw)) != 0;
+}
+
 // Lays the entries out in columns no taller than `maxHeight`; answers the client size.
 Size layOut(PopupState& s, const MenuRecord& record, int32_t maxHeight) {
   s.slots.clear();
@@ -175,7 +212,12 @@ Size layOut(PopupState& s, const MenuRecord& record, int32_t maxHeight) {
     controls::MeasureContext heavy(s.bold);
     for (size_t i = 0; i < record.items.size(); ++i) {
       const MenuItemInfo& item = record.items[i];
-      const int32_t h = (item.type & MFT_SEPARATOR) ? kMenuSeparatorHeight : kMenuItemHeight;
+      int32_t h = (item.type & MFT_SEPARATOR) ? kMenuSeparatorHeight : kMenuItemHeight;
+      int32_t ownWidth = 0;
+      if (const std::optional<Size> asked = measuredByOwner(item)) {
+        if (asked->cy > 0) h = asked->cy;
+        ownWidth = asked->cx;
+      }
       const bool asked = (item.type & MFT_MENUBARBREAK) && i > 0;
       if (i > 0 && (asked || y + h > maxHeight)) {
         columns.push_back(Column{s.slots.size(), 0, 0});
@@ -184,7 +226,7 @@ Size layOut(PopupState& s, const MenuRecord& record, int32_t maxHeight) {
       }
       const Label label = splitLabel(item.text);
       const controls::MeasureContext& mc = isDefault(record, i) ? heavy : plain;
-      columns.back().labels = std::max(columns.back().labels, mc.width(label.text));
+      columns.back().labels = std::max({columns.back().labels, mc.width(label.text), ownWidth});
       columns.back().keys = std::max(columns.back().keys, mc.width(label.keys));
       s.slots.push_back(Slot{i, Rect{0, y, 0, y + h}});
       y += h;
@@ -224,6 +266,39 @@ void drawArrow(Hdc hdc, const Rect& r, ColorRef color) {
   for (int32_t i = 0; i < 4; ++i) fillRect(hdc, Rect{x + i, cy - 3 + i, x + i + 1, cy + 4 - i}, color);
 }
 
+// The label at `x`, centred in `row`'s height, with its mnemonic underlined, in the selected
+// font; answers the text's top.
+int32_t drawLabel(Hdc hdc, int32_t x, const Rect& row, const Label& label, ColorRef ink) {
+  setBkMode(hdc, TRANSPARENT);
+  setTextColor(hdc, ink);
+  TextMetric tm;
+  getTextMetrics(hdc, tm);
+  const int32_t y = row.top + (row.height() - tm.tmHeight) / 2;
+  textOut(hdc, x, y, label.text);
+  if (label.mnemonic != std::string::npos) {
+    Size before;
+    Size letter;
+    getTextExtentPoint32(hdc, std::string_view(label.text).substr(0, label.mnemonic), before);
+    getTextExtentPoint32(hdc, std::string_view(label.text).substr(label.mnemonic, 1), letter);
+    if (label.mnemonic == 0) before.cx = 0;
+    const int32_t line = y + tm.tmAscent + 1;
+    fillRect(hdc, Rect{x + before.cx, line, x + before.cx + letter.cx, line + 1}, ink);
+  }
+  return y;
+}
+
+// The entry whose mnemonic is the letter (upper case), among `slots`; -1 when none.
+template <typename Slots>
+int32_t mnemonicSlot(const Slots& slots, const MenuRecord& record, uint32_t letter) {
+  for (size_t k = 0; k < slots.size(); ++k) {
+    const MenuItemInfo& item = record.items[slots[k].item];
+    const Label label = splitLabel(item.text);
+    if (!navigable(item) || label.mnemonic == std::string::npos) continue;
+    if (std::toupper(static_cast<unsigned char>(label.text[label.mnemonic])) == static_cast<int>(letter)) return static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
 void drawSlot(Hdc hdc, const PopupState& s, const MenuRecord& record, size_t k) {
   const Slot& slot = s.slots[k];
   const MenuItemInfo& item = record.items[slot.item];
@@ -236,28 +311,15 @@ void drawSlot(Hdc hdc, const PopupState& s, const MenuRecord& record, size_t k) 
   const bool hot = static_cast<int32_t>(k) == s.hot;
   const bool grey = (item.state & MFS_DISABLED) != 0;
   if (hot) fillRect(hdc, slot.rect, getSysColor(COLOR_HIGHLIGHT));
+  const bool ownerDrew = drawnByOwner(hdc, item, slot.rect, hot);
+  if (ownerDrew && (item.type & MFT_OWNERDRAW)) return;
   const ColorRef ink = grey ? getSysColor(COLOR_GRAYTEXT) : hot ? getSysColor(COLOR_HIGHLIGHTTEXT) : getSysColor(COLOR_MENUTEXT);
-  if (item.state & MFS_CHECKED) drawCheck(hdc, slot.rect, ink);
+  if ((item.state & MFS_CHECKED) && !ownerDrew) drawCheck(hdc, slot.rect, ink);
   if (item.subMenu) drawArrow(hdc, slot.rect, ink);
-  // Owner-drawn and bitmap entries show their label until their owners draw them.
+  // Owner-drawn entries whose owners do not draw them show their label.
   const Label label = splitLabel(item.text);
   const Hfont old = selectObject(hdc, isDefault(record, slot.item) ? s.bold : s.normal);
-  setBkMode(hdc, TRANSPARENT);
-  setTextColor(hdc, ink);
-  TextMetric tm;
-  getTextMetrics(hdc, tm);
-  const int32_t x = slot.rect.left + kCheckColumn;
-  const int32_t y = slot.rect.top + (slot.rect.height() - tm.tmHeight) / 2;
-  textOut(hdc, x, y, label.text);
-  if (label.mnemonic != std::string::npos) {
-    Size before;
-    Size letter;
-    getTextExtentPoint32(hdc, std::string_view(label.text).substr(0, label.mnemonic), before);
-    getTextExtentPoint32(hdc, std::string_view(label.text).substr(label.mnemonic, 1), letter);
-    if (label.mnemonic == 0) before.cx = 0;
-    const int32_t line = y + tm.tmAscent + 1;
-    fillRect(hdc, Rect{x + before.cx, line, x + before.cx + letter.cx, line + 1}, ink);
-  }
+  const int32_t y = drawLabel(hdc, slot.rect.left + kCheckColumn, slot.rect, label, ink);
   if (!label.keys.empty()) {
     Size keys;
     getTextExtentPoint32(hdc, label.keys, keys);
@@ -300,12 +362,20 @@ intptr_t popupProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 // What ended a popup's loop.
 struct Outcome {
   const MenuItemInfo* chosen = nullptr;
+  Hmenu chosenIn;         // the menu that holds the chosen entry
   bool closeAll = false;  // a press outside, endMenu, or a choice: every open popup goes
+  int32_t barTo = -1;     // a menu bar's popup: the bar entry whose popup opens instead
 };
 
 struct Tracking {
   uint32_t flags = 0;
   Hwnd owner;
+  // While the popups hang from a menu bar: its window, the open entry, the entry under a screen
+  // point (-1 off the bar) and the next navigable entry in a direction.
+  Hwnd bar;
+  int32_t barItem = -1;
+  std::function<int32_t(Point)> barHit;
+  std::function<int32_t(int32_t)> barNext;
   bool ended = false;
   std::vector<Hwnd> open;
   uint32_t closingPress = 0;  // the press outside that closed the popups
@@ -316,6 +386,8 @@ Tracking*& tracking() {
   static Tracking* current = nullptr;
   return current;
 }
+
+Hwnd menuOwner() { return tracking() ? tracking()->owner : Hwnd(); }
 
 std::function<void(Hwnd)>& popupListener() {
   static std::function<void(Hwnd)> listener;
@@ -359,7 +431,7 @@ Outcome openSub(Hwnd h, PopupState& s, const MenuRecord& record, int32_t k, int3
 Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
   Tracking* t = tracking();
   MenuRecord* record = find(menu);
-  if (!record || !t || depth > 32) return Outcome{nullptr, true};
+  if (!record || !t || depth > 32) return Outcome{nullptr, Hmenu(), true};
   if (t->owner && depth > 0) sendMessage(t->owner, WM_INITMENUPOPUP, static_cast<uintptr_t>(menu.raw()), 0);
   // On the monitor of the point, kept inside it.
   Rect screen{0, 0, 1920, 1080};
@@ -378,7 +450,7 @@ Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
   if (!h || !core) {
     deleteObject(s.normal);
     deleteObject(s.bold);
-    return Outcome{nullptr, true};
+    return Outcome{nullptr, Hmenu(), true};
   }
   core->find(h)->control = std::move(owned);
   t->open.push_back(h);
@@ -406,6 +478,9 @@ Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
         const uint32_t vk = static_cast<uint32_t>(m.wParam);
         if (vk == VK_DOWN || vk == VK_UP) {
           setHot(h, *live, nextSlot(*live, *record, live->hot, vk == VK_DOWN ? 1 : -1));
+        } else if (vk == VK_LEFT && depth == 0 && t->barNext) {
+          out.barTo = t->barNext(-1);
+          done = true;
         } else if (vk == VK_ESCAPE || (vk == VK_LEFT && depth > 0)) {
           done = true;
         } else if (vk == VK_MENU || vk == VK_F10) {
@@ -415,27 +490,27 @@ Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
           const MenuItemInfo* item = k >= 0 ? &record->items[live->slots[static_cast<size_t>(k)].item] : nullptr;
           if (item && item->subMenu) {
             out = openSub(h, *live, *record, k, depth);
-            done = out.closeAll;
+            done = out.closeAll || out.barTo >= 0;
           } else if (item && vk == VK_RETURN && selectable(*item)) {
             out.chosen = item;
+            out.chosenIn = menu;
             out.closeAll = done = true;
+          } else if (vk == VK_RIGHT && t->barNext) {
+            out.barTo = t->barNext(1);
+            done = true;
           }
         } else if (std::isalnum(static_cast<int>(vk))) {
-          // The first navigable entry whose mnemonic is the letter.
-          for (size_t k = 0; k < live->slots.size() && !done; ++k) {
-            const MenuItemInfo& item = record->items[live->slots[k].item];
-            const Label label = splitLabel(item.text);
-            if (!navigable(item) || label.mnemonic == std::string::npos) continue;
-            if (std::toupper(static_cast<unsigned char>(label.text[label.mnemonic])) != static_cast<int>(vk)) continue;
-            setHot(h, *live, static_cast<int32_t>(k));
+          if (const int32_t k = mnemonicSlot(live->slots, *record, vk); k >= 0) {
+            const MenuItemInfo& item = record->items[live->slots[static_cast<size_t>(k)].item];
+            setHot(h, *live, k);
             if (item.subMenu) {
-              out = openSub(h, *live, *record, static_cast<int32_t>(k), depth);
-              done = out.closeAll;
+              out = openSub(h, *live, *record, k, depth);
+              done = out.closeAll || out.barTo >= 0;
             } else {
               out.chosen = &item;
+              out.chosenIn = menu;
               out.closeAll = done = true;
             }
-            break;
           }
         }
         continue;  // keys belong to the menu while it is open
@@ -451,7 +526,12 @@ Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
         const bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN;
         const bool release = m.message == WM_LBUTTONUP || (m.message == WM_RBUTTONUP && rightButton);
         if (m.message == WM_MOUSEMOVE && inside) setHot(h, *live, k >= 0 && navigable(record->items[live->slots[static_cast<size_t>(k)].item]) ? k : -1);
-        if (press && !inside) {
+        // Over another entry of the bar, that entry's popup takes this one's place.
+        const int32_t onBar = !inside && t->barHit ? t->barHit(m.pt) : -1;
+        if ((m.message == WM_MOUSEMOVE || press) && onBar >= 0 && onBar != t->barItem) {
+          out.barTo = onBar;
+          done = true;
+        } else if (press && !inside) {
           t->closingPress = m.message;
           out.closeAll = done = true;
         }
@@ -460,9 +540,10 @@ Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
           if (item.subMenu && press) {
             setHot(h, *live, k);
             out = openSub(h, *live, *record, k, depth);
-            done = out.closeAll;
+            done = out.closeAll || out.barTo >= 0;
           } else if (release && selectable(item)) {
             out.chosen = &item;
+            out.chosenIn = menu;
             out.closeAll = done = true;
           }
         }
@@ -504,12 +585,218 @@ void swallowRelease(Tracking& t) {
   }
 }
 
+// The owner hears of the choice: WM_MENUSELECT, then WM_COMMAND unless the caller takes the id.
+intptr_t notifyChoice(const MenuItemInfo* chosen, Hmenu in, uint32_t flags, Hwnd owner) {
+  if (!chosen) return 0;
+  const uint32_t id = chosen->id;
+  if (owner) sendMessage(owner, WM_MENUSELECT, id & 0xFFFF, static_cast<intptr_t>(in.raw()));
+  if (flags & TPM_RETURNCMD) return id;
+  if (owner) postMessage(owner, WM_COMMAND, id & 0xFFFF, 0);
+  return 1;
+}
+
+// ---- the menu bar ------------------------------------------------------------------------
+
+constexpr int32_t kBarPad = 7;  // each side of a bar entry's label
+
+// The bar's entries, left to right (bar coordinates); separators take no place.
+std::vector<Slot> barLayout(const MenuRecord& record) {
+  std::vector<Slot> out;
+  const Hfont font = menuFont(false);
+  {
+    controls::MeasureContext mc(font);
+    int32_t x = 0;
+    for (size_t i = 0; i < record.items.size(); ++i) {
+      if (record.items[i].type & MFT_SEPARATOR) continue;
+      const int32_t w = mc.width(splitLabel(record.items[i].text).text) + kBarPad * 2;
+      out.push_back(Slot{i, Rect{x, 0, x + w, kMenuBarHeight}});
+      x += w;
+    }
+  }
+  deleteObject(font);
+  return out;
+}
+
+// Detaches or attaches the bar of a top-level window: its client area gives the bar its height.
+void setBar(WindowCore& core, Hwnd window, bool on) {
+  WindowRecord* w = core.find(window);
+  if (!w || w->isChild()) return;
+  const int32_t height = on ? kMenuBarHeight : 0;
+  if (w->menuBarHeight != height) {
+    w->menuBarHeight = height;
+    w->sizeSurfaces();
+    invalidateRect(window, nullptr, true);
+    const Rect client = w->clientRect();
+    core.send(window, WM_SIZE, SIZE_RESTORED, makeLParam(static_cast<uint32_t>(client.width()), static_cast<uint32_t>(client.height())));
+  }
+  if (on) controls::paintMenuBar(window);
+}
+
 }  // namespace
 
 namespace controls {
 
 void registerMenuClass(WindowCore& core) {
   core.classes.push_back(ClassRecord{WindowClass{kPopupClass, &popupProc, 0, {}, {}, 0}, 0});
+}
+
+void paintMenuBar(Hwnd window) {
+  WindowCore* core = ownerCore();
+  WindowRecord* w = core ? core->find(window) : nullptr;
+  const MenuRecord* record = find(getMenu(window));
+  if (!w || w->menuBarHeight <= 0 || w->rect.width() <= 0) return;
+  const Rect area{0, 0, w->rect.width(), w->menuBarHeight};
+  const Tracking* t = tracking();
+  const int32_t hot = t && t->bar == window ? t->barItem : -1;
+  const Hdc screen = getDC(Hwnd());
+  const Hdc dc = createCompatibleDC(screen);
+  const Hbitmap bitmap = createCompatibleBitmap(screen, area.width(), area.height());
+  releaseDC(Hwnd(), screen);
+  const Hbitmap oldBitmap = selectObject(dc, bitmap);
+  const Hfont font = menuFont(false);
+  const Hfont oldFont = selectObject(dc, font);
+  fillRect(dc, area, getSysColor(COLOR_MENU));
+  if (record) {
+    const std::vector<Slot> slots = barLayout(*record);
+    for (size_t k = 0; k < slots.size(); ++k) {
+      const MenuItemInfo& item = record->items[slots[k].item];
+      const bool lit = static_cast<int32_t>(k) == hot;
+      if (lit) fillRect(dc, slots[k].rect, getSysColor(COLOR_HIGHLIGHT));
+      const ColorRef ink = (item.state & MFS_DISABLED) ? getSysColor(COLOR_GRAYTEXT) : lit ? getSysColor(COLOR_HIGHLIGHTTEXT) : getSysColor(COLOR_MENUTEXT);
+      drawLabel(dc, slots[k].rect.left + kBarPad, slots[k].rect, splitLabel(item.text), ink);
+    }
+  }
+  if (const BitmapObject* drawn = core->gdi().find<BitmapObject>(bitmap)) w->menuBarSurface.blit(drawn->surface, 0, 0, area);
+  selectObject(dc, oldFont);
+  selectObject(dc, oldBitmap);
+  deleteObject(font);
+  deleteObject(bitmap);
+  deleteDC(dc);
+  core->back->present(window, Rect{0, -area.height(), area.width(), 0});
+}
+
+void trackMenuBar(Hwnd window, bool fromMouse, Point screen, uint32_t letter) {
+  WindowCore* core = ownerCore();
+  const Hwnd top = core ? core->root(window) : Hwnd();
+  const Hmenu menu = getMenu(top);
+  MenuRecord* record = find(menu);
+  const WindowRecord* w = core ? core->find(top) : nullptr;
+  if (!record || !w || w->menuBarHeight <= 0 || tracking()) return;
+  std::vector<Slot> slots = barLayout(*record);
+  const auto slotOf = [&](Point at) {
+    const WindowRecord* bar = core->find(top);
+    if (!bar || !core->inMenuBar(*bar, at)) return -1;
+    const Point o = core->windowOrigin(*bar);
+    for (size_t k = 0; k < slots.size(); ++k)
+      if (slots[k].rect.contains(Point{at.x - o.x, at.y - o.y})) return static_cast<int32_t>(k);
+    return -1;
+  };
+  const auto next = [&](int32_t from, int32_t step) {
+    const int32_t n = static_cast<int32_t>(slots.size());
+    const MenuRecord* live = find(menu);
+    for (int32_t i = 1; live && i <= n; ++i) {
+      const int32_t k = ((from < 0 ? (step > 0 ? -1 : 0) : from) + step * i + n * 2) % n;
+      if (navigable(live->items[slots[static_cast<size_t>(k)].item])) return k;
+    }
+    return -1;
+  };
+  int32_t hot = -1;
+  bool open = false;
+  if (fromMouse) {
+    hot = slotOf(screen);
+    open = true;
+  } else if (letter) {
+    hot = mnemonicSlot(slots, *record, static_cast<uint32_t>(std::toupper(static_cast<int>(letter))));
+    open = true;
+  } else {
+    hot = next(-1, 1);
+  }
+  if (hot < 0) return;
+
+  Tracking t;
+  t.owner = top;
+  t.bar = top;
+  t.barHit = slotOf;
+  t.barNext = [&](int32_t step) { return next(t.barItem, step); };
+  tracking() = &t;
+  const auto show = [&](int32_t k) {
+    t.barItem = k;
+    controls::paintMenuBar(top);
+  };
+  sendMessage(top, WM_ENTERMENULOOP, 0, 0);
+  show(hot);
+  setCapture(top);
+  Outcome out;
+  {
+    LoopScope scope("the menu bar");
+    while (!t.ended && !t.quit && isWindow(top) && hot >= 0 && (record = find(menu)) != nullptr) {
+      const MenuItemInfo& item = record->items[slots[static_cast<size_t>(hot)].item];
+      if (open && navigable(item)) {
+        if (!item.subMenu) {
+          out.chosen = &item;
+          out.chosenIn = menu;
+          break;
+        }
+        sendMessage(top, WM_INITMENUPOPUP, static_cast<uintptr_t>(item.subMenu.raw()), hot);
+        const WindowRecord* bar = core->find(top);
+        if (!bar) break;
+        const Point o = core->windowOrigin(*bar);
+        out = runPopup(item.subMenu, Point{o.x + slots[static_cast<size_t>(hot)].rect.left, o.y + bar->menuBarHeight}, 0);
+        if (out.chosen || out.closeAll) break;
+        open = out.barTo >= 0;  // Esc leaves the bar lit for the keyboard
+        if (open) show(hot = out.barTo);
+        if (getCapture() != top) setCapture(top);
+        continue;
+      }
+      open = false;
+      Msg m;
+      if (!getMessage(m, Hwnd(), 0, 0)) {
+        t.quit = m.wParam;
+        break;
+      }
+      if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+        const uint32_t vk = static_cast<uint32_t>(m.wParam);
+        if (vk == VK_LEFT || vk == VK_RIGHT) {
+          show(hot = next(hot, vk == VK_RIGHT ? 1 : -1));
+        } else if (vk == VK_DOWN || vk == VK_UP || vk == VK_RETURN) {
+          open = true;
+        } else if (vk == VK_ESCAPE || vk == VK_MENU || vk == VK_F10) {
+          break;
+        } else if (std::isalnum(static_cast<int>(vk))) {
+          if (const int32_t k = mnemonicSlot(slots, *record, vk); k >= 0) {
+            show(hot = k);
+            open = true;
+          }
+        }
+        continue;
+      }
+      if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR) continue;
+      if (isMouse(m.message)) {
+        const int32_t k = slotOf(m.pt);
+        const bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN;
+        if (press && k < 0) {
+          t.closingPress = m.message;
+          break;
+        }
+        if (k >= 0 && k != hot && m.message == WM_MOUSEMOVE) show(hot = k);
+        if (press) open = true;
+        continue;
+      }
+      translateMessage(m);
+      dispatchMessage(m);
+    }
+  }
+  if (getCapture() == top) releaseCapture();
+  if (t.closingPress) swallowRelease(t);
+  core->altAlone = false;  // an Alt that closed the menus does not open them again when let go
+  t.barItem = -1;
+  tracking() = nullptr;
+  if (isWindow(top)) {
+    controls::paintMenuBar(top);
+    notifyChoice(out.chosen, out.chosenIn, 0, top);
+    sendMessage(top, WM_EXITMENULOOP, 0, 0);
+  }
+  if (t.quit) postQuitMessage(static_cast<int32_t>(*t.quit));
 }
 
 }  // namespace controls
@@ -549,13 +836,19 @@ Hmenu createPopupMenu() { return menus().add(); }
 
 bool destroyMenu(Hmenu menu) {
   if (!find(menu)) return false;
+  std::vector<Hwnd> bare;
   for (auto it = windowMenus().begin(); it != windowMenus().end();) {
-    if (it->second == menu)
+    if (it->second == menu) {
+      bare.push_back(Hwnd::fromRaw(it->first));
       it = windowMenus().erase(it);
-    else
+    } else {
       ++it;
+    }
   }
   destroyTree(menu, 0);
+  // A window whose menu went loses its bar.
+  if (WindowCore* core = ownerCore())
+    for (Hwnd window : bare) setBar(*core, window, false);
   return true;
 }
 
@@ -641,6 +934,7 @@ bool setMenu(Hwnd window, Hmenu menu) {
     windowMenus()[window.raw()] = menu;
   else
     windowMenus().erase(window.raw());
+  if (WindowCore* core = ownerCore()) setBar(*core, window, static_cast<bool>(menu));
   return true;
 }
 
@@ -649,7 +943,11 @@ Hmenu getMenu(Hwnd window) {
   return it == windowMenus().end() ? Hmenu() : it->second;
 }
 
-bool drawMenuBar(Hwnd window) { return static_cast<bool>(getMenu(window)); }
+bool drawMenuBar(Hwnd window) {
+  if (!getMenu(window)) return false;
+  controls::paintMenuBar(window);
+  return true;
+}
 
 intptr_t trackPopupMenu(Hmenu menu, uint32_t flags, int32_t x, int32_t y, Hwnd owner) {
   if (!find(menu) || tracking()) return 0;  // one popup loop at a time
@@ -665,6 +963,7 @@ intptr_t trackPopupMenu(Hmenu menu, uint32_t flags, int32_t x, int32_t y, Hwnd o
     tracking() = &t;
     chosen = runPopup(menu, Point{x, y}, 0).chosen;
     if (t.closingPress) swallowRelease(t);
+    core->altAlone = false;
     tracking() = nullptr;
     if (t.quit) postQuitMessage(static_cast<int32_t>(*t.quit));
   } else if (answer && !answer->empty()) {
@@ -676,11 +975,7 @@ intptr_t trackPopupMenu(Hmenu menu, uint32_t flags, int32_t x, int32_t y, Hwnd o
     }
     if (chosen && !selectable(*chosen)) chosen = nullptr;
   }
-  if (!chosen) return 0;
-  if (owner) sendMessage(owner, WM_MENUSELECT, chosen->id & 0xFFFF, static_cast<intptr_t>(menu.raw()));
-  if (flags & TPM_RETURNCMD) return chosen->id;
-  if (owner) postMessage(owner, WM_COMMAND, chosen->id & 0xFFFF, 0);
-  return 1;
+  return notifyChoice(chosen, menu, flags, owner);
 }
 
 }  // namespace plat::ui

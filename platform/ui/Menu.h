@@ -40,6 +40,10 @@ enum : uint32_t {
 inline constexpr int32_t kMenuItemHeight = 19;
 inline constexpr int32_t kMenuSeparatorHeight = 9;
 inline constexpr int32_t kMenuFrame = 3;
+// The window class of an open popup menu.
+inline constexpr const char* kPopupMenuClass = "#32768";
+// The height of the bar a window with a menu shows above its client area.
+inline constexpr int32_t kMenuBarHeight = 19;
 // The bitmap of an entry whose picture the owner draws (WM_DRAWITEM).
 inline constexpr intptr_t HBMMENU_CALLBACK = -1;
 
@@ -70,8 +74,14 @@ bool setMenuDefaultItem(Hmenu menu, uint32_t item, bool byPosition);
 uint32_t getMenuDefaultItem(Hmenu menu);
 bool setMenuStyle(Hmenu menu, uint32_t style);
 uint32_t getMenuStyle(Hmenu menu);
+// A top-level window with a menu shows it as a bar the layer draws above the client area, which
+// is kMenuBarHeight shorter (WM_SIZE tells). A press on the bar, F10, Alt alone, or Alt and a
+// mnemonic letter runs the bar's loop: Left and Right move along the bar, Down or Enter opens,
+// the popups' keys and clicks as in trackPopupMenu; the owner hears WM_ENTERMENULOOP,
+// WM_INITMENUPOPUP, WM_MENUSELECT, WM_COMMAND of the choice and WM_EXITMENULOOP.
 bool setMenu(Hwnd window, Hmenu menu);
 Hmenu getMenu(Hwnd window);
+// Draws the bar anew after its menu's entries changed.
 bool drawMenuBar(Hwnd window);
 // The chosen item's id with TPM_RETURNCMD (0 when nothing was chosen); else non-zero when an
 // item was chosen, whose WM_COMMAND is then posted to the owner.

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/ControlSupport.h"
 
 namespace plat::ui {
 
@@ -139,18 +140,23 @@ bool WindowCore::isAncestorOrSelf(Hwnd ancestor, Hwnd h) const {
   return false;
 }
 
-Point WindowCore::clientOrigin(const WindowRecord& w) const {
+Point WindowCore::windowOrigin(const WindowRecord& w) const {
   Point p{w.rect.left, w.rect.top};
   for (const WindowRecord* up = w.isChild() ? find(w.parent) : nullptr; up;
        up = up->isChild() ? find(up->parent) : nullptr) {
     p.x += up->rect.left;
-    p.y += up->rect.top;
+    p.y += up->rect.top + up->menuBarHeight;
   }
   return p;
 }
 
+Point WindowCore::clientOrigin(const WindowRecord& w) const {
+  const Point p = windowOrigin(w);
+  return Point{p.x, p.y + w.menuBarHeight};
+}
+
 Rect WindowCore::screenRect(const WindowRecord& w) const {
-  const Point o = clientOrigin(w);
+  const Point o = windowOrigin(w);
   return Rect{o.x, o.y, o.x + w.rect.width(), o.y + w.rect.height()};
 }
 
@@ -260,7 +266,7 @@ Hwnd createWindowEx(uint32_t exStyle, std::string_view className, std::string_vi
   }
   w.rect = Rect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
   w.normal = w.rect;
-  w.surface.resize(w.rect.width(), w.rect.height());
+  w.sizeSurfaces();
   ++cls->liveWindows;
   const uintptr_t madeInstance = w.instance;
 
@@ -299,7 +305,7 @@ Hwnd WindowCore::createForeign(uintptr_t nativeId, const Rect& r, std::string_vi
   w.foreign = true;
   w.nativeId = nativeId;
   w.rect = w.normal = r;
-  w.surface.resize(r.width(), r.height());
+  w.sizeSurfaces();
   ++cls->liveWindows;
   if (WindowRecord* up = find(parent)) {
     w.style |= WS_CHILD;
@@ -517,7 +523,8 @@ void WindowCore::moveTo(WindowRecord& w, const Rect& r, bool copyBits) {
   w.rect = r;
   if (!w.iconic && !w.zoomed) w.normal = r;
   if (sized) {
-    w.surface.resize(r.width(), r.height());
+    w.sizeSurfaces();
+    if (w.menuBarHeight > 0) controls::paintMenuBar(h);
     // What the old size did not cover needs painting; without copied bits all of it does.
     Region exposed;
     exposed.add(w.clientRect());
@@ -530,7 +537,8 @@ void WindowCore::moveTo(WindowRecord& w, const Rect& r, bool copyBits) {
   WindowRecord* still = find(h);
   if (sized && still) {
     const uint32_t kind = still->iconic ? SIZE_MINIMIZED : still->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
-    send(h, WM_SIZE, kind, makeLParam(static_cast<uint32_t>(r.width()), static_cast<uint32_t>(r.height())));
+    const Rect client = still->clientRect();
+    send(h, WM_SIZE, kind, makeLParam(static_cast<uint32_t>(client.width()), static_cast<uint32_t>(client.height())));
   }
 }
 
@@ -722,7 +730,7 @@ bool showWindow(Hwnd h, int32_t sw) {
     const bool wasIconic = w->iconic;
     w->iconic = w->zoomed = false;
     if (wasIconic && w->rect == w->normal) {
-      core->send(h, WM_SIZE, SIZE_RESTORED, makeLParam(static_cast<uint32_t>(w->rect.width()), static_cast<uint32_t>(w->rect.height())));
+      core->send(h, WM_SIZE, SIZE_RESTORED, makeLParam(static_cast<uint32_t>(w->clientRect().width()), static_cast<uint32_t>(w->clientRect().height())));
     } else {
       core->moveTo(*w, w->normal, true);
     }
@@ -833,9 +841,30 @@ intptr_t defWindowProc(Hwnd h, uint32_t msg, uintptr_t wParam, intptr_t lParam) 
       return 1;
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (lParam & KF_ALTDOWN_BIT)) core->send(core->root(h), WM_SYSCOMMAND, SC_CLOSE, 0);
+      // F10, or Alt pressed and released alone, takes the keyboard to the menu bar.
+      if (wParam == VK_F10 && !(lParam & KF_REPEAT_BIT)) core->send(core->root(h), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return 0;
+    case WM_SYSKEYUP:
+      if (wParam == VK_MENU && core->altAlone) {
+        core->altAlone = false;
+        core->send(core->root(h), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    case WM_SYSCHAR:
+      // Alt and a letter opens the menu bar's entry of that mnemonic.
+      if (lParam & KF_ALTDOWN_BIT) core->send(core->root(h), WM_SYSCOMMAND, SC_KEYMENU, static_cast<intptr_t>(wParam));
+      return 0;
+    case WM_NCLBUTTONDOWN:
+      if (wParam == static_cast<uintptr_t>(HTMENU)) {
+        const Point at{static_cast<int16_t>(loWord(static_cast<uintptr_t>(lParam))), static_cast<int16_t>(hiWord(static_cast<uintptr_t>(lParam)))};
+        controls::trackMenuBar(h, true, at, 0);
+      }
       return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
+        case SC_KEYMENU:
+          if (getMenu(h)) controls::trackMenuBar(h, false, Point{}, static_cast<uint32_t>(lParam));
+          return 0;
         case SC_CLOSE: core->send(h, WM_CLOSE, 0, 0); return 0;
         case SC_MINIMIZE: showWindow(h, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: showWindow(h, SW_SHOWMAXIMIZED); return 0;

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <list>
@@ -58,12 +59,22 @@ struct WindowRecord {
   ColorRef layeredKey = 0;
   uint8_t layeredAlpha = 255;
   bool erasePending = false;
-  Surface surface;
+  Surface surface;    // the client area's pixels
+  // A top-level window with a menu: the bar the layer draws above the client area, and its pixels.
+  int32_t menuBarHeight = 0;
+  Surface menuBarSurface;
   bool destroying = false;
   std::unique_ptr<ControlState> control;  // a built-in control's own state
 
   bool isChild() const { return (style & WS_CHILD) != 0; }
-  Rect clientRect() const { return Rect{0, 0, rect.width(), rect.height()}; }
+  Rect clientRect() const { return Rect{0, 0, rect.width(), std::max(rect.height() - menuBarHeight, 0)}; }
+  // The whole window (window coordinates): the menu bar and the client area below it.
+  Rect windowArea() const { return Rect{0, 0, rect.width(), rect.height()}; }
+  // Sizes the surfaces to the window's rectangle.
+  void sizeSurfaces() {
+    surface.resize(rect.width(), clientRect().height());
+    menuBarSurface.resize(menuBarHeight > 0 ? rect.width() : 0, menuBarHeight);
+  }
   // Whether a point of the window (window coordinates) lies inside its shape.
   bool inShape(Point p) const { return !shape || shape->contains(p); }
 };
@@ -109,7 +120,10 @@ class WindowCore {
   Hwnd root(Hwnd h) const;
   bool isAncestorOrSelf(Hwnd ancestor, Hwnd h) const;
   Point clientOrigin(const WindowRecord& w) const;  // screen position of the client area
+  Point windowOrigin(const WindowRecord& w) const;  // screen position of the window (its menu bar)
   Rect screenRect(const WindowRecord& w) const;
+  // Whether the point lies on the window's menu bar.
+  bool inMenuBar(const WindowRecord& w, Point screen) const;
   bool visibleChain(const WindowRecord& w) const;
   // The deepest visible window at the point, skipping disabled children; `disabledTop` tells
   // that the top-level window there is disabled.
@@ -172,6 +186,8 @@ class WindowCore {
   Msg lastMessage;
   std::vector<const char*> loopNames;
   bool screenSaverActive = true;
+  // Alt went down and up with no other key or button between: the menu bar's key.
+  bool altAlone = false;
   // The clipboard, drag and drop and dialog state, made at first use.
   std::unique_ptr<ControlState> clipboardState, dragState, dialogState;
 

@@ -91,6 +91,12 @@ bool getKeyboardState(uint8_t state[256]) {
 
 // ---- raw pointer events ----------------------------------------------------------------
 
+bool WindowCore::inMenuBar(const WindowRecord& w, Point screen) const {
+  if (w.menuBarHeight <= 0) return false;
+  const Point o = windowOrigin(w);
+  return screen.y >= o.y && screen.y < o.y + w.menuBarHeight;
+}
+
 void WindowCore::rawMotion(Point screen, uint64_t time) {
   cursorPos = screen;
   bool disabled = false;
@@ -102,6 +108,7 @@ void WindowCore::rawMotion(Point screen, uint64_t time) {
     const int32_t hit = disabled ? HTNOWHERE : HTCLIENT;
     send(target, WM_SETCURSOR, static_cast<uintptr_t>(target.raw()), makeLParam(static_cast<uint32_t>(hit), WM_MOUSEMOVE));
     if (disabled || !(w = find(target))) return;
+    if (inMenuBar(*w, screen)) return;  // the bar is the layer's, not the window's
   }
   const Point o = clientOrigin(*w);
   queueInput(target, WM_MOUSEMOVE, mouseKeyFlags(), packPoint(Point{screen.x - o.x, screen.y - o.y}), time, screen, 0, false);
@@ -111,6 +118,7 @@ void WindowCore::rawButton(Point screen, int button, bool down, uint64_t time) {
   if (button < 0 || button > 2) return;
   cursorPos = screen;
   setAsyncKey(kButtonVk[button], down);
+  altAlone = false;
   const uint32_t msg = down ? kButtonDown[button] : kButtonUp[button];
   bool disabled = false;
   const Hwnd target = capture ? capture : hitTest(screen, &disabled);
@@ -133,6 +141,11 @@ void WindowCore::rawButton(Point screen, int button, bool down, uint64_t time) {
     if (!find(target)) return;
     send(target, WM_SETCURSOR, static_cast<uintptr_t>(target.raw()), makeLParam(HTCLIENT, msg));
     if (eaten || !(w = find(target))) return;
+    if (inMenuBar(*w, screen)) {
+      // A left press on the bar runs the bar's loop, which takes the rest of the click.
+      if (down && button == 0) queueInput(target, WM_NCLBUTTONDOWN, static_cast<uintptr_t>(HTMENU), packPoint(screen), time, screen, kButtonVk[button], down);
+      return;
+    }
   }
   const Point o = clientOrigin(*w);
   queueInput(target, msg, mouseKeyFlags(), packPoint(Point{screen.x - o.x, screen.y - o.y}), time, screen, kButtonVk[button], down);
@@ -173,6 +186,11 @@ void WindowCore::rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, ui
   if (sided != generic) setAsyncKey(sided, down);
   const bool altNow = (asyncKeys[VK_MENU] & 0x80) != 0;
   const bool ctrl = (asyncKeys[VK_CONTROL] & 0x80) != 0;
+  if (down && generic == VK_MENU) {
+    if (!wasDown) altAlone = !ctrl && !(asyncKeys[VK_SHIFT] & 0x80);
+  } else if (down) {
+    altAlone = false;
+  }
 
   const Hwnd target = focus ? focus : active;
   const WindowRecord* w = find(target);

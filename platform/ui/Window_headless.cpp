@@ -315,10 +315,14 @@ Region windowShownArea(const WindowRecord& w, Point at, const Region& clip) {
 void composeWindow(WindowCore& core, const WindowRecord& w, Surface& target, Point at, const Region& clip) {
   const Region area = windowShownArea(w, at, clip);
   if (area.isEmpty()) return;
-  for (const Rect& part : area.rects()) target.blit(w.surface, at.x, at.y, part);
+  const int32_t bar = w.menuBarHeight;
+  for (const Rect& part : area.rects()) {
+    if (bar > 0) target.blit(w.menuBarSurface, at.x, at.y, part);
+    target.blit(w.surface, at.x, at.y + bar, part);
+  }
   for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
     const WindowRecord* c = core.find(*it);
-    if (c && (c->style & WS_VISIBLE)) composeWindow(core, *c, target, Point{at.x + c->rect.left, at.y + c->rect.top}, area);
+    if (c && (c->style & WS_VISIBLE)) composeWindow(core, *c, target, Point{at.x + c->rect.left, at.y + bar + c->rect.top}, area);
   }
 }
 

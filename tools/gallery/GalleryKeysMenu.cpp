@@ -148,6 +148,7 @@ int popUpEditMenu(int choose, const std::string& png, bool show) {
     capturePopup(png, choose, written);
   else if (!show && plat::ui::headless::isActive())
     plat::ui::headless::answerPopupMenu(choose > 0 ? "#" + std::to_string(choose) : "");
+  std::fflush(stdout);  // the labels show before a popup that stays open (--show)
   edit->popup(100, 100);
   plat::ui::setPopupListener(nullptr);
   edit->destroyNative();

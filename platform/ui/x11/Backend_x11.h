@@ -163,6 +163,7 @@ class X11Backend final : public Backend {
   Cursor shownCursor = 0;
   std::optional<std::vector<MonitorInfo>> monitorCache;
   bool applyingConfigure = false;
+  bool keyboardGrabbed = false;  // for an open popup menu
   bool displayDrawing = false;
   uint64_t displayPresentedAt = 0;
   bool focusCheck = false;

@@ -241,7 +241,7 @@ void X11Backend::presentDisplayDrawing(WindowCore& c) {
   displayPresentedAt = at;
   for (auto& [raw, n] : natives) {
     const WindowRecord* w = c.find(n.hwnd);
-    if (w && !n.gone && (w->style & WS_VISIBLE)) compose(*w, n, Region(w->clientRect()));
+    if (w && !n.gone && (w->style & WS_VISIBLE)) compose(*w, n, Region(w->windowArea()));
   }
 }
 
@@ -362,7 +362,7 @@ void X11Backend::createNative(WindowRecord& w) {
   // The shared image keeps the address of its segment record: made where the record stays.
   makeImage(stored);
   if (shownCursor) XDefineCursor(dpy, stored.xid, shownCursor);
-  compose(w, stored, Region(w.clientRect()));
+  compose(w, stored, Region(w.windowArea()));
   windowShapeChanged(w.self);
 }
 
@@ -518,7 +518,7 @@ void X11Backend::present(Hwnd h, const Rect& damage) {
   NativeWindow* n = nativeFor(root->self);
   if (!n) return;
   const Point at = c.clientOrigin(*w);
-  const Point base = c.clientOrigin(*root);
+  const Point base = c.windowOrigin(*root);
   compose(*root, *n, Region(offsetRect(damage, at.x - base.x, at.y - base.y)));
 }
 
@@ -526,7 +526,7 @@ void X11Backend::present(Hwnd h, const Rect& damage) {
 void X11Backend::presentTree(Hwnd h) {
   WindowRecord* root = nativeRoot(h);
   if (!root) return;
-  if (NativeWindow* n = nativeFor(root->self)) compose(*root, *n, Region(root->clientRect()));
+  if (NativeWindow* n = nativeFor(root->self)) compose(*root, *n, Region(root->windowArea()));
 }
 
 void X11Backend::windowShown(Hwnd h, bool shown) {
@@ -584,7 +584,7 @@ void X11Backend::windowGeometryChanged(Hwnd h) {
     makeImage(*n);
     if (!(w->style & WS_THICKFRAME)) setSizeHints(*w, *n);
     if ((w = c.find(h)) == nullptr) return;
-    compose(*w, *n, Region(w->clientRect()));
+    compose(*w, *n, Region(w->windowArea()));
   }
 }
 
@@ -704,6 +704,10 @@ Point X11Backend::pointerPosition(WindowCore& c) {
 }
 
 void X11Backend::captureChanged(Hwnd h) {
+  if (keyboardGrabbed) {
+    XUngrabKeyboard(dpy, CurrentTime);
+    keyboardGrabbed = false;
+  }
   if (!h) {
     XUngrabPointer(dpy, CurrentTime);
     XFlush(dpy);
@@ -714,6 +718,9 @@ void X11Backend::captureChanged(Hwnd h) {
   if (!n || n->gone || !n->viewable) return;
   XGrabPointer(dpy, n->xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
                None, None, CurrentTime);
+  // An open popup menu is override-redirect and never has the focus: its keys come by a grab.
+  if (root->cls && root->cls->windowClass.name == kPopupMenuClass)
+    keyboardGrabbed = XGrabKeyboard(dpy, n->xid, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
   XFlush(dpy);
 }
 
@@ -889,6 +896,8 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
           n->focusPending = false;
           focusChanged(h);
         }
+        // The capture came before the window could be grabbed for (a popup menu's does).
+        if (c.capture && c.root(c.capture) == h) captureChanged(c.capture);
         // The window manager restored a window it had minimized.
         if (const WindowRecord* w = c.find(h); w && w->iconic) showWindow(h, SW_RESTORE);
       }
@@ -996,7 +1005,7 @@ void X11Backend::handleConfigure(WindowCore& c, XConfigureEvent& e) {
   if (n->frame.width() != e.width || n->frame.height() != e.height) {
     dropImage(*n);
     makeImage(*n);
-    if ((w = c.find(n->hwnd)) != nullptr) compose(*w, *n, Region(w->clientRect()));
+    if ((w = c.find(n->hwnd)) != nullptr) compose(*w, *n, Region(w->windowArea()));
   }
 }
 

@@ -1,8 +1,10 @@
 // The command registry: the application table and its default keys, firing, the idle road,
-// disabling, macros and their menus.
+// disabling, macros and their menus; what the application's hooks hear of them.
 #include "framework/app/GCommandManager.h"
 
+#include "framework/app/UApplication.h"
 #include "framework/app/UMenu.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "tests/framework/app/CommandTestSupport.h"
 
 using namespace command_test;
@@ -190,4 +192,48 @@ TEST_F(Commands, RemovedCommandsLeaveMacrosAndRenamingMovesItsKeys) {
   manager().removeAllCommands();
   EXPECT_EQ(manager().countCategories(), 0);
   EXPECT_TRUE(manager().keyTable().empty());
+}
+
+TEST_F(Commands, TheApplicationsHooksHearFiredCommandsMenusGoingAndTheActionsNobodyTook) {
+  class Hooks final : public IApplicationHooks {
+   public:
+    void startRunning() override {}
+    const char* getTitle() override { return ""; }
+    bool mayQuit() override { return true; }
+    bool handleKey(const UKeyCode&) override { return false; }
+    CmObject* getMessageReceiver() override { return &last; }
+    void recordUsage(const char* event, const char* item, int32_t count) override {
+      usage.push_back(std::string(event) + " " + item + " " + std::to_string(count));
+    }
+    void menuDestroyed(IMenu* menu) override { gone.push_back(menu); }
+    Recorder last;
+    std::vector<std::string> usage;
+    std::vector<IMenu*> gone;
+  } hooks;
+  controller->setApplicationHooks(&hooks);
+  Recorder taker("File");
+  manager().addCommandHandler(&taker);
+  EXPECT_EQ(manager().findCommand("Edit", "Copy")->execute(0), 1);
+  EXPECT_EQ(manager().findCommand("File", "Save")->execute(0), 1);
+  GCommand* top = manager().findCommand("Navigate", "Top");
+  top->setEnabled(false);
+  EXPECT_EQ(top->execute(0), -1);  // a disabled command is not counted
+  EXPECT_EQ(hooks.usage, (std::vector<std::string>{"GCommandFire-Edit Copy 1", "GCommandFire-File Save 1"}));
+  // The handler took Save; Copy went on to the application at the chain's end.
+  EXPECT_EQ(hooks.last.log, (std::vector<std::string>{"Interpret Edit/Copy"}));
+  manager().removeCommandHandler(&taker);
+
+  auto* menu = new UMenu("Edit");
+  IMenu* face = menu;
+  menu->release();
+  EXPECT_EQ(hooks.gone, (std::vector<IMenu*>{face}));
+  controller->setApplicationHooks(nullptr);
+
+  // The application object is the hooks while it lives.
+  {
+    UApplication application("Tester", controller);
+    EXPECT_EQ(currentApplicationHooks(), &application);
+    EXPECT_EQ(currentApplicationHooks()->getMessageReceiver(), &application);
+  }
+  EXPECT_EQ(currentApplicationHooks(), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FIDSet.h"
 #include "tests/common/ComSlots.h"
+#include "tests/framework/ui/graphics/LanguageStub.h"
 #include "tests/framework/app/CommandTestSupport.h"
 
 using namespace command_test;
@@ -70,6 +71,21 @@ TEST_F(Menus, TitlesMnemonicsAndLabels) {
   EXPECT_EQ(file->getMnemonic(), 'F');
   EXPECT_EQ(favorites->getMnemonic(), 'a');
   EXPECT_EQ(std::string(second.buildLabel(*favorites).text()), "F&avorites");
+  {
+    // Japanese titles: the mnemonics come from the keys, upper case, and show in brackets.
+    graphics_test::LanguageStub japanese(ITranslator::kJapanese, ITranslator::kJapanese);
+    japanese.texts = {{"File", "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"},
+                      {"Favorites", "\xE3\x81\x8A\xE6\xB0\x97\xE3\x81\xAB\xE5\x85\xA5\xE3\x82\x8A"}};
+    UMenu translated("Files");
+    UMenuItem* shownFile = translated.addItem(japanese.translate("File"), 1, nullptr);
+    UMenuItem* shownFavorites = translated.addItem(japanese.translate("Favorites"), 2, nullptr);
+    translated.assignMnemonics();
+    EXPECT_EQ(shownFile->getMnemonic(), 'F');
+    EXPECT_EQ(shownFavorites->getMnemonic(), 'A');
+    EXPECT_EQ(std::string(translated.buildLabel(*shownFile).text()), japanese.texts["File"] + "(&F)");
+    EXPECT_EQ(std::string(translated.buildLabel(*shownFavorites).text()), japanese.texts["Favorites"] + "(&A)");
+    EXPECT_EQ(plat::ui::plainLabel(translated.buildLabel(*shownFile).text()), japanese.texts["File"]);
+  }
   UMenu choices("Choices", UMenu::kChoiceMenu);
   UMenuItem* choice = choices.addItem("File", 1, nullptr);
   choices.assignMnemonics();
@@ -158,6 +174,14 @@ TEST_F(Menus, CommandItemsCarryTheMainKeyAndPopupsChooseThroughTheLayer) {
   plat::ui::headless::answerPopupMenu("");
   EXPECT_EQ(edit.popup(10, 10), -1);
   EXPECT_EQ(edit.getNative(), plat::ui::Hmenu());  // the popup's native menu went with it
+  // The drawn popup on the input timeline: Escape chooses nothing (the native answer 0 is no
+  // item's id), Down and Enter the first item.
+  plat::ui::headless::key(plat::ui::VK_ESCAPE);
+  EXPECT_EQ(edit.popup(10, 10), -1);
+  plat::ui::headless::key(plat::ui::VK_DOWN, plat::ui::headless::KeySide::Extended);
+  plat::ui::headless::key(plat::ui::VK_RETURN);
+  EXPECT_EQ(edit.popup(10, 10), 0);
+  EXPECT_EQ(recorder.log.back(), "Interpret Edit/Undo");
   UMenu none;
   EXPECT_EQ(none.popup(0, 0), -1);
   manager.removeCommandHandler(&recorder);

@@ -20,6 +20,7 @@
 #include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "framework/ui/windows/platform/UColorSpace.h"
 #include "framework/ui/windows/platform/USecondInstance.h"
 #include "framework/ui/windows/platform/UTimer.h"
@@ -29,6 +30,8 @@
 #include "platform/ui/Window.h"
 
 UController* UController::instance = nullptr;
+
+IApplicationHooks* currentApplicationHooks() { return UController::instance ? UController::instance->getApplicationHooks() : nullptr; }
 
 namespace {
 bool startupFailedFlag = false;
