@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "platform/ui/Gdi.h"
+#include "platform/ui/ImageCodec.h"
 #include "platform/ui/Resources.h"
 
 namespace plat::ui {
@@ -323,6 +324,38 @@ bool getIconImage(Hicon icon, IconImage& out) {
   if (found == t.icons.end()) return false;
   out = found->second.image;
   return true;
+}
+
+const uint8_t* moduleResourceBytes(uintptr_t module, uint32_t id, uint16_t type, uint32_t& size) {
+  size = 0;
+  if (module == 0) return nullptr;
+  return resourceBytes(module, static_cast<int32_t>(id), type, size);
+}
+
+Hbitmap loadBitmap(uintptr_t module, uint32_t id) {
+  uint32_t size = 0;
+  const uint8_t* bytes = moduleResourceBytes(module, id, RT_BITMAP, size);
+  Image image;
+  if (!bytes || !decodeImage(bytes, size, image)) return Hbitmap();
+  BitmapInfo info{};
+  info.bmiHeader.biWidth = image.width;
+  info.bmiHeader.biHeight = -image.height;
+  info.bmiHeader.biBitCount = image.hasAlpha ? 32 : 24;
+  void* bits = nullptr;
+  const Hbitmap made = createDIBSection(Hdc(), &info, DIB_RGB_COLORS, &bits);
+  if (!made || !bits) return made;
+  auto* rows = static_cast<uint8_t*>(bits);
+  const size_t stride = (static_cast<size_t>(image.width) * info.bmiHeader.biBitCount / 8 + 3) / 4 * 4;
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x) {
+      const uint32_t v = image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)];
+      uint8_t* p = rows + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * (info.bmiHeader.biBitCount / 8);
+      p[0] = static_cast<uint8_t>(v);
+      p[1] = static_cast<uint8_t>(v >> 8);
+      p[2] = static_cast<uint8_t>(v >> 16);
+      if (image.hasAlpha) p[3] = static_cast<uint8_t>(v >> 24);
+    }
+  return made;
 }
 
 bool drawIconEx(Hdc hdc, int32_t x, int32_t y, Hicon icon, int32_t width, int32_t height) {

@@ -1,5 +1,5 @@
-// Cursors made from masks and icons made from images: the module cursors and icons built into a
-// module's resource table, cursors created from two masks, icons read from icon files, and the
+// Cursors made from masks, icons made from images and bitmaps from images: the module cursors,
+// icons and bitmaps built into a module's resource table, cursors created from two masks, icons read from icon files, and the
 // drawing of an icon onto a context through its alpha or its AND and XOR masks. The tables are
 // process-wide and guarded, so the calls need no window core; drawing needs the owner thread.
 #pragma once
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/GdiConstants.h"
 #include "platform/ui/Handle.h"
 
 namespace plat::ui {
@@ -72,6 +73,14 @@ Hicon createIcon(const IconImage& image);
 Hicon copyIcon(Hicon icon);   // a new icon the caller destroys
 bool destroyIcon(Hicon icon); // shared icons stay and answer false
 bool getIconImage(Hicon icon, IconImage& out);
+
+// The module's bitmap resource of that number (an image the codecs read: PNG in our tables) as a
+// new section the caller deletes: 32 bits with premultiplied alpha when the image has alpha,
+// else 24. Null when it is missing or unreadable.
+Hbitmap loadBitmap(uintptr_t module, uint32_t id);
+// The bytes of a module's resource of that type, lent for as long as the module is loaded; null
+// when it is missing.
+const uint8_t* moduleResourceBytes(uintptr_t module, uint32_t id, uint16_t type, uint32_t& size);
 
 // Draws the icon at (x, y) scaled to width x height (0: its own size), inside the context's clip.
 bool drawIconEx(Hdc hdc, int32_t x, int32_t y, Hicon icon, int32_t width, int32_t height);

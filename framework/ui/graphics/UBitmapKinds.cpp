@@ -4,11 +4,128 @@
 #include <algorithm>
 #include <vector>
 
+#include <cstring>
+
+#include "framework/ui/graphics/IColorSpace.h"
 #include "framework/ui/graphics/UAnimation.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/graphics/UPalette.h"
 #include "framework/ui/graphics/UPhysicalDrawDevice.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/ImageCodec.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Window.h"
+
+// --- UBitmapResource ---------------------------------------------------------------------------------
+
+namespace {
+
+namespace ui = plat::ui;
+
+// A PNG of 8-bit palette indices: the only images the palette path maps.
+bool isEightBitImage(const uint8_t* bytes, uint32_t length) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return length >= 33 && std::memcmp(bytes, kSignature, 8) == 0 && std::memcmp(bytes + 12, "IHDR", 4) == 0 &&
+         bytes[24] == 8 && bytes[25] == 3;
+}
+
+// The decoded pixels as an 8-bit DIB block (top-down), with a table of the colours they use.
+std::vector<uint8_t> eightBitBlock(const ui::Image& image) {
+  std::vector<uint32_t> colours;
+  const size_t stride = (static_cast<size_t>(image.width) + 3) / 4 * 4;
+  std::vector<uint8_t> indices(stride * static_cast<size_t>(image.height), 0);
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x) {
+      const uint32_t rgb = image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] &
+                           0xFFFFFF;
+      auto at = std::find(colours.begin(), colours.end(), rgb);
+      if (at == colours.end()) {
+        if (colours.size() == 256) return {};
+        at = colours.insert(colours.end(), rgb);
+      }
+      indices[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = static_cast<uint8_t>(at - colours.begin());
+    }
+  ui::BitmapInfoHeader header;
+  header.biWidth = image.width;
+  header.biHeight = -image.height;
+  header.biBitCount = 8;
+  header.biClrUsed = static_cast<uint32_t>(colours.size());
+  std::vector<uint8_t> block(sizeof header + colours.size() * 4);
+  std::memcpy(block.data(), &header, sizeof header);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const ui::RgbQuad quad{static_cast<uint8_t>(colours[i]), static_cast<uint8_t>(colours[i] >> 8),
+                           static_cast<uint8_t>(colours[i] >> 16), 0};
+    std::memcpy(block.data() + sizeof header + i * 4, &quad, 4);
+  }
+  block.insert(block.end(), indices.begin(), indices.end());
+  return block;
+}
+
+}  // namespace
+
+UBitmapResource::UBitmapResource(int32_t id, uintptr_t module) : UResourceRef(kBitmap, id, module) {}
+
+UBitmapResource::UBitmapResource(const UBitmapResource& other)
+    : UBitmap(other), UResourceRef(other), loadAttempted(other.loadAttempted) {}
+
+UBitmapResource::~UBitmapResource() {
+  if (handle && IColorSpace::isPaletteDisplay()) IColorSpace::get()->releaseBitmap(handle);
+}
+
+ui::Hbitmap UBitmapResource::getHandle() {
+  if (handle || loadAttempted) return handle;
+  loadAttempted = true;
+  if (IColorSpace::isPaletteDisplay()) {
+    uint32_t length = 0;
+    const uint8_t* bytes = ui::moduleResourceBytes(getModule(), static_cast<uint32_t>(getId()), ui::RT_BITMAP, length);
+    if (!bytes) return handle;
+    handle = isEightBitImage(bytes, length) ? loadOnPalette() : ui::loadBitmap(getModule(), static_cast<uint32_t>(getId()));
+  } else {
+    handle = ui::loadBitmap(getModule(), static_cast<uint32_t>(getId()));
+  }
+  ui::Bitmap info;
+  if (handle && ui::getObject(handle, info)) UBitmap::size = UPointCoords{info.bmWidth, info.bmHeight};
+  modified = true;
+  return handle;
+}
+
+ui::Hbitmap UBitmapResource::loadOnPalette() {
+  IColorSpace* colorSpace = IColorSpace::get();
+  uint32_t length = 0;
+  const uint8_t* bytes = ui::moduleResourceBytes(getModule(), static_cast<uint32_t>(getId()), ui::RT_BITMAP, length);
+  ui::Image image;
+  if (!colorSpace || !colorSpace->getPalette() || !bytes || !ui::decodeImage(bytes, length, image)) return {};
+  const std::vector<uint8_t> block = eightBitBlock(image);
+  const std::vector<uint8_t> mapped = block.empty() ? block : colorSpace->remapBitmap(block.data(), block.size());
+  if (mapped.size() < sizeof(ui::BitmapInfoHeader)) return {};
+  ui::BitmapInfoHeader header;
+  std::memcpy(&header, mapped.data(), sizeof header);
+  const size_t tableBytes = size_t{header.biClrUsed} * 2;
+  const size_t stride = (static_cast<size_t>(header.biWidth) + 3) / 4 * 4;
+  const size_t rows = static_cast<size_t>(header.biHeight < 0 ? -header.biHeight : header.biHeight);
+  if (mapped.size() < sizeof header + tableBytes + stride * rows) return {};
+  // The section's table holds palette indices, realised on the screen's context.
+  std::vector<uint8_t> info(mapped.begin(), mapped.begin() + static_cast<ptrdiff_t>(sizeof header + tableBytes));
+  const ui::Hdc screen = ui::getDC(ui::Hwnd());
+  const ui::Hpalette previous = ui::selectPalette(screen, colorSpace->getPalette()->getHandle(), true);
+  ui::realizePalette(screen);
+  void* bits = nullptr;
+  const ui::Hbitmap made =
+      ui::createDIBSection(screen, reinterpret_cast<const ui::BitmapInfo*>(info.data()), ui::DIB_PAL_COLORS, &bits);
+  if (made && bits) std::memcpy(bits, mapped.data() + sizeof header + tableBytes, stride * rows);
+  ui::selectPalette(screen, previous, true);
+  ui::realizePalette(screen);
+  ui::releaseDC(ui::Hwnd(), screen);
+  return made;
+}
+
+bool UBitmapResource::draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+                           int16_t mode) {
+  getHandle();
+  return UBitmap::draw(device, source, destination, mode);
+}
 
 // --- UBitmapFile -------------------------------------------------------------------------------------
 

@@ -8,10 +8,35 @@
 #include <string>
 
 #include "framework/ui/graphics/UBitmap.h"
+#include "framework/ui/graphics/UResourceRef.h"
 #include "framework/ui/graphics/UTransform2D.h"
 
 class FPath;
 class UAnimation;
+
+// A bitmap resource of a module, loaded at the first getHandle or draw and only then: a missing
+// resource is not searched for again. On a display of 256 colours or fewer an 8-bit image is
+// mapped onto the screen palette; otherwise, and for other depths, the image is decoded as it is.
+class UBitmapResource : public UBitmap, public UResourceRef {
+  CM_DECLARE_CLASS_NAME(UBitmapResource, UBitmap)
+
+ public:
+  // A null module stands for this module.
+  UBitmapResource(int32_t id, uintptr_t module);
+  UBitmapResource(const UBitmapResource& other);
+  ~UBitmapResource() override;
+
+  plat::ui::Hbitmap getHandle() override;
+  bool draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+            int16_t mode) override;
+  bool wasLoadAttempted() const { return loadAttempted; }
+
+ private:
+  // The palette path; null when the resource is not an 8-bit image or cannot be mapped.
+  plat::ui::Hbitmap loadOnPalette();
+
+  bool loadAttempted = false;
+};
 
 // Loaded at once through the image handler registry; a file that cannot be read leaves the
 // bitmap without pixels for good.
