@@ -8,10 +8,12 @@
 
 #include "framework/ui/graphics/IColorSpace.h"
 #include "framework/ui/graphics/UAnimation.h"
+#include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UDrawDevice.h"
 #include "framework/ui/graphics/UPalette.h"
 #include "framework/ui/graphics/UPhysicalDrawDevice.h"
+#include "framework/ui/graphics/UScreen.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ImageCodec.h"
@@ -125,6 +127,83 @@ bool UBitmapResource::draw(UPhysicalDrawDevice& device, const URectCoords& sourc
                            int16_t mode) {
   getHandle();
   return UBitmap::draw(device, source, destination, mode);
+}
+
+// --- UIconBitmap -------------------------------------------------------------------------------------
+
+namespace {
+
+ui::Hicon systemIcon(int32_t index, const UPointCoords& size) {
+  if (index < UIconBitmap::kQuestion || index > UIconBitmap::kInformation) return {};
+  return ui::loadIcon(0, ui::IDI_QUESTION + static_cast<uint32_t>(index), size.x, size.y);
+}
+
+ui::Hicon fileIcon(const char* path, int32_t index) {
+  return ui::extractIcon(ui::defaultModuleHandle(), path ? path : "", index);
+}
+
+}  // namespace
+
+UIconBitmap::UIconBitmap(const UPointCoords& newSize, int32_t systemIndex) : UBitmap(newSize) {
+  adopt(systemIcon(systemIndex, newSize), false);
+}
+
+UIconBitmap::UIconBitmap(int32_t systemIndex) { adopt(systemIcon(systemIndex, UPointCoords{0, 0}), true); }
+
+UIconBitmap::UIconBitmap(const UPointCoords& newSize, const char* path, int32_t index) : UBitmap(newSize) {
+  const ui::Hicon found = fileIcon(path, index);
+  adopt(found, false);
+  ui::destroyIcon(found);
+}
+
+UIconBitmap::UIconBitmap(const char* path, int32_t index) {
+  const ui::Hicon found = fileIcon(path, index);
+  adopt(found, true);
+  ui::destroyIcon(found);
+}
+
+UIconBitmap::UIconBitmap(ui::Hicon given) { adopt(given, true); }
+
+UIconBitmap::UIconBitmap(const UIconBitmap& other) : UBitmap(other), icon(ui::copyIcon(other.icon)) {}
+
+UIconBitmap::~UIconBitmap() { ui::destroyIcon(icon); }
+
+void UIconBitmap::adopt(ui::Hicon found, bool sizeFromIcon) {
+  icon = ui::copyIcon(found);
+  if (!icon) return;
+  ui::IconImage image;
+  if (sizeFromIcon && ui::getIconImage(icon, image)) size = UPointCoords{image.width, image.height};
+  render();
+}
+
+void UIconBitmap::render() {
+  if (!UBitmap::createHandle() || !handle) return;
+  const UColor green = UColor::named(15);
+  setTransparentColor(green);
+  CmRef<UOffscreen> device(new UOffscreen(*this));
+  device->setBrush(UBrush(green));
+  device->fillRect(URectCoords{0, 0, size.x, size.y});
+  ui::drawIconEx(device->getHDC(), 0, 0, icon, size.x, size.y);
+}
+
+bool UIconBitmap::draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+                       int16_t mode) {
+  if (mode == kModeDisabled || mode == kModeDisabledKeyed)
+    return drawDisabled(device, source, destination, mode == kModeDisabledKeyed);
+  if (!icon) return blit(device, source, destination, mode);
+  const int32_t x = destination.left - source.left, y = destination.top - source.top;
+  URectCoords saved;
+  device.getClipRect(saved);
+  const URectCoords cut{std::max(destination.left, saved.left), std::max(destination.top, saved.top),
+                        std::min(destination.right, saved.right), std::min(destination.bottom, saved.bottom)};
+  if (cut.left < cut.right && cut.top < cut.bottom) {
+    device.setClipRect(cut);
+    device.applyClip();
+    ui::drawIconEx(device.getHDC(), x, y, icon, size.x, size.y);
+    device.setClipRect(saved);
+    device.applyClip();
+  }
+  return true;
 }
 
 // --- UBitmapFile -------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // layout the layer's cursor loader reads (hot spot, then a monochrome bitmap holding the colour
 // and transparency masks bottom-up); each icon as an icon file with one 32 x 32 image of 32 bits
 // with alpha and its AND mask. Usage: MakeLayerArt OUTPUT_FOLDER
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,11 @@ struct Canvas {
   void rect(int l, int t, int r, int b, bool fill = false) {
     for (int y = t; y < b; ++y)
       for (int x = l; x < r; ++x) plot(x, y, fill && x > l && x < r - 1 && y > t && y < b - 1);
+  }
+  // Clears what was drawn, to open a shape.
+  void erase(int l, int t, int r, int b) {
+    for (int y = std::max(t, 0); y < std::min(b, kSize); ++y)
+      for (int x = std::max(l, 0); x < std::min(r, kSize); ++x) ink[y][x] = white[y][x] = false;
   }
   void ring(double cx, double cy, double radius, double width = 1.0) {
     each([=](double x, double y) {
@@ -191,7 +197,7 @@ const std::vector<CursorArt>& cursors() {
       {1022, 0, 0, [](Canvas& c) {  // an arrow with a question mark
          c.arrow(0, 0);
          c.ring(23, 20, 4, 2);
-         c.rect(19, 17, 23, 21);  // opens the ring's lower left
+         c.erase(18, 20, 23, 25);  // opens the ring's lower left
          c.line(23, 24, 23, 27, 2);
          c.rect(22, 29, 25, 31);
        }},
@@ -306,7 +312,7 @@ const std::vector<IconArt>& icons() {
   static const std::vector<IconArt> list = {
       {32514, 0x2060C0, false, [](Canvas& c) {  // question
          c.ring(16, 12, 5, 3);
-         c.rect(9, 12, 15, 18);  // opens the ring's lower left
+         c.erase(9, 13, 16, 19);  // opens the ring's lower left
          c.line(16, 17, 16, 20, 3);
          c.disk(16, 24.5, 2);
        }},
