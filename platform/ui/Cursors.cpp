@@ -140,6 +140,33 @@ bool parseIconImage(const uint8_t* p, size_t size, int32_t width, int32_t height
   return true;
 }
 
+// An image stored as PNG (large icons are): its size must be the entry's; its pixels come back
+// unpremultiplied, with the mask where alpha is 0.
+bool parsePngImage(const uint8_t* p, size_t size, int32_t width, int32_t height, IconImage& out) {
+  // The header's size first, so that a PNG claiming a huge picture is never decoded.
+  const auto be32 = [](const uint8_t* q) {
+    return (uint32_t{q[0]} << 24) | (uint32_t{q[1]} << 16) | (uint32_t{q[2]} << 8) | q[3];
+  };
+  if (size < 24 || std::memcmp(p + 12, "IHDR", 4) != 0 || be32(p + 16) != static_cast<uint32_t>(width) ||
+      be32(p + 20) != static_cast<uint32_t>(height))
+    return false;
+  Image image;
+  if (!decodeImage(p, size, image) || image.width != width || image.height != height) return false;
+  out.width = width;
+  out.height = height;
+  out.hasAlpha = true;
+  out.pixels.resize(image.pixels.size());
+  out.andMask.assign(static_cast<size_t>(out.maskStride()) * static_cast<size_t>(height), 0);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      out.pixels[i] = unpremultiplyPixel(image.pixels[i]);
+      if ((image.pixels[i] >> 24) == 0)
+        out.andMask[static_cast<size_t>(y * out.maskStride() + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  return true;
+}
+
 // Nearest-neighbour scaling of an icon to a size it does not have.
 IconImage scaled(const IconImage& in, int32_t width, int32_t height) {
   if ((width <= 0 || width == in.width) && (height <= 0 || height == in.height)) return in;
@@ -252,6 +279,8 @@ bool readIconFile(const void* data, size_t size, int32_t index, IconImage& out) 
   const uint32_t offset = le32(e + 12);
   if (offset < 6 || offset > size || length > size - offset) return false;
   const int32_t width = e[0] ? e[0] : 256, height = e[1] ? e[1] : 256;
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (length >= 8 && std::memcmp(p + offset, kPng, 8) == 0) return parsePngImage(p + offset, length, width, height, out);
   return parseIconImage(p + offset, length, width, height, out);
 }
 

@@ -58,7 +58,8 @@ struct IconImage {
 
 // Reads image `index` of an icon file's directory from `size` bytes, bounded by them: every
 // entry, offset and image size is checked against the bytes, and anything short or inconsistent
-// answers false. Images are 1, 4, 8, 24 or 32 bits (32 with alpha when any alpha is set).
+// answers false. Images are 1, 4, 8, 24 or 32 bits (32 with alpha when any alpha is set), or a
+// PNG of the entry's size.
 bool readIconFile(const void* bytes, size_t size, int32_t index, IconImage& out);
 // The number of directory entries of an icon file, or -1 when its header is not an icon file's.
 int32_t iconFileCount(const void* bytes, size_t size);

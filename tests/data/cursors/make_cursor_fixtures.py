@@ -73,3 +73,6 @@ def palette_png(width, height, palette, index):
 
 with open(os.path.join(HERE, "..", "images", "palette8.png"), "wb") as f:
     f.write(palette_png(4, 2, [(255, 0, 0), (0, 160, 0), (0, 0, 255), (255, 255, 255)], lambda x, y: (x + y) % 4))
+
+with open(os.path.join(HERE, "..", "images", "palette8.png"), "rb") as f:
+    write("png-entry.ico", directory_file(1, [(4, 2, 1, 32, f.read())]))

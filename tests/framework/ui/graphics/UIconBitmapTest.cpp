@@ -10,6 +10,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "platform/ui/Cursors.h"
+#include "platform/ui/ImageCodec.h"
 #include "tests/framework/ui/graphics/CursorFiles.h"
 #include "tests/framework/ui/graphics/DeviceCanvas.h"
 #include "tests/framework/ui/graphics/GraphicsFixture.h"
@@ -178,6 +179,30 @@ TEST_F(IconBitmapTest, IconFilesThatLieGiveNoIcon) {
   EXPECT_TRUE(out.hasAlpha);
   EXPECT_EQ(out.pixels[0], 0xFF112233u);
   EXPECT_TRUE(out.transparent(8, 0));
+}
+
+TEST_F(IconBitmapTest, AnEntryStoredAsPngReadsAtItsSize) {
+  ui::Image picture;
+  picture.width = 20;
+  picture.height = 20;
+  picture.hasAlpha = true;
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 20; ++x) picture.pixels.push_back(x < 10 ? ui::premultiplyPixel(0x80FF0000) : 0);
+  std::string png;
+  ASSERT_TRUE(ui::encodeImage(ui::imageEncoders()[0].clsid, picture, png));
+  const std::vector<uint8_t> image(png.begin(), png.end());
+  const std::vector<uint8_t> file = graphics_test::directoryFile(1, {DirectoryEntry{20, 20, 1, 32, image}});
+  ui::IconImage out;
+  ASSERT_TRUE(ui::readIconFile(file.data(), file.size(), 0, out));
+  EXPECT_EQ(out.width, 20);
+  EXPECT_TRUE(out.hasAlpha);
+  EXPECT_EQ(out.pixels[0] >> 24, 0x80u);
+  EXPECT_EQ(out.pixels[0] & 0xFFFFFF, 0xFF0000u) << "the colour comes back unpremultiplied";
+  EXPECT_TRUE(out.transparent(15, 3));
+  EXPECT_FALSE(out.transparent(3, 3));
+  // An entry whose size is not the PNG's is refused.
+  const std::vector<uint8_t> wrong = graphics_test::directoryFile(1, {DirectoryEntry{16, 16, 1, 32, image}});
+  EXPECT_FALSE(ui::readIconFile(wrong.data(), wrong.size(), 0, out));
 }
 
 TEST_F(IconBitmapTest, ClonesHoldAnIconOfTheirOwn) {
