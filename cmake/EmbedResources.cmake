@@ -30,6 +30,15 @@ foreach(pair ${pairs})
   string(APPEND rows "    {${type}, ${name}, kResource${n}, ${size}},\n")
   math(EXPR n "${n} + 1")
 endforeach()
+set(anchor "")
+if(ANCHOR)
+  set(anchor "
+namespace plat::ui {
+const ResourceRecord* ${ANCHOR}();
+const ResourceRecord* ${ANCHOR}() { return kResources; }
+}  // namespace plat::ui
+")
+endif()
 file(WRITE "${OUTPUT}.new" "// Generated from the module's resource files at build time; do not edit.
 #include \"platform/ui/Resources.h\"
 
@@ -41,6 +50,6 @@ ${rows}    {0, 0, nullptr, 0},
 
 const plat::ui::ResourceTableRegistration registration(kResources);
 }  // namespace
-")
+${anchor}")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.new")

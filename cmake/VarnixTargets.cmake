@@ -119,11 +119,13 @@ endfunction()
 
 # varnix_embed_resources(<target> <type,name=file>...): builds the files into the target's table of
 # built-in resources (cmake/EmbedResources.cmake), regenerated when a file changes. A type or name
-# is a number (10 for raw data) or a text ("VSTXML").
+# is a number (10 for raw data) or a text ("VSTXML"). ANCHOR <name> also defines
+# plat::ui::<name>() answering the table, for a static library whose code must keep it linked.
 function(varnix_embed_resources target)
+  cmake_parse_arguments(ARG "" "ANCHOR" "" ${ARGN})
   set(inputs)
   set(depends)
-  foreach(entry ${ARGN})
+  foreach(entry ${ARG_UNPARSED_ARGUMENTS})
     string(REGEX REPLACE "^[^=]*=" "" file "${entry}")
     list(APPEND depends ${file})
     list(APPEND inputs "${entry}")
@@ -131,7 +133,7 @@ function(varnix_embed_resources target)
   list(JOIN inputs "|" joined)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources.cpp)
   add_custom_command(OUTPUT ${output}
-                     COMMAND ${CMAKE_COMMAND} "-DINPUTS=${joined}" -DOUTPUT=${output}
+                     COMMAND ${CMAKE_COMMAND} "-DINPUTS=${joined}" -DOUTPUT=${output} "-DANCHOR=${ARG_ANCHOR}"
                              -P ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
                      DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake VERBATIM)
   target_sources(${target} PRIVATE ${output})

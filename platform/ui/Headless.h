@@ -106,5 +106,7 @@ size_t countWindows();
 size_t countTimers();
 Surface capture(Hwnd hwnd);  // the window with its visible children
 Surface captureScreen();     // every visible window on the virtual screen, by z-order
+// The cursor last shown while the pointer was over the window (its top-level window), or null.
+Hcursor cursorOver(Hwnd hwnd);
 
 }  // namespace plat::ui::headless

@@ -92,6 +92,17 @@ Hrsrc findResource(uintptr_t module, ResourceName name, ResourceName type) {
   return Hrsrc();
 }
 
+std::vector<ResourceName> resourceNames(uintptr_t module, ResourceName type) {
+  std::vector<ResourceName> names;
+  if (module == 0) return names;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  for (const Table& t : r.tables)
+    for (const ResourceRecord* e = t.records; e->data; ++e)
+      if (t.module == module && sameName(e->type, type)) names.push_back(e->name);
+  return names;
+}
+
 uint32_t sizeofResource(uintptr_t module, Hrsrc resource) {
   const ResourceRecord* e = recordOf(module, resource.raw());
   return e ? e->size : 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/Handle.h"
 
@@ -51,6 +52,8 @@ uintptr_t defaultModuleHandle();
 Hrsrc findResource(uintptr_t module, ResourceName name, ResourceName type);
 uint32_t sizeofResource(uintptr_t module, Hrsrc resource);  // 0 for a null or foreign handle
 Hglobal loadResource(uintptr_t module, Hrsrc resource);
+// The names of the module's resources of a type, in table order (texts as the table keeps them).
+std::vector<ResourceName> resourceNames(uintptr_t module, ResourceName type);
 // The bytes stay where the module keeps them, read-only, for as long as it is loaded.
 const void* lockResource(Hglobal data);
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -181,6 +182,8 @@ class WindowCore {
   Hwnd active, focus, capture;
   Hcursor cursor;
   Point cursorPos;
+  // The cursor last shown over each top-level window (by raw handle), for inspection.
+  std::map<uint64_t, Hcursor> windowCursors;
   uint8_t asyncKeys[256] = {};
   uint8_t syncKeys[256] = {};
   Msg lastMessage;

@@ -2,6 +2,7 @@
 // capture, mouse activation, cursors), key state, activation and focus.
 #include <algorithm>
 
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/WindowCore.h"
 
@@ -257,7 +258,8 @@ bool setCursorPos(int32_t x, int32_t y) {
 }
 
 Hcursor loadCursor(uintptr_t instance, uint32_t id) {
-  if (!ownerCore() || instance != 0) return Hcursor();  // module cursors come with resources
+  if (instance != 0) return loadModuleCursor(instance, id);
+  if (!ownerCore()) return Hcursor();
   switch (id) {
     case IDC_ARROW: case IDC_IBEAM: case IDC_WAIT: case IDC_CROSS: case IDC_UPARROW:
     case IDC_SIZENWSE: case IDC_SIZENESW: case IDC_SIZEWE: case IDC_SIZENS: case IDC_SIZEALL:
@@ -273,6 +275,8 @@ Hcursor setCursor(Hcursor cursor) {
   if (!core) return Hcursor();
   const Hcursor old = core->cursor;
   core->cursor = cursor;
+  const Hwnd over = core->capture ? core->capture : core->hitTest(core->cursorPos, nullptr);
+  if (over) core->windowCursors[core->root(over).raw()] = cursor;
   if (old != cursor) core->back->cursorChanged(cursor);
   return old;
 }

@@ -632,6 +632,13 @@ size_t countWindows() {
 
 size_t countTimers() { return backend() ? ownerCore()->timerCount() : 0; }
 
+Hcursor cursorOver(Hwnd hwnd) {
+  WindowCore* core = ownerCore();
+  if (!backend() || !core->find(hwnd)) return Hcursor();
+  const auto found = core->windowCursors.find(core->root(hwnd).raw());
+  return found == core->windowCursors.end() ? Hcursor() : found->second;
+}
+
 Surface capture(Hwnd hwnd) {
   WindowCore* core = ownerCore();
   const WindowRecord* w = backend() ? core->find(hwnd) : nullptr;

@@ -4,11 +4,207 @@
 #include <algorithm>
 #include <vector>
 
+#include <cstring>
+
+#include "framework/ui/graphics/IColorSpace.h"
 #include "framework/ui/graphics/UAnimation.h"
+#include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/graphics/UPalette.h"
 #include "framework/ui/graphics/UPhysicalDrawDevice.h"
+#include "framework/ui/graphics/UScreen.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/ImageCodec.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Window.h"
+
+// --- UBitmapResource ---------------------------------------------------------------------------------
+
+namespace {
+
+namespace ui = plat::ui;
+
+// A PNG of 8-bit palette indices: the only images the palette path maps.
+bool isEightBitImage(const uint8_t* bytes, uint32_t length) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return length >= 33 && std::memcmp(bytes, kSignature, 8) == 0 && std::memcmp(bytes + 12, "IHDR", 4) == 0 &&
+         bytes[24] == 8 && bytes[25] == 3;
+}
+
+// The decoded pixels as an 8-bit DIB block (top-down), with a table of the colours they use.
+std::vector<uint8_t> eightBitBlock(const ui::Image& image) {
+  std::vector<uint32_t> colours;
+  const size_t stride = (static_cast<size_t>(image.width) + 3) / 4 * 4;
+  std::vector<uint8_t> indices(stride * static_cast<size_t>(image.height), 0);
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x) {
+      const uint32_t rgb = image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] &
+                           0xFFFFFF;
+      auto at = std::find(colours.begin(), colours.end(), rgb);
+      if (at == colours.end()) {
+        if (colours.size() == 256) return {};
+        at = colours.insert(colours.end(), rgb);
+      }
+      indices[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = static_cast<uint8_t>(at - colours.begin());
+    }
+  ui::BitmapInfoHeader header;
+  header.biWidth = image.width;
+  header.biHeight = -image.height;
+  header.biBitCount = 8;
+  header.biClrUsed = static_cast<uint32_t>(colours.size());
+  std::vector<uint8_t> block(sizeof header + colours.size() * 4);
+  std::memcpy(block.data(), &header, sizeof header);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const ui::RgbQuad quad{static_cast<uint8_t>(colours[i]), static_cast<uint8_t>(colours[i] >> 8),
+                           static_cast<uint8_t>(colours[i] >> 16), 0};
+    std::memcpy(block.data() + sizeof header + i * 4, &quad, 4);
+  }
+  block.insert(block.end(), indices.begin(), indices.end());
+  return block;
+}
+
+}  // namespace
+
+UBitmapResource::UBitmapResource(int32_t id, uintptr_t module) : UResourceRef(kBitmap, id, module) {}
+
+UBitmapResource::UBitmapResource(const UBitmapResource& other)
+    : UBitmap(other), UResourceRef(other), loadAttempted(other.loadAttempted) {}
+
+UBitmapResource::~UBitmapResource() {
+  if (handle && IColorSpace::isPaletteDisplay()) IColorSpace::get()->releaseBitmap(handle);
+}
+
+ui::Hbitmap UBitmapResource::getHandle() {
+  if (handle || loadAttempted) return handle;
+  loadAttempted = true;
+  if (IColorSpace::isPaletteDisplay()) {
+    uint32_t length = 0;
+    const uint8_t* bytes = ui::moduleResourceBytes(getModule(), static_cast<uint32_t>(getId()), ui::RT_BITMAP, length);
+    if (!bytes) return handle;
+    handle = isEightBitImage(bytes, length) ? loadOnPalette() : ui::loadBitmap(getModule(), static_cast<uint32_t>(getId()));
+  } else {
+    handle = ui::loadBitmap(getModule(), static_cast<uint32_t>(getId()));
+  }
+  ui::Bitmap info;
+  if (handle && ui::getObject(handle, info)) UBitmap::size = UPointCoords{info.bmWidth, info.bmHeight};
+  modified = true;
+  return handle;
+}
+
+ui::Hbitmap UBitmapResource::loadOnPalette() {
+  IColorSpace* colorSpace = IColorSpace::get();
+  uint32_t length = 0;
+  const uint8_t* bytes = ui::moduleResourceBytes(getModule(), static_cast<uint32_t>(getId()), ui::RT_BITMAP, length);
+  ui::Image image;
+  if (!colorSpace || !colorSpace->getPalette() || !bytes || !ui::decodeImage(bytes, length, image)) return {};
+  const std::vector<uint8_t> block = eightBitBlock(image);
+  const std::vector<uint8_t> mapped = block.empty() ? block : colorSpace->remapBitmap(block.data(), block.size());
+  if (mapped.size() < sizeof(ui::BitmapInfoHeader)) return {};
+  ui::BitmapInfoHeader header;
+  std::memcpy(&header, mapped.data(), sizeof header);
+  const size_t tableBytes = size_t{header.biClrUsed} * 2;
+  const size_t stride = (static_cast<size_t>(header.biWidth) + 3) / 4 * 4;
+  const size_t rows = static_cast<size_t>(header.biHeight < 0 ? -header.biHeight : header.biHeight);
+  if (mapped.size() < sizeof header + tableBytes + stride * rows) return {};
+  // The section's table holds palette indices, realised on the screen's context.
+  std::vector<uint8_t> info(mapped.begin(), mapped.begin() + static_cast<ptrdiff_t>(sizeof header + tableBytes));
+  const ui::Hdc screen = ui::getDC(ui::Hwnd());
+  const ui::Hpalette previous = ui::selectPalette(screen, colorSpace->getPalette()->getHandle(), true);
+  ui::realizePalette(screen);
+  void* bits = nullptr;
+  const ui::Hbitmap made =
+      ui::createDIBSection(screen, reinterpret_cast<const ui::BitmapInfo*>(info.data()), ui::DIB_PAL_COLORS, &bits);
+  if (made && bits) std::memcpy(bits, mapped.data() + sizeof header + tableBytes, stride * rows);
+  ui::selectPalette(screen, previous, true);
+  ui::realizePalette(screen);
+  ui::releaseDC(ui::Hwnd(), screen);
+  return made;
+}
+
+bool UBitmapResource::draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+                           int16_t mode) {
+  getHandle();
+  return UBitmap::draw(device, source, destination, mode);
+}
+
+// --- UIconBitmap -------------------------------------------------------------------------------------
+
+namespace {
+
+ui::Hicon systemIcon(int32_t index, const UPointCoords& size) {
+  if (index < UIconBitmap::kQuestion || index > UIconBitmap::kInformation) return {};
+  return ui::loadIcon(0, ui::IDI_QUESTION + static_cast<uint32_t>(index), size.x, size.y);
+}
+
+ui::Hicon fileIcon(const char* path, int32_t index) {
+  return ui::extractIcon(ui::defaultModuleHandle(), path ? path : "", index);
+}
+
+}  // namespace
+
+UIconBitmap::UIconBitmap(const UPointCoords& newSize, int32_t systemIndex) : UBitmap(newSize) {
+  adopt(systemIcon(systemIndex, newSize), false);
+}
+
+UIconBitmap::UIconBitmap(int32_t systemIndex) { adopt(systemIcon(systemIndex, UPointCoords{0, 0}), true); }
+
+UIconBitmap::UIconBitmap(const UPointCoords& newSize, const char* path, int32_t index) : UBitmap(newSize) {
+  const ui::Hicon found = fileIcon(path, index);
+  adopt(found, false);
+  ui::destroyIcon(found);
+}
+
+UIconBitmap::UIconBitmap(const char* path, int32_t index) {
+  const ui::Hicon found = fileIcon(path, index);
+  adopt(found, true);
+  ui::destroyIcon(found);
+}
+
+UIconBitmap::UIconBitmap(ui::Hicon given) { adopt(given, true); }
+
+UIconBitmap::UIconBitmap(const UIconBitmap& other) : UBitmap(other), icon(ui::copyIcon(other.icon)) {}
+
+UIconBitmap::~UIconBitmap() { ui::destroyIcon(icon); }
+
+void UIconBitmap::adopt(ui::Hicon found, bool sizeFromIcon) {
+  icon = ui::copyIcon(found);
+  if (!icon) return;
+  ui::IconImage image;
+  if (sizeFromIcon && ui::getIconImage(icon, image)) size = UPointCoords{image.width, image.height};
+  render();
+}
+
+void UIconBitmap::render() {
+  if (!UBitmap::createHandle() || !handle) return;
+  const UColor green = UColor::named(15);
+  setTransparentColor(green);
+  CmRef<UOffscreen> device(new UOffscreen(*this));
+  device->setBrush(UBrush(green));
+  device->fillRect(URectCoords{0, 0, size.x, size.y});
+  ui::drawIconEx(device->getHDC(), 0, 0, icon, size.x, size.y);
+}
+
+bool UIconBitmap::draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+                       int16_t mode) {
+  if (mode == kModeDisabled || mode == kModeDisabledKeyed)
+    return drawDisabled(device, source, destination, mode == kModeDisabledKeyed);
+  if (!icon) return blit(device, source, destination, mode);
+  const int32_t x = destination.left - source.left, y = destination.top - source.top;
+  URectCoords saved;
+  device.getClipRect(saved);
+  const URectCoords cut{std::max(destination.left, saved.left), std::max(destination.top, saved.top),
+                        std::min(destination.right, saved.right), std::min(destination.bottom, saved.bottom)};
+  if (cut.left < cut.right && cut.top < cut.bottom) {
+    device.setClipRect(cut);
+    device.applyClip();
+    ui::drawIconEx(device.getHDC(), x, y, icon, size.x, size.y);
+    device.setClipRect(saved);
+    device.applyClip();
+  }
+  return true;
+}
 
 // --- UBitmapFile -------------------------------------------------------------------------------------
 

@@ -8,10 +8,72 @@
 #include <string>
 
 #include "framework/ui/graphics/UBitmap.h"
+#include "framework/ui/graphics/UResourceRef.h"
 #include "framework/ui/graphics/UTransform2D.h"
+#include "platform/ui/Cursors.h"
 
 class FPath;
 class UAnimation;
+
+// A bitmap resource of a module, loaded at the first getHandle or draw and only then: a missing
+// resource is not searched for again. On a display of 256 colours or fewer an 8-bit image is
+// mapped onto the screen palette; otherwise, and for other depths, the image is decoded as it is.
+class UBitmapResource : public UBitmap, public UResourceRef {
+  CM_DECLARE_CLASS_NAME(UBitmapResource, UBitmap)
+
+ public:
+  // A null module stands for this module.
+  UBitmapResource(int32_t id, uintptr_t module);
+  UBitmapResource(const UBitmapResource& other);
+  ~UBitmapResource() override;
+
+  plat::ui::Hbitmap getHandle() override;
+  bool draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+            int16_t mode) override;
+  bool wasLoadAttempted() const { return loadAttempted; }
+
+ private:
+  // The palette path; null when the resource is not an 8-bit image or cannot be mapped.
+  plat::ui::Hbitmap loadOnPalette();
+
+  bool loadAttempted = false;
+};
+
+// An icon rendered once into a keyed bitmap (on green), but drawn through the icon itself so that
+// its own transparency is exact; never stretched: a smaller destination cuts it. The system icons
+// 0, 1 and 2 are the question, warning and information icons (UIconBitmap(2) for the last).
+class UIconBitmap : public UBitmap {
+  CM_DECLARE_CLASS_NAME(UIconBitmap, UBitmap)
+
+ public:
+  enum SystemIcon : int32_t { kQuestion = 0, kWarning = 1, kInformation = 2 };
+
+  // A system icon at that size; an index above 2 loads nothing and keeps the size.
+  UIconBitmap(const UPointCoords& size, int32_t systemIndex);
+  // A system icon at its own size.
+  explicit UIconBitmap(int32_t systemIndex);
+  // Entry `index` of an icon file (a native file name), or with a null path this module's
+  // `index`-th icon resource; at that size, or at the icon's own.
+  UIconBitmap(const UPointCoords& size, const char* path, int32_t index);
+  UIconBitmap(const char* path, int32_t index);
+  // A copy of the icon, at its size.
+  explicit UIconBitmap(plat::ui::Hicon icon);
+  UIconBitmap(const UIconBitmap& other);
+  ~UIconBitmap() override;
+
+  // The icon's own copy; null when none was obtained.
+  plat::ui::Hicon getIcon() const { return icon; }
+
+  bool draw(UPhysicalDrawDevice& device, const URectCoords& source, const URectCoords& destination,
+            int16_t mode) override;
+
+ private:
+  // Keeps a copy of the icon (null stays null), sizes the bitmap from it when asked, and renders.
+  void adopt(plat::ui::Hicon found, bool sizeFromIcon);
+  void render();
+
+  plat::ui::Hicon icon;
+};
 
 // Loaded at once through the image handler registry; a file that cannot be read leaves the
 // bitmap without pixels for good.

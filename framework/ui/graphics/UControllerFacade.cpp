@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/ui/graphics/UCursor.h"
 #include "platform/shell/Shell.h"
 
 namespace {
@@ -14,6 +15,12 @@ UControllerFacade* installed = nullptr;
 UControllerFacade* UControllerFacade::get() { return installed; }
 
 UControllerFacade* UControllerFacade::install(UControllerFacade* controller) { return std::exchange(installed, controller); }
+
+bool UControllerFacade::setCursor(UCursor* cursor, UView* owner) {
+  (void)owner;
+  cmRelease(cursor);
+  return false;
+}
 
 const char* UControllerFacade::moduleFolderOrProgramFolder() {
   if (installed) return installed->getModuleFolder();

@@ -8,6 +8,7 @@
 
 #include "framework/ui/graphics/UPoint.h"
 
+class UCursor;
 class UView;
 
 class UControllerFacade {
@@ -36,6 +37,12 @@ class UControllerFacade {
   // Views whose idle operation runs from the idle pass.
   virtual void addIdleView(UView* view) { (void)view; }
   virtual void removeIdleView(UView* view) { (void)view; }
+
+  // --- Cursor ------------------------------------------------------------------------------------
+  // Shows the cursor while the mouse is over the owner view and takes over the caller's
+  // reference (null: the arrow). Without a controller the reference is released and nothing is
+  // shown.
+  virtual bool setCursor(UCursor* cursor, UView* owner);
 
   // --- Mouse and keys ----------------------------------------------------------------------------
   // The mouse position on the screen.

@@ -159,7 +159,7 @@ class X11Backend final : public Backend {
   std::map<uint64_t, NativeWindow> natives;  // by handle
   std::map<Window, uint64_t> byXid;
   std::set<Window> goneXids;  // destroyed with a host's window; requests on the way may still meet them
-  std::map<uint32_t, Cursor> cursors;
+  std::map<uint64_t, Cursor> cursors;  // by raw handle: system numbers and created cursors
   Cursor shownCursor = 0;
   std::optional<std::vector<MonitorInfo>> monitorCache;
   bool applyingConfigure = false;

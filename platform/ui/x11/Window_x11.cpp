@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/system/Module.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/x11/X11.h"
 #include "platform/ui/x11/Backend_x11.h"
 #include "platform/ui/x11/Keyboard_x11.h"
@@ -105,6 +106,35 @@ unsigned int fontCursorOf(uint32_t id) {
     case IDC_HAND: return XC_hand2;
     default: return XC_left_ptr;
   }
+}
+
+// A cursor made from masks: X shows a pixel where the mask bit is set, white where the source
+// bit is set too. The layer's inverting pixels (AND and XOR both set) show black, since X
+// cursors cannot invert. X bitmaps hold the leftmost pixel in the lowest bit of each byte.
+Cursor pixmapCursor(Display* dpy, ::Window root, const CursorImage& image) {
+  const int32_t stride = (image.width + 7) / 8;
+  std::vector<char> source(static_cast<size_t>(stride * image.height), 0);
+  std::vector<char> mask(source.size(), 0);
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x) {
+      const bool keep = image.bit(image.andMask, x, y), flip = image.bit(image.xorMask, x, y);
+      const char bit = static_cast<char>(1 << (x % 8));
+      if (!keep || flip) mask[static_cast<size_t>(y * stride + x / 8)] |= bit;
+      if (!keep && flip) source[static_cast<size_t>(y * stride + x / 8)] |= bit;
+    }
+  const unsigned w = static_cast<unsigned>(image.width), h = static_cast<unsigned>(image.height);
+  const Pixmap sourceMap = XCreateBitmapFromData(dpy, root, source.data(), w, h);
+  const Pixmap maskMap = XCreateBitmapFromData(dpy, root, mask.data(), w, h);
+  XColor white{}, black{};
+  white.red = white.green = white.blue = 0xFFFF;
+  white.flags = black.flags = DoRed | DoGreen | DoBlue;
+  const Cursor made = sourceMap && maskMap ? XCreatePixmapCursor(dpy, sourceMap, maskMap, &white, &black,
+                                                                 static_cast<unsigned>(image.hotX),
+                                                                 static_cast<unsigned>(image.hotY))
+                                           : 0;
+  if (sourceMap) XFreePixmap(dpy, sourceMap);
+  if (maskMap) XFreePixmap(dpy, maskMap);
+  return made;
 }
 
 }  // namespace
@@ -725,9 +755,11 @@ void X11Backend::captureChanged(Hwnd h) {
 }
 
 void X11Backend::cursorChanged(Hcursor cursor) {
-  const uint32_t id = static_cast<uint32_t>(cursor.raw());
-  Cursor& shown = cursors[id];
+  Cursor& shown = cursors[cursor.raw()];
+  CursorImage image;
+  if (!shown && getCursorImage(cursor, image)) shown = pixmapCursor(dpy, rootWindow, image);
   if (!shown) {
+    const uint32_t id = static_cast<uint32_t>(cursor.raw());
     shown = XcursorLibraryLoadCursor(dpy, cursorName(id));
     if (!shown) shown = XCreateFontCursor(dpy, fontCursorOf(id));
   }

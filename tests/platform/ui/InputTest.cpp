@@ -1,5 +1,8 @@
 // Input through the timeline: mouse activation, cursors on disabled windows, capture,
 // interpolated drags, key messages with their lParam, characters and the layout.
+#include <vector>
+
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Keyboard.h"
 #include "tests/platform/ui/HeadlessFixture.h"
 
@@ -173,6 +176,32 @@ TEST_F(InputTest, SetCursorPosMovesThePointerWithAMouseMove) {
   headless::moveTo(Point{5, 5});
   getCursorPos(p);  // the pointer is there before the motion reaches the queue
   EXPECT_EQ(p, (Point{5, 5}));
+}
+
+TEST_F(InputTest, EachWindowRecordsTheCursorShownOverIt) {
+  // A cursor made from masks: a 16 x 16 black square with a white frame around its hot spot.
+  std::vector<uint8_t> andMask(32, 0), xorMask(32, 0);
+  xorMask[0] = 0xFF;
+  const Hcursor made = createCursor(0, 3, 4, 16, 16, andMask.data(), xorMask.data());
+  ASSERT_TRUE(made);
+  CursorImage image;
+  ASSERT_TRUE(getCursorImage(made, image));
+  EXPECT_EQ((std::vector<int32_t>{image.width, image.height, image.hotX, image.hotY}), (std::vector<int32_t>{16, 16, 3, 4}));
+  EXPECT_TRUE(image.bit(image.xorMask, 7, 0));
+  EXPECT_FALSE(image.bit(image.xorMask, 8, 0));
+
+  const Hcursor beam = loadCursor(0, IDC_IBEAM);
+  setCursor(made);  // the pointer is over A
+  headless::moveTo(Point{250, 40});
+  pump();
+  setCursor(beam);
+  EXPECT_EQ(headless::cursorOver(a), made);
+  EXPECT_EQ(headless::cursorOver(b), beam);
+  EXPECT_EQ(headless::cursorOver(child(a, Rect{1, 1, 9, 9})), made) << "a child answers for its window";
+  EXPECT_TRUE(destroyCursor(made));
+  EXPECT_FALSE(destroyCursor(made));
+  EXPECT_FALSE(destroyCursor(beam)) << "system cursors are not destroyed";
+  EXPECT_FALSE(createCursor(0, 0, 0, 0, 16, andMask.data(), xorMask.data()));
 }
 
 TEST_F(InputTest, PressInsideAHostWindowFocusesOurWindow) {

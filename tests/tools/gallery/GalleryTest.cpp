@@ -78,6 +78,26 @@ TEST(GalleryHeadless, ImagesDrawInFiveCellsOrTellWhyNot) {
   EXPECT_EQ(said, "Bitmap decompression not supported!\n");
 }
 
+TEST(GalleryHeadless, CursorFilesReportTheirImageOrTheArrow) {
+  const std::string cursors = std::string(VARNIX_TEST_DATA) + "/cursors/";
+  struct Case {
+    const char* file;
+    int status;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"two-sizes.cur", 0, "cursor 32 32 hotspot 5 7\n"},
+      {"small-only.cur", 0, "arrow\n"},
+      {"two-icons.ico", 0, "arrow\n"},
+      {"absent.cur", 1, ""},
+  };
+  for (const Case& c : cases) {
+    std::string said;
+    EXPECT_EQ(gallery("--cursor '" + cursors + c.file + "'", &said), c.status) << c.file;
+    EXPECT_EQ(said, c.said) << c.file;
+  }
+}
+
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   for (const char* page : {"devices", "bitmaps"}) {

@@ -12,6 +12,8 @@ UColorSpace* UColorSpace::instance = nullptr;
 
 UColorSpace::UColorSpace() {
   instance = this;
+  previousSeam = IColorSpace::install(this);
+  published = true;
   const plat::ui::Hdc screen = plat::ui::getDC(plat::ui::Hwnd());
   if (plat::ui::getDeviceCaps(screen, plat::ui::RASTERCAPS) & plat::ui::RC_PALETTE) {
     colorCount = plat::ui::getDeviceCaps(screen, plat::ui::SIZEPALETTE);
@@ -38,7 +40,8 @@ UColorSpace::UColorSpace() {
 }
 
 UColorSpace::UColorSpace(const UColorSpace& other)
-    : CmObject(other), palette(other.palette), colorCount(other.colorCount), bitsPerPixel(other.bitsPerPixel) {}
+    : CmObject(other), IColorSpace(), palette(other.palette), colorCount(other.colorCount),
+      bitsPerPixel(other.bitsPerPixel) {}
 
 UColorSpace::~UColorSpace() {
   if (ownsPalette) {
@@ -46,6 +49,7 @@ UColorSpace::~UColorSpace() {
     palette->release();
   }
   if (instance == this) instance = nullptr;
+  if (published && IColorSpace::get() == this) IColorSpace::install(previousSeam);
 }
 
 int32_t UColorSpace::allocateColor(const UColor& color) { return palette ? palette->allocateColor(color.toRgb()) : -1; }

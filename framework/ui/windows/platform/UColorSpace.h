@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "framework/core/CmObject.h"
+#include "framework/ui/graphics/IColorSpace.h"
 
 class UColor;
 class UPalette;
 
-class UColorSpace : public CmObject {
+class UColorSpace : public CmObject, public IColorSpace {
  public:
   CM_DECLARE_CLASS_NAME(UColorSpace, CmObject)
 
@@ -21,7 +22,7 @@ class UColorSpace : public CmObject {
 
   // Measures the display and, on a palette display, builds the screen palette from the system's
   // entries (the 20 fixed colours in use, the rest free) and maps the named colours onto it.
-  // Publishes itself as the process-wide colour space.
+  // Publishes itself as the process-wide colour space, also to the bitmaps.
   UColorSpace();
   // Shares the palette without owning it, and is not published.
   UColorSpace(const UColorSpace& other);
@@ -29,10 +30,10 @@ class UColorSpace : public CmObject {
   ~UColorSpace() override;
 
   // The display's colours; -1 for 32 bits per pixel and more.
-  int32_t getColorCount() const { return colorCount; }
+  int32_t getColorCount() const override { return colorCount; }
   // Bits per pixel; read only from displays without a palette (0 otherwise).
   int32_t getBitsPerPixel() const { return bitsPerPixel; }
-  UPalette* getPalette() const { return palette; }
+  UPalette* getPalette() const override { return palette; }
   // The palette index for the colour (an entry of its own when one is free, else the nearest);
   // -1 without a palette.
   int32_t allocateColor(const UColor& color);
@@ -43,7 +44,7 @@ class UColorSpace : public CmObject {
   // colour. Only colours the pixels use are allocated. Empty (no block) without a palette, for
   // any other pixel format, and for a block that lies: a colour count beyond its bit depth, a
   // pixel beyond its table, or a table or pixel size beyond the bytes given.
-  std::vector<uint8_t> remapBitmap(const void* block, size_t blockSize);
+  std::vector<uint8_t> remapBitmap(const void* block, size_t blockSize) override;
 
   // Called by bitmap code and by the frame on a display change; nothing to do here.
   void bitmapsChanged() {}
@@ -54,4 +55,6 @@ class UColorSpace : public CmObject {
   int32_t colorCount = 0;
   int32_t bitsPerPixel = 0;
   bool ownsPalette = false;
+  IColorSpace* previousSeam = nullptr;
+  bool published = false;
 };

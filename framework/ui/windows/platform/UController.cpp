@@ -14,6 +14,7 @@
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FDependencies.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
@@ -88,6 +89,8 @@ UController::UController(int32_t mode, PlatformStart start) : mode(mode) {
 
 UController::~UController() {
   shutDown();
+  cursorOwner = nullptr;
+  cmRelease(cursor);
   FTerminator::runAll();
   delete desktop;
   desktop = nullptr;
@@ -269,7 +272,7 @@ void UController::viewRemoved(UView* view) {
   if (activeWindow == view) activeWindow = nullptr;
   if (cursorOwner == view) {
     cursorOwner = nullptr;
-    cursor = plat::ui::Hcursor();
+    cmRelease(cursor);
   }
   removeIdleView(view);
 }
@@ -282,29 +285,38 @@ void UController::removeIdleView(UView* view) {
   idleViews.erase(std::remove(idleViews.begin(), idleViews.end(), view), idleViews.end());
 }
 
-void UController::setCursor(plat::ui::Hcursor newCursor, UView* owner) {
-  // A cursor the desktop set for the whole screen is not taken over by a view.
-  if (desktop && cursorOwner == desktop && newCursor && newCursor != kCurrentCursor && owner) return;
-  // The wait cursor stays until it is switched off; showing "the current one" means it.
-  if (isWaitCursor()) {
-    if (newCursor == kCurrentCursor) plat::ui::setCursor(plat::ui::loadCursor(0, plat::ui::IDC_WAIT));
-    return;
-  }
+UCursor* const UController::kCurrentCursor = reinterpret_cast<UCursor*>(~uintptr_t{0});
+
+namespace {
+plat::ui::Hcursor arrowOr(UCursor* cursor) {
+  return cursor ? cursor->getHandle() : plat::ui::loadCursor(0, plat::ui::IDC_ARROW);
+}
+}  // namespace
+
+bool UController::setCursor(UCursor* newCursor, UView* owner) {
   if (newCursor == kCurrentCursor) {
-    plat::ui::setCursor(cursor ? cursor : plat::ui::loadCursor(0, plat::ui::IDC_ARROW));
-    return;
+    // The wait cursor stays until it is switched off; showing "the current one" means it.
+    plat::ui::setCursor(isWaitCursor() ? plat::ui::loadCursor(0, plat::ui::IDC_WAIT) : arrowOr(cursor));
+    return true;
   }
-  if (newCursor == cursor && owner == cursorOwner) return;
-  if (!newCursor) {
-    if (owner && owner != cursorOwner) return;
-    cursor = plat::ui::Hcursor();
-    cursorOwner = nullptr;
-    plat::ui::setCursor(plat::ui::loadCursor(0, plat::ui::IDC_ARROW));
-    return;
+  // A cursor the desktop set for the whole screen is not taken over by a view, and nothing is
+  // taken while the wait cursor is on; the reference handed over is let go all the same.
+  const bool refused = (desktop && cursorOwner == desktop && newCursor && owner) || isWaitCursor() ||
+                       (!newCursor && owner && owner != cursorOwner);
+  if (refused) {
+    cmRelease(newCursor);
+    return false;
   }
+  if (newCursor && newCursor == cursor && owner == cursorOwner) {
+    newCursor->release();
+    return true;
+  }
+  UCursor* old = cursor;
   cursor = newCursor;
-  cursorOwner = owner;
-  if (!isWaitCursor()) plat::ui::setCursor(cursor);
+  cursorOwner = newCursor ? owner : nullptr;
+  plat::ui::setCursor(arrowOr(cursor));
+  cmRelease(old);
+  return true;
 }
 
 namespace {
@@ -316,7 +328,7 @@ void UController::setWaitCursor(bool on) {
   if (on) {
     plat::ui::setCursor(plat::ui::loadCursor(0, plat::ui::IDC_WAIT));
   } else {
-    plat::ui::setCursor(cursor ? cursor : plat::ui::loadCursor(0, plat::ui::IDC_ARROW));
+    plat::ui::setCursor(arrowOr(cursor));
   }
 }
 

@@ -123,10 +123,13 @@ class UController : public CmObject, public UControllerFacade {
   const std::vector<UView*>& getIdleViews() const { return idleViews; }
 
   // --- Cursor, mouse and keys --------------------------------------------------------------------
-  // The cursor shown over views (null: the arrow) and the view that set it. Clearing only
-  // takes when `owner` is the one that set it, so a view leaving cannot clear another's cursor.
-  void setCursor(plat::ui::Hcursor cursor, UView* owner);
-  plat::ui::Hcursor getCursor() const { return cursor; }
+  // The cursor shown over views (null: the arrow) and the view that set it. The caller's
+  // reference is taken over, also when the request is refused, and released when the cursor is
+  // replaced; a cursor without a handle shows nothing. Clearing only takes when `owner` is the
+  // one that set it, so a view leaving cannot clear another's cursor. Answers whether the
+  // cursor is the stored one now.
+  bool setCursor(UCursor* cursor, UView* owner) override;
+  UCursor* getCursor() const { return cursor; }
   UView* getCursorOwner() const { return cursorOwner; }
   void setWaitCursor(bool on);
   bool isWaitCursor() const;
@@ -304,7 +307,7 @@ class UController : public CmObject, public UControllerFacade {
   UView* trackingView = nullptr;
   UView* cursorOwner = nullptr;
   UApplication* application = nullptr;
-  plat::ui::Hcursor cursor;
+  UCursor* cursor = nullptr;  // one reference
   std::vector<UView*> idleViews;
   std::vector<UTimer*> timers;
   UControllerFacade* previousFacade = nullptr;
@@ -330,8 +333,8 @@ class UController : public CmObject, public UControllerFacade {
   const USecondInstance* getSecondInstance() const { return secondInstance.get(); }
 
   // Passed to setCursor: show the current cursor again (the wait cursor while it is on, else the
-  // stored one or the arrow); nothing is stored.
-  static constexpr plat::ui::Hcursor kCurrentCursor = plat::ui::Hcursor::fromRaw(~uint64_t{0});
+  // stored one or the arrow); nothing is stored or released.
+  static UCursor* const kCurrentCursor;
 
   // Either controller interface id gives the controller interface, with no new reference.
   HRESULT queryInterface(const GUID& iid, void** object) override;

@@ -212,7 +212,7 @@ bool UController::dispatchMouseUp(UPointCoords point) {
 
 void UController::releaseViewCursor() {
   if (isWaitCursor() || !getCursor()) return;
-  setCursor(ui::Hcursor(), getCursorOwner());
+  setCursor(nullptr, getCursorOwner());
 }
 
 // The entered view is told the pointer left; a view that answers false may still keep it.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/core/FBinaryArchive.h"
+#include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/graphics/UFontTable.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -16,6 +17,7 @@ void GraphicsTest::SetUp() { ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::H
 void GraphicsTest::TearDown() {
   // What holds objects of the window layer goes before the layer does.
   UFontTable::destroyInstance();
+  UCursor::releaseShared();
   UOffscreen::releaseMeasuringDevice();
   UScheme::releaseProcessSchemes();
   UColor::restoreNamedColors();

@@ -5,10 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/core/CmObject.h"
+#include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UPalette.h"
 #include "framework/ui/windows/platform/UColorSpace.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/ImageCodec.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -150,6 +154,48 @@ TEST_F(ColorSpace, ABlockThatLiesAboutItselfGivesNoBitmap) {
   EXPECT_TRUE(space.remapBitmap(nullptr, 100).empty());
   const std::vector<uint8_t> honest = bitmapBlock(4, -1, 2, two, pixels);
   EXPECT_FALSE(space.remapBitmap(honest.data(), honest.size()).empty());
+}
+
+// Bitmap resources on an 8-bit display: an 8-bit palette image is mapped onto the screen palette
+// (its colours allocated there, its section indexing the palette), any other image is decoded as
+// it is, and without a colour space the palette image is decoded as it is too.
+TEST_F(ColorSpace, BitmapResourcesOfEightBitsAreMappedOntoTheScreenPalette) {
+  ui::headless::setDisplayDepth(8);
+  const uint32_t expected[4] = {0xFF0000, 0x00A000, 0x0000FF, 0xFFFFFF};
+  auto pixelsOf = [](UBitmap& bitmap) {
+    ui::Image image;
+    ui::imageFromBitmap(bitmap.getHandle(), image, false);
+    return image;
+  };
+  auto depthOf = [](UBitmap& bitmap) {
+    ui::Bitmap info;
+    return ui::getObject(bitmap.getHandle(), info) ? info.bmBitsPixel : 0;
+  };
+  {
+    UColorSpace space;
+    CmRef<UBitmapResource> mapped(new UBitmapResource(201, 0));
+    ASSERT_TRUE(mapped->getHandle());
+    EXPECT_EQ(depthOf(*mapped), 8);
+    EXPECT_EQ(mapped->getWidth(), 4);
+    EXPECT_EQ(mapped->getHeight(), 2);
+    EXPECT_GE(space.getPalette()->findColor(0x00A000), 0) << "the image's own green has an entry";
+    const ui::Image image = pixelsOf(*mapped);
+    ASSERT_EQ(image.pixels.size(), 8u);
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(image.pixels[static_cast<size_t>(y * 4 + x)] & 0xFFFFFF, expected[(x + y) % 4]) << x << ", " << y;
+
+    CmRef<UBitmapResource> decoded(new UBitmapResource(202, 0));
+    ASSERT_TRUE(decoded->getHandle());
+    EXPECT_EQ(depthOf(*decoded), 32) << "an image with alpha keeps it";
+    CmRef<UBitmapResource> missing(new UBitmapResource(299, 0));
+    EXPECT_FALSE(missing->getHandle());
+    EXPECT_TRUE(missing->wasLoadAttempted());
+  }
+  CmRef<UBitmapResource> plain(new UBitmapResource(201, 0));
+  ASSERT_TRUE(plain->getHandle());
+  EXPECT_EQ(depthOf(*plain), 24) << "no colour space: decoded as it is";
+  EXPECT_EQ(pixelsOf(*plain).pixels[1] & 0xFFFFFF, 0x00A000u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/InterfaceIds.h"
+#include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/IController.h"
@@ -285,36 +286,56 @@ TEST_F(ControllerServices, TheCursorRulesForTheDesktopTheWaitCursorAndTheCurrent
   UDesktop& desktop = *controller->getDesktop();
   UView view;
   const ui::Hcursor arrow = ui::loadCursor(0, ui::IDC_ARROW);
-  const ui::Hcursor beam = ui::loadCursor(0, ui::IDC_IBEAM);
-  const ui::Hcursor cross = ui::loadCursor(0, ui::IDC_CROSS);
+  // Each request hands over a reference of its own; the cursors outlive the controller's.
+  CmRef<UCursor> beam(UCursor::create(4)), cross(UCursor::create(1));
+  auto handOver = [](UCursor* c) {
+    c->addRef();
+    return c;
+  };
   // A cursor for the whole screen: a view cannot take it over, an ownerless request can.
-  controller->setCursor(cross, &desktop);
-  controller->setCursor(beam, &view);
-  EXPECT_EQ(controller->getCursor(), cross);
+  EXPECT_TRUE(controller->setCursor(handOver(cross.get()), &desktop));
+  EXPECT_FALSE(controller->setCursor(handOver(beam.get()), &view));
+  EXPECT_EQ(controller->getCursor(), cross.get());
   EXPECT_EQ(controller->getCursorOwner(), &desktop);
-  controller->setCursor(beam, nullptr);
-  EXPECT_EQ(controller->getCursor(), beam);
+  EXPECT_TRUE(controller->setCursor(handOver(beam.get()), nullptr));
+  EXPECT_EQ(controller->getCursor(), beam.get());
+  EXPECT_EQ(cross->getRefCount(), 1) << "the replaced cursor is released";
   // The same cursor and owner once more changes nothing, not even what the layer shows.
-  controller->setCursor(beam, &view);
+  controller->setCursor(handOver(beam.get()), &view);
   ui::setCursor(arrow);
-  controller->setCursor(beam, &view);
+  controller->setCursor(handOver(beam.get()), &view);
   EXPECT_EQ(ui::getCursor(), arrow);
+  EXPECT_EQ(beam->getRefCount(), 2) << "a repeated request keeps one reference";
   // "The current cursor" shows the stored one again and stores nothing.
   controller->setCursor(UController::kCurrentCursor, nullptr);
-  EXPECT_EQ(ui::getCursor(), beam);
+  EXPECT_EQ(ui::getCursor(), beam->getHandle());
   EXPECT_EQ(controller->getCursorOwner(), &view);
   EXPECT_EQ(ui::sendMessage(controller->getFrameWindow(), ui::WM_SETCURSOR, 0, ui::HTCLIENT), 1);
-  EXPECT_EQ(ui::getCursor(), beam);
+  EXPECT_EQ(ui::getCursor(), beam->getHandle());
   // While the wait cursor is on, requests are refused and "the current one" is the wait cursor.
   controller->setWaitCursor(true);
-  controller->setCursor(cross, &view);
-  EXPECT_EQ(controller->getCursor(), beam);
+  EXPECT_FALSE(controller->setCursor(handOver(cross.get()), &view));
+  EXPECT_EQ(controller->getCursor(), beam.get());
+  EXPECT_EQ(cross->getRefCount(), 1) << "a refused cursor's reference is released";
   ui::setCursor(arrow);
   controller->setCursor(UController::kCurrentCursor, nullptr);
   EXPECT_EQ(ui::getCursor(), ui::loadCursor(0, ui::IDC_WAIT));
   controller->setWaitCursor(false);
-  EXPECT_EQ(ui::getCursor(), beam);
+  EXPECT_EQ(ui::getCursor(), beam->getHandle());
+  // Another view cannot clear it; its owner can, and the arrow shows.
+  UView other;
+  EXPECT_FALSE(controller->setCursor(nullptr, &other));
+  EXPECT_EQ(controller->getCursor(), beam.get());
+  EXPECT_TRUE(controller->setCursor(nullptr, &view));
+  EXPECT_EQ(controller->getCursor(), nullptr);
+  EXPECT_EQ(ui::getCursor(), arrow);
+  EXPECT_EQ(beam->getRefCount(), 1);
+  // A cursor without a handle shows nothing; a removed owner's cursor is released.
+  CmRef<UCursor> missing(UCursor::create(99));
+  EXPECT_TRUE(controller->setCursor(handOver(missing.get()), &view));
+  EXPECT_EQ(ui::getCursor(), ui::Hcursor());
   controller->viewRemoved(&view);
+  EXPECT_EQ(missing->getRefCount(), 1);
 }
 
 TEST(ControllerFrame, DestroyingTheFrameEndsTheProgramExceptInAPlugin) {

@@ -11,6 +11,7 @@
 
 #include "framework/core/FInitializer.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "framework/ui/windows/platform/UTimer.h"
 #include "framework/ui/views/tree/UKeyCode.h"
@@ -150,22 +151,24 @@ TEST_F(ControllerTest, OnlyTheCursorsOwnerClearsItAndARemovedViewIsForgottenEver
   UView firstView, secondView;
   UView* first = &firstView;
   UView* second = &secondView;
-  const ui::Hcursor beam = ui::loadCursor(0, ui::IDC_IBEAM);
-  controller.setCursor(beam, first);
-  EXPECT_EQ(ui::getCursor(), beam);
-  controller.setCursor(ui::Hcursor(), second);
-  EXPECT_EQ(controller.getCursor(), beam);
+  CmRef<UCursor> beam(UCursor::create(4));
+  beam->addRef();
+  controller.setCursor(beam.get(), first);
+  EXPECT_EQ(ui::getCursor(), beam->getHandle());
+  controller.setCursor(nullptr, second);
+  EXPECT_EQ(controller.getCursor(), beam.get());
   EXPECT_EQ(controller.getCursorOwner(), first);
   controller.setWaitCursor(true);
   EXPECT_TRUE(controller.isWaitCursor());
   EXPECT_EQ(ui::getCursor(), ui::loadCursor(0, ui::IDC_WAIT));
   controller.setWaitCursor(false);
-  EXPECT_EQ(ui::getCursor(), beam);
-  controller.setCursor(ui::Hcursor(), first);
+  EXPECT_EQ(ui::getCursor(), beam->getHandle());
+  controller.setCursor(nullptr, first);
   EXPECT_FALSE(controller.getCursor());
   EXPECT_EQ(ui::getCursor(), ui::loadCursor(0, ui::IDC_ARROW));
 
-  controller.setCursor(beam, first);
+  beam->addRef();
+  controller.setCursor(beam.get(), first);
   controller.setFocusView(first);
   controller.setTrackingView(first);
   controller.addIdleView(first);
@@ -176,6 +179,7 @@ TEST_F(ControllerTest, OnlyTheCursorsOwnerClearsItAndARemovedViewIsForgottenEver
   EXPECT_EQ(controller.getFocusView(), nullptr);
   EXPECT_EQ(controller.getTrackingView(), nullptr);
   EXPECT_FALSE(controller.getCursor());
+  EXPECT_EQ(beam->getRefCount(), 1) << "the removed owner's cursor is released";
   ASSERT_EQ(controller.getIdleViews().size(), 1u);
   EXPECT_EQ(controller.getIdleViews()[0], second);
 

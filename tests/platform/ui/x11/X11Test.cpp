@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 // clang-format on
@@ -16,6 +17,7 @@
 #include <optional>
 
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Cursors.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Surface.h"
@@ -286,6 +288,39 @@ TEST_F(X11Test, PointerEventsArriveAsButtonAndWheelMessagesAtClientCoordinates) 
   }));
   EXPECT_EQ(hiWord(static_cast<uintptr_t>(heardOf(h, WM_MOUSEMOVE).back().lParam)), 700u);
   releaseCapture();
+}
+
+TEST_F(X11Test, ACursorMadeFromMasksShowsItsPixelsAndHotSpot) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(h))));
+  XTestFakeMotionEvent(other, DefaultScreen(other), 350, 260, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_MOUSEMOVE).empty(); }));
+  // Black in the top-left 4 x 4, white in the 4 x 4 beside it, the rest transparent.
+  std::vector<uint8_t> andMask(32 * 4, 0xFF), xorMask(32 * 4, 0);
+  for (int row = 0; row < 4; ++row) {
+    andMask[static_cast<size_t>(row * 4)] = 0x00;  // pixels 0-7 shown
+    xorMask[static_cast<size_t>(row * 4)] = 0x0F;  // pixels 4-7 white
+  }
+  const Hcursor made = createCursor(0, 5, 7, 32, 32, andMask.data(), xorMask.data());
+  ASSERT_TRUE(made);
+  setCursor(made);
+  pumpFor(50);
+  XFixesCursorImage* shown = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    if (shown) XFree(shown);
+    shown = XFixesGetCursorImage(other);
+    return shown && shown->width == 32 && shown->xhot == 5;
+  }));
+  EXPECT_EQ(shown->height, 32);
+  EXPECT_EQ(shown->yhot, 7);
+  auto pixel = [&](int x, int y) { return static_cast<uint32_t>(shown->pixels[y * shown->width + x]); };
+  EXPECT_EQ(pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(pixel(5, 3), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(20, 20) >> 24, 0u);
+  XFree(shown);
+  setCursor(loadCursor(0, IDC_ARROW));
+  destroyCursor(made);
 }
 
 TEST_F(X11Test, KeysGiveTheirVirtualKeysExtendedFlagsAndMessages) {
