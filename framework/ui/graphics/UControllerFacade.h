@@ -8,6 +8,7 @@
 
 #include "framework/ui/graphics/UPoint.h"
 
+class CmObject;
 class UView;
 
 class UControllerFacade {
@@ -36,6 +37,18 @@ class UControllerFacade {
   // Views whose idle operation runs from the idle pass.
   virtual void addIdleView(UView* view) { (void)view; }
   virtual void removeIdleView(UView* view) { (void)view; }
+
+  // --- Timers (user-interface thread) -----------------------------------------------------------
+  // An entry that sends the receiver "Timer" (object attribute "Timer", the entry) every
+  // `milliseconds`; the controller owns it. Null when no timer can be made.
+  virtual CmObject* startTimer(CmObject* receiver, int32_t id, int32_t milliseconds) {
+    (void)receiver;
+    (void)id;
+    (void)milliseconds;
+    return nullptr;
+  }
+  // Stops and frees the entry; one the controller does not know is ignored.
+  virtual void stopTimer(CmObject* timer) { (void)timer; }
 
   // --- Mouse and keys ----------------------------------------------------------------------------
   // The mouse position on the screen.

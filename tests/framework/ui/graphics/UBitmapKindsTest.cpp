@@ -171,8 +171,8 @@ TEST_F(BitmapKindsTest, KindTests) {
 
 class FixedAnimation : public UAnimation {
  public:
-  explicit FixedAnimation(bool draws) : draws(draws) {}
-  bool draw(UPhysicalDrawDevice&, const URectCoords&, const URectCoords&) override {
+  explicit FixedAnimation(bool draws) : UAnimation(nullptr, 100), draws(draws) {}
+  bool draw(UDrawDevice&, const URectCoords&, const URectCoords&) override {
     ++calls;
     return draws;
   }
