@@ -148,6 +148,9 @@ bool URotateAnimation::draw(UDrawDevice& device, const URectCoords& source, cons
   if (!sourceCopy->getPixels() || !rotated->getPixels()) return true;
   if (!sourceCopied) {
     sourceCopy->copyFromBitmap(animatedBitmap->getDelegate(), source, URectCoords{0, 0, size.x, size.y});
+    // The copy brings colours only; made opaque, the turned image is see-through only where
+    // no source pixel lands.
+    sourceCopy->setAlphaAll(255);
     sourceCopied = true;
   }
   rotated->setAlphaAll(0);
