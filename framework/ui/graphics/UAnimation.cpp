@@ -175,6 +175,15 @@ bool UBlendAnimation::reset() {
   return true;
 }
 
+void UBlendAnimation::turn(int32_t holding, int32_t fading) {
+  if (holdTime == 0) {
+    phase = fading;
+    return;
+  }
+  phase = holding;
+  holdUntil = plat::ui::tickCount() + static_cast<uint32_t>(holdTime);
+}
+
 bool UBlendAnimation::step() {
   if (interrupted()) return false;
   const bool alternate = playMode() == kAlternate;
@@ -184,12 +193,7 @@ bool UBlendAnimation::step() {
       alpha -= 8;
       if (alpha <= 0) {
         alpha = 0;
-        if (holdTime != 0) {
-          phase = kHoldingTransparent;
-          holdUntil = plat::ui::tickCount() + static_cast<uint32_t>(holdTime);
-        } else {
-          phase = kFadingIn;
-        }
+        turn(kHoldingTransparent, kFadingIn);
         if (!alternate && (!loops() || stopRequested())) return false;
       }
       break;
@@ -197,12 +201,7 @@ bool UBlendAnimation::step() {
       alpha += 8;
       if (alpha > 254) {
         alpha = 255;
-        if (holdTime != 0) {
-          phase = kHoldingOpaque;
-          holdUntil = plat::ui::tickCount() + static_cast<uint32_t>(holdTime);
-        } else {
-          phase = kFadingOut;
-        }
+        turn(kHoldingOpaque, kFadingOut);
       }
       if (stopRequested() && alpha - 8 <= targetAlpha && targetAlpha <= alpha + 8) {
         alpha = targetAlpha;

@@ -157,6 +157,9 @@ class UBlendAnimation : public UAnimation {
   void setHoldTime(int32_t ms) { holdTime = ms; }
 
  private:
+  // At an end of the fade: hold there for the hold time, else fade the other way at once.
+  void turn(int32_t holding, int32_t fading);
+
   UAnimatedBitmap* animatedBitmap;
   int32_t alpha = 255;
   int32_t targetAlpha = 255;
