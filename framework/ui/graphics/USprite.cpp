@@ -57,6 +57,7 @@ USprite::USprite(const USprite& other)
       hotSpot(other.hotSpot),
       position(other.position),
       shown(other.shown),
+      saved(other.saved),
       flags(other.flags),
       userData(other.userData) {
   makeBuffers();
@@ -99,20 +100,25 @@ void USprite::drawImage(UDrawPort& port, const URectCoords& clip) {
 
 void USprite::show(UDrawPort& port, const URectCoords& clip) {
   shown = true;
+  saved.setEmpty();
   if (!saveBuffer) return;
   URectCoords r = rect;
   URectCoords portClip;
   port.getClipRect(portClip);
   if (!r.intersect(clip) || !r.intersect(portClip)) return;
-  capture(port, *saveBuffer, r, movedBy(r, rect.topLeft()));
+  saved = movedBy(r, rect.topLeft());
+  capture(port, *saveBuffer, r, saved);
   drawImage(port, r);
 }
 
 void USprite::hide(UDrawPort& port) {
   if (!shown) return;
   shown = false;
-  if (!saveBuffer) return;
-  port.drawBitmap(saveBuffer, URectCoords{0, 0, rect.width(), rect.height()}, rect, UBitmap::kModeNormal);
+  if (!saveBuffer || saved.isEmpty()) return;
+  URectCoords back = saved;
+  back.offsetByPoint(rect.topLeft());
+  port.drawBitmap(saveBuffer, saved, back, UBitmap::kModeNormal);
+  saved.setEmpty();
 }
 
 void USprite::moveTo(UDrawPort& port, const UPointCoords& point) {
@@ -132,7 +138,8 @@ bool USprite::moveWithoutFlicker(UDrawPort& port, const UPointCoords& point) {
   URectCoords b = rect;
   b.moveTo(UPointCoords{point.x - hotSpot.x, point.y - hotSpot.y});
   // Touching edges count as overlapping.
-  if (!saveBuffer || !moveBuffer || !a.intersects(b)) return false;
+  const bool whole = saved.isEqual(URectCoords{0, 0, a.width(), a.height()});
+  if (!saveBuffer || !moveBuffer || !whole || !a.intersects(b)) return false;
 
   const Pieces left = piecesOutside(a, b);
   for (const URectCoords& piece : {left.horizontal, left.vertical})

@@ -2,7 +2,8 @@
 // splitter). It saves the pixels under itself before it draws, so it moves and goes away without
 // asking the views underneath to redraw. With the flicker-free flag a move restores only what it
 // leaves, saves only what it enters and draws once at the new place. The sprite assumes nothing
-// else draws under it while it is shown, and a port scale of 1 (buffers are in port units).
+// else draws under it while it is shown, and a port scale of 1 (buffers are in port units). Only
+// a sprite shown whole moves without flicker; a clipped one is hidden and shown again.
 // User-interface thread only.
 #pragma once
 
@@ -39,7 +40,8 @@ class USprite : public CmObject {
   // Saves what lies under the part inside the clip and the port's clip, and draws there. Shown
   // afterwards even when that part is empty.
   virtual void show(UDrawPort& port, const URectCoords& clip);
-  // Puts the saved pixels back; nothing when not shown.
+  // Puts the saved pixels back; nothing when not shown. Only the part the show saved goes back:
+  // the rest of the buffer holds nothing of the screen.
   virtual void hide(UDrawPort& port);
 
   const URectCoords& getRect() const { return rect; }
@@ -64,6 +66,7 @@ class USprite : public CmObject {
   UPointCoords hotSpot;
   UPointCoords position{0, 0};
   bool shown = false;
+  URectCoords saved;  // what saveBuffer holds of the screen, in the sprite's own coordinates
   UBitmap* saveBuffer = nullptr;
   UBitmap* moveBuffer = nullptr;
   int32_t flags;

@@ -169,6 +169,23 @@ TEST_F(SpriteTest, ClippedShowsAndHiddenMoves) {
   EXPECT_TRUE(s->isShown());
   EXPECT_EQ(draws, 0);
   EXPECT_TRUE(changed().empty());
+  // Hiding it then puts back nothing: nothing was saved.
+  s->hide(port);
+  EXPECT_TRUE(device->blits.empty());
+  EXPECT_TRUE(changed().empty());
+
+  // Shown in part, it saves and restores that part only, and a move hides and shows it whole.
+  s = sprite(USprite::kFlickerFree);
+  s->show(port, URectCoords{0, 0, 15, 40});
+  EXPECT_EQ(rgb(14, 10), kImage);
+  EXPECT_EQ(rgb(15, 10), background(15, 10));
+  s->moveTo(port, UPointCoords{12, 10});
+  EXPECT_EQ(device->blits, (std::vector<std::string>{"0 0 5 10 -> 10 10 15 20 mode 4"}));
+  EXPECT_EQ(rgb(21, 19), kImage);
+  s->hide(port);
+  EXPECT_TRUE(changed().empty());
+  device->blits.clear();
+  draws = 0;
 
   // Moved while hidden, a sprite only changes place, and shows at the new place only.
   s = sprite(USprite::kFlickerFree);
