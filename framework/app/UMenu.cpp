@@ -10,6 +10,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FIDSet.h"
 #include "framework/core/FMessage.h"
+#include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
@@ -173,6 +174,18 @@ bool UMenuItem::setTarget(CmObject* target, bool owned) {
   (void)target;
   (void)owned;
   return false;
+}
+
+UBitmap* UMenuItem::getMenuItemIcon() {
+  CmObject* icon = getIcon();
+  return icon && icon->isKindOf("UBitmap") ? static_cast<UBitmap*>(icon) : nullptr;
+}
+
+CmStr UMenuItem::getMenuItemKeyText() {
+  CmStr text;
+  UKeyCode key;
+  if (getKeyCode(key) && (key.character || key.virtualKey)) key.toString(text);
+  return text;
 }
 
 bool UMenuItem::getKeyCode(UKeyCode& out) const {

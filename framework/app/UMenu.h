@@ -12,13 +12,14 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
 #include "framework/ui/graphics/ITranslator.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/IMenu.h"
 #include "platform/ui/Menu.h"
 
 class UMenu;
 
-class UMenuItem : public CmObject, public IMenuItem {
+class UMenuItem : public CmObject, public IMenuItem, public ISchemeMenuItem {
  public:
   CM_DECLARE_CLASS_NAME(UMenuItem, CmObject)
   static constexpr const char* kSeparator = IMenuItem::kSeparatorTitle;
@@ -57,6 +58,12 @@ class UMenuItem : public CmObject, public IMenuItem {
   HRESULT setItemTarget(IMenuTarget* face) override;
   IMenuTarget* getItemTarget() override;
   IMenu* getItemSubMenu() override;
+
+  // ISchemeMenuItem: what the menu scheme draws of the item (an icon only when it is a bitmap).
+  const char* getMenuItemTitle() override { return title.text(); }
+  UBitmap* getMenuItemIcon() override;
+  bool hasMenuItemSubMenu() override { return getSubMenu() != nullptr; }
+  CmStr getMenuItemKeyText() override;
 
   virtual bool isSeparator() const { return false; }
   virtual UMenu* getSubMenu() { return nullptr; }

@@ -133,6 +133,8 @@ const std::vector<Page>& pages() {
   static const std::vector<Page> all = {
       {"devices", 320, 220, &drawDevices},
       {"bitmaps", 440, 200, &drawBitmaps},
+      elementsPage(),
+      stripsPage(),
   };
   return all;
 }

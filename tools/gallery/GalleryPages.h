@@ -20,6 +20,10 @@ struct Page {
   std::function<void(UDrawDevice& port)> draw;
 };
 
+// The standard elements of two schemes, and the image kinds of skins (GalleryElementPages.cpp).
+const Page& elementsPage();
+const Page& stripsPage();
+
 // This step's pages, in --list order.
 const std::vector<Page>& pages();
 const Page* findPage(const std::string& name);

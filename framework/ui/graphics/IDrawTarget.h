@@ -30,11 +30,16 @@ class IDrawTarget {
   virtual UDrawDevice* getParentDrawDevice(UPointCoords& offset) = 0;
   // The background brush of the target's window; null when it has none.
   virtual const UBrush* getWindowBackground() const { return nullptr; }
+  // The target's own background brush (a view's getBackground); null when it has none.
+  virtual const UBrush* getTargetBackground() const { return nullptr; }
   // The native window the target lies in; null when it is not attached to one.
   virtual plat::ui::Hwnd getTargetWindowHandle() const { return {}; }
   // The class name of the object behind the target ("UDesktop" and "UTransparentWindow" are
   // told apart by it).
   virtual const char* getTargetClassName() const = 0;
+
+  // Everything the target shows is to be drawn again; with `now` its window redraws at once.
+  virtual void redrawTarget(bool now) { (void)now; }
 
   // The device field: devices that serve the target register themselves there without a
   // reference and clear it when they end (only when it still names them).

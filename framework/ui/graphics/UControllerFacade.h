@@ -8,6 +8,7 @@
 
 #include "framework/ui/graphics/UPoint.h"
 
+class CmObject;
 class UCursor;
 class UView;
 
@@ -43,6 +44,18 @@ class UControllerFacade {
   // reference (null: the arrow). Without a controller the reference is released and nothing is
   // shown.
   virtual bool setCursor(UCursor* cursor, UView* owner);
+
+  // --- Timers (user-interface thread) -----------------------------------------------------------
+  // An entry that sends the receiver "Timer" (object attribute "Timer", the entry) every
+  // `milliseconds`; the controller owns it. Null when no timer can be made.
+  virtual CmObject* startTimer(CmObject* receiver, int32_t id, int32_t milliseconds) {
+    (void)receiver;
+    (void)id;
+    (void)milliseconds;
+    return nullptr;
+  }
+  // Stops and frees the entry; one the controller does not know is ignored.
+  virtual void stopTimer(CmObject* timer) { (void)timer; }
 
   // --- Mouse and keys ----------------------------------------------------------------------------
   // The mouse position on the screen.

@@ -18,11 +18,26 @@
 #include "framework/ui/graphics/URect.h"
 
 class ISkinElement;
+class UBitmap;
 class UIDescription;
 class UDrawDevice;
-class UMenuItem;
 class UValue;
 class UView;
+
+// What the scheme needs of a menu item to measure and draw it; the menus implement it.
+class ISchemeMenuItem {
+ public:
+  // Never null; "~-~" marks a separator.
+  virtual const char* getMenuItemTitle() = 0;
+  // Null without an icon.
+  virtual UBitmap* getMenuItemIcon() = 0;
+  virtual bool hasMenuItemSubMenu() = 0;
+  // The key code's text; empty when the item's key code has neither a character nor a key.
+  virtual CmStr getMenuItemKeyText() = 0;
+
+ protected:
+  ~ISchemeMenuItem() = default;
+};
 
 // An extra colour that a skin defines under a name that is no scheme colour name.
 class USkinColorEntry : public CmObject {
@@ -106,8 +121,9 @@ class UScheme : public CmObject {
   virtual void drawRaisedBevel(UDrawDevice& device, const URectCoords& rect);
   virtual void drawLabel(UDrawDevice& device, const URectCoords& rect, const char* text);
   virtual void drawArrowGlyph(UDrawDevice& device, const URectCoords& rect, bool down);
-  virtual void measureMenuItem(UMenuItem* item, UPointCoords& outSize);
-  virtual void drawMenuItem(UMenuItem* item, UDrawDevice& device, const URectCoords& rect, int32_t flags);
+  virtual void measureMenuItem(ISchemeMenuItem* item, UPointCoords& outSize);
+  // Flags: 0x10 highlighted, 0x04 disabled (no highlight then), 0x08 greyed, 0x02 bold, 0x01 checked.
+  virtual void drawMenuItem(ISchemeMenuItem* item, UDrawDevice& device, const URectCoords& rect, int32_t flags);
   // From the system (and the named colours the table gives); true.
   virtual bool loadDefaultColors();
   // The font table (one pixel smaller "smalllabel" and "data" on East-Asian systems), then
@@ -125,6 +141,21 @@ class UScheme : public CmObject {
   void drawCheckBox(UDrawDevice& device, const URectCoords& rect, bool checked, const UColor& color, int32_t side);
   // Three parallel 1-pixel strokes in a 7-pixel cell centred in the rectangle.
   void drawSmallCheck(UDrawDevice& device, const URectCoords& rect, const UColor& color);
+  // A standard frame control drawn off-screen at the rectangle's size and put on the device keyed
+  // on white (mode 3). Only the menu check is known (our own glyph: the small check in black on
+  // white); other kinds draw nothing.
+  enum FrameControl : int32_t { kFrameMenu = 2 };
+  enum FrameControlState : int32_t { kMenuCheck = 1 };
+  void renderFrameControl(UDrawDevice& device, const URectCoords& rect, int32_t type, int32_t state);
+
+  // --- Standard controls ---------------------------------------------------------------------------
+  // The kinds createControl makes: 0 text button, 1 help button, 2 check box, 3 radio button,
+  // 4 scroll bar, 5 slider. The control and widget libraries fill the table at start-up; a kind
+  // still empty makes nothing.
+  enum ControlKind : int32_t { kTextButton = 0, kHelpButton, kCheckBox, kRadioButton, kScrollBar, kSlider, kControlKinds };
+  using ControlCreator = UView* (*)(const URectCoords& frame, int32_t style, UValue* value, const char* title);
+  // Answers the creator it replaces; a kind outside the table is refused (null).
+  static ControlCreator setControlCreator(int32_t kind, ControlCreator creator);
 
   // --- Names (case-sensitive; -1 or null when not in the table) --------------------------------
   static int32_t findColorIndex(const char* name);
@@ -276,8 +307,8 @@ class UDelegatingScheme : public UScheme {
                const UFont& font) override;
   void drawRaisedBevel(UDrawDevice& device, const URectCoords& rect) override;
   void drawArrowGlyph(UDrawDevice& device, const URectCoords& rect, bool down) override;
-  void measureMenuItem(UMenuItem* item, UPointCoords& outSize) override;
-  void drawMenuItem(UMenuItem* item, UDrawDevice& device, const URectCoords& rect, int32_t flags) override;
+  void measureMenuItem(ISchemeMenuItem* item, UPointCoords& outSize) override;
+  void drawMenuItem(ISchemeMenuItem* item, UDrawDevice& device, const URectCoords& rect, int32_t flags) override;
   bool loadDefaultColors() override { return false; }
   bool loadDefaultFonts() override { return false; }
 

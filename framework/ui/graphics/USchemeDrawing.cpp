@@ -5,10 +5,15 @@
 // A ring is a "TL" polyline from (L, B' - 1) up to (L, T) and across to (R', T), and a "BR"
 // polyline from (L, B') across to (R', B') and up to (R', T), each in its own pen.
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
+#include "framework/ui/graphics/IDrawTarget.h"
+#include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/graphics/UScreen.h"
 
 namespace {
 
@@ -280,12 +285,149 @@ void UScheme::drawSmallCheck(UDrawDevice& device, const URectCoords& rect, const
   for (int32_t k = 0; k < 3; ++k) polyline(device, pen, {{x, y + 3 + k}, {x + 2, y + 5 + k}, {x + 7, y + k}});
 }
 
-// Stand-in until the standard element drawing subsystem is built. Still to come: the creator
-// table of the standard controls (null for now), the etched group box's owner background (it
-// draws as the plain group box) and the menu items (they measure and draw nothing).
-UView* UScheme::createControl(int32_t, const URectCoords&, int32_t, UValue*, const char*) { return nullptr; }
-void UScheme::drawEtchedGroupBox(UDrawDevice& device, const URectCoords& rect, const char* text) {
-  drawGroupBox(device, rect, text);
+// --- Standard controls -----------------------------------------------------------------------------
+
+namespace {
+UScheme::ControlCreator controlCreators[UScheme::kControlKinds] = {};
+}  // namespace
+
+UScheme::ControlCreator UScheme::setControlCreator(int32_t kind, ControlCreator creator) {
+  if (kind < 0 || kind >= kControlKinds) return nullptr;
+  const ControlCreator previous = controlCreators[kind];
+  controlCreators[kind] = creator;
+  return previous;
 }
-void UScheme::measureMenuItem(UMenuItem*, UPointCoords& outSize) { outSize.set(0, 0); }
-void UScheme::drawMenuItem(UMenuItem*, UDrawDevice&, const URectCoords&, int32_t) {}
+
+// Each kind gets only the arguments its control takes: a help button has no value (its title
+// is the help topic), check boxes and radio buttons no style, scroll bars and sliders no title.
+UView* UScheme::createControl(int32_t kind, const URectCoords& frame, int32_t style, UValue* value, const char* text) {
+  if (kind < 0 || kind >= kControlKinds || !controlCreators[kind]) return nullptr;
+  switch (kind) {
+    case kHelpButton: value = nullptr; break;
+    case kCheckBox:
+    case kRadioButton: style = 0; break;
+    case kScrollBar:
+    case kSlider: text = nullptr; break;
+    default: break;
+  }
+  return controlCreators[kind](frame, style, value, text);
+}
+
+// --- Etched group box ----------------------------------------------------------------------------
+
+void UScheme::drawEtchedGroupBox(UDrawDevice& device, const URectCoords& rect, const char* text) {
+  const UFont previous = device.getFont();
+  URectCoords box;
+  URectCoords framed = rect;
+  if (text) {
+    device.setFont(getFont(kLabelFont));
+    const int32_t margin = getMetric(kMargin);
+    device.getTextExtent(text, box);
+    box = URectCoords{rect.left + margin, rect.top, rect.left + margin + box.width() + margin,
+                      rect.top + box.height() + 4};
+    framed.top += box.height() / 2;
+  }
+  device.setPen(getPen(kFrameTop));
+  device.frameRect(URectCoords{framed.left + 1, framed.top + 1, framed.right, framed.bottom});
+  device.setPen(getPen(kFrameBottom));
+  device.frameRect(URectCoords{framed.left, framed.top, framed.right - 1, framed.bottom - 1});
+  if (!text) return;
+  // The title sits on the background of the view the device draws for; a device without one
+  // (an offscreen of its own) takes the dialog's.
+  const auto* port = dynamic_cast<UDrawPort*>(&device);
+  const UBrush* background = port ? port->getView().getTargetBackground() : nullptr;
+  device.setBrush(background ? *background : getBrush(kDialogBack));
+  device.fillRect(box);
+  device.drawTextInRect(text, box, 0, getMetric(kMargin) / 2);
+  device.setFont(previous);
+}
+
+// --- Frame controls ------------------------------------------------------------------------------
+
+void UScheme::renderFrameControl(UDrawDevice& device, const URectCoords& rect, int32_t type, int32_t state) {
+  if (type != kFrameMenu || state != kMenuCheck || rect.isEmpty()) return;
+  CmRef<UBitmap> glyph(new UBitmap(rect.width(), rect.height()));
+  if (!glyph->createHandle()) return;
+  {
+    CmRef<UOffscreen> off(new UOffscreen(*glyph));
+    const URectCoords whole{0, 0, rect.width(), rect.height()};
+    off->setBrush(UBrush(1));
+    off->fillRect(whole);
+    drawSmallCheck(*off, whole, UColor::named(0));
+  }
+  glyph->setTransparentColor(UColor::named(1));
+  device.drawBitmap(glyph.get(), URectCoords{0, 0, rect.width(), rect.height()}, rect, UBitmap::kModeKeyed);
+}
+
+// --- Menu items ----------------------------------------------------------------------------------
+
+namespace {
+bool isSeparator(ISchemeMenuItem& item) { return std::strcmp(item.getMenuItemTitle(), "~-~") == 0; }
+}  // namespace
+
+void UScheme::measureMenuItem(ISchemeMenuItem* item, UPointCoords& outSize) {
+  outSize.set(0, 0);
+  if (!item) return;
+  if (isSeparator(*item)) {
+    outSize.set(1, 5);
+    return;
+  }
+  const UFont& font = getFont(kLabelFont);
+  URect extent;
+  measureTextExtent(font, item->getMenuItemTitle(), extent);
+  int32_t width = extent.width(), height = extent.height();
+  const CmStr key = item->getMenuItemKeyText();
+  if (!item->hasMenuItemSubMenu() && key.length() > 0) width += measureTextWidth(font, key.text()) + 10;
+  width += 4;
+  height += 4;
+  if (UBitmap* icon = item->getMenuItemIcon()) {
+    width += icon->getWidth() + 4;
+    height = std::max(height, icon->getHeight() + 4);
+  } else {
+    width += 14;
+  }
+  outSize.set(width, height);
+}
+
+void UScheme::drawMenuItem(ISchemeMenuItem* item, UDrawDevice& device, const URectCoords& rect, int32_t flags) {
+  if (!item) return;
+  const bool highlighted = (flags & 0x10) && !(flags & 0x04);
+  fill(*this, device, rect, highlighted ? kSelect : kMenuBack);
+  if (isSeparator(*item)) {
+    const int32_t y = rect.top + rect.height() / 2;
+    polyline(device, UPen(7), {{rect.left, y}, {rect.right, y}});
+    return;
+  }
+  URectCoords textRect = inset(rect, 2);
+  UFont font(getFont(kLabelFont));
+  if (highlighted)
+    font.setColor(UColor::named(1));
+  else if (flags & 0x08)
+    font.setColor(UColor::named(7));
+  if (flags & 0x02) font.setStyle(static_cast<int16_t>(font.getStyle() | UFont::kBold));
+
+  if (UBitmap* icon = item->getMenuItemIcon()) {
+    const int32_t iconWidth = icon->getWidth(), iconHeight = icon->getHeight();
+    if (highlighted) {
+      const URectCoords cell{rect.left, rect.top, rect.left + iconWidth + 4, rect.bottom};
+      fill(*this, device, cell, kMenuBack);
+      ring(*this, device, cell, kFrameTop, kFrameBottom);
+    }
+    device.drawBitmap(icon, URectCoords{0, 0, iconWidth, iconHeight},
+                      URectCoords{textRect.left, textRect.top, textRect.left + iconWidth, textRect.top + iconHeight},
+                      UBitmap::kModeNormal);
+    textRect.left += std::max(14, iconWidth) + 2;
+  } else {
+    if (flags & 0x01)
+      renderFrameControl(device, URectCoords{textRect.left, textRect.top + 2, textRect.left + 14, textRect.top + 16},
+                         kFrameMenu, kMenuCheck);
+    textRect.left += 14;
+  }
+  const UFont previous = device.getFont();
+  device.setFont(font);
+  device.drawTextInRect(item->getMenuItemTitle(), textRect, UDrawDevice::kAlignLeft, 0);
+  const CmStr key = item->getMenuItemKeyText();
+  if (!item->hasMenuItemSubMenu() && key.length() > 0)
+    device.drawTextInRect(key.text(), textRect, UDrawDevice::kAlignRight, 0);
+  device.setFont(previous);
+}

@@ -112,9 +112,9 @@ void UDelegatingScheme::drawRaisedBevel(UDrawDevice& device, const URectCoords& 
 void UDelegatingScheme::drawArrowGlyph(UDrawDevice& device, const URectCoords& rect, bool down) {
   delegate ? delegate->drawArrowGlyph(device, rect, down) : UScheme::drawArrowGlyph(device, rect, down);
 }
-void UDelegatingScheme::measureMenuItem(UMenuItem* item, UPointCoords& outSize) {
+void UDelegatingScheme::measureMenuItem(ISchemeMenuItem* item, UPointCoords& outSize) {
   delegate ? delegate->measureMenuItem(item, outSize) : UScheme::measureMenuItem(item, outSize);
 }
-void UDelegatingScheme::drawMenuItem(UMenuItem* item, UDrawDevice& device, const URectCoords& rect, int32_t flags) {
+void UDelegatingScheme::drawMenuItem(ISchemeMenuItem* item, UDrawDevice& device, const URectCoords& rect, int32_t flags) {
   delegate ? delegate->drawMenuItem(item, device, rect, flags) : UScheme::drawMenuItem(item, device, rect, flags);
 }

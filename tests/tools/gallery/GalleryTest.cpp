@@ -56,8 +56,8 @@ void expectGolden(const std::string& page, const std::string& arguments, std::st
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\n");
-  for (const char* page : {"devices", "bitmaps"}) {
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\n");
+  for (const char* page : {"devices", "bitmaps", "elements", "strips"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
   }
@@ -100,7 +100,7 @@ TEST(GalleryHeadless, CursorFilesReportTheirImageOrTheArrow) {
 
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  for (const char* page : {"devices", "bitmaps"}) {
+  for (const char* page : {"devices", "bitmaps", "elements", "strips"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }

@@ -2,6 +2,8 @@
 // structure, search and coordinates.
 #include "framework/ui/views/tree/UView.h"
 
+#include "platform/ui/Window.h"
+
 #include <algorithm>
 
 #include "framework/core/CmContainer.h"
@@ -10,6 +12,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UTransform2D.h"
+#include "platform/ui/Window.h"
 
 UViewHooks::Hook UViewHooks::leaveToolTips = nullptr;
 UViewHooks::Hook UViewHooks::dropSkinEvents = nullptr;
@@ -522,6 +525,13 @@ bool UView::getVisibleFrame(URectCoords& out) const {
 }
 
 void UView::invalidateAll() { invalidate(getSizeRect()); }
+
+void UView::redrawTarget(bool now) {
+  invalidateAll();
+  if (!now) return;
+  const plat::ui::Hwnd window = getTargetWindowHandle();
+  if (window) plat::ui::updateWindow(window);
+}
 
 void UView::invalidateFrame() {
   if (parent) parent->invalidate(frame);

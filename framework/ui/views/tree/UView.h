@@ -167,6 +167,7 @@ class UView : public CmObject, public IDrawTarget {
   bool getWindowOffset(UPointCoords& offset) const override;
   UDrawDevice* getParentDrawDevice(UPointCoords& offset) override;
   const UBrush* getWindowBackground() const override;
+  const UBrush* getTargetBackground() const override { return getBackground(); }
   const char* getTargetClassName() const override { return getClassName(); }
   // A device registered here is not counted (it clears the field when it ends); one set through
   // setDrawDevice is.
@@ -248,6 +249,8 @@ class UView : public CmObject, public IDrawTarget {
   bool getVisibleRect(URectCoords& out) const override;
   bool getVisibleFrame(URectCoords& out) const override;
   void invalidateAll();
+  // The whole view invalidated; with `now` the window paints what is pending at once.
+  void redrawTarget(bool now) override;
   void invalidateFrame();
   void redrawVisible();
 

@@ -583,9 +583,10 @@ UTimer* UController::startTimer(CmObject* receiver, int32_t id, int32_t millisec
   return timer;
 }
 
-void UController::stopTimer(UTimer* timer) {
-  const auto it = std::find(timers.begin(), timers.end(), timer);
+void UController::stopTimer(CmObject* entry) {
+  const auto it = std::find_if(timers.begin(), timers.end(), [entry](const UTimer* t) { return t == entry; });
   if (it == timers.end()) return;
+  UTimer* timer = *it;
   timers.erase(it);
   if (frameWindow) plat::ui::killTimer(frameWindow, timer->nativeId);
   timer->nativeId = 0;

@@ -17,6 +17,7 @@
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/windows/platform/IController.h"
 #include "framework/ui/windows/platform/USecondInstance.h"
+#include "framework/ui/windows/platform/UTimer.h"
 #include "platform/ui/Handle.h"
 
 class FNPath;
@@ -151,9 +152,9 @@ class UController : public CmObject, public UControllerFacade {
   // --- Timers ------------------------------------------------------------------------------------
   // A running timer with one reference, held by its owner; null when the layer refuses it. The
   // timer's id on the frame is its address, used only to find it in the list.
-  UTimer* startTimer(CmObject* receiver, int32_t id, int32_t milliseconds);
+  UTimer* startTimer(CmObject* receiver, int32_t id, int32_t milliseconds) override;
   // Stops a running timer and releases it; a timer not in the list is left alone.
-  void stopTimer(UTimer* timer);
+  void stopTimer(CmObject* timer) override;
   size_t getTimerCount() const { return timers.size(); }
 
   // --- The pump ----------------------------------------------------------------------------------

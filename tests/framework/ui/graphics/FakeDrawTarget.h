@@ -44,6 +44,7 @@ class FakeDrawTarget final : public IDrawTarget {
     return parent ? parent->getDrawDevice(out) : nullptr;
   }
   const UBrush* getWindowBackground() const override { return background; }
+  const UBrush* getTargetBackground() const override { return ownBackground; }
   plat::ui::Hwnd getTargetWindowHandle() const override { return window; }
   const char* getTargetClassName() const override { return className.c_str(); }
   void setDeviceField(UDrawDevice* d) override { field = d; }
@@ -56,6 +57,7 @@ class FakeDrawTarget final : public IDrawTarget {
   UDrawDevice* device = nullptr;  // not counted: the test keeps it alive
   UDrawDevice* field = nullptr;
   const UBrush* background = nullptr;
+  const UBrush* ownBackground = nullptr;
   plat::ui::Hwnd window;
   std::string className = "FakeDrawTarget";
 };

@@ -171,8 +171,8 @@ TEST_F(BitmapKindsTest, KindTests) {
 
 class FixedAnimation : public UAnimation {
  public:
-  explicit FixedAnimation(bool draws) : draws(draws) {}
-  bool draw(UPhysicalDrawDevice&, const URectCoords&, const URectCoords&) override {
+  explicit FixedAnimation(bool draws) : UAnimation(nullptr, 100), draws(draws) {}
+  bool draw(UDrawDevice&, const URectCoords&, const URectCoords&) override {
     ++calls;
     return draws;
   }
@@ -329,6 +329,35 @@ TEST_F(BitmapKindsTest, FileBitmapLoadsThroughTheRegistry) {
   absent->draw(*canvas().device, URectCoords{0, 0, 4, 4}, URectCoords{0, 0, 4, 4}, 4);
   EXPECT_TRUE(canvas().isBlack(0, 0));
   EXPECT_EQ(canvas().rgb(1, 1), 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace graphics_test
+
+namespace graphics_test {
+namespace {
+
+// What the animations draw in the bitmap's place, without their timers.
+TEST_F(BitmapKindsTest, AnimationsDrawInTheBitmapsPlace) {
+  CmRef<UBitmap> image(new UBitmap(40, 10));
+  CmRef<UFilmStrip> strip(new UFilmStrip(*image, 4, true, 50, 2));
+  UFilmStripAnimation frames(nullptr, *strip);
+  EXPECT_EQ(frames.getFrame(), 2);
+  RecordingDrawDevice device;
+  // The frame is centred in the destination.
+  ASSERT_TRUE(frames.draw(device, URectCoords{0, 0, 10, 10}, URectCoords{100, 50, 130, 70}));
+  EXPECT_EQ(device.calls, (std::vector<std::string>{"drawBitmap 20 0 30 10 -> 110 55 120 65 mode 4"}));
+
+  // A turn of 0 shows the delegate's own pixels, opaque also when they come without alpha.
+  CmRef<UDIBitmap> knob = solidDib(8, 8, 24, 0x3060C0u);
+  CmRef<UAnimatedBitmap> animated(new UAnimatedBitmap(*knob));
+  CmRef<UAnimation> spin(createAnimation("rotate", nullptr, animated.get()));
+  ASSERT_NE(spin.get(), nullptr);
+  DeviceCanvas canvas(20, 20);
+  ASSERT_TRUE(spin->draw(*canvas.device, URectCoords{0, 0, 8, 8}, URectCoords{4, 4, 12, 12}));
+  EXPECT_EQ(canvas.rgb(4, 4), 0x3060C0u);
+  EXPECT_EQ(canvas.rgb(11, 11), 0x3060C0u);
+  EXPECT_EQ(canvas.rgb(12, 12), 0xFFFFFFu);
 }
 
 }  // namespace
