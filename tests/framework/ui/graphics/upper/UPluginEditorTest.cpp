@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessage.h"
+#include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/upper/UInvisibleView.h"
@@ -151,6 +155,59 @@ TEST_F(PluginSide, InitializeOfAQuittingControllerEmptiesTheHookListsAndFails) {
   UViewClassRegistry::clear();
   EXPECT_TRUE(FInitializer::runAll());  // an empty list
   EXPECT_EQ(UViewClassRegistry::find("UInvisibleView"), nullptr);
+}
+
+TEST_F(PluginSide, TheDefaultsAreWrittenWhenTheApplicationGoes) {
+  const char* home = std::getenv("VARNIX_HOME");
+  ASSERT_NE(home, nullptr);
+  const auto written = [home] {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+      if (entry.path().filename() == "Defaults.xml") return true;
+    return false;
+  };
+  ASSERT_FALSE(written());
+  {
+    UPluginApplication application("Player", controller.get());
+    ASSERT_TRUE(application.initialize());
+    FDefaultPool::instance()->setInt("PluginSide", "Kept", 7);
+  }
+  EXPECT_TRUE(written());
+  // The pool is closed with the library: nothing is stored any more.
+  EXPECT_FALSE(FDefaultPool::instance()->setInt("PluginSide", "Late", 1));
+}
+
+// Records the keys it is offered and takes the ones it was told to.
+class KeyView : public UView {
+ public:
+  explicit KeyView(const URectCoords& frame) : UView(frame) {}
+  bool wantsFocus() const override { return true; }
+  bool keyDown(const UKeyCode& key) override {
+    downs.push_back(key.character);
+    return true;
+  }
+  bool keyUp(const UKeyCode& key) override {
+    ups.push_back(key.character);
+    return false;
+  }
+  std::vector<uint8_t> downs, ups;
+};
+
+TEST_F(PluginSide, KeysGoThroughTheControllersDispatchToTheFocusView) {
+  WindowEditor editor;
+  int parent = 0;
+  ASSERT_TRUE(editor.open(&parent));
+  auto* view = new KeyView(URect(0, 0, 50, 50));
+  editor.getWindow()->addSubview(view);
+  UKeyCode key;
+  key.character = 'q';
+  EXPECT_FALSE(editor.onKeyDown(key));  // nobody has the focus
+  controller->setFocusView(view);
+  ASSERT_EQ(controller->getFocusView(), view);
+  EXPECT_TRUE(editor.onKeyDown(key));
+  EXPECT_FALSE(editor.onKeyUp(key));
+  EXPECT_EQ(view->downs, (std::vector<uint8_t>{'q'}));
+  EXPECT_EQ(view->ups, (std::vector<uint8_t>{'q'}));
+  controller->clearFocusView();
 }
 
 TEST_F(PluginSide, TheBaseEditorHasNoSizeOpensNothingAndTakesNoWheel) {
