@@ -57,34 +57,47 @@ class CellView : public UView {
   uint32_t color;
 };
 
-// Repaints the whole page each round through a fresh offscreen, as an expose of the editor does.
-void repaintPage(benchmark::State& state, UWindow& root) {
-  const URectCoords area{0, 0, kPageWidth, kPageHeight};
-  for (auto _ : state) {
-    auto* offscreen = new UOffscreen(root, area);
-    {
-      UDrawPort port(root, offscreen, nullptr, 0);
-      port.setBrush(UBrush(1));
-      port.fillRect(area);
-      root.draw(area);
-    }
-    benchmark::ClobberMemory();
+// An editor-sized window drawing into the shared offscreen; `repaint` redraws it whole each round
+// through a fresh offscreen, as an expose of the editor does.
+struct Page {
+  static UBitmap* madeWindow() {
+    auto* bitmap = new UBitmap(kPageWidth, kPageHeight);
+    bitmap->getHandle();
+    return bitmap;
   }
-  root.setDrawDevice(nullptr);
-}
+  Page() : window(madeWindow()), root(URectCoords{0, 0, kPageWidth, kPageHeight}), screen(new UOffscreen(*window)) {
+    root.setDrawDevice(screen.get());
+  }
+  ~Page() { root.setDrawDevice(nullptr); }
+
+  void repaint(benchmark::State& state) {
+    const URectCoords area{0, 0, kPageWidth, kPageHeight};
+    for (auto _ : state) {
+      auto* offscreen = new UOffscreen(root, area);
+      {
+        UDrawPort port(root, offscreen, nullptr, 0);
+        port.setBrush(UBrush(1));
+        port.fillRect(area);
+        root.draw(area);
+      }
+      benchmark::ClobberMemory();
+    }
+  }
+
+  CmRef<UBitmap> window;
+  UWindow root;
+  CmRef<UOffscreen> screen;
+};
 
 void BM_PageRepaintThroughTheSharedOffscreen(benchmark::State& state) {
   startLayer();
-  CmRef<UBitmap> window(new UBitmap(kPageWidth, kPageHeight));
-  window->getHandle();
-  UWindow root(URectCoords{0, 0, kPageWidth, kPageHeight});
-  CmRef<UOffscreen> screen(new UOffscreen(*window));
-  root.setDrawDevice(screen.get());
+  Page page;
+  UWindow& root = page.root;
   for (int32_t row = 0; row < 10; ++row)
     for (int32_t column = 0; column < 10; ++column)
       root.addSubview(new CellView(URectCoords{column * 76 + 4, row * 45 + 4, column * 76 + 74, row * 45 + 44},
                                    0x203040u + static_cast<uint32_t>(row * 10 + column) * 0x010203u));
-  repaintPage(state, root);
+  page.repaint(state);
   state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_PageRepaintThroughTheSharedOffscreen)->Unit(benchmark::kMillisecond);
@@ -125,11 +138,8 @@ class ArtView : public UView {
 
 void BM_InstrumentPageRepaint(benchmark::State& state) {
   startLayer();
-  CmRef<UBitmap> window(new UBitmap(kPageWidth, kPageHeight));
-  window->getHandle();
-  UWindow root(URectCoords{0, 0, kPageWidth, kPageHeight});
-  CmRef<UOffscreen> screen(new UOffscreen(*window));
-  root.setDrawDevice(screen.get());
+  Page page;
+  UWindow& root = page.root;
   // A 64-frame 48-pixel knob strip, a 40 × 40 panel with a 10-pixel border, LED digits 10 × 24.
   CmRef<UDIBitmap> knobArt = artImage(48, 48 * 64);
   CmRef<UFilmStrip> knob(new UFilmStrip(*knobArt, 64, false, 0, 0));
@@ -145,7 +155,7 @@ void BM_InstrumentPageRepaint(benchmark::State& state) {
     root.addSubview(new ArtView(URectCoords{x, y, x + 48, y + 48}, knob.get(), nullptr, nullptr, static_cast<float>(i) / 63.0f));
   }
   root.addSubview(new ArtView(URectCoords{4, 4, 400, 32}, nullptr, nullptr, font.get(), 0.0f));
-  repaintPage(state, root);
+  page.repaint(state);
   state.SetItemsProcessed(state.iterations() * 73);
 }
 BENCHMARK(BM_InstrumentPageRepaint)->Unit(benchmark::kMillisecond);
