@@ -1,5 +1,6 @@
 // The drawing layers: a full repaint of an editor-sized page of about a hundred views through
-// ports and the shared offscreen, the software blend against the layer's, pattern tiling, and
+// ports and the shared offscreen, the instrument's page of film-strip knobs, nine-part panels and
+// a bitmap-font display, the software blend against the layer's, pattern tiling, and
 // loading a large BMP against decoding the same picture as PNG.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,8 @@
 
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/graphics/UBitmapFileHandler.h"
+#include "framework/ui/graphics/UBitmapFont.h"
+#include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UGraphicFileHandler.h"
@@ -54,32 +57,108 @@ class CellView : public UView {
   uint32_t color;
 };
 
+// An editor-sized window drawing into the shared offscreen; `repaint` redraws it whole each round
+// through a fresh offscreen, as an expose of the editor does.
+struct Page {
+  static UBitmap* madeWindow() {
+    auto* bitmap = new UBitmap(kPageWidth, kPageHeight);
+    bitmap->getHandle();
+    return bitmap;
+  }
+  Page() : window(madeWindow()), root(URectCoords{0, 0, kPageWidth, kPageHeight}), screen(new UOffscreen(*window)) {
+    root.setDrawDevice(screen.get());
+  }
+  ~Page() { root.setDrawDevice(nullptr); }
+
+  void repaint(benchmark::State& state) {
+    const URectCoords area{0, 0, kPageWidth, kPageHeight};
+    for (auto _ : state) {
+      auto* offscreen = new UOffscreen(root, area);
+      {
+        UDrawPort port(root, offscreen, nullptr, 0);
+        port.setBrush(UBrush(1));
+        port.fillRect(area);
+        root.draw(area);
+      }
+      benchmark::ClobberMemory();
+    }
+  }
+
+  CmRef<UBitmap> window;
+  UWindow root;
+  CmRef<UOffscreen> screen;
+};
+
 void BM_PageRepaintThroughTheSharedOffscreen(benchmark::State& state) {
   startLayer();
-  CmRef<UBitmap> window(new UBitmap(kPageWidth, kPageHeight));
-  window->getHandle();
-  UWindow root(URectCoords{0, 0, kPageWidth, kPageHeight});
-  CmRef<UOffscreen> screen(new UOffscreen(*window));
-  root.setDrawDevice(screen.get());
+  Page page;
+  UWindow& root = page.root;
   for (int32_t row = 0; row < 10; ++row)
     for (int32_t column = 0; column < 10; ++column)
       root.addSubview(new CellView(URectCoords{column * 76 + 4, row * 45 + 4, column * 76 + 74, row * 45 + 44},
                                    0x203040u + static_cast<uint32_t>(row * 10 + column) * 0x010203u));
-  const URectCoords area{0, 0, kPageWidth, kPageHeight};
-  for (auto _ : state) {
-    auto* offscreen = new UOffscreen(root, area);
-    {
-      UDrawPort port(root, offscreen, nullptr, 0);
-      port.setBrush(UBrush(1));
-      port.fillRect(area);
-      root.draw(area);
-    }
-    benchmark::ClobberMemory();
-  }
-  root.setDrawDevice(nullptr);
+  page.repaint(state);
   state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_PageRepaintThroughTheSharedOffscreen)->Unit(benchmark::kMillisecond);
+
+// One 32-bit image with a gradient and an alpha ramp, as the skin's art is.
+CmRef<UDIBitmap> artImage(int32_t width, int32_t height) {
+  CmRef<UDIBitmap> image(new UDIBitmap(UPointCoords{width, height}, 32, nullptr));
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* p = image->getRow(y) + 4 * x;
+      p[0] = static_cast<uint8_t>(x * 3), p[1] = static_cast<uint8_t>(y), p[2] = 0x90, p[3] = static_cast<uint8_t>(0x80 + (x & 0x7f));
+    }
+  image->premultiply();
+  return image;
+}
+
+// A view that draws one bitmap kind at its frame: a knob's strip frame for its value, a panel
+// stretched over its frame, or the display's text.
+class ArtView : public UView {
+ public:
+  ArtView(const URectCoords& frame, UFilmStrip* strip, UBitmap* panel, UBitmapFont* font, float value)
+      : UView(frame), strip(strip), panel(panel), font(font), value(value) {}
+  bool draw(const URectCoords&) override {
+    UDrawPort port(*this);
+    UDrawDevice& device = *port.getDevice();
+    if (strip) strip->drawFrameForValue(device, UPointCoords{0, 0}, value);
+    if (panel) device.drawBitmap(panel, URectCoords{0, 0, panel->getWidth(), panel->getHeight()}, getSizeRect(), 4);
+    if (font) font->drawAligned("VOICES 064  PEAK -3.0", device, getSizeRect(), 0x22, 4, 4);
+    return true;
+  }
+
+ private:
+  UFilmStrip* strip;
+  UBitmap* panel;
+  UBitmapFont* font;
+  float value;
+};
+
+void BM_InstrumentPageRepaint(benchmark::State& state) {
+  startLayer();
+  Page page;
+  UWindow& root = page.root;
+  // A 64-frame 48-pixel knob strip, a 40 × 40 panel with a 10-pixel border, LED digits 10 × 24.
+  CmRef<UDIBitmap> knobArt = artImage(48, 48 * 64);
+  CmRef<UFilmStrip> knob(new UFilmStrip(*knobArt, 64, false, 0, 0));
+  CmRef<UDIBitmap> panelArt = artImage(40, 40);
+  CmRef<UDynamicBitmap> panel(new UDynamicBitmap(*panelArt, 0, URectCoords{10, 10, 30, 30}));
+  CmRef<UDIBitmap> digits = artImage(950, 24);
+  CmRef<UBitmapFont> font(createBitmapFont(*digits, "standard", 95, 0, 1));
+  for (int32_t i = 0; i < 8; ++i)
+    root.addSubview(new ArtView(URectCoords{4 + (i % 4) * 190, 40 + (i / 4) * 210, 190 + (i % 4) * 190, 244 + (i / 4) * 210},
+                                nullptr, panel.get(), nullptr, 0.0f));
+  for (int32_t i = 0; i < 64; ++i) {
+    const int32_t x = 12 + (i % 16) * 47, y = 60 + (i / 16) * 100;
+    root.addSubview(new ArtView(URectCoords{x, y, x + 48, y + 48}, knob.get(), nullptr, nullptr, static_cast<float>(i) / 63.0f));
+  }
+  root.addSubview(new ArtView(URectCoords{4, 4, 400, 32}, nullptr, nullptr, font.get(), 0.0f));
+  page.repaint(state);
+  state.SetItemsProcessed(state.iterations() * 73);
+}
+BENCHMARK(BM_InstrumentPageRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_Blend256(benchmark::State& state) {
   startLayer();

@@ -134,7 +134,7 @@ void initializeLibrary() {
   // The scheme, the skin event switch, the content file system, the icon list, the browser and
   // the action processor take their places around the application once their subsystems exist.
   lib.application = new (std::nothrow) VSTPluginApplication(lib.productName);
-  if (lib.application) lib.application->start();
+  if (lib.application) lib.application->initialize();
   // Archives this process writes carry their compression engine and the wide directory.
   FResourceArchive::setWriteVersion(3);
   lib.contentSetName = "Varnix Content";

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "framework/app/UPluginApplication.h"
+#include "framework/ui/graphics/upper/UPluginApplication.h"
 #include "framework/runtime/CmTArray.h"
 
 class AudioEffect;

@@ -1,44 +1,41 @@
 // VSTPluginEditor: the host's editor calls forwarded to the framework editor, and size changes sent back.
 #include "plugin/VSTPluginEditor.h"
 
-#include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/graphics/upper/UPluginEditor.h"
+#include "framework/ui/windows/UChildWindow.h"
 #include "plugin/AudioEffectX.h"
 
 namespace {
 int16_t knobMode = 0;
 }  // namespace
 
-VSTPluginEditor::VSTPluginEditor(AudioEffectX* plugin) : AEffEditor(plugin), plugin(plugin) {}
+VSTPluginEditor::VSTPluginEditor(AudioEffectX* plugin, UPluginEditor* frameworkEditor)
+    : AEffEditor(plugin), plugin(plugin), editor(frameworkEditor ? frameworkEditor : new UPluginEditor) {}
 
-VSTPluginEditor::~VSTPluginEditor() = default;
+VSTPluginEditor::~VSTPluginEditor() { editor->release(); }
 
 bool VSTPluginEditor::getRect(ERect** out) {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  getViewRect(left, top, right, bottom);
-  rect.top = static_cast<int16_t>(top);
-  rect.left = static_cast<int16_t>(left);
-  rect.bottom = static_cast<int16_t>(bottom);
-  rect.right = static_cast<int16_t>(right);
+  URectCoords view{};
+  editor->getRect(view);
+  rect.top = static_cast<int16_t>(view.top);
+  rect.left = static_cast<int16_t>(view.left);
+  rect.bottom = static_cast<int16_t>(view.bottom);
+  rect.right = static_cast<int16_t>(view.right);
   if (out) *out = &rect;
   return true;
 }
 
 bool VSTPluginEditor::open(void* parentWindow) {
   systemWindow = parentWindow;
-  return openView(parentWindow);
+  return editor->open(parentWindow);
 }
 
 void VSTPluginEditor::close() {
   systemWindow = nullptr;
-  closeView();
+  editor->close();
 }
 
-void VSTPluginEditor::idle() {
-  // Inside a host the editor's idle drives the controller's pump and idle pass.
-  if (UController::instance) UController::instance->editorIdle();
-  idleView();
-}
+void VSTPluginEditor::idle() { editor->idle(); }
 
 UKeyCode VSTPluginEditor::translateKey(const VstKeyCode& key) {
   const uint8_t modifier = key.modifier;
@@ -51,9 +48,9 @@ UKeyCode VSTPluginEditor::translateKey(const VstKeyCode& key) {
   return out;
 }
 
-bool VSTPluginEditor::onKeyDown(VstKeyCode& key) { return keyDown(translateKey(key)); }
+bool VSTPluginEditor::onKeyDown(VstKeyCode& key) { return editor->onKeyDown(translateKey(key)); }
 
-bool VSTPluginEditor::onKeyUp(VstKeyCode& key) { return keyUp(translateKey(key)); }
+bool VSTPluginEditor::onKeyUp(VstKeyCode& key) { return editor->onKeyUp(translateKey(key)); }
 
 bool VSTPluginEditor::setKnobMode(int32_t mode) {
   knobMode = static_cast<int16_t>(mode);
@@ -62,16 +59,16 @@ bool VSTPluginEditor::setKnobMode(int32_t mode) {
 
 int16_t VSTPluginEditor::getKnobMode() { return knobMode; }
 
-bool VSTPluginEditor::onWheel(float distance) { return wheel(distance); }
+bool VSTPluginEditor::onWheel(float distance) { return editor->onWheel(distance); }
 
-void VSTPluginEditor::resizeEditor(const UViewRect& newRect) {
+void VSTPluginEditor::resizeEditor(const URectCoords& newRect) {
   const int32_t width = newRect.right - newRect.left;
   const int32_t height = newRect.bottom - newRect.top;
-  UWindow* frame = getFrameWindow();
+  UChildWindow* frame = editor->getWindow();
   char sizeWindowText[] = "sizeWindow";
   if (plugin && plugin->canHostDo(sizeWindowText) > 0 && plugin->sizeWindow(width, height)) {
     if (frame && frame->getNativeWindow()) frame->resizeNativeWindow(width, height);
     return;
   }
-  if (frame && frame->isKindOf("UChildWindow")) frame->setSize(width, height);
+  if (frame) frame->setSize(width, height);
 }

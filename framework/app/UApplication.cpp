@@ -4,6 +4,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessenger.h"
+#include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/windows/platform/UController.h"
 
 UApplication* UApplication::instance = nullptr;
@@ -57,4 +58,16 @@ void UApplication::idle() { controller->onIdle(false); }
 void UApplication::setVersion(const char* versionText, const char* buildText) {
   version = CmStr(versionText ? versionText : "");
   build = CmStr(buildText ? buildText : "");
+}
+
+bool UApplication::loadSkin(const char* path, bool alerts) {
+  (void)path;
+  (void)alerts;
+  return false;
+}
+
+bool UApplication::loadLastSkin(bool alerts) {
+  FDefaultPool* pool = FDefaultPool::instance();
+  const char* last = pool ? pool->getString("UApplication", "LastSkinfile") : nullptr;
+  return loadSkin(last, alerts);
 }

@@ -47,6 +47,11 @@ class UApplication : public CmObject, public IApplicationHooks {
   const char* getTextB() const { return build.text(); }
   void setVersion(const char* versionText, const char* buildText);
 
+  // Loads the skin file (alerts on failure when asked); "LastSkinfile" of the group
+  // "UApplication" names the one loaded last. No skin system answers yet: both answer false.
+  virtual bool loadSkin(const char* path, bool alerts);
+  bool loadLastSkin(bool alerts);
+
   UController* getController() const { return controller; }
 
   // IApplicationHooks. No menu bar takes keys yet; fired commands and menus going away take the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/graphics/upper/UPluginEditor.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "plugin/AudioEffectX.h"
 #include "tests/plugin/FakeHost.h"
@@ -21,56 +22,61 @@ class QuietInstrument : public AudioEffectX {
 };
 
 // Records what the framework side was asked.
-class RecordingEditor : public VSTPluginEditor {
+class RecordingEditor : public UPluginEditor {
  public:
-  using VSTPluginEditor::VSTPluginEditor;
   void* openedWith = nullptr;
   bool openAnswer = true;
+  URectCoords size{};
   int closes = 0;
   int idles = 0;
   std::vector<UKeyCode> downs;
   std::vector<UKeyCode> ups;
   float wheelDistance = 0.0f;
 
-  bool openView(void* parent) override {
+  URectCoords& getRect(URectCoords& rect) override { return rect = size; }
+  bool open(void* parent) override {
     openedWith = parent;
     return openAnswer;
   }
-  void closeView() override { ++closes; }
-  void idleView() override { ++idles; }
-  bool keyDown(const UKeyCode& key) override {
+  void close() override { ++closes; }
+  void idle() override { ++idles; }
+  bool onKeyDown(const UKeyCode& key) override {
     downs.push_back(key);
     return true;
   }
-  bool keyUp(const UKeyCode& key) override {
+  bool onKeyUp(const UKeyCode& key) override {
     ups.push_back(key);
     return false;
   }
-  bool wheel(float distance) override {
+  bool onWheel(float distance) override {
     wheelDistance = distance;
     return distance > 0;
   }
+  // A child window as the instrument's editor makes when it opens.
+  void giveWindow(UChildWindow* window) { setWindow(window, this); }
 };
 
 class VSTPluginEditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     plugin = new QuietInstrument(&FakeHost::audioMaster);
-    editor = new RecordingEditor(plugin);
-    plugin->setEditor(editor);
+    editor = new RecordingEditor;
+    hostEditor = new VSTPluginEditor(plugin, editor);
+    plugin->setEditor(hostEditor);
     effect = plugin->getAeffect();
   }
   void TearDown() override { host.dispatch(effect, effClose); }
 
   FakeHost host;
   QuietInstrument* plugin = nullptr;
-  RecordingEditor* editor = nullptr;
+  RecordingEditor* editor = nullptr;  // owned by hostEditor
+  VSTPluginEditor* hostEditor = nullptr;
   AEffect* effect = nullptr;
 };
 
 TEST_F(VSTPluginEditorFixture, RectangleIsTheViewsCutToSixteenBitsBeforeAndAfterOpen) {
-  EXPECT_EQ(editor->getEffect(), plugin);
-  editor->setViewRect(UViewRect{-3, 20, 0x12345, 700});
+  EXPECT_EQ(hostEditor->getEffect(), plugin);
+  editor->size = URectCoords{-3, 20, 0x12345, 700};
   ERect* rect = nullptr;
   ASSERT_EQ(host.dispatch(effect, effEditGetRect, 0, 0, &rect), 1);
   ASSERT_NE(rect, nullptr);
@@ -81,7 +87,7 @@ TEST_F(VSTPluginEditorFixture, RectangleIsTheViewsCutToSixteenBitsBeforeAndAfter
 
   int parent = 0;
   EXPECT_EQ(host.dispatch(effect, effEditOpen, 0, 0, &parent), 1);
-  editor->setViewRect(UViewRect{0, 0, 640, 480});
+  editor->size = URectCoords{0, 0, 640, 480};
   ERect* again = nullptr;
   ASSERT_EQ(host.dispatch(effect, effEditGetRect, 0, 0, &again), 1);
   EXPECT_EQ(again, rect);
@@ -94,16 +100,33 @@ TEST_F(VSTPluginEditorFixture, OpenIdleAndCloseReachTheFrameworkEditor) {
   editor->openAnswer = false;
   EXPECT_EQ(host.dispatch(effect, effEditOpen, 0, 0, &parent), 0);  // the framework's answer
   EXPECT_EQ(editor->openedWith, &parent);
-  EXPECT_TRUE(editor->isOpen());
+  EXPECT_TRUE(hostEditor->isOpen());
   host.dispatch(effect, effEditIdle);
   host.dispatch(effect, effEditIdle);
   EXPECT_EQ(editor->idles, 2);
   host.dispatch(effect, effEditClose);
-  EXPECT_FALSE(editor->isOpen());
+  EXPECT_FALSE(hostEditor->isOpen());
   EXPECT_EQ(editor->closes, 1);
-  EXPECT_TRUE(editor->onWheel(2.5f));
-  EXPECT_FALSE(editor->onWheel(-1.0f));
+  EXPECT_TRUE(hostEditor->onWheel(2.5f));
+  EXPECT_FALSE(hostEditor->onWheel(-1.0f));
   EXPECT_EQ(editor->wheelDistance, -1.0f);
+}
+
+TEST(VSTPluginEditor, WithoutAnEditorOfItsOwnTheFrameworkBaseAnswers) {
+  FakeHost host;
+  auto* plugin = new QuietInstrument(&FakeHost::audioMaster);
+  plugin->setEditor(new VSTPluginEditor(plugin));
+  AEffect* effect = plugin->getAeffect();
+  ERect* rect = nullptr;
+  ASSERT_EQ(host.dispatch(effect, effEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right - rect->left, 0);
+  EXPECT_EQ(rect->bottom - rect->top, 0);
+  int parent = 0;
+  EXPECT_EQ(host.dispatch(effect, effEditOpen, 0, 0, &parent), 0);
+  host.dispatch(effect, effEditIdle);
+  host.dispatch(effect, effEditClose);
+  host.dispatch(effect, effClose);
 }
 
 TEST_F(VSTPluginEditorFixture, KeysArriveWithCommandAndControlExchanged) {
@@ -142,18 +165,16 @@ TEST_F(VSTPluginEditorFixture, ResizeGoesToTheHostOrElseToAChildFrame) {
     const char* what;
     bool hostCanSize;
     bool hostAccepts;
-    bool childFrame;
     bool nativeWindow;
     bool hostSized;
     bool nativeSized;
     bool frameSized;
   };
   const Case cases[] = {
-      {"host sizes, native window follows", true, true, true, true, true, true, false},
-      {"host sizes, no native window yet", true, true, true, false, true, false, false},
-      {"host cannot size: child frame", false, true, true, true, false, false, true},
-      {"host refuses: child frame", true, false, true, true, false, false, true},
-      {"host cannot size: other frame stays", false, true, false, true, false, false, false},
+      {"host sizes, native window follows", true, true, true, true, true, false},
+      {"host sizes, no native window yet", true, true, false, true, false, false},
+      {"host cannot size: child frame", false, true, true, false, false, true},
+      {"host refuses: child frame", true, false, true, false, false, true},
   };
   for (const Case& c : cases) {
     host.windowWidth = host.windowHeight = 0;
@@ -162,14 +183,14 @@ TEST_F(VSTPluginEditorFixture, ResizeGoesToTheHostOrElseToAChildFrame) {
       host.canDos.insert("sizeWindow");
     else
       host.canDos.erase("sizeWindow");
-    UWindow* frame = c.childFrame ? new UChildWindow : new UWindow;
+    auto* frame = new UChildWindow;
     int native = 0;
     if (c.nativeWindow) frame->setNativeWindow(&native);
-    editor->setFrameWindow(frame);
-    frame->release();
+    frame->addRef();
+    editor->giveWindow(frame);
     const int32_t sizeCalls = host.countOf(audioMasterSizeWindow);
 
-    editor->resizeEditor(UViewRect{10, 20, 410, 320});
+    hostEditor->resizeEditor(URectCoords{10, 20, 410, 320});
 
     EXPECT_EQ(host.countOf(audioMasterSizeWindow) - sizeCalls, c.hostCanSize ? 1 : 0) << c.what;
     EXPECT_EQ(host.windowWidth, c.hostSized ? 400 : 0) << c.what;
@@ -178,10 +199,12 @@ TEST_F(VSTPluginEditorFixture, ResizeGoesToTheHostOrElseToAChildFrame) {
     EXPECT_EQ(frame->getNativeHeight(), c.nativeSized ? 300 : 0) << c.what;
     EXPECT_EQ(frame->getWidth(), c.frameSized ? 400 : 0) << c.what;
     EXPECT_EQ(frame->getHeight(), c.frameSized ? 300 : 0) << c.what;
+    frame->release();
   }
-  editor->setFrameWindow(nullptr);
+  editor->giveWindow(nullptr);
   host.canDos.insert("sizeWindow");
-  editor->resizeEditor(UViewRect{0, 0, 100, 50});  // no frame: only the host is asked
+  host.acceptSizeWindow = true;
+  hostEditor->resizeEditor(URectCoords{0, 0, 100, 50});  // no frame: only the host is asked
   EXPECT_EQ(host.windowWidth, 100);
   EXPECT_EQ(host.windowHeight, 50);
 }

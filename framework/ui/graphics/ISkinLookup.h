@@ -72,6 +72,9 @@ class ISkinLookup {
     return nullptr;
   }
 
+  // Reads the description again from where it came from; false when that failed.
+  virtual bool reloadDescription() { return false; }
+
   // The installed lookup, or null while no skin system exists.
   static ISkinLookup* get();
   // Null removes it. Answers the lookup installed before. The caller keeps it alive while it is

@@ -30,6 +30,12 @@ class UWindow : public UView {
     nativeWidth = newWidth;
     nativeHeight = newHeight;
   }
+  // Lets the views and the native window go; the object stays until its last reference.
+  virtual void close() {
+    removeAllSubviews();
+    setHandle(plat::ui::Hwnd());
+    nativeWindow = nullptr;
+  }
   // The frame's own size as a view; its position stays.
   virtual void setSize(int32_t newWidth, int32_t newHeight) {
     const URect& f = getFrame();

@@ -425,15 +425,11 @@ bool UController::poll() {
   return true;
 }
 
-void UController::editorIdle() {
-  // A host calls this often; a flood of messages must not hold its thread beyond 8 ms.
-  if (!pendingBlocked) {
-    const uint32_t start = plat::ui::tickCount();
-    while (plat::ui::tickCount() - start < kEditorMessageBudgetMs && hasPendingMessages()) processMessage();
-    deliverPosted();
-  }
-  if (static_cast<int32_t>(nextTick - plat::ui::tickCount()) > 5) return;
-  onIdle(false);
+void UController::processPendingMessagesFor(uint32_t budgetMs) {
+  if (pendingBlocked) return;
+  const uint32_t start = plat::ui::tickCount();
+  while (plat::ui::tickCount() - start < budgetMs && hasPendingMessages()) processMessage();
+  deliverPosted();
 }
 
 bool UController::setIdleSuppressed(bool on) { return std::exchange(inIdle, on); }

@@ -177,9 +177,9 @@ class UController : public CmObject, public UControllerFacade {
   void onIdle(bool throttle);
   // A pass with the throttle, a modifier refresh, then at most one paint and one timer message.
   bool poll();
-  // The host's editor idle: pending messages for at most 8 ms, then a pass without the throttle unless the next
-  // tick lies more than 5 ms ahead.
-  void editorIdle();
+  // Pending messages for at most `budgetMs` (a host's thread must not be held by a flood of
+  // them), then the posted messages; nothing while blocked. The plug-in editor's idle pumps so.
+  void processPendingMessagesFor(uint32_t budgetMs);
   // Writes the in-pass flag and answers the old value, to keep passes out of a stretch.
   bool setIdleSuppressed(bool on);
   uint32_t getNextTick() const { return nextTick; }

@@ -326,20 +326,6 @@ TEST_F(QuietController, TheThrottleSleepsOnAnEarlyTickAndSetsTheNextTick) {
   EXPECT_EQ(controller->getIdlePasses(), 4u);
 }
 
-TEST_F(QuietController, TheEditorsIdleSkipsThePassWhileTheTickIsOverFiveMillisecondsAway) {
-  controller->onIdle(true);
-  const uint32_t passes = controller->getIdlePasses();
-  controller->editorIdle();
-  EXPECT_EQ(controller->getIdlePasses(), passes);
-  ui::sleep(6);
-  controller->editorIdle();
-  EXPECT_EQ(controller->getIdlePasses(), passes + 1);
-  EXPECT_TRUE(controller->setIdleSuppressed(true) == false);
-  controller->onIdle(false);
-  EXPECT_EQ(controller->getIdlePasses(), passes + 1);
-  EXPECT_TRUE(controller->setIdleSuppressed(false));
-}
-
 TEST_F(QuietController, AnIdlePassRunsReceiversThenReleasesThenPostedMessages) {
   std::string order;
   journal = &order;
