@@ -260,7 +260,6 @@ Hwnd createWindowEx(uint32_t exStyle, std::string_view className, std::string_vi
   }
   w.rect = Rect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
   w.normal = w.rect;
-  w.surface.resize(w.rect.width(), w.rect.height());
   ++cls->liveWindows;
   const uintptr_t madeInstance = w.instance;
 
@@ -299,7 +298,6 @@ Hwnd WindowCore::createForeign(uintptr_t nativeId, const Rect& r, std::string_vi
   w.foreign = true;
   w.nativeId = nativeId;
   w.rect = w.normal = r;
-  w.surface.resize(r.width(), r.height());
   ++cls->liveWindows;
   if (WindowRecord* up = find(parent)) {
     w.style |= WS_CHILD;
@@ -517,7 +515,7 @@ void WindowCore::moveTo(WindowRecord& w, const Rect& r, bool copyBits) {
   w.rect = r;
   if (!w.iconic && !w.zoomed) w.normal = r;
   if (sized) {
-    w.surface.resize(r.width(), r.height());
+    w.resizeSurface(r.width(), r.height());
     // What the old size did not cover needs painting; without copied bits all of it does.
     Region exposed;
     exposed.add(w.clientRect());

@@ -58,14 +58,33 @@ struct WindowRecord {
   ColorRef layeredKey = 0;
   uint8_t layeredAlpha = 255;
   bool erasePending = false;
-  Surface surface;
   bool destroying = false;
   std::unique_ptr<ControlState> control;  // a built-in control's own state
+
+  // The window's pixels, made at its size the first time anything draws into or reads them:
+  // a window that is never painted (the application's hidden frame) holds none.
+  Surface& surface() {
+    if (!surfaceMade) {
+      pixels.resize(rect.width(), rect.height());
+      surfaceMade = true;
+    }
+    return pixels;
+  }
+  // Null while nothing drew into the window: it shows as the zeroed pixels it would have.
+  const Surface* madeSurface() const { return surfaceMade ? &pixels : nullptr; }
+  // Follows a new size; pixels not made yet stay so.
+  void resizeSurface(int32_t width, int32_t height) {
+    if (surfaceMade) pixels.resize(width, height);
+  }
 
   bool isChild() const { return (style & WS_CHILD) != 0; }
   Rect clientRect() const { return Rect{0, 0, rect.width(), rect.height()}; }
   // Whether a point of the window (window coordinates) lies inside its shape.
   bool inShape(Point p) const { return !shape || shape->contains(p); }
+
+ private:
+  Surface pixels;
+  bool surfaceMade = false;
 };
 
 struct QueuedMessage {

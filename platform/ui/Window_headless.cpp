@@ -315,7 +315,11 @@ Region windowShownArea(const WindowRecord& w, Point at, const Region& clip) {
 void composeWindow(WindowCore& core, const WindowRecord& w, Surface& target, Point at, const Region& clip) {
   const Region area = windowShownArea(w, at, clip);
   if (area.isEmpty()) return;
-  for (const Rect& part : area.rects()) target.blit(w.surface, at.x, at.y, part);
+  const Surface* pixels = w.madeSurface();
+  for (const Rect& part : area.rects()) {
+    if (pixels) target.blit(*pixels, at.x, at.y, part);
+    else target.fill(part, 0);
+  }
   for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
     const WindowRecord* c = core.find(*it);
     if (c && (c->style & WS_VISIBLE)) composeWindow(core, *c, target, Point{at.x + c->rect.left, at.y + c->rect.top}, area);
@@ -624,6 +628,16 @@ size_t countWindows() {
   size_t ours = 0;
   core->windows.forEach([&](Hwnd, const WindowRecord& w) { ours += w.foreign ? 0 : 1; });
   return ours;
+}
+
+size_t countWindowPixelBytes() {
+  if (!backend()) return 0;
+  size_t bytes = 0;
+  ownerCore()->windows.forEach([&](Hwnd, const WindowRecord& w) {
+    if (const Surface* s = w.madeSurface(); s && !w.foreign)
+      bytes += static_cast<size_t>(std::abs(s->pitchBytes())) * static_cast<size_t>(s->height());
+  });
+  return bytes;
 }
 
 size_t countTimers() { return backend() ? ownerCore()->timerCount() : 0; }

@@ -971,7 +971,7 @@ void X11Backend::handleConfigure(WindowCore& c, XConfigureEvent& e) {
     if (w && foreignWindowRect(e.window, r)) {
       applyingConfigure = true;
       w->rect = r;
-      w->surface.resize(r.width(), r.height());
+      w->resizeSurface(r.width(), r.height());
       applyingConfigure = false;
     }
     return;
