@@ -68,6 +68,14 @@ uint8_t* EngineMemoryPool::allocateBytes(uint64_t count) {
   return static_cast<uint8_t*>(a);
 }
 
+uint8_t* EngineMemoryPool::allocateZeroedBytes(uint64_t count) {
+  void* a = allocateRaw(count);
+  if (!a) return nullptr;
+  byteBuffers.fetch_add(1, std::memory_order_relaxed);
+  std::memset(a, 0, static_cast<size_t>(count));
+  return static_cast<uint8_t*>(a);
+}
+
 void EngineMemoryPool::freeBytes(uint8_t* buffer) {
   if (!buffer) return;
   byteBuffers.fetch_sub(1, std::memory_order_relaxed);

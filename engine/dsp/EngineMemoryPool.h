@@ -29,6 +29,8 @@ class EngineMemoryPool {
   // frames x width elements; bytes (width = block align) or floats (width = channels).
   void* allocate(int64_t frames, int32_t width, Kind kind);
   uint8_t* allocateBytes(uint64_t count);
+  // Zeroed bytes: the zeroing commits every page, so they are not touched first.
+  uint8_t* allocateZeroedBytes(uint64_t count);
   void freeBytes(uint8_t* buffer);
   float* allocateFloats(uint64_t count);
   void freeFloats(float* buffer);

@@ -173,7 +173,34 @@ void computeCrossfades(ZoneMap& table, ProgramNode* node) {
   }
 }
 
+// Node by node in the order the table is filled: the node, its zone count, and each zone with
+// every field the fill and the fades read.
+void appendSignature(std::vector<intptr_t>& out, ProgramNode* node, int32_t& zones) {
+  if (node == nullptr) return;
+  for (int32_t i = 0; i < node->getChildCount(); ++i) appendSignature(out, node->childAt(i), zones);
+  out.push_back(reinterpret_cast<intptr_t>(node));
+  out.push_back(node->getZoneCount());
+  for (int32_t i = 0; i < node->getZoneCount(); ++i) {
+    const Zone* z = node->zoneAt(i);
+    if (z == nullptr) continue;
+    ++zones;
+    out.insert(out.end(), {reinterpret_cast<intptr_t>(z), z->startKey, z->endKey, z->startVelocity, z->endVelocity,
+                           z->getKeyXfadeLow(), z->getKeyXfadeHigh(), z->getVelocityXfadeLow(),
+                           z->getVelocityXfadeHigh(), z->trigCond[0],
+                           static_cast<intptr_t>(z->stateFlags & Zone::kHasCrossfade)});
+  }
+}
+
 }  // namespace
+
+std::vector<intptr_t> zone_map::signature(ProgramNode* program) {
+  std::vector<intptr_t> out;
+  int32_t zones = 0;
+  appendSignature(out, program, zones);
+  // Without a zone there is no table, whatever the tree's shape.
+  if (zones == 0) out.clear();
+  return out;
+}
 
 ZoneMap* zone_map::build(ProgramNode* program) {
   auto* table = new (std::nothrow) ZoneMap();
@@ -192,10 +219,19 @@ SamplerPart::~SamplerPart() = default;
 
 void SamplerPart::rebuild(ProgramNode* bound) {
   program.store(bound, std::memory_order_release);
-  maps.publish(zone_map::build(bound));
+  std::vector<intptr_t> from = zone_map::signature(bound);
+  // The same inputs make the same table: the published one stays.
+  if (published && from == publishedFrom) return;
+  maps.publish(from.empty() ? nullptr : zone_map::build(bound));
+  publishedFrom = std::move(from);
+  published = true;
 }
 
-void SamplerPart::clearMaps() { maps.publish(nullptr); }
+void SamplerPart::clearMaps() {
+  maps.publish(nullptr);
+  publishedFrom.clear();
+  published = true;
+}
 
 SamplerPart::Reader::Reader(const SamplerPart& owner) noexcept : reader(owner.maps) {}
 

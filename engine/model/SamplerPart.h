@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "platform/system/LockFree.h"
 #include "support/VstPlugObject.h"
@@ -42,7 +43,9 @@ class SamplerPart : public VstPlugObject {
   SamplerPart(const SamplerPart&) = delete;
   SamplerPart& operator=(const SamplerPart&) = delete;
 
-  // User-interface thread: binds the part and publishes the program's table with its fades.
+  // User-interface thread: binds the part and publishes the program's table with its fades,
+  // unless the table it has came from the same zones and ranges; a program without zones
+  // gets no table.
   void rebuild(ProgramNode* program);
   // User-interface thread: publishes an empty table (the binding stays).
   void clearMaps();
@@ -98,6 +101,9 @@ class SamplerPart : public VstPlugObject {
 
  private:
   SwappedTable<ZoneMap> maps;
+  // What the published table was built from (user-interface thread only).
+  std::vector<intptr_t> publishedFrom;
+  bool published = false;
   std::atomic<ProgramNode*> program{nullptr};
   SampleManager* sampleManager;
   std::atomic<Zone*> played[kPlayedCapacity] = {};
@@ -117,4 +123,7 @@ namespace zone_map {
 // Fills a fresh table from the program (children before own zones) and computes the fades;
 // null when the table cannot be made.
 ZoneMap* build(ProgramNode* program);
+// Everything of the program that the table depends on, in fill order; empty when the program
+// has no zone. Two equal signatures build equal tables.
+std::vector<intptr_t> signature(ProgramNode* program);
 }  // namespace zone_map

@@ -93,6 +93,7 @@ SampleStream::SampleStream(StreamingEngine* owner, const VstPath* path) : AudioF
 
 SampleStream::~SampleStream() {
   AudioFile::close();
+  countStreaming(false);
   StreamBufferCache* cache = engine ? engine->getBufferCache() : nullptr;
   if (cache) {
     cache->releaseBlock(headBlock);
@@ -102,6 +103,13 @@ SampleStream::~SampleStream() {
   }
   for (StreamBuffer* w : windows) delete w;
   for (StreamLoop* l : loops) delete l;
+}
+
+void SampleStream::countStreaming(bool streams) {
+  StreamBufferCache* cache = engine ? engine->getBufferCache() : nullptr;
+  if (!cache || streams == countedStreaming) return;
+  countedStreaming = streams;
+  cache->countStreamingStream(streams ? 1 : -1);
 }
 
 void SampleStream::computeBytesPerSample() {
@@ -193,6 +201,7 @@ bool SampleStream::updatePreload() {
     preloaded = true;
     preloadFrames = length;
   }
+  countStreaming(!preloaded);
   PreloadBlock* before = headBlock;
   // A reversed stream starts playing from the end of its range.
   const int32_t headFirst = reverse ? playEnd - preloadFrames : playStart;

@@ -123,6 +123,8 @@ class SampleStream : public AudioFile {
   bool buildCrossfade(StreamLoop* loop);
   void dropBlock(PreloadBlock*& block, StreamBuffer* window);
   void computeBytesPerSample();
+  // Tells the buffer pool whether this stream needs rings, once per change.
+  void countStreaming(bool streams);
 
   // Reading (SampleStreamReading.cpp).
   void convertFrames(float* destination, const uint8_t* data, int32_t frameOffset, int32_t frames) const noexcept;
@@ -158,6 +160,7 @@ class SampleStream : public AudioFile {
   int32_t framesPerBuffer = 0;
   int32_t bytesPerSample = 2;
   bool preloaded = true;
+  bool countedStreaming = false;
   bool reverse = false;
   bool keepInMemory = false;
   // Raised whenever a block is given up: slots may hold a copy of its window.

@@ -30,13 +30,13 @@ StreamBuffer::~StreamBuffer() {
 StreamBuffer* StreamBuffer::makeOwning(int32_t bytes) {
   auto* buffer = new StreamBuffer;
   if (!buffer) return nullptr;
-  buffer->data = EngineMemoryPool::pool().allocateBytes(static_cast<uint64_t>(std::max(bytes, 1)));
+  const int32_t size = std::max(bytes, 1);
+  buffer->data = EngineMemoryPool::pool().allocateZeroedBytes(static_cast<uint64_t>(size));
   if (!buffer->data) {
     delete buffer;
     return nullptr;
   }
-  std::memset(buffer->data, 0, static_cast<size_t>(std::max(bytes, 1)));
-  buffer->capacity = std::max(bytes, 1);
+  buffer->capacity = size;
   buffer->ownsData = true;
   return buffer;
 }
@@ -50,8 +50,8 @@ StreamBuffer* StreamBuffer::makeWindow() {
 PreloadBlock::~PreloadBlock() { EngineMemoryPool::pool().freeBytes(data); }
 
 StreamBufferCache::StreamBufferCache(StreamingEngine* owner) : engine(owner) {
+  // No buffer yet: the worker makes them once a stream streams.
   streamingVoices = owner ? std::clamp(owner->getStreamingVoices(), kMinVoices, kMaxVoices) : kMinVoices;
-  resize();
 }
 
 StreamBufferCache::~StreamBufferCache() {
@@ -104,30 +104,48 @@ void StreamBufferCache::deleteFreeBuffers(int32_t limit) {
   }
 }
 
+int32_t StreamBufferCache::cap() const {
+  // Every stream keeps its whole range in RAM: no ring buffers are wanted.
+  if (engine && engine->getBufferFrames() >= StreamingEngine::kWholeRange) return 0;
+  return kBuffersPerVoice * streamingVoices;
+}
+
 void StreamBufferCache::resize() {
   if (resizing.exchange(true, std::memory_order_acq_rel)) return;
-  if (engine && engine->getBufferFrames() >= StreamingEngine::kWholeRange) {
-    // Every stream keeps its whole range in RAM: no ring buffers are wanted.
-    deleteFreeBuffers(total.load(std::memory_order_acquire));
-    units.store(total.load(std::memory_order_acquire) / kBuffersPerVoice, std::memory_order_release);
-  } else {
-    // Counted in buffers, not whole voices, so a pool that shrinks one returned buffer
-    // at a time ends at exactly 3 per voice instead of up to 2 more.
-    const int32_t diff = kBuffersPerVoice * streamingVoices - total.load(std::memory_order_acquire);
-    if (diff > 0) {
-      const int32_t bytes = engineBufferBytes();
-      for (int32_t i = 0; i < diff; ++i) {
-        StreamBuffer* buffer = StreamBuffer::makeOwning(bytes);
-        if (!buffer) break;
-        total.fetch_add(1, std::memory_order_acq_rel);
-        pushFree(buffer);
-      }
-    } else if (diff < 0) {
-      deleteFreeBuffers(-diff);
-    }
-    units.store(total.load(std::memory_order_acquire) / kBuffersPerVoice, std::memory_order_release);
+  // Counted in buffers, not whole voices, so a pool that shrinks one returned buffer at a
+  // time ends at exactly the cap instead of up to 2 more. Lent buffers go as they come back.
+  const int32_t keep = streamingStreams.load(std::memory_order_acquire) > 0 ? cap() : 0;
+  const int32_t excess = total.load(std::memory_order_acquire) - keep;
+  if (excess > 0) deleteFreeBuffers(excess);
+  resizing.store(false, std::memory_order_release);
+}
+
+void StreamBufferCache::grow(int32_t count) {
+  if (resizing.exchange(true, std::memory_order_acq_rel)) return;
+  const int32_t room = cap() - total.load(std::memory_order_acquire);
+  const int32_t bytes = engineBufferBytes();
+  for (int32_t i = 0; i < std::min(count, room); ++i) {
+    StreamBuffer* buffer = StreamBuffer::makeOwning(bytes);
+    if (!buffer) break;
+    total.fetch_add(1, std::memory_order_acq_rel);
+    pushFree(buffer);
   }
   resizing.store(false, std::memory_order_release);
+}
+
+void StreamBufferCache::fitToStreams() {
+  const int32_t streams = streamingStreams.load(std::memory_order_acquire);
+  if (streams <= 0) {
+    if (total.load(std::memory_order_acquire) > 0) resize();
+    return;
+  }
+  const int32_t wanted = kBuffersPerVoice * std::min<int32_t>(streams, streamingVoices);
+  const int32_t made = total.load(std::memory_order_acquire);
+  if (made < wanted) grow(wanted - made);
+}
+
+void StreamBufferCache::countStreamingStream(int32_t delta) noexcept {
+  streamingStreams.fetch_add(delta, std::memory_order_acq_rel);
 }
 
 void StreamBufferCache::setStreamingVoices(int32_t count) {
@@ -138,7 +156,6 @@ void StreamBufferCache::setStreamingVoices(int32_t count) {
 void StreamBufferCache::emptyPool() {
   if (resizing.exchange(true, std::memory_order_acq_rel)) return;
   deleteFreeBuffers(total.load(std::memory_order_acquire));
-  units.store(total.load(std::memory_order_acquire) / kBuffersPerVoice, std::memory_order_release);
   resizing.store(false, std::memory_order_release);
 }
 
@@ -150,7 +167,10 @@ StreamBuffer* StreamBufferCache::takeBuffer() {
   while (buffer && buffer->capacity < engineBufferBytes()) {
     total.fetch_sub(1, std::memory_order_acq_rel);
     delete buffer;
-    resize();
+    buffer = popFree();
+  }
+  if (!buffer) {
+    grow(1);
     buffer = popFree();
   }
   if (!buffer) outOfBuffers = true;
@@ -162,12 +182,7 @@ void StreamBufferCache::returnBuffer(StreamBuffer* buffer) {
   resize();
 }
 
-bool StreamBufferCache::canProvideBuffer() const {
-  const int32_t target = streamingVoices;
-  const int32_t made = units.load(std::memory_order_acquire);
-  if (target == made) return freeCount() > 0;
-  return target > made;
-}
+bool StreamBufferCache::canProvideBuffer() const { return freeCount() > 0 || totalBuffers() < cap(); }
 
 int64_t StreamBufferCache::streamBufferBytes() const {
   return static_cast<int64_t>(totalBuffers()) * engineBufferBytes();
@@ -206,12 +221,11 @@ PreloadBlock* StreamBufferCache::findOrCreateBlock(SampleStream* stream, int32_t
   if (!takeBudget(bytes)) return nullptr;
   auto* block = new PreloadBlock;
   if (!block) return nullptr;
-  block->data = EngineMemoryPool::pool().allocateBytes(static_cast<uint64_t>(bytes));
+  block->data = EngineMemoryPool::pool().allocateZeroedBytes(static_cast<uint64_t>(bytes));
   if (!block->data) {
     delete block;
     return nullptr;
   }
-  std::memset(block->data, 0, static_cast<size_t>(bytes));
   block->framesHeld = held;
   block->byteSize = bytes;
   std::memcpy(block->path, path, length);

@@ -20,7 +20,8 @@ class StreamBuffer : public VstPlugObject {
   StreamBuffer() = default;
   ~StreamBuffer() override;
 
-  // A buffer that owns `bytes` zeroed bytes; data stays null when they cannot be had.
+  // A buffer that owns `bytes` zeroed bytes; data stays null when they cannot be had. The
+  // zeroing is the one pass that commits the pages.
   static StreamBuffer* makeOwning(int32_t bytes);
   static StreamBuffer* makeWindow();
 
@@ -74,15 +75,29 @@ class StreamBufferCache : public VstPlugObject {
   explicit StreamBufferCache(StreamingEngine* engine);
   ~StreamBufferCache() override;
 
-  // Grows or shrinks the free list towards 3 buffers per streaming voice. Worker and
+  // The pool holds no buffer until a stream needs one: it grows on the worker only, one
+  // buffer at a time in `takeBuffer` up to 3 per streaming voice, and ahead of demand in
+  // `fitToStreams` to one voice's rings for each stream that streams. It never shrinks below
+  // what it grew to while any stream streams, so a busy passage does not pay twice.
+  //
+  // Shrinks the free list: to the cap (3 per streaming voice) and, once no stream streams
+  // or every stream's range is held whole in RAM, to nothing. Never allocates. Worker and
   // user-interface thread; a call while another runs is skipped.
   void resize();
+  // Worker, once a sweep: grows towards one voice's rings per streaming stream, or lets the
+  // free buffers go once no stream streams.
+  void fitToStreams();
   void setStreamingVoices(int32_t count);
+  // Configuring thread (or the worker, which may drop a stream's last reference): a stream
+  // starts (+1) or stops (-1) needing rings beyond its RAM blocks.
+  void countStreamingStream(int32_t delta) noexcept;
+  int32_t getStreamingStreams() const noexcept { return streamingStreams.load(std::memory_order_acquire); }
   // Deletes every free buffer (a buffer size change; the lent ones came back at stop).
   void emptyPool();
   int32_t getStreamingVoices() const { return streamingVoices; }
 
-  // Worker: a free buffer or null (then `outOfBuffers` is raised).
+  // Worker: a free buffer, made here while the pool is below its cap, or null (then
+  // `outOfBuffers` is raised and the fill is tried again on the next sweep).
   StreamBuffer* takeBuffer();
   void returnBuffer(StreamBuffer* buffer);
   // Puts a buffer back without resizing, so the calling thread never allocates or
@@ -94,6 +109,7 @@ class StreamBufferCache : public VstPlugObject {
   PreloadBlock* findOrCreateBlock(SampleStream* stream, int32_t frames, int32_t first);
   void releaseBlock(PreloadBlock* block);
 
+  // Whether a fill could have a buffer now: a free one, or room to make one.
   bool canProvideBuffer() const;
 
   int64_t blockBytes() const { return blockBytesTotal; }
@@ -110,6 +126,10 @@ class StreamBufferCache : public VstPlugObject {
  private:
   StreamBuffer* popFree();
   void deleteFreeBuffers(int32_t limit);
+  // Makes up to `count` buffers onto the free list while the pool is below the cap.
+  void grow(int32_t count);
+  // 3 per streaming voice, or 0 while every stream is held whole in RAM.
+  int32_t cap() const;
   int32_t engineBufferBytes() const;
   bool takeBudget(int64_t needed);
 
@@ -121,7 +141,7 @@ class StreamBufferCache : public VstPlugObject {
   int64_t blockBytesTotal = 0;
   std::atomic<int32_t> total{0};
   SharedValue<int32_t> streamingVoices{kMinVoices};
-  std::atomic<int32_t> units{0};
+  std::atomic<int32_t> streamingStreams{0};
   int32_t blocksListed = 0;
   std::atomic<int32_t> freeBuffers{0};
   SharedValue<bool> outOfBuffers{false};

@@ -193,6 +193,8 @@ void StreamingEngine::sleepUnlessStopping(int32_t milliseconds) {
 }
 
 void StreamingEngine::sweep() {
+  // The pool grows here, on the worker, never on the audio thread or at construction.
+  if (bufferCache) bufferCache->fitToStreams();
   bool busy = false;
   const int32_t mode = pacingMode;
   int32_t fills = 0;

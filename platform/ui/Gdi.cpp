@@ -212,10 +212,10 @@ void displayTargets(WindowCore& core, Hwnd h, const Region& available, const Reg
   if (own.isEmpty()) return;
   const Point origin = core.clientOrigin(*w);
   gfx::Target t;
-  t.surface = &w->surface;
+  t.surface = &w->surface();
   t.offset = Point{-origin.x, -origin.y};
   own.offset(-origin.x, -origin.y);
-  own.intersect(Rect{0, 0, w->surface.width(), w->surface.height()});
+  own.intersect(Rect{0, 0, t.surface->width(), t.surface->height()});
   t.clip = own.rects();
   if (!t.clip.empty()) out.push_back(std::move(t));
 }
@@ -252,7 +252,7 @@ Surface* sourceSurfaceOf(WindowCore& core, DeviceContext& dc) {
   }
   if (dc.kind == DcKind::Window) {
     WindowRecord* w = core.find(dc.window);
-    return w ? &w->surface : nullptr;
+    return w ? &w->surface() : nullptr;
   }
   return nullptr;
 }

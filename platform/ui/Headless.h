@@ -104,6 +104,7 @@ void setDisplayDepth(int32_t bitsPerPixel);
 size_t countGdiObjects();  // pens, brushes, fonts, bitmaps, regions and palettes alive, stock ones aside
 size_t countWindows();
 size_t countTimers();
+size_t countWindowPixelBytes();  // of our windows' surfaces made so far (a window makes its own at first paint)
 Surface capture(Hwnd hwnd);  // the window with its visible children
 Surface captureScreen();     // every visible window on the virtual screen, by z-order
 // The cursor last shown while the pointer was over the window (its top-level window), or null.

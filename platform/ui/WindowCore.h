@@ -60,24 +60,39 @@ struct WindowRecord {
   ColorRef layeredKey = 0;
   uint8_t layeredAlpha = 255;
   bool erasePending = false;
-  Surface surface;    // the client area's pixels
   // A top-level window with a menu: the bar the layer draws above the client area, and its pixels.
   int32_t menuBarHeight = 0;
   Surface menuBarSurface;
   bool destroying = false;
   std::unique_ptr<ControlState> control;  // a built-in control's own state
 
+  // The client area's pixels, made at its size the first time anything draws into or reads them:
+  // a window that is never painted (the application's hidden frame) holds none.
+  Surface& surface() {
+    if (!surfaceMade) {
+      pixels.resize(rect.width(), clientRect().height());
+      surfaceMade = true;
+    }
+    return pixels;
+  }
+  // Null while nothing drew into the window: it shows as the zeroed pixels it would have.
+  const Surface* madeSurface() const { return surfaceMade ? &pixels : nullptr; }
+
   bool isChild() const { return (style & WS_CHILD) != 0; }
   Rect clientRect() const { return Rect{0, 0, rect.width(), std::max(rect.height() - menuBarHeight, 0)}; }
   // The whole window (window coordinates): the menu bar and the client area below it.
   Rect windowArea() const { return Rect{0, 0, rect.width(), rect.height()}; }
-  // Sizes the surfaces to the window's rectangle.
+  // Sizes the surfaces to the window's rectangle; client pixels not made yet stay so.
   void sizeSurfaces() {
-    surface.resize(rect.width(), clientRect().height());
+    if (surfaceMade) pixels.resize(rect.width(), clientRect().height());
     menuBarSurface.resize(menuBarHeight > 0 ? rect.width() : 0, menuBarHeight);
   }
   // Whether a point of the window (window coordinates) lies inside its shape.
   bool inShape(Point p) const { return !shape || shape->contains(p); }
+
+ private:
+  Surface pixels;
+  bool surfaceMade = false;
 };
 
 struct QueuedMessage {

@@ -316,9 +316,11 @@ void composeWindow(WindowCore& core, const WindowRecord& w, Surface& target, Poi
   const Region area = windowShownArea(w, at, clip);
   if (area.isEmpty()) return;
   const int32_t bar = w.menuBarHeight;
+  const Surface* pixels = w.madeSurface();
   for (const Rect& part : area.rects()) {
     if (bar > 0) target.blit(w.menuBarSurface, at.x, at.y, part);
-    target.blit(w.surface, at.x, at.y + bar, part);
+    if (pixels) target.blit(*pixels, at.x, at.y + bar, part);
+    else target.fill(Rect{part.left, part.top + bar, part.right, part.bottom + bar}, 0);
   }
   for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
     const WindowRecord* c = core.find(*it);
@@ -628,6 +630,16 @@ size_t countWindows() {
   size_t ours = 0;
   core->windows.forEach([&](Hwnd, const WindowRecord& w) { ours += w.foreign ? 0 : 1; });
   return ours;
+}
+
+size_t countWindowPixelBytes() {
+  if (!backend()) return 0;
+  size_t bytes = 0;
+  ownerCore()->windows.forEach([&](Hwnd, const WindowRecord& w) {
+    if (const Surface* s = w.madeSurface(); s && !w.foreign)
+      bytes += static_cast<size_t>(std::abs(s->pitchBytes())) * static_cast<size_t>(s->height());
+  });
+  return bytes;
 }
 
 size_t countTimers() { return backend() ? ownerCore()->timerCount() : 0; }

@@ -1012,7 +1012,7 @@ void X11Backend::handleConfigure(WindowCore& c, XConfigureEvent& e) {
     if (w && foreignWindowRect(e.window, r)) {
       applyingConfigure = true;
       w->rect = r;
-      w->surface.resize(r.width(), r.height());
+      w->sizeSurfaces();
       applyingConfigure = false;
     }
     return;

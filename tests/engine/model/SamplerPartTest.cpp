@@ -1,6 +1,8 @@
 // Part tables: filling, clamping and trimming, crossfade gains, and the note filters.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/model/SamplerPart.h"
@@ -60,6 +62,83 @@ TEST(SamplerPartMaps, ZonesFillTheirCellsChildrenFirst) {
   EXPECT_TRUE(part.areMapsEmpty());
   EXPECT_TRUE(zonesAt(part, 60, 64).empty());
   EXPECT_EQ(part.getProgram(), program);
+}
+
+// The part's table against a fresh build of the same program, cell by cell.
+void expectSameAsFreshBuild(const SamplerPart& part, ProgramNode* program) {
+  std::unique_ptr<ZoneMap> fresh(zone_map::build(program));
+  ASSERT_NE(fresh, nullptr);
+  int32_t mismatches = 0;
+  for (int32_t cell = 0; cell < ZoneMap::kCells; ++cell) {
+    const ZoneMapNode* want = &fresh->cells[cell];
+    const ZoneMapNode* have = part.cell(cell / 128, cell % 128);
+    for (; want != nullptr && have != nullptr; want = want->next, have = have->next)
+      if (want->zone != have->zone || want->gain != have->gain) ++mismatches;
+    if (want != have) ++mismatches;  // one chain is longer
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Binding a part again (the instrument does it for every part at each open, bank and program
+// load) keeps its table unless something the table is made from changed.
+TEST(SamplerPartMaps, ATableIsRebuiltOnlyWhenWhatItIsMadeFromChanged) {
+  Tree tree;
+  ProgramNode* program = tree.addProgram();
+  Zone* a = tree.addZone(program, 48, 60);
+  Zone* b = tree.addZone(program, 55, 72);
+  ProgramNode* child = program->createChild();
+  Zone* c = tree.addZone(child, 50, 52);
+  SamplerPart part(0, 0, &tree.manager);
+  part.rebuild(program);
+  const ZoneMapNode* kept = part.cell(0, 0);
+  part.rebuild(program);
+  EXPECT_EQ(part.cell(0, 0), kept);
+  struct Edit {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Edit edits[] = {
+      {"start key", [&] { a->startKey = 47; }},
+      {"end key", [&] { b->endKey = 80; }},
+      {"start velocity", [&] { c->startVelocity = 20; }},
+      {"end velocity", [&] { a->endVelocity = 100; }},
+      {"key crossfade", [&] { a->setKeyXfade(0, 127); }},
+      {"velocity crossfade", [&] { b->setVelocityXfade(0, 127); }},
+      {"sustain pedal trigger", [&] { a->trigCond[0] = 3; }},
+      {"zone added to the child", [&] { tree.addZone(child, 10, 60); }},
+      {"zone removed", [&] { child->removeZone(c, true); }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    const ZoneMapNode* before = part.cell(0, 0);
+    edit.apply();
+    part.rebuild(program);
+    EXPECT_NE(part.cell(0, 0), before);
+    expectSameAsFreshBuild(part, program);
+  }
+}
+
+TEST(SamplerPartMaps, AProgramWithoutZonesGetsNoTable) {
+  Tree tree;
+  ProgramNode* empty = tree.addProgram();
+  empty->createChild();
+  ProgramNode* full = tree.addProgram();
+  Zone* zone = tree.addZone(full, 0, 127);
+  SamplerPart part(0, 0, &tree.manager);
+  for (ProgramNode* bound : {empty, static_cast<ProgramNode*>(nullptr), empty}) {
+    part.rebuild(bound);
+    EXPECT_TRUE(part.areMapsEmpty());
+    EXPECT_EQ(part.getProgram(), bound);
+    EXPECT_EQ(part.cell(60, 64)->zone, nullptr);
+  }
+  part.rebuild(full);
+  EXPECT_EQ(part.cell(60, 64)->zone, zone);
+  // A cleared table comes back, though the program did not change.
+  part.clearMaps();
+  part.rebuild(full);
+  EXPECT_EQ(part.cell(60, 64)->zone, zone);
+  part.rebuild(empty);
+  EXPECT_TRUE(part.areMapsEmpty());
 }
 
 TEST(SamplerPartMaps, KeyCrossfadeOfTwoOverlappingZones) {

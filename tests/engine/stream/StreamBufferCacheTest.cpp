@@ -19,9 +19,15 @@ struct BudgetGuard {
 TEST(StreamBufferCache, PoolShrinksAsLentBuffersComeBack) {
   ManualEngine engine(1.6, 160);
   StreamBufferCache* cache = engine->getBufferCache();
-  ASSERT_EQ(cache->totalBuffers(), 480);
+  EXPECT_EQ(cache->totalBuffers(), 0);
+  cache->countStreamingStream(1);
   std::vector<StreamBuffer*> lent;
-  for (int32_t i = 0; i < 460; ++i) lent.push_back(cache->takeBuffer());
+  while (StreamBuffer* b = cache->takeBuffer()) lent.push_back(b);
+  ASSERT_EQ(lent.size(), 480u);
+  for (int32_t i = 0; i < 20; ++i) {
+    cache->returnBuffer(lent.back());
+    lent.pop_back();
+  }
   ASSERT_EQ(cache->freeCount(), 20);
   cache->setStreamingVoices(16);
   // Only the free ones can go at once.
@@ -31,6 +37,10 @@ TEST(StreamBufferCache, PoolShrinksAsLentBuffersComeBack) {
   EXPECT_EQ(cache->totalBuffers(), 48);
   EXPECT_EQ(cache->freeCount(), 48);
   EXPECT_EQ(cache->streamBufferBytes(), 48 * 98304);
+  // Once nothing streams, the worker lets the rest go.
+  cache->countStreamingStream(-1);
+  cache->fitToStreams();
+  EXPECT_EQ(cache->totalBuffers(), 0);
 }
 
 TEST(StreamBufferCache, EmptyFreeListRaisesOutOfBuffersOnce) {
@@ -47,14 +57,60 @@ TEST(StreamBufferCache, EmptyFreeListRaisesOutOfBuffersOnce) {
   EXPECT_TRUE(cache->canProvideBuffer());
 }
 
-TEST(StreamBufferCache, WholeRangePreloadEmptiesThePoolUntilItIsShorterAgain) {
+// The worker grows the pool ahead of demand to one voice's rings (3 buffers) per streaming
+// stream, within 3 per streaming voice; it keeps what it grew to while anything streams.
+TEST(StreamBufferCache, WorkerFitsThePoolToTheStreamsThatStream) {
   ManualEngine engine;
+  StreamBufferCache* cache = engine->getBufferCache();
+  struct Case {
+    int32_t streams, buffers;
+  };
+  for (const Case& k : {Case{0, 0}, Case{1, 3}, Case{5, 15}, Case{2, 15}, Case{40, 48}, Case{0, 0}, Case{1, 3}}) {
+    SCOPED_TRACE(k.streams);
+    cache->countStreamingStream(k.streams - cache->getStreamingStreams());
+    cache->fitToStreams();
+    EXPECT_EQ(cache->totalBuffers(), k.buffers);
+    EXPECT_EQ(cache->freeCount(), k.buffers);
+  }
+  // Whole ranges in RAM want no rings, whatever streams; a shorter preload brings them back.
   engine->setBufferSeconds(60.0);
   EXPECT_EQ(engine->getBufferFrames(), StreamingEngine::kWholeRange);
-  EXPECT_EQ(engine->getBufferCache()->totalBuffers(), 0);
+  EXPECT_EQ(cache->totalBuffers(), 0);
+  cache->fitToStreams();
+  EXPECT_EQ(cache->totalBuffers(), 0);
+  EXPECT_FALSE(cache->canProvideBuffer());
+  EXPECT_EQ(cache->takeBuffer(), nullptr);
+  EXPECT_TRUE(cache->takeOutOfBuffers());
   engine->setBufferSeconds(2.0);
   EXPECT_EQ(engine->getBufferFrames(), 88200);
-  EXPECT_EQ(engine->getBufferCache()->totalBuffers(), 48);
+  EXPECT_TRUE(cache->canProvideBuffer());
+  cache->fitToStreams();
+  EXPECT_EQ(cache->totalBuffers(), 3);
+  cache->countStreamingStream(-1);
+}
+
+// A stream counts while its range is longer than what it holds in RAM, once however often it
+// is set up, and stops counting when its range fits or it goes.
+TEST(StreamBufferCache, StreamsCountWhileTheirRangeOutgrowsTheirRam) {
+  const std::string folder = testing_support::makeTempFolder("counted");
+  const std::string file = makeWav(folder, "long", 200000, 1);
+  ManualEngine engine(1.0);
+  StreamBufferCache* cache = engine->getBufferCache();
+  {
+    StreamRef a(engine.engine, file);
+    StreamRef b(engine.engine, file);
+    EXPECT_EQ(cache->getStreamingStreams(), 0);
+    a->setPlayRange(0, 200000, 0, false);
+    a->setPlayRange(0, 150000, 0, false);
+    b->setPlayRange(0, 200000, 0, false);
+    EXPECT_EQ(cache->getStreamingStreams(), 2);
+    b->setPlayRange(0, 20000, 0, false);
+    EXPECT_TRUE(b->isPreloaded());
+    EXPECT_EQ(cache->getStreamingStreams(), 1);
+    b->setPlayRange(0, 200000, 0, false);
+    EXPECT_EQ(cache->getStreamingStreams(), 2);
+  }
+  EXPECT_EQ(cache->getStreamingStreams(), 0);
 }
 
 TEST(StreamBufferCache, StreamsOfOneFileShareABlockUntilTheLastGoes) {

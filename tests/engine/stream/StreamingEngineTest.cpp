@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -12,23 +13,39 @@
 
 using namespace stream_fixtures;
 
-TEST(StreamingEngine, PoolIsSizedForTheClampedVoiceCount) {
+// Fills make buffers as they need them, up to 3 per streaming voice (clamped to 16..512).
+TEST(StreamingEngine, PoolGrowsOnDemandUpToTheClampedVoiceCount) {
   ManualEngine engine(1.6, 160);
+  StreamBufferCache* cache = engine->getBufferCache();
+  EXPECT_EQ(cache->totalBuffers(), 0);
+  cache->countStreamingStream(1);
   struct Case {
     int32_t voices, buffers;
   };
   for (const Case& k : {Case{160, 480}, Case{1000, 1536}, Case{3, 48}}) {
     SCOPED_TRACE(k.voices);
     engine->setStreamingVoices(k.voices);
+    // The change restarts the worker; this test takes buffers itself.
+    engine->stop();
     EXPECT_EQ(engine->getStreamingVoices(), k.voices);
-    EXPECT_EQ(engine->getBufferCache()->totalBuffers(), k.buffers);
+    std::vector<StreamBuffer*> lent;
+    while (StreamBuffer* b = cache->takeBuffer()) lent.push_back(b);
+    EXPECT_EQ(lent.size(), static_cast<size_t>(k.buffers));
+    for (StreamBuffer* b : lent) cache->returnBuffer(b);
+    EXPECT_EQ(cache->totalBuffers(), k.buffers);
     EXPECT_EQ(engine->freeBufferCount(), k.buffers);
   }
-  // A new buffer size remakes the pool at that size.
+  // A new buffer size empties the pool; new buffers come at that size.
   engine->setBufferBytes(16384);
-  EXPECT_EQ(engine->getBufferCache()->totalBuffers(), 48);
-  EXPECT_EQ(engine->streamBufferBytes(), 48 * 16384);
   engine->stop();
+  EXPECT_EQ(cache->totalBuffers(), 0);
+  StreamBuffer* fresh = cache->takeBuffer();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->capacity, 16384);
+  EXPECT_TRUE(std::all_of(fresh->data, fresh->data + fresh->capacity, [](uint8_t v) { return v == 0; }));
+  cache->returnBuffer(fresh);
+  EXPECT_EQ(engine->streamBufferBytes(), 16384);
+  cache->countStreamingStream(-1);
 }
 
 TEST(StreamingEngine, SlotLimitAndHintSearch) {
@@ -119,7 +136,8 @@ TEST(StreamingEngine, StopKeepsTheSlotsOfVoicesPlayingFromRam) {
   disk->release(b);
   engine->stop();
   EXPECT_EQ(engine->getAllocatedSlots(), 0);
-  EXPECT_EQ(engine->freeBufferCount(), 48);
+  EXPECT_GT(engine->getBufferCache()->totalBuffers(), 0);
+  EXPECT_EQ(engine->freeBufferCount(), engine->getBufferCache()->totalBuffers());
   EXPECT_EQ(disk.stream->getRefCount(), 1);
 }
 
@@ -214,6 +232,75 @@ TEST(ConcurrentStreaming, StopNeverTakesAHeldSlotAndLosesNoReference) {
     EXPECT_EQ(engine->getAllocatedSlots(), 0);
     EXPECT_EQ(ram.stream->getRefCount(), 1);
     EXPECT_EQ(disk.stream->getRefCount(), 1);
+  }
+  engine->decrementRefCount();
+}
+
+// Voices open streams while the pool is still empty, inside audio blocks as the audio thread
+// does (where the allocation trap fires); the running worker makes every ring buffer they
+// need. Each voice plays on past its RAM head with the file's own frames and never runs dry.
+TEST(ConcurrentStreaming, TheWorkerGrowsThePoolForVoicesThatFindItEmpty) {
+  const std::string folder = testing_support::makeTempFolder("grow");
+  auto* engine = new StreamingEngine(44100.0, nullptr, 1.0, 16, true);
+  engine->stop();
+  engine->setPacingMode(3);
+  engine->setBufferBytes(8192);
+  engine->setReadAheadFrames(8192);
+  engine->stop();
+  StreamBufferCache* cache = engine->getBufferCache();
+  {
+    constexpr int32_t kStreams = 3, kVoices = 9, kFrames = 120000;
+    std::vector<std::unique_ptr<StreamRef>> streams;
+    for (int32_t i = 0; i < kStreams; ++i) {
+      streams.push_back(std::make_unique<StreamRef>(engine, makeWav(folder, "g" + std::to_string(i), kFrames, 1)));
+      (*streams.back())->setPlayRange(0, kFrames, 0, false);
+    }
+    ASSERT_EQ(cache->getStreamingStreams(), kStreams);
+    ASSERT_EQ(cache->totalBuffers(), 0);
+    engine->start();
+    std::atomic<int32_t> wrong{0}, stalls{0}, finished{0};
+    std::thread audio([&] {
+      SampleStreamHandle* handles[kVoices] = {};
+      SampleStream* of[kVoices] = {};
+      {
+        sys::AudioBlockScope block;
+        for (int32_t v = 0; v < kVoices; ++v) {
+          of[v] = streams[v % kStreams]->stream;
+          handles[v] = of[v]->open();
+        }
+      }
+      std::vector<float> out(128);
+      const int64_t deadline = sys::steadyMilliseconds() + 30000;
+      for (int32_t v = 0; v < kVoices; ++v) {
+        if (!handles[v]) {
+          stalls.fetch_add(1);
+          continue;
+        }
+        for (int32_t at = 0; at + 128 <= kFrames - 200; at += 128) {
+          // A real voice runs at the sample rate; this one waits for the worker instead.
+          while (handles[v]->slot.get()->fillPosition.get() < at + 129 && sys::steadyMilliseconds() < deadline)
+            std::this_thread::yield();
+          sys::AudioBlockScope block;
+          if (!of[v]->read(handles[v], out.data(), at, 128)) {
+            stalls.fetch_add(1);
+            break;
+          }
+          for (int32_t i = 0; i < 128; i += 31)
+            if (out[i] != expectedSample(at + i, 0, 16)) wrong.fetch_add(1);
+        }
+        finished.fetch_add(1);
+      }
+      sys::AudioBlockScope block;
+      for (int32_t v = 0; v < kVoices; ++v) of[v]->release(handles[v]);
+    });
+    audio.join();
+    EXPECT_EQ(stalls.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(finished.load(), kVoices);
+    EXPECT_FALSE(engine->takeUnderrun());
+    EXPECT_GE(cache->totalBuffers(), 3 * kStreams);
+    EXPECT_LE(cache->totalBuffers(), 3 * StreamBufferCache::kMinVoices);
+    engine->stop();
   }
   engine->decrementRefCount();
 }
@@ -366,6 +453,8 @@ TEST(StreamingEngine, RingAppendNeverPassesBuffersStillInUse) {
   slot->reset(head, 1, false);
   std::vector<StreamBuffer*> appended;
   StreamBufferCache* cache = engine->getBufferCache();
+  // As if a stream streamed, so the buffers that come back stay in the pool.
+  cache->countStreamingStream(1);
   for (int32_t i = 0; i < 48; ++i) {
     StreamBuffer* b = cache->takeBuffer();
     ASSERT_TRUE(slot->appendBuffer(b));
@@ -393,6 +482,7 @@ TEST(StreamingEngine, RingAppendNeverPassesBuffersStillInUse) {
   windows.push_back(extra);
   slot->returnBuffers();
   EXPECT_EQ(cache->freeCount(), 48);
+  cache->countStreamingStream(-1);
   for (StreamBuffer* w : windows) delete w;
   delete head;
 }

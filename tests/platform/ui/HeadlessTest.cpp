@@ -136,6 +136,35 @@ std::vector<Rgb> readPng(const std::string& path, uint32_t& width, uint32_t& hei
   return pixels;
 }
 
+// A window holds no pixels until something draws into it, so the application's hidden frame
+// never costs its screen-sized surface; unpainted, a window shows as the zeroed pixels it
+// would have had.
+TEST_F(HeadlessTest, AWindowMakesItsPixelsWhenFirstDrawnInto) {
+  const Hwnd w = createWindowEx(0, "Logger", "", WS_OVERLAPPEDWINDOW, 0, 0, 1600, 1200, Hwnd());
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(moveWindow(w, 10, 10, 400, 300, true));
+  pump();
+  EXPECT_EQ(headless::countWindowPixelBytes(), 0u);
+  const Surface blank = headless::capture(w);
+  ASSERT_EQ(blank.width(), 400);
+  ASSERT_EQ(blank.height(), 300);
+  EXPECT_EQ(blank.pixel(0, 0), 0u);
+  EXPECT_EQ(blank.pixel(399, 299), 0u);
+  EXPECT_EQ(headless::countWindowPixelBytes(), 0u);
+
+  const Hdc dc = getDC(w);
+  ASSERT_TRUE(fillRect(dc, Rect{5, 6, 7, 8}, rgb(10, 20, 30)));
+  releaseDC(w, dc);
+  EXPECT_EQ(headless::countWindowPixelBytes(), 400u * 300u * 4u);
+  // Made pixels follow the window's size and keep what was drawn.
+  ASSERT_TRUE(moveWindow(w, 10, 10, 200, 100, true));
+  EXPECT_EQ(headless::countWindowPixelBytes(), 200u * 100u * 4u);
+  const Surface drawn = headless::capture(w);
+  EXPECT_EQ(drawn.pixel(5, 6), Surface::pixelOf(rgb(10, 20, 30)));
+  EXPECT_EQ(drawn.pixel(7, 8), 0u);
+  destroyWindow(w);
+}
+
 TEST_F(HeadlessTest, PaintedWindowCapturedToPngHoldsExactlyThosePixels) {
   WindowClass red;
   red.name = "Red";
