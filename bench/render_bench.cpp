@@ -14,6 +14,7 @@
 #include "bench/BenchEngine.h"
 #include "engine/model/Zone.h"
 #include "engine/render/RenderKernel.h"
+#include "engine/render/VoiceBatch.h"
 #include "engine/voice/SamplerEngine.h"
 #include "platform/system/FloatMath.h"
 #include "tests/engine/render/RenderReference.h"
@@ -234,11 +235,14 @@ bool heaviestZone(benchmark::State& state, KernelLoad& load) {
   return load.start(state, render::kernelRenderTable().group[9][12]);
 }
 
-// range(2): voices, one to sixteen groups of eight side by side.
+// range(2): voices, one to sixteen groups of eight side by side; range(3): 0 renders every
+// voice by the kernel alone (the side-by-side lanes off), 1 as the processor allows.
 void BM_DefaultZone(benchmark::State& state) {
   KernelLoad load(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                   static_cast<int32_t>(state.range(2)));
+  render::forceSideBySide(state.range(3) ? render::SideBySide::kAuto : render::SideBySide::kOff);
   if (defaultZone(state, load)) measure(state, load);
+  render::forceSideBySide(render::SideBySide::kAuto);
 }
 
 void BM_StereoSvfFourRows(benchmark::State& state) {
@@ -281,8 +285,8 @@ BENCHMARK(BM_KernelToReference)
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_DefaultZone)
-    ->ArgNames({"channels", "block", "voices"})
-    ->ArgsProduct({{1, 2}, {32, 128, 512}, {8, 64, 128}})
+    ->ArgNames({"channels", "block", "voices", "lanes"})
+    ->ArgsProduct({{1, 2}, {32, 128, 512}, {8, 64, 128}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StereoSvfFourRows)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaviestMember)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
