@@ -149,6 +149,7 @@ void renderHeldVoices(SamplerEngine& e) noexcept {
   call.frames = frames;
   call.refill = &refillLane;
   call.context = &e;
+  call.interleaved = h.rows + size_t(2 * HeldVoices::kLanes) * size_t(e.blockSize);
   for (int32_t j = 0; j < count; ++j) {
     SamplerVoice& v = *h.voice[j];
     LaneVoice& l = call.lane[j];

@@ -28,6 +28,9 @@ struct LaneCall {
   int32_t count = 0;
   int32_t frames = 0;
   LaneVoice lane[kMaxLanes];
+  // Scratch of kMaxLanes x frames floats: the frames lane by lane as they come, before they
+  // go to the rows.
+  float* interleaved = nullptr;
   // Moves lane j's window on by one 128-frame unit (the voice's refill); the kernel takes 128
   // off the lane's position.
   void (*refill)(void* context, int32_t lane) noexcept = nullptr;

@@ -13,6 +13,7 @@ struct Avx2Ops {
   static constexpr int32_t kLanes = 8;
   static V load(const float* x) noexcept { return _mm256_load_ps(x); }
   static void store(float* x, V v) noexcept { _mm256_store_ps(x, v); }
+  static void storeu(float* x, V v) noexcept { _mm256_storeu_ps(x, v); }
   static V set1(float x) noexcept { return _mm256_set1_ps(x); }
   static V add(V a, V b) noexcept { return _mm256_add_ps(a, b); }
   static V sub(V a, V b) noexcept { return _mm256_sub_ps(a, b); }
@@ -39,6 +40,28 @@ struct Avx2Ops {
     q0 = _mm256_shuffle_ps(t0, t1, 0x44);
     q1 = _mm256_shuffle_ps(t0, t1, 0xEE);
     q2 = _mm256_shuffle_ps(t2, t3, 0x44);
+  }
+  // Eight frames of eight lanes (frame-major at x) into the lanes' rows from frame `at`.
+  static void transposeOut(const float* x, float* const* rows, int32_t real, int32_t at) noexcept {
+    __m256 r[8];
+    for (int32_t u = 0; u < 8; ++u) r[u] = _mm256_loadu_ps(x + 8 * u);
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+    for (int32_t j = 0; j < real; ++j) _mm256_storeu_ps(rows[j] + at, r[j]);
   }
   static __m256d half(__m256d d, __m256d q0, __m256d q1, __m256d q2, __m256d ad) noexcept {
     const __m256d a =

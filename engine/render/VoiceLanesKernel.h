@@ -64,10 +64,14 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
     // max(-1, min(1, band)) in this operand order keeps a NaN band as the scalar branches do.
     s3 = Ops::max(minusOne, Ops::min(one, band));
     s2 = Ops::add(s2, Ops::mul(F, s3));
-    Ops::store(tmp, s2);
-    for (int32_t j = 0; j < real; ++j) rows[j][i] = tmp[j];
+    Ops::storeu(call.interleaved + i * W, s2);
     p = Ops::add(p, step);
   }
+  // W frames at a time through a transpose, then the rest one by one.
+  int32_t i = 0;
+  for (; i + W <= call.frames; i += W) Ops::transposeOut(call.interleaved + i * W, rows, real, i);
+  for (; i < call.frames; ++i)
+    for (int32_t j = 0; j < real; ++j) rows[j][i] = call.interleaved[i * W + j];
   const auto put = [&](V x, auto set) {
     Ops::store(tmp, x);
     for (int32_t j = 0; j < real; ++j) set(call.lane[first + j], tmp[j]);

@@ -12,6 +12,7 @@ struct Sse2Ops {
   static constexpr int32_t kLanes = 4;
   static V load(const float* x) noexcept { return _mm_load_ps(x); }
   static void store(float* x, V v) noexcept { _mm_store_ps(x, v); }
+  static void storeu(float* x, V v) noexcept { _mm_storeu_ps(x, v); }
   static V set1(float x) noexcept { return _mm_set1_ps(x); }
   static V add(V a, V b) noexcept { return _mm_add_ps(a, b); }
   static V sub(V a, V b) noexcept { return _mm_sub_ps(a, b); }
@@ -35,6 +36,13 @@ struct Sse2Ops {
     q0 = r0;
     q1 = r1;
     q2 = r2;
+  }
+  // Four frames of four lanes (frame-major at x) into the lanes' rows from frame `at`.
+  static void transposeOut(const float* x, float* const* rows, int32_t real, int32_t at) noexcept {
+    __m128 r0 = _mm_loadu_ps(x), r1 = _mm_loadu_ps(x + 4), r2 = _mm_loadu_ps(x + 8), r3 = _mm_loadu_ps(x + 12);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 r[4] = {r0, r1, r2, r3};
+    for (int32_t j = 0; j < real; ++j) _mm_storeu_ps(rows[j] + at, r[j]);
   }
   // interpolate's three-point double operations, two lanes at a time.
   static __m128d half(__m128d d, __m128d q0, __m128d q1, __m128d q2, __m128d ad) noexcept {

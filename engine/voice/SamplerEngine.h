@@ -44,7 +44,7 @@ struct HeldVoices {
   const float* amp[kLanes] = {};
   int32_t count = 0;
   int32_t frames = 0;
-  // 2 x kLanes rows of the block size: the envelopes, then the frames.
+  // 3 x kLanes rows of the block size: the envelopes, the frames, and the lanes' scratch.
   float* rows = nullptr;
   // Voice-frames rendered side by side since construction (read by the benchmarks).
   uint64_t sideBySideFrames = 0;
