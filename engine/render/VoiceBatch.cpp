@@ -13,7 +13,8 @@
 namespace render {
 namespace {
 
-using DefaultPolicy = KernelPolicy<Kind::CompactMultiMode, Layout::Mono, Filter::MultiMode, 0>;
+template <Layout L>
+using DefaultPolicy = KernelPolicy<Kind::CompactMultiMode, L, Filter::MultiMode, 0>;
 // The vendor filter's 12 dB low-pass routine.
 constexpr int32_t kLowPassRoutine = 0;
 
@@ -42,7 +43,7 @@ bool qualifiesBeforeCall(const SamplerVoice& v, int32_t frames) noexcept {
   if (frames <= 0 || frames > e.blockSize || !e.held.rows) return false;
   if (v.state != VoiceBase::kPlaying || !v.zone || !v.streamHandle || !v.sampleBuffer) return false;
   if (v.renderer != kernelRenderTable().special[RenderTable::kCompactMultiMode]) return false;
-  if (v.channelCount != 1 || v.activeRowCount != 0) return false;
+  if ((v.channelCount != 1 && v.channelCount != 2) || v.activeRowCount != 0) return false;
   if (e.quality == 0 || e.quality == 2) return false;
   if (v.modFlags & SamplerVoice::kRenderSends) return false;
   if (v.filters[0].routine() != kLowPassRoutine) return false;
@@ -67,19 +68,21 @@ float callStep(const SamplerVoice& v) noexcept {
 
 void refillLane(void* context, int32_t lane) noexcept {
   SamplerEngine& e = *static_cast<SamplerEngine*>(context);
-  refill(*e.held.voice[lane], 1, e.guardFrames);
+  const int32_t channels = e.held.voice[0]->channelCount;
+  refill(*e.held.voice[lane / channels], channels, e.guardFrames);
 }
 
 // One voice's frames (in its row) times its gains into its two buses, in frame order, with its
 // peak: the kernel's additions, four frames at a time.
-float addToBuses(const float* y, const float* amp, float left, float right, float* out0, float* out1, int32_t frames,
-                 float peak) noexcept {
+float addToBuses(const float* yL, const float* yR, const float* amp, float left, float right, float* out0, float* out1,
+                 int32_t frames, float peak) noexcept {
   const __m128 l = _mm_set1_ps(left), r = _mm_set1_ps(right);
   __m128 top = _mm_set1_ps(peak);
   int32_t i = 0;
   for (; i + 4 <= frames; i += 4) {
-    const __m128 env = _mm_loadu_ps(amp + i), x = _mm_loadu_ps(y + i);
-    const __m128 oL = _mm_mul_ps(x, _mm_mul_ps(l, env)), oR = _mm_mul_ps(x, _mm_mul_ps(r, env));
+    const __m128 env = _mm_loadu_ps(amp + i);
+    const __m128 oL = _mm_mul_ps(_mm_loadu_ps(yL + i), _mm_mul_ps(l, env));
+    const __m128 oR = _mm_mul_ps(_mm_loadu_ps(yR + i), _mm_mul_ps(r, env));
     // max(o, top) is "o > top ? o : top", the kernel's test, lane by lane.
     top = _mm_max_ps(oL, top);
     top = _mm_max_ps(oR, top);
@@ -92,7 +95,7 @@ float addToBuses(const float* y, const float* amp, float left, float right, floa
     if (x > peak) peak = x;
   for (; i < frames; ++i) {
     const float e = amp[i];
-    const float oL = y[i] * (left * e), oR = y[i] * (right * e);
+    const float oL = yL[i] * (left * e), oR = yR[i] * (right * e);
     if (oL > peak) peak = oL;
     if (oR > peak) peak = oR;
     out0[i] += oL;
@@ -111,20 +114,28 @@ bool holdVoice(SamplerVoice& v, float** outputs, int32_t frames) noexcept {
   SamplerEngine& e = *v.engine;
   HeldVoices& h = e.held;
   if (!laneLoop() || !qualifiesBeforeCall(v, frames)) return false;
-  if (h.count > 0 && h.frames != frames) renderHeldVoices(e);
+  // A group is of one layout (a voice's lanes stay together) and one call length.
+  if (h.count > 0 && (h.frames != frames || h.voice[0]->channelCount != v.channelCount)) renderHeldVoices(e);
   float* buses[SamplerVoice::kMaxChannels];
   if (!v.beginRender(outputs, 0, buses)) return true;
   const int32_t lane = h.count;
   const int32_t flags = v.getFlags();
-  const CallState cs = setUpCall<DefaultPolicy>(v, frames, false, h.rows + size_t(lane) * size_t(e.blockSize));
+  float* ampRow = h.rows + size_t(lane) * size_t(e.blockSize);
+  const bool stereo = v.channelCount == 2;
+  const CallState cs = stereo ? setUpCall<DefaultPolicy<Layout::Stereo>>(v, frames, false, ampRow)
+                              : setUpCall<DefaultPolicy<Layout::Mono>>(v, frames, false, ampRow);
   // What the set-up decides: levels at their targets, and coefficients the call cannot move.
   float left, right;
   callTargets(v, left, right);
   const bool settled = left == v.levelLeft && right == v.levelRight;
   if (!settled || !v.filters[0].holdsCoefficients(multiModeCutoff(v), multiModeResonance(v))) {
     renderHeldVoices(e);
-    renderFrames<Kind::CompactMultiMode, Layout::Mono, Filter::MultiMode, 0, kLowPassRoutine>(v, buses, frames, cs,
-                                                                                             false, flags);
+    if (stereo)
+      renderFrames<Kind::CompactMultiMode, Layout::Stereo, Filter::MultiMode, 0, kLowPassRoutine>(v, buses, frames, cs,
+                                                                                                 false, flags);
+    else
+      renderFrames<Kind::CompactMultiMode, Layout::Mono, Filter::MultiMode, 0, kLowPassRoutine>(v, buses, frames, cs,
+                                                                                               false, flags);
     v.endRender(frames);
     return true;
   }
@@ -134,7 +145,7 @@ bool holdVoice(SamplerVoice& v, float** outputs, int32_t frames) noexcept {
   h.amp[lane] = cs.amp;
   h.frames = frames;
   h.count = lane + 1;
-  if (h.count == HeldVoices::kLanes) renderHeldVoices(e);
+  if (h.count * v.channelCount == HeldVoices::kLanes) renderHeldVoices(e);
   return true;
 }
 
@@ -144,46 +155,55 @@ void renderHeldVoices(SamplerEngine& e) noexcept {
   if (count == 0) return;
   h.count = 0;
   const int32_t frames = h.frames;
+  const int32_t channels = h.voice[0]->channelCount;
   LaneCall call;
-  call.count = count;
+  call.count = count * channels;
   call.frames = frames;
+  call.channels = channels;
   call.refill = &refillLane;
   call.context = &e;
   call.interleaved = h.rows + size_t(2 * HeldVoices::kLanes) * size_t(e.blockSize);
+  const auto row = [&](int32_t lane) { return h.rows + size_t(HeldVoices::kLanes + lane) * size_t(e.blockSize); };
   for (int32_t j = 0; j < count; ++j) {
     SamplerVoice& v = *h.voice[j];
-    LaneVoice& l = call.lane[j];
     const MultiModeFilter& f = v.filters[0];
-    l.window = v.sampleBuffer;
-    l.row = h.rows + size_t(HeldVoices::kLanes + j) * size_t(e.blockSize);
-    l.position = v.readPosition;
-    l.step = callStep(v);
-    l.antiDenormal = v.antiDenormal;
-    l.G = f.getG();
-    l.D = f.getD();
-    l.F = f.getF();
-    const FilterStateBlock& s = f.getState(0);
-    for (int32_t c = 0; c < 4; ++c) l.state[c] = s.s[c];
+    for (int32_t c = 0; c < channels; ++c) {
+      LaneVoice& l = call.lane[j * channels + c];
+      l.window = v.sampleBuffer + c;
+      l.row = row(j * channels + c);
+      l.position = v.readPosition;
+      l.step = callStep(v);
+      l.antiDenormal = v.antiDenormal;
+      l.G = f.getG();
+      l.D = f.getD();
+      l.F = f.getF();
+      const FilterStateBlock& s = f.getState(c);
+      for (int32_t k = 0; k < 4; ++k) l.state[k] = s.s[k];
+    }
   }
   // Held voices exist only while a lane loop is chosen; a switch in between still renders them.
   LaneLoop loop = laneLoop();
   (loop ? loop : &runLanesSse2)(call);
   for (int32_t j = 0; j < count; ++j) {
     SamplerVoice& v = *h.voice[j];
-    const LaneVoice& l = call.lane[j];
-    FilterStateBlock& s = v.filters[0].laneState();
-    for (int32_t c = 0; c < 4; ++c) s.s[c] = l.state[c];
-    v.readPosition = l.position;
+    for (int32_t c = 0; c < channels; ++c) {
+      FilterStateBlock& s = v.filters[0].laneState(c);
+      for (int32_t k = 0; k < 4; ++k) s.s[k] = call.lane[j * channels + c].state[k];
+    }
+    v.readPosition = call.lane[j * channels].position;
     v.filters[0].finishHeldFrames(frames, v.meterCounter, multiModeCutoff(v), multiModeResonance(v));
-    // What the kernel's last frame leaves in the voice.
-    v.sampleOut = l.row[frames - 1];
+    // What the kernel's last frame leaves in the voice: the left channel is the row source.
+    const float* left = row(j * channels);
+    const float* right = row(j * channels + channels - 1);
+    v.sampleOut = left[frames - 1];
     v.ampEnvelopeValue = h.amp[j][frames - 1];
     v.pitchModulation = v.levelModulation = v.levelModulation2 = 0.0f;
-    float left, right;
-    callTargets(v, left, right);
-    v.levelLeft = left;
-    v.levelRight = right;
-    v.level = addToBuses(l.row, h.amp[j], left, right, h.buses[j][0], h.buses[j][1], frames, static_cast<float>(v.level));
+    float gainLeft, gainRight;
+    callTargets(v, gainLeft, gainRight);
+    v.levelLeft = gainLeft;
+    v.levelRight = gainRight;
+    v.level = addToBuses(left, right, h.amp[j], gainLeft, gainRight, h.buses[j][0], h.buses[j][1], frames,
+                         static_cast<float>(v.level));
     if (v.streamAtEnd() || v.ampEnvelope.isIdle()) v.finish();
     v.endRender(frames);
   }

@@ -10,7 +10,7 @@ namespace render {
 namespace {
 
 // Ops: V (kLanes floats), I (kLanes int32), and the lane operations below.
-template <class Ops>
+template <class Ops, int32_t Channels>
 void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   using V = typename Ops::V;
   constexpr int32_t W = Ops::kLanes;
@@ -44,7 +44,7 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   for (int32_t i = 0; i < call.frames; ++i) {
     const V due = Ops::atLeast(p, unit);
     if (const int32_t mask = Ops::mask(due)) {
-      for (int32_t j = 0; j < real; ++j)
+      for (int32_t j = 0; j < real; j += Channels)
         if (mask >> j & 1) call.refill(call.context, first + j);
       p = Ops::sub(p, Ops::andMask(due, unit));
     }
@@ -52,7 +52,20 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
     Ops::floorLanes(p, k, kf);
     const V d = Ops::sub(p, kf);
     V q0, q1, q2;
-    Ops::loadPoints(windows, k, q0, q1, q2);
+    if constexpr (Channels == 1) {
+      Ops::loadPoints(windows, k, q0, q1, q2);
+    } else {
+      alignas(32) float t0[W], t1[W], t2[W];
+      for (int32_t j = 0; j < W; ++j) {
+        const float* q = windows[j] + 2 * k[j];
+        t0[j] = q[0];
+        t1[j] = q[2];
+        t2[j] = q[4];
+      }
+      q0 = Ops::load(t0);
+      q1 = Ops::load(t1);
+      q2 = Ops::load(t2);
+    }
     const V x = Ops::interpolate3(q0, q1, q2, d, ad);
     // The vendor filter's low-pass frame.
     const V gx = Ops::mul(G, x);
@@ -85,7 +98,10 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
 
 template <class Ops>
 void runLanes(LaneCall& call) noexcept {
-  for (int32_t first = 0; first < call.count; first += Ops::kLanes) runLaneChunk<Ops>(call, first);
+  for (int32_t first = 0; first < call.count; first += Ops::kLanes) {
+    if (call.channels == 2) runLaneChunk<Ops, 2>(call, first);
+    else runLaneChunk<Ops, 1>(call, first);
+  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class Zone;
 
 // Whole-block calls of voices the block loop holds to render side by side (the render layer
 // fills and empties it): their buses and the rows of their amplitude envelopes, in the order
-// taken.
+// taken; kLanes voices of one channel or half as many of two.
 struct HeldVoices {
   static constexpr int32_t kLanes = 8;
   SamplerVoice* voice[kLanes] = {};

@@ -1,4 +1,4 @@
-// Voices of the default zone rendered side by side in SIMD lanes against the same voices
+// Voices of the default zone (one and two channels) rendered side by side in SIMD lanes against the same voices
 // rendered one at a time by the kernel: two engines with one history, one forced to each path,
 // must agree bit for bit in their buses and in every voice's state after every block.
 #include <gtest/gtest.h>
@@ -134,11 +134,13 @@ void asMade(Zone*) {}
 TEST_P(RenderSideBySide, OneToSeventeenVoicesAtPitchRatiosHalfToFourMatchTheKernel) {
   // Blocks of different lengths move the control steps to different frames of each call.
   const int32_t blocks[] = {256, 512, 100, 512, 33, 512, 1, 512, 480};
+  for (const int32_t channels : {1, 2})
   for (int32_t voices = 1; voices <= 17; ++voices) {
+    SCOPED_TRACE(std::to_string(channels) + " channels");
     TwinEngines twins(GetParam());
     // Two voice groups of the program: one holds 16 voices.
-    twins.addZone(0, 66, 20000, 1, asMade);
-    twins.addZone(67, 127, 20000, 1, [](Zone* z) { z->voiceGroup = 1; });
+    twins.addZone(0, 66, 20000, channels, asMade);
+    twins.addZone(67, 127, 20000, channels, [](Zone* z) { z->voiceGroup = 1; });
     twins.start();
     // Keys 48..84 (ratios 0.5..4), each note starting at its own frame, eight notes a block.
     const auto key = [voices](int32_t j) { return 48 + (voices == 1 ? 12 : (36 * j) / (voices - 1)); };
@@ -161,7 +163,7 @@ TEST_P(RenderSideBySide, VoicesEnteringAndLeavingAMixedListMatchTheKernel) {
   TwinEngines twins(GetParam());
   // Keys 0..71: the default zone, a sample that ends after about 9000 frames at unit pitch.
   twins.addZone(0, 71, 9000, 1, asMade);
-  // Keys 72..95: two channels, never side by side.
+  // Keys 72..95: two channels, in groups of their own.
   twins.addZone(72, 95, 20000, 2, [](Zone* z) { z->rootKey = 84; });
   // Keys 96..127: a send, never side by side either.
   twins.addZone(96, 127, 20000, 1, [](Zone* z) {
@@ -169,7 +171,7 @@ TEST_P(RenderSideBySide, VoicesEnteringAndLeavingAMixedListMatchTheKernel) {
     z->setSendLevel(1, 0.5f);
   });
   twins.start();
-  // Interleaved: lanes, stereo, lanes, send, lanes ... so groups keep being cut.
+  // Interleaved: mono, stereo, mono, send, mono ... so groups keep being cut.
   const int32_t keys[] = {60, 84, 48, 62, 108, 65, 67, 80, 69, 71, 100, 55, 57, 59, 90, 50};
   twins.both([&](EngineRig& rig) {
     for (const int32_t k : keys) rig.noteOn(k, 110);
