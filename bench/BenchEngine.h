@@ -80,7 +80,7 @@ struct Rig {
   TemporaryWav wav;
   SampleManager manager;
   AEffect pins = stereoPins();
-  SamplerEngine engine{nullptr, &manager, nullptr, &pins};
+  SamplerEngine engine{nullptr, &manager, &pins};
   ProgramNode* root = nullptr;
   ProgramNode* program = nullptr;
   Zone* zone = nullptr;

@@ -1,5 +1,6 @@
 // The render kernel's cost per voice through the engine's block loop: the unfiltered mono and
-// stereo members, the default zone's function, a filtered stereo member with four rows and the
+// stereo members, the default zone's function (8, 64 and 128 voices, with the share of voice
+// frames its side-by-side lanes took), a filtered stereo member with four rows and the
 // heaviest group member, alone and side by side. "voices" is voice frames per second / 44100: how many such voices one
 // core carries in real time at 44.1 kHz (1e9 / (ns per voice-frame x 44100)). The side-by-side
 // case renders the same load through the kernel and through the scalar reference the tests
@@ -13,6 +14,7 @@
 #include "bench/BenchEngine.h"
 #include "engine/model/Zone.h"
 #include "engine/render/RenderKernel.h"
+#include "engine/render/VoiceBatch.h"
 #include "engine/voice/SamplerEngine.h"
 #include "platform/system/FloatMath.h"
 #include "tests/engine/render/RenderReference.h"
@@ -134,14 +136,15 @@ void BM_KernelToReference(benchmark::State& state) {
 // One rig of kVoices voices of its zone through the installed kernel: voices whose sample ran
 // out are replaced, so the count stays level.
 struct KernelLoad {
-  KernelLoad(int32_t channels, int32_t block) : rig(8 * 44100, channels, block), left(size_t(block)), right(size_t(block)) {
+  KernelLoad(int32_t channels, int32_t block, int32_t voiceCount = kVoices)
+      : rig(8 * 44100, channels, block), left(size_t(block)), right(size_t(block)), voices(voiceCount) {
     render::installKernel(rig.engine);
     rig.zone->rootKey = 60;
-    rig.zone->keyVoiceLimit = kVoices;
+    rig.zone->keyVoiceLimit = voices;
   }
   void topUp() {
     SamplerEngine& engine = rig.engine;
-    for (int32_t i = engine.getPlayingVoiceCount(); i < kVoices; ++i) engine.noteOn(0, 48 + i % 24, 100, 0);
+    for (int32_t i = engine.getPlayingVoiceCount(); i < voices; ++i) engine.noteOn(0, 48 + i % 24, 100, 0);
   }
   int64_t render() {
     float* outputs[2] = {left.data(), right.data()};
@@ -155,6 +158,8 @@ struct KernelLoad {
     rig.play();
     topUp();
     render();
+    render();
+    sideBySideBefore = rig.engine.held.sideBySideFrames;
     const auto* voice = static_cast<const SamplerVoice*>(rig.engine.activeHead);
     if (voice && voice->renderer == expected) return true;
     state.SkipWithError("the voices did not pick the function measured");
@@ -162,6 +167,8 @@ struct KernelLoad {
   }
   bench_engine::Rig rig;
   std::vector<float> left, right;
+  int32_t voices;
+  uint64_t sideBySideBefore = 0;
 };
 
 void measure(benchmark::State& state, KernelLoad& load) {
@@ -169,7 +176,7 @@ void measure(benchmark::State& state, KernelLoad& load) {
   ScopedDenormalGuard denormals;
   for (auto _ : state) {
     if (!load.rig.zone->sample) break;
-    if (load.rig.engine.getPlayingVoiceCount() < kVoices) {
+    if (load.rig.engine.getPlayingVoiceCount() < load.voices) {
       state.PauseTiming();
       load.topUp();
       state.ResumeTiming();
@@ -177,6 +184,9 @@ void measure(benchmark::State& state, KernelLoad& load) {
     voiceFrames += load.render();
   }
   state.counters["voices"] = benchmark::Counter(static_cast<double>(voiceFrames) / 44100.0, benchmark::Counter::kIsRate);
+  // The share of the voice frames the side-by-side lanes rendered.
+  const uint64_t lanes = load.rig.engine.held.sideBySideFrames - load.sideBySideBefore;
+  state.counters["lane_share"] = voiceFrames > 0 ? double(lanes) / double(voiceFrames) : 0.0;
 }
 
 // A zone as a new one comes: filter on, vendor filter, no rows: the compact multi-mode function.
@@ -225,9 +235,14 @@ bool heaviestZone(benchmark::State& state, KernelLoad& load) {
   return load.start(state, render::kernelRenderTable().group[9][12]);
 }
 
+// range(2): voices, one to sixteen groups of eight side by side; range(3): 0 renders every
+// voice by the kernel alone (the side-by-side lanes off), 1 as the processor allows.
 void BM_DefaultZone(benchmark::State& state) {
-  KernelLoad load(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  KernelLoad load(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                  static_cast<int32_t>(state.range(2)));
+  render::forceSideBySide(state.range(3) ? render::SideBySide::kAuto : render::SideBySide::kOff);
   if (defaultZone(state, load)) measure(state, load);
+  render::forceSideBySide(render::SideBySide::kAuto);
 }
 
 void BM_StereoSvfFourRows(benchmark::State& state) {
@@ -270,8 +285,8 @@ BENCHMARK(BM_KernelToReference)
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_DefaultZone)
-    ->ArgNames({"channels", "block"})
-    ->ArgsProduct({{1, 2}, {32, 128, 512}})
+    ->ArgNames({"channels", "block", "voices", "lanes"})
+    ->ArgsProduct({{1, 2}, {32, 128, 512}, {8, 64, 128}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StereoSvfFourRows)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaviestMember)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);

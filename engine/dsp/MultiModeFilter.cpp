@@ -1,7 +1,9 @@
 // MultiModeFilter: coefficients and their smoothing, and the frame and block routines of each response.
 #include "engine/dsp/MultiModeFilter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -175,4 +177,83 @@ void MultiModeFilter::processBlockStereo(float* left, float* right, int32_t n) n
     countdown -= run;
     frameCounter = (frameCounter + run) % 2048;
   }
+}
+
+namespace {
+inline bool sameBits(float a, float b) noexcept { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+bool MultiModeFilter::holdsCoefficients(float hz, float value) const noexcept {
+  // Everything but the frame state and the countdown: two objects equal in these run every
+  // later frame and update alike.
+  const auto same = [](const MultiModeFilter& a, const MultiModeFilter& b) {
+    return sameBits(a.piOverRate, b.piOverRate) && sameBits(a.targetF, b.targetF) && sameBits(a.q, b.q) &&
+           sameBits(a.smoothing, b.smoothing) && sameBits(a.resonance, b.resonance) && sameBits(a.F, b.F) &&
+           sameBits(a.D, b.D) && sameBits(a.G, b.G) && sameBits(a.F2, b.F2) && sameBits(a.D2, b.D2) &&
+           sameBits(a.G0, b.G0) && sameBits(a.b1, b.b1) && sameBits(a.b2, b.b2) && sameBits(a.a0, b.a0) &&
+           sameBits(a.a1, b.a1) && sameBits(a.a2, b.a2) && sameBits(a.lastAngle, b.lastAngle) &&
+           sameBits(a.lastTwoSin, b.lastTwoSin) && a.flags == b.flags;
+  };
+  const auto framesAlike = [](const MultiModeFilter& a, const MultiModeFilter& b) {
+    return sameBits(a.G, b.G) && sameBits(a.D, b.D) && sameBits(a.F, b.F);
+  };
+  const auto steer = [&](MultiModeFilter& f) {
+    f.setCutoff(hz);
+    f.setResonance(value);
+    f.resetSmoothing();
+    f.updateCoefficients();
+  };
+  // An update alone, and a second one after it, leave the frame's values and a fixed point.
+  MultiModeFilter updated = *this;
+  updated.updateCoefficients();
+  MultiModeFilter again = updated;
+  again.updateCoefficients();
+  if (!framesAlike(updated, *this) || !same(again, updated)) return false;
+  // A control step (always followed by an update in its frame) likewise, and so is a second
+  // one, and an update after it.
+  MultiModeFilter steered = *this;
+  steer(steered);
+  MultiModeFilter twice = steered;
+  steer(twice);
+  MultiModeFilter after = steered;
+  after.updateCoefficients();
+  return framesAlike(steered, *this) && same(twice, steered) && same(after, steered);
+}
+
+void MultiModeFilter::finishHeldFrames(int32_t frames, int32_t& meterCounter, float hz, float value) noexcept {
+  // The counters as the frames run them: a control step when the meter passes 31 (it zeroes
+  // the countdown), then the countdown's update. Jumps from one event to the next.
+  int32_t m = meterCounter, cd = countdown;
+  bool steered = false, updated = false;
+  int32_t i = 0;
+  while (i < frames) {
+    const int32_t toStep = m > 31 ? 0 : 32 - m;
+    const int32_t toUpdate = cd <= 1 ? 0 : cd - 1;
+    const int32_t skip = std::min(std::min(toStep, toUpdate), frames - i);
+    m += skip;
+    cd -= skip;
+    i += skip;
+    if (i == frames) break;
+    if (m++ > 31) {
+      m = 0;
+      cd = 0;
+      steered = true;
+      updated = false;
+    }
+    if (--cd <= 0) {
+      cd = kUpdateFrames;
+      updated = true;
+    }
+    ++i;
+  }
+  // Held coefficients make every later step and update a fixed point: the last of each is
+  // the state the frames leave.
+  if (steered) {
+    setCutoff(hz);
+    setResonance(value);
+    resetSmoothing();
+  }
+  if (updated) updateCoefficients();
+  countdown = cd;
+  meterCounter = m;
 }

@@ -74,6 +74,18 @@ class MultiModeFilter {
   uint32_t getFlags() const { return flags; }
   int32_t getFrameCounter() const { return frameCounter; }
   const FilterStateBlock& getState(int32_t channel) const { return states[channel & 1]; }
+  float getG() const { return G; }
+  int32_t getCountdown() const { return countdown; }
+
+  // For a caller that runs the frames of many filters side by side and steers every one to a
+  // fixed cutoff and resonance: true when neither that steering nor the coefficient updates of
+  // the frames change a value the frame routines read, so the caller may hold them for a call.
+  bool holdsCoefficients(float hz, float resonance) const noexcept;
+  // The same caller's side of the object: a channel's state (0, 1) to run the frames on, and
+  // the end of `frames` frames whose control steps (meterCounter as the voice counts them, 0..32)
+  // steer to hz and resonance. Only valid while holdsCoefficients says so.
+  FilterStateBlock& laneState(int32_t channel) noexcept { return states[channel & 1]; }
+  void finishHeldFrames(int32_t frames, int32_t& meterCounter, float hz, float resonance) noexcept;
 
  private:
   using FrameRoutine = void (MultiModeFilter::*)(float&, FilterStateBlock&) noexcept;

@@ -207,8 +207,9 @@ void deferredRelease(SamplerVoice& v, int32_t flags) noexcept {
   v.smoothCoeff = static_cast<float>(1.0 / (slewTime * e.sampleRate));
 }
 
+// The amplitude envelope's row goes to ampRow (the engine's by default).
 template <class P>
-CallState setUpCall(SamplerVoice& v, int32_t frames, bool first) noexcept {
+CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, float* ampRow = nullptr) noexcept {
   SamplerEngine& e = *v.engine;
   const Zone& z = *v.zone;
   CallState cs;
@@ -289,8 +290,9 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first) noexcept {
     v.ampEnvelope.sampleRate = renderRate;
     if (flags & SamplerVoice::kDeferredRelease) deferredRelease<P>(v, flags);
     // The first block of a modulated voice runs the envelope after its scales are set.
-    if (P::plain || !first) v.ampEnvelope.process(e.env2Buffer, frames);
-    cs.amp = e.env2Buffer;
+    float* row = ampRow ? ampRow : e.env2Buffer;
+    if (P::plain || !first) v.ampEnvelope.process(row, frames);
+    cs.amp = row;
   }
   // The call's level targets; velocity, master and zone levels in double.
   const double vel = v.velocity;
@@ -392,6 +394,10 @@ void firstBlock(SamplerVoice& v, const CallState& cs, int32_t frames, int32_t fl
 
 // ---- The kernel -------------------------------------------------------------------------
 
+template <Kind K, Layout L, Filter F, int N, int32_t Routine>
+void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const CallState& cs, bool first,
+                  int32_t flags) noexcept;
+
 template <Kind K, Layout L, Filter F, int N, int32_t Routine = kAnyRoutine>
 void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
   using P = KernelPolicy<K, L, F, N>;
@@ -409,8 +415,16 @@ void renderKernel(SamplerVoice& v, float* const* out, int32_t frames) noexcept {
     return;
   const bool first = v.firstCall;
   const int32_t flags = v.getFlags();
+  const CallState cs = setUpCall<P>(v, frames, first);
+  renderFrames<K, L, F, N, Routine>(v, out, frames, cs, first, flags);
+}
+
+// The call after its set-up: the first block's start, the frames and the end.
+template <Kind K, Layout L, Filter F, int N, int32_t Routine>
+void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const CallState& cs, bool first,
+                  int32_t flags) noexcept {
+  using P = KernelPolicy<K, L, F, N>;
   const Zone& callZone = *v.zone;
-  CallState cs = setUpCall<P>(v, frames, first);
   const int32_t n = P::channels(v.channelCount);
   // The vendor filter: one object for one or two channels, one a channel above.
   const int32_t objects = L == Layout::Multi ? n : 1;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/render/RenderMembers.h"
+#include "engine/render/VoiceBatch.h"
 
 namespace render {
 namespace {
@@ -48,6 +49,8 @@ const KernelTables& kernelTables() noexcept {
     fillFilter<Filter::MultiMode>(k);
     fillSpecials(k.table, std::make_integer_sequence<int32_t, RenderTable::kSpecialCount>{});
     k.table.handlesRelease = true;
+    k.table.hold = &holdVoice;
+    k.table.renderHeld = &renderHeldVoices;
     return k;
   }();
   return tables;

@@ -749,14 +749,16 @@ void MidiProcessor::process(float** inputs, float** outputs, int32_t frames) noe
             continue;
           }
         }
-        voice->render(inputs, outputs, frames, 0);
+        renderWholeBlock(voice, inputs, outputs, frames);
       } else if (voice->stopOffset == 0 || voice->stopOffset >= frames) {
+        renderHeldVoices();
         if (voice->stopOffset) voice->stopOffset -= frames;
         advance(start);
         voice->render(in, out, frames - start, start);
         voice->startOffset = 0;
       } else {
         // A note-off that the host placed before its note-on ends the note where it starts.
+        renderHeldVoices();
         int32_t stop = voice->stopOffset < start ? start : voice->stopOffset;
         advance(start);
         voice->render(in, out, stop - start, start);
@@ -773,4 +775,5 @@ void MidiProcessor::process(float** inputs, float** outputs, int32_t frames) noe
     }
     voice = following;
   }
+  renderHeldVoices();
 }

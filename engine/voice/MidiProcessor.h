@@ -53,6 +53,13 @@ class MidiProcessor {
   virtual void channelPressure(int32_t channel, int32_t value) noexcept;
   virtual VoiceBase* allocateVoice(int32_t channel, int32_t key, bool atHead) noexcept;
   virtual void freeVoice(VoiceBase* voice) noexcept;
+  // The voice loop's call of a voice for the whole block: an engine may hold it to render it
+  // beside others; renderHeldVoices then renders what it holds, in the order taken. The loop
+  // calls that before any other render and at its end, so the buses get every voice in order.
+  virtual void renderWholeBlock(VoiceBase* voice, float** inputs, float** outputs, int32_t frames) noexcept {
+    voice->render(inputs, outputs, frames, 0);
+  }
+  virtual void renderHeldVoices() noexcept {}
   virtual void setMonoMode(int32_t channel, bool on) noexcept;
   virtual void setReleaseVelocity(double velocity) noexcept { releaseVelocity = velocity; }
 

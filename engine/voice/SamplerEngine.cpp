@@ -116,7 +116,9 @@ void SamplerEngine::freeBuffers() noexcept {
   if (mainBuffer) pool.freeFloats(mainBuffer);
   if (sendBuffer) pool.freeFloats(sendBuffer);
   if (speedBuffer) pool.freeFloats(speedBuffer);
-  mainBuffer = sendBuffer = speedBuffer = nullptr;
+  if (held.rows) pool.freeFloats(held.rows);
+  mainBuffer = sendBuffer = speedBuffer = held.rows = nullptr;
+  held.count = 0;
   std::fill(std::begin(sendBuffers), std::end(sendBuffers), nullptr);
   env1Buffer = env2Buffer = env2Idle = env1Idle = stepBuffer = modBuffer = nullptr;
   std::fill(std::begin(auxBuffers), std::end(auxBuffers), nullptr);
@@ -142,6 +144,8 @@ void SamplerEngine::allocateBuffers(int32_t n) noexcept {
   for (int32_t i = 0; i < 8; ++i) auxBuffers[i] = block(8 + i);
   for (int32_t i = 0; i < 2 * kParts; ++i) partFxBuffers[i] = block(16 + i);
   std::fill_n(env2Idle, n, 1.0f);
+  held.rows = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(3 * HeldVoices::kLanes) * n);
+  if (held.rows) std::fill_n(held.rows, static_cast<size_t>(3 * HeldVoices::kLanes) * n, 0.0f);
   // Made with the others rather than at first use: the first use is on the audio thread.
   sendBuffer = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(kSendBlocks) * n);
   if (sendBuffer) {
@@ -184,6 +188,17 @@ float* SamplerEngine::partSendBuffer(int32_t slot, int32_t send, bool clear) noe
   float* left = sendBuffers[8 * slot + 2 * send];
   if (left && clear) std::fill_n(left, 2 * static_cast<size_t>(blockSize), 0.0f);
   return left;
+}
+
+void SamplerEngine::renderWholeBlock(VoiceBase* voice, float** inputs, float** outputs, int32_t frames) noexcept {
+  // Every voice of the engine is a SamplerVoice.
+  if (renderTable && renderTable->hold && renderTable->hold(*static_cast<SamplerVoice*>(voice), outputs, frames)) return;
+  renderHeldVoices();
+  voice->render(inputs, outputs, frames, 0);
+}
+
+void SamplerEngine::renderHeldVoices() noexcept {
+  if (held.count > 0 && renderTable && renderTable->renderHeld) renderTable->renderHeld(*this);
 }
 
 void SamplerEngine::setRenderTable(const RenderTable* table) noexcept {

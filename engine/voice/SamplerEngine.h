@@ -34,6 +34,22 @@ class SamplerPart;
 struct ZoneMapNode;
 class Zone;
 
+// Whole-block calls of voices the block loop holds to render side by side (the render layer
+// fills and empties it): their buses and the rows of their amplitude envelopes, in the order
+// taken; kLanes voices of one channel or half as many of two.
+struct HeldVoices {
+  static constexpr int32_t kLanes = 8;
+  SamplerVoice* voice[kLanes] = {};
+  float* buses[kLanes][2] = {};
+  const float* amp[kLanes] = {};
+  int32_t count = 0;
+  int32_t frames = 0;
+  // 3 x kLanes rows of the block size: the envelopes, the frames, and the lanes' scratch.
+  float* rows = nullptr;
+  // Voice-frames rendered side by side since construction (read by the benchmarks).
+  uint64_t sideBySideFrames = 0;
+};
+
 class SamplerEngine : public MidiProcessor {
  public:
   static constexpr int32_t kParts = 16;
@@ -105,6 +121,8 @@ class SamplerEngine : public MidiProcessor {
   // From the user-interface thread: queued, and waited for (at most 2 s) while running.
   void stopAllVoices() noexcept override;
   void process(float** inputs, float** outputs, int32_t frames) noexcept override;
+  void renderWholeBlock(VoiceBase* voice, float** inputs, float** outputs, int32_t frames) noexcept override;
+  void renderHeldVoices() noexcept override;
   void handleEvent(VstMidiEvent* event, int32_t status) noexcept override;
   void noteOn(int32_t channel, int32_t key, int32_t velocity, int32_t offset) noexcept override;
   void noteOff(int32_t channel, int32_t key, int32_t offset, bool forceAll) noexcept override;
@@ -170,6 +188,7 @@ class SamplerEngine : public MidiProcessor {
   float* renderBuffers[kMaxOutputs] = {};
   float* renderTargets[kMaxOutputs] = {};
   float* mainBuffer = nullptr;
+  HeldVoices held;
   float* sendBuffer = nullptr;
   float* speedBuffer = nullptr;
   float* sendBuffers[kSendBlocks] = {};

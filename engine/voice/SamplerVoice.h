@@ -45,6 +45,11 @@ struct RenderTable {
   // otherwise the block entry releases the amplitude envelope before calling them.
   bool handlesRelease = false;
   RenderFunction group[kFilterModes][kRowCounts] = {};
+  // The block loop's side-by-side rendering: `hold` takes a whole-block call of the voice into
+  // the engine's held voices (false: the caller renders it now, after `renderHeld`), and
+  // `renderHeld` renders what is held into its buses in the order it was taken. Null: none.
+  bool (*hold)(SamplerVoice& voice, float** outputs, int32_t frames) noexcept = nullptr;
+  void (*renderHeld)(SamplerEngine& engine) noexcept = nullptr;
 };
 
 // One channel of the 12 dB state-variable filter; `filterTap` picks which field is heard.
@@ -95,6 +100,10 @@ class SamplerVoice : public VoiceBase {
 
   // VoiceBase operations: the block entry, start, release, stop for stealing, wait and free.
   void render(float** inputs, float** outputs, int32_t frames, int32_t offset) noexcept override;
+  // render in two halves for a caller that runs the render function itself: the entry (false:
+  // nothing to render, the call is over) with the voice's bus pointers, and the end.
+  bool beginRender(float** outputs, int32_t offset, float** buses) noexcept;
+  void endRender(int32_t frames) noexcept;
   void start(int32_t key, double velocityValue) noexcept override;
   bool release(double velocity) noexcept override;
   bool steal() noexcept override { return stopForStealing(); }

@@ -11,13 +11,25 @@
 
 void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32_t offset) noexcept {
   (void)inputs;
+  float* buses[kMaxChannels];
+  if (!beginRender(outputs, offset, buses)) return;
+  if (renderer) {
+    renderer(*this, buses, frames);
+  } else {
+    // No render function serves this zone: the voice ends silently.
+    finish();
+  }
+  endRender(frames);
+}
+
+bool SamplerVoice::beginRender(float** outputs, int32_t offset, float** buses) noexcept {
   // Sequentially consistent, like every access of the flags: a freeing thread that reads the
   // busy bit clear after this store has been made knows no render is inside.
   flags.fetch_or(kInRender | kRendered);
   if (state != kPlaying || !zone || !streamHandle) {
     finish();
     flags.fetch_and(~kInRender);
-    return;
+    return false;
   }
   engine->host->channelSounding(channel);
   int32_t f = flags.load();
@@ -34,7 +46,6 @@ void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32
     const double t = std::min(ampEnvelope.remainingTime(), double(engine->smoothTime));
     smoothCoeff = static_cast<float>(1.0 / (t * engine->sampleRate));
   }
-  float* buses[kMaxChannels];
   const int32_t outputCount = engine->busCount();
   for (int32_t i = 0; i < kMaxChannels; ++i)
     buses[i] = outLeft ? ((i & 1) ? outRight : outLeft) + offset : (outputs ? outputs[outputBus[i] % outputCount] : nullptr);
@@ -47,12 +58,10 @@ void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32
   }
   level = 0.0;
   blockOffset = offset;
-  if (renderer) {
-    renderer(*this, buses, frames);
-  } else {
-    // No render function serves this zone: the voice ends silently.
-    finish();
-  }
+  return true;
+}
+
+void SamplerVoice::endRender(int32_t frames) noexcept {
   framesRendered += frames;
   antiDenormal = -antiDenormal;
   flags.fetch_and(~kInRender);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 TEST(IntFloatConverter, ReadEdges) {
   std::unique_ptr<IntFloatConverter> c(new BuiltinIntFloatConverter);
@@ -95,4 +96,38 @@ TEST(IntFloatConverter, EveryWidthRoundTrips) {
   c.writeS8Mono(copy, buffer, 5, 1.0f, 0.0f, 0.0f, false);
   c.readS8Mono(buffer, back, 5, 1.0f);
   EXPECT_EQ(std::memcmp(in, back, sizeof in), 0);
+}
+
+// The 16-bit reads run eight (mono) and four (split) samples a step plus a remainder: every
+// count up to three steps and more, the extremes and odd gains, against the per-sample rule
+// gain x (v x 2^-15).
+TEST(IntFloatConverter, SixteenBitBlockReadsMatchThePerSampleRuleAtEveryCount) {
+  BuiltinIntFloatConverter c;
+  std::vector<int16_t> values(2 * 27);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int16_t>(int32_t(i * 7919 + 13) % 65536 - 32768);
+  values[0] = -32768;
+  values[1] = 32767;
+  values[5] = -1;
+  std::vector<uint8_t> bytes(2 * values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(values[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<uint8_t>(uint16_t(values[i]) >> 8);
+  }
+  const auto rule = [](int16_t v, float gain) { return gain * (v * (1.0f / 32768)); };
+  for (const float gain : {1.0f, 0.7f, -3.3f, 1e-30f}) {
+    for (int64_t count = 0; count <= 27; ++count) {
+      std::vector<float> out(28, 99.0f), left(28, 99.0f), right(28, 99.0f);
+      EXPECT_EQ(c.readS16LEMono(bytes.data(), out.data(), count, gain), bytes.data() + 2 * count);
+      EXPECT_EQ(c.readS16LESplit(bytes.data(), left.data(), right.data(), count, gain, 0.5f * gain), bytes.data() + 4 * count);
+      for (int64_t i = 0; i < count; ++i) {
+        ASSERT_EQ(out[size_t(i)], rule(values[size_t(i)], gain)) << "count " << count << " sample " << i;
+        ASSERT_EQ(left[size_t(i)], rule(values[size_t(2 * i)], gain)) << "count " << count << " frame " << i;
+        ASSERT_EQ(right[size_t(i)], rule(values[size_t(2 * i + 1)], 0.5f * gain)) << "count " << count << " frame " << i;
+      }
+      // Nothing past the count is written.
+      EXPECT_EQ(out[size_t(count)], 99.0f);
+      EXPECT_EQ(left[size_t(count)], 99.0f);
+      EXPECT_EQ(right[size_t(count)], 99.0f);
+    }
+  }
 }

@@ -1,0 +1,221 @@
+// Voices of the default zone (one and two channels) rendered side by side in SIMD lanes against the same voices
+// rendered one at a time by the kernel: two engines with one history, one forced to each path,
+// must agree bit for bit in their buses and in every voice's state after every block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/render/RenderKernel.h"
+#include "engine/render/VoiceBatch.h"
+#include "tests/common/OutsideTools.h"
+#include "tests/engine/voice/EngineFixtures.h"
+
+using engine_fixtures::EngineRig;
+using render::SideBySide;
+
+namespace {
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Everything a call leaves in the voice that a later call or the engine reads.
+::testing::AssertionResult sameVoice(const SamplerVoice& a, const SamplerVoice& b) {
+  struct Field {
+    const char* name;
+    bool same;
+  };
+  const MultiModeFilter& fa = a.filters[0];
+  const MultiModeFilter& fb = b.filters[0];
+  const Field fields[] = {
+      {"state", a.state == b.state},
+      {"level", sameBits(a.level, b.level)},
+      {"readPosition", sameBits(a.readPosition, b.readPosition)},
+      {"streamFrame", a.streamFrame == b.streamFrame},
+      {"levelLeft", sameBits(a.levelLeft, b.levelLeft)},
+      {"levelRight", sameBits(a.levelRight, b.levelRight)},
+      {"smoothCoeff", sameBits(a.smoothCoeff, b.smoothCoeff)},
+      {"sampleOut", sameBits(a.sampleOut, b.sampleOut)},
+      {"meterCounter", a.meterCounter == b.meterCounter},
+      {"ampEnvelopeValue", sameBits(a.ampEnvelopeValue, b.ampEnvelopeValue)},
+      {"pitchModulation", sameBits(a.pitchModulation, b.pitchModulation)},
+      {"levelModulation", sameBits(a.levelModulation, b.levelModulation)},
+      {"levelModulation2", sameBits(a.levelModulation2, b.levelModulation2)},
+      {"antiDenormal", sameBits(a.antiDenormal, b.antiDenormal)},
+      {"framesRendered", a.framesRendered == b.framesRendered},
+      {"flags", a.getFlags() == b.getFlags()},
+      {"filter state", std::memcmp(&fa.getState(0), &fb.getState(0), sizeof(FilterStateBlock)) == 0},
+      {"filter F", sameBits(fa.getF(), fb.getF())},
+      {"filter D", sameBits(fa.getD(), fb.getD())},
+      {"filter G", sameBits(fa.getG(), fb.getG())},
+      {"filter target", sameBits(fa.getTargetF(), fb.getTargetF())},
+      {"filter smoothing", sameBits(fa.getSmoothing(), fb.getSmoothing())},
+      {"filter resonance", sameBits(fa.getQ(), fb.getQ())},
+      {"filter flags", fa.getFlags() == fb.getFlags()},
+      {"filter countdown", fa.getCountdown() == fb.getCountdown()},
+      {"envelope", a.ampEnvelope.getState() == b.ampEnvelope.getState()},
+  };
+  for (const Field& f : fields)
+    if (!f.same) return ::testing::AssertionFailure() << f.name << " differs";
+  return ::testing::AssertionSuccess();
+}
+
+// Two engines with the same zones; `lanes` renders with the path under test, `scalar` with
+// every voice by the kernel.
+struct TwinEngines {
+  explicit TwinEngines(SideBySide path) : path(path) {}
+  ~TwinEngines() { render::forceSideBySide(SideBySide::kAuto); }
+
+  // The same zone in both engines, set up alike.
+  template <class SetUp>
+  void addZone(int32_t low, int32_t high, int32_t frames, int32_t channels, SetUp setUp) {
+    for (EngineRig* rig : {&scalar, &lanes}) {
+      Zone* z = rig->addZone(low, high, frames, channels);
+      ASSERT_NE(z, nullptr);
+      setUp(z);
+      z->computeFilterMode();
+      z->computeRenderFlags();
+    }
+  }
+  void start() {
+    for (EngineRig* rig : {&scalar, &lanes}) {
+      render::installKernel(*rig->engine);
+      rig->bind();
+    }
+  }
+  template <class Events>
+  void both(Events events) {
+    events(scalar);
+    events(lanes);
+  }
+  // One block through each engine, then the buses and every voice compared.
+  void block(int32_t frames, const std::string& where) {
+    render::forceSideBySide(SideBySide::kOff);
+    scalar.block(frames);
+    render::forceSideBySide(path);
+    lanes.block(frames);
+    render::forceSideBySide(SideBySide::kAuto);
+    for (size_t ch = 0; ch < 2; ++ch)
+      for (int32_t i = 0; i < frames; ++i)
+        ASSERT_TRUE(sameBits(scalar.buffers[ch][size_t(i)], lanes.buffers[ch][size_t(i)]))
+            << where << ": bus " << ch << " frame " << i << ": " << scalar.buffers[ch][size_t(i)] << " against "
+            << lanes.buffers[ch][size_t(i)];
+    const VoiceBase* a = scalar.engine->activeHead;
+    const VoiceBase* b = lanes.engine->activeHead;
+    for (int32_t n = 0; a || b; ++n, a = a->next, b = b->next) {
+      ASSERT_TRUE(a && b) << where << ": the voice lists differ in length";
+      ASSERT_TRUE(sameVoice(*static_cast<const SamplerVoice*>(a), *static_cast<const SamplerVoice*>(b)))
+          << where << ", voice " << n;
+    }
+    for (int32_t i = 0; i < frames; ++i) heard = heard || scalar.buffers[0][size_t(i)] != 0.0f;
+  }
+  uint64_t sideBySide() const { return lanes.engine->held.sideBySideFrames; }
+
+  SideBySide path;
+  EngineRig scalar{64, 2};
+  EngineRig lanes{64, 2};
+  bool heard = false;
+};
+
+class RenderSideBySide : public ::testing::TestWithParam<SideBySide> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
+  }
+};
+
+std::string pathName(const ::testing::TestParamInfo<SideBySide>& info) {
+  return info.param == SideBySide::kAvx2 ? "Avx2" : "Baseline";
+}
+
+void asMade(Zone*) {}
+
+TEST_P(RenderSideBySide, OneToSeventeenVoicesAtPitchRatiosHalfToFourMatchTheKernel) {
+  // Blocks of different lengths move the control steps to different frames of each call.
+  const int32_t blocks[] = {256, 512, 100, 512, 33, 512, 1, 512, 480};
+  for (const int32_t channels : {1, 2})
+  for (int32_t voices = 1; voices <= 17; ++voices) {
+    SCOPED_TRACE(std::to_string(channels) + " channels");
+    TwinEngines twins(GetParam());
+    // Two voice groups of the program: one holds 16 voices.
+    twins.addZone(0, 66, 20000, channels, asMade);
+    twins.addZone(67, 127, 20000, channels, [](Zone* z) { z->voiceGroup = 1; });
+    twins.start();
+    // Keys 48..84 (ratios 0.5..4), each note starting at its own frame, eight notes a block.
+    const auto key = [voices](int32_t j) { return 48 + (voices == 1 ? 12 : (36 * j) / (voices - 1)); };
+    for (size_t c = 0; c < std::size(blocks); ++c) {
+      twins.both([&](EngineRig& rig) {
+        for (int32_t j = 8 * int32_t(c); j < voices && j < 8 * int32_t(c + 1); ++j)
+          rig.noteOn(key(j), 120 - 3 * j, (j * 37) % 100);
+      });
+      ASSERT_NO_FATAL_FAILURE(twins.block(blocks[c], std::to_string(voices) + " voices, block " + std::to_string(c)));
+    }
+    EXPECT_EQ(twins.lanes.playing(), voices);
+    EXPECT_TRUE(twins.heard);
+    // Every voice after its first, partial block goes side by side.
+    EXPECT_GE(twins.sideBySide(), uint64_t(voices) * 2000u) << voices << " voices";
+    EXPECT_EQ(twins.scalar.engine->held.sideBySideFrames, 0u);
+  }
+}
+
+TEST_P(RenderSideBySide, VoicesEnteringAndLeavingAMixedListMatchTheKernel) {
+  TwinEngines twins(GetParam());
+  // Keys 0..71: the default zone, a sample that ends after about 9000 frames at unit pitch.
+  twins.addZone(0, 71, 9000, 1, asMade);
+  // Keys 72..95: two channels, in groups of their own.
+  twins.addZone(72, 95, 20000, 2, [](Zone* z) { z->rootKey = 84; });
+  // Keys 96..127: a send, never side by side either.
+  twins.addZone(96, 127, 20000, 1, [](Zone* z) {
+    z->rootKey = 108;
+    z->setSendLevel(1, 0.5f);
+  });
+  twins.start();
+  // Interleaved: mono, stereo, mono, send, mono ... so groups keep being cut.
+  const int32_t keys[] = {60, 84, 48, 62, 108, 65, 67, 80, 69, 71, 100, 55, 57, 59, 90, 50};
+  twins.both([&](EngineRig& rig) {
+    for (const int32_t k : keys) rig.noteOn(k, 110);
+  });
+  for (int32_t c = 0; c < 24; ++c) {
+    const std::string where = "block " + std::to_string(c);
+    // A new volume slews every voice for a while (out of the lanes until it settles); a
+    // note-off releases with a deferred release and a faster slew; a new note's first call.
+    if (c == 3) twins.both([](EngineRig& rig) { rig.cc(7, 70); });
+    if (c == 6) twins.both([](EngineRig& rig) { rig.noteOff(48); });
+    if (c == 7) twins.both([](EngineRig& rig) { rig.noteOn(64, 90, 17); });
+    if (c == 9) twins.both([](EngineRig& rig) { rig.noteOff(65, 300); });
+    ASSERT_NO_FATAL_FAILURE(twins.block(c % 3 == 2 ? 300 : 512, where));
+  }
+  EXPECT_TRUE(twins.heard);
+  EXPECT_GT(twins.sideBySide(), 0u);
+  // The sample's end came inside a block: the high default-zone voices are gone.
+  EXPECT_LT(twins.lanes.playing(), int32_t(std::size(keys)) + 1);
+}
+
+TEST_P(RenderSideBySide, AnEditedCutoffTakesVoicesOutOfTheLanesUntilTheirFilterSettles) {
+  TwinEngines twins(GetParam());
+  Zone* zones[2] = {};
+  int32_t made = 0;
+  twins.addZone(0, 127, 20000, 1, [&](Zone* z) { zones[made++] = z; });
+  twins.start();
+  twins.both([](EngineRig& rig) {
+    for (int32_t k = 50; k < 70; k += 2) rig.noteOn(k, 100);
+  });
+  for (int32_t c = 0; c < 12; ++c) {
+    if (c == 4)
+      twins.both([&](EngineRig& rig) {
+        Zone* z = &rig == &twins.scalar ? zones[0] : zones[1];
+        z->cutoff = 0.6f;
+        z->resonance = 0.3f;
+        rig.engine->refilterVoicesOfZone(z);
+      });
+    ASSERT_NO_FATAL_FAILURE(twins.block(c % 2 ? 512 : 129, "block " + std::to_string(c)));
+  }
+  EXPECT_TRUE(twins.heard);
+  EXPECT_GT(twins.sideBySide(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySide, ::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
+                         pathName);
+
+}  // namespace
