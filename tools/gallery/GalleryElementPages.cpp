@@ -39,14 +39,6 @@ CmRef<UDIBitmap> image(int32_t w, int32_t h, uint32_t rgb, int32_t depth = 24) {
   return b;
 }
 
-void disc(UDIBitmap& b, double cx, double cy, double radius, uint32_t rgb) {
-  for (int32_t y = 0; y < b.getHeight(); ++y)
-    for (int32_t x = 0; x < b.getWidth(); ++x) {
-      const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-      if (dx * dx + dy * dy <= radius * radius) put(b, x, y, rgb);
-    }
-}
-
 // A knob strip of `frames` 32 × 32 frames in a column: a grey disc whose pointer turns from
 // lower left (-135°) to lower right (+135°).
 constexpr int32_t kKnob = 32, kKnobFrames = 8;
@@ -124,32 +116,6 @@ CmRef<UDIBitmap> ledFont(bool turned) {
   return up;
 }
 
-// Until the layer's own icons are there: a question, a warning and an information sign.
-CmRef<UDIBitmap> signIcon(int32_t kind) {
-  CmRef<UDIBitmap> b = image(32, 32, 0xC8C8C8u);
-  if (kind == 1) {
-    for (int32_t y = 3; y < 30; ++y) {
-      const int32_t half = (y - 3) / 2 + 1;
-      box(*b, 16 - half, y, 16 + half, y + 1, 0xF0C020u);
-    }
-    box(*b, 15, 11, 17, 22, 0x000000u);
-    box(*b, 15, 24, 17, 26, 0x000000u);
-    return b;
-  }
-  disc(*b, 16, 16, 14, 0x2050C0u);
-  if (kind == 0) {
-    box(*b, 11, 8, 21, 10, 0xFFFFFFu);
-    box(*b, 19, 10, 21, 15, 0xFFFFFFu);
-    box(*b, 15, 15, 21, 17, 0xFFFFFFu);
-    box(*b, 15, 17, 17, 20, 0xFFFFFFu);
-    box(*b, 15, 22, 17, 24, 0xFFFFFFu);
-  } else {
-    box(*b, 15, 8, 17, 10, 0xFFFFFFu);
-    box(*b, 15, 12, 17, 24, 0xFFFFFFu);
-  }
-  return b;
-}
-
 // --- The elements page ---------------------------------------------------------------------------
 
 struct GalleryMenuItem final : ISchemeMenuItem {
@@ -206,8 +172,7 @@ void drawSchemeColumn(UDrawDevice& d, UScheme& scheme, int32_t left, const char*
   scheme.renderFrameControl(d, cell(left + 96, y, 14, 14), UScheme::kFrameMenu, UScheme::kMenuCheck);
   scheme.drawBar(d, cell(left + 120, y, 120, 16), 0.75f, "bar", UBrush(UColor(0x40A040u)), scheme.getFont(UScheme::kLabelFont));
 
-  CmRef<UDIBitmap> icon = image(16, 16, 0xF0E0A0u);
-  disc(*icon, 8, 8, 6, 0xC06020u);
+  CmRef<UIconBitmap> icon(new UIconBitmap(UPointCoords{16, 16}, UIconBitmap::kInformation));
   GalleryMenuItem open("Open", "Ctrl+O"), recent("Recent", "", nullptr, true), separator("~-~", "");
   GalleryMenuItem iconic("Export", "Ctrl+E", icon.get());
   struct Row {
@@ -278,8 +243,9 @@ void drawStrips(UDrawDevice& d) {
   across->drawAligned("12:34.5-6", d, line, 0x22, 4, UBitmap::kModeNormal);
   upward->drawAligned("120.5", d, column, 0x22, 4, UBitmap::kModeNormal);
 
-  for (int32_t kind = 0; kind < 3; ++kind) {
-    CmRef<UDIBitmap> sign = signIcon(kind);
+  // The layer's question, warning and information icons.
+  for (int32_t kind = UIconBitmap::kQuestion; kind <= UIconBitmap::kInformation; ++kind) {
+    CmRef<UIconBitmap> sign(new UIconBitmap(kind));
     d.drawBitmap(sign.get(), URectCoords{0, 0, 32, 32}, cell(340 + kind * 40, 170, 32, 32), UBitmap::kModeNormal);
   }
 
