@@ -21,7 +21,7 @@ class QuietInstrument : public AudioEffectX {
 };
 
 // Records what the framework side was asked.
-class RecordingEditor : public VSTPluginEditor {
+class RecordingPluginEditor : public VSTPluginEditor {
  public:
   using VSTPluginEditor::VSTPluginEditor;
   void* openedWith = nullptr;
@@ -56,7 +56,7 @@ class VSTPluginEditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     plugin = new QuietInstrument(&FakeHost::audioMaster);
-    editor = new RecordingEditor(plugin);
+    editor = new RecordingPluginEditor(plugin);
     plugin->setEditor(editor);
     effect = plugin->getAeffect();
   }
@@ -64,7 +64,7 @@ class VSTPluginEditorFixture : public ::testing::Test {
 
   FakeHost host;
   QuietInstrument* plugin = nullptr;
-  RecordingEditor* editor = nullptr;
+  RecordingPluginEditor* editor = nullptr;
   AEffect* effect = nullptr;
 };
 
