@@ -1,5 +1,24 @@
 # Helpers that keep every folder's CMakeLists to a couple of lines.
 
+# Unity builds: the sanitizer build spends most of its time generating the same inline and
+# template code (GoogleTest, GoogleMock, the framework's headers) once per translation unit, so
+# the test programs compile their sources in batches. Test files therefore keep their file-local
+# helpers' names distinct within a folder, or share them from tests/common. A file-by-file build
+# (-DVARNIX_UNITY_BUILD=OFF) still shows a file that leans on another one's includes.
+option(VARNIX_UNITY_BUILD "Compile the test programs in batches" ON)
+set(VARNIX_UNITY_TEST_BATCH 16 CACHE STRING "Sources per batch in a test program")
+
+# varnix_unity(<target> <batch size>): compiles the target's sources in batches.
+# A source that cannot share a translation unit says so with SKIP_UNITY_BUILD_INCLUSION.
+# GCC's subobject-linkage warning is for headers; a batch includes the test files like headers,
+# so their fixtures in anonymous namespaces would set it off.
+function(varnix_unity target batch)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VARNIX_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${batch})
+  if(VARNIX_UNITY_BUILD)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # varnix_library(<target> DEPS <libs...>)
 # One static library per layout folder, from every .cpp in the folder.
 # Libraries are linked whole (see varnix_link_whole) because class-info records
@@ -99,6 +118,7 @@ function(varnix_test name)
     endif()
   endif()
   add_executable(${name} ${excluded} ${sources} ${ARG_SOURCES})
+  varnix_unity(${name} ${VARNIX_UNITY_TEST_BATCH})
   target_link_libraries(${name} PRIVATE varnix_test_main GTest::gtest GTest::gmock ${ARG_DEPS})
   varnix_link_whole(${name} ${ARG_LIBS})
   if(excluded)

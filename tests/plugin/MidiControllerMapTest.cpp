@@ -19,7 +19,7 @@
 namespace {
 
 // An instrument whose part parameters are named "Param n"; it counts the values it is given.
-struct Instrument : EngineHost {
+struct NamedInstrument : EngineHost {
   void targetParameterName(int32_t index, char* text) override {
     if (index >= 128 && index < 128 + 237) std::snprintf(text, 100, "Param %d", index - 128);
   }
@@ -42,7 +42,7 @@ struct ControllerMap : ::testing::Test {
   std::string file(const char* name = "controllers.ini") {
     return testing_support::makeTempFolder("ccmap") + "/" + name;
   }
-  Instrument instrument;
+  NamedInstrument instrument;
   PluginParameterTargets targets{instrument};
   MidiControllerMap map;
 };
@@ -177,9 +177,9 @@ TEST_F(ControllerMap, TheAudioThreadSetsTheTargetUnlessItsInstanceIsBusy) {
 // A target change that leads back into the map (through the plug-in's parameter update) is not
 // applied a second time.
 TEST_F(ControllerMap, ATargetChangeThatReentersTheMapIsSkipped) {
-  struct Reentering : Instrument {
+  struct Reentering : NamedInstrument {
     void setParameterFromController(int32_t channel, int32_t parameter, float value, int32_t flag) noexcept override {
-      Instrument::setParameterFromController(channel, parameter, value, flag);
+      NamedInstrument::setParameterFromController(channel, parameter, value, flag);
       inner = map->applyControllerMap(*busy, channel, 4, value, *list);
     }
     MidiControllerMap* map = nullptr;

@@ -22,7 +22,7 @@ class QuietInstrument : public AudioEffectX {
 };
 
 // Records what the framework side was asked.
-class RecordingEditor : public UPluginEditor {
+class RecordingPluginEditor : public UPluginEditor {
  public:
   void* openedWith = nullptr;
   bool openAnswer = true;
@@ -60,7 +60,7 @@ class VSTPluginEditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     plugin = new QuietInstrument(&FakeHost::audioMaster);
-    editor = new RecordingEditor;
+    editor = new RecordingPluginEditor;
     hostEditor = new VSTPluginEditor(plugin, editor);
     plugin->setEditor(hostEditor);
     effect = plugin->getAeffect();
@@ -69,7 +69,7 @@ class VSTPluginEditorFixture : public ::testing::Test {
 
   FakeHost host;
   QuietInstrument* plugin = nullptr;
-  RecordingEditor* editor = nullptr;  // owned by hostEditor
+  RecordingPluginEditor* editor = nullptr;  // owned by hostEditor
   VSTPluginEditor* hostEditor = nullptr;
   AEffect* effect = nullptr;
 };

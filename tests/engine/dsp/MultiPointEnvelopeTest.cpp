@@ -10,7 +10,7 @@
 #include "support/VstMemoryStream.h"
 
 namespace {
-constexpr double kRate = 44100.0;
+constexpr double kEnvelopeRate = 44100.0;
 
 // Runs the generator in blocks and keeps every value.
 std::vector<float> run(MultiPointEnvelopeGenerator& g, int frames, int block = 64) {
@@ -130,7 +130,7 @@ TEST(MultiPointEnvelope, CurveShapes) {
 
 TEST(MultiPointEnvelopeGenerator, DefaultEnvelopeRisesSustainsAndReleases) {
   MultiPointEnvelope e;
-  MultiPointEnvelopeGenerator g(kRate);
+  MultiPointEnvelopeGenerator g(kEnvelopeRate);
   g.setEnvelope(e);
   g.start(0);
   EXPECT_EQ(g.getState(), MultiPointEnvelopeGenerator::Running);
@@ -151,7 +151,7 @@ TEST(MultiPointEnvelopeGenerator, DefaultEnvelopeRisesSustainsAndReleases) {
 TEST(MultiPointEnvelopeGenerator, SegmentTimesInFramesAndStartOffset) {
   // 0 -> 1 over 0.01 units (4410 frames), then down to 0.5 over 4410, sustain at 0.5.
   MultiPointEnvelope e = makeEnvelope({{0.01, 0.0, 0.0}, {0.01, 1.0, 0.0}, {0.02, 0.5, 0.0}, {0.0, 0.0, 0.0}}, 2);
-  MultiPointEnvelopeGenerator g(kRate);
+  MultiPointEnvelopeGenerator g(kEnvelopeRate);
   g.setEnvelope(e);
   g.start(0);
   std::vector<float> out = run(g, 9000, 100);
@@ -164,7 +164,7 @@ TEST(MultiPointEnvelopeGenerator, SegmentTimesInFramesAndStartOffset) {
   EXPECT_EQ(g.getState(), MultiPointEnvelopeGenerator::Sustaining);
 
   // Starting 6615 frames in continues from there.
-  MultiPointEnvelopeGenerator h(kRate);
+  MultiPointEnvelopeGenerator h(kEnvelopeRate);
   h.setEnvelope(e);
   h.start(6615);
   EXPECT_EQ(h.getSegment(), 1);
@@ -181,7 +181,7 @@ TEST(MultiPointEnvelopeGenerator, SegmentTimesInFramesAndStartOffset) {
 TEST(MultiPointEnvelopeGenerator, ReleaseFromTheCurrentValueAtAnyStage) {
   MultiPointEnvelope e = makeEnvelope({{0.01, 0.0, 0.0}, {0.01, 1.0, 0.0}, {0.01, 0.5, 0.0}, {0.0, 0.0, 0.0}}, 2);
   // Released while still rising: the release starts at the value reached.
-  MultiPointEnvelopeGenerator g(kRate);
+  MultiPointEnvelopeGenerator g(kEnvelopeRate);
   g.setEnvelope(e);
   g.start(0);
   std::vector<float> out = run(g, 2205);
@@ -197,7 +197,7 @@ TEST(MultiPointEnvelopeGenerator, ReleaseFromTheCurrentValueAtAnyStage) {
   EXPECT_TRUE(g.isIdle());
 
   // Not moved yet (position 0): the release starts from the sustain level.
-  MultiPointEnvelopeGenerator h(kRate);
+  MultiPointEnvelopeGenerator h(kEnvelopeRate);
   h.setEnvelope(e);
   h.start(0);
   h.release(false);
@@ -211,7 +211,7 @@ TEST(MultiPointEnvelopeGenerator, ReleaseFromTheCurrentValueAtAnyStage) {
 TEST(MultiPointEnvelopeGenerator, FastReleaseEndsWithinTenMilliseconds) {
   MultiPointEnvelope e = makeEnvelope({{0.0, 1.0, 0.0}, {0.5, 1.0, 0.0}, {1.0, 0.2, 0.0}, {0.0, 0.0, 0.0}}, 2);
   for (float scale : {1.0f, 0.5f}) {
-    MultiPointEnvelopeGenerator g(kRate);
+    MultiPointEnvelopeGenerator g(kEnvelopeRate);
     g.setEnvelope(e);
     g.setReleaseScale(scale);
     g.start(0);
@@ -234,7 +234,7 @@ TEST(MultiPointEnvelopeGenerator, ScalesApply) {
 
   // A release scale of 0: release and later segments take no time; idle and zeros in one call.
   MultiPointEnvelope e = makeEnvelope({{0.0, 1.0, 0.0}, {0.5, 1.0, 0.0}, {1.0, 0.2, 0.0}, {1.0, 0.1, 0.0}, {0.0, 0.0, 0.0}}, 1);
-  MultiPointEnvelopeGenerator h(kRate);
+  MultiPointEnvelopeGenerator h(kEnvelopeRate);
   h.setEnvelope(e);
   h.setReleaseScale(1e-8f);
   h.start(0);
@@ -248,7 +248,7 @@ TEST(MultiPointEnvelopeGenerator, ScalesApply) {
 
   // Attack scale stretches segment 0 only.
   MultiPointEnvelope a = makeEnvelope({{0.01, 0.0, 0.0}, {0.01, 1.0, 0.0}, {0.0, 0.0, 0.0}}, 1);
-  MultiPointEnvelopeGenerator k(kRate);
+  MultiPointEnvelopeGenerator k(kEnvelopeRate);
   k.setEnvelope(a);
   k.setAttackScale(2.0f);
   k.start(0);
@@ -259,7 +259,7 @@ TEST(MultiPointEnvelopeGenerator, ScalesApply) {
 
 TEST(MultiPointEnvelopeGenerator, SustainAtIndexZero) {
   MultiPointEnvelope e = makeEnvelope({{0.01, 0.8, 0.0}, {0.0, 0.0, 0.0}}, 0);
-  MultiPointEnvelopeGenerator g(kRate);
+  MultiPointEnvelopeGenerator g(kEnvelopeRate);
   g.setEnvelope(e);
   g.setAttackScale(2.0f);
   g.setReleaseScale(0.5f);
@@ -278,7 +278,7 @@ TEST(MultiPointEnvelopeGenerator, SyncAtTempo60DoublesLengths) {
   MultiPointEnvelope e = makeEnvelope({{0.01, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 0.0}}, 1);
   e.setSync(true);
   for (double tempo : {60.0, 120.0, 0.0, -5.0}) {
-    MultiPointEnvelopeGenerator g(kRate);
+    MultiPointEnvelopeGenerator g(kEnvelopeRate);
     g.setEnvelope(e);
     g.tempo = tempo;
     g.start(0);
@@ -298,7 +298,7 @@ TEST(MultiPointEnvelopeGenerator, LoopOrderUntilRelease) {
   e.setLoop(true);
   e.setLoopStart(1);
   e.setLoopEnd(3);
-  MultiPointEnvelopeGenerator g(kRate);
+  MultiPointEnvelopeGenerator g(kEnvelopeRate);
   g.setEnvelope(e);
   g.start(0);
   std::vector<int> order;
@@ -321,7 +321,7 @@ TEST(MultiPointEnvelopeGenerator, ZeroLengthLoopDoesNotHang) {
   e.setLoop(true);
   e.setLoopStart(1);
   e.setLoopEnd(3);
-  MultiPointEnvelopeGenerator g(kRate);
+  MultiPointEnvelopeGenerator g(kEnvelopeRate);
   g.setEnvelope(e);
   g.start(0);
   std::vector<float> out = run(g, 2000);
@@ -330,11 +330,11 @@ TEST(MultiPointEnvelopeGenerator, ZeroLengthLoopDoesNotHang) {
 
 TEST(MultiPointEnvelopeGenerator, CopiedStateIsHeldUntilRelease) {
   MultiPointEnvelope e = makeEnvelope({{0.01, 0.0, 0.0}, {0.01, 1.0, 0.0}, {0.0, 0.0, 0.0}}, 2);
-  MultiPointEnvelopeGenerator old(kRate);
+  MultiPointEnvelopeGenerator old(kEnvelopeRate);
   old.setEnvelope(e);
   old.start(0);
   run(old, 2205);
-  MultiPointEnvelopeGenerator taker(kRate);
+  MultiPointEnvelopeGenerator taker(kEnvelopeRate);
   taker.copyStateFrom(old);
   taker.start(0);  // ignored while held
   EXPECT_EQ(taker.getPosition(), old.getPosition());
@@ -396,7 +396,7 @@ TEST(MultiPointEnvelope, BinaryReadClampsWhatAFileHolds) {
   EXPECT_EQ(r.getSustainIndex(), 0);
   EXPECT_GE(r.getLoopStart(), 0);
   EXPECT_LT(r.getLoopEnd(), MultiPointEnvelope::kMaxPoints);
-  MultiPointEnvelopeGenerator g(kRate);
+  MultiPointEnvelopeGenerator g(kEnvelopeRate);
   g.setEnvelope(r);
   g.start(0);
   run(g, 20000);

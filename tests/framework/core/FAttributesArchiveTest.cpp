@@ -26,20 +26,20 @@ class Counter : public CmObject {
 CM_DEFINE_CLASS(Counter, CmObject)
 
 // Expected stream bytes in either byte order.
-struct Bytes {
-  explicit Bytes(bool big = false) : big(big) {}
-  Bytes& put(uint64_t v, int width) {
+struct ByteWriter {
+  explicit ByteWriter(bool big = false) : big(big) {}
+  ByteWriter& put(uint64_t v, int width) {
     for (int i = 0; i < width; ++i) out.push_back(static_cast<uint8_t>(v >> (big ? 8 * (width - 1 - i) : 8 * i)));
     return *this;
   }
-  Bytes& i64(uint64_t v) { return put(v, 8); }
-  Bytes& s32(uint32_t v) { return put(v, 4); }
-  Bytes& s16(uint16_t v) { return put(v, 2); }
-  Bytes& raw(std::initializer_list<uint8_t> b) {
+  ByteWriter& i64(uint64_t v) { return put(v, 8); }
+  ByteWriter& s32(uint32_t v) { return put(v, 4); }
+  ByteWriter& s16(uint16_t v) { return put(v, 2); }
+  ByteWriter& raw(std::initializer_list<uint8_t> b) {
     out.insert(out.end(), b);
     return *this;
   }
-  Bytes& name(const char* s) {
+  ByteWriter& name(const char* s) {
     const auto n = static_cast<uint32_t>(std::strlen(s) + 1);
     s32(n);
     out.insert(out.end(), s, s + n);
@@ -67,9 +67,9 @@ bool load(const std::vector<uint8_t>& bytes, FAttributes& set, bool bigEndian = 
 TEST(BinaryAttributeStream, OneIntegerIsTheseBytes) {
   FAttributes set;
   set.setInt64("n", 7);
-  const auto expected = Bytes().s32(1).s32(2).raw({'n', 0}).s16(1).i64(7).out;
+  const auto expected = ByteWriter().s32(1).s32(2).raw({'n', 0}).s16(1).i64(7).out;
   EXPECT_EQ(store(set), expected);
-  EXPECT_EQ(store(set, true), Bytes(true).s32(1).s32(2).raw({'n', 0}).s16(1).i64(7).out);
+  EXPECT_EQ(store(set, true), ByteWriter(true).s32(1).s32(2).raw({'n', 0}).s16(1).i64(7).out);
   FAttributes back;
   ASSERT_TRUE(load(store(set, true), back, true));
   EXPECT_EQ(back.getInt64("n"), 7);
@@ -125,7 +125,7 @@ TEST(BinaryAttributeStream, EmptyListsAreWrittenWithCountZero) {
   set.setObject("subs", new FSubList, FAttributes::kOwned);
   const auto bytes = store(set);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 21),
-            Bytes().s32(4).name("ints").s16(2).s16(2).s32(0).out);
+            ByteWriter().s32(4).name("ints").s16(2).s16(2).s32(0).out);
   FAttributes back;
   ASSERT_TRUE(load(bytes, back));
   EXPECT_FALSE(back.hasAttribute("ints"));  // items are appended one by one
@@ -137,7 +137,7 @@ TEST(BinaryAttributeStream, EmptyListsAreWrittenWithCountZero) {
 TEST(BinaryAttributeStream, TextLengthLimit) {
   for (size_t length : {size_t{10000}, size_t{10001}}) {
     const std::string text(length, 'q');
-    const auto bytes = Bytes().s32(1).name("t").s16(8).s32(static_cast<uint32_t>(length)).out;
+    const auto bytes = ByteWriter().s32(1).name("t").s16(8).s32(static_cast<uint32_t>(length)).out;
     std::vector<uint8_t> stream = bytes;
     stream.insert(stream.end(), text.begin(), text.end());
     FAttributes back;
@@ -161,7 +161,7 @@ TEST(BinaryAttributeStream, AnObjectUnderTwoNamesIsOneInstance) {
   set.setObject("b", &counter, FAttributes::kBorrowed);
   const auto bytes = store(set);
   // a: instance (code 20, class, id 1, one entry); b: reference (code 21, id 1).
-  auto expected = Bytes().s32(2).name("a").s16(2).s16(20).name("Counter").i64(1).s32(1).name("count").s16(1).i64(11);
+  auto expected = ByteWriter().s32(2).name("a").s16(2).s16(20).name("Counter").i64(1).s32(1).name("count").s16(1).i64(11);
   expected.name("b").s16(2).s16(21).i64(1);
   EXPECT_EQ(bytes, expected.out);
 
@@ -194,7 +194,7 @@ TEST(BinaryAttributeStream, ObjectListsCarryInstancesAndReferences) {
 TEST(BinaryAttributeStream, BackReferencesToAnEnclosingInstanceResolveWithoutARing) {
   testing_support::TestPlaceholderFactory factory;
   for (const uint64_t id : {uint64_t{1}, uint64_t{0}, uint64_t{INT64_MAX}, ~uint64_t{0}}) {
-    auto bytes = Bytes().s32(1).name("a").s16(2).s16(20).name("Counter").i64(id).s32(2);
+    auto bytes = ByteWriter().s32(1).name("a").s16(2).s16(20).name("Counter").i64(id).s32(2);
     bytes.name("count").s16(1).i64(3).name("self").s16(2).s16(21).i64(id);
     CmRef<FAttributes> stored;
     {
@@ -246,33 +246,33 @@ TEST(BinaryAttributeStream, HostileInputFailsCleanly) {
   testing_support::TestPlaceholderFactory factory;
   FAttributes set;
   // A reference nobody defines.
-  EXPECT_FALSE(load(Bytes().s32(1).name("r").s16(2).s16(21).i64(99).out, set));
+  EXPECT_FALSE(load(ByteWriter().s32(1).name("r").s16(2).s16(21).i64(99).out, set));
   // Counts larger than the stream.
-  EXPECT_FALSE(load(Bytes().s32(0x7FFFFFFF).out, set));
-  EXPECT_FALSE(load(Bytes().s32(1).name("l").s16(2).s16(2).s32(0x10000000).out, set));
-  EXPECT_FALSE(load(Bytes().s32(1).name("b").s16(2).s16(7).s32(0x7FFFFFF0).out, set));
-  EXPECT_FALSE(load(Bytes().s32(-1).out, set));
+  EXPECT_FALSE(load(ByteWriter().s32(0x7FFFFFFF).out, set));
+  EXPECT_FALSE(load(ByteWriter().s32(1).name("l").s16(2).s16(2).s32(0x10000000).out, set));
+  EXPECT_FALSE(load(ByteWriter().s32(1).name("b").s16(2).s16(7).s32(0x7FFFFFF0).out, set));
+  EXPECT_FALSE(load(ByteWriter().s32(-1).out, set));
   // One id defined twice, side by side and inside itself.
-  auto twice = Bytes().s32(2).name("a").s16(2).s16(20).name("Counter").i64(4).s32(0);
+  auto twice = ByteWriter().s32(2).name("a").s16(2).s16(20).name("Counter").i64(4).s32(0);
   twice.name("b").s16(2).s16(20).name("Counter").i64(4).s32(0);
   EXPECT_FALSE(load(twice.out, set));
-  auto inside = Bytes().s32(1).name("a").s16(2).s16(20).name("Counter").i64(4).s32(1);
+  auto inside = ByteWriter().s32(1).name("a").s16(2).s16(20).name("Counter").i64(4).s32(1);
   inside.name("b").s16(2).s16(20).name("Counter").i64(4).s32(0);
   EXPECT_FALSE(load(inside.out, set));
   // Nested sets far deeper than the limit.
-  Bytes deep;
+  ByteWriter deep;
   for (int i = 0; i < 5000; ++i) deep.s32(1).name("x").s16(2).s16(6);
   deep.s32(0);
   EXPECT_FALSE(load(deep.out, set));
   // Archive objects (code 8) without a readable object leave the entry out.
   FAttributes other;
-  EXPECT_TRUE(load(Bytes().s32(1).name("o").s16(2).s16(999).out, other));
+  EXPECT_TRUE(load(ByteWriter().s32(1).name("o").s16(2).s16(999).out, other));
   EXPECT_FALSE(other.hasAttribute("o"));
 }
 
 TEST(BinaryAttributeStream, EntriesBeforeAFailureStay) {
   FAttributes set;
-  EXPECT_FALSE(load(Bytes().s32(2).name("a").s16(1).i64(5).name("b").s16(1).out, set));
+  EXPECT_FALSE(load(ByteWriter().s32(2).name("a").s16(1).i64(5).name("b").s16(1).out, set));
   EXPECT_EQ(set.getInt64("a"), 5);
 }
 
@@ -281,7 +281,7 @@ TEST(BinaryAttributeStream, ObjectsFromTheObjectArchiveAndByClassName) {
   VectorStream stream;
   {
     FObjectArchive writer(&stream, true);
-    Bytes header;
+    ByteWriter header;
     header.s32(1).name("o").s16(2).s16(8);
     stream.write(header.out.data(), static_cast<int64_t>(header.out.size()));
     CmString text("archived");
@@ -299,13 +299,13 @@ TEST(BinaryAttributeStream, ObjectsFromTheObjectArchiveAndByClassName) {
 
   // Code 108: created by class name, loaded from its block.
   FAttributes named;
-  ASSERT_TRUE(load(Bytes().s32(1).name("c").s16(2).s16(108).name("Counter").s32(1).name("count").s16(1).i64(4).out,
+  ASSERT_TRUE(load(ByteWriter().s32(1).name("c").s16(2).s16(108).name("Counter").s32(1).name("count").s16(1).i64(4).out,
                    named));
   CmRef<CmObject> counter(named.getObject("c", "Counter"));
   ASSERT_TRUE(counter);
   EXPECT_EQ(static_cast<Counter*>(counter.get())->count, 4);
   FAttributes unknown;
-  EXPECT_TRUE(load(Bytes().s32(1).name("c").s16(2).s16(108).name("NoSuchClass").s32(0).out, unknown));
+  EXPECT_TRUE(load(ByteWriter().s32(1).name("c").s16(2).s16(108).name("NoSuchClass").s32(0).out, unknown));
   EXPECT_FALSE(unknown.hasAttribute("c"));
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Recorder : IAttributeVisitor {
+struct AccessRecorder : IAttributeVisitor {
   void visitInt(const char* name, int64_t value) override { seen += std::string(name) + "=i" + std::to_string(value) + ";"; }
   void visitFloat(const char* name, double value) override { seen += std::string(name) + "=f" + std::to_string(value) + ";"; }
   void visitString(const char* name, const char* value) override { seen += std::string(name) + "=s" + value + ";"; }
@@ -60,7 +60,7 @@ TEST_F(Accessor, EnumerateVisitsPlainKindsInNameOrder) {
   list->setFloat("c", 1.5);
   const uint8_t bytes[] = {1, 2, 3};
   list->setBinary("d", bytes, 3);  // an object entry: not visited
-  Recorder recorder;
+  AccessRecorder recorder;
   list->enumerate(&recorder);
   EXPECT_EQ(recorder.seen, "a=i1;b=stwo;c=f1.500000;");
 }

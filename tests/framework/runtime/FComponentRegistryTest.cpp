@@ -30,7 +30,7 @@ namespace {
 using CountFunction = int32_t (*)();
 
 constexpr const char* kCategory = "Test Category";
-const FUID kSynthClass(0x5E1F0001, 0x11112222, 0x33334444, 0x55556666);
+const FUID kRegistrySynthClass(0x5E1F0001, 0x11112222, 0x33334444, 0x55556666);
 const FUID kEffectClass(0x5E1F0002, 0x11112222, 0x33334444, 0x55556666);
 
 class ComponentRegistryTest : public ::testing::Test {
@@ -89,7 +89,7 @@ TEST_F(ComponentRegistryTest, RegisteredModuleIsCachedWithItsFileTime) {
   EXPECT_EQ(cache->getInt("Flags"), 0);
   EXPECT_EQ(cache->getInt("NumClasses"), 2);
   char cid[33];
-  kSynthClass.toString(cid);
+  kRegistrySynthClass.toString(cid);
   EXPECT_STREQ(cache->getString("Class 00 - CID"), cid);
   EXPECT_EQ(cache->getInt("Class 00 - Cardinality"), 0);
   EXPECT_STREQ(cache->getString("Class 00 - Category"), kCategory);
@@ -132,7 +132,7 @@ TEST_F(ComponentRegistryTest, NextStartRestoresFromTheCacheAndLoadsOnFirstInstan
 
   // Sorted by name within the category; everything the descriptions tell comes from the cache.
   auto* effect = static_cast<FPluginComponent*>(registry->getComponent(kCategory, 0));
-  auto* synth = static_cast<FPluginComponent*>(registry->findComponentByClassID(kSynthClass));
+  auto* synth = static_cast<FPluginComponent*>(registry->findComponentByClassID(kRegistrySynthClass));
   ASSERT_NE(effect, nullptr);
   ASSERT_NE(synth, nullptr);
   EXPECT_STREQ(effect->getName(), "Test Effect");
@@ -239,7 +239,7 @@ TEST_F(ComponentRegistryTest, SharedFolderComesFromTheSettingsStore) {
   auto registry = start();
   EXPECT_EQ(registry->scanSharedComponents(), 1);
   EXPECT_EQ(registry->countComponents(kCategory), 2);
-  EXPECT_STREQ(registry->findComponentByClassID(kSynthClass)->getLocation(), "Vendor");
+  EXPECT_STREQ(registry->findComponentByClassID(kRegistrySynthClass)->getLocation(), "Vendor");
   // Outside the default folder the group is named by the module alone.
   EXPECT_NE(group("Components\\SharedSynth"), nullptr);
 
@@ -280,7 +280,7 @@ TEST_F(ComponentRegistryTest, ModulesInSubFoldersAndOtherFiles) {
   auto registry = start();
   EXPECT_EQ(registry->countComponents(kCategory), 2);
   ASSERT_EQ(registry->moduleCount(), 1);  // the library without a factory is dropped
-  EXPECT_STREQ(registry->findComponentByClassID(kSynthClass)->getLocation(), "Sub");
+  EXPECT_STREQ(registry->findComponentByClassID(kRegistrySynthClass)->getLocation(), "Sub");
   EXPECT_NE(group("Components\\Sub\\Deep"), nullptr);
   EXPECT_EQ(group("Components\\Plain"), nullptr);
 
@@ -323,7 +323,7 @@ TEST_F(ComponentRegistryTest, WrappersChosenByCategoryOrInterface) {
 
   // By category name: used though the foreign object answers no interface of the wrapper's.
   FPluginWrapper::registerPluginWrapper(kCategory, &wrapAsString);
-  CmObject* made = registry->createInstanceByClassID(nullptr, kSynthClass);
+  CmObject* made = registry->createInstanceByClassID(nullptr, kRegistrySynthClass);
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->isClass("CmString"));
   made->release();

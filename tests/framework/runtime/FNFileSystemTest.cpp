@@ -21,7 +21,7 @@ namespace {
 using testing_support::readFile;
 using testing_support::writeFile;
 
-bool present(const std::string& path) {
+bool filePresent(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
@@ -146,8 +146,8 @@ TEST_F(FileSystemTest, MissingComponentsAreFoundIgnoringCase) {
 TEST_F(FileSystemTest, CreateFolderMakesOnlyTheFolders) {
   FNPath file(at("a/b/c/file.txt").c_str(), FPath::kFile);
   ASSERT_TRUE(fs.createFolder(file));
-  EXPECT_TRUE(present(at("a/b/c")));
-  EXPECT_FALSE(present(at("a/b/c/file.txt")));
+  EXPECT_TRUE(filePresent(at("a/b/c")));
+  EXPECT_FALSE(filePresent(at("a/b/c/file.txt")));
   FNPath folder(at("a/b").c_str(), FPath::kFile);
   EXPECT_TRUE(fs.folderExists(folder));
   EXPECT_TRUE(folder.isFolder());
@@ -167,9 +167,9 @@ TEST_F(FileSystemTest, RenameStaysInsideTheFolderAndRefusesExistingTargets) {
   ASSERT_TRUE(fs.rename(path, "three.wav"));
   EXPECT_EQ(path.getName().compare("three.wav"), 0);
   EXPECT_EQ(readFile(at("three.wav")), "1");
-  EXPECT_FALSE(present(at("one.wav")));
+  EXPECT_FALSE(filePresent(at("one.wav")));
   ASSERT_TRUE(fs.rename(path, "THREE.wav"));  // only the case changes
-  EXPECT_TRUE(present(at("THREE.wav")));
+  EXPECT_TRUE(filePresent(at("THREE.wav")));
 }
 
 TEST_F(FileSystemTest, MoveNeedsAMissingDestination) {
@@ -217,7 +217,7 @@ TEST_F(FileSystemTest, CancelledCopyLeavesNoPartialFile) {
   FNPath target(at("copy.wav").c_str(), FPath::kFile);
   EXPECT_EQ(fs.copy(source, target, &cancel), nullptr);
   EXPECT_EQ(cancel.range, 300000);
-  EXPECT_FALSE(present(at("copy.wav")));
+  EXPECT_FALSE(filePresent(at("copy.wav")));
 }
 
 TEST_F(FileSystemTest, RemoveFilesAndFolderTrees) {
@@ -229,8 +229,8 @@ TEST_F(FileSystemTest, RemoveFilesAndFolderTrees) {
   FNPath tree(at("tree").c_str(), FPath::kFolder);
   EXPECT_FALSE(fs.removeFolder(tree, false));
   ASSERT_TRUE(fs.removeFolder(tree, true));
-  EXPECT_FALSE(present(at("tree")));
-  EXPECT_TRUE(present(at("outside.wav")));  // a link's target survives
+  EXPECT_FALSE(filePresent(at("tree")));
+  EXPECT_TRUE(filePresent(at("outside.wav")));  // a link's target survives
   FNPath file(at("outside.wav").c_str(), FPath::kFile);
   EXPECT_TRUE(fs.removeFile(file));
   EXPECT_FALSE(fs.removeFile(file));
@@ -389,15 +389,15 @@ TEST_F(FileSystemTest, FolderTreeOperations) {
   FNPath src(at("src").c_str(), FPath::kFolder);
   FNPath dst(at("dst").c_str(), FPath::kFolder);
   ASSERT_TRUE(fs.copyFolderStructure(src, dst));
-  EXPECT_TRUE(present(at("dst/x/y")));
-  EXPECT_TRUE(present(at("dst/empty/inner")));
-  EXPECT_FALSE(present(at("dst/x/kick.wav")));
+  EXPECT_TRUE(filePresent(at("dst/x/y")));
+  EXPECT_TRUE(filePresent(at("dst/empty/inner")));
+  EXPECT_FALSE(filePresent(at("dst/x/kick.wav")));
 
   FNPath copyTo(at("copy").c_str(), FPath::kFolder);
   fs.createFolder(copyTo);
   fs.copyFolder(src, copyTo, 1);
-  EXPECT_TRUE(present(at("copy/x/kick.wav")));
-  EXPECT_FALSE(present(at("copy/x/y")));  // one level only
+  EXPECT_TRUE(filePresent(at("copy/x/kick.wav")));
+  EXPECT_FALSE(filePresent(at("copy/x/y")));  // one level only
 
   CmArray found;
   found.setOwnership(kCmOwned);
@@ -406,8 +406,8 @@ TEST_F(FileSystemTest, FolderTreeOperations) {
   EXPECT_STREQ(static_cast<FPath*>(found.at(0))->fullText().text(), at("src/x/y/file.wav").c_str());
 
   EXPECT_FALSE(fs.removeEmptyFolders(src));
-  EXPECT_FALSE(present(at("src/empty")));
-  EXPECT_TRUE(present(at("src/x/y/file.wav")));
+  EXPECT_FALSE(filePresent(at("src/empty")));
+  EXPECT_TRUE(filePresent(at("src/x/y/file.wav")));
 }
 
 TEST_F(FileSystemTest, CopyFolderStructureSkipsADestinationInsideTheSource) {
@@ -417,8 +417,8 @@ TEST_F(FileSystemTest, CopyFolderStructureSkipsADestinationInsideTheSource) {
   FNPath dst(at("s/out").c_str(), FPath::kFolder);
   fs.createFolder(dst);
   ASSERT_TRUE(fs.copyFolderStructure(src, dst));
-  EXPECT_TRUE(present(at("s/out/a")));
-  EXPECT_FALSE(present(at("s/out/out")));
+  EXPECT_TRUE(filePresent(at("s/out/a")));
+  EXPECT_FALSE(filePresent(at("s/out/out")));
 }
 
 TEST_F(FileSystemTest, TrashAndShortcutRoundTrips) {
@@ -427,7 +427,7 @@ TEST_F(FileSystemTest, TrashAndShortcutRoundTrips) {
   writeFile(at("gone.wav"), "g");
   FNPath gone(at("gone.wav").c_str(), FPath::kFile);
   ASSERT_TRUE(fs.moveToRecycleBin(gone));
-  EXPECT_FALSE(present(at("gone.wav")));
+  EXPECT_FALSE(filePresent(at("gone.wav")));
   EXPECT_EQ(readFile(data + "/Trash/files/gone.wav"), "g");
   EXPECT_NE(readFile(data + "/Trash/info/gone.wav.trashinfo").find("Path=" + at("gone.wav")), std::string::npos);
   writeFile(at("gone.wav"), "second");
@@ -454,8 +454,8 @@ TEST_F(FileSystemTest, ChangeFileTypeRenamesToTheNewExtension) {
   FNPath p(at("preset.txt").c_str(), FPath::kFile);
   FFileType fxp(nullptr, nullptr, "fxp", "fxp", nullptr, nullptr);
   EXPECT_TRUE(fs.changeFileType(p, fxp));
-  EXPECT_TRUE(present(at("preset.fxp")));
-  EXPECT_FALSE(present(at("preset.txt")));
+  EXPECT_TRUE(filePresent(at("preset.fxp")));
+  EXPECT_FALSE(filePresent(at("preset.txt")));
 }
 
 TEST_F(FileSystemTest, InterfaceFaceMapsOntoTheOperations) {

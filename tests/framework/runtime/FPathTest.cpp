@@ -12,8 +12,8 @@
 
 namespace {
 
-std::string folderOf(const FPath& p) { return p.folderText().text(); }
-std::string nameOf(const FPath& p) { return p.getName().text(); }
+std::string pathFolderOf(const FPath& p) { return p.folderText().text(); }
+std::string pathNameOf(const FPath& p) { return p.getName().text(); }
 
 }  // namespace
 
@@ -27,8 +27,8 @@ TEST(FPathTest, DescendAppendsTheCurrentNameAsAFolder) {
     SCOPED_TRACE(c.folder);
     FPath p(c.name, c.folder, FPath::kFolder);
     p.descend("b", FPath::kFile);
-    EXPECT_EQ(folderOf(p), c.folderAfter);
-    EXPECT_EQ(nameOf(p), "b");
+    EXPECT_EQ(pathFolderOf(p), c.folderAfter);
+    EXPECT_EQ(pathNameOf(p), "b");
     EXPECT_TRUE(p.isFile());
   }
 }
@@ -36,17 +36,17 @@ TEST(FPathTest, DescendAppendsTheCurrentNameAsAFolder) {
 TEST(FPathTest, AscendClimbsToTheRootAndStops) {
   FPath p("b.txt", "/a/", FPath::kFile);
   ASSERT_TRUE(p.ascend());
-  EXPECT_EQ(folderOf(p), "/");
-  EXPECT_EQ(nameOf(p), "a");
+  EXPECT_EQ(pathFolderOf(p), "/");
+  EXPECT_EQ(pathNameOf(p), "a");
   EXPECT_TRUE(p.isFolder());
   ASSERT_TRUE(p.ascend());
-  EXPECT_EQ(folderOf(p), "/");
-  EXPECT_EQ(nameOf(p), "");
+  EXPECT_EQ(pathFolderOf(p), "/");
+  EXPECT_EQ(pathNameOf(p), "");
   EXPECT_FALSE(p.ascend());
   // A relative text without separators has nothing above it.
   FPath rel("a", "C:/", FPath::kFile);
   EXPECT_FALSE(rel.ascend());
-  EXPECT_EQ(folderOf(rel), "C:");
+  EXPECT_EQ(pathFolderOf(rel), "C:");
 }
 
 TEST(FPathTest, ExtensionsFollowTheTypeCheck) {
@@ -120,8 +120,8 @@ TEST(FPathTest, SetPathSplitsEitherSeparator) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.text);
     FPath p(c.text, FPath::kFile);
-    EXPECT_EQ(folderOf(p), c.folder);
-    EXPECT_EQ(nameOf(p), c.name);
+    EXPECT_EQ(pathFolderOf(p), c.folder);
+    EXPECT_EQ(pathNameOf(p), c.name);
   }
   FPath root("/", FPath::kFile);
   EXPECT_TRUE(root.isFolder());
@@ -143,9 +143,9 @@ TEST(FPathTest, EqualityCopiesAndInterfaceFaces) {
   b.setName("y.wav");
   EXPECT_FALSE(a.isEqual(&b));
   FPath inside("k.wav", FPath("Drums", "/s/", FPath::kFolder), FPath::kFile);
-  EXPECT_EQ(folderOf(inside), "/s/Drums/");
+  EXPECT_EQ(pathFolderOf(inside), "/s/Drums/");
   FPath beside("k.wav", FPath("d.wav", "/s/", FPath::kFile), FPath::kFile);
-  EXPECT_EQ(folderOf(beside), "/s/");
+  EXPECT_EQ(pathFolderOf(beside), "/s/");
 
   void* face = nullptr;
   ASSERT_EQ(a.queryInterface(IPath::kInterfaceId2, &face), S_OK);

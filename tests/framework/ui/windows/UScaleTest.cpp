@@ -97,7 +97,7 @@ TEST(UScaleTest, ZeroZoomAndZeroSizeDivideByNothing) {
   EXPECT_EQ(item, 0);
 }
 
-class Listener : public CmObject {
+class ScaleListener : public CmObject {
  public:
   int32_t handleMessage(FMessage& message) override {
     heard.push_back(message.getId().text());
@@ -110,7 +110,7 @@ class Listener : public CmObject {
 
 TEST(UScaleTest, EditMessagesGoToTheListenerAndCopiesCompare) {
   UScale scale(1.0, 1.0, 3.0);
-  Listener listener;
+  ScaleListener listener;
   scale.setEditListener(&listener);
   scale.setSendsEditMessages(true);
   EXPECT_TRUE(scale.sendsEditMessages());

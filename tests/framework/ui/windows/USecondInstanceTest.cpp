@@ -32,7 +32,7 @@ constexpr const char* kLineVariable = "VARNIX_TEST_SECOND_START_LINE";
 constexpr const char* kFolderVariable = "VARNIX_TEST_SECOND_START_FOLDER";
 constexpr const char* kApplication = "HandOverTester";
 
-class HandOverRecorder final : public CmObject {
+class CommandLineRecorder final : public CmObject {
  public:
   int32_t handleMessage(FMessage& message) override {
     if (!message.isMessage("AppStartedTwice")) return 0;
@@ -99,7 +99,7 @@ TEST(SecondInstance, ALaterStartHandsItsCommandLineToTheFirstAndFails) {
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    HandOverRecorder recorder;
+    CommandLineRecorder recorder;
     first.setHandOverReceiver(&recorder);
     // An absolute path reaches the first start in its canonical form.
     const std::string target = testing_support::makeTempFolder("target");
