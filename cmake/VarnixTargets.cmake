@@ -91,12 +91,13 @@ endfunction()
 # varnix_test(<name> LIBS <libs...> [SOURCES ...] [LABELS ...])
 # One GoogleTest executable per library folder, from every *Test.cpp in the
 # calling folder.
-# LABELS marks its tests (jack: they need the JACK server tools/with-jackd starts).
+# LABELS marks its tests (jack: they need the JACK server tools/with-jackd starts). LOCK names a
+# resource its tests share with other programs' tests, so ctest never runs two of them at once.
 # In the ThreadSanitizer build an executable holds only the files with a Concurrent* suite and
 # is built by the target varnix_concurrency_tests; one with no such file is left out of every
 # build (it still exists, so the folder's own settings on it keep working).
 function(varnix_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "LIBS;SOURCES;DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   # A test folder whose library is missing would drop its tests without a word.
   foreach(lib ${ARG_LIBS})
@@ -127,6 +128,9 @@ function(varnix_test name)
   set(labels)
   if(ARG_LABELS)
     set(labels LABELS ${ARG_LABELS})
+  endif()
+  if(ARG_LOCK)
+    list(APPEND labels RESOURCE_LOCK ${ARG_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${labels})
   if(VARNIX_SANITIZE STREQUAL "thread")

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::vector<int>>;
+using ReceivedMessages = std::vector<std::vector<int>>;
 
 void send(HostMidiReceiver& receiver, int status, int data1, int data2, double time = -1.0) {
   auto* event = new PMidiEvent(static_cast<uint8_t>(status), static_cast<uint8_t>(data1), static_cast<uint8_t>(data2));
@@ -26,10 +26,10 @@ void send(HostMidiReceiver& receiver, int status, int data1, int data2, double t
   event->release();
 }
 
-Bytes drained(HostMidiReceiver& receiver, HostEventBlock& block, int32_t max = 4096) {
+ReceivedMessages drained(HostMidiReceiver& receiver, HostEventBlock& block, int32_t max = 4096) {
   const int32_t n = receiver.drain(block.get(), max);
   EXPECT_EQ(block.get()->numEvents, n);
-  Bytes out;
+  ReceivedMessages out;
   for (int32_t i = 0; i < n; ++i) {
     const VstMidiEvent& event = block.at(i);
     EXPECT_EQ(event.deltaFrames, 0);
@@ -44,19 +44,19 @@ TEST(HostMidiReceiverTest, ReStruckKeyGetsItsNoteOffFirst) {
   send(receiver, 0x91, 60, 100);
   send(receiver, 0x91, 60, 90);
   send(receiver, 0x81, 60, 0);
-  EXPECT_EQ(drained(receiver, block), (Bytes{{0x91, 60, 100}, {0x81, 60, 0}, {0x91, 60, 90}, {0x81, 60, 0}}));
+  EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0x91, 60, 100}, {0x81, 60, 0}, {0x91, 60, 90}, {0x81, 60, 0}}));
 
   // Velocity 0 releases the key like a note-off: striking it again adds nothing.
   send(receiver, 0x90, 62, 100);
   send(receiver, 0x90, 62, 0);
   send(receiver, 0x90, 62, 80);
-  EXPECT_EQ(drained(receiver, block), (Bytes{{0x90, 62, 100}, {0x90, 62, 0}, {0x90, 62, 80}}));
+  EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0x90, 62, 100}, {0x90, 62, 0}, {0x90, 62, 80}}));
   // A key left sounding from the last block still gets its note-off.
   send(receiver, 0x90, 62, 70);
-  EXPECT_EQ(drained(receiver, block), (Bytes{{0x80, 62, 0}, {0x90, 62, 70}}));
+  EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0x80, 62, 0}, {0x90, 62, 70}}));
   receiver.clearNotes();
   send(receiver, 0x90, 62, 70);
-  EXPECT_EQ(drained(receiver, block), (Bytes{{0x90, 62, 70}}));
+  EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0x90, 62, 70}}));
 }
 
 TEST(HostMidiReceiverTest, OrderAndLimits) {
@@ -65,7 +65,7 @@ TEST(HostMidiReceiverTest, OrderAndLimits) {
   send(receiver, 0xB0, 1, 2, 2.0);
   send(receiver, 0xB0, 1, 1, 1.0);
   send(receiver, 0xB0, 1, 3, 2.0);
-  EXPECT_EQ(drained(receiver, block), (Bytes{{0xB0, 1, 1}, {0xB0, 1, 2}, {0xB0, 1, 3}}));
+  EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0xB0, 1, 1}, {0xB0, 1, 2}, {0xB0, 1, 3}}));
 
   for (int i = 0; i < 5000; ++i) send(receiver, 0xB0, 7, i & 0x7F, i * 0.001);
   EXPECT_EQ(receiver.drain(block.get(), 4096), 4096);
@@ -109,7 +109,7 @@ TEST(ConcurrentHostMidiReceiverTest, DriverHoldingTheLockDelaysTheEventsByOneBlo
     changed.notify_all();
   }
   driver.join();
-  EXPECT_EQ(drained(receiver, block), (Bytes{{0x90, 60, 100}}));
+  EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0x90, 60, 100}}));
 
   // Driver threads and the audio thread at once: nothing lost while the queue has room.
   std::atomic<bool> done{false};
@@ -159,7 +159,7 @@ TEST(HostMidiReceiverTest, PortChoiceIsStoredAsIDAndFoundAfterARestart) {
   auto* event = new PMidiEvent(0x90, 64, 1);
   pads->forwardEvent(event);
   event->release();
-  EXPECT_EQ(drained(receiver, block), (Bytes{{0x90, 64, 1}}));
+  EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0x90, 64, 1}}));
   receiver.storePortChoiceAndClose(&studio);
 }
 

@@ -9,12 +9,12 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using MidiBytes = std::vector<uint8_t>;
 
 struct Event {
   dmus::REFERENCE_TIME time;
   uint32_t group;
-  Bytes bytes;
+  MidiBytes bytes;
   bool operator==(const Event&) const = default;
 };
 
@@ -23,7 +23,7 @@ std::vector<Event> readAll(dmus::MusicBuffer& buffer) {
   dmus::REFERENCE_TIME time = 0;
   uint32_t group = 0, count = 0;
   const uint8_t* data = nullptr;
-  while (buffer.GetNextEvent(&time, &group, &count, &data) == S_OK) out.push_back({time, group, Bytes(data, data + count)});
+  while (buffer.GetNextEvent(&time, &group, &count, &data) == S_OK) out.push_back({time, group, MidiBytes(data, data + count)});
   return out;
 }
 
@@ -37,7 +37,7 @@ TEST(MusicBufferTest, EventsReadBackAsPacked) {
   const std::vector<Event> expected = {{10'000'100, 1, {0x90, 0x3C, 0x64}},
                                        {10'000'200, 1, {0xC0, 0x05}},
                                        {10'000'300, 1, {0xF8}},
-                                       {10'000'000, 0, Bytes(sysex, sysex + sizeof sysex)}};
+                                       {10'000'000, 0, MidiBytes(sysex, sysex + sizeof sysex)}};
   EXPECT_EQ(readAll(buffer), expected);
   EXPECT_EQ(buffer.GetStartTime(), 10'000'100);
   uint32_t used = 0;
@@ -52,7 +52,7 @@ TEST(MusicBufferTest, EventsReadBackAsPacked) {
 
 TEST(MusicBufferTest, FullBufferRefusesTheEventAndKeepsTheRest) {
   dmus::MusicBuffer buffer(64);
-  const Bytes block(17, 0x11);
+  const MidiBytes block(17, 0x11);
   EXPECT_EQ(buffer.PackUnstructured(5, 0, static_cast<uint32_t>(block.size()), block.data()), S_OK);  // 48 bytes
   EXPECT_EQ(buffer.PackStructured(6, 0, 0x90), dmus::DMUS_E_BUFFER_FULL);
   EXPECT_EQ(buffer.PackUnstructured(7, 0, 0, nullptr), dmus::DMUS_E_BUFFER_FULL);
