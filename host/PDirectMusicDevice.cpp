@@ -217,8 +217,12 @@ void PDirectMusicDevice::workerLoop(void* self) {
       }
       device.done.release(requests);
     }
-    FScopedLock held(device.lock);
-    for (PDirectMusicInSocket* socket : device.waitSockets) socket->readBuffer();
+    bool more = false;
+    {
+      FScopedLock held(device.lock);
+      for (PDirectMusicInSocket* socket : device.waitSockets) more = socket->readBuffer() || more;
+    }
+    if (more) device.wake.set();
   }
   device.done.release(1);
 }
@@ -386,10 +390,15 @@ void PDirectMusicInSocket::handleBufferEvent(const uint8_t* bytes, uint32_t coun
   }
 }
 
-void PDirectMusicInSocket::readBuffer() {
-  if (!port || !buffer) return;
+bool PDirectMusicInSocket::readBuffer() {
+  if (!port || !buffer) return false;
+  // A sender faster than this thread would keep the port full for ever: the worker reads a few
+  // buffers a pass and lets go of the device's lock between passes, so sockets still open and
+  // close.
+  constexpr int kBuffersPerPass = 16;
   buffer->Flush();
-  while (port->Read(buffer.get()) == S_OK) {
+  for (int read = 0; read < kBuffersPerPass; ++read) {
+    if (port->Read(buffer.get()) != S_OK) return false;
     buffer->ResetReadPtr();
     dmus::REFERENCE_TIME time = 0;
     uint32_t group = 0, count = 0;
@@ -397,6 +406,7 @@ void PDirectMusicInSocket::readBuffer() {
     while (buffer->GetNextEvent(&time, &group, &count, &data) == S_OK) handleBufferEvent(data, count, time);
     buffer->Flush();
   }
+  return true;
 }
 
 // ---- Output socket

@@ -35,7 +35,8 @@ class PDirectMusicInSocket : public PMidiInSocket {
 
   // The worker thread, under the device lock.
   bool openOnWorker();
-  void readBuffer();
+  // Reads at most a few buffers of what the port holds; true when it may hold more.
+  bool readBuffer();
   // One event of the port's buffer, at its master-clock time in 100 ns.
   void handleBufferEvent(const uint8_t* bytes, uint32_t count, dmus::REFERENCE_TIME time);
 

@@ -1,6 +1,8 @@
 // VSTParamStructure: reading the document, the id expressions and the walk.
 #include "plugin/VSTParamStructure.h"
 
+#include <algorithm>
+
 
 #include <cctype>
 #include <cstdio>
@@ -526,7 +528,17 @@ void VSTParamStructure::walkInside(VSTParamNode* node, void* context) {
         void* members = client->group(child, templateNode, context);
         const size_t outer = bindings.size();
         bindings.insert(bindings.end(), child->bindings.begin(), child->bindings.end());
-        if (templateNode != nullptr) walkChildren(templateNode, members);
+        // A template that holds a group of itself, however far down, is walked once on each way
+        // down: with two such groups in it, walking on to the depth limit would take 2^depth steps.
+        if (templateNode != nullptr) {
+          if (std::find(expanding.begin(), expanding.end(), templateNode) != expanding.end()) {
+            client->message("Warning: Groups and templates nested too deeply!");
+          } else {
+            expanding.push_back(templateNode);
+            walkChildren(templateNode, members);
+            expanding.pop_back();
+          }
+        }
         walkChildren(child, members);
         bindings.resize(outer);
         break;
@@ -542,6 +554,7 @@ bool VSTParamStructure::walk(IVSTParamClient* walker, void* context) {
   client = walker;
   visited = false;
   walkDepth = 0;
+  expanding.clear();
   walkChildren(root, context);
   client = nullptr;
   bindings.clear();

@@ -132,6 +132,8 @@ class VSTParamStructure : public CmObject {
   IVSTParamClient* client = nullptr;
   bool visited = false;
   int32_t walkDepth = 0;
+  // The templates being walked on the way down to the current node.
+  std::vector<const VSTParamNode*> expanding;
   std::vector<VSTValueType*> valueTypes;  // made on first use, one per ValueType node
   std::vector<const VSTParamNode*> valueTypeNodes;
 };

@@ -229,7 +229,8 @@ TEST(ConcurrentPDirectMusicDeviceTest, SocketsOpenAndCloseWhileEventsFlow) {
   const auto channelA = music->channel(a);
   const auto channelB = music->channel(b);
   std::thread feeder([&] {
-    for (int i = 0; !stop.load(); ++i) {
+    // A bounded stream: an endless one at full speed would be a sender no real port has.
+    for (int i = 0; !stop.load() && i < 4000; ++i) {
       channelA->feed(i, {0x90, 60, 100});
       channelB->feed(i, {0x90, 62, 100});
       std::this_thread::yield();

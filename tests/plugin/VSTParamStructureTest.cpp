@@ -173,6 +173,17 @@ TEST(VSTParamStructure, GroupsUsingTheirOwnTemplateAreCutOff) {
   Recorder r;
   EXPECT_TRUE(s.walk(&r, nullptr));
   EXPECT_FALSE(r.messages.empty());
+
+  // Two groups of the template inside it: cut at the first repetition on each way down, not
+  // walked on to the depth limit (2^depth groups).
+  VSTParamStructure twice;
+  ASSERT_TRUE(parse(twice, "<VSTParametersStructure><Template name=\"T\"><Param name=\"P\" id=\"0\"/>"
+                           "<Group name=\"A\" template=\"T\"/><Group name=\"B\" template=\"T\"/></Template>"
+                           "<Group name=\"Start\" template=\"T\"/></VSTParametersStructure>"));
+  Recorder cut;
+  EXPECT_TRUE(twice.walk(&cut, nullptr));
+  EXPECT_EQ(cut.params.size(), 1u);
+  EXPECT_EQ(cut.messages.size(), 2u);
 }
 
 TEST(VSTParamStructure, TheLibrarysDocumentsAreEmbedded) {
