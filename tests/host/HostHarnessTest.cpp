@@ -9,6 +9,7 @@
 #include <climits>
 #include <condition_variable>
 #include <mutex>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -69,7 +70,10 @@ struct FrameMarks final : IMidiEventSink {
     auto* midi = static_cast<PMidiEvent*>(event);
     std::lock_guard<std::mutex> held(mutex);
     if (midi->getStatus() == 0x90 && midi->getData2() > 0) starts.push_back(driver ? driver->framesRendered() : 0);
-    if (midi->getStatus() == 0x80 || (midi->getStatus() == 0x90 && midi->getData2() == 0)) ++ends;
+    if (midi->getStatus() == 0x80 || (midi->getStatus() == 0x90 && midi->getData2() == 0)) {
+      ++ends;
+      offs.push_back(driver ? driver->framesRendered() : 0);
+    }
     arrived.notify_all();
   }
   bool waitForEnds(size_t count) {
@@ -80,6 +84,7 @@ struct FrameMarks final : IMidiEventSink {
   std::mutex mutex;
   std::condition_variable arrived;
   std::vector<int64_t> starts;
+  std::vector<int64_t> offs;
   size_t ends = 0;
 };
 
@@ -163,11 +168,16 @@ TEST(HostHarnessTest, NullDriverFreewheelingRendersMidiFileNotesAtTheirPitch) {
   ASSERT_GE(channels, 2);
   const size_t frames = (bytes.size() - 44) / (4 * static_cast<size_t>(channels));
   for (size_t n = 0; n < keys.size(); ++n) {
-    // A window well inside the note: after its attack, before the next note.
-    const size_t from = static_cast<size_t>(starts[n]) + 8192;
-    const size_t count = 8192;
+    // A window in the middle of the note, between its attack and its release. The driver
+    // freewheels while the file plays in real time, so how many frames a note lasts depends on
+    // how fast this machine renders just then.
+    ASSERT_LT(n, marks.offs.size());
+    const int64_t end = std::min(marks.offs[n] + asio::NullWavDriver::kFrames, starts[n + 1]);
+    const int64_t span = end - starts[n];
+    const size_t count = static_cast<size_t>(std::min<int64_t>(8192, span / 2));
+    ASSERT_GE(count, 2048u) << "key " << keys[n] << " lasted " << span << " frames";
+    const size_t from = static_cast<size_t>(starts[n] + (span - static_cast<int64_t>(count)) / 2);
     ASSERT_LT(from + count, frames);
-    ASSERT_LT(static_cast<int64_t>(from + count), starts[n + 1]);
     std::vector<float> left(count);
     for (size_t i = 0; i < count; ++i)
       std::memcpy(&left[i], &bytes[44 + ((from + i) * static_cast<size_t>(channels)) * 4], 4);
