@@ -35,16 +35,20 @@ TEST(StreamingEngine, PoolGrowsOnDemandUpToTheClampedVoiceCount) {
     EXPECT_EQ(cache->totalBuffers(), k.buffers);
     EXPECT_EQ(engine->freeBufferCount(), k.buffers);
   }
-  // A new buffer size empties the pool; new buffers come at that size.
+  // A new buffer size empties the pool; new buffers come at that size. The restarted worker may
+  // already have grown the pool again for the stream counted above before it stopped.
   engine->setBufferBytes(16384);
   engine->stop();
-  EXPECT_EQ(cache->totalBuffers(), 0);
-  StreamBuffer* fresh = cache->takeBuffer();
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->capacity, 16384);
-  EXPECT_TRUE(std::all_of(fresh->data, fresh->data + fresh->capacity, [](uint8_t v) { return v == 0; }));
-  cache->returnBuffer(fresh);
-  EXPECT_EQ(engine->streamBufferBytes(), 16384);
+  EXPECT_LE(cache->totalBuffers(), 3);
+  std::vector<StreamBuffer*> fresh;
+  while (StreamBuffer* b = cache->takeBuffer()) fresh.push_back(b);
+  ASSERT_FALSE(fresh.empty());
+  for (StreamBuffer* b : fresh) {
+    EXPECT_EQ(b->capacity, 16384);
+    EXPECT_TRUE(std::all_of(b->data, b->data + b->capacity, [](uint8_t v) { return v == 0; }));
+  }
+  for (StreamBuffer* b : fresh) cache->returnBuffer(b);
+  EXPECT_EQ(engine->streamBufferBytes(), 16384 * static_cast<int64_t>(fresh.size()));
   cache->countStreamingStream(-1);
 }
 
