@@ -22,6 +22,8 @@ struct Avx2Ops {
   static V max(V a, V b) noexcept { return _mm256_max_ps(a, b); }
   static V atLeast(V a, V b) noexcept { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
   static V andMask(V m, V x) noexcept { return _mm256_and_ps(m, x); }
+  // a where the mask is set, else b.
+  static V select(V m, V a, V b) noexcept { return _mm256_blendv_ps(b, a, m); }
   static int32_t mask(V m) noexcept { return _mm256_movemask_ps(m); }
   static void floorLanes(V p, int32_t* k, V& kf) noexcept {
     const __m256i t = _mm256_cvttps_epi32(p);

@@ -21,6 +21,8 @@ struct Sse2Ops {
   static V max(V a, V b) noexcept { return _mm_max_ps(a, b); }
   static V atLeast(V a, V b) noexcept { return _mm_cmpge_ps(a, b); }
   static V andMask(V m, V x) noexcept { return _mm_and_ps(m, x); }
+  // a where the mask is set, else b.
+  static V select(V m, V a, V b) noexcept { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
   static int32_t mask(V m) noexcept { return _mm_movemask_ps(m); }
   // floorToInt for positions inside the window: the truncation, less 1 where it lies above.
   static void floorLanes(V p, int32_t* k, V& kf) noexcept {
