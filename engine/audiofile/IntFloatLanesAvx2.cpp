@@ -15,21 +15,21 @@ struct Avx2Ops {
   static V mul(V a, V b) noexcept { return _mm256_mul_ps(a, b); }
   static V toFloat(I x) noexcept { return _mm256_cvtepi32_ps(x); }
   static void storeu(float* x, V v) noexcept { _mm256_storeu_ps(x, v); }
-  template <bool Big>
-  static I s16(const uint8_t* p) noexcept {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if constexpr (Big) x = _mm_shuffle_epi8(x, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
-    return _mm256_cvtepi16_epi32(x);
-  }
-  template <bool Big>
-  static I s24(const uint8_t* p) noexcept {
-    // Four samples a half, from twelve bytes each; every sample's bytes to the top of its lane.
-    const __m256i x = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12), reinterpret_cast<const __m128i*>(p));
-    const __m256i order = Big ? _mm256_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1,
-                                                  5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
-                              : _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
-                                                  3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-    return _mm256_srai_epi32(_mm256_shuffle_epi8(x, order), 8);
+  template <int32_t Bits, bool Big>
+  static I ints(const uint8_t* p) noexcept {
+    if constexpr (Bits == 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if constexpr (Big) x = _mm_shuffle_epi8(x, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+      return _mm256_cvtepi16_epi32(x);
+    } else {
+      // Four samples a half, from twelve bytes each; every sample's bytes to the top of its lane.
+      const __m256i x = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12), reinterpret_cast<const __m128i*>(p));
+      const __m256i order = Big ? _mm256_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1,
+                                                    5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
+                                : _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
+                                                    3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+      return _mm256_srai_epi32(_mm256_shuffle_epi8(x, order), 8);
+    }
   }
   template <bool Big>
   static V f32(const uint8_t* p) noexcept {

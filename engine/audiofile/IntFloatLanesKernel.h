@@ -10,24 +10,15 @@ namespace intfloat_lanes {
 namespace {
 
 // A stored format's lanes: its width, the bytes a decode reads past its samples, and the
-// decode of Ops::kLanes samples to scaled floats.
-template <bool Big>
-struct S16 {
-  static constexpr int64_t kBytes = 2;
-  static constexpr int64_t kOverread = 0;
+// decode of Ops::kLanes samples to scaled floats (Ops::ints gives the integers).
+template <int32_t Bits, bool Big>
+struct IntFormat {
+  static constexpr int64_t kBytes = Bits / 8;
+  // 24-bit data: sixteen-byte loads of twelve bytes.
+  static constexpr int64_t kOverread = Bits == 24 ? 4 : 0;
   template <class Ops>
   static typename Ops::V decode(const uint8_t* p) noexcept {
-    return Ops::mul(Ops::toFloat(Ops::template s16<Big>(p)), Ops::set1(1.0f / 32768));
-  }
-};
-template <bool Big>
-struct S24 {
-  static constexpr int64_t kBytes = 3;
-  // Sixteen-byte loads of twelve bytes.
-  static constexpr int64_t kOverread = 4;
-  template <class Ops>
-  static typename Ops::V decode(const uint8_t* p) noexcept {
-    return Ops::mul(Ops::toFloat(Ops::template s24<Big>(p)), Ops::set1(1.0f / 8388608));
+    return Ops::mul(Ops::toFloat(Ops::template ints<Bits, Big>(p)), Ops::set1(1.0f / float(1 << (Bits - 1))));
   }
 };
 template <bool Big>
@@ -69,10 +60,14 @@ int64_t splitLanes(const uint8_t* p, float* left, float* right, int64_t count, f
 
 template <class Ops>
 Reads readsOf() noexcept {
-  return {{&monoLanes<Ops, S16<false>>, &monoLanes<Ops, S16<true>>, &monoLanes<Ops, S24<false>>,
-           &monoLanes<Ops, S24<true>>, &monoLanes<Ops, F32<false>>, &monoLanes<Ops, F32<true>>},
-          {&splitLanes<Ops, S16<false>>, &splitLanes<Ops, S16<true>>, &splitLanes<Ops, S24<false>>,
-           &splitLanes<Ops, S24<true>>, &splitLanes<Ops, F32<false>>, &splitLanes<Ops, F32<true>>}};
+  using S16LE = IntFormat<16, false>;
+  using S16BE = IntFormat<16, true>;
+  using S24LE = IntFormat<24, false>;
+  using S24BE = IntFormat<24, true>;
+  return {{&monoLanes<Ops, S16LE>, &monoLanes<Ops, S16BE>, &monoLanes<Ops, S24LE>, &monoLanes<Ops, S24BE>,
+           &monoLanes<Ops, F32<false>>, &monoLanes<Ops, F32<true>>},
+          {&splitLanes<Ops, S16LE>, &splitLanes<Ops, S16BE>, &splitLanes<Ops, S24LE>, &splitLanes<Ops, S24BE>,
+           &splitLanes<Ops, F32<false>>, &splitLanes<Ops, F32<true>>}};
 }
 
 }  // namespace

@@ -17,29 +17,29 @@ struct Sse2Ops {
   static V mul(V a, V b) noexcept { return _mm_mul_ps(a, b); }
   static V toFloat(I x) noexcept { return _mm_cvtepi32_ps(x); }
   static void storeu(float* x, V v) noexcept { _mm_storeu_ps(x, v); }
-  template <bool Big>
-  static I s16(const uint8_t* p) noexcept {
-    __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    if constexpr (Big) x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
-    // Each 16-bit value into the top of a 32-bit lane, then shifted down with its sign.
-    return _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
-  }
-  template <bool Big>
-  static I s24(const uint8_t* p) noexcept {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Lane k: sample k's three bytes in its low bytes (and one byte of the next above them).
-    const __m128i a = _mm_unpacklo_epi32(x, _mm_srli_si128(x, 3));
-    const __m128i b = _mm_unpacklo_epi32(_mm_srli_si128(x, 6), _mm_srli_si128(x, 9));
-    __m128i v = _mm_unpacklo_epi64(a, b);
-    if constexpr (Big) {
-      // b0 b1 b2 to b0 << 24 | b1 << 16 | b2 << 8.
-      const __m128i low = _mm_set1_epi32(0xFF), second = _mm_set1_epi32(0xFF00);
-      v = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 24), _mm_slli_epi32(_mm_and_si128(v, second), 8)),
-                       _mm_and_si128(_mm_srli_epi32(v, 8), second));
+  template <int32_t Bits, bool Big>
+  static I ints(const uint8_t* p) noexcept {
+    if constexpr (Bits == 16) {
+      __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      if constexpr (Big) x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+      // Each 16-bit value into the top of a 32-bit lane, then shifted down with its sign.
+      return _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
     } else {
-      v = _mm_slli_epi32(v, 8);
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // Lane k: sample k's three bytes in its low bytes (and one byte of the next above them).
+      const __m128i a = _mm_unpacklo_epi32(x, _mm_srli_si128(x, 3));
+      const __m128i b = _mm_unpacklo_epi32(_mm_srli_si128(x, 6), _mm_srli_si128(x, 9));
+      __m128i v = _mm_unpacklo_epi64(a, b);
+      if constexpr (Big) {
+        // b0 b1 b2 to b0 << 24 | b1 << 16 | b2 << 8.
+        const __m128i low = _mm_set1_epi32(0xFF), second = _mm_set1_epi32(0xFF00);
+        v = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 24), _mm_slli_epi32(_mm_and_si128(v, second), 8)),
+                         _mm_and_si128(_mm_srli_epi32(v, 8), second));
+      } else {
+        v = _mm_slli_epi32(v, 8);
+      }
+      return _mm_srai_epi32(v, 8);
     }
-    return _mm_srai_epi32(v, 8);
   }
   template <bool Big>
   static V f32(const uint8_t* p) noexcept {
