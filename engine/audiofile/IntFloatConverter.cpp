@@ -256,7 +256,8 @@ VARNIX_DEFINE_LANE_MONO(F32BE, F32<true>)
 
 const void* B::readF32LEMono(const void* s, float* o, int64_t c, float g) noexcept {
   if (g == 1.0f) {  // the stored block already is the engine's format
-    std::memcpy(o, s, sizeof(float) * static_cast<size_t>(c));
+    // An empty read may come with no buffers at all.
+    if (c > 0) std::memcpy(o, s, sizeof(float) * static_cast<size_t>(c));
     return static_cast<const uint8_t*>(s) + 4 * c;
   }
   return readMonoLanes<F32<false>, intfloat_lanes::kF32LE>(s, o, c, g);
