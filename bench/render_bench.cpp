@@ -1,6 +1,7 @@
 // The render kernel's cost per voice through the engine's block loop: the unfiltered mono and
 // stereo members, the default zone's function (8, 64 and 128 voices, with the share of voice
-// frames its side-by-side lanes took), a filtered stereo member with four rows and the
+// frames its side-by-side lanes took), the other functions the lanes take (the 12 dB filter's
+// compact one, raw play, one level row; lanes off and on), a filtered stereo member with four rows and the
 // heaviest group member, alone and side by side. "voices" is voice frames per second / 44100: how many such voices one
 // core carries in real time at 44.1 kHz (1e9 / (ns per voice-frame x 44100)). The side-by-side
 // case renders the same load through the kernel and through the scalar reference the tests
@@ -245,6 +246,41 @@ void BM_DefaultZone(benchmark::State& state) {
   render::forceSideBySide(render::SideBySide::kAuto);
 }
 
+// The other functions that go side by side, as a zone picks them: range(0) the function (0 the
+// 12 dB filter's compact one, 1 raw play, 2 one level row), range(1) channels, range(2) voices,
+// range(3) lanes off (0) or as the processor allows (1); blocks of 128.
+bool laneZone(benchmark::State& state, KernelLoad& load, int32_t function) {
+  Zone* zone = load.rig.zone;
+  int32_t special = RenderTable::kCompact12dB;
+  if (function == 0) {
+    zone->filterVendor = 0;
+    zone->filterDb = 0.2f;
+    zone->cutoff = 0.5f;
+    zone->resonance = 0.4f;
+  } else if (function == 1) {
+    zone->zoneFlags |= Zone::kRawPlay;
+    special = RenderTable::kRaw;
+  } else {
+    zone->setDcfBypass(true);
+    special = RenderTable::kOneRow;
+  }
+  if (!load.rig.open(state)) return false;
+  // Velocity times a value slot on level A.
+  if (function == 2) {
+    zone->modValue[0] = 0.85f;
+    zone->setRow(0, 3, 0.0f, 22, 0.0f, 3);
+  }
+  zone->computeRenderFlags();
+  return load.start(state, render::kernelRenderTable().special[special]);
+}
+
+void BM_LaneFunctions(benchmark::State& state) {
+  KernelLoad load(static_cast<int32_t>(state.range(1)), 128, static_cast<int32_t>(state.range(2)));
+  render::forceSideBySide(state.range(3) ? render::SideBySide::kAuto : render::SideBySide::kOff);
+  if (laneZone(state, load, static_cast<int32_t>(state.range(0)))) measure(state, load);
+  render::forceSideBySide(render::SideBySide::kAuto);
+}
+
 void BM_StereoSvfFourRows(benchmark::State& state) {
   KernelLoad load(2, static_cast<int32_t>(state.range(0)));
   if (svfFourRowsZone(state, load)) measure(state, load);
@@ -287,6 +323,10 @@ BENCHMARK(BM_KernelToReference)
 BENCHMARK(BM_DefaultZone)
     ->ArgNames({"channels", "block", "voices", "lanes"})
     ->ArgsProduct({{1, 2}, {32, 128, 512}, {8, 64, 128}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaneFunctions)
+    ->ArgNames({"function", "channels", "voices", "lanes"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}, {64}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StereoSvfFourRows)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaviestMember)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);

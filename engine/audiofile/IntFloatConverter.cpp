@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
+#include "engine/audiofile/IntFloatLanes.h"
 
 namespace {
 inline uint32_t load32(const uint8_t* p, bool big) {
@@ -112,33 +112,20 @@ const void* readSplit(const void* src, float* left, float* right, int64_t count,
   return p;
 }
 
-// Little-endian 16-bit data four and eight samples a step: the same two multiplications,
-// v x 2^-15 then the gain, each lane rounded as the scalar decode and product are.
-const void* readS16LEMonoSse2(const void* src, float* out, int64_t count, float gain) {
+// The formats with block reads (IntFloatLanes.h): the whole steps there, the rest here.
+template <class F, intfloat_lanes::Format Format>
+const void* readMonoLanes(const void* src, float* out, int64_t count, float gain) {
   const auto* p = static_cast<const uint8_t*>(src);
-  const __m128 unit = _mm_set1_ps(1.0f / 32768), g = _mm_set1_ps(gain);
-  int64_t i = 0;
-  for (; i + 8 <= count; i += 8, p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Each 16-bit value into the top of a 32-bit lane, then shifted down with its sign.
-    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16), hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
-    _mm_storeu_ps(out + i, _mm_mul_ps(g, _mm_mul_ps(_mm_cvtepi32_ps(lo), unit)));
-    _mm_storeu_ps(out + i + 4, _mm_mul_ps(g, _mm_mul_ps(_mm_cvtepi32_ps(hi), unit)));
-  }
-  return readMono<S16<false>>(p, out + i, count - i, gain);
+  const intfloat_lanes::Reads* lanes = intfloat_lanes::activeReads();
+  const int64_t done = lanes && count > 0 ? lanes->mono[Format](p, out, count, gain) : 0;
+  return readMono<F>(p + done * F::bytes, out + done, count - done, gain);
 }
-const void* readS16LESplitSse2(const void* src, float* left, float* right, int64_t count, float gainL, float gainR) {
+template <class F, intfloat_lanes::Format Format>
+const void* readSplitLanes(const void* src, float* left, float* right, int64_t count, float gainL, float gainR) {
   const auto* p = static_cast<const uint8_t*>(src);
-  const __m128 unit = _mm_set1_ps(1.0f / 32768), gl = _mm_set1_ps(gainL), gr = _mm_set1_ps(gainR);
-  int64_t i = 0;
-  for (; i + 4 <= count; i += 4, p += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Left samples are the low halves of the 32-bit lanes, right ones the high halves.
-    const __m128i l = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16), r = _mm_srai_epi32(x, 16);
-    _mm_storeu_ps(left + i, _mm_mul_ps(gl, _mm_mul_ps(_mm_cvtepi32_ps(l), unit)));
-    _mm_storeu_ps(right + i, _mm_mul_ps(gr, _mm_mul_ps(_mm_cvtepi32_ps(r), unit)));
-  }
-  return readSplit<S16<false>>(p, left + i, right + i, count - i, gainL, gainR);
+  const intfloat_lanes::Reads* lanes = intfloat_lanes::activeReads();
+  const int64_t done = lanes && count > 0 ? lanes->split[Format](p, left, right, count, gainL, gainR) : 0;
+  return readSplit<F>(p + 2 * done * F::bytes, left + done, right + done, count - done, gainL, gainR);
 }
 
 // A linear gain ramp that lands on the end gain at the block's last frame, in stored units.
@@ -244,27 +231,36 @@ using B = BuiltinIntFloatConverter;
   }
 VARNIX_DEFINE_READS(S8, S8)
 VARNIX_DEFINE_READS(U8, U8)
-VARNIX_DEFINE_READS(S16BE, S16<true>)
-VARNIX_DEFINE_READS(S24LE, S24<false>)
-VARNIX_DEFINE_READS(S24BE, S24<true>)
-VARNIX_DEFINE_READS(F32BE, F32<true>)
 #undef VARNIX_DEFINE_READS
+#define VARNIX_DEFINE_LANE_SPLIT(Name, F)                                                                    \
+  const void* B::read##Name##Split(const void* s, float* l, float* r, int64_t c, float gl, float gr) noexcept { \
+    return readSplitLanes<F, intfloat_lanes::k##Name>(s, l, r, c, gl, gr);                                    \
+  }
+#define VARNIX_DEFINE_LANE_MONO(Name, F)                                                  \
+  const void* B::read##Name##Mono(const void* s, float* o, int64_t c, float g) noexcept { \
+    return readMonoLanes<F, intfloat_lanes::k##Name>(s, o, c, g);                         \
+  }
+VARNIX_DEFINE_LANE_SPLIT(S16LE, S16<false>)
+VARNIX_DEFINE_LANE_SPLIT(S16BE, S16<true>)
+VARNIX_DEFINE_LANE_SPLIT(S24LE, S24<false>)
+VARNIX_DEFINE_LANE_SPLIT(S24BE, S24<true>)
+VARNIX_DEFINE_LANE_SPLIT(F32LE, F32<false>)
+VARNIX_DEFINE_LANE_SPLIT(F32BE, F32<true>)
+VARNIX_DEFINE_LANE_MONO(S16LE, S16<false>)
+VARNIX_DEFINE_LANE_MONO(S16BE, S16<true>)
+VARNIX_DEFINE_LANE_MONO(S24LE, S24<false>)
+VARNIX_DEFINE_LANE_MONO(S24BE, S24<true>)
+VARNIX_DEFINE_LANE_MONO(F32BE, F32<true>)
+#undef VARNIX_DEFINE_LANE_SPLIT
+#undef VARNIX_DEFINE_LANE_MONO
 
-const void* B::readS16LEMono(const void* s, float* o, int64_t c, float g) noexcept {
-  return readS16LEMonoSse2(s, o, c, g);
-}
-const void* B::readS16LESplit(const void* s, float* l, float* r, int64_t c, float gl, float gr) noexcept {
-  return readS16LESplitSse2(s, l, r, c, gl, gr);
-}
 const void* B::readF32LEMono(const void* s, float* o, int64_t c, float g) noexcept {
   if (g == 1.0f) {  // the stored block already is the engine's format
-    std::memcpy(o, s, sizeof(float) * static_cast<size_t>(c));
+    // An empty read may come with no buffers at all.
+    if (c > 0) std::memcpy(o, s, sizeof(float) * static_cast<size_t>(c));
     return static_cast<const uint8_t*>(s) + 4 * c;
   }
-  return readMono<F32<false>>(s, o, c, g);
-}
-const void* B::readF32LESplit(const void* s, float* l, float* r, int64_t c, float gl, float gr) noexcept {
-  return readSplit<F32<false>>(s, l, r, c, gl, gr);
+  return readMonoLanes<F32<false>, intfloat_lanes::kF32LE>(s, o, c, g);
 }
 const void* B::readS32LEMono(const void* s, float* o, int64_t c, float g, int32_t sh) noexcept {
   return readMono<S32<false>>(s, o, c, g, sh);

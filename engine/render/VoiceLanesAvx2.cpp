@@ -8,6 +8,8 @@
 namespace render {
 namespace {
 
+// The frame loop's per-frame steps are forced inline: with one loop a filter and a layout,
+// the compiler would otherwise call the larger ones.
 struct Avx2Ops {
   using V = __m256;
   static constexpr int32_t kLanes = 8;
@@ -22,15 +24,17 @@ struct Avx2Ops {
   static V max(V a, V b) noexcept { return _mm256_max_ps(a, b); }
   static V atLeast(V a, V b) noexcept { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
   static V andMask(V m, V x) noexcept { return _mm256_and_ps(m, x); }
+  // a where the mask is set, else b.
+  static V select(V m, V a, V b) noexcept { return _mm256_blendv_ps(b, a, m); }
   static int32_t mask(V m) noexcept { return _mm256_movemask_ps(m); }
-  static void floorLanes(V p, int32_t* k, V& kf) noexcept {
+  [[gnu::always_inline]] static void floorLanes(V p, int32_t* k, V& kf) noexcept {
     const __m256i t = _mm256_cvttps_epi32(p);
     const __m256i f = _mm256_add_epi32(t, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), p, _CMP_GT_OQ)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(k), f);
     kf = _mm256_cvtepi32_ps(f);
   }
   // Four frames of each lane from one load, two lanes a register, and a 4x4 transpose per half.
-  static void loadPoints(float* const* w, const int32_t* k, V& q0, V& q1, V& q2) noexcept {
+  [[gnu::always_inline]] static void loadPoints(float* const* w, const int32_t* k, V& q0, V& q1, V& q2) noexcept {
     const auto pair = [&](int32_t lo, int32_t hi) {
       return _mm256_set_m128(_mm_loadu_ps(w[hi] + k[hi]), _mm_loadu_ps(w[lo] + k[lo]));
     };
@@ -42,7 +46,7 @@ struct Avx2Ops {
     q2 = _mm256_shuffle_ps(t2, t3, 0x44);
   }
   // Eight frames of eight lanes (frame-major at x) into the lanes' rows from frame `at`.
-  static void transposeOut(const float* x, float* const* rows, int32_t real, int32_t at) noexcept {
+  [[gnu::always_inline]] static void transposeOut(const float* x, float* const* rows, int32_t real, int32_t at) noexcept {
     __m256 r[8];
     for (int32_t u = 0; u < 8; ++u) r[u] = _mm256_loadu_ps(x + 8 * u);
     const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
@@ -63,14 +67,14 @@ struct Avx2Ops {
     r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
     for (int32_t j = 0; j < real; ++j) _mm256_storeu_ps(rows[j] + at, r[j]);
   }
-  static __m256d half(__m256d d, __m256d q0, __m256d q1, __m256d q2, __m256d ad) noexcept {
+  [[gnu::always_inline]] static __m256d half(__m256d d, __m256d q0, __m256d q1, __m256d q2, __m256d ad) noexcept {
     const __m256d a =
         _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_sub_pd(d, _mm256_set1_pd(1.0)), _mm256_set1_pd(0.5))));
     const __m256d b = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(d, _mm256_set1_pd(2.0))));
     const __m256d x = _mm256_sub_pd(_mm256_mul_pd(q2, a), _mm256_mul_pd(q1, b));
     return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(d, x), _mm256_mul_pd(_mm256_mul_pd(b, q0), a)), ad);
   }
-  static V interpolate3(V q0, V q1, V q2, V d, V ad) noexcept {
+  [[gnu::always_inline]] static V interpolate3(V q0, V q1, V q2, V d, V ad) noexcept {
     const auto lo = [](V x) { return _mm256_cvtps_pd(_mm256_castps256_ps128(x)); };
     const auto hi = [](V x) { return _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)); };
     const __m128 l = _mm256_cvtpd_ps(half(lo(d), lo(q0), lo(q1), lo(q2), lo(ad)));

@@ -3,14 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/render/VoiceLanes.h"
 
 namespace render {
 namespace {
 
+// A lane mask: all bits set or none.
+inline float laneMask(bool on) noexcept {
+  const uint32_t bits = on ? 0xFFFFFFFFu : 0u;
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
 // Ops: V (kLanes floats), I (kLanes int32), and the lane operations below.
-template <class Ops, int32_t Channels>
+template <class Ops, int32_t Channels, LaneFilter Filter>
 void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   using V = typename Ops::V;
   constexpr int32_t W = Ops::kLanes;
@@ -30,9 +39,13 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   V p = gather([](const LaneVoice& l) { return l.position; });
   const V step = gather([](const LaneVoice& l) { return l.step; });
   const V ad = gather([](const LaneVoice& l) { return l.antiDenormal; });
-  const V G = gather([](const LaneVoice& l) { return l.G; });
-  const V D = gather([](const LaneVoice& l) { return l.D; });
-  const V F = gather([](const LaneVoice& l) { return l.F; });
+  const V c0 = gather([](const LaneVoice& l) { return l.coefficient[0]; });
+  const V c1 = gather([](const LaneVoice& l) { return l.coefficient[1]; });
+  const V c2 = gather([](const LaneVoice& l) { return l.coefficient[2]; });
+  // The state-variable filter's taps (SamplerVoice::Tap).
+  const V isHigh = gather([](const LaneVoice& l) { return laneMask(l.tap == 1); });
+  const V isBand = gather([](const LaneVoice& l) { return laneMask(l.tap == 2); });
+  const V isNotch = gather([](const LaneVoice& l) { return laneMask(l.tap == 3); });
   V s0 = gather([](const LaneVoice& l) { return l.state[0]; });
   V s1 = gather([](const LaneVoice& l) { return l.state[1]; });
   V s2 = gather([](const LaneVoice& l) { return l.state[2]; });
@@ -67,17 +80,28 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
       q2 = Ops::load(t2);
     }
     const V x = Ops::interpolate3(q0, q1, q2, d, ad);
-    // The vendor filter's low-pass frame.
-    const V gx = Ops::mul(G, x);
-    const V term = Ops::add(Ops::add(gx, Ops::mul(two, s0)), s1);
-    s1 = s0;
-    s0 = gx;
-    const V hp = Ops::sub(Ops::sub(term, s2), Ops::mul(D, s3));
-    const V band = Ops::add(s3, Ops::mul(F, hp));
-    // max(-1, min(1, band)) in this operand order keeps a NaN band as the scalar branches do.
-    s3 = Ops::max(minusOne, Ops::min(one, band));
-    s2 = Ops::add(s2, Ops::mul(F, s3));
-    Ops::storeu(call.interleaved + i * W, s2);
+    V y = x;
+    if constexpr (Filter == LaneFilter::kVendorLowPass) {
+      // The vendor filter's low-pass frame (G, D, F).
+      const V gx = Ops::mul(c0, x);
+      const V term = Ops::add(Ops::add(gx, Ops::mul(two, s0)), s1);
+      s1 = s0;
+      s0 = gx;
+      const V hp = Ops::sub(Ops::sub(term, s2), Ops::mul(c1, s3));
+      const V band = Ops::add(s3, Ops::mul(c2, hp));
+      // max(-1, min(1, band)) in this operand order keeps a NaN band as the scalar branches do.
+      s3 = Ops::max(minusOne, Ops::min(one, band));
+      s2 = Ops::add(s2, Ops::mul(c2, s3));
+      y = s2;
+    } else if constexpr (Filter == LaneFilter::kStateVariable) {
+      // The state-variable frame (F, Q): notch, high, band, low, then the lane's tap.
+      s0 = Ops::sub(x, s2);
+      s1 = Ops::sub(Ops::mul(c1, s0), s3);
+      s2 = Ops::add(s2, Ops::mul(c0, s1));
+      s3 = Ops::add(s3, Ops::mul(c0, s2));
+      y = Ops::select(isHigh, s1, Ops::select(isBand, s2, Ops::select(isNotch, s0, s3)));
+    }
+    Ops::storeu(call.interleaved + i * W, y);
     p = Ops::add(p, step);
   }
   // W frames at a time through a transpose, then the rest one by one.
@@ -96,11 +120,20 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   put(s3, [](LaneVoice& l, float x) { l.state[3] = x; });
 }
 
+template <class Ops, LaneFilter Filter>
+void runLanesOf(LaneCall& call) noexcept {
+  for (int32_t first = 0; first < call.count; first += Ops::kLanes) {
+    if (call.channels == 2) runLaneChunk<Ops, 2, Filter>(call, first);
+    else runLaneChunk<Ops, 1, Filter>(call, first);
+  }
+}
+
 template <class Ops>
 void runLanes(LaneCall& call) noexcept {
-  for (int32_t first = 0; first < call.count; first += Ops::kLanes) {
-    if (call.channels == 2) runLaneChunk<Ops, 2>(call, first);
-    else runLaneChunk<Ops, 1>(call, first);
+  switch (call.filter) {
+    case LaneFilter::kStateVariable: runLanesOf<Ops, LaneFilter::kStateVariable>(call); break;
+    case LaneFilter::kNone: runLanesOf<Ops, LaneFilter::kNone>(call); break;
+    default: runLanesOf<Ops, LaneFilter::kVendorLowPass>(call); break;
   }
 }
 

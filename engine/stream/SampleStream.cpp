@@ -118,24 +118,30 @@ void SampleStream::computeBytesPerSample() {
   bytesPerSample = channels < 2 ? align : align / channels;
 }
 
+// Readers and holds share one word (readers below kHoldUnit, holds above), so each side's one
+// read-modify-write sees the other's: the word's modification order puts a reader's entry either
+// before a hold's raise, and the raise returns a count that holds it until the reader's leave,
+// or after it, and the entry returns the raised word and backs out. A pair of counters would
+// need sequential consistency on both sides for that. What remains is ordering the data: a leave
+// releases the reader's reads to the holder's acquiring wait, and a lowering releases the
+// holder's changes to the next acquiring entry.
 void SampleStream::hold(bool on) {
   if (!on) {
-    busyCount.fetch_sub(1, std::memory_order_seq_cst);
+    users.fetch_sub(kHoldUnit, std::memory_order_release);
     return;
   }
-  busyCount.fetch_add(1, std::memory_order_seq_cst);
+  users.fetch_add(kHoldUnit, std::memory_order_acquire);
   // Readers and fills that entered before the raise finish their short work first.
-  while (inUse.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  while ((users.load(std::memory_order_acquire) & (kHoldUnit - 1)) != 0) std::this_thread::yield();
 }
 
 bool SampleStream::enter() const noexcept {
-  inUse.fetch_add(1, std::memory_order_seq_cst);
-  if (busyCount.load(std::memory_order_seq_cst) == 0) return true;
-  inUse.fetch_sub(1, std::memory_order_release);
+  if (users.fetch_add(1, std::memory_order_acquire) < kHoldUnit) return true;
+  users.fetch_sub(1, std::memory_order_relaxed);
   return false;
 }
 
-void SampleStream::leave() const noexcept { inUse.fetch_sub(1, std::memory_order_release); }
+void SampleStream::leave() const noexcept { users.fetch_sub(1, std::memory_order_release); }
 
 void SampleStream::updateFramesPerBuffer() {
   const int32_t align = getFrameSize();

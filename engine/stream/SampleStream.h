@@ -81,6 +81,10 @@ class SampleStream : public AudioFile {
   bool read(SampleStreamHandle* handle, float* destination, int32_t frame, int32_t count) noexcept;
   void leaveSustainLoop(SampleStreamHandle* handle) noexcept;
   bool isAtEnd(const SampleStreamHandle* handle) const noexcept;
+  // Tests and benchmarks: every unit by the block search, as before the direct path.
+  static void forceBlockPath(bool on) noexcept;
+  // Units read straight from one RAM-resident block (audio thread's count).
+  uint64_t getDirectUnits() const noexcept { return directUnits.load(std::memory_order_relaxed); }
 
   // Worker.
   bool fill(StreamSlot* slot);
@@ -131,6 +135,7 @@ class SampleStream : public AudioFile {
   void convertReversed(float* destination, const uint8_t* data, int32_t lastFrame, int32_t frames) const noexcept;
   bool readFadeOut(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept;
   bool readDispatch(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t count) noexcept;
+  bool readDirect(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept;
   bool readLoop(SampleStreamHandle* handle, float* destination, int32_t pos, int32_t count) noexcept;
   bool readRam(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept;
   bool readReverse(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept;
@@ -165,6 +170,8 @@ class SampleStream : public AudioFile {
   bool keepInMemory = false;
   // Raised whenever a block is given up: slots may hold a copy of its window.
   SharedValue<uint32_t> blockGeneration{0};
-  mutable std::atomic<int32_t> busyCount{0};
-  mutable std::atomic<int32_t> inUse{0};
+  std::atomic<uint64_t> directUnits{0};
+  // Readers and fills inside (low half) and holds (high half): see hold().
+  static constexpr uint32_t kHoldUnit = 1u << 16;
+  mutable std::atomic<uint32_t> users{0};
 };

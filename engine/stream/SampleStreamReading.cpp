@@ -1,4 +1,5 @@
 // Reading frames into a voice (audio thread) and filling slot rings (worker).
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,8 @@
 namespace {
 
 int32_t truncated(double v) { return static_cast<int32_t>(std::trunc(v)); }
+
+std::atomic<bool> blockPathForced{false};
 
 void zeroFrames(float* destination, int32_t frames, int32_t channels) {
   if (frames > 0) std::memset(destination, 0, sizeof(float) * static_cast<size_t>(frames) * channels);
@@ -103,7 +106,46 @@ bool SampleStream::read(SampleStreamHandle* handle, float* destination, int32_t 
     return readFadeOut(slot, destination, pos, count);
   }
   slot->pitchOffset = 0.0;
+  if (readDirect(slot, destination, pos, count)) return true;
   return readDispatch(handle, destination, pos, count);
+}
+
+void SampleStream::forceBlockPath(bool on) noexcept { blockPathForced.store(on, std::memory_order_relaxed); }
+
+// A unit inside one RAM-resident block (the head, the release block or a held loop) that meets
+// no loop end, crossfade or wrap: one conversion, leaving the slot as the dispatch through the
+// loop and the block search would (they find the same block: the blocks come first there too).
+bool SampleStream::readDirect(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept {
+  if (slot->ramOneShot || reverse || blockPathForced.load(std::memory_order_relaxed)) return false;
+  const int32_t last = pos + count;
+  const StreamLoop* loop = slot->looping ? loops[slot->currentLoop & 3] : nullptr;
+  bool plainPart = false;
+  if (loop) {
+    if (!loop->enabled) return false;
+    const int32_t loopEnd = truncated(loop->end);
+    if (slot->leaveLoop && !slot->inCrossfade && pos <= loopEnd) {
+      // Leaving the loop: up to its end.
+      if (last > loopEnd) return false;
+    } else {
+      const int32_t wrapAt = loop->hasCrossfade() ? truncated(loop->endRegionEnd) : loopEnd;
+      if (pos >= wrapAt || last > truncated(loop->plainEnd())) return false;
+      plainPart = true;
+    }
+  }
+  const StreamBuffer* block = nullptr;
+  for (const StreamBuffer* w : windows)
+    if (w->holds(pos)) {
+      block = w;
+      break;
+    }
+  if (!block || last > block->end) return false;
+  convertFrames(destination, block->data, pos - block->first, count);
+  if (loop) {
+    if (plainPart) slot->inCrossfade = false;
+    if (last >= loop->start) slot->pitchOffset = loop->pitchOffset;
+  }
+  directUnits.store(directUnits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  return true;
 }
 
 bool SampleStream::readFadeOut(StreamSlot* slot, float* destination, int32_t pos, int32_t count) noexcept {

@@ -1,11 +1,15 @@
-// The built-in converter's edge table and its read/write symmetry.
+// The built-in converter's edge table, its read/write symmetry and its block reads.
 #include "engine/audiofile/IntFloatConverter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "engine/audiofile/IntFloatLanes.h"
+#include "tests/common/OutsideTools.h"
 
 TEST(IntFloatConverter, ReadEdges) {
   std::unique_ptr<IntFloatConverter> c(new BuiltinIntFloatConverter);
@@ -131,3 +135,88 @@ TEST(IntFloatConverter, SixteenBitBlockReadsMatchThePerSampleRuleAtEveryCount) {
     }
   }
 }
+
+// ---- Block reads against the scalar rule ----
+
+namespace {
+
+using MonoRead = const void* (IntFloatConverter::*)(const void*, float*, int64_t, float) noexcept;
+using SplitRead = const void* (IntFloatConverter::*)(const void*, float*, float*, int64_t, float, float) noexcept;
+
+struct LaneFormat {
+  const char* name;
+  int32_t bytes;
+  MonoRead mono;
+  SplitRead split;
+};
+
+constexpr LaneFormat kLaneFormats[] = {
+    {"S16LE", 2, &IntFloatConverter::readS16LEMono, &IntFloatConverter::readS16LESplit},
+    {"S16BE", 2, &IntFloatConverter::readS16BEMono, &IntFloatConverter::readS16BESplit},
+    {"S24LE", 3, &IntFloatConverter::readS24LEMono, &IntFloatConverter::readS24LESplit},
+    {"S24BE", 3, &IntFloatConverter::readS24BEMono, &IntFloatConverter::readS24BESplit},
+    {"F32LE", 4, &IntFloatConverter::readF32LEMono, &IntFloatConverter::readF32LESplit},
+    {"F32BE", 4, &IntFloatConverter::readF32BEMono, &IntFloatConverter::readF32BESplit},
+};
+
+class IntFloatLanes : public ::testing::TestWithParam<intfloat_lanes::Lanes> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == intfloat_lanes::Lanes::kAvx2)
+      VARNIX_REQUIRE(intfloat_lanes::avx2Available(), "this processor has no AVX2");
+  }
+  void TearDown() override { intfloat_lanes::forceLanes(intfloat_lanes::Lanes::kAuto); }
+};
+
+bool sameFloats(const std::vector<float>& a, const std::vector<float>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+// Every format, every count up to several eight-sample steps, sources starting at each byte of a
+// word and outputs off their alignment: the same bits (NaNs and extremes included) as the
+// per-sample rule, the same end of source, and nothing written past the count.
+TEST_P(IntFloatLanes, BlockReadsMatchTheScalarRuleBitForBit) {
+  BuiltinIntFloatConverter c;
+  std::vector<uint8_t> bytes(4 * 2 * 48 + 8);
+  uint32_t seed = 12345;
+  for (uint8_t& b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  // Full scale both ways at the start of the 24-bit and 16-bit words.
+  bytes[3] = 0x80;
+  bytes[4] = bytes[5] = 0;
+  for (const LaneFormat& f : kLaneFormats) {
+    for (const float gain : {1.0f, 0.7f, -3.3f}) {
+      for (int64_t count = 0; count <= 41; ++count) {
+        for (int32_t start = 0; start < 4; ++start) {
+          SCOPED_TRACE(std::string(f.name) + " count " + std::to_string(count) + " start " + std::to_string(start));
+          const uint8_t* source = bytes.data() + start;
+          // Sentinels past the count; outputs one float off their vector alignment.
+          std::vector<float> want(size_t(count) + 2, 99.0f), got(want), wantL(want), wantR(want), gotL(want), gotR(want);
+          intfloat_lanes::forceLanes(intfloat_lanes::Lanes::kScalar);
+          const void* wantEnd = (c.*f.mono)(source, want.data() + 1, count, gain);
+          const void* wantSplitEnd = (c.*f.split)(source, wantL.data() + 1, wantR.data() + 1, count, gain, -0.5f * gain);
+          intfloat_lanes::forceLanes(GetParam());
+          EXPECT_EQ((c.*f.mono)(source, got.data() + 1, count, gain), wantEnd);
+          EXPECT_EQ((c.*f.split)(source, gotL.data() + 1, gotR.data() + 1, count, gain, -0.5f * gain), wantSplitEnd);
+          EXPECT_EQ(wantEnd, source + count * f.bytes);
+          EXPECT_EQ(wantSplitEnd, source + 2 * count * f.bytes);
+          ASSERT_TRUE(sameFloats(want, got));
+          ASSERT_TRUE(sameFloats(wantL, gotL));
+          ASSERT_TRUE(sameFloats(wantR, gotR));
+          EXPECT_EQ(got.back(), 99.0f);
+          EXPECT_EQ(gotR.back(), 99.0f);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, IntFloatLanes,
+                         ::testing::Values(intfloat_lanes::Lanes::kBaseline, intfloat_lanes::Lanes::kAvx2),
+                         [](const ::testing::TestParamInfo<intfloat_lanes::Lanes>& info) {
+                           return std::string(info.param == intfloat_lanes::Lanes::kAvx2 ? "Avx2" : "Baseline");
+                         });
+
+}  // namespace

@@ -1,10 +1,13 @@
-// Voices of the default zone (one and two channels) rendered side by side in SIMD lanes against the same voices
-// rendered one at a time by the kernel: two engines with one history, one forced to each path,
-// must agree bit for bit in their buses and in every voice's state after every block.
+// Voices of the default zone, the 12 dB filter's compact function, raw play and one level row
+// (one and two channels) rendered side by side in SIMD lanes against the same voices rendered
+// one at a time by the kernel: two engines with one history, one forced to each path, must
+// agree bit for bit in their buses and in every voice's state after every block.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/render/RenderKernel.h"
@@ -46,6 +49,11 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
       {"framesRendered", a.framesRendered == b.framesRendered},
       {"flags", a.getFlags() == b.getFlags()},
       {"filter state", std::memcmp(&fa.getState(0), &fb.getState(0), sizeof(FilterStateBlock)) == 0},
+      {"right filter state", std::memcmp(&fa.getState(1), &fb.getState(1), sizeof(FilterStateBlock)) == 0},
+      {"12 dB states", std::memcmp(a.svf, b.svf, sizeof a.svf) == 0},
+      {"12 dB F", sameBits(a.svfF, b.svfF)},
+      {"12 dB Q", sameBits(a.svfQ, b.svfQ)},
+      {"renderer", a.renderer == b.renderer},
       {"filter F", sameBits(fa.getF(), fb.getF())},
       {"filter D", sameBits(fa.getD(), fb.getD())},
       {"filter G", sameBits(fa.getG(), fb.getG())},
@@ -131,32 +139,51 @@ std::string pathName(const ::testing::TestParamInfo<SideBySide>& info) {
 
 void asMade(Zone*) {}
 
-TEST_P(RenderSideBySide, OneToSeventeenVoicesAtPitchRatiosHalfToFourMatchTheKernel) {
-  // Blocks of different lengths move the control steps to different frames of each call.
-  const int32_t blocks[] = {256, 512, 100, 512, 33, 512, 1, 512, 480};
-  for (const int32_t channels : {1, 2})
-  for (int32_t voices = 1; voices <= 17; ++voices) {
-    SCOPED_TRACE(std::to_string(channels) + " channels");
-    TwinEngines twins(GetParam());
-    // Two voice groups of the program: one holds 16 voices.
-    twins.addZone(0, 66, 20000, channels, asMade);
-    twins.addZone(67, 127, 20000, channels, [](Zone* z) { z->voiceGroup = 1; });
-    twins.start();
-    // Keys 48..84 (ratios 0.5..4), each note starting at its own frame, eight notes a block.
-    const auto key = [voices](int32_t j) { return 48 + (voices == 1 ? 12 : (36 * j) / (voices - 1)); };
-    for (size_t c = 0; c < std::size(blocks); ++c) {
-      twins.both([&](EngineRig& rig) {
-        for (int32_t j = 8 * int32_t(c); j < voices && j < 8 * int32_t(c + 1); ++j)
-          rig.noteOn(key(j), 120 - 3 * j, (j * 37) % 100);
-      });
-      ASSERT_NO_FATAL_FAILURE(twins.block(blocks[c], std::to_string(voices) + " voices, block " + std::to_string(c)));
-    }
-    EXPECT_EQ(twins.lanes.playing(), voices);
-    EXPECT_TRUE(twins.heard);
-    // Every voice after its first, partial block goes side by side.
-    EXPECT_GE(twins.sideBySide(), uint64_t(voices) * 2000u) << voices << " voices";
-    EXPECT_EQ(twins.scalar.engine->held.sideBySideFrames, 0u);
-  }
+// The 12 dB filter (its compact function) at each of its taps.
+template <int32_t Type>
+void stateVariable(Zone* z) {
+  z->filterVendor = 0;
+  z->filterDb = 0.2f;
+  z->filterType = Type;
+  z->cutoff = 0.4f + 0.1f * float(Type);
+  z->resonance = 0.5f;
+}
+void raw(Zone* z) { z->zoneFlags |= Zone::kRawPlay; }
+// One row on a level (velocity times a value slot), no filter: the one-row function.
+template <int32_t Destination>
+void levelRow(Zone* z) {
+  z->setDcfBypass(true);
+  z->modValue[0] = 0.85f;
+  z->setRow(0, 3, 0.0f, 22, 0.0f, Destination);
+}
+
+struct LaneZone {
+  const char* name;
+  void (*setUp)(Zone*);
+  int32_t special;
+  // The voice counts to play: all of 1..17, or the edges of the lanes' groups.
+  bool everyCount;
+};
+
+const LaneZone kLaneZones[] = {
+    {"default zone", asMade, RenderTable::kCompactMultiMode, true},
+    {"12dB low", stateVariable<0>, RenderTable::kCompact12dB, true},
+    {"12dB high", stateVariable<1>, RenderTable::kCompact12dB, false},
+    {"12dB band", stateVariable<2>, RenderTable::kCompact12dB, false},
+    {"12dB notch", stateVariable<3>, RenderTable::kCompact12dB, false},
+    {"raw", raw, RenderTable::kRaw, true},
+    {"level row", levelRow<3>, RenderTable::kOneRow, true},
+    {"second level row", levelRow<18>, RenderTable::kOneRow, false},
+};
+
+void PrintTo(const LaneZone& z, std::ostream* os) { *os << z.name; }
+
+// Every voice of the lanes' engine plays the function its zone is meant to pick.
+::testing::AssertionResult allPlay(const EngineRig& rig, int32_t special) {
+  for (const VoiceBase* v = rig.engine->activeHead; v; v = v->next)
+    if (static_cast<const SamplerVoice*>(v)->renderer != render::kernelRenderTable().special[special])
+      return ::testing::AssertionFailure() << "a voice plays another function";
+  return ::testing::AssertionSuccess();
 }
 
 TEST_P(RenderSideBySide, VoicesEnteringAndLeavingAMixedListMatchTheKernel) {
@@ -192,6 +219,42 @@ TEST_P(RenderSideBySide, VoicesEnteringAndLeavingAMixedListMatchTheKernel) {
   EXPECT_LT(twins.lanes.playing(), int32_t(std::size(keys)) + 1);
 }
 
+TEST_P(RenderSideBySide, VoicesOfEveryFunctionInOneListMatchTheKernel) {
+  TwinEngines twins(GetParam());
+  // Each function on keys of its own; the raw voices' sample ends inside a block.
+  twins.addZone(0, 31, 20000, 1, asMade);
+  twins.addZone(32, 63, 20000, 1, [](Zone* z) {
+    stateVariable<2>(z);
+    z->rootKey = 48;
+  });
+  twins.addZone(64, 95, 9000, 1, [](Zone* z) {
+    raw(z);
+    z->rootKey = 64;
+  });
+  twins.addZone(96, 127, 20000, 1, [](Zone* z) {
+    levelRow<3>(z);
+    z->rootKey = 108;
+  });
+  twins.start();
+  // Interleaved, so the functions keep cutting each other's groups, then runs of one function.
+  const int32_t keys[] = {20, 40, 70, 100, 21, 22, 41, 42, 43, 71, 72, 101, 102, 103, 23, 44, 73, 104};
+  twins.both([&](EngineRig& rig) {
+    for (const int32_t k : keys) rig.noteOn(k, 100);
+  });
+  for (int32_t c = 0; c < 20; ++c) {
+    const std::string where = "block " + std::to_string(c);
+    if (c == 4) twins.both([](EngineRig& rig) { rig.noteOff(41); });
+    if (c == 6) twins.both([](EngineRig& rig) { rig.noteOn(45, 90, 17); });
+    if (c == 8) twins.both([](EngineRig& rig) { rig.noteOff(101, 300); });
+    if (c == 10) twins.both([](EngineRig& rig) { rig.cc(7, 80); });
+    ASSERT_NO_FATAL_FAILURE(twins.block(c % 3 == 2 ? 300 : 512, where));
+  }
+  EXPECT_TRUE(twins.heard);
+  EXPECT_GT(twins.sideBySide(), 0u);
+  // The raw voices' sample ended inside a block.
+  EXPECT_LT(twins.lanes.playing(), int32_t(std::size(keys)) - 3);
+}
+
 TEST_P(RenderSideBySide, AnEditedCutoffTakesVoicesOutOfTheLanesUntilTheirFilterSettles) {
   TwinEngines twins(GetParam());
   Zone* zones[2] = {};
@@ -215,7 +278,65 @@ TEST_P(RenderSideBySide, AnEditedCutoffTakesVoicesOutOfTheLanesUntilTheirFilterS
   EXPECT_GT(twins.sideBySide(), 0u);
 }
 
+// Each function's voices alone, by path.
+class RenderSideBySideModes : public ::testing::TestWithParam<std::tuple<SideBySide, LaneZone>> {
+ protected:
+  void SetUp() override {
+    if (std::get<0>(GetParam()) == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
+  }
+};
+
+TEST_P(RenderSideBySideModes, OneToSeventeenVoicesAtPitchRatiosHalfToFourMatchTheKernel) {
+  const LaneZone& mode = std::get<1>(GetParam());
+  // Blocks of different lengths move the control steps to different frames of each call.
+  const std::vector<int32_t> firstBlocks = {256, 512, 100, 512, 33, 512, 1, 512, 480};
+  for (const int32_t channels : {1, 2})
+  for (int32_t voices = 1; voices <= 17; ++voices) {
+    // One to three (a voice's lanes, a partial group), four (a full group of two channels),
+    // eight and nine (a full group and one more) and seventeen (two groups and one more).
+    if (!mode.everyCount && voices != 1 && voices != 3 && voices != 4 && voices != 8 && voices != 9 && voices != 17) continue;
+    SCOPED_TRACE(std::to_string(channels) + " channels");
+    TwinEngines twins(std::get<0>(GetParam()));
+    // Two voice groups of the program: one holds 16 voices.
+    twins.addZone(0, 66, 20000, channels, mode.setUp);
+    twins.addZone(67, 127, 20000, channels, [&](Zone* z) {
+      mode.setUp(z);
+      z->voiceGroup = 1;
+    });
+    twins.start();
+    // A level row's voices slew from the note's start level to the row's for a while first.
+    std::vector<int32_t> blocks = firstBlocks;
+    const bool slews = mode.special == RenderTable::kOneRow;
+    if (slews) blocks.insert(blocks.end(), 4, 512);
+    // Keys 48..84 (ratios 0.5..4), each note starting at its own frame, eight notes a block.
+    const auto key = [voices](int32_t j) { return 48 + (voices == 1 ? 12 : (36 * j) / (voices - 1)); };
+    for (size_t c = 0; c < std::size(blocks); ++c) {
+      twins.both([&](EngineRig& rig) {
+        for (int32_t j = 8 * int32_t(c); j < voices && j < 8 * int32_t(c + 1); ++j)
+          rig.noteOn(key(j), 120 - 3 * j, (j * 37) % 100);
+      });
+      ASSERT_NO_FATAL_FAILURE(twins.block(blocks[c], std::to_string(voices) + " voices, block " + std::to_string(c)));
+      ASSERT_TRUE(allPlay(twins.lanes, mode.special));
+    }
+    EXPECT_EQ(twins.lanes.playing(), voices);
+    EXPECT_TRUE(twins.heard);
+    // Every voice after its first, partial block (and its slew) goes side by side.
+    EXPECT_GE(twins.sideBySide(), uint64_t(voices) * (slews ? 1500u : 2000u)) << voices << " voices";
+    EXPECT_EQ(twins.scalar.engine->held.sideBySideFrames, 0u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySide, ::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
                          pathName);
+
+INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySideModes,
+                         ::testing::Combine(::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
+                                            ::testing::ValuesIn(kLaneZones)),
+                         [](const ::testing::TestParamInfo<std::tuple<SideBySide, LaneZone>>& info) {
+                           std::string name = std::get<1>(info.param).name;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return (std::get<0>(info.param) == SideBySide::kAvx2 ? "Avx2_" : "Baseline_") + name;
+                         });
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/system/AudioBlockScope.h"
@@ -396,4 +398,91 @@ TEST_F(SampleStreamTest, VoiceEndsWhenItsHeadBlockIsReplaced) {
   EXPECT_TRUE(stream->read(fresh, out.data(), 100, kBlock));
   EXPECT_EQ(out[0], expectedSample(100, 0, 16));
   stream->release(fresh);
+}
+
+namespace {
+
+// What one unit's read leaves: its frames, its result and the slot's reading state.
+struct UnitTrace {
+  std::vector<float> frames;
+  std::vector<double> state;
+  bool operator==(const UnitTrace& o) const {
+    return frames.size() == o.frames.size() && state == o.state &&
+           std::memcmp(frames.data(), o.frames.data(), sizeof(float) * frames.size()) == 0;
+  }
+};
+
+struct DirectCase {
+  const char* name;
+  int64_t frames;
+  int32_t channels, bits;
+  StreamLoopPoints loop;  // mode 0: none
+  int32_t leaveAt;        // timeline frame of the note-off (-1: none)
+  int32_t playTo;
+};
+
+// One run of a case in units of `unit` frames, the worker filling between units.
+std::vector<UnitTrace> traceUnits(const std::string& folder, const DirectCase& k, int32_t unit, uint64_t& direct) {
+  ManualEngine engine(1.0);
+  StreamRef stream(engine.engine, makeWav(folder, k.name, k.frames, k.channels, k.bits));
+  stream->setPlayRange(0, static_cast<int32_t>(k.frames), 0, false);
+  if (k.loop.mode != 0) {
+    EXPECT_TRUE(stream->setLoop(&k.loop, 0, 0));
+  }
+  SampleStreamHandle* handle = stream->open();
+  EXPECT_NE(handle, nullptr);
+  std::vector<UnitTrace> trace;
+  if (!handle) return trace;
+  const uint64_t before = stream->getDirectUnits();
+  for (int32_t at = 0; at < k.playTo; at += unit) {
+    pump(stream.stream, handle);
+    if (k.leaveAt >= at && k.leaveAt < at + unit) stream->leaveSustainLoop(handle);
+    UnitTrace t;
+    t.frames.assign(size_t(unit) * size_t(k.channels), -9.0f);
+    bool ok;
+    {
+      sys::AudioBlockScope block;
+      ok = stream->read(handle, t.frames.data(), at, unit);
+    }
+    const StreamSlot* s = handle->slot;
+    t.state = {double(ok), s->pitchOffset, double(s->inCrossfade), double(s->loopCount), double(s->loopOffset),
+               double(s->atEnd), double(s->looping), double(s->readIndex), double(s->currentLoop),
+               double(s->playPosition), double(s->leaveLoop)};
+    trace.push_back(std::move(t));
+  }
+  direct = stream->getDirectUnits() - before;
+  stream->release(handle);
+  for (int32_t i = 0; i < StreamingEngine::kSlotCount; ++i)
+    if (engine->slotAt(i)->released) stream->fill(engine->slotAt(i));
+  return trace;
+}
+
+}  // namespace
+
+// A unit inside one block held in RAM (the preload, a held loop) skips the block search: every
+// frame, result and slot field as through it, across loop crossfades, wraps, a single loop, the
+// note-off that leaves a loop, streamed parts and the closing fade. (A loop-less sample that is
+// wholly preloaded has a RAM path of its own already.)
+TEST_F(SampleStreamTest, UnitsInsideOneRamBlockReadAsThroughTheBlockSearch) {
+  const DirectCase cases[] = {
+      {"streamed", 300000, 2, 16, {}, -1, 60000},
+      {"crossfade24", 20000, 2, 24, {5000.0, 6000.0, 100, 1, 0.25}, 9000, 20200},
+      {"single", 20000, 1, 16, {5000.0, 6000.0, 0, 2, 0.0}, -1, 20200},
+      {"heldloop", 300000, 1, 16, {100000.0, 101000.0, 100, 1, 0.5}, 104100, 106000},
+  };
+  for (const DirectCase& k : cases) {
+    for (const int32_t unit : {128, 100}) {
+      SCOPED_TRACE(std::string(k.name) + " unit " + std::to_string(unit));
+      uint64_t direct = 0, none = 0;
+      SampleStream::forceBlockPath(true);
+      const std::vector<UnitTrace> blocks = traceUnits(folder, k, unit, none);
+      SampleStream::forceBlockPath(false);
+      const std::vector<UnitTrace> straight = traceUnits(folder, k, unit, direct);
+      ASSERT_EQ(blocks.size(), straight.size());
+      for (size_t u = 0; u < blocks.size(); ++u) ASSERT_TRUE(blocks[u] == straight[u]) << "unit " << u;
+      EXPECT_EQ(none, 0u);
+      EXPECT_GT(direct, 0u);
+      
+    }
+  }
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -489,4 +491,45 @@ TEST(StreamingEngine, RingAppendNeverPassesBuffersStillInUse) {
   cache->countStreamingStream(-1);
   for (StreamBuffer* w : windows) delete w;
   delete head;
+}
+
+// A reader enters and leaves as fast as it can while the user-interface thread holds the
+// stream over and over and writes what readers read: no reader is inside while it writes (a
+// torn pair, or a race the thread sanitizer sees, means a reader got in).
+TEST(ConcurrentStreaming, AHoldWaitsForReadersInsideAndTurnsNewOnesAway) {
+  const std::string folder = testing_support::makeTempFolder("hold");
+  ManualEngine engine;
+  StreamRef stream(engine.engine, makeWav(folder, "held", 20000, 1));
+  int32_t pair[2] = {0, 0};  // written only under a hold, read only inside
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> inside{0};
+  std::atomic<int32_t> torn{0};
+  std::thread reader([&] {
+    while (!done.load(std::memory_order_acquire)) {
+      if (!stream->enter()) continue;
+      if (pair[0] != pair[1]) torn.fetch_add(1);
+      inside.fetch_add(1, std::memory_order_release);
+      stream->leave();
+    }
+  });
+  const auto insideAtLeast = [&](int64_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (inside.load(std::memory_order_acquire) < n && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return inside.load(std::memory_order_acquire) >= n;
+  };
+  EXPECT_TRUE(insideAtLeast(1));
+  for (int32_t round = 1; round <= 2000; ++round) {
+    stream->hold(true);
+    pair[0] = round;
+    pair[1] = round;
+    stream->hold(false);
+    // Readers get in between the holds too.
+    if (round % 500 == 0) {
+      EXPECT_TRUE(insideAtLeast(inside.load() + 1));
+    }
+  }
+  done.store(true, std::memory_order_release);
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
 }
