@@ -9,6 +9,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 
 inline float twoSin(float angle) noexcept { return static_cast<float>(2.0 * std::sin(static_cast<double>(angle))); }
+inline bool sameBits(float a, float b) noexcept { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 MultiModeFilter::MultiModeFilter() noexcept
@@ -103,6 +104,14 @@ void MultiModeFilter::updateCoefficients() noexcept {
 }
 
 void MultiModeFilter::computeCoefficients() noexcept {
+  // A control step that steers to the cutoff and resonance the filter already has.
+  if (type == computedType && steep == computedSteep && sameBits(F, computedF) && sameBits(q, computedQ) &&
+      sameBits(F2, computedF2))
+    return;
+  computedType = type;
+  computedSteep = steep;
+  computedF = F;
+  computedQ = q;
   F2 = F;
   D2 = 2.0f - F;
   D = q * (2.0f - F);
@@ -135,6 +144,7 @@ void MultiModeFilter::computeCoefficients() noexcept {
   const float open = 1.0f - F2;
   b1 = 2.0f * open;
   b2 = -(open * open);
+  computedF2 = F2;
 }
 
 template <int32_t Kind, bool Steep>
@@ -178,10 +188,6 @@ void MultiModeFilter::processBlockStereo(float* left, float* right, int32_t n) n
     frameCounter = (frameCounter + run) % 2048;
   }
 }
-
-namespace {
-inline bool sameBits(float a, float b) noexcept { return std::memcmp(&a, &b, sizeof a) == 0; }
-}  // namespace
 
 bool MultiModeFilter::holdsCoefficients(float hz, float value) const noexcept {
   // Everything but the frame state and the countdown: two objects equal in these run every

@@ -129,6 +129,13 @@ class MultiModeFilter {
   float lastAngle = std::numeric_limits<float>::quiet_NaN();
   float lastTwoSin = 0.0f;
   uint32_t flags = kFlagConstructed;
+  // What the coefficients were last computed from, and the F2 they gave (resetSmoothing
+  // overwrites F2): the same again leaves every coefficient as it is.
+  float computedF = std::numeric_limits<float>::quiet_NaN();
+  float computedQ = 0.0f;
+  float computedF2 = 0.0f;
+  int32_t computedType = -1;
+  int32_t computedSteep = -1;
   FilterStateBlock states[2];
   int32_t frameCounter = 0;
 };

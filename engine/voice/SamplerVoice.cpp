@@ -450,7 +450,7 @@ bool SamplerVoice::readStream(float* destination, int32_t frame, int32_t count) 
 
 bool SamplerVoice::streamAtEnd() const noexcept { return !stream || stream->isAtEnd(streamHandle); }
 
-double SamplerVoice::tempo() const noexcept { return engine->host->tempo(); }
+double SamplerVoice::tempo() const noexcept { return engine->blockTempo(); }
 
 // ---- Shaped sources ----------------------------------------------------------------------
 
