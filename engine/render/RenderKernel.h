@@ -495,6 +495,14 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
   if constexpr (emptyRows) {
     if (frames > 0) v.pitchModulation = v.levelModulation = v.levelModulation2 = 0.0f;
   }
+  // The vendor filter of one or two channels runs on its frame state in locals, which the bus
+  // stores cannot alias (they may not be marked __restrict: a one-output host gives a voice
+  // one buffer for both sides). The window's address and the quality are fixed for the call.
+  constexpr bool localFilter = F == Filter::MultiMode && L != Layout::Multi && Routine != kAnyRoutine;
+  [[maybe_unused]] MultiModeFilter::FrameState filterState;
+  if constexpr (localFilter) filterState = v.filters[0].frameState();
+  float* const window = v.sampleBuffer;
+  const int32_t quality = cs.quality;
   for (int32_t i = 0; i < frames; ++i) {
     if (p >= 128.0f) {
       refill(v, n, guard);
@@ -538,14 +546,15 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
         // Three and more channels: the group steps the first object here and every object
         // again before its channel; the compact functions only there.
         steerFilter<F>(v, L != Layout::Multi ? 1 : (P::group ? 1 : 0));
+        if constexpr (localFilter) v.filters[0].refresh(filterState);
       }
     }
     // Reading.
     const float d = p - static_cast<float>(k);
     float y[SamplerVoice::kMaxChannels];
-    if constexpr (L == Layout::Stereo) interpolateStereo(v.sampleBuffer + k * 2, d, cs.quality, ad, y);
+    if constexpr (L == Layout::Stereo) interpolateStereo(window + k * 2, d, quality, ad, y);
     else
-      for (int32_t c = 0; c < n; ++c) y[c] = interpolate(v.sampleBuffer + k * n + c, n, d, cs.quality, ad);
+      for (int32_t c = 0; c < n; ++c) y[c] = interpolate(window + k * n + c, n, d, quality, ad);
     if constexpr (P::drive) {
       if (cs.driveOn)
         for (int32_t c = 0; c < n; ++c) y[c] = driveSample(y[c], cs, v.fatnessState[c]);
@@ -557,9 +566,13 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
       for (int32_t c = 0; c < n; ++c)
         y[c] = ladderFrame(v.ladder[c], y[c], v.ladderFeedbackGain, v.ladderPole, v.ladderGain);
     } else if constexpr (F == Filter::MultiMode) {
-      if constexpr (L == Layout::Mono) multiModeMono<Routine>(v.filters[0], y[0]);
-      else if constexpr (L == Layout::Stereo) multiModeStereo<Routine>(v.filters[0], y[0], y[1]);
-      else {
+      if constexpr (L == Layout::Mono) {
+        if constexpr (localFilter) v.filters[0].processMonoIn<Routine>(filterState, y[0]);
+        else multiModeMono<Routine>(v.filters[0], y[0]);
+      } else if constexpr (L == Layout::Stereo) {
+        if constexpr (localFilter) v.filters[0].processStereoIn<Routine>(filterState, y[0], y[1]);
+        else multiModeStereo<Routine>(v.filters[0], y[0], y[1]);
+      } else {
         if (meterCounter == 0) {
           const float hz = multiModeCutoff(v), q = multiModeResonance(v);
           for (int32_t c = 0; c < n; ++c) steerMultiMode(v.filters[c], hz, q);
@@ -611,6 +624,7 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
     }
     p = p + adv;
   }
+  if constexpr (localFilter) v.filters[0].endFrames(filterState);
   if constexpr (!P::raw && !envelopeRead) {
     if (frames > 0) v.ampEnvelopeValue = ampRow ? ampRow[frames - 1] : ampLevel;
   }
