@@ -501,6 +501,10 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
   constexpr bool localFilter = F == Filter::MultiMode && L != Layout::Multi && Routine != kAnyRoutine;
   [[maybe_unused]] MultiModeFilter::FrameState filterState;
   if constexpr (localFilter) filterState = v.filters[0].frameState();
+  // The 12 dB and ladder filters of one or two channels likewise.
+  constexpr bool localStages = (F == Filter::Svf12 || F == Filter::Ladder) && L != Layout::Multi;
+  [[maybe_unused]] LocalStages<F == Filter::Ladder> stages;
+  if constexpr (localStages) stages.take(v, n);
   float* const window = v.sampleBuffer;
   const int32_t quality = cs.quality;
   for (int32_t i = 0; i < frames; ++i) {
@@ -547,6 +551,7 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
         // again before its channel; the compact functions only there.
         steerFilter<F>(v, L != Layout::Multi ? 1 : (P::group ? 1 : 0));
         if constexpr (localFilter) v.filters[0].refresh(filterState);
+        if constexpr (localStages) stages.coefficients(v);
       }
     }
     // Reading.
@@ -560,7 +565,9 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
         for (int32_t c = 0; c < n; ++c) y[c] = driveSample(y[c], cs, v.fatnessState[c]);
     }
     // Filter.
-    if constexpr (F == Filter::Svf12) {
+    if constexpr (localStages) {
+      for (int32_t c = 0; c < n; ++c) y[c] = stages.frame(c, y[c]);
+    } else if constexpr (F == Filter::Svf12) {
       for (int32_t c = 0; c < n; ++c) y[c] = svfFrame(v.svf[c], y[c], v.svfF, v.svfQ, v.filterTap[c]);
     } else if constexpr (F == Filter::Ladder) {
       for (int32_t c = 0; c < n; ++c)
@@ -625,6 +632,7 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
     p = p + adv;
   }
   if constexpr (localFilter) v.filters[0].endFrames(filterState);
+  if constexpr (localStages) stages.give(v, n);
   if constexpr (!P::raw && !envelopeRead) {
     if (frames > 0) v.ampEnvelopeValue = ampRow ? ampRow[frames - 1] : ampLevel;
   }
