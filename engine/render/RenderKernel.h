@@ -479,8 +479,9 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
   constexpr bool emptyRows = P::rows && N == 0 && !P::glide;
   // Rows read the envelope's value as a source every frame; without them it is stored at the end.
   constexpr bool envelopeRead = (P::rows && N > 0) || P::oneRow;
-  const float* const ampRow = cs.amp;
-  const float ampLevel = cs.ampLevel;
+  // A held level reads as a row of one value: the frame's index masked to 0, no branch.
+  const float* const ampRow = cs.amp ? cs.amp : &cs.ampLevel;
+  const int32_t ampMask = cs.amp ? -1 : 0;
   float adv = v.frameStep;
   [[maybe_unused]] bool pitchEveryFrame = false;
   if constexpr (P::modulatedPitch) {
@@ -516,7 +517,7 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
     // Frame sources, rows and glide.
     takeFrameSources<P>(v, cs, i, flags);
     // Raw voices keep the envelope to themselves; the others publish it as a row source.
-    const float envelope = ampRow ? ampRow[i] : ampLevel;
+    const float envelope = ampRow[i & ampMask];
     if constexpr (envelopeRead) v.ampEnvelopeValue = envelope;
     if constexpr (P::rows && !emptyRows) rowStep<N>(v);
     else if constexpr (P::oneRow) {
@@ -634,7 +635,7 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
   if constexpr (localFilter) v.filters[0].endFrames(filterState);
   if constexpr (localStages) stages.give(v, n);
   if constexpr (!P::raw && !envelopeRead) {
-    if (frames > 0) v.ampEnvelopeValue = ampRow ? ampRow[frames - 1] : ampLevel;
+    if (frames > 0) v.ampEnvelopeValue = ampRow[(frames - 1) & ampMask];
   }
   v.readPosition = p;
   v.level = peak;
