@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/BenchEngine.h"
+#include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
 
@@ -62,8 +63,25 @@ void BM_EngineBlocks(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(voiceBlocks) * kBlock / 44100.0, benchmark::Counter::kIsRate);
 }
 
+// The start-up share of a new block size (the host's first resume): the engine's buffers and
+// every one of its voices taking their send buffers, at range(0) frames a block.
+void BM_EngineBlockSize(benchmark::State& state) {
+  const int32_t block = static_cast<int32_t>(state.range(0));
+  SampleManager manager;
+  AEffect pins = bench_engine::stereoPins();
+  SamplerEngine engine(nullptr, &manager, &pins);
+  int32_t next = block;
+  for (auto _ : state) {
+    engine.setSampleRateAndBlockSize(44100.0, next);
+    // Alternating sizes, so every pass makes its buffers anew.
+    next = next == block ? block + 1 : block;
+    benchmark::ClobberMemory();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_EngineBlocks)->Arg(16)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineBlockSize)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -9,15 +9,16 @@ namespace {
 constexpr float kPi = 3.1415927f;
 
 inline float twoSin(float angle) noexcept { return static_cast<float>(2.0 * std::sin(static_cast<double>(angle))); }
+inline bool sameBits(float a, float b) noexcept { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 MultiModeFilter::MultiModeFilter() noexcept
     : frameRoutine(&MultiModeFilter::frame<LowPass, false>),
       blockRoutine(&MultiModeFilter::block<LowPass, false>),
       piOverRate(kPi / 44100.0f),
-      targetF(twoSin(piOverRate * 1000.0f)),
-      F(targetF),
-      F2(targetF) {
+      targetF(twoSin(piOverRate * 1000.0f)) {
+  k.F = targetF;
+  k.F2 = targetF;
   computeCoefficients();
 }
 
@@ -68,8 +69,8 @@ void MultiModeFilter::setSteep(int32_t value) noexcept {
 
 void MultiModeFilter::resetSmoothing() noexcept {
   flags &= ~kFlagSmoothing;
-  F = targetF;
-  F2 = targetF;
+  k.F = targetF;
+  k.F2 = targetF;
   countdown = 0;
 }
 
@@ -95,46 +96,55 @@ void MultiModeFilter::selectRoutines() noexcept {
 
 void MultiModeFilter::updateCoefficients() noexcept {
   countdown = kUpdateFrames;
-  const float d = targetF - F;
+  const float d = targetF - k.F;
   if ((flags & kFlagSmoothing) && d > -0.0001f && d < 0.0001f) return;
   flags |= kFlagSmoothing;
-  F = F + d * smoothing;
+  k.F = k.F + d * smoothing;
   computeCoefficients();
 }
 
 void MultiModeFilter::computeCoefficients() noexcept {
-  F2 = F;
-  D2 = 2.0f - F;
-  D = q * (2.0f - F);
+  // A control step that steers to the cutoff and resonance the filter already has.
+  if (type == computedType && steep == computedSteep && sameBits(k.F, computedF) && sameBits(q, computedQ) &&
+      sameBits(k.F2, computedF2))
+    return;
+  computedType = type;
+  computedSteep = steep;
+  computedF = k.F;
+  computedQ = q;
+  k.F2 = k.F;
+  k.D2 = 2.0f - k.F;
+  k.D = q * (2.0f - k.F);
   switch (type) {
     case HighPass:
     case BandReject:
-      G0 = (4.0f - F * F) / 4.0f;
+      k.G0 = (4.0f - k.F * k.F) / 4.0f;
       if (steep) {
-        G0 = G0 * G0;
+        k.G0 = k.G0 * k.G0;
         // Past F = 1 the second stage would run away; it runs at its limit instead.
-        if (F > 1.0f) {
-          F2 = 1.0f;
-          D2 = 1.0f;
+        if (k.F > 1.0f) {
+          k.F2 = 1.0f;
+          k.D2 = 1.0f;
         }
       }
       break;
     case BandPass:
-      G0 = (2.0f - F) / 2.0f;
-      a0 = F * G0;
-      a2 = -F * G0;
+      k.G0 = (2.0f - k.F) / 2.0f;
+      k.a0 = k.F * k.G0;
+      k.a2 = -k.F * k.G0;
       break;
     default:
-      G0 = 0.5f;
-      a0 = 0.5f * (F * F);
-      a1 = F * F;
-      a2 = 0.5f * (F * F);
+      k.G0 = 0.5f;
+      k.a0 = 0.5f * (k.F * k.F);
+      k.a1 = k.F * k.F;
+      k.a2 = 0.5f * (k.F * k.F);
       break;
   }
-  G = 0.36f * G0;
-  const float open = 1.0f - F2;
-  b1 = 2.0f * open;
-  b2 = -(open * open);
+  k.G = 0.36f * k.G0;
+  const float open = 1.0f - k.F2;
+  k.b1 = 2.0f * open;
+  k.b2 = -(open * open);
+  computedF2 = k.F2;
 }
 
 template <int32_t Kind, bool Steep>
@@ -179,23 +189,19 @@ void MultiModeFilter::processBlockStereo(float* left, float* right, int32_t n) n
   }
 }
 
-namespace {
-inline bool sameBits(float a, float b) noexcept { return std::memcmp(&a, &b, sizeof a) == 0; }
-}  // namespace
-
 bool MultiModeFilter::holdsCoefficients(float hz, float value) const noexcept {
   // Everything but the frame state and the countdown: two objects equal in these run every
   // later frame and update alike.
   const auto same = [](const MultiModeFilter& a, const MultiModeFilter& b) {
     return sameBits(a.piOverRate, b.piOverRate) && sameBits(a.targetF, b.targetF) && sameBits(a.q, b.q) &&
-           sameBits(a.smoothing, b.smoothing) && sameBits(a.resonance, b.resonance) && sameBits(a.F, b.F) &&
-           sameBits(a.D, b.D) && sameBits(a.G, b.G) && sameBits(a.F2, b.F2) && sameBits(a.D2, b.D2) &&
-           sameBits(a.G0, b.G0) && sameBits(a.b1, b.b1) && sameBits(a.b2, b.b2) && sameBits(a.a0, b.a0) &&
-           sameBits(a.a1, b.a1) && sameBits(a.a2, b.a2) && sameBits(a.lastAngle, b.lastAngle) &&
+           sameBits(a.smoothing, b.smoothing) && sameBits(a.resonance, b.resonance) && sameBits(a.k.F, b.k.F) &&
+           sameBits(a.k.D, b.k.D) && sameBits(a.k.G, b.k.G) && sameBits(a.k.F2, b.k.F2) && sameBits(a.k.D2, b.k.D2) &&
+           sameBits(a.k.G0, b.k.G0) && sameBits(a.k.b1, b.k.b1) && sameBits(a.k.b2, b.k.b2) && sameBits(a.k.a0, b.k.a0) &&
+           sameBits(a.k.a1, b.k.a1) && sameBits(a.k.a2, b.k.a2) && sameBits(a.lastAngle, b.lastAngle) &&
            sameBits(a.lastTwoSin, b.lastTwoSin) && a.flags == b.flags;
   };
   const auto framesAlike = [](const MultiModeFilter& a, const MultiModeFilter& b) {
-    return sameBits(a.G, b.G) && sameBits(a.D, b.D) && sameBits(a.F, b.F);
+    return sameBits(a.k.G, b.k.G) && sameBits(a.k.D, b.k.D) && sameBits(a.k.F, b.k.F);
   };
   const auto steer = [&](MultiModeFilter& f) {
     f.setCutoff(hz);

@@ -15,6 +15,12 @@ struct FilterStateBlock {
 
 class MultiModeFilter {
  public:
+  // The coefficients the frame routines read.
+  struct Coefficients {
+    float F = 0.0f, D = 0.0f, G = 0.0f, F2 = 0.0f, D2 = 0.0f, G0 = 0.0f;
+    float b1 = 0.0f, b2 = 0.0f, a0 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+  };
+
   enum Type : int32_t { LowPass = 0, HighPass = 1, BandPass = 2, BandReject = 3 };
   static constexpr int32_t kUpdateFrames = 32;
   static constexpr uint32_t kFlagConstructed = 1;
@@ -40,6 +46,37 @@ class MultiModeFilter {
   // compiler inlines, rather than going through the routine pointer every frame.
   static constexpr int32_t kRoutineCount = 8;
   int32_t routine() const { return routineIndex; }
+  // What the frame routines read and write, held by a caller in locals between the events that
+  // need the object (an update when the countdown runs out, a control step): output stores
+  // cannot alias a local, so nothing of it goes through memory each frame.
+  struct FrameState {
+    Coefficients k;
+    int32_t countdown;
+    FilterStateBlock states[2];
+  };
+  FrameState frameState() const noexcept { return FrameState{k, countdown, {states[0], states[1]}}; }
+  // After a control step on the object: its coefficients and countdown again.
+  void refresh(FrameState& s) const noexcept {
+    s.k = k;
+    s.countdown = countdown;
+  }
+  // The frames' end: the channel states and the countdown back into the object.
+  void endFrames(const FrameState& s) noexcept {
+    countdown = s.countdown;
+    states[0] = s.states[0];
+    states[1] = s.states[1];
+  }
+  template <int32_t Routine>
+  void processMonoIn(FrameState& s, float& sample) noexcept {
+    if (--s.countdown <= 0) updateIn(s);
+    frameWith<Routine & 3, (Routine & 4) != 0>(s.k, sample, s.states[0]);
+  }
+  template <int32_t Routine>
+  void processStereoIn(FrameState& s, float& left, float& right) noexcept {
+    if (--s.countdown <= 0) updateIn(s);
+    frameWith<Routine & 3, (Routine & 4) != 0>(s.k, left, s.states[0]);
+    frameWith<Routine & 3, (Routine & 4) != 0>(s.k, right, s.states[1]);
+  }
   template <int32_t Routine>
   void processMonoAs(float& sample) noexcept {
     if (--countdown <= 0) updateCoefficients();
@@ -61,12 +98,12 @@ class MultiModeFilter {
 
   // Read-outs for the voice and for tests.
   float getTargetF() const { return targetF; }
-  float getF() const { return F; }
-  float getF2() const { return F2; }
-  float getD() const { return D; }
-  float getD2() const { return D2; }
+  float getF() const { return k.F; }
+  float getF2() const { return k.F2; }
+  float getD() const { return k.D; }
+  float getD2() const { return k.D2; }
   float getQ() const { return q; }
-  float getG0() const { return G0; }
+  float getG0() const { return k.G0; }
   float getSmoothing() const { return smoothing; }
   float getResonance() const { return resonance; }
   int32_t getType() const { return type; }
@@ -74,7 +111,7 @@ class MultiModeFilter {
   uint32_t getFlags() const { return flags; }
   int32_t getFrameCounter() const { return frameCounter; }
   const FilterStateBlock& getState(int32_t channel) const { return states[channel & 1]; }
-  float getG() const { return G; }
+  float getG() const { return k.G; }
   int32_t getCountdown() const { return countdown; }
 
   // For a caller that runs the frames of many filters side by side and steers every one to a
@@ -92,7 +129,17 @@ class MultiModeFilter {
   using BlockRoutine = void (MultiModeFilter::*)(float*, int32_t, FilterStateBlock&) noexcept;
 
   template <int32_t Kind, bool Steep>
-  void frame(float& x, FilterStateBlock& state) noexcept;
+  void frame(float& x, FilterStateBlock& state) noexcept {
+    frameWith<Kind, Steep>(k, x, state);
+  }
+  template <int32_t Kind, bool Steep>
+  static void frameWith(const Coefficients& c, float& x, FilterStateBlock& state) noexcept;
+  // The update a frame's countdown asks for, from a caller's frame state (the object's own
+  // coefficients are the state's: frames never change them).
+  void updateIn(FrameState& s) noexcept {
+    updateCoefficients();
+    refresh(s);
+  }
   template <int32_t Kind, bool Steep>
   void block(float* buffer, int32_t n, FilterStateBlock& state) noexcept;
 
@@ -113,14 +160,7 @@ class MultiModeFilter {
   float q = 1.0f;
   float smoothing = 0.008f;
   float resonance = 0.0f;
-  float F;
-  float D = 0.0f;
-  float G = 0.0f;
-  float F2;
-  float D2 = 0.0f;
-  float G0 = 0.0f;
-  float b1 = 0.0f, b2 = 0.0f;
-  float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+  Coefficients k;
   int32_t type = LowPass;
   int32_t steep = 0;
   int32_t countdown = 0;
@@ -129,36 +169,43 @@ class MultiModeFilter {
   float lastAngle = std::numeric_limits<float>::quiet_NaN();
   float lastTwoSin = 0.0f;
   uint32_t flags = kFlagConstructed;
+  // What the coefficients were last computed from, and the F2 they gave (resetSmoothing
+  // overwrites F2): the same again leaves every coefficient as it is.
+  float computedF = std::numeric_limits<float>::quiet_NaN();
+  float computedQ = 0.0f;
+  float computedF2 = 0.0f;
+  int32_t computedType = -1;
+  int32_t computedSteep = -1;
   FilterStateBlock states[2];
   int32_t frameCounter = 0;
 };
 
 // The frame routines live here so that callers choosing one per call can inline it.
 template <int32_t Kind, bool Steep>
-inline void MultiModeFilter::frame(float& x, FilterStateBlock& state) noexcept {
+inline void MultiModeFilter::frameWith(const Coefficients& c, float& x, FilterStateBlock& state) noexcept {
   float* s = state.s;
   const float in = x;
   float term;
   if constexpr (Kind == LowPass) {
-    const float gx = G * in;
+    const float gx = c.G * in;
     term = gx + 2.0f * s[0] + s[1];
     s[1] = s[0];
     s[0] = gx;
   } else if constexpr (Kind == HighPass) {
-    term = G * in;
+    term = c.G * in;
   } else if constexpr (Kind == BandPass) {
-    const float gx = G * in;
+    const float gx = c.G * in;
     term = gx + s[0];
     s[0] = gx;
   } else {
-    term = G * in + 0.18f * s[0] + 0.09f * s[1];
+    term = c.G * in + 0.18f * s[0] + 0.09f * s[1];
     s[1] = s[0];
     s[0] = in;
   }
-  const float hp = term - s[2] - D * s[3];
-  const float band = s[3] + F * hp;
+  const float hp = term - s[2] - c.D * s[3];
+  const float band = s[3] + c.F * hp;
   s[3] = band < -1.0f ? -1.0f : (band > 1.0f ? 1.0f : band);
-  s[2] = s[2] + F * s[3];
+  s[2] = s[2] + c.F * s[3];
   float v;
   if constexpr (Kind == LowPass) v = s[2];
   else if constexpr (Kind == HighPass) v = hp;
@@ -167,30 +214,30 @@ inline void MultiModeFilter::frame(float& x, FilterStateBlock& state) noexcept {
   if constexpr (!Steep) {
     x = v;
   } else if constexpr (Kind == LowPass) {
-    const float y = a0 * v + a1 * s[4] + a2 * s[5] + b1 * s[6] + b2 * s[7];
+    const float y = c.a0 * v + c.a1 * s[4] + c.a2 * s[5] + c.b1 * s[6] + c.b2 * s[7];
     s[5] = s[4];
     s[4] = v;
     s[7] = s[6];
     s[6] = y;
     x = y;
   } else if constexpr (Kind == HighPass) {
-    const float h = G0 * v - s[6] - D2 * s[7];
-    s[7] = s[7] + F2 * h;
-    s[6] = s[6] + F2 * s[7];
+    const float h = c.G0 * v - s[6] - c.D2 * s[7];
+    s[7] = s[7] + c.F2 * h;
+    s[6] = s[6] + c.F2 * s[7];
     x = h;
   } else if constexpr (Kind == BandPass) {
-    const float y = a0 * v + a2 * s[5] + b1 * s[6] + b2 * s[7];
+    const float y = c.a0 * v + c.a2 * s[5] + c.b1 * s[6] + c.b2 * s[7];
     s[5] = s[4];
     s[4] = v;
     s[7] = s[6];
     s[6] = y;
     x = y;
   } else {
-    const float h = 0.25f * s[5] + 0.5f * s[4] + G0 * v - (D2 * s[7] + s[6]);
+    const float h = 0.25f * s[5] + 0.5f * s[4] + c.G0 * v - (c.D2 * s[7] + s[6]);
     s[5] = s[4];
     s[4] = v;
-    s[7] = s[7] + F2 * h;
-    s[6] = s[6] + F2 * s[7];
+    s[7] = s[7] + c.F2 * h;
+    s[6] = s[6] + c.F2 * s[7];
     x = h + s[6];
   }
 }

@@ -113,6 +113,13 @@ class MultiPointEnvelopeGenerator {
   // False when the envelope was cut short or had no segment.
   virtual bool process(float* buffer, int32_t count) noexcept;
   virtual bool isIdle() const noexcept { return state == Idle; }
+  // True while the envelope holds its sustain level: process would fill every frame with
+  // `level` and change nothing else, so a caller may take the level instead of a row.
+  bool holdsLevel(float& level) const noexcept {
+    if (segment < 0 || state != Sustaining) return false;
+    level = static_cast<float>(currentValue);
+    return true;
+  }
 
   void setEnvelope(const MultiPointEnvelope& model) noexcept;
   void copyStateFrom(const MultiPointEnvelopeGenerator& other) noexcept;

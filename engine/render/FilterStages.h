@@ -80,6 +80,48 @@ inline float ladderFrame(LadderChannelState& s, float x, float K, float p, float
   return y4;
 }
 
+// The 12 dB (Ladder false) or ladder filter of one or two channels as the kernel holds it in
+// locals between control steps: the channel states and the coefficients the frame steps read.
+template <bool Ladder>
+struct LocalStages {
+  StateVariableChannel svf[2];
+  LadderChannelState ladder[2];
+  int8_t tap[2] = {};
+  float a = 0.0f, b = 0.0f, c = 0.0f;
+
+  void take(const SamplerVoice& v, int32_t channels) noexcept {
+    for (int32_t ch = 0; ch < channels; ++ch) {
+      if constexpr (Ladder) ladder[ch] = v.ladder[ch];
+      else {
+        svf[ch] = v.svf[ch];
+        tap[ch] = v.filterTap[ch];
+      }
+    }
+    coefficients(v);
+  }
+  // After a control step.
+  void coefficients(const SamplerVoice& v) noexcept {
+    if constexpr (Ladder) {
+      a = v.ladderFeedbackGain;
+      b = v.ladderPole;
+      c = v.ladderGain;
+    } else {
+      a = v.svfF;
+      b = v.svfQ;
+    }
+  }
+  float frame(int32_t ch, float x) noexcept {
+    if constexpr (Ladder) return ladderFrame(ladder[ch], x, a, b, c);
+    else return svfFrame(svf[ch], x, a, b, tap[ch]);
+  }
+  void give(SamplerVoice& v, int32_t channels) const noexcept {
+    for (int32_t ch = 0; ch < channels; ++ch) {
+      if constexpr (Ladder) v.ladder[ch] = ladder[ch];
+      else v.svf[ch] = svf[ch];
+    }
+  }
+};
+
 // ---- Vendor multi-mode filter ----
 
 // The cutoff in hertz keeps the sign of its cube: a negative one the filter clamps to 0.

@@ -87,6 +87,8 @@ struct CallState {
   const float* env1 = nullptr;
   const float* step = nullptr;
   const float* amp = nullptr;
+  // The amplitude envelope holds one level for the whole call (amp is then null).
+  float ampLevel = 0.0f;
   const float* shaper = nullptr;
   float driveAccumulatorGain = 0.0f;
   float driveDryGain = 0.0f;
@@ -185,6 +187,13 @@ inline void refill(SamplerVoice& v, int32_t channels, int32_t guard) noexcept {
   v.readStream(v.sampleBuffer + guard * channels, v.streamFrame, unit);
 }
 
+// The advance of a frame whose pitch slot holds `pitchModulation`.
+inline float modulatedAdvance(const SamplerVoice& v, float pitchModulation) noexcept {
+  const float a = static_cast<float>(
+      double(pitchToRatio(static_cast<float>(double(pitchModulation) + double(v.basePitch)))) * double(v.rateScale));
+  return a == a ? std::min(a, 128.0f) : 1.0f;
+}
+
 // ---- Per-call set-up --------------------------------------------------------------------
 
 // A note-off left for the render call: the rows on the release scale first (group and compact
@@ -235,9 +244,11 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, float* ampRow =
     v.basePitch = static_cast<float>((loopPitch + double(v.pitchOctaves)) + e.masterPitch);
   }
   v.rateScale = static_cast<float>(e.stepScale * z.rateRatio);
-  const float step = static_cast<float>(double(pitchToRatio(v.basePitch)) * double(v.rateScale));
-  // One refill a frame at most: a larger step would read past the window.
-  v.frameStep = step == step ? std::min(step, 128.0f) : 1.0f;
+  v.frameStep = v.lastStep.get({v.basePitch, v.rateScale}, [&] {
+    const float step = static_cast<float>(double(pitchToRatio(v.basePitch)) * double(v.rateScale));
+    // One refill a frame at most: a larger step would read past the window.
+    return step == step ? std::min(step, 128.0f) : 1.0f;
+  });
   cs.quality = e.quality;
   if constexpr (P::filtered) {
     v.cutoffScale = static_cast<float>(e.inverseSpeed);
@@ -291,15 +302,28 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, float* ampRow =
     if (flags & SamplerVoice::kDeferredRelease) deferredRelease<P>(v, flags);
     // The first block of a modulated voice runs the envelope after its scales are set.
     float* row = ampRow ? ampRow : e.env2Buffer;
-    if (P::plain || !first) v.ampEnvelope.process(row, frames);
     cs.amp = row;
+    // A caller's row (the side-by-side voices) is always filled; the kernel's own takes the
+    // sustain level as it stands.
+    if (P::plain || !first) {
+      if (!ampRow && v.ampEnvelope.holdsLevel(cs.ampLevel)) cs.amp = nullptr;
+      else v.ampEnvelope.process(row, frames);
+    }
   }
   // The call's level targets; velocity, master and zone levels in double.
-  const double vel = v.velocity;
-  const double level = double(z.outputGain) * e.host->masterVolume() * double(v.zoneGain) * double(v.levelScale) *
-                       (1.0 - (1.0 - vel * vel) * double(z.velocityAmount));
-  v.blockGainLeft = static_cast<float>(level * double(v.filterGainLeft) * (1.0 - z.pan));
-  v.blockGainRight = static_cast<float>(double(static_cast<float>(level)) * double(v.filterGainRight) * z.pan);
+  const SamplerVoice::LevelInputs in{z.outputGain,     v.zoneGain,          v.levelScale,
+                                    z.velocityAmount, v.filterGainLeft,    v.filterGainRight,
+                                    e.blockMasterVolume(), v.velocity, z.pan};
+  const SamplerVoice::BlockGains gains = v.lastGains.get(in, [&] {
+    const double vel = in.velocity;
+    const double level = double(in.outputGain) * in.masterVolume * double(in.zoneGain) * double(in.levelScale) *
+                         (1.0 - (1.0 - vel * vel) * double(in.velocityAmount));
+    return SamplerVoice::BlockGains{
+        static_cast<float>(level * double(in.filterGainLeft) * (1.0 - in.pan)),
+        static_cast<float>(double(static_cast<float>(level)) * double(in.filterGainRight) * in.pan)};
+  });
+  v.blockGainLeft = gains.left;
+  v.blockGainRight = gains.right;
   if constexpr (P::refreshValues) v.updateModValues();
   return cs;
 }
@@ -444,6 +468,46 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
   // The slew states and the control counter stay in registers; the output stores could alias them.
   float levelLeft = v.levelLeft, levelRight = v.levelRight;
   int32_t meterCounter = v.meterCounter;
+  // Targets the levels already hold stay reached: the slew would return them every frame.
+  const bool settled = fixedTargets && levelLeft == callLeft && (L == Layout::Multi || levelRight == callRight);
+  if (settled && frames > 0) {
+    levelLeft = callLeft;
+    if constexpr (L != Layout::Multi) levelRight = callRight;
+  }
+  // No rows and no glide: the pitch and level slots are 0 for every frame and nothing but the
+  // advance reads them, so they are cleared once and the advance is the call's.
+  constexpr bool emptyRows = P::rows && N == 0 && !P::glide;
+  // Rows read the envelope's value as a source every frame; without them it is stored at the end.
+  constexpr bool envelopeRead = (P::rows && N > 0) || P::oneRow;
+  // A held level reads as a row of one value: the frame's index masked to 0, no branch.
+  const float* const ampRow = cs.amp ? cs.amp : &cs.ampLevel;
+  const int32_t ampMask = cs.amp ? -1 : 0;
+  float adv = v.frameStep;
+  [[maybe_unused]] bool pitchEveryFrame = false;
+  if constexpr (P::modulatedPitch) {
+    if (v.modFlags & kModPitch) {
+      if constexpr (emptyRows) {
+        adv = modulatedAdvance(v, 0.0f);
+      } else {
+        pitchEveryFrame = true;
+      }
+    }
+  }
+  if constexpr (emptyRows) {
+    if (frames > 0) v.pitchModulation = v.levelModulation = v.levelModulation2 = 0.0f;
+  }
+  // The vendor filter of one or two channels runs on its frame state in locals, which the bus
+  // stores cannot alias (they may not be marked __restrict: a one-output host gives a voice
+  // one buffer for both sides). The window's address and the quality are fixed for the call.
+  constexpr bool localFilter = F == Filter::MultiMode && L != Layout::Multi && Routine != kAnyRoutine;
+  [[maybe_unused]] MultiModeFilter::FrameState filterState;
+  if constexpr (localFilter) filterState = v.filters[0].frameState();
+  // The 12 dB and ladder filters of one or two channels likewise.
+  constexpr bool localStages = (F == Filter::Svf12 || F == Filter::Ladder) && L != Layout::Multi;
+  [[maybe_unused]] LocalStages<F == Filter::Ladder> stages;
+  if constexpr (localStages) stages.take(v, n);
+  float* const window = v.sampleBuffer;
+  const int32_t quality = cs.quality;
   for (int32_t i = 0; i < frames; ++i) {
     if (p >= 128.0f) {
       refill(v, n, guard);
@@ -453,9 +517,9 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
     // Frame sources, rows and glide.
     takeFrameSources<P>(v, cs, i, flags);
     // Raw voices keep the envelope to themselves; the others publish it as a row source.
-    const float envelope = cs.amp[i];
-    if constexpr (!P::raw) v.ampEnvelopeValue = envelope;
-    if constexpr (P::rows) rowStep<N>(v);
+    const float envelope = ampRow[i & ampMask];
+    if constexpr (envelopeRead) v.ampEnvelopeValue = envelope;
+    if constexpr (P::rows && !emptyRows) rowStep<N>(v);
     else if constexpr (P::oneRow) {
       v.levelModulation = v.levelModulation2 = 0.0f;
       *v.rowDestination[0] = static_cast<float>(rowValue<0>(v));
@@ -473,9 +537,11 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
         fixedTargets ? callLeft : static_cast<float>(lf.m * (1.0 - lf.pan) * double(v.blockGainLeft));
     const float targetRight =
         fixedTargets ? callRight : static_cast<float>(lf.m * (1.0 + lf.pan) * double(v.blockGainRight));
-    levelLeft = slew(targetLeft, levelLeft, r);
-    // Three and more channels take one level, the left side's.
-    if constexpr (L != Layout::Multi) levelRight = slew(targetRight, levelRight, r);
+    if (!settled) {
+      levelLeft = slew(targetLeft, levelLeft, r);
+      // Three and more channels take one level, the left side's.
+      if constexpr (L != Layout::Multi) levelRight = slew(targetRight, levelRight, r);
+    }
     const float leftGain = levelLeft * envelope;
     const float rightGain = levelRight * envelope;
     // Control step: the counter runs 0..32, so steps fall on frames 32, 65, 98, ...
@@ -485,28 +551,36 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
         // Three and more channels: the group steps the first object here and every object
         // again before its channel; the compact functions only there.
         steerFilter<F>(v, L != Layout::Multi ? 1 : (P::group ? 1 : 0));
+        if constexpr (localFilter) v.filters[0].refresh(filterState);
+        if constexpr (localStages) stages.coefficients(v);
       }
     }
     // Reading.
     const float d = p - static_cast<float>(k);
     float y[SamplerVoice::kMaxChannels];
-    if constexpr (L == Layout::Stereo) interpolateStereo(v.sampleBuffer + k * 2, d, cs.quality, ad, y);
+    if constexpr (L == Layout::Stereo) interpolateStereo(window + k * 2, d, quality, ad, y);
     else
-      for (int32_t c = 0; c < n; ++c) y[c] = interpolate(v.sampleBuffer + k * n + c, n, d, cs.quality, ad);
+      for (int32_t c = 0; c < n; ++c) y[c] = interpolate(window + k * n + c, n, d, quality, ad);
     if constexpr (P::drive) {
       if (cs.driveOn)
         for (int32_t c = 0; c < n; ++c) y[c] = driveSample(y[c], cs, v.fatnessState[c]);
     }
     // Filter.
-    if constexpr (F == Filter::Svf12) {
+    if constexpr (localStages) {
+      for (int32_t c = 0; c < n; ++c) y[c] = stages.frame(c, y[c]);
+    } else if constexpr (F == Filter::Svf12) {
       for (int32_t c = 0; c < n; ++c) y[c] = svfFrame(v.svf[c], y[c], v.svfF, v.svfQ, v.filterTap[c]);
     } else if constexpr (F == Filter::Ladder) {
       for (int32_t c = 0; c < n; ++c)
         y[c] = ladderFrame(v.ladder[c], y[c], v.ladderFeedbackGain, v.ladderPole, v.ladderGain);
     } else if constexpr (F == Filter::MultiMode) {
-      if constexpr (L == Layout::Mono) multiModeMono<Routine>(v.filters[0], y[0]);
-      else if constexpr (L == Layout::Stereo) multiModeStereo<Routine>(v.filters[0], y[0], y[1]);
-      else {
+      if constexpr (L == Layout::Mono) {
+        if constexpr (localFilter) v.filters[0].processMonoIn<Routine>(filterState, y[0]);
+        else multiModeMono<Routine>(v.filters[0], y[0]);
+      } else if constexpr (L == Layout::Stereo) {
+        if constexpr (localFilter) v.filters[0].processStereoIn<Routine>(filterState, y[0], y[1]);
+        else multiModeStereo<Routine>(v.filters[0], y[0], y[1]);
+      } else {
         if (meterCounter == 0) {
           const float hz = multiModeCutoff(v), q = multiModeResonance(v);
           for (int32_t c = 0; c < n; ++c) steerMultiMode(v.filters[c], hz, q);
@@ -553,15 +627,15 @@ void renderFrames(SamplerVoice& v, float* const* out, int32_t frames, const Call
       }
     }
     // Advance.
-    float adv = v.frameStep;
-    if constexpr (P::modulatedPitch) {
-      if (v.modFlags & kModPitch) {
-        const float a = static_cast<float>(
-            double(pitchToRatio(static_cast<float>(double(v.pitchModulation) + double(v.basePitch)))) * double(v.rateScale));
-        adv = a == a ? std::min(a, 128.0f) : 1.0f;
-      }
+    if constexpr (P::modulatedPitch && !emptyRows) {
+      if (pitchEveryFrame) adv = modulatedAdvance(v, v.pitchModulation);
     }
     p = p + adv;
+  }
+  if constexpr (localFilter) v.filters[0].endFrames(filterState);
+  if constexpr (localStages) stages.give(v, n);
+  if constexpr (!P::raw && !envelopeRead) {
+    if (frames > 0) v.ampEnvelopeValue = ampRow[(frames - 1) & ampMask];
   }
   v.readPosition = p;
   v.level = peak;

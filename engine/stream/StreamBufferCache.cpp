@@ -55,7 +55,13 @@ StreamBufferCache::StreamBufferCache(StreamingEngine* owner) : engine(owner) {
 }
 
 StreamBufferCache::~StreamBufferCache() {
+  // No thread uses the pool any more.
   while (StreamBuffer* buffer = popFree()) delete buffer;
+  for (StreamBuffer* buffer = retired.exchange(nullptr); buffer;) {
+    StreamBuffer* next = buffer->retiredNext;
+    delete buffer;
+    buffer = next;
+  }
   while (blocks) {
     PreloadBlock* next = blocks->next;
     delete blocks;
@@ -72,17 +78,57 @@ int32_t StreamBufferCache::engineBufferBytes() const {
 }
 
 StreamBuffer* StreamBufferCache::popFree() {
-  uint64_t head = freeHead.load(std::memory_order_acquire);
+  poppers.fetch_add(1, std::memory_order_seq_cst);
+  StreamBuffer* popped = nullptr;
+  uint64_t head = freeHead.load(std::memory_order_seq_cst);
   while (StreamBuffer* top = addressOf(head)) {
+    // Another thread may pop and retire `top` meanwhile: its memory stays until this pop is done.
     StreamBuffer* next = top->next.load(std::memory_order_acquire);
-    if (freeHead.compare_exchange_weak(head, tagged(next, head), std::memory_order_acq_rel,
-                                       std::memory_order_acquire)) {
+    if (freeHead.compare_exchange_weak(head, tagged(next, head), std::memory_order_seq_cst,
+                                       std::memory_order_seq_cst)) {
       freeBuffers.fetch_sub(1, std::memory_order_acq_rel);
       top->next.store(nullptr, std::memory_order_relaxed);
-      return top;
+      popped = top;
+      break;
     }
   }
-  return nullptr;
+  poppers.fetch_sub(1, std::memory_order_seq_cst);
+  return popped;
+}
+
+void StreamBufferCache::retire(StreamBuffer* buffer) noexcept {
+  total.fetch_sub(1, std::memory_order_acq_rel);
+  retiredBuffers.fetch_add(1, std::memory_order_acq_rel);
+  pushRetired(buffer, buffer);
+}
+
+void StreamBufferCache::pushRetired(StreamBuffer* first, StreamBuffer* last) noexcept {
+  // Only pushes and whole-list exchanges touch this list, so a plain head needs no tag.
+  StreamBuffer* head = retired.load(std::memory_order_acquire);
+  do {
+    last->retiredNext = head;
+  } while (!retired.compare_exchange_weak(head, first, std::memory_order_acq_rel, std::memory_order_acquire));
+}
+
+void StreamBufferCache::reclaim() {
+  StreamBuffer* list = retired.exchange(nullptr, std::memory_order_seq_cst);
+  if (!list) return;
+  // Every buffer taken here left the free list before this test: a pop that still reads one
+  // began before it left and is counted.
+  if (poppers.load(std::memory_order_seq_cst) != 0) {
+    StreamBuffer* last = list;
+    while (last->retiredNext) last = last->retiredNext;
+    pushRetired(list, last);
+    return;
+  }
+  int32_t freed = 0;
+  while (list) {
+    StreamBuffer* next = list->retiredNext;
+    delete list;
+    list = next;
+    ++freed;
+  }
+  retiredBuffers.fetch_sub(freed, std::memory_order_acq_rel);
 }
 
 void StreamBufferCache::pushFree(StreamBuffer* buffer) noexcept {
@@ -98,10 +144,10 @@ void StreamBufferCache::pushFree(StreamBuffer* buffer) noexcept {
 void StreamBufferCache::deleteFreeBuffers(int32_t limit) {
   for (int32_t i = 0; i < limit; ++i) {
     StreamBuffer* buffer = popFree();
-    if (!buffer) return;
-    total.fetch_sub(1, std::memory_order_acq_rel);
-    delete buffer;
+    if (!buffer) break;
+    retire(buffer);
   }
+  reclaim();
 }
 
 int32_t StreamBufferCache::cap() const {
@@ -134,6 +180,8 @@ void StreamBufferCache::grow(int32_t count) {
 }
 
 void StreamBufferCache::fitToStreams() {
+  // The sweep's quiescent point for buffers a pop elsewhere still held when they left.
+  reclaim();
   const int32_t streams = streamingStreams.load(std::memory_order_acquire);
   if (streams <= 0) {
     if (total.load(std::memory_order_acquire) > 0) resize();
@@ -164,11 +212,13 @@ StreamBuffer* StreamBufferCache::takeBuffer() {
   StreamBuffer* buffer = popFree();
   // A voice that held its slot through a change of the buffer size gives back buffers of the
   // old size; they are dropped here (never on the audio thread) rather than filled past their end.
+  bool dropped = false;
   while (buffer && buffer->capacity < engineBufferBytes()) {
-    total.fetch_sub(1, std::memory_order_acq_rel);
-    delete buffer;
+    retire(buffer);
+    dropped = true;
     buffer = popFree();
   }
+  if (dropped) reclaim();
   if (!buffer) {
     grow(1);
     buffer = popFree();

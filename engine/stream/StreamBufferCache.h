@@ -33,6 +33,7 @@ class StreamBuffer : public VstPlugObject {
   }
 
   std::atomic<StreamBuffer*> next{nullptr};  // free-list link
+  StreamBuffer* retiredNext = nullptr;        // retire-list link
   uint8_t* data = nullptr;
   int32_t first = 0;
   int32_t end = 0;  // exclusive
@@ -117,6 +118,8 @@ class StreamBufferCache : public VstPlugObject {
   int32_t blockCount() const { return blocksListed; }
   int32_t freeCount() const { return freeBuffers.load(std::memory_order_acquire); }
   int32_t totalBuffers() const { return total.load(std::memory_order_acquire); }
+  // Buffers taken out of the pool whose memory waits until no pop can still read them.
+  int32_t retiredCount() const { return retiredBuffers.load(std::memory_order_acquire); }
   bool takeOutOfBuffers() { return outOfBuffers.exchange(false); }
 
   // The process-wide preload budget in bytes; 0 means no budget.
@@ -126,6 +129,11 @@ class StreamBufferCache : public VstPlugObject {
  private:
   StreamBuffer* popFree();
   void deleteFreeBuffers(int32_t limit);
+  // A buffer leaves the pool: it goes to the retire list, which `reclaim` frees once no pop
+  // is in progress (a pop that read the list's head may still read that buffer's link).
+  void retire(StreamBuffer* buffer) noexcept;
+  void pushRetired(StreamBuffer* first, StreamBuffer* last) noexcept;
+  void reclaim();
   // Makes up to `count` buffers onto the free list while the pool is below the cap.
   void grow(int32_t count);
   // 3 per streaming voice, or 0 while every stream is held whole in RAM.
@@ -137,6 +145,13 @@ class StreamBufferCache : public VstPlugObject {
   // Tagged head of the free list: low 48 bits the buffer address, high 16 bits a
   // counter that defeats ABA between the worker and the user-interface thread.
   std::atomic<uint64_t> freeHead{0};
+  // Pops between their first read of freeHead and their last read of a popped buffer's link.
+  // The increment, every access of freeHead by a pop or a delete, and the test in reclaim are
+  // sequentially consistent: a pop that saw a buffer at the head is counted when the thread
+  // that removed the buffer looks.
+  std::atomic<int32_t> poppers{0};
+  std::atomic<StreamBuffer*> retired{nullptr};
+  std::atomic<int32_t> retiredBuffers{0};
   PreloadBlock* blocks = nullptr;
   int64_t blockBytesTotal = 0;
   std::atomic<int32_t> total{0};

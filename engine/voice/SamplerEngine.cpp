@@ -197,6 +197,25 @@ void SamplerEngine::renderWholeBlock(VoiceBase* voice, float** inputs, float** o
   voice->render(inputs, outputs, frames, 0);
 }
 
+void SamplerEngine::beginVoiceBlock() noexcept {
+  readings.tempo = host->tempo();
+  readings.masterVolume = host->masterVolume();
+  readings.busCount = busCount();
+  soundingChannels = 0;
+  inVoiceBlock = true;
+}
+
+void SamplerEngine::endVoiceBlock() noexcept {
+  inVoiceBlock = false;
+  for (uint64_t left = soundingChannels; left; left &= left - 1) host->channelSounding(__builtin_ctzll(left));
+  soundingChannels = 0;
+}
+
+void SamplerEngine::markSounding(int32_t channel) noexcept {
+  if (inVoiceBlock && channel >= 0 && channel < 64) soundingChannels |= uint64_t{1} << channel;
+  else host->channelSounding(channel);
+}
+
 void SamplerEngine::renderHeldVoices() noexcept {
   if (held.count > 0 && renderTable && renderTable->renderHeld) renderTable->renderHeld(*this);
 }
@@ -452,7 +471,9 @@ void SamplerEngine::renderBlock(float** inputs, float** outputs, int32_t frames)
     if (globals) runGlobalEffects(targets, count);
   };
   if (!reduced) {
+    beginVoiceBlock();
     MidiProcessor::process(inputs, outputs, frames);
+    endVoiceBlock();
     effects(outputs, frames);
     return;
   }
@@ -467,7 +488,9 @@ void SamplerEngine::renderBlock(float** inputs, float** outputs, int32_t frames)
     if (v->startOffset > 0) v->startOffset = static_cast<int32_t>(std::trunc(k * v->startOffset));
     if (v->stopOffset > 0) v->stopOffset = static_cast<int32_t>(std::trunc(k * v->stopOffset));
   }
+  beginVoiceBlock();
   MidiProcessor::process(inputs, renderTargets, rendered);
+  endVoiceBlock();
   effects(renderTargets, rendered);
   stepScale = 1.0;
   stretch(outputs, frames, rendered);

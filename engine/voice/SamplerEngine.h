@@ -159,6 +159,15 @@ class SamplerEngine : public MidiProcessor {
     const int32_t n = outputTotal();
     return pins && pins->numOutputs > 0 && pins->numOutputs < n ? pins->numOutputs : n;
   }
+  // What every voice call of a block reads of the host, asked once when the voices of the block
+  // start (beginVoiceBlock); a voice rendered outside a block asks the host itself.
+  double blockTempo() const noexcept { return inVoiceBlock ? readings.tempo : host->tempo(); }
+  double blockMasterVolume() const noexcept { return inVoiceBlock ? readings.masterVolume : host->masterVolume(); }
+  int32_t blockBusCount() const noexcept { return inVoiceBlock ? readings.busCount : busCount(); }
+  // A voice of `channel` sounds: inside a block the host hears of each channel once, at its end.
+  void markSounding(int32_t channel) noexcept;
+  void beginVoiceBlock() noexcept;
+  void endVoiceBlock() noexcept;
   // Send s (0..3) of a part slot, left; the right follows at + blockSize.
   float* partSendBuffer(int32_t slot, int32_t send, bool clear) noexcept;
 
@@ -189,6 +198,15 @@ class SamplerEngine : public MidiProcessor {
   float* renderTargets[kMaxOutputs] = {};
   float* mainBuffer = nullptr;
   HeldVoices held;
+  struct BlockReadings {
+    double tempo = 120.0;
+    double masterVolume = 1.0;
+    int32_t busCount = 1;
+  };
+  BlockReadings readings;
+  // Channels 0..63 that sounded in the block so far.
+  uint64_t soundingChannels = 0;
+  bool inVoiceBlock = false;
   float* sendBuffer = nullptr;
   float* speedBuffer = nullptr;
   float* sendBuffers[kSendBlocks] = {};

@@ -132,8 +132,10 @@ void SamplerVoice::applyStartOffset(double& startFrame) noexcept {
 }
 
 void SamplerVoice::setBlockSize(int32_t frames) noexcept {
+  // The engine made and zeroed the buffers for the new size just before; clearing them again
+  // for every voice was most of the start-up.
   for (int32_t j = 0; j < 4; ++j) {
-    float* left = engine ? engine->auxBuffer(2 * j, true) : nullptr;
+    float* left = engine ? engine->auxBuffer(2 * j, false) : nullptr;
     sendChannels[2 * j] = left;
     sendChannels[2 * j + 1] = left ? left + frames : nullptr;
   }
@@ -450,7 +452,7 @@ bool SamplerVoice::readStream(float* destination, int32_t frame, int32_t count) 
 
 bool SamplerVoice::streamAtEnd() const noexcept { return !stream || stream->isAtEnd(streamHandle); }
 
-double SamplerVoice::tempo() const noexcept { return engine->host->tempo(); }
+double SamplerVoice::tempo() const noexcept { return engine->blockTempo(); }
 
 // ---- Shaped sources ----------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/dsp/MultiModeFilter.h"
 #include "engine/dsp/MultiPointEnvelope.h"
@@ -18,6 +19,24 @@
 #include "engine/voice/VoiceBase.h"
 
 class SampleStream;
+
+// The last inputs of a pure computation, bit for bit, and what it gave: the same inputs again
+// take the result as it stands. `Inputs` has no padding, so its bytes are its values.
+template <class Inputs, class Result>
+struct LastResult {
+  Inputs inputs{};
+  Result result{};
+  bool valid = false;
+  template <class Compute>
+  const Result& get(const Inputs& now, Compute&& compute) noexcept {
+    if (!valid || std::memcmp(&inputs, &now, sizeof(Inputs)) != 0) {
+      inputs = now;
+      result = compute();
+      valid = true;
+    }
+    return result;
+  }
+};
 class SampleStreamHandle;
 class SamplerEngine;
 class VoiceGroupList;
@@ -142,8 +161,9 @@ class SamplerVoice : public VoiceBase {
   void resetLadder(int32_t channels, float feedback) noexcept;
 
   int32_t getFlags() const noexcept { return flags.load(); }
-  // The render function's own acknowledgement of a first block or a deferred release.
-  void clearFlags(int32_t bits) noexcept { flags.fetch_and(~bits); }
+  // The render function's own acknowledgement of a first block or a deferred release. Only
+  // the audio thread writes the flags (other threads read them), so a load and a store do.
+  void clearFlags(int32_t bits) noexcept { storeFlags(flags.load(std::memory_order_relaxed) & ~bits); }
   bool isRendering() const noexcept { return (flags.load() & kInRender) != 0; }
   // Reads frames of the voice's stream (interleaved, `channelCount` floats a frame).
   bool readStream(float* destination, int32_t frame, int32_t count) noexcept;
@@ -212,6 +232,21 @@ class SamplerVoice : public VoiceBase {
   // sources, the last sample written (a row source) and the drive's feedback.
   float blockGainLeft = 0.0f;
   float blockGainRight = 0.0f;
+  // A held note's calls mostly repeat their pitch and level inputs: the table look-up and the
+  // level product run only when one changed.
+  struct StepInputs {
+    float pitch, rateScale;
+  };
+  struct LevelInputs {
+    float outputGain, zoneGain, levelScale, velocityAmount, filterGainLeft, filterGainRight;
+    double masterVolume, velocity, pan;
+  };
+  struct BlockGains {
+    float left, right;
+  };
+  static_assert(sizeof(StepInputs) == 2 * sizeof(float) && sizeof(LevelInputs) == 6 * sizeof(float) + 3 * sizeof(double));
+  LastResult<StepInputs, float> lastStep;
+  LastResult<LevelInputs, BlockGains> lastGains;
   float basePitch = 0.0f;
   float rateScale = 1.0f;
   float frameStep = 1.0f;
@@ -292,6 +327,8 @@ class SamplerVoice : public VoiceBase {
   void prepareFilters() noexcept;
   void applyStartOffset(double& startFrame) noexcept;
   void unregister() noexcept;
+
+  void storeFlags(int32_t value) noexcept { flags.store(value, std::memory_order_release); }
 
   std::atomic<int32_t> flags{kStopRequested};
 };

@@ -23,30 +23,30 @@ void SamplerVoice::render(float** inputs, float** outputs, int32_t frames, int32
 }
 
 bool SamplerVoice::beginRender(float** outputs, int32_t offset, float** buses) noexcept {
-  // Sequentially consistent, like every access of the flags: a freeing thread that reads the
-  // busy bit clear after this store has been made knows no render is inside.
-  flags.fetch_or(kInRender | kRendered);
+  // The call's one read-modify-write, sequentially consistent: a freeing thread that reads the
+  // busy bit clear after this has been made knows no render is inside. Everything else the
+  // call writes of the flags is a plain store (only the audio thread writes them).
+  const int32_t f = flags.fetch_or(kInRender | kRendered) | kInRender | kRendered;
   if (state != kPlaying || !zone || !streamHandle) {
     finish();
-    flags.fetch_and(~kInRender);
+    storeFlags(flags.load(std::memory_order_relaxed) & ~kInRender);
     return false;
   }
-  engine->host->channelSounding(channel);
-  int32_t f = flags.load();
+  engine->markSounding(channel);
   firstCall = (f & kFirstBlock) != 0;
   if (f & kFirstBlock) {
-    flags.fetch_and(~kFirstBlock);
+    storeFlags(f & ~kFirstBlock);
     if ((f & kAmpEnvelope) && !(f & kRawPlay)) ampEnvelope.start(0);
   }
   if ((f & kDeferredRelease) && !(renderTable && renderTable->handlesRelease)) {
-    flags.fetch_and(~kDeferredRelease);
+    clearFlags(kDeferredRelease);
     // A stolen voice already has its fast release.
     if (!(f & kStopRequested)) ampEnvelope.release(false);
     // The levels follow a release shorter than the smoothing time.
     const double t = std::min(ampEnvelope.remainingTime(), double(engine->smoothTime));
     smoothCoeff = static_cast<float>(1.0 / (t * engine->sampleRate));
   }
-  const int32_t outputCount = engine->busCount();
+  const int32_t outputCount = engine->blockBusCount();
   for (int32_t i = 0; i < kMaxChannels; ++i)
     buses[i] = outLeft ? ((i & 1) ? outRight : outLeft) + offset : (outputs ? outputs[outputBus[i] % outputCount] : nullptr);
   // The outputs that receive audio: the sample's channels, mono data counting as two (it is
@@ -64,7 +64,8 @@ bool SamplerVoice::beginRender(float** outputs, int32_t offset, float** buses) n
 void SamplerVoice::endRender(int32_t frames) noexcept {
   framesRendered += frames;
   antiDenormal = -antiDenormal;
-  flags.fetch_and(~kInRender);
+  // Release: a thread that sees the busy bit clear sees every write of the call.
+  storeFlags(flags.load(std::memory_order_relaxed) & ~kInRender);
 }
 
 bool SamplerVoice::release(double velocityValue) noexcept {

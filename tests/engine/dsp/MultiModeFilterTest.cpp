@@ -136,6 +136,54 @@ TEST(MultiModeFilter, SettledCoefficientsAreNotRecomputed) {
   EXPECT_EQ(f.getF(), f.getTargetF());
 }
 
+// A control step that leaves cutoff and resonance as they are keeps the coefficients; one that
+// follows a change of type or slope, or a reset that overwrote the second stage's coefficient,
+// must not. Each filter, steered from another history, runs exactly like a fresh one.
+TEST(MultiModeFilter, SteeringAfterAnyHistoryGivesAFreshFiltersCoefficients) {
+  struct Case {
+    const char* what;
+    int fromType;
+    bool fromSteep;
+    int type;
+    bool steep;
+    float cutoff;
+  };
+  const Case cases[] = {
+      {"same low-pass", 0, false, 0, false, 3000.0f},
+      {"low-pass to high-pass", 0, false, 1, false, 3000.0f},
+      {"flat to steep high-pass above unity", 1, false, 1, true, 15000.0f},
+      {"same steep high-pass above unity", 1, true, 1, true, 15000.0f},
+      {"same steep band reject above unity", 3, true, 3, true, 15000.0f},
+      {"band-pass to low-pass", 2, true, 0, true, 3000.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MultiModeFilter steered = makeFilter(c.fromType, c.fromSteep, c.cutoff, 0.3f);
+    float x = 0.0f;
+    steered.processMono(x);
+    steered.setType(c.type);
+    steered.setSteep(c.steep ? 1 : 0);
+    steered.setCutoff(c.cutoff);
+    steered.setResonance(0.3f);
+    steered.resetSmoothing();
+    MultiModeFilter fresh = makeFilter(c.type, c.steep, c.cutoff, 0.3f);
+    for (int i = 0; i < 100; ++i) {
+      float a = i == 0 ? 0.5f : 0.0f, b = a;
+      steered.processMono(a);
+      fresh.processMono(b);
+      ASSERT_EQ(a, b) << i;
+      if (i % 40 == 39) {
+        steered.resetSmoothing();
+        fresh.resetSmoothing();
+      }
+    }
+    EXPECT_EQ(steered.getF2(), fresh.getF2());
+    EXPECT_EQ(steered.getD2(), fresh.getD2());
+    EXPECT_EQ(steered.getD(), fresh.getD());
+    EXPECT_EQ(steered.getG(), fresh.getG());
+  }
+}
+
 TEST(MultiModeFilter, ImpulseResponsesMatchTheDifferenceEquations) {
   const float cutoffs[] = {200.0f, 1000.0f, 5000.0f, 15000.0f};
   const float resonances[] = {0.0f, 0.3f, 0.6f};

@@ -148,6 +148,27 @@ TEST(MultiPointEnvelopeGenerator, DefaultEnvelopeRisesSustainsAndReleases) {
   EXPECT_LE(frames, 222);
 }
 
+// The level is offered instead of a row only while sustaining, and it is what process fills.
+TEST(MultiPointEnvelopeGenerator, HoldsItsLevelOnlyWhileSustaining) {
+  MultiPointEnvelope e;
+  MultiPointEnvelopeGenerator g(kEnvelopeRate);
+  g.setEnvelope(e);
+  float level = -1.0f;
+  EXPECT_FALSE(g.holdsLevel(level)) << "before its start";
+  g.start(0);
+  EXPECT_FALSE(g.holdsLevel(level)) << "running";
+  run(g, 110250 + 10);
+  ASSERT_EQ(g.getState(), MultiPointEnvelopeGenerator::Sustaining);
+  ASSERT_TRUE(g.holdsLevel(level));
+  const std::vector<float> row = run(g, 64);
+  for (float x : row) ASSERT_EQ(x, level);
+  EXPECT_EQ(g.getState(), MultiPointEnvelopeGenerator::Sustaining);
+  g.release(false);
+  EXPECT_FALSE(g.holdsLevel(level)) << "releasing";
+  framesUntilIdle(g, 10000);
+  EXPECT_FALSE(g.holdsLevel(level)) << "idle";
+}
+
 TEST(MultiPointEnvelopeGenerator, SegmentTimesInFramesAndStartOffset) {
   // 0 -> 1 over 0.01 units (4410 frames), then down to 0.5 over 4410, sustain at 0.5.
   MultiPointEnvelope e = makeEnvelope({{0.01, 0.0, 0.0}, {0.01, 1.0, 0.0}, {0.02, 0.5, 0.0}, {0.0, 0.0, 0.0}}, 2);

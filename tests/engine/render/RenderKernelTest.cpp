@@ -700,6 +700,70 @@ void csrRender(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
   render::kernelRenderTable().group[0][0](v, buses, frames);
 }
 
+// However many voices sound, the host is asked for the tempo and the master volume once a block
+// and hears of each sounding channel once; a voice rendered outside a block asks it itself.
+TEST(RenderBlockEntry, TheHostIsAskedOnceABlockNotOnceAVoice) {
+  KernelRig rig(3000);
+  ASSERT_NE(rig.zone, nullptr);
+  rig.engine->bindPart(3, rig.program, true);
+  rig.events({{0x90, 60, 100, 0}, {0x90, 64, 100, 0}, {0x93, 67, 100, 0}, {0x93, 70, 100, 0}});
+  ASSERT_EQ(rig.playing(), 4);
+  rig.block(32);
+  rig.instrument.tempoReads = rig.instrument.masterVolumeReads = rig.instrument.soundingReports = 0;
+  rig.instrument.channelActivity = 0;
+  rig.block(32);
+  EXPECT_EQ(rig.instrument.tempoReads, 1);
+  EXPECT_EQ(rig.instrument.masterVolumeReads, 1);
+  EXPECT_EQ(rig.instrument.soundingReports, 2);
+  EXPECT_EQ(rig.instrument.channelActivity, 1u | (1u << 3));
+  rig.instrument.masterVolumeReads = rig.instrument.soundingReports = 0;
+  rig.emptyCall({rig.newest()});
+  EXPECT_EQ(rig.instrument.masterVolumeReads, 1);
+  EXPECT_EQ(rig.instrument.soundingReports, 1);
+}
+
+// A call takes the results of the last one only while their inputs are the same: each input of
+// the level product and the pitch, changed between blocks, reaches the next block's targets.
+TEST(RenderBlockEntry, ACallRecomputesItsTargetsWhenAnInputChanged) {
+  struct Case {
+    const char* what;
+    void (*change)(KernelRig&, SamplerVoice&);
+    float left, right;  // factors on the block gains
+  };
+  const Case cases[] = {
+      {"master volume", [](KernelRig& r, SamplerVoice&) { r.instrument.masterLevel = 0.5; }, 0.5f, 0.5f},
+      {"zone output gain", [](KernelRig& r, SamplerVoice&) { r.zone->outputGain = 0.5f; }, 0.5f, 0.5f},
+      {"voice zone gain", [](KernelRig&, SamplerVoice& v) { v.zoneGain = 0.5f * v.zoneGain; }, 0.5f, 0.5f},
+      {"level scale", [](KernelRig&, SamplerVoice& v) { v.levelScale = 0.5f * v.levelScale; }, 0.5f, 0.5f},
+      {"left filter gain", [](KernelRig&, SamplerVoice& v) { v.filterGainLeft = 0.5f * v.filterGainLeft; }, 0.5f, 1.0f},
+      {"right filter gain", [](KernelRig&, SamplerVoice& v) { v.filterGainRight = 0.25f * v.filterGainRight; }, 1.0f,
+       0.25f},
+      {"master pitch", [](KernelRig& r, SamplerVoice&) { r.engine->masterPitch = 0.75; }, 1.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KernelRig rig(20000);
+    ASSERT_NE(rig.zone, nullptr);
+    rig.noteOn(60, 100);
+    SamplerVoice* v = rig.newest();
+    ASSERT_NE(v, nullptr);
+    rig.block(32);
+    rig.block(32);
+    const float left = v->blockGainLeft, right = v->blockGainRight, step = v->frameStep;
+    ASSERT_GT(left, 0.0f);
+    ASSERT_GT(right, 0.0f);
+    c.change(rig, *v);
+    rig.block(32);
+    EXPECT_EQ(v->blockGainLeft, c.left * left);
+    EXPECT_EQ(v->blockGainRight, c.right * right);
+    const float ratio = static_cast<float>(double(SamplerEngine::pitchToRatio(v->basePitch)) * double(v->rateScale));
+    EXPECT_EQ(v->frameStep, std::min(ratio, 128.0f));
+    if (c.left == 1.0f && c.right == 1.0f) {
+      EXPECT_NE(v->frameStep, step);
+    }
+  }
+}
+
 TEST(RenderBlockEntry, MarksItsMidiChannelAndRendersWithDenormalsFlushed) {
   KernelRig rig(3000);
   ASSERT_NE(rig.zone, nullptr);

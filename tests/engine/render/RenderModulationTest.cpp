@@ -33,6 +33,8 @@ struct TwinCase {
   int32_t expected;
   void (*setUp)(Zone*);
   int32_t quality = 1;
+  // The amplitude envelope holds its sustain level before the note-off.
+  bool sustains = false;
 };
 
 void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
@@ -129,6 +131,14 @@ void oneRowSends(Zone* z) {
   z->setSendLevel(1, 0.75f);
 }
 
+// The case's zone with an attack of 1 ms: the envelope sustains from the second call on.
+template <void (*SetUp)(Zone*)>
+void sustained(Zone* z) {
+  SetUp(z);
+  z->dcaEnvActive = 1;
+  z->ampEnvelope.setDuration(1, 0.0001);
+}
+
 class RenderModulationTwins : public ::testing::TestWithParam<TwinCase> {};
 
 TEST_P(RenderModulationTwins, KernelMatchesTheReferenceBitForBit) {
@@ -171,6 +181,9 @@ TEST_P(RenderModulationTwins, KernelMatchesTheReferenceBitForBit) {
   bool heard = false;
   for (size_t c = 0; c < std::size(calls); ++c) {
     if (c == 5) rig.noteOff(s.key, 7);
+    if (c == 4 && s.sustains) {
+      ASSERT_EQ(a->ampEnvelope.getState(), MultiPointEnvelopeGenerator::Sustaining);
+    }
     rig.block(calls[c]);
     for (int32_t i = 0; i < calls[c]; ++i) {
       for (int32_t ch = 0; ch < std::max(2, s.channels); ++ch)
@@ -247,6 +260,22 @@ INSTANTIATE_TEST_SUITE_P(
         TwinCase{"VendorOffStereo", 2, 60, RenderTable::kCompact12dB, vendorOff},
         TwinCase{"TwelveDbSendsMono", 1, 66, RenderTable::kCompact12dBSends, svfSends},
         TwinCase{"LadderFourChannels", 4, 58, RenderTable::kCompactLadder, ladder, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A held envelope gives the kernel its level instead of a row: every kind as from the row.
+INSTANTIATE_TEST_SUITE_P(
+    Sustaining, RenderModulationTwins,
+    ::testing::Values(
+        TwinCase{"DefaultMono", 1, 60, RenderTable::kCompactMultiMode, sustained<defaultZone>, 1, true},
+        TwinCase{"DefaultStereo", 2, 67, RenderTable::kCompactMultiMode, sustained<defaultZone>, 1, true},
+        TwinCase{"DefaultThreeChannels", 3, 60, RenderTable::kCompactMultiMode, sustained<defaultZone>, 1, true},
+        TwinCase{"MultiModeTwoRows", 1, 62, RenderTable::kCompactMultiMode, sustained<rowsOnMultiMode>, 2, true},
+        TwinCase{"TwelveDbSends", 2, 58, RenderTable::kCompact12dBSends, sustained<svfSends>, 1, true},
+        TwinCase{"Ladder", 1, 60, RenderTable::kCompactLadder, sustained<ladder>, 1, true},
+        TwinCase{"GroupLadderDrive", 1, 61, kGroup, sustained<groupLadder>, 1, true},
+        TwinCase{"GroupSvfStereo", 2, 59, kGroup, sustained<groupSvf>, 1, true},
+        TwinCase{"Raw", 1, 60, RenderTable::kRaw, sustained<raw>, 1, true},
+        TwinCase{"OneRowSends", 2, 62, RenderTable::kOneRowSends, sustained<oneRowSends>, 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Every member of the ladder and multi-mode groups -------------------------------------

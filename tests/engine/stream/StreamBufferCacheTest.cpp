@@ -1,8 +1,11 @@
 // The stream buffer pool and the shared preload blocks with their budget.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
+#include "platform/system/Sync.h"
 #include "tests/engine/stream/StreamFixtures.h"
 
 using namespace stream_fixtures;
@@ -41,6 +44,53 @@ TEST(StreamBufferCache, PoolShrinksAsLentBuffersComeBack) {
   cache->countStreamingStream(-1);
   cache->fitToStreams();
   EXPECT_EQ(cache->totalBuffers(), 0);
+}
+
+// The worker takes buffers and gives them back while the user-interface thread shrinks and
+// empties the pool, both popping the one free list: a buffer one thread pops and lets go must
+// not be freed while the other's pop may still read its link (the sanitizers see that read).
+// Once both stop, no buffer is lost and the next sweep frees every retired one.
+TEST(ConcurrentStreamBufferCache, APoppedBufferIsFreedOnlyOnceNoPopCanReadIt) {
+  ManualEngine engine(1.6, StreamBufferCache::kMaxVoices);
+  engine->setBufferBytes(1024);
+  // A size change starts the engine's own worker; this test plays its part.
+  engine->stop();
+  StreamBufferCache* cache = engine->getBufferCache();
+  cache->countStreamingStream(StreamBufferCache::kMaxVoices);
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> sweeps{0};
+  std::atomic<int64_t> taken{0};
+  std::thread worker([&] {
+    std::vector<StreamBuffer*> lent;
+    while (!stop.load()) {
+      cache->fitToStreams();
+      for (int32_t i = 0; i < 16; ++i)
+        if (StreamBuffer* b = cache->takeBuffer()) lent.push_back(b);
+      taken.fetch_add(int64_t(lent.size()));
+      // As the audio thread gives rings back: no resize.
+      for (StreamBuffer* b : lent) cache->pushFree(b);
+      lent.clear();
+      sweeps.fetch_add(1);
+    }
+  });
+  for (int32_t round = 0; round < 300; ++round) {
+    // One sweep of the worker a round at least, so the pool has grown again.
+    const int32_t seen = sweeps.load();
+    const int64_t until = sys::steadyMilliseconds() + 10000;
+    while (sweeps.load() == seen && sys::steadyMilliseconds() < until) std::this_thread::yield();
+    if (round % 3 == 2) cache->emptyPool();
+    else cache->setStreamingVoices(round % 3 == 0 ? StreamBufferCache::kMinVoices : StreamBufferCache::kMaxVoices);
+  }
+  stop = true;
+  worker.join();
+  EXPECT_GT(taken.load(), 0);
+  EXPECT_GT(sweeps.load(), 300);
+  EXPECT_EQ(cache->freeCount(), cache->totalBuffers());
+  cache->countStreamingStream(-StreamBufferCache::kMaxVoices);
+  cache->fitToStreams();
+  EXPECT_EQ(cache->totalBuffers(), 0);
+  EXPECT_EQ(cache->freeCount(), 0);
+  EXPECT_EQ(cache->retiredCount(), 0);
 }
 
 TEST(StreamBufferCache, EmptyFreeListRaisesOutOfBuffersOnce) {

@@ -124,8 +124,18 @@ struct TestInstrument : ModelHost, EngineHost {
   void destroyEffectRack(EffectRack* rack) override { delete rack; }
   bool useGlobalTempo() const noexcept override { return keepGlobalTempo; }
   double globalTempo() const noexcept override { return ownTempo; }
-  double hostTempo() const noexcept override { return timeInfoTempo; }
-  void channelSounding(int32_t channel) noexcept override { channelActivity |= 1u << channel; }
+  double hostTempo() const noexcept override {
+    ++tempoReads;
+    return timeInfoTempo;
+  }
+  double masterVolume() const noexcept override {
+    ++masterVolumeReads;
+    return masterLevel;
+  }
+  void channelSounding(int32_t channel) noexcept override {
+    ++soundingReports;
+    channelActivity |= 1u << channel;
+  }
   void zoneCannotPlay(Zone* zone, const char* reason) override {
     (void)zone;
     refusals.push_back(reason);
@@ -143,7 +153,12 @@ struct TestInstrument : ModelHost, EngineHost {
   bool keepGlobalTempo = false;
   double ownTempo = 120.0;
   double timeInfoTempo = 0.0;
+  double masterLevel = 1.0;
   uint32_t channelActivity = 0;
+  // How often the engine asked (the voices read these once a block through the engine).
+  mutable int32_t tempoReads = 0;
+  mutable int32_t masterVolumeReads = 0;
+  int32_t soundingReports = 0;
   std::vector<std::string> refusals;
 };
 
