@@ -64,13 +64,7 @@ UChildWindow::UChildWindow(ui::Hwnd parent, const URectCoords& rect, int32_t sty
     const intptr_t parentStyle = ui::getWindowLong(parent, ui::GWL_STYLE);
     if (!(parentStyle & ui::WS_CLIPCHILDREN)) ui::setWindowLong(parent, ui::GWL_STYLE, parentStyle | ui::WS_CLIPCHILDREN);
   }
-  if (UController* controller = UController::instance) {
-    if (UDesktop* desktop = controller->getDesktop()) {
-      if (UWindow* front = desktop->getFrontDocument()) controller->setActiveWindow(front, false);
-      desktop->getDocumentPlane()->addSubview(this);
-    }
-    controller->setActiveWindow(this, true);
-  }
+  if (UController* controller = UController::instance) controller->addDocWindow(this);
 }
 
 UChildWindow::UChildWindow(const UChildWindow& other) : UWindow(other), lastSize(other.lastSize) {}
@@ -78,8 +72,8 @@ UChildWindow::UChildWindow(const UChildWindow& other) : UWindow(other), lastSize
 UChildWindow::~UChildWindow() {
   removeAllSubviews();
   if (UController* controller = UController::instance) {
-    if (UDesktop* desktop = controller->getDesktop()) desktop->getDocumentPlane()->removeSubview(this);
-    if (controller->getActiveWindow() == this) controller->setActiveWindow(this, false);
+    if (UDesktop* desktop = controller->getDesktop(); desktop && desktop->getDocumentPlane()->contains(this))
+      controller->removeWindow(this);
   }
   const ui::Hwnd hwnd = getHandle();
   setHandle(ui::Hwnd());
@@ -94,6 +88,7 @@ bool UChildWindow::resizeWithParents(int32_t width, int32_t height) {
   setFrame(URect(frame.topLeft(), width, height), true);
   const int32_t frameMargin = 2 * ui::getSystemMetrics(ui::SM_CYDLGFRAME);
   const int32_t maximumMargin = maximumFrameMargin();
+  // What the current window has around the content: the margins of the frames below it.
   int32_t extraWidth = 0;
   int32_t extraHeight = 0;
   ui::Hwnd current = getHandle();
@@ -104,17 +99,18 @@ bool UChildWindow::resizeWithParents(int32_t width, int32_t height) {
     ui::getWindowRect(current, inner);
     ui::getWindowRect(parent, outer);
     resizeWindow(current, width + extraWidth, height + extraHeight);
-    extraWidth = widthOf(outer) - widthOf(inner);
-    extraHeight = heightOf(outer) - heightOf(inner);
-    if (extraWidth > maximumMargin || extraHeight > maximumMargin) {
+    const int32_t marginWidth = widthOf(outer) - widthOf(inner);
+    const int32_t marginHeight = heightOf(outer) - heightOf(inner);
+    if (marginWidth > maximumMargin || marginHeight > maximumMargin) {
       // Not a tight frame around us: it keeps its size.
       lastSize = UPointCoords{width, height};
       return true;
     }
-    extraWidth = std::max(extraWidth, 0);
-    extraHeight = std::max(extraHeight, 0);
+    // Each frame keeps its own margin, so the frames above the first grow by theirs too.
+    extraWidth += std::max(marginWidth, 0);
+    extraHeight += std::max(marginHeight, 0);
     current = parent;
-    if (extraWidth == frameMargin) break;  // a dialog frame: the top of what fits around us
+    if (marginWidth == frameMargin) break;  // a dialog frame: the top of what fits around us
   }
   if (current) resizeWindow(current, width + extraWidth, height + extraHeight);
   lastSize = UPointCoords{width, height};
