@@ -80,6 +80,15 @@ UChildWindow::~UChildWindow() {
   if (hwnd) ui::destroyWindow(hwnd);
 }
 
+void UChildWindow::close() {
+  const ui::Hwnd hwnd = getHandle();
+  UWindow::close();
+  if (hwnd && ui::isWindow(hwnd)) {
+    if (getHandle() == hwnd) setHandle(ui::Hwnd());
+    ui::destroyWindow(hwnd);
+  }
+}
+
 ui::Hwnd UChildWindow::getParentWindow() const { return ui::getParent(getHandle()); }
 
 bool UChildWindow::resizeWithParents(int32_t width, int32_t height) {

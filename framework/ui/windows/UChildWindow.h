@@ -25,6 +25,8 @@ class UChildWindow : public UWindow {
   // Copies the view part and the size only: a copy never shares the native window.
   UChildWindow(const UChildWindow& other);
   ~UChildWindow() override;
+  // The window's close, and the native child goes with it: the host keeps only its own window.
+  void close() override;
 
   // The content size becomes (width, height); each of our own enclosing windows that is at most
   // a caption, a menu and two dialog frames larger grows or shrinks with it, up to a dialog frame,
