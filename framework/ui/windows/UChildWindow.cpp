@@ -155,6 +155,17 @@ intptr_t UChildWindow::childWindowProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t wP
       break;
     case ui::WM_GETDLGCODE:
       return ui::DLGC_WANTALLKEYS;
+    case ui::WM_DESTROY:
+      // The host destroyed its window under us: the desktop must not list a window without its
+      // native child, and the window must not destroy a handle that is gone when it closes.
+      if (window->getHandle() == hwnd) {
+        if (controller) {
+          if (UDesktop* desktop = controller->getDesktop(); desktop && desktop->getDocumentPlane()->contains(window))
+            controller->removeWindow(window);
+        }
+        window->setHandle(ui::Hwnd());
+      }
+      break;
     case ui::WM_KEYDOWN:
     case ui::WM_SYSKEYDOWN: {
       // Inside a host nobody else offers the keys to our views.
