@@ -2,6 +2,7 @@
 #include "framework/ui/windows/UChildWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/core/FInitializer.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -50,51 +51,51 @@ int32_t UChildWindow::maximumFrameMargin() {
   return 2 * ui::getSystemMetrics(ui::SM_CYDLGFRAME) + ui::getSystemMetrics(ui::SM_CYCAPTION) + menu + 1;
 }
 
-UChildWindow::UChildWindow(ui::Hwnd parent, const URectCoords& rect, int32_t style, const char* title)
-    : UWindow(rect), lastSize{rect.width(), rect.height()} {
-  (void)style;
-  if (title) setName(title);
+UChildWindow::UChildWindow(ui::Hwnd parent, const URectCoords& rect, int32_t windowStyle, const char* title)
+    : UWindow(rect, static_cast<uint32_t>(windowStyle), title), lastSize{rect.width(), rect.height()} {
   setFlag(kVisible, true);
-  const ui::Hwnd hwnd = ui::createWindowEx(0, kWindowClassName, title ? title : "", ui::WS_CHILD | ui::WS_VISIBLE,
-                                           rect.left, rect.top, rect.width(), rect.height(), parent);
-  if (!hwnd) return;
-  setHandle(hwnd);
+  if (!createKindWindow(kWindowClassName, ui::WS_CHILD | ui::WS_VISIBLE, 0, parent, &UChildWindow::childWindowProc))
+    return;
+  createToolTipControl();
   // Our own parents clip us out of their painting; the host's window style is the host's.
   if (!ui::isForeignWindow(parent)) {
     const intptr_t parentStyle = ui::getWindowLong(parent, ui::GWL_STYLE);
     if (!(parentStyle & ui::WS_CLIPCHILDREN)) ui::setWindowLong(parent, ui::GWL_STYLE, parentStyle | ui::WS_CLIPCHILDREN);
   }
-  if (UController* controller = UController::instance) controller->addDocWindow(this);
+  if (UController* controller = UController::instance)
+    controller->addDocWindow(this);
+  else
+    joinPlane(UDesktop::kDocumentPlane);
+  // The host shows us as we are made: the full redraw a window waits for is due now.
+  setNeedsRedraw(false);
+  ui::invalidateRect(handle, nullptr, true);
 }
 
 UChildWindow::UChildWindow(const UChildWindow& other) : UWindow(other), lastSize(other.lastSize) {}
 
 UChildWindow::~UChildWindow() {
   removeAllSubviews();
-  if (UController* controller = UController::instance) {
-    if (UDesktop* desktop = controller->getDesktop(); desktop && desktop->getDocumentPlane()->contains(this))
-      controller->removeWindow(this);
-  }
-  const ui::Hwnd hwnd = getHandle();
-  setHandle(ui::Hwnd());
-  if (hwnd) ui::destroyWindow(hwnd);
+  // The host keeps its window and the frame has no focus to give in a host.
+  destroyKindWindow(false);
 }
 
-void UChildWindow::close() {
-  const ui::Hwnd hwnd = getHandle();
-  UWindow::close();
-  if (hwnd && ui::isWindow(hwnd)) {
-    if (getHandle() == hwnd) setHandle(ui::Hwnd());
-    ui::destroyWindow(hwnd);
+void UChildWindow::nativeChildDestroyed() {
+  // The host destroyed its window under us: the desktop must not list a window without its
+  // native child, and nothing of it may be destroyed again when the window goes.
+  if (UController* controller = UController::instance) {
+    if (UDesktop* desktop = controller->getDesktop(); desktop && desktop->findPlaneOf(this)) controller->removeWindow(this);
   }
+  if (tooltipHandle) ui::destroyWindow(std::exchange(tooltipHandle, ui::Hwnd()));
+  setHandle(ui::Hwnd());
 }
 
 ui::Hwnd UChildWindow::getParentWindow() const { return ui::getParent(getHandle()); }
 
 bool UChildWindow::resizeWithParents(int32_t width, int32_t height) {
   if (width == lastSize.x && height == lastSize.y) return true;
+  // The view's frame only: the native windows are sized by the climb, each measured before.
   const URect& frame = getFrame();
-  setFrame(URect(frame.topLeft(), width, height), true);
+  UView::setFrame(URect(frame.topLeft(), width, height), true);
   const int32_t frameMargin = 2 * ui::getSystemMetrics(ui::SM_CYDLGFRAME);
   const int32_t maximumMargin = maximumFrameMargin();
   // What the current window has around the content: the margins of the frames below it.
@@ -155,17 +156,11 @@ intptr_t UChildWindow::childWindowProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t wP
       break;
     case ui::WM_GETDLGCODE:
       return ui::DLGC_WANTALLKEYS;
-    case ui::WM_DESTROY:
-      // The host destroyed its window under us: the desktop must not list a window without its
-      // native child, and the window must not destroy a handle that is gone when it closes.
-      if (window->getHandle() == hwnd) {
-        if (controller) {
-          if (UDesktop* desktop = controller->getDesktop(); desktop && desktop->getDocumentPlane()->contains(window))
-            controller->removeWindow(window);
-        }
-        window->setHandle(ui::Hwnd());
-      }
-      break;
+    case ui::WM_DESTROY: {
+      const intptr_t answer = handleWindowMessage(hwnd, msg, wParam, lParam);
+      if (window->getHandle() == hwnd) window->nativeChildDestroyed();
+      return answer == -1 ? 0 : answer;
+    }
     case ui::WM_KEYDOWN:
     case ui::WM_SYSKEYDOWN: {
       // Inside a host nobody else offers the keys to our views.
@@ -178,5 +173,6 @@ intptr_t UChildWindow::childWindowProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t wP
     default:
       break;
   }
-  return ui::defWindowProc(hwnd, msg, wParam, lParam);
+  const intptr_t answer = handleWindowMessage(hwnd, msg, wParam, lParam);
+  return answer == -1 ? ui::defWindowProc(hwnd, msg, wParam, lParam) : answer;
 }

@@ -22,11 +22,9 @@ class UChildWindow : public UWindow {
   // control, and registers the window as the front document window. A failed creation leaves
   // the window without a handle.
   UChildWindow(plat::ui::Hwnd parent, const URectCoords& rect, int32_t style, const char* title);
-  // Copies the view part and the size only: a copy never shares the native window.
+  // The window part (without a native window: a copy never shares one) and the size.
   UChildWindow(const UChildWindow& other);
   ~UChildWindow() override;
-  // The window's close, and the native child goes with it: the host keeps only its own window.
-  void close() override;
 
   // The content size becomes (width, height); each of our own enclosing windows that is at most
   // a caption, a menu and two dialog frames larger grows or shrinks with it, up to a dialog frame,
@@ -49,6 +47,7 @@ class UChildWindow : public UWindow {
   // The key of a WM_KEYDOWN or WM_SYSKEYDOWN with the modifiers held now; false for keys that
   // give no key code.
   static bool keyOfMessage(uintptr_t wParam, intptr_t lParam, UKeyCode& out);
+  void nativeChildDestroyed();
 
   UPointCoords lastSize{0, 0};
 };

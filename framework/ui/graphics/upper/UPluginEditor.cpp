@@ -8,6 +8,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -19,23 +20,29 @@ namespace {
 // Process-wide: every instance in the process shares one skin.
 bool skinLoaded = false;
 
-// The placeholder page: the title centred on the scheme's background.
+// The placeholder page: the title centred on the scheme's background, in the scheme's text
+// colour, or in black or white where a scheme gives its text the background's colour.
 class UPlaceholderPage : public UView {
  public:
-  UPlaceholderPage(const URectCoords& frame, const char* title) : UView(frame, title) {
-    setAttachment(kAttachAll);
-  }
+  UPlaceholderPage(const URectCoords& frame, const char* title) : UView(frame, title) { setAttachment(kAttachAll); }
   bool draw(const URectCoords& update) override {
     (void)update;
     UDrawPort port(*this);
     const URectCoords area{0, 0, getFrame().width(), getFrame().height()};
+    UColor behind(0xFFFFFFu);
     if (UBrush* background = getBackground()) {
       port.setBrush(*background);
       port.fillRect(area);
+      behind = background->getColor();
     }
     if (UScheme* scheme = getScheme()) {
       UFont font(scheme->getFont(UScheme::kLargeDataFont));
-      font.setColor(scheme->getColor(UScheme::kLabelColor));
+      UColor text = scheme->getColor(UScheme::kText);
+      if (text.toRgb() == behind.toRgb()) {
+        const uint32_t light = behind.getRed() / 257u * 3u + behind.getGreen() / 257u * 6u + behind.getBlue() / 257u;
+        text = UColor(light > 1280u ? 0x000000u : 0xFFFFFFu);
+      }
+      font.setColor(text);
       port.setFont(font);
     }
     port.drawTextInRect(getName(), area, 0, 0);
@@ -132,7 +139,6 @@ bool UPluginEditor::openView(void* hostWindow, const URectCoords& rect, const ch
   auto* child = new UChildWindow(parent, rect, 0, title);
   if (!child->getHandle()) {
     child->close();
-    child->release();
     return false;
   }
   child->addSubview(new UPlaceholderPage(URectCoords{0, 0, rect.width(), rect.height()}, title));

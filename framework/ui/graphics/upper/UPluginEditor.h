@@ -47,7 +47,7 @@ class UPluginEditor : public CmObject {
   // parent window.
   bool reloadSkin();
 
-  // Null while closed. The editor holds one reference.
+  // Null while closed. The editor keeps the window's own reference, which its close lets go.
   UChildWindow* getWindow() const { return window; }
   void* getParentWindow() const { return parentWindow; }
 

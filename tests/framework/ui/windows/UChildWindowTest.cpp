@@ -130,7 +130,7 @@ TEST_F(ChildWindowTest, AResizeClimbsThroughOurTightFramesAndStopsAtTheHost) {
     for (size_t i = 0; i < levels.size(); ++i)
       EXPECT_EQ(childTestSizeText(childTestSizeOf(levels[i])), childTestSizeText(c.levels[i].expected)) << "level " << i;
 
-    child->release();
+    child->close();
     for (auto it = levels.rbegin(); it != levels.rend(); ++it)
       if (!ui::isForeignWindow(*it)) ui::destroyWindow(*it);
   }
@@ -144,7 +144,7 @@ TEST_F(ChildWindowTest, TheSameSizeAgainTouchesNothing) {
   EXPECT_TRUE(child->resizeWithParents(300, 200));
   EXPECT_EQ(childTestSizeText(childTestSizeOf(child->getHandle())), "120x80");
   EXPECT_EQ(childTestSizeText(childTestSizeOf(frame)), "310x220");
-  child->release();
+  child->close();
   ui::destroyWindow(frame);
 }
 
@@ -161,8 +161,8 @@ TEST_F(ChildWindowTest, ItClaimsEveryKeyAndClipsOnlyOurOwnParents) {
   auto* inOurs = new UChildWindow(ours, URect(10, 10, 110, 60), 0, nullptr);
   EXPECT_TRUE(ui::getWindowLong(ours, ui::GWL_STYLE) & ui::WS_CLIPCHILDREN);
   EXPECT_EQ(ui::getWindowText(inOurs->getHandle()), "");
-  inOurs->release();
-  hosted->release();
+  inOurs->close();
+  hosted->close();
   ui::destroyWindow(ours);
 }
 
@@ -184,10 +184,14 @@ TEST_F(ChildWindowTest, ItJoinsTheDocumentPlaneInFrontAndLeavesItWhenDestroyed) 
   }
   EXPECT_EQ(desktop->getFrontDocument(), first);
 
-  const size_t windowsBefore = hl::countWindows();
+  const ui::Hwnd secondNative = second->getHandle();
+  const ui::Hwnd secondTips = second->getTooltipHandle();
+  ASSERT_TRUE(secondTips);
   second->release();
   EXPECT_FALSE(desktop->getDocumentPlane()->contains(second));
-  EXPECT_EQ(hl::countWindows(), windowsBefore - 1) << "the native child goes with it";
+  EXPECT_FALSE(ui::isWindow(secondNative)) << "the native child goes with it";
+  EXPECT_FALSE(ui::isWindow(secondTips)) << "and its tool-tip control";
+  EXPECT_TRUE(ui::isWindow(host));
   first->release();
   EXPECT_EQ(desktop->getDocumentPlane()->getFront(), nullptr);
 }
@@ -197,7 +201,7 @@ TEST_F(ChildWindowTest, AFailedCreationLeavesAWindowWithoutAHandle) {
   EXPECT_FALSE(orphan->getHandle());
   EXPECT_TRUE(orphan->resizeWithParents(50, 40));
   EXPECT_EQ(orphan->getFrame().width(), 50);
-  orphan->release();
+  orphan->close();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "framework/ui/windows/UChildWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/Surface.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -66,9 +67,23 @@ TEST_F(EditorView, ThePlaceholderPageOpensInTheHostsWindowAndClosesWithTheView) 
   EXPECT_EQ(page->getFrame().width(), 769);
   EXPECT_EQ(page->getFrame().height(), 460);
 
+  // The page shows its title: pixels of the text's colour on the scheme's background.
+  for (int i = 0; i < 50 && !(window->getState() & UWindow::kShown); ++i) controller->processPendingMessages();
+  const ui::Surface shown = hl::capture(window->getHandle());
+  ASSERT_EQ(shown.width(), 769);
+  const uint32_t background = shown.rgbAt(2, 2);
+  int32_t textPixels = 0;
+  for (int32_t y = 0; y < shown.height(); ++y)
+    for (int32_t x = 0; x < shown.width(); ++x) textPixels += shown.rgbAt(x, y) != background;
+  EXPECT_GT(textPixels, 100) << "the title is drawn";
+  EXPECT_EQ(shown.rgbAt(2, 457), background) << "the page fills the window";
+
   // A second open replaces the first view rather than stacking another child.
+  const ui::Hwnd first = window->getHandle();
+  const size_t windowsOpen = hl::countWindows();
   ASSERT_TRUE(editor.openView(hostId(host), URectCoords{0, 0, 300, 200}, "Again"));
-  EXPECT_EQ(hl::countWindows(), windowsBefore + 1);
+  EXPECT_FALSE(ui::isWindow(first));
+  EXPECT_EQ(hl::countWindows(), windowsOpen);
 
   editor.closeView();
   EXPECT_EQ(editor.getWindow(), nullptr);
@@ -101,7 +116,7 @@ TEST_F(EditorView, AKeyTypedIntoTheChildReachesItsTreeWhenOnlyTheEditorsIdlePump
   EXPECT_EQ(child->keys[0].character, 'b');
   EXPECT_EQ(child->keys[0].modifiers, 0);
   EXPECT_EQ(child->keys[1].virtualKey, UKeyCode::kReturn);
-  child->release();
+  child->close();
 }
 
 }  // namespace

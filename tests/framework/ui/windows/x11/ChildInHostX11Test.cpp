@@ -12,9 +12,14 @@
 #include <memory>
 #include <thread>
 
+#include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/UColor.h"
+#include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Surface.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"
 #include "tests/common/OutsideTools.h"
@@ -23,8 +28,57 @@ namespace {
 
 namespace ui = plat::ui;
 
+constexpr int32_t kPageWidth = 240;
+constexpr int32_t kPageHeight = 120;
+
+// Three bands and a line of text, drawn as a page draws; it notes that it was drawn.
+class BandsView : public UView {
+ public:
+  explicit BandsView(bool& drawn) : UView(URectCoords{0, 0, kPageWidth, kPageHeight}), drawn(drawn) {}
+  bool draw(const URectCoords&) override {
+    UDrawPort port(*this);
+    const uint32_t colours[3] = {0xC04020u, 0x40A060u, 0x3050D0u};
+    for (int32_t i = 0; i < 3; ++i) {
+      port.setBrush(UBrush(UColor(colours[i])));
+      port.fillRect(URectCoords{0, i * kPageHeight / 3, kPageWidth, (i + 1) * kPageHeight / 3});
+    }
+    port.drawTextInRect("Child in a host", URectCoords{0, 0, kPageWidth, kPageHeight}, 0, 0);
+    drawn = true;
+    return true;
+  }
+
+ private:
+  bool& drawn;
+};
+
+// The page in a child window of a pretend host on the headless back end, as its capture shows it.
+ui::Surface headlessCapture() {
+  ui::Surface shown;
+  if (!ui::init(ui::BackendKind::Headless)) return shown;
+  {
+    UController controller(UController::kPluginMode);
+    UChildWindow::registerChildWindowClass();
+    const ui::Hwnd host = ui::headless::hostWindow(ui::Rect{100, 100, 100 + kPageWidth, 100 + kPageHeight}, "HostFrame");
+    bool drawn = false;
+    auto* child = new UChildWindow(host, URectCoords{0, 0, kPageWidth, kPageHeight}, 0, "Page");
+    child->addSubview(new BandsView(drawn));
+    for (int i = 0; i < 100 && !drawn; ++i) controller.processPendingMessages();
+    controller.processPendingMessages();
+    if (drawn) shown = ui::headless::capture(child->getHandle());
+    child->close();
+  }
+  ui::shutdown();
+  return shown;
+}
+
 class ChildInHostX11 : public ::testing::Test {
  protected:
+  // Before any test starts the X11 back end: one layer runs at a time.
+  static void SetUpTestSuite() { reference() = headlessCapture(); }
+  static ui::Surface& reference() {
+    static ui::Surface shown;
+    return shown;
+  }
   void SetUp() override {
     VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (the x11 tests run under xvfb-run)");
     // The server resets when its last client leaves (the test before us): it may take a moment.
@@ -69,9 +123,44 @@ class ChildInHostX11 : public ::testing::Test {
     return XGetWindowAttributes(other, xid, &attributes) && attributes.map_state == IsViewable;
   }
 
+  // What the other connection sees in its window.
+  ui::Surface hostContent(Window host, int32_t width, int32_t height) {
+    ui::Surface out(width, height);
+    XSync(other, False);
+    XImage* image = XGetImage(other, host, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return ui::Surface();
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) out.setValue(x, y, out.encode(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu));
+    XDestroyImage(image);
+    return out;
+  }
+
   Display* other = nullptr;
   std::unique_ptr<UController> controller;
 };
+
+TEST_F(ChildInHostX11, TheChildInsideAnotherConnectionsWindowPaintsWhatTheHeadlessCaptureShows) {
+  const Window host = makeHost(kPageWidth, kPageHeight);
+  bool drawn = false;
+  auto* child = new UChildWindow(ui::foreignWindow(host), URectCoords{0, 0, kPageWidth, kPageHeight}, 0, "Page");
+  child->addSubview(new BandsView(drawn));
+  const auto ours = static_cast<Window>(ui::x11::nativeWindowOf(child->getHandle()));
+  ASSERT_NE(ours, 0u);
+  ASSERT_TRUE(pumpUntil([&] { return viewable(ours) && drawn; }));
+  controller->processPendingMessages();
+  ui::x11::sync();
+  const ui::Surface shown = hostContent(host, kPageWidth, kPageHeight);
+  const ui::Surface& expected = reference();
+  ASSERT_FALSE(expected.isEmpty()) << "the headless capture";
+  ASSERT_EQ(shown.width(), expected.width());
+  ASSERT_EQ(shown.height(), expected.height());
+  int32_t differing = 0;
+  for (int32_t y = 0; y < kPageHeight; ++y)
+    for (int32_t x = 0; x < kPageWidth; ++x) differing += shown.rgbAt(x, y) != expected.rgbAt(x, y);
+  EXPECT_EQ(differing, 0) << "of " << kPageWidth * kPageHeight << " pixels";
+  child->close();
+  EXPECT_EQ(ui::x11::errorCount(), 0u);
+}
 
 TEST_F(ChildInHostX11, AHostThatDestroysItsWindowUnderAnOpenChildCausesNoXErrorAndTheChildClosesCleanly) {
   const Window host = makeHost(400, 300);
@@ -95,7 +184,6 @@ TEST_F(ChildInHostX11, AHostThatDestroysItsWindowUnderAnOpenChildCausesNoXErrorA
 
   // The host's editor close comes after its window went.
   child->close();
-  child->release();
   controller->processPendingMessages();
   ui::x11::sync();
   EXPECT_EQ(ui::x11::errorCount(), 0u);
