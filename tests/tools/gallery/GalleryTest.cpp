@@ -34,12 +34,13 @@ plat::ui::Image decoded(const std::string& path) {
   return image;
 }
 
-// What `arguments` and --png write equals the golden pixel for pixel; VARNIX_UPDATE_GOLDEN=1
-// rewrites the golden.
-void expectGolden(const std::string& page, const std::string& arguments, std::string* output = nullptr) {
+// What `arguments` and --png (or `writeOption`) write equals the golden pixel for pixel;
+// VARNIX_UPDATE_GOLDEN=1 rewrites the golden.
+void expectGolden(const std::string& page, const std::string& arguments, std::string* output = nullptr,
+                  const char* writeOption = "--png") {
   const std::string golden = std::string(VARNIX_TEST_DATA) + "/golden/gallery/" + page + ".png";
   const std::string made = testing_support::makeTempFolder("page") + "/" + page + ".png";
-  ASSERT_EQ(gallery(arguments + " --png '" + made + "'", output), 0);
+  ASSERT_EQ(gallery(arguments + " " + writeOption + " '" + made + "'", output), 0);
   if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     testing_support::writeFile(golden, slurp(made));
     return;
@@ -104,6 +105,13 @@ TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }
+}
+
+TEST(GalleryX11, APageAsAChildInAnotherConnectionsWindowEqualsItsGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  std::string said;
+  expectGolden("devices", "--page devices --host", &said, "--capture");
+  EXPECT_EQ(said.rfind("capture 320x220 ", 0), 0u) << said;
 }
 
 // The Edit menu's popup as the layer draws it, captured while open; then closed, or answered by
