@@ -1,12 +1,15 @@
 #include "framework/ui/windows/desktop/UDesktop.h"
 
 #include <algorithm>
+#include <new>
 
 #include "framework/core/CmContainer.h"
 #include "framework/core/CmString.h"
-#include "framework/core/FMessage.h"
 #include "framework/core/FHostClassEntry.h"
+#include "framework/core/FMessage.h"
+#include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/FValueTable.h"
+#include "framework/ui/views/values/UValueProxy.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 
@@ -34,6 +37,17 @@ bool isOfClass(UWindow* window, const char* className) {
   if (window->isKindOf(className)) return true;
   const UView* root = window->getFirstSubview();
   return root && root->isKindOf(className);
+}
+
+// Every visible view below `view` whose frame holds the point (in `view`'s coordinates): parents
+// before their subviews, siblings in drawing order, so the top-most deepest view comes last.
+void collectViewsAt(const UView& view, const UPointCoords& local, std::vector<UView*>& out) {
+  for (UView* subview : view.getSubviews()) {
+    if (!subview->isVisible() || !subview->getFrame().contains(local)) continue;
+    out.push_back(subview);
+    UPointCoords inner = local;
+    collectViewsAt(*subview, subview->parentToLocal(inner), out);
+  }
 }
 
 bool answersModel(UWindow* window, const char* attribute, CmObject* model) {
@@ -333,18 +347,72 @@ int32_t UDesktop::getMonitorIndexAt(const UPointCoords& point) const {
 // --- The value under the mouse ---------------------------------------------------------------------
 
 UControl* UDesktop::findControlUnderMouse(CmStr* name) const {
-  (void)name;
-  return nullptr;
+  UController* controller = UController::instance;
+  if (!controller) return nullptr;
+  const UPointCoords screen = controller->getMousePosition();
+  UWindow* window = findWindowAt(ui::Point{screen.x, screen.y});
+  if (!window) return nullptr;
+  UPointCoords local = screen;
+  window->screenToLocal(local);
+  std::vector<UView*> views;
+  views.reserve(10);
+  collectViewsAt(*window, local, views);
+  // The last one found is the deepest; the first control from there decides.
+  const auto found = std::find_if(views.rbegin(), views.rend(), [](UView* v) { return v->isKindOf("UControl"); });
+  if (found == views.rend()) return nullptr;
+  auto* control = static_cast<UControl*>(*found);
+  if (!control->controlHook()) return nullptr;
+  if (!name) return control;
+  *name = control->getName();
+  UValue* value = control->getValue();
+  CmObject* valueController = value ? value->getController() : nullptr;
+  if (name->isEmpty() && valueController) {
+    CmString text;
+    FMessage message("Get Value Name");
+    message.setObject("Value", value, false);
+    message.setObject("String", &text, false);
+    valueController->handleMessage(message);
+    *name = text.fText;
+  }
+  if (name->isEmpty()) {
+    UPointCoords at = screen;
+    control->screenToLocal(at);
+    control->getToolTipText(*name, at);
+  }
+  return control;
 }
 
-IValue* UDesktop::Lookup::getValueUnderMouse() { return nullptr; }
+namespace {
 
-IUnknown* UDesktop::Lookup::getFrontDocument() { return nullptr; }
+// A new proxy over the control's value, as its value face with the one reference.
+IValue* proxyFaceOf(UControl& control) {
+  auto* proxy = new (std::nothrow) UValueProxy(control.getValue());
+  return proxy ? proxy->asIValue() : nullptr;
+}
 
-IUnknown* UDesktop::Lookup::getFrontPanel() { return nullptr; }
+// The window's face for outside code, without a new reference.
+IUnknown* faceOf(UWindow* window) { return window ? static_cast<CmObject*>(window) : nullptr; }
 
-HRESULT UDesktop::Lookup::findValueUnderMouse(IValue** out, ITextSink* name) {
-  if (out) *out = nullptr;
-  if (name) name->takeText("");
-  return S_FALSE;
+}  // namespace
+
+IValue* UDesktop::Lookup::getValueUnderMouse() {
+  UControl* control = desktop.findControlUnderMouse(nullptr);
+  return control ? proxyFaceOf(*control) : nullptr;
+}
+
+IUnknown* UDesktop::Lookup::getFrontDocument() { return faceOf(desktop.getFrontDocument()); }
+
+IUnknown* UDesktop::Lookup::getFrontPanel() { return faceOf(desktop.getFrontPanel()); }
+
+HRESULT UDesktop::Lookup::findValueUnderMouse(IValue** out, ITextSink* sink) {
+  CmStr name;
+  UControl* control = desktop.findControlUnderMouse(&name);
+  IValue* face = control ? proxyFaceOf(*control) : nullptr;
+  if (out) {
+    *out = face;
+  } else if (face) {
+    face->release();
+  }
+  if (sink) sink->takeText(face ? name.text() : "");
+  return face ? S_OK : S_FALSE;
 }

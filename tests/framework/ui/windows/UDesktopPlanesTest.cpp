@@ -9,6 +9,10 @@
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/CmString.h"
+#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/views/values/IValue.h"
+#include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/IDesktopLookup.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -284,6 +288,122 @@ TEST_F(DesktopPlanes, TheLookupFaceAnswersBothIdsAndItsCreatorOnlyWhileADesktopE
   EXPECT_EQ(face->queryInterface(guidFromWords(1, 2, 3, 4), &asked), E_NOINTERFACE);
   controller.reset();
   EXPECT_EQ(createInstanceForUid(IID_IDesktopLookup), nullptr);
+}
+
+// --- The value under the mouse ------------------------------------------------------------------------
+
+// Keeps the last text it was given and how often it was called.
+class NameSink final : public ITextSink {
+ public:
+  void takeText(const char* text) override {
+    last = text;
+    ++calls;
+  }
+  std::string last;
+  int calls = 0;
+};
+
+// Names the values it is asked about.
+class NamingController final : public CmObject {
+ public:
+  int32_t handleMessage(FMessage& message) override {
+    if (!message.isMessage("Get Value Name")) return 0;
+    auto* text = static_cast<CmString*>(message.getObject("String"));
+    if (!text || message.getObject("Value") != expected) return 0;
+    *text = CmStr("Cutoff");
+    return 1;
+  }
+  CmObject* expected = nullptr;
+};
+
+class RefusingControl final : public UControl {
+ public:
+  using UControl::UControl;
+  bool controlHook() override { return false; }
+};
+
+TEST_F(DesktopPlanes, TheValueUnderTheMouseIsTheDeepestAgreeingControlsThroughTheFacesTable) {
+  ui::WindowClass plain;
+  plain.name = "DesktopLookupPlain";
+  plain.proc = &ui::defWindowProc;
+  ASSERT_TRUE(ui::registerClass(plain));
+  const ui::Hwnd top = ui::createWindowEx(0, "DesktopLookupPlain", "", ui::WS_POPUP | ui::WS_VISIBLE, 100, 100, 400, 200, ui::Hwnd(), 0);
+  const ui::Hwnd foreign = ui::createWindowEx(0, "DesktopLookupPlain", "", ui::WS_POPUP | ui::WS_VISIBLE, 700, 100, 100, 100, ui::Hwnd(), 0);
+  ASSERT_TRUE(top && foreign);
+  UWindow window(URectCoords{100, 100, 500, 300});
+  window.setHandle(top);
+  controller->addDocWindow(&window);
+
+  // A named control; an unnamed one its value's controller names; one with only a tip, inside a
+  // group at (200, 0); one whose hook refuses; and a plain view.
+  auto* named = new UControl(URectCoords{10, 10, 60, 30}, "Volume", 5, 0, 10);
+  auto* asked = new UControl(URectCoords{70, 10, 120, 30}, "", 1, 0, 10);
+  NamingController naming;
+  naming.expected = asked->getValue();
+  asked->getValue()->setObject(&naming, 0, false);
+  auto* group = new UView(URectCoords{200, 0, 400, 100});
+  auto* tipped = new UControl(URectCoords{10, 50, 60, 70}, "", 2, 0, 10);
+  tipped->setHelpText("Pan");
+  auto* refusing = new RefusingControl(URectCoords{130, 10, 180, 30}, "Refused", 3, 0, 10);
+  auto* plainView = new UView(URectCoords{10, 120, 60, 140}, "Plain");
+  for (UView* v : {static_cast<UView*>(named), static_cast<UView*>(asked), group, static_cast<UView*>(refusing), plainView})
+    window.addSubview(v);
+  group->addSubview(tipped);
+
+  IDesktopLookup* face = desktop->getLookup();
+  using testing_support::callSlot;
+  EXPECT_EQ(callSlot<IUnknown*>(face, 4), static_cast<CmObject*>(&window));  // the front document
+  EXPECT_EQ(callSlot<IUnknown*>(face, 5), nullptr);                          // no panel
+
+  struct Case {
+    const char* what;
+    ui::Point mouse;
+    UControl* control;  // null: nothing found
+    const char* name;
+  };
+  const Case cases[] = {
+      {"a named control", {120, 120}, named, "Volume"},
+      {"the controller names the value", {180, 120}, asked, "Cutoff"},
+      {"a tip inside a group", {320, 160}, tipped, "Pan"},
+      {"a control whose hook refuses", {240, 120}, nullptr, ""},
+      {"a plain view", {120, 230}, nullptr, ""},
+      {"a foreign window", {750, 150}, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ui::setCursorPos(c.mouse.x, c.mouse.y));
+    NameSink sink;
+    IValue* found = reinterpret_cast<IValue*>(0x1);
+    const HRESULT result = callSlot<HRESULT>(face, 6, &found, static_cast<ITextSink*>(&sink));
+    EXPECT_EQ(sink.calls, 1);
+    EXPECT_EQ(sink.last, c.name);
+    IValue* direct = callSlot<IValue*>(face, 3);
+    if (!c.control) {
+      EXPECT_EQ(result, S_FALSE);
+      EXPECT_EQ(found, nullptr);
+      EXPECT_EQ(direct, nullptr);
+      continue;
+    }
+    EXPECT_EQ(result, S_OK);
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(direct, nullptr);
+    // Each answer is a new proxy that reads the control's value.
+    EXPECT_NE(found, direct);
+    EXPECT_NE(found, c.control->getValue()->asIValue());
+    EXPECT_EQ(found->getValue(), c.control->getIntValue());
+    c.control->setIntValue(c.control->getIntValue() + 1);
+    EXPECT_EQ(direct->getValue(), c.control->getIntValue());
+    EXPECT_EQ(found->release(), 0u);
+    EXPECT_EQ(direct->release(), 0u);
+  }
+  // Without a sink or an out place nothing is handed out.
+  ASSERT_TRUE(ui::setCursorPos(120, 120));
+  EXPECT_EQ(callSlot<HRESULT>(face, 6, static_cast<IValue**>(nullptr), static_cast<ITextSink*>(nullptr)), S_OK);
+
+  controller->removeWindow(&window);
+  window.close();
+  ui::destroyWindow(foreign);
+  ui::destroyWindow(top);
 }
 
 }  // namespace
