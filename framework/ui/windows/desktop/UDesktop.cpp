@@ -7,6 +7,7 @@
 #include "framework/core/CmString.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMessage.h"
+#include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueProxy.h"
@@ -263,6 +264,11 @@ void UDesktop::showPanels(bool show) {
     else
       panel->hide();
   }
+}
+
+UDrawDevice* UDesktop::getDrawDevice(UPointCoords& offset) {
+  if (hasOwnDrawDevice()) return UWindow::getDrawDevice(offset);
+  return UScreen::constructOnDisplay(*this);
 }
 
 // --- Dropped files ---------------------------------------------------------------------------------

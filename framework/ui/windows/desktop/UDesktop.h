@@ -135,6 +135,8 @@ class UDesktop : public UWindow {
   static constexpr uint32_t kFollowsOwnerActivation = 0x20000000;
   // The desktop cannot be closed.
   void close() override {}
+  // A device on the whole display (the one alive, while there is one), with a new reference.
+  UDrawDevice* getDrawDevice(UPointCoords& offset) override;
 
   // --- Files dropped on the desktop ----------------------------------------------------------------
   bool dragEnter(const UPointCoords& where, CmObject* data) override;

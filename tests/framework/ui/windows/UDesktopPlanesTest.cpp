@@ -10,6 +10,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/CmString.h"
+#include "framework/ui/graphics/UDrawDevice.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/IValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
@@ -141,6 +142,21 @@ TEST_F(DesktopPlanes, ARectangleIsMovedOntoTheMonitorUnderThePointWithAMarginOfE
     EXPECT_EQ(desktop->moveRectOntoMonitor(c.point, r, 8), c.found);
     EXPECT_TRUE(sameRect(r, c.expected)) << rectText(r);
   }
+}
+
+TEST_F(DesktopPlanes, TheDesktopDrawsOnTheWholeDisplayThroughOneDeviceAtATime) {
+  UPointCoords offset{};
+  UDrawDevice* device = desktop->getDrawDevice(offset);
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->isKindOf("UScreen"));
+  UDrawDevice* again = desktop->getDrawDevice(offset);
+  EXPECT_EQ(again, device);
+  again->release();
+  device->release();
+  // Once it is gone the next request makes a new one.
+  device = desktop->getDrawDevice(offset);
+  ASSERT_NE(device, nullptr);
+  device->release();
 }
 
 TEST_F(DesktopPlanes, CentringOnTheMainScreenUsesTheFrameAloneAndThePrimaryMonitorAmongSeveral) {
