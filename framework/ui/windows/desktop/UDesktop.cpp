@@ -182,7 +182,9 @@ UWindow* UDesktop::findWindowForModels(const char* className, CmContainer* model
 }
 
 UWindow* UDesktop::findWindowAt(ui::Point screen) const {
-  for (ui::Hwnd h = ui::windowFromPoint(screen); h; h = ui::getParent(h)) {
+  const ui::Hwnd under = ui::windowFromPoint(screen);
+  if (addedWindow && under && addedWindow->getHandle() == under) return addedWindow;
+  for (ui::Hwnd h = under; h; h = ui::getParent(h)) {
     if (UWindow* window = findWindowByHandle(h)) return window;
     // A top-level window that is none of ours ends the climb.
     if (!(static_cast<uint32_t>(ui::getWindowLong(h, ui::GWL_STYLE)) & ui::WS_CHILD)) return nullptr;

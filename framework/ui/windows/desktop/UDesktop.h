@@ -106,6 +106,9 @@ class UDesktop : public UWindow {
   // The framework window under the screen point, through the child windows it holds; null over
   // anything else, also over a window that is none of ours.
   UWindow* findWindowAt(plat::ui::Point screen) const;
+  // A framework window set inside an open file dialog, which lists it in no plane; null when none.
+  void setAddedWindow(UWindow* window) { addedWindow = window; }
+  UWindow* getAddedWindow() const { return addedWindow; }
 
   // --- Collecting windows: appended in search order ------------------------------------------------
   // Every window that is of the class (every window for null).
@@ -197,5 +200,6 @@ class UDesktop : public UWindow {
   void makePlanes();
   Lookup lookup{*this};
   UWindowPlane* planes[kPlaneCount] = {};
+  UWindow* addedWindow = nullptr;
   int32_t monitorCount = 1;
 };
