@@ -9,6 +9,7 @@
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/CmLinkedList.h"
 #include "framework/core/CmString.h"
 #include "framework/ui/graphics/UDrawDevice.h"
 #include "framework/ui/views/controls/UControl.h"
@@ -304,6 +305,102 @@ TEST_F(DesktopPlanes, TheLookupFaceAnswersBothIdsAndItsCreatorOnlyWhileADesktopE
   EXPECT_EQ(face->queryInterface(guidFromWords(1, 2, 3, 4), &asked), E_NOINTERFACE);
   controller.reset();
   EXPECT_EQ(createInstanceForUid(IID_IDesktopLookup), nullptr);
+}
+
+// --- Searches ---------------------------------------------------------------------------------------
+
+// Answers "ModelCompare" with `answer` for its model (or a list holding it), 0 otherwise.
+class DeskSearchWindow : public UWindow {
+  CM_DECLARE_CLASS_NAME(DeskSearchWindow, UWindow)
+
+ public:
+  explicit DeskSearchWindow(const char* name = nullptr) { setName(name); }
+  int32_t handleMessage(FMessage& message) override {
+    if (!message.isMessage("ModelCompare")) return 0;
+    ++asked;
+    CmObject* one = message.getObject("Model");
+    auto* many = dynamic_cast<CmContainer*>(message.getObject("Models"));
+    const bool mine = model && (one == model || (many && many->contains(model)));
+    return mine ? answer : 0;
+  }
+  CmObject* model = nullptr;
+  int32_t answer = 1;
+  int32_t asked = 0;
+};
+
+class DeskRootView : public UView {
+  CM_DECLARE_CLASS_NAME(DeskRootView, UView)
+};
+
+std::string namesOf(const std::vector<UWindow*>& windows) {
+  std::string out;
+  for (const UWindow* w : windows) out += std::string(out.empty() ? "" : " ") + (*w->getName() ? w->getName() : "-");
+  return out;
+}
+
+TEST_F(DesktopPlanes, SearchesWalkThePlanesInOrderAndEachFromFrontToBack) {
+  UWindow popup;  // no name
+  DeskSearchWindow panel("Mixer"), older("Song"), newer("song");
+  UWindow rooted;
+  rooted.setName("Rooted");
+  auto* root = new DeskRootView;
+  rooted.addSubview(root);
+  CmObject model, otherModel;
+  older.model = &model;
+  newer.model = &model;
+  newer.answer = 2;  // only exactly 1 counts
+  panel.model = &otherModel;
+  controller->addPopup(&popup);
+  controller->addPanel(&panel);
+  controller->addDocWindow(&rooted);
+  controller->addDocWindow(&older);
+  controller->addDocWindow(&newer);  // documents, front first: song Song Rooted
+
+  EXPECT_EQ(desktop->findWindowOfClass("DeskSearchWindow"), &panel);  // the panel plane comes first
+  EXPECT_EQ(desktop->findWindowOfClass("DeskRootView"), &rooted);    // by its root view
+  EXPECT_EQ(desktop->findWindowOfClass("NoSuchClass"), nullptr);
+  // Names compare in the process's default mode.
+  EXPECT_EQ(desktop->findWindowByName("Song"), &older);
+  EXPECT_EQ(desktop->findWindowByName("SONG"), nullptr);
+  CmStr::setDefaultCaseSensitive(false);
+  EXPECT_EQ(desktop->findWindowByName("SONG"), &newer);  // the front one
+  CmStr::setDefaultCaseSensitive(true);
+  EXPECT_EQ(desktop->findWindowByName(nullptr), &popup);
+  EXPECT_EQ(desktop->findWindowByName("Nobody"), nullptr);
+  EXPECT_EQ(desktop->findWindowForModel(nullptr, &model), &older);
+  EXPECT_EQ(desktop->findWindowForModel("DeskRootView", &model), nullptr);
+  EXPECT_EQ(desktop->findWindowForModel("DeskSearchWindow", nullptr), &panel);
+  EXPECT_EQ(desktop->findWindow([](UWindow* w, void* p) { return w == p; }, &rooted), &rooted);
+
+  CmLinkedList models;
+  models.add(&otherModel);
+  EXPECT_EQ(desktop->findWindowForModels("DeskSearchWindow", &models), &panel);
+  EXPECT_EQ(desktop->findWindowForModels("UPanel", &models), nullptr);
+
+  std::vector<UWindow*> found;
+  desktop->collectWindowsOfClass(nullptr, found);
+  EXPECT_EQ(namesOf(found), "- Mixer song Song Rooted");
+  found.clear();
+  desktop->collectWindowsOfClass("DeskSearchWindow", found);
+  EXPECT_EQ(namesOf(found), "Mixer song Song");
+  found.clear();
+  newer.answer = 1;
+  desktop->collectWindowsForModel(nullptr, &model, found);
+  EXPECT_EQ(namesOf(found), "song Song");
+  found.clear();
+  const int32_t askedBefore = older.asked;
+  desktop->collectWindowsForModel(nullptr, nullptr, found);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(older.asked, askedBefore);  // nothing is asked without a model
+  models.add(&model);
+  desktop->collectWindowsForModels("DeskSearchWindow", &models, found);
+  EXPECT_EQ(namesOf(found), "Mixer song Song");
+
+  for (UWindow* w : {static_cast<UWindow*>(&popup), static_cast<UWindow*>(&panel), &rooted,
+                     static_cast<UWindow*>(&older), static_cast<UWindow*>(&newer)})
+    controller->removeWindow(w);
+  models.removeAll();
+  rooted.close();
 }
 
 // --- The value under the mouse ------------------------------------------------------------------------
