@@ -297,7 +297,7 @@ void UDesktop::showPanels(bool show) {
       continue;
     }
     UWindow* owner = panel->getOwner();
-    if ((panel->getStyle() & kFollowsOwnerActivation) && owner && owner != active) continue;
+    if ((panel->getStyle() & kFollowsOwner) && owner && owner != active) continue;
     panel->open();
   }
 }

@@ -133,9 +133,8 @@ class UDesktop : public UWindow {
   // by the time its turn comes is passed over. Answers 1.
   int32_t handleMessage(FMessage& message) override;
   // False hides every panel; true shows them again, except that a panel whose style has
-  // kFollowsOwnerActivation stays hidden while it has an owner that is not the active window.
+  // kFollowsOwner stays hidden while it has an owner that is not the active window.
   void showPanels(bool show);
-  static constexpr uint32_t kFollowsOwnerActivation = 0x20000000;
   // The desktop cannot be closed.
   void close() override {}
   // Without a list of their own these arrange the document windows; with no document 0.

@@ -11,10 +11,13 @@
 #include "framework/core/FMessage.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmString.h"
+#include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/graphics/UDrawDevice.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/IValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/IDesktopLookup.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -305,6 +308,110 @@ TEST_F(DesktopPlanes, TheLookupFaceAnswersBothIdsAndItsCreatorOnlyWhileADesktopE
   EXPECT_EQ(face->queryInterface(guidFromWords(1, 2, 3, 4), &asked), E_NOINTERFACE);
   controller.reset();
   EXPECT_EQ(createInstanceForUid(IID_IDesktopLookup), nullptr);
+}
+
+// --- Fronts and panels with the window kinds -----------------------------------------------------------
+
+TEST_F(DesktopPlanes, ActivatingAnOlderDocumentBringsItForwardAndMinimizingTheFrontSendsItBack) {
+  const uint32_t style = UWindow::kMinimizable;
+  auto* a = new UDocWindow(URectCoords{10, 10, 210, 210}, style, "A");
+  auto* b = new UDocWindow(URectCoords{20, 20, 220, 220}, style, "B");
+  auto* c = new UDocWindow(URectCoords{30, 30, 230, 230}, style, "C");
+  UWindowPlane* documents = desktop->getDocumentPlane();
+  EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{c, b, a}));  // the last made is in front
+  for (UWindow* w : {a, b, c}) ASSERT_TRUE(w->open());
+  a->activate();
+  EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{a, c, b}));
+  a->minimize(true);
+  EXPECT_TRUE(a->isMinimized());
+  EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{c, b, a}));
+  EXPECT_EQ(desktop->getFrontDocument(), c);
+  // Leaving through the controller: the next pass activates the new front as a window.
+  controller->setActiveWindow(c, true);
+  controller->removeWindow(c);
+  EXPECT_EQ(desktop->getFrontDocument(), b);
+  controller->onIdle(false);
+  EXPECT_EQ(controller->getActiveWindow(), b);
+  EXPECT_TRUE(b->getFlags() & UView::kActive);
+  for (UWindow* w : {a, b, c}) w->close();
+  EXPECT_EQ(desktop->countWindows(), 0);
+}
+
+TEST_F(DesktopPlanes, ShowingThePanelsAgainLeavesOneThatFollowsAnInactiveOwnerHidden) {
+  auto* inactive = new UDocWindow(URectCoords{10, 10, 210, 210}, 0, "Inactive");
+  auto* active = new UDocWindow(URectCoords{300, 10, 500, 210}, 0, "Active");
+  struct Row {
+    const char* what;
+    UWindow* owner;
+    uint32_t style;
+    bool shownAgain;
+  };
+  const Row rows[] = {
+      {"follows an inactive owner", inactive, UWindow::kFollowsOwner, false},
+      {"follows the active owner", active, UWindow::kFollowsOwner, true},
+      {"an inactive owner, not following", inactive, 0, true},
+      {"follows, without an owner", nullptr, UWindow::kFollowsOwner, true},
+  };
+  std::vector<UPanel*> panels;
+  for (const Row& row : rows) {
+    auto* panel = new UPanel(URectCoords{10, 10, 110, 110}, row.style, row.what);
+    if (row.owner) row.owner->addOwnedWindow(panel);
+    ASSERT_TRUE(panel->open());
+    panels.push_back(panel);
+  }
+  ASSERT_TRUE(active->open());
+  controller->setActiveWindow(active, true);
+  desktop->showPanels(false);
+  for (UPanel* panel : panels) {
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(ui::isWindowVisible(panel->getHandle()));
+  }
+  desktop->showPanels(true);
+  for (size_t i = 0; i < panels.size(); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    EXPECT_EQ(panels[i]->isVisible(), rows[i].shownAgain);
+    EXPECT_EQ(ui::isWindowVisible(panels[i]->getHandle()), rows[i].shownAgain);
+  }
+  for (UPanel* panel : panels) panel->close();
+  inactive->close();
+  active->close();
+}
+
+// Answers "MsgCloseRequest" with -1 while it refuses.
+class RefusingController final : public FController {
+ public:
+  UValue* findValue(const char*) override { return nullptr; }
+  int32_t handleMessage(FMessage& message) override {
+    return refuse && message.isMessage("MsgCloseRequest") ? -1 : 0;
+  }
+  bool refuse = true;
+};
+
+TEST_F(DesktopPlanes, ClosingEveryWindowAsksTheDesktopFirstAndEmptiesEachPlane) {
+  new UDocWindow(URectCoords{10, 10, 210, 210}, 0, "Doc");
+  new UPanel(URectCoords{10, 10, 110, 110}, 0, "Tools");
+  new UPanel(URectCoords{20, 20, 120, 120}, 0, "More tools");
+  new UDocWindow(URectCoords{20, 20, 220, 220}, 0, "Other");
+  EXPECT_TRUE(desktop->closeWindowsOfClass("UPanel"));
+  EXPECT_EQ(desktop->getFrontPanel(), nullptr);
+  EXPECT_FALSE(desktop->closeWindowsOfClass("UPanel"));
+  EXPECT_EQ(desktop->countWindows(), 2);
+
+  auto* refusing = new RefusingController;
+  desktop->setController(refusing);
+  EXPECT_FALSE(desktop->closeAllWindows());
+  EXPECT_EQ(desktop->countWindows(), 2);
+  desktop->setController(nullptr);
+  // A window the desktop owns is asked too.
+  auto* owned = new UDocWindow(URectCoords{30, 30, 230, 230}, 0, "Owned");
+  desktop->addOwnedWindow(owned);
+  owned->setController(refusing);
+  EXPECT_FALSE(desktop->closeAllWindows());
+  EXPECT_EQ(desktop->countWindows(), 3);
+  refusing->refuse = false;
+  EXPECT_TRUE(desktop->closeAllWindows());
+  EXPECT_EQ(desktop->countWindows(), 0);
+  refusing->release();
 }
 
 // --- Searches ---------------------------------------------------------------------------------------
