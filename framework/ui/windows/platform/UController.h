@@ -208,8 +208,9 @@ class UController : public CmObject, public UControllerFacade {
   // Answers the old value; switching tracking back on re-dispatches the mouse position.
   bool suspendMouseTracking(bool on);
   UView* getEnteredView() const { return enteredView; }
-  // Where the last press was, on the screen.
+  // Where the last press was, on the screen; the window procedures record each press.
   UPointCoords getLastMousePosition() const { return lastPressPoint; }
+  void setLastMousePosition(UPointCoords screen) { lastPressPoint = screen; }
   // The key offered in turn to the views under the mouse (modifier keys alone), the focus view,
   // the focus navigation, the front modal dialog, the application during a modal loop, the
   // front document and full-screen windows and the application. True when one took it.
