@@ -994,11 +994,11 @@ void UWindow::close() {
 bool UWindow::storeAttributes(FAttributes& attributes) const {
   UPointCoords where;
   getPosition(where);
-  attributes.setObject("Position", new UPoint(where), FAttributes::kOwned);
+  attributes.storeObject("Position", UPoint(where));
   if (style & kResizable) {
     UPointCoords size;
     getSize(size);
-    attributes.setObject("Size", new UPoint(size), FAttributes::kOwned);
+    attributes.storeObject("Size", UPoint(size));
   }
   if (isMinimized()) attributes.setInt64("Minimized", 1);
   if (isMaximized()) attributes.setInt64("Maximized", 1);
@@ -1013,10 +1013,9 @@ bool UWindow::loadAttributes(FAttributes& attributes) {
   if ((style & kMinimizable) && attributes.queryInt32("Minimized", flag) && flag) state |= kMinimized;
   if ((style & kMaximizable) && attributes.queryInt32("Maximized", flag) && flag) state |= kMaximized;
   if (isVisible() || !(isMinimized() || isMaximized())) {
-    if (auto* where = dynamic_cast<UPoint*>(attributes.getObject("Position", "UPoint"))) setPosition(*where);
-    if (style & kResizable) {
-      if (auto* size = dynamic_cast<UPoint*>(attributes.getObject("Size", "UPoint"))) setSize(*size);
-    }
+    UPoint where, size;
+    if (attributes.restoreObject("Position", where)) setPosition(where);
+    if ((style & kResizable) && attributes.restoreObject("Size", size)) setSize(size);
   }
   float value = 1.0f;
   if ((style & kOpacityStored) && (style & kLayeredCapable) && attributes.queryFloat("Opacity", value)) setOpacity(value);
