@@ -249,6 +249,18 @@ class UMenu : public UMenuItem, public IMenu, public IMenuPopup {
     flags = bits;
     return S_OK;
   }
+  IMenuItem* addMenuItem(const char* text, int32_t number, CmObject* target, CmObject* icon, uint32_t bits) override {
+    return addItem(text, number, target, icon, bits);
+  }
+  IMenuItem* addMenuCommandTitled(const char* category, const char* name, const char* text, int32_t index,
+                                  int32_t number, CmObject* icon) override {
+    return addCommand(category, name, text, index, number, icon);
+  }
+  HRESULT setMenuTitle(const char* text) override {
+    if (getTitle() != (text ? text : "")) setTitle(text);
+    return S_OK;
+  }
+  void tidyMenu() override { tidy(); }
   int32_t countItems() const { return static_cast<int32_t>(items.size()); }
   UMenuItem* itemAt(int32_t index) const { return getItem(index); }
   // IMenuPopup.
