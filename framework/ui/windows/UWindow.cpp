@@ -58,6 +58,10 @@ void tellDesktopChanged() {
 void leaveDesktop(UWindow* window) {
   UDesktop* desktop = UDesktop::getDesktop();
   if (!desktop) return;
+  if (UController* c = controllerOf()) {
+    c->removeWindow(window);
+    return;
+  }
   for (int32_t i = 0; i < UDesktop::kPlaneCount; ++i) {
     if (UWindowPlane* plane = desktop->getPlane(i)) plane->removeSubview(window);
   }
@@ -578,13 +582,9 @@ UPointCoords UWindow::clampToLimits(const UPointCoords& size) const {
 }
 
 void UWindow::center() {
-  // The main screen: the primary monitor's work area.
-  URectCoords screen = UDesktop::getDesktopRect();
-  for (const ui::MonitorInfo& m : ui::monitors()) {
-    if (m.dwFlags & ui::MONITORINFOF_PRIMARY) screen = URectCoords{m.rcWork.left, m.rcWork.top, m.rcWork.right, m.rcWork.bottom};
-  }
-  const URect& f = getFrame();
-  setPosition(UPointCoords{screen.left + (screen.width() - f.width()) / 2, screen.top + (screen.height() - f.height()) / 2});
+  URectCoords r = getFrame();
+  if (UDesktop* desktop = UDesktop::getDesktop()) desktop->centerOnMainScreen(r);
+  setPosition(UPointCoords{r.left, r.top});
 }
 
 bool UWindow::sizeChanged(const URectCoords& oldBounds) {
@@ -951,6 +951,9 @@ bool UWindow::requestClose() {
 }
 
 void UWindow::close() {
+  // A window that never had a native window (a page drawn off screen) has nothing to close,
+  // and no reference of its own to let go of.
+  if (!handle) return;
   state |= kPaintHeld;
   for (CmObject* listener : std::exchange(closeListeners, {})) {
     FMessage closing("WindowClosed");

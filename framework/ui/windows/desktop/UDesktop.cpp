@@ -162,7 +162,7 @@ UWindow* UDesktop::findWindowByName(const char* name) const {
 
 UWindow* UDesktop::findWindowOfClass(const char* className) const {
   if (!className) return nullptr;
-  return findWindow([](UWindow* w, void* c) { return isOfClass(w, static_cast<const char*>(c)); },
+  return findWindow([](UWindow* w, void* c) { return ::isOfClass(w, static_cast<const char*>(c)); },
                     const_cast<char*>(className));
 }
 
@@ -170,14 +170,14 @@ UWindow* UDesktop::findWindowForModel(const char* className, CmObject* model) co
   if (!model) return findWindowOfClass(className);
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || isOfClass(window, className)) && answersModel(window, "Model", model)) return window;
+      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Model", model)) return window;
   return nullptr;
 }
 
 UWindow* UDesktop::findWindowForModels(const char* className, CmContainer* models) const {
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || isOfClass(window, className)) && answersModel(window, "Models", models)) return window;
+      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Models", models)) return window;
   return nullptr;
 }
 
@@ -202,14 +202,14 @@ void UDesktop::collectWindowsForModel(const char* className, CmObject* model, st
   if (!model) return;
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || isOfClass(window, className)) && answersModel(window, "Model", model)) out.push_back(window);
+      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Model", model)) out.push_back(window);
 }
 
 void UDesktop::collectWindowsForModels(const char* className, CmContainer* models, std::vector<UWindow*>& out) const {
   if (!models) return;
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || isOfClass(window, className)) && answersModel(window, "Models", models)) out.push_back(window);
+      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Models", models)) out.push_back(window);
 }
 
 UView* UDesktop::findViewsOfClass(const char* className, CmContainer* list, bool deep) {
