@@ -34,10 +34,11 @@ std::vector<ui::MonitorInfo> listedMonitors() {
 
 URectCoords coordsOf(const ui::Rect& r) { return URectCoords{r.left, r.top, r.right, r.bottom}; }
 
-bool isOfClass(UWindow* window, const char* className) {
+// The window or its root view (its sole subview) is a kind of the class.
+bool isWindowOfClass(const UWindow* window, const char* className) {
   if (window->isKindOf(className)) return true;
   const UView* root = window->getFirstSubview();
-  return root && root->isKindOf(className);
+  return root && window->countSubviews() == 1 && root->isKindOf(className);
 }
 
 // Every visible view below `view` whose frame holds the point (in `view`'s coordinates): parents
@@ -162,22 +163,38 @@ UWindow* UDesktop::findWindowByName(const char* name) const {
 
 UWindow* UDesktop::findWindowOfClass(const char* className) const {
   if (!className) return nullptr;
-  return findWindow([](UWindow* w, void* c) { return ::isOfClass(w, static_cast<const char*>(c)); },
+  return findWindow([](UWindow* w, void* c) { return isWindowOfClass(w, static_cast<const char*>(c)); },
                     const_cast<char*>(className));
+}
+
+UWindow* UDesktop::findWindowByController(const FControllerInterface* controller) const {
+  if (!controller) return nullptr;
+  return findWindow(
+      [](UWindow* w, void* c) { return static_cast<const FControllerInterface*>(w->getController()) == c; },
+      const_cast<FControllerInterface*>(controller));
+}
+
+UWindow* UDesktop::findNamedWindowForModel(const char* storageName, CmObject* model) const {
+  const CmStr wanted(storageName ? storageName : "");
+  for (const UWindowPlane* plane : planes)
+    for (UWindow* window : plane->getWindows())
+      if (window->getStorageName().compare(wanted.text()) == 0 && (!model || answersModel(window, "Model", model)))
+        return window;
+  return nullptr;
 }
 
 UWindow* UDesktop::findWindowForModel(const char* className, CmObject* model) const {
   if (!model) return findWindowOfClass(className);
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Model", model)) return window;
+      if ((!className || isWindowOfClass(window, className)) && answersModel(window, "Model", model)) return window;
   return nullptr;
 }
 
 UWindow* UDesktop::findWindowForModels(const char* className, CmContainer* models) const {
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Models", models)) return window;
+      if ((!className || isWindowOfClass(window, className)) && answersModel(window, "Models", models)) return window;
   return nullptr;
 }
 
@@ -202,14 +219,24 @@ void UDesktop::collectWindowsForModel(const char* className, CmObject* model, st
   if (!model) return;
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Model", model)) out.push_back(window);
+      if ((!className || isWindowOfClass(window, className)) && answersModel(window, "Model", model)) out.push_back(window);
 }
 
 void UDesktop::collectWindowsForModels(const char* className, CmContainer* models, std::vector<UWindow*>& out) const {
   if (!models) return;
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Models", models)) out.push_back(window);
+      if ((!className || isWindowOfClass(window, className)) && answersModel(window, "Models", models)) out.push_back(window);
+}
+
+void UDesktop::collectWindowsByControllerClass(const char* className, std::vector<UWindow*>& out) const {
+  for (const UWindowPlane* plane : planes) {
+    for (UWindow* window : plane->getWindows()) {
+      FController* controller = window->getController();
+      CmObject* object = controller ? controller->getObject() : nullptr;
+      if (object && (!className || object->isKindOf(className))) out.push_back(window);
+    }
+  }
 }
 
 UView* UDesktop::findViewsOfClass(const char* className, CmContainer* list, bool deep) {
@@ -238,10 +265,11 @@ bool UDesktop::closeWindowsOfClass(const char* className) {
 }
 
 bool UDesktop::closeAllWindows() {
+  if (!requestClose()) return false;
   for (UWindowPlane* plane : planes) {
-    // A window that stays in its plane when closed would hold the loop forever.
     for (UWindow* front = plane->getFront(); front; front = plane->getFront()) {
       front->close();
+      // A window that stayed listed would hold the loop forever.
       if (plane->getFront() == front) plane->removeSubview(front);
     }
   }
@@ -260,12 +288,30 @@ int32_t UDesktop::handleMessage(FMessage& message) {
 
 void UDesktop::showPanels(bool show) {
   const std::vector<UWindow*> panels = getPanelPlane()->getWindows();
+  UController* controller = UController::instance;
+  UWindow* active = controller ? controller->getActiveWindow() : nullptr;
   for (UWindow* panel : panels) {
-    if (show)
-      panel->show();
-    else
+    if (!getPanelPlane()->contains(panel)) continue;
+    if (!show) {
       panel->hide();
+      continue;
+    }
+    UWindow* owner = panel->getOwner();
+    if ((panel->getStyle() & kFollowsOwnerActivation) && owner && owner != active) continue;
+    panel->open();
   }
+}
+
+int32_t UDesktop::tile(bool horizontal, const std::vector<UWindow*>* windows, Exclusion excluded) {
+  const std::vector<UWindow*> documents = getDocumentPlane()->getWindows();
+  if (!windows && documents.empty()) return 0;
+  return UWindow::tile(horizontal, windows ? windows : &documents, excluded);
+}
+
+int32_t UDesktop::cascade(const std::vector<UWindow*>* windows, Exclusion excluded) {
+  const std::vector<UWindow*> documents = getDocumentPlane()->getWindows();
+  if (!windows && documents.empty()) return 0;
+  return UWindow::cascade(windows ? windows : &documents, excluded);
 }
 
 UDrawDevice* UDesktop::getDrawDevice(UPointCoords& offset) {
@@ -399,7 +445,7 @@ IValue* proxyFaceOf(UControl& control) {
 }
 
 // The window's face for outside code, without a new reference.
-IUnknown* faceOf(UWindow* window) { return window ? static_cast<CmObject*>(window) : nullptr; }
+IUnknown* faceOf(UWindow* window) { return window ? window->getNativeInterface() : nullptr; }
 
 }  // namespace
 

@@ -138,6 +138,9 @@ class UDesktop : public UWindow {
   static constexpr uint32_t kFollowsOwnerActivation = 0x20000000;
   // The desktop cannot be closed.
   void close() override {}
+  // Without a list of their own these arrange the document windows; with no document 0.
+  int32_t tile(bool horizontal, const std::vector<UWindow*>* windows, Exclusion excluded) override;
+  int32_t cascade(const std::vector<UWindow*>* windows, Exclusion excluded) override;
   // A device on the whole display (the one alive, while there is one), with a new reference.
   UDrawDevice* getDrawDevice(UPointCoords& offset) override;
 

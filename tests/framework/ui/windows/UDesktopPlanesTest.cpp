@@ -400,7 +400,6 @@ TEST_F(DesktopPlanes, SearchesWalkThePlanesInOrderAndEachFromFrontToBack) {
                      static_cast<UWindow*>(&older), static_cast<UWindow*>(&newer)})
     controller->removeWindow(w);
   models.removeAll();
-  rooted.close();
 }
 
 // --- The value under the mouse ------------------------------------------------------------------------
@@ -465,8 +464,8 @@ TEST_F(DesktopPlanes, TheValueUnderTheMouseIsTheDeepestAgreeingControlsThroughTh
 
   IDesktopLookup* face = desktop->getLookup();
   using testing_support::callSlot;
-  EXPECT_EQ(callSlot<IUnknown*>(face, 4), static_cast<CmObject*>(&window));  // the front document
-  EXPECT_EQ(callSlot<IUnknown*>(face, 5), nullptr);                          // no panel
+  EXPECT_EQ(callSlot<IUnknown*>(face, 4), window.getNativeInterface());  // the front document's face
+  EXPECT_EQ(callSlot<IUnknown*>(face, 5), nullptr);                     // no panel
 
   struct Case {
     const char* what;
@@ -514,7 +513,7 @@ TEST_F(DesktopPlanes, TheValueUnderTheMouseIsTheDeepestAgreeingControlsThroughTh
   EXPECT_EQ(callSlot<HRESULT>(face, 6, static_cast<IValue**>(nullptr), static_cast<ITextSink*>(nullptr)), S_OK);
 
   controller->removeWindow(&window);
-  window.close();
+  window.setHandle(ui::Hwnd());
   ui::destroyWindow(foreign);
   ui::destroyWindow(top);
 }
