@@ -42,15 +42,16 @@ class ScriptedController final : public UControllerFacade {
   UControllerFacade* previous = nullptr;
 };
 
-// A framework window at `screen` over a visible layer window of a plain class of its own.
+// A framework window at `screen` over a visible layer window, by default of a plain class of its own.
 struct ControlWindow {
   static constexpr const char* kClassName = "ControlTestWindow";
-  explicit ControlWindow(const URectCoords& screen) : window(new UWindow(screen)) {
+  // Another class name takes a class that is registered already (one of the controller's).
+  explicit ControlWindow(const URectCoords& screen, const char* className = kClassName) : window(new UWindow(screen)) {
     plat::ui::WindowClass windowClass;
     windowClass.name = kClassName;
     windowClass.proc = &plat::ui::defWindowProc;
     plat::ui::registerClass(windowClass);  // false once it is there
-    hwnd = plat::ui::createWindowEx(0, kClassName, "", plat::ui::WS_POPUP | plat::ui::WS_VISIBLE, screen.left, screen.top,
+    hwnd = plat::ui::createWindowEx(0, className, "", plat::ui::WS_POPUP | plat::ui::WS_VISIBLE, screen.left, screen.top,
                                     screen.width(), screen.height(), plat::ui::Hwnd());
     window->setHandle(hwnd);
   }
