@@ -78,6 +78,20 @@ class ContextMenus : public Layer {
     innerView->addSubview(clickedView);
     return clickedView;
   }
+  // Two actions added in order, each with a reference the test keeps.
+  void addTwoActions(UContextMenu& menu) {
+    first = new CmObject;
+    second = new CmObject;
+    menu.addAction(first, "First");
+    menu.addAction(second, "Second");
+  }
+  void releaseActions() {
+    cmRelease(first);
+    cmRelease(second);
+    first = second = nullptr;
+  }
+  CmObject* first = nullptr;
+  CmObject* second = nullptr;
   UWindow* window = nullptr;
   Contributor* outerView = nullptr;
   Contributor* middleView = nullptr;
@@ -138,26 +152,19 @@ TEST_F(ContextMenus, NoItemsAnywhereShowNoMenu) {
 TEST_F(ContextMenus, AChosenActionReachesTheTargetAsInterpret) {
   Interpreter target;
   UContextMenu menu("Popup Menu", &target);
-  auto* first = new CmObject;
-  auto* second = new CmObject;
-  menu.addAction(first, "First");
-  menu.addAction(second, "Second");
+  addTwoActions(menu);
   EXPECT_EQ(first->getRefCount(), 2);
   plat::ui::headless::answerPopupMenu("Second");
   EXPECT_TRUE(menu.popup(nullptr, false));
   ASSERT_EQ(target.actions.size(), 1u);
   EXPECT_EQ(target.actions[0], second);
-  first->release();
-  second->release();
+  releaseActions();
 }
 
 TEST_F(ContextMenus, MenuSelectTagsOutsideTheActionsAreIgnored) {
   Interpreter target;
   UContextMenu menu("Popup Menu", &target);
-  auto* first = new CmObject;
-  auto* second = new CmObject;
-  menu.addAction(first, "First");
-  menu.addAction(second, "Second");
+  addTwoActions(menu);
   struct Case {
     int64_t tag;
     int32_t answer;
@@ -177,8 +184,7 @@ TEST_F(ContextMenus, MenuSelectTagsOutsideTheActionsAreIgnored) {
   }
   FMessage other("Interpret");
   EXPECT_EQ(menu.handleMessage(other), 0);
-  first->release();
-  second->release();
+  releaseActions();
 }
 
 TEST_F(ContextMenus, ACopySharesTheMenuAndHoldsTheActionsItself) {

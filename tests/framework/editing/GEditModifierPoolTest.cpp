@@ -9,6 +9,7 @@
 
 namespace {
 
+// The buttons of a left press and the modifiers the test sets.
 class PressState final : public UControllerFacade {
  public:
   PressState() { previous = UControllerFacade::install(this); }
