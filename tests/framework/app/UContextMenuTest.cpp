@@ -11,12 +11,14 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/views/tree/UView.h"
+#include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/UWindow.h"
 #include "tests/framework/app/CommandTestSupport.h"
 #include "tests/framework/ui/graphics/LanguageStub.h"
 
 namespace {
 
+namespace ui = plat::ui;
 using command_test::Layer;
 
 // Adds its items to the menu it is asked for, notes where it was asked, and answers as told.
@@ -92,6 +94,12 @@ class ContextMenus : public Layer {
   }
   CmObject* first = nullptr;
   CmObject* second = nullptr;
+  // Until the timeline is used up and the queue is empty.
+  void pump() {
+    plat::ui::Msg m{};
+    while (plat::ui::headless::pendingEvents() > 0 || plat::ui::peekMessage(m, plat::ui::Hwnd(), 0, 0, plat::ui::PM_NOREMOVE))
+      if (plat::ui::peekMessage(m, plat::ui::Hwnd(), 0, 0, plat::ui::PM_NOREMOVE)) controller->processMessage();
+  }
   UWindow* window = nullptr;
   Contributor* outerView = nullptr;
   Contributor* middleView = nullptr;
@@ -210,6 +218,23 @@ TEST_F(ContextMenus, EastAsianMenusCarryTheMenuValueFlag) {
   graphics_test::LanguageStub english(ITranslator::kEnglish, ITranslator::kEnglish);
   UContextMenu plain("Popup Menu", nullptr);
   EXPECT_EQ(plain.getMenu()->getMenuFlags() & IMenu::kValueMenu, 0u);
+}
+
+TEST_F(ContextMenus, ARightClickInADocumentOpensItsPopupMenuForTheViewUnderIt) {
+  auto* doc = new UDocWindow(URect(100, 100, 400, 300), 0, "doc");
+  ASSERT_TRUE(doc->open());
+  auto* outer = new Contributor("outer", URect(10, 10, 290, 190), {"Zoom"});
+  doc->addSubview(outer);
+  auto* clicked = new Contributor("clicked", URect(10, 10, 110, 110), {"Cut", "Copy"});
+  outer->addSubview(clicked);
+  ui::Point corner{0, 0};
+  ui::clientToScreen(doc->getHandle(), corner);
+  plat::ui::headless::answerPopupMenu("");
+  plat::ui::headless::click(plat::ui::Point{corner.x + 50, corner.y + 50}, plat::ui::headless::Button::Right);
+  pump();
+  EXPECT_EQ(clicked->base, clicked);
+  EXPECT_EQ(UMenu::getLastPopupItems(), (Titles{"Cut", "Copy", "~-~", "Zoom"}));
+  doc->close();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The controls under a real pointer on the display: a right click hands the context menu's items
-// to the popup.
+// The controls under a real pointer on the display: a right click in a document window hands the
+// context menu's items to the popup, and a tool tip maps once the pointer rests on its view.
 // GoogleTest before Xlib, whose macros (None, Bool, Status) would rename its templates.
 #include <gtest/gtest.h>
 // clang-format off
@@ -18,9 +18,11 @@
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/views/controls/UToolTipCollection.h"
 #include "framework/ui/views/tree/UView.h"
-#include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"
@@ -43,21 +45,6 @@ class MenuContributor final : public UView {
   std::vector<std::string> items;
 };
 
-UWindow* clickedWindow = nullptr;
-
-// A right press opens the window's context menu for the view under it.
-intptr_t hostProc(ui::Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
-  if (msg == ui::WM_RBUTTONDOWN && clickedWindow) {
-    const UPointCoords where{ui::getXLParam(l), ui::getYLParam(l)};
-    UView* view = clickedWindow->findViewAt(where, true);
-    auto* menu = new UContextMenu("Popup Menu", clickedWindow);
-    menu->popup(view, true);
-    menu->release();
-    return 0;
-  }
-  return ui::defWindowProc(h, msg, w, l);
-}
-
 class ControlsX11 : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,14 +56,9 @@ class ControlsX11 : public ::testing::Test {
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(ui::init(ui::BackendKind::X11));
     controller = std::make_unique<UController>(UController::kApplicationMode);
-    ui::WindowClass hostClass;
-    hostClass.name = "ControlsX11Host";
-    hostClass.proc = &hostProc;
-    ASSERT_TRUE(ui::registerClass(hostClass));
   }
   void TearDown() override {
     ui::setPopupListener(nullptr);
-    clickedWindow = nullptr;
     controller.reset();
     ui::shutdown();
     if (other) XCloseDisplay(other);
@@ -98,10 +80,11 @@ class ControlsX11 : public ::testing::Test {
     }
     return done();
   }
+  // Read from the other connection; a layer window gets its X window when it first shows.
   bool viewable(ui::Hwnd hwnd) const {
+    const auto xid = static_cast<Window>(plat::ui::x11::nativeWindowOf(hwnd));
     XWindowAttributes a{};
-    return XGetWindowAttributes(other, static_cast<Window>(plat::ui::x11::nativeWindowOf(hwnd)), &a) &&
-           a.map_state == IsViewable;
+    return xid && XGetWindowAttributes(other, xid, &a) && a.map_state == IsViewable;
   }
   void pointerAt(int32_t x, int32_t y) {
     XTestFakeMotionEvent(other, DefaultScreen(other), x, y, 0);
@@ -117,29 +100,52 @@ class ControlsX11 : public ::testing::Test {
 };
 
 TEST_F(ControlsX11, ARightClickHandsTheContextMenusItemsToThePopup) {
-  auto* window = new UWindow(URect(100, 100, 400, 300));
-  const ui::Hwnd hwnd = ui::createWindowEx(0, "ControlsX11Host", "controls", ui::WS_POPUP, 100, 100, 300, 200, ui::Hwnd());
-  ui::showWindow(hwnd, ui::SW_SHOW);
-  window->setHandle(hwnd);
+  auto* window = new UDocWindow(URect(100, 100, 400, 300), 0, "controls");
+  ASSERT_TRUE(window->open());
+  const ui::Hwnd hwnd = window->getHandle();
   auto* outer = new MenuContributor(URect(10, 10, 290, 190), {"Zoom"});
   window->addSubview(outer);
   outer->addSubview(new MenuContributor(URect(10, 10, 110, 110), {"Cut", "Copy"}));
-  clickedWindow = window;
   ASSERT_TRUE(pumpUntil([&] { return viewable(hwnd); }));
+  // The client area's corner on the screen: the window manager may have placed the frame.
+  ui::Point corner{0, 0};
+  ui::clientToScreen(hwnd, corner);
   // The popup's grab ends as soon as it has shown.
   bool popped = false;
   ui::setPopupListener([&popped](ui::Hwnd) {
     popped = true;
     ui::endMenu();
   });
-  pointerAt(150, 150);
+  pointerAt(corner.x + 50, corner.y + 50);
+  // Held while the popup opens: a popup of a right press ends at the button's release.
   button(3, true);
-  button(3, false);
   EXPECT_TRUE(pumpUntil([&] { return popped; }));
+  button(3, false);
   EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Cut", "Copy", "~-~", "Zoom"}));
   EXPECT_EQ(ui::x11::errorCount(), 0u);
-  window->release();
-  ui::destroyWindow(hwnd);
+  window->close();
+}
+
+TEST_F(ControlsX11, AToolTipMapsAfterThePointerRestsOnItsView) {
+  auto* window = new UDocWindow(URect(100, 100, 400, 300), 0, "tips");
+  ASSERT_TRUE(window->open());
+  const ui::Hwnd hwnd = window->getHandle();
+  const ui::Hwnd tooltip = window->getTooltipHandle();
+  ASSERT_TRUE(tooltip);
+  auto* volume = new UView(URect(20, 20, 120, 60));
+  volume->setHelpText("Master\nvolume");
+  window->addSubview(volume);
+  ASSERT_TRUE(pumpUntil([&] { return viewable(hwnd); }));
+  ui::Point corner{0, 0};
+  ui::clientToScreen(hwnd, corner);
+  // The idle pass's mouse tracking registers the tool; the next move starts the hover.
+  pointerAt(corner.x + 40, corner.y + 30);
+  ASSERT_TRUE(pumpUntil([&] { return UToolTipCollection::instance().getCurrentView() == volume; }));
+  pointerAt(corner.x + 41, corner.y + 30);
+  EXPECT_TRUE(pumpUntil([&] { return viewable(tooltip); }));
+  EXPECT_EQ(ui::tooltipState(tooltip).text, "Master,volume");
+  EXPECT_EQ(ui::x11::errorCount(), 0u);
+  window->close();
 }
 
 }  // namespace
