@@ -14,7 +14,10 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/views/values/IMenu.h"
 #include "framework/runtime/FDependencies.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -263,6 +266,7 @@ int32_t UWindow::handleMessage(FMessage& message) {
     requestClose();
     return 1;
   }
+  if (message.isMessage("ContextMenu")) addOpacityEntries(message);
   if (message.isMessage("redrawWindow")) {
     setNeedsRedraw(false);
     invalidateAll();
@@ -332,6 +336,22 @@ void UWindow::addOpacityMenu() {
   if (!(style & kOpacityStored) || !(style & kLayeredCapable)) return;
   opacityMenuIds.clear();
   for (int32_t id = kOpacityFirstId; id <= kOpacityLastId; ++id) opacityMenuIds.push_back(id);
+}
+
+void UWindow::addOpacityEntries(FMessage& message) {
+  auto* menu = dynamic_cast<UContextMenu*>(message.getObject("ContextMenu"));
+  if (!menu || opacityMenuIds.empty()) return;
+  IMenu* opacityMenu = IMenu::createEmpty();
+  if (!opacityMenu) return;
+  opacityMenu->setMenuTitle(ITranslator::get().translate("Opacity"));
+  for (int32_t id : opacityMenuIds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d %%", (kOpacityLastId + 1 - id) * 10);
+    opacityMenu->addMenuItem(text, id, this, nullptr, 0);
+  }
+  menu->addItem("~-~", 0, nullptr);
+  menu->appendMenu(opacityMenu);
+  opacityMenu->release();
 }
 
 void UWindow::setBackground(const UBrush* brush) {
