@@ -415,7 +415,7 @@ UControl* UDesktop::findControlUnderMouse(CmStr* name) const {
   const auto found = std::find_if(views.rbegin(), views.rend(), [](UView* v) { return v->isKindOf("UControl"); });
   if (found == views.rend()) return nullptr;
   auto* control = static_cast<UControl*>(*found);
-  if (!control->controlHook()) return nullptr;
+  if (!control->offersValue()) return nullptr;
   if (!name) return control;
   *name = control->getName();
   UValue* value = control->getValue();

@@ -538,7 +538,7 @@ class NamingController final : public CmObject {
 class RefusingControl final : public UControl {
  public:
   using UControl::UControl;
-  bool controlHook() override { return false; }
+  bool offersValue() override { return false; }
 };
 
 TEST_F(DesktopPlanes, TheValueUnderTheMouseIsTheDeepestAgreeingControlsThroughTheFacesTable) {
