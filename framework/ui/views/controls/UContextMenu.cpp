@@ -1,5 +1,7 @@
 #include "framework/ui/views/controls/UContextMenu.h"
 
+#include <new>
+
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UControllerFacade.h"
@@ -24,6 +26,18 @@ void releaseAll(std::vector<CmObject*>& list) {
   for (CmObject* object : list) cmRelease(object);
   list.clear();
 }
+
+// The window's "Popup Menu": at the mouse for a right press, at the view's corner for the key.
+bool openWindowMenu(UWindow& window, UView* view, const UPointCoords& where) {
+  (void)where;
+  UControllerFacade* controller = UControllerFacade::get();
+  const bool atMouse = controller && (controller->getMouseButtons() & UControllerFacade::kSecondaryButton);
+  CmRef<UContextMenu> menu(new (std::nothrow) UContextMenu("Popup Menu", &window));
+  return menu && menu->popup(view, atMouse);
+}
+
+// Installed when the library loads, so every window's right click and menu key find it.
+[[maybe_unused]] const bool windowMenuInstalled = (UWindow::setContextMenuOpener(&openWindowMenu), true);
 
 }  // namespace
 

@@ -77,7 +77,8 @@ class UControl : public UView {
   virtual void setController(CmObject* controller, int32_t tag);
   virtual void setTag(int32_t tag);
   virtual int32_t getTag() const;
-  virtual bool controlHook() { return true; }
+  // Whether the desktop's lookups may hand this control's value to others.
+  virtual bool offersValue() { return true; }
 
   // --- Object and view operations ------------------------------------------------------------
   void update(CmObject* changedObject, int32_t code) override;

@@ -26,9 +26,9 @@ void collectViewsAt(UView* view, const UPointCoords& local, std::vector<UView*>&
   }
 }
 
-ui::ToolInfo toolOf(UWindow* window, UView* view) {
+ui::ToolInfo toolOf(ui::Hwnd window, UView* view) {
   ui::ToolInfo info;
-  info.hwnd = window->getHandle();
+  info.hwnd = window;
   info.uId = reinterpret_cast<uintptr_t>(view);
   return info;
 }
@@ -97,7 +97,7 @@ bool UToolTipCollection::mouseMoved(UWindow* window, const UPointCoords& windowP
 void UToolTipCollection::registerTool(UWindow* window, UView* view, const CmStr& text) {
   const ui::Hwnd tooltip = controls::tooltipHandleOf(window);
   if (!tooltip) return;
-  ui::ToolInfo info = toolOf(window, view);
+  ui::ToolInfo info = toolOf(window->getHandle(), view);
   URectCoords visible;
   view->getVisibleRect(visible);
   UPointCoords origin{visible.left, visible.top};
@@ -109,17 +109,21 @@ void UToolTipCollection::registerTool(UWindow* window, UView* view, const CmStr&
     ui::sendMessage(tooltip, ui::TTM_SETTIPBKCOLOR, scheme->getColor(UScheme::kTooltipBack).toColorRef(), 0);
     ui::sendMessage(tooltip, ui::TTM_SETTIPTEXTCOLOR, scheme->getColor(UScheme::kTooltipFore).toColorRef(), 0);
   }
+  toolTip = tooltip;
+  toolWindow = info.hwnd;
 }
 
+// By the handles noted at registration: the window may be going away (its views go first), and
+// a handle that outlived its window answers nothing.
 void UToolTipCollection::removeTool() {
-  if (!currentView || !currentWindow) return;
-  const ui::Hwnd tooltip = controls::tooltipHandleOf(currentWindow);
-  if (!tooltip) return;
-  ui::ToolInfo info = toolOf(currentWindow, currentView);
-  ui::sendMessage(tooltip, ui::TTM_DELTOOLA, 0, reinterpret_cast<intptr_t>(&info));
+  if (!toolTip || !currentView) return;
+  ui::ToolInfo info = toolOf(toolWindow, currentView);
+  ui::sendMessage(toolTip, ui::TTM_DELTOOLA, 0, reinterpret_cast<intptr_t>(&info));
 }
 
 void UToolTipCollection::forget() {
+  toolTip = ui::Hwnd();
+  toolWindow = ui::Hwnd();
   currentView = nullptr;
   currentWindow = nullptr;
   currentText = "";

@@ -9,6 +9,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
 #include "framework/ui/graphics/UPoint.h"
+#include "platform/ui/Handle.h"
 
 class UView;
 class UWindow;
@@ -70,6 +71,9 @@ class UToolTipCollection : public CmObject {
 
   UView* currentView = nullptr;
   UWindow* currentWindow = nullptr;
+  // Where the current view's tool is registered; null while none is.
+  plat::ui::Hwnd toolTip;
+  plat::ui::Hwnd toolWindow;
   CmStr currentText;
   uint32_t flags = kShowTips | kInformListeners;
   std::vector<UToolTipListener*> listeners;

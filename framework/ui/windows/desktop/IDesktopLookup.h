@@ -26,7 +26,7 @@ struct ITextSink {
 struct IDesktopLookup : IUnknown {
   // A new proxy's value interface (one reference) of the control under the mouse, or null.
   virtual IValue* getValueUnderMouse() = 0;
-  // The window interface of the plane's front window (no new reference), or null.
+  // The native face (INativeWindow) of the plane's front window, no new reference; or null.
   virtual IUnknown* getFrontDocument() = 0;
   virtual IUnknown* getFrontPanel() = 0;
   // S_OK (0) with a new proxy's value interface in `out` when a value lies under the mouse,

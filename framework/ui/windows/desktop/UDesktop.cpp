@@ -1,12 +1,16 @@
 #include "framework/ui/windows/desktop/UDesktop.h"
 
 #include <algorithm>
+#include <new>
 
 #include "framework/core/CmContainer.h"
 #include "framework/core/CmString.h"
-#include "framework/core/FMessage.h"
 #include "framework/core/FHostClassEntry.h"
+#include "framework/core/FMessage.h"
+#include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/FValueTable.h"
+#include "framework/ui/views/values/UValueProxy.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 
@@ -30,10 +34,22 @@ std::vector<ui::MonitorInfo> listedMonitors() {
 
 URectCoords coordsOf(const ui::Rect& r) { return URectCoords{r.left, r.top, r.right, r.bottom}; }
 
-bool isOfClass(UWindow* window, const char* className) {
+// The window or its root view (its sole subview) is a kind of the class.
+bool isWindowOfClass(const UWindow* window, const char* className) {
   if (window->isKindOf(className)) return true;
   const UView* root = window->getFirstSubview();
-  return root && root->isKindOf(className);
+  return root && window->countSubviews() == 1 && root->isKindOf(className);
+}
+
+// Every visible view below `view` whose frame holds the point (in `view`'s coordinates): parents
+// before their subviews, siblings in drawing order, so the top-most deepest view comes last.
+void collectViewsAt(const UView& view, const UPointCoords& local, std::vector<UView*>& out) {
+  for (UView* subview : view.getSubviews()) {
+    if (!subview->isVisible() || !subview->getFrame().contains(local)) continue;
+    out.push_back(subview);
+    UPointCoords inner = local;
+    collectViewsAt(*subview, subview->parentToLocal(inner), out);
+  }
 }
 
 bool answersModel(UWindow* window, const char* attribute, CmObject* model) {
@@ -147,27 +163,45 @@ UWindow* UDesktop::findWindowByName(const char* name) const {
 
 UWindow* UDesktop::findWindowOfClass(const char* className) const {
   if (!className) return nullptr;
-  return findWindow([](UWindow* w, void* c) { return ::isOfClass(w, static_cast<const char*>(c)); },
+  return findWindow([](UWindow* w, void* c) { return isWindowOfClass(w, static_cast<const char*>(c)); },
                     const_cast<char*>(className));
+}
+
+UWindow* UDesktop::findWindowByController(const FControllerInterface* controller) const {
+  if (!controller) return nullptr;
+  return findWindow(
+      [](UWindow* w, void* c) { return static_cast<const FControllerInterface*>(w->getController()) == c; },
+      const_cast<FControllerInterface*>(controller));
+}
+
+UWindow* UDesktop::findNamedWindowForModel(const char* storageName, CmObject* model) const {
+  const CmStr wanted(storageName ? storageName : "");
+  for (const UWindowPlane* plane : planes)
+    for (UWindow* window : plane->getWindows())
+      if (window->getStorageName().compare(wanted.text()) == 0 && (!model || answersModel(window, "Model", model)))
+        return window;
+  return nullptr;
 }
 
 UWindow* UDesktop::findWindowForModel(const char* className, CmObject* model) const {
   if (!model) return findWindowOfClass(className);
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Model", model)) return window;
+      if ((!className || isWindowOfClass(window, className)) && answersModel(window, "Model", model)) return window;
   return nullptr;
 }
 
 UWindow* UDesktop::findWindowForModels(const char* className, CmContainer* models) const {
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Models", models)) return window;
+      if ((!className || isWindowOfClass(window, className)) && answersModel(window, "Models", models)) return window;
   return nullptr;
 }
 
 UWindow* UDesktop::findWindowAt(ui::Point screen) const {
-  for (ui::Hwnd h = ui::windowFromPoint(screen); h; h = ui::getParent(h)) {
+  const ui::Hwnd under = ui::windowFromPoint(screen);
+  if (addedWindow && under && addedWindow->getHandle() == under) return addedWindow;
+  for (ui::Hwnd h = under; h; h = ui::getParent(h)) {
     if (UWindow* window = findWindowByHandle(h)) return window;
     // A top-level window that is none of ours ends the climb.
     if (!(static_cast<uint32_t>(ui::getWindowLong(h, ui::GWL_STYLE)) & ui::WS_CHILD)) return nullptr;
@@ -185,14 +219,24 @@ void UDesktop::collectWindowsForModel(const char* className, CmObject* model, st
   if (!model) return;
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Model", model)) out.push_back(window);
+      if ((!className || isWindowOfClass(window, className)) && answersModel(window, "Model", model)) out.push_back(window);
 }
 
 void UDesktop::collectWindowsForModels(const char* className, CmContainer* models, std::vector<UWindow*>& out) const {
   if (!models) return;
   for (const UWindowPlane* plane : planes)
     for (UWindow* window : plane->getWindows())
-      if ((!className || ::isOfClass(window, className)) && answersModel(window, "Models", models)) out.push_back(window);
+      if ((!className || isWindowOfClass(window, className)) && answersModel(window, "Models", models)) out.push_back(window);
+}
+
+void UDesktop::collectWindowsByControllerClass(const char* className, std::vector<UWindow*>& out) const {
+  for (const UWindowPlane* plane : planes) {
+    for (UWindow* window : plane->getWindows()) {
+      FController* controller = window->getController();
+      CmObject* object = controller ? controller->getObject() : nullptr;
+      if (object && (!className || object->isKindOf(className))) out.push_back(window);
+    }
+  }
 }
 
 UView* UDesktop::findViewsOfClass(const char* className, CmContainer* list, bool deep) {
@@ -221,10 +265,11 @@ bool UDesktop::closeWindowsOfClass(const char* className) {
 }
 
 bool UDesktop::closeAllWindows() {
+  if (!requestClose()) return false;
   for (UWindowPlane* plane : planes) {
-    // A window that stays in its plane when closed would hold the loop forever.
     for (UWindow* front = plane->getFront(); front; front = plane->getFront()) {
       front->close();
+      // A window that stayed listed would hold the loop forever.
       if (plane->getFront() == front) plane->removeSubview(front);
     }
   }
@@ -243,12 +288,35 @@ int32_t UDesktop::handleMessage(FMessage& message) {
 
 void UDesktop::showPanels(bool show) {
   const std::vector<UWindow*> panels = getPanelPlane()->getWindows();
+  UController* controller = UController::instance;
+  UWindow* active = controller ? controller->getActiveWindow() : nullptr;
   for (UWindow* panel : panels) {
-    if (show)
-      panel->show();
-    else
+    if (!getPanelPlane()->contains(panel)) continue;
+    if (!show) {
       panel->hide();
+      continue;
+    }
+    UWindow* owner = panel->getOwner();
+    if ((panel->getStyle() & kFollowsOwner) && owner && owner != active) continue;
+    panel->open();
   }
+}
+
+int32_t UDesktop::tile(bool horizontal, const std::vector<UWindow*>* windows, Exclusion excluded) {
+  const std::vector<UWindow*> documents = getDocumentPlane()->getWindows();
+  if (!windows && documents.empty()) return 0;
+  return UWindow::tile(horizontal, windows ? windows : &documents, excluded);
+}
+
+int32_t UDesktop::cascade(const std::vector<UWindow*>* windows, Exclusion excluded) {
+  const std::vector<UWindow*> documents = getDocumentPlane()->getWindows();
+  if (!windows && documents.empty()) return 0;
+  return UWindow::cascade(windows ? windows : &documents, excluded);
+}
+
+UDrawDevice* UDesktop::getDrawDevice(UPointCoords& offset) {
+  if (hasOwnDrawDevice()) return UWindow::getDrawDevice(offset);
+  return UScreen::constructOnDisplay(*this);
 }
 
 // --- Dropped files ---------------------------------------------------------------------------------
@@ -333,18 +401,72 @@ int32_t UDesktop::getMonitorIndexAt(const UPointCoords& point) const {
 // --- The value under the mouse ---------------------------------------------------------------------
 
 UControl* UDesktop::findControlUnderMouse(CmStr* name) const {
-  (void)name;
-  return nullptr;
+  UController* controller = UController::instance;
+  if (!controller) return nullptr;
+  const UPointCoords screen = controller->getMousePosition();
+  UWindow* window = findWindowAt(ui::Point{screen.x, screen.y});
+  if (!window) return nullptr;
+  UPointCoords local = screen;
+  window->screenToLocal(local);
+  std::vector<UView*> views;
+  views.reserve(10);
+  collectViewsAt(*window, local, views);
+  // The last one found is the deepest; the first control from there decides.
+  const auto found = std::find_if(views.rbegin(), views.rend(), [](UView* v) { return v->isKindOf("UControl"); });
+  if (found == views.rend()) return nullptr;
+  auto* control = static_cast<UControl*>(*found);
+  if (!control->offersValue()) return nullptr;
+  if (!name) return control;
+  *name = control->getName();
+  UValue* value = control->getValue();
+  CmObject* valueController = value ? value->getController() : nullptr;
+  if (name->isEmpty() && valueController) {
+    CmString text;
+    FMessage message("Get Value Name");
+    message.setObject("Value", value, false);
+    message.setObject("String", &text, false);
+    valueController->handleMessage(message);
+    *name = text.fText;
+  }
+  if (name->isEmpty()) {
+    UPointCoords at = screen;
+    control->screenToLocal(at);
+    control->getToolTipText(*name, at);
+  }
+  return control;
 }
 
-IValue* UDesktop::Lookup::getValueUnderMouse() { return nullptr; }
+namespace {
 
-IUnknown* UDesktop::Lookup::getFrontDocument() { return nullptr; }
+// A new proxy over the control's value, as its value face with the one reference.
+IValue* proxyFaceOf(UControl& control) {
+  auto* proxy = new (std::nothrow) UValueProxy(control.getValue());
+  return proxy ? proxy->asIValue() : nullptr;
+}
 
-IUnknown* UDesktop::Lookup::getFrontPanel() { return nullptr; }
+// The window's face for outside code, without a new reference.
+IUnknown* faceOf(UWindow* window) { return window ? window->getNativeInterface() : nullptr; }
 
-HRESULT UDesktop::Lookup::findValueUnderMouse(IValue** out, ITextSink* name) {
-  if (out) *out = nullptr;
-  if (name) name->takeText("");
-  return S_FALSE;
+}  // namespace
+
+IValue* UDesktop::Lookup::getValueUnderMouse() {
+  UControl* control = desktop.findControlUnderMouse(nullptr);
+  return control ? proxyFaceOf(*control) : nullptr;
+}
+
+IUnknown* UDesktop::Lookup::getFrontDocument() { return faceOf(desktop.getFrontDocument()); }
+
+IUnknown* UDesktop::Lookup::getFrontPanel() { return faceOf(desktop.getFrontPanel()); }
+
+HRESULT UDesktop::Lookup::findValueUnderMouse(IValue** out, ITextSink* sink) {
+  CmStr name;
+  UControl* control = desktop.findControlUnderMouse(&name);
+  IValue* face = control ? proxyFaceOf(*control) : nullptr;
+  if (out) {
+    *out = face;
+  } else if (face) {
+    face->release();
+  }
+  if (sink) sink->takeText(face ? name.text() : "");
+  return face ? S_OK : S_FALSE;
 }

@@ -106,6 +106,9 @@ class UDesktop : public UWindow {
   // The framework window under the screen point, through the child windows it holds; null over
   // anything else, also over a window that is none of ours.
   UWindow* findWindowAt(plat::ui::Point screen) const;
+  // A framework window set inside an open file dialog, which lists it in no plane; null when none.
+  void setAddedWindow(UWindow* window) { addedWindow = window; }
+  UWindow* getAddedWindow() const { return addedWindow; }
 
   // --- Collecting windows: appended in search order ------------------------------------------------
   // Every window that is of the class (every window for null).
@@ -130,11 +133,15 @@ class UDesktop : public UWindow {
   // by the time its turn comes is passed over. Answers 1.
   int32_t handleMessage(FMessage& message) override;
   // False hides every panel; true shows them again, except that a panel whose style has
-  // kFollowsOwnerActivation stays hidden while it has an owner that is not the active window.
+  // kFollowsOwner stays hidden while it has an owner that is not the active window.
   void showPanels(bool show);
-  static constexpr uint32_t kFollowsOwnerActivation = 0x20000000;
   // The desktop cannot be closed.
   void close() override {}
+  // Without a list of their own these arrange the document windows; with no document 0.
+  int32_t tile(bool horizontal, const std::vector<UWindow*>* windows, Exclusion excluded) override;
+  int32_t cascade(const std::vector<UWindow*>* windows, Exclusion excluded) override;
+  // A device on the whole display (the one alive, while there is one), with a new reference.
+  UDrawDevice* getDrawDevice(UPointCoords& offset) override;
 
   // --- Files dropped on the desktop ----------------------------------------------------------------
   bool dragEnter(const UPointCoords& where, CmObject* data) override;
@@ -195,5 +202,6 @@ class UDesktop : public UWindow {
   void makePlanes();
   Lookup lookup{*this};
   UWindowPlane* planes[kPlaneCount] = {};
+  UWindow* addedWindow = nullptr;
   int32_t monitorCount = 1;
 };

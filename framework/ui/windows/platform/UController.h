@@ -142,6 +142,10 @@ class UController : public CmObject, public UControllerFacade {
   int32_t getModifierKeys() override;
   int32_t getCachedModifiers() override { return modifiers; }
   bool isEscapePressed() const;
+  // While set, the tool-tip collection follows the mouse over the front window; the application's
+  // preferences switch it.
+  void setToolTipsOption(bool on) { toolTipsOption = on; }
+  bool getToolTipsOption() const { return toolTipsOption; }
   // A media command (play/pause 14, stop 13, previous 12, next 11, volume up 10 and down 9) as its
   // key, with Ctrl and Shift from the message's key state (MK_ flags). False for other commands.
   static bool translateAppCommand(int32_t command, uint32_t keyState, UKeyCode& out);
@@ -208,8 +212,9 @@ class UController : public CmObject, public UControllerFacade {
   // Answers the old value; switching tracking back on re-dispatches the mouse position.
   bool suspendMouseTracking(bool on);
   UView* getEnteredView() const { return enteredView; }
-  // Where the last press was, on the screen.
+  // Where the last press was, on the screen; the window procedures record each press.
   UPointCoords getLastMousePosition() const { return lastPressPoint; }
+  void setLastMousePosition(UPointCoords screen) { lastPressPoint = screen; }
   // The key offered in turn to the views under the mouse (modifier keys alone), the focus view,
   // the focus navigation, the front modal dialog, the application during a modal loop, the
   // front document and full-screen windows and the application. True when one took it.
@@ -271,6 +276,7 @@ class UController : public CmObject, public UControllerFacade {
   void setActiveWindow(UWindow* window, bool on);
   void bringToFront(UWindow* window);
   bool isFrontWindow(UWindow* window) const;
+  void followToolTips(UWindow* window, const UPointCoords& screen);
 
   // --- Plane registration ------------------------------------------------------------------------
   // A full-screen window, a document or a dialog joins its plane in front: the front document
@@ -327,6 +333,7 @@ class UController : public CmObject, public UControllerFacade {
   UApplication* application = nullptr;
   UCursor* cursor = nullptr;  // one reference
   std::vector<UView*> idleViews;
+  bool toolTipsOption = true;
   std::vector<UTimer*> timers;
   UControllerFacade* previousFacade = nullptr;
   plat::ui::Hwnd frameWindow;

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/ui/views/controls/UToolTipCollection.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/IMenu.h"
@@ -26,8 +27,10 @@ namespace {
 
 uint32_t dragDelayMs = 0;
 
-// Tool tips are shown by a subsystem above this one, through the controller's hooks.
-void hideToolTips() { UControllerHooks::get().hideToolTips(); }
+void hideToolTips() {
+  UToolTipCollection::instance().clear();
+  UControllerHooks::get().hideToolTips();
+}
 UController::MenuUpdate menuUpdate = nullptr;
 
 // The window classes whose windows are framework windows, by the kind of window they make.
@@ -228,6 +231,11 @@ bool UController::leaveEnteredView(const UPointCoords& screen) {
   return false;
 }
 
+void UController::followToolTips(UWindow* window, const UPointCoords& screen) {
+  if (toolTipsOption && window && isFrontWindow(window))
+    UToolTipCollection::instance().mouseMoved(window, toLocal(window, screen));
+}
+
 bool UController::dispatchMouseMove(UPointCoords point) {
   if (mouseTrackingSuspended || isWaitCursor() || modalWindow) return true;
   UWindow* window = windowAt(point);
@@ -236,6 +244,7 @@ bool UController::dispatchMouseMove(UPointCoords point) {
     URectCoords visible;
     const bool inside = enteredView->getVisibleRect(visible) && visible.contains(p);
     if (inside && window == enteredView->getWindow()) {
+      followToolTips(window, point);
       if (enteredView->mouseMove(p)) return true;
     } else {
       hideToolTips();
@@ -244,6 +253,7 @@ bool UController::dispatchMouseMove(UPointCoords point) {
   }
   if (window && window->isEnabled()) {
     const UPointCoords p = toLocal(window, point);
+    followToolTips(window, point);
     if (window->mouseEnter(p)) {
       enteredView = window;
       return true;

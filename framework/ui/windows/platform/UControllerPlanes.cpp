@@ -80,5 +80,5 @@ void UController::activatePendingPlane() {
   UWindow* front = desktop->getPlane(plane)->getFront();
   if (!front) return;
   front->setActive(true);
-  if (front != activeWindow) setActiveWindow(front, true);
+  if (front != activeWindow) front->activate();
 }

@@ -9,6 +9,15 @@
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/CmLinkedList.h"
+#include "framework/core/CmString.h"
+#include "framework/ui/views/values/FValueTable.h"
+#include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/views/values/IValue.h"
+#include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/IDesktopLookup.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -137,6 +146,21 @@ TEST_F(DesktopPlanes, ARectangleIsMovedOntoTheMonitorUnderThePointWithAMarginOfE
     EXPECT_EQ(desktop->moveRectOntoMonitor(c.point, r, 8), c.found);
     EXPECT_TRUE(sameRect(r, c.expected)) << rectText(r);
   }
+}
+
+TEST_F(DesktopPlanes, TheDesktopDrawsOnTheWholeDisplayThroughOneDeviceAtATime) {
+  UPointCoords offset{};
+  UDrawDevice* device = desktop->getDrawDevice(offset);
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->isKindOf("UScreen"));
+  UDrawDevice* again = desktop->getDrawDevice(offset);
+  EXPECT_EQ(again, device);
+  again->release();
+  device->release();
+  // Once it is gone the next request makes a new one.
+  device = desktop->getDrawDevice(offset);
+  ASSERT_NE(device, nullptr);
+  device->release();
 }
 
 TEST_F(DesktopPlanes, CentringOnTheMainScreenUsesTheFrameAloneAndThePrimaryMonitorAmongSeveral) {
@@ -284,6 +308,321 @@ TEST_F(DesktopPlanes, TheLookupFaceAnswersBothIdsAndItsCreatorOnlyWhileADesktopE
   EXPECT_EQ(face->queryInterface(guidFromWords(1, 2, 3, 4), &asked), E_NOINTERFACE);
   controller.reset();
   EXPECT_EQ(createInstanceForUid(IID_IDesktopLookup), nullptr);
+}
+
+// --- Fronts and panels with the window kinds -----------------------------------------------------------
+
+TEST_F(DesktopPlanes, ActivatingAnOlderDocumentBringsItForwardAndMinimizingTheFrontSendsItBack) {
+  const uint32_t style = UWindow::kMinimizable;
+  auto* a = new UDocWindow(URectCoords{10, 10, 210, 210}, style, "A");
+  auto* b = new UDocWindow(URectCoords{20, 20, 220, 220}, style, "B");
+  auto* c = new UDocWindow(URectCoords{30, 30, 230, 230}, style, "C");
+  UWindowPlane* documents = desktop->getDocumentPlane();
+  EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{c, b, a}));  // the last made is in front
+  for (UWindow* w : {a, b, c}) ASSERT_TRUE(w->open());
+  a->activate();
+  EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{a, c, b}));
+  a->minimize(true);
+  EXPECT_TRUE(a->isMinimized());
+  EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{c, b, a}));
+  EXPECT_EQ(desktop->getFrontDocument(), c);
+  // Leaving through the controller: the next pass activates the new front as a window.
+  controller->setActiveWindow(c, true);
+  controller->removeWindow(c);
+  EXPECT_EQ(desktop->getFrontDocument(), b);
+  controller->onIdle(false);
+  EXPECT_EQ(controller->getActiveWindow(), b);
+  EXPECT_TRUE(b->getFlags() & UView::kActive);
+  for (UWindow* w : {a, b, c}) w->close();
+  EXPECT_EQ(desktop->countWindows(), 0);
+}
+
+TEST_F(DesktopPlanes, ShowingThePanelsAgainLeavesOneThatFollowsAnInactiveOwnerHidden) {
+  auto* inactive = new UDocWindow(URectCoords{10, 10, 210, 210}, 0, "Inactive");
+  auto* active = new UDocWindow(URectCoords{300, 10, 500, 210}, 0, "Active");
+  struct Row {
+    const char* what;
+    UWindow* owner;
+    uint32_t style;
+    bool shownAgain;
+  };
+  const Row rows[] = {
+      {"follows an inactive owner", inactive, UWindow::kFollowsOwner, false},
+      {"follows the active owner", active, UWindow::kFollowsOwner, true},
+      {"an inactive owner, not following", inactive, 0, true},
+      {"follows, without an owner", nullptr, UWindow::kFollowsOwner, true},
+  };
+  std::vector<UPanel*> panels;
+  for (const Row& row : rows) {
+    auto* panel = new UPanel(URectCoords{10, 10, 110, 110}, row.style, row.what);
+    if (row.owner) row.owner->addOwnedWindow(panel);
+    ASSERT_TRUE(panel->open());
+    panels.push_back(panel);
+  }
+  ASSERT_TRUE(active->open());
+  controller->setActiveWindow(active, true);
+  desktop->showPanels(false);
+  for (UPanel* panel : panels) {
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(ui::isWindowVisible(panel->getHandle()));
+  }
+  desktop->showPanels(true);
+  for (size_t i = 0; i < panels.size(); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    EXPECT_EQ(panels[i]->isVisible(), rows[i].shownAgain);
+    EXPECT_EQ(ui::isWindowVisible(panels[i]->getHandle()), rows[i].shownAgain);
+  }
+  for (UPanel* panel : panels) panel->close();
+  inactive->close();
+  active->close();
+}
+
+// Answers "MsgCloseRequest" with -1 while it refuses.
+class RefusingController final : public FController {
+ public:
+  UValue* findValue(const char*) override { return nullptr; }
+  int32_t handleMessage(FMessage& message) override {
+    return refuse && message.isMessage("MsgCloseRequest") ? -1 : 0;
+  }
+  bool refuse = true;
+};
+
+TEST_F(DesktopPlanes, ClosingEveryWindowAsksTheDesktopFirstAndEmptiesEachPlane) {
+  new UDocWindow(URectCoords{10, 10, 210, 210}, 0, "Doc");
+  new UPanel(URectCoords{10, 10, 110, 110}, 0, "Tools");
+  new UPanel(URectCoords{20, 20, 120, 120}, 0, "More tools");
+  new UDocWindow(URectCoords{20, 20, 220, 220}, 0, "Other");
+  EXPECT_TRUE(desktop->closeWindowsOfClass("UPanel"));
+  EXPECT_EQ(desktop->getFrontPanel(), nullptr);
+  EXPECT_FALSE(desktop->closeWindowsOfClass("UPanel"));
+  EXPECT_EQ(desktop->countWindows(), 2);
+
+  auto* refusing = new RefusingController;
+  desktop->setController(refusing);
+  EXPECT_FALSE(desktop->closeAllWindows());
+  EXPECT_EQ(desktop->countWindows(), 2);
+  desktop->setController(nullptr);
+  // A window the desktop owns is asked too.
+  auto* owned = new UDocWindow(URectCoords{30, 30, 230, 230}, 0, "Owned");
+  desktop->addOwnedWindow(owned);
+  owned->setController(refusing);
+  EXPECT_FALSE(desktop->closeAllWindows());
+  EXPECT_EQ(desktop->countWindows(), 3);
+  refusing->refuse = false;
+  EXPECT_TRUE(desktop->closeAllWindows());
+  EXPECT_EQ(desktop->countWindows(), 0);
+  refusing->release();
+}
+
+// --- Searches ---------------------------------------------------------------------------------------
+
+// Answers "ModelCompare" with `answer` for its model (or a list holding it), 0 otherwise.
+class DeskSearchWindow : public UWindow {
+  CM_DECLARE_CLASS_NAME(DeskSearchWindow, UWindow)
+
+ public:
+  explicit DeskSearchWindow(const char* name = nullptr) { setName(name); }
+  int32_t handleMessage(FMessage& message) override {
+    if (!message.isMessage("ModelCompare")) return 0;
+    ++asked;
+    CmObject* one = message.getObject("Model");
+    auto* many = dynamic_cast<CmContainer*>(message.getObject("Models"));
+    const bool mine = model && (one == model || (many && many->contains(model)));
+    return mine ? answer : 0;
+  }
+  CmObject* model = nullptr;
+  int32_t answer = 1;
+  int32_t asked = 0;
+};
+
+class DeskRootView : public UView {
+  CM_DECLARE_CLASS_NAME(DeskRootView, UView)
+};
+
+std::string namesOf(const std::vector<UWindow*>& windows) {
+  std::string out;
+  for (const UWindow* w : windows) out += std::string(out.empty() ? "" : " ") + (*w->getName() ? w->getName() : "-");
+  return out;
+}
+
+TEST_F(DesktopPlanes, SearchesWalkThePlanesInOrderAndEachFromFrontToBack) {
+  UWindow popup;  // no name
+  DeskSearchWindow panel("Mixer"), older("Song"), newer("song");
+  UWindow rooted;
+  rooted.setName("Rooted");
+  auto* root = new DeskRootView;
+  rooted.addSubview(root);
+  CmObject model, otherModel;
+  older.model = &model;
+  newer.model = &model;
+  newer.answer = 2;  // only exactly 1 counts
+  panel.model = &otherModel;
+  controller->addPopup(&popup);
+  controller->addPanel(&panel);
+  controller->addDocWindow(&rooted);
+  controller->addDocWindow(&older);
+  controller->addDocWindow(&newer);  // documents, front first: song Song Rooted
+
+  EXPECT_EQ(desktop->findWindowOfClass("DeskSearchWindow"), &panel);  // the panel plane comes first
+  EXPECT_EQ(desktop->findWindowOfClass("DeskRootView"), &rooted);    // by its root view
+  EXPECT_EQ(desktop->findWindowOfClass("NoSuchClass"), nullptr);
+  // Names compare in the process's default mode.
+  EXPECT_EQ(desktop->findWindowByName("Song"), &older);
+  EXPECT_EQ(desktop->findWindowByName("SONG"), nullptr);
+  CmStr::setDefaultCaseSensitive(false);
+  EXPECT_EQ(desktop->findWindowByName("SONG"), &newer);  // the front one
+  CmStr::setDefaultCaseSensitive(true);
+  EXPECT_EQ(desktop->findWindowByName(nullptr), &popup);
+  EXPECT_EQ(desktop->findWindowByName("Nobody"), nullptr);
+  EXPECT_EQ(desktop->findWindowForModel(nullptr, &model), &older);
+  EXPECT_EQ(desktop->findWindowForModel("DeskRootView", &model), nullptr);
+  EXPECT_EQ(desktop->findWindowForModel("DeskSearchWindow", nullptr), &panel);
+  EXPECT_EQ(desktop->findWindow([](UWindow* w, void* p) { return w == p; }, &rooted), &rooted);
+
+  CmLinkedList models;
+  models.add(&otherModel);
+  EXPECT_EQ(desktop->findWindowForModels("DeskSearchWindow", &models), &panel);
+  EXPECT_EQ(desktop->findWindowForModels("UPanel", &models), nullptr);
+
+  std::vector<UWindow*> found;
+  desktop->collectWindowsOfClass(nullptr, found);
+  EXPECT_EQ(namesOf(found), "- Mixer song Song Rooted");
+  found.clear();
+  desktop->collectWindowsOfClass("DeskSearchWindow", found);
+  EXPECT_EQ(namesOf(found), "Mixer song Song");
+  found.clear();
+  newer.answer = 1;
+  desktop->collectWindowsForModel(nullptr, &model, found);
+  EXPECT_EQ(namesOf(found), "song Song");
+  found.clear();
+  const int32_t askedBefore = older.asked;
+  desktop->collectWindowsForModel(nullptr, nullptr, found);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(older.asked, askedBefore);  // nothing is asked without a model
+  models.add(&model);
+  desktop->collectWindowsForModels("DeskSearchWindow", &models, found);
+  EXPECT_EQ(namesOf(found), "Mixer song Song");
+
+  for (UWindow* w : {static_cast<UWindow*>(&popup), static_cast<UWindow*>(&panel), &rooted,
+                     static_cast<UWindow*>(&older), static_cast<UWindow*>(&newer)})
+    controller->removeWindow(w);
+  models.removeAll();
+}
+
+// --- The value under the mouse ------------------------------------------------------------------------
+
+// Keeps the last text it was given and how often it was called.
+class NameSink final : public ITextSink {
+ public:
+  void takeText(const char* text) override {
+    last = text;
+    ++calls;
+  }
+  std::string last;
+  int calls = 0;
+};
+
+// Names the values it is asked about.
+class NamingController final : public CmObject {
+ public:
+  int32_t handleMessage(FMessage& message) override {
+    if (!message.isMessage("Get Value Name")) return 0;
+    auto* text = static_cast<CmString*>(message.getObject("String"));
+    if (!text || message.getObject("Value") != expected) return 0;
+    *text = CmStr("Cutoff");
+    return 1;
+  }
+  CmObject* expected = nullptr;
+};
+
+class RefusingControl final : public UControl {
+ public:
+  using UControl::UControl;
+  bool offersValue() override { return false; }
+};
+
+TEST_F(DesktopPlanes, TheValueUnderTheMouseIsTheDeepestAgreeingControlsThroughTheFacesTable) {
+  ui::WindowClass plain;
+  plain.name = "DesktopLookupPlain";
+  plain.proc = &ui::defWindowProc;
+  ASSERT_TRUE(ui::registerClass(plain));
+  const ui::Hwnd top = ui::createWindowEx(0, "DesktopLookupPlain", "", ui::WS_POPUP | ui::WS_VISIBLE, 100, 100, 400, 200, ui::Hwnd(), 0);
+  const ui::Hwnd foreign = ui::createWindowEx(0, "DesktopLookupPlain", "", ui::WS_POPUP | ui::WS_VISIBLE, 700, 100, 100, 100, ui::Hwnd(), 0);
+  ASSERT_TRUE(top && foreign);
+  UWindow window(URectCoords{100, 100, 500, 300});
+  window.setHandle(top);
+  controller->addDocWindow(&window);
+
+  // A named control; an unnamed one its value's controller names; one with only a tip, inside a
+  // group at (200, 0); one whose hook refuses; and a plain view.
+  auto* named = new UControl(URectCoords{10, 10, 60, 30}, "Volume", 5, 0, 10);
+  auto* asked = new UControl(URectCoords{70, 10, 120, 30}, "", 1, 0, 10);
+  NamingController naming;
+  naming.expected = asked->getValue();
+  asked->getValue()->setObject(&naming, 0, false);
+  auto* group = new UView(URectCoords{200, 0, 400, 100});
+  auto* tipped = new UControl(URectCoords{10, 50, 60, 70}, "", 2, 0, 10);
+  tipped->setHelpText("Pan");
+  auto* refusing = new RefusingControl(URectCoords{130, 10, 180, 30}, "Refused", 3, 0, 10);
+  auto* plainView = new UView(URectCoords{10, 120, 60, 140}, "Plain");
+  for (UView* v : {static_cast<UView*>(named), static_cast<UView*>(asked), group, static_cast<UView*>(refusing), plainView})
+    window.addSubview(v);
+  group->addSubview(tipped);
+
+  IDesktopLookup* face = desktop->getLookup();
+  using testing_support::callSlot;
+  EXPECT_EQ(callSlot<IUnknown*>(face, 4), window.getNativeInterface());  // the front document's face
+  EXPECT_EQ(callSlot<IUnknown*>(face, 5), nullptr);                     // no panel
+
+  struct Case {
+    const char* what;
+    ui::Point mouse;
+    UControl* control;  // null: nothing found
+    const char* name;
+  };
+  const Case cases[] = {
+      {"a named control", {120, 120}, named, "Volume"},
+      {"the controller names the value", {180, 120}, asked, "Cutoff"},
+      {"a tip inside a group", {320, 160}, tipped, "Pan"},
+      {"a control whose hook refuses", {240, 120}, nullptr, ""},
+      {"a plain view", {120, 230}, nullptr, ""},
+      {"a foreign window", {750, 150}, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ui::setCursorPos(c.mouse.x, c.mouse.y));
+    NameSink sink;
+    IValue* found = reinterpret_cast<IValue*>(0x1);
+    const HRESULT result = callSlot<HRESULT>(face, 6, &found, static_cast<ITextSink*>(&sink));
+    EXPECT_EQ(sink.calls, 1);
+    EXPECT_EQ(sink.last, c.name);
+    IValue* direct = callSlot<IValue*>(face, 3);
+    if (!c.control) {
+      EXPECT_EQ(result, S_FALSE);
+      EXPECT_EQ(found, nullptr);
+      EXPECT_EQ(direct, nullptr);
+      continue;
+    }
+    EXPECT_EQ(result, S_OK);
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(direct, nullptr);
+    // Each answer is a new proxy that reads the control's value.
+    EXPECT_NE(found, direct);
+    EXPECT_NE(found, c.control->getValue()->asIValue());
+    EXPECT_EQ(found->getValue(), c.control->getIntValue());
+    c.control->setIntValue(c.control->getIntValue() + 1);
+    EXPECT_EQ(direct->getValue(), c.control->getIntValue());
+    EXPECT_EQ(found->release(), 0u);
+    EXPECT_EQ(direct->release(), 0u);
+  }
+  // Without a sink or an out place nothing is handed out.
+  ASSERT_TRUE(ui::setCursorPos(120, 120));
+  EXPECT_EQ(callSlot<HRESULT>(face, 6, static_cast<IValue**>(nullptr), static_cast<ITextSink*>(nullptr)), S_OK);
+
+  controller->removeWindow(&window);
+  window.setHandle(ui::Hwnd());
+  ui::destroyWindow(foreign);
+  ui::destroyWindow(top);
 }
 
 }  // namespace
