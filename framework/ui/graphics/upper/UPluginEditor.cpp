@@ -69,8 +69,11 @@ void UPluginEditor::dropWindow() {
   UChildWindow* closing = std::exchange(window, nullptr);
   parentWindow = nullptr;
   if (!closing) return;
+  // A window with a native window lets go of its own reference when it closes; one without (never
+  // made, or destroyed by its host) has nothing to close, and the editor lets go of it.
+  const bool native = closing->hasHandle();
   closing->close();
-  closing->release();
+  if (!native) closing->release();
 }
 
 void UPluginEditor::setWindow(UChildWindow* newWindow, void* parent) {

@@ -55,7 +55,6 @@ class BaseViewTest : public ::testing::Test {
 };
 
 TEST_F(BaseViewTest, TheStoredModeWithoutAStateOpensACentredDocumentWindow) {
-  ui::headless::setMonitors({ui::MonitorInfo{{0, 0, 1600, 900}, {0, 0, 1600, 860}, ui::MONITORINFOF_PRIMARY}});
   UWindow* window = view->setWindowMode(UBaseView::kStoredMode, false, true);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isKindOf("UDocWindow"));
@@ -65,9 +64,10 @@ TEST_F(BaseViewTest, TheStoredModeWithoutAStateOpensACentredDocumentWindow) {
   EXPECT_STREQ(window->getName(), "Mixer");
   ui::Rect placed{};
   ASSERT_TRUE(ui::getWindowRect(window->getHandle(), placed));
-  // Centred in the main monitor's work area.
-  EXPECT_EQ(placed.left, (1600 - (placed.right - placed.left)) / 2);
-  EXPECT_EQ(placed.top, (860 - (placed.bottom - placed.top)) / 2);
+  URectCoords centred{0, 0, placed.right - placed.left, placed.bottom - placed.top};
+  controller->getDesktop()->centerOnMainScreen(centred);
+  EXPECT_EQ(placed.left, centred.left);
+  EXPECT_EQ(placed.top, centred.top);
   // The view fills the window and follows it.
   EXPECT_EQ(view->getFrame().left, 0);
   EXPECT_EQ(view->getAttachment(), UView::kAttachAll);

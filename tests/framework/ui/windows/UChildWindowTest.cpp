@@ -201,7 +201,7 @@ TEST_F(ChildWindowTest, AFailedCreationLeavesAWindowWithoutAHandle) {
   EXPECT_FALSE(orphan->getHandle());
   EXPECT_TRUE(orphan->resizeWithParents(50, 40));
   EXPECT_EQ(orphan->getFrame().width(), 50);
-  orphan->close();
+  orphan->release();  // nothing native to close: its owner lets go of it
 }
 
 }  // namespace

@@ -182,8 +182,10 @@ TEST_F(ChildInHostX11, AHostThatDestroysItsWindowUnderAnOpenChildCausesNoXErrorA
   EXPECT_FALSE(child->getHandle()) << "the window forgot its native child";
   EXPECT_FALSE(documents->contains(child)) << "the desktop lists no window without its native child";
 
-  // The host's editor close comes after its window went.
+  // The host's editor close comes after its window went: nothing native is left to close, and
+  // the window's owner lets go of it.
   child->close();
+  child->release();
   controller->processPendingMessages();
   ui::x11::sync();
   EXPECT_EQ(ui::x11::errorCount(), 0u);
