@@ -69,6 +69,8 @@ bool UWindowPlane::contains(const UView* window) const {
 bool UWindowPlane::addSubview(UView* window) {
   auto* w = dynamic_cast<UWindow*>(window);
   if (!w) return false;
+  // Listed twice, a window would stay listed after it left.
+  if (contains(w)) return bringToFront(w);
   windows.insert(windows.begin(), w);
   return true;
 }

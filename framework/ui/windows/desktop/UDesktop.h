@@ -26,7 +26,8 @@ class UWindowPlane : public UView {
   explicit UWindowPlane(const URectCoords& frame) : UView(frame) {}
   UWindowPlane(const UWindowPlane& other) : UView(other) {}
 
-  // A window joins at the front; views of other kinds are refused. The window's parent stays.
+  // A window joins at the front (one already listed moves there); views of other kinds are
+  // refused. The window's parent stays.
   bool addSubview(UView* window) override;
   bool removeSubview(UView* window) override;
   // Each answers false, changing nothing, for a window the plane does not list.

@@ -3,7 +3,6 @@
 // the lookup face as an outside component calls it.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "framework/core/FMessage.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmString.h"
-#include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/graphics/UDrawDevice.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/IValue.h"
@@ -25,6 +23,7 @@
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "tests/common/ComSlots.h"
+#include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 namespace {
 
@@ -46,26 +45,18 @@ std::string rectText(const URectCoords& r) {
          std::to_string(r.bottom) + ")";
 }
 
-// A controller whose own idle timer is off, so only the test's calls run passes.
-class DesktopPlanes : public ::testing::Test {
+// The window tests' controller with the desktop it made.
+class DesktopPlanes : public native_window_test::NativeWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
-    controller = std::make_unique<UController>(UController::kApplicationMode);
-    ASSERT_FALSE(controller->isQuitting());
-    ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
+    NativeWindowTest::SetUp();
     desktop = controller->getDesktop();
     ASSERT_NE(desktop, nullptr);
-  }
-  void TearDown() override {
-    controller.reset();
-    ui::shutdown();
   }
   void useMonitors(const std::vector<ui::MonitorInfo>& screens) {
     ui::headless::setMonitors(screens);
     desktop->updateMonitorCount();
   }
-  std::unique_ptr<UController> controller;
   UDesktop* desktop = nullptr;
 };
 
@@ -377,16 +368,6 @@ TEST_F(DesktopPlanes, ShowingThePanelsAgainLeavesOneThatFollowsAnInactiveOwnerHi
   active->close();
 }
 
-// Answers "MsgCloseRequest" with -1 while it refuses.
-class RefusingController final : public FController {
- public:
-  UValue* findValue(const char*) override { return nullptr; }
-  int32_t handleMessage(FMessage& message) override {
-    return refuse && message.isMessage("MsgCloseRequest") ? -1 : 0;
-  }
-  bool refuse = true;
-};
-
 TEST_F(DesktopPlanes, ClosingEveryWindowAsksTheDesktopFirstAndEmptiesEachPlane) {
   new UDocWindow(URectCoords{10, 10, 210, 210}, 0, "Doc");
   new UPanel(URectCoords{10, 10, 110, 110}, 0, "Tools");
@@ -397,7 +378,8 @@ TEST_F(DesktopPlanes, ClosingEveryWindowAsksTheDesktopFirstAndEmptiesEachPlane) 
   EXPECT_FALSE(desktop->closeWindowsOfClass("UPanel"));
   EXPECT_EQ(desktop->countWindows(), 2);
 
-  auto* refusing = new RefusingController;
+  auto* refusing = new native_window_test::SpyController;
+  refusing->answers["MsgCloseRequest"] = -1;
   desktop->setController(refusing);
   EXPECT_FALSE(desktop->closeAllWindows());
   EXPECT_EQ(desktop->countWindows(), 2);
@@ -408,7 +390,7 @@ TEST_F(DesktopPlanes, ClosingEveryWindowAsksTheDesktopFirstAndEmptiesEachPlane) 
   owned->setController(refusing);
   EXPECT_FALSE(desktop->closeAllWindows());
   EXPECT_EQ(desktop->countWindows(), 3);
-  refusing->refuse = false;
+  refusing->answers.clear();
   EXPECT_TRUE(desktop->closeAllWindows());
   EXPECT_EQ(desktop->countWindows(), 0);
   refusing->release();

@@ -71,6 +71,10 @@ TEST_F(Desktop, TheWindowAddedLastIsInFrontUntilAnotherIsBroughtForward) {
   EXPECT_TRUE(documents->sendToBack(&a));
   EXPECT_EQ(desktop.getFrontDocument(), &c);
   EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{&c, &b, &a}));
+  // Added again, a window moves to the front and is still listed once.
+  EXPECT_TRUE(documents->addSubview(&b));
+  EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{&b, &c, &a}));
+  EXPECT_TRUE(documents->addSubview(&c));
   EXPECT_FALSE(desktop.getModalPlane()->bringToFront(&a));
   EXPECT_TRUE(documents->removeSubview(&c));
   EXPECT_FALSE(documents->removeSubview(&c));
