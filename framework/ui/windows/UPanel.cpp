@@ -53,7 +53,7 @@ ui::Rect UPanel::getClientInset() const {
   if (!(style & kSideBars)) return UWindow::getClientInset();
   const int32_t side = getSideBarWidth();
   const int32_t vertical = ui::getSystemMetrics(ui::SM_CXFRAME) - 2 * ui::getSystemMetrics(ui::SM_CXBORDER);
-  return ui::Rect{side, vertical, side, -vertical};
+  return ui::Rect{side, vertical, side, vertical};
 }
 
 void UPanel::setSize(const UPointCoords& size) {
@@ -92,8 +92,17 @@ intptr_t UPanel::windowProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intpt
   auto* panel = dynamic_cast<UPanel*>(fromHandle(hwnd));
   switch (msg) {
     case ui::WM_NCCALCSIZE:
+      // The side bars come off the proposed client area on the left and the right; the top
+      // moves down and the bottom up by the frame less two borders.
       if (panel && (panel->getStyle() & kSideBars)) {
-        if (auto* inset = reinterpret_cast<ui::Rect*>(lParam)) *inset = panel->getClientInset();
+        if (auto* proposed = reinterpret_cast<ui::Rect*>(lParam)) {
+          const int32_t side = panel->getSideBarWidth();
+          const int32_t vertical = ui::getSystemMetrics(ui::SM_CXFRAME) - 2 * ui::getSystemMetrics(ui::SM_CXBORDER);
+          proposed->left += side;
+          proposed->right -= side;
+          proposed->top += vertical;
+          proposed->bottom += 2 * ui::getSystemMetrics(ui::SM_CXBORDER) - ui::getSystemMetrics(ui::SM_CXFRAME);
+        }
         return 0;
       }
       break;
@@ -108,7 +117,11 @@ intptr_t UPanel::windowProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intpt
       }
       break;
     case ui::WM_NCACTIVATE:
-      if (panel && wParam) activateInPlane(panel, UDesktop::kPanelPlane);
+      if (panel && wParam) {
+        UDesktop* desktop = UDesktop::getDesktop();
+        if (desktop && desktop->getFrontPanel() != panel) desktop->getPanelPlane()->bringToFront(panel);
+      }
+      // The caption always shows active.
       return ui::defWindowProc(hwnd, msg, 1, lParam);
     case ui::WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == ui::SC_MAXIMIZE) return -1;

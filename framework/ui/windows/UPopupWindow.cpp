@@ -122,18 +122,14 @@ void UPopupWindow::runPopupLoop(UPopupWindow* popup) {
 }
 
 UPopupWindow* UPopupWindow::showMessage(const char* text, int32_t milliseconds) {
-  if (UDesktop* desktop = UDesktop::getDesktop()) {
-    // Copies: closing a popup takes it out of the plane.
-    for (UWindow* w : std::vector<UWindow*>(desktop->getPopupPlane()->getWindows()))
-      if (w->isKindOf("UPopupWindow")) w->close();
-  }
+  if (UDesktop* desktop = UDesktop::getDesktop()) desktop->closeWindowsOfClass("UPopupWindow");
   auto* label = new MessageText(text ? text : "");
   URect area(label->getFrame());
   area.insetXY(-5, -5);
   area.moveTo(UPointCoords{0, 0});
   label->setFrame(URectCoords{5, 5, 5 + label->getFrame().width(), 5 + label->getFrame().height()}, false);
+  if (UDesktop* desktop = UDesktop::getDesktop()) desktop->centerOnMainScreen(area);
   auto* popup = new UPopupWindow(area, kDialogFrame, nullptr);
-  popup->center();
   if (UScheme* scheme = UScheme::getDefault()) popup->setBackground(&scheme->getBrush(12));
   popup->addSubview(label);
   popup->open();

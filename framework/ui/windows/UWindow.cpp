@@ -14,7 +14,10 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/views/values/IMenu.h"
 #include "framework/runtime/FDependencies.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -58,6 +61,10 @@ void tellDesktopChanged() {
 void leaveDesktop(UWindow* window) {
   UDesktop* desktop = UDesktop::getDesktop();
   if (!desktop) return;
+  if (UController* c = controllerOf()) {
+    c->removeWindow(window);
+    return;
+  }
   for (int32_t i = 0; i < UDesktop::kPlaneCount; ++i) {
     if (UWindowPlane* plane = desktop->getPlane(i)) plane->removeSubview(window);
   }
@@ -259,6 +266,7 @@ int32_t UWindow::handleMessage(FMessage& message) {
     requestClose();
     return 1;
   }
+  if (message.isMessage("ContextMenu")) addOpacityEntries(message);
   if (message.isMessage("redrawWindow")) {
     setNeedsRedraw(false);
     invalidateAll();
@@ -328,6 +336,22 @@ void UWindow::addOpacityMenu() {
   if (!(style & kOpacityStored) || !(style & kLayeredCapable)) return;
   opacityMenuIds.clear();
   for (int32_t id = kOpacityFirstId; id <= kOpacityLastId; ++id) opacityMenuIds.push_back(id);
+}
+
+void UWindow::addOpacityEntries(FMessage& message) {
+  auto* menu = dynamic_cast<UContextMenu*>(message.getObject("ContextMenu"));
+  if (!menu || opacityMenuIds.empty()) return;
+  IMenu* opacityMenu = IMenu::createEmpty();
+  if (!opacityMenu) return;
+  opacityMenu->setMenuTitle(ITranslator::get().translate("Opacity"));
+  for (int32_t id : opacityMenuIds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d %%", (kOpacityLastId + 1 - id) * 10);
+    opacityMenu->addMenuItem(text, id, this, nullptr, 0);
+  }
+  menu->addItem("~-~", 0, nullptr);
+  menu->appendMenu(opacityMenu);
+  opacityMenu->release();
 }
 
 void UWindow::setBackground(const UBrush* brush) {
@@ -578,13 +602,9 @@ UPointCoords UWindow::clampToLimits(const UPointCoords& size) const {
 }
 
 void UWindow::center() {
-  // The main screen: the primary monitor's work area.
-  URectCoords screen = UDesktop::getDesktopRect();
-  for (const ui::MonitorInfo& m : ui::monitors()) {
-    if (m.dwFlags & ui::MONITORINFOF_PRIMARY) screen = URectCoords{m.rcWork.left, m.rcWork.top, m.rcWork.right, m.rcWork.bottom};
-  }
-  const URect& f = getFrame();
-  setPosition(UPointCoords{screen.left + (screen.width() - f.width()) / 2, screen.top + (screen.height() - f.height()) / 2});
+  URectCoords r = getFrame();
+  if (UDesktop* desktop = UDesktop::getDesktop()) desktop->centerOnMainScreen(r);
+  setPosition(UPointCoords{r.left, r.top});
 }
 
 bool UWindow::sizeChanged(const URectCoords& oldBounds) {
@@ -951,6 +971,9 @@ bool UWindow::requestClose() {
 }
 
 void UWindow::close() {
+  // A window that never had a native window (a page drawn off screen) has nothing to close,
+  // and no reference of its own to let go of.
+  if (!handle) return;
   state |= kPaintHeld;
   for (CmObject* listener : std::exchange(closeListeners, {})) {
     FMessage closing("WindowClosed");
@@ -994,11 +1017,11 @@ void UWindow::close() {
 bool UWindow::storeAttributes(FAttributes& attributes) const {
   UPointCoords where;
   getPosition(where);
-  attributes.setObject("Position", new UPoint(where), FAttributes::kOwned);
+  attributes.storeObject("Position", UPoint(where));
   if (style & kResizable) {
     UPointCoords size;
     getSize(size);
-    attributes.setObject("Size", new UPoint(size), FAttributes::kOwned);
+    attributes.storeObject("Size", UPoint(size));
   }
   if (isMinimized()) attributes.setInt64("Minimized", 1);
   if (isMaximized()) attributes.setInt64("Maximized", 1);
@@ -1013,10 +1036,9 @@ bool UWindow::loadAttributes(FAttributes& attributes) {
   if ((style & kMinimizable) && attributes.queryInt32("Minimized", flag) && flag) state |= kMinimized;
   if ((style & kMaximizable) && attributes.queryInt32("Maximized", flag) && flag) state |= kMaximized;
   if (isVisible() || !(isMinimized() || isMaximized())) {
-    if (auto* where = dynamic_cast<UPoint*>(attributes.getObject("Position", "UPoint"))) setPosition(*where);
-    if (style & kResizable) {
-      if (auto* size = dynamic_cast<UPoint*>(attributes.getObject("Size", "UPoint"))) setSize(*size);
-    }
+    UPoint where, size;
+    if (attributes.restoreObject("Position", where)) setPosition(where);
+    if ((style & kResizable) && attributes.restoreObject("Size", size)) setSize(size);
   }
   float value = 1.0f;
   if ((style & kOpacityStored) && (style & kLayeredCapable) && attributes.queryFloat("Opacity", value)) setOpacity(value);

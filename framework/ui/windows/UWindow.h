@@ -254,6 +254,8 @@ class UWindow : public UView {
   bool canCloseWithOwned();
   // The opacity entries join the window's own "Popup Menu" group (no system menu here).
   void addOpacityMenu();
+  // The opacity entries join the window's own group of a "ContextMenu" being collected.
+  void addOpacityEntries(FMessage& message);
   const std::vector<int32_t>& getOpacityMenuIds() const { return opacityMenuIds; }
   void setTitle(const char* title);
   const CmStr& getHelpTopic() const { return helpTopic; }

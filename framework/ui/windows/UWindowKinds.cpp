@@ -80,9 +80,20 @@ void UWindow::createToolTipControl() {
 }
 
 void UWindow::joinPlane(int32_t plane) {
-  UDesktop* desktop = UDesktop::getDesktop();
-  if (!desktop) return;
-  if (UWindowPlane* p = desktop->getPlane(plane)) p->addSubview(this);
+  UController* c = UController::instance;
+  if (!c) return;
+  switch (plane) {
+    case UDesktop::kDocumentPlane:
+      if (isKindOf("UDialog"))
+        c->addDialog(this);
+      else
+        c->addDocWindow(this);
+      break;
+    case UDesktop::kPanelPlane: c->addPanel(this); break;
+    case UDesktop::kPopupPlane: c->addPopup(this); break;
+    case UDesktop::kFullScreenPlane: c->addFullScreenWindow(this); break;
+    default: break;
+  }
 }
 
 void UWindow::destroyKindWindow(bool refocusFrame) {

@@ -196,10 +196,15 @@ intptr_t UWindow::dispatchWindowMessage(uint32_t msg, uintptr_t wParam, intptr_t
       return -1;
     }
     case ui::WM_NCCALCSIZE: {
-      // The layer asks for the client inset when the window is made and at each size change.
-      auto* inset = reinterpret_cast<ui::Rect*>(lParam);
-      if (!inset) return -1;
-      *inset = getClientInset();
+      // The layer proposes the whole window as the client area when the window is made and at
+      // each size change; a window that keeps a band takes its inset off it.
+      auto* proposed = reinterpret_cast<ui::Rect*>(lParam);
+      const ui::Rect inset = getClientInset();
+      if (!proposed || (!inset.left && !inset.top && !inset.right && !inset.bottom)) return -1;
+      proposed->left += inset.left;
+      proposed->top += inset.top;
+      proposed->right -= inset.right;
+      proposed->bottom -= inset.bottom;
       return 0;
     }
     default:

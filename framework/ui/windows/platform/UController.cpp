@@ -377,6 +377,7 @@ bool UController::isMainThread() const { return currentThreadKey() == mainThread
 
 void UController::onIdle(bool throttle) {
   if (inIdle) return;
+  activatePendingPlane();
   uint32_t now = plat::ui::tickCount();
   if (throttle) {
     if (static_cast<int32_t>(nextTick - now) > 5) {

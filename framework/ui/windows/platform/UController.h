@@ -277,6 +277,23 @@ class UController : public CmObject, public UControllerFacade {
   bool isFrontWindow(UWindow* window) const;
   void followToolTips(UWindow* window, const UPointCoords& screen);
 
+  // --- Plane registration ------------------------------------------------------------------------
+  // A full-screen window, a document or a dialog joins its plane in front: the front document
+  // loses its active look and the focus first, and the new window is active. A panel and a popup
+  // join theirs with no change of activation. All answer true.
+  bool addFullScreenWindow(UWindow* window);
+  bool addDocWindow(UWindow* window);
+  bool addDialog(UWindow* window);
+  bool addPanel(UWindow* window);
+  bool addPopup(UWindow* window);
+  // The window loses the focus and leaves the plane its class names (any other class: the first
+  // plane listing it, tried as panels, documents, modal dialogs, popups, full-screen windows).
+  // Unless every window is being closed, the next idle pass activates that plane's new front.
+  bool removeWindow(UWindow* window);
+  // Set while every window is being closed: nothing is reactivated meanwhile.
+  bool isClosingAllWindows() const { return closingAllWindows; }
+  void setClosingAllWindows(bool closing) { closingAllWindows = closing; }
+
   // The frame's window procedure.
   static intptr_t frameWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
@@ -437,4 +454,10 @@ class UController : public CmObject, public UControllerFacade {
   UWindow* activeWindow = nullptr;
   IApplicationHooks* applicationHooks = nullptr;
   std::vector<IMenu*> pendingMenus;
+
+  // Plane registration.
+  bool joinFrontPlane(UWindow* window, int32_t plane);
+  void activatePendingPlane();
+  bool closingAllWindows = false;
+  int32_t pendingActivationPlane = -1;
 };

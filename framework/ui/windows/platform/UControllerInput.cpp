@@ -14,6 +14,7 @@
 #include "framework/ui/views/values/IMenu.h"
 #include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "framework/ui/windows/platform/UControllerHooks.h"
@@ -492,6 +493,7 @@ bool UController::runModal(UWindow* window) {
     frameDisabled = true;
     ui::enableWindow(frameWindow, false);
   }
+  if (window && desktop) desktop->getModalPlane()->addSubview(window);
   if (window && window->getHandle()) {
     const ui::Hwnd h = window->getHandle();
     ui::showWindow(h, ui::SW_SHOW);
@@ -507,6 +509,7 @@ bool UController::runModal(UWindow* window) {
   if (window) {
     hideToolTips();
     window->focusLost();
+    if (desktop) desktop->getModalPlane()->removeSubview(window);
   }
   modalLoop = outer;
   if (!outer && frameWindow) {
@@ -529,6 +532,7 @@ UWindow* UController::stopModal(UWindow* window) {
 }
 
 bool UController::beginModalWindow(UWindow* window) {
+  if (window && desktop) desktop->getModalPlane()->addSubview(window);
   modalWindow = window;
   suspendMouseTracking(false);
   hideToolTips();
@@ -550,6 +554,7 @@ bool UController::endModalWindow(UWindow* window) {
   }
   if (!frameDisabled && frameWindow) ui::enableWindow(frameWindow, true);
   reactivateFront();
+  if (window && desktop) desktop->getModalPlane()->removeSubview(window);
   return dispatchMouseMove(getMousePosition());
 }
 

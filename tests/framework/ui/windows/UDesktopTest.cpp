@@ -103,6 +103,15 @@ TEST_F(Desktop, TheWindowUnderAPointIsOursThroughItsChildrenAndNoneOverAForeignW
   EXPECT_EQ(desktop.findWindowAt(ui::Point{250, 250}), &window);
   EXPECT_EQ(desktop.findWindowAt(ui::Point{650, 150}), nullptr);
   EXPECT_EQ(desktop.findWindowAt(ui::Point{1500, 900}), nullptr);
+  // A window set inside a file dialog is in no plane: only its own handle finds it.
+  UWindow added;
+  added.setHandle(foreign);
+  EXPECT_EQ(desktop.findWindowAt(ui::Point{650, 150}), nullptr);
+  desktop.setAddedWindow(&added);
+  EXPECT_EQ(desktop.findWindowAt(ui::Point{650, 150}), &added);
+  EXPECT_EQ(desktop.findWindowAt(ui::Point{120, 120}), &window);
+  desktop.setAddedWindow(nullptr);
+  added.setHandle(ui::Hwnd());
   desktop.getDocumentPlane()->removeSubview(&window);
   ui::destroyWindow(foreign);
   ui::destroyWindow(top);
