@@ -211,6 +211,21 @@ TEST_F(ContextMenus, ACopySharesTheMenuAndHoldsTheActionsItself) {
   action->release();
 }
 
+TEST_F(ContextMenus, AnotherMenuJoinsAsASubMenuWithAReferenceOfItsOwn) {
+  UContextMenu menu("Popup Menu", nullptr);
+  UContextMenu other("More", nullptr);
+  other.addItem("Inside", 3, nullptr);
+  auto* own = dynamic_cast<CmObject*>(other.getMenu());
+  ASSERT_NE(own, nullptr);
+  const int32_t before = own->getRefCount();
+  ASSERT_TRUE(menu.appendMenu(other.getMenu()));
+  EXPECT_EQ(own->getRefCount(), before + 1);
+  ASSERT_EQ(menu.countItems(), 1);
+  EXPECT_EQ(menu.getMenu()->getMenuItem(0)->getItemSubMenu(), other.getMenu());
+  EXPECT_NE(menu.getMenu()->findItemByTag(3), nullptr);
+  EXPECT_FALSE(menu.appendItem(nullptr));
+}
+
 TEST_F(ContextMenus, EastAsianMenusCarryTheMenuValueFlag) {
   graphics_test::LanguageStub japanese(ITranslator::kJapanese, ITranslator::kJapanese);
   UContextMenu asian("Popup Menu", nullptr);
@@ -234,6 +249,24 @@ TEST_F(ContextMenus, ARightClickInADocumentOpensItsPopupMenuForTheViewUnderIt) {
   pump();
   EXPECT_EQ(clicked->base, clicked);
   EXPECT_EQ(UMenu::getLastPopupItems(), (Titles{"Cut", "Copy", "~-~", "Zoom"}));
+  doc->close();
+}
+
+TEST_F(ContextMenus, TheMenuKeyOpensThePopupMenuOfTheFocusView) {
+  auto* doc = new UDocWindow(URect(100, 100, 400, 300), 0, "doc");
+  ASSERT_TRUE(doc->open());
+  auto* focused = new Contributor("focused", URect(30, 40, 130, 140), {"Rename"});
+  doc->addSubview(focused);
+  doc->setFocusView(focused);
+  plat::ui::headless::answerPopupMenu("");
+  UKeyCode menuKey;
+  menuKey.virtualKey = UKeyCode::kAppKey;
+  EXPECT_TRUE(doc->keyDown(menuKey));
+  EXPECT_TRUE(focused->asked);
+  // Not at the mouse: at the focus view's corner.
+  EXPECT_EQ(focused->where.x, 0);
+  EXPECT_EQ(focused->where.y, 0);
+  EXPECT_EQ(UMenu::getLastPopupItems(), (Titles{"Rename"}));
   doc->close();
 }
 
