@@ -13,8 +13,8 @@ namespace {
 URectCoords frameFor(const URectCoords& frame, UBitmap* bitmap) {
   URectCoords out = frame;
   if (!bitmap) return out;
-  if (out.right == out.left) out.right = out.left + bitmap->getWidth();
-  if (out.bottom == out.top) out.bottom = out.top + bitmap->getHeight();
+  if (out.right <= out.left) out.right = out.left + bitmap->getWidth();
+  if (out.bottom <= out.top) out.bottom = out.top + bitmap->getHeight();
   return out;
 }
 
