@@ -3,6 +3,8 @@
 //   --page NAME --png FILE          the page rendered headless, written as PNG
 //   --page NAME                     the page in an X11 window until it is closed
 //   --page NAME --x11 --png FILE    rendered in an X11 window and read back
+//   --page NAME --capture FILE      the framework program's window (X11 unless VARNIX_UI=headless)
+//                                   written after its first complete paint
 //   --image FILE --png OUT          FILE through the image handlers in five modes
 #include <cstdio>
 #include <cstring>
@@ -28,7 +30,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: VarnixGallery --list | --page NAME [--x11] [--png FILE] | --image FILE --png OUT | COMMAND ...\n");
+               "usage: VarnixGallery --list | --page NAME [--x11] [--png FILE] | --page NAME [--host] --capture FILE |\n"
+               "       --image FILE --png OUT | COMMAND ...\n");
   return 2;
 }
 
@@ -99,8 +102,8 @@ int main(int argc, char** argv) {
   if (argc > 1)
     if (const gallery::Command* command = gallery::findCommand(argv[1])) return command->run(argc - 1, argv + 1);
 
-  std::string pageName, png, image;
-  bool list = false, x11 = false;
+  std::string pageName, png, image, capture;
+  bool list = false, x11 = false, host = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -112,6 +115,10 @@ int main(int argc, char** argv) {
       pageName = argv[++i];
     } else if (arg == "--png" && hasValue) {
       png = argv[++i];
+    } else if (arg == "--capture" && hasValue) {
+      capture = argv[++i];
+    } else if (arg == "--host") {
+      host = true;
     } else if (arg == "--image" && hasValue) {
       image = argv[++i];
     } else {
@@ -129,8 +136,16 @@ int main(int argc, char** argv) {
   }
   if (!page && image.empty()) return usage();
   if (!image.empty() && png.empty()) return usage();
+  if ((!capture.empty() || host) && (!page || !png.empty())) return usage();
+  if (host) {
+    // The page as a child window inside a plain X window of a second connection comes with the
+    // host window's code; it fills the child through gallery::buildPage.
+    std::fprintf(stderr, "--host is not available in this build\n");
+    return 2;
+  }
 
-  // Shown pages and --x11 read-backs need the X server; everything else renders headless.
+  // Shown pages, captures and --x11 read-backs need the X server (VARNIX_UI=headless keeps a
+  // capture off it); everything else renders headless.
   const bool onX11 = page && (x11 || png.empty());
   if (!gallery::startWindowLayer(onX11)) return 1;
   FNFileSystem files;
@@ -138,6 +153,8 @@ int main(int argc, char** argv) {
   int result = 0;
   if (!image.empty())
     result = showImage(image, png);
+  else if (!capture.empty())
+    result = gallery::capturePage(*page, capture);
   else if (!png.empty())
     result = renderTo(*page, png);
   else

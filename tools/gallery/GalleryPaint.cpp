@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/app/UApplication.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"
 #include "tools/gallery/GalleryPages.h"
@@ -102,7 +105,7 @@ ui::Hwnd openWindow(GalleryWindow& window, const Page& page) {
   window.root.setFrame(URect(0, 0, page.width, page.height), false);
   window.root.setHandle(hwnd);
   ui::setWindowLong(hwnd, ui::GWL_USERDATA, reinterpret_cast<intptr_t>(&window));
-  window.root.addSubview(new PageView(page));
+  buildPage(page, window.root);
   return hwnd;
 }
 
@@ -137,6 +140,36 @@ bool readBack(ui::Hwnd hwnd, int32_t w, int32_t h, ui::Surface& out) {
 
 }  // namespace
 
+bool buildPage(const Page& page, UView& parent) {
+  if (page.build) {
+    page.build(parent);
+    return true;
+  }
+  return parent.addSubview(new PageView(page));
+}
+
+int capturePage(const Page& page, const std::string& png) {
+  // The framework program: the application object makes the controller in mode 1.
+  UApplication application("VarnixGallery", nullptr, UController::kApplicationMode);
+  if (!application.start()) {
+    std::fprintf(stderr, "the application could not start\n");
+    return 1;
+  }
+  // The page's window: until the framework's document window is built, the gallery's own
+  // window class paints the tree the way a framework window does.
+  ui::Surface surface;
+  if (!renderPage(page, surface)) {
+    std::fprintf(stderr, "could not capture page %s\n", page.name.c_str());
+    return 1;
+  }
+  if (!ui::writePng(surface, png)) {
+    std::fprintf(stderr, "could not write %s\n", png.c_str());
+    return 1;
+  }
+  std::printf("capture %dx%d %s\n", surface.width(), surface.height(), png.c_str());
+  return 0;
+}
+
 bool renderPage(const Page& page, ui::Surface& out) {
   GalleryWindow window;
   const ui::Hwnd hwnd = openWindow(window, page);
@@ -150,7 +183,7 @@ bool renderPage(const Page& page, ui::Surface& out) {
 
 bool startWindowLayer(bool x11) {
   const char* named = std::getenv("VARNIX_UI");
-  x11 = x11 || (named && std::strcmp(named, "x11") == 0);
+  x11 = (x11 || (named && std::strcmp(named, "x11") == 0)) && !(named && std::strcmp(named, "headless") == 0);
   if (!ui::init(x11 ? ui::BackendKind::X11 : ui::BackendKind::Headless)) {
     std::fprintf(stderr, "the window layer could not start%s\n", x11 ? " on X11 (is DISPLAY set?)" : "");
     return false;
