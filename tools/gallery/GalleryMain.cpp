@@ -96,6 +96,11 @@ int showImage(const std::string& file, const std::string& png) {
   return renderTo(page, png);
 }
 
+int hostPage() {
+  std::fprintf(stderr, "--host is not available in this build\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,15 +142,9 @@ int main(int argc, char** argv) {
   if (!page && image.empty()) return usage();
   if (!image.empty() && png.empty()) return usage();
   if ((!capture.empty() || host) && (!page || !png.empty())) return usage();
-  if (host) {
-    // The page as a child window inside a plain X window of a second connection comes with the
-    // host window's code; it fills the child through gallery::buildPage.
-    std::fprintf(stderr, "--host is not available in this build\n");
-    return 2;
-  }
 
-  // Shown pages, captures and --x11 read-backs need the X server (VARNIX_UI=headless keeps a
-  // capture off it); everything else renders headless.
+  // Shown pages, captures, hosted pages and --x11 read-backs need the X server (VARNIX_UI=headless
+  // keeps a capture off it); everything else renders headless.
   const bool onX11 = page && (x11 || png.empty());
   if (!gallery::startWindowLayer(onX11)) return 1;
   FNFileSystem files;
@@ -153,6 +152,10 @@ int main(int argc, char** argv) {
   int result = 0;
   if (!image.empty())
     result = showImage(image, png);
+  else if (host)
+    // The page as a child window inside a plain X window of a second connection comes with the
+    // host window's code, which fills the child through gallery::buildPage.
+    result = hostPage();
   else if (!capture.empty())
     result = gallery::capturePage(*page, capture);
   else if (!png.empty())
