@@ -6,6 +6,22 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/windows/platform/UController.h"
 
+namespace {
+
+// One axis of the fitted frame: the edge the alignment names stays, else the old centre.
+void placeSpan(int32_t& low, int32_t& high, int32_t want, int32_t aligned, int32_t lowFlag, int32_t highFlag) {
+  if (aligned == lowFlag) {
+    high = low + want;
+  } else if (aligned == highFlag) {
+    low = high - want;
+  } else {
+    low += (high - low - want) / 2;
+    high = low + want;
+  }
+}
+
+}  // namespace
+
 ULabel::ULabel(const URectCoords& frame, const char* text, int32_t alignment, int32_t labelFlags)
     : UView(frame, text), alignment(alignment), labelFlags(labelFlags) {
   if (UScheme* scheme = UScheme::getCurrent()) {
@@ -59,24 +75,8 @@ void ULabel::sizeToFit() {
   const URect& f = getFrame();
   if (f.width() == wantWidth && f.height() == wantHeight) return;
   URectCoords placed = f;
-  const int32_t horizontal = alignment & (kLeft | kRight);
-  if (horizontal == kLeft) {
-    placed.right = f.left + wantWidth;
-  } else if (horizontal == kRight) {
-    placed.left = f.right - wantWidth;
-  } else {
-    placed.left = f.left + (f.width() - wantWidth) / 2;
-    placed.right = placed.left + wantWidth;
-  }
-  const int32_t vertical = alignment & (kTop | kBottom);
-  if (vertical == kTop) {
-    placed.bottom = f.top + wantHeight;
-  } else if (vertical == kBottom) {
-    placed.top = f.bottom - wantHeight;
-  } else {
-    placed.top = f.top + (f.height() - wantHeight) / 2;
-    placed.bottom = placed.top + wantHeight;
-  }
+  placeSpan(placed.left, placed.right, wantWidth, alignment & (kLeft | kRight), kLeft, kRight);
+  placeSpan(placed.top, placed.bottom, wantHeight, alignment & (kTop | kBottom), kTop, kBottom);
   if (UView* parent = getParent())
     parent->setSubviewFrame(this, placed, false);
   else
