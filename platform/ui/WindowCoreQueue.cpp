@@ -372,6 +372,8 @@ Hdc getDC(Hwnd h) {
   return hdc;
 }
 
+Hdc getWindowDC(Hwnd h) { return getDC(h); }
+
 bool releaseDC(Hwnd h, Hdc hdc) {
   WindowCore* core = ownerCore();
   if (!core) return false;

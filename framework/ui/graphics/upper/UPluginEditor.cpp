@@ -34,8 +34,8 @@ void UPluginEditor::dropWindow() {
   UChildWindow* closing = std::exchange(window, nullptr);
   parentWindow = nullptr;
   if (!closing) return;
+  // Closing lets go of the window's own reference, the one the editor was given.
   closing->close();
-  closing->release();
 }
 
 void UPluginEditor::setWindow(UChildWindow* newWindow, void* parent) {
