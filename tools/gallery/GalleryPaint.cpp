@@ -9,6 +9,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UAlert.h"
+#include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Dialogs.h"
@@ -138,6 +139,24 @@ bool readBack(ui::Hwnd hwnd, int32_t w, int32_t h, ui::Surface& out) {
 }
 #endif
 
+// The framework's document window of exactly the page's size; it notes its first paint that
+// drew the tree (a held paint draws nothing).
+class CapturedDocument : public UDocWindow {
+ public:
+  explicit CapturedDocument(const Page& page)
+      : UDocWindow(URectCoords{40, 40, 40 + page.width, 40 + page.height}, UWindow::kCaptionSysMenu, page.name.c_str()) {}
+  void drawAll(const URectCoords& update) override {
+    UDocWindow::drawAll(update);
+    drew = true;
+  }
+  void endPaint() override {
+    UDocWindow::endPaint();
+    painted = painted || drew;
+  }
+  bool drew = false;
+  bool painted = false;
+};
+
 }  // namespace
 
 bool buildPage(const Page& page, UView& parent) {
@@ -155,12 +174,26 @@ int capturePage(const Page& page, const std::string& png) {
     std::fprintf(stderr, "the application could not start\n");
     return 1;
   }
-  // The page's window: until the framework's document window is built, the gallery's own
-  // window class paints the tree the way a framework window does.
   ui::Surface surface;
-  if (!renderPage(page, surface)) {
-    std::fprintf(stderr, "could not capture page %s\n", page.name.c_str());
-    return 1;
+  {
+    // The window holds its own reference, which closing it lets go.
+    auto* window = new CapturedDocument(page);
+    if (!window->getHandle()) {
+      window->release();
+      std::fprintf(stderr, "could not open a window for page %s\n", page.name.c_str());
+      return 1;
+    }
+    buildPage(page, *window);
+    window->open();
+    ui::Msg msg;
+    for (int i = 0; i < 2000 && !window->painted; ++i)
+      while (ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+    const bool captured = window->painted && captureWindow(window->getHandle(), surface);
+    window->close();
+    if (!captured) {
+      std::fprintf(stderr, "could not capture page %s\n", page.name.c_str());
+      return 1;
+    }
   }
   if (!ui::writePng(surface, png)) {
     std::fprintf(stderr, "could not write %s\n", png.c_str());

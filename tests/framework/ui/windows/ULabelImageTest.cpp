@@ -33,6 +33,7 @@
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/views/ViewsFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
 
 namespace {
@@ -113,7 +114,6 @@ class LabelImageTest : public ::testing::Test {
     UBitmapFileHandler::registerHandler();
     GDIGraphicHandler::startUp();
     controller = std::make_unique<UController>();
-    root.setFrame(URect(0, 0, 300, 200), false);
   }
   void TearDown() override {
     root.removeAllSubviews();
@@ -126,8 +126,7 @@ class LabelImageTest : public ::testing::Test {
   // The view drawn alone on the colour in a window of its frame's size; the view is released.
   ui::Surface drawn(UView* view, uint32_t background = 0xFFFFFF) {
     const URect f = view->getFrame();
-    UWindow window;
-    window.setFrame(URect(0, 0, f.right, f.bottom), false);
+    UWindow window(URectCoords{0, 0, f.right, f.bottom});
     window.addSubview(view);
     CmRef<UBitmap> bitmap(new UBitmap(f.right, f.bottom));
     bitmap->getHandle();
@@ -161,7 +160,7 @@ class LabelImageTest : public ::testing::Test {
   }
 
   std::unique_ptr<UController> controller;
-  UWindow root;
+  views_test::RecordingWindow root{URectCoords{0, 0, 300, 200}};
 };
 
 TEST_F(LabelImageTest, ALabelSizedToItsTextKeepsTheEdgeItsAlignmentNames) {
