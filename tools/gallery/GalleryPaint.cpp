@@ -1,6 +1,8 @@
-// A page in a window of the layer, painted the way a framework window paints (until the native
-// window class does it): a screen on the paint context, the shared offscreen as the window's
-// device, the views through their ports, one block transfer, and the stale clip afterwards.
+// A page in a window. --capture runs the framework program and shows the page in the framework's
+// document window. --png, --x11 and a shown page need no controller: a window class of the
+// gallery's own paints the tree as a framework window paints (a screen on the paint context, the
+// shared offscreen as the window's device, the views through their ports, one block transfer, the
+// stale clip afterwards) on white, which the older pages' goldens show.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
