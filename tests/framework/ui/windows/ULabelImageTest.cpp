@@ -33,7 +33,6 @@
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
-#include "tests/framework/ui/views/ViewsFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
 
 namespace {
@@ -54,6 +53,23 @@ class MessageLog final : public CmObject {
   std::vector<std::string> ids;
   std::vector<UPointCoords> points;
   std::vector<CmObject*> views;
+};
+
+// The root of the views under test: no native window; it keeps what they invalidate.
+class InvalidationLog final : public UWindow {
+ public:
+  explicit InvalidationLog(const URectCoords& frame) : UWindow(frame) {}
+  bool invalidate(const URectCoords& rect) override {
+    rects.push_back(rect);
+    return true;
+  }
+  // Whether one invalidation covered exactly the rectangle.
+  bool saw(const URectCoords& rect) const {
+    for (const URectCoords& r : rects)
+      if (URect(r).isEqual(rect)) return true;
+    return false;
+  }
+  std::vector<URectCoords> rects;
 };
 
 // A skin that names itself.
@@ -160,7 +176,7 @@ class LabelImageTest : public ::testing::Test {
   }
 
   std::unique_ptr<UController> controller;
-  views_test::RecordingWindow root{URectCoords{0, 0, 300, 200}};
+  InvalidationLog root{URectCoords{0, 0, 300, 200}};
 };
 
 TEST_F(LabelImageTest, ALabelSizedToItsTextKeepsTheEdgeItsAlignmentNames) {
@@ -231,11 +247,10 @@ TEST_F(LabelImageTest, ALabelRepaintsOnASizeChangeOnlyWhereItsTextMoves) {
     SCOPED_TRACE(testing::Message() << "alignment " << c.alignment << (c.wider ? " wider" : " taller"));
     auto* label = new ULabel(URectCoords{10, 10, 60, 30}, "Gain", c.alignment, 0);
     root.addSubview(label);
-    root.clearInvalidRects();
-    label->setFrame(c.wider ? URectCoords{10, 10, 80, 30} : URectCoords{10, 10, 60, 50}, false);
-    bool whole = false;
-    for (const URectCoords& r : root.getInvalidRects()) whole = whole || URect(r).isEqual(URectCoords{10, 10, 80, 30}) || URect(r).isEqual(URectCoords{10, 10, 60, 50});
-    EXPECT_EQ(whole, c.repaints);
+    root.rects.clear();
+    const URectCoords resized = c.wider ? URectCoords{10, 10, 80, 30} : URectCoords{10, 10, 60, 50};
+    label->setFrame(resized, false);
+    EXPECT_EQ(root.saw(resized), c.repaints);
     root.removeSubview(label);
     label->release();
   }
