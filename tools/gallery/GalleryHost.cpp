@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Png.h"
@@ -20,24 +19,6 @@
 namespace ui = plat::ui;
 
 namespace gallery {
-namespace {
-
-class DrawnPage : public UView {
- public:
-  explicit DrawnPage(const Page& page) : UView(URectCoords{0, 0, page.width, page.height}), page(page) {}
-  bool draw(const URectCoords&) override {
-    UDrawPort port(*this);
-    page.draw(port);
-    return true;
-  }
-
- private:
-  const Page& page;
-};
-
-}  // namespace
-
-bool addDrawnPage(const Page& page, UView& parent) { return parent.addSubview(new DrawnPage(page)); }
 
 #ifdef VARNIX_HAVE_X11
 namespace {

@@ -10,8 +10,6 @@ namespace gallery {
 
 // Adds the page's views to `parent` (page.width x page.height); false when it cannot.
 using HostedPageBuilder = bool (*)(const Page& page, UView& parent);
-// The builder that shows a page as one view drawing it through a port.
-bool addDrawnPage(const Page& page, UView& parent);
 
 // Needs the window layer on X11. Makes the host window exactly the page's size, shows the page in
 // a child window inside it and, after the child's first complete paint, writes the host window's

@@ -3,6 +3,8 @@
 //   --page NAME --png FILE          the page rendered headless, written as PNG
 //   --page NAME                     the page in an X11 window until it is closed
 //   --page NAME --x11 --png FILE    rendered in an X11 window and read back
+//   --page NAME --capture FILE      the framework program's window (X11 unless VARNIX_UI=headless)
+//                                   written after its first complete paint
 //   --image FILE --png OUT          FILE through the image handlers in five modes
 //   --page NAME --host [--capture FILE]  the page as a child window inside another connection's
 //                                   X window, which is captured after the first paint
@@ -31,7 +33,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: VarnixGallery --list | --page NAME [--x11] [--png FILE] | --image FILE --png OUT | COMMAND ...\n");
+               "usage: VarnixGallery --list | --page NAME [--x11] [--png FILE] | --page NAME [--host] --capture FILE |\n"
+               "       --image FILE --png OUT | COMMAND ...\n");
   return 2;
 }
 
@@ -119,6 +122,10 @@ int main(int argc, char** argv) {
       pageName = argv[++i];
     } else if (arg == "--png" && hasValue) {
       png = argv[++i];
+    } else if (arg == "--capture" && hasValue) {
+      capture = argv[++i];
+    } else if (arg == "--host") {
+      host = true;
     } else if (arg == "--image" && hasValue) {
       image = argv[++i];
     } else {
@@ -136,17 +143,21 @@ int main(int argc, char** argv) {
   }
   if (!page && image.empty()) return usage();
   if (!image.empty() && png.empty()) return usage();
+  if ((!capture.empty() || host) && (!page || !png.empty())) return usage();
 
-  // Shown pages and --x11 read-backs need the X server; everything else renders headless.
+  // Shown pages, captures, hosted pages and --x11 read-backs need the X server (VARNIX_UI=headless
+  // keeps a capture off it); everything else renders headless.
   const bool onX11 = page && (x11 || host || png.empty());
   if (!gallery::startWindowLayer(onX11)) return 1;
   FNFileSystem files;
   startDrawing();
   int result = 0;
   if (host && page)
-    result = gallery::runHosted(*page, capture.empty() ? nullptr : capture.c_str(), &gallery::addDrawnPage);
+    result = gallery::runHosted(*page, capture.empty() ? nullptr : capture.c_str(), &gallery::buildPage);
   else if (!image.empty())
     result = showImage(image, png);
+  else if (!capture.empty())
+    result = gallery::capturePage(*page, capture);
   else if (!png.empty())
     result = renderTo(*page, png);
   else
