@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/core/CmObject.h"
@@ -222,6 +223,10 @@ class UMenu : public UMenuItem, public IMenu, public IMenuPopup {
   // The chosen item's leaf index, or -1.
   int32_t popup(int32_t x, int32_t y, int32_t checkIndex = -1, int32_t* tagResult = nullptr, int32_t openAtTag = kNoTag,
                 UMenuItem** itemResult = nullptr);
+  // Stand-in until the menus subsystem is built.
+  // The titles of the items the last popup was given, hidden ones left out (separators "~-~"),
+  // for callers that cannot read a popup the layer draws.
+  static const std::vector<std::string>& getLastPopupItems();
   plat::ui::Hmenu getNative() const { return native; }
   // The native entry of an item changed (or must come or go).
   void updateNative(UMenuItem& item, int32_t aspect);
@@ -249,6 +254,18 @@ class UMenu : public UMenuItem, public IMenu, public IMenuPopup {
     flags = bits;
     return S_OK;
   }
+  IMenuItem* addMenuItem(const char* text, int32_t number, CmObject* target, CmObject* icon, uint32_t bits) override {
+    return addItem(text, number, target, icon, bits);
+  }
+  IMenuItem* addMenuCommandTitled(const char* category, const char* name, const char* text, int32_t index,
+                                  int32_t number, CmObject* icon) override {
+    return addCommand(category, name, text, index, number, icon);
+  }
+  HRESULT setMenuTitle(const char* text) override {
+    if (getTitle() != (text ? text : "")) setTitle(text);
+    return S_OK;
+  }
+  void tidyMenu() override { tidy(); }
   int32_t countItems() const { return static_cast<int32_t>(items.size()); }
   UMenuItem* itemAt(int32_t index) const { return getItem(index); }
   // IMenuPopup.

@@ -162,7 +162,7 @@ Region areaOf(WindowCore& core, DeviceContext& dc) {
       const WindowRecord* w = core.find(dc.window);
       if (!w) return Region();
       Region r = dc.clip;
-      r.intersect(w->clientRect());
+      r.intersect(dc.wholeWindow ? w->windowArea() : w->clientRect());
       return r;
     }
     case DcKind::Display: {
@@ -252,6 +252,7 @@ Surface* sourceSurfaceOf(WindowCore& core, DeviceContext& dc) {
   }
   if (dc.kind == DcKind::Window) {
     WindowRecord* w = core.find(dc.window);
+    if (w && dc.wholeWindow) return w->hasClientInset() ? &w->frameSurface : nullptr;
     return w ? &w->surface() : nullptr;
   }
   return nullptr;

@@ -163,6 +163,9 @@ bool ellipse(Hdc hdc, int32_t left, int32_t top, int32_t right, int32_t bottom);
 bool arc(Hdc hdc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart, int32_t yStart,
          int32_t xEnd, int32_t yEnd);
 bool fillRect(Hdc hdc, const Rect& rect, Hbrush brush);
+// A two-pixel 3-D edge inside the rectangle in the system's 3-D colours; the rectangle shrinks by
+// the edge's width on the sides drawn.
+bool drawEdge(Hdc hdc, Rect& rect, uint32_t edge, uint32_t sides);
 bool frameRect(Hdc hdc, const Rect& rect, Hbrush brush);
 bool invertRect(Hdc hdc, const Rect& rect);
 bool patBlt(Hdc hdc, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop);

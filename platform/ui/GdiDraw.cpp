@@ -367,6 +367,36 @@ bool fillRect(Hdc hdc, const Rect& rect, Hbrush brush) {
   return true;
 }
 
+bool drawEdge(Hdc hdc, Rect& rect, uint32_t edge, uint32_t sides) {
+  // Outer ring first, then the inner one; each is light on the top and left and dark on the
+  // bottom and right when raised, the other way round when sunken.
+  struct Ring {
+    uint32_t raised, sunken;
+    int32_t light, dark;
+  };
+  const Ring rings[] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW},
+                        {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW}};
+  bool drew = false;
+  for (const Ring& ring : rings) {
+    if (!(edge & (ring.raised | ring.sunken))) continue;
+    const bool raised = (edge & ring.raised) != 0;
+    const Hbrush topLeft = createSolidBrush(getSysColor(raised ? ring.light : ring.dark));
+    const Hbrush bottomRight = createSolidBrush(getSysColor(raised ? ring.dark : ring.light));
+    const Rect r = rect;
+    if (sides & BF_TOP) drew |= fillRect(hdc, Rect{r.left, r.top, r.right, r.top + 1}, topLeft);
+    if (sides & BF_LEFT) drew |= fillRect(hdc, Rect{r.left, r.top, r.left + 1, r.bottom}, topLeft);
+    if (sides & BF_BOTTOM) drew |= fillRect(hdc, Rect{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+    if (sides & BF_RIGHT) drew |= fillRect(hdc, Rect{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+    deleteObject(topLeft);
+    deleteObject(bottomRight);
+    if (sides & BF_LEFT) ++rect.left;
+    if (sides & BF_TOP) ++rect.top;
+    if (sides & BF_RIGHT) --rect.right;
+    if (sides & BF_BOTTOM) --rect.bottom;
+  }
+  return drew;
+}
+
 bool frameRect(Hdc hdc, const Rect& rect, Hbrush brush) {
   Drawing d = begin(hdc);
   Paint p;

@@ -80,6 +80,7 @@ struct DeviceContext {
   Hwnd window;   // window contexts
   Region clip;   // a window context's area in client coordinates (the paint area for paint contexts)
   bool paint = false;
+  bool wholeWindow = false;  // getWindowDC: the non-client band in window coordinates
   DcKind kind = DcKind::Window;
   DcState state;
   std::vector<DcState> saved;

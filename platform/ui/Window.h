@@ -154,6 +154,8 @@ bool updateWindow(Hwnd hwnd);  // a pending WM_PAINT is sent at once
 Hdc beginPaint(Hwnd hwnd, PaintStruct& ps);
 bool endPaint(Hwnd hwnd, const PaintStruct& ps);
 Hdc getDC(Hwnd hwnd);
+// The whole window in window coordinates, the non-client band outside the client area included.
+Hdc getWindowDC(Hwnd hwnd);
 bool releaseDC(Hwnd hwnd, Hdc hdc);
 // A solid fill in the context's client coordinates, clipped to its paint area.
 bool fillRect(Hdc hdc, const Rect& rect, ColorRef color);

@@ -144,15 +144,35 @@ Point WindowCore::windowOrigin(const WindowRecord& w) const {
   Point p{w.rect.left, w.rect.top};
   for (const WindowRecord* up = w.isChild() ? find(w.parent) : nullptr; up;
        up = up->isChild() ? find(up->parent) : nullptr) {
-    p.x += up->rect.left;
-    p.y += up->rect.top + up->menuBarHeight;
+    p.x += up->rect.left + up->clientOffset().x;
+    p.y += up->rect.top + up->clientOffset().y;
   }
   return p;
 }
 
 Point WindowCore::clientOrigin(const WindowRecord& w) const {
   const Point p = windowOrigin(w);
-  return Point{p.x, p.y + w.menuBarHeight};
+  return Point{p.x + w.clientOffset().x, p.y + w.clientOffset().y};
+}
+
+bool WindowCore::recalcClientInset(Hwnd h) {
+  WindowRecord* w = find(h);
+  if (!w || w->foreign) return false;
+  Rect proposed{0, 0, w->rect.width(), w->rect.height()};
+  send(h, WM_NCCALCSIZE, 0, reinterpret_cast<intptr_t>(&proposed));
+  w = find(h);
+  if (!w) return false;
+  const Rect inset{std::max(proposed.left, 0), std::max(proposed.top, 0),
+                   std::max(w->rect.width() - proposed.right, 0), std::max(w->rect.height() - proposed.bottom, 0)};
+  const bool changed = !(inset == w->clientInset);
+  if (changed) {
+    w->clientInset = inset;
+    w->sizeSurfaces();
+    w->update.add(w->clientRect());
+    w->erasePending = true;
+  }
+  if (w->hasClientInset()) send(h, WM_NCPAINT, 1, 0);
+  return changed;
 }
 
 Rect WindowCore::screenRect(const WindowRecord& w) const {
@@ -280,6 +300,7 @@ Hwnd createWindowEx(uint32_t exStyle, std::string_view className, std::string_vi
     destroyWindow(h);
     return Hwnd();
   }
+  core->recalcClientInset(h);
   if (WindowRecord* made = core->find(h)) {
     core->send(h, WM_MOVE, 0, makeLParam(static_cast<uint32_t>(made->rect.left), static_cast<uint32_t>(made->rect.top)));
   }
@@ -524,13 +545,17 @@ void WindowCore::moveTo(WindowRecord& w, const Rect& r, bool copyBits) {
   if (!w.iconic && !w.zoomed) w.normal = r;
   if (sized) {
     w.sizeSurfaces();
-    if (w.menuBarHeight > 0) controls::paintMenuBar(h);
+    // Only a window that keeps a band is asked again: the others keep window = client.
+    if (w.hasClientInset() || w.proc != &defWindowProc) recalcClientInset(h);
+    WindowRecord* sizedNow = find(h);
+    if (!sizedNow) return;
+    if (sizedNow->menuBarHeight > 0) controls::paintMenuBar(h);
     // What the old size did not cover needs painting; without copied bits all of it does.
     Region exposed;
-    exposed.add(w.clientRect());
+    exposed.add(sizedNow->clientRect());
     if (copyBits) exposed.subtract(oldClient);
-    for (const Rect& part : exposed.rects()) w.update.add(part);
-    if (!exposed.isEmpty()) w.erasePending = true;
+    for (const Rect& part : exposed.rects()) sizedNow->update.add(part);
+    if (!exposed.isEmpty()) sizedNow->erasePending = true;
   }
   if (moved || sized) back->windowGeometryChanged(h);
   if (moved) send(h, WM_MOVE, 0, makeLParam(static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top)));
@@ -568,6 +593,12 @@ bool setWindowPos(Hwnd h, Hwnd after, int32_t x, int32_t y, int32_t cx, int32_t 
     core->bringToTop(h);
   }
   core->moveTo(*w, r, !(swp & SWP_NOCOPYBITS));
+  if ((swp & SWP_FRAMECHANGED) && core->find(h) && core->recalcClientInset(h)) {
+    const WindowRecord* changed = core->find(h);
+    const Rect client = changed->clientRect();
+    core->back->windowGeometryChanged(h);
+    core->send(h, WM_SIZE, SIZE_RESTORED, makeLParam(static_cast<uint32_t>(client.width()), static_cast<uint32_t>(client.height())));
+  }
   if ((swp & SWP_SHOWWINDOW) && core->find(h)) showWindow(h, (swp & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if ((swp & SWP_HIDEWINDOW) && core->find(h)) showWindow(h, SW_HIDE);
   if (!(swp & SWP_NOACTIVATE) && core->find(h) && !core->find(h)->isChild() && isWindowVisible(h)) {

@@ -63,6 +63,11 @@ struct WindowRecord {
   // A top-level window with a menu: the bar the layer draws above the client area, and its pixels.
   int32_t menuBarHeight = 0;
   Surface menuBarSurface;
+  // The non-client band the window's procedure keeps around its client area (WM_NCCALCSIZE):
+  // how far the client area lies inside the window on each side, and the band's pixels (the
+  // whole window's size, drawn through getWindowDC); none for most windows.
+  Rect clientInset;
+  Surface frameSurface;
   bool destroying = false;
   std::unique_ptr<ControlState> control;  // a built-in control's own state
 
@@ -70,7 +75,7 @@ struct WindowRecord {
   // a window that is never painted (the application's hidden frame) holds none.
   Surface& surface() {
     if (!surfaceMade) {
-      pixels.resize(rect.width(), clientRect().height());
+      pixels.resize(clientRect().width(), clientRect().height());
       surfaceMade = true;
     }
     return pixels;
@@ -79,13 +84,20 @@ struct WindowRecord {
   const Surface* madeSurface() const { return surfaceMade ? &pixels : nullptr; }
 
   bool isChild() const { return (style & WS_CHILD) != 0; }
-  Rect clientRect() const { return Rect{0, 0, rect.width(), std::max(rect.height() - menuBarHeight, 0)}; }
+  Rect clientRect() const {
+    return Rect{0, 0, std::max(rect.width() - clientInset.left - clientInset.right, 0),
+                std::max(rect.height() - menuBarHeight - clientInset.top - clientInset.bottom, 0)};
+  }
+  bool hasClientInset() const { return clientInset.left || clientInset.top || clientInset.right || clientInset.bottom; }
+  // Where the client area starts in window coordinates.
+  Point clientOffset() const { return Point{clientInset.left, clientInset.top + menuBarHeight}; }
   // The whole window (window coordinates): the menu bar and the client area below it.
   Rect windowArea() const { return Rect{0, 0, rect.width(), rect.height()}; }
   // Sizes the surfaces to the window's rectangle; client pixels not made yet stay so.
   void sizeSurfaces() {
-    if (surfaceMade) pixels.resize(rect.width(), clientRect().height());
+    if (surfaceMade) pixels.resize(clientRect().width(), clientRect().height());
     menuBarSurface.resize(menuBarHeight > 0 ? rect.width() : 0, menuBarHeight);
+    frameSurface.resize(hasClientInset() ? rect.width() : 0, hasClientInset() ? rect.height() : 0);
   }
   // Whether a point of the window (window coordinates) lies inside its shape.
   bool inShape(Point p) const { return !shape || shape->contains(p); }
@@ -149,6 +161,10 @@ class WindowCore {
   void destroy(Hwnd h);
   void bringToTop(Hwnd h);
   void moveTo(WindowRecord& w, const Rect& r, bool copyBits);
+  // Asks the window's procedure for its client area (WM_NCCALCSIZE with the window rectangle in
+  // window coordinates, which the procedure may shrink); a window with a band then paints it
+  // (WM_NCPAINT). Answers whether the client area changed.
+  bool recalcClientInset(Hwnd h);
   size_t windowCount() const { return windows.count(); }
   size_t timerCount() const { return timers.size(); }
   std::string describe(Hwnd h) const;

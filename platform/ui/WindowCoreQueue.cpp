@@ -372,6 +372,18 @@ Hdc getDC(Hwnd h) {
   return hdc;
 }
 
+Hdc getWindowDC(Hwnd h) {
+  WindowCore* core = ownerCore();
+  const WindowRecord* w = core && h ? core->find(h) : nullptr;
+  if (!w) return Hdc();
+  const Hdc hdc = core->contexts.add();
+  DeviceContext& dc = *core->contexts.find(hdc);
+  dc.window = h;
+  dc.wholeWindow = true;
+  dc.clip.add(w->windowArea());
+  return hdc;
+}
+
 bool releaseDC(Hwnd h, Hdc hdc) {
   WindowCore* core = ownerCore();
   if (!core) return false;
@@ -379,7 +391,10 @@ bool releaseDC(Hwnd h, Hdc hdc) {
   if (!dc) return false;
   if (!h && dc->kind == DcKind::Display) return deleteDC(hdc);
   if (dc->kind != DcKind::Window || dc->window != h) return false;
-  const Rect damage = dc->clip.bounds();
+  Rect damage = dc->clip.bounds();
+  // The band's damage in client coordinates, where presenting counts from.
+  if (const WindowRecord* w = dc->wholeWindow ? core->find(h) : nullptr)
+    damage = offsetRect(damage, -w->clientOffset().x, -w->clientOffset().y);
   releaseWindowContext(*core, *dc);
   core->contexts.remove(hdc);
   if (core->find(h)) core->back->present(h, damage);

@@ -316,15 +316,25 @@ void composeWindow(WindowCore& core, const WindowRecord& w, Surface& target, Poi
   const Region area = windowShownArea(w, at, clip);
   if (area.isEmpty()) return;
   const int32_t bar = w.menuBarHeight;
+  const Point offset = w.clientOffset();
+  const Rect client = w.clientRect();
+  const Rect clientOnTarget{at.x + offset.x, at.y + offset.y, at.x + offset.x + client.width(),
+                            at.y + offset.y + client.height()};
   const Surface* pixels = w.madeSurface();
   for (const Rect& part : area.rects()) {
-    if (bar > 0) target.blit(w.menuBarSurface, at.x, at.y, part);
-    if (pixels) target.blit(*pixels, at.x, at.y + bar, part);
-    else target.fill(Rect{part.left, part.top + bar, part.right, part.bottom + bar}, 0);
+    if (w.hasClientInset()) target.blit(w.frameSurface, at.x, at.y, part);
+    if (bar > 0) target.blit(w.menuBarSurface, at.x + w.clientInset.left, at.y + w.clientInset.top, part);
+    const Rect inClient = intersectRects(part, clientOnTarget);
+    if (inClient.width() <= 0 || inClient.height() <= 0) continue;
+    if (pixels) target.blit(*pixels, clientOnTarget.left, clientOnTarget.top, inClient);
+    else target.fill(inClient, 0);
   }
+  Region inside = area;
+  inside.intersect(clientOnTarget);
   for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
     const WindowRecord* c = core.find(*it);
-    if (c && (c->style & WS_VISIBLE)) composeWindow(core, *c, target, Point{at.x + c->rect.left, at.y + bar + c->rect.top}, area);
+    if (c && (c->style & WS_VISIBLE))
+      composeWindow(core, *c, target, Point{clientOnTarget.left + c->rect.left, clientOnTarget.top + c->rect.top}, inside);
   }
 }
 

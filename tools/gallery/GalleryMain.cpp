@@ -3,7 +3,11 @@
 //   --page NAME --png FILE          the page rendered headless, written as PNG
 //   --page NAME                     the page in an X11 window until it is closed
 //   --page NAME --x11 --png FILE    rendered in an X11 window and read back
+//   --page NAME --capture FILE      the framework program's window (X11 unless VARNIX_UI=headless)
+//                                   written after its first complete paint
 //   --image FILE --png OUT          FILE through the image handlers in five modes
+//   --page NAME --host [--capture FILE]  the page as a child window inside another connection's
+//                                   X window, which is captured after the first paint
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +24,7 @@
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tools/gallery/GalleryCommand.h"
+#include "tools/gallery/GalleryHost.h"
 #include "tools/gallery/GalleryPages.h"
 
 namespace ui = plat::ui;
@@ -28,7 +33,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: VarnixGallery --list | --page NAME [--x11] [--png FILE] | --image FILE --png OUT | COMMAND ...\n");
+               "usage: VarnixGallery --list | --page NAME [--x11] [--png FILE] | --page NAME [--host] --capture FILE |\n"
+               "       --image FILE --png OUT | COMMAND ...\n");
   return 2;
 }
 
@@ -99,8 +105,8 @@ int main(int argc, char** argv) {
   if (argc > 1)
     if (const gallery::Command* command = gallery::findCommand(argv[1])) return command->run(argc - 1, argv + 1);
 
-  std::string pageName, png, image;
-  bool list = false, x11 = false;
+  std::string pageName, png, image, capture;
+  bool list = false, x11 = false, host = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -108,10 +114,18 @@ int main(int argc, char** argv) {
       list = true;
     } else if (arg == "--x11") {
       x11 = true;
+    } else if (arg == "--host") {
+      host = true;
+    } else if (arg == "--capture" && hasValue) {
+      capture = argv[++i];
     } else if (arg == "--page" && hasValue) {
       pageName = argv[++i];
     } else if (arg == "--png" && hasValue) {
       png = argv[++i];
+    } else if (arg == "--capture" && hasValue) {
+      capture = argv[++i];
+    } else if (arg == "--host") {
+      host = true;
     } else if (arg == "--image" && hasValue) {
       image = argv[++i];
     } else {
@@ -129,15 +143,21 @@ int main(int argc, char** argv) {
   }
   if (!page && image.empty()) return usage();
   if (!image.empty() && png.empty()) return usage();
+  if ((!capture.empty() || host) && (!page || !png.empty())) return usage();
 
-  // Shown pages and --x11 read-backs need the X server; everything else renders headless.
-  const bool onX11 = page && (x11 || png.empty());
+  // Shown pages, captures, hosted pages and --x11 read-backs need the X server (VARNIX_UI=headless
+  // keeps a capture off it); everything else renders headless.
+  const bool onX11 = page && (x11 || host || png.empty());
   if (!gallery::startWindowLayer(onX11)) return 1;
   FNFileSystem files;
   startDrawing();
   int result = 0;
-  if (!image.empty())
+  if (host && page)
+    result = gallery::runHosted(*page, capture.empty() ? nullptr : capture.c_str(), &gallery::buildPage);
+  else if (!image.empty())
     result = showImage(image, png);
+  else if (!capture.empty())
+    result = gallery::capturePage(*page, capture);
   else if (!png.empty())
     result = renderTo(*page, png);
   else

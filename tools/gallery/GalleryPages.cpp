@@ -135,6 +135,7 @@ const std::vector<Page>& pages() {
       {"bitmaps", 440, 200, &drawBitmaps},
       elementsPage(),
       stripsPage(),
+      windowsPage(),
   };
   return all;
 }

@@ -11,28 +11,43 @@
 #include "platform/ui/Surface.h"
 #include "platform/ui/Window.h"
 
+class UView;
+
 namespace gallery {
 
+// A page either draws itself through a port or, with `build`, is a tree of views made in code.
 struct Page {
   std::string name;
   int32_t width;
   int32_t height;
   std::function<void(UDrawDevice& port)> draw;
+  std::function<void(UView& parent)> build = {};
 };
 
 // The standard elements of two schemes, and the image kinds of skins (GalleryElementPages.cpp).
 const Page& elementsPage();
 const Page& stripsPage();
 
+// The views of the framework's windows: labels, the image kinds, tool tip and base view
+// (GalleryWindowsPage.cpp).
+const Page& windowsPage();
+
 // This step's pages, in --list order.
 const std::vector<Page>& pages();
 const Page* findPage(const std::string& name);
+
+// Adds the page's views (page.width × page.height) to `parent`: its built tree, or one view that
+// draws it. Every window the gallery opens, its own and a host's child window, fills itself so.
+bool buildPage(const Page& page, UView& parent);
+// The page in a window of the framework program (controller mode 1): after the first complete
+// paint the client area is written to `png`, "capture WIDTHxHEIGHT FILE" printed; 0 on success.
+int capturePage(const Page& page, const std::string& png);
 
 // Renders the page in a window of the running back end through one double-buffered paint and
 // answers the window's pixels (X11: read back from the server).
 bool renderPage(const Page& page, plat::ui::Surface& out);
 // Starts the window layer on the back end VARNIX_UI names (headless unless it says "x11" or
-// `x11` asks for it); headless, alerts and message boxes print "alert: <text>" on stderr and
+// `x11` asks for it; "headless" wins over `x11`); headless, alerts and message boxes print "alert: <text>" on stderr and
 // take their default button. False, told on stderr, when it cannot start.
 bool startWindowLayer(bool x11);
 // What a shown window of the running back end shows (X11: read back from the server).

@@ -1,17 +1,23 @@
-// A page in a window of the layer, painted the way a framework window paints (until the native
-// window class does it): a screen on the paint context, the shared offscreen as the window's
-// device, the views through their ports, one block transfer, and the stale clip afterwards.
+// A page in a window. --capture runs the framework program and shows the page in the framework's
+// document window. --png, --x11 and a shown page need no controller: a window class of the
+// gallery's own paints the tree as a framework window paints (a screen on the paint context, the
+// shared offscreen as the window's device, the views through their ports, one block transfer, the
+// stale clip afterwards) on white, which the older pages' goldens show.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/app/UApplication.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UAlert.h"
+#include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"
 #include "tools/gallery/GalleryPages.h"
@@ -102,7 +108,7 @@ ui::Hwnd openWindow(GalleryWindow& window, const Page& page) {
   window.root.setFrame(URect(0, 0, page.width, page.height), false);
   window.root.setHandle(hwnd);
   ui::setWindowLong(hwnd, ui::GWL_USERDATA, reinterpret_cast<intptr_t>(&window));
-  window.root.addSubview(new PageView(page));
+  buildPage(page, window.root);
   return hwnd;
 }
 
@@ -135,7 +141,69 @@ bool readBack(ui::Hwnd hwnd, int32_t w, int32_t h, ui::Surface& out) {
 }
 #endif
 
+// The framework's document window of exactly the page's size; it notes its first paint that
+// drew the tree (a held paint draws nothing).
+class CapturedDocument : public UDocWindow {
+ public:
+  explicit CapturedDocument(const Page& page)
+      : UDocWindow(URectCoords{40, 40, 40 + page.width, 40 + page.height}, UWindow::kCaptionSysMenu, page.name.c_str()) {}
+  void drawAll(const URectCoords& update) override {
+    UDocWindow::drawAll(update);
+    drew = true;
+  }
+  void endPaint() override {
+    UDocWindow::endPaint();
+    painted = painted || drew;
+  }
+  bool drew = false;
+  bool painted = false;
+};
+
 }  // namespace
+
+bool buildPage(const Page& page, UView& parent) {
+  if (page.build) {
+    page.build(parent);
+    return true;
+  }
+  return parent.addSubview(new PageView(page));
+}
+
+int capturePage(const Page& page, const std::string& png) {
+  // The framework program: the application object makes the controller in mode 1.
+  UApplication application("VarnixGallery", nullptr, UController::kApplicationMode);
+  if (!application.start()) {
+    std::fprintf(stderr, "the application could not start\n");
+    return 1;
+  }
+  ui::Surface surface;
+  {
+    // The window holds its own reference, which closing it lets go.
+    auto* window = new CapturedDocument(page);
+    if (!window->getHandle()) {
+      window->release();
+      std::fprintf(stderr, "could not open a window for page %s\n", page.name.c_str());
+      return 1;
+    }
+    buildPage(page, *window);
+    window->open();
+    ui::Msg msg;
+    for (int i = 0; i < 2000 && !window->painted; ++i)
+      while (ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+    const bool captured = window->painted && captureWindow(window->getHandle(), surface);
+    window->close();
+    if (!captured) {
+      std::fprintf(stderr, "could not capture page %s\n", page.name.c_str());
+      return 1;
+    }
+  }
+  if (!ui::writePng(surface, png)) {
+    std::fprintf(stderr, "could not write %s\n", png.c_str());
+    return 1;
+  }
+  std::printf("capture %dx%d %s\n", surface.width(), surface.height(), png.c_str());
+  return 0;
+}
 
 bool renderPage(const Page& page, ui::Surface& out) {
   GalleryWindow window;
@@ -150,7 +218,7 @@ bool renderPage(const Page& page, ui::Surface& out) {
 
 bool startWindowLayer(bool x11) {
   const char* named = std::getenv("VARNIX_UI");
-  x11 = x11 || (named && std::strcmp(named, "x11") == 0);
+  x11 = (x11 || (named && std::strcmp(named, "x11") == 0)) && !(named && std::strcmp(named, "headless") == 0);
   if (!ui::init(x11 ? ui::BackendKind::X11 : ui::BackendKind::Headless)) {
     std::fprintf(stderr, "the window layer could not start%s\n", x11 ? " on X11 (is DISPLAY set?)" : "");
     return false;

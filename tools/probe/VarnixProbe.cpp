@@ -2,8 +2,13 @@
 // it and reports what it finds. Without options it plays middle C over a few blocks and prints
 // the peak; with --midi it renders a Standard MIDI File, optionally after loading a program, bank
 // or sample file (--program), writes the first stereo pair to a WAV file (--out) and prints the
-// length, peak and RMS of the render. Exits 1 when the library, its entry or a file cannot be used.
+// length, peak and RMS of the render. With --editor it plays a host with an X window on a
+// connection of its own: it opens the instrument's editor in that window, calls the editor's idle
+// every 20 ms for a second, writes the window's content as a PNG, closes the editor and reports
+// the X errors of both connections. Exits 1 when the library, its entry or a file cannot be used,
+// and when the editor does not open or an X error came.
 #include <dlfcn.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +21,14 @@
 #include <vector>
 
 #include "platform/system/MidiFile.h"
+#include "platform/ui/Png.h"
+#include "platform/ui/Surface.h"
 #include "platform/vst/VstTypes.h"
+
+#ifdef VARNIX_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
 
 namespace {
 
@@ -147,15 +159,131 @@ bool writeWav(const std::string& path, const std::vector<float>& left, const std
   return static_cast<bool>(out);
 }
 
+#ifdef VARNIX_HAVE_X11
+// The X error handler is one per process: the instrument's layer chains to the one it found for
+// connections other than its own, so the probe installs its handler again after the editor is
+// open, counts every error there and passes the instrument's on to the instrument's handler.
+Display* hostDisplay = nullptr;
+int hostErrors = 0;
+int editorErrors = 0;
+XErrorHandler nextHandler = nullptr;
+
+int countError(Display* display, XErrorEvent* event) {
+  if (display == hostDisplay) {
+    ++hostErrors;
+    char message[256] = {};
+    XGetErrorText(display, event->error_code, message, sizeof message);
+    std::fprintf(stderr, "X error on the host's connection: %s (request %d)\n", message, event->request_code);
+    return 0;
+  }
+  ++editorErrors;
+  return nextHandler ? nextHandler(display, event) : 0;
+}
+
+void pause20ms() {
+  const timespec interval{0, 20 * 1000 * 1000};
+  nanosleep(&interval, nullptr);
+}
+
+// The host window's pixels as the server holds them.
+bool captureWindow(Window window, int width, int height, plat::ui::Surface& out) {
+  XSync(hostDisplay, False);
+  XImage* image = XGetImage(hostDisplay, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (!image) return false;
+  out = plat::ui::Surface(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      out.setValue(x, y, out.encode(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu));
+  XDestroyImage(image);
+  return true;
+}
+
+// Number of distinct colours in the capture, so a blank window shows in the report.
+size_t countColours(const plat::ui::Surface& surface) {
+  std::vector<uint32_t> colours;
+  for (int y = 0; y < surface.height(); ++y)
+    for (int x = 0; x < surface.width(); ++x) colours.push_back(surface.rgbAt(x, y));
+  std::sort(colours.begin(), colours.end());
+  return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
+int showEditor(AEffect* effect, const std::string& png) {
+  if (!(effect->flags & effFlagsHasEditor)) {
+    std::printf("editor  none: the instrument has no editor\n");
+    return 1;
+  }
+  ERect* rect = nullptr;
+  effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f);
+  const int width = rect ? rect->right - rect->left : 0;
+  const int height = rect ? rect->bottom - rect->top : 0;
+  if (width <= 0 || height <= 0) {
+    std::printf("editor  has no size\n");
+    return 1;
+  }
+  hostDisplay = XOpenDisplay(nullptr);
+  if (!hostDisplay) {
+    std::fprintf(stderr, "--editor needs an X display (DISPLAY is %s)\n", std::getenv("DISPLAY") ? "not usable" : "unset");
+    return 1;
+  }
+  nextHandler = XSetErrorHandler(&countError);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = BlackPixel(hostDisplay, DefaultScreen(hostDisplay));
+  const Window host = XCreateWindow(hostDisplay, DefaultRootWindow(hostDisplay), 40, 40, static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                    CWBackPixel, &attributes);
+  XStoreName(hostDisplay, host, "VarnixProbe");
+  XMapWindow(hostDisplay, host);
+  XSync(hostDisplay, False);
+
+  const bool opened = effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(host), 0.0f) == 1;
+  // The instrument's layer may have put its own handler in front of ours.
+  XErrorHandler found = XSetErrorHandler(&countError);
+  if (found != &countError) nextHandler = found;
+  std::printf("editor  %dx%d %s in host window 0x%lx\n", width, height, opened ? "opened" : "NOT opened",
+              static_cast<unsigned long>(host));
+  for (int i = 0; i < 50; ++i) {
+    effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+    while (XPending(hostDisplay) > 0) {
+      XEvent event;
+      XNextEvent(hostDisplay, &event);
+    }
+    pause20ms();
+  }
+  plat::ui::Surface surface;
+  const bool captured = captureWindow(host, width, height, surface);
+  const bool written = captured && plat::ui::writePng(surface, png);
+  if (written)
+    std::printf("capture %dx%d %s, %zu colours\n", width, height, png.c_str(), countColours(surface));
+  else
+    std::printf("capture %s FAILED\n", png.c_str());
+  effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+  XSync(hostDisplay, False);
+  XDestroyWindow(hostDisplay, host);
+  XSync(hostDisplay, False);
+  std::printf("x errors %d on the host's connection, %d on the instrument's\n", hostErrors, editorErrors);
+  XSetErrorHandler(nextHandler);
+  XCloseDisplay(hostDisplay);
+  hostDisplay = nullptr;
+  return opened && written && hostErrors == 0 && editorErrors == 0 ? 0 : 1;
+}
+#else
+int showEditor(AEffect*, const std::string&) {
+  std::fprintf(stderr, "--editor needs the X11 build\n");
+  return 1;
+}
+#endif
+
 struct Options {
-  std::string library, program, midi, out;
+  std::string library, program, midi, out, editor;
 };
 
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string* target = arg == "--program" ? &options.program : arg == "--midi" ? &options.midi
-                          : arg == "--out" ? &options.out : nullptr;
+                          : arg == "--out" ? &options.out
+                          : arg == "--editor" ? &options.editor : nullptr;
     if (target) {
       if (++i >= argc) return false;
       *target = argv[i];
@@ -173,7 +301,7 @@ bool parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s <path of VarnixPlayer.so> [--program FILE] [--midi FILE] [--out FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <path of VarnixPlayer.so> [--program FILE] [--midi FILE] [--out FILE] [--editor PNG]\n", argv[0]);
     return 1;
   }
   std::vector<TimedMessage> phrase;
@@ -206,6 +334,7 @@ int main(int argc, char** argv) {
               effect->numOutputs, effect->numPrograms, effect->numParams,
               (effect->flags & effFlagsIsSynth) ? "instrument" : "effect");
   int status = 0;
+  if (!options.editor.empty() && showEditor(effect, options.editor) != 0) status = 1;
   if (!options.program.empty()) {
     const bool loaded = loadProgram(effect, options.program);
     std::printf("program %s %s\n", options.program.c_str(), loaded ? "loaded" : "NOT loaded");

@@ -72,6 +72,9 @@ class ISkinLookup {
     return nullptr;
   }
 
+  // The description's "Skin-Name", or null when it names none.
+  virtual const char* getSkinName() { return nullptr; }
+
   // Reads the description again from where it came from; false when that failed.
   virtual bool reloadDescription() { return false; }
 

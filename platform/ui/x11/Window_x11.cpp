@@ -350,7 +350,14 @@ Window X11Backend::transientFor(const WindowRecord& w) {
     if (up->foreign) return hostTopLevel(up->nativeId);
   }
   if (WindowRecord* root = nativeRoot(owner->self)) {
-    if (NativeWindow* n = nativeFor(root->self); n && !n->gone) return n->xid;
+    NativeWindow* n = nativeFor(root->self);
+    // An owner that was never shown (the application's hidden frame, which owns the panels)
+    // gets an X window that stays unmapped, so the window manager still groups its windows.
+    if (!n && !root->isChild()) {
+      createNative(*root);
+      n = nativeFor(root->self);
+    }
+    if (n && !n->gone) return n->xid;
   }
   return 0;
 }

@@ -1,5 +1,6 @@
-// VarnixGallery from outside: its page list, its pages and its popup menu against the goldens
-// (headless and read back from X11 windows), and --image on a BMP and on a file no handler reads.
+// VarnixGallery from outside: its page list, its pages, the framework program's capture and its
+// popup menu against the goldens (headless and read back from X11 windows), and --image on a BMP
+// and on a file no handler reads.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,12 +35,13 @@ plat::ui::Image decoded(const std::string& path) {
   return image;
 }
 
-// What `arguments` and --png write equals the golden pixel for pixel; VARNIX_UPDATE_GOLDEN=1
-// rewrites the golden.
-void expectGolden(const std::string& page, const std::string& arguments, std::string* output = nullptr) {
+// What `arguments` and --png (or `writeOption`) write equals the golden pixel for pixel;
+// VARNIX_UPDATE_GOLDEN=1 rewrites the golden.
+void expectGolden(const std::string& page, const std::string& arguments, std::string* output = nullptr,
+                  const char* writeOption = "--png") {
   const std::string golden = std::string(VARNIX_TEST_DATA) + "/golden/gallery/" + page + ".png";
   const std::string made = testing_support::makeTempFolder("page") + "/" + page + ".png";
-  ASSERT_EQ(gallery(arguments + " --png '" + made + "'", output), 0);
+  ASSERT_EQ(gallery(arguments + " " + writeOption + " '" + made + "'", output), 0);
   if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     testing_support::writeFile(golden, slurp(made));
     return;
@@ -53,15 +55,54 @@ void expectGolden(const std::string& page, const std::string& arguments, std::st
   EXPECT_EQ(differing, 0u) << page << ": " << made;
 }
 
+// No pixel of `got` differs from `want` by more than `delta` in a channel, except at most `share`
+// of them.
+void expectPixelsNear(const plat::ui::Image& got, const plat::ui::Image& want, int32_t delta, double share) {
+  ASSERT_GT(want.width, 0);
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  size_t differing = 0;
+  for (size_t i = 0; i < want.pixels.size(); ++i)
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int32_t a = static_cast<int32_t>((want.pixels[i] >> shift) & 0xFF), b = static_cast<int32_t>((got.pixels[i] >> shift) & 0xFF);
+      if (a - b > delta || b - a > delta) {
+        ++differing;
+        break;
+      }
+    }
+  EXPECT_LE(static_cast<double>(differing), share * static_cast<double>(want.pixels.size())) << differing << " pixels differ";
+}
+
+// --capture runs the framework program, writes its window's client area after the first complete
+// paint and says so; the picture is the page's golden within `delta`.
+void expectCapture(const std::string& page, int32_t delta, double share) {
+  const std::string made = testing_support::makeTempFolder("capture") + "/" + page + ".png";
+  std::string said;
+  ASSERT_EQ(gallery("--page " + page + " --capture '" + made + "'", &said), 0);
+  const plat::ui::Image want = decoded(std::string(VARNIX_TEST_DATA) + "/golden/gallery/" + page + ".png");
+  EXPECT_EQ(said, "capture " + std::to_string(want.width) + "x" + std::to_string(want.height) + " " + made + "\n");
+  expectPixelsNear(decoded(made), want, delta, share);
+}
+
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\n");
-  for (const char* page : {"devices", "bitmaps", "elements", "strips"}) {
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\n");
+  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
   }
   EXPECT_NE(gallery("--page nowhere --png /dev/null"), 0);
+}
+
+TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGolden) {
+  setenv("VARNIX_UI", "headless", 1);
+  setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
+  expectCapture("windows", 0, 0.0);
+  // A capture needs a page, and writes no --png beside it.
+  EXPECT_EQ(gallery("--capture /dev/null"), 2);
+  EXPECT_EQ(gallery("--page windows --capture /dev/null --png /dev/null"), 2);
+  unsetenv("VARNIX_UI");
 }
 
 TEST(GalleryHeadless, ImagesDrawInFiveCellsOrTellWhyNot) {
@@ -100,10 +141,23 @@ TEST(GalleryHeadless, CursorFilesReportTheirImageOrTheArrow) {
 
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  for (const char* page : {"devices", "bitmaps", "elements", "strips"}) {
+  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }
+}
+
+TEST(GalleryX11, APageAsAChildInAnotherConnectionsWindowEqualsItsGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  std::string said;
+  expectGolden("devices", "--page devices --host", &said, "--capture");
+  EXPECT_EQ(said.rfind("capture 320x220 ", 0), 0u) << said;
+}
+
+TEST(GalleryX11, TheWindowsPageCapturedOnXvfbMatchesItsGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
+  expectCapture("windows", 8, 0.002);
 }
 
 // The Edit menu's popup as the layer draws it, captured while open; then closed, or answered by

@@ -47,12 +47,20 @@ class UPluginEditor : public CmObject {
   // parent window.
   bool reloadSkin();
 
-  // Null while closed. The editor holds one reference.
+  // Null while closed. The editor keeps the window's own reference, which its close lets go.
   UChildWindow* getWindow() const { return window; }
   void* getParentWindow() const { return parentWindow; }
 
   // Lets the next loadSkinOnce load again (tests: a fresh process).
   static void forgetSkinLoaded();
+
+  // Stand-in until the plug-in editor subsystem is built.
+  // The editor's page until the skin builds it: a child window of `rect` inside the host's
+  // window (its native id as the host passes it) showing `title` on the scheme's background.
+  // False when the host's window is unknown or the child cannot be made; an open view is closed
+  // first.
+  bool openView(void* hostWindow, const URectCoords& rect, const char* title);
+  void closeView() { dropWindow(); }
 
  protected:
   // For subclasses when they open: takes over the caller's reference to the window.

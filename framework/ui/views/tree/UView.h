@@ -283,6 +283,8 @@ class UView : public CmObject, public IDrawTarget {
   void setFlag(int32_t flag, bool state) { flags = state ? (flags | flag) : (flags & ~flag); }
   // For views with a border: an inset content rectangle, frame-relative.
   void setBounds(const URectCoords& content) { bounds = content; }
+  // The frame as read back from elsewhere (a native window), with no layout or notification.
+  void assignFrame(const URectCoords& newFrame) { frame = newFrame; }
   // Draws one subview: background, content clipped to its bounds, focus mark.
   void drawView(UView* subview, const URectCoords& frameRelative);
   // Takes the view's tool tip out of the tool-tip registry.

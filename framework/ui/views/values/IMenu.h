@@ -7,6 +7,7 @@
 #include "framework/core/InterfaceIds.h"
 #include "platform/com/ComTypes.h"
 
+class CmObject;
 class IMenu;
 class IMenuItem;
 
@@ -68,6 +69,24 @@ class IMenu : public IUnknown {
   virtual int32_t indexOfItem(IMenuItem* item) = 0;  // -1 when not a direct item
   virtual uint32_t getMenuFlags() = 0;
   virtual HRESULT setMenuFlags(uint32_t flags) = 0;
+  // A plain item that sends "MenuSelect" with its tag to the target when chosen ("~-~" makes a
+  // separator); null when the menu cannot make items.
+  virtual IMenuItem* addMenuItem(const char* title, int32_t tag, CmObject* target, CmObject* icon, uint32_t flags) {
+    (void)title, (void)tag, (void)target, (void)icon, (void)flags;
+    return nullptr;
+  }
+  // An item of a registered command; a null title takes the command's own.
+  virtual IMenuItem* addMenuCommandTitled(const char* category, const char* name, const char* title, int32_t index,
+                                          int32_t tag, CmObject* icon) {
+    (void)title, (void)tag, (void)icon;
+    return addMenuCommand(category, name, index);
+  }
+  virtual HRESULT setMenuTitle(const char* title) {
+    (void)title;
+    return E_NOTIMPL;
+  }
+  // Hides leading, trailing and doubled separators before the menu shows.
+  virtual void tidyMenu() {}
 
   // A new empty menu from the class registry with one reference; null while no menu class is
   // registered.

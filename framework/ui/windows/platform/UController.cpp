@@ -39,8 +39,7 @@ bool startupFailedFlag = false;
 
 uint64_t currentThreadKey() { return std::hash<std::thread::id>{}(std::this_thread::get_id()); }
 
-// The five classes beside the frame's, all handled by the layer's default procedure until their
-// windows are built.
+// The five classes beside the frame's, each with its kind's procedure.
 const char* const kWindowClasses[] = {"QuillmarkDocWindowClass", "QuillmarkFullScreenWindowClass",
                                       "QuillmarkPanelWindowClass", "QuillmarkPopupWindowClass",
                                       "QuillmarkModalWindowClass"};
@@ -132,7 +131,7 @@ bool UController::startUp() {
   for (const char* name : kWindowClasses) {
     plat::ui::WindowClass windowClass;
     windowClass.name = name;
-    windowClass.proc = &plat::ui::defWindowProc;
+    windowClass.proc = UWindow::procForClass(name);
     if (!plat::ui::registerClass(windowClass)) return false;
   }
   classesRegistered = true;
@@ -377,6 +376,7 @@ bool UController::isMainThread() const { return currentThreadKey() == mainThread
 
 void UController::onIdle(bool throttle) {
   if (inIdle) return;
+  activatePendingPlane();
   uint32_t now = plat::ui::tickCount();
   if (throttle) {
     if (static_cast<int32_t>(nextTick - now) > 5) {

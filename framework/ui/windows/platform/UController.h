@@ -142,6 +142,10 @@ class UController : public CmObject, public UControllerFacade {
   int32_t getModifierKeys() override;
   int32_t getCachedModifiers() override { return modifiers; }
   bool isEscapePressed() const;
+  // While set, the tool-tip collection follows the mouse over the front window; the application's
+  // preferences switch it.
+  void setToolTipsOption(bool on) { toolTipsOption = on; }
+  bool getToolTipsOption() const { return toolTipsOption; }
   // A media command (play/pause 14, stop 13, previous 12, next 11, volume up 10 and down 9) as its
   // key, with Ctrl and Shift from the message's key state (MK_ flags). False for other commands.
   static bool translateAppCommand(int32_t command, uint32_t keyState, UKeyCode& out);
@@ -208,8 +212,9 @@ class UController : public CmObject, public UControllerFacade {
   // Answers the old value; switching tracking back on re-dispatches the mouse position.
   bool suspendMouseTracking(bool on);
   UView* getEnteredView() const { return enteredView; }
-  // Where the last press was, on the screen.
+  // Where the last press was, on the screen; the window procedures record each press.
   UPointCoords getLastMousePosition() const { return lastPressPoint; }
+  void setLastMousePosition(UPointCoords screen) { lastPressPoint = screen; }
   // The key offered in turn to the views under the mouse (modifier keys alone), the focus view,
   // the focus navigation, the front modal dialog, the application during a modal loop, the
   // front document and full-screen windows and the application. True when one took it.
@@ -271,6 +276,24 @@ class UController : public CmObject, public UControllerFacade {
   void setActiveWindow(UWindow* window, bool on);
   void bringToFront(UWindow* window);
   bool isFrontWindow(UWindow* window) const;
+  void followToolTips(UWindow* window, const UPointCoords& screen);
+
+  // --- Plane registration ------------------------------------------------------------------------
+  // A full-screen window, a document or a dialog joins its plane in front: the front document
+  // loses its active look and the focus first, and the new window is active. A panel and a popup
+  // join theirs with no change of activation. All answer true.
+  bool addFullScreenWindow(UWindow* window);
+  bool addDocWindow(UWindow* window);
+  bool addDialog(UWindow* window);
+  bool addPanel(UWindow* window);
+  bool addPopup(UWindow* window);
+  // The window loses the focus and leaves the plane its class names (any other class: the first
+  // plane listing it, tried as panels, documents, modal dialogs, popups, full-screen windows).
+  // Unless every window is being closed, the next idle pass activates that plane's new front.
+  bool removeWindow(UWindow* window);
+  // Set while every window is being closed: nothing is reactivated meanwhile.
+  bool isClosingAllWindows() const { return closingAllWindows; }
+  void setClosingAllWindows(bool closing) { closingAllWindows = closing; }
 
   // The frame's window procedure.
   static intptr_t frameWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
@@ -310,6 +333,7 @@ class UController : public CmObject, public UControllerFacade {
   UApplication* application = nullptr;
   UCursor* cursor = nullptr;  // one reference
   std::vector<UView*> idleViews;
+  bool toolTipsOption = true;
   std::vector<UTimer*> timers;
   UControllerFacade* previousFacade = nullptr;
   plat::ui::Hwnd frameWindow;
@@ -431,4 +455,10 @@ class UController : public CmObject, public UControllerFacade {
   UWindow* activeWindow = nullptr;
   IApplicationHooks* applicationHooks = nullptr;
   std::vector<IMenu*> pendingMenus;
+
+  // Plane registration.
+  bool joinFrontPlane(UWindow* window, int32_t plane);
+  void activatePendingPlane();
+  bool closingAllWindows = false;
+  int32_t pendingActivationPlane = -1;
 };

@@ -8,11 +8,13 @@
 #include <string>
 #include <utility>
 
+#include "framework/ui/views/controls/UToolTipCollection.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/IMenu.h"
 #include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "framework/ui/windows/platform/UControllerHooks.h"
@@ -25,8 +27,10 @@ namespace {
 
 uint32_t dragDelayMs = 0;
 
-// Tool tips are shown by a subsystem above this one, through the controller's hooks.
-void hideToolTips() { UControllerHooks::get().hideToolTips(); }
+void hideToolTips() {
+  UToolTipCollection::instance().clear();
+  UControllerHooks::get().hideToolTips();
+}
 UController::MenuUpdate menuUpdate = nullptr;
 
 // The window classes whose windows are framework windows, by the kind of window they make.
@@ -227,6 +231,11 @@ bool UController::leaveEnteredView(const UPointCoords& screen) {
   return false;
 }
 
+void UController::followToolTips(UWindow* window, const UPointCoords& screen) {
+  if (toolTipsOption && window && isFrontWindow(window))
+    UToolTipCollection::instance().mouseMoved(window, toLocal(window, screen));
+}
+
 bool UController::dispatchMouseMove(UPointCoords point) {
   if (mouseTrackingSuspended || isWaitCursor() || modalWindow) return true;
   UWindow* window = windowAt(point);
@@ -235,6 +244,7 @@ bool UController::dispatchMouseMove(UPointCoords point) {
     URectCoords visible;
     const bool inside = enteredView->getVisibleRect(visible) && visible.contains(p);
     if (inside && window == enteredView->getWindow()) {
+      followToolTips(window, point);
       if (enteredView->mouseMove(p)) return true;
     } else {
       hideToolTips();
@@ -243,6 +253,7 @@ bool UController::dispatchMouseMove(UPointCoords point) {
   }
   if (window && window->isEnabled()) {
     const UPointCoords p = toLocal(window, point);
+    followToolTips(window, point);
     if (window->mouseEnter(p)) {
       enteredView = window;
       return true;
@@ -482,6 +493,7 @@ bool UController::runModal(UWindow* window) {
     frameDisabled = true;
     ui::enableWindow(frameWindow, false);
   }
+  if (window && desktop) desktop->getModalPlane()->addSubview(window);
   if (window && window->getHandle()) {
     const ui::Hwnd h = window->getHandle();
     ui::showWindow(h, ui::SW_SHOW);
@@ -497,6 +509,7 @@ bool UController::runModal(UWindow* window) {
   if (window) {
     hideToolTips();
     window->focusLost();
+    if (desktop) desktop->getModalPlane()->removeSubview(window);
   }
   modalLoop = outer;
   if (!outer && frameWindow) {
@@ -519,6 +532,7 @@ UWindow* UController::stopModal(UWindow* window) {
 }
 
 bool UController::beginModalWindow(UWindow* window) {
+  if (window && desktop) desktop->getModalPlane()->addSubview(window);
   modalWindow = window;
   suspendMouseTracking(false);
   hideToolTips();
@@ -540,6 +554,7 @@ bool UController::endModalWindow(UWindow* window) {
   }
   if (!frameDisabled && frameWindow) ui::enableWindow(frameWindow, true);
   reactivateFront();
+  if (window && desktop) desktop->getModalPlane()->removeSubview(window);
   return dispatchMouseMove(getMousePosition());
 }
 

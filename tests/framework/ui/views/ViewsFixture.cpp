@@ -69,7 +69,7 @@ void LoggingView::updateBounds() {
   setBounds(URectCoords{border, border, f.width() - border, f.height() - border});
 }
 
-ViewTest::ViewTest() : device(new RecordingDrawDevice), window(new UWindow(URectCoords{0, 0, 200, 200})) {
+ViewTest::ViewTest() : device(new RecordingDrawDevice), window(new RecordingWindow(URectCoords{0, 0, 200, 200})) {
   window->setDrawDevice(device);
 }
 

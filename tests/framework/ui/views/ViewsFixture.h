@@ -110,6 +110,21 @@ class LoggingView : public UView {
   RecordingDrawDevice* device = nullptr;
 };
 
+// A page's root without a native window that records the rectangles its views invalidate.
+class RecordingWindow : public UWindow {
+ public:
+  explicit RecordingWindow(const URectCoords& frame) : UWindow(frame) {}
+  bool invalidate(const URectCoords& rect) override {
+    invalidRects.push_back(rect);
+    return true;
+  }
+  const std::vector<URectCoords>& getInvalidRects() const { return invalidRects; }
+  void clearInvalidRects() { invalidRects.clear(); }
+
+ private:
+  std::vector<URectCoords> invalidRects;
+};
+
 // A window of the given size on a recording device, and an empty log.
 class ViewTest : public ::testing::Test {
  protected:
@@ -124,7 +139,7 @@ class ViewTest : public ::testing::Test {
 
   Log log;
   RecordingDrawDevice* device;
-  UWindow* window;
+  RecordingWindow* window;
 };
 
 }  // namespace views_test

@@ -157,10 +157,11 @@ TEST_F(InputTest, MouseMovesEnterTheFrontmostTakerAndLeaveItWhenThePointerGoes) 
   EXPECT_TRUE(controller->suspendMouseTracking(false));
   EXPECT_EQ(events, "inner.move(5,5) ");
 
-  // A press goes to the window in its own coordinates and is remembered on the screen.
+  // A press goes to the window in its own coordinates and is remembered on the screen; the
+  // window suspends tracking for the press, and resuming it re-dispatches where the pointer is.
   events.clear();
   EXPECT_TRUE(controller->dispatchMouseDown({140, 150}));
-  EXPECT_EQ(events, "box.down(30,40) ");
+  EXPECT_EQ(events, "box.down(30,40) inner.move(5,5) ");
   EXPECT_EQ(controller->getLastMousePosition().x, 140);
   EXPECT_EQ(controller->getLastMousePosition().y, 150);
 }

@@ -71,6 +71,10 @@ TEST_F(Desktop, TheWindowAddedLastIsInFrontUntilAnotherIsBroughtForward) {
   EXPECT_TRUE(documents->sendToBack(&a));
   EXPECT_EQ(desktop.getFrontDocument(), &c);
   EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{&c, &b, &a}));
+  // Added again, a window moves to the front and is still listed once.
+  EXPECT_TRUE(documents->addSubview(&b));
+  EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{&b, &c, &a}));
+  EXPECT_TRUE(documents->addSubview(&c));
   EXPECT_FALSE(desktop.getModalPlane()->bringToFront(&a));
   EXPECT_TRUE(documents->removeSubview(&c));
   EXPECT_FALSE(documents->removeSubview(&c));
@@ -103,6 +107,15 @@ TEST_F(Desktop, TheWindowUnderAPointIsOursThroughItsChildrenAndNoneOverAForeignW
   EXPECT_EQ(desktop.findWindowAt(ui::Point{250, 250}), &window);
   EXPECT_EQ(desktop.findWindowAt(ui::Point{650, 150}), nullptr);
   EXPECT_EQ(desktop.findWindowAt(ui::Point{1500, 900}), nullptr);
+  // A window set inside a file dialog is in no plane: only its own handle finds it.
+  UWindow added;
+  added.setHandle(foreign);
+  EXPECT_EQ(desktop.findWindowAt(ui::Point{650, 150}), nullptr);
+  desktop.setAddedWindow(&added);
+  EXPECT_EQ(desktop.findWindowAt(ui::Point{650, 150}), &added);
+  EXPECT_EQ(desktop.findWindowAt(ui::Point{120, 120}), &window);
+  desktop.setAddedWindow(nullptr);
+  added.setHandle(ui::Hwnd());
   desktop.getDocumentPlane()->removeSubview(&window);
   ui::destroyWindow(foreign);
   ui::destroyWindow(top);

@@ -1,128 +1,127 @@
-// A window's view tree painted the way the native window class will paint it (a screen on the
-// paint context, the shared offscreen as the window's device, ports, one block transfer, the
-// kept device's clip marked stale) against the same tree drawn straight onto a bitmap.
-#include <gtest/gtest.h>
+// The window's paint cycle on the headless layer: a tree painted with and without the shared
+// offscreen, the painting hold and its guard, the exclusive redraw window, the size grip and the
+// kept device's update area.
+#include "framework/core/FMessenger.h"
+#include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
+#include "tests/framework/ui/windows/NativeWindowFixture.h"
 
-#include "framework/ui/graphics/UBitmap.h"
-#include "framework/ui/graphics/UDrawPort.h"
-#include "framework/ui/graphics/UScreen.h"
-#include "framework/ui/windows/UWindow.h"
-#include "platform/ui/Gdi.h"
-#include "platform/ui/Headless.h"
-#include "platform/ui/Window.h"
-
+namespace native_window_test {
 namespace {
 
-namespace ui = plat::ui;
+using WindowPaint = NativeWindowTest;
 
-class FilledView : public UView {
- public:
-  FilledView(const URectCoords& frame, uint32_t rgb) : UView(frame), color(rgb) {}
-  bool draw(const URectCoords& update) override {
-    {
-      UDrawPort port(*this);
-      port.setBrush(UBrush(UColor(color)));
-      port.fillRect(getSizeRect());
-      port.setPenColor(0);
-      port.frameRect(getSizeRect());
-    }
-    return UView::draw(update);
-  }
-
- private:
-  uint32_t color;
-};
-
-void buildTree(UWindow& root) {
-  root.setFrame(URect(0, 0, 60, 40), false);
-  auto* panel = new FilledView(URectCoords{5, 5, 45, 35}, 0x3060A0);
-  panel->addSubview(new FilledView(URectCoords{10, 10, 60, 20}, 0xE0C040));  // reaches past its parent
-  root.addSubview(panel);
-  root.addSubview(new FilledView(URectCoords{40, 2, 58, 38}, 0x40A040));
+// A document at (100, 100) with a nested tree: a panel with a child that reaches past it, and a
+// view beside it.
+UDocWindow* paintedDocument(uint32_t style = 0) {
+  auto* w = new UDocWindow(URectCoords{100, 100, 160, 140}, style, "Painted");
+  auto* panel = new ColourView({5, 5, 45, 35}, 0x3060A0);
+  panel->addSubview(new ColourView({10, 10, 60, 20}, 0xE0C040));
+  w->addSubview(panel);
+  w->addSubview(new ColourView({40, 2, 58, 38}, 0x40A040));
+  w->open();
+  return w;
 }
 
-struct Painted {
-  UWindow root;
-  UDrawDevice* kept = nullptr;
-};
-
-intptr_t paintProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t w, intptr_t l) {
-  auto* painted = reinterpret_cast<Painted*>(ui::getWindowLong(hwnd, ui::GWL_USERDATA));
-  if (msg != ui::WM_PAINT || !painted) return ui::defWindowProc(hwnd, msg, w, l);
-  ui::PaintStruct ps;
-  const ui::Hdc hdc = ui::beginPaint(hwnd, ps);
-  UWindow& root = painted->root;
-  UDrawDevice* kept = root.getDeviceField();
-  const URectCoords area{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
-  auto* screen = new UScreen(root, hdc);
-  auto* offscreen = new UOffscreen(root, area);
-  const bool buffered = offscreen->ensureContext();
-  EXPECT_TRUE(buffered);
-  static_cast<UPhysicalDrawDevice*>(root.getDeviceField())->setClipRect(area);
-  {
-    UDrawPort background(root);
-    background.setBrush(UBrush(1));
-    background.fillRect(area);
+TEST_F(WindowPaint, ATreePaintsTheSameWithAndWithoutTheOffscreen) {
+  ui::Surface shots[2];
+  for (int i = 0; i < 2; ++i) {
+    UWindow::options().offscreenDrawing = i == 0;
+    UDocWindow* w = paintedDocument();
+    drain();
+    EXPECT_TRUE(w->getState() & UWindow::kShown);
+    shots[i] = hl::capture(w->getHandle());
+    w->close();
   }
-  root.draw(area);
-  if (buffered) offscreen->copyTo(screen, nullptr, 0);
-  offscreen->release();
-  screen->release();
-  ui::endPaint(hwnd, ps);
-  root.setDeviceField(kept);
-  if (auto* device = dynamic_cast<UPhysicalDrawDevice*>(kept)) device->markClipStale();
-  return 0;
+  ASSERT_EQ(shots[0].width(), 60);
+  EXPECT_TRUE(sameSurface(shots[0], shots[1]));
+  EXPECT_EQ(shots[0].rgbAt(20, 17) & 0xFFFFFF, 0xE0C040u);  // the nested view, cut by its parent
+  EXPECT_EQ(shots[0].rgbAt(47, 17) & 0xFFFFFF, 0x40A040u);
 }
 
-TEST(WindowPaint, ATreePaintedThroughTheSharedOffscreenEqualsItDrawnDirectly) {
-  ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
-  UOffscreen::createSharedBitmap();
-  {
-    ui::WindowClass windowClass;
-    windowClass.name = "PaintTestWindow";
-    windowClass.proc = &paintProc;
-    ASSERT_TRUE(ui::registerClass(windowClass));
-    const ui::Hwnd hwnd = ui::createWindowEx(0, "PaintTestWindow", "", ui::WS_POPUP, 0, 0, 60, 40, {}, 0);
-    Painted painted;
-    buildTree(painted.root);
-    painted.root.setHandle(hwnd);
-    ui::setWindowLong(hwnd, ui::GWL_USERDATA, reinterpret_cast<intptr_t>(&painted));
-    // The window's own device, kept across the paint.
-    auto* kept = new UScreen(painted.root, {});
-    kept->fillRect(URectCoords{0, 0, 1, 1});
-    ui::showWindow(hwnd, ui::SW_SHOW);
-    ui::updateWindow(hwnd);
-    const ui::Surface shown = ui::headless::capture(hwnd);
-    EXPECT_EQ(painted.root.getDeviceField(), kept);
-    EXPECT_TRUE(kept->getCache().appliedClip.isEqual(URectCoords{30000, 30000, -30000, -30000}));
+TEST_F(WindowPaint, AHeldWindowPaintsNothingUntilTheHoldEnds) {
+  UDocWindow* w = paintedDocument();
+  drain();
+  auto* beside = static_cast<ColourView*>(w->getLastSubview());
+  const int32_t before = beside->draws;
 
-    UWindow direct;
-    buildTree(direct);
-    CmRef<UBitmap> bitmap(new UBitmap(60, 40));
-    bitmap->getHandle();
-    CmRef<UOffscreen> device(new UOffscreen(*bitmap));
-    device->setBrush(UBrush(1));
-    device->fillRect(URectCoords{0, 0, 60, 40});
-    direct.setDrawDevice(device.get());
-    direct.draw(URectCoords{0, 0, 60, 40});
-    direct.setDrawDevice(nullptr);
-    ui::Image drawn;
-    ASSERT_TRUE(ui::imageFromBitmap(bitmap->peekHandle(), drawn, false));
-    ASSERT_EQ(shown.width(), 60);
-    int differing = 0;
-    for (int32_t y = 0; y < 40; ++y)
-      for (int32_t x = 0; x < 60; ++x)
-        differing += (shown.rgbAt(x, y) & 0xFFFFFF) != (drawn.pixels[static_cast<size_t>(y * 60 + x)] & 0xFFFFFF);
-    EXPECT_EQ(differing, 0);
-    EXPECT_EQ(shown.rgbAt(20, 17) & 0xFFFFFF, 0xE0C040u);  // the nested view, cut by its parent
-    EXPECT_EQ(shown.rgbAt(47, 17) & 0xFFFFFF, 0x40A040u);
-    kept->release();
-    painted.root.setHandle({});
-    ui::destroyWindow(hwnd);
+  w->setNeedsRedraw(true);
+  beside->rgb = 0xFF0000;
+  beside->invalidateAll();
+  drain();
+  EXPECT_EQ(beside->draws, before);
+  EXPECT_EQ(hl::capture(w->getHandle()).rgbAt(47, 17) & 0xFFFFFF, 0x40A040u);
+
+  // A guard on a held window keeps it held and draws nothing when it ends.
+  { UWindowDrawHold hold(w); }
+  EXPECT_TRUE(w->isPaintHeld());
+  EXPECT_EQ(beside->draws, before);
+
+  // On a window that was not held it holds for its life, then redraws the whole window.
+  w->setNeedsRedraw(false);
+  {
+    UWindowDrawHold hold(beside);
+    EXPECT_TRUE(w->isPaintHeld());
   }
-  UOffscreen::deleteSharedBitmap();
-  UOffscreen::releaseMeasuringDevice();
-  ui::shutdown();
+  EXPECT_FALSE(w->isPaintHeld());
+  EXPECT_GT(beside->draws, before);
+  EXPECT_EQ(hl::capture(w->getHandle()).rgbAt(47, 17) & 0xFFFFFF, 0xFF0000u);
+  w->close();
+}
+
+TEST_F(WindowPaint, TheExclusiveRedrawWindowBlocksTheOthersAndItsReleaseRedrawsThemOnce) {
+  UDocWindow* a = paintedDocument();
+  UDocWindow* b = paintedDocument();
+  drain();
+  UWindow::setExclusiveRedrawWindow(a);
+  EXPECT_FALSE(b->invalidate(URectCoords{0, 0, 10, 10}));
+  EXPECT_TRUE(a->invalidate(URectCoords{0, 0, 10, 10}));
+  UDesktop* desktop = UDesktop::getDesktop();
+  EXPECT_FALSE(FMessenger::instance->hasPending(static_cast<CmObject*>(desktop)));
+  UWindow::setExclusiveRedrawWindow(nullptr);
+  UWindow::setExclusiveRedrawWindow(a);
+  UWindow::setExclusiveRedrawWindow(nullptr);
+  EXPECT_TRUE(FMessenger::instance->hasPending(static_cast<CmObject*>(desktop)));
+  ui::Rect pending;
+  EXPECT_TRUE(ui::getUpdateRect(b->getHandle(), &pending, false));
+  FMessenger::instance->cancel(static_cast<CmObject*>(desktop), static_cast<FMessage*>(nullptr));
+  a->close();
+  b->close();
+}
+
+TEST_F(WindowPaint, TheSizeGripSitsInTheCornerAndHidesWhileMaximized) {
+  auto* w = new UDocWindow(URectCoords{100, 100, 300, 250},
+                           UWindow::kResizable | UWindow::kSizeGripCorner | UWindow::kMaximizable, "Grip");
+  w->open();
+  const ui::Hwnd grip = w->getSizeGrip();
+  ASSERT_TRUE(grip);
+  w->setSize(UPointCoords{300, 200});
+  ui::Rect r;
+  ui::getWindowRect(grip, r);
+  ui::Point corner{r.left, r.top};
+  ui::screenToClient(w->getHandle(), corner);
+  EXPECT_EQ(corner.x, 300 - 16);
+  EXPECT_EQ(corner.y, 200 - 16);
+  EXPECT_EQ(r.width(), 16);
+  w->maximize(true);
+  EXPECT_FALSE(ui::isWindowVisible(grip));
+  w->maximize(false);
+  EXPECT_TRUE(ui::isWindowVisible(grip));
+  w->close();
+}
+
+TEST_F(WindowPaint, TheKeptDeviceComesBackWithNothingAsItsUpdateArea) {
+  UDocWindow* w = paintedDocument();
+  drain();
+  auto* kept = new UScreen(*w, ui::Hdc());
+  kept->fillRect(URectCoords{0, 0, 1, 1});
+  w->invalidateAll();
+  drain();
+  EXPECT_EQ(w->getDeviceField(), kept);
+  EXPECT_TRUE(kept->getCache().appliedClip.isEqual(URectCoords{30000, 30000, -30000, -30000}));
+  kept->release();
+  w->close();
 }
 
 }  // namespace
+}  // namespace native_window_test

@@ -1,0 +1,51 @@
+// Stand-in until the editing framework subsystem is built.
+// GEditModifiers: a named group of edit operations, each with the modifier keys that select it.
+// GEditModifierPool: the process-wide list of those groups, where the user changes the keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/core/CmObject.h"
+
+class GEditModifiers : public CmObject {
+  CM_DECLARE_CLASS_NAME(GEditModifiers, CmObject)
+
+ public:
+  explicit GEditModifiers(const char* groupName = nullptr) : name(groupName ? groupName : "") {}
+  GEditModifiers(const GEditModifiers& other) = default;
+
+  const std::string& getName() const { return name; }
+  void setModifiers(const char* operation, int32_t bits);
+  // False when the operation has no assignment.
+  bool getModifiers(const char* operation, int32_t& bits) const;
+
+ private:
+  std::string name;
+  std::vector<std::pair<std::string, int32_t>> assignments;
+};
+
+class GEditModifierPool {
+ public:
+  static GEditModifierPool& instance();
+
+  // Null when no group has that name.
+  GEditModifiers* findGroup(const char* name) const;
+  // Takes over the caller's reference; a group of a name already taken replaces the old one.
+  void addGroup(GEditModifiers* group);
+  // Drops every group (for tests that start over).
+  void removeAll();
+
+  GEditModifierPool() = default;
+  GEditModifierPool(const GEditModifierPool&) = delete;
+  GEditModifierPool& operator=(const GEditModifierPool&) = delete;
+  ~GEditModifierPool() { removeAll(); }
+
+  // The start-up step that adds the controls' group; also installs the controls' lookup.
+  static bool addControlsGroup();
+
+ private:
+  std::vector<GEditModifiers*> groups;  // one reference each
+};

@@ -1,0 +1,151 @@
+// The controls under a real pointer on the display: a right click in a document window hands the
+// context menu's items to the popup, and a tool tip maps once the pointer rests on its view.
+// GoogleTest before Xlib, whose macros (None, Bool, Status) would rename its templates.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+// clang-format on
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app/UMenu.h"
+#include "framework/core/FMessage.h"
+#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/views/controls/UToolTipCollection.h"
+#include "framework/ui/views/tree/UView.h"
+#include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/x11/X11.h"
+#include "tests/common/OutsideTools.h"
+
+namespace {
+
+namespace ui = plat::ui;
+
+// Adds its items to the context menu it is asked for.
+class MenuContributor final : public UView {
+ public:
+  MenuContributor(URectCoords frame, std::vector<std::string> items) : UView(frame), items(std::move(items)) {}
+  int32_t handleMessage(FMessage& message) override {
+    auto* menu = message.isMessage("ContextMenu") ? dynamic_cast<UContextMenu*>(message.getObject("ContextMenu")) : nullptr;
+    if (!menu) return UView::handleMessage(message);
+    for (const std::string& title : items) menu->addItem(title.c_str(), 0, nullptr);
+    return 0;
+  }
+  std::vector<std::string> items;
+};
+
+class ControlsX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
+    // The server resets when its last client leaves (the test before us): it may take a moment.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(ui::init(ui::BackendKind::X11));
+    controller = std::make_unique<UController>(UController::kApplicationMode);
+  }
+  void TearDown() override {
+    ui::setPopupListener(nullptr);
+    controller.reset();
+    ui::shutdown();
+    if (other) XCloseDisplay(other);
+  }
+  // Gets and dispatches what comes until `done` holds or 3 s have passed.
+  static bool pumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+      ui::Msg msg;
+      bool any = false;
+      while (ui::peekMessage(msg, ui::Hwnd(), 0, 0, ui::PM_REMOVE)) {
+        any = true;
+        ui::translateMessage(msg);
+        ui::dispatchMessage(msg);
+        if (done()) return true;
+      }
+      if (done()) return true;
+      if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+  // Read from the other connection; a layer window gets its X window when it first shows.
+  bool viewable(ui::Hwnd hwnd) const {
+    const auto xid = static_cast<Window>(plat::ui::x11::nativeWindowOf(hwnd));
+    XWindowAttributes a{};
+    return xid && XGetWindowAttributes(other, xid, &a) && a.map_state == IsViewable;
+  }
+  void pointerAt(int32_t x, int32_t y) {
+    XTestFakeMotionEvent(other, DefaultScreen(other), x, y, 0);
+    XSync(other, False);
+  }
+  void button(unsigned int which, bool down) {
+    XTestFakeButtonEvent(other, which, down ? True : False, 0);
+    XSync(other, False);
+  }
+
+  Display* other = nullptr;
+  std::unique_ptr<UController> controller;
+};
+
+TEST_F(ControlsX11, ARightClickHandsTheContextMenusItemsToThePopup) {
+  auto* window = new UDocWindow(URect(100, 100, 400, 300), 0, "controls");
+  ASSERT_TRUE(window->open());
+  const ui::Hwnd hwnd = window->getHandle();
+  auto* outer = new MenuContributor(URect(10, 10, 290, 190), {"Zoom"});
+  window->addSubview(outer);
+  outer->addSubview(new MenuContributor(URect(10, 10, 110, 110), {"Cut", "Copy"}));
+  ASSERT_TRUE(pumpUntil([&] { return viewable(hwnd); }));
+  // The client area's corner on the screen: the window manager may have placed the frame.
+  ui::Point corner{0, 0};
+  ui::clientToScreen(hwnd, corner);
+  // The popup's grab ends as soon as it has shown.
+  bool popped = false;
+  ui::setPopupListener([&popped](ui::Hwnd) {
+    popped = true;
+    ui::endMenu();
+  });
+  pointerAt(corner.x + 50, corner.y + 50);
+  // Held while the popup opens: a popup of a right press ends at the button's release.
+  button(3, true);
+  EXPECT_TRUE(pumpUntil([&] { return popped; }));
+  button(3, false);
+  EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Cut", "Copy", "~-~", "Zoom"}));
+  EXPECT_EQ(ui::x11::errorCount(), 0u);
+  window->close();
+}
+
+TEST_F(ControlsX11, AToolTipMapsAfterThePointerRestsOnItsView) {
+  auto* window = new UDocWindow(URect(100, 100, 400, 300), 0, "tips");
+  ASSERT_TRUE(window->open());
+  const ui::Hwnd hwnd = window->getHandle();
+  const ui::Hwnd tooltip = window->getTooltipHandle();
+  ASSERT_TRUE(tooltip);
+  auto* volume = new UView(URect(20, 20, 120, 60));
+  volume->setHelpText("Master\nvolume");
+  window->addSubview(volume);
+  ASSERT_TRUE(pumpUntil([&] { return viewable(hwnd); }));
+  ui::Point corner{0, 0};
+  ui::clientToScreen(hwnd, corner);
+  // The idle pass's mouse tracking registers the tool; the next move starts the hover.
+  pointerAt(corner.x + 40, corner.y + 30);
+  ASSERT_TRUE(pumpUntil([&] { return UToolTipCollection::instance().getCurrentView() == volume; }));
+  pointerAt(corner.x + 41, corner.y + 30);
+  EXPECT_TRUE(pumpUntil([&] { return viewable(tooltip); }));
+  EXPECT_EQ(ui::tooltipState(tooltip).text, "Master,volume");
+  EXPECT_EQ(ui::x11::errorCount(), 0u);
+  window->close();
+}
+
+}  // namespace
