@@ -361,6 +361,7 @@ class UWindow : public UView {
   intptr_t handleSysCommand(uintptr_t wParam);
   intptr_t handleSetCursor(intptr_t lParam);
   intptr_t handleMouseButton(uint32_t msg, intptr_t lParam);
+  UPointCoords screenPointOf(const UPointCoords& where) const;
   intptr_t handleWheel(uintptr_t wParam, intptr_t lParam);
   intptr_t handleControlColour(uint32_t msg, uintptr_t wParam, intptr_t lParam);
   void placeSizeGrip();

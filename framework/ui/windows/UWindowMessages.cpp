@@ -395,6 +395,13 @@ intptr_t UWindow::handleSetCursor(intptr_t lParam) {
   return -1;
 }
 
+// Double clicks and drags are watched around the last press, in screen coordinates.
+UPointCoords UWindow::screenPointOf(const UPointCoords& where) const {
+  ui::Point p{where.x, where.y};
+  ui::clientToScreen(handle, p);
+  return UPointCoords{p.x, p.y};
+}
+
 intptr_t UWindow::handleMouseButton(uint32_t msg, intptr_t lParam) {
   UController* c = controllerOf();
   const bool down = msg == ui::WM_LBUTTONDOWN || msg == ui::WM_RBUTTONDOWN || msg == ui::WM_MBUTTONDOWN;
@@ -410,6 +417,7 @@ intptr_t UWindow::handleMouseButton(uint32_t msg, intptr_t lParam) {
     if (c) {
       c->setMouseEventButtons(buttons);
       c->resetDoubleClick();
+      c->setLastMousePosition(screenPointOf(where));
     }
     mouseDown(where);
     return -1;
@@ -421,7 +429,10 @@ intptr_t UWindow::handleMouseButton(uint32_t msg, intptr_t lParam) {
     if (modalDialog && modalDialog != this && !c->getModalWindow()) return -1;
   }
   relayToToolTip(msg, 0, lParam);
-  if (c) c->setMouseEventButtons(msg == ui::WM_LBUTTONUP ? 1 : msg == ui::WM_RBUTTONUP ? 4 : 2);
+  if (c) {
+    c->setMouseEventButtons(msg == ui::WM_LBUTTONUP ? 1 : msg == ui::WM_RBUTTONUP ? 4 : 2);
+    c->setLastMousePosition(screenPointOf(where));
+  }
   mouseUp(where);
   return -1;
 }

@@ -97,6 +97,19 @@ TEST_F(NativeWindowTest, EdgeCases) {
          EXPECT_EQ(view->presses[0].x, 50);
          finish(w);
        }},
+      {"a press and a release sent to the window leave their screen point as the last press",
+       [&] {
+         UDocWindow* w = openDocument(kPlain);
+         ui::Point origin{0, 0};
+         ui::clientToScreen(w->getHandle(), origin);
+         ui::sendMessage(w->getHandle(), ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::makeLParam(12, 34));
+         EXPECT_EQ(controller->getLastMousePosition().x, origin.x + 12);
+         EXPECT_EQ(controller->getLastMousePosition().y, origin.y + 34);
+         ui::sendMessage(w->getHandle(), ui::WM_LBUTTONUP, 0, ui::makeLParam(20, 40));
+         EXPECT_EQ(controller->getLastMousePosition().x, origin.x + 20);
+         EXPECT_EQ(controller->getLastMousePosition().y, origin.y + 40);
+         finish(w);
+       }},
       {"SC_MINIMIZE without style 0x8 is undone by SW_RESTORE",
        [&] {
          UDocWindow* fixed = openDocument(kPlain);
