@@ -8,8 +8,6 @@
 
 namespace {
 
-int32_t truncated(double v) { return static_cast<int32_t>(std::trunc(v)); }
-
 void zeroFrames(float* destination, int32_t frames, int32_t channels) {
   if (frames > 0) std::memset(destination, 0, sizeof(float) * static_cast<size_t>(frames) * channels);
 }
