@@ -125,6 +125,13 @@ function(varnix_test name)
   endif()
   add_executable(${name} ${excluded} ${sources} ${ARG_SOURCES})
   varnix_unity(${name} ${VARNIX_UNITY_TEST_BATCH})
+  # ctest starts the program once per test, thousands of times a run. A position-independent
+  # program has the loader patch every pointer in its data at each start (the sanitizers' records
+  # make that over a million), which takes about a third of a start's time; a fixed-address one
+  # has them patched once, by the linker. ThreadSanitizer keeps its position-independent layout.
+  if(NOT VARNIX_SANITIZE STREQUAL "thread")
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   target_link_libraries(${name} PRIVATE varnix_test_main GTest::gtest GTest::gmock ${ARG_DEPS})
   varnix_link_whole(${name} ${ARG_LIBS})
   if(excluded)
