@@ -2,11 +2,13 @@
 
 # Unity builds: the sanitizer build spends most of its time generating the same inline and
 # template code (GoogleTest, GoogleMock, the framework's headers) once per translation unit, so
-# the test programs compile their sources in batches. Test files therefore keep their file-local
-# helpers' names distinct within a folder, or share them from tests/common. A file-by-file build
-# (-DVARNIX_UNITY_BUILD=OFF) still shows a file that leans on another one's includes.
-option(VARNIX_UNITY_BUILD "Compile the test programs in batches" ON)
+# the libraries and the test programs compile their sources in batches. Source files therefore
+# keep their file-local helpers' names distinct within a library or test folder, or share them
+# from a header (tests/common for the tests). A file-by-file build (-DVARNIX_UNITY_BUILD=OFF)
+# still shows a file that leans on another one's includes.
+option(VARNIX_UNITY_BUILD "Compile the libraries and test programs in batches" ON)
 set(VARNIX_UNITY_TEST_BATCH 16 CACHE STRING "Sources per batch in a test program")
+set(VARNIX_UNITY_LIBRARY_BATCH 16 CACHE STRING "Sources per batch in a library")
 
 # varnix_unity(<target> <batch size>): compiles the target's sources in batches.
 # A source that cannot share a translation unit says so with SKIP_UNITY_BUILD_INCLUSION.
@@ -25,6 +27,8 @@ endfunction()
 # register themselves from static initializers that nothing else references.
 # A folder of headers only (stand-ins so far) becomes an interface library, so
 # the folders above it can still say that they use it.
+# The sources compile in batches (varnix_unity); a library whose files need translation units of
+# their own (their own flags, or code that must not be merged) turns UNITY_BUILD off after this.
 function(varnix_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -42,6 +46,7 @@ function(varnix_library target)
     return()
   endif()
   add_library(${target} STATIC ${sources} ${ARG_EXTRA_SOURCES})
+  varnix_unity(${target} ${VARNIX_UNITY_LIBRARY_BATCH})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
@@ -120,6 +125,13 @@ function(varnix_test name)
   endif()
   add_executable(${name} ${excluded} ${sources} ${ARG_SOURCES})
   varnix_unity(${name} ${VARNIX_UNITY_TEST_BATCH})
+  # ctest starts the program once per test, thousands of times a run. A position-independent
+  # program has the loader patch every pointer in its data at each start (the sanitizers' records
+  # make that over a million), which takes about a third of a start's time; a fixed-address one
+  # has them patched once, by the linker. ThreadSanitizer keeps its position-independent layout.
+  if(NOT VARNIX_SANITIZE STREQUAL "thread")
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   target_link_libraries(${name} PRIVATE varnix_test_main GTest::gtest GTest::gmock ${ARG_DEPS})
   varnix_link_whole(${name} ${ARG_LIBS})
   if(excluded)

@@ -20,13 +20,13 @@ using namespace mme;
 
 namespace {
 
-constexpr const char* kTimestampKey = "Use System Timestamp";
+constexpr const char* kMmeTimestampKey = "Use System Timestamp";
 
 uint32_t packed(const PMidiEvent& event) {
   return uint32_t{event.getStatusByte()} | (uint32_t{event.getData1()} << 8) | (uint32_t{event.getData2()} << 16);
 }
 
-bool isSysex(const PMidiEvent* event) { return event->getStatusByte() == 0xF0 && event->isKindOf("PSysexEvent"); }
+bool isSysexEvent(const PMidiEvent* event) { return event->getStatusByte() == 0xF0 && event->isKindOf("PSysexEvent"); }
 
 MIDIHDR* newHeader(uint32_t size) {
   auto* header = new (std::nothrow) MIDIHDR{};
@@ -110,7 +110,7 @@ void PMmeMidiDevice::enumerate() {
     if (!addOutputPort(socket, !timeBase)) socket->release();
   }
   int32_t stored = 0;
-  if (FDefaultPool* pool = FDefaultPool::instance()) pool->getInt(kName, kTimestampKey, &stored);
+  if (FDefaultPool* pool = FDefaultPool::instance()) pool->getInt(kName, kMmeTimestampKey, &stored);
   setUseSystemTimestamp(stored != 0);
 }
 
@@ -139,7 +139,7 @@ bool PMmeMidiDevice::stop() {
 }
 
 void PMmeMidiDevice::saveSettings() {
-  if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt(kName, kTimestampKey, usesSystemTimestamp() ? 1 : 0);
+  if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt(kName, kMmeTimestampKey, usesSystemTimestamp() ? 1 : 0);
 }
 
 void PMmeMidiDevice::wakeBefore(double start) {
@@ -345,7 +345,7 @@ void PMmeMidiOutSocket::sendNow(PMidiEvent* event) {
   if (!handle || !openState || !event) return;
   FScopedLock held(sysexLock);
   if (sysexQueue.count() == 0 && !currentSysex) {
-    if (isSysex(event))
+    if (isSysexEvent(event))
       startSysex(static_cast<PSysexEvent*>(event));
     else
       sendShort(event);
@@ -406,7 +406,7 @@ double PMmeMidiOutSocket::processUntil(double now) {
       first->addRef();
       sysexQueue.removeLink(first);
       auto* event = static_cast<PMidiEvent*>(first);
-      if (isSysex(event))
+      if (isSysexEvent(event))
         startSysex(static_cast<PSysexEvent*>(event));
       else
         sendShort(event);

@@ -30,7 +30,7 @@ constexpr const char* kDetectMessage = "DetectDevices";
 IUnknown* studioFace() { return theStudio ? theStudio->getStudioInterface() : nullptr; }
 void registerStudioFace() { registerUidCreator(IID_IStudio, &studioFace); }
 void registerStudioFace2() { registerUidCreator(IID_IStudio2, &studioFace); }
-[[maybe_unused]] const bool queued =
+[[maybe_unused]] const bool studioQueued =
     addDeferredRegistration(&registerStudioFace) && addDeferredRegistration(&registerStudioFace2);
 
 PDevice* asDevice(FNode* node) {

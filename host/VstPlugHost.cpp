@@ -9,10 +9,10 @@
 #include "platform/system/ModulePath.h"
 
 namespace {
-VstPlugHost* hostInstance = nullptr;
+VstPlugHost* plugHostInstance = nullptr;
 
 intptr_t audioMaster(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
-  return hostInstance ? hostInstance->hostCallback(effect, opcode, index, value, ptr, opt) : 0;
+  return plugHostInstance ? plugHostInstance->hostCallback(effect, opcode, index, value, ptr, opt) : 0;
 }
 
 
@@ -178,7 +178,7 @@ int32_t VstPlug::handleMessage(FMessage& message) {
 // ---- VstPlugHost
 
 VstPlugHost::VstPlugHost(const char* programPath) {
-  hostInstance = this;
+  plugHostInstance = this;
   std::string program = programPath ? programPath : "";
   if (program.empty() && UController::instance && UController::instance->getModuleFolder() &&
       !UController::instance->getModuleFileName().empty())
@@ -195,10 +195,10 @@ VstPlugHost::VstPlugHost(const char* programPath) {
 
 VstPlugHost::~VstPlugHost() {
   unloadAll();
-  if (hostInstance == this) hostInstance = nullptr;
+  if (plugHostInstance == this) plugHostInstance = nullptr;
 }
 
-VstPlugHost* VstPlugHost::instance() { return hostInstance; }
+VstPlugHost* VstPlugHost::instance() { return plugHostInstance; }
 
 VstPlug* VstPlugHost::findLoaded(const AEffect* effect) const {
   for (int32_t i = 0; effect && i < loadedCount; ++i) {

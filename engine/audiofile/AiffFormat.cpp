@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kRexMagic = 0xD1D1D1DA;
 constexpr int32_t kRexHeader = 1020;
 constexpr char kFloatName[] = "32-bit Floating Point";
-constexpr int kMaxChannels = 64;
+constexpr int kMaxAiffChannels = 64;
 
 // Rates a sampler can play; anything else marks a damaged or hostile header.
 bool plausibleRate(double rate) { return std::isfinite(rate) && rate >= 1.0 && rate <= 10000000.0; }
@@ -48,7 +48,7 @@ bool AiffFormat::readHeader() {
       uint8_t rate[10];
       if (!readFields(stream, &channels, &frames, &bits) || !stream->readFully(rate, 10)) break;
       const double sampleRate = fromExtended(rate);
-      if (channels <= 0 || channels > kMaxChannels || bits <= 0 || bits > 32 || !plausibleRate(sampleRate)) break;
+      if (channels <= 0 || channels > kMaxAiffChannels || bits <= 0 || bits > 32 || !plausibleRate(sampleRate)) break;
       if (aifc) {
         char compression[4];
         uint8_t nameLength = 0;

@@ -11,7 +11,7 @@ namespace {
 constexpr uint16_t kTagPcm = 1;
 constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kTagExtensible = 0xFFFE;
-constexpr int kMaxChannels = 6;
+constexpr int kMaxWavChannels = 6;
 
 bool acceptedTag(uint16_t tag) { return tag == 0 || tag == kTagPcm || tag == kTagFloat || tag == kTagExtensible; }
 
@@ -68,7 +68,7 @@ bool WavFormat::readHeader() {
       if (!readFields(stream, &tag, &channels, &rate, &byteRate, &align)) break;
       blockAlign = align;
       // No channels or an absurd sample width cannot be played or divided by.
-      if (!acceptedTag(tag) || channels == 0 || channels > kMaxChannels) break;
+      if (!acceptedTag(tag) || channels == 0 || channels > kMaxWavChannels) break;
       if (tag == 0) {
         bits = static_cast<uint16_t>(align / channels * 8);
       } else if (!stream->readUInt16(&bits)) {

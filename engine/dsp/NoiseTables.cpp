@@ -4,7 +4,7 @@
 #include "platform/system/Random15.h"
 
 namespace {
-NoiseTables* buildTables() {
+NoiseTables* buildNoiseTables() {
   static NoiseTables tables;
   Random15 generator(1);
   for (int32_t i = 0; i < NoiseTables::kLength; ++i)
@@ -23,6 +23,6 @@ NoiseTables* buildTables() {
 }  // namespace
 
 const NoiseTables& NoiseTables::get() {
-  static const NoiseTables* tables = buildTables();
+  static const NoiseTables* tables = buildNoiseTables();
   return *tables;
 }

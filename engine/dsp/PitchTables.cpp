@@ -4,7 +4,7 @@
 #include <cmath>
 
 namespace {
-PitchTables* buildTables() {
+PitchTables* buildPitchTables() {
   static PitchTables tables;
   for (int32_t i = 0; i < PitchTables::kLength; ++i) {
     const float up = static_cast<float>(std::exp2(3.0 * i / 16384.0));
@@ -16,6 +16,6 @@ PitchTables* buildTables() {
 }  // namespace
 
 const PitchTables& PitchTables::get() {
-  static const PitchTables* tables = buildTables();
+  static const PitchTables* tables = buildPitchTables();
   return *tables;
 }

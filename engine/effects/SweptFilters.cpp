@@ -43,7 +43,7 @@ constexpr float kFormants[19][2] = {
 
 constexpr float kSweepCycle = 201.06194f;  // 64π
 
-float cube(float v) { return v * v * v; }
+float cubed(float v) { return v * v * v; }
 
 // Synced displays name the division; free ones the rate.
 void rateDisplay(const SweepRate& sweep, float x, char* text) {
@@ -177,9 +177,9 @@ void TalkBox::setParameter(int32_t index, float x) noexcept {
     case 0: mix = x; break;
     case 1:
     case 2: sweep.set(value(1), value(2), 2.0f, w * 10.0f); break;
-    case 3: oscillatorDepth = 100.0f * cube(x - 0.5f); break;
+    case 3: oscillatorDepth = 100.0f * cubed(x - 0.5f); break;
     case 4: vowel = 16.0f * x; break;
-    case 5: envelopeDepth = 100.0f * cube(x - 0.5f); break;
+    case 5: envelopeDepth = 100.0f * cubed(x - 0.5f); break;
     case 6: attack = 1.0f - std::exp(-(125.0f * (1.0f - x) * (1.0f - x) + 1.0f) * w); break;
     case 7: release = 1.0f - std::exp(-(125.0f * (1.0f - x) * (1.0f - x) + 1.0f) * w); break;
     default: break;

@@ -25,7 +25,7 @@ constexpr InsertEffect::ParameterTable kTapeTable = {
     {nullptr, kParamNone, 0.0f, "%.0f %%", percent},
 };
 
-constexpr int kMaxHalvings = 64;
+constexpr int kMaxTapeHalvings = 64;
 
 }  // namespace
 
@@ -62,7 +62,7 @@ void TapeDelay::computeBase() {
 void TapeDelay::computeHeads() {
   const int32_t len = tape.length();
   float b = base;
-  for (int i = 0; i < kMaxHalvings && static_cast<float>(len) <= b; ++i) b *= 0.5f;
+  for (int i = 0; i < kMaxTapeHalvings && static_cast<float>(len) <= b; ++i) b *= 0.5f;
   for (int k = 0; k < 4; ++k)
     heads[k] = len > 0 ? fx::boundedTrunc(b * (0.125f + 0.875f * value(5 + k)), len - 1) : 0;
   pan34 = 0.5f - 0.5f * value(9);

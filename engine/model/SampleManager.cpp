@@ -55,7 +55,7 @@ std::vector<std::string> components(const std::string& text) {
   return parts;
 }
 
-std::string folderOf(const char* text) {
+std::string folderOfText(const char* text) {
   const std::string s = text != nullptr ? text : "";
   size_t at = s.find_last_of("/\\");
   return at == std::string::npos ? std::string() : s.substr(0, at);
@@ -544,7 +544,7 @@ void SampleManager::fileNameVariant(char* name, int32_t variant) {
 
 bool SampleManager::searchFolder(const VstPath* folderPath, int32_t variant, bool all, SearchProgress* progress) {
   if (folderPath == nullptr) return false;
-  const std::string folder = folderOf(folderPath->textPointer());
+  const std::string folder = folderOfText(folderPath->textPointer());
   return searchMissing(walkRoot(), host, all, nullptr, progress, [&](const Zone* zone) {
     const std::string name = variantName(fileNameOf(zone->samplePath->textPointer()), variant);
     return folder.empty() ? name : folder + "/" + name;
@@ -556,7 +556,7 @@ bool SampleManager::searchIndex(int32_t variant, bool all, SearchProgress* progr
   return searchMissing(walkRoot(), host, all, nullptr, progress, [&](const Zone* zone) -> std::string {
     if (index == nullptr) return {};
     const std::string name = variantName(fileNameOf(zone->samplePath->textPointer()), variant);
-    const std::string oldFolder = folderOf(zone->samplePath->textPointer());
+    const std::string oldFolder = folderOfText(zone->samplePath->textPointer());
     char found[VstPath::kBufferSize] = {};
     return index->findFile(name.c_str(), oldFolder.c_str(), found, sizeof found) ? std::string(found) : std::string();
   });
@@ -614,8 +614,8 @@ bool SampleManager::relocateByRelativePart(const VstPath* newLocation, const Vst
   const std::string oldText = oldLocation->textPointer();
   const size_t oldLast = oldText.find_last_of("/\\");
   const bool oldAtTop = oldLast == 0 || oldLast == std::string::npos;
-  std::vector<std::string> oldHead = components(folderOf(oldText.c_str()));
-  std::vector<std::string> newHead = components(folderOf(newLocation->textPointer()));
+  std::vector<std::string> oldHead = components(folderOfText(oldText.c_str()));
+  std::vector<std::string> newHead = components(folderOfText(newLocation->textPointer()));
   const bool newAbsolute = newLocation->textPointer()[0] == '/';
   if (!oldAtTop) {
     while (!oldHead.empty() && !newHead.empty() && oldHead.back() == newHead.back()) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-float norm(double value, double range) {
+float clampedNorm(double value, double range) {
   const double x = value / range;
   return static_cast<float>(x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x));
 }
@@ -313,18 +313,18 @@ void VstXmlBankParser::applyValues(Zone* zone) const {
   // elements in the text does not matter.
   if (r.startKey != -1) {
     zone->setParameter(77, 1.0f);
-    zone->setParameter(76, norm(r.startKey, 127));
+    zone->setParameter(76, clampedNorm(r.startKey, 127));
   }
   if (r.endKey != -1) {
-    zone->setParameter(77, norm(r.endKey, 127));
+    zone->setParameter(77, clampedNorm(r.endKey, 127));
   } else if (r.startKey != -1) {
-    zone->setParameter(77, norm(r.startKey, 127));
+    zone->setParameter(77, clampedNorm(r.startKey, 127));
   }
   if (r.startVelocity != -1) {
     zone->setParameter(75, 1.0f);
-    zone->setParameter(74, norm(r.startVelocity, 127));
+    zone->setParameter(74, clampedNorm(r.startVelocity, 127));
   }
-  if (r.endVelocity != -1) zone->setParameter(75, norm(r.endVelocity, 127));
+  if (r.endVelocity != -1) zone->setParameter(75, clampedNorm(r.endVelocity, 127));
   // A region without a loop element switches that loop off, whatever the file brought.
   for (int32_t i = 0; i < 2; ++i) {
     const Loop& loop = r.loops[i];
@@ -342,24 +342,24 @@ void VstXmlBankParser::applyValues(Zone* zone) const {
   }
   // A pitch outside the keyboard names no key; the zone keeps the root key it has.
   if (root >= 0 && root <= 127) zone->rootKey = root;
-  if (r.octave != 0) zone->setParameter(15, norm(r.octave + 5, 10));
-  if (r.coarse != 0) zone->setParameter(16, norm(r.coarse + 11, 22));
-  if (r.cent != 0) zone->setParameter(17, norm(r.cent + 100, 200));
+  if (r.octave != 0) zone->setParameter(15, clampedNorm(r.octave + 5, 10));
+  if (r.coarse != 0) zone->setParameter(16, clampedNorm(r.coarse + 11, 22));
+  if (r.cent != 0) zone->setParameter(17, clampedNorm(r.cent + 100, 200));
   if (r.megatrigSeen) applyTriggers(zone);
 }
 
 void VstXmlBankParser::applyTriggers(Zone* zone) const {
   const Region& r = region;
   for (int32_t k = 0; k < 3; ++k) {
-    zone->setParameter(212 + k, norm(r.conditionMin[k], 127));
-    zone->setParameter(215 + k, norm(r.conditionMax[k], 127));
-    zone->setParameter(218 + k, norm(r.conditionValue[k], 123));
+    zone->setParameter(212 + k, clampedNorm(r.conditionMin[k], 127));
+    zone->setParameter(215 + k, clampedNorm(r.conditionMax[k], 127));
+    zone->setParameter(218 + k, clampedNorm(r.conditionValue[k], 123));
   }
-  for (int32_t i = 0; i < 4; ++i) zone->setParameter(221 + i, norm(r.playIfValue[i], 7));
-  zone->setParameter(225, norm(r.playIfBoolean[0], 2));
-  zone->setParameter(226, norm(r.playIfBoolean[1], 2));
-  zone->setParameter(230, norm(r.playIfBoolean[2], 2));
-  zone->setParameter(255, norm(megatrigLogic, 4));
+  for (int32_t i = 0; i < 4; ++i) zone->setParameter(221 + i, clampedNorm(r.playIfValue[i], 7));
+  zone->setParameter(225, clampedNorm(r.playIfBoolean[0], 2));
+  zone->setParameter(226, clampedNorm(r.playIfBoolean[1], 2));
+  zone->setParameter(230, clampedNorm(r.playIfBoolean[2], 2));
+  zone->setParameter(255, clampedNorm(megatrigLogic, 4));
   // The documents' "condition value equals 2" is read as a play-if value of 2, the release
   // trigger: a condition's value is a controller number (2 is the breath controller), which
   // has nothing to do with the envelope, while a release-triggered zone must sound from the

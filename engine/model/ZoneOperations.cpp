@@ -19,7 +19,7 @@ namespace {
 
 int32_t clampKey(int32_t key) { return std::clamp(key, 0, 127); }
 
-int32_t integerOf(float x, int32_t lo, int32_t hi) {
+int32_t stepIntegerOf(float x, int32_t lo, int32_t hi) {
   if (x >= 1.0f) return hi;
   return lo + static_cast<int32_t>(std::floor(x * static_cast<float>(hi - lo) + 0.99999f));
 }
@@ -487,8 +487,8 @@ void Zone::markKeys(uint8_t* map, uint8_t controller) const noexcept {
     if (trigCont[i] != controller) continue;
     const bool used = std::find(std::begin(trigCond), std::end(trigCond), static_cast<uint8_t>(i + 5)) != std::end(trigCond);
     if (!used) return;
-    const int32_t low = integerOf(trigLo[i], 0, 127);
-    const int32_t high = integerOf(trigHi[i], 0, 127);
+    const int32_t low = stepIntegerOf(trigLo[i], 0, 127);
+    const int32_t high = stepIntegerOf(trigHi[i], 0, 127);
     for (int32_t key = low; key <= high; ++key) map[key] = 1;
     return;
   }

@@ -11,6 +11,7 @@
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "engine/model/VoiceGroupRecord.h"
+#include "platform/system/CLocale.h"
 #include "platform/system/FloatMath.h"
 #include "support/VstNoteHelpers.h"
 
@@ -38,13 +39,6 @@ double levelToValue(double t) noexcept { return std::cbrt(t); }
 float clamp01(double x) noexcept { return static_cast<float>(x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x)); }
 
 // ---- C-locale text ----
-
-// Displays and typed numbers must not follow the user's LC_NUMERIC (a comma
-// decimal separator would corrupt stored texts and break parsing).
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return locale;
-}
 
 void formatC(char* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void formatC(char* out, const char* format, ...) {
@@ -437,15 +431,15 @@ void setRowDestinationParameter(Zone& z, const ParamInfo& p, float x) noexcept {
   z.setRowDestination(p.element, integerOf(x, 0, 21));
 }
 
-bool isValueSource(uint8_t s) noexcept { return s >= 22 && s <= 33; }
+bool isValueSourceId(uint8_t s) noexcept { return s >= 22 && s <= 33; }
 float getSourceValue(const Zone& z, const ParamInfo& p) noexcept {
   const uint8_t s = z.modSource[p.element];
-  return isValueSource(s) ? z.modValue[s - 22] : 0.0f;
+  return isValueSourceId(s) ? z.modValue[s - 22] : 0.0f;
 }
 void setSourceValueParameter(Zone& z, const ParamInfo& p, float x) noexcept { z.setSourceValue(p.element, x); }
 float getAmountValue(const Zone& z, const ParamInfo& p) noexcept {
   const uint8_t s = z.modAmountSource[p.element];
-  return isValueSource(s) ? z.modValue[s - 22] : 0.0f;
+  return isValueSourceId(s) ? z.modValue[s - 22] : 0.0f;
 }
 void setAmountValueParameter(Zone& z, const ParamInfo& p, float x) noexcept { z.setAmountValue(p.element, x); }
 void showPercentValue(double p, char* out) {

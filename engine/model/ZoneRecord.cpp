@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kTag = recordTag("VaSm");
+constexpr uint32_t kZoneTag = recordTag("VaSm");
 // Beyond this many characters without a NUL a name or path text is taken as damage.
 constexpr int32_t kTextLimit = 4096;
 // The eight shapers the record stores together, in record order; VelocityOff comes on its own.
@@ -392,7 +392,7 @@ RecordWriter& RecordWriter::text(const char* value) {
 
 bool ZoneRecord::write(const Zone& zone, VstFileStream& stream) {
   RecordWriter out(stream);
-  if (!out.i32(static_cast<int32_t>(kTag)).ok()) return false;
+  if (!out.i32(static_cast<int32_t>(kZoneTag)).ok()) return false;
   const int64_t sizeAt = stream.tell();
   out.i32(0).i32(kVersion).i32(static_cast<int32_t>(zone.muteFlags));
   char path[VstPath::kBufferSize] = {};
@@ -460,7 +460,7 @@ bool ZoneRecord::read(Zone& zone, VstFileStream& stream, bool parametersOnly) {
   const int64_t tagPosition = stream.tell();
   RecordReader in(stream);
   uint32_t tag = 0;
-  if (!in.get(tag) || tag != kTag) return false;
+  if (!in.get(tag) || tag != kZoneTag) return false;
   uint32_t size = 0;
   in.get(size);
   const int64_t sectionEnd = stream.tell() + static_cast<int64_t>(size);
@@ -665,7 +665,7 @@ void appendElement(std::string& text, const char* indent, const char* name, int6
 }
 
 // A normalised value as the integer of lo..hi the parameter shows.
-int32_t integerOf(float x, int32_t lo, int32_t hi) {
+int32_t recordIntegerOf(float x, int32_t lo, int32_t hi) {
   if (!(x < 1.0f)) return hi;
   if (!(x > 0.0f)) return lo;
   return lo + static_cast<int32_t>(std::floor(static_cast<double>(x) * (hi - lo) + 0.99999));
@@ -716,7 +716,7 @@ bool Zone::writeRegion(std::string& text, int32_t id) const {
   if (release.mode != 0 && release.start != release.end) {
     appendLoop(text, release, "release", release.mode == 1 ? "continuous" : "single");
   }
-  const int32_t cent = integerOf(tuneFine, -100, 100);
+  const int32_t cent = recordIntegerOf(tuneFine, -100, 100);
   if (octave - 5 != 0 || tuneCoarse != 0 || cent != 0) {
     text += "\t<tune octave=\"";
     appendInt(text, octave - 5);
@@ -736,9 +736,9 @@ bool Zone::writeRegion(std::string& text, int32_t id) const {
       text += "\" value=\"";
       appendInt(text, trigCont[k]);
       text += "\" min=\"";
-      appendInt(text, integerOf(trigLo[k], 0, 127));
+      appendInt(text, recordIntegerOf(trigLo[k], 0, 127));
       text += "\" max=\"";
-      appendInt(text, integerOf(trigHi[k], 0, 127));
+      appendInt(text, recordIntegerOf(trigHi[k], 0, 127));
       text += "\"/>\r\n";
     }
     for (int32_t k = 0; k < 4; ++k) {

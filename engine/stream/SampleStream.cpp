@@ -22,8 +22,6 @@ class HoldScope {
   SampleStream* stream;
 };
 
-int32_t truncated(double v) { return static_cast<int32_t>(std::trunc(v)); }
-
 }  // namespace
 
 // --- StreamLoop -------------------------------------------------------------------

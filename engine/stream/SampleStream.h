@@ -4,12 +4,16 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/audiofile/AudioFile.h"
 #include "engine/stream/StreamBufferCache.h"
 #include "engine/stream/StreamingEngine.h"
 #include "platform/system/LockFree.h"
+
+// Play positions become frame numbers toward zero, in the stream and in its reading alike.
+inline int32_t truncated(double v) { return static_cast<int32_t>(std::trunc(v)); }
 
 // What the stream needs of a zone's loop; the zone fills it from its own loop record.
 struct StreamLoopPoints {

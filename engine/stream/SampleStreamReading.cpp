@@ -9,8 +9,6 @@
 
 namespace {
 
-int32_t truncated(double v) { return static_cast<int32_t>(std::trunc(v)); }
-
 std::atomic<bool> blockPathForced{false};
 
 void zeroFrames(float* destination, int32_t frames, int32_t channels) {

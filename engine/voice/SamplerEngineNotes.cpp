@@ -11,7 +11,7 @@
 
 namespace {
 int32_t clampChannel(int32_t channel) { return channel >= 0 && channel < SamplerEngine::kParts ? channel : 0; }
-bool validKey(int32_t key) { return key >= 0 && key < 128; }
+bool validNoteKey(int32_t key) { return key >= 0 && key < 128; }
 
 // The plug-in's normalised-to-integer rule for 0..127.
 int32_t controllerValueOf(float x) {
@@ -117,7 +117,7 @@ void SamplerEngine::startZoneVoice(int32_t channel, int32_t key, int32_t velocit
 
 void SamplerEngine::noteOn(int32_t channel, int32_t key, int32_t velocity, int32_t offset) noexcept {
   channel = clampChannel(channel);
-  if (!validKey(key)) return;
+  if (!validNoteKey(key)) return;
   SamplerPart* part = parts[channel];
   const bool isSwitch = keySwitchTable[channel][key].load(std::memory_order_relaxed) != 0;
   bool listed = false;
@@ -254,7 +254,7 @@ bool SamplerEngine::releaseTrigger(int32_t channel, int32_t key, int32_t velocit
 
 void SamplerEngine::noteOff(int32_t channel, int32_t key, int32_t offset, bool forceAll) noexcept {
   channel = clampChannel(channel);
-  if (!validKey(key)) return;
+  if (!validNoteKey(key)) return;
   SamplerPart* part = parts[channel];
   if (!keySwitchTable[channel][key].load(std::memory_order_relaxed)) {
     if (!part->acceptKey(key) || !part->acceptVelocity(noteVelocity[channel][key])) return;

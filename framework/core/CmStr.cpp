@@ -14,6 +14,7 @@
 
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FStream.h"
+#include "platform/system/CLocale.h"
 
 namespace {
 
@@ -221,10 +222,6 @@ int32_t wholeCharacterPrefix(const char* text, int32_t n) {
   return (needed > 1 && present < needed) ? start - 1 : n;
 }
 
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
 
 }  // namespace
 

@@ -188,6 +188,12 @@ bool equalsText(const CmStr& text, const char* other);
 inline bool operator==(const CmStr& text, const char* other) { return equalsText(text, other); }
 inline bool operator==(const CmStr& text, const CmStr& other) { return text.compareString(other) == 0; }
 
+// The text's last character, 0 for an empty text.
+inline char lastCharOf(const CmStr& text) {
+  const int32_t n = text.length();
+  return n > 0 ? text.text()[n - 1] : 0;
+}
+
 CmStr concatStrings(const CmStr& a, const CmStr& b);
 CmStr concatStringText(const CmStr& a, const char* b);
 CmStr concatTextString(const char* a, const CmStr& b);

@@ -11,6 +11,7 @@
 #include "framework/core/CmDate.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FAttributes.h"
+#include "platform/system/CLocale.h"
 
 CM_DEFINE_CLASS(CmVariant, CmObject)
 
@@ -18,10 +19,6 @@ namespace {
 
 char* duplicateText(const char* text) { return text ? strdup(text) : nullptr; }
 
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-  return locale;
-}
 
 int64_t readInteger(const char* text) { return text ? strtoll_l(text, nullptr, 10, cLocale()) : 0; }
 double readReal(const char* text) { return text ? strtod_l(text, nullptr, cLocale()) : 0.0; }

@@ -7,7 +7,7 @@
 #include "framework/core/FBinaryArchive.h"
 
 namespace {
-uint64_t bitsOf(const void* pointer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)); }
+uint64_t pointerBits(const void* pointer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)); }
 }  // namespace
 
 bool FAttributeValue::storeToArchive(FBinaryArchive& archive) const {
@@ -57,7 +57,7 @@ bool FAttributeValue::loadFromArchive(FBinaryArchive& archive) {
       if (!object) return false;
       // The object read is new and ours; an entry that did not own or share it would leak it.
       if (!(flags & (kShared | kOwned))) flags |= kOwned;
-      value = bitsOf(object);
+      value = pointerBits(object);
       break;
     }
     case kText: {
@@ -67,7 +67,7 @@ bool FAttributeValue::loadFromArchive(FBinaryArchive& archive) {
       }
       CmObject* text = archive.readObject("CmString");
       if (!text) return false;
-      value = bitsOf(text);
+      value = pointerBits(text);
       break;
     }
     default:

@@ -26,14 +26,14 @@ IUnknown* makeAttributes() {
   return set ? set->getAccess() : nullptr;
 }
 void registerAttributesCreator() { registerUidCreator(IID_IAttributes, &makeAttributes); }
-[[maybe_unused]] const bool queued = addDeferredRegistration(&registerAttributesCreator);
+[[maybe_unused]] const bool attributesQueued = addDeferredRegistration(&registerAttributesCreator);
 
 // An empty or missing name equals only an empty name.
 bool sameName(const FStringIDAttribute* entry, const char* name) {
   return std::strcmp(entry->getName().text(), name ? name : "") == 0;
 }
 
-uint16_t objectBits(int32_t ownership) {
+uint16_t ownershipBits(int32_t ownership) {
   return ownership == FAttributes::kOwned ? FAttributeValue::kOwned
          : ownership == FAttributes::kShared ? FAttributeValue::kShared
                                              : 0;
@@ -184,7 +184,7 @@ bool FAttributes::setObject(const char* name, CmObject* object, int32_t ownershi
   if (!object) return true;
   FStringIDAttribute* entry = entryFor(name, options);
   if (!entry) return false;
-  entry->setObject(object, objectBits(ownership));
+  entry->setObject(object, ownershipBits(ownership));
   return true;
 }
 

@@ -9,7 +9,7 @@
 namespace {
 constexpr int32_t kAncestorRecord = -2;
 constexpr int32_t kClassRecord = -1;
-constexpr uint32_t kClassBit = 0x80000000u;
+constexpr uint32_t kClassRecordBit = 0x80000000u;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ bool FClassArchive::writeClassRecord(int32_t marker, const ClassInfo* info) {
 
 bool FClassArchive::writeClassChain(const ClassInfo* info) {
   if (auto found = written.find(info); found != written.end())
-    return stream->writeUInt32(kClassBit | static_cast<uint32_t>(found->second));
+    return stream->writeUInt32(kClassRecordBit | static_cast<uint32_t>(found->second));
   for (const ClassInfo* ancestor = info->getParent(); ancestor && !written.count(ancestor);
        ancestor = ancestor->getParent())
     if (!writeClassRecord(kAncestorRecord, ancestor)) return false;

@@ -8,7 +8,7 @@ CM_DEFINE_CLASS(FPostedMessage, CmObject)
 CM_DEFINE_CLASS(FMessenger, CmObject)
 
 namespace {
-constexpr GUID kZeroId{};
+constexpr GUID kNoReceiverId{};
 FMessenger staticMessenger;
 }  // namespace
 
@@ -22,7 +22,7 @@ FPostedMessage::FPostedMessage(const FPostedMessage& other)
 int32_t FPostedMessage::deliver() {
   if (!receiver || !message) return -1;
   void* behind = nullptr;
-  if (receiver->queryInterface(kZeroId, &behind) == S_OK && behind) {
+  if (receiver->queryInterface(kNoReceiverId, &behind) == S_OK && behind) {
     auto* object = static_cast<CmObject*>(behind);
     if (object->isKindOf("CmObject")) {
       // Held for the call, so a handler that drops the receiver's last reference does not
@@ -269,7 +269,7 @@ bool FMessenger::sendToGroup(int32_t number, FMessage& message) {
 FMessage* FMessenger::frameworkMessageOf(IMessage* message) {
   if (!message) return nullptr;
   void* behind = nullptr;
-  if (message->queryInterface(kZeroId, &behind) != S_OK || !behind) return nullptr;
+  if (message->queryInterface(kNoReceiverId, &behind) != S_OK || !behind) return nullptr;
   auto* object = static_cast<CmObject*>(behind);
   return object->isKindOf("FMessage") ? static_cast<FMessage*>(object) : nullptr;
 }

@@ -37,7 +37,7 @@ constexpr int32_t kMaxDepth = 256;
 // recorded for a compressed entry is a damaged one.
 constexpr int64_t kMaxExpansion = 1032;
 
-FNFileSystem* native() { return FNFileSystem::instance(); }
+FNFileSystem* nativeFileSystem() { return FNFileSystem::instance(); }
 
 // Moves the progress on by one block of `got` bytes, `total` in all. A cancel is raised on the
 // cancel flag too, so that the walk over the rest of the folder stops as well.
@@ -259,8 +259,8 @@ bool FResourceArchive::open() {
 bool FResourceArchive::create(int32_t createFlags, const FUID* engineId) {
   close();
   if (createFlags & kCompress) selectEngine(engineId);
-  if (!containerPath || !native()) return false;
-  FStream* made = native()->createStream(*containerPath, kRead | kWrite | kShareRead, nullptr);
+  if (!containerPath || !nativeFileSystem()) return false;
+  FStream* made = nativeFileSystem()->createStream(*containerPath, kRead | kWrite | kShareRead, nullptr);
   if (!made) return false;
   setContainerStream(made);
   made->byteOrder = 0;
@@ -275,7 +275,7 @@ bool FResourceArchive::createFromFolder(FNPath& folder, int32_t buildFlags, FCop
                                         const FUID* engineId) {
   if (!create(buildFlags, engineId)) return false;
   int64_t total = 0;
-  if (progress) native()->countEntries(folder, false, (buildFlags & kIncludeSubFolders) != 0, &total);
+  if (progress) nativeFileSystem()->countEntries(folder, false, (buildFlags & kIncludeSubFolders) != 0, &total);
   FCopyProgressRun run(progress, total);
   bool ok = importFolder(folder, *static_cast<FResourceEntry*>(root), buildFlags, progress, run.getDivisor(), 0);
   if (!writeDirectory()) ok = false;
@@ -286,7 +286,7 @@ bool FResourceArchive::importFolder(FNPath& folder, FResourceEntry& into, int32_
                                     int32_t divisor, int32_t depth) {
   FNPath listed(folder);
   listed.setKind(FPath::kFolder);
-  CmRef<FFileIterator> listing(native()->newIterator(&listed, 1));
+  CmRef<FFileIterator> listing(nativeFileSystem()->newIterator(&listed, 1));
   if (!listing) return false;
   listing->restart();
   auto cancelled = [progress]() { return progress && progress->isCanceled(); };
@@ -298,7 +298,7 @@ bool FResourceArchive::importFolder(FNPath& folder, FResourceEntry& into, int32_
     if (disk.isShortcut()) {
       // A link to a folder could lead back up the tree; links to files are read as files.
       FNPath probe(disk);
-      if (native()->folderExists(probe)) continue;
+      if (nativeFileSystem()->folderExists(probe)) continue;
       disk.setKind(FPath::kFile);
     }
     if (entryHandler && !entryHandler->acceptSource(disk)) continue;
@@ -319,7 +319,7 @@ bool FResourceArchive::importFolder(FNPath& folder, FResourceEntry& into, int32_
       into.addChild(sub.detach());
       continue;
     }
-    FStream* source = native()->openStream(disk, kRead | kShareRead, nullptr);
+    FStream* source = nativeFileSystem()->openStream(disk, kRead | kShareRead, nullptr);
     if (!source) {
       ok = false;
       continue;
@@ -341,7 +341,7 @@ bool FResourceArchive::importFolder(FNPath& folder, FResourceEntry& into, int32_
     } else {
       ok = false;
     }
-    native()->closeStream(source);
+    nativeFileSystem()->closeStream(source);
   }
   return ok && !cancelled();
 }
@@ -560,7 +560,7 @@ bool FResourceArchive::writeEntries(FResourceArchive& target, FFileArchiveNode& 
 }
 
 bool FResourceArchive::save(int32_t saveFlags, FPath* target, FCopyProgress* progress) {
-  if (!containerPath || !containerPath->isKindOf("FNPath") || !containerStream || !root || !native()) return false;
+  if (!containerPath || !containerPath->isKindOf("FNPath") || !containerStream || !root || !nativeFileSystem()) return false;
   if ((saveFlags & kCompress) && !engine) selectEngine(nullptr);
   uint8_t cancel = 0;
   bool lent = false;
@@ -625,8 +625,8 @@ bool FResourceArchive::save(int32_t saveFlags, FPath* target, FCopyProgress* pro
     result = true;
   } else {
     FNPath old(*static_cast<FNPath*>(containerPath));
-    native()->removeFile(old);
-    result = native()->rename(newFile, containerPath->getName().text());
+    nativeFileSystem()->removeFile(old);
+    result = nativeFileSystem()->rename(newFile, containerPath->getName().text());
   }
   if (!open()) return false;
   return result;

@@ -155,7 +155,7 @@ class ZlibDecompressor final : public FDecompressor {
 
 CmObject* createEngine(CmObject*, FComponentDescription*) { return new (std::nothrow) FZlibEngine; }
 
-[[maybe_unused]] FPreInitializer registration(&registerZlibCompressor, "PZlibCompressor", 0);
+[[maybe_unused]] FPreInitializer zlibRegistration(&registerZlibCompressor, "PZlibCompressor", 0);
 
 }  // namespace
 

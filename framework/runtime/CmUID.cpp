@@ -14,7 +14,7 @@ CM_DEFINE_CLASS(CmUID, CmObject)
 CM_DEFINE_CLASS(CmDelegatingUnknown, CmObject)
 
 namespace {
-int hexValue(char c) {
+int hexValueOrZero(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -47,7 +47,7 @@ void CmUID::parseMemoryOrder(const char* text) {
   uint8_t* out = writableBytes();
   // A lone last digit makes no byte.
   for (size_t i = 0; i + 1 < length; i += 2)
-    out[i / 2] = static_cast<uint8_t>((hexValue(text[i]) << 4) | hexValue(text[i + 1]));
+    out[i / 2] = static_cast<uint8_t>((hexValueOrZero(text[i]) << 4) | hexValueOrZero(text[i + 1]));
 }
 
 bool CmUID::storeToArchive(FBinaryArchive& archive) const {

@@ -53,7 +53,7 @@ void registerAccess() { registerUidCreator(IID_ISettingsPool, &processPoolAccess
 void registerAccess2() { registerUidCreator(IID_ISettingsPool2, &processPoolAccess); }
 void registerComponentPool() { registerUidCreator(CID_FDefaultPool, &newComponentPool); }
 
-[[maybe_unused]] const bool queued = addDeferredRegistration(&registerAccess) &&
+[[maybe_unused]] const bool poolQueued = addDeferredRegistration(&registerAccess) &&
                                      addDeferredRegistration(&registerAccess2) &&
                                      addDeferredRegistration(&registerComponentPool);
 

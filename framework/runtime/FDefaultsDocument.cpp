@@ -1,4 +1,4 @@
-// The settings documents on disk and the installed document format.
+// The settings documents on disk and the installedDocument document format.
 //
 // A save never touches the previous file until the new one is complete and on
 // disk: the document is written to memory, then to a temporary file in the
@@ -28,7 +28,7 @@
 
 namespace {
 
-std::atomic<FDefaultsDocument*> installed{nullptr};
+std::atomic<FDefaultsDocument*> installedDocument{nullptr};
 
 // Settings documents are small; anything this large is not one of ours.
 constexpr off_t kMaxDocumentSize = 64 << 20;
@@ -119,9 +119,9 @@ bool writeTemporary(const std::string& target, const FMemoryStream& bytes, std::
 
 }  // namespace
 
-FDefaultsDocument* getDefaultsDocument() { return installed.load(std::memory_order_acquire); }
+FDefaultsDocument* getDefaultsDocument() { return installedDocument.load(std::memory_order_acquire); }
 
-void setDefaultsDocument(FDefaultsDocument* document) { installed.store(document, std::memory_order_release); }
+void setDefaultsDocument(FDefaultsDocument* document) { installedDocument.store(document, std::memory_order_release); }
 
 std::string settingsDocumentPath(const char* fileName) {
   if (!fileName || !*fileName) return std::string();

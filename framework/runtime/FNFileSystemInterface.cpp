@@ -8,6 +8,7 @@
 #include "framework/core/CmDate.h"
 #include "framework/core/FStream.h"
 #include "framework/runtime/FNFileSystem.h"
+#include "platform/system/HexDigit.h"
 
 
 namespace {
@@ -26,13 +27,6 @@ HRESULT handOut(FStream* stream, IByteStream** out) {
   if (!stream) return S_FALSE;
   *out = static_cast<IByteStream*>(stream);
   return S_OK;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -117,8 +111,8 @@ HRESULT FNFileSystem::fsMakePath(const char* text, IPath** out) {
     }
     std::string decoded;
     for (size_t i = start; i < native.size(); ++i) {
-      int hi = i + 2 < native.size() ? hexValue(native[i + 1]) : -1;
-      int lo = i + 2 < native.size() ? hexValue(native[i + 2]) : -1;
+      int hi = i + 2 < native.size() ? hexDigitValue(native[i + 1]) : -1;
+      int lo = i + 2 < native.size() ? hexDigitValue(native[i + 2]) : -1;
       if (native[i] == '%' && hi >= 0 && lo >= 0) {
         decoded += static_cast<char>(hi * 16 + lo);
         i += 2;

@@ -22,10 +22,6 @@ namespace {
 
 constexpr const char* kDefaultPathsGroup = "Default Paths";
 
-char lastChar(const CmStr& s) {
-  int32_t n = s.length();
-  return n > 0 ? s.text()[n - 1] : 0;
-}
 
 // Folder components of a folder text ("/a/b/" -> "/", "a", "b").
 std::vector<std::string> components(const FNPath& path) {
@@ -113,7 +109,7 @@ FNPath::FNPath(const char* leaf, int32_t base, uint16_t k, const char* subFolder
   if (base >= kUserData && base <= kSystem) {
     if (baseText.empty()) return;
     folder = baseText.c_str();
-    if (lastChar(folder) != '/') folder.append("/");
+    if (lastCharOf(folder) != '/') folder.append("/");
   }
   FNFileSystem* fs = FNFileSystem::instance();
   FNPath probe(kFolder);
@@ -193,7 +189,7 @@ bool FNPath::loadFromArchive(FBinaryArchive& archive) {
     // Stored paths may come from either separator convention.
     normalizeSeparators(folder);
   }
-  if (!folder.isEmpty() && lastChar(folder) != '/' && !name.isEmpty()) folder.append("/");
+  if (!folder.isEmpty() && lastCharOf(folder) != '/' && !name.isEmpty()) folder.append("/");
   return true;
 }
 
@@ -216,7 +212,7 @@ bool FNPath::loadAttributes(FAttributes& attributes) {
   // "PathType" told which separator the folder text was written with; both
   // are accepted whatever it says, so files from either system load.
   normalizeSeparators(folder);
-  if (!folder.isEmpty() && lastChar(folder) != '/' && !name.isEmpty()) folder.append("/");
+  if (!folder.isEmpty() && lastCharOf(folder) != '/' && !name.isEmpty()) folder.append("/");
   return true;
 }
 
@@ -234,7 +230,7 @@ void FNPath::setNativePath(const char* input) {
   normalizeSeparators(text);
   if (text.length() > 1 && text.text()[0] == '.' && text.text()[1] == '/') text.remove(0, 2);
   // The file-system root keeps its one separator; elsewhere a final one only marks a folder.
-  if (text.length() > 1 && lastChar(text) == '/') text.remove(text.length() - 1);
+  if (text.length() > 1 && lastCharOf(text) == '/') text.remove(text.length() - 1);
   if (rootText(text.text())) {
     folder = text;
     kind = kFolder;

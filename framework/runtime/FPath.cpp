@@ -23,10 +23,6 @@ HRESULT copyOut(char* buffer, const char* text) {
   return S_OK;
 }
 
-char lastChar(const CmStr& s) {
-  int32_t n = s.length();
-  return n > 0 ? s.text()[n - 1] : 0;
-}
 
 }  // namespace
 
@@ -136,7 +132,7 @@ void FPath::determineFileType(bool) {
 }
 
 void FPath::descend(const char* childName, uint16_t childKind) {
-  if (!folder.isEmpty() && !isSeparator(lastChar(folder))) folder.append("/");
+  if (!folder.isEmpty() && !isSeparator(lastCharOf(folder))) folder.append("/");
   if (!name.isEmpty()) {
     folder.appendString(name);
     folder.append("/");
@@ -151,11 +147,11 @@ bool FPath::ascend() {
     if (name.isEmpty()) return false;
     name = "";
     int32_t n = folder.length();
-    if (n > 1 && isSeparator(lastChar(folder)) && !isSeparator(folder.text()[0])) folder.remove(n - 1);
+    if (n > 1 && isSeparator(lastCharOf(folder)) && !isSeparator(folder.text()[0])) folder.remove(n - 1);
     return true;
   }
   if (folder.isEmpty()) return false;
-  while (folder.length() > 1 && isSeparator(lastChar(folder))) folder.remove(folder.length() - 1);
+  while (folder.length() > 1 && isSeparator(lastCharOf(folder))) folder.remove(folder.length() - 1);
   int32_t cut = -1;
   for (int32_t i = folder.length() - 1; i >= 0; --i)
     if (isSeparator(folder.text()[i])) {
@@ -191,7 +187,7 @@ bool FPath::getFolder(CmStr& out) const {
 
 void FPath::setFolder(const char* text) {
   folder = text ? text : "";
-  if (!folder.isEmpty() && !isSeparator(lastChar(folder))) folder.append("/");
+  if (!folder.isEmpty() && !isSeparator(lastCharOf(folder))) folder.append("/");
 }
 
 bool FPath::getPath(CmStr& out) const {
@@ -215,7 +211,7 @@ void FPath::setPath(const char* text, uint16_t newKind) {
     return;
   }
   if (folder.isEmpty()) return;
-  if (lastChar(folder) == '/') folder.remove(folder.length() - 1);
+  if (lastCharOf(folder) == '/') folder.remove(folder.length() - 1);
   int32_t cut = folder.findLastChar('/', kCmCaseSensitive);
   if (cut < 0) return;
   const char* leaf = folder.text() + cut + 1;

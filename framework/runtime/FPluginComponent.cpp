@@ -12,7 +12,7 @@
 namespace {
 // A foreign module's fields may lack their terminator; never read past the field.
 template <size_t N>
-CmStr fieldText(const char (&field)[N]) {
+CmStr foreignFieldText(const char (&field)[N]) {
   return CmStr(field, static_cast<int32_t>(strnlen(field, N)));
 }
 }  // namespace
@@ -20,16 +20,16 @@ CmStr fieldText(const char (&field)[N]) {
 FPluginComponent::FPluginComponent(FModule* owner, const PluginClassInfoEx& record, const char* pathText)
     : FComponentDescription("", "", nullptr, 1, nullptr), module(owner) {
   cardinality = record.cardinality == 1 ? 1 : kManyInstances;
-  name = fieldText(record.name);
-  category = fieldText(record.category);
+  name = foreignFieldText(record.name);
+  category = foreignFieldText(record.category);
   GUID id;
   std::memcpy(&id, record.cid, sizeof id);
   classID = id;
   classFlags = record.classFlags;
-  subCategories = fieldText(record.subCategories);
-  vendor = fieldText(record.vendor);
-  version = fieldText(record.version);
-  sdkVersion = fieldText(record.sdkVersion);
+  subCategories = foreignFieldText(record.subCategories);
+  vendor = foreignFieldText(record.vendor);
+  version = foreignFieldText(record.version);
+  sdkVersion = foreignFieldText(record.sdkVersion);
   if (pathText && *pathText) path = new (std::nothrow) FNPath(pathText, FPath::kFile);
 }
 

@@ -10,6 +10,7 @@
 #include "framework/core/FStream.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FUrlHandler.h"
+#include "platform/system/HexDigit.h"
 
 // Version 1 archives carry user and password.
 CM_DEFINE_CLASS_VERSION(FUrl, FPath, 1)
@@ -31,21 +32,10 @@ CmCharString trimmed(const char* text) {
   return out;
 }
 
-char lastChar(const CmStr& s) {
-  const int32_t n = s.length();
-  return n > 0 ? s.text()[n - 1] : 0;
-}
 
 bool isUnreserved(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::strchr("-./&+=?_~", c) != nullptr && c != 0;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Leading decimal digits as a port; a value no port can have counts as none given.
@@ -98,8 +88,8 @@ void urlUnescape(CmStr& text) {
   const char* p = text.text();
   while (*p) {
     if (p[0] == '%') {
-      const int high = hexValue(p[1]);
-      const int low = high >= 0 ? hexValue(p[2]) : -1;
+      const int high = hexDigitValue(p[1]);
+      const int low = high >= 0 ? hexDigitValue(p[2]) : -1;
       const char byte = static_cast<char>(high * 16 + low);
       if (low >= 0 && byte != 0) {
         out.append(&byte, 1);
@@ -286,7 +276,7 @@ void FUrl::updatePath() {
     return;
   }
   CmCharString leaf(file);
-  if (lastChar(leaf) == '/') {
+  if (lastCharOf(leaf) == '/') {
     leaf.remove(leaf.length() - 1);
   } else {
     kind = kFile;
@@ -301,7 +291,7 @@ void FUrl::updatePath() {
 }
 
 void FUrl::descend(const char* childName, uint16_t childKind) {
-  if (!file.isEmpty() && lastChar(file) != '/') file.append("/");
+  if (!file.isEmpty() && lastCharOf(file) != '/') file.append("/");
   file.append(childName ? childName : "");
   if (childKind == kFolder) file.append("/");
   updatePath();
@@ -310,7 +300,7 @@ void FUrl::descend(const char* childName, uint16_t childKind) {
 bool FUrl::ascend() {
   kind = kFolder;
   if (file.isEmpty()) return false;
-  if (lastChar(file) == '/') file.remove(file.length() - 1);
+  if (lastCharOf(file) == '/') file.remove(file.length() - 1);
   const int32_t cut = file.findLastChar('/', kCmCaseSensitive);
   if (cut >= 0 && cut < file.length()) {
     file.remove(cut + 1);

@@ -24,7 +24,7 @@ IUnknown* networkInfo() { return static_cast<INetworkInfo*>(NNetworkInfo::instan
 void registerStreamCreator() { registerUidCreator(CID_NStream, &newStream); }
 void registerNetworkInfo() { registerUidCreator(IID_INetworkInfo, &networkInfo); }
 
-[[maybe_unused]] const bool queued =
+[[maybe_unused]] const bool networkQueued =
     addDeferredRegistration(&registerStreamCreator) && addDeferredRegistration(&registerNetworkInfo);
 
 // The "NSocket" start's result is not used: the stream's pair already reports one.

@@ -24,7 +24,7 @@ void registerMemoryStream() { registerUidCreator(IID_IMemoryStream, &newAs<FMemo
 void registerAllocator() { registerUidCreator(IID_IMemoryAllocator, &createDefaultMemoryAllocator); }
 
 // The ids are static records of other files: only queue here, copy them once the load is over.
-[[maybe_unused]] const bool queued =
+[[maybe_unused]] const bool runtimeQueued =
     addDeferredRegistration(&registerFileIterator) && addDeferredRegistration(&registerPath) &&
     addDeferredRegistration(&registerPath2) && addDeferredRegistration(&registerMemoryStream) &&
     addDeferredRegistration(&registerAllocator);

@@ -7,23 +7,17 @@
 #include <string>
 
 #include "platform/registry/Registry.h"
+#include "platform/system/HexDigit.h"
 
 namespace com {
 
 namespace {
 std::atomic<int32_t> liveObjects{0};
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool readHex(const char*& p, int digits, uint64_t* value) {
   uint64_t v = 0;
   for (int i = 0; i < digits; ++i) {
-    const int h = hexValue(p[i]);
+    const int h = hexDigitValue(p[i]);
     if (h < 0) return false;
     v = v << 4 | static_cast<uint64_t>(h);
   }

@@ -19,7 +19,7 @@ struct DragRegistry final : ControlState {
   bool dragging = false;
 };
 
-DragRegistry* registry() {
+DragRegistry* dragRegistry() {
   WindowCore* core = ownerCore();
   if (!core) return nullptr;
   if (!core->dragState) core->dragState = std::make_unique<DragRegistry>();
@@ -55,7 +55,7 @@ std::optional<std::pair<std::vector<std::string>, size_t>> readList(std::string_
 
 // The registered target of the window at the point, or of its nearest ancestor that has one.
 std::pair<Hwnd, DropTarget*> targetAt(Point screen) {
-  DragRegistry* r = registry();
+  DragRegistry* r = dragRegistry();
   for (Hwnd h = windowFromPoint(screen); h && r; h = getParent(h)) {
     const auto it = r->targets.find(h.raw());
     if (it != r->targets.end()) return {h, it->second};
@@ -91,9 +91,9 @@ uint32_t keyStateNow() {
 intptr_t trackerProc(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) { return defWindowProc(h, msg, w, l); }
 
 // The target under the pointer during a drag, told of every change.
-class Tracking {
+class DragTracking {
  public:
-  Tracking(DataObject& d, uint32_t allowed) : data(d), allowedEffects(allowed) {}
+  DragTracking(DataObject& d, uint32_t allowed) : data(d), allowedEffects(allowed) {}
 
   uint32_t moveTo(Point screen, uint32_t keyState) {
     const auto [window, target] = targetAt(screen);
@@ -162,21 +162,21 @@ std::vector<uint32_t> DataObject::formats() const {
 }
 
 HRESULT registerDragDrop(Hwnd hwnd, DropTarget* target) {
-  DragRegistry* r = registry();
+  DragRegistry* r = dragRegistry();
   if (!r || !isWindow(hwnd) || !target) return DRAGDROP_E_INVALIDHWND;
   if (!r->targets.emplace(hwnd.raw(), target).second) return DRAGDROP_E_ALREADYREGISTERED;
   return S_OK;
 }
 
 HRESULT revokeDragDrop(Hwnd hwnd) {
-  DragRegistry* r = registry();
+  DragRegistry* r = dragRegistry();
   if (!r) return DRAGDROP_E_INVALIDHWND;
   return r->targets.erase(hwnd.raw()) ? S_OK : DRAGDROP_E_NOTREGISTERED;
 }
 
 HRESULT doDragDrop(DataObject& data, DropSource* source, uint32_t allowedEffects, uint32_t* effectOut) {
   if (effectOut) *effectOut = DROPEFFECT_NONE;
-  DragRegistry* r = registry();
+  DragRegistry* r = dragRegistry();
   WindowCore* core = ownerCore();
   if (!r || r->dragging) return E_UNEXPECTED;
   const uint32_t held = keyStateNow() & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
@@ -187,7 +187,7 @@ HRESULT doDragDrop(DataObject& data, DropSource* source, uint32_t allowedEffects
   r->dragging = true;
   const Hwnd previousCapture = setCapture(tracker);
   (void)previousCapture;
-  Tracking tracking(data, allowedEffects);
+  DragTracking tracking(data, allowedEffects);
   // Where the press that started the drag was; later moves come through the queue.
   Point at = getMessagePos();
   uint32_t keys = keyStateNow() | button;
@@ -334,7 +334,7 @@ uint32_t deliverExternalDrop(Point screen, const std::vector<DroppedFile>& files
 }
 
 uint32_t deliverExternalData(Point screen, DataObject& data, uint32_t keyState) {
-  Tracking tracking(data, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  DragTracking tracking(data, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
   if (tracking.moveTo(screen, keyState | MK_LBUTTON) == DROPEFFECT_NONE) {
     tracking.leave();
     return DROPEFFECT_NONE;

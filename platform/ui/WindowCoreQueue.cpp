@@ -60,7 +60,7 @@ void WindowCore::postFromOtherThread(Hwnd h, uint32_t msg, uintptr_t w, intptr_t
 
 void WindowCore::drainOtherThreads() {
   uint64_t count = 0;
-  [[maybe_unused]] const ssize_t got = read(wakeFd, &count, sizeof count);
+  [[maybe_unused]] const ssize_t got = ::read(wakeFd, &count, sizeof count);
   std::vector<QueuedMessage> arrived;
   {
     std::lock_guard<std::mutex> lock(crossMutex);

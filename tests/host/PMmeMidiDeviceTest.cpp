@@ -31,7 +31,7 @@ struct Received {
 };
 
 // Takes what an input socket delivers, on the reader thread.
-struct Inbox final : IMidiEventSink {
+struct MmeInbox final : IMidiEventSink {
   void receiveMidiEvent(uint32_t, PEvent* event) override {
     auto* midi = static_cast<PMidiEvent*>(event);
     Received got{{}, midi->getStart()};
@@ -89,7 +89,7 @@ class MmeLoopbackTest : public ::testing::Test {
 
 TEST_F(MmeLoopbackTest, InputsArriveStampedOnTheReaderThread) {
   ASSERT_TRUE(loop::addPort("Keys", loop::Direction::kInput));
-  Inbox inbox;
+  MmeInbox inbox;
   PMidiInput sink(nullptr, "sink", "test", &inbox, 0);
   PMmeMidiDevice device;
   auto* socket = openSocket<PMmeMidiInSocket>(device, "Keys", sink, true);
@@ -266,7 +266,7 @@ TEST(ConcurrentMmeLoopbackTest, InputOpensAndClosesWhileBytesArrive) {
   loop::useSequencer(false);
   loop::removeAll();
   ASSERT_TRUE(loop::addPort("Keys", loop::Direction::kInput));
-  Inbox inbox;
+  MmeInbox inbox;
   PMidiInput sink(nullptr, "sink", "test", &inbox, 0);
   {
     PMmeMidiDevice device;

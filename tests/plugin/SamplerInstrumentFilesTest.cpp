@@ -15,11 +15,11 @@ namespace {
 using instrument_fixture::Instrument;
 using Bytes = std::vector<uint8_t>;
 
-int32_t get32(const Bytes& b, size_t at) {
+int32_t fileGet32(const Bytes& b, size_t at) {
   return static_cast<int32_t>((uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
                               uint32_t{b[at + 3]});
 }
-void put32(Bytes& b, size_t at, uint32_t v) {
+void filePut32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
@@ -43,15 +43,15 @@ TEST_F(SamplerInstrumentFiles, AProgramFileHeaderAsPublished) {
   const Bytes file = testing_support::readBytes(folder + "/bass.fxp");
   ASSERT_GT(file.size(), 60u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "CcnK");
-  EXPECT_EQ(get32(file, 4), static_cast<int32_t>(file.size() - 8));
+  EXPECT_EQ(fileGet32(file, 4), static_cast<int32_t>(file.size() - 8));
   EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 12), "FPCh");
-  EXPECT_EQ(get32(file, 12), 1);
-  EXPECT_EQ(get32(file, 16), vstFourCC('V', 's', 'S', '0'));
-  EXPECT_EQ(get32(file, 20), one.effect->version);
-  EXPECT_EQ(get32(file, 24), 0);
+  EXPECT_EQ(fileGet32(file, 12), 1);
+  EXPECT_EQ(fileGet32(file, 16), vstFourCC('V', 's', 'S', '0'));
+  EXPECT_EQ(fileGet32(file, 20), one.effect->version);
+  EXPECT_EQ(fileGet32(file, 24), 0);
   EXPECT_EQ(Bytes(file.begin() + 28, file.begin() + 56), (Bytes{'B', 'a', 's', 's', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                                  0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(get32(file, 56), static_cast<int32_t>(file.size() - 60));
+  EXPECT_EQ(fileGet32(file, 56), static_cast<int32_t>(file.size() - 60));
   EXPECT_EQ(std::string(file.begin() + 60, file.begin() + 64), "OpaZ");
 
   // Into another program of another instrument; refused for a foreign id.
@@ -62,18 +62,18 @@ TEST_F(SamplerInstrumentFiles, AProgramFileHeaderAsPublished) {
   EXPECT_STREQ(other.instrument->getLastFilePath().textPointer(), (folder + "/bass.fxp").c_str());
   for (uint32_t id : {static_cast<uint32_t>(vstFourCC('T', 'B', '4', '2')), static_cast<uint32_t>(vstFourCC('V', 's', 'S', 'S'))}) {
     Bytes changed = file;
-    put32(changed, 16, id);
+    filePut32(changed, 16, id);
     testing_support::writeFile(folder + "/id.fxp", changed);
     EXPECT_TRUE(other.instrument->loadProgramFile(at("id.fxp"), other.instrument->programAt(5), false));
   }
   Bytes foreign = file;
-  put32(foreign, 16, static_cast<uint32_t>(vstFourCC('X', 'y', 'z', '1')));
+  filePut32(foreign, 16, static_cast<uint32_t>(vstFourCC('X', 'y', 'z', '1')));
   testing_support::writeFile(folder + "/foreign.fxp", foreign);
   EXPECT_FALSE(other.instrument->loadProgramFile(at("foreign.fxp"), other.instrument->programAt(6), false));
   EXPECT_EQ(other.instrument->programAt(6)->getZoneCount(), 0);
   // A chunk size of 0 loads nothing and succeeds.
   Bytes empty(file.begin(), file.begin() + 60);
-  put32(empty, 56, 0);
+  filePut32(empty, 56, 0);
   testing_support::writeFile(folder + "/empty.fxp", empty);
   EXPECT_TRUE(other.instrument->loadProgramFile(at("empty.fxp"), other.instrument->programAt(4), false));
   EXPECT_EQ(other.instrument->programAt(4)->getZoneCount(), 1);
@@ -88,10 +88,10 @@ TEST_F(SamplerInstrumentFiles, ABankFileNamesTheBankAndOverwritesWhole) {
   const Bytes file = testing_support::readBytes(folder + "/My Strings.fxb");
   ASSERT_GT(file.size(), 164u);
   EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 12), "FBCh");
-  EXPECT_EQ(get32(file, 4), static_cast<int32_t>(file.size() - 8));
-  EXPECT_EQ(get32(file, 24), 1);
+  EXPECT_EQ(fileGet32(file, 4), static_cast<int32_t>(file.size() - 8));
+  EXPECT_EQ(fileGet32(file, 24), 1);
   EXPECT_EQ(Bytes(file.begin() + 28, file.begin() + 156), Bytes(128, 0));
-  EXPECT_EQ(get32(file, 156), static_cast<int32_t>(file.size() - 160));
+  EXPECT_EQ(fileGet32(file, 156), static_cast<int32_t>(file.size() - 160));
 
   Instrument other;
   ASSERT_TRUE(other.instrument->loadBankFile(at("My Strings.fxb"), nullptr));
@@ -104,7 +104,7 @@ TEST_F(SamplerInstrumentFiles, ABankFileNamesTheBankAndOverwritesWhole) {
   EXPECT_EQ(target->getChildCount(), 2);
 
   Bytes refused = file;
-  put32(refused, 24, 0xffffffffu);
+  filePut32(refused, 24, 0xffffffffu);
   testing_support::writeFile(folder + "/negative.fxb", refused);
   EXPECT_FALSE(other.instrument->loadBankFile(at("negative.fxb"), nullptr));
   refused = file;
@@ -117,7 +117,7 @@ TEST_F(SamplerInstrumentFiles, ABankFileNamesTheBankAndOverwritesWhole) {
   ASSERT_TRUE(in.saveBankFile(at("My Strings.fxb"), nullptr));
   const Bytes shorter = testing_support::readBytes(folder + "/My Strings.fxb");
   EXPECT_LT(shorter.size(), file.size());
-  EXPECT_EQ(get32(shorter, 4), static_cast<int32_t>(shorter.size() - 8));
+  EXPECT_EQ(fileGet32(shorter, 4), static_cast<int32_t>(shorter.size() - 8));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ bool releaseScratch() {
 FPreInitializer blendingBinding(&bindBlending, "UBitmap", 0);
 FPreInitializer codecStart(&startCodecHandlers, "GDIGraphicHandler", 0);
 FPreInitializer bitmapFiles(&registerBitmapFiles, "UBitmapFileHandler", 0);
-FInitializer sharedOffscreen(&createShared, "UOffscreen");
+FInitializer sharedOffscreenMade(&createShared, "UOffscreen");
 FInitializer measuringDevice(&createMeasuring, "UDrawDevice");
 FTerminator codecStop(&stopCodecHandlers, "GDIGraphicHandler");
 FTerminator blendingRelease(&unbindBlending, "UBitmap");

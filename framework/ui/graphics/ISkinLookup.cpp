@@ -6,16 +6,16 @@
 #include <vector>
 
 namespace {
-ISkinLookup* installed = nullptr;
+ISkinLookup* installedLookup = nullptr;
 std::vector<IDescriptionListener*>& listeners() {
   static std::vector<IDescriptionListener*> list;
   return list;
 }
 }  // namespace
 
-ISkinLookup* ISkinLookup::get() { return installed; }
+ISkinLookup* ISkinLookup::get() { return installedLookup; }
 
-ISkinLookup* ISkinLookup::install(ISkinLookup* lookup) { return std::exchange(installed, lookup); }
+ISkinLookup* ISkinLookup::install(ISkinLookup* lookup) { return std::exchange(installedLookup, lookup); }
 
 void ISkinLookup::addDescriptionListener(IDescriptionListener* listener) {
   if (listener) listeners().push_back(listener);

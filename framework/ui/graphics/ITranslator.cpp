@@ -1,4 +1,4 @@
-// The built-in translator that answers until the translation table is installed, and the seam.
+// The built-in translator that answers until the translation table is installedTranslator, and the seam.
 #include "framework/ui/graphics/ITranslator.h"
 
 #include <algorithm>
@@ -48,10 +48,10 @@ class BuiltInTranslator final : public ITranslator {
 };
 
 BuiltInTranslator builtIn;
-ITranslator* installed = nullptr;
+ITranslator* installedTranslator = nullptr;
 
 }  // namespace
 
-ITranslator& ITranslator::get() { return installed ? *installed : builtIn; }
+ITranslator& ITranslator::get() { return installedTranslator ? *installedTranslator : builtIn; }
 
-ITranslator* ITranslator::install(ITranslator* translator) { return std::exchange(installed, translator); }
+ITranslator* ITranslator::install(ITranslator* translator) { return std::exchange(installedTranslator, translator); }

@@ -9,12 +9,12 @@
 #include "platform/shell/Shell.h"
 
 namespace {
-UControllerFacade* installed = nullptr;
+UControllerFacade* installedFacade = nullptr;
 }  // namespace
 
-UControllerFacade* UControllerFacade::get() { return installed; }
+UControllerFacade* UControllerFacade::get() { return installedFacade; }
 
-UControllerFacade* UControllerFacade::install(UControllerFacade* controller) { return std::exchange(installed, controller); }
+UControllerFacade* UControllerFacade::install(UControllerFacade* controller) { return std::exchange(installedFacade, controller); }
 
 bool UControllerFacade::setCursor(UCursor* cursor, UView* owner) {
   (void)owner;
@@ -23,7 +23,7 @@ bool UControllerFacade::setCursor(UCursor* cursor, UView* owner) {
 }
 
 const char* UControllerFacade::moduleFolderOrProgramFolder() {
-  if (installed) return installed->getModuleFolder();
+  if (installedFacade) return installedFacade->getModuleFolder();
   // An address inside no module makes the shell answer the running program's own folder.
   static const std::string programFolder = platform::shell::moduleFolder(nullptr);
   return programFolder.c_str();

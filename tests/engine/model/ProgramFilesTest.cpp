@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Records what the imports hand on to the instrument and tell it.
-struct RecordingHost : ModelHost {
+struct FilesHost : ModelHost {
   bool importProgramFile(const VstPath* path, ProgramNode*, bool add) override {
     handedOn.push_back(std::string("program ") + path->textPointer() + (add ? " add" : ""));
     return takesPrograms;
@@ -41,7 +41,7 @@ struct RecordingHost : ModelHost {
   int refreshes = 0;
 };
 
-using Instance = model_fixtures::HostedTree<RecordingHost>;
+using FilesInstance = model_fixtures::HostedTree<FilesHost>;
 
 std::vector<std::string> filesBelow(const std::string& folder) {
   std::vector<std::string> found;
@@ -70,7 +70,7 @@ TEST(ProgramFiles, SafePathComponents) {
 
 TEST(ProgramFiles, ImportSamplesLaysThemOnConsecutiveKeysAndSelectsThem) {
   const std::string dir = testing_support::makeTempFolder("import");
-  Instance instance;
+  FilesInstance instance;
   ProgramNode* node = instance.root->createChild();
   Zone* old = instance.manager.allocateZone(node);
   old->setSelected(true);
@@ -102,7 +102,7 @@ TEST(ProgramFiles, ImportSamplesLaysThemOnConsecutiveKeysAndSelectsThem) {
 
 TEST(ProgramFiles, FilesThatAreNoSampleGoToTheOtherImporters) {
   const std::string dir = testing_support::makeTempFolder("importers");
-  Instance instance;
+  FilesInstance instance;
   ProgramNode* node = instance.root->createChild();
   node->setName("Node");
 
@@ -139,7 +139,7 @@ TEST(ProgramFiles, FilesThatAreNoSampleGoToTheOtherImporters) {
 TEST(ProgramFiles, RexLoopsInCapitalsGoToTheRexImport) {
   const std::string dir = testing_support::makeTempFolder("rx2");
   model_fixtures::Boxes boxes;
-  Instance instance;
+  FilesInstance instance;
   ProgramNode* node = instance.root->createChild();
   const std::string loop = dir + "/LOOP.RX2";
   std::ofstream(loop, std::ios::binary) << "a loop only the REX library reads";

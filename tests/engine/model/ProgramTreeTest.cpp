@@ -185,7 +185,7 @@ TEST(ProgramTree, ClearAndResetToDefaults) {
 namespace {
 
 // What an instrument sees of the tree's edits.
-class RecordingHost : public ModelHost {
+class TreeHost : public ModelHost {
  public:
   VoiceGroupRecord* createVoiceGroup(int32_t limit) override {
     ++voiceGroups;
@@ -214,7 +214,7 @@ class RecordingHost : public ModelHost {
 };
 
 TEST(ProgramTreeInstrument, EditsEmptyThePartTablesAndLetGoOfTheCurrentZone) {
-  RecordingHost host;
+  TreeHost host;
   {
     Tree tree;
     tree.manager.setHost(&host);

@@ -29,7 +29,7 @@ using model_fixtures::Tree;
 
 namespace {
 
-constexpr int16_t kBigEndian = 1;
+constexpr int16_t kRecordBigEndian = 1;
 
 // A zone whose values all differ from a new zone's.
 void fillZone(Zone& zone, SampleManager& manager) {
@@ -148,7 +148,7 @@ void expectParametersEqual(const Zone& a, const Zone& b) {
 }
 
 TEST(ZoneRecord, RoundTripsInBothByteOrders) {
-  for (int16_t order : {int16_t{0}, kBigEndian}) {
+  for (int16_t order : {int16_t{0}, kRecordBigEndian}) {
     SCOPED_TRACE(order);
     Tree tree;
     ProgramNode* program = tree.addProgram();
@@ -167,7 +167,7 @@ TEST(ZoneRecord, RoundTripsInBothByteOrders) {
     EXPECT_TRUE(copy->zoneFlags & ZoneValues::kSelected);
     // The tag's first character sits in the most significant byte of the stream's order.
     const uint8_t* bytes = stream.data();
-    EXPECT_EQ(order == kBigEndian ? bytes[0] : bytes[3], 'V');
+    EXPECT_EQ(order == kRecordBigEndian ? bytes[0] : bytes[3], 'V');
   }
 }
 
@@ -270,7 +270,7 @@ void expectProgram(ProgramNode* read) {
 }
 
 TEST(ProgramRecord, RoundTripsAndASwappedTagSwitchesTheOrder) {
-  for (int16_t order : {int16_t{0}, kBigEndian}) {
+  for (int16_t order : {int16_t{0}, kRecordBigEndian}) {
     SCOPED_TRACE(order);
     Tree tree;
     ProgramNode* program = tree.addProgram();
@@ -282,7 +282,7 @@ TEST(ProgramRecord, RoundTripsAndASwappedTagSwitchesTheOrder) {
     const int64_t recordEnd = stream.tell() - 4;
     stream.rewind();
     // The reader starts in the other order; the swapped tag turns it round for good.
-    stream.setByteOrder(order == 0 ? kBigEndian : 0);
+    stream.setByteOrder(order == 0 ? kRecordBigEndian : 0);
     ProgramNode* read = tree.addProgram();
     EXPECT_TRUE(read->readRecord(stream));
     EXPECT_EQ(stream.tell(), recordEnd);
@@ -346,7 +346,7 @@ TEST(ProgramRecord, HeaderIsFilledToItsFixedSize) {
   ProgramNode* program = tree.addProgram();
   program->setName("Short");
   VstMemoryStream stream;
-  stream.setByteOrder(kBigEndian);
+  stream.setByteOrder(kRecordBigEndian);
   ASSERT_TRUE(program->writeRecord(stream));
   const uint8_t* bytes = stream.data();
   EXPECT_EQ(std::memcmp(bytes, "VaPa", 4), 0);
@@ -365,13 +365,13 @@ TEST(ProgramRecord, EveryCutFailsCleanly) {
   ProgramNode* program = tree.addProgram();
   fillProgram(tree, program);
   VstMemoryStream full;
-  full.setByteOrder(kBigEndian);
+  full.setByteOrder(kRecordBigEndian);
   ASSERT_TRUE(program->writeRecord(full));
   const int64_t size = full.tell();
   // Cutting at every byte under ASan: no read past the data, no leaked zone or node.
   for (int64_t cut = 0; cut < size; ++cut) {
     VstMemoryStream part(full.data(), cut);
-    part.setByteOrder(kBigEndian);
+    part.setByteOrder(kRecordBigEndian);
     ProgramNode* node = new ProgramNode(&tree.manager);
     EXPECT_FALSE(node->readRecord(part)) << cut;
     EXPECT_LE(part.tell(), cut);
@@ -436,7 +436,7 @@ class LegacyRecords : public ::testing::Test {
     files.push_back(fixture(name));
     EXPECT_FALSE(files.back().empty()) << name;
     streams.emplace_back(new VstMemoryStream(files.back().data(), static_cast<int64_t>(files.back().size())));
-    streams.back()->setByteOrder(kBigEndian);
+    streams.back()->setByteOrder(kRecordBigEndian);
     return *streams.back();
   }
   static int64_t sizeOf(VstFileStream& stream) { return stream.size(); }
@@ -558,7 +558,7 @@ TEST_F(LegacyRecords, EveryCutOfAnOlderRecordFailsCleanly) {
     const bool isZone = name[0] == 'z';
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
       VstMemoryStream part(bytes.data(), static_cast<int64_t>(cut));
-      part.setByteOrder(kBigEndian);
+      part.setByteOrder(kRecordBigEndian);
       if (isZone) {
         Zone zone(&tree.manager);
         ASSERT_FALSE(ZoneRecord::read(zone, part, false)) << cut;

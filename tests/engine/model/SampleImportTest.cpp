@@ -15,7 +15,7 @@
 namespace {
 
 // Sample-list zones take their names only in a node that belongs to an instrument.
-using Instance = model_fixtures::HostedTree<ModelHost>;
+using ImportInstance = model_fixtures::HostedTree<ModelHost>;
 
 std::string fixture(const char* name) { return std::string(VARNIX_TEST_DATA) + "/samplelists/" + name; }
 
@@ -28,7 +28,7 @@ std::string writeList(const std::string& text) {
 }  // namespace
 
 TEST(SampleList, FixtureEntries) {
-  Instance instance;
+  ImportInstance instance;
   ProgramNode* node = instance.root->createChild();
   node->setName("Before");
   const VstPath list(fixture("drums.txt").c_str());
@@ -75,7 +75,7 @@ TEST(SampleList, FixtureEntries) {
 }
 
 TEST(SampleList, RefusedListsLeaveTheNodeAndAddingKeepsIt) {
-  Instance instance;
+  ImportInstance instance;
   ProgramNode* node = instance.root->createChild();
   node->setName("Kept");
   Zone* existing = instance.manager.allocateZone(node);

@@ -21,7 +21,7 @@ namespace {
 using model_fixtures::Tree;
 
 // What the instrument is told after a read.
-struct RecordingHost : ModelHost {
+struct BankHost : ModelHost {
   void programEdited(ProgramNode* node, bool) override { edited.push_back(node); }
   Zone* currentZone() const override { return current; }
   void setCurrentZone(Zone* zone) override { current = zone; }
@@ -32,7 +32,7 @@ struct RecordingHost : ModelHost {
 };
 
 // One instance: a manager with its host and root.
-using Instance = model_fixtures::HostedTree<RecordingHost>;
+using Instance = model_fixtures::HostedTree<BankHost>;
 using model_fixtures::zoneNamed;
 
 std::string document(const std::string& content) {

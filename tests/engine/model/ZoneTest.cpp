@@ -20,16 +20,16 @@
 namespace {
 
 // Zones are counted objects; the holder gives the construction reference back.
-struct ZoneHolder {
-  explicit ZoneHolder(SampleManager* manager = nullptr) : zone(new Zone(manager, 48000.0, 256)) {}
-  ~ZoneHolder() { zone->release(); }
+struct OwnedZone {
+  explicit OwnedZone(SampleManager* manager = nullptr) : zone(new Zone(manager, 48000.0, 256)) {}
+  ~OwnedZone() { zone->release(); }
   Zone* operator->() { return zone; }
   Zone& operator*() { return *zone; }
   Zone* zone;
 };
 
 TEST(ZoneDefaults, NewZoneHasItsDefaultsAndConsistentDerivedValues) {
-  ZoneHolder z;
+  OwnedZone z;
   EXPECT_EQ(z->zoneTag, 256);
   EXPECT_EQ(z->engineRate, 48000.0);
   EXPECT_EQ(z->rateRatio, 1.0);
@@ -98,7 +98,7 @@ TEST(ZoneFilterMode, FollowsChannelCountAndFilterKind) {
   };
   for (const FilterModeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.channels << " ch, vendor " << c.vendor << ", dB " << c.filterDb);
-    ZoneHolder z;
+    OwnedZone z;
     z->sampleReady = true;
     z->sampleChannels = c.channels;
     z->setParameter(211, c.vendor / 2.0f);
@@ -141,7 +141,7 @@ TEST(ZoneRenderFlags, FollowRowsAndSettings) {
        [](Zone& z) { z.setParameter(234, 1.0f); z.setRow(0, 1, 0, 2, 0, 7); }, 0x020},
   };
   for (const FlagCase& c : cases) {
-    ZoneHolder z;
+    OwnedZone z;
     c.edit(*z);
     EXPECT_EQ(z->renderFlags, c.flags) << c.what;
   }
@@ -157,14 +157,14 @@ TEST(ZoneRenderFlags, FilterEnvelopeRunsOnlyWhenItCanBeHeard) {
       {"DCF bypassed", [](Zone& z) { z.setParameter(13, 1.0f); z.setParameter(9, 0.9f); }, 0},
   };
   for (const FlagCase& c : cases) {
-    ZoneHolder z;
+    OwnedZone z;
     c.edit(*z);
     EXPECT_EQ(z->filterEnvNeeded, c.flags) << c.what;
   }
 }
 
 TEST(ZoneRenderFlags, DcfAmountRecomputesOnlyWhenCrossingTheBand) {
-  ZoneHolder z;
+  OwnedZone z;
   z->setParameter(9, 0.6f);
   EXPECT_EQ(z->filterEnvNeeded, 1);
   // A plain bit store leaves the derived values for the next recomputing write.
@@ -176,7 +176,7 @@ TEST(ZoneRenderFlags, DcfAmountRecomputesOnlyWhenCrossingTheBand) {
 }
 
 TEST(ZoneRows, ActiveRowsArePackedInRowOrderWithTheirValueSources) {
-  ZoneHolder z;
+  OwnedZone z;
   z->setRow(7, 3, 0.1f, 30, 0.2f, 4);
   z->setRow(2, 25, 0.3f, 1, 0.0f, 9);
   z->setRow(9, 6, 0.0f, 7, 0.0f, 0);  // no destination: skipped
@@ -199,7 +199,7 @@ TEST(ZoneRows, ActiveRowsArePackedInRowOrderWithTheirValueSources) {
 }
 
 TEST(ZoneRows, OutOfRangeRowEditsAreIgnored) {
-  ZoneHolder z;
+  OwnedZone z;
   z->setRowSource(12, 3);
   z->setRowSource(0, 35);
   z->setRowAmountSource(0, 200);
@@ -212,7 +212,7 @@ TEST(ZoneRows, OutOfRangeRowEditsAreIgnored) {
 }
 
 TEST(ZoneRows, SourceValueOfARowWithoutValueSourceReadsZeroAndIgnoresWrites) {
-  ZoneHolder z;
+  OwnedZone z;
   float before[12];
   std::memcpy(before, z->modValue, sizeof before);
   EXPECT_EQ(z->getParameter(116), 0.0f);
@@ -230,7 +230,7 @@ TEST(ZoneRows, SourceValueOfARowWithoutValueSourceReadsZeroAndIgnoresWrites) {
 }
 
 TEST(ZoneRanges, MovedEndIsClampedAgainstTheOther) {
-  ZoneHolder z;
+  OwnedZone z;
   z->setParameter(75, 60 / 127.0f);
   z->setParameter(74, 100 / 127.0f);
   EXPECT_EQ(z->startVelocity, 60);
@@ -242,7 +242,7 @@ TEST(ZoneRanges, MovedEndIsClampedAgainstTheOther) {
 }
 
 TEST(ZoneParameters, FilterDbReadsAsASwitchButKeepsItsValue) {
-  ZoneHolder z;
+  OwnedZone z;
   z->sampleReady = true;
   z->sampleChannels = 1;
   z->setParameter(211, 0.0f);
@@ -253,7 +253,7 @@ TEST(ZoneParameters, FilterDbReadsAsASwitchButKeepsItsValue) {
 }
 
 TEST(ZoneParameters, ReleaseShortcutsAddressTheSegmentLeavingTheSustainPoint) {
-  ZoneHolder z;
+  OwnedZone z;
   for (MultiPointEnvelope* env : {&z->filterEnvelope, &z->ampEnvelope}) {
     while (env->getCount() < 8) env->insertPoint(env->getCount() - 1);
   }
@@ -278,7 +278,7 @@ TEST(ZoneParameters, ReleaseShortcutsAddressTheSegmentLeavingTheSustainPoint) {
 }
 
 TEST(ZoneParameters, VoicesWriteTheProgramsVoiceGroupRecord) {
-  ZoneHolder z;
+  OwnedZone z;
   z->setParameter(21, 1.0f);  // no record: nothing happens
   EXPECT_EQ(z->getVoices(), 0);
   SampleManager manager;
@@ -301,7 +301,7 @@ TEST(ZoneParameters, VoicesWriteTheProgramsVoiceGroupRecord) {
 }
 
 TEST(ZoneParameters, MuteAndSwitchThresholds) {
-  ZoneHolder z;
+  OwnedZone z;
   z->setParameter(256, 0.5f);
   EXPECT_EQ(z->muteFlags & Zone::kMuted, 0u);
   z->setParameter(256, 0.51f);
@@ -313,7 +313,7 @@ TEST(ZoneParameters, MuteAndSwitchThresholds) {
 }
 
 TEST(ZoneGain, OutputGainFollowsVolumeAmountAndBoost) {
-  ZoneHolder z;
+  OwnedZone z;
   z->setParameter(0, 0.25f);
   EXPECT_FLOAT_EQ(z->outputGain, 0.5f);
   z->setParameter(2, 0.5f);
@@ -323,7 +323,7 @@ TEST(ZoneGain, OutputGainFollowsVolumeAmountAndBoost) {
 }
 
 TEST(ZoneFatness, TableHalvesFollowTheTwoCurves) {
-  ZoneHolder z;
+  OwnedZone z;
   const float x = 0.5f;
   z->setFatness(x);
   ASSERT_NE(z->fatnessTable, nullptr);
@@ -348,8 +348,8 @@ TEST(ZoneFatness, TableHalvesFollowTheTwoCurves) {
 // The host writes fatness on the audio thread: the write takes nothing from the pool, fills the
 // spare table and swaps it in, so the table a voice reads is never written under it.
 TEST(ZoneFatness, ParameterWritesSwapInAFilledTableWithoutAllocating) {
-  ZoneHolder z;
-  ZoneHolder reference;
+  OwnedZone z;
+  OwnedZone reference;
   float* const first = z->fatnessTable;
   float* const spare = z->spareFatnessTable;
   const int32_t buffers = EngineMemoryPool::pool().floatBufferCount();
@@ -371,7 +371,7 @@ TEST(ZoneFatness, ParameterWritesSwapInAFilledTableWithoutAllocating) {
 }
 
 TEST(ZoneCrossfade, FlagFollowsTheRangesAndTheFirstCondition) {
-  ZoneHolder z;
+  OwnedZone z;
   z->keyXfadeLow = 10;
   z->keyXfadeHigh = 20;
   z->updateCrossfadeFlag();
@@ -386,7 +386,7 @@ TEST(ZoneCrossfade, FlagFollowsTheRangesAndTheFirstCondition) {
 }
 
 TEST(ZoneBasics, NameSelectionAndOverlap) {
-  ZoneHolder a, b;
+  OwnedZone a, b;
   const std::string longName(80, 'n');
   a->setName(longName.c_str());
   a->setName(nullptr);
@@ -441,7 +441,7 @@ void editEverything(Zone& z) {
 
 TEST(ZoneCopy, FullCopyTakesEveryValueAndIsIndependent) {
   SampleManager manager;
-  ZoneHolder source(&manager);
+  OwnedZone source(&manager);
   editEverything(*source);
   source->samplePath = new VstPath("/samples/a.wav");
   Zone* copy = source->clone();
@@ -481,7 +481,7 @@ TEST(ZoneCopy, FullCopyTakesEveryValueAndIsIndependent) {
 // The copy takes the value block whole; what the program tree and the editor keep per zone
 // stays the receiving zone's own.
 TEST(ZoneCopy, PlaceInTheProgramLoopPairAndSelectionStayTheZonesOwn) {
-  ZoneHolder source, target;
+  OwnedZone source, target;
   editEverything(*source);
   source->orderIndex = 7;
   source->loopSet = 1;
@@ -497,7 +497,7 @@ TEST(ZoneCopy, PlaceInTheProgramLoopPairAndSelectionStayTheZonesOwn) {
 }
 
 TEST(ZoneCopy, ParametersOnlyKeepsTheSampleBoundValues) {
-  ZoneHolder source, target;
+  OwnedZone source, target;
   editEverything(*source);
   target->setName("target");
   target->startKey = 60, target->endKey = 72, target->rootKey = 64;
@@ -558,7 +558,7 @@ TEST(ZoneLoopRecord, RoundTripsAndClampsNegativeFrames) {
 }
 
 TEST(ZoneBasics, RawOneShotNeedsRawPlayAndAOneShotSustainLoop) {
-  ZoneHolder z;
+  OwnedZone z;
   z->loops[0].setMode(ZoneLoop::OneShot);
   EXPECT_FALSE(z->isRawOneShot());
   z->setParameter(23, 1.0f);

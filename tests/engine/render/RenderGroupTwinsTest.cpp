@@ -18,7 +18,7 @@
 
 using engine_fixtures::EngineRig;
 
-namespace {
+namespace render_group_twins {
 
 constexpr int32_t kModes[] = {0, 1, 3, 4};
 

@@ -18,7 +18,7 @@
 using engine_fixtures::EngineRig;
 using render_rigs::KernelRig;
 
-namespace {
+namespace render_kernel_twins {
 
 // The twin zone plays through the reference, every other through the kernel.
 const Zone* referenceZone = nullptr;
@@ -408,7 +408,7 @@ TEST(RenderKernel, StereoSampleKeepsItsChannelsApartAndMeasuresASignedPeak) {
 
 }  // namespace
 
-namespace {
+namespace render_kernel_twins {
 
 TEST(RenderKernel, SendsAddTheFirstTwoChannelsTimesTheirLevelsAtTheVoicesOffset) {
   for (const int32_t channels : {1, 4, 6}) {
@@ -443,7 +443,7 @@ TEST(RenderKernel, SendsAddTheFirstTwoChannelsTimesTheirLevelsAtTheVoicesOffset)
 
 // ---- The block entry around the kernel ----------------------------------------------------
 
-namespace {
+namespace render_kernel_twins {
 
 TEST(RenderBlockEntry, LateStartAndANoteOffSplitTheBlockAndThePeakDescribesTheLastCall) {
   KernelRig rig(5000);
@@ -549,7 +549,7 @@ TEST(RenderBlockEntry, VoiceWithoutItsStreamEndsUntouched) {
 
 // ---- Sources, tempo, release slew ----------------------------------------------------------
 
-namespace {
+namespace render_kernel_twins {
 
 TEST(RenderSources, SyncedSourcesAndEnvelopesTakeTheInstrumentsTempo) {
   struct Case {
@@ -691,7 +691,7 @@ TEST(RenderKernel, PeakIsSignedAndTakenOnEveryFrameOfAShortCall) {
 
 }  // namespace
 
-namespace {
+namespace render_kernel_twins {
 
 // What the MXCSR held inside a render call.
 uint32_t renderCsr = 0;
@@ -784,7 +784,7 @@ TEST(RenderBlockEntry, MarksItsMidiChannelAndRendersWithDenormalsFlushed) {
 
 }  // namespace
 
-namespace {
+namespace render_kernel_twins {
 
 using testing_support::hashOf;
 

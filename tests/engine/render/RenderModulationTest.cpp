@@ -21,7 +21,7 @@ using render_reference::Frame;
 using render_reference::Renderer;
 using render_reference::Sends;
 
-namespace {
+namespace render_modulation_twins {
 
 // What a case expects a voice start to pick: a special, or the group of the zone's filter mode.
 constexpr int32_t kGroup = -1;
@@ -350,7 +350,7 @@ TEST(RenderDefaultZone, SoundsThroughTheCompactMultiModeFunctionOnBothBuses) {
 
 // ---- Filter stages on constants, impulses and sines ----------------------------------------
 
-namespace {
+namespace render_modulation_twins {
 
 using render::ladderFrame;
 using render::svfFrame;
@@ -520,7 +520,7 @@ TEST(RenderFilterStages, MultiModeCutoffIsTheCubeAndControlStepsFallEveryThirtyT
 
 // ---- Which function a voice start picks ------------------------------------------------------
 
-namespace {
+namespace render_modulation_twins {
 
 struct SelectionCase {
   const char* name;
@@ -678,7 +678,7 @@ TEST(RenderSelection, SpecialsDispatchToTheirLayoutAndRowCount) {
 
 // ---- Voice start ---------------------------------------------------------------------------
 
-namespace {
+namespace render_modulation_twins {
 
 // Rows on the start offset read mod values refreshed for this note, not the last note's: a row
 // (mod value 1) x (2 x mod value 2 - 1) moves the first frame by (v + 1 for v < 0, else v) x

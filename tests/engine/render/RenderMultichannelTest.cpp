@@ -18,7 +18,7 @@
 using engine_fixtures::EngineRig;
 using render_rigs::KernelRig;
 
-namespace {
+namespace render_multichannel_twins {
 
 // ---- Every member of modes 6 to 9 at 3, 4, 6 and 8 channels, and the specials ------------
 
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Members, RenderMultichannelTwins, ::testing::ValuesIn(a
 
 // ---- What a multichannel voice writes, sends and measures ----------------------------------
 
-namespace {
+namespace render_multichannel_twins {
 
 // The plain member of mode 6 on a sample of `channels` tones, its channels from output 2 on.
 struct MultiRig : KernelRig {
@@ -458,7 +458,7 @@ TEST(RenderMultichannelLevel, ReleaseRefreshSetsTheStepFromWhatRemainsOfTheRelea
 
 // ---- The filters of three and more channels --------------------------------------------------
 
-namespace {
+namespace render_multichannel_twins {
 
 // A four-channel zone of the filter mode through the installed kernel: the drive keeps the
 // rowless member from the compact functions.
@@ -540,7 +540,7 @@ TEST(RenderMultichannelFilters, VendorFiltersTakeTheCutoffEvery33FramesAllAtOnce
 
 // ---- Channel counts a voice cannot hold ----------------------------------------------------
 
-namespace {
+namespace render_multichannel_twins {
 
 TEST(RenderMultichannelLimits, ASampleOfMoreThanEightChannelsStartsNoVoiceAndTheZoneSaysWhyOnce) {
   EngineRig rig(16, 16);

@@ -18,7 +18,7 @@
 using engine_fixtures::EngineRig;
 using render::SideBySide;
 
-namespace {
+namespace render_side_by_side {
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -13,13 +13,13 @@
 
 namespace {
 
-int32_t valueOf(const CmObject* o) { return static_cast<const CountedValue*>(o)->value; }
+int32_t treeValueOf(const CmObject* o) { return static_cast<const CountedValue*>(o)->value; }
 
 // "[2 4]([1][3][5])": keys of a node, then its children in brackets.
 std::string shape(const CmBTreeNode* node) {
   if (!node) return "-";
   std::string out = "[";
-  for (int32_t i = 0; i < node->keyCount; ++i) out += (i ? " " : "") + std::to_string(valueOf(node->keys[i]));
+  for (int32_t i = 0; i < node->keyCount; ++i) out += (i ? " " : "") + std::to_string(treeValueOf(node->keys[i]));
   out += "]";
   if (node->children[0]) {
     out += "(";
@@ -32,7 +32,7 @@ std::string shape(const CmBTreeNode* node) {
 std::vector<int32_t> values(const CmContainer& c) {
   std::vector<int32_t> out;
   CmAutoDelete<CmIterator> it(c.newIterator());
-  while (!it->done()) out.push_back(valueOf(it->next()));
+  while (!it->done()) out.push_back(treeValueOf(it->next()));
   return out;
 }
 
@@ -140,7 +140,7 @@ TEST(CmBTree, SharedModeCountsAndCopiesCloneInOwnedMode) {
   owned.add(new CountedValue(5));
   CmBTree copy(owned);
   EXPECT_NE(copy.at(0), owned.at(0));
-  EXPECT_EQ(valueOf(copy.at(0)), 5);
+  EXPECT_EQ(treeValueOf(copy.at(0)), 5);
 }
 
 // Random adds and removals (object form, index, iterator) against a sorted
@@ -182,7 +182,7 @@ TEST(CmBTree, RandomOperationsMatchASortedModel) {
       ASSERT_EQ(values(tree), model);
       CountedValue probe(model[model.size() / 2]);
       EXPECT_EQ(tree.countEqual(&probe), std::count(model.begin(), model.end(), probe.value));
-      EXPECT_EQ(valueOf(tree.findEqual(&probe)), probe.value);
+      EXPECT_EQ(treeValueOf(tree.findEqual(&probe)), probe.value);
       EXPECT_EQ(tree.at(-1), nullptr);
       EXPECT_EQ(tree.at(tree.count()), nullptr);
     }

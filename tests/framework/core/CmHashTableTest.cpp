@@ -23,7 +23,7 @@ class Loose : public CountedValue {
   }
 };
 
-std::vector<int32_t> tagsOf(const CmContainer& c, bool backwards = false) {
+std::vector<int32_t> hashTags(const CmContainer& c, bool backwards = false) {
   std::vector<int32_t> out;
   CmAutoDelete<CmIterator> it(c.newIterator());
   if (backwards) it->last();
@@ -43,7 +43,7 @@ TEST(CmHashTable, EqualElementsStayAndTheFirstIsFoundAndRemoved) {
   EXPECT_TRUE(table.remove(&b));  // removes the first equal one: a
   EXPECT_FALSE(table.contains(&a));
   EXPECT_TRUE(table.contains(&b));
-  EXPECT_EQ(tagsOf(table), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(hashTags(table), (std::vector<int32_t>{2, 3}));
   CountedValue missing(5);
   EXPECT_FALSE(table.remove(&missing));
   EXPECT_EQ(table.findEqual(nullptr), nullptr);
@@ -71,10 +71,10 @@ TEST(CmHashTable, IterationSkipsEmptyBucketsBothWaysAndRehashKeepsEveryElement) 
   // Buckets 7, 3, 9, 3: iteration is bucket order, then insertion order.
   const int32_t vs[] = {7, 3, 9, 13};
   for (int32_t i = 0; i < 4; ++i) table.add(new CountedValue(vs[i], i));
-  EXPECT_EQ(tagsOf(table), (std::vector<int32_t>{1, 3, 0, 2}));
-  EXPECT_EQ(tagsOf(table, true), (std::vector<int32_t>{1, 3, 0, 2}));
+  EXPECT_EQ(hashTags(table), (std::vector<int32_t>{1, 3, 0, 2}));
+  EXPECT_EQ(hashTags(table, true), (std::vector<int32_t>{1, 3, 0, 2}));
   ASSERT_TRUE(table.rehash(4));  // buckets 3, 3, 1, 1, filled in the old walk order
-  EXPECT_EQ(tagsOf(table), (std::vector<int32_t>{3, 2, 1, 0}));
+  EXPECT_EQ(hashTags(table), (std::vector<int32_t>{3, 2, 1, 0}));
   // Indexes past the bucket count still reach elements.
   ASSERT_TRUE(table.rehash(2));
   EXPECT_EQ(table.size(), 2);

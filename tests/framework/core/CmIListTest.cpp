@@ -41,7 +41,7 @@ class DItem : public CmIDLink {
   static inline int live = 0;
 };
 
-std::vector<int> valuesOf(const CmContainer& c, bool backward = false) {
+std::vector<int> listValues(const CmContainer& c, bool backward = false) {
   std::vector<int> out;
   CmAutoDelete<CmIterator> it(c.newIterator());
   if (backward) it->last();
@@ -146,11 +146,11 @@ TEST_F(IListTest, InsertAtBoundsDiffer) {
   single.append(&a);
   EXPECT_FALSE(single.insertAt(1, &b));
   EXPECT_TRUE(single.insertAt(0, &b));
-  EXPECT_EQ(valuesOf(single), (std::vector<int>{2, 1}));
+  EXPECT_EQ(listValues(single), (std::vector<int>{2, 1}));
   Item probe(1);
   EXPECT_TRUE(single.insertAfter(&probe, &c));
   EXPECT_EQ(single.getLast(), &c);
-  EXPECT_EQ(valuesOf(single, true), (std::vector<int>{3, 1, 2}));
+  EXPECT_EQ(listValues(single, true), (std::vector<int>{3, 1, 2}));
   single.removeAll();
 
   DItem d(1), e(2), f(3), g(4);
@@ -160,8 +160,8 @@ TEST_F(IListTest, InsertAtBoundsDiffer) {
   EXPECT_TRUE(doubly.insertAt(1, &e));
   EXPECT_FALSE(doubly.insertAt(4, &g));
   EXPECT_TRUE(doubly.insertAt(3, &g));
-  EXPECT_EQ(valuesOf(doubly), (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(valuesOf(doubly, true), (std::vector<int>{4, 3, 2, 1}));
+  EXPECT_EQ(listValues(doubly), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(listValues(doubly, true), (std::vector<int>{4, 3, 2, 1}));
   expectSoundChain(doubly);
   doubly.removeAll();
 }
@@ -170,14 +170,14 @@ TEST_F(IListTest, ReplaceAndSortedInsertKeepTheChainSound) {
   CmIDLinkedList list;
   list.setOwnership(kCmOwned);
   for (int v : {5, 1, 9, 5, 3, 1, 7}) ASSERT_TRUE(list.addSorted(new DItem(v)));
-  EXPECT_EQ(valuesOf(list), (std::vector<int>{1, 1, 3, 5, 5, 7, 9}));
+  EXPECT_EQ(listValues(list), (std::vector<int>{1, 1, 3, 5, 5, 7, 9}));
   expectSoundChain(list);
   ASSERT_TRUE(list.replaceAt(0, new DItem(0)));
   ASSERT_TRUE(list.replaceAt(6, new DItem(10)));
   ASSERT_TRUE(list.replaceAt(3, new DItem(4)));
   DItem outside(-1);
   EXPECT_FALSE(list.replaceAt(7, &outside));
-  EXPECT_EQ(valuesOf(list), (std::vector<int>{0, 1, 3, 4, 5, 7, 10}));
+  EXPECT_EQ(listValues(list), (std::vector<int>{0, 1, 3, 4, 5, 7, 10}));
   expectSoundChain(list);
   EXPECT_EQ(DItem::live, 8);
 }
@@ -192,7 +192,7 @@ TEST_F(IListTest, ChainMovesBetweenLists) {
   right.append(&d);
   EXPECT_FALSE(left.takeAll(left));
   EXPECT_TRUE(left.appendAll(right));
-  EXPECT_EQ(valuesOf(left), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(listValues(left), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(right.count(), 0);
   EXPECT_EQ(right.getOwnership(), kCmShared);
   expectSoundChain(left);
@@ -209,7 +209,7 @@ TEST_F(IListTest, ChainMovesBetweenLists) {
   EXPECT_TRUE(other.removeLink(&a));
   ASSERT_TRUE(left.append(&a));
   ASSERT_TRUE(left.prependAll(other));
-  EXPECT_EQ(valuesOf(left), (std::vector<int>{2, 3, 4, 1}));
+  EXPECT_EQ(listValues(left), (std::vector<int>{2, 3, 4, 1}));
   expectSoundChain(left);
 
   right.setOwnership(kCmOwned);
@@ -251,7 +251,7 @@ TEST_F(IListTest, CopiesCloneOwnedLinksAndRefuseLinkedOnes) {
     owned.append(new DItem(1));
     owned.append(new DItem(2));
     CmIDLinkedList copy(owned);
-    EXPECT_EQ(valuesOf(copy), (std::vector<int>{1, 2}));
+    EXPECT_EQ(listValues(copy), (std::vector<int>{1, 2}));
     EXPECT_NE(copy.getFirst(), owned.getFirst());
     expectSoundChain(copy);
     EXPECT_EQ(DItem::live, 4);

@@ -113,7 +113,7 @@ TEST_F(CmStringTest, HashOverTheTextBytes) {
   EXPECT_EQ(CmString("same").hash(101), CmString("same").hash(101));
 }
 
-std::vector<std::string> textsOf(const CmContainer& list) {
+std::vector<std::string> listTexts(const CmContainer& list) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < list.count(); ++i) {
     const CmObject* element = list.at(i);
@@ -141,7 +141,7 @@ TEST_F(CmStringTest, SplitDropsEmptyParts) {
     CmRef<CmLinkedList> list(new CmLinkedList);
     EXPECT_EQ(splitStringToList(c.text, list.get(), ',', c.trim), static_cast<int32_t>(c.parts.size())) << c.text;
     EXPECT_EQ(list->getOwnership(), kCmOwned);
-    EXPECT_EQ(textsOf(*list), c.parts) << c.text;
+    EXPECT_EQ(listTexts(*list), c.parts) << c.text;
   }
   EXPECT_EQ(splitStringToList("a,b", nullptr, ',', false), 0);
 }
@@ -151,12 +151,12 @@ TEST_F(CmStringTest, SplitAddsToExistingElementsAndFollowsTheDefaultMode) {
   list->setOwnership(kCmOwned);
   list->add(new CmString("first"));
   EXPECT_EQ(splitStringToList("AxBXc", list.get(), 'x', false), 3);
-  EXPECT_EQ(textsOf(*list), (std::vector<std::string>{"first", "A", "BXc"}));
+  EXPECT_EQ(listTexts(*list), (std::vector<std::string>{"first", "A", "BXc"}));
 
   CmStr::setDefaultCaseSensitive(false);
   CmRef<CmLinkedList> folded(new CmLinkedList);
   EXPECT_EQ(splitStringToList("AxBXc", folded.get(), 'x', false), 3);
-  EXPECT_EQ(textsOf(*folded), (std::vector<std::string>{"A", "B", "c"}));
+  EXPECT_EQ(listTexts(*folded), (std::vector<std::string>{"A", "B", "c"}));
 }
 
 }  // namespace

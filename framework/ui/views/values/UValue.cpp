@@ -61,7 +61,7 @@ IUnknown* newPlainValue() {
   return value ? value->asIValue() : nullptr;
 }
 void registerPlainValue() { registerUidCreator(CID_UValue, &newPlainValue); }
-[[maybe_unused]] const bool queued = addDeferredRegistration(&registerPlainValue);
+[[maybe_unused]] const bool valueQueued = addDeferredRegistration(&registerPlainValue);
 
 }  // namespace
 

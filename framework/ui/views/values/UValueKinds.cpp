@@ -63,7 +63,7 @@ void registerString() { registerUidCreator(CID_UStringValue, &newString); }
 void registerStringList() { registerUidCreator(CID_UStringListValue, &newStringList); }
 void registerSteppedIntDef() { registerUidCreator(CID_UIntDefValue, &newSteppedIntDef); }
 void registerFloatTransform() { registerUidCreator(CID_UFloatTransformValue, &newFloatTransform); }
-[[maybe_unused]] const bool queued =
+[[maybe_unused]] const bool kindsQueued =
     addDeferredRegistration(&registerSteppedIntDef) && addDeferredRegistration(&registerFloatDef) &&
     addDeferredRegistration(&registerString) && addDeferredRegistration(&registerStringList) &&
     addDeferredRegistration(&registerFloatTransform);

@@ -18,11 +18,6 @@
 namespace graphics_test {
 namespace {
 
-std::string text(const URectCoords& r) {
-  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-         std::to_string(r.bottom);
-}
-
 // A bitmap of a fixed size that records what it is asked to draw ("source -> destination").
 class DrawLog : public UBitmap {
  public:

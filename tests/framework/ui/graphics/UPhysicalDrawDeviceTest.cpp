@@ -164,14 +164,14 @@ class BlendTest : public GraphicsTest {
   }
 };
 
-int channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
+int channelOf(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
 
 TEST_F(BlendTest, TheSoftwareBlendFollowsItsFormulasAndSaturates) {
   CmRef<UDIBitmap> rgb = solidDib(4, 4, 24, 0xC86432);
   const uint32_t soft = blendOverWhite(*rgb, 128, false);
-  EXPECT_EQ(channel(soft, 16), (128 * 0xC8 + 127 * 255) >> 8);
-  EXPECT_EQ(channel(soft, 8), (128 * 0x64 + 127 * 255) >> 8);
-  EXPECT_EQ(channel(soft, 0), (128 * 0x32 + 127 * 255) >> 8);
+  EXPECT_EQ(channelOf(soft, 16), (128 * 0xC8 + 127 * 255) >> 8);
+  EXPECT_EQ(channelOf(soft, 8), (128 * 0x64 + 127 * 255) >> 8);
+  EXPECT_EQ(channelOf(soft, 0), (128 * 0x32 + 127 * 255) >> 8);
 
   // Colour above its alpha (as greyed 32-bit pixels have): the sum passes 255.
   CmRef<UDIBitmap> bright(new UDIBitmap(UPointCoords{4, 4}, 32, nullptr));
@@ -187,7 +187,7 @@ TEST_F(BlendTest, TheSoftwareBlendFollowsItsFormulasAndSaturates) {
   for (UDIBitmap* source : {rgb.get(), bright.get()}) {
     for (int32_t alpha : {64, 128, 255}) {
       const uint32_t a = blendOverWhite(*source, alpha, false), b = blendOverWhite(*source, alpha, true);
-      for (int shift : {0, 8, 16}) EXPECT_NEAR(channel(a, shift), channel(b, shift), 2) << alpha;
+      for (int shift : {0, 8, 16}) EXPECT_NEAR(channelOf(a, shift), channelOf(b, shift), 2) << alpha;
     }
   }
 }
@@ -201,7 +201,7 @@ TEST_F(BlendTest, TheScratchBitmapsOnlyGrow) {
   // The second, taller blend kept the first one's width: the wide blend still lands whole.
   canvas.device->drawBitmapBlended(source.get(), URectCoords{0, 0, 20, 20}, URectCoords{0, 20, 20, 40}, 255, 4);
   EXPECT_TRUE(canvas.isBlack(19, 39));
-  EXPECT_EQ(channel(canvas.rgb(15, 2), 0), (127 * 255) >> 8);
+  EXPECT_EQ(channelOf(canvas.rgb(15, 2), 0), (127 * 255) >> 8);
 }
 
 }  // namespace

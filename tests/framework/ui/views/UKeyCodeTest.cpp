@@ -13,7 +13,7 @@
 namespace views_test {
 namespace {
 
-std::string text(const UKeyCode& k) {
+std::string keyText(const UKeyCode& k) {
   return std::to_string(k.character) + " " + std::to_string(k.virtualKey) + " " + std::to_string(k.modifiers);
 }
 
@@ -50,13 +50,13 @@ TEST(KeyCodeTest, NormalizeComparePackAndPrint) {
     UKeyCode k = c.key;
     SCOPED_TRACE(c.textForm);
     EXPECT_EQ(printed(k), c.textForm);
-    EXPECT_EQ(text(k), text(c.key)) << "printing leaves the key alone";
+    EXPECT_EQ(keyText(k), keyText(c.key)) << "printing leaves the key alone";
     k.normalize();
-    EXPECT_EQ(text(k), c.normalized);
+    EXPECT_EQ(keyText(k), c.normalized);
     EXPECT_EQ(k.toPacked(), c.packed);
     UKeyCode unpacked;
     unpacked.fromPacked(c.packed);
-    EXPECT_EQ(text(unpacked), c.normalized);
+    EXPECT_EQ(keyText(unpacked), c.normalized);
   }
 }
 
@@ -75,7 +75,7 @@ TEST(KeyCodeTest, EqualsByVirtualKeyOrByCharacter) {
       {{0xE9, 0, 0}, {0xC9, 0, 0}, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.a.equals(c.b), c.equal) << text(c.a) << " / " << text(c.b);
+    EXPECT_EQ(c.a.equals(c.b), c.equal) << keyText(c.a) << " / " << keyText(c.b);
     EXPECT_EQ(c.a.notEquals(c.b), !c.equal);
   }
   UKeyCode typed('a', 0, kCtrl);
@@ -112,7 +112,7 @@ TEST(KeyCodeTest, FromStringReadsModifiersAndTheKeyAfterTheLastPlus) {
   for (const auto& c : cases) {
     UKeyCode k(9, 9, 9);
     k.fromString(c.textForm);
-    EXPECT_EQ(text(k), c.key) << c.textForm;
+    EXPECT_EQ(keyText(k), c.key) << c.textForm;
   }
   // Every named key's text form reads back as the same key, except the second "Next".
   for (int32_t key = 1; key <= UKeyCode::kNamedKeyCount; ++key) {
@@ -137,9 +137,9 @@ TEST(KeyCodeTest, TranslatedNamesComeFromTheStartUpHook) {
 
     UKeyCode k;
     k.fromString("Strg+Entf", true);
-    EXPECT_EQ(text(k), "0 22 4");
+    EXPECT_EQ(keyText(k), "0 22 4");
     k.fromString("Umschalt+Strg+x", true);
-    EXPECT_EQ(text(k), "120 168 5");
+    EXPECT_EQ(keyText(k), "120 168 5");
   }
   ASSERT_TRUE(UKeyCode::loadTranslatedNames());  // back to the built-in names
   EXPECT_STREQ(UKeyCode::translatedKeyName(UKeyCode::kDelete), "Del");
@@ -178,14 +178,14 @@ TEST(KeyCodeTest, KeyMessagesBecomeKeyCodes) {
     const intptr_t lParam = packKeyLParam(scanCodeOf(c.windowsKey), c.extended, false, false, false);
     EXPECT_EQ(UKeyCode::translateVirtualKey(c.windowsKey, lParam, state, k), c.valid) << c.what;
     k.normalize();
-    EXPECT_EQ(text(k), c.normalized) << c.what;
+    EXPECT_EQ(keyText(k), c.normalized) << c.what;
   }
   // The character, before normalizing: Ctrl's control character is replaced by the plain one.
   uint8_t ctrl[256] = {};
   ctrl[VK_CONTROL] = 0x80;
   UKeyCode k;
   ASSERT_TRUE(UKeyCode::translateVirtualKey('A', packKeyLParam(scanCodeOf('A'), false, false, false, false), ctrl, k));
-  EXPECT_EQ(text(k), "97 145 4");
+  EXPECT_EQ(keyText(k), "97 145 4");
 }
 
 }  // namespace
