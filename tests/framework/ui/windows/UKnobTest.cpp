@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "framework/core/FMessage.h"
+#include "framework/ui/graphics/UBitmapKinds.h"
+#include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/views/controls/UPopupSlider.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
+#include "tests/framework/ui/graphics/RecordingDrawDevice.h"
 #include "tests/framework/ui/windows/DragScript.h"
 
 namespace {
@@ -305,6 +308,95 @@ TEST_F(KnobTest, TheRotatedHandlesAngleIsSinglePrecisionAndAnEmptyRangeRestsAtTh
   EXPECT_FLOAT_EQ(UBitmapKnob::handleAngle(100, 0, 100), 3.0f * kPi / 2.0f + 5.0f * kPi / 4.0f);
   EXPECT_FLOAT_EQ(UBitmapKnob::handleAngle(-5, -10, 10), 5.0f * (3.0f * kPi / 2.0f / 20.0f) + 5.0f * kPi / 4.0f);
   EXPECT_FLOAT_EQ(UBitmapKnob::handleAngle(7, 7, 7), 5.0f * kPi / 4.0f);
+}
+
+TEST_F(KnobTest, ThePenKnobFramesItsCircleAndDrawsItsIndicatorFromTheCentre) {
+  UKnob knob(URectCoords{0, 0, 40, 40}, 0, value);
+  RecordingDrawDevice device;
+  knob.drawBody(device, false);
+  knob.drawIndicator(device, UPointCoords{6, 34}, 0);
+  ASSERT_EQ(device.calls.size(), 2u);
+  EXPECT_EQ(device.calls[0].rfind("frameEllipse 1 1 39 39 pen", 0), 0u) << device.calls[0];
+  EXPECT_EQ(device.calls[1].rfind("lineTo 20 20 6 34 pen", 0), 0u) << device.calls[1];
+  EXPECT_EQ(device.pen.getWidth(), 3);
+  EXPECT_TRUE(device.pen.getFlag());
+  EXPECT_TRUE(device.pen.getColor().isEqual(UColor::named(9)));
+  EXPECT_EQ(knob.getLastIndicator().x, 6);
+  EXPECT_EQ(knob.getLastIndicator().y, 34);
+}
+
+TEST_F(KnobTest, TheBitmapKnobDrawsItsSectionAndHandleAndSkipsOnlyOnItsOwnFlag) {
+  auto* handle = new UDIBitmap(UPointCoords{8, 8}, 24, nullptr);
+  auto* background = new UDIBitmap(UPointCoords{100, 100}, 24, nullptr);
+  UBitmapKnob knob(URectCoords{0, 0, 40, 40}, 0, value, handle, background, UPointCoords{5, 7});
+  background->release();
+  EXPECT_EQ(knob.getRadius(), 16);
+  EXPECT_EQ(knob.getRotationBitmap(), nullptr);
+  RecordingDrawDevice device;
+  knob.eraseIndicator(device, false);  // nothing drawn yet: the whole body
+  knob.drawIndicator(device, UPointCoords{3, 4}, 0);
+  knob.eraseIndicator(device, false);
+  EXPECT_EQ(device.calls, (std::vector<std::string>{"drawBitmap 5 7 45 47 -> 0 0 40 40 mode 4",
+                                                    "drawBitmap 0 0 8 8 -> 3 4 11 12 mode 3",
+                                                    "drawBitmap 8 11 17 20 -> 3 4 12 13 mode 4"}));
+
+  // Attached at the bottom the knob still draws its background; its own flag leaves it out
+  // unless forced.
+  knob.setAttachment(UView::kAttachBottom);
+  device.clear();
+  knob.drawBody(device, false);
+  EXPECT_EQ(device.calls.size(), 1u);
+  knob.setSkipsBackground(true);
+  device.clear();
+  knob.drawBody(device, false);
+  knob.eraseIndicator(device, false);
+  EXPECT_TRUE(device.calls.empty());
+  knob.drawBody(device, true);
+  EXPECT_EQ(device.calls.size(), 1u);
+
+  UBitmapKnob* copy = static_cast<UBitmapKnob*>(knob.clone());
+  EXPECT_EQ(copy->getBackgroundBitmap(), background);
+  EXPECT_EQ(copy->getHandleBitmap(), handle);
+  copy->release();
+  handle->release();
+}
+
+TEST_F(KnobTest, ABitmapKnobWithoutAHandleDrawsTheLineAndTheRotatingOneKeysItsTurnedCopy) {
+  UBitmapKnob plain(URectCoords{0, 0, 40, 40}, UBitmapKnob::kRotateHandle, value, nullptr, nullptr, UPointCoords{});
+  EXPECT_EQ(plain.getRotationBitmap(), nullptr);
+  RecordingDrawDevice device;
+  plain.drawIndicator(device, UPointCoords{34, 34}, 0);
+  ASSERT_EQ(device.calls.size(), 1u);
+  EXPECT_EQ(device.calls[0].rfind("lineTo 20 20 34 34", 0), 0u);
+
+  auto* handle = new UDIBitmap(UPointCoords{8, 8}, 24, nullptr);
+  UBitmapKnob turning(URectCoords{0, 0, 40, 40}, UBitmapKnob::kRotateHandle, value, handle, nullptr, UPointCoords{});
+  ASSERT_NE(turning.getRotationBitmap(), nullptr);
+  EXPECT_EQ(turning.getRotationBitmap()->getWidth(), 8);
+  EXPECT_EQ(turning.getRotationBitmap()->getDepth(), 24);
+  device.clear();
+  turning.drawIndicator(device, UPointCoords{2, 3}, 0);
+  EXPECT_EQ(device.calls, (std::vector<std::string>{"drawBitmap 0 0 8 8 -> 2 3 10 11 mode 3"}));
+  EXPECT_TRUE(turning.getRotationBitmap()->hasTransparentColor());
+  handle->release();
+}
+
+TEST_F(KnobTest, TheAnimatedKnobShowsTheFrameOfItsValue) {
+  auto* frames = new UDIBitmap(UPointCoords{50, 10}, 24, nullptr);
+  auto* strip = new UFilmStrip(*frames, 5, true, 0, 0);
+  UAnimatedKnob knob(URectCoords{0, 0, 10, 10}, 0, value, strip);
+  strip->release();
+  RecordingDrawDevice device;
+  value->setValue(1000);
+  knob.drawBody(device, false);
+  knob.eraseIndicator(device, true);
+  knob.drawIndicator(device, UPointCoords{3, 3}, 0);
+  value->setValue(0);
+  knob.drawIndicator(device, UPointCoords{3, 3}, 0);
+  EXPECT_EQ(device.calls, (std::vector<std::string>{"drawBitmap 40 0 50 10 -> 0 0 10 10 mode 4",
+                                                    "drawBitmap 0 0 10 10 -> 0 0 10 10 mode 4"}));
+  EXPECT_EQ(knob.getFilmStrip(), strip);
+  frames->release();
 }
 
 }  // namespace
