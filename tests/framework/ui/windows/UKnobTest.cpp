@@ -48,6 +48,7 @@ struct PopupRecord {
   URectCoords frame{};
   int32_t style = -1;
   int32_t presses = 0;
+  URectCoords popupFrame{};
 };
 PopupRecord popupRecord;
 
@@ -57,6 +58,7 @@ class PressedSlider : public UView {
   bool mouseDown(const UPointCoords& where) override {
     (void)where;
     ++popupRecord.presses;
+    if (UView* popup = getWindow()) popupRecord.popupFrame = popup->getFrame();
     return true;
   }
 };
@@ -270,6 +272,9 @@ TEST_F(KnobTest, AltAloneOrThePopupStyleOpensThePopupSliderInsteadOfDragging) {
     if (c.opens) {
       EXPECT_EQ(popupRecord.style, UPopupSlider::kVertical);
       EXPECT_TRUE(URect(popupRecord.frame).isEqual(URectCoords{3, 3, 17, 147}));
+      // Beside the knob's right edge, centred on its middle: local (41, 20) is (151, 130).
+      EXPECT_EQ(popupRecord.popupFrame.left, 151);
+      EXPECT_EQ(popupRecord.popupFrame.top, 130 - 75);
     }
   }
 }
