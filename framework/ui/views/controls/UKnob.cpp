@@ -164,7 +164,8 @@ void UKnob::redraw(const URectCoords& rect) {
   if (!isVisible()) return;
   invalidate(rect);
   if (isDrawDeferred()) return;
-  if (UWindow* window = controls::windowOf(*this)) window->redrawTarget(true);
+  // Only what was invalidated is painted, at once.
+  if (const plat::ui::Hwnd window = getTargetWindowHandle()) plat::ui::updateWindow(window);
 }
 
 bool UKnob::mouseDown(const UPointCoords& where) {
