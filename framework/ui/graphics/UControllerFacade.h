@@ -60,12 +60,19 @@ class UControllerFacade {
   // --- Mouse and keys ----------------------------------------------------------------------------
   // The mouse position on the screen.
   virtual UPointCoords getMousePosition() { return UPointCoords{}; }
+  // Moves the pointer to the screen point; nothing without a controller.
+  virtual void setMousePosition(UPointCoords point) { (void)point; }
   // The live button state, and the buttons of the mouse message being handled.
   virtual int32_t getMouseButtons() { return 0; }
   virtual int32_t getMouseEventButtons() { return 0; }
   // Refreshes the modifier keys and answers them; the cached bits of the last refresh.
   virtual int32_t getModifierKeys() { return 0; }
   virtual int32_t getCachedModifiers() { return 0; }
+
+  // --- Tracking loops ----------------------------------------------------------------------------
+  // One idle step, fresh modifier bits, the waiting paint and timer messages; answers whether a
+  // tracking loop may go on. Without a controller nothing runs and no loop goes on.
+  virtual bool poll() { return false; }
 
   // "Shift", "Ctrl", "Alt", "Meta" in that order, joined by "+"; empty for 0. The text is
   // shared by all callers and stays until the next call.

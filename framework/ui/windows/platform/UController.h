@@ -135,7 +135,7 @@ class UController : public CmObject, public UControllerFacade {
   void setWaitCursor(bool on);
   bool isWaitCursor() const;
   UPointCoords getMousePosition() override;
-  void setMousePosition(UPointCoords point);
+  void setMousePosition(UPointCoords point) override;
   int32_t getMouseButtons() override;
   int32_t getMouseEventButtons() override { return mouseEventButtons; }
   void setMouseEventButtons(int32_t buttons) { mouseEventButtons = buttons; }
@@ -180,7 +180,7 @@ class UController : public CmObject, public UControllerFacade {
   // throttle a tick more than 5 ms early sleeps 5 ms; the next tick is then now + 10.
   void onIdle(bool throttle);
   // A pass with the throttle, a modifier refresh, then at most one paint and one timer message.
-  bool poll();
+  bool poll() override;
   // Pending messages for at most `budgetMs` (a host's thread must not be held by a flood of
   // them), then the posted messages; nothing while blocked. The plug-in editor's idle pumps so.
   void processPendingMessagesFor(uint32_t budgetMs);
