@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "framework/core/FMessage.h"
+#include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -355,6 +356,7 @@ class TextDisplays : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
     UScheme::prepareProcessSchemes();
+    UScheme::loadProcessDefaults();  // the system's colours: text and field differ
   }
   void TearDown() override {
     UOffscreen::releaseMeasuringDevice();  // its fonts belong to this run of the layer
@@ -362,6 +364,75 @@ class TextDisplays : public ::testing::Test {
     ui::shutdown();
   }
 };
+
+// The display drawn alone on white, as a window draws it through an offscreen.
+ui::Surface drawnDisplay(UTextDisplay* display) {
+  const URect f = display->getFrame();
+  UWindow window(URectCoords{0, 0, f.right, f.bottom});
+  window.addSubview(display);
+  CmRef<UBitmap> bitmap(new UBitmap(f.right, f.bottom));
+  bitmap->getHandle();
+  {
+    CmRef<UOffscreen> device(new UOffscreen(*bitmap));
+    device->setBrush(UBrush(UColor(0xFFFFFFu)));
+    device->fillRect(URectCoords{0, 0, f.right, f.bottom});
+    window.setDrawDevice(device.get());
+    window.draw(URectCoords{0, 0, f.right, f.bottom});
+    window.setDrawDevice(nullptr);
+  }
+  window.removeSubview(display);
+  ui::Image image;
+  EXPECT_TRUE(ui::imageFromBitmap(bitmap->peekHandle(), image, false));
+  ui::Surface out = ui::Surface::make(image.width, image.height, 32, false, {}, 32);
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x)
+      out.setValue(x, y, image.pixels[static_cast<size_t>(y * image.width + x)] & 0xFFFFFFu);
+  return out;
+}
+
+// How many pixels of the rectangle differ from the colour.
+int32_t pixelsOtherThan(const ui::Surface& surface, const URectCoords& r, uint32_t colour) {
+  int32_t n = 0;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x) n += (surface.value(x, y) & 0xFFFFFFu) != colour ? 1 : 0;
+  return n;
+}
+
+TEST_F(TextDisplays, TheFieldShowsTheTextOnItsBackgroundWithTheLabelBesideIt) {
+  struct Case {
+    int32_t style;
+    bool valueEnabled;
+    bool textShown;
+    bool fieldFilled;
+  };
+  const Case cases[] = {
+      {UTextDisplay::kFramed, true, true, true},
+      {UTextDisplay::kFramed | UTextDisplay::kHideWhenDisabled, false, false, true},
+      {UTextDisplay::kTransparent, true, true, false},
+      {UTextDisplay::kInvisible, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    auto* value = new UStringValue("WWWW");
+    value->setEnabled(c.valueEnabled);
+    auto* display = new UTextDisplay(URect(0, 0, 200, 24), c.style, value, "Gain");
+    value->release();
+    display->setBackground(UBrush(UColor(0x00C8C8C8u)));  // apart from the white page
+    const URect field = display->getBounds();
+    const UBrush back = display->getBackgroundBrush();
+    const uint32_t fieldColour = back.getColor().toColorRef() & 0xFFFFFFu;
+    const int32_t labelLeft = field.right;
+    const bool labelShown = !(c.style & UTextDisplay::kInvisible);
+    ASSERT_NE(display->getTextFont().getColor().toColorRef(), back.getColor().toColorRef());
+    const ui::Surface s = drawnDisplay(display);
+    const uint32_t atCorner = s.value(field.left + 1, field.top + 1) & 0xFFFFFFu;
+    EXPECT_EQ(atCorner == fieldColour, c.fieldFilled);
+    const uint32_t behindText = c.fieldFilled ? fieldColour : 0xFFFFFFu;
+    EXPECT_EQ(pixelsOtherThan(s, field, behindText) > 0, c.textShown);
+    EXPECT_EQ(pixelsOtherThan(s, URect(labelLeft, 0, 200, 24), 0xFFFFFFu) > 0, labelShown);
+    display->release();
+  }
+}
 
 TEST_F(TextDisplays, ALabelledDisplayGetsAnAutomaticFieldWidthAndLeftAlignment) {
   struct Case {
