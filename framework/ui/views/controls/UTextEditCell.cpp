@@ -107,6 +107,10 @@ void UTextEditCell::endEdit() {
   const ui::Hwnd closing = field;
   field = ui::Hwnd();
   ui::destroyWindow(closing);
+  finishEdit(typed);
+}
+
+void UTextEditCell::finishEdit(const std::string& typed) {
   if (fieldFont) ui::deleteObject(fieldFont);
   if (fieldBrush) ui::deleteObject(fieldBrush);
   fieldFont = ui::Hfont();
@@ -320,6 +324,15 @@ intptr_t UTextEditCell::handleFieldMessage(uint32_t msg, uintptr_t wParam, intpt
       if (owner->mouseDown(where)) return 0;
       break;
     }
+    case ui::WM_DESTROY:
+      // Destroyed from outside (its window went): what was typed is committed as on any end.
+      if (!(flags & kEnding)) {
+        flags |= kEnding;
+        const std::string typed = ui::getWindowText(self);
+        field = ui::Hwnd();
+        finishEdit(typed);
+      }
+      break;
     case ui::WM_PASTE: {
       const intptr_t result = ui::callWindowProc(editClassProc, self, msg, wParam, lParam);
       truncateToLimit();

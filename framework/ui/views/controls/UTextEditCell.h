@@ -74,6 +74,8 @@ class UTextEditCell : public CmObject {
  private:
   static intptr_t fieldProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
   intptr_t handleFieldMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  // The end of an edit once the field is gone: its objects go, a changed text is committed.
+  void finishEdit(const std::string& typed);
   // Answers the window's colour request for the field.
   int32_t fillColours(FMessage& message);
 

@@ -257,6 +257,20 @@ TEST_F(TextEdits, ATextLongerThanTheOldCapCommitsWhole) {
   value->release();
 }
 
+TEST_F(TextEdits, AFieldDestroyedFromOutsideCommitsWhatWasTypedAndLeavesTheEditClosed) {
+  auto* value = new UStringValue("before");
+  UTextEdit* edit = addEdit(value);
+  controller.setFocusView(edit);
+  type(edit, "after");
+  ui::destroyWindow(edit->getCell().getField());
+  EXPECT_FALSE(edit->getCell().isEditing());
+  EXPECT_EQ(controller.tracking, nullptr);
+  EXPECT_EQ(textOf(value), "after");
+  edit->focusLost();  // the later end finds nothing to do
+  EXPECT_EQ(listener.told, 1);
+  value->release();
+}
+
 TEST_F(TextEdits, UpAndDownStepSteppedValuesAndGoToTheParentOtherwise) {
   struct Case {
     int32_t valueStyle;
