@@ -11,6 +11,7 @@
 class CmObject;
 class UCursor;
 class UView;
+struct UKeyCode;
 
 class UControllerFacade {
  public:
@@ -33,6 +34,11 @@ class UControllerFacade {
   // The view that tracks input (an open text edit, a drag), or null.
   virtual UView* getTrackingView() { return nullptr; }
   virtual void setTrackingView(UView* view) { (void)view; }
+  // Tab and the focus keys move the focus on; true when the key was used.
+  virtual bool navigateFocus(const UKeyCode& key) {
+    (void)key;
+    return false;
+  }
   // A view being destroyed: the controller forgets it wherever it holds it.
   virtual void viewRemoved(UView* view) { (void)view; }
   // Views whose idle operation runs from the idle pass.

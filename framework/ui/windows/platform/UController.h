@@ -222,7 +222,7 @@ class UController : public CmObject, public UControllerFacade {
   bool dispatchKeyUp(const UKeyCode& key);
   // Tab, and Left and Right between controls, move the focus; only without modifiers or with
   // Shift alone. True when the focus moved or the tracking view's parent took the key.
-  bool navigateFocus(const UKeyCode& key);
+  bool navigateFocus(const UKeyCode& key) override;
   bool focusNext(bool forward, bool controlsOnly);
   // For the window procedures: a key message the pump did not already offer to the views.
   bool handleKeyMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
