@@ -57,6 +57,12 @@ class UControllerFacade {
   // Stops and frees the entry; one the controller does not know is ignored.
   virtual void stopTimer(CmObject* timer) { (void)timer; }
 
+  // --- Loops (user-interface thread) -------------------------------------------------------------
+  // One pass of the message loop for a control's own tracking loop; false without a controller.
+  virtual bool poll() { return false; }
+  // The millisecond tick count that tracking loops time their steps by.
+  virtual uint32_t getTickCount() { return 0; }
+
   // --- Mouse and keys ----------------------------------------------------------------------------
   // The mouse position on the screen.
   virtual UPointCoords getMousePosition() { return UPointCoords{}; }
