@@ -51,9 +51,27 @@ bool contains(const URectCoords& r, const UPointCoords& p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
+// The mouse in the slider's coordinates.
+UPointCoords mouseIn(const USlider& slider, UControllerFacade& controller) {
+  UPointCoords p = controller.getMousePosition();
+  slider.screenToLocal(p);
+  return p;
+}
+
+UView* createSliderControl(const URectCoords& frame, int32_t style, UValue* value, const char* title) {
+  (void)title;
+  return new (std::nothrow) USlider(frame, style, value);
+}
+
+UView* createSliderFromNode(const URectCoords& nodeRect) {
+  return new (std::nothrow) USlider(nodeRect, USlider::kHorizontal, nullptr);
+}
+
+}  // namespace
+
 // Holds the slider and its window for a tracking loop: a host may close the window under a
 // drag, and the loop must then end without touching a freed view.
-class TrackingHold {
+class USlider::TrackingHold {
  public:
   explicit TrackingHold(USlider& slider) : slider(slider), value(slider.getValue()) {
     slider.addRef();
@@ -82,24 +100,6 @@ class TrackingHold {
   UValue* value;
   UWindow* window = nullptr;
 };
-
-// The mouse in the slider's coordinates.
-UPointCoords mouseIn(const USlider& slider, UControllerFacade& controller) {
-  UPointCoords p = controller.getMousePosition();
-  slider.screenToLocal(p);
-  return p;
-}
-
-UView* createSliderControl(const URectCoords& frame, int32_t style, UValue* value, const char* title) {
-  (void)title;
-  return new (std::nothrow) USlider(frame, style, value);
-}
-
-UView* createSliderFromNode(const URectCoords& nodeRect) {
-  return new (std::nothrow) USlider(nodeRect, USlider::kHorizontal, nullptr);
-}
-
-}  // namespace
 
 // --- Process-wide mode and hooks ------------------------------------------------------------------
 
@@ -264,17 +264,17 @@ bool USlider::mouseDown(const UPointCoords& where) {
   v->edit(true);
   if (!alt && mode == kModeRamp && !inside) {
     const bool towardsStart = isVertical() ? where.y >= handle.bottom : where.x < handle.left;
-    trackRamp(where, handle, grab, towardsStart ? -kRampStep : kRampStep);
+    trackRamp(hold, where, handle, grab, towardsStart ? -kRampStep : kRampStep);
   } else {
-    trackDrag(where, inside, travel, grab, shift);
+    trackDrag(hold, where, inside, travel, grab, shift);
   }
   v->edit(false);
   return true;
 }
 
-void USlider::trackRamp(const UPointCoords& where, URectCoords handle, int32_t grab, float step) {
+void USlider::trackRamp(const TrackingHold& hold, const UPointCoords& where, URectCoords handle, int32_t grab,
+                        float step) {
   UControllerFacade& controller = *UControllerFacade::get();
-  TrackingHold hold(*this);
   UValue* v = getValue();
   const bool reversed = isReversed();
   float w = reversed ? 1.0f - v->getNormalized() : v->getNormalized();
@@ -303,9 +303,9 @@ void USlider::trackRamp(const UPointCoords& where, URectCoords handle, int32_t g
   }
 }
 
-void USlider::trackDrag(const UPointCoords& where, bool inside, int32_t travel, int32_t grab, const UPointCoords& shift) {
+void USlider::trackDrag(const TrackingHold& hold, const UPointCoords& where, bool inside, int32_t travel, int32_t grab,
+                        const UPointCoords& shift) {
   UControllerFacade& controller = *UControllerFacade::get();
-  TrackingHold hold(*this);
   UValue* v = getValue();
   const UPointCoords press{where.x - shift.x, where.y - shift.y};
   float base = v->getNormalized();
@@ -320,6 +320,7 @@ void USlider::trackDrag(const UPointCoords& where, bool inside, int32_t travel, 
   // What the fine drag carried the value away from the mouse, so releasing Shift goes on from
   // where the handle is instead of jumping back under the mouse.
   float carry = 0.0f;
+  float previousRaw = 0.0f;
   bool wasFine = false;
   bool moved = !inside;
   UPointCoords p = press;
@@ -328,7 +329,9 @@ void USlider::trackDrag(const UPointCoords& where, bool inside, int32_t travel, 
     if (moved) {
       const bool fine = (controller.getModifierKeys() & UControllerFacade::kShift) != 0;
       const float raw = positionToValue(p, travel, false, base, grab);
-      if (wasFine && !fine) carry = last - raw;
+      // Leaving the fine drag: this pass's movement counts from the point the last one ended on.
+      if (wasFine && !fine) carry = last - previousRaw;
+      previousRaw = raw;
       auto mapped = [&](float position) {
         const float d = position + carry;
         return std::clamp(fine ? base + (d - base) / 10.0f : d, 0.0f, 1.0f);

@@ -119,8 +119,10 @@ class USlider : public UControl {
   float lastDrawnPosition = 0.0f;
 
  private:
-  void trackRamp(const UPointCoords& where, URectCoords handle, int32_t grab, float step);
-  void trackDrag(const UPointCoords& where, bool inside, int32_t travel, int32_t grab, const UPointCoords& shift);
+  class TrackingHold;
+  void trackRamp(const TrackingHold& hold, const UPointCoords& where, URectCoords handle, int32_t grab, float step);
+  void trackDrag(const TrackingHold& hold, const UPointCoords& where, bool inside, int32_t travel, int32_t grab,
+                 const UPointCoords& shift);
 };
 
 class UVolumeSlider : public USlider {
