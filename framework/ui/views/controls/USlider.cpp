@@ -34,10 +34,9 @@ constexpr int32_t kKeyPageSteps = 10;
 constexpr int32_t kPopupGap = 10;
 constexpr int32_t kPopupBelow = 5;
 
+// A skin colour of the scheme, else the named colour.
 UColor schemeColorOr(UScheme* scheme, const char* name, int32_t fallbackIndex) {
-  UColor color = UColor::named(fallbackIndex);
-  if (scheme) scheme->findSkinColor(name, color);
-  return color;
+  return scheme ? scheme->getSkinColorOrNamed(name, fallbackIndex) : UColor::named(fallbackIndex);
 }
 
 void fillWith(UDrawDevice& port, const URectCoords& rect, const UColor& color) {

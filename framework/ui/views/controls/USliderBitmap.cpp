@@ -76,8 +76,8 @@ UBitmapSlider::~UBitmapSlider() {
 void UBitmapSlider::setUp() {
   hold(handleBitmap);
   hold(background);
-  stripColor = UColor::named(15);
-  if (UScheme* scheme = UScheme::getCurrent()) scheme->findSkinColor("lightstrip", stripColor);
+  UScheme* scheme = UScheme::getCurrent();
+  stripColor = scheme ? scheme->getSkinColorOrNamed("lightstrip", 15) : UColor::named(15);
   if (!handleBitmap) {
     handleSize = 1;
     return;
@@ -86,7 +86,7 @@ void UBitmapSlider::setUp() {
   UValue* v = getValue();
   if ((sliderStyle & kHorizontal) && (sliderStyle & kShowValue) && v) {
     UFont font;
-    if (UScheme* scheme = UScheme::getCurrent()) font = scheme->getFont(UScheme::kSmallDataFont);
+    if (scheme) font = scheme->getFont(UScheme::kSmallDataFont);
     int32_t widest = 0;
     for (int32_t end : {v->getMin(), v->getMax()}) {
       CmStr text;
