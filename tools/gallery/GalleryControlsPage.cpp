@@ -1,6 +1,7 @@
 // The "controls" page: the controls a skin binds to parameters, built in code as a tree: a
-// slider of every look at several values, horizontal and vertical. Its bitmaps are drawn here, so
-// the page reads no files.
+// slider of every look at several values, horizontal and vertical, and on the right the knobs
+// and text fields whose builders live beside their own pages' code. Its bitmaps are drawn in
+// code, so the page reads no files.
 #include <cstdint>
 
 #include "framework/ui/graphics/UBitmapKinds.h"
@@ -9,11 +10,21 @@
 #include "framework/ui/views/controls/USlider.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tools/gallery/GalleryPages.h"
+#if __has_include("tools/gallery/GalleryKnobs.h")
+#include "tools/gallery/GalleryKnobs.h"
+#define VARNIX_GALLERY_KNOBS 1
+#endif
+#if __has_include("tools/gallery/GalleryTextFields.h")
+#include "tools/gallery/GalleryTextFields.h"
+#define VARNIX_GALLERY_TEXT_FIELDS 1
+#endif
 
 namespace gallery {
 namespace {
 
-constexpr int32_t kWidth = 500, kHeight = 260;
+constexpr int32_t kWidth = 790, kHeight = 290;
+// Where the knobs (150 × 150) and the text fields (260 × 110) go.
+constexpr int32_t kRightLeft = 515, kKnobsTop = 10, kTextTop = 170;
 constexpr uint32_t kPanel = 0x485468, kEdge = 0x6A7890;
 
 UValue* valueAt(int32_t percent, int32_t style = 0) {
@@ -107,6 +118,15 @@ void buildControlsPage(UView& page) {
   page.addSubview(new Backdrop(URectCoords{0, 0, kWidth, kHeight}, 0x303848, 0x303848));
   addHorizontalSliders(page);
   addVerticalSliders(page);
+#ifdef VARNIX_GALLERY_KNOBS
+  addGalleryKnobs(page, kRightLeft, kKnobsTop);
+#endif
+#ifdef VARNIX_GALLERY_TEXT_FIELDS
+  addTextFields(page, kRightLeft, kTextTop);
+#endif
+  (void)kRightLeft;
+  (void)kKnobsTop;
+  (void)kTextTop;
 }
 
 }  // namespace
