@@ -28,6 +28,17 @@ inline CmRef<UDIBitmap> patterned(int32_t w, int32_t h) {
   return b;
 }
 
+// The bitmap's pixels as 0x00RRGGBB.
+inline plat::ui::Surface readBack(UBitmap& bitmap) {
+  plat::ui::Image image;
+  plat::ui::imageFromBitmap(bitmap.peekHandle(), image, false);
+  plat::ui::Surface out = plat::ui::Surface::make(image.width, image.height, 32, false, {}, 32);
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x)
+      out.setValue(x, y, image.pixels[static_cast<size_t>(y * image.width + x)] & 0xFFFFFFu);
+  return out;
+}
+
 // The view drawn alone on the colour in a window of its frame's size; the view is released.
 inline plat::ui::Surface drawn(UView* view, uint32_t background = 0xFFFFFF) {
   const URect f = view->getFrame();
@@ -45,13 +56,7 @@ inline plat::ui::Surface drawn(UView* view, uint32_t background = 0xFFFFFF) {
   }
   window.removeSubview(view);
   view->release();
-  plat::ui::Image image;
-  plat::ui::imageFromBitmap(bitmap->peekHandle(), image, false);
-  plat::ui::Surface out = plat::ui::Surface::make(image.width, image.height, 32, false, {}, 32);
-  for (int32_t y = 0; y < image.height; ++y)
-    for (int32_t x = 0; x < image.width; ++x)
-      out.setValue(x, y, image.pixels[static_cast<size_t>(y * image.width + x)] & 0xFFFFFFu);
-  return out;
+  return readBack(*bitmap);
 }
 
 }  // namespace drawn_view

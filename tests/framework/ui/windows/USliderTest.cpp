@@ -453,6 +453,46 @@ TEST_F(SliderLooks, EachLookDrawsItsGolden) {
   }
 }
 
+// A value change repaints only the handle's old and new places, and the slider then shows what
+// a fresh paint at the new value shows.
+TEST_F(SliderLooks, AnIncrementalRedrawEqualsAFreshPaint) {
+  struct Case {
+    const char* name;
+    int32_t style;
+    int32_t from;
+    int32_t to;
+  };
+  const Case cases[] = {
+      {"right, overlapping", USlider::kHorizontal, 30, 35},
+      {"left, apart", USlider::kHorizontal, 80, 10},
+      {"vertical", USlider::kVertical, 20, 70},
+      {"popup", USlider::kHorizontal | USlider::kPopup, 60, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool vertical = c.style & USlider::kVerticalBits;
+    const URectCoords frame = vertical ? URectCoords{0, 0, 24, 100} : URectCoords{0, 0, 120, 16};
+    auto make = [&](int32_t value) { return new USlider(frame, c.style, value, 0, 100); };
+    UWindow window(frame);
+    USlider* s = make(c.from);
+    window.addSubview(s);
+    CmRef<UBitmap> bitmap(new UBitmap(frame.right, frame.bottom));
+    bitmap->getHandle();
+    CmRef<UOffscreen> device(new UOffscreen(*bitmap));
+    device->setBrush(UBrush(UColor(0xD0D0D0)));
+    device->fillRect(frame);
+    window.setDrawDevice(device.get());
+    window.draw(frame);
+    s->getValue()->setValue(c.to);
+    s->redraw(frame);
+    EXPECT_FLOAT_EQ(s->getLastDrawnPosition(), static_cast<float>(c.to) / 100.0f);
+    window.setDrawDevice(nullptr);
+    device = CmRef<UOffscreen>();
+    EXPECT_TRUE(ui_test::pixelsEqual(drawn_view::readBack(*bitmap), drawn_view::drawn(make(c.to), 0xD0D0D0)));
+    window.removeAllSubviews();
+  }
+}
+
 TEST_F(SliderLooks, ABitmapSliderSizesItsHandleFromItsBitmapAndCopiesHoldTheirOwnReferences) {
   CmRef<UDIBitmap> knob = drawn_view::patterned(10, 16);
   CmRef<UDIBitmap> back = drawn_view::patterned(120, 16);
