@@ -136,6 +136,7 @@ const std::vector<Page>& pages() {
       elementsPage(),
       stripsPage(),
       windowsPage(),
+      controlsPage(),
   };
   return all;
 }

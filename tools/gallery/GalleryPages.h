@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/graphics/UDrawPort.h"
+#include "framework/ui/graphics/UPen.h"
+#include "framework/ui/views/tree/UView.h"
 #include "platform/ui/Surface.h"
 #include "platform/ui/Window.h"
-
-class UView;
 
 namespace gallery {
 
@@ -23,6 +26,36 @@ struct Page {
   std::function<void(UDrawDevice& port)> draw;
   std::function<void(UView& parent)> build = {};
 };
+
+// A filled, framed area behind the page's views (the scheme's labels are light).
+class Backdrop : public UView {
+ public:
+  Backdrop(const URectCoords& frame, uint32_t fill, uint32_t edge) : UView(frame), fill(fill), edge(edge) {}
+  bool draw(const URectCoords& update) override {
+    {
+      UDrawPort port(*this);
+      port.setBrush(UBrush(UColor(fill)));
+      port.fillRect(getSizeRect());
+      if (edge != fill) {
+        port.setPen(UPen(UColor(edge)));
+        port.frameRect(getSizeRect());
+      }
+    }
+    return UView::draw(update);
+  }
+
+ private:
+  uint32_t fill;
+  uint32_t edge;
+};
+
+// Bands of colour that change along both axes, with a light grid every `step` pixels
+// (GalleryWindowsPage.cpp).
+CmRef<UDIBitmap> swatch(int32_t w, int32_t h, int32_t step);
+
+// The controls: sliders of every look, with the knobs, text fields and scroll view as they come
+// (GalleryControlsPage.cpp).
+const Page& controlsPage();
 
 // The standard elements of two schemes, and the image kinds of skins (GalleryElementPages.cpp).
 const Page& elementsPage();

@@ -11,31 +11,6 @@
 #include "tools/gallery/GalleryPages.h"
 
 namespace gallery {
-namespace {
-
-constexpr int32_t kWidth = 500, kHeight = 300;
-
-// A filled, framed area behind the page's views (the scheme's labels are light).
-class Backdrop : public UView {
- public:
-  Backdrop(const URectCoords& frame, uint32_t fill, uint32_t edge) : UView(frame), fill(fill), edge(edge) {}
-  bool draw(const URectCoords& update) override {
-    {
-      UDrawPort port(*this);
-      port.setBrush(UBrush(UColor(fill)));
-      port.fillRect(getSizeRect());
-      if (edge != fill) {
-        port.setPen(UPen(UColor(edge)));
-        port.frameRect(getSizeRect());
-      }
-    }
-    return UView::draw(update);
-  }
-
- private:
-  uint32_t fill;
-  uint32_t edge;
-};
 
 // Bands of colour that change along both axes, with a light grid every `step` pixels, so that
 // stretching, tiling and cutting each leave their own trace.
@@ -52,6 +27,10 @@ CmRef<UDIBitmap> swatch(int32_t w, int32_t h, int32_t step) {
   }
   return b;
 }
+
+namespace {
+
+constexpr int32_t kWidth = 500, kHeight = 300;
 
 void addLabels(UView& page) {
   const char* columns[3] = {"left", "centre", "right"};

@@ -63,6 +63,13 @@ class UControllerFacade {
   // Stops and frees the entry; one the controller does not know is ignored.
   virtual void stopTimer(CmObject* timer) { (void)timer; }
 
+  // --- Loops (user-interface thread) -------------------------------------------------------------
+  // One idle step, fresh modifier bits, the waiting paint and timer messages; answers whether a
+  // tracking loop may go on. Without a controller nothing runs and no loop goes on.
+  virtual bool poll() { return false; }
+  // The millisecond tick count that tracking loops time their steps by.
+  virtual uint32_t getTickCount() { return 0; }
+
   // --- Mouse and keys ----------------------------------------------------------------------------
   // The mouse position on the screen.
   virtual UPointCoords getMousePosition() { return UPointCoords{}; }
@@ -74,11 +81,6 @@ class UControllerFacade {
   // Refreshes the modifier keys and answers them; the cached bits of the last refresh.
   virtual int32_t getModifierKeys() { return 0; }
   virtual int32_t getCachedModifiers() { return 0; }
-
-  // --- Tracking loops ----------------------------------------------------------------------------
-  // One idle step, fresh modifier bits, the waiting paint and timer messages; answers whether a
-  // tracking loop may go on. Without a controller nothing runs and no loop goes on.
-  virtual bool poll() { return false; }
 
   // "Shift", "Ctrl", "Alt", "Meta" in that order, joined by "+"; empty for 0. The text is
   // shared by all callers and stays until the next call.

@@ -87,8 +87,8 @@ void expectCapture(const std::string& page, int32_t delta, double share) {
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\n");
-  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows"}) {
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\n");
+  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
   }
@@ -99,6 +99,7 @@ TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGold
   setenv("VARNIX_UI", "headless", 1);
   setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
   expectCapture("windows", 0, 0.0);
+  expectCapture("controls", 0, 0.0);
   // A capture needs a page, and writes no --png beside it.
   EXPECT_EQ(gallery("--capture /dev/null"), 2);
   EXPECT_EQ(gallery("--page windows --capture /dev/null --png /dev/null"), 2);
@@ -141,7 +142,7 @@ TEST(GalleryHeadless, CursorFilesReportTheirImageOrTheArrow) {
 
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows"}) {
+  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }
@@ -158,6 +159,7 @@ TEST(GalleryX11, TheWindowsPageCapturedOnXvfbMatchesItsGolden) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
   expectCapture("windows", 8, 0.002);
+  expectCapture("controls", 8, 0.002);
 }
 
 // The Edit menu's popup as the layer draws it, captured while open; then closed, or answered by

@@ -181,6 +181,7 @@ class UController : public CmObject, public UControllerFacade {
   void onIdle(bool throttle);
   // A pass with the throttle, a modifier refresh, then at most one paint and one timer message.
   bool poll() override;
+  uint32_t getTickCount() override;
   // Pending messages for at most `budgetMs` (a host's thread must not be held by a flood of
   // them), then the posted messages; nothing while blocked. The plug-in editor's idle pumps so.
   void processPendingMessagesFor(uint32_t budgetMs);

@@ -125,7 +125,8 @@ void UController::serveHeldWindow() {
 
 bool UController::Face::isModal() { return owner.isModalLoop() || owner.getModalWindow(); }
 
-uint32_t UController::Face::getTickCount() { return plat::ui::tickCount(); }
+uint32_t UController::getTickCount() { return plat::ui::tickCount(); }
+uint32_t UController::Face::getTickCount() { return owner.getTickCount(); }
 
 bool UController::Face::isDoubleClick() { return owner.isDoubleClick(); }
 

@@ -33,6 +33,7 @@
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/windows/DrawnView.h"
 #include "tests/platform/ui/DrawingFixture.h"
 
 namespace {
@@ -107,20 +108,7 @@ class OneItemPackage final : public UDataPackage {
   CmObject* item;
 };
 
-// A w × h 24-bit bitmap: a horizontal ramp of red, blue rising downwards, and a dark cross
-// through the middle so that placement and cutting show.
-CmRef<UDIBitmap> patterned(int32_t w, int32_t h) {
-  CmRef<UDIBitmap> b(new UDIBitmap(UPointCoords{w, h}, 24, nullptr));
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      uint8_t* p = b->getRow(y) + 3 * x;
-      const bool cross = x == w / 2 || y == h / 2;
-      p[0] = cross ? 0x20 : static_cast<uint8_t>(40 + y * 200 / h);  // blue
-      p[1] = cross ? 0x20 : 0x90;
-      p[2] = cross ? 0x20 : static_cast<uint8_t>(40 + x * 200 / w);  // red
-    }
-  return b;
-}
+using drawn_view::patterned;
 
 class LabelImageTest : public ::testing::Test {
  protected:
@@ -140,30 +128,7 @@ class LabelImageTest : public ::testing::Test {
     ui::shutdown();
   }
   // The view drawn alone on the colour in a window of its frame's size; the view is released.
-  ui::Surface drawn(UView* view, uint32_t background = 0xFFFFFF) {
-    const URect f = view->getFrame();
-    UWindow window(URectCoords{0, 0, f.right, f.bottom});
-    window.addSubview(view);
-    CmRef<UBitmap> bitmap(new UBitmap(f.right, f.bottom));
-    bitmap->getHandle();
-    {
-      CmRef<UOffscreen> device(new UOffscreen(*bitmap));
-      device->setBrush(UBrush(UColor(background)));
-      device->fillRect(URectCoords{0, 0, f.right, f.bottom});
-      window.setDrawDevice(device.get());
-      window.draw(URectCoords{0, 0, f.right, f.bottom});
-      window.setDrawDevice(nullptr);
-    }
-    window.removeSubview(view);
-    view->release();
-    ui::Image image;
-    EXPECT_TRUE(ui::imageFromBitmap(bitmap->peekHandle(), image, false));
-    ui::Surface out = ui::Surface::make(image.width, image.height, 32, false, {}, 32);
-    for (int32_t y = 0; y < image.height; ++y)
-      for (int32_t x = 0; x < image.width; ++x)
-        out.setValue(x, y, image.pixels[static_cast<size_t>(y * image.width + x)] & 0xFFFFFFu);
-    return out;
-  }
+  ui::Surface drawn(UView* view, uint32_t background = 0xFFFFFF) { return drawn_view::drawn(view, background); }
   static int32_t textWidth(const ULabel& label, const char* text) {
     URect extent;
     measureTextExtent(label.getFont(), text, extent);
