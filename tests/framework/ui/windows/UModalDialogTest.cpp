@@ -15,6 +15,7 @@
 #include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/UStandardDialog.h"
+#include "framework/ui/windows/UTextInputBox.h"
 #include "framework/ui/windows/UWindowDisabler.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
@@ -490,6 +491,35 @@ TEST_F(ModalDialogs, RunTemplateTakesTheNodesDataAndMakesTheFirstTagOneControlTh
   EXPECT_EQ(factory.asked.size(), 4u);
   EXPECT_EQ(UScheme::getCurrent(), before);
   EXPECT_FALSE(controller->isModalLoop());
+}
+
+TEST_F(ModalDialogs, TheTextInputBoxAnswersWhatWasTypedOnOkAndLeavesTheTextOnCancel) {
+  struct Case {
+    const char* what;
+    const char* initial;
+    const char* typed;
+    uint32_t closingKey;
+    bool confirmed;
+    const char* text;
+  };
+  const std::string longText(300, 'x');
+  const Case cases[] = {
+      {"typed and confirmed", "", "New folder", ui::VK_RETURN, true, "New folder"},
+      {"the start text confirmed", "Kept", "", ui::VK_RETURN, true, "Kept"},
+      {"typed and cancelled", "Start", "abc", ui::VK_ESCAPE, false, "Start"},
+      {"longer than a path", "", longText.c_str(), ui::VK_RETURN, true, longText.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (*c.typed) {
+      ASSERT_TRUE(hl::typeText(c.typed));
+    }
+    hl::key(c.closingKey);
+    std::string text = c.initial;
+    EXPECT_EQ(showTextInputBox(nullptr, "Select/Create new directory", "In directory:", text), c.confirmed);
+    EXPECT_EQ(text, c.text);
+    EXPECT_FALSE(controller->isModalLoop());
+  }
 }
 
 }  // namespace
