@@ -3,6 +3,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UDialogControl.h"
 #include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/UStandardDialog.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/Window.h"
@@ -10,6 +11,20 @@
 namespace ui = plat::ui;
 
 namespace {
+
+ui::WndProc plainEditProc = nullptr;
+
+// Return and Esc, which a one-line field does not take, go to its dialog, as a dialog's keyboard
+// handling would pass them on.
+intptr_t fieldProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  if (msg == ui::WM_KEYDOWN && (wParam == ui::VK_RETURN || wParam == ui::VK_ESCAPE)) {
+    UKeyCode key;
+    UWindow* dialog = UWindow::fromHandle(ui::getParent(hwnd));
+    if (dialog && UKeyCode::translateVirtualKey(static_cast<uint32_t>(wParam), lParam, key) && dialog->keyDown(key))
+      return 0;
+  }
+  return plainEditProc ? plainEditProc(hwnd, msg, wParam, lParam) : ui::defWindowProc(hwnd, msg, wParam, lParam);
+}
 
 // Stand-in until the text display and edit subsystem is built: the layer's edit field as the
 // control's native child, made while the control is attached and read whole when the box closes.
@@ -23,6 +38,12 @@ class InputField final : public UDialogControl {
     if (!root || getNativeWindow()) return;
     const ui::Hwnd field = ui::createWindowEx(0, "Edit", text, ui::WS_CHILD | ui::WS_VISIBLE | ui::ES_AUTOHSCROLL, 0,
                                               0, 1, 1, root->getTargetWindowHandle(), 0);
+    if (!field) return;
+    const auto own = reinterpret_cast<ui::WndProc>(ui::getWindowLong(field, ui::GWL_WNDPROC));
+    if (own != &fieldProc) {
+      plainEditProc = own;
+      ui::setWindowLong(field, ui::GWL_WNDPROC, reinterpret_cast<intptr_t>(&fieldProc));
+    }
     setNativeWindow(field);
     placeNativeWindow();
     ui::setFocus(field);
