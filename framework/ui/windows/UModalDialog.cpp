@@ -117,7 +117,8 @@ void UModalDialog::close() {
   // A window lets go of itself when it closes; a dialog's maker destroys it after the run.
   addRef();
   UWindow::close();
-  if (UController* c = UController::instance) c->stopModal(this);
+  // Only the loop this dialog runs ends: a dialog closed outside its run leaves another's loop be.
+  if (UController* c = UController::instance; c && running) c->stopModal(this);
 }
 
 bool UModalDialog::runModal() {
@@ -129,7 +130,10 @@ bool UModalDialog::runModal() {
   UController* c = UController::instance;
   if (!c || !handle) return false;
   open();
-  return c->runModal(this);
+  running = true;
+  const bool ran = c->runModal(this);
+  running = false;
+  return ran;
 }
 
 void UModalDialog::setDefaultButton(UControl* button) {

@@ -87,6 +87,7 @@ class UModalDialog : public UWindow {
   UScheme* previousScheme = nullptr;
   bool positionRestored = false;
   bool closed = false;
+  bool running = false;
 
  private:
   static std::deque<UDialogAnswer>& answers();
