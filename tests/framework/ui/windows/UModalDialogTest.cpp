@@ -63,6 +63,14 @@ class DialogSpyController final : public FController {
     seenHelp = dialog->getHelpTopic().text();
     dialog->getSizeLimits(seenLimits);
     seenDefault = dialog->getDefaultButton();
+    if (closeAnotherFirst) {
+      // A dialog that never ran, closed meanwhile, must not end this dialog's loop.
+      auto* other = new UModalDialog(URectCoords{0, 0, 100, 50}, 0, "Other");
+      other->open();
+      other->close();
+      other->release();
+      loopSurvived = UController::instance->isModalLoop();
+    }
     FMessage answer(confirm ? "modal ok" : "modal cancel");
     dialog->handleMessage(answer);
     dialog->close();
@@ -74,6 +82,8 @@ class DialogSpyController final : public FController {
   uint32_t seenStyle = 0;
   URectCoords seenLimits{};
   UControl* seenDefault = nullptr;
+  bool closeAnotherFirst = false;
+  bool loopSurvived = false;
 };
 
 // One template: a group holding a control with tag 1 that reports to the controller.
@@ -483,8 +493,10 @@ TEST_F(ModalDialogs, RunTemplateTakesTheNodesDataAndMakesTheFirstTagOneControlTh
 
   // Without the Cancel flag the answer is true whatever happened.
   factory.node.dialogFlags = UTemplateNodeData::kOkButton;
+  spy.closeAnotherFirst = true;
   hl::key(ui::VK_RETURN);
   EXPECT_TRUE(UModalDialog::runTemplate("Prefs", &spy));
+  EXPECT_TRUE(spy.loopSurvived);
 
   factory.buildsView = false;
   EXPECT_FALSE(UModalDialog::runTemplate("Prefs", &spy));
