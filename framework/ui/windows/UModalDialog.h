@@ -1,8 +1,8 @@
-// UModalDialog: a dialog run modally from a UI template (a skin template or an inline template
-// text) until one of its buttons closes it.
-// Stand-in until the native windows and dialogs subsystem is built: nothing is shown; each run
-// records its message and list and takes its answer from a script (tests) or, without one, the
-// last button.
+// UModalDialog: the window kind of dialogs that block the rest of the user interface until they
+// close. It owns a default button (Return and Enter press it), lays out the scheme's OK, Cancel
+// and help buttons, closes on Esc, can lock its owner window while it lives and runs the platform
+// controller's modal loop. `runTemplate` builds the view of a named skin template and runs it in
+// a standard dialog in one call.
 #pragma once
 
 #include <cstdint>
@@ -10,49 +10,85 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/UWindowDisabler.h"
+
+class UControl;
+class UScheme;
+
 struct UDialogAnswer {
   int32_t button = -1;      // 0-based; -1 takes the last button
   int32_t listChoice = 0;   // the chosen row of the dialog's list
   bool checked = false;     // the dialog's check box
 };
 
-class UModalDialog {
+class UModalDialog : public UWindow {
+  CM_DECLARE_CLASS_NAME(UModalDialog, UWindow)
+
  public:
-  // The chosen button's index; the list choice and the check box come back in `answer`.
+  static constexpr const char* kClassName = "QuillmarkModalWindowClass";
+  // Any of these bits: a frameless dialog, whose content and buttons sit without margins.
+  static constexpr uint32_t kNoMarginStyles = 0x10008200;
+  // The dialog's window style for the style it is given.
+  static uint32_t dialogStyle(uint32_t given);
+  // The native style for a dialog's window style.
+  static uint32_t nativeStyleOf(uint32_t windowStyle);
+
+  UModalDialog(const URectCoords& frame, uint32_t style, const char* title = nullptr);
+  UModalDialog(const UModalDialog& other);
+  ~UModalDialog() override;
+
+  void update(CmObject* changedObject, int32_t code) override;
+  UScheme* getScheme() const override;
+  bool keyDown(const UKeyCode& key) override;
+  bool canClose() override { return true; }
+  void close() override;
+  bool createNativeWindow() override;
+  // Centres the window unless its stored position was applied, then runs the modal loop.
+  virtual bool runModal();
+
+  // The old default button loses its look and its reference; null leaves none.
+  void setDefaultButton(UControl* button);
+  UControl* getDefaultButton() const { return defaultButton; }
+  // The scheme's Cancel (unless cancelResult is -2) and OK buttons in the lower right corner; OK
+  // becomes the default button. `okPosition` receives the OK button's left and top.
+  void addButtons(int32_t okResult, int32_t cancelResult, UPointCoords* okPosition = nullptr);
+  // The scheme's help button in the lower left corner, only while online help exists.
+  void addHelpButton(const char* topic);
+  const UWindowDisabler& getOwnerLock() const { return ownerLock; }
+
+  // Depth first in subview order: the first control below the view with that tag.
+  static UControl* findControlByTag(UView* view, int32_t tag);
+  // Builds the named template's view with the installed template factory and runs it in a
+  // standard dialog. Answers true when the template has no Cancel button or the dialog was
+  // confirmed, false without a factory or a view.
+  static bool runTemplate(const char* templateName, FController* controller = nullptr, uint32_t style = 0,
+                          const char* title = nullptr, UScheme* scheme = nullptr, const char* dialogName = nullptr);
+
+  // Whether online help exists; the help library switches it on when it starts.
+  static void setOnlineHelpAvailable(bool on);
+  static bool isOnlineHelpAvailable();
+
+  static intptr_t windowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+
+  // Stand-in until the skin wizard subsystem is built: a choice dialog of a template text is not
+  // shown; each run records its message and list and takes its answer from a script (tests) or,
+  // without one, the last button.
   static int32_t runTemplate(const char* templateText, const char* title, const char* message,
                              const std::vector<std::string>& listItems, const std::vector<std::string>& buttons,
-                             UDialogAnswer& answer) {
-    (void)templateText;
-    (void)title;
-    shownMessages().emplace_back(message ? message : "");
-    shownLists().push_back(listItems);
-    answer = UDialogAnswer();
-    if (!answers().empty()) {
-      answer = answers().front();
-      answers().pop_front();
-    }
-    const int32_t last = static_cast<int32_t>(buttons.size()) - 1;
-    if (answer.button < 0 || answer.button > last) answer.button = last;
-    return answer.button;
-  }
+                             UDialogAnswer& answer);
+  static void script(std::vector<UDialogAnswer> list);
+  static std::vector<std::string>& shownMessages();
+  static std::vector<std::vector<std::string>>& shownLists();
 
-  static void script(std::vector<UDialogAnswer> list) {
-    answers().assign(list.begin(), list.end());
-    shownMessages().clear();
-    shownLists().clear();
-  }
-  static std::vector<std::string>& shownMessages() {
-    static std::vector<std::string> messages;
-    return messages;
-  }
-  static std::vector<std::vector<std::string>>& shownLists() {
-    static std::vector<std::vector<std::string>> lists;
-    return lists;
-  }
+ protected:
+  UControl* defaultButton = nullptr;  // retained
+  UWindowDisabler ownerLock;
+  UScheme* previousScheme = nullptr;
+  bool positionRestored = false;
+  bool closed = false;
+  bool running = false;
 
  private:
-  static std::deque<UDialogAnswer>& answers() {
-    static std::deque<UDialogAnswer> queue;
-    return queue;
-  }
+  static std::deque<UDialogAnswer>& answers();
 };

@@ -4,6 +4,7 @@
 
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/UFullScreenWindow.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/ui/windows/UWindow.h"
@@ -20,18 +21,12 @@ struct KindClass {
   ui::WndProc proc;
 };
 
-// Modal dialogs run the common procedure until their own kind is built.
-intptr_t modalWindowProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  const intptr_t answer = UWindow::handleWindowMessage(hwnd, msg, wParam, lParam);
-  return answer == -1 ? ui::defWindowProc(hwnd, msg, wParam, lParam) : answer;
-}
-
 constexpr KindClass kKindClasses[] = {
     {"QuillmarkDocWindowClass", &UDocWindow::windowProc},
     {"QuillmarkPanelWindowClass", &UPanel::windowProc},
     {"QuillmarkPopupWindowClass", &UPopupWindow::windowProc},
     {"QuillmarkFullScreenWindowClass", &UFullScreenWindow::windowProc},
-    {"QuillmarkModalWindowClass", &modalWindowProc},
+    {"QuillmarkModalWindowClass", &UModalDialog::windowProc},
 };
 
 }  // namespace
