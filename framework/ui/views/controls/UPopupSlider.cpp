@@ -4,6 +4,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/controls/UControlSupport.h"
+#include "framework/ui/views/controls/USlider.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
@@ -11,7 +12,14 @@
 #include "platform/ui/Window.h"
 
 UPopupSlider::SliderFactory UPopupSlider::popupSliderFactory = nullptr;
-UPopupSlider::HandleSizeQuery UPopupSlider::handleSizeOf = nullptr;
+namespace {
+int32_t sliderHandleSize(UView* view) {
+  auto* slider = dynamic_cast<USlider*>(view);
+  return slider ? slider->getHandleSize() : UPopupSlider::kDefaultHandleSize;
+}
+}  // namespace
+
+UPopupSlider::HandleSizeQuery UPopupSlider::handleSizeOf = &sliderHandleSize;
 
 namespace {
 

@@ -34,8 +34,8 @@ class UPopupSlider : public UPopupWindow, public FControllerInterface {
   using SliderFactory = UView* (*)(const URectCoords& frame, UValue* value, int32_t style);
   // Null unless an application installs one.
   static SliderFactory popupSliderFactory;
-  // The handle's length of a slider view; null answers kDefaultHandleSize. The slider library
-  // installs it.
+  // The handle's length of a slider view (a `USlider`'s own, else kDefaultHandleSize); tests may
+  // replace it.
   using HandleSizeQuery = int32_t (*)(UView* slider);
   static HandleSizeQuery handleSizeOf;
 

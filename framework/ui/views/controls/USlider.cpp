@@ -15,6 +15,7 @@
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/controls/UPopupSlider.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
@@ -25,7 +26,11 @@ namespace {
 
 // The process-wide click mode; preferences and plug-in options write it.
 std::atomic<int32_t> sliderMode{USlider::kModeJump};
-USlider::PopupOpener popupOpener = nullptr;
+void openPopupFor(UControl* control, UValue* value, int32_t style, const UPointCoords& screenPoint) {
+  openPopupSlider(control, screenPoint, value, style);
+}
+
+USlider::PopupOpener popupOpener = &openPopupFor;
 
 constexpr float kRampStep = 1.0f / 300.0f;
 constexpr int32_t kFirstRampDelay = 500;
@@ -231,7 +236,7 @@ bool USlider::mouseDown(const UPointCoords& where) {
     UPointCoords at = isVertical() ? UPointCoords{b.right + kPopupGap, getHeight() / 2 + b.top}
                                    : UPointCoords{getWidth() / 2 + b.left, b.bottom + kPopupBelow};
     localToScreen(at);
-    if (popupOpener) popupOpener(v, isVertical() ? kVertical : kHorizontal, at);
+    if (popupOpener) popupOpener(this, v, isVertical() ? kVertical : kHorizontal, at);
     return true;
   }
 

@@ -62,9 +62,9 @@ class USlider : public UControl {
   static void setSliderMode(int32_t mode);
   static int32_t getSliderMode();
 
-  // Answers what the popup style opens: the popup slider for the value, in that slider style
-  // (1 vertical, 8 horizontal), at a screen point. The popup slider installs it.
-  using PopupOpener = void (*)(UValue* value, int32_t style, const UPointCoords& screenPoint);
+  // What the popup style opens for the pressed slider: the popup slider for the value, in that
+  // slider style (1 vertical, 8 horizontal), at a screen point; `openPopupSlider` unless replaced.
+  using PopupOpener = void (*)(UControl* control, UValue* value, int32_t style, const UPointCoords& screenPoint);
   static PopupOpener setPopupOpener(PopupOpener opener);
 
   // Registers "USlider" as a view class and as the scheme's control kind 5; start-up runs it, a

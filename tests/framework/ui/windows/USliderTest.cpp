@@ -350,7 +350,7 @@ TEST_F(SliderInput, APopupSliderOpensThePopupBesideItself) {
     UPointCoords at;
   };
   static Opened opened;
-  const USlider::PopupOpener before = USlider::setPopupOpener([](UValue* value, int32_t style, const UPointCoords& at) {
+  const USlider::PopupOpener before = USlider::setPopupOpener([](UControl*, UValue* value, int32_t style, const UPointCoords& at) {
     opened = Opened{value, style, at};
   });
   USlider* v = slider(USlider::kVertical | USlider::kPopup, 20, 60, 0);
