@@ -35,6 +35,13 @@ class UControllerFacade {
   virtual void setTrackingView(UView* view) { (void)view; }
   // A view being destroyed: the controller forgets it wherever it holds it.
   virtual void viewRemoved(UView* view) { (void)view; }
+  // Ends the tracking of the tracking view, as if its gesture had finished.
+  virtual void endTracking() {}
+  // One idle pass with pending paints and timers; false once the loop that polls should stop
+  // (no controller, or the program quits).
+  virtual bool poll() { return false; }
+  // Where views post controller messages ("triggerMouseMove"); null without a controller.
+  virtual CmObject* getMessageReceiver() { return nullptr; }
   // Views whose idle operation runs from the idle pass.
   virtual void addIdleView(UView* view) { (void)view; }
   virtual void removeIdleView(UView* view) { (void)view; }

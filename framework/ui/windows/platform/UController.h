@@ -118,6 +118,8 @@ class UController : public CmObject, public UControllerFacade {
   void clearFocusView() override;
   UView* getTrackingView() override { return trackingView; }
   void setTrackingView(UView* view) override { trackingView = view; }
+  void endTracking() override;
+  CmObject* getMessageReceiver() override { return this; }
   void viewRemoved(UView* view) override;
   void addIdleView(UView* view) override;
   void removeIdleView(UView* view) override;
@@ -180,7 +182,7 @@ class UController : public CmObject, public UControllerFacade {
   // throttle a tick more than 5 ms early sleeps 5 ms; the next tick is then now + 10.
   void onIdle(bool throttle);
   // A pass with the throttle, a modifier refresh, then at most one paint and one timer message.
-  bool poll();
+  bool poll() override;
   // Pending messages for at most `budgetMs` (a host's thread must not be held by a flood of
   // them), then the posted messages; nothing while blocked. The plug-in editor's idle pumps so.
   void processPendingMessagesFor(uint32_t budgetMs);
