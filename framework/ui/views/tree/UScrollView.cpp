@@ -448,10 +448,8 @@ bool UScrollView::mouseDown(const UPointCoords& where) {
   addRef();
   FMessage willScroll("WillScroll");
   window->CmObject::handleMessage(willScroll);
-  if (UCursor* cursor = UCursor::get(kScrollCursor)) {
-    cursor->addRef();
-    controller->setCursor(cursor, this);
-  }
+  // The controller takes over the reference get hands out.
+  if (UCursor* cursor = UCursor::get(kScrollCursor)) controller->setCursor(cursor, this);
   const UPointCoords press = getMousePosition();
   const int32_t startX = horizontalValue->getValue();
   const int32_t startY = verticalValue->getValue();
