@@ -545,18 +545,9 @@ void UScrollView::repaintAfterScroll(int32_t dx, int32_t dy) {
     return;
   }
   if (std::abs(dx) < area.width() && std::abs(dy) < area.height()) {
-    {
-      UDrawPort port(*client);
-      port.scrollRect(area, UPointCoords{-dx, -dy});
-    }
-    // The strips the move uncovered are painted afresh.
-    URect fresh[2] = {URect(), URect()};
-    if (dx > 0) fresh[0] = URect(area.right - dx, area.top, area.right, area.bottom);
-    if (dx < 0) fresh[0] = URect(area.left, area.top, area.left - dx, area.bottom);
-    if (dy > 0) fresh[1] = URect(area.left, area.bottom - dy, area.right, area.bottom);
-    if (dy < 0) fresh[1] = URect(area.left, area.top, area.right, area.top - dy);
-    for (const URect& strip : fresh)
-      if (strip.width() > 0 && strip.height() > 0) client->redraw(strip);
+    // The device repaints the strip the move uncovers.
+    UDrawPort port(*client);
+    port.scrollRect(area, UPointCoords{-dx, -dy});
     return;
   }
   if (scrollFlags & kContentCovers) {
