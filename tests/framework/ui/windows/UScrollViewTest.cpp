@@ -36,6 +36,11 @@ class ScriptedScrollController final : public UControllerFacade {
   int32_t getMouseButtons() override { return script.empty() ? 0 : eventButtons; }
   int32_t getModifierKeys() override { return modifiers; }
   int32_t getCachedModifiers() override { return modifiers; }
+  UView* getTrackingView() override { return tracking; }
+  void endTracking() override {
+    tracking = nullptr;
+    ++trackingEnds;
+  }
   bool poll() override {
     ++polls;
     if (script.empty()) return true;
@@ -49,6 +54,8 @@ class ScriptedScrollController final : public UControllerFacade {
   int32_t eventButtons = kPrimaryButton;
   int32_t modifiers = 0;
   int32_t polls = 0;
+  UView* tracking = nullptr;
+  int32_t trackingEnds = 0;
 
  private:
   UControllerFacade* previous = nullptr;
@@ -254,6 +261,38 @@ TEST_F(ScrollViews, FramesInsetTheBoundsAndAHeaderSitsAboveTheClient) {
   EXPECT_EQ(framed->getHeaderView()->getFrame().height(), header);
   UScrollView* thin = makeView(host, 200, 150, UScrollView::kOnePixelFrame, 100, 100);
   EXPECT_EQ(thin->getBounds().left, 1);
+}
+
+TEST_F(ScrollViews, DraggingNearTheEdgeScrollsByWhatTheMarginLeavesOutOfSight) {
+  ScriptedScrollController controller;
+  ControlWindow host(URect(0, 0, 600, 400));
+  UScrollView* view = makeView(host, 300, 200, 0, 280, 1000);
+  UView* content = view->getContentView();
+  UScroller scroller(20);
+  controller.mouse = UPointCoords{50, 100};
+  EXPECT_FALSE(scroller.computeAutoScroll(*content));
+  controller.mouse = UPointCoords{50, 195};
+  ASSERT_TRUE(scroller.computeAutoScroll(*content));
+  EXPECT_EQ(scroller.getDeltaY(), 15);
+  EXPECT_EQ(scroller.getDeltaX(), 0);
+  scroller.apply();
+  EXPECT_EQ(view->getVerticalScrollValue()->getValue(), 15);
+}
+
+TEST_F(ScrollViews, AScrollEndsATrackingInsideUnlessTheViewKeepsIt) {
+  ScriptedScrollController controller;
+  ControlWindow host(URect(0, 0, 600, 400));
+  for (int32_t flags : {0, int32_t{UScrollView::kKeepTracking}}) {
+    UScrollView* view = makeView(host, 300, 200, flags, 280, 1000);
+    auto* tracked = new UView(URect(10, 10));
+    view->getContentView()->addSubview(tracked);
+    controller.tracking = tracked;
+    controller.trackingEnds = 0;
+    view->setVerticalPosition(30);
+    deliverChanges();
+    EXPECT_EQ(controller.trackingEnds, flags ? 0 : 1) << flags;
+    controller.tracking = nullptr;
+  }
 }
 
 }  // namespace
