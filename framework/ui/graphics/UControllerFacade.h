@@ -41,6 +41,10 @@ class UControllerFacade {
   }
   // A view being destroyed: the controller forgets it wherever it holds it.
   virtual void viewRemoved(UView* view) { (void)view; }
+  // Ends the tracking of the tracking view, as if its gesture had finished.
+  virtual void endTracking() {}
+  // Where views post controller messages ("triggerMouseMove"); null without a controller.
+  virtual CmObject* getMessageReceiver() { return nullptr; }
   // Views whose idle operation runs from the idle pass.
   virtual void addIdleView(UView* view) { (void)view; }
   virtual void removeIdleView(UView* view) { (void)view; }

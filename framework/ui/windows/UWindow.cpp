@@ -1091,3 +1091,9 @@ UWindowDrawHold::~UWindowDrawHold() {
     window->redraw(true);
   }
 }
+
+bool UWindow::holdFullRedraw(bool on) {
+  const bool was = isPaintHeld();
+  setNeedsRedraw(on);
+  return was;
+}

@@ -247,6 +247,7 @@ class UWindow : public UView {
   // Posts "closeWindow" to the window.
   static void postClose(UWindow* window);
   void setNeedsRedraw(bool on);
+  bool holdFullRedraw(bool on) override;
   void setTopmost(bool on);
   void setMaximizable(bool on);
   void setColorKey(uint32_t color);

@@ -26,6 +26,7 @@ class CmIterator;
 class UBrush;
 class UDrawDevice;
 class UScheme;
+class UScrollView;
 
 class UView : public CmObject, public IDrawTarget {
   CM_DECLARE_CLASS_NAME(UView, CmObject)
@@ -175,6 +176,9 @@ class UView : public CmObject, public IDrawTarget {
   UDrawDevice* getDeviceField() const override { return drawDevice; }
   virtual void detached(UView* parent);
   virtual void attached(UView* parent);
+  // Holds (or lets go of) the window's full redraw while a view relays out; answers whether it
+  // was held before. Only a root with a native window holds anything.
+  virtual bool holdFullRedraw(bool on);
   // A scroll view's page step (down or up); other views answer false.
   virtual bool scrollPage(bool down);
 
@@ -253,6 +257,13 @@ class UView : public CmObject, public IDrawTarget {
   void redrawTarget(bool now) override;
   void invalidateFrame();
   void redrawVisible();
+
+  // --- Scrolling into sight ------------------------------------------------------------------------
+  // The nearest scroll view among the parent, grandparent and great-grandparent.
+  UScrollView* getScrollView() const;
+  // Scrolls the nearest scroll view so the local rectangle shows; true when a position changed.
+  bool scrollRectVisible(const URectCoords& rect);
+  bool scrollPointVisible(const UPointCoords& point);
 
   // --- Search with a test ------------------------------------------------------------------------
   using ViewTest = bool (*)(UView* view, void* argument);

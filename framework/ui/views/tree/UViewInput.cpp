@@ -115,6 +115,8 @@ bool UView::keyUp(const UKeyCode&) { return false; }
 
 bool UView::scrollPage(bool) { return false; }
 
+bool UView::holdFullRedraw(bool on) { return parent ? parent->holdFullRedraw(on) : false; }
+
 bool UView::wantsFocus() const { return (flags & kWantsFocus) != 0; }
 void UView::focusGained() {}
 void UView::focusLost() {}

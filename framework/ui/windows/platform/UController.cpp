@@ -262,6 +262,16 @@ void UController::clearFocusView() {
   focusView = nullptr;
 }
 
+// The tracking view hears a release where the mouse is, so it closes its gesture as usual.
+void UController::endTracking() {
+  UView* view = trackingView;
+  if (!view) return;
+  trackingView = nullptr;
+  UPointCoords where = getMousePosition();
+  view->screenToLocal(where);
+  view->mouseUp(where);
+}
+
 void UController::viewRemoved(UView* view) {
   if (!view) return;
   if (focusView == view) focusView = nullptr;

@@ -118,6 +118,8 @@ class UController : public CmObject, public UControllerFacade {
   void clearFocusView() override;
   UView* getTrackingView() override { return trackingView; }
   void setTrackingView(UView* view) override { trackingView = view; }
+  void endTracking() override;
+  CmObject* getMessageReceiver() override { return this; }
   void viewRemoved(UView* view) override;
   void addIdleView(UView* view) override;
   void removeIdleView(UView* view) override;
