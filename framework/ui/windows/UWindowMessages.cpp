@@ -24,7 +24,7 @@ UWindow::HelpOpener helpOpener = nullptr;
 UWindow::MacroRecorder macroRecorder = nullptr;
 UWindow::ContextMenuOpener contextMenuOpener = nullptr;
 
-UController* controllerOf() { return UController::instance; }
+UController* windowController() { return UController::instance; }
 
 bool keyHeld(uint32_t vk) { return ui::getKeyState(vk) < 0; }
 
@@ -76,7 +76,7 @@ void UWindow::setMacroRecorder(MacroRecorder recorder) { macroRecorder = recorde
 void UWindow::setContextMenuOpener(ContextMenuOpener opener) { contextMenuOpener = opener; }
 
 intptr_t UWindow::handleWindowMessage(ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  UController* c = controllerOf();
+  UController* c = windowController();
   if (c && c->handleKeyMessage(hwnd, msg, wParam, lParam)) return 0;
   if (msg == ui::WM_DESTROY) {
     if (UWindow* window = fromHandle(hwnd)) {
@@ -91,7 +91,7 @@ intptr_t UWindow::handleWindowMessage(ui::Hwnd hwnd, uint32_t msg, uintptr_t wPa
 }
 
 intptr_t UWindow::dispatchWindowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  UController* c = controllerOf();
+  UController* c = windowController();
   switch (msg) {
     case ui::WM_MOVE:
       moved();
@@ -265,7 +265,7 @@ void UWindow::placeSizeGrip() {
 }
 
 intptr_t UWindow::handleActivate(uintptr_t wParam) {
-  UController* c = controllerOf();
+  UController* c = windowController();
   const uint32_t how = ui::loWord(wParam);
   if (how == ui::WA_ACTIVE) {
     if (!isKindOf("UPopupWindow") && c && c->getMode() != UController::kMdiMode) {
@@ -292,7 +292,7 @@ intptr_t UWindow::handleActivate(uintptr_t wParam) {
 intptr_t UWindow::handleMinMaxInfo(intptr_t lParam) {
   auto* info = reinterpret_cast<ui::MinMaxInfo*>(lParam);
   if (!info) return -1;
-  UController* c = controllerOf();
+  UController* c = windowController();
   ui::Rect work;
   const bool haveWork = ui::systemParametersInfo(ui::SPI_GETWORKAREA, 0, &work, 0);
   if (isMinimized() || ui::isIconic(handle)) {
@@ -324,7 +324,7 @@ intptr_t UWindow::handleMinMaxInfo(intptr_t lParam) {
 }
 
 intptr_t UWindow::handleCommand(uintptr_t wParam, intptr_t lParam) {
-  UController* c = controllerOf();
+  UController* c = windowController();
   const uint32_t code = ui::hiWord(wParam);
   const auto item = ui::Hwnd::fromRaw(static_cast<uint64_t>(lParam));
   auto* object = item ? reinterpret_cast<CmObject*>(ui::getWindowLong(item, ui::GWL_USERDATA)) : nullptr;
@@ -372,7 +372,7 @@ intptr_t UWindow::handleSysCommand(uintptr_t wParam) {
 }
 
 intptr_t UWindow::handleSetCursor(intptr_t lParam) {
-  UController* c = controllerOf();
+  UController* c = windowController();
   const auto hit = static_cast<int16_t>(ui::loWord(static_cast<uintptr_t>(lParam)));
   const uint32_t mouseMsg = ui::hiWord(static_cast<uintptr_t>(lParam));
   if (hit == ui::HTCLIENT) {
@@ -403,7 +403,7 @@ UPointCoords UWindow::screenPointOf(const UPointCoords& where) const {
 }
 
 intptr_t UWindow::handleMouseButton(uint32_t msg, intptr_t lParam) {
-  UController* c = controllerOf();
+  UController* c = windowController();
   const bool down = msg == ui::WM_LBUTTONDOWN || msg == ui::WM_RBUTTONDOWN || msg == ui::WM_MBUTTONDOWN;
   const UPointCoords where = pointOf(lParam);
   if (down) {
@@ -438,7 +438,7 @@ intptr_t UWindow::handleMouseButton(uint32_t msg, intptr_t lParam) {
 }
 
 intptr_t UWindow::handleWheel(uintptr_t wParam, intptr_t lParam) {
-  UController* c = controllerOf();
+  UController* c = windowController();
   FMessage wheel("Wheel");
   wheel.setInt("Distance", ui::getWheelDelta(wParam) / ui::WHEEL_DELTA);
   if (c) {
@@ -503,7 +503,7 @@ void UWindow::relayToToolTip(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 // --- Mouse and keys --------------------------------------------------------------------------------
 
 bool UWindow::mouseDown(const UPointCoords& where) {
-  UController* c = controllerOf();
+  UController* c = windowController();
   if (!c) return UView::mouseDown(where);
   if (c->isMouseTrackingSuspended()) return false;
   c->suspendMouseTracking(true);
@@ -546,7 +546,7 @@ bool UWindow::mouseDown(const UPointCoords& where) {
 }
 
 bool UWindow::mouseUp(const UPointCoords& where) {
-  UController* c = controllerOf();
+  UController* c = windowController();
   if (macroRecorder) macroRecorder(*this, 1, where);
   if (!c) return UView::mouseUp(where);
   const bool old = c->suspendMouseTracking(true);

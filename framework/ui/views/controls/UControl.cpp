@@ -17,9 +17,6 @@ UControlHooks::EditModifierLookup UControlHooks::editModifier = nullptr;
 namespace {
 
 constexpr int32_t kPlaceholderMax = 100;
-constexpr int32_t kHorizontalAxis = 2;
-constexpr int32_t kStyleNoWheel = 1;
-constexpr int32_t kStyleReversed = 4;
 constexpr int32_t kGlideRange = 150;
 constexpr float kGlideStep = 0.01f;
 constexpr float kFineGlideStep = 0.002f;
@@ -150,10 +147,10 @@ int32_t UControl::handleMessage(FMessage& message) {
 }
 
 int32_t UControl::wheel(FMessage& message) {
-  if (message.getInt("Axis") == kHorizontalAxis) return 1;
-  if (!value || !value->isEnabled() || value->getStyle() == kStyleNoWheel) return 0;
+  if (message.getInt("Axis") == controls::kWheelHorizontalAxis) return 1;
+  if (!value || !value->isEnabled() || value->getStyle() == controls::kValueStyleNoWheel) return 0;
   int64_t distance = message.getInt("Distance");
-  if (value->getStyle() == kStyleReversed) distance = -distance;
+  if (value->getStyle() == controls::kValueStyleReversed) distance = -distance;
   const int64_t range = int64_t{value->getMax()} - value->getMin();
   if (!value->isStepped() && range >= kGlideRange) {
     UControllerFacade* controller = UControllerFacade::get();

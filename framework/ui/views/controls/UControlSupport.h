@@ -9,6 +9,12 @@ class UWindow;
 
 namespace controls {
 
+// The "Wheel" message's horizontal axis, and the value styles the wheel reads: 1 takes no wheel,
+// 4 turns the direction round.
+constexpr int kWheelHorizontalAxis = 2;
+constexpr int kValueStyleNoWheel = 1;
+constexpr int kValueStyleReversed = 4;
+
 // The framework window at the root of the view's tree, or null.
 UWindow* windowOf(const UView& view);
 // The object of the window's controller that answers named messages, or null.

@@ -18,10 +18,7 @@ namespace ui = plat::ui;
 
 namespace {
 
-constexpr int32_t kHorizontalAxis = 2;
 constexpr int32_t kVerticalAxis = 1;
-constexpr int32_t kStyleNoWheel = 1;
-constexpr int32_t kStyleReversed = 4;
 // Ranges up to this step one unit per notch; larger ones glide by a share of the range.
 constexpr int64_t kSteppedRange = 149;
 constexpr float kGlidePerNotch = 0.01f;
@@ -204,11 +201,11 @@ void UScrollBar::scrollNotification(int32_t code) {
 
 int32_t UScrollBar::wheelBar(FMessage& message) {
   const int64_t axis = message.getInt("Axis");
-  if ((axis == kHorizontalAxis && isVertical()) || (axis == kVerticalAxis && !isVertical())) return 1;
+  if ((axis == controls::kWheelHorizontalAxis && isVertical()) || (axis == kVerticalAxis && !isVertical())) return 1;
   UValue* value = getValue();
-  if (!value || !value->isEnabled() || value->getStyle() == kStyleNoWheel) return 1;
+  if (!value || !value->isEnabled() || value->getStyle() == controls::kValueStyleNoWheel) return 1;
   int64_t distance = message.getInt("Distance");
-  if (value->getStyle() == kStyleReversed) distance = -distance;
+  if (value->getStyle() == controls::kValueStyleReversed) distance = -distance;
   if (isVertical()) distance = -distance;
   if (int64_t{value->getMax()} - value->getMin() <= kSteppedRange) {
     if (distance < 0)

@@ -74,9 +74,9 @@ class SliderScript final : public UControllerFacade {
 };
 
 // The edit messages a value sends its controller.
-class EditLog final : public CmObject {
+class SliderEditLog final : public CmObject {
  public:
-  CM_CLASS_NAME_OPERATIONS(EditLog, CmObject)
+  CM_CLASS_NAME_OPERATIONS(SliderEditLog, CmObject)
   CmObject* clone() const override { return nullptr; }
   int32_t handleMessage(FMessage& message) override {
     const std::string id = message.getId().text();
@@ -123,7 +123,7 @@ class SliderInput : public ::testing::Test {
   }
 
   SliderScript script;
-  EditLog log;
+  SliderEditLog log;
   std::unique_ptr<ControlWindow> window;
 };
 
