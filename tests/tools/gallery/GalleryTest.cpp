@@ -75,11 +75,14 @@ void expectPixelsNear(const plat::ui::Image& got, const plat::ui::Image& want, i
 
 // --capture runs the framework program, writes its window's client area after the first complete
 // paint and says so; the picture is the page's golden within `delta`.
-void expectCapture(const std::string& page, int32_t delta, double share) {
+// `golden` names the reference when the shown window differs from the rendered page (a window gives
+// its first text edit the focus, so the edit field shows over it).
+void expectCapture(const std::string& page, int32_t delta, double share, const std::string& golden = "") {
   const std::string made = testing_support::makeTempFolder("capture") + "/" + page + ".png";
   std::string said;
   ASSERT_EQ(gallery("--page " + page + " --capture '" + made + "'", &said), 0);
-  const plat::ui::Image want = decoded(std::string(VARNIX_TEST_DATA) + "/golden/gallery/" + page + ".png");
+  const plat::ui::Image want =
+      decoded(std::string(VARNIX_TEST_DATA) + "/golden/gallery/" + (golden.empty() ? page : golden) + ".png");
   EXPECT_EQ(said, "capture " + std::to_string(want.width) + "x" + std::to_string(want.height) + " " + made + "\n");
   expectPixelsNear(decoded(made), want, delta, share);
 }
@@ -99,7 +102,7 @@ TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGold
   setenv("VARNIX_UI", "headless", 1);
   setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
   expectCapture("windows", 0, 0.0);
-  expectCapture("controls", 0, 0.0);
+  expectCapture("controls", 0, 0.0, "controls-window");
   // A capture needs a page, and writes no --png beside it.
   EXPECT_EQ(gallery("--capture /dev/null"), 2);
   EXPECT_EQ(gallery("--page windows --capture /dev/null --png /dev/null"), 2);
@@ -159,7 +162,7 @@ TEST(GalleryX11, TheWindowsPageCapturedOnXvfbMatchesItsGolden) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
   expectCapture("windows", 8, 0.002);
-  expectCapture("controls", 8, 0.002);
+  expectCapture("controls", 8, 0.002, "controls-window");
 }
 
 // The Edit menu's popup as the layer draws it, captured while open; then closed, or answered by
