@@ -12,7 +12,6 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
 
-CM_DEFINE_CLASS(UScrollBar, UDialogControl)
 
 namespace ui = plat::ui;
 

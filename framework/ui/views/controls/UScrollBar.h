@@ -10,7 +10,7 @@
 #include "framework/ui/views/controls/UDialogControl.h"
 
 class UScrollBar : public UDialogControl {
-  CM_DECLARE_CLASS(UScrollBar, UDialogControl)
+  CM_DECLARE_CLASS_NAME(UScrollBar, UDialogControl)
 
  public:
   enum Orientation : int16_t { kHorizontal = 0, kVertical = 1 };

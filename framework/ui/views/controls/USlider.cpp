@@ -6,7 +6,6 @@
 #include <new>
 
 #include "framework/core/CmStr.h"
-#include "framework/core/FInitializer.h"
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UBrush.h"
@@ -127,7 +126,8 @@ bool USlider::registerControlKind() {
 }
 
 namespace {
-FInitializer sliderClass(&USlider::registerControlKind, "USlider");
+// At load, as the scroll bar does, so a popup slider or a skin can make sliders from the start.
+[[maybe_unused]] const bool sliderKindRegistered = USlider::registerControlKind();
 }  // namespace
 
 // --- Construction -------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 
 #include "platform/ui/Window.h"
 
-CM_DEFINE_CLASS(UScrollValue, UIntValue)
 
 void UScrollValue::setPageSize(int32_t size) {
   if (size == pageSize) return;

@@ -21,7 +21,7 @@ class IScrollAnimator {
 
 class UScrollValue : public UIntValue {
  public:
-  CM_DECLARE_CLASS(UScrollValue, UIntValue)
+  CM_DECLARE_CLASS_NAME(UScrollValue, UIntValue)
 
   // Shortest and longest smooth-scroll step, in milliseconds.
   static constexpr int32_t kShortestStep = 50;
