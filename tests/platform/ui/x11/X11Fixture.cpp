@@ -1,5 +1,7 @@
 #include "tests/platform/ui/x11/X11Fixture.h"
 
+#include "tests/platform/ui/x11/X11Pump.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -74,22 +76,7 @@ Hwnd X11Test::window(uint32_t style, uint32_t exStyle, const Rect& r, Hwnd paren
   return h;
 }
 
-bool X11Test::pumpUntil(const std::function<bool()>& done, uint32_t ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    Msg msg;
-    bool any = false;
-    while (peekMessage(msg, Hwnd(), 0, 0, PM_REMOVE)) {
-      any = true;
-      translateMessage(msg);
-      dispatchMessage(msg);
-      if (done()) return true;
-    }
-    if (done()) return true;
-    if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
+bool X11Test::pumpUntil(const std::function<bool()>& done, uint32_t ms) { return testing_support::pumpX11Until(done, ms); }
 
 bool X11Test::waitViewable(Window xid) {
   const bool viewable = pumpUntil([&] {

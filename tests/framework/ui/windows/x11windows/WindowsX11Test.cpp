@@ -26,6 +26,7 @@
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/x11/X11Pump.h"
 #include "platform/ui/x11/X11.h"
 #include "tests/common/OutsideTools.h"
 
@@ -70,22 +71,7 @@ class WindowsX11 : public ::testing::Test {
     if (other) XCloseDisplay(other);
   }
   // Gets and dispatches what comes until `done` holds or 3 s have passed.
-  static bool pumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
-      ui::Msg msg;
-      bool any = false;
-      while (ui::peekMessage(msg, ui::Hwnd(), 0, 0, ui::PM_REMOVE)) {
-        any = true;
-        ui::translateMessage(msg);
-        ui::dispatchMessage(msg);
-        if (done()) return true;
-      }
-      if (done()) return true;
-      if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-  }
+  static bool pumpUntil(const std::function<bool()>& done) { return testing_support::pumpX11Until(done); }
   static Window xidOf(const UWindow* window) {
     return static_cast<Window>(ui::x11::nativeWindowOf(window->getHandle()));
   }
