@@ -144,7 +144,17 @@ function(varnix_test name)
   if(ARG_LOCK)
     list(APPEND labels RESOURCE_LOCK ${ARG_LOCK})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${labels})
+  # Each case a test of its own lets `ctest -R Suite` pick cases, but starts the program once per
+  # case (a start with the sanitizers costs a quarter of a second; a case mostly far less), so CI
+  # registers each program once and runs its cases in one process, which also shows state that
+  # one case leaves to the next. Cases are listed when ctest runs, so switching between the two
+  # rebuilds nothing.
+  if(VARNIX_CTEST_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${labels})
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ${labels})
+  endif()
   if(VARNIX_SANITIZE STREQUAL "thread")
     if(NOT TARGET varnix_concurrency_tests)
       add_custom_target(varnix_concurrency_tests)

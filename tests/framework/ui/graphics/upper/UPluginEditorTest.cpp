@@ -23,6 +23,7 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
+#include "tests/common/TestFolders.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ class FakeSkin : public ISkinLookup {
 class PluginSide : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A home of its own: an earlier case in this process may have stored its defaults already.
+    if (const char* home = std::getenv("VARNIX_HOME")) savedHome = home;
+    setenv("VARNIX_HOME", testing_support::makeTempFolder("plugin-side").c_str(), 1);
     ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
     controller = std::make_unique<UController>(UController::kPluginMode);
     ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
@@ -94,8 +98,10 @@ class PluginSide : public ::testing::Test {
     UScheme::releaseProcessSchemes();
     controller.reset();
     ui::shutdown();
+    setenv("VARNIX_HOME", savedHome.c_str(), 1);
   }
   std::unique_ptr<UController> controller;
+  std::string savedHome;
 };
 
 TEST_F(PluginSide, ASecondInstanceReusesTheDefaultSchemeAndLeavesFilledReferences) {
