@@ -1,0 +1,33 @@
+// UWindowHold: a window held by a tracking loop (a drag, a popup's own loop). The loop keeps a
+// reference for its whole run, so a window closed under it is not freed while the loop still
+// looks at it, and asks `alive` at each step: a host may destroy the native window, and the
+// loop must then end.
+#pragma once
+
+#include "framework/ui/windows/UWindow.h"
+#include "platform/ui/Window.h"
+
+class UWindowHold {
+ public:
+  explicit UWindowHold(UWindow* held) : window(held), handle(held ? held->getHandle() : plat::ui::Hwnd()) {
+    if (window) window->addRef();
+  }
+  ~UWindowHold() {
+    if (window) window->release();
+  }
+  UWindowHold(const UWindowHold&) = delete;
+  UWindowHold& operator=(const UWindowHold&) = delete;
+
+  // False once the window was closed (a closed window is hidden at once, even while the hold
+  // keeps its native window) or its native window went. A window without one (a page drawn off
+  // screen) counts as alive.
+  bool alive() const {
+    if (!window || !handle) return true;
+    return window->isVisible() && window->getHandle() == handle && plat::ui::isWindow(handle);
+  }
+  UWindow* get() const { return window; }
+
+ private:
+  UWindow* window;
+  plat::ui::Hwnd handle;
+};
