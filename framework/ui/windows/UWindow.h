@@ -248,6 +248,7 @@ class UWindow : public UView {
   static void postClose(UWindow* window);
   void setNeedsRedraw(bool on);
   bool holdFullRedraw(bool on) override;
+  bool hasSizeGripCorner() const override { return (getStyle() & kSizeGripCorner) != 0; }
   void setTopmost(bool on);
   void setMaximizable(bool on);
   void setColorKey(uint32_t color);

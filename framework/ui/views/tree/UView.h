@@ -179,6 +179,9 @@ class UView : public CmObject, public IDrawTarget {
   // Holds (or lets go of) the window's full redraw while a view relays out; answers whether it
   // was held before. Only a root with a native window holds anything.
   virtual bool holdFullRedraw(bool on);
+  // Whether the root window draws a size grip in its bottom-right corner, which bars reaching
+  // that corner leave room for. Only a window with the grip style answers true.
+  virtual bool hasSizeGripCorner() const;
   // A scroll view's page step (down or up); other views answer false.
   virtual bool scrollPage(bool down);
 
