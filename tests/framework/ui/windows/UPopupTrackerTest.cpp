@@ -18,10 +18,13 @@
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/windows/IPopupMatrix.h"
 #include "framework/ui/windows/IPopupTree.h"
+#include "tests/framework/ui/windows/DragScript.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 namespace native_window_test {
 namespace {
+
+using drag_script::DragController;
 
 constexpr int32_t kPopupRowHeight = 20;
 constexpr int32_t kPopupColumnWidth = 50;
@@ -181,40 +184,6 @@ TEST_F(PopupTracking, OtherKeysGoToTheContentAndAPressOnAControlInsideReachesIt)
   panel->release();
 }
 
-// A mouse and a clock stepped at each poll; the button goes up when the script runs out.
-class PopupPressScript final : public UControllerFacade {
- public:
-  struct Step {
-    UPointCoords mouse;
-    uint32_t ticks;
-  };
-  PopupPressScript() { previous = UControllerFacade::install(this); }
-  ~PopupPressScript() { UControllerFacade::install(previous); }
-  PopupPressScript(const PopupPressScript&) = delete;
-  PopupPressScript& operator=(const PopupPressScript&) = delete;
-
-  const char* getModuleFolder() override { return "/"; }
-  UPointCoords getMousePosition() override { return now.mouse; }
-  int32_t getMouseButtons() override { return down ? kPrimaryButton : 0; }
-  uint32_t getTickCount() override { return now.ticks; }
-  bool poll() override {
-    if (onPoll) onPoll();
-    if (next < steps.size())
-      now = steps[next++];
-    else
-      down = false;
-    return true;
-  }
-  Step now{};
-  std::vector<Step> steps;
-  size_t next = 0;
-  bool down = true;
-  std::function<void()> onPoll;
-
- private:
-  UControllerFacade* previous = nullptr;
-};
-
 // An item-less tracker over any content.
 class PopupPlainTracker final : public UPopupTracker {
  public:
@@ -242,14 +211,15 @@ TEST_F(PopupTracking, HeldBeyondTheListItScrollsFasterTheFurtherAway) {
     ASSERT_EQ(popup->getScrollView(), scroll);
     const int32_t start = 500;
     scroll->setVerticalPosition(start);
-    PopupPressScript script;
+    DragController script;
     const UPointCoords mouse{150, c.beyond > 0 ? 200 + c.beyond : 100 + c.beyond};
-    for (uint32_t t = 1; t <= 100; ++t) script.steps.push_back({mouse, t});
+    script.mouse = mouse;
+    for (uint32_t t = 1; t <= 100; ++t) script.steps.push_back({mouse, 0, UControllerFacade::kPrimaryButton, t});
     std::vector<uint32_t> stepTimes;
     int32_t last = start;
-    script.onPoll = [&] {
+    script.beforeStep = [&](size_t) {
       const int32_t now = scroll->getVerticalScrollValue()->getValue();
-      if (now != last) stepTimes.push_back(script.now.ticks);
+      if (now != last) stepTimes.push_back(script.ticks);
       last = now;
     };
     EXPECT_TRUE(popup->mouseDown(UPointCoords{50, 50}));
@@ -275,10 +245,11 @@ TEST_F(PopupTracking, ANativeWindowDestroyedUnderTheLoopsEndsThemSafely) {
     auto* popup = new UPopupViewWindow(&tracker, 0, list, URectCoords{100, 100, 200, 200}, &item, &subItem, &result);
     popup->open();
     popup->addRef();
-    PopupPressScript script;
-    for (uint32_t t = 1; t <= 50; ++t) script.steps.push_back({UPointCoords{120, 120}, t});
+    DragController script;
+    script.mouse = UPointCoords{140, 150};
+    for (uint32_t t = 1; t <= 50; ++t) script.steps.push_back({UPointCoords{140, 150}, 0, UControllerFacade::kPrimaryButton, t});
     int32_t polls = 0;
-    script.onPoll = [&] {
+    script.beforeStep = [&](size_t) {
       if (++polls == 3) ui::destroyWindow(popup->getHandle());
     };
     popup->mouseDown(UPointCoords{40, 50});
