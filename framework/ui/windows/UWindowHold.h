@@ -18,12 +18,11 @@ class UWindowHold {
   UWindowHold(const UWindowHold&) = delete;
   UWindowHold& operator=(const UWindowHold&) = delete;
 
-  // False once the window was closed (a closed window is hidden at once, even while the hold
-  // keeps its native window) or its native window went. A window without one (a page drawn off
-  // screen) counts as alive.
+  // False once the window was closed or its native window went or was replaced. A window
+  // without one (a page drawn off screen) counts as alive.
   bool alive() const {
     if (!window || !handle) return true;
-    return window->isVisible() && window->getHandle() == handle && plat::ui::isWindow(handle);
+    return window->getHandle() == handle && window->isWindowAlive();
   }
   UWindow* get() const { return window; }
 

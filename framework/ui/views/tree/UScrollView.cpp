@@ -485,7 +485,8 @@ bool UScrollView::mouseDown(const UPointCoords& where) {
     return UView::mouseDown(where);
   UView* window = getWindow();
   if (!window) return true;
-  // The loop below runs the controller: the window may close and this view go meanwhile.
+  // The loop below runs the controller: the window may close, its native window go (a host's)
+  // and this view go meanwhile.
   window->addRef();
   addRef();
   FMessage willScroll("WillScroll");
@@ -496,7 +497,7 @@ bool UScrollView::mouseDown(const UPointCoords& where) {
   const int32_t startX = horizontalValue->getValue();
   const int32_t startY = verticalValue->getValue();
   UPointCoords last = press;
-  while (controller->getMouseButtons() != 0 && controller->poll() && getWindow() == window) {
+  while (controller->getMouseButtons() != 0 && controller->poll() && getWindow() == window && window->isWindowAlive()) {
     const UPointCoords now = getMousePosition();
     if (now.x == last.x && now.y == last.y) continue;
     last = now;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UCursor.h"
@@ -44,6 +45,7 @@ class ScriptedScrollController final : public UControllerFacade {
   }
   bool poll() override {
     ++polls;
+    if (onPoll) onPoll(polls);
     if (script.empty()) return true;
     mouse = script.front();
     script.pop_front();
@@ -57,6 +59,7 @@ class ScriptedScrollController final : public UControllerFacade {
   int32_t polls = 0;
   UView* tracking = nullptr;
   int32_t trackingEnds = 0;
+  std::function<void(int32_t)> onPoll;
 
  private:
   UControllerFacade* previous = nullptr;
@@ -196,6 +199,27 @@ TEST_F(ScrollViews, AMiddleDragMovesBothValuesAgainstThePointer) {
   EXPECT_EQ(view->getVerticalScrollValue()->getValue(), 30);
   EXPECT_EQ(view->getHorizontalScrollValue()->getValue(), 55);
   EXPECT_EQ(controller.polls, 3);  // the buttons let go with the last position
+}
+
+TEST_F(ScrollViews, AMiddleDragEndsWhenItsWindowClosesOrItsNativeWindowGoes) {
+  for (bool destroyNative : {false, true}) {
+    ScriptedScrollController controller;
+    ControlWindow host(URect(0, 0, 600, 400));
+    UScrollView* view = makeView(host, 300, 200, 0, 1000, 1000);
+    controller.eventButtons = UControllerFacade::kMiddleButton;
+    controller.mouse = UPointCoords{100, 100};
+    controller.script = {{100, 90}, {100, 80}, {100, 70}, {100, 60}};
+    controller.onPoll = [&](int32_t polls) {
+      if (polls != 2) return;
+      if (destroyNative)
+        ui::destroyWindow(host.hwnd);
+      else
+        host.window->hide();  // what a close does first
+    };
+    EXPECT_TRUE(view->mouseDown(UPointCoords{100, 100}));
+    EXPECT_EQ(controller.polls, 2) << destroyNative;
+    EXPECT_EQ(view->getVerticalScrollValue()->getValue(), 10) << destroyNative;
+  }
 }
 
 TEST_F(ScrollViews, BringingIntoSightMovesOnlyForARectangleOutOfSight) {
