@@ -165,6 +165,23 @@ TEST_F(PopupTracking, ReturnChoosesOnlyACurrentItemAndEscLeavesTheLastHoveredOne
   }
 }
 
+TEST_F(PopupTracking, EscWhileTheButtonIsHeldClosesWithNothingChosen) {
+  const UPointCoords at{200, 200};
+  UMatrixPopupTracker tracker(list);
+  hl::moveTo(cell(at, 2));
+  hl::press();
+  hl::wait(20);
+  hl::keyDown(ui::VK_ESCAPE);
+  hl::wait(20);
+  hl::keyUp(ui::VK_ESCAPE);
+  hl::release();
+  int32_t item = -1, subItem = -1;
+  EXPECT_FALSE(tracker.runPopup(at, item, subItem, 0));
+  EXPECT_EQ(item, 2);
+  EXPECT_EQ(UPopupTracker::getTrackedPopup(), nullptr);
+  drain();
+}
+
 TEST_F(PopupTracking, OtherKeysGoToTheContentAndAPressOnAControlInsideReachesIt) {
   auto* panel = new UView(URectCoords{0, 0, 200, 200});
   list->setFrame(URectCoords{0, 0, 100, 100}, false);
