@@ -248,6 +248,9 @@ class UWindow : public UView {
   static void postClose(UWindow* window);
   void setNeedsRedraw(bool on);
   bool holdFullRedraw(bool on) override;
+  bool hasSizeGripCorner() const override { return (getStyle() & kSizeGripCorner) != 0; }
+  // A closed window is hidden at once, even while a loop's reference keeps its native window.
+  bool isWindowAlive() const override { return isVisible() && (!handle || plat::ui::isWindow(handle)); }
   void setTopmost(bool on);
   void setMaximizable(bool on);
   void setColorKey(uint32_t color);

@@ -16,6 +16,7 @@
 #include "framework/ui/views/controls/UPopupSlider.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/UWindowHold.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -46,28 +47,6 @@ UPen knobPen() {
   pen.setFlag(true);
   return pen;
 }
-
-// The window the drag runs in, held for the loop; the loop ends when its native window goes.
-class HeldWindow {
- public:
-  explicit HeldWindow(UWindow* held) : window(held), handle(held ? held->getHandle() : plat::ui::Hwnd()) {
-    if (window) window->addRef();
-  }
-  ~HeldWindow() {
-    if (window) window->release();
-  }
-  HeldWindow(const HeldWindow&) = delete;
-  HeldWindow& operator=(const HeldWindow&) = delete;
-  bool alive() const {
-    if (!window || !handle) return true;
-    // A closed window is hidden at once, even while our reference keeps its native window.
-    return window->isVisible() && window->getHandle() == handle && plat::ui::isWindow(handle);
-  }
-
- private:
-  UWindow* window;
-  plat::ui::Hwnd handle;
-};
 
 }  // namespace
 
@@ -189,7 +168,7 @@ void UKnob::track(const UPointCoords& where) {
   // Held for the loop: a window that closes under the drag must not free the knob or its value.
   addRef();
   value->addRef();
-  HeldWindow window(controls::windowOf(*this));
+  UWindowHold window(controls::windowOf(*this));
   value->beginEdit();
 
   UControllerFacade* controller = UControllerFacade::get();

@@ -167,18 +167,33 @@ URect UScrollView::getClientRect() const {
   return URect(0, top, getWidth() - (verticalBar ? t : 0), getHeight() - (horizontalBar ? t : 0));
 }
 
+bool UScrollView::findBarsMeetGrip() const {
+  barsMeetGrip = false;
+  UView* window = getWindow();
+  if (!window || !window->hasSizeGripCorner()) return false;
+  const int32_t t = thickness();
+  UPointCoords corner{getWidth(), getHeight()};
+  localToWindow(corner);
+  const URect& bounds = window->getBounds();
+  barsMeetGrip = std::abs(bounds.right - corner.x) <= t && std::abs(bounds.bottom - corner.y) <= t;
+  return barsMeetGrip;
+}
+
 URect UScrollView::horizontalBarRect() const {
   const int32_t t = thickness();
   const int32_t left = barInsets.left > 0 ? barInsets.left : 0;
   const int32_t right = barInsets.right > 0 ? barInsets.right : 0;
-  return URect(left, getHeight() - t, getWidth() - (verticalBar ? t : 0) - right, getHeight());
+  const bool cornerTaken = verticalBar || findBarsMeetGrip();
+  return URect(left, getHeight() - t, getWidth() - (cornerTaken ? t : 0) - right, getHeight());
 }
 
 URect UScrollView::verticalBarRect() const {
   const int32_t t = thickness();
   const int32_t top = ((scrollFlags & kHeader) ? headerHeight : 0) + (barInsets.top > 0 ? barInsets.top : 0);
   const int32_t bottom = barInsets.bottom > 0 ? barInsets.bottom : 0;
-  return URect(getWidth() - t, top, getWidth(), getHeight() - (horizontalBar ? t : 0) - bottom);
+  // Asked here too: without a horizontal bar nothing else finds the grip.
+  const bool cornerTaken = horizontalBar || findBarsMeetGrip();
+  return URect(getWidth() - t, top, getWidth(), getHeight() - (cornerTaken ? t : 0) - bottom);
 }
 
 UView* UScrollView::makeBar(int32_t orientation) {
@@ -196,8 +211,35 @@ UView* UScrollView::makeBar(int32_t orientation) {
 }
 
 void UScrollView::layoutBars() {
-  if (horizontalBar) horizontalBar->setFrame(horizontalBarRect(), false);
-  if (verticalBar) verticalBar->setFrame(verticalBarRect(), false);
+  if (horizontalBar) horizontalBar->setFrame(placeSideViews(horizontalBarRect(), true), false);
+  if (verticalBar) verticalBar->setFrame(placeSideViews(verticalBarRect(), false), false);
+}
+
+URect UScrollView::placeSideViews(URect bar, bool horizontal) {
+  if (!(scrollFlags & kSideViews)) return bar;
+  // Along the bar: its start and end, the insets before and after it, and a view's edge.
+  int32_t& start = horizontal ? bar.left : bar.top;
+  int32_t& end = horizontal ? bar.right : bar.bottom;
+  const int32_t before = std::max(horizontal ? barInsets.left : barInsets.top, 0);
+  const int32_t after = std::max(horizontal ? barInsets.right : barInsets.bottom, 0);
+  const bool roomy = end - start > kSideViewsMinBar;
+  const int32_t beforeZone = start - before, afterZone = end;
+  for (UView* s : getSubviews()) {
+    if (s == client || s == horizontalBar || s == verticalBar || s == header) continue;
+    const int32_t edge = horizontal ? s->getFrame().left : s->getFrame().top;
+    const bool inBefore = before > 0 && edge >= beforeZone && edge < beforeZone + before;
+    const bool inAfter = after > 0 && edge >= afterZone && edge < afterZone + after;
+    if (!inBefore && !inAfter) continue;
+    if (roomy)
+      s->show();
+    else
+      s->hide();
+  }
+  if (!roomy) {
+    start -= before;
+    end += after;
+  }
+  return bar;
 }
 
 UView* UScrollView::setContentView(UView* view) {
@@ -415,7 +457,7 @@ bool UScrollView::drawBackground(const URectCoords&) {
   UDrawPort port(*this, true);
   const URect outline(getFrame().width(), getFrame().height());
   if (scrollFlags & kTwoPixelFrame) {
-    scheme->drawFrame(port, outline, !(horizontalBar && verticalBar));
+    scheme->drawFrame(port, outline, !((horizontalBar && verticalBar) || barsMeetGrip));
   } else {
     port.setPen(scheme->getPen(UScheme::kFrameTop));
     port.frameRect(outline);
@@ -443,7 +485,8 @@ bool UScrollView::mouseDown(const UPointCoords& where) {
     return UView::mouseDown(where);
   UView* window = getWindow();
   if (!window) return true;
-  // The loop below runs the controller: the window may close and this view go meanwhile.
+  // The loop below runs the controller: the window may close, its native window go (a host's)
+  // and this view go meanwhile.
   window->addRef();
   addRef();
   FMessage willScroll("WillScroll");
@@ -454,7 +497,7 @@ bool UScrollView::mouseDown(const UPointCoords& where) {
   const int32_t startX = horizontalValue->getValue();
   const int32_t startY = verticalValue->getValue();
   UPointCoords last = press;
-  while (controller->getMouseButtons() != 0 && controller->poll() && getWindow() == window) {
+  while (controller->getMouseButtons() != 0 && controller->poll() && getWindow() == window && window->isWindowAlive()) {
     const UPointCoords now = getMousePosition();
     if (now.x == last.x && now.y == last.y) continue;
     last = now;

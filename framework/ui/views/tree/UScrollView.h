@@ -126,6 +126,10 @@ class UScrollView : public UView {
                         int32_t step, int32_t& target, int32_t& distance);
   int32_t getStepX() const { return stepX; }
   int32_t getStepY() const { return stepY; }
+  // The bottom-right corner lies on the window's size grip (found with the bars' frames).
+  bool getBarsMeetGrip() const { return barsMeetGrip; }
+  // With kSideViews, a bar this long or shorter hides the views beside it and takes their room.
+  static constexpr int32_t kSideViewsMinBar = 44;
 
  private:
   int32_t thickness() const;
@@ -133,6 +137,10 @@ class UScrollView : public UView {
   URect verticalBarRect() const;
   UView* makeBar(int32_t orientation);
   void layoutBars();
+  bool findBarsMeetGrip() const;
+  // With kSideViews: shows the views in the bar's inset zones, or hides them and gives the bar
+  // their room when it is short; answers the bar's frame.
+  URect placeSideViews(URect bar, bool horizontal);
   void moveHeader(int32_t dx);
   void repaintAfterScroll(int32_t dx, int32_t dy);
   void rebind(UScrollValue*& slot, UScrollValue* value, UView*& bar);
@@ -155,6 +163,7 @@ class UScrollView : public UView {
   int32_t wheelStepX = -1;
   int32_t wheelStepY = -1;
   bool updatingBars = false;
+  mutable bool barsMeetGrip = false;
 };
 
 // Scrolls while something is dragged near the edge of a view inside a scroll view.

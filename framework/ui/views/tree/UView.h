@@ -179,6 +179,13 @@ class UView : public CmObject, public IDrawTarget {
   // Holds (or lets go of) the window's full redraw while a view relays out; answers whether it
   // was held before. Only a root with a native window holds anything.
   virtual bool holdFullRedraw(bool on);
+  // Whether the root window draws a size grip in its bottom-right corner, which bars reaching
+  // that corner leave room for. Only a window with the grip style answers true.
+  virtual bool hasSizeGripCorner() const;
+  // Whether the root window is still there for a tracking loop: not closed, and its native
+  // window (when it has one) not destroyed under it, by a host say. A tree without a window
+  // answers true.
+  virtual bool isWindowAlive() const;
   // A scroll view's page step (down or up); other views answer false.
   virtual bool scrollPage(bool down);
 

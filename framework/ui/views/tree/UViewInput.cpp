@@ -117,6 +117,10 @@ bool UView::scrollPage(bool) { return false; }
 
 bool UView::holdFullRedraw(bool on) { return parent ? parent->holdFullRedraw(on) : false; }
 
+bool UView::hasSizeGripCorner() const { return parent ? parent->hasSizeGripCorner() : false; }
+
+bool UView::isWindowAlive() const { return parent ? parent->isWindowAlive() : true; }
+
 bool UView::wantsFocus() const { return (flags & kWantsFocus) != 0; }
 void UView::focusGained() {}
 void UView::focusLost() {}

@@ -87,6 +87,9 @@ UController::UController(int32_t mode, PlatformStart start) : mode(mode) {
 }
 
 UController::~UController() {
+  // A message still queued for the controller (a mouse move asked for when tracking came back
+  // on) must not reach it once it is gone.
+  if (FMessenger::instance) FMessenger::instance->cancel(static_cast<CmObject*>(this), static_cast<FMessage*>(nullptr));
   shutDown();
   cursorOwner = nullptr;
   cmRelease(cursor);

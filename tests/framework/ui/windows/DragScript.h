@@ -1,6 +1,6 @@
 // A controller stand-in for tracking loops: each poll takes the next step of a script (a
-// screen position, the buttons held and the modifiers), so a drag runs without a clock or a
-// pump. Pointer moves the loop asks for are recorded and become the mouse position.
+// screen position, the modifiers, the buttons held and the tick count), so a drag runs without
+// a real clock or a pump. Pointer moves the loop asks for are recorded and become the mouse position.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@ struct Step {
   UPointCoords mouse;
   int32_t modifiers = 0;
   int32_t buttons = UControllerFacade::kPrimaryButton;
+  uint32_t ticks = 0;
 };
 
 class DragController final : public UControllerFacade {
@@ -35,6 +36,7 @@ class DragController final : public UControllerFacade {
   int32_t getMouseEventButtons() override { return eventButtons; }
   int32_t getModifierKeys() override { return modifiers; }
   int32_t getCachedModifiers() override { return modifiers; }
+  uint32_t getTickCount() override { return ticks; }
   UView* getFocusView() override { return focus; }
   void clearFocusView() override { focus = nullptr; }
   bool poll() override {
@@ -48,6 +50,7 @@ class DragController final : public UControllerFacade {
     mouse = step.mouse;
     modifiers = step.modifiers;
     buttons = step.buttons;
+    ticks = step.ticks;
     return true;
   }
 
@@ -59,6 +62,7 @@ class DragController final : public UControllerFacade {
   UPointCoords mouse;
   int32_t modifiers = 0;
   int32_t buttons = kPrimaryButton;
+  uint32_t ticks = 0;
   int32_t eventButtons = kPrimaryButton;
   UView* focus = nullptr;
   std::vector<UPointCoords> pointerMoves;

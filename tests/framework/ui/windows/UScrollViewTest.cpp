@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UScrollBar.h"
 #include "framework/ui/views/values/UScrollValue.h"
+#include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
 
@@ -43,6 +45,7 @@ class ScriptedScrollController final : public UControllerFacade {
   }
   bool poll() override {
     ++polls;
+    if (onPoll) onPoll(polls);
     if (script.empty()) return true;
     mouse = script.front();
     script.pop_front();
@@ -56,6 +59,7 @@ class ScriptedScrollController final : public UControllerFacade {
   int32_t polls = 0;
   UView* tracking = nullptr;
   int32_t trackingEnds = 0;
+  std::function<void(int32_t)> onPoll;
 
  private:
   UControllerFacade* previous = nullptr;
@@ -197,6 +201,27 @@ TEST_F(ScrollViews, AMiddleDragMovesBothValuesAgainstThePointer) {
   EXPECT_EQ(controller.polls, 3);  // the buttons let go with the last position
 }
 
+TEST_F(ScrollViews, AMiddleDragEndsWhenItsWindowClosesOrItsNativeWindowGoes) {
+  for (bool destroyNative : {false, true}) {
+    ScriptedScrollController controller;
+    ControlWindow host(URect(0, 0, 600, 400));
+    UScrollView* view = makeView(host, 300, 200, 0, 1000, 1000);
+    controller.eventButtons = UControllerFacade::kMiddleButton;
+    controller.mouse = UPointCoords{100, 100};
+    controller.script = {{100, 90}, {100, 80}, {100, 70}, {100, 60}};
+    controller.onPoll = [&](int32_t polls) {
+      if (polls != 2) return;
+      if (destroyNative)
+        ui::destroyWindow(host.hwnd);
+      else
+        host.window->hide();  // what a close does first
+    };
+    EXPECT_TRUE(view->mouseDown(UPointCoords{100, 100}));
+    EXPECT_EQ(controller.polls, 2) << destroyNative;
+    EXPECT_EQ(view->getVerticalScrollValue()->getValue(), 10) << destroyNative;
+  }
+}
+
 TEST_F(ScrollViews, BringingIntoSightMovesOnlyForARectangleOutOfSight) {
   ControlWindow host(URect(0, 0, 600, 400));
   UScrollView* view = makeView(host, 300, 200, 0, 300, 1000);
@@ -292,6 +317,90 @@ TEST_F(ScrollViews, AScrollEndsATrackingInsideUnlessTheViewKeepsIt) {
     deliverChanges();
     EXPECT_EQ(controller.trackingEnds, flags ? 0 : 1) << flags;
     controller.tracking = nullptr;
+  }
+}
+
+TEST_F(ScrollViews, SideViewsShowBesideALongBarAndGiveAShortBarTheirRoom) {
+  ControlWindow host(URect(0, 0, 800, 600));
+  const int32_t t = thickness;
+  const int32_t flags = UScrollView::kHorizontalBar | UScrollView::kVerticalBar | UScrollView::kSideViews;
+  UScrollView* view = makeView(host, 300, 200, flags, 1000, 1000);
+  view->setHorizontalBarInsets(20, 30);
+  view->setVerticalBarInsets(10, 15);
+  // Before the horizontal bar, after it (following the right edge), after the vertical bar,
+  // and one in no zone.
+  auto* left = new UView(URect(0, 200 - t, 20, 200));
+  auto* right = new UView(URect(300 - t - 30, 200 - t, 300 - t, 200));
+  right->setAttachment(UView::kAttachRight | UView::kAttachBottom);
+  auto* below = new UView(URect(300 - t, 200 - t - 15, 300, 200 - t));
+  below->setAttachment(UView::kAttachRight | UView::kAttachBottom);
+  auto* elsewhere = new UView(URect(100, 50, 110, 60));
+  for (UView* v : {left, right, below, elsewhere}) view->addSubview(v);
+  struct Case {
+    int32_t width, height;
+    bool horizontalShown, verticalShown;
+  } cases[] = {
+      {300, 200, true, true},
+      // The horizontal bar is 45 and 44 long: 20 and 30 inset, the vertical bar's width off.
+      {95 + t, 200, true, true},
+      {94 + t, 200, false, true},
+      // The vertical bar is 45 and 44 long: 10 and 15 inset, the horizontal bar's height off.
+      {300, 70 + t, true, true},
+      {300, 69 + t, true, false},
+      {300, 200, true, true},
+  };
+  for (const Case& c : cases) {
+    view->setFrame(URect(0, 0, c.width, c.height), false);
+    deliverChanges();
+    const URect& h = view->getHorizontalBar()->getFrame();
+    const URect& v = view->getVerticalBar()->getFrame();
+    EXPECT_EQ(left->isVisible(), c.horizontalShown) << c.width << "x" << c.height;
+    EXPECT_EQ(right->isVisible(), c.horizontalShown) << c.width << "x" << c.height;
+    EXPECT_EQ(h.left, c.horizontalShown ? 20 : 0) << c.width;
+    EXPECT_EQ(h.right, c.width - t - (c.horizontalShown ? 30 : 0)) << c.width;
+    EXPECT_EQ(below->isVisible(), c.verticalShown) << c.height;
+    EXPECT_EQ(v.top, c.verticalShown ? 10 : 0) << c.height;
+    EXPECT_EQ(v.bottom, c.height - t - (c.verticalShown ? 15 : 0)) << c.height;
+    EXPECT_TRUE(elsewhere->isVisible());
+  }
+  // Without the flag the views are left alone and the bar keeps its insets.
+  UScrollView* plain = makeView(host, 80 + t, 100, UScrollView::kHorizontalBar, 1000, 1000);
+  plain->setHorizontalBarInsets(20, 30);
+  auto* beside = new UView(URect(0, 100 - t, 20, 100));
+  plain->addSubview(beside);
+  plain->addScrollBars(UScrollView::kSideViews);
+  EXPECT_TRUE(beside->isVisible());
+  EXPECT_EQ(plain->getHorizontalBar()->getFrame().left, 20);
+}
+
+TEST_F(ScrollViews, BarsReachingTheWindowsSizeGripLeaveItsCornerFree) {
+  struct Case {
+    uint32_t windowStyle;
+    URectCoords frame;  // in a 400 x 300 window
+    int32_t bars;
+    bool meets;
+  } cases[] = {
+      {UWindow::kSizeGripCorner, {200, 150, 400, 300}, UScrollView::kHorizontalBar, true},
+      {UWindow::kSizeGripCorner, {200, 150, 395, 296}, UScrollView::kVerticalBar, true},
+      {UWindow::kSizeGripCorner, {100, 100, 350, 300}, UScrollView::kHorizontalBar, false},
+      {0, {200, 150, 400, 300}, UScrollView::kHorizontalBar, false},
+  };
+  const int32_t t = thickness;
+  for (const Case& c : cases) {
+    auto* window = new UWindow(URectCoords{0, 0, 400, 300}, c.windowStyle);
+    auto* view = new UScrollView(c.frame, c.bars, new UView(URect(1000, 1000)));
+    window->addSubview(view);
+    view->addScrollBars(UScrollView::kSideViews);  // lays the bars out again inside the window
+    const URect r(c.frame);
+    if (c.bars == UScrollView::kHorizontalBar) {
+      ASSERT_TRUE(view->getHorizontalBar());
+      EXPECT_EQ(view->getHorizontalBar()->getFrame().right, r.width() - (c.meets ? t : 0)) << c.windowStyle;
+    } else {
+      ASSERT_TRUE(view->getVerticalBar());
+      EXPECT_EQ(view->getVerticalBar()->getFrame().bottom, r.height() - (c.meets ? t : 0));
+    }
+    EXPECT_EQ(view->getBarsMeetGrip(), c.meets) << c.windowStyle << " " << r.left;
+    window->release();
   }
 }
 

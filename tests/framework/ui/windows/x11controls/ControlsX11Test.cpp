@@ -1,9 +1,11 @@
 // The controls under a real pointer on the display: a right click in a document window hands the
-// context menu's items to the popup, and a tool tip maps once the pointer rests on its view.
+// context menu's items to the popup, a tool tip maps once the pointer rests on its view, and a
+// drag turns a knob whose window then repaints it.
 // GoogleTest before Xlib, whose macros (None, Bool, Status) would rename its templates.
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
 
@@ -18,8 +20,10 @@
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/views/controls/UKnob.h"
 #include "framework/ui/views/controls/UToolTipCollection.h"
 #include "framework/ui/views/tree/UView.h"
+#include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Controls.h"
@@ -46,6 +50,38 @@ class MenuContributor final : public UView {
   std::vector<std::string> items;
 };
 
+// A knob that counts its paints and tells whether its drag loop runs.
+class CountingKnob final : public UKnob {
+ public:
+  CountingKnob(const URectCoords& frame, int32_t initial) : UKnob(frame, 0, initial, 0, 100) {}
+  bool draw(const URectCoords& update) override {
+    ++draws;
+    return UKnob::draw(update);
+  }
+  bool mouseDown(const UPointCoords& where) override {
+    dragging = true;
+    const bool taken = UKnob::mouseDown(where);
+    dragging = false;
+    return taken;
+  }
+  int32_t draws = 0;
+  bool dragging = false;
+};
+
+// Runs one step of a drag at each idle pass while the knob's loop polls.
+class KnobDragSteps final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(KnobDragSteps, CmObject)
+  CmObject* clone() const override { return nullptr; }
+  int32_t handleMessage(FMessage& message) override {
+    if (message.isMessage("Idle") && knob->dragging && next < steps.size()) steps[next++]();
+    return 0;
+  }
+  CountingKnob* knob = nullptr;
+  std::vector<std::function<void()>> steps;
+  size_t next = 0;
+};
+
 class ControlsX11 : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,6 +95,7 @@ class ControlsX11 : public ::testing::Test {
     controller = std::make_unique<UController>(UController::kApplicationMode);
   }
   void TearDown() override {
+    UKnob::setKnobMode(UKnob::kCircular);
     ui::setPopupListener(nullptr);
     controller.reset();
     ui::shutdown();
@@ -79,6 +116,17 @@ class ControlsX11 : public ::testing::Test {
   void button(unsigned int which, bool down) {
     XTestFakeButtonEvent(other, which, down ? True : False, 0);
     XSync(other, False);
+  }
+  // The pixels of a rectangle of the layer window, read through the other connection.
+  std::vector<unsigned long> pixels(ui::Hwnd hwnd, int32_t x, int32_t y, int32_t w, int32_t h) const {
+    std::vector<unsigned long> out;
+    const auto xid = static_cast<Window>(plat::ui::x11::nativeWindowOf(hwnd));
+    XImage* image = XGetImage(other, xid, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) return out;
+    for (int32_t j = 0; j < h; ++j)
+      for (int32_t i = 0; i < w; ++i) out.push_back(XGetPixel(image, i, j) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
   }
 
   Display* other = nullptr;
@@ -130,6 +178,44 @@ TEST_F(ControlsX11, AToolTipMapsAfterThePointerRestsOnItsView) {
   pointerAt(corner.x + 41, corner.y + 30);
   EXPECT_TRUE(pumpUntil([&] { return viewable(tooltip); }));
   EXPECT_EQ(ui::tooltipState(tooltip).text, "Master,volume");
+  EXPECT_EQ(ui::x11::errorCount(), 0u);
+  window->close();
+}
+
+TEST_F(ControlsX11, ADragTurnsAKnobAndItsWindowRepaintsIt) {
+  UKnob::setKnobMode(UKnob::kLinear);
+  auto* window = new UDocWindow(URect(100, 100, 300, 220), 0, "knob");
+  ASSERT_TRUE(window->open());
+  const ui::Hwnd hwnd = window->getHandle();
+  auto* knob = new CountingKnob(URect(20, 20, 80, 80), 0);
+  window->addSubview(knob);
+  ASSERT_TRUE(pumpUntil([&] { return viewable(hwnd) && knob->draws > 0; }));
+  // The paint reaches the server before it is read back.
+  testing_support::pumpX11Until([] { return false; }, 100);
+  const std::vector<unsigned long> before = pixels(hwnd, 20, 20, 60, 60);
+  ASSERT_FALSE(before.empty());
+  const int32_t drawsBefore = knob->draws;
+
+  ui::Point corner{0, 0};
+  ui::clientToScreen(hwnd, corner);
+  const int32_t cx = corner.x + 50, cy = corner.y + 50;
+  // Linear mode: 200 pixels to the right cover the range; 100 turn it half way.
+  KnobDragSteps steps;
+  steps.knob = knob;
+  for (int32_t i = 1; i <= 5; ++i) steps.steps.emplace_back([&, i] { pointerAt(cx + 20 * i, cy); });
+  steps.steps.emplace_back([&] { button(1, false); });
+  controller->addIdleReceiver(&steps);
+  pointerAt(cx, cy);
+  button(1, true);
+  const bool released = pumpUntil([&] { return steps.next == steps.steps.size() && !knob->dragging; });
+  controller->removeIdleReceiver(&steps);
+  if (!released) button(1, false);
+  ASSERT_TRUE(released);
+  EXPECT_EQ(knob->getValue()->getValue(), 50);
+
+  ASSERT_TRUE(pumpUntil([&] { return knob->draws > drawsBefore; }));
+  testing_support::pumpX11Until([] { return false; }, 100);
+  EXPECT_NE(pixels(hwnd, 20, 20, 60, 60), before);
   EXPECT_EQ(ui::x11::errorCount(), 0u);
   window->close();
 }
