@@ -42,9 +42,13 @@ class SelectorSpyView final : public UView {
       line += std::string(" ") + (path->isFolder() ? "folder " : "") + FNFileSystem::nativeText(*path) + (path->isVisible() ? "" : " hidden");
     if (auto* type = dynamic_cast<FFileType*>(message.getObject("FileType"))) line += std::string(" type ") + type->getName();
     heard.push_back(line);
+    // Embedded: the one added window holds this view.
+    UAddedWindow* added = UAddedWindow::getCurrent();
+    embedded = embedded && added && added->getView() == this && getWindow() == added && added->hasHandle();
     return 1;
   }
   std::vector<std::string> heard;
+  bool embedded = true;
 };
 
 // The scheme's push button, so the name box of Create has OK and Cancel.
@@ -189,6 +193,7 @@ TEST_F(FileSelectors, ResultsAndTheMessagesTheEmbeddedViewHears) {
     for (size_t i = 0; i < c.results.size(); ++i) EXPECT_EQ(FNFileSystem::nativeText(*selector->getResult(static_cast<int32_t>(i))), c.results[i]);
     EXPECT_EQ(selector->getResult(static_cast<int32_t>(c.results.size())), nullptr);
     EXPECT_EQ(spy->heard, c.heard);
+    EXPECT_TRUE(spy->embedded);
     // The dialog's end closes the added window.
     EXPECT_EQ(selector->getAddedWindow(), nullptr);
     EXPECT_EQ(UAddedWindow::getCurrent(), nullptr);
