@@ -466,7 +466,14 @@ TEST_F(HelperFileSelectors, ARunningHelperIsANativeModalDialogUnderWhichAPlugIns
     controller->setAppActive(true);
     EXPECT_TRUE(gPanel->isVisible());
   }
+  // Another program taking the activation tells the frame, which hides them.
   UWindowDisabler::setOwnerLockMode(false);
+  ui::setActiveWindow(probe);
+  hl::activateOtherApplication();
+  drain();
+  EXPECT_FALSE(controller->isAppActive());
+  EXPECT_FALSE(gPanel->isVisible());
+  controller->setAppActive(true);
   ui::destroyWindow(probe);
   ui::unregisterClass("SelectorProbe");
   gPanel->close();
