@@ -40,12 +40,16 @@ struct FileDialogRequest {
   int32_t filterIndex = 0;  // from 0
   bool overwritePrompt = false;
   Hwnd owner;
+  // Where a provider that places its own window puts its top-left corner; none: its own choice.
+  std::optional<Point> position;
 };
 
 struct FileDialogResult {
   bool accepted = false;
   std::vector<std::string> paths;  // full paths; one unless multi-select
   int32_t filterIndex = 0;
+  // Where the dialog's top-left corner was when it closed, when the provider knows it.
+  std::optional<Point> position;
 };
 
 // What the dialog tells while it runs: the folder shown, the selection, the file type.
@@ -55,6 +59,13 @@ class FileDialogListener {
   virtual void folderChanged(const std::string& /*folder*/) {}
   virtual void selectionChanged(const std::vector<std::string>& /*paths*/) {}
   virtual void typeChanged(int32_t /*filterIndex*/) {}
+  // A provider that can embed a view of the caller's calls this once its window is up, with that
+  // window (none: it has no native window of its own). The helper programs never call it.
+  virtual void dialogShown(Hwnd /*dialog*/) {}
+  // The folder dialog's Create button, pressed while `folder` is shown: the folder made, which
+  // the dialog then shows, or empty when nothing was made. Offered only where `canCreateIn` agrees.
+  virtual bool canCreateIn(const std::string& /*folder*/) { return false; }
+  virtual std::string createIn(const std::string& /*folder*/) { return {}; }
 };
 
 // A provider answers none when it cannot show this request; the next one is tried.
@@ -70,6 +81,8 @@ void clearDialogHelper();
 std::vector<std::string> dialogHelperArguments(DialogHelperKind kind, const FileDialogRequest& request);
 
 FileDialogResult runFileDialog(const FileDialogRequest& request, FileDialogListener* listener = nullptr);
+// How many helper programs run now, each a native modal dialog; any thread.
+int32_t runningDialogHelpers();
 
 // ---- colour dialog -------------------------------------------------------------------------
 struct ColorDialogRequest {

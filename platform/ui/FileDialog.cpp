@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -15,6 +16,16 @@ namespace plat::ui {
 namespace {
 
 constexpr int kPollMs = 10;
+
+std::atomic<int32_t> helpersRunning{0};
+
+// Counts a helper while it runs.
+struct HelperCount {
+  HelperCount() { helpersRunning.fetch_add(1); }
+  ~HelperCount() { helpersRunning.fetch_sub(1); }
+  HelperCount(const HelperCount&) = delete;
+  HelperCount& operator=(const HelperCount&) = delete;
+};
 
 std::string startPath(const FileDialogRequest& r) {
   if (r.folder.empty()) return r.name;
@@ -35,6 +46,16 @@ std::string patternWords(const std::string& patterns) {
     if (!word.empty()) out += (out.empty() ? "" : " ") + word;
     from = end + 1;
   }
+  return out;
+}
+
+// The helpers show their first filter: the preselected one leads, the others follow in order.
+std::vector<const FileFilter*> preselectedFirst(const FileDialogRequest& r) {
+  std::vector<const FileFilter*> out;
+  const size_t lead = r.filterIndex > 0 && static_cast<size_t>(r.filterIndex) < r.filters.size() ? static_cast<size_t>(r.filterIndex) : 0;
+  if (!r.filters.empty()) out.push_back(&r.filters[lead]);
+  for (size_t i = 0; i < r.filters.size(); ++i)
+    if (i != lead) out.push_back(&r.filters[i]);
   return out;
 }
 
@@ -76,6 +97,7 @@ std::optional<FileDialogResult> runHelper(const std::string& program, DialogHelp
   std::string output;
   int status = -1;
   {
+    const HelperCount counted;
     LoopScope scope("the file dialog helper");
     char chunk[4096];
     for (;;) {
@@ -149,7 +171,7 @@ std::vector<std::string> dialogHelperArguments(DialogHelperKind kind, const File
     }
     if (!r.folder.empty() || !r.name.empty()) a.push_back("--filename=" + startPath(r));
     if (!folder) {
-      for (const FileFilter& f : r.filters) a.push_back("--file-filter=" + f.description + " | " + patternWords(f.patterns));
+      for (const FileFilter* f : preselectedFirst(r)) a.push_back("--file-filter=" + f->description + " | " + patternWords(f->patterns));
     }
     return a;
   }
@@ -166,11 +188,13 @@ std::vector<std::string> dialogHelperArguments(DialogHelperKind kind, const File
   a.push_back(start.empty() ? "." : start);
   if (!folder && !r.filters.empty()) {
     std::string filter;
-    for (const FileFilter& f : r.filters) filter += (filter.empty() ? "" : "\n") + patternWords(f.patterns) + "|" + f.description;
+    for (const FileFilter* f : preselectedFirst(r)) filter += (filter.empty() ? "" : "\n") + patternWords(f->patterns) + "|" + f->description;
     a.push_back(filter);
   }
   return a;
 }
+
+int32_t runningDialogHelpers() { return helpersRunning.load(); }
 
 void setFileDialogProvider(FileDialogProvider provider) {
   if (DialogSettings* d = dialogSettings()) d->files = std::move(provider);

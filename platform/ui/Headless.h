@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,14 +78,22 @@ struct Prompt {
 };
 const std::vector<Prompt>& prompts();
 // A file dialog's answer: the folders passed through on the way (told to the listener), the
-// paths chosen (none, or `accept` false, cancels) and the file type picked (-1 keeps it).
+// paths chosen (none, or `accept` false, cancels) and the file type picked (-1 keeps it). The
+// scripted dialog is a window of its own, unparented: the listener hears `dialogShown` first.
 struct FileDialogAnswer {
   bool accept = true;
   std::vector<std::string> paths;
   int32_t filterIndex = -1;
   std::vector<std::string> visitFolders;
 };
-void answerFileDialog(FileDialogAnswer answer);
+// What the user does besides: with `pressCreate` the Create button is pressed (where the listener
+// offers it) in the last folder visited, else the request's, and a folder made is visited next;
+// `position` is where the dialog was when it closed.
+struct FileDialogActions {
+  bool pressCreate = false;
+  std::optional<Point> position;
+};
+void answerFileDialog(FileDialogAnswer answer, FileDialogActions actions = {});
 void answerColorDialog(bool accept, ColorRef color = 0);
 // A popup menu's choice: an item id in decimal, a path of plain labels ("Edit/Undo"), "#n" the
 // n-th selectable item (from 1), or empty to close it without a choice.

@@ -40,6 +40,7 @@ struct Answer {
   std::string textContains;
   headless::FileDialogAnswer file;
   ColorRef color = 0;
+  headless::FileDialogActions actions;
 };
 
 const char* kindName(Answer::Kind k) {
@@ -186,10 +187,18 @@ class HeadlessBackend final : public Backend {
       return result;
     }
     const headless::FileDialogAnswer answer = answers.front().file;
+    const headless::FileDialogActions actions = answers.front().actions;
     answers.pop_front();
     if (listener) {
+      listener->dialogShown(Hwnd());
       for (const std::string& folder : answer.visitFolders) listener->folderChanged(folder);
+      const std::string shownFolder = answer.visitFolders.empty() ? request.folder : answer.visitFolders.back();
+      if (actions.pressCreate && listener->canCreateIn(shownFolder)) {
+        const std::string made = listener->createIn(shownFolder);
+        if (!made.empty()) listener->folderChanged(made);
+      }
     }
+    result.position = actions.position;
     result.accepted = answer.accept && !answer.paths.empty();
     if (result.accepted) result.paths = answer.paths;
     if (answer.filterIndex >= 0) result.filterIndex = answer.filterIndex;
@@ -589,19 +598,19 @@ void setFailureReporter(std::function<void(const std::string&)> reporter) {
 }
 
 void answerMessageBox(int32_t button, std::string textContains) {
-  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::MessageBox, button, std::move(textContains), {}, 0});
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::MessageBox, button, std::move(textContains), {}, 0, {}});
 }
 
 void answerPopupMenu(std::string choice) {
-  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::PopupMenu, 0, std::move(choice), {}, 0});
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::PopupMenu, 0, std::move(choice), {}, 0, {}});
 }
 
-void answerFileDialog(FileDialogAnswer answer) {
-  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::FileDialog, 0, {}, std::move(answer), 0});
+void answerFileDialog(FileDialogAnswer answer, FileDialogActions actions) {
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::FileDialog, 0, {}, std::move(answer), 0, std::move(actions)});
 }
 
 void answerColorDialog(bool accept, ColorRef color) {
-  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::ColorDialog, accept ? 1 : 0, {}, {}, color});
+  if (HeadlessBackend* b = backend()) b->answers.push_back(Answer{Answer::ColorDialog, accept ? 1 : 0, {}, {}, color, {}});
 }
 
 const std::vector<FileDialogRequest>& fileDialogs() {

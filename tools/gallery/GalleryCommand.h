@@ -28,6 +28,11 @@ struct CommandRegistration {
   }
 };
 
+// The framework's drawing start-up and its end, as the controller will do them; the program's
+// entry runs them around the pages, a command that opens windows runs them itself.
+void startDrawing();
+void endDrawing();
+
 inline const Command* findCommand(const char* name) {
   for (const Command* c = commandList(); c; c = c->next)
     if (std::strcmp(c->name, name) == 0) return c;

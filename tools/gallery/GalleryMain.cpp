@@ -8,6 +8,8 @@
 //   --image FILE --png OUT          FILE through the image handlers in five modes
 //   --page NAME --host [--capture FILE]  the page as a child window inside another connection's
 //                                   X window, which is captured after the first paint
+//   --open [--helper PROGRAM]       the file selector's open dialog (GalleryDialogs.cpp)
+//   --modal                         a standard dialog with a text edit (GalleryDialogs.cpp)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,16 +31,8 @@
 
 namespace ui = plat::ui;
 
-namespace {
+namespace gallery {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: VarnixGallery --list | --page NAME [--x11] [--png FILE] | --page NAME [--host] --capture FILE |\n"
-               "       --image FILE --png OUT | COMMAND ...\n");
-  return 2;
-}
-
-// The framework's drawing start-up, as the controller will do it.
 void startDrawing() {
   UScheme::prepareProcessSchemes();
   UPhysicalDrawDevice::bindBlendingFunctions();
@@ -53,6 +47,17 @@ void endDrawing() {
   UPhysicalDrawDevice::releaseScratchBitmaps();
   releaseImageHandlers();
   UScheme::releaseProcessSchemes();
+}
+
+}  // namespace gallery
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: VarnixGallery --list | --page NAME [--x11] [--png FILE] | --page NAME [--host] --capture FILE |\n"
+               "       --image FILE --png OUT | COMMAND ...\n");
+  return 2;
 }
 
 int renderTo(const gallery::Page& page, const std::string& png) {
@@ -150,7 +155,7 @@ int main(int argc, char** argv) {
   const bool onX11 = page && (x11 || host || png.empty());
   if (!gallery::startWindowLayer(onX11)) return 1;
   FNFileSystem files;
-  startDrawing();
+  gallery::startDrawing();
   int result = 0;
   if (host && page)
     result = gallery::runHosted(*page, capture.empty() ? nullptr : capture.c_str(), &gallery::buildPage);
@@ -162,7 +167,7 @@ int main(int argc, char** argv) {
     result = renderTo(*page, png);
   else
     result = gallery::showPage(*page);
-  endDrawing();
+  gallery::endDrawing();
   ui::shutdown();
   return result;
 }

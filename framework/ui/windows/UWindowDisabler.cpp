@@ -6,6 +6,7 @@
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/GdiConstants.h"
 #include "platform/ui/Window.h"
 
@@ -61,4 +62,4 @@ bool UWindowDisabler::isOwnerLockMode() { return ownerLockMode; }
 
 UNativeModalGuard::UNativeModalGuard() { nativeModalCount.fetch_add(1); }
 UNativeModalGuard::~UNativeModalGuard() { nativeModalCount.fetch_sub(1); }
-int32_t UNativeModalGuard::getCount() { return nativeModalCount.load(); }
+int32_t UNativeModalGuard::getCount() { return nativeModalCount.load() + plat::ui::runningDialogHelpers(); }

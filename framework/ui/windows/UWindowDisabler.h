@@ -4,7 +4,8 @@
 // own windows from input and the host waits for the modal loop.
 //
 // UNativeModalGuard counts native modal dialogs in progress (message boxes, file helpers), which
-// the application's activation handling reads so it does not show or hide panels under them.
+// the application's activation handling reads so it does not show or hide panels under them. A
+// running file dialog helper program counts without a guard of its own.
 #pragma once
 
 #include <cstdint>
@@ -51,5 +52,6 @@ class UNativeModalGuard {
   ~UNativeModalGuard();
   UNativeModalGuard(const UNativeModalGuard&) = delete;
   UNativeModalGuard& operator=(const UNativeModalGuard&) = delete;
+  // The guards alive and the helper programs running.
   static int32_t getCount();
 };

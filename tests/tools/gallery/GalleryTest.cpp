@@ -143,6 +143,49 @@ TEST(GalleryHeadless, CursorFilesReportTheirImageOrTheArrow) {
   }
 }
 
+std::vector<std::string> nulSeparated(const std::string& all) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t nul; (nul = all.find('\0', from)) != std::string::npos; from = nul + 1) out.push_back(all.substr(from, nul - from));
+  return out;
+}
+
+TEST(GalleryHeadless, OpenAsksTheHelperInZenitysPlaceAndModalTakesReturnAndEsc) {
+  const std::string folder = testing_support::makeTempFolder("dialogs");
+  const std::string log = folder + "/arguments";
+  const std::string helper = std::string(VARNIX_TEST_DATA) + "/dialogs/helper-standin";
+  setenv("VARNIX_UI", "headless", 1);
+  setenv("VARNIX_STANDIN_LOG", log.c_str(), 1);
+  struct Case {
+    const char* arguments;
+    const char* status;
+    const char* answer;
+    const char* said;
+  };
+  const std::string open = "--open --helper '" + helper + "'";
+  const Case cases[] = {
+      {open.c_str(), "0", "/tmp/my takes/it's \"one\".wav\n", "selected /tmp/my takes/it's \"one\".wav\n"},
+      {open.c_str(), "1", "", "cancelled\n"},
+      {"--modal --type 'Kick 01' --press return", "0", "", "confirmed Kick 01\n"},
+      {"--modal --type 'Kick 01' --press escape", "0", "", "cancelled\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    setenv("VARNIX_STANDIN_STATUS", c.status, 1);
+    setenv("VARNIX_STANDIN_ANSWER", c.answer, 1);
+    std::string said;
+    EXPECT_EQ(gallery(c.arguments, &said), 0);
+    EXPECT_EQ(said, c.said);
+  }
+  // The open dialog's default title, and its types with the combined entry first, preselected.
+  const std::vector<std::string> arguments = nulSeparated(slurp(log));
+  EXPECT_EQ(arguments, (std::vector<std::string>{"--file-selection", "--title=Select",
+                                                 "--file-filter=All Types: (*.wav;*.aif) | *.wav *.aif",
+                                                 "--file-filter=Wave (.wav) | *.wav", "--file-filter=AIFF (.aif) | *.aif",
+                                                 "--file-filter=Any Type (*.*) | *.*"}));
+  for (const char* name : {"VARNIX_UI", "VARNIX_STANDIN_LOG", "VARNIX_STANDIN_STATUS", "VARNIX_STANDIN_ANSWER"}) unsetenv(name);
+}
+
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls"}) {

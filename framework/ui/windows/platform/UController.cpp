@@ -20,6 +20,7 @@
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/UWindowDisabler.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "framework/ui/windows/platform/UColorSpace.h"
@@ -623,6 +624,13 @@ intptr_t UController::frameWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr
   return plat::ui::defWindowProc(hwnd, msg, wParam, lParam);
 }
 
+void UController::setAppActive(bool active) {
+  if (active == appActive) return;
+  appActive = active;
+  const bool underModal = UNativeModalGuard::getCount() > 0 || UWindowDisabler::getNestingCount() > 0;
+  if (desktop && !(UWindowDisabler::isOwnerLockMode() && underModal)) desktop->showPanels(active);
+}
+
 intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   switch (msg) {
     case plat::ui::WM_TIMER:
@@ -656,6 +664,9 @@ intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uint
     case USecondInstance::kHandOverMessage:
       handOverReceived(wParam);
       return 0;
+    case plat::ui::WM_ACTIVATEAPP:
+      if (!quitting) setAppActive(wParam != 0 && !plat::ui::isIconic(hwnd));
+      break;
     default:
       break;
   }

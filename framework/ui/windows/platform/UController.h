@@ -105,7 +105,10 @@ class UController : public CmObject, public UControllerFacade {
   UApplication* getApplication() const { return application; }
   void setApplication(UApplication* app) { application = app; }
   bool isAppActive() const { return appActive; }
-  void setAppActive(bool active) { appActive = active; }
+  // A change of the application's activation: the desktop shows (active) or hides its panels,
+  // except in owner-lock (plug-in) mode while a native modal dialog or a modal lock is in progress,
+  // whose own activation changes would otherwise flash the panels over it.
+  void setAppActive(bool active);
   bool isQuitting() const { return quitting; }
   void quit() { quitting = true; }
   int32_t getMode() const { return mode; }
