@@ -245,30 +245,20 @@ CmStr& formatValueToString(CmStr& text, int64_t number, int32_t type) {
   return text;
 }
 
-char* formatSampleRate(char* buffer, float hertz) {
+namespace {
+// One row of the formats into a buffer of kBufferSize bytes.
+template <class Number, CmStr& (*row)(CmStr&, Number)>
+char* rowInto(char* buffer, Number number) {
   CmStr text;
-  return copyInto(buffer, kBufferSize, sampleRateText(text, hertz));
+  return copyInto(buffer, kBufferSize, row(text, number));
 }
+}  // namespace
 
-char* formatBitDepth(char* buffer, int32_t bits) {
-  CmStr text;
-  return copyInto(buffer, kBufferSize, bitDepthText(text, bits));
-}
-
-char* formatBitRate(char* buffer, int64_t bitsPerSecond) {
-  CmStr text;
-  return copyInto(buffer, kBufferSize, bitRateText(text, bitsPerSecond));
-}
-
-char* formatChannels(char* buffer, int32_t count) {
-  CmStr text;
-  return copyInto(buffer, kBufferSize, channelsText(text, count));
-}
-
-char* formatByteSize(char* buffer, double bytes) {
-  CmStr text;
-  return copyInto(buffer, kBufferSize, byteSizeText(text, bytes));
-}
+char* formatSampleRate(char* buffer, float hertz) { return rowInto<double, sampleRateText>(buffer, hertz); }
+char* formatBitDepth(char* buffer, int32_t bits) { return rowInto<int64_t, bitDepthText>(buffer, bits); }
+char* formatBitRate(char* buffer, int64_t bitsPerSecond) { return rowInto<int64_t, bitRateText>(buffer, bitsPerSecond); }
+char* formatChannels(char* buffer, int32_t count) { return rowInto<int64_t, channelsText>(buffer, count); }
+char* formatByteSize(char* buffer, double bytes) { return rowInto<double, byteSizeText>(buffer, bytes); }
 
 void setFromTime(UValue& value, const CmTime& time) { value.setValue(static_cast<int32_t>(time.getSeconds())); }
 

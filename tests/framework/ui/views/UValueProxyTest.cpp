@@ -67,7 +67,7 @@ TEST(UValueProxyTest, OwnControllerHearsWhenTheTargetHasNone) {
   proxy.setObject(nullptr, 0, false);
 }
 
-TEST(UValueProxyTest, SameTargetAnnouncesOnlyWhenBindingChanged) {
+TEST(UValueProxyTest, TargetsBindingIsFollowed) {
   RecordingController first;
   RecordingController second;
   CmRef<UIntValue> target(new UIntValue(0, 10));
@@ -85,6 +85,15 @@ TEST(UValueProxyTest, SameTargetAnnouncesOnlyWhenBindingChanged) {
   proxy.setControllerAndTag(&first, 3);
   EXPECT_EQ(target->getController(), &first);
   EXPECT_EQ(target->getTag(), 3);
+
+  // A later pair of the target is taken at its next change.
+  target->setImmediateNotify(true);
+  target->setObject(&second, 7, false);
+  EXPECT_EQ(proxy.getController(), &first) << "nothing is heard until the target changes";
+  target->setValue(3);
+  EXPECT_EQ(proxy.getController(), &second);
+  EXPECT_EQ(proxy.getTag(), 7);
+  EXPECT_EQ(dependent.seen.back(), 3);
   target->setObject(nullptr, 0, false);
   proxy.setObject(nullptr, 0, false);
 }
@@ -158,24 +167,6 @@ TEST(UValueProxyTest, ControlOnAnEmptyProxyShowsADisabledZero) {
   EXPECT_TRUE(control.isValueEnabled());
   control.setIntValue(6);
   EXPECT_EQ(target->getValue(), 6);
-}
-
-TEST(UValueProxyTest, LaterControllerOfTheTargetIsTakenAtItsNextChange) {
-  RecordingController first;
-  RecordingController second;
-  CmRef<UIntValue> target(new UIntValue(0, 10));
-  target->setObject(&first, 1, false);
-  target->setImmediateNotify(true);
-  UValueProxy proxy(target.get());
-  RecordingDependent dependent(&proxy);
-  target->setObject(&second, 7, false);
-  EXPECT_EQ(proxy.getController(), &first) << "nothing is heard until the target changes";
-  target->setValue(3);
-  EXPECT_EQ(proxy.getController(), &second);
-  EXPECT_EQ(proxy.getTag(), 7);
-  EXPECT_EQ(dependent.seen.back(), 3);
-  target->setObject(nullptr, 0, false);
-  proxy.setObject(nullptr, 0, false);
 }
 
 TEST(UValueProxyTest, AliasKeepsItsOwnControllerAndTag) {
