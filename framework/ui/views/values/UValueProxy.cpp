@@ -162,7 +162,8 @@ bool UValueProxy::isEditBracketed() const { return target && target->isEditBrack
 void UValueProxy::setEditBracketed(bool state) {
   if (target) target->setEditBracketed(state);
 }
-bool UValueProxy::isStepped() const { return target && target->isStepped(); }
+// Without a target there is nothing to glide over: controls step.
+bool UValueProxy::isStepped() const { return target ? target->isStepped() : true; }
 void UValueProxy::setStepped(bool state) {
   if (target) target->setStepped(state);
 }

@@ -18,6 +18,7 @@ TEST(UValueProxyTest, WithoutTargetAnswersLikeAPlainValue) {
   EXPECT_EQ(proxy.clamp(5), 0);
   EXPECT_EQ(text(proxy), "");
   EXPECT_FALSE(proxy.isEnabled());
+  EXPECT_TRUE(proxy.isStepped());
   EXPECT_FALSE(proxy.asIValue()->resetToDefault());
   EXPECT_FLOAT_EQ(proxy.asIValue()->getValueFloat(), 0.0f);
   proxy.asIValue()->setValue(1);  // nothing happens
