@@ -50,6 +50,16 @@ class ITranslator : public IUnknown {
 
   // Japanese, Chinese and Korean.
   static bool isAsianLanguage(int32_t index) { return index == kJapanese || index == kChinese || index == kKorean; }
+  // Whether the byte starts a two-byte character in the language; the byte after it belongs to
+  // the same character. Languages without double-byte characters have no lead bytes.
+  static bool isLeadByte(int32_t index, uint8_t byte) {
+    switch (index) {
+      case kJapanese: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+      case kChinese: return byte >= 0x81 && byte <= 0xFC;
+      case kKorean: return byte >= 0x81 && byte <= 0xBF;
+      default: return false;
+    }
+  }
 
   // The installed translator, else the built-in one (keys as texts, English everywhere).
   static ITranslator& get();

@@ -5,31 +5,41 @@
 #include <cctype>
 #include <strings.h>
 
+#include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/views/values/FValueTable.h"
+#include "framework/ui/views/values/UStreamTokenizer.h"
 #include "framework/ui/views/values/ValueFormat.h"
 
 namespace {
-bool startsIdentifier(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool continuesIdentifier(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.'; }
-char closingOf(char c) {
-  switch (c) {
-    case '(':
-      return ')';
-    case '[':
-      return ']';
-    case '{':
-      return '}';
-    default:
-      return 0;
+
+// Names start with a letter and go on with letters, digits and dots ("%5" is a dropped percent
+// sign and a 5).
+class PatternValueExpander final : public UPatternExpander {
+ public:
+  PatternValueExpander(FStream* stream, UPatternValue& owner) : UPatternExpander(stream), owner(owner) {
+    setIdentifierChars(".");
   }
-}
+  bool readIdentifier(CmStr& out) override {
+    if (!std::isalpha(static_cast<unsigned char>(getCurrent()))) return false;
+    return UPatternExpander::readIdentifier(out);
+  }
+  int32_t findFunction(const char* name) override { return UPatternValue::formatKind(name); }
+  void callFunction(int32_t number, const CmStr& argument, CmStr& result) override {
+    result = argument;
+    owner.formatValue(number, result);
+  }
+  bool findVariable(const char* name, CmStr& text) override { return owner.variableText(name, text); }
+
+ private:
+  UPatternValue& owner;
+};
+
 }  // namespace
 
 UPatternValue::UPatternValue(const char* text, FControllerInterface* owner) : pattern(text), controller(owner) {
   collecting = true;
-  size_t position = 0;
   CmStr discarded;
-  evaluate(position, discarded, 0, 0);
+  evaluate(discarded);
   collecting = false;
   recompute();
 }
@@ -54,9 +64,8 @@ void UPatternValue::update(CmObject* changedObject, int32_t code) {
 }
 
 void UPatternValue::recompute() {
-  size_t position = 0;
   CmStr text;
-  evaluate(position, text, 0, 0);
+  evaluate(text);
   editText(text.text());
   bool allEnabled = true;
   for (UValue* source : sources) allEnabled = allEnabled && source->isEnabled();
@@ -104,49 +113,9 @@ bool UPatternValue::variableText(const char* name, CmStr& text) {
   return true;
 }
 
-void UPatternValue::evaluate(size_t& position, CmStr& out, char closing, int32_t depth) {
-  const char* p = pattern.text();
-  const size_t length = static_cast<size_t>(pattern.length());
-  while (position < length) {
-    const char c = p[position++];
-    if (closing && c == closing) return;
-    if (c != '%') {
-      out.append(&c, 1);
-      continue;
-    }
-    if (position >= length) return;
-    const char next = p[position];
-    if (next == '%') {
-      ++position;
-      out.append("%");
-      continue;
-    }
-    if (next == '_') {
-      ++position;
-      continue;
-    }
-    if (!startsIdentifier(next)) continue;  // the percent sign is dropped; `next` is read as usual
-    const size_t start = position;
-    while (position < length && continuesIdentifier(p[position])) ++position;
-    const CmStr name(p + start, static_cast<int32_t>(position - start));
-    const int32_t kind = formatKind(name.text());
-    if (kind == kPlain) {
-      CmStr text;
-      if (variableText(name.text(), text)) out.appendString(text);
-      continue;
-    }
-    const char inner = position < length ? closingOf(p[position]) : 0;
-    if (!inner) continue;
-    if (depth >= kMaxNesting) {
-      // Too deep to follow: the rest stays as it is written.
-      out.append("%");
-      out.appendString(name);
-      continue;
-    }
-    ++position;
-    CmStr nested;
-    evaluate(position, nested, inner, depth + 1);
-    formatValue(kind, nested);
-    out.appendString(nested);
-  }
+void UPatternValue::evaluate(CmStr& out) {
+  // Read in place: the stream only borrows the pattern's bytes.
+  FMemoryStream stream(const_cast<char*>(pattern.text()), pattern.length());
+  PatternValueExpander expander(&stream, *this);
+  expander.expand(out);
 }

@@ -16,7 +16,6 @@ class FControllerInterface;
 class UPatternValue : public UStringValue {
  public:
   CM_DECLARE_CLASS_NAME(UPatternValue, UStringValue)
-  static constexpr int32_t kMaxNesting = 16;
   enum Kind : int32_t { kPlain = 0, kTimeSegments = 1, kTimeVerbose = 2 };
 
   UPatternValue(const char* pattern, FControllerInterface* controller);
@@ -29,14 +28,16 @@ class UPatternValue : public UStringValue {
   const CmStr& getPattern() const { return pattern; }
   int32_t countSources() const { return static_cast<int32_t>(sources.size()); }
 
-  // The evaluator's callbacks.
+  // The expander's callbacks: a format's kind by name (0 for none), the text of the value named
+  // by `text` in that format (in place; false and unchanged when no value has that name), and a
+  // value's text by name.
   static int32_t formatKind(const char* name);
   bool formatValue(int32_t kind, CmStr& text);
   bool variableText(const char* name, CmStr& text);
 
  private:
   UValue* lookUp(const char* name);
-  void evaluate(size_t& position, CmStr& out, char closing, int32_t depth);
+  void evaluate(CmStr& out);
 
   CmStr pattern;
   FControllerInterface* controller;  // not counted

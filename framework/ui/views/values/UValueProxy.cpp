@@ -2,6 +2,7 @@
 #include "framework/ui/views/values/UValueProxy.h"
 
 #include <new>
+#include <unordered_set>
 
 CM_DEFINE_CLASS(UValueProxy, UValue)
 CM_DEFINE_CLASS(UAliasValue, UValueProxy)
@@ -45,7 +46,29 @@ void UValueProxy::announce(int32_t code) {
   CmObject::changed(code);
 }
 
+bool UValueProxy::wouldCloseLoop(UValue* next) const {
+  std::unordered_set<const UValue*> seen;
+  for (const UValue* at = next; at; ) {
+    if (at == this) return true;
+    const auto* proxy = dynamic_cast<const UValueProxy*>(at);
+    if (!proxy || !seen.insert(at).second) return false;  // an existing loop elsewhere ends the walk
+    at = proxy->getTarget();
+  }
+  return false;
+}
+
+UValue* UValueProxy::getFinalTarget() const {
+  std::unordered_set<const UValue*> seen{this};
+  UValue* at = getTarget();
+  while (const auto* proxy = dynamic_cast<const UValueProxy*>(at)) {
+    if (!seen.insert(proxy).second) return nullptr;
+    at = proxy->getTarget();
+  }
+  return at;
+}
+
 void UValueProxy::setTarget(UValue* next) {
+  if (next != target && wouldCloseLoop(next)) return;
   if (next == target) {
     if (!target || !differsFromTarget()) return;
     setObject(target->getController(), target->getTag(), false);
@@ -63,7 +86,7 @@ void UValueProxy::setTarget(UValue* next) {
   announce(1);
 }
 
-void UValueProxy::setControllerBoth(CmObject* newController, int32_t newTag) {
+void UValueProxy::setControllerAndTag(CmObject* newController, int32_t newTag) {
   setObject(newController, newTag, false);
   if (target) target->setObject(newController, newTag, false);
   announce(1);
@@ -139,7 +162,8 @@ bool UValueProxy::isEditBracketed() const { return target && target->isEditBrack
 void UValueProxy::setEditBracketed(bool state) {
   if (target) target->setEditBracketed(state);
 }
-bool UValueProxy::isStepped() const { return target && target->isStepped(); }
+// Without a target there is nothing to glide over: controls step.
+bool UValueProxy::isStepped() const { return target ? target->isStepped() : true; }
 void UValueProxy::setStepped(bool state) {
   if (target) target->setStepped(state);
 }
@@ -202,6 +226,89 @@ void UValueProxy::setNormalizedEx(float position, bool tellIt) {
 }
 bool UValueProxy::resetToDefault() { return target && target->resetToDefault(); }
 
+// --- UAliasValue -------------------------------------------------------------------------------
+
+UAliasValue::UAliasValue(UValue* initial) : UValueProxy(nullptr) {
+  if (initial) setTarget(initial);
+}
+
+UAliasValue::~UAliasValue() {
+  if (!target) return;
+  target->removeDependent(this);
+  cmRelease(target);
+  target = nullptr;
+  announce(1);
+}
+
+void UAliasValue::setTarget(UValue* next) {
+  if (next == target || wouldCloseLoop(next)) return;
+  if (target) {
+    target->removeDependent(this);
+    cmRelease(target);
+  }
+  target = next;
+  if (target) {
+    target->addRef();
+    target->addDependent(this);
+  }
+  announce(1);
+}
+
+void UAliasValue::update(CmObject* changedObject, int32_t code) {
+  if (!target || changedObject != target) return;
+  if (code == 2) {
+    // Going away: forgotten without a release it can no longer take.
+    target->removeDependent(this);
+    target = nullptr;
+    announce(1);
+    return;
+  }
+  announce(code);
+}
+
+void UAliasValue::setTag(int32_t value) { UValue::setTag(value); }
+
+void UAliasValue::setControllerAndTag(CmObject* newController, int32_t newTag) {
+  if (target) target->setObject(newController, newTag, false);
+}
+
+// --- UValueSelector ---------------------------------------------------------------------------
+
+UValueSelector::UValueSelector() : selector(new UIntValue(0, 1)) { selector->addDependent(this); }
+
+UValueSelector::UValueSelector(const UValueSelector& other)
+    : UValueProxy(other), selector(other.selector), values(other.values) {
+  selector->addRef();
+  selector->addDependent(this);
+  for (UValue* value : values) value->addRef();
+}
+
+UValueSelector::~UValueSelector() {
+  selector->removeDependent(this);
+  cmRelease(selector);
+  for (UValue* value : values) value->release();
+  values.clear();
+}
+
+void UValueSelector::addValue(UValue* value) {
+  if (!value) return;
+  value->addRef();
+  values.push_back(value);
+  selector->setMax(countValues() - 1);
+}
+
+UValue* UValueSelector::valueAt(int32_t index) const {
+  return index >= 0 && index < countValues() ? values[static_cast<size_t>(index)] : nullptr;
+}
+
+void UValueSelector::update(CmObject* changedObject, int32_t code) {
+  if (changedObject != selector) {
+    UValueProxy::update(changedObject, code);
+    return;
+  }
+  if (code != 2) setTarget(valueAt(selector->getValue()));
+}
+
 // --- UWeakValueProxy --------------------------------------------------------------------------
 
 UWeakValueProxy::UWeakValueProxy(UValue* initial) : UValueProxy(nullptr) {
@@ -218,7 +325,7 @@ UWeakValueProxy::~UWeakValueProxy() {
 CmObject* UWeakValueProxy::clone() const { return new (std::nothrow) UValueProxy(target); }
 
 void UWeakValueProxy::setTarget(UValue* next) {
-  if (next == target) return;
+  if (next == target || wouldCloseLoop(next)) return;
   if (target) {
     leaveTarget();
     target = nullptr;

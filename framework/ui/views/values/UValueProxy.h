@@ -1,10 +1,16 @@
 // Forwarders that keep a binding in place while the object behind it changes: the value proxy
-// shows and edits a target value, the controller forwarder passes every call to a target
-// controller.
+// shows and edits a target value (and passes itself off to the target's controller as the
+// target), the alias is a second name for a value with a controller and tag of its own, the
+// selector switches its proxy between a list of values by the number of a selector value, and the
+// controller forwarder passes every call to a target controller.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/views/values/UValueKinds.h"
 
 class UValueProxy : public UValue {
  public:
@@ -63,11 +69,18 @@ class UValueProxy : public UValue {
   bool resetToDefault() override;
 
   // Added operations, in slot order.
+  // A target whose chain of proxies leads back to this proxy is refused: the target stays.
   virtual void setTarget(UValue* next);
-  virtual void setControllerBoth(CmObject* controller, int32_t tag);
+  // The proxy's own pair (the controller not counted) and the target's, then change 1.
+  virtual void setControllerAndTag(CmObject* controller, int32_t tag);
   virtual UValue* getTarget() const { return target; }
+  // The value at the end of the chain of proxies; null without one, or when the chain meets a
+  // proxy twice.
+  virtual UValue* getFinalTarget() const;
 
  protected:
+  // Whether the chain of targets starting at `next` reaches this proxy.
+  bool wouldCloseLoop(UValue* next) const;
   // Stops depending on the target and forgets its controller; the pointer is left to the caller.
   void leaveTarget();
   void adopt(UValue* next);
@@ -92,14 +105,44 @@ class UWeakValueProxy : public UValueProxy {
   void setTarget(UValue* next) override;
 };
 
-// The proxy under another name, for tables that offer one value as another's alias; it starts
-// without a target.
+// A second name for a value: it shows and edits the target but keeps its own controller and tag,
+// and passes the target's changes on as they come.
 class UAliasValue : public UValueProxy {
  public:
   CM_DECLARE_CLASS(UAliasValue, UValueProxy)
 
-  UAliasValue() = default;
+  explicit UAliasValue(UValue* target = nullptr);
   UAliasValue(const UAliasValue& other) = default;
+  ~UAliasValue() override;
+
+  void update(CmObject* changedObject, int32_t code) override;
+  void setTag(int32_t value) override;
+  void setTarget(UValue* next) override;
+  // Only the target takes the pair.
+  void setControllerAndTag(CmObject* controller, int32_t tag) override;
+};
+
+// One control over several values: the selector's number picks the list entry the proxy
+// forwards to (none when the number is outside the list).
+class UValueSelector : public UValueProxy {
+ public:
+  CM_DECLARE_CLASS_NAME(UValueSelector, UValueProxy)
+
+  UValueSelector();
+  UValueSelector(const UValueSelector& other);
+  ~UValueSelector() override;
+
+  void update(CmObject* changedObject, int32_t code) override;
+
+  // Appends the value (counted) and widens the selector's range to the list.
+  void addValue(UValue* value);
+  UIntValue* getSelector() const { return selector; }
+  int32_t countValues() const { return static_cast<int32_t>(values.size()); }
+  UValue* valueAt(int32_t index) const;
+
+ private:
+  UIntValue* selector;         // owned; this selector depends on it
+  std::vector<UValue*> values;  // counted
 };
 
 class FControllerForwarder : public FControllerInterface {

@@ -1,12 +1,18 @@
 // Number and duration texts in the C locale.
 #include "framework/ui/views/values/ValueFormat.h"
 
+#include <cctype>
 #include <charconv>
+#include <cinttypes>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "framework/core/CmDate.h"
 #include "framework/ui/graphics/ITranslator.h"
+#include "framework/ui/views/values/UValue.h"
 
 namespace valueformat {
 namespace {
@@ -142,6 +148,144 @@ CmStr& formatDurationWords(CmStr& text, int64_t seconds, bool dropSecondsWithHou
     text.append(piece);
   }
   return text;
+}
+
+namespace {
+
+// The number with a unit after one blank, the number in fixed decimals.
+CmStr& fixedWithUnit(CmStr& text, double number, int32_t decimals, const char* unit) {
+  char digits[kBufferSize];
+  writeFixed(digits, number, decimals);
+  text.printf("%s %s", digits, unit);
+  return text;
+}
+
+CmStr& sampleRateText(CmStr& text, double hertz) { return fixedWithUnit(text, hertz / 1000.0, 3, translated("kHz")); }
+
+CmStr& channelsText(CmStr& text, int64_t count) {
+  if (count == 1)
+    text = translated("Mono");
+  else if (count == 2)
+    text = translated("Stereo");
+  else
+    text.printf("%" PRId64 " %s", count, translated("Channels"));
+  return text;
+}
+
+CmStr& bitDepthText(CmStr& text, int64_t bits) {
+  if (bits == 32)
+    text = translated("32 bit float");
+  else
+    text.printf("%" PRId64 " %s", bits, translated("bit"));
+  return text;
+}
+
+CmStr& bitRateText(CmStr& text, int64_t bitsPerSecond) {
+  text.printf("%" PRId64 " %s", bitsPerSecond / 1000, translated("kBit/s"));
+  return text;
+}
+
+CmStr& byteSizeText(CmStr& text, double bytes) {
+  static const char* const kUnits[] = {"Bytes", "KB", "MB", "GB"};
+  int32_t unit = 1;
+  while (bytes > 1024 && unit < 4) {
+    bytes /= 1024;
+    ++unit;
+  }
+  const char* name = translated(kUnits[unit - 1]);
+  if (unit == 1) {
+    text.printf("%lld %s", static_cast<long long>(bytes), name);
+    return text;
+  }
+  return fixedWithUnit(text, bytes, 2, name);
+}
+
+CmStr& dateTimeText(CmStr& text, int64_t seconds) {
+  const CmTime time(static_cast<uint32_t>(seconds));
+  CmStr date;
+  CmStr clock;
+  time.getDate().format(date, CmDate::kShortDate);
+  time.format(clock, false);
+  text.printf("%s %s", date.text(), clock.text());
+  return text;
+}
+
+// False for a type without a format.
+bool formattedText(CmStr& text, int64_t number, int32_t type) {
+  switch (type) {
+    case kFormatPlain: text.printf("%" PRId64, number); return true;
+    case kFormatSampleRate: sampleRateText(text, static_cast<double>(number)); return true;
+    case kFormatChannels: channelsText(text, number); return true;
+    case kFormatBitDepth: bitDepthText(text, number); return true;
+    case kFormatBitRate: bitRateText(text, number); return true;
+    case kFormatByteSize: byteSizeText(text, static_cast<double>(number)); return true;
+    case kFormatDateTime: dateTimeText(text, number); return true;
+    case kFormatDurationWords: formatDurationWords(text, number, true); return true;
+    default: return false;
+  }
+}
+
+char* copyInto(char* buffer, size_t size, const CmStr& text) {
+  if (!buffer || size == 0) return buffer;
+  std::snprintf(buffer, size, "%s", text.text());
+  return buffer;
+}
+
+}  // namespace
+
+char* formatValue(char* buffer, size_t size, int64_t number, int32_t type) {
+  CmStr text;
+  if (!buffer || !formattedText(text, number, type)) return buffer;
+  return copyInto(buffer, size, text);
+}
+
+CmStr& formatValueToString(CmStr& text, int64_t number, int32_t type) {
+  CmStr made;
+  if (formattedText(made, number, type)) text = made;
+  return text;
+}
+
+namespace {
+// One row of the formats into a buffer of kBufferSize bytes.
+template <class Number, CmStr& (*row)(CmStr&, Number)>
+char* rowInto(char* buffer, Number number) {
+  CmStr text;
+  return copyInto(buffer, kBufferSize, row(text, number));
+}
+}  // namespace
+
+char* formatSampleRate(char* buffer, float hertz) { return rowInto<double, sampleRateText>(buffer, hertz); }
+char* formatBitDepth(char* buffer, int32_t bits) { return rowInto<int64_t, bitDepthText>(buffer, bits); }
+char* formatBitRate(char* buffer, int64_t bitsPerSecond) { return rowInto<int64_t, bitRateText>(buffer, bitsPerSecond); }
+char* formatChannels(char* buffer, int32_t count) { return rowInto<int64_t, channelsText>(buffer, count); }
+char* formatByteSize(char* buffer, double bytes) { return rowInto<double, byteSizeText>(buffer, bytes); }
+
+void setFromTime(UValue& value, const CmTime& time) { value.setValue(static_cast<int32_t>(time.getSeconds())); }
+
+CmStr& makeCopyName(CmStr& name) {
+  const char* word = translated("Copy");
+  const int32_t at = name.findLast(word);
+  if (at < 0) {
+    CmStr made;
+    made.printf("%s %s", name.text(), word);
+    name = made;
+    return name;
+  }
+  const int32_t wordLength = static_cast<int32_t>(std::strlen(word));
+  int32_t headEnd = at;
+  while (headEnd > 0 && name.text()[headEnd - 1] == ' ') --headEnd;
+  // Glued to what precedes it, the word stays in the head.
+  if (headEnd == at) headEnd = at + wordLength;
+  long number = 1;
+  const char* after = name.text() + at + wordLength;
+  while (*after == ' ') ++after;
+  if (std::isdigit(static_cast<unsigned char>(*after)) ||
+      ((*after == '-' || *after == '+') && std::isdigit(static_cast<unsigned char>(after[1]))))
+    number = std::strtol(after, nullptr, 10);
+  CmStr made;
+  made.printf("%s %s %ld", CmStr(name.text(), headEnd).text(), word, number < LONG_MAX ? number + 1 : number);
+  name = made;
+  return name;
 }
 
 bool scanFloat(const char* text, double& value) {

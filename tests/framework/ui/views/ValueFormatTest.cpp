@@ -1,9 +1,15 @@
 // The free number and duration formatters.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <string>
 
+#include "framework/core/CmDate.h"
+#include "framework/ui/views/values/UFormatedValue.h"
 #include "framework/ui/views/values/ValueFormat.h"
+#include "tests/framework/ui/graphics/LanguageStub.h"
+#include "tests/framework/ui/views/ValuesFixture.h"
 
 namespace {
 
@@ -86,3 +92,118 @@ TEST(ValueFormatTest, ScanningAndTruncation) {
 }
 
 }  // namespace
+
+namespace formats_test {
+namespace {
+
+using namespace valueformat;
+
+TEST(FormatedValueTest, TypesAndByteSizes) {
+  const struct {
+    int64_t number;
+    int32_t type;
+    const char* expected;
+  } cases[] = {{44100, kFormatSampleRate, "44.100 kHz"},
+               {1, kFormatChannels, "Mono"},
+               {2, kFormatChannels, "Stereo"},
+               {6, kFormatChannels, "6 Channels"},
+               {32, kFormatBitDepth, "32 bit float"},
+               {24, kFormatBitDepth, "24 bit"},
+               {128999, kFormatBitRate, "128 kBit/s"},
+               {1024, kFormatByteSize, "1024 Bytes"},
+               {1025, kFormatByteSize, "1.00 KB"},
+               {3 * 1024 * 1024 + 512 * 1024, kFormatByteSize, "3.50 MB"},
+               {5LL * 1024 * 1024 * 1024 * 1024, kFormatByteSize, "5120.00 GB"},
+               {3661, kFormatDurationWords, "1 hour, 1 minute"},
+               {-9000000000LL, kFormatPlain, "-9000000000"}};
+  for (const auto& c : cases) {
+    char buffer[kBufferSize] = "";
+    EXPECT_STREQ(formatValue(buffer, sizeof buffer, c.number, c.type), c.expected) << c.number << " " << c.type;
+    CmStr text;
+    EXPECT_STREQ(formatValueToString(text, c.number, c.type).text(), c.expected);
+  }
+  char buffer[kBufferSize] = "kept";
+  EXPECT_STREQ(formatValue(buffer, sizeof buffer, 5, 7), "kept") << "an unknown type writes nothing";
+  CmStr kept("kept");
+  EXPECT_STREQ(formatValueToString(kept, 5, -2).text(), "kept");
+  EXPECT_STREQ(formatSampleRate(buffer, 48000.0f), "48.000 kHz");
+  EXPECT_STREQ(formatChannels(buffer, 8), "8 Channels");
+  EXPECT_STREQ(formatBitDepth(buffer, 16), "16 bit");
+  EXPECT_STREQ(formatBitRate(buffer, 320000), "320 kBit/s");
+  EXPECT_STREQ(formatByteSize(buffer, 0), "0 Bytes");
+}
+
+TEST(FormatedValueTest, SmallBuffersAndLongTranslations) {
+  graphics_test::LanguageStub german(0, 0);
+  german.texts["Channels"] = std::string(200, 'K');
+  char small[8];
+  std::memset(small, '#', sizeof small);
+  formatValue(small, 5, 6, kFormatChannels);
+  EXPECT_STREQ(small, "6 KK");
+  EXPECT_EQ(small[5], '#') << "nothing written past the given size";
+  CmStr whole;
+  formatValueToString(whole, 6, kFormatChannels);
+  EXPECT_EQ(whole.length(), 202) << "the text form is not cut";
+}
+
+TEST(FormatedValueTest, CopyNames) {
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {{"Bass", "Bass Copy"},          {"Bass Copy", "Bass Copy 2"},   {"Bass  Copy 3", "Bass Copy 4"},
+               {"Bass Copy   9", "Bass Copy 10"}, {"Copy Copy x", "Copy Copy 2"}, {"BassCopy 3", "BassCopy Copy 4"}};
+  for (const auto& c : cases) {
+    CmStr name(c.name);
+    EXPECT_STREQ(makeCopyName(name).text(), c.expected) << c.name;
+  }
+  graphics_test::LanguageStub german(0, 0);
+  german.texts["Copy"] = "Kopie";
+  CmStr name("Bass Kopie");
+  EXPECT_STREQ(makeCopyName(name).text(), "Bass Kopie 2");
+}
+
+TEST(FormatedValueTest, TimeArithmetic) {
+  const int64_t s = 2 * 86400 + 5 * 3600 + 7 * 60 + 9;
+  EXPECT_EQ(durationDays(s), 2);
+  EXPECT_EQ(durationHoursOfDay(s), 5);
+  EXPECT_EQ(durationMinutes(s), 7);
+  EXPECT_EQ(durationSeconds(s), 9);
+  EXPECT_DOUBLE_EQ(durationHours(5400), 1.5);
+}
+
+TEST(FormatedValueTest, ValueTextsAndDates) {
+  UFormatedValue rate(kFormatSampleRate, 0, 192000);
+  rate.setValue(44100);
+  EXPECT_EQ(values_test::text(rate), "44.100 kHz");
+  rate.editText("48000");
+  EXPECT_EQ(rate.getValue(), 48000) << "other formats read numbers";
+  CmTime unused;
+  EXPECT_FALSE(rate.getTime(unused));
+
+  UFormatedValue moment(kFormatDateTime, 0, 10);
+  EXPECT_EQ(moment.getMin(), INT32_MIN);
+  EXPECT_EQ(moment.getMax(), INT32_MAX);
+  const CmTime when = CmTime::constructFromDateAndTime(CmDate(14, 3, 2024), 9, 41, 0);
+  setFromTime(moment, when);
+  EXPECT_EQ(static_cast<uint32_t>(moment.getValue()), when.getSeconds());
+  const std::string shown = values_test::text(moment);
+  CmStr date;
+  when.getDate().format(date);
+  EXPECT_EQ(shown.rfind(date.text(), 0), 0u) << shown;
+  moment.setValue(0);
+  moment.editText(shown.c_str());
+  CmTime back;
+  ASSERT_TRUE(moment.getTime(back));
+  EXPECT_EQ(back.getSeconds(), when.getSeconds()) << "the text reads back as the same moment: " << shown;
+  moment.editText("no date at all");
+  EXPECT_EQ(back.getSeconds(), static_cast<uint32_t>(moment.getValue()));
+
+  CmRef<CmObject> copy(moment.clone());
+  auto* copied = static_cast<UFormatedValue*>(copy.get());
+  EXPECT_EQ(copied->getFormatType(), kFormatDateTime);
+  EXPECT_STREQ(copied->getClassName(), "UFormatedValue");
+  EXPECT_TRUE(copied->isKindOf("UIntValue"));
+}
+
+}  // namespace
+}  // namespace formats_test
