@@ -216,9 +216,10 @@ bool UColumnView::mouseLeave(const UPointCoords& where) {
   return true;
 }
 
-bool UColumnView::pollMouse(UPointCoords& local) {
+bool UColumnView::pollMouse(UPointCoords& local, bool& down) {
   UControllerFacade* controller = UControllerFacade::get();
-  if (!controller || !controller->poll() || controller->getMouseButtons() == 0) return false;
+  if (!controller || !controller->poll()) return false;
+  down = controller->getMouseButtons() != 0;
   local = controller->getMousePosition();
   screenToLocal(local);
   return true;
@@ -296,12 +297,14 @@ void UColumnView::trackResize(UColumn& column, const UPointCoords& where) {
   const int32_t startWidth = column.getWidth();
   const int32_t startLeft = getFrame().left;
   UPointCoords local{};
-  while (pollMouse(local) && columns) {
+  bool down = true;
+  // The position that comes with the release counts as well: a quick drag may end on it.
+  while (down && columns && pollMouse(local, down)) {
     // Scrolling the header moves the column's edge away from the pointer by as much.
     const int32_t scrolled = startLeft - getFrame().left;
     int32_t width = startWidth + (controller->getMousePosition().x - start.x) + scrolled;
     width = std::max(width, column.getMinWidth());
-    if (!getSizeRect().contains(local)) scrollPointVisible(local);
+    if (down && !getSizeRect().contains(local)) scrollPointVisible(local);
     if (width == column.getWidth()) continue;
     column.setWidth(width);
     columns->notifyChange();
@@ -347,8 +350,9 @@ void UColumnView::trackMove(UColumn& column, const UPointCoords& where) {
   localToScreen(start);
   const int32_t startLeft = getFrame().left;
   UPointCoords local = where;
-  while (pollMouse(local) && columns) {
-    if (!getSizeRect().contains(local)) scrollPointVisible(local);
+  bool down = true;
+  while (down && columns && pollMouse(local, down)) {
+    if (down && !getSizeRect().contains(local)) scrollPointVisible(local);
     UDrawPort port(*this);
     sprite->moveTo(port, UPointCoords{local.x, where.y});
   }

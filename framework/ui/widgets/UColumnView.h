@@ -57,8 +57,9 @@ class UColumnView : public UView {
   void resizeByDoubleClick(UColumn& column);
   void trackResize(UColumn& column, const UPointCoords& where);
   void trackMove(UColumn& column, const UPointCoords& where);
-  // The local mouse position and whether a button is still down after the controller's poll.
-  bool pollMouse(UPointCoords& local);
+  // After the controller's poll: the local mouse position and whether a button is still down.
+  // False when the poll failed.
+  bool pollMouse(UPointCoords& local, bool& down);
 
   UView* client = nullptr;
   UColumn* resizeColumn = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/FBinaryArchive.h"
+#include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "tests/common/framework/VectorStream.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
@@ -73,6 +74,12 @@ inline std::string describeColumns(const UColumnList& list) {
   return out;
 }
 
-using ColumnsTest = native_window_test::NativeWindowTest;
+class ColumnsTest : public native_window_test::NativeWindowTest {
+ protected:
+  void TearDown() override {
+    UCursor::releaseShared();
+    native_window_test::NativeWindowTest::TearDown();
+  }
+};
 
 }  // namespace column_test
