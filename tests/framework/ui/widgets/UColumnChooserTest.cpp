@@ -76,16 +76,6 @@ class ChooserTest : public ColumnsTest {
     chooser.findValue(name)->setValueEx(value, true);
   }
   static bool enabled(UColumnChooser& chooser, const char* name) { return chooser.findValue(name)->isEnabled(); }
-  // "title:width+" per column in display order; + visible, - hidden.
-  static std::string state(const UColumnList& l) {
-    std::string out;
-    for (int32_t i = 0; i < l.getColumnCount(); ++i) {
-      const UColumn* c = l.columnAt(i);
-      out += std::string(out.empty() ? "" : " ") + c->getTitle() + ":" + std::to_string(c->getWidth()) +
-             (c->isVisible() ? "+" : "-");
-    }
-    return out;
-  }
   // Hide B, move it up, make it 55 wide and show D.
   static void editColumns(UColumnChooser& chooser) {
     UMatrixView* view = chooser.getListView();
@@ -144,7 +134,7 @@ TEST_F(ChooserTest, LiveEditsChangeTheListAndCancelPutsItBack) {
   EXPECT_EQ(chooser->getEditedList(), list);
   ColumnChangeRecorder recorder(*list);
   editColumns(*chooser);
-  EXPECT_EQ(state(*list), kEdited);
+  EXPECT_EQ(columnStates(*list), kEdited);
   EXPECT_EQ(chooser->getListView()->getFirstSelectedRow(), 0) << "the moved row stays selected";
   EXPECT_EQ(chooser->getValues().getIntByName("hide"), 0) << "buttons are pushes";
   push(*chooser, "width", 5);
@@ -156,14 +146,14 @@ TEST_F(ChooserTest, LiveEditsChangeTheListAndCancelPutsItBack) {
   chooser->getListView()->deselectAll();
   chooser->getListView()->selectRow(2);
   push(*chooser, "hide");
-  EXPECT_EQ(state(*list), kEdited);
+  EXPECT_EQ(columnStates(*list), kEdited);
   // The title toggles only on a double click.
   cells->clickCell(URectCoords{20, 0, 120, 16}, 1, 1, false);
-  EXPECT_EQ(state(*list), kEdited);
+  EXPECT_EQ(columnStates(*list), kEdited);
 
   const size_t before = recorder.seen.size();
   push(*chooser, "cancel");
-  EXPECT_EQ(state(*list), kOriginal);
+  EXPECT_EQ(columnStates(*list), kOriginal);
   EXPECT_EQ(recorder.seen.size(), before + 1);
   EXPECT_EQ(list->getWidthProvider(), &provider);
 }
@@ -173,11 +163,11 @@ TEST_F(ChooserTest, ACopyIsEditedAndOkWritesItBack) {
   CmRef<UView> view(chooser->createCustomView("columns", URectCoords{0, 0, 200, 300}));
   ASSERT_NE(chooser->getEditedList(), list);
   editColumns(*chooser);
-  EXPECT_EQ(state(*chooser->getEditedList()), kEdited);
-  EXPECT_EQ(state(*list), kOriginal);
+  EXPECT_EQ(columnStates(*chooser->getEditedList()), kEdited);
+  EXPECT_EQ(columnStates(*list), kOriginal);
   ColumnChangeRecorder recorder(*list);
   push(*chooser, "ok");
-  EXPECT_EQ(state(*list), kEdited);
+  EXPECT_EQ(columnStates(*list), kEdited);
   ASSERT_EQ(recorder.seen.size(), 1u);
   EXPECT_EQ(recorder.seen[0].code, UColumnList::kChanged);
 }
@@ -197,12 +187,12 @@ TEST_F(ChooserTest, TheDialogComesFromTheTemplateAndEndsByOkOrByEscape) {
     std::string seenDuringRun;
     factory.onBuilt = [&] {
       editColumns(*chooser);
-      seenDuringRun = state(*list);
+      seenDuringRun = columnStates(*list);
     };
     hl::key(r.key);
     EXPECT_TRUE(chooser->run());
     EXPECT_EQ(seenDuringRun, r.live ? kEdited : kOriginal);
-    EXPECT_EQ(state(*list), r.after) << r.live;
+    EXPECT_EQ(columnStates(*list), r.after) << r.live;
     EXPECT_EQ(chooser->getListView(), nullptr) << "the list view went with the dialog";
     drain();
   }
@@ -215,7 +205,7 @@ TEST_F(ChooserTest, TheDialogComesFromTheTemplateAndEndsByOkOrByEscape) {
 TEST_F(ChooserTest, WithoutATemplateThereIsNoDialog) {
   const CmRef<UColumnChooser> chooser(new UColumnChooser(list, true));
   EXPECT_FALSE(chooser->run());
-  EXPECT_EQ(state(*list), kOriginal);
+  EXPECT_EQ(columnStates(*list), kOriginal);
 }
 
 }  // namespace
