@@ -76,6 +76,7 @@ UColumn* UColumnList::insertColumnAt(int32_t position, int32_t width, const char
 
 void UColumnList::removeAllColumns() { columns.removeAll(); }
 
+// The other columns keep their numbers, which cell sources and stored lists rely on.
 bool UColumnList::removeColumn(UColumn* column) { return column && columns.removeObject(column); }
 
 bool UColumnList::removeColumnAt(int32_t visibleIndex) {
