@@ -15,6 +15,7 @@
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UColumnView.h"
 #include "framework/ui/widgets/UMatrixDef.h"
+#include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UScale.h"
 #include "platform/ui/Window.h"
 
@@ -436,8 +437,16 @@ void UMatrixClient::attached(UView* parent) {
     def->attached();
   }
   if (auto* scrollClient = dynamic_cast<UScrollClient*>(getParent())) scrollClient->setBackground(UBrush(listColors[kBack]));
-  UControllerFacade* controller = UControllerFacade::get();
-  if (controller && acceptsFocus() && !controller->getFocusView()) controller->setFocusView(this);
+  auto* window = dynamic_cast<UWindow*>(getWindow());
+  if (window && acceptsFocus() && !window->getFocusView()) window->setFocusView(this);
+}
+
+void UMatrixClient::detached(UView* parent) {
+  // The window keeps its focus view as a plain pointer: a client that made itself the focus
+  // view takes itself back before it can go.
+  if (auto* window = dynamic_cast<UWindow*>(getWindow()))
+    if (window->getFocusView() == this) window->setFocusView(nullptr);
+  UView::detached(parent);
 }
 
 // --- Matrix view ---------------------------------------------------------------------------------
@@ -722,12 +731,12 @@ UView* UMatrixView::getEditControl() const { return matrixClient->editControl; }
 
 void UMatrixView::editCell(UView* view, bool focus) { matrixClient->setEditControl(view, focus); }
 
-void UMatrixView::editCellText(const URectCoords& rect, const char* text, FController* controller, int32_t tag) {
+void UMatrixView::editCellText(const URectCoords& rect, const char* text, CmObject* controller, int32_t tag) {
   auto* edit = new UTextEdit(rect, 0, text ? text : "", nullptr);
   if (UScheme* scheme = matrixScheme(*this)) edit->setFont(scheme->getFont(UScheme::kListFont));
   edit->setBackground(UBrush(matrixClient->listColors[UMatrixClient::kBack]));
   edit->setAlignment(UTextDisplay::kLeft);
-  edit->setController(reinterpret_cast<CmObject*>(controller), tag);
+  edit->setController(controller, tag);
   matrixClient->setEditControl(edit, true);
 }
 

@@ -169,10 +169,16 @@ TEST_F(MatrixViews, AnInPlaceEditEndsOnceThePostedResetIsDelivered) {
   UMatrixView* view = makeList(kRowSelection, 3);
   URect cell;
   ASSERT_TRUE(view->getCellRect(0, 1, cell));
-  view->editCellText(cell, "Bass", nullptr, 0);
-  UView* editor = view->getEditControl();
+  view->editCellText(cell, "Bass", def, 7);
+  auto* editor = dynamic_cast<UTextEdit*>(view->getEditControl());
   ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(editor->isKindOf("UTextEdit"));
+  EXPECT_TRUE(editor->getFrame().isEqual(cell));
+  EXPECT_EQ(editor->getTag(), 7);
+  ASSERT_NE(editor->getValue(), nullptr);
+  EXPECT_EQ(editor->getValue()->getController(), def);
+  CmStr text;
+  editor->getText(text);
+  EXPECT_STREQ(text.text(), "Bass");
   EXPECT_EQ(controller->getFocusView(), editor);
   EXPECT_TRUE(view->getMatrixClient()->isEditing());
   // The editor announces its end: the client only posts itself the reset.
