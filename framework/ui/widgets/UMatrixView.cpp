@@ -708,6 +708,11 @@ void UMatrixView::update(CmObject* changedObject, int32_t code) {
 }
 
 void UMatrixView::setName(const char* name) {
+  if (getHeaderView() && columns && columns->getColumnCount() == 1)
+    if (UColumn* first = columns->columnAtVisibleIndex(0)) {
+      first->setTitle(name);
+      getHeaderView()->invalidateAll();
+    }
   UScrollView::setName(name);
 }
 

@@ -247,6 +247,23 @@ TEST_F(MatrixViews, AHeaderShowsTheColumnListAndAWiderListWidensTheClient) {
   columns->release();
 }
 
+TEST_F(MatrixViews, TheNameOfAListWithAHeaderAndOneColumnTitlesThatColumn) {
+  UMatrixView* titled = makeList(UScrollView::kHeader, 2);
+  titled->setName("Programs");
+  EXPECT_STREQ(titled->getName(), "Programs");
+  EXPECT_STREQ(titled->getColumnList()->columnAtVisibleIndex(0)->getTitle(), "Programs");
+  // Without a header, or with more columns, the columns keep their titles.
+  auto* columns = new UColumnList(UColumnList::kMovable);
+  columns->addColumn(60, "a");
+  columns->addColumn(60, "b");
+  UMatrixView* two = makeList(UScrollView::kHeader, 2, columns);
+  two->setName("Programs");
+  EXPECT_STREQ(columns->columnAtVisibleIndex(0)->getTitle(), "a");
+  UMatrixView* bare = makeList(0, 2);
+  bare->setName("Programs");
+  EXPECT_STREQ(bare->getColumnList()->columnAtVisibleIndex(0)->getTitle(), "");
+}
+
 TEST_F(MatrixViews, SkinStyleWordsSetTheListsBits) {
   EXPECT_EQ(styleBitsOf(kMatrixStyleWords, kMatrixStyleWordCount, "vscroll select exclusive"),
             UScrollView::kVerticalBar | kRowSelection | kSingleSelection);
