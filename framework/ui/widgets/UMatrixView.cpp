@@ -273,14 +273,16 @@ void UMatrixClient::drawRow(int32_t row) {
   if (!isVisible() || row < 0 || row >= owner->getRowCount()) return;
   UScale* scale = owner->getRowScale();
   const URect rect(0, scale->positionOf(row), getWidth(), scale->positionOf(row + 1));
-  if (isDrawDeferred() || (row == cursorRow && editing)) {
-    invalidate(rect);
-    return;
-  }
-  if (style() & kDeferredRedraw) {
+  // A transparent list shows what lies behind it: the window repaints the row, at once. Windows
+  // here defer every direct drawing to their paint, so this comes before that test.
+  if ((style() & kDeferredRedraw) && !(row == cursorRow && editing)) {
     invalidate(rect);
     if (UView* window = getWindow())
       if (const plat::ui::Hwnd hwnd = window->getTargetWindowHandle()) plat::ui::updateWindow(hwnd);
+    return;
+  }
+  if (isDrawDeferred() || (row == cursorRow && editing)) {
+    invalidate(rect);
     return;
   }
   UDrawPort port(*this);

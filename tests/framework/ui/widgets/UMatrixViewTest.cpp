@@ -264,6 +264,25 @@ TEST_F(MatrixViews, TheNameOfAListWithAHeaderAndOneColumnTitlesThatColumn) {
   EXPECT_STREQ(bare->getColumnList()->columnAtVisibleIndex(0)->getTitle(), "");
 }
 
+TEST_F(MatrixViews, AChangedRowIsInvalidatedAndTheTransparentStylePaintsItAtOnce) {
+  // Rows above the painted row are passed over; the draw stops below it.
+  const std::string row3 = "begin next next next cell(0,3) next end";
+  for (const bool transparent : {false, true}) {
+    UMatrixView* view = makeList(kRowSelection | (transparent ? kDeferredRedraw : 0u), 6);
+    paint();
+    def->drawLog.clear();
+    view->selectRow(3);
+    // A window paints what its views invalidate; the style has the window paint the row now.
+    EXPECT_EQ(def->drawLog, transparent ? row3 : "") << transparent;
+    paint();
+    EXPECT_EQ(def->drawLog, row3) << transparent;
+    view->selectAll();
+    EXPECT_EQ(selectedRows(*view), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    window->removeSubview(view);
+    view->release();
+  }
+}
+
 TEST_F(MatrixViews, SkinStyleWordsSetTheListsBits) {
   EXPECT_EQ(styleBitsOf(kMatrixStyleWords, kMatrixStyleWordCount, "vscroll select exclusive"),
             UScrollView::kVerticalBar | kRowSelection | kSingleSelection);
