@@ -374,6 +374,7 @@ bool GTree::storeToArchive(FBinaryArchive& archive) const {
 }
 
 bool GTree::loadFromArchive(FBinaryArchive& archive) {
+  GTreeEntry::ReadMark reading(this);
   FStream* s = archive.getStream();
   if (!s) return false;
   CmObject* read = archive.readObject("GTreeEntry");
@@ -412,6 +413,7 @@ bool GTree::storeAttributes(FAttributes& attributes) const {
 }
 
 bool GTree::loadAttributes(FAttributes& attributes) {
+  GTreeEntry::ReadMark reading(this);
   CmObject* read = attributes.getObject("Root", "GTreeEntry");
   if (!read) return false;
   auto* entry = static_cast<GTreeEntry*>(read);

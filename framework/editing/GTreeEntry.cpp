@@ -368,7 +368,10 @@ bool GTreeEntry::storesSubEntries() const {
 void GTreeEntry::adoptSubEntry(GTreeEntry* entry) { entry->parent = this; }
 
 bool GTreeEntry::takeStoredSubEntry(GTreeEntry* entry) {
-  if (!entry || entry == this || entry->isLinked() || !ensureList() || !subEntries->append(entry)) return false;
+  // One still being read, or one this entry already lies in, would close a ring.
+  if (!entry || entry == this || entry->isLinked() || isBeingRead(entry) || entry->containsEntry(this, true) ||
+      !ensureList() || !subEntries->append(entry))
+    return false;
   adoptSubEntry(entry);
   return true;
 }
@@ -398,27 +401,22 @@ bool GTreeEntry::storeToArchive(FBinaryArchive& archive) const {
 }
 
 namespace {
+// The entries and trees being read on this thread, outermost first.
+thread_local std::vector<const CmObject*> gtreeObjectsBeingRead;
+}  // namespace
 
-// The entries whose archive read is under way on this thread, outermost first.
-thread_local std::vector<const CmObject*> gtreeEntriesBeingRead;
+GTreeEntry::ReadMark::ReadMark(const CmObject* object) { gtreeObjectsBeingRead.push_back(object); }
 
-bool gtreeEntryIsBeingRead(const CmObject* entry) {
-  for (const CmObject* reading : gtreeEntriesBeingRead)
-    if (reading == entry) return true;
+GTreeEntry::ReadMark::~ReadMark() { gtreeObjectsBeingRead.pop_back(); }
+
+bool GTreeEntry::isBeingRead(const CmObject* object) {
+  for (const CmObject* reading : gtreeObjectsBeingRead)
+    if (reading == object) return true;
   return false;
 }
 
-struct GTreeEntryReadMark {
-  explicit GTreeEntryReadMark(const CmObject* entry) { gtreeEntriesBeingRead.push_back(entry); }
-  ~GTreeEntryReadMark() { gtreeEntriesBeingRead.pop_back(); }
-  GTreeEntryReadMark(const GTreeEntryReadMark&) = delete;
-  GTreeEntryReadMark& operator=(const GTreeEntryReadMark&) = delete;
-};
-
-}  // namespace
-
 bool GTreeEntry::loadFromArchive(FBinaryArchive& archive) {
-  GTreeEntryReadMark reading(this);
+  ReadMark reading(this);
   const int32_t version = archive.getVersion();
   FStream* s = archive.getStream();
   if (version < 1 || !s) {
@@ -427,9 +425,9 @@ bool GTreeEntry::loadFromArchive(FBinaryArchive& archive) {
   }
   // A read entry holds the reference reading gives it.
   CmObject* read = archive.readObject(nullptr);
-  // An entry or tree met before may be one this entry lies in: holding it would make a cycle.
-  if (read && archive.lastReadWasReference() && (read->isKindOf("GTreeEntry") || read->isKindOf("GTree")))
-    archive.setError(FBinaryArchive::kErrorFormat);
+  // A back-reference to an entry or tree still being read is one this entry lies in: holding it
+  // would make a ring.
+  if (read && isBeingRead(read)) archive.setError(FBinaryArchive::kErrorFormat);
   if (archive.getError() != 0) {
     cmRelease(read);
     return false;
@@ -456,7 +454,7 @@ bool GTreeEntry::loadFromArchive(FBinaryArchive& archive) {
         if (sharedMode) link->release();
         // The list hides which elements were back-references: one to an entry still being read
         // lies above this one and would close a cycle.
-        if (gtreeEntryIsBeingRead(link) || !keepSubEntries || !link->isKindOf("GTreeEntry") ||
+        if (isBeingRead(link) || !keepSubEntries || !link->isKindOf("GTreeEntry") ||
             !takeStoredSubEntry(static_cast<GTreeEntry*>(link)))
           link->release();
       }
@@ -500,7 +498,9 @@ bool GTreeEntry::storeAttributes(FAttributes& attributes) const {
 }
 
 bool GTreeEntry::loadAttributes(FAttributes& attributes) {
+  ReadMark reading(this);
   CmObject* read = attributes.getObject("DataObject");
+  if (read && isBeingRead(read)) cmRelease(read);
   if (data && hasFlag(kHoldsData)) data->release();
   data = read;
   uint16_t readFlags = 0;

@@ -113,6 +113,18 @@ class GTreeEntry : public CmIDLink {
   // The largest id here or below.
   int32_t largestId() const;
 
+  // Marks an entry or tree as being read on this thread while it lives. Stored forms can refer
+  // back to an object read earlier; one still being read lies above the reader, and taking it
+  // as a sub-entry or data object would make a ring.
+  class ReadMark {
+   public:
+    explicit ReadMark(const CmObject* object);
+    ~ReadMark();
+    ReadMark(const ReadMark&) = delete;
+    ReadMark& operator=(const ReadMark&) = delete;
+  };
+  static bool isBeingRead(const CmObject* object);
+
  private:
   bool ensureList();
   bool linkSubEntry(GTree* tree, GTreeEntry* entry, int32_t index);
