@@ -13,7 +13,7 @@ using namespace tree_test;
 
 namespace {
 
-class Commands : public ::testing::Test {
+class GTreeCommands : public ::testing::Test {
  protected:
   // Runs the command through the processor and gives up the caller's reference.
   void perform(GTreeCommand* command) {
@@ -41,7 +41,7 @@ struct LoadedFolder {
 
 }  // namespace
 
-TEST_F(Commands, InsertUndoesAndRedoes) {
+TEST_F(GTreeCommands, InsertUndoesAndRedoes) {
   GTree tree("Root", nullptr, GTree::kSortedTree);
   addNamed(tree, tree.getRoot(), {"a", "c"});
   auto* insert = new GTreeInsertCommand(&tree, tree.getRoot(), nullptr, "b", false);
@@ -61,7 +61,7 @@ TEST_F(Commands, InsertUndoesAndRedoes) {
   insert->release();
 }
 
-TEST_F(Commands, AnExistingEntryGivenAsDataIsInsertedAsItIs) {
+TEST_F(GTreeCommands, AnExistingEntryGivenAsDataIsInsertedAsItIs) {
   GTree tree("Root", nullptr, 0);
   auto* entry = new GTreeEntry(&tree, "given", nullptr, nullptr);
   entry->setId(42);
@@ -77,7 +77,7 @@ TEST_F(Commands, AnExistingEntryGivenAsDataIsInsertedAsItIs) {
   EXPECT_EQ(tree.getRoot()->getFirstSubEntry(), entry);
 }
 
-TEST_F(Commands, UndoingARemovalPutsTheEntryInItsSortedPlaceOrAtTheEnd) {
+TEST_F(GTreeCommands, UndoingARemovalPutsTheEntryInItsSortedPlaceOrAtTheEnd) {
   struct Case {
     uint32_t flags;
     const char* removed;
@@ -106,7 +106,7 @@ TEST_F(Commands, UndoingARemovalPutsTheEntryInItsSortedPlaceOrAtTheEnd) {
   }
 }
 
-TEST_F(Commands, EditsOfALoadedFolderAreRecordedOnlyWhenKeptUndoable) {
+TEST_F(GTreeCommands, EditsOfALoadedFolderAreRecordedOnlyWhenKeptUndoable) {
   for (bool keep : {false, true}) {
     SCOPED_TRACE(keep ? "kept undoable" : "plain");
     processor.clear();
@@ -124,7 +124,7 @@ TEST_F(Commands, EditsOfALoadedFolderAreRecordedOnlyWhenKeptUndoable) {
   }
 }
 
-TEST_F(Commands, ARefusedRemovalIsNotRecordedAndLeavesTheListWhole) {
+TEST_F(GTreeCommands, ARefusedRemovalIsNotRecordedAndLeavesTheListWhole) {
   LoadedFolder loaded;
   loaded.informer->allowRemove = false;
   GTreeEntry* b = loaded.folder->getSubEntryAt(1);
@@ -145,7 +145,7 @@ TEST_F(Commands, ARefusedRemovalIsNotRecordedAndLeavesTheListWhole) {
   remove->release();
 }
 
-TEST_F(Commands, AMoveExecutedTwiceReturnsToItsFirstParent) {
+TEST_F(GTreeCommands, AMoveExecutedTwiceReturnsToItsFirstParent) {
   GTree tree("Root", nullptr, 0);
   std::vector<GTreeEntry*> top = addNamed(tree, tree.getRoot(), {"a", "b"});
   GTreeEntry* moved = addNamed(tree, top[0], {"m"})[0];
@@ -169,7 +169,7 @@ TEST_F(Commands, AMoveExecutedTwiceReturnsToItsFirstParent) {
   move->release();
 }
 
-TEST_F(Commands, AMacroIsOneStepAndIsDroppedWhenNothingInItStaysUndoable) {
+TEST_F(GTreeCommands, AMacroIsOneStepAndIsDroppedWhenNothingInItStaysUndoable) {
   GTree tree("Root", nullptr, 0);
   std::vector<GTreeEntry*> top = addNamed(tree, tree.getRoot(), {"a", "b"});
   auto* macro = new GTreeMacroCommand(&tree);
@@ -193,7 +193,7 @@ TEST_F(Commands, AMacroIsOneStepAndIsDroppedWhenNothingInItStaysUndoable) {
   EXPECT_EQ(namesBelow(*loaded.tree, loaded.folder), (Names{"c"}));
 }
 
-TEST_F(Commands, TreeCommandsNeverMergeAndRunOnTheDefaultProcessor) {
+TEST_F(GTreeCommands, TreeCommandsNeverMergeAndRunOnTheDefaultProcessor) {
   GTree tree("Root", nullptr, 0);
   GActionProcessorBase* previous = std::exchange(GActionProcessorBase::defaultProcessor, &processor);
   for (const char* name : {"a", "b"}) {

@@ -16,7 +16,7 @@ namespace {
 //   B
 //     B1
 //   C
-class Walks : public ::testing::Test {
+class GTreeIteratorWalks : public ::testing::Test {
  protected:
   void SetUp() override {
     a = tree.addNamedEntry(tree.getRoot(), "A", -1);
@@ -46,7 +46,7 @@ class Walks : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Walks, OptionsChooseWhatIsVisitedInBothDirections) {
+TEST_F(GTreeIteratorWalks, OptionsChooseWhatIsVisitedInBothDirections) {
   struct Case {
     uint32_t options;
     bool fromA;
@@ -71,7 +71,7 @@ TEST_F(Walks, OptionsChooseWhatIsVisitedInBothDirections) {
   EXPECT_TRUE(GTreeIterator(tree, c, 0x8).isDone()) << "a start without sub-entries visits nothing";
 }
 
-TEST_F(Walks, DepthCountsTheAncestorsOnTheWay) {
+TEST_F(GTreeIteratorWalks, DepthCountsTheAncestorsOnTheWay) {
   GTreeIterator it(tree, 0x9);
   std::vector<int32_t> depths;
   while (!it.isDone()) {
@@ -82,7 +82,7 @@ TEST_F(Walks, DepthCountsTheAncestorsOnTheWay) {
   EXPECT_EQ(depths, (std::vector<int32_t>{0, 1, 2, 3, 2, 1, 2, 1}));
 }
 
-TEST_F(Walks, CollapsingEverythingKeepsTheRootExpanded) {
+TEST_F(GTreeIteratorWalks, CollapsingEverythingKeepsTheRootExpanded) {
   EXPECT_TRUE(tree.expandAll(true));
   for (GTreeEntry* folder : {a, a1, b}) EXPECT_TRUE(folder->isExpanded());
   EXPECT_TRUE(tree.expandAll(false));
@@ -91,13 +91,13 @@ TEST_F(Walks, CollapsingEverythingKeepsTheRootExpanded) {
   EXPECT_EQ(tree.countEntries(0x18), 4) << "the root and its direct sub-entries";
 }
 
-TEST_F(Walks, IndexesFollowTheWalkAndCollapsedEntriesHaveNone) {
+TEST_F(GTreeIteratorWalks, IndexesFollowTheWalkAndCollapsedEntriesHaveNone) {
   struct Case {
-    GTreeEntry* Walks::*entry;
+    GTreeEntry* GTreeIteratorWalks::*entry;
     uint32_t options;
     int32_t index;
   } cases[] = {
-      {&Walks::b1, 0x18, -1}, {&Walks::b1, 0x8, 6}, {&Walks::a1x, 0x18, -1}, {&Walks::a2, 0x18, 3}, {&Walks::c, 0x9, 7},
+      {&GTreeIteratorWalks::b1, 0x18, -1}, {&GTreeIteratorWalks::b1, 0x8, 6}, {&GTreeIteratorWalks::a1x, 0x18, -1}, {&GTreeIteratorWalks::a2, 0x18, 3}, {&GTreeIteratorWalks::c, 0x9, 7},
   };
   for (const Case& c : cases) {
     GTreeEntry* entry = this->*c.entry;
@@ -111,16 +111,16 @@ TEST_F(Walks, IndexesFollowTheWalkAndCollapsedEntriesHaveNone) {
   EXPECT_EQ(tree.countEntries(0x9), 8);
 }
 
-TEST_F(Walks, PathsNeedTheRootsNameAndJoinDisplayNames) {
+TEST_F(GTreeIteratorWalks, PathsNeedTheRootsNameAndJoinDisplayNames) {
   tree.addNamedEntry(a1, "B", -1);
   struct Case {
     const char* path;
-    GTreeEntry* Walks::*start;
-    GTreeEntry* Walks::*expected;
+    GTreeEntry* GTreeIteratorWalks::*start;
+    GTreeEntry* GTreeIteratorWalks::*expected;
   } cases[] = {
-      {"Root/A/A1", nullptr, &Walks::a1}, {"Root", nullptr, nullptr}, {"Other/A/A1", nullptr, nullptr},
-      {"Root/A/Z", nullptr, nullptr},     {"A1/A1x", &Walks::a, &Walks::a1x}, {"", nullptr, nullptr},
-      {"Root/B/B1", nullptr, &Walks::b1},
+      {"Root/A/A1", nullptr, &GTreeIteratorWalks::a1}, {"Root", nullptr, nullptr}, {"Other/A/A1", nullptr, nullptr},
+      {"Root/A/Z", nullptr, nullptr},     {"A1/A1x", &GTreeIteratorWalks::a, &GTreeIteratorWalks::a1x}, {"", nullptr, nullptr},
+      {"Root/B/B1", nullptr, &GTreeIteratorWalks::b1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
