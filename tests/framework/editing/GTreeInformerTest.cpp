@@ -2,7 +2,16 @@
 // reloading, the codes the views get), selected objects, and the delegating informer.
 #include "framework/editing/GTreeInformer.h"
 
+#include <memory>
+
 #include "framework/persistence/GModel.h"
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/tree/UView.h"
+#include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Window.h"
 #include "tests/framework/editing/TreeTestSupport.h"
 
 using namespace tree_test;
@@ -211,4 +220,75 @@ TEST(GTreeObjectsInformer, DelegatesAnswerInTurn) {
   EXPECT_EQ(objects->hasSubObjects(model.get(), true), 1);
   EXPECT_TRUE(objects->canRename(model.get()));
   EXPECT_EQ(objects->getObjectName(nullptr), nullptr);
+}
+
+namespace {
+
+// The headless layer with a controller, the schemes and the shared offscreen, for a window.
+class GTreeInformerInWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+    UScheme::prepareProcessSchemes();
+    controller = std::make_unique<UController>(UController::kApplicationMode);
+    plat::ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
+    UOffscreen::createSharedBitmap();
+  }
+  void TearDown() override {
+    controller.reset();
+    UOffscreen::deleteSharedBitmap();
+    UOffscreen::releaseMeasuringDevice();
+    UScheme::releaseProcessSchemes();
+    plat::ui::shutdown();
+  }
+  std::unique_ptr<UController> controller;
+};
+
+// A view in a window that records whether its window drew in one pass while it was told.
+class WindowedView : public UView {
+ public:
+  CM_DECLARE_CLASS_NAME(WindowedView, UView)
+  WindowedView() : UView(URectCoords{0, 0, 50, 50}) {}
+  void update(CmObject* sender, int32_t code) override {
+    if (!dynamic_cast<GTreeEntry*>(sender)) return UView::update(sender, code);
+    auto* window = dynamic_cast<UWindow*>(getWindow());
+    heldWhileTold.push_back(window && window->isPaintHeld());
+  }
+  std::vector<bool> heldWhileTold;
+};
+
+}  // namespace
+
+TEST_F(GTreeInformerInWindow, AStructureChangeRedrawsTheFirstViewsWindowInOnePass) {
+  GTree tree("Root", nullptr, 0);
+  CmRef<GTreeInformer> informer(new GTreeInformer(&tree, 0));
+  GTreeEntry* entry = tree.addNamedEntry(tree.getRoot(), "a", -1);
+  auto* window = new UDocWindow(URectCoords{100, 100, 300, 250}, UWindow::kResizable, "Tree");
+  window->addRef();
+  window->open();
+  auto* first = new WindowedView;
+  auto* second = new WindowedView;
+  ASSERT_TRUE(window->addSubview(first));
+  ASSERT_TRUE(window->addSubview(second));
+  informer->addView(first);
+  informer->addView(second);
+  struct Case {
+    bool structure;
+    bool heldBefore;
+    std::vector<bool> held;
+  } cases[] = {{true, false, {true, true}}, {false, false, {false, false}}, {true, true, {true, true}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "structure " << c.structure << ", held before " << c.heldBefore);
+    first->heldWhileTold.clear();
+    second->heldWhileTold.clear();
+    window->setNeedsRedraw(c.heldBefore);
+    informer->updateEntry(entry, c.structure, false);
+    EXPECT_EQ(first->heldWhileTold, (std::vector<bool>{c.held[0]}));
+    EXPECT_EQ(second->heldWhileTold, (std::vector<bool>{c.held[1]}));
+    EXPECT_EQ(window->isPaintHeld(), c.heldBefore) << "the window's own setting comes back";
+  }
+  informer->removeView(first);
+  informer->removeView(second);
+  window->close();
+  window->release();
 }

@@ -393,3 +393,36 @@ TEST(GTree, EntriesCompareByTheirDataObjects) {
   EXPECT_EQ(copy->getDataObject(), first.get());
   EXPECT_EQ(first->getRefCount(), 3) << "the caller, the entry and its copy";
 }
+
+TEST(GTree, EntriesFollowTheirDataObjectsWithFlag0x8) {
+  GTree tree("Root", nullptr, GTree::kSharesData | GTree::kObservesData);
+  CmRef<TextInformer> informer(new TextInformer(&tree));
+  informer->children["X"] = {"a", "b", "c"};
+  CmRef<CmString> folder(new CmString("X"));
+  GTreeEntry* entry = tree.addEntry(tree.getRoot(), folder.get(), nullptr, -1);
+  ASSERT_TRUE(entry->hasFlag(GTreeEntry::kDependent));
+  ASSERT_TRUE(tree.setExpanded(entry, true));
+  // The sender lives through its own notice; its entry holds the only other reference.
+  CmRef<CmObject> b = CmRef<CmObject>::share(entry->getSubEntryAt(1)->getDataObject());
+  ASSERT_TRUE(b);
+
+  // A data object going away takes its entry along; the parent reloads what the informer has.
+  informer->children["X"] = {"a", "c"};
+  b->changed(2);
+  EXPECT_EQ(namesBelow(tree, entry), (Names{"a", "c"}));
+  EXPECT_EQ(informer->childQueries, 2);
+  // Any other change reloads the entry of the object.
+  informer->children["X"] = {"a", "c", "d"};
+  folder->changed(1);
+  EXPECT_EQ(namesBelow(tree, entry), (Names{"a", "c", "d"}));
+  EXPECT_TRUE(entry->isExpanded());
+
+  // Without the flag the tree does not listen.
+  GTree deaf("Root", nullptr, GTree::kSharesData);
+  CmRef<TextInformer> deafInformer(new TextInformer(&deaf));
+  deafInformer->children["X"] = {"a"};
+  GTreeEntry* quiet = deaf.addEntry(deaf.getRoot(), folder.get(), nullptr, -1);
+  ASSERT_TRUE(deaf.setExpanded(quiet, true));
+  folder->changed(1);
+  EXPECT_EQ(deafInformer->childQueries, 1);
+}
