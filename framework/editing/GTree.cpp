@@ -116,17 +116,16 @@ bool GTree::removeEntry(GTreeEntry* entry) {
   return parent->removeSubEntry(entry);
 }
 
-bool GTree::removeEntries(const CmContainer& entries) {
-  GTreeEntry* parent = nullptr;
-  CmLinkedList dataObjects;
-  // The entries' own container may be the one being emptied: the removal walks these pointers.
-  std::vector<GTreeEntry*> targets;
+bool GTree::gatherSiblings(const CmContainer& entries, const GTreeEntry* newParent, GTreeEntry*& parent,
+                           std::vector<GTreeEntry*>& targets, CmLinkedList& dataObjects) const {
+  parent = nullptr;
   CmAutoDelete<CmIterator> it(entries.newIterator());
   if (!it) return false;
   while (!it->done()) {
     CmObject* element = it->next();
     if (!element || !element->isKindOf("GTreeEntry")) return false;
     auto* entry = static_cast<GTreeEntry*>(element);
+    if (newParent && (entry == newParent || entry->containsEntry(newParent, true))) return false;
     GTreeEntry* own = entry->getParentEntry();
     if (!own) return false;  // the root
     if (targets.empty()) parent = own;
@@ -134,7 +133,15 @@ bool GTree::removeEntries(const CmContainer& entries) {
     targets.push_back(entry);
     if (entry->getDataObject()) dataObjects.append(entry->getDataObject());
   }
-  if (!parent) return false;
+  return parent != nullptr;
+}
+
+bool GTree::removeEntries(const CmContainer& entries) {
+  GTreeEntry* parent = nullptr;
+  CmLinkedList dataObjects;
+  // The entries' own container may be the one being emptied: the removal walks these pointers.
+  std::vector<GTreeEntry*> targets;
+  if (!gatherSiblings(entries, nullptr, parent, targets, dataObjects)) return false;
   if (informer && parent->getDataObject()) {
     if (!informer->removeObjects(dataObjects, parent->getDataObject())) return false;
   } else {
@@ -185,21 +192,7 @@ bool GTree::moveEntries(const CmContainer& entries, GTreeEntry* newParent) {
   GTreeEntry* parent = nullptr;
   CmLinkedList dataObjects;
   std::vector<GTreeEntry*> targets;
-  CmAutoDelete<CmIterator> it(entries.newIterator());
-  if (!it) return false;
-  while (!it->done()) {
-    CmObject* element = it->next();
-    if (!element || !element->isKindOf("GTreeEntry")) return false;
-    auto* entry = static_cast<GTreeEntry*>(element);
-    if (entry == newParent || entry->containsEntry(newParent, true)) return false;
-    GTreeEntry* own = entry->getParentEntry();
-    if (!own) return false;
-    if (targets.empty()) parent = own;
-    if (own != parent) return false;
-    targets.push_back(entry);
-    if (entry->getDataObject()) dataObjects.append(entry->getDataObject());
-  }
-  if (!parent) return false;
+  if (!gatherSiblings(entries, newParent, parent, targets, dataObjects)) return false;
   if (informer && parent->getDataObject() && newParent->getDataObject()) {
     if (!informerMoves(dataObjects, parent, newParent)) return false;
     if (hasFlag(kObservesData)) {

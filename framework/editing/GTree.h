@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/core/CmObject.h"
 #include "framework/editing/GTreeEntry.h"
 
 class CmContainer;
+class CmLinkedList;
 class CmStr;
 class GTreeInformer;
 
@@ -119,6 +121,10 @@ class GTree : public CmObject {
   void adoptRoot(GTreeEntry* entry);
   void recomputeNextId();
   bool moveLinked(GTreeEntry* entry, GTreeEntry* newParent);
+  // The entries of the container, all below one parent entry, and their data objects; false
+  // for anything else, and for an entry the new parent (when given) lies in.
+  bool gatherSiblings(const CmContainer& entries, const GTreeEntry* newParent, GTreeEntry*& parent,
+                      std::vector<GTreeEntry*>& targets, CmLinkedList& dataObjects) const;
   bool informerMoves(const CmContainer& dataObjects, GTreeEntry* oldParent, GTreeEntry* newParent);
 
   uint32_t flags = 0;
