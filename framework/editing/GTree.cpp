@@ -21,7 +21,12 @@ GTree::GTree(const char* name, CmObject* data, uint32_t treeFlags) : flags(treeF
 }
 
 GTree::GTree(const GTree& other)
-    : CmObject(other), flags(other.flags), nextId(other.nextId), root(other.root), informer(other.informer) {
+    : CmObject(other),
+      flags(other.flags),
+      nextId(other.nextId),
+      root(other.root),
+      informer(other.informer),
+      informerCounted(other.informer != nullptr) {
   if (root) root->addRef();
   if (informer) informer->addRef();
 }
@@ -30,8 +35,9 @@ GTree::~GTree() {
   if (FDependencies* dependencies = FDependencies::instance) dependencies->removePendingFor(this);
   if (root && root->getParent() == this) root->setParent(nullptr);
   cmRelease(root);
-  // The informer holds the tree; a link still set here is a copy's shared one, or one the
-  // informer clears itself. Either way the tree does not own it.
+  // A copy holds the informer it shares; the tree an informer registered with only links it
+  // (the informer holds that tree, and clears the link when it goes).
+  if (informerCounted) cmRelease(informer);
   informer = nullptr;
 }
 
@@ -347,9 +353,10 @@ int32_t GTree::compareEntries(const GTreeEntry* a, const GTreeEntry* b) const {
   if (folderA != b->mayHaveSubEntries()) return folderA ? 1 : -1;
   const bool movableA = a->hasFlag(GTreeEntry::kMovable);
   if (movableA != b->hasFlag(GTreeEntry::kMovable)) return movableA ? 1 : -1;
-  const char* nameA = getEntryName(a);
   const char* nameB = getEntryName(b);
-  const int32_t order = CmStr(nameA).compare(nameB, kCmCompareDefault);
+  // A named entry compares its own text; only another's name is copied into a text value.
+  const int32_t order = a->getDataObject() ? CmStr(getEntryName(a)).compare(nameB, kCmCompareDefault)
+                                           : a->getStoredName().compare(nameB, kCmCompareDefault);
   return descending ? -order : order;
 }
 

@@ -131,6 +131,7 @@ class GTree : public CmObject {
   int32_t nextId = 0;
   GTreeEntry* root = nullptr;          // one reference
   GTreeInformer* informer = nullptr;   // a link the informer sets and clears
+  bool informerCounted = false;        // a copy's shared informer, with a reference
 };
 
 // A tree made under its own class name; it adds nothing to GTree.

@@ -426,3 +426,25 @@ TEST(GTree, EntriesFollowTheirDataObjectsWithFlag0x8) {
   folder->changed(1);
   EXPECT_EQ(deafInformer->childQueries, 1);
 }
+
+TEST(GTree, ACopySharesRootAndInformerWithReferencesOfItsOwn) {
+  CmRef<GTree> tree(new GTree("Root", nullptr, GTree::kOwnsData | GTree::kSortedTree));
+  CmRef<GTreeInformer> informer(new GTreeInformer(tree.get(), 0));
+  addNamed(*tree, tree->getRoot(), {"a"});
+  {
+    CmRef<GTree> copy(static_cast<GTree*>(tree->clone()));
+    EXPECT_EQ(copy->getRoot(), tree->getRoot());
+    EXPECT_EQ(copy->getInformer(), informer.get());
+    EXPECT_EQ(copy->getFlags(), tree->getFlags());
+    EXPECT_EQ(copy->getNextId(), 1);
+    EXPECT_EQ(informer->getRefCount(), 2);
+    EXPECT_EQ(tree->getRoot()->getRefCount(), 2);
+  }
+  EXPECT_EQ(informer->getRefCount(), 1);
+  EXPECT_EQ(tree->getRoot()->getRefCount(), 1);
+  EXPECT_EQ(tree->getRoot()->getParent(), tree.get());
+  CmRef<GContainerTree> container(static_cast<GContainerTree*>(ClassRegistry::createByName("GContainerTree")));
+  ASSERT_TRUE(container);
+  EXPECT_EQ(container->getFlags(), 0u);
+  EXPECT_EQ(container->getRoot()->getDataObject(), nullptr);
+}
