@@ -14,6 +14,15 @@
 CM_CLASS_INFO_RECORD(GTree, CmObject, &::cm::createInstance<GTree>, GTree::kClassVersion)
 CM_DEFINE_CLASS(GContainerTree, GTree)
 
+bool gtreeAddToContainer(CmContainer& target, CmObject* object) {
+  if (!object) return false;
+  const bool owning = target.getOwnership() == kCmOwned;
+  if (owning) object->addRef();
+  if (target.add(object)) return true;
+  if (owning) object->release();
+  return false;
+}
+
 GTree::GTree() : GTree(nullptr, nullptr, 0) {}
 
 GTree::GTree(const char* name, CmObject* data, uint32_t treeFlags) : flags(treeFlags) {

@@ -134,6 +134,10 @@ class GTree : public CmObject {
   bool informerCounted = false;        // a copy's shared informer, with a reference
 };
 
+// Adds an object to a container the tree's operations fill; a container that owns its elements
+// releases them later, so it is given a reference of its own to take over.
+bool gtreeAddToContainer(CmContainer& target, CmObject* object);
+
 // A tree made under its own class name; it adds nothing to GTree.
 class GContainerTree : public GTree {
   CM_DECLARE_CLASS(GContainerTree, GTree)

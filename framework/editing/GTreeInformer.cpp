@@ -248,11 +248,7 @@ bool GTreeInformer::collectSelectedObjects(CmContainer& target, bool rawElements
         contributed = isEntry ? nullptr : selected;
       else
         contributed = isEntry ? static_cast<GTreeEntry*>(selected)->getDataObject() : nullptr;
-      if (contributed && !target.contains(contributed)) {
-        // A counting target takes a reference of its own; give it one to take.
-        if (target.getOwnership() == kCmOwned) contributed->addRef();
-        if (!target.add(contributed) && target.getOwnership() == kCmOwned) contributed->release();
-      }
+      if (contributed && !target.contains(contributed)) gtreeAddToContainer(target, contributed);
     }
   }
   return target.count() > before;

@@ -194,7 +194,7 @@ GTreeEntry* GTree::findParentEntry(const CmObject* object) const {
 bool GTree::collectEntries(GTreeEntryPredicate& predicate, CmContainer& target) const {
   bool any = false;
   for (GTreeIterator it(*this, GTreeIterator::kAllEntries); GTreeEntry* entry = it.next();)
-    if (predicate.test(entry) && target.add(entry)) any = true;
+    if (predicate.test(entry) && gtreeAddToContainer(target, entry)) any = true;
   return any;
 }
 

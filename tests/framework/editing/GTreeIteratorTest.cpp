@@ -186,3 +186,19 @@ TEST(GTreeIterator, SortingEverythingTakesTheRootsKey) {
   EXPECT_EQ(namesBelow(tree, a), (Names{"z", "y", "x"}));
   EXPECT_EQ(b->getSortKey(), -1);
 }
+
+TEST_F(GTreeIteratorWalks, CollectingEntriesFillsOwningAndPlainContainersAlike) {
+  struct Folders : GTreeEntryPredicate {
+    bool test(GTreeEntry* entry) override { return entry->hasSubEntries(); }
+  } folders;
+  for (uint16_t mode : {uint16_t{kCmNotOwned}, uint16_t{kCmOwned}, uint16_t{kCmShared}}) {
+    SCOPED_TRACE(mode);
+    CmLinkedList found;
+    found.setOwnership(mode);
+    EXPECT_TRUE(tree.collectEntries(folders, found));
+    Names names;
+    for (int32_t i = 0; i < found.count(); ++i) names.emplace_back(tree.getEntryName(static_cast<GTreeEntry*>(found.at(i))));
+    EXPECT_EQ(names, (Names{"Root", "A", "A1", "B"}));
+  }
+  EXPECT_EQ(a->getRefCount(), 1) << "every container gave back what it held";
+}
