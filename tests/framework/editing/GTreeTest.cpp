@@ -448,3 +448,72 @@ TEST(GTree, ACopySharesRootAndInformerWithReferencesOfItsOwn) {
   EXPECT_EQ(container->getFlags(), 0u);
   EXPECT_EQ(container->getRoot()->getDataObject(), nullptr);
 }
+
+TEST(GTree, PermissionsComeFromTheEntriesFlagsAndTheInformer) {
+  GTree tree("Root", nullptr, GTree::kSharesData);
+  CmRef<TextInformer> informer(new TextInformer(&tree));
+  CmRef<CmString> folderText(new CmString("X"));
+  CmRef<CmString> lockedText(new CmString("locked"));
+  CmRef<CmString> plainText(new CmString("plain"));
+  GTreeEntry* folder = tree.addEntry(tree.getRoot(), folderText.get(), nullptr, -1);
+  GTreeEntry* other = tree.addNamedEntry(tree.getRoot(), "other", -1);
+  GTreeEntry* plain = tree.addEntry(folder, plainText.get(), nullptr, -1);
+
+  EXPECT_TRUE(tree.canDrop(folder, plainText.get()));
+  EXPECT_FALSE(tree.canDrop(folder, lockedText.get())) << "the informer refuses it";
+  folder->setFlag(GTreeEntry::kAcceptsEntries, false);
+  EXPECT_FALSE(tree.canDrop(folder, plainText.get()));
+  EXPECT_FALSE(tree.canMove(plain, folder));
+  folder->setFlag(GTreeEntry::kAcceptsEntries, true);
+
+  EXPECT_TRUE(tree.canRemove(folder, 0));
+  EXPECT_FALSE(tree.canRemove(tree.getRoot(), 0));
+  GTreeEntry* locked = tree.addEntry(folder, lockedText.get(), nullptr, -1);
+  EXPECT_FALSE(tree.canRemove(folder, 0)) << "a sub-entry the informer keeps holds its folder";
+  EXPECT_FALSE(tree.canMove(locked, other)) << "the informer refuses it anywhere";
+  plain->setFlag(GTreeEntry::kMovable, false);
+  EXPECT_FALSE(tree.canRemove(plain, 0));
+  EXPECT_FALSE(tree.canMove(plain, other));
+  plain->setFlag(GTreeEntry::kMovable, true);
+  EXPECT_TRUE(tree.canMove(plain, other));
+  informer->setFlags(GTreeInformer::kReadOnly);
+  EXPECT_FALSE(tree.canMove(plain, other));
+
+  CmLinkedList objects;
+  objects.append(new CmString("n1"));
+  objects.append(new CmString("n2"));
+  objects.setOwnership(kCmOwned);
+  informer->allowInsert = false;
+  EXPECT_FALSE(tree.addObjects(folder, objects));
+  EXPECT_FALSE(tree.addObjects(other, objects)) << "a named parent has no data object to insert into";
+  informer->allowInsert = true;
+  EXPECT_TRUE(tree.addObjects(folder, objects));
+  EXPECT_EQ(namesBelow(tree, folder), (Names{"plain", "locked", "n1", "n2"}));
+}
+
+TEST(GTree, TakingAnotherTreesEntriesLoadsAndExpandsTheRoot) {
+  GTree source(nullptr, nullptr, GTree::kSharesData);
+  CmRef<CmString> top(new CmString("X"));
+  source.setRootObject(top.get());
+  GTree target("Old", nullptr, 0);
+  CmRef<TextInformer> informer(new TextInformer(&target));
+  informer->children["X"] = {"a", "b"};
+  target.takeEntries(source);
+  EXPECT_EQ(source.getRoot(), nullptr);
+  ASSERT_NE(target.getRoot(), nullptr);
+  EXPECT_EQ(target.getRoot()->getParent(), &target);
+  EXPECT_EQ(target.getFlags() & ~GTree::kModified, uint32_t{GTree::kSharesData});
+  EXPECT_EQ(namesBelow(target, target.getRoot()), (Names{"a", "b"}));
+  EXPECT_TRUE(target.getRoot()->isExpanded());
+
+  // Reloading an expanded folder asks again and stays open; marking loads as well.
+  informer->children["X"] = {"c"};
+  EXPECT_TRUE(target.reloadEntry(target.getRoot()));
+  EXPECT_EQ(namesBelow(target, target.getRoot()), (Names{"c"}));
+  EXPECT_TRUE(target.getRoot()->isExpanded());
+  target.removeAll();
+  EXPECT_EQ(target.getRoot()->countSubEntries(), 0);
+  EXPECT_TRUE(target.setMarked(target.getRoot(), true));
+  EXPECT_TRUE(target.getRoot()->hasFlag(GTreeEntry::kMarked));
+  EXPECT_EQ(namesBelow(target, target.getRoot()), (Names{"c"}));
+}

@@ -49,6 +49,9 @@ class TextInformer : public GTreeInformer {
     return allowRemove;
   }
   bool moveObjects(const CmContainer&, CmObject*, CmObject*) override { return allowMove; }
+  bool insertObjects(const CmContainer&, GTreeEntry*) override { return allowInsert; }
+  bool canInsert(CmObject* object, CmObject*) override { return nameOf(object) != refusedName; }
+  bool canRemove(CmObject* object, int32_t) override { return nameOf(object) != refusedName; }
 
   std::string nameOf(CmObject* object) {
     const char* name = getObjectName(object);
@@ -59,6 +62,8 @@ class TextInformer : public GTreeInformer {
   bool answerEmpty = false;  // a folder the table does not list answers "no children" (true) or declines
   bool allowRemove = true;
   bool allowMove = true;
+  bool allowInsert = true;
+  std::string refusedName = "locked";  // what may neither be dropped nor removed
   int32_t givenHint = 0;
   int32_t childQueries = 0;
   int32_t removeQueries = 0;
