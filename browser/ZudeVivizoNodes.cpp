@@ -7,12 +7,13 @@
 
 #include "browser/ArchiveInfo.h"
 #include "browser/ArchiveNodes.h"
-#include "browser/GTree.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
+#include "framework/editing/GTree.h"
+#include "framework/editing/GTreeInformer.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FUrl.h"
 
@@ -175,14 +176,14 @@ GTreeEntry* placeInTree(GTree& tree, const std::string& path, bool create) {
     std::string mount, inner;
     splitArchive(path, mount, inner);
     if (mount.empty()) {
-      parentEntry = &tree.getRoot();
+      parentEntry = tree.getRoot();
     } else if (inner.empty()) {
       parentEntry = placeInTree(tree, kArchivePrefix, create);
     } else {
       parentEntry = placeInTree(tree, ZudeVivizoDB::parentOf(path), create);
     }
   } else if (path == "/") {
-    parentEntry = &tree.getRoot();
+    parentEntry = tree.getRoot();
   } else {
     parentEntry = placeInTree(tree, ZudeVivizoDB::parentOf(path), create);
   }
@@ -190,37 +191,39 @@ GTreeEntry* placeInTree(GTree& tree, const std::string& path, bool create) {
   const bool folder = path.back() == '/' || !isFileKindPath(path);
   const std::string name = displayName(path);
   int32_t at = 0;
-  for (; at < parentEntry->countChildren(); ++at) {
-    GTreeEntry* child = parentEntry->childAt(at);
-    auto* node = child->getData() && child->getData()->isKindOf("BrowserNode") ? static_cast<BrowserNode*>(child->getData()) : nullptr;
+  for (GTreeEntry* child = parentEntry->getFirstSubEntry(); child; child = child->getNextSibling(), ++at) {
+    CmObject* data = child->getDataObject();
+    auto* node = data && data->isKindOf("BrowserNode") ? static_cast<BrowserNode*>(data) : nullptr;
     if (!node) continue;
     const int32_t order = orderOf(node->isContainer(), node->getName().text(), folder, name.c_str());
     if (order > 0) break;
     if (order == 0 && isArchiveNode(*node) == archive) {
-      if (create) tree.setExpanded(*child, true);
+      if (create) tree.setExpanded(child, true);
       return child;
     }
   }
   if (!create) return nullptr;
-  auto* parentNode = parentEntry->getData() && parentEntry->getData()->isKindOf("BrowserNode")
-                         ? static_cast<BrowserNode*>(parentEntry->getData())
-                         : nullptr;
+  CmObject* parentData = parentEntry->getDataObject();
+  auto* parentNode = parentData && parentData->isKindOf("BrowserNode") ? static_cast<BrowserNode*>(parentData) : nullptr;
   CmRef<BrowserNode> node(makeIndexNode(path, folder, -1, parentNode));
   if (!node) return nullptr;
-  GTreeEntry* entry = parentEntry->insert(node.get(), at);
-  tree.setExpanded(*parentEntry, true);
+  GTreeEntry* entry = tree.addEntry(parentEntry, node.get(), nullptr, at);
+  tree.setExpanded(parentEntry, true);
   return entry;
 }
 
 void refreshZudeVivizoRoot(GTree& tree) {
-  GTreeEntry& root = tree.getRoot();
-  auto* node = root.getData() && root.getData()->isKindOf("BrowserNode") ? static_cast<BrowserNode*>(root.getData()) : nullptr;
+  GTreeEntry* root = tree.getRoot();
+  if (!root) return;
+  CmObject* data = root->getDataObject();
+  auto* node = data && data->isKindOf("BrowserNode") ? static_cast<BrowserNode*>(data) : nullptr;
   CmArray list;
   list.setOwnership(kCmOwned);
   listIndexChildren(node, list);
-  root.removeAll();
-  for (int32_t i = 0; i < list.count(); ++i) root.add(list.at(i), false);
+  tree.removeAll();
+  // The entries hold references of their own (the tree shares its data objects).
+  for (int32_t i = 0; i < list.count(); ++i) tree.addEntry(root, list.at(i), nullptr, -1);
   list.removeAll();
   tree.setExpanded(root, true);
-  tree.updateViews();
+  if (GTreeInformer* informer = tree.getInformer()) informer->updateEntry(root, true, false);
 }

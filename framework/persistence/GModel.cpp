@@ -2,6 +2,8 @@
 
 #include "framework/core/FAttributes.h"
 
+CM_DEFINE_CLASS(GModel, CmObject)
+
 bool GModel::storeAttributes(FAttributes& attributes) const { return attributes.setCmString("Name", name); }
 
 bool GModel::loadAttributes(FAttributes& attributes) {

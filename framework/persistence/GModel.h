@@ -1,12 +1,12 @@
-// GModel: a named model object whose subclasses say whether they hold unsaved changes.
+// GModel: a named model object whose subclasses say whether they hold unsaved changes and may
+// show an icon (the tree informers' defaults name and draw models by these).
 #pragma once
 
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
 
 class GModel : public CmObject {
-  // Not registered by name: models are made by their owners.
-  CM_DECLARE_CLASS_NAME(GModel, CmObject)
+  CM_DECLARE_CLASS(GModel, CmObject)
 
  public:
   GModel() = default;
@@ -19,6 +19,9 @@ class GModel : public CmObject {
 
   virtual bool isModified() const { return false; }
   virtual void clearModified() {}
+
+  // The icon object a view shows for the model; none by default.
+  virtual CmObject* getIcon() const { return nullptr; }
 
   const CmStr& getName() const { return name; }
   void setName(const char* text) { name.assign(text); }

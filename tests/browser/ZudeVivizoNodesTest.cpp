@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "browser/GTree.h"
 #include "framework/app/UMenu.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/ZudeVivizoDB.h"
 #include "browser/ZudeVivizoNodes.h"
+#include "framework/editing/GTree.h"
+#include "framework/editing/GTreeInformer.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -45,12 +46,20 @@ std::vector<std::string> namesOf(BrowserNode& node, std::vector<std::string>* ki
   return names;
 }
 
-std::vector<std::string> entryNames(GTreeEntry& entry) {
+std::vector<std::string> entryNames(const GTreeEntry* entry) {
   std::vector<std::string> names;
-  for (int32_t i = 0; i < entry.countChildren(); ++i)
-    names.emplace_back(static_cast<BrowserNode*>(entry.childAt(i)->getData())->getName().text());
+  for (GTreeEntry* sub = entry->getFirstSubEntry(); sub; sub = sub->getNextSibling())
+    names.emplace_back(static_cast<BrowserNode*>(sub->getDataObject())->getName().text());
   return names;
 }
+
+// Counts the updates the tree's views are told of.
+class CountingView : public CmObject {
+ public:
+  CM_DECLARE_CLASS_NAME(CountingView, CmObject)
+  void update(CmObject*, int32_t) override { ++updates; }
+  int32_t updates = 0;
+};
 
 TEST_F(ZudeVivizoNodes, FoldersListTheirRowsAndProgramsKeepTheirCategory) {
   ASSERT_TRUE(index->addFile((top + "/S/a.wav").c_str(), -1));
@@ -113,32 +122,36 @@ TEST_F(ZudeVivizoNodes, AnArchiveWithoutInfoListsUnderItsMountName) {
 
 TEST_F(ZudeVivizoNodes, PlacementOrdersDriveRootsContentFoldersAndFiles) {
   CmRef<BrowserNode> branch(new BrowserNode(nullptr, "Zudevivizo"));
-  GTree tree(branch.get());
+  GTree tree(nullptr, branch.get(), GTree::kSharesData);
   GTreeEntry* drive = placeInTree(tree, "/", true);
   ASSERT_NE(drive, nullptr);
   GTreeEntry* archive = placeInTree(tree, "archive://NOINFO/", true);
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(entryNames(tree.getRoot()), (std::vector<std::string>{"/", "VarnixPlayer Content"}));
-  EXPECT_EQ(entryNames(*tree.getRoot().childAt(1)), (std::vector<std::string>{"NOINFO"}));
+  EXPECT_EQ(entryNames(tree.getRoot()->getSubEntryAt(1)), (std::vector<std::string>{"NOINFO"}));
 
   for (const char* path : {"/Sounds/b.wav", "/Sounds/c", "/Sounds/A", "/Sounds/a2.wav", "/Sounds/B1"})
     ASSERT_NE(placeInTree(tree, path, true), nullptr) << path;
   GTreeEntry* sounds = placeInTree(tree, "/Sounds", false);
   ASSERT_NE(sounds, nullptr);
   EXPECT_TRUE(sounds->isExpanded());
-  EXPECT_EQ(entryNames(*sounds), (std::vector<std::string>{"A", "B1", "c", "a2.wav", "b.wav"}));
-  EXPECT_EQ(placeInTree(tree, "/Sounds/c", false), sounds->childAt(2));
+  EXPECT_EQ(entryNames(sounds), (std::vector<std::string>{"A", "B1", "c", "a2.wav", "b.wav"}));
+  EXPECT_EQ(placeInTree(tree, "/Sounds/c", false), sounds->getSubEntryAt(2));
   EXPECT_EQ(placeInTree(tree, "/Other", false), nullptr);
 }
 
 TEST_F(ZudeVivizoNodes, TheRootRefreshListsTheDriveRoots) {
   ASSERT_TRUE(index->addFile((top + "/R/a.wav").c_str(), -1));
   CmRef<BrowserNode> branch(new BrowserNode(nullptr, "Zudevivizo"));
-  GTree tree(branch.get());
-  refreshZudeVivizoRoot(tree);
-  EXPECT_TRUE(tree.getRoot().isExpanded());
-  EXPECT_EQ(tree.viewUpdates(), 1);
-  const std::vector<std::string> roots = entryNames(tree.getRoot());
+  CmRef<GTree> tree(new GTree(nullptr, branch.get(), GTree::kSharesData));
+  CmRef<GTreeInformer> informer(new GTreeInformer(tree.get(), 0));
+  CountingView view;
+  informer->addView(&view);
+  refreshZudeVivizoRoot(*tree);
+  EXPECT_TRUE(tree->getRoot()->isExpanded());
+  EXPECT_EQ(view.updates, 1);
+  const std::vector<std::string> roots = entryNames(tree->getRoot());
+  informer->removeView(&view);
   EXPECT_NE(std::find(roots.begin(), roots.end(), "/"), roots.end());
 }
 
