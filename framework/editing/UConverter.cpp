@@ -8,7 +8,9 @@
 #include "framework/core/FInitializer.h"
 #include "framework/runtime/FFileStream.h"
 #include "framework/runtime/FFileTypes.h"
+#include "framework/editing/UDragPack.h"
 #include "framework/ui/views/tree/UDataPackage.h"
+#include "framework/ui/windows/UWindow.h"
 
 namespace {
 
@@ -121,12 +123,15 @@ bool UConverter::startUp() {
     converterRegistry->addFilter(new UTextFilter());
   }
   UDataPackage::installConversion({&packageCanConvert, &packageConvert});
+  // Windows made from now on take drops from this program and from others.
+  UWindow::setDropTargetFactory(&UDragPack::createDropTarget);
   return true;
 }
 
 void UConverter::shutDown() {
   if (!converterRegistry) return;
   UDataPackage::installConversion({});
+  UWindow::setDropTargetFactory(nullptr);
   UConverter* r = converterRegistry;
   converterRegistry = nullptr;
   r->release();
