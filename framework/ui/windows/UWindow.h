@@ -283,6 +283,9 @@ class UWindow : public UView {
   using DropTargetFactory = plat::ui::DropTarget* (*)(UWindow& window);
   static DropTargetFactory setDropTargetFactory(DropTargetFactory factory);
   plat::ui::DropTarget* getNativeDropTarget() const { return nativeDropTarget; }
+  // Registers the factory's drop target for the handle (the kinds do it as they create it); false
+  // without a handle or a factory.
+  bool registerDropTarget();
   plat::ui::Hwnd getTooltipHandle() const { return tooltipHandle; }
   plat::ui::Hwnd getSizeGrip() const { return sizeGrip; }
   // Binds the layer's window: GWL_USERDATA carries this window, which is how input routing and

@@ -44,6 +44,15 @@ UWindow::DropTargetFactory UWindow::setDropTargetFactory(DropTargetFactory facto
   return std::exchange(dropTargetFactory(), factory);
 }
 
+bool UWindow::registerDropTarget() {
+  if (nativeDropTarget) return true;
+  const DropTargetFactory factory = dropTargetFactory();
+  if (!handle || !factory) return false;
+  nativeDropTarget = factory(*this);
+  if (nativeDropTarget && ui::registerDragDrop(handle, nativeDropTarget) != S_OK) delete std::exchange(nativeDropTarget, nullptr);
+  return nativeDropTarget != nullptr;
+}
+
 ui::WndProc UWindow::procForClass(std::string_view className) {
   for (const KindClass& k : kKindClasses)
     if (className == k.name) return k.proc;
@@ -70,11 +79,7 @@ bool UWindow::createKindWindow(const char* className, uint32_t nativeStyle, uint
   if (!hwnd) return false;
   setHandle(hwnd);
   // Popups take no drops.
-  if (std::string_view(className) != "QuillmarkPopupWindowClass")
-    if (const DropTargetFactory factory = dropTargetFactory()) {
-      nativeDropTarget = factory(*this);
-      if (nativeDropTarget && ui::registerDragDrop(hwnd, nativeDropTarget) != S_OK) delete std::exchange(nativeDropTarget, nullptr);
-    }
+  if (std::string_view(className) != "QuillmarkPopupWindowClass") registerDropTarget();
   // The class may still run the layer's default procedure.
   if (reinterpret_cast<ui::WndProc>(ui::getWindowLong(hwnd, ui::GWL_WNDPROC)) != proc)
     ui::setWindowLong(hwnd, ui::GWL_WNDPROC, reinterpret_cast<intptr_t>(proc));
