@@ -38,6 +38,30 @@ void forEachIn(const CmLinkedList& list, Visit visit) {
     if (visit(it->next())) return;
 }
 
+// Every converter from the object's exact class to a registered kind of the class that accepts
+// the object, in order, until `visit` answers true.
+template <class Visit>
+void forEachConverterOf(const CmLinkedList& converters, CmObject* object, const char* className, Visit visit) {
+  if (!object) return;
+  forEachIn(converters, [&](CmObject* o) {
+    auto* c = static_cast<UObjectFilter*>(o);
+    return object->isClass(c->getSourceClass()) && registeredKindOf(c->getTargetClass(), className) && c->canConvert(object) &&
+           visit(*c);
+  });
+}
+
+// The first filter of the type (when given) that `takes` accepts.
+template <class Takes>
+UFileFilter* firstFilter(const CmLinkedList& filters, const FFileType* type, Takes takes) {
+  UFileFilter* found = nullptr;
+  forEachIn(filters, [&](CmObject* o) {
+    auto* f = static_cast<UFileFilter*>(o);
+    if (takes(*f) && (!type || UConverter::sameType(f->getFileType(), *type))) found = f;
+    return found != nullptr;
+  });
+  return found;
+}
+
 bool packageCanConvert(CmObject* object, const char* className) {
   const UConverter* r = UConverter::instance();
   return r && r->canConvert(object, className);
@@ -149,49 +173,28 @@ void UConverter::addFilter(UFileFilter* filter) {
 }
 
 UObjectFilter* UConverter::findConverter(CmObject* object, const char* className) const {
-  if (!object) return nullptr;
   UObjectFilter* found = nullptr;
-  forEachIn(converters, [&](CmObject* o) {
-    auto* c = static_cast<UObjectFilter*>(o);
-    if (object->isClass(c->getSourceClass()) && registeredKindOf(c->getTargetClass(), className) && c->canConvert(object))
-      found = c;
-    return found != nullptr;
+  forEachConverterOf(converters, object, className, [&](UObjectFilter& c) {
+    found = &c;
+    return true;
   });
   return found;
 }
 
 CmObject* UConverter::convert(CmObject* object, const char* className) const {
-  if (!object) return nullptr;
   CmObject* made = nullptr;
-  forEachIn(converters, [&](CmObject* o) {
-    auto* c = static_cast<UObjectFilter*>(o);
-    if (object->isClass(c->getSourceClass()) && registeredKindOf(c->getTargetClass(), className) && c->canConvert(object))
-      made = c->convert(object);
-    return made != nullptr;
-  });
+  forEachConverterOf(converters, object, className, [&](UObjectFilter& c) { return (made = c.convert(object)) != nullptr; });
   return made;
 }
 
 UFileFilter* UConverter::findFilterByClass(const char* className, const FFileType* type) const {
   if (!className && !type) return nullptr;
-  UFileFilter* found = nullptr;
-  forEachIn(filters, [&](CmObject* o) {
-    auto* f = static_cast<UFileFilter*>(o);
-    if ((!className || sameText(f->getFilteredClass(), className)) && (!type || sameType(f->getFileType(), *type))) found = f;
-    return found != nullptr;
-  });
-  return found;
+  return firstFilter(filters, type, [&](const UFileFilter& f) { return !className || sameText(f.getFilteredClass(), className); });
 }
 
 UFileFilter* UConverter::findFilterForObject(const CmObject* object, const FFileType* type) const {
   if (!object && !type) return nullptr;
-  UFileFilter* found = nullptr;
-  forEachIn(filters, [&](CmObject* o) {
-    auto* f = static_cast<UFileFilter*>(o);
-    if ((!object || f->accepts(object)) && (!type || sameType(f->getFileType(), *type))) found = f;
-    return found != nullptr;
-  });
-  return found;
+  return firstFilter(filters, type, [&](const UFileFilter& f) { return !object || f.accepts(object); });
 }
 
 CmLinkedList* UConverter::getWriteTypes(const CmObject* object) const {

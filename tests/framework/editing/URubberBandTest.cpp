@@ -70,51 +70,58 @@ TEST(URubberBandTrack, AMovedBandStaysInsideItsLimit) {
   band.hide();
 }
 
-using URubberBandDrawing = NativeWindowTest;
+// A window filled by one view in one colour, shown and painted.
+class URubberBandDrawing : public NativeWindowTest {
+ protected:
+  void SetUp() override {
+    NativeWindowTest::SetUp();
+    window = new UDocWindow(URectCoords{100, 100, 220, 180}, 0, "Band");
+    view = new ColourView({0, 0, 120, 80}, kBandBack);
+    window->addSubview(view);
+    window->open();
+    drain();
+  }
+  void TearDown() override {
+    window->close();
+    NativeWindowTest::TearDown();
+  }
+  ui::Surface shot() const { return hl::capture(window->getHandle()); }
+  static constexpr uint32_t kBandBack = 0x3060A0;
+  UDocWindow* window = nullptr;
+  ColourView* view = nullptr;
+};
 
 TEST_F(URubberBandDrawing, ShowThenHideLeavesTheWindowAsItWas) {
-  auto* w = new UDocWindow(URectCoords{100, 100, 220, 180}, 0, "Band");
-  auto* view = new ColourView({0, 0, 120, 80}, 0x3060A0);
-  w->addSubview(view);
-  w->open();
-  drain();
-  const ui::Surface before = hl::capture(w->getHandle());
+  const ui::Surface before = shot();
   for (uint16_t flags : {uint16_t{0}, uint16_t{URubberBand::kLine}}) {
     URubberBand band(view, URectCoords{10, 10, 60, 50}, {10, 10}, flags);
     band.show();
-    const ui::Surface shown = hl::capture(w->getHandle());
+    const ui::Surface shown = shot();
     EXPECT_FALSE(sameSurface(before, shown)) << flags;
     // Not-xor of black inverts: the corner pixel is the inverse of the view's colour.
-    EXPECT_EQ(shown.rgbAt(10, 10) & 0xFFFFFF, ~0x3060A0u & 0xFFFFFF) << flags;
+    EXPECT_EQ(shown.rgbAt(10, 10) & 0xFFFFFF, ~kBandBack & 0xFFFFFF) << flags;
     band.hide();
-    EXPECT_TRUE(sameSurface(before, hl::capture(w->getHandle()))) << flags;
+    EXPECT_TRUE(sameSurface(before, shot())) << flags;
   }
-  w->close();
 }
 
 TEST_F(URubberBandDrawing, TheSamePointTwiceDrawsOnceAndAnEmptyBandNotAtAll) {
-  auto* w = new UDocWindow(URectCoords{100, 100, 220, 180}, 0, "Band");
-  auto* view = new ColourView({0, 0, 120, 80}, 0x3060A0);
-  w->addSubview(view);
-  w->open();
-  drain();
-  const ui::Surface before = hl::capture(w->getHandle());
+  const ui::Surface before = shot();
 
   URubberBand empty(view, URectCoords{5, 5, 5, 5}, {5, 5}, 0);
   empty.show();
   EXPECT_FALSE(empty.isVisible());
-  EXPECT_TRUE(sameSurface(before, hl::capture(w->getHandle())));
+  EXPECT_TRUE(sameSurface(before, shot()));
 
   URubberBand band(view, URectCoords{10, 10, 20, 20}, {10, 10}, URubberBand::kRightEdge | URubberBand::kBottomEdge);
   band.track({40, 30});
-  const ui::Surface once = hl::capture(w->getHandle());
-  EXPECT_EQ(once.rgbAt(39, 29) & 0xFFFFFF, ~0x3060A0u & 0xFFFFFF);
+  const ui::Surface once = shot();
+  EXPECT_EQ(once.rgbAt(39, 29) & 0xFFFFFF, ~kBandBack & 0xFFFFFF);
   // A second drawing would erase the band.
   band.track({40, 30});
-  EXPECT_TRUE(sameSurface(once, hl::capture(w->getHandle())));
+  EXPECT_TRUE(sameSurface(once, shot()));
   band.hide();
-  EXPECT_TRUE(sameSurface(before, hl::capture(w->getHandle())));
-  w->close();
+  EXPECT_TRUE(sameSurface(before, shot()));
 }
 
 }  // namespace
