@@ -1,5 +1,6 @@
 #include "framework/editing/UDragPack.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UPen.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UWindow.h"
@@ -71,6 +73,69 @@ UPointCoords dragPackLocal(const UView& view, const UPointCoords& screen) {
 }
 
 }  // namespace
+
+// --- Text feedback ---------------------------------------------------------------------------
+
+UDragTextFeedback::UDragTextFeedback(const char* t) {
+  if (t) text.assign(t);
+  if (UScheme* scheme = UScheme::getDefault()) {
+    font = scheme->getFont(2);
+    background = scheme->getBrush(30);
+    pen = scheme->getPen(31);
+  }
+}
+
+void UDragTextFeedback::show(UDragPack& pack, UView* target) {
+  if (target) drawAt(*target, pack.getLastPoint());
+}
+
+bool UDragTextFeedback::hide(UDragPack&, UView* target) {
+  if (target && (drawn.width() > 0 || drawn.height() > 0)) target->invalidate(drawn);
+  drawn = URectCoords{};
+  return true;
+}
+
+void UDragTextFeedback::move(UDragPack& pack, UView* target, const UPointCoords& point) {
+  hide(pack, target);
+  if (target) drawAt(*target, point);
+}
+
+void UDragTextFeedback::drawAt(UView& target, const UPointCoords& screen) {
+  UPointCoords at = screen;
+  target.screenToLocal(at);
+  UDrawPort port(target);
+  port.setFont(font);
+  std::vector<std::string> lines;
+  const std::string all = text.text() ? text.text() : "";
+  for (size_t start = 0;;) {
+    const size_t end = all.find('\n', start);
+    lines.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  int32_t lineHeight = 0;
+  for (const std::string& line : lines) {
+    URectCoords extent;
+    port.getTextExtent(line.c_str(), extent);
+    lineHeight = std::max(lineHeight, extent.height() + 2);
+  }
+  int32_t top = at.y + offset.y - lineHeight * static_cast<int32_t>(lines.size());
+  const int32_t left = at.x + offset.x;
+  drawn = URectCoords{};
+  port.setBrush(background);
+  port.setPen(pen);
+  for (const std::string& line : lines) {
+    const URectCoords box{left, top, left + port.getTextWidth(line.c_str()) + 4, top + lineHeight};
+    port.fillRect(box);
+    port.frameRect(box);
+    port.drawTextInRect(line.c_str(), box, 0, 2);
+    if (drawn.width() == 0 && drawn.height() == 0)
+      drawn = box;
+    else
+      drawn.join(box);
+    top += lineHeight;
+  }
+}
 
 // --- Format enumerator -----------------------------------------------------------------------
 

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/CmStr.h"
+#include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/UFont.h"
+#include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/URect.h"
 #include "framework/ui/views/tree/UDataPackage.h"
 #include "platform/com/ComTypes.h"
@@ -30,6 +34,27 @@ class UDragFeedbackBase {
   virtual void show(UDragPack& pack, UView* target) = 0;
   virtual bool hide(UDragPack& pack, UView* target) = 0;
   virtual void move(UDragPack& pack, UView* target, const UPointCoords& point) = 0;
+};
+
+// A text beside the pointer in the target view, one framed line per line feed, above and right of
+// the point. Moving invalidates what it drew (the window repaints it in one pass) and draws anew.
+class UDragTextFeedback : public UDragFeedbackBase {
+ public:
+  explicit UDragTextFeedback(const char* text);
+  void show(UDragPack& pack, UView* target) override;
+  bool hide(UDragPack& pack, UView* target) override;
+  void move(UDragPack& pack, UView* target, const UPointCoords& point) override;
+  const URectCoords& getDrawnRect() const { return drawn; }
+
+ private:
+  void drawAt(UView& target, const UPointCoords& screen);
+
+  CmStr text;
+  UFont font;
+  UBrush background;
+  UPen pen;
+  UPointCoords offset{2, -2};
+  URectCoords drawn;
 };
 
 // Decides from the modifier bits whether a drag copies and whether it keeps to one direction.

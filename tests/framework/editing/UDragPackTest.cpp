@@ -283,6 +283,32 @@ TEST_F(UDragPackTest, LeavingAViewHidesAndRemovesTheFeedback) {
   pack->release();
 }
 
+TEST_F(UDragPackTest, TextFeedbackStandsAboveRightOfThePointerAndGoesWithARepaint) {
+  const ui::Surface before = hl::capture(window->getHandle());
+  auto* pack = new UDragPack(nullptr, nullptr, 0);
+  pack->setTargetWindow(window);
+  const ui::Point over = screenOf(*target, {40, 120});
+  pack->track({over.x, over.y});
+  auto* feedback = new UDragTextFeedback("Kick\nSnare drum");
+  pack->setFeedback(feedback);
+  const URectCoords drawn = feedback->getDrawnRect();
+  EXPECT_EQ(drawn.left, 42);
+  EXPECT_EQ(drawn.bottom, 118);
+  EXPECT_GT(drawn.height(), 0);
+  EXPECT_EQ(drawn.height() % 2, 0);  // two lines of one height
+  drain();
+  EXPECT_FALSE(sameSurface(before, hl::capture(window->getHandle())));
+  pack->track({over.x + 10, over.y});
+  EXPECT_EQ(feedback->getDrawnRect().left, 52);
+  const ui::Point outside = screenOf(*window, {150, 350});
+  pack->track({outside.x, outside.y});
+  EXPECT_EQ(pack->getFeedback(), nullptr);
+  drain();
+  EXPECT_TRUE(sameSurface(before, hl::capture(window->getHandle())));
+  pack->leave();
+  pack->release();
+}
+
 // A pointer that rests where it is, held down for a number of polls.
 class RestingPointer final : public UControllerFacade {
  public:
