@@ -48,9 +48,7 @@ class EditingX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    other = x11_test::openDisplayWhenReady();
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(ui::init(ui::BackendKind::X11));
     UScheme::prepareProcessSchemes();

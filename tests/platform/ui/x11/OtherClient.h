@@ -24,6 +24,16 @@ namespace x11_test {
 
 using plat::ui::Point;
 
+// A connection of another client. The server resets when its last client leaves (the test
+// before us), so it may take a moment to take connections again: null after 3 s.
+inline Display* openDisplayWhenReady() {
+  Display* d = nullptr;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!(d = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return d;
+}
+
 // Another program: its own connection on its own thread, running `step` on every event until
 // the test stops it.
 class OtherProgram {
