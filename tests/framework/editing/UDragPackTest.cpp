@@ -236,6 +236,71 @@ TEST_F(UDragPackTest, APackOffersItsPathsAsAFileListAndItsTextAsText) {
   pack->release();
 }
 
+// "Loads" a path as the text of its name.
+class PathLoader final : public UObjectFilter {
+  CM_DECLARE_CLASS_NAME(PathLoader, UObjectFilter)
+
+ public:
+  PathLoader() : UObjectFilter("FNPath", "CmString") {}
+  bool canConvert(CmObject*) override { return true; }
+  CmObject* convert(CmObject* object) override {
+    char text[FNPath::kMaxPath];
+    static_cast<FNPath*>(object)->getNativePath(text, FNPath::kMaxPath);
+    return new CmString(text);
+  }
+};
+
+TEST(UDragPackOutside, DroppedPathsAreResolvedOnlyWhenAskedTo) {
+  ASSERT_TRUE(UConverter::startUp());
+  UConverter::instance()->addConverter(new PathLoader());
+  ui::DataObject data;
+  data.setData(ui::CF_HDROP, ui::makeHDrop({{"/tmp/a.wav", false}}));
+  EXPECT_FALSE(UDragPack::getResolvePaths());
+  for (bool resolve : {false, true}) {
+    UDragPack::setResolvePaths(resolve);
+    auto* pack = new UDragPack(data);
+    ASSERT_EQ(pack->count(), 1) << resolve;
+    EXPECT_TRUE(pack->getFlags() & UDragPack::kFromOutside);
+    EXPECT_EQ(pack->getFileCount(), 1);
+    CmObject* item = pack->at(0);
+    EXPECT_STREQ(item->getClassName(), resolve ? "CmString" : "FNPath");
+    pack->release();
+  }
+  UDragPack::setResolvePaths(false);
+  UConverter::shutDown();
+}
+
+// Copies with Shift and keeps to one direction with Alt, as an edit-modifier set might say.
+class ShiftCopies final : public UDragDecider {
+  CM_DECLARE_CLASS_NAME(ShiftCopies, UDragDecider)
+
+ public:
+  bool isCopy(int32_t modifiers) const override { return modifiers & 1; }
+  bool isConstrained(int32_t modifiers) const override { return modifiers & 2; }
+};
+
+TEST(UDragPackRules, ADeciderReplacesTheBuiltInKeysButOption8StillGatesCopying) {
+  struct Case {
+    int32_t options;
+    bool decider;
+    int32_t modifiers;
+    bool copy;
+    bool constrained;
+  };
+  const Case cases[] = {
+      {UDragPack::kModifiersMayCopy, false, 2, true, false},  {UDragPack::kModifiersMayCopy, false, 4, false, true},
+      {UDragPack::kModifiersMayCopy, true, 2, false, true},   {UDragPack::kModifiersMayCopy, true, 1, true, false},
+      {0, true, 1, false, false},                              {0, false, 2, false, false},
+  };
+  for (const Case& c : cases) {
+    auto* pack = new UDragPack(nullptr, nullptr, c.options);
+    if (c.decider) pack->setDecider(new ShiftCopies());
+    EXPECT_EQ(pack->isCopy(c.modifiers), c.copy) << c.options << " " << c.decider << " " << c.modifiers;
+    EXPECT_EQ(pack->isConstrained(c.modifiers), c.constrained) << c.options << " " << c.decider << " " << c.modifiers;
+    pack->release();
+  }
+}
+
 // Counts what the pack asks of its feedback.
 class CountingFeedback final : public UDragFeedbackBase {
  public:
