@@ -137,6 +137,7 @@ const std::vector<Page>& pages() {
       stripsPage(),
       windowsPage(),
       controlsPage(),
+      dragDropPage(),
   };
   return all;
 }

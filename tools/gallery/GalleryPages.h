@@ -65,6 +65,10 @@ const Page& stripsPage();
 // (GalleryWindowsPage.cpp).
 const Page& windowsPage();
 
+// What is dropped on it, type-ahead over names and a field copied through the clipboard
+// (GalleryDragDropPage.cpp).
+const Page& dragDropPage();
+
 // This step's pages, in --list order.
 const std::vector<Page>& pages();
 const Page* findPage(const std::string& name);

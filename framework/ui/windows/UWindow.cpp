@@ -23,6 +23,7 @@
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "framework/ui/windows/platform/UControllerHooks.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/GdiConstants.h"
 
@@ -133,6 +134,10 @@ UWindow::~UWindow() {
 
 void UWindow::setHandle(ui::Hwnd hwnd) {
   if (handle && fromHandle(handle) == this) ui::setWindowLong(handle, ui::GWL_USERDATA, 0);
+  if (nativeDropTarget) {
+    if (handle) ui::revokeDragDrop(handle);
+    delete std::exchange(nativeDropTarget, nullptr);
+  }
   handle = hwnd;
   if (handle) ui::setWindowLong(handle, ui::GWL_USERDATA, reinterpret_cast<intptr_t>(this));
 }

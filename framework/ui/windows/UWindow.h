@@ -30,6 +30,9 @@ class UBrush;
 class UScheme;
 class UWindow;
 class UWindowSizer;
+namespace plat::ui {
+class DropTarget;
+}
 
 // The window's face for components that reach it only through COM-style calls.
 struct INativeWindow : IUnknown {
@@ -277,6 +280,15 @@ class UWindow : public UView {
   void loadSubviewState(FAttributes& attributes);
   CmObject* getMenuBar() const { return menuBar; }
   CmObject* getDropTarget() const { return dropTarget; }
+  // Makes the drop target each native window but a popup registers with the layer (the editing
+  // layer installs it at start-up); the window deletes it with its native window. Answers the
+  // factory it replaces.
+  using DropTargetFactory = plat::ui::DropTarget* (*)(UWindow& window);
+  static DropTargetFactory setDropTargetFactory(DropTargetFactory factory);
+  plat::ui::DropTarget* getNativeDropTarget() const { return nativeDropTarget; }
+  // Registers the factory's drop target for the handle (the kinds do it as they create it); false
+  // without a handle or a factory.
+  bool registerDropTarget();
   plat::ui::Hwnd getTooltipHandle() const { return tooltipHandle; }
   plat::ui::Hwnd getSizeGrip() const { return sizeGrip; }
   // Binds the layer's window: GWL_USERDATA carries this window, which is how input routing and
@@ -399,6 +411,7 @@ class UWindow : public UView {
   int32_t storageId = 0;
   CmObject* menuBar = nullptr;     // retained
   CmObject* dropTarget = nullptr;  // retained
+  plat::ui::DropTarget* nativeDropTarget = nullptr;  // owned, registered for the handle
   uint32_t style = 0;
   UView* focusView = nullptr;
   uint32_t state = 0;

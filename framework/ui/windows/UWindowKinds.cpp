@@ -1,5 +1,6 @@
 // What the window kinds share: their creation, their planes and the table of their classes.
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "framework/ui/windows/UDocWindow.h"
@@ -11,6 +12,7 @@
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/ControlConstants.h"
+#include "platform/ui/DragDrop.h"
 
 namespace ui = plat::ui;
 
@@ -30,6 +32,26 @@ constexpr KindClass kKindClasses[] = {
 };
 
 }  // namespace
+
+namespace {
+UWindow::DropTargetFactory& dropTargetFactory() {
+  static UWindow::DropTargetFactory installed = nullptr;
+  return installed;
+}
+}  // namespace
+
+UWindow::DropTargetFactory UWindow::setDropTargetFactory(DropTargetFactory factory) {
+  return std::exchange(dropTargetFactory(), factory);
+}
+
+bool UWindow::registerDropTarget() {
+  if (nativeDropTarget) return true;
+  const DropTargetFactory factory = dropTargetFactory();
+  if (!handle || !factory) return false;
+  nativeDropTarget = factory(*this);
+  if (nativeDropTarget && ui::registerDragDrop(handle, nativeDropTarget) != S_OK) delete std::exchange(nativeDropTarget, nullptr);
+  return nativeDropTarget != nullptr;
+}
 
 ui::WndProc UWindow::procForClass(std::string_view className) {
   for (const KindClass& k : kKindClasses)
@@ -56,6 +78,8 @@ bool UWindow::createKindWindow(const char* className, uint32_t nativeStyle, uint
                                            r.width(), r.height(), parentOrOwner);
   if (!hwnd) return false;
   setHandle(hwnd);
+  // Popups take no drops.
+  if (std::string_view(className) != "QuillmarkPopupWindowClass") registerDropTarget();
   // The class may still run the layer's default procedure.
   if (reinterpret_cast<ui::WndProc>(ui::getWindowLong(hwnd, ui::GWL_WNDPROC)) != proc)
     ui::setWindowLong(hwnd, ui::GWL_WNDPROC, reinterpret_cast<intptr_t>(proc));
@@ -98,7 +122,7 @@ void UWindow::destroyKindWindow(bool refocusFrame) {
   ui::setWindowLong(native, ui::GWL_USERDATA, 0);
   if (tooltipHandle) ui::destroyWindow(std::exchange(tooltipHandle, ui::Hwnd()));
   sizeGrip = ui::Hwnd();
-  handle = ui::Hwnd();
+  setHandle(ui::Hwnd());
   ui::destroyWindow(native);
   UController* c = UController::instance;
   if (refocusFrame && c && c->getFrameWindow() && !ui::getFocus()) ui::setFocus(c->getFrameWindow());

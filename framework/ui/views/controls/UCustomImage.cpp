@@ -133,32 +133,35 @@ bool UCustomImage::loadImage(FPath& path) {
 
 FPath* UCustomImage::imageFileOf(CmObject* data) {
   if (!data) return nullptr;
-  FPath* path = nullptr;
+  CmObject* item = nullptr;
   if (data->isKindOf("FPath")) {
-    path = static_cast<FPath*>(data);
+    item = data;
+    item->addRef();
   } else if (data->isKindOf("UDataPackage")) {
     auto* package = static_cast<UDataPackage*>(data);
-    if (package->countItems() < 1) return nullptr;
-    CmObject* item = package->getItem(0, "FPath");
-    if (!item && package->getItem(0, "GSelection")) item = package->getObject(0, "FNPath");
-    if (item && item->isKindOf("FPath")) path = static_cast<FPath*>(item);
+    if (package->count() < 1) return nullptr;
+    if (package->at(0, "FPath") || package->at(0, "GSelection")) item = package->getObject(0, "FNPath");
+    if (!item) item = package->getObject(0, "FPath");
   }
-  if (!path || !path->isFile()) return nullptr;
-  std::vector<FFileType> readable;
-  collectImageTypes(readable, false);
-  const FFileType& type = path->getFileType();
-  for (const FFileType& t : readable)
-    if (t.matches(type)) return path;
+  auto* path = item && item->isKindOf("FPath") ? static_cast<FPath*>(item) : nullptr;
+  if (path && path->isFile()) {
+    std::vector<FFileType> readable;
+    collectImageTypes(readable, false);
+    const FFileType& type = path->getFileType();
+    for (const FFileType& t : readable)
+      if (t.matches(type)) return path;
+  }
+  cmRelease(item);
   return nullptr;
 }
 
 bool UCustomImage::dragEnter(const UPointCoords& where, CmObject* data) {
   (void)where;
-  return imageFileOf(data) != nullptr;
+  return CmRef<FPath>(imageFileOf(data)).get() != nullptr;
 }
 
 bool UCustomImage::dragOver(const UPointCoords& where, CmObject* data) {
-  if (!imageFileOf(data)) return false;
+  if (!CmRef<FPath>(imageFileOf(data))) return false;
   UView* window = getWindow();
   if (!window) return true;
   UPointCoords at = where;
@@ -169,7 +172,7 @@ bool UCustomImage::dragOver(const UPointCoords& where, CmObject* data) {
 
 int32_t UCustomImage::drop(const UPointCoords& where, CmObject* data) {
   (void)where;
-  FPath* path = imageFileOf(data);
+  const CmRef<FPath> path(imageFileOf(data));
   if (!path || !loadImage(*path)) return 0;
   invalidateAll();
   return kDropCopied;

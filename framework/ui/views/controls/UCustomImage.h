@@ -68,7 +68,7 @@ class UCustomImage : public UImage, public IDescriptionListener {
   FNPath* getChosenPath() const { return chosen; }
   UCustomImageHolder* getHolder() const { return holder; }
   // The image file named by a drag's data (an FNPath, or a selection whose first item is one) when
-  // an image reader takes its type; null otherwise. Not retained.
+  // an image reader takes its type, with a reference for the caller; null otherwise.
   static FPath* imageFileOf(CmObject* data);
 
  private:

@@ -351,7 +351,7 @@ void UTextDisplay::sizeToFit() {
 bool UTextDisplay::dragEnter(const UPointCoords& where, CmObject* data) {
   (void)where;
   auto* package = dynamic_cast<UDataPackage*>(data);
-  return (style & kAcceptsDrop) && package && package->getObject(0, "CmString");
+  return (style & kAcceptsDrop) && package && package->canGetObject(0, "CmString");
 }
 
 bool UTextDisplay::dragOver(const UPointCoords& where, CmObject* data) {
@@ -363,9 +363,11 @@ bool UTextDisplay::dragOver(const UPointCoords& where, CmObject* data) {
 int32_t UTextDisplay::drop(const UPointCoords& where, CmObject* data) {
   (void)where;
   auto* package = dynamic_cast<UDataPackage*>(data);
-  auto* text = package && (style & kAcceptsDrop) ? dynamic_cast<CmString*>(package->getObject(0, "CmString")) : nullptr;
+  CmObject* object = package && (style & kAcceptsDrop) ? package->getObject(0, "CmString") : nullptr;
+  auto* text = dynamic_cast<CmString*>(object);
+  if (text) setText(text->text());
+  cmRelease(object);
   if (!text) return 0;
-  setText(text->text());
   invalidateAll();
   return 2;
 }

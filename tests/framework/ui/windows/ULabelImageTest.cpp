@@ -95,17 +95,9 @@ class ImagesBaseView final : public UView {
 // A drag package of one item.
 class OneItemPackage final : public UDataPackage {
  public:
-  CM_CLASS_NAME_OPERATIONS(OneItemPackage, UDataPackage)
-  CmObject* clone() const override { return nullptr; }
-  explicit OneItemPackage(CmObject* item) : item(item) {}
-  int32_t countItems() const override { return item ? 1 : 0; }
-  CmObject* getItem(int32_t index, const char* className) const override {
-    return index == 0 && item && item->isKindOf(className) ? item : nullptr;
+  explicit OneItemPackage(CmObject* item) {
+    if (item) add(item);
   }
-  CmObject* getObject(int32_t index, const char* className) override { return getItem(index, className); }
-
- private:
-  CmObject* item;
 };
 
 using drawn_view::patterned;

@@ -19,69 +19,12 @@
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/x11/X11.h"
 #include "tests/common/TestFolders.h"
+#include "tests/platform/ui/x11/OtherClient.h"
 
 namespace x11_test {
 namespace {
 
 class ConcurrentX11 : public X11Test {};
-
-// Another program: its own connection on its own thread, running `step` on every event until
-// the test stops it.
-class OtherProgram {
- public:
-  explicit OtherProgram(std::function<void(Display*, Window, XEvent&)> onEvent,
-                        std::function<void(Display*, Window)> onStart = nullptr)
-      : worker([this, onEvent, onStart] {
-          Display* d = XOpenDisplay(nullptr);
-          if (!d) {
-            ready = true;
-            return;
-          }
-          const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-          if (onStart) onStart(d, w);
-          XSync(d, False);
-          ready = true;
-          while (!stop) {
-            while (XPending(d)) {
-              XEvent e;
-              XNextEvent(d, &e);
-              onEvent(d, w, e);
-            }
-            pollfd fd{ConnectionNumber(d), POLLIN, 0};
-            poll(&fd, 1, 10);
-          }
-          XDestroyWindow(d, w);
-          XCloseDisplay(d);
-        }) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!ready && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ~OtherProgram() {
-    stop = true;
-    worker.join();
-  }
-  std::atomic<bool> ready{false};
-  std::atomic<bool> stop{false};
-
- private:
-  std::thread worker;
-};
-
-void answer(Display* d, const XSelectionRequestEvent& r, Atom type, int format, const void* data, int items) {
-  XSelectionEvent n{};
-  n.type = SelectionNotify;
-  n.requestor = r.requestor;
-  n.selection = r.selection;
-  n.target = r.target;
-  n.time = r.time;
-  n.property = None;
-  if (type != None && r.property != None) {
-    XChangeProperty(d, r.requestor, r.property, type, format, PropModeReplace, static_cast<const unsigned char*>(data), items);
-    n.property = r.property;
-  }
-  XSendEvent(d, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
-  XFlush(d);
-}
 
 TEST_F(ConcurrentX11, TextAnotherProgramOwnsPastesIntoOurEdit) {
   const std::string text = "from the other program \xC3\xA9";
@@ -267,61 +210,6 @@ class RecordingTarget final : public DropTarget {
   std::string text;
   Point at;
 };
-
-// A minimal XDND source on a connection of its own: enter with one type, one position at (300, 310),
-// the drop once the target has answered, the data on request.
-struct XdndOutcome {
-  bool finished = false;
-  long accepted = -1;
-  Atom action = 0;
-};
-
-XdndOutcome dropOn(Window ours, const char* type, const std::string& payload) {
-  std::atomic<bool> finished{false};
-  std::atomic<long> accepted{-1};
-  std::atomic<Atom> action{0};
-  std::atomic<bool> statusSeen{false};
-  auto send = [ours](Display* d, Window source, const char* message, long l1, long l2, long l3, long l4) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = ours;
-    e.xclient.message_type = XInternAtom(d, message, False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(source);
-    e.xclient.data.l[1] = l1;
-    e.xclient.data.l[2] = l2;
-    e.xclient.data.l[3] = l3;
-    e.xclient.data.l[4] = l4;
-    XSendEvent(d, ours, False, NoEventMask, &e);
-    XFlush(d);
-  };
-  OtherProgram source(
-      [&](Display* d, Window w, XEvent& e) {
-        if (e.type == ClientMessage && e.xclient.message_type == XInternAtom(d, "XdndStatus", False) && !statusSeen) {
-          statusSeen = true;
-          send(d, w, "XdndDrop", 0, CurrentTime, 0, 0);
-        } else if (e.type == ClientMessage && e.xclient.message_type == XInternAtom(d, "XdndFinished", False)) {
-          accepted = e.xclient.data.l[1];
-          action = static_cast<Atom>(e.xclient.data.l[2]);
-          finished = true;
-        } else if (e.type == SelectionRequest) {
-          const XSelectionRequestEvent& r = e.xselectionrequest;
-          if (r.target == XInternAtom(d, type, False)) answer(d, r, r.target, 8, payload.data(), static_cast<int>(payload.size()));
-          else answer(d, r, None, 8, nullptr, 0);
-        }
-      },
-      [&](Display* d, Window w) {
-        XSetSelectionOwner(d, XInternAtom(d, "XdndSelection", False), w, CurrentTime);
-        send(d, w, "XdndEnter", 5L << 24, static_cast<long>(XInternAtom(d, type, False)), 0, 0);
-        send(d, w, "XdndPosition", 0, (300L << 16) | 310L, CurrentTime, static_cast<long>(XInternAtom(d, "XdndActionCopy", False)));
-      });
-  XdndOutcome out;
-  if (!source.ready) return out;
-  out.finished = X11Test::pumpUntil([&] { return finished.load(); }, 5000);
-  out.accepted = accepted;
-  out.action = action;
-  return out;
-}
 
 TEST_F(ConcurrentX11, FilesDroppedByXdndArriveAsAFileListWithFolderFlags) {
   const std::string folder = testing_support::makeTempFolder("xdnd");

@@ -1,6 +1,7 @@
 // The X11 back end on a display: what it shows, the input it turns into messages, a child in
 // another connection's window, window hints, and the text other programs read from our clipboard.
 #include "tests/platform/ui/x11/X11Fixture.h"
+#include "tests/platform/ui/x11/OtherClient.h"
 // clang-format off
 #include <X11/XF86keysym.h>
 #include <X11/Xatom.h>
@@ -560,56 +561,6 @@ TEST_F(X11Test, PanelsPopupsAndLimitsReachTheWindowManagersHints) {
   EXPECT_EQ(hints.min_height, 45);
   EXPECT_EQ(hints.max_width, 800);
   EXPECT_EQ(hints.max_height, 600);
-}
-
-// Reads a selection of ours from the other connection, taking pieces when it comes in INCR.
-std::optional<std::string> readOurSelection(Display* other, Atom target, Atom* typeOut = nullptr) {
-  const Window requestor = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
-  XSelectInput(other, requestor, PropertyChangeMask);
-  const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
-  const Atom property = XInternAtom(other, "TEST_PASTE", False);
-  const Atom incr = XInternAtom(other, "INCR", False);
-  XConvertSelection(other, clipboard, target, property, requestor, CurrentTime);
-  XFlush(other);
-  XEvent e;
-  std::optional<std::string> out;
-  auto read = [&](Atom& type) {
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(other, requestor, property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format, &items, &after, &data);
-    const size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
-    std::string bytes = data ? std::string(reinterpret_cast<char*>(data), items * unit) : std::string();
-    if (data) XFree(data);
-    return bytes;
-  };
-  const bool notified = X11Test::pumpUntil([&] { return XCheckTypedWindowEvent(other, requestor, SelectionNotify, &e) != False; });
-  if (notified && e.xselection.property != None) {
-    Atom type = None;
-    std::string bytes = read(type);
-    if (type == incr) {
-      while (XCheckTypedWindowEvent(other, requestor, PropertyNotify, &e)) {
-      }
-      bytes.clear();
-      for (;;) {
-        const bool piece = X11Test::pumpUntil([&] {
-          return XCheckTypedWindowEvent(other, requestor, PropertyNotify, &e) && e.xproperty.state == PropertyNewValue;
-        });
-        if (!piece) break;
-        const std::string part = read(type);
-        if (part.empty()) {
-          out = bytes;
-          break;
-        }
-        bytes += part;
-      }
-    } else if (type != None) {
-      out = bytes;
-    }
-    if (typeOut) *typeOut = type;
-  }
-  XDestroyWindow(other, requestor);
-  return out;
 }
 
 TEST_F(X11Test, TextWeCopyIsReadByOtherProgramsAsUtf8AndLatin1) {
