@@ -1,0 +1,329 @@
+// String lists: the entries, their sorted and translated insertion, the selection value, and the
+// cell source that draws, edits and names them.
+#include "framework/ui/widgets/UStringList.h"
+
+#include <cstring>
+#include <new>
+
+#include "framework/core/CmContainer.h"
+#include "framework/ui/graphics/ITranslator.h"
+#include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/widgets/UColumnList.h"
+#include "framework/ui/windows/platform/UController.h"
+
+namespace {
+
+// Bits the string list never passes to its matrix: it keeps its own selection and takes no drops.
+constexpr uint32_t kStringListRefusedStyle = 0x200000 | 0x1000000;
+constexpr uint32_t kStringListHeaderStyle = 0x8;
+constexpr int32_t kStringListHeaderHeight = 16;
+constexpr int32_t kStringListTextInset = 3;
+constexpr int32_t kStringListWidthSlack = 6;
+
+bool stringListIsSeparator(const char* text) { return text && std::strcmp(text, UStringList::kSeparator) == 0; }
+
+int32_t stringListRowHeight() { return UScheme::getCurrent()->getMetric(UScheme::kListRowHeight); }
+
+UColumnList* stringListTitledColumns(const char* title) {
+  if (!title) return nullptr;
+  auto* columns = new (std::nothrow) UColumnList(UColumnList::kMovable | UColumnList::kResizable);
+  if (columns) columns->addColumn(100, title, -1);
+  return columns;
+}
+
+uint32_t stringListMatrixStyle(uint32_t style, const char* title) {
+  return (style & ~kStringListRefusedStyle) | (title ? kStringListHeaderStyle : 0);
+}
+
+const char* stringListTranslated(const char* text) {
+  return stringListIsSeparator(text) ? text : ITranslator::get().translate(text);
+}
+
+}  // namespace
+
+// --- Cell source ------------------------------------------------------------------------------
+
+UStringListDef::UStringListDef(CmLinkedList* entries, UFont* font, bool translate)
+    : entries(entries), font(font), translate(translate ? 1 : 0) {}
+
+UStringListDef::UStringListDef(const UStringListDef& other)
+    : UMatrixDef(other), entries(other.entries), font(other.font), translate(other.translate) {}
+
+UStringListDef::~UStringListDef() { delete drawIterator; }
+
+UStringList* UStringListDef::list() const { return dynamic_cast<UStringList*>(getView()); }
+
+CmString* UStringListDef::entryAt(int32_t row) const {
+  if (drawIterator) return static_cast<CmString*>(drawIterator->current());
+  return entries ? static_cast<CmString*>(entries->at(row)) : nullptr;
+}
+
+void UStringListDef::beginDraw() {
+  delete drawIterator;
+  drawIterator = entries ? entries->newIterator() : nullptr;
+}
+
+void UStringListDef::nextRow() {
+  if (drawIterator) drawIterator->next();
+}
+
+void UStringListDef::endDraw() {
+  delete drawIterator;
+  drawIterator = nullptr;
+}
+
+bool UStringListDef::drawCell(UDrawDevice& device, const URectCoords& cell, int32_t column, int32_t row) {
+  (void)column;
+  const CmString* entry = entryAt(row);
+  if (!entry) return true;
+  if (stringListIsSeparator(entry->text())) {
+    const int32_t y = (cell.top + cell.bottom) / 2;
+    device.moveTo(UPointCoords{cell.left, y});
+    device.lineTo(UPointCoords{cell.right, y});
+    return true;
+  }
+  UFont shown(*font);
+  shown.setColor(device.getFont().getColor());
+  const UStringList* owner = list();
+  if (owner && owner->getBoldRow() == row) shown.addStyle(UFont::kBold);
+  device.setFont(shown);
+  URectCoords area = cell;
+  area.left += kStringListTextInset;
+  const char* text = translate ? stringListTranslated(entry->text()) : entry->text();
+  device.drawTextInRect(text, area, UDrawDevice::kAlignLeft, 0);
+  return true;
+}
+
+bool UStringListDef::clickCell(const URectCoords& cell, int32_t column, int32_t row, bool byKeyboard) {
+  (void)column;
+  UStringList* owner = list();
+  if (row < 0 || !owner) return false;
+  const uint32_t flags = owner->getListFlags();
+  bool allowed = false;
+  if ((flags & UStringList::kEditOnClick) && !(flags & UStringList::kEditOnDoubleClick)) {
+    allowed = true;
+  } else if (flags & UStringList::kEditOnDoubleClick) {
+    allowed = byKeyboard || (UController::instance && UController::instance->isDoubleClick());
+  }
+  if (!allowed) return false;
+  const CmString* entry = entryAt(row);
+  auto* edit = new (std::nothrow) UTextEdit(cell, 0, entry ? entry->text() : "", nullptr);
+  if (!edit) return false;
+  if (font) edit->setFont(*font);
+  edit->setBackground(UScheme::getCurrent()->getBrush(UScheme::kListBack));
+  edit->setAlignment(UTextDisplay::kLeft);
+  edit->setController(this, 0);
+  // The list takes over the editor's reference.
+  owner->editCell(edit, true);
+  return true;
+}
+
+const char* UStringListDef::getRowText(int32_t row) {
+  const CmString* entry = entries ? static_cast<CmString*>(entries->at(row)) : nullptr;
+  return entry ? entry->text() : nullptr;
+}
+
+void UStringListDef::update(CmObject* changedObject, int32_t code) {
+  (void)code;
+  auto* edited = dynamic_cast<UStringValue*>(changedObject);
+  UStringList* owner = list();
+  if (!edited || !owner) return;
+  CmStr text;
+  edited->toString(text);
+  const int32_t row = owner->getSelectedIndex();
+  owner->setString(row, text.text());
+  owner->getSelectionValue().setValueEx(row, true);
+}
+
+// --- String list ------------------------------------------------------------------------------
+
+UStringList::UStringList(const URectCoords& frame, uint32_t style, uint32_t listFlags, const char* title)
+    : UMatrixView(frame, stringListMatrixStyle(style, title),
+                  new (std::nothrow) UStringListDef(&entries, &font, (listFlags & kTranslate) != 0),
+                  stringListTitledColumns(title), kStringListHeaderHeight, 0),
+      listFlags(listFlags),
+      selectionValue(-1, -1),
+      font(UScheme::getCurrent()->getFont(UScheme::kListFont)) {
+  entries.setOwnership(kCmOwned);
+  selectionValue.setValue(-1);
+  const int32_t rowHeight = stringListRowHeight();
+  if (rowHeight > 0) {
+    URectCoords whole = frame;
+    whole.bottom = whole.top + frame.height() / rowHeight * rowHeight;
+    setFrame(whole, false);
+    setRowHeight(rowHeight);
+    setScrollStep(getStepX(), rowHeight);
+  }
+}
+
+UStringList::~UStringList() = default;
+
+void UStringList::entriesChanged() {
+  selectionValue.setMax(getCount() - 1);
+  setRowCount(getCount());
+}
+
+void UStringList::widenFor(const char* text) {
+  if (!(getScrollFlags() & kHorizontalBar) || !text) return;
+  UColumnList* columns = getColumnList();
+  if (!columns) return;
+  const int32_t wanted = measureTextWidth(font, text) + kStringListWidthSlack;
+  if (columns->getVisibleWidth() < wanted) columns->setColumnWidth(0, wanted);
+}
+
+void UStringList::addString(const char* text) {
+  if (!entries.append(new (std::nothrow) CmString(text))) return;
+  widenFor(text);
+  entriesChanged();
+}
+
+void UStringList::addStringSorted(const char* text) {
+  auto* entry = new (std::nothrow) CmString(text);
+  if (!entry) return;
+  if (!(listFlags & kTranslate)) {
+    entries.addSorted(entry);
+  } else {
+    // Ordered among the others by what is shown, while the entry keeps its key.
+    const CmString shown(stringListTranslated(text));
+    int32_t index = 0;
+    for (CmAutoDelete<CmIterator> it(entries.newIterator()); !it->done(); it->next(), ++index) {
+      const CmString other(stringListTranslated(static_cast<CmString*>(it->current())->text()));
+      if (shown.compare(&other) < 0) break;
+    }
+    entries.insertAt(index, entry);
+  }
+  widenFor(text);
+  entriesChanged();
+}
+
+void UStringList::insertString(int32_t index, const char* text) {
+  if (index < 0 || index > getCount()) return;
+  auto* entry = new (std::nothrow) CmString(text);
+  if (!entry || !entries.insertAt(index, entry)) {
+    if (entry) entry->release();
+    return;
+  }
+  widenFor(text);
+  entriesChanged();
+}
+
+void UStringList::setString(int32_t index, const char* text) {
+  CmString* entry = entryAt(index);
+  if (!entry) return;
+  *entry = CmStr(text);
+  widenFor(text);
+  redrawRow(index);
+}
+
+void UStringList::setStrings(const CmContainer& texts) {
+  entries.removeAll();
+  const bool measured = (getScrollFlags() & kHorizontalBar) != 0;
+  for (CmAutoDelete<CmIterator> it(texts.newIterator()); !it->done(); it->next()) {
+    const auto* text = dynamic_cast<const CmString*>(it->current());
+    if (!text) continue;
+    CmObject* entry = measured ? new (std::nothrow) CmString(text->text()) : text->clone();
+    if (!entries.append(entry)) continue;
+    widenFor(text->text());
+  }
+  entriesChanged();
+}
+
+void UStringList::removeAt(int32_t index) {
+  if (index < 0 || index >= getCount()) return;
+  entries.removeAt(index);
+  if (selectionValue.getValue() == index) selectionValue.setValue(-1);
+  entriesChanged();
+}
+
+void UStringList::removeAll() {
+  entries.removeAll();
+  setRowCount(0);
+  selectionValue.setMax(-1);
+  selectionValue.setValue(-1);
+}
+
+const char* UStringList::getString(int32_t index) const {
+  const CmString* entry = entryAt(index);
+  return entry ? entry->text() : CmStr::emptyText();
+}
+
+void UStringList::setSelectedIndex(int32_t index) {
+  if (index < 0 || index >= getCount()) {
+    deselectAll();
+    selectionValue.setValue(-1);
+    return;
+  }
+  if (!isRowSelected(index) || getFirstSelectedRow() != index) deselectAll();
+  selectRow(index);
+}
+
+void UStringList::setController(CmObject* controller, int32_t tag) { selectionValue.setObject(controller, tag, false); }
+
+void UStringList::setFont(const UFont& newFont) {
+  font = newFont;
+  invalidateAll();
+}
+
+void UStringList::setBoldRow(int32_t row) {
+  const int32_t old = boldRow;
+  boldRow = row;
+  if (old != row) {
+    redrawRow(old);
+    redrawRow(row);
+  }
+}
+
+void UStringList::selectRow(int32_t row) {
+  UMatrixView::selectRow(row);
+  if (row >= 0 && row < getRowCount()) selectionValue.setValueEx(row, true);
+}
+
+void UStringList::deselectRow(int32_t row) {
+  UMatrixView::deselectRow(row);
+  if (selectionValue.getValue() != -1) selectionValue.setValueEx(-1, true);
+}
+
+void UStringList::deselectAll() {
+  UMatrixView::deselectAll();
+  if (selectionValue.getValue() != -1) selectionValue.setValueEx(-1, true);
+}
+
+// --- Translated list --------------------------------------------------------------------------
+
+UStringListWithTranslation::UStringListWithTranslation(const URectCoords& frame, uint32_t style, const char* title)
+    : UStringList(frame, style, 0, title) {
+  keys.setOwnership(kCmOwned);
+}
+
+UStringListWithTranslation::~UStringListWithTranslation() = default;
+
+void UStringListWithTranslation::addString(const char* text, bool translate, const char* key) {
+  const char* shown = translate ? stringListTranslated(text) : text;
+  auto* entry = new (std::nothrow) CmStringWithId(shown, keys.count());
+  auto* stored = new (std::nothrow) CmString(translate ? text : key);
+  if (!entry || !stored) {
+    cmRelease(entry);
+    cmRelease(stored);
+    return;
+  }
+  getEntries().addSorted(entry);
+  keys.append(stored);
+  widenFor(shown);
+  entriesChanged();
+}
+
+const char* UStringListWithTranslation::getText(int32_t row, bool shown) const {
+  const auto* entry = dynamic_cast<const CmStringWithId*>(entryAt(row));
+  if (!entry) return nullptr;
+  if (shown) return entry->text();
+  const auto* key = static_cast<const CmString*>(keys.at(entry->getId()));
+  return key ? key->text() : nullptr;
+}
+
+void UStringListWithTranslation::removeAll() {
+  keys.removeAll();
+  UStringList::removeAll();
+}
