@@ -65,6 +65,11 @@ const Page& stripsPage();
 // (GalleryWindowsPage.cpp).
 const Page& windowsPage();
 
+// The lists: a table, a string list and a list box; and the same after the page's input script
+// (GalleryListsPage.cpp).
+const Page& listsPage();
+const Page& listsSelectedPage();
+
 // This step's pages, in --list order.
 const std::vector<Page>& pages();
 const Page* findPage(const std::string& name);

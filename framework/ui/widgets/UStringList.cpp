@@ -9,6 +9,7 @@
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/widgets/UColumnList.h"
@@ -80,6 +81,9 @@ bool UStringListDef::drawCell(UDrawDevice& device, const URectCoords& cell, int3
   const CmString* entry = entryAt(row);
   if (!entry) return true;
   if (stringListIsSeparator(entry->text())) {
+    // In the row's text colour: the list chooses text colours for selection and columns, never a
+    // pen, so the port's pen may be any colour, the background's among them.
+    device.setPen(UPen(device.getFont().getColor()));
     const int32_t y = (cell.top + cell.bottom) / 2;
     device.moveTo(UPointCoords{cell.left, y});
     device.lineTo(UPointCoords{cell.right, y});
