@@ -15,6 +15,7 @@
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/values/IMenu.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColumnList.h"
@@ -284,6 +285,85 @@ TEST_F(StringListTest, TheWindowComponentAnswersOnlyOnceOpen) {
   EXPECT_EQ(component->getCount(), 0);
   EXPECT_EQ(component->show(0), S_OK);
   component->release();  // hidden: the window closes with it (ASan sees what stays)
+}
+
+}  // namespace
+
+namespace {
+
+using StringListInputTest = StringListTest;
+
+TEST_F(StringListInputTest, TypedLettersSelectTheNextRowWithThatPrefix) {
+  auto* list = new UStringList(URect(0, 0, 200, 100), 0x2 | 0x40000 | 0x80000 | 0x4000000);
+  for (const char* text : {"Bass", "Bell", "Drum"}) list->addString(text);
+  window->addSubview(list);
+  drain();
+  hl::click(rowPoint(0));  // selects "Bass" and gives the list the keys
+  drain();
+  ASSERT_EQ(list->getSelectedIndex(), 0);
+  struct Step {
+    const char* typed;
+    uint32_t heldKey;  // 0: none
+    uint32_t waitMs;   // fake time first, with an idle pass
+    int32_t selected;
+  };
+  const Step steps[] = {
+      {"b", 0, 0, 1},     // the search starts after the current row
+      {"e", 0, 0, 1},     // "be" is still "Bell"
+      {"b", 0, 1001, 0},  // a second later the prefix is new: the next "b" after "Bell" wraps to "Bass"
+      {"d", ui::VK_CONTROL, 0, 0},  // with Ctrl the letter is not type-ahead and ends the prefix
+      {"d", 0, 0, 2},
+  };
+  int row = 0;
+  for (const Step& s : steps) {
+    if (s.waitMs) {
+      hl::setTickCount(static_cast<uint32_t>(hl::now()) + s.waitMs);
+      controller->onIdle(false);
+    }
+    if (s.heldKey) hl::keyDown(s.heldKey);
+    ASSERT_TRUE(hl::typeText(s.typed));
+    if (s.heldKey) hl::keyUp(s.heldKey);
+    drain();
+    EXPECT_EQ(list->getSelectedIndex(), s.selected) << "step " << row;
+    ++row;
+  }
+}
+
+TEST_F(StringListInputTest, ADoubleClickEditsTheEntryWhereASingleClickOnlySelects) {
+  auto* list = new UStringList(URect(0, 0, 200, 100), 0x2 | 0x40000 | 0x80000, UStringList::kEditOnDoubleClick);
+  for (const char* text : {"alpha", "beta"}) list->addString(text);
+  window->addSubview(list);
+  drain();
+  hl::click(rowPoint(1));
+  drain();
+  EXPECT_EQ(list->getSelectedIndex(), 1);
+  EXPECT_EQ(list->getEditControl(), nullptr);
+  hl::wait(1000);
+  hl::click(rowPoint(1));
+  hl::click(rowPoint(1));
+  drain();
+  ASSERT_NE(list->getEditControl(), nullptr);
+  CmStr shown;
+  static_cast<UTextEdit*>(list->getEditControl())->getText(shown);
+  EXPECT_STREQ(shown.text(), "beta");
+}
+
+TEST_F(StringListInputTest, AFullDrawWalksTheEntriesInStepWithTheRowsItSkips) {
+  auto* list = new UStringList(URect(0, 0, 200, 96), 0x2);
+  for (int i = 0; i < 50; ++i) list->addString(("row " + std::to_string(i)).c_str());
+  window->addSubview(list);
+  drain();
+  CmRef<graphics_test::RecordingDrawDevice> device(new graphics_test::RecordingDrawDevice);
+  window->setDrawDevice(device.get());
+  list->getMatrixClient()->draw(URect(0, 16 * 44, 200, 16 * 50));
+  window->setDrawDevice(nullptr);
+  std::vector<std::string> drawn;
+  for (const std::string& call : device->calls) {
+    const size_t open = call.find('\'');
+    if (call.rfind("drawString", 0) == 0 && open != std::string::npos)
+      drawn.push_back(call.substr(open + 1, call.find('\'', open + 1) - open - 1));
+  }
+  EXPECT_EQ(drawn, (std::vector<std::string>{"row 44", "row 45", "row 46", "row 47", "row 48", "row 49"}));
 }
 
 }  // namespace
