@@ -13,6 +13,7 @@
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/widgets/UColumnList.h"
+#include "framework/ui/widgets/UColumnView.h"
 #include "framework/ui/widgets/UMatrixDef.h"
 #include "framework/ui/windows/desktop/UScale.h"
 #include "platform/ui/Window.h"
@@ -462,6 +463,11 @@ UMatrixView::UMatrixView(const URectCoords& frame, uint32_t style, UMatrixDef* d
     matrixClient->cursorColumn = 0;
     matrixClient->cursorRow = 0;
   }
+  if (s & kHeader) {
+    const int32_t height =
+        headerHeight == -1 ? matrixMetric(*this, UScheme::kColumnHeaderHeight, 16) : headerHeight;
+    setHeaderView(new UColumnView(URect(0, 0, getWidth(), height), columns, matrixClient));
+  }
   applyClientRect();
   setMatrixDef(def);
 }
@@ -670,6 +676,7 @@ void UMatrixView::setColumnList(UColumnList* list) {
   columns = list;
   columns->addDependent(this);
   update(columns, kChanged);
+  if (auto* header = dynamic_cast<UColumnView*>(getHeaderView())) header->setColumnList(columns);
 }
 
 void UMatrixView::update(CmObject* changedObject, int32_t code) {

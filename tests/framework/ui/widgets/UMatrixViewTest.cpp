@@ -11,6 +11,7 @@
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/widgets/UColumnView.h"
 #include "tests/framework/ui/widgets/MatrixTestSupport.h"
 
 namespace {
@@ -213,6 +214,31 @@ TEST_F(MatrixViews, ADragImageOf25SelectedRowsIs20RowsHigh) {
   EXPECT_EQ(def->cells.front().row, 2);
   EXPECT_EQ(def->cells.back().row, 21);
   image->release();
+}
+
+TEST_F(MatrixViews, AHeaderShowsTheColumnListAndAWiderListWidensTheClient) {
+  auto* columns = new UColumnList(UColumnList::kMovable | UColumnList::kResizable);
+  columns->addColumn(120, "a");
+  columns->addColumn(120, "b");
+  UMatrixView* view = makeList(UScrollView::kHeader, 3, columns);
+  auto* header = dynamic_cast<UColumnView*>(view->getHeaderView());
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->getColumnList(), columns);
+  EXPECT_EQ(view->getClient()->getFrame().top, header->getHeight());
+  EXPECT_EQ(view->getMatrixClient()->getWidth(), 300);
+  // A column grows past the view: the client takes the columns' width.
+  columns->setColumnWidth(1, 400);
+  EXPECT_EQ(view->getMatrixClient()->getWidth(), 520);
+  // A new list reaches the header too; the old one no longer moves the client.
+  auto* other = new UColumnList(UColumnList::kMovable);
+  other->addColumn(50, "x");
+  columns->addRef();
+  view->setColumnList(other);
+  EXPECT_EQ(header->getColumnList(), other);
+  EXPECT_EQ(view->getMatrixClient()->getWidth(), 300);
+  columns->setColumnWidth(1, 700);
+  EXPECT_EQ(view->getMatrixClient()->getWidth(), 300);
+  columns->release();
 }
 
 TEST_F(MatrixViews, SkinStyleWordsSetTheListsBits) {
