@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "framework/core/CmContainer.h"
 #include "framework/ui/graphics/ITranslator.h"
@@ -53,13 +54,29 @@ UStringListDef::UStringListDef(CmLinkedList* entries, UFont* font, bool translat
 UStringListDef::UStringListDef(const UStringListDef& other)
     : UMatrixDef(other), entries(other.entries), font(other.font), translate(other.translate) {}
 
-UStringListDef::~UStringListDef() { delete drawIterator; }
+UStringListDef::~UStringListDef() {
+  delete drawIterator;
+  delete lookupIterator;
+}
+
+void UStringListDef::forgetLookup() {
+  delete lookupIterator;
+  lookupIterator = nullptr;
+  lookupIndex = 0;
+}
 
 UStringList* UStringListDef::list() const { return dynamic_cast<UStringList*>(getView()); }
 
-CmString* UStringListDef::entryAt(int32_t row) const {
+CmString* UStringListDef::entryAt(int32_t row) {
   if (drawIterator) return static_cast<CmString*>(drawIterator->current());
-  return entries ? static_cast<CmString*>(entries->at(row)) : nullptr;
+  if (!entries || row < 0 || row >= entries->count()) return nullptr;
+  if (!lookupIterator || row < lookupIndex) {
+    forgetLookup();
+    lookupIterator = entries->newIterator();
+    if (!lookupIterator) return static_cast<CmString*>(entries->at(row));
+  }
+  for (; lookupIndex < row; ++lookupIndex) lookupIterator->next();
+  return static_cast<CmString*>(lookupIterator->current());
 }
 
 void UStringListDef::beginDraw() {
@@ -126,7 +143,10 @@ bool UStringListDef::clickCell(const URectCoords& cell, int32_t column, int32_t 
 }
 
 const char* UStringListDef::getRowText(int32_t row) {
-  const CmString* entry = entries ? static_cast<CmString*>(entries->at(row)) : nullptr;
+  // Not the draw iterator's entry: type-ahead may ask in the middle of a draw.
+  CmIterator* drawing = std::exchange(drawIterator, nullptr);
+  const CmString* entry = entryAt(row);
+  drawIterator = drawing;
   return entry ? entry->text() : nullptr;
 }
 
@@ -165,7 +185,12 @@ UStringList::UStringList(const URectCoords& frame, uint32_t style, uint32_t list
 
 UStringList::~UStringList() = default;
 
+void UStringList::forgetLookup() {
+  if (auto* def = dynamic_cast<UStringListDef*>(getMatrixDef())) def->forgetLookup();
+}
+
 void UStringList::entriesChanged() {
+  forgetLookup();
   selectionValue.setMax(getCount() - 1);
   setRowCount(getCount());
 }
@@ -180,8 +205,8 @@ void UStringList::widenFor(const char* text) {
 
 void UStringList::addString(const char* text) {
   if (!entries.append(new (std::nothrow) CmString(text))) return;
-  widenFor(text);
   entriesChanged();
+  widenFor(text);
 }
 
 void UStringList::addStringSorted(const char* text) {
@@ -199,8 +224,8 @@ void UStringList::addStringSorted(const char* text) {
     }
     entries.insertAt(index, entry);
   }
-  widenFor(text);
   entriesChanged();
+  widenFor(text);
 }
 
 void UStringList::insertString(int32_t index, const char* text) {
@@ -210,8 +235,8 @@ void UStringList::insertString(int32_t index, const char* text) {
     if (entry) entry->release();
     return;
   }
-  widenFor(text);
   entriesChanged();
+  widenFor(text);
 }
 
 void UStringList::setString(int32_t index, const char* text) {
@@ -224,6 +249,7 @@ void UStringList::setString(int32_t index, const char* text) {
 
 void UStringList::setStrings(const CmContainer& texts) {
   entries.removeAll();
+  forgetLookup();
   const bool measured = (getScrollFlags() & kHorizontalBar) != 0;
   for (CmAutoDelete<CmIterator> it(texts.newIterator()); !it->done(); it->next()) {
     const auto* text = dynamic_cast<const CmString*>(it->current());
@@ -238,12 +264,14 @@ void UStringList::setStrings(const CmContainer& texts) {
 void UStringList::removeAt(int32_t index) {
   if (index < 0 || index >= getCount()) return;
   entries.removeAt(index);
+  forgetLookup();
   if (selectionValue.getValue() == index) selectionValue.setValue(-1);
   entriesChanged();
 }
 
 void UStringList::removeAll() {
   entries.removeAll();
+  forgetLookup();
   setRowCount(0);
   selectionValue.setMax(-1);
   selectionValue.setValue(-1);
@@ -315,8 +343,8 @@ void UStringListWithTranslation::addString(const char* text, bool translate, con
   }
   getEntries().addSorted(entry);
   keys.append(stored);
-  widenFor(shown);
   entriesChanged();
+  widenFor(shown);
 }
 
 const char* UStringListWithTranslation::getText(int32_t row, bool shown) const {

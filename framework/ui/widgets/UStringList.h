@@ -37,7 +37,8 @@ class UStringList;
 
 // Draws and edits the entries of a string list. During a full draw it walks the entries with an
 // iterator, one step a row, so drawing a page is linear in the rows above it instead of
-// quadratic; outside a draw an entry is found by its index.
+// quadratic. Outside a draw an entry is found by its index from the last one looked up (or from
+// the first when that lies behind), so the row-by-row walk of type-ahead stays linear too.
 class UStringListDef : public UMatrixDef {
   CM_DECLARE_CLASS_NAME(UStringListDef, UMatrixDef)
 
@@ -56,15 +57,19 @@ class UStringListDef : public UMatrixDef {
   void update(CmObject* changedObject, int32_t code) override;
 
   bool isTranslating() const { return translate != 0; }
+  // The list changed its entries: the remembered position may point at a removed one.
+  void forgetLookup();
 
  private:
-  CmString* entryAt(int32_t row) const;
+  CmString* entryAt(int32_t row);
   UStringList* list() const;
 
   CmLinkedList* entries;
   UFont* font;
   CmIterator* drawIterator = nullptr;
   uint8_t translate;
+  CmIterator* lookupIterator = nullptr;  // at entry lookupIndex
+  int32_t lookupIndex = 0;
 };
 
 class UStringList : public UMatrixView {
@@ -100,7 +105,6 @@ class UStringList : public UMatrixView {
   // The shared empty text when there is no such entry.
   const char* getString(int32_t index) const;
   int32_t getCount() const { return entries.count(); }
-  CmLinkedList& getEntries() { return entries; }
 
   // --- Selection value: the selected index, -1 for none --------------------------------------
   int32_t getSelectedIndex() const { return selectionValue.getValue(); }
@@ -122,8 +126,11 @@ class UStringList : public UMatrixView {
   void deselectAll() override;
 
  protected:
+  // Changing the entries directly must end with entriesChanged.
+  CmLinkedList& getEntries() { return entries; }
   // Row count and selection maximum after the number of entries changed.
   void entriesChanged();
+  void forgetLookup();
   // With a horizontal scroll bar column 0 grows to fit the text.
   void widenFor(const char* text);
   CmString* entryAt(int32_t index) const { return static_cast<CmString*>(entries.at(index)); }
