@@ -67,7 +67,8 @@ UListBox::UListBox(const URectCoords& frame, uint32_t style, const char* title, 
                                         kListBoxHeaderHeight, 0);
   if (!list) return;
   list->setAttachment(kAttachAll);
-  const int32_t rowHeight = UScheme::getCurrent()->getMetric(UScheme::kListRowHeight);
+  UScheme* scheme = UScheme::getCurrent();
+  const int32_t rowHeight = scheme ? scheme->getMetric(UScheme::kListRowHeight) : 0;
   if (rowHeight > 0) {
     list->setRowHeight(rowHeight);
     list->setScrollStep(list->getStepX(), rowHeight);
@@ -97,8 +98,9 @@ void UListBox::synchronize() {
     if (row >= 0 && row < rows) list->selectRow(row);
   }
   UColumnList* columns = list->getColumnList();
-  if (!columns || rows == 0) return;
-  const UFont& font = UScheme::getCurrent()->getFont(UScheme::kListFont);
+  UScheme* scheme = UScheme::getCurrent();
+  if (!columns || rows == 0 || !scheme) return;
+  const UFont& font = scheme->getFont(UScheme::kListFont);
   int32_t widest = 0;
   CmStr text;
   for (int32_t i = 0; i < rows; ++i) {

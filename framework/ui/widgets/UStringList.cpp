@@ -27,7 +27,16 @@ constexpr int32_t kStringListWidthSlack = 6;
 
 bool stringListIsSeparator(const char* text) { return text && std::strcmp(text, UStringList::kSeparator) == 0; }
 
-int32_t stringListRowHeight() { return UScheme::getCurrent()->getMetric(UScheme::kListRowHeight); }
+// Without schemes (nothing drawn yet) the row height stays the matrix view's own.
+int32_t stringListRowHeight() {
+  UScheme* scheme = UScheme::getCurrent();
+  return scheme ? scheme->getMetric(UScheme::kListRowHeight) : 0;
+}
+
+UFont stringListSchemeFont() {
+  UScheme* scheme = UScheme::getCurrent();
+  return scheme ? scheme->getFont(UScheme::kListFont) : UFont();
+}
 
 UColumnList* stringListTitledColumns(const char* title) {
   if (!title) return nullptr;
@@ -134,7 +143,7 @@ bool UStringListDef::clickCell(const URectCoords& cell, int32_t column, int32_t 
   auto* edit = new (std::nothrow) UTextEdit(cell, 0, entry ? entry->text() : "", nullptr);
   if (!edit) return false;
   if (font) edit->setFont(*font);
-  edit->setBackground(UScheme::getCurrent()->getBrush(UScheme::kListBack));
+  if (UScheme* scheme = UScheme::getCurrent()) edit->setBackground(scheme->getBrush(UScheme::kListBack));
   edit->setAlignment(UTextDisplay::kLeft);
   edit->setController(this, 0);
   // The list takes over the editor's reference.
@@ -170,7 +179,7 @@ UStringList::UStringList(const URectCoords& frame, uint32_t style, uint32_t list
                   stringListTitledColumns(title), kStringListHeaderHeight, 0),
       listFlags(listFlags),
       selectionValue(-1, -1),
-      font(UScheme::getCurrent()->getFont(UScheme::kListFont)) {
+      font(stringListSchemeFont()) {
   entries.setOwnership(kCmOwned);
   selectionValue.setValue(-1);
   const int32_t rowHeight = stringListRowHeight();

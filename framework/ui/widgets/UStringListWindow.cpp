@@ -59,7 +59,8 @@ HRESULT UStringListWindow::open(const char* title) {
   window->addRef();
   if (!watch) watch = new (std::nothrow) CloseWatch(this);
   if (watch) window->addCloseListener(watch);
-  const int32_t margin = UScheme::getCurrent()->getMetric(UScheme::kMargin);
+  UScheme* scheme = UScheme::getCurrent();
+  const int32_t margin = scheme ? scheme->getMetric(UScheme::kMargin) : 0;
   const URect inside = window->getSizeRect();
   list = new (std::nothrow) UStringList(
       URectCoords{inside.left + margin, inside.top + margin, inside.right - margin, inside.bottom - margin}, kListStyle);
