@@ -138,12 +138,13 @@ void buildListsSelectedPage(UView& page) {
 }  // namespace
 
 const Page& listsPage() {
-  static const Page page{"lists", kListsWidth, kListsHeight, [](UDrawDevice&) {}, &buildListsPage};
+  static const Page page{"lists", kListsWidth, kListsHeight, [](UDrawDevice&) {}, &buildListsPage, true};
   return page;
 }
 
 const Page& listsSelectedPage() {
-  static const Page page{"lists-selected", kListsWidth, kListsHeight, [](UDrawDevice&) {}, &buildListsSelectedPage};
+  static const Page page{"lists-selected", kListsWidth, kListsHeight, [](UDrawDevice&) {}, &buildListsSelectedPage,
+                         true};
   return page;
 }
 

@@ -25,6 +25,8 @@ struct Page {
   int32_t height;
   std::function<void(UDrawDevice& port)> draw;
   std::function<void(UView& parent)> build = {};
+  // Shown in the framework program's window, whose controller gives its views the input.
+  bool interactive = false;
 };
 
 // A filled, framed area behind the page's views (the scheme's labels are light).
@@ -92,5 +94,7 @@ bool startWindowLayer(bool x11);
 bool captureWindow(plat::ui::Hwnd hwnd, plat::ui::Surface& out);
 // Shows the page in a window until the window is closed.
 int showPage(const Page& page);
+// The same in the framework program's document window (GalleryInteractive.cpp).
+int showInteractivePage(const Page& page);
 
 }  // namespace gallery
