@@ -16,19 +16,13 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
+#include "framework/ui/widgets/UStringList.h"
 
 namespace {
 
 constexpr int32_t kListBoxHeaderHeight = 16;
 constexpr int32_t kListBoxTextMargin = 3;
 constexpr int32_t kListBoxWidthSlack = 6;
-
-UColumnList* listBoxColumns(const char* title) {
-  if (!title) return nullptr;
-  auto* columns = new (std::nothrow) UColumnList(UColumnList::kMovable | UColumnList::kResizable);
-  if (columns) columns->addColumn(100, title, -1);
-  return columns;
-}
 
 }  // namespace
 
@@ -63,16 +57,11 @@ bool UListBoxDef::rowSelected(int32_t row) {
 UListBox::UListBox(const URectCoords& frame, uint32_t style, const char* title, UValue* value)
     : UControl(frame, title, value) {
   list = new (std::nothrow) UMatrixView(URectCoords{0, 0, frame.width(), frame.height()}, style | kTypeAheadStyle,
-                                        new (std::nothrow) UListBoxDef(this), listBoxColumns(title),
+                                        new (std::nothrow) UListBoxDef(this), UStringList::makeTitleColumns(title),
                                         kListBoxHeaderHeight, 0);
   if (!list) return;
   list->setAttachment(kAttachAll);
-  UScheme* scheme = UScheme::getCurrent();
-  const int32_t rowHeight = scheme ? scheme->getMetric(UScheme::kListRowHeight) : 0;
-  if (rowHeight > 0) {
-    list->setRowHeight(rowHeight);
-    list->setScrollStep(list->getStepX(), rowHeight);
-  }
+  UStringList::applyListRowHeight(*list);
   addSubview(list);
   synchronize();
   if (UValue* own = getValue()) list->scrollCellVisible(0, own->getValue() - own->getMin());

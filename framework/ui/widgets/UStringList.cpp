@@ -38,13 +38,6 @@ UFont stringListSchemeFont() {
   return scheme ? scheme->getFont(UScheme::kListFont) : UFont();
 }
 
-UColumnList* stringListTitledColumns(const char* title) {
-  if (!title) return nullptr;
-  auto* columns = new (std::nothrow) UColumnList(UColumnList::kMovable | UColumnList::kResizable);
-  if (columns) columns->addColumn(100, title, -1);
-  return columns;
-}
-
 uint32_t stringListMatrixStyle(uint32_t style, const char* title) {
   return (style & ~kStringListRefusedStyle) | (title ? kStringListHeaderStyle : 0);
 }
@@ -176,7 +169,7 @@ void UStringListDef::update(CmObject* changedObject, int32_t code) {
 UStringList::UStringList(const URectCoords& frame, uint32_t style, uint32_t listFlags, const char* title)
     : UMatrixView(frame, stringListMatrixStyle(style, title),
                   new (std::nothrow) UStringListDef(&entries, &font, (listFlags & kTranslate) != 0),
-                  stringListTitledColumns(title), kStringListHeaderHeight, 0),
+                  makeTitleColumns(title), kStringListHeaderHeight, 0),
       listFlags(listFlags),
       selectionValue(-1, -1),
       font(stringListSchemeFont()) {
@@ -187,9 +180,22 @@ UStringList::UStringList(const URectCoords& frame, uint32_t style, uint32_t list
     URectCoords whole = frame;
     whole.bottom = whole.top + frame.height() / rowHeight * rowHeight;
     setFrame(whole, false);
-    setRowHeight(rowHeight);
-    setScrollStep(getStepX(), rowHeight);
   }
+  applyListRowHeight(*this);
+}
+
+UColumnList* UStringList::makeTitleColumns(const char* title) {
+  if (!title) return nullptr;
+  auto* columns = new (std::nothrow) UColumnList(UColumnList::kMovable | UColumnList::kResizable);
+  if (columns) columns->addColumn(100, title, -1);
+  return columns;
+}
+
+void UStringList::applyListRowHeight(UMatrixView& list) {
+  const int32_t rowHeight = stringListRowHeight();
+  if (rowHeight <= 0) return;
+  list.setRowHeight(rowHeight);
+  list.setScrollStep(list.getStepX(), rowHeight);
 }
 
 UStringList::~UStringList() = default;

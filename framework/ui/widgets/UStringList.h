@@ -14,6 +14,7 @@
 #include "framework/ui/widgets/UMatrixView.h"
 
 class CmContainer;
+class UColumnList;
 class CmIterator;
 
 // A text with a 32-bit id the owner chooses (an index, a number, an object's address). Stored as
@@ -119,6 +120,11 @@ class UStringList : public UMatrixView {
   int32_t getBoldRow() const { return boldRow; }
   void setBoldRow(int32_t row);
   uint32_t getListFlags() const { return listFlags; }
+
+  // What the ready-made lists share: a column list of one column under a title (null without a
+  // title), and rows as high as the scheme's "listrowheight", the vertical scroll step with them.
+  static UColumnList* makeTitleColumns(const char* title);
+  static void applyListRowHeight(UMatrixView& list);
 
   // The selection value follows the row selection.
   void selectRow(int32_t row) override;
