@@ -33,6 +33,8 @@ class UColumn : public CmObject {
   void setMinWidth(int32_t w) { minWidth = w; }
   const CmStr& getName() const { return name; }
   const char* getTitle() const { return title.text(); }
+  // The shown title as it is, untranslated; the name stays.
+  void setTitle(const char* text) { title = text ? text : ""; }
   int32_t getNumber() const { return number; }
   void setNumber(int32_t n) { number = n; }
   uint32_t getFlags() const { return flags; }

@@ -1,8 +1,6 @@
 // UColumnList: building, lookup, widths, visibility, moving and sorting of a list's columns.
 #include "framework/ui/widgets/UColumnList.h"
 
-#include <cstring>
-
 #include "framework/core/CmBitSet.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -78,6 +76,7 @@ UColumn* UColumnList::insertColumnAt(int32_t position, int32_t width, const char
 
 void UColumnList::removeAllColumns() { columns.removeAll(); }
 
+// The other columns keep their numbers, which cell sources and stored lists rely on.
 bool UColumnList::removeColumn(UColumn* column) { return column && columns.removeObject(column); }
 
 bool UColumnList::removeColumnAt(int32_t visibleIndex) {
@@ -282,17 +281,6 @@ void UColumnList::sortBy(int32_t number) {
 // --- Style words -------------------------------------------------------------------------------
 
 uint16_t columnListFlagsFromStyle(const char* style) {
-  uint16_t result = 0;
-  if (!style) return result;
-  const char* p = style;
-  while (*p) {
-    while (*p == ' ' || *p == ',' || *p == '|' || *p == '\t') ++p;
-    const char* start = p;
-    while (*p && *p != ' ' && *p != ',' && *p != '|' && *p != '\t') ++p;
-    const size_t length = static_cast<size_t>(p - start);
-    for (const UColumnStyleWord& entry : kColumnStyleWords)
-      if (length && std::strlen(entry.word) == length && std::strncmp(entry.word, start, length) == 0)
-        result |= entry.flag;
-  }
-  return result;
+  constexpr auto count = static_cast<int32_t>(sizeof(kColumnStyleWords) / sizeof(kColumnStyleWords[0]));
+  return static_cast<uint16_t>(styleBitsOf(kColumnStyleWords, count, style));
 }

@@ -15,6 +15,7 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmObject.h"
 #include "framework/ui/widgets/UColumn.h"
+#include "framework/ui/widgets/UStyleWords.h"
 
 class CmBitSet;
 
@@ -160,14 +161,9 @@ class UColumnList : public CmObject {
 };
 
 // The "columns" element's style words: each sets its list flag on a new column list.
-struct UColumnStyleWord {
-  const char* word;
-  uint16_t flag;
-};
-inline constexpr UColumnStyleWord kColumnStyleWords[] = {
+inline constexpr UStyleWord kColumnStyleWords[] = {
     {"move", UColumnList::kMovable},   {"size", UColumnList::kResizable}, {"translate", UColumnList::kTranslated},
     {"sort", UColumnList::kSortable}, {"hideable", UColumnList::kHideable},
 };
-// The list flags of a style text of words separated by blanks, commas or bars; unknown words add
-// nothing.
+// The list flags of a style text; unknown words add nothing.
 uint16_t columnListFlagsFromStyle(const char* style);

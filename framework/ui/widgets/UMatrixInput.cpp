@@ -213,6 +213,10 @@ int32_t UMatrixClient::trackSelection(int32_t row, int32_t modifiers, bool kept)
   // Rows inside a Shift range that were selected before it: the range leaves them selected.
   CmBitSet remembered;
   const int32_t anchor = shift && anchorRow >= 0 ? anchorRow : -1;
+  // Held for the loop: a window that closes under the press must not free the list.
+  const CmRef<UMatrixView> heldList = CmRef<UMatrixView>::share(owner);
+  UView* const window = getWindow();
+  const CmRef<UView> heldWindow = CmRef<UView>::share(window);
   owner->tracking = true;
   int32_t last = row;
   int32_t target = row;
@@ -266,6 +270,7 @@ int32_t UMatrixClient::trackSelection(int32_t row, int32_t modifiers, bool kept)
     if (scrolled && controller) matrixPaceStep(*controller, stepStart);
     if (done || !controller) break;
     done = !controller->poll();
+    if (getWindow() != window) break;
     int32_t column = 0;
     int32_t under = 0;
     URect cell;

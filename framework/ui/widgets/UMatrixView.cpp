@@ -15,6 +15,7 @@
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UColumnView.h"
 #include "framework/ui/widgets/UMatrixDef.h"
+#include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UScale.h"
 #include "platform/ui/Window.h"
 
@@ -272,14 +273,16 @@ void UMatrixClient::drawRow(int32_t row) {
   if (!isVisible() || row < 0 || row >= owner->getRowCount()) return;
   UScale* scale = owner->getRowScale();
   const URect rect(0, scale->positionOf(row), getWidth(), scale->positionOf(row + 1));
-  if (isDrawDeferred() || (row == cursorRow && editing)) {
-    invalidate(rect);
-    return;
-  }
-  if (style() & kDeferredRedraw) {
+  // A transparent list shows what lies behind it: the window repaints the row, at once. Windows
+  // here defer every direct drawing to their paint, so this comes before that test.
+  if ((style() & kDeferredRedraw) && !(row == cursorRow && editing)) {
     invalidate(rect);
     if (UView* window = getWindow())
       if (const plat::ui::Hwnd hwnd = window->getTargetWindowHandle()) plat::ui::updateWindow(hwnd);
+    return;
+  }
+  if (isDrawDeferred() || (row == cursorRow && editing)) {
+    invalidate(rect);
     return;
   }
   UDrawPort port(*this);
@@ -436,8 +439,16 @@ void UMatrixClient::attached(UView* parent) {
     def->attached();
   }
   if (auto* scrollClient = dynamic_cast<UScrollClient*>(getParent())) scrollClient->setBackground(UBrush(listColors[kBack]));
-  UControllerFacade* controller = UControllerFacade::get();
-  if (controller && acceptsFocus() && !controller->getFocusView()) controller->setFocusView(this);
+  auto* window = dynamic_cast<UWindow*>(getWindow());
+  if (window && acceptsFocus() && !window->getFocusView()) window->setFocusView(this);
+}
+
+void UMatrixClient::detached(UView* parent) {
+  // The window keeps its focus view as a plain pointer: a client that made itself the focus
+  // view takes itself back before it can go.
+  if (auto* window = dynamic_cast<UWindow*>(getWindow()))
+    if (window->getFocusView() == this) window->setFocusView(nullptr);
+  UView::detached(parent);
 }
 
 // --- Matrix view ---------------------------------------------------------------------------------
@@ -699,6 +710,11 @@ void UMatrixView::update(CmObject* changedObject, int32_t code) {
 }
 
 void UMatrixView::setName(const char* name) {
+  if (getHeaderView() && columns && columns->getColumnCount() == 1)
+    if (UColumn* first = columns->columnAtVisibleIndex(0)) {
+      first->setTitle(name);
+      getHeaderView()->invalidateAll();
+    }
   UScrollView::setName(name);
 }
 
@@ -722,12 +738,12 @@ UView* UMatrixView::getEditControl() const { return matrixClient->editControl; }
 
 void UMatrixView::editCell(UView* view, bool focus) { matrixClient->setEditControl(view, focus); }
 
-void UMatrixView::editCellText(const URectCoords& rect, const char* text, FController* controller, int32_t tag) {
+void UMatrixView::editCellText(const URectCoords& rect, const char* text, CmObject* controller, int32_t tag) {
   auto* edit = new UTextEdit(rect, 0, text ? text : "", nullptr);
   if (UScheme* scheme = matrixScheme(*this)) edit->setFont(scheme->getFont(UScheme::kListFont));
   edit->setBackground(UBrush(matrixClient->listColors[UMatrixClient::kBack]));
   edit->setAlignment(UTextDisplay::kLeft);
-  edit->setController(reinterpret_cast<CmObject*>(controller), tag);
+  edit->setController(controller, tag);
   matrixClient->setEditControl(edit, true);
 }
 

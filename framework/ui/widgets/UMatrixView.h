@@ -15,7 +15,6 @@
 #include "framework/ui/widgets/UStyleWords.h"
 #include "framework/ui/windows/IPopupMatrix.h"
 
-class FController;
 class UColumnList;
 class UDIBitmap;
 class UDrawPort;
@@ -123,6 +122,7 @@ class UMatrixClient : public UView, public KeySelectorClient {
   int32_t drop(const UPointCoords& where, CmObject* data) override;
   void moved() override;
   void attached(UView* parent) override;
+  void detached(UView* parent) override;
 
   // The drop answer of the last drag-enter.
   int32_t getDragResult() const { return dragResult; }
@@ -230,8 +230,9 @@ class UMatrixView : public UScrollView, public IPopupMatrix {
   bool isTracking() const { return tracking; }
   UView* getEditControl() const;
   void editCell(UView* view, bool focus);
-  // A text edit over the cell rectangle holding the text, bound to the controller with the tag.
-  void editCellText(const URectCoords& rect, const char* text, FController* controller, int32_t tag);
+  // A text edit over the cell rectangle holding the text, bound to the controller (typically the
+  // cell source) with the tag.
+  void editCellText(const URectCoords& rect, const char* text, CmObject* controller, int32_t tag);
   // A point of the view; false off the client.
   bool cellAtPoint(const UPointCoords& where, int32_t& column, int32_t& row) override;
   bool getCellRect(int32_t visibleIndex, int32_t row, URect& out) const;

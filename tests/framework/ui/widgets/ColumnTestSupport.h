@@ -74,6 +74,17 @@ inline std::string describeColumns(const UColumnList& list) {
   return out;
 }
 
+// "title:width" per column in display order, then + when visible and - when hidden.
+inline std::string columnStates(const UColumnList& list) {
+  std::string out;
+  for (int32_t i = 0; i < list.getColumnCount(); ++i) {
+    const UColumn* c = list.columnAt(i);
+    out += std::string(out.empty() ? "" : " ") + c->getTitle() + ":" + std::to_string(c->getWidth()) +
+           (c->isVisible() ? "+" : "-");
+  }
+  return out;
+}
+
 class ColumnsTest : public native_window_test::NativeWindowTest {
  protected:
   void TearDown() override {

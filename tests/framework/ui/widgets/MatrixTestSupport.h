@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,9 +53,29 @@ class RecordingDef final : public UMatrixDef {
     return true;
   }
   bool clickCell(const URectCoords& cell, int32_t column, int32_t row, bool byKeyboard) override {
-    (void)cell;
     clicks.push_back({column, row, byKeyboard});
+    if (onClick) return onClick(clicks.back(), cell);
     return handlesClicks;
+  }
+  // Kept here; the list asks only when the cell source keeps the selection.
+  bool rowSelected(int32_t row) override {
+    ownSelection.insert(row);
+    return true;
+  }
+  bool rowDeselected(int32_t row) override {
+    ownSelection.erase(row);
+    return true;
+  }
+  bool isRowSelected(int32_t row) override { return ownSelection.count(row) != 0; }
+  int32_t dragEnter(CmObject* data, int32_t column, int32_t row) override {
+    (void)data;
+    drags.push_back("enter " + std::to_string(column) + "," + std::to_string(row));
+    return dragAnswer;
+  }
+  bool drop(CmObject* data, int32_t column, int32_t row) override {
+    (void)data;
+    drags.push_back("drop " + std::to_string(column) + "," + std::to_string(row));
+    return true;
   }
   bool canFocusCell(int32_t column, int32_t row) override {
     (void)row;
@@ -89,6 +111,11 @@ class RecordingDef final : public UMatrixDef {
   std::vector<std::string> names;
   std::vector<std::string> messages;
   std::unique_ptr<FMessage> lastMessage;
+  std::set<int32_t> ownSelection;
+  std::vector<std::string> drags;
+  int32_t dragAnswer = 0;
+  // Answers clickCell when set (it may start an editor through the view).
+  std::function<bool(const CellClick&, const URectCoords&)> onClick;
   bool handlesClicks = false;
   int32_t refusedColumn = -100;
   int32_t lastCellHeight = 0;

@@ -26,6 +26,10 @@ TEST_F(ColumnsTest, AColumnTakesItsMinimumAndTitleFromHowItWasMade) {
   EXPECT_EQ(kept.getMinWidth(), 30);
   EXPECT_EQ(kept.getFlags(), 0x13u);
   EXPECT_STREQ(kept.getTitle(), "Name");
+  UColumn renamed(kept);
+  renamed.setTitle("Shown");
+  EXPECT_STREQ(renamed.getTitle(), "Shown");
+  EXPECT_STREQ(renamed.getName().text(), "Name") << "the key stays";
 
   CmRef<CmObject> made(ClassRegistry::createByName("UColumn"));
   ASSERT_TRUE(made);

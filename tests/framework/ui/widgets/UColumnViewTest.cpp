@@ -122,14 +122,6 @@ class HeaderWindowTest : public ColumnsTest {
     return header;
   }
   static ui::Point at(int32_t x) { return ui::Point{kLeft + x, kTop + 8}; }
-  // The list's columns as "title:width" in display order.
-  static std::string order(const UColumnList& list) {
-    std::string out;
-    for (int32_t i = 0; i < list.getColumnCount(); ++i)
-      out += std::string(out.empty() ? "" : " ") + list.columnAt(i)->getTitle() + ":" +
-             std::to_string(list.columnAt(i)->getWidth());
-    return out;
-  }
   bool showsCursor(int32_t number) {
     UCursor* wanted = UCursor::get(number);
     const bool same = controller->getCursor() == wanted;
@@ -155,7 +147,7 @@ TEST_F(HeaderWindowTest, ClicksSortAndToggleTheDirection) {
   EXPECT_EQ(recorder.seen[1].flags & 0xE0, 0x40) << "another column sorts ascending";
   EXPECT_EQ(list.getSortColumn(), 1);
   EXPECT_FALSE(list.isDescending());
-  EXPECT_EQ(order(list), "A:100 B:100 C:100") << "a click moves nothing";
+  EXPECT_EQ(columnStates(list), "A:100+ B:100+ C:100+") << "a click moves nothing";
 }
 
 TEST_F(HeaderWindowTest, DraggingAnEdgeResizesDownToTheMinimum) {
@@ -166,12 +158,12 @@ TEST_F(HeaderWindowTest, DraggingAnEdgeResizesDownToTheMinimum) {
   ColumnChangeRecorder recorder(list);
   hl::drag(at(100), at(20), 8, 80);
   drain();
-  EXPECT_EQ(order(list), "A:50 B:100");
+  EXPECT_EQ(columnStates(list), "A:50+ B:100+");
   EXPECT_FALSE(recorder.seen.empty());
   hl::wait(600);
   hl::drag(at(51), at(91), 4, 40);
   drain();
-  EXPECT_EQ(order(list), "A:90 B:100");
+  EXPECT_EQ(columnStates(list), "A:90+ B:100+");
 }
 
 TEST_F(HeaderWindowTest, ADoubleClickOnAnEdgeTakesTheBestWidthAboveTheMinimum) {
@@ -199,7 +191,7 @@ TEST_F(HeaderWindowTest, ADoubleClickOnAnEdgeTakesTheBestWidthAboveTheMinimum) {
     drain();
   }
   EXPECT_EQ(best.asked, (std::vector<int32_t>{0, 0}));
-  EXPECT_EQ(order(list), "A:40 B:100");
+  EXPECT_EQ(columnStates(list), "A:40+ B:100+");
 }
 
 TEST_F(HeaderWindowTest, DraggingACellMovesTheColumnWhereItsLeftEdgeLands) {
@@ -209,10 +201,10 @@ TEST_F(HeaderWindowTest, DraggingACellMovesTheColumnWhereItsLeftEdgeLands) {
     int32_t to;
     const char* after;
   } cases[] = {
-      {0x3, 40, 160, "B:100 A:100 C:100"},
-      {0xB, 40, 260, "B:100 C:100 A:100"},  // a sortable list drags once the pointer leaves the press
-      {0x3, 250, 20, "C:100 A:100 B:100"},
-      {0x3, 40, 60, "A:100 B:100 C:100"},  // not past the next column's start
+      {0x3, 40, 160, "B:100+ A:100+ C:100+"},
+      {0xB, 40, 260, "B:100+ C:100+ A:100+"},  // a sortable list drags once the pointer leaves the press
+      {0x3, 250, 20, "C:100+ A:100+ B:100+"},
+      {0x3, 40, 60, "A:100+ B:100+ C:100+"},  // not past the next column's start
   };
   for (const auto& c : cases) {
     UColumnList& list = newList(c.listFlags);
@@ -220,7 +212,7 @@ TEST_F(HeaderWindowTest, DraggingACellMovesTheColumnWhereItsLeftEdgeLands) {
     UColumnView* header = addHeader(list);
     hl::drag(at(c.from), at(c.to), 6, 60);
     drain();
-    EXPECT_EQ(order(list), c.after) << c.from << "->" << c.to;
+    EXPECT_EQ(columnStates(list), c.after) << c.from << "->" << c.to;
     hl::wait(600);
     window->removeSubview(header);
     header->release();
@@ -268,7 +260,7 @@ TEST_F(HeaderWindowTest, AHeaderWithoutMouseFlagOrWithOneColumnIgnoresThePointer
   hl::wait(600);
   hl::drag(at(100), at(20), 4, 40);
   drain();
-  EXPECT_EQ(order(list), "A:100 B:100");
+  EXPECT_EQ(columnStates(list), "A:100+ B:100+");
   EXPECT_EQ(header->getPressedColumn(), nullptr);
 }
 

@@ -174,6 +174,25 @@ TEST_F(MatrixInput, DownAtTheLastFullyVisibleRowScrollsTheNewRowToTheTop) {
   EXPECT_EQ(view->getMatrixClient()->getFrame().top, -10 * rowHeight);
 }
 
+TEST_F(MatrixInput, PageKeysMoveByTheRowsThatFitFromTheTopVisibleRow) {
+  UMatrixView* view = makeList(kRowSelection | UScrollView::kVerticalBar, 40, nullptr, 0, 10);
+  controller->setFocusView(view->getMatrixClient());
+  hl::click(rowPoint(0));
+  drain();
+  struct Step {
+    uint32_t key;
+    int32_t row;
+    int32_t top;
+  };
+  // Page Down: the top row plus a page; Page Up: the top row less a page, plus one.
+  const Step steps[] = {{ui::VK_NEXT, 10, 10}, {ui::VK_NEXT, 20, 20}, {ui::VK_PRIOR, 11, 11}, {ui::VK_PRIOR, 2, 2}};
+  for (const Step& step : steps) {
+    pressKey(step.key);
+    EXPECT_EQ(selectedRows(*view), Rows{step.row}) << step.key;
+    EXPECT_EQ(-view->getMatrixClient()->getFrame().top / rowHeight, step.top) << step.key;
+  }
+}
+
 TEST_F(MatrixInput, ReturnOnTheCursorCellClicksItByKeyboard) {
   auto* columns = new UColumnList(UColumnList::kMovable);
   for (int32_t i = 0; i < 3; ++i) columns->addColumn(60, "c");

@@ -169,10 +169,16 @@ TEST_F(MatrixViews, AnInPlaceEditEndsOnceThePostedResetIsDelivered) {
   UMatrixView* view = makeList(kRowSelection, 3);
   URect cell;
   ASSERT_TRUE(view->getCellRect(0, 1, cell));
-  view->editCellText(cell, "Bass", nullptr, 0);
-  UView* editor = view->getEditControl();
+  view->editCellText(cell, "Bass", def, 7);
+  auto* editor = dynamic_cast<UTextEdit*>(view->getEditControl());
   ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(editor->isKindOf("UTextEdit"));
+  EXPECT_TRUE(editor->getFrame().isEqual(cell));
+  EXPECT_EQ(editor->getTag(), 7);
+  ASSERT_NE(editor->getValue(), nullptr);
+  EXPECT_EQ(editor->getValue()->getController(), def);
+  CmStr text;
+  editor->getText(text);
+  EXPECT_STREQ(text.text(), "Bass");
   EXPECT_EQ(controller->getFocusView(), editor);
   EXPECT_TRUE(view->getMatrixClient()->isEditing());
   // The editor announces its end: the client only posts itself the reset.
@@ -241,6 +247,42 @@ TEST_F(MatrixViews, AHeaderShowsTheColumnListAndAWiderListWidensTheClient) {
   columns->release();
 }
 
+TEST_F(MatrixViews, TheNameOfAListWithAHeaderAndOneColumnTitlesThatColumn) {
+  UMatrixView* titled = makeList(UScrollView::kHeader, 2);
+  titled->setName("Programs");
+  EXPECT_STREQ(titled->getName(), "Programs");
+  EXPECT_STREQ(titled->getColumnList()->columnAtVisibleIndex(0)->getTitle(), "Programs");
+  // Without a header, or with more columns, the columns keep their titles.
+  auto* columns = new UColumnList(UColumnList::kMovable);
+  columns->addColumn(60, "a");
+  columns->addColumn(60, "b");
+  UMatrixView* two = makeList(UScrollView::kHeader, 2, columns);
+  two->setName("Programs");
+  EXPECT_STREQ(columns->columnAtVisibleIndex(0)->getTitle(), "a");
+  UMatrixView* bare = makeList(0, 2);
+  bare->setName("Programs");
+  EXPECT_STREQ(bare->getColumnList()->columnAtVisibleIndex(0)->getTitle(), "");
+}
+
+TEST_F(MatrixViews, AChangedRowIsInvalidatedAndTheTransparentStylePaintsItAtOnce) {
+  // Rows above the painted row are passed over; the draw stops below it.
+  const std::string row3 = "begin next next next cell(0,3) next end";
+  for (const bool transparent : {false, true}) {
+    UMatrixView* view = makeList(kRowSelection | (transparent ? kDeferredRedraw : 0u), 6);
+    paint();
+    def->drawLog.clear();
+    view->selectRow(3);
+    // A window paints what its views invalidate; the style has the window paint the row now.
+    EXPECT_EQ(def->drawLog, transparent ? row3 : "") << transparent;
+    paint();
+    EXPECT_EQ(def->drawLog, row3) << transparent;
+    view->selectAll();
+    EXPECT_EQ(selectedRows(*view), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    window->removeSubview(view);
+    view->release();
+  }
+}
+
 TEST_F(MatrixViews, SkinStyleWordsSetTheListsBits) {
   EXPECT_EQ(styleBitsOf(kMatrixStyleWords, kMatrixStyleWordCount, "vscroll select exclusive"),
             UScrollView::kVerticalBar | kRowSelection | kSingleSelection);
@@ -248,6 +290,141 @@ TEST_F(MatrixViews, SkinStyleWordsSetTheListsBits) {
             UScrollView::kHeader | kHorizontalLines | kVerticalLines | kWindowActions | kKeepSelection);
   // Bits without a word, and words of no list, add nothing.
   EXPECT_EQ(styleBitsOf(kMatrixStyleWords, kMatrixStyleWordCount, "cursor typeahead"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace matrix_test;
+using namespace matrix_style;
+
+class MatrixCellSources : public MatrixFixture {};
+
+TEST_F(MatrixCellSources, ACellSourceThatKeepsTheSelectionAnswersForTheList) {
+  UMatrixView* view = makeList(kRowSelection | kDefSelection, 6);
+  view->selectRow(2);
+  view->selectRow(4);
+  EXPECT_EQ(def->ownSelection, (std::set<int32_t>{2, 4}));
+  EXPECT_EQ(view->getFirstSelectedRow(), 2);
+  EXPECT_EQ(view->getLastSelectedRow(), 4);
+  def->ownSelection = {5};
+  EXPECT_TRUE(view->isRowSelected(5));
+  EXPECT_FALSE(view->isRowSelected(2));
+  view->deselectAll();
+  EXPECT_TRUE(def->ownSelection.empty());
+  EXPECT_FALSE(view->isRowSelected(-1));
+}
+
+TEST_F(MatrixCellSources, DropsReachTheCellSourceOnlyOnADropTarget) {
+  struct Case {
+    uint32_t style;
+    int32_t answer;
+    bool entered;
+    int32_t dropped;
+  };
+  const Case cases[] = {{kDropTarget, 0x102, true, 2}, {kDropTarget, 0, false, 2}, {0, 0x102, false, 0}};
+  for (const Case& c : cases) {
+    UMatrixView* view = makeList(c.style, 3);
+    UMatrixClient* client = view->getMatrixClient();
+    def->dragAnswer = c.answer;
+    CmObject data;
+    EXPECT_EQ(client->dragEnter(UPointCoords{10, rowHeight + 2}, &data), c.entered);
+    EXPECT_EQ(client->getDragResult(), c.style ? (c.answer & 0xFF) : 0);
+    EXPECT_EQ(client->dragOver(UPointCoords{10, 2}, &data), c.entered);
+    EXPECT_EQ(client->drop(UPointCoords{10, rowHeight * 8}, &data), c.dropped);
+    const std::vector<std::string> expected =
+        c.style ? std::vector<std::string>{"enter 0,1", "drop -1,-1"} : std::vector<std::string>{};
+    EXPECT_EQ(def->drags, expected);
+    window->removeSubview(view);
+    view->release();
+  }
+}
+
+TEST_F(MatrixCellSources, KeysWhileEditingMoveTheEditorFromCellToCell) {
+  auto* columns = new UColumnList(UColumnList::kMovable);
+  for (int32_t i = 0; i < 3; ++i) columns->addColumn(60, "c");
+  UMatrixView* view = makeList(kRowSelection, 3, columns);
+  UMatrixClient* client = view->getMatrixClient();
+  // Column 1 takes no editor: the move goes on past it.
+  def->onClick = [&](const CellClick& click, const URectCoords& cell) {
+    if (click.column == 1) return false;
+    view->editCellText(cell, "x", def, 0);
+    return true;
+  };
+  view->selectRow(0);
+  view->setCursorColumn(0);
+  view->setCursorRow(0);
+  URect cell;
+  ASSERT_TRUE(view->getCellRect(0, 0, cell));
+  view->editCellText(cell, "x", def, 0);
+  struct Step {
+    UKeyCode key;
+    int32_t column;
+    int32_t row;
+  };
+  const Step steps[] = {
+      {UKeyCode(0, UKeyCode::kTab, 0), 2, 0},
+      {UKeyCode(0, UKeyCode::kTab, 0), 0, 1},
+      {UKeyCode(0, UKeyCode::kTab, UKeyCode::kShift), 2, 0},
+      {UKeyCode(0, UKeyCode::kDownArrow, 0), 2, 1},
+      {UKeyCode(0, UKeyCode::kUpArrow, 0), 2, 0},
+  };
+  for (const Step& step : steps) {
+    EXPECT_TRUE(client->keyDown(step.key));
+    EXPECT_EQ(view->getCursorColumn(), step.column);
+    EXPECT_EQ(view->getCursorRow(), step.row);
+    EXPECT_TRUE(client->isEditing());
+    EXPECT_TRUE(def->clicks.back().byKeyboard);
+    EXPECT_EQ(selectedRows(*view), std::vector<int32_t>{step.row});
+  }
+  // Up from the first row has nowhere to go: the cell stays and no editor is left.
+  const size_t clicks = def->clicks.size();
+  EXPECT_TRUE(client->keyDown(UKeyCode(0, UKeyCode::kUpArrow, 0)));
+  EXPECT_EQ(def->clicks.size(), clicks);
+  EXPECT_EQ(view->getCursorColumn(), 2);
+  EXPECT_EQ(view->getCursorRow(), 0);
+  EXPECT_FALSE(client->isEditing());
+}
+
+// Records the window actions the list sends.
+class ActionWindow final : public UWindow {
+ public:
+  explicit ActionWindow(const URectCoords& screen) : UWindow(screen) {}
+  void update(CmObject* changedObject, int32_t code) override {
+    if (auto* value = dynamic_cast<UValue*>(changedObject); value && code == 1) tags.push_back(value->getTag());
+    UWindow::update(changedObject, code);
+  }
+  std::vector<int32_t> tags;
+};
+
+TEST_F(MatrixCellSources, DoubleClickReturnAndEscapeAreTheWindowsActions) {
+  const URect screen(kLeft, kTop + 320, kLeft + 300, kTop + 500);
+  auto* dialog = new ActionWindow(screen);
+  const ui::Hwnd handle = ui::createWindowEx(0, "QuillmarkDocWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, screen.left,
+                                             screen.top, screen.width(), screen.height(), ui::Hwnd());
+  dialog->setHandle(handle);
+  def = new RecordingDef;
+  auto* view = new UMatrixView(URect(0, 0, 300, rowHeight * 5), kRowSelection | kWindowActions, def);
+  dialog->addSubview(view);
+  view->setRowCount(4);
+  const ui::Point row1{screen.left + 20, screen.top + rowHeight + 4};
+  hl::click(row1);
+  drain();
+  EXPECT_TRUE(dialog->tags.empty());
+  hl::click(row1);
+  hl::click(row1);
+  drain();
+  EXPECT_EQ(dialog->tags, std::vector<int32_t>{1});
+  controller->setFocusView(view->getMatrixClient());
+  pressKey(ui::VK_RETURN);
+  hl::key(ui::VK_ESCAPE);
+  drain();
+  EXPECT_EQ(dialog->tags, (std::vector<int32_t>{1, 1, -1}));
+  dialog->removeSubview(view);
+  view->release();
+  dialog->release();
+  ui::destroyWindow(handle);
 }
 
 }  // namespace
