@@ -225,6 +225,13 @@ bool UColumnView::pollMouse(UPointCoords& local, bool& down) {
   return true;
 }
 
+void UColumnView::scrollTowards(const UPointCoords& local) {
+  URectCoords visible{};
+  if (!getVisibleRect(visible) || (local.x >= visible.left && local.x < visible.right)) return;
+  // Only sideways: a pointer above or below the header must not scroll the rows.
+  scrollPointVisible(UPointCoords{local.x, getHeight() / 2});
+}
+
 namespace {
 
 // True once the pointer leaves two pixels around the press while a button is held.
@@ -304,7 +311,7 @@ void UColumnView::trackResize(UColumn& column, const UPointCoords& where) {
     const int32_t scrolled = startLeft - getFrame().left;
     int32_t width = startWidth + (controller->getMousePosition().x - start.x) + scrolled;
     width = std::max(width, column.getMinWidth());
-    if (down && !getSizeRect().contains(local)) scrollPointVisible(local);
+    if (down) scrollTowards(local);
     if (width == column.getWidth()) continue;
     column.setWidth(width);
     columns->notifyChange();
@@ -352,7 +359,7 @@ void UColumnView::trackMove(UColumn& column, const UPointCoords& where) {
   UPointCoords local = where;
   bool down = true;
   while (down && columns && pollMouse(local, down)) {
-    if (down && !getSizeRect().contains(local)) scrollPointVisible(local);
+    if (down) scrollTowards(local);
     UDrawPort port(*this);
     sprite->moveTo(port, UPointCoords{local.x, where.y});
   }

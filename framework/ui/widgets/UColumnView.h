@@ -57,6 +57,8 @@ class UColumnView : public UView {
   void resizeByDoubleClick(UColumn& column);
   void trackResize(UColumn& column, const UPointCoords& where);
   void trackMove(UColumn& column, const UPointCoords& where);
+  // Scrolls the header sideways when the pointer is left or right of its visible part.
+  void scrollTowards(const UPointCoords& local);
   // After the controller's poll: the local mouse position and whether a button is still down.
   // False when the poll failed.
   bool pollMouse(UPointCoords& local, bool& down);

@@ -6,6 +6,7 @@
 
 #include "framework/core/CmBitSet.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FClassArchive.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "tests/framework/ui/graphics/LanguageStub.h"
@@ -363,6 +364,19 @@ TEST_F(ColumnsTest, ListArchivesInGoldenBytesAndWithoutAClassVersion) {
   EXPECT_EQ(describeColumns(*back), "100#0+ 50#1+");
   EXPECT_EQ(back->getFlags(), 0x7) << "translated after every read";
   EXPECT_EQ(back->getSortColumn(), 1);
+
+  // The class archive, which keeps a version per class, reads the current form back too.
+  VectorStream classStream;
+  {
+    FClassArchive writer(&classStream, true);
+    ASSERT_TRUE(writer.writeObject(&list));
+  }
+  classStream.rewind();
+  FClassArchive reader(&classStream, false);
+  CmRef<CmObject> fromClassArchive(reader.readObject("UColumnList"));
+  ASSERT_TRUE(fromClassArchive) << reader.getError();
+  EXPECT_EQ(describeColumns(*static_cast<UColumnList*>(fromClassArchive.get())), "100#0+ 50#1+");
+  EXPECT_EQ(static_cast<UColumnList*>(fromClassArchive.get())->getSortColumn(), 1);
 
   // Without a class version: one int32 whose low half is the flags, and no sorting column.
   ByteBuilder old;

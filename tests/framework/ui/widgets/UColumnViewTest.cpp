@@ -9,6 +9,8 @@
 
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/tree/UScrollView.h"
+#include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "tests/framework/ui/widgets/ColumnTestSupport.h"
 
@@ -164,6 +166,26 @@ TEST_F(HeaderWindowTest, DraggingAnEdgeResizesDownToTheMinimum) {
   hl::drag(at(51), at(91), 4, 40);
   drain();
   EXPECT_EQ(columnStates(list), "A:90+ B:100+");
+}
+
+TEST_F(HeaderWindowTest, AnEdgeDraggedPastTheViewScrollsTheHeaderAndCountsTheScrolledDistance) {
+  UColumnList& list = newList(0x3);
+  for (const char* t : {"A", "B", "C", "D"}) list.addColumn(150, t, 20);
+  auto* scroller = new UScrollView(URectCoords{0, 0, 200, 150},
+                                   UScrollView::kHeader | UScrollView::kHeaderFollows | UScrollView::kHorizontalBar,
+                                   new UView(URectCoords{0, 0, 600, 300}), 16);
+  auto* header = new UColumnView(URectCoords{0, 0, 600, 16}, &list, nullptr);
+  scroller->setHeaderView(header);
+  header->setFrame(URect(0, 0, 600, 16), false);
+  window->addSubview(scroller);
+  drain();
+  hl::drag(at(150), at(260), 6, 60);  // 60 pixels right of the view
+  drain();
+  const int32_t scrolled = -header->getFrame().left;
+  EXPECT_GT(scrolled, 0);
+  EXPECT_EQ(scroller->getHorizontalScrollValue()->getValue() * std::max(1, scroller->getStepX()), scrolled);
+  EXPECT_EQ(list.columnAt(0)->getWidth(), 150 + 110 + scrolled);
+  EXPECT_EQ(scroller->getVerticalScrollValue() ? scroller->getVerticalScrollValue()->getValue() : 0, 0);
 }
 
 TEST_F(HeaderWindowTest, ADoubleClickOnAnEdgeTakesTheBestWidthAboveTheMinimum) {
