@@ -346,6 +346,13 @@ TEST_F(StringListInputTest, ADoubleClickEditsTheEntryWhereASingleClickOnlySelect
   CmStr shown;
   static_cast<UTextEdit*>(list->getEditControl())->getText(shown);
   EXPECT_STREQ(shown.text(), "beta");
+  // What is typed replaces the entry once Return commits it.
+  hl::key(ui::VK_END, hl::KeySide::Extended);
+  ASSERT_TRUE(hl::typeText("s"));
+  hl::key(ui::VK_RETURN);
+  drain();
+  EXPECT_STREQ(list->getString(1), "betas");
+  EXPECT_EQ(list->getSelectedIndex(), 1);
 }
 
 TEST_F(StringListInputTest, AFullDrawWalksTheEntriesInStepWithTheRowsItSkips) {
