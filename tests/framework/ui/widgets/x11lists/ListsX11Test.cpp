@@ -37,9 +37,9 @@ struct ListStep {
   int32_t modifier; // 0, kShift or kCtrl of the controller's bits
   char letter;
 };
-// The letters come before the Ctrl-click: after an XTest Ctrl-click on Xvfb the letters typed next
-// do not reach type-ahead, although the layer shows Ctrl up (a fault of the X11 key path, outside
-// the list).
+// The letters come before the Ctrl-click: on the display a key's modifiers lag one key behind, so a
+// letter typed after the Ctrl-click still carries Ctrl (a fault of the X11 key path, outside the
+// list).
 constexpr ListStep kListScript[] = {
     {2, 0, 0}, {5, UControllerFacade::kShift, 0}, {-1, 0, 'd'}, {-1, 0, 'u'}, {3, UControllerFacade::kCtrl, 0},
 };
