@@ -1,17 +1,23 @@
 // The widgets: drawing one visible page of a matrix view over 1 000 and over 1 000 000 rows (a
-// full draw visits only the rows of the update area, so the cost stays flat).
+// full draw visits only the rows of the update area, so the cost stays flat); a full draw of a
+// string list of 100 000 entries scrolled to its end (the draw walks the entries once, one step a
+// row), and type-ahead over 100 000 entries (the search walks the rows one after the other).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixDef.h"
 #include "framework/ui/widgets/UMatrixView.h"
+#include "framework/ui/widgets/UStringList.h"
+#include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -66,6 +72,63 @@ void BM_MatrixVisiblePage(benchmark::State& state) {
   bitmap->release();
 }
 BENCHMARK(BM_MatrixVisiblePage)->Arg(1000)->Arg(1000000);
+
+
+constexpr int32_t kStringListEntries = 100000;
+
+// A string list of `count` entries "entry N" (the last one `last`) in a window drawing into an
+// offscreen of its size.
+struct StringListBench {
+  explicit StringListBench(const char* last) : window(URectCoords{0, 0, 200, 200}) {
+    list = new UStringList(URectCoords{0, 0, 200, 200}, 0x2 | 0x40000 | 0x80000 | 0x4000000);
+    for (int32_t i = 0; i + 1 < kStringListEntries; ++i) list->addString(("entry " + std::to_string(i)).c_str());
+    list->addString(last);
+    window.addSubview(list);
+    bitmap = CmRef<UBitmap>(new UBitmap(200, 200));
+    bitmap->getHandle();
+    device = CmRef<UOffscreen>(new UOffscreen(*bitmap));
+    window.setDrawDevice(device.get());
+  }
+  ~StringListBench() {
+    window.setDrawDevice(nullptr);
+    window.removeSubview(list);
+    list->release();
+  }
+  UWindow window;
+  UStringList* list;
+  CmRef<UBitmap> bitmap;
+  CmRef<UOffscreen> device;
+};
+
+void BM_StringListFullDrawAtTheEnd(benchmark::State& state) {
+  startWidgetsLayer();
+  StringListBench bench("last");
+  const int32_t h = bench.list->getRowHeight();
+  const URect lastRows(0, h * (kStringListEntries - 12), 200, h * kStringListEntries);
+  for (auto _ : state) bench.list->getMatrixClient()->draw(lastRows);
+  state.SetItemsProcessed(state.iterations() * kStringListEntries);
+}
+BENCHMARK(BM_StringListFullDrawAtTheEnd)->Unit(benchmark::kMillisecond);
+
+// From the first row "z" finds the last entry, looking at every row on the way; "a" then wraps
+// back to the first row the same way, so every round starts where the last began.
+void BM_StringListTypeAheadOverAllEntries(benchmark::State& state) {
+  startWidgetsLayer();
+  StringListBench bench("zebra");
+  bench.list->setSelectedIndex(0);
+  UKeySelector* selector = bench.list->getMatrixClient()->getKeySelector();
+  const UKeyCode z('z', 'Z' + UKeyCode::kCharacterKeyOffset, 0), e('e', 'E' + UKeyCode::kCharacterKeyOffset, 0);
+  const UKeyCode escape(0, UKeyCode::kEsc, 0);
+  for (auto _ : state) {
+    selector->keyDown(z);
+    selector->keyDown(escape);  // ends the prefix
+    selector->keyDown(e);       // the first "entry" after "zebra": row 0
+    selector->keyDown(escape);
+  }
+  if (bench.list->getSelectedIndex() != 0) state.SkipWithError("type-ahead did not come back to row 0");
+  state.SetItemsProcessed(state.iterations() * kStringListEntries);
+}
+BENCHMARK(BM_StringListTypeAheadOverAllEntries)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

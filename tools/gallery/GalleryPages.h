@@ -25,6 +25,8 @@ struct Page {
   int32_t height;
   std::function<void(UDrawDevice& port)> draw;
   std::function<void(UView& parent)> build = {};
+  // Shown in the framework program's window, whose controller gives its views the input.
+  bool interactive = false;
 };
 
 // A filled, framed area behind the page's views (the scheme's labels are light).
@@ -68,6 +70,10 @@ const Page& windowsPage();
 // What is dropped on it, type-ahead over names and a field copied through the clipboard
 // (GalleryDragDropPage.cpp).
 const Page& dragDropPage();
+// The lists: a table, a string list and a list box; and the same after the page's input script
+// (GalleryListsPage.cpp).
+const Page& listsPage();
+const Page& listsSelectedPage();
 
 // This step's pages, in --list order.
 const std::vector<Page>& pages();
@@ -91,5 +97,7 @@ bool startWindowLayer(bool x11);
 bool captureWindow(plat::ui::Hwnd hwnd, plat::ui::Surface& out);
 // Shows the page in a window until the window is closed.
 int showPage(const Page& page);
+// The same in the framework program's document window (GalleryInteractive.cpp).
+int showInteractivePage(const Page& page);
 
 }  // namespace gallery

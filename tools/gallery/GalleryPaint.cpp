@@ -251,6 +251,7 @@ bool captureWindow(ui::Hwnd hwnd, ui::Surface& out) {
 }
 
 int showPage(const Page& page) {
+  if (page.interactive) return showInteractivePage(page);
   GalleryWindow window;
   const ui::Hwnd hwnd = openWindow(window, page);
   if (!hwnd) return 1;

@@ -90,12 +90,21 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\ndragdrop\n");
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\n");
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
   }
   EXPECT_NE(gallery("--page nowhere --png /dev/null"), 0);
+}
+
+// The lists as built, and after the page's input script selected rows 2, 4 and 5 of the table and
+// typed "b" into the string list.
+TEST(GalleryHeadless, TheListsPagesEqualTheirGoldens) {
+  for (const char* page : {"lists", "lists-selected"}) {
+    SCOPED_TRACE(page);
+    expectGolden(page, "--page " + std::string(page));
+  }
 }
 
 TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGolden) {
@@ -189,6 +198,14 @@ TEST(GalleryHeadless, OpenAsksTheHelperInZenitysPlaceAndModalTakesReturnAndEsc) 
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop"}) {
+    SCOPED_TRACE(page);
+    expectGolden(page, "--page " + std::string(page) + " --x11");
+  }
+}
+
+TEST(GalleryX11, TheListsPagesReadBackFromAWindowEqualTheirHeadlessGoldens) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  for (const char* page : {"lists", "lists-selected"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }

@@ -1,0 +1,51 @@
+// A page that takes input, shown in the framework program's document window: the controller
+// routes the pointer and the keys to its views, so a user can click, Shift-click and type there.
+// Runs until the window is closed.
+#include <cstdio>
+
+#include "framework/app/UApplication.h"
+#include "framework/core/FMessage.h"
+#include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "tools/gallery/GalleryPages.h"
+
+namespace gallery {
+namespace {
+
+// Hears the window close; the window holds it while it is listed.
+class InteractiveClosed final : public CmObject {
+ public:
+  int32_t handleMessage(FMessage& message) override {
+    if (message.isMessage("WindowClosed")) closed = true;
+    return 0;
+  }
+  bool closed = false;
+};
+
+}  // namespace
+
+int showInteractivePage(const Page& page) {
+  UApplication application("VarnixGallery", nullptr, UController::kApplicationMode);
+  if (!application.start()) {
+    std::fprintf(stderr, "the application could not start\n");
+    return 1;
+  }
+  // The window holds its own reference, which closing it lets go.
+  auto* window = new UDocWindow(URectCoords{40, 40, 40 + page.width, 40 + page.height}, UWindow::kCaptionSysMenu,
+                                page.name.c_str());
+  if (!window->getHandle()) {
+    window->release();
+    std::fprintf(stderr, "could not open a window for page %s\n", page.name.c_str());
+    return 1;
+  }
+  CmRef<InteractiveClosed> watch(new InteractiveClosed);
+  window->addCloseListener(watch.get());
+  buildPage(page, *window);
+  window->open();
+  while (!watch->closed && UController::instance && UController::instance->processMessage()) {
+  }
+  if (!watch->closed) window->close();
+  return 0;
+}
+
+}  // namespace gallery
