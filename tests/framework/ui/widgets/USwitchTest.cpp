@@ -288,7 +288,13 @@ TEST_F(SwitchPressTest, AControllerRemovingTheSwitchDuringItsPressLeavesNoFreedA
     };
     log.onChange = removeIt;
     log.messages.clear();
-    pressAndRelease(kInside, 120, kInside);
+    // Pressed straight, so that only the window holds the switch while its loop runs.
+    hl::moveTo(ui::Point{kInside.x, kInside.y});
+    hl::press();
+    hl::wait(120);
+    hl::release();
+    view->mouseDown(UPointCoords{5, 4});
+    drain();
     // "notify" changes nothing: its controller took the message while the loop ran.
     EXPECT_TRUE(removed || kind == USwitchBase::kNotify) << kind;
     if (!removed) removeIt();
