@@ -137,6 +137,8 @@ const std::vector<Page>& pages() {
       stripsPage(),
       windowsPage(),
       controlsPage(),
+      switchesPage(),
+      switchesPressedPage(),
   };
   return all;
 }

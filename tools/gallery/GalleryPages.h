@@ -65,6 +65,11 @@ const Page& stripsPage();
 // (GalleryWindowsPage.cpp).
 const Page& windowsPage();
 
+// The switch family on strips of plain-coloured frames, and the same as its script leaves it
+// (GallerySwitchesPage.cpp).
+const Page& switchesPage();
+const Page& switchesPressedPage();
+
 // This step's pages, in --list order.
 const std::vector<Page>& pages();
 const Page* findPage(const std::string& name);
