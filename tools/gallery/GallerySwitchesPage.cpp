@@ -65,36 +65,33 @@ SwitchesPageViews buildSwitches(UView& page) {
   CmRef<UDIBitmap> nine = colourStrip(30, 20, 9), wide = colourStrip(70, 20, 4);
   CmRef<UDIBitmap> icon = colourStrip(10, 10, 1);
 
-  // The bitmap kinds.
-  int32_t x = 20;
+  // The bitmap kinds, one column each.
+  struct Column {
+    const char* caption;
+    UDIBitmap* strip;
+    int32_t style, maximum, number;
+    bool enabled;
+  };
+  const Column columns[] = {
+      {"onoff", four.get(), USwitchBase::kOnOff, 1, 0, true},
+      {"on", four.get(), USwitchBase::kOnOff, 1, 1, true},
+      {"rollover", six.get(), USwitchBase::kOnOff | USwitchBase::kRollover, 1, 0, true},
+      {"push", two.get(), USwitchBase::kPush, 1, 0, true},
+      {"multiple", nine.get(), USwitchBase::kMultiple | USwitchBase::kRollover, 3, 2, true},
+      {"disabled", four.get(), USwitchBase::kOnOff, 1, 1, false},
+  };
   const int32_t y = 14;
-  UValue* v = switchValue(0, 1, 0);
-  made.onOff = addSwitch(page, new USwitch(URectCoords{x, y, x, y}, v, four.get(), USwitchBase::kOnOff), v);
-  addCaption(page, x, y + 24, "onoff");
-  x += 57;
-  v = switchValue(0, 1, 1);
-  addSwitch(page, new USwitch(URectCoords{x, y, x, y}, v, four.get(), USwitchBase::kOnOff), v);
-  addCaption(page, x, y + 24, "on");
-  x += 57;
-  v = switchValue(0, 1, 0);
-  made.rollover = addSwitch(
-      page, new USwitch(URectCoords{x, y, x, y}, v, six.get(), USwitchBase::kOnOff | USwitchBase::kRollover), v);
-  addCaption(page, x, y + 24, "rollover");
-  x += 57;
-  v = switchValue(0, 1, 0);
-  addSwitch(page, new USwitch(URectCoords{x, y, x, y}, v, two.get(), USwitchBase::kPush), v);
-  addCaption(page, x, y + 24, "push");
-  x += 57;
-  v = switchValue(0, 3, 2);
-  addSwitch(page, new USwitch(URectCoords{x, y, x, y}, v, nine.get(), USwitchBase::kMultiple | USwitchBase::kRollover),
-            v);
-  addCaption(page, x, y + 24, "multiple");
-  x += 57;
-  v = switchValue(0, 1, 1);
-  v->setEnabled(false);
-  addSwitch(page, new USwitch(URectCoords{x, y, x, y}, v, four.get(), USwitchBase::kOnOff), v);
-  addCaption(page, x, y + 24, "disabled");
-  x += 57;
+  int32_t x = 20;
+  UValue* v = nullptr;
+  for (const Column& c : columns) {
+    v = switchValue(0, c.maximum, c.number);
+    v->setEnabled(c.enabled);
+    USwitch* shown = addSwitch(page, new USwitch(URectCoords{x, y, x, y}, v, c.strip, c.style), v);
+    if (c.caption == columns[0].caption) made.onOff = shown;
+    if (c.caption == columns[2].caption) made.rollover = shown;
+    addCaption(page, x, y + 24, c.caption);
+    x += 57;
+  }
   v = switchValue(0, 1, 0);
   addSwitch(page, new UIconSwitch(URectCoords{x, y, x, y}, four.get(), icon.get(), USwitchBase::kOnOff, v), v);
   addCaption(page, x, y + 24, "icon");
