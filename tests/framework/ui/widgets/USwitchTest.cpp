@@ -13,6 +13,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "platform/ui/Menu.h"
 #include "tests/framework/ui/graphics/RecordingDrawDevice.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 #include "tests/framework/ui/windows/DrawnView.h"
@@ -249,6 +250,17 @@ TEST_F(SwitchPressTest, MenuSetsTheChosenNumberAndCommandMenuReturnsToZero) {
   EXPECT_EQ(UMenu::getLastPopupItems(), std::vector<std::string>({"0", "1", "2", "3"}));
   hl::answerPopupMenu("");
   pressAndRelease(kInside, 20, kInside);
+  EXPECT_EQ(value->getValue(), 2);
+  // The popup opens at the switch's bottom-left corner on the screen; closed, it changes nothing.
+  ui::Rect popupRect{};
+  ui::setPopupListener([&](ui::Hwnd popup) {
+    ui::getWindowRect(popup, popupRect);
+    ui::endMenu();
+  });
+  pressAndRelease(kInside, 20, kInside);
+  ui::setPopupListener(nullptr);
+  EXPECT_EQ(popupRect.left, 110);
+  EXPECT_EQ(popupRect.top, 110 + kFrameHeight);
   EXPECT_EQ(value->getValue(), 2);
 
   CmRef<UValue> command(new UIntValue(0, 3));
