@@ -271,18 +271,56 @@ TEST_F(SwitchPressTest, MenuSetsTheChosenNumberAndCommandMenuReturnsToZero) {
   EXPECT_EQ(command->getValue(), 0);
 }
 
-TEST_F(SwitchPressTest, ReturnOnAnOnSwitchHoldsTheMaximumFor130Ms) {
+TEST_F(SwitchPressTest, ReturnPulsesTheMaximumFor130Ms) {
+  struct Case {
+    int32_t kind;
+    std::vector<int32_t> heard;
+  };
+  // "on" goes back to its minimum after a key, unlike after a press; "button" lets go silently.
+  const Case cases[] = {{USwitchBase::kOn, {1, 0}}, {USwitchBase::kPush, {1, 0}}, {USwitchBase::kButton, {1}}};
+  for (const Case& c : cases) {
+    log.sets.clear();
+    log.ticks.clear();
+    CmRef<UValue> value = loggedValue();
+    MarkedSwitch* view = place(c.kind, value.get());
+    const uint32_t start = now();
+    EXPECT_FALSE(view->keyDown(UKeyCode(' ', UKeyCode::kSpace, 0)));
+    EXPECT_TRUE(view->keyDown(UKeyCode(0, UKeyCode::kReturn, 0)));
+    EXPECT_EQ(log.sets, c.heard) << c.kind;
+    EXPECT_EQ(now() - start, 130u) << c.kind;
+    EXPECT_EQ(value->getValue(), 0) << c.kind;
+    EXPECT_FALSE(view->isPressed());
+    // A disabled value takes the key and does nothing.
+    value->setEnabled(false);
+    EXPECT_TRUE(view->keyDown(UKeyCode(0, UKeyCode::kReturn, 0)));
+    EXPECT_EQ(log.sets, c.heard) << c.kind;
+    window->window->removeSubview(view);
+    view->release();
+  }
+}
+
+TEST_F(SwitchPressTest, ReturnTogglesABracketedOnOffAndHoldsANotifyFor130Ms) {
   CmRef<UValue> value = loggedValue();
-  MarkedSwitch* view = place(USwitchBase::kOn, value.get());
-  EXPECT_FALSE(view->keyDown(UKeyCode(' ', UKeyCode::kSpace, 0)));
-  EXPECT_TRUE(view->keyDown(UKeyCode(0, UKeyCode::kReturn, 0)));
-  ASSERT_EQ(log.sets, std::vector<int32_t>({1, 0}));
-  EXPECT_EQ(log.ticks[1] - log.ticks[0], 130u);
-  EXPECT_FALSE(view->isPressed());
-  // A disabled value takes the key and does nothing.
-  value->setEnabled(false);
-  EXPECT_TRUE(view->keyDown(UKeyCode(0, UKeyCode::kReturn, 0)));
-  EXPECT_EQ(log.sets.size(), 2u);
+  value->setEditBracketed(true);
+  value->setSendsEditMessages(true);
+  log.onChange = [&] { log.messages.push_back("set " + std::to_string(value->getValue()) + "@" + std::to_string(now())); };
+  MarkedSwitch* toggle = place(USwitchBase::kOnOff, value.get());
+  const uint32_t start = now();
+  EXPECT_TRUE(toggle->keyDown(UKeyCode(0, UKeyCode::kReturn, 0)));
+  const std::string t0 = std::to_string(start), t1 = std::to_string(start + 130);
+  EXPECT_EQ(log.messages,
+            std::vector<std::string>({"BeginEdit", "set 0@" + t0, "set 1@" + t0, "EndEdit", "set 1@" + t1}));
+  EXPECT_TRUE(skinEvents().empty());
+
+  log.messages.clear();
+  CmRef<UValue> other = loggedValue();
+  MarkedSwitch* notify = place(USwitchBase::kNotify, other.get());
+  const uint32_t before = now();
+  EXPECT_TRUE(notify->keyDown(UKeyCode(0, UKeyCode::kReturn, 0)));
+  EXPECT_EQ(log.messages, std::vector<std::string>({"Switch Mouse Down"}));
+  EXPECT_EQ(log.control, notify);
+  EXPECT_EQ(now() - before, 130u);
+  EXPECT_FALSE(notify->isPressed());
 }
 
 TEST_F(SwitchPressTest, AControllerRemovingTheSwitchDuringItsPressLeavesNoFreedAccess) {
