@@ -120,6 +120,40 @@ TEST_F(SwitchFrameTest, ADisabledValueDrawsGroupZeroDisabled) {
   EXPECT_EQ(device.calls[0], "drawBitmap 0 0 20 10 -> 0 0 20 10 mode 5");
 }
 
+// What the view draws on a recording device.
+std::vector<std::string> recordedCalls(UView& view) {
+  graphics_test::RecordingDrawDevice device;
+  view.setDrawDevice(&device);
+  view.draw(view.getSizeRect());
+  view.setDrawDevice(nullptr);
+  return device.calls;
+}
+
+TEST_F(SwitchFrameTest, TheIconIsCentredOverTheFrameAndTheCallbackHearsTheOnFlag) {
+  CmRef<UDIBitmap> strip(newStrip(4));
+  CmRef<UDIBitmap> icon(new UDIBitmap(UPointCoords{6, 4}, 24, nullptr));
+  CmRef<UValue> value(new UValue);
+  CmRef<UIconSwitch> iconSwitch(
+      new UIconSwitch(URectCoords{0, 0, 1, 1}, strip.get(), icon.get(), USwitchBase::kOnOff, value.get()));
+  EXPECT_EQ(recordedCalls(*iconSwitch), std::vector<std::string>({"drawBitmap 0 0 20 10 -> 0 0 20 10 mode 4",
+                                                                   "drawBitmap 0 0 6 4 -> 7 3 13 7 mode 3"}));
+  value->setEnabled(false);
+  EXPECT_EQ(recordedCalls(*iconSwitch).back(), "drawBitmap 0 0 6 4 -> 7 3 13 7 mode 8");
+
+  std::vector<std::string> heard;
+  CmRef<UValue> pushed(new UValue);
+  auto callback = [&](UDrawPort&, const URectCoords& r, bool on, UValue* v) {
+    heard.push_back(std::to_string(r.right) + "x" + std::to_string(r.bottom) + (on ? " on" : " off") +
+                    (v == pushed.get() ? "" : " other value"));
+  };
+  CmRef<UCustomSwitch> custom(
+      new UCustomSwitch(URectCoords{0, 0, 30, 12}, pushed.get(), callback, USwitchBase::kPush, nullptr));
+  EXPECT_TRUE(recordedCalls(*custom).empty());  // no bitmap: only the callback draws
+  pushed->setValue(1);
+  recordedCalls(*custom);
+  EXPECT_EQ(heard, std::vector<std::string>({"30x12 off", "30x12 on"}));
+}
+
 class SwitchPressTest : public SwitchFixture {
  protected:
   MarkedSwitch* place(int32_t style, UValue* value, int32_t frames = 4) {
