@@ -718,7 +718,7 @@ std::vector<std::string>& lastPopupItems() {
 const std::vector<std::string>& UMenu::getLastPopupItems() { return lastPopupItems(); }
 
 int32_t UMenu::popup(int32_t x, int32_t y, int32_t checkIndex, int32_t* tagResult, int32_t openAtTag,
-                     UMenuItem** itemResult) {
+                     IMenuItem** itemResult) {
   if (items.empty()) return -1;
   std::vector<std::string>& given = lastPopupItems();
   given.clear();

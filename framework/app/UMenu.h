@@ -222,7 +222,7 @@ class UMenu : public UMenuItem, public IMenu, public IMenuPopup {
   CmStr buildLabel(const UMenuItem& item) const;
   // The chosen item's leaf index, or -1.
   int32_t popup(int32_t x, int32_t y, int32_t checkIndex = -1, int32_t* tagResult = nullptr, int32_t openAtTag = kNoTag,
-                UMenuItem** itemResult = nullptr);
+                IMenuItem** itemResult = nullptr) override;
   // Stand-in until the menus subsystem is built.
   // The titles of the items the last popup was given, hidden ones left out (separators "~-~"),
   // for callers that cannot read a popup the layer draws.

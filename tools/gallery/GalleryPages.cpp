@@ -140,6 +140,8 @@ const std::vector<Page>& pages() {
       listsPage(),
       listsSelectedPage(),
       dragDropPage(),
+      switchesPage(),
+      switchesPressedPage(),
   };
   return all;
 }

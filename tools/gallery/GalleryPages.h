@@ -74,6 +74,10 @@ const Page& dragDropPage();
 // (GalleryListsPage.cpp).
 const Page& listsPage();
 const Page& listsSelectedPage();
+// The switch family on strips of plain-coloured frames, and the same as its script leaves it
+// (GallerySwitchesPage.cpp).
+const Page& switchesPage();
+const Page& switchesPressedPage();
 
 // This step's pages, in --list order.
 const std::vector<Page>& pages();

@@ -16,6 +16,7 @@
 
 UViewHooks::Hook UViewHooks::leaveToolTips = nullptr;
 UViewHooks::Hook UViewHooks::dropSkinEvents = nullptr;
+UViewHooks::EventHook UViewHooks::fireSkinEvent = nullptr;
 
 namespace {
 UPointCoords originOf(const URectCoords& r) { return r.topLeft(); }

@@ -323,12 +323,16 @@ class UView : public CmObject, public IDrawTarget {
   CmCharString toolTipText;
 };
 
-// The registries that views leave when they hide or go: the tool tips and the skin events.
+// The registries that views leave when they hide or go (the tool tips and the skin events), and
+// the skin's event runner.
 // Empty until the controls and the skin install their registries.
 struct UViewHooks {
   using Hook = void (*)(UView& view);
   static Hook leaveToolTips;
   static Hook dropSkinEvents;
+  // Runs the view's skin event of that index ("onSwitchon" is 4); installed by the skin.
+  using EventHook = void (*)(UView& view, int32_t index);
+  static EventHook fireSkinEvent;
 };
 
 // A rectangle with a number, for callers that list parts of a view.

@@ -87,6 +87,15 @@ class IMenu : public IUnknown {
   }
   // Hides leading, trailing and doubled separators before the menu shows.
   virtual void tidyMenu() {}
+  // Shows the menu at the screen point with the item at checkIndex checked first (-1 none) and
+  // the sub-menus down to the item of openAtTag open (kNoOpenTag none): the chosen leaf's index,
+  // its tag and the item (which is then not selected), or a negative number when cancelled.
+  static constexpr int32_t kNoOpenTag = -99999999;
+  virtual int32_t popup(int32_t x, int32_t y, int32_t checkIndex, int32_t* tagResult, int32_t openAtTag,
+                        IMenuItem** itemResult) {
+    (void)x, (void)y, (void)checkIndex, (void)tagResult, (void)openAtTag, (void)itemResult;
+    return -1;
+  }
 
   // A new empty menu from the class registry with one reference; null while no menu class is
   // registered.

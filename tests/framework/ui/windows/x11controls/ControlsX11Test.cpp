@@ -1,6 +1,6 @@
 // The controls under a real pointer on the display: a right click in a document window hands the
-// context menu's items to the popup, a tool tip maps once the pointer rests on its view, and a
-// drag turns a knob whose window then repaints it.
+// context menu's items to the popup, a tool tip maps once the pointer rests on its view, a
+// drag turns a knob whose window then repaints it, and clicks toggle an "onoff" switch.
 // GoogleTest before Xlib, whose macros (None, Bool, Status) would rename its templates.
 #include <gtest/gtest.h>
 // clang-format off
@@ -24,6 +24,7 @@
 #include "framework/ui/views/controls/UToolTipCollection.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/widgets/USwitch.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Controls.h"
@@ -128,6 +129,12 @@ class ControlsX11 : public ::testing::Test {
     XDestroyImage(image);
     return out;
   }
+  // Both sent before the press is dispatched: a press loop finds the button up at once.
+  void clickAt(int32_t x, int32_t y) {
+    pointerAt(x, y);
+    button(1, true);
+    button(1, false);
+  }
 
   Display* other = nullptr;
   std::unique_ptr<UController> controller;
@@ -216,6 +223,23 @@ TEST_F(ControlsX11, ADragTurnsAKnobAndItsWindowRepaintsIt) {
   ASSERT_TRUE(pumpUntil([&] { return knob->draws > drawsBefore; }));
   testing_support::pumpX11Until([] { return false; }, 100);
   EXPECT_NE(pixels(hwnd, 20, 20, 60, 60), before);
+  EXPECT_EQ(ui::x11::errorCount(), 0u);
+  window->close();
+}
+
+TEST_F(ControlsX11, ClicksToggleAnOnOffSwitch) {
+  auto* window = new UDocWindow(URect(100, 100, 400, 300), 0, "switches");
+  ASSERT_TRUE(window->open());
+  const ui::Hwnd hwnd = window->getHandle();
+  CmRef<UValue> value(new UValue);
+  window->addSubview(new USwitch(URect(20, 20, 60, 40), value.get(), nullptr, USwitchBase::kOnOff));
+  ASSERT_TRUE(pumpUntil([&] { return viewable(hwnd); }));
+  ui::Point corner{0, 0};
+  ui::clientToScreen(hwnd, corner);
+  clickAt(corner.x + 30, corner.y + 30);
+  EXPECT_TRUE(pumpUntil([&] { return value->getValue() == 1; }));
+  clickAt(corner.x + 30, corner.y + 30);
+  EXPECT_TRUE(pumpUntil([&] { return value->getValue() == 0; }));
   EXPECT_EQ(ui::x11::errorCount(), 0u);
   window->close();
 }
