@@ -20,6 +20,8 @@
 
 namespace {
 
+using net_test::textOf;
+
 using Clock = std::chrono::steady_clock;
 
 // Records what is delivered to it, and on which thread.
@@ -40,12 +42,6 @@ class Recorder : public CmObject {
   std::vector<CmRef<FMessage>> messages;
   std::vector<std::thread::id> threads;
 };
-
-std::string textOf(FMessage& message, const char* name) {
-  if (CmObject* object = message.getObject(name)) return static_cast<CmString*>(object)->text();
-  const char* text = message.getString(name);
-  return text ? text : "";
-}
 
 int threadCount() {
   int n = 0;

@@ -19,14 +19,7 @@
 
 namespace {
 
-std::string textOf(FMessage& message, const char* name) {
-  if (CmObject* object = message.getObject(name)) {
-    EXPECT_TRUE(object->isKindOf("CmString")) << name;
-    return static_cast<CmString*>(object)->text();
-  }
-  const char* text = message.getString(name);
-  return text ? text : "";
-}
+using net_test::textOf;
 
 TEST(NMessengerWireTest, DatagramsFollowTheAnnouncementForm) {
   const CmStr hello = NMessenger::makeDatagram(true, "My App", "1.0", 6991, "studio", {"192.168.0.7"});

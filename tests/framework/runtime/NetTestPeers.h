@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "framework/core/CmObject.h"
+#include "framework/core/CmString.h"
+#include "framework/core/FMessage.h"
 #include "framework/runtime/NServer.h"
 #include "framework/runtime/NSocket.h"
 #include "framework/runtime/NStream.h"
@@ -188,5 +190,15 @@ struct LoopbackPair {
   CmRef<NStream> client;
   CmRef<NStream> accepted;
 };
+
+// A message's text field, whether it came as a string object (the network form) or a string.
+inline std::string textOf(FMessage& message, const char* name) {
+  if (CmObject* object = message.getObject(name)) {
+    EXPECT_TRUE(object->isKindOf("CmString")) << name;
+    return static_cast<CmString*>(object)->text();
+  }
+  const char* text = message.getString(name);
+  return text ? text : "";
+}
 
 }  // namespace net_test
