@@ -83,6 +83,10 @@ void UBaseView::setController(FControllerInterface* newController) {
   if (storageName.isEmpty() && object && std::strcmp(getClassName(), "UBaseView") == 0) storageName = CmStr(object->getClassName());
 }
 
+void UBaseView::setStateRestored(bool restored) {
+  if (UWindow* window = getOwnWindow()) window->setStateApplied(restored);
+}
+
 UWindow* UBaseView::getOwnWindow() const {
   UView* window = getWindow();
   if (!window || window == this || getParent() != window || window->countSubviews() != 1) return nullptr;

@@ -61,6 +61,8 @@ class UBaseView : public UView {
   void setSizeLimits(const URectCoords& limits);
   const URectCoords& getSizeLimits() const { return sizeLimits; }
   void setNormalRect(const URectCoords& rect);
+  // In its own window: whether the window's stored state counts as applied.
+  void setStateRestored(bool restored);
   const URectCoords& getNormalRect() const { return normalRect; }
   void setBackground(const UBrush& brush);
   // A panel's position counts from the client window's client area.

@@ -242,6 +242,8 @@ class UWindow : public UView {
   bool isMinimized() const { return (state & kMinimized) != 0; }
   bool isMaximized() const { return (state & kMaximized) != 0; }
   bool isPaintHeld() const { return (state & kPaintHeld) != 0; }
+  // Whether the stored state was applied; cleared, the next show applies it again.
+  void setStateApplied(bool applied) { state = applied ? (state | kStateApplied) : (state & ~uint32_t(kStateApplied)); }
   float getOpacity() const { return opacity; }
   void setController(FController* controller);
   FController* getController() const { return controller; }

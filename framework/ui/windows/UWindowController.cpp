@@ -28,6 +28,22 @@ UWindowController::UWindowController(FControllerInterface* served)
     value->addDependent(this);
 }
 
+// The controller base is not copied (controllers are not): only the values and the served one.
+UWindowController::UWindowController(const UWindowController& other)
+    : FController(),
+      minimizeValue(other.minimizeValue),
+      maximizeValue(other.maximizeValue),
+      closeValue(other.closeValue),
+      titleValue(other.titleValue),
+      opacityValue(other.opacityValue),
+      served(other.served) {
+  for (UValue* value : {minimizeValue, maximizeValue, closeValue, static_cast<UValue*>(titleValue),
+                        static_cast<UValue*>(opacityValue)}) {
+    value->addRef();
+    value->addDependent(this);
+  }
+}
+
 UWindowController::~UWindowController() {
   for (UValue* value : {minimizeValue, maximizeValue, closeValue, static_cast<UValue*>(titleValue),
                         static_cast<UValue*>(opacityValue)}) {

@@ -22,6 +22,9 @@ class UWindowController : public FController {
   // `served` is the controller of the window these values belong to (not retained: the window's
   // controller outlives the controls bound to these values).
   explicit UWindowController(FControllerInterface* served = nullptr);
+  // Shares the original's values and serves the same controller.
+  UWindowController(const UWindowController& other);
+  UWindowController& operator=(const UWindowController&) = delete;
   ~UWindowController() override;
 
   // One of the five names, exactly; else null.

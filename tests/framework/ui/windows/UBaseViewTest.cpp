@@ -125,6 +125,16 @@ TEST_F(BaseViewTest, APanelCountsItsPositionFromTheClientWindow) {
   EXPECT_EQ(onScreen.y, 40 + origin.y);
 }
 
+TEST_F(BaseViewTest, StateRestoredSetsAndClearsTheOwnWindowsAppliedState) {
+  UWindow* window = view->setWindowMode(UBaseView::kDocument, false, true);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->getState() & UWindow::kStateApplied);  // applied when shown
+  view->setStateRestored(false);
+  EXPECT_FALSE(window->getState() & UWindow::kStateApplied);
+  view->setStateRestored(true);
+  EXPECT_TRUE(window->getState() & UWindow::kStateApplied);
+}
+
 TEST_F(BaseViewTest, EmbeddingAgainClosesTheWindowAndKeepsWhereItWas) {
   view->setWindowMode(UBaseView::kDocument, false, true);
   view->setPosition(UPointCoords{210, 150});

@@ -76,6 +76,19 @@ TEST_F(WindowControllerTest, OffersItsFiveValuesByExactNameAndFindsTheServedWind
   window->close();
 }
 
+TEST_F(WindowControllerTest, ACopySharesTheValuesAndActsOnTheSameWindow) {
+  UWindow* window = open(0x1 | 0x4);
+  auto* copy = new UWindowController(*values);
+  for (const char* name : {"window.minimize", "window.maximize", "window.close", "window.title", "window.opacity"})
+    EXPECT_EQ(copy->findValue(name), values->findValue(name)) << name;
+  EXPECT_EQ(copy->getWindow(), window);
+  copy->release();
+  // The original's values outlive the copy and still act on the window.
+  edit("window.maximize", 1);
+  EXPECT_TRUE(window->isMaximized());
+  window->close();
+}
+
 TEST_F(WindowControllerTest, CloseActsOnReleaseOnly) {
   UWindow* window = open(0x1);
   UDesktop* desktop = controller->getDesktop();
