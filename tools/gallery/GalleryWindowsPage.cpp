@@ -1,6 +1,6 @@
 // The "windows" page: the views that framework windows carry, built in code as a tree: labels in
-// each alignment, every image kind `UImage::create` makes, a view with a tool tip and the place of
-// a base view. Its bitmaps are drawn here at start-up, so the page reads no files.
+// each alignment, every image kind `UImage::create` makes, a view with a tool tip and an embedded
+// base view. Its bitmaps are drawn here at start-up, so the page reads no files.
 #include <cstdint>
 
 #include "framework/ui/graphics/UBitmapKinds.h"
@@ -8,6 +8,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/views/controls/UImage.h"
 #include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/windows/UBaseView.h"
 #include "tools/gallery/GalleryPages.h"
 
 namespace gallery {
@@ -86,9 +87,11 @@ void buildWindowsPage(UView& page) {
   auto* tipped = new ULabel(URectCoords{11, 273, 239, 293}, "hover for a tool tip", 0, 0);
   tipped->setHelpText("A tool tip");
   page.addSubview(tipped);
-  // The place of the base view that moves between this page and a window of its own.
-  page.addSubview(new Backdrop(URectCoords{250, 272, 490, 294}, 0x485468, 0xA0B0C8));
-  page.addSubview(new ULabel(URectCoords{251, 273, 489, 293}, "base view", 0, 0));
+  // A base view, embedded (its setWindowMode would move it into a window of its own).
+  auto* base = new UBaseView(URectCoords{250, 272, 490, 294}, 0, "gallery.base");
+  base->addSubview(new Backdrop(URectCoords{0, 0, 240, 22}, 0x485468, 0xA0B0C8));
+  base->addSubview(new ULabel(URectCoords{1, 1, 239, 21}, "base view", 0, 0));
+  page.addSubview(base);
 }
 
 }  // namespace
