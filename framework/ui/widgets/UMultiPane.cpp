@@ -34,25 +34,27 @@ const USwitchKeyword UMultiPane::kStyleKeywords[6] = {
     {"hideFrame", kHideFrame}, {"skipResize", kSkipResize}, {"respectValue", kRespectValue},
 };
 
-UMultiPane::UMultiPane() = default;
+// --- UPaneTabs ------------------------------------------------------------------------------
 
-UMultiPane::UMultiPane(const URectCoords& frame, int32_t style) : UView(frame), style(style) {
-  if (style & kSkipResize) internalFlags |= kSkipResizeFlag;
-  if (style & kHideTabs) internalFlags |= kHideTabsFlag;
-  if (style & kHideFrame) internalFlags |= kHideFrameFlag;
-  if (style & kRespectValue) internalFlags |= kRespectValueFlag;
-  updateBounds();
-  setWantsFocus(true);
+UPaneTabs::UPaneTabs(const URectCoords& frame, int32_t style, int32_t activeIndex, uint8_t attachedByte)
+    : UView(frame), style(style), activeIndex(activeIndex), attachedByte(attachedByte) {
+  // The style bits 0x4, 0x8, 0x10 and 0x20 give the flags hideTabs, hideFrame, skipResize and
+  // respectValue.
+  if (style & 0x10) internalFlags |= kSkipResizeFlag;
+  if (style & 0x4) internalFlags |= kHideTabsFlag;
+  if (style & 0x8) internalFlags |= kHideFrameFlag;
+  if (style & 0x20) internalFlags |= kRespectValueFlag;
 }
 
-UMultiPane::UMultiPane(const UMultiPane& other)
+UPaneTabs::UPaneTabs(const UPaneTabs& other)
     : UView(other),
       style(other.style),
       internalFlags(other.internalFlags),
       tabWidth(other.tabWidth),
       fixedTabWidth(other.fixedTabWidth),
       tabStrip(other.tabStrip),
-      activeIndex(other.activeIndex) {
+      activeIndex(other.activeIndex),
+      attachedByte(other.attachedByte) {
   for (int32_t i = 0; i < other.panes.count(); ++i)
     if (CmObject* pane = other.panes.at(i); pane && panes.append(pane)) pane->addRef();
   if (other.value) {
@@ -62,8 +64,7 @@ UMultiPane::UMultiPane(const UMultiPane& other)
   }
 }
 
-UMultiPane::~UMultiPane() {
-  hideShownPanes();
+UPaneTabs::~UPaneTabs() {
   for (int32_t i = 0; i < panes.count(); ++i)
     if (CmObject* pane = panes.at(i)) pane->release();
   panes.removeAll();
@@ -73,9 +74,60 @@ UMultiPane::~UMultiPane() {
   }
 }
 
-UView* UMultiPane::getPane(int32_t index) const {
+UView* UPaneTabs::getPane(int32_t index) const {
   return index >= 0 && index < panes.count() ? dynamic_cast<UView*>(panes.at(index)) : nullptr;
 }
+
+void UPaneTabs::setActivePane(int32_t index) {
+  activeIndex = index;
+  if (value) value->setValue(index);
+}
+
+void UPaneTabs::getTabRect(int32_t index, URectCoords& out) const {
+  out.left = index * tabWidth + tabStrip.left;
+  out.right = out.left + tabWidth;
+  out.top = tabStrip.top;
+  out.bottom = tabStrip.bottom;
+}
+
+void UPaneTabs::raiseValueMaximum() {
+  if (value && value->getMax() < panes.count() - 1) value->setMax(panes.count() - 1);
+}
+
+void UPaneTabs::bindValue(UValue* newValue) {
+  if (value) {
+    value->removeDependent(this);
+    value->release();
+    value = nullptr;
+  }
+  if (!newValue) return;
+  // Retained before anything is set, so a dependent that drops it meanwhile frees nothing.
+  newValue->addRef();
+  value = newValue;
+  raiseValueMaximum();
+}
+
+void UPaneTabs::listenToValue() {
+  if (value) value->addDependent(this);
+}
+
+bool UPaneTabs::valueMovedFrom(CmObject* changedObject, int32_t& number) const {
+  if (!value || changedObject != value) return false;
+  number = value->getValue();
+  return number != activeIndex;
+}
+
+// --- UMultiPane ------------------------------------------------------------------------------
+
+UMultiPane::UMultiPane() = default;
+
+UMultiPane::UMultiPane(const URectCoords& frame, int32_t style) : UPaneTabs(frame, style, -1, 0) {
+  updateBounds();
+  setWantsFocus(true);
+}
+
+// The base releases the panes and the value.
+UMultiPane::~UMultiPane() { hideShownPanes(); }
 
 void UMultiPane::hideShownPanes() {
   const std::vector<UView*> shown = getSubviews();
@@ -100,8 +152,7 @@ void UMultiPane::setActivePane(int32_t index) {
     message.setInt("Index", index);
     pane->handleMessage(message);
   }
-  activeIndex = index;
-  if (value) value->setValue(index);
+  UPaneTabs::setActivePane(index);
   if (window && window->isPaintHeld() && !wasHeld) {
     window->setNeedsRedraw(false);
     window->invalidateAll();
@@ -109,29 +160,10 @@ void UMultiPane::setActivePane(int32_t index) {
   }
 }
 
-void UMultiPane::getTabRect(int32_t index, URectCoords& out) const {
-  out.left = index * tabWidth + tabStrip.left;
-  out.right = out.left + tabWidth;
-  out.top = tabStrip.top;
-  out.bottom = tabStrip.bottom;
-}
-
-void UMultiPane::raiseValueMaximum() {
-  if (value && value->getMax() < panes.count() - 1) value->setMax(panes.count() - 1);
-}
-
 void UMultiPane::setValue(UValue* newValue) {
-  if (value) {
-    value->removeDependent(this);
-    value->release();
-    value = nullptr;
-  }
-  if (!newValue) return;
-  newValue->addRef();
-  value = newValue;
-  raiseValueMaximum();
-  if (activeIndex >= 0) value->setValue(activeIndex);
-  value->addDependent(this);
+  bindValue(newValue);
+  if (value && activeIndex >= 0) value->setValue(activeIndex);
+  listenToValue();
 }
 
 bool UMultiPane::addSubview(UView* view) {
@@ -277,12 +309,11 @@ void UMultiPane::attached(UView* parent) {
 }
 
 void UMultiPane::update(CmObject* changedObject, int32_t code) {
-  if (value && changedObject == value) {
-    if (value->getValue() != activeIndex) {
-      setActivePane(value->getValue());
-      invalidateAll();
-    }
+  int32_t number = 0;
+  if (valueMovedFrom(changedObject, number)) {
+    setActivePane(number);
+    invalidateAll();
     return;
   }
-  UView::update(changedObject, code);
+  if (changedObject != value) UView::update(changedObject, code);
 }

@@ -489,15 +489,5 @@ void UOptionMenu::drawFocus(bool focused) {
   field.inset(-dataFieldBorder());
   const int32_t width = labelWidth();
   const int32_t x = has(kTitleRight) ? field.left - width - 2 : field.right + 3;
-  const URect mark(x - 1, 0, x + width + 1, getFrame().height() - 1);
-  if (UView* parent = getParent())
-    if (const UBrush* back = parent->getBackground()) {
-      port.setBrush(*back);
-      port.fillRect(mark);
-    }
-  if (!focused) return;
-  UPen dotted(font.getColor());
-  dotted.setStyle(UPen::kStyleDotted);
-  port.setPen(dotted);
-  port.frameRect(mark);
+  drawFocusMark(port, URect(x - 1, 0, x + width + 1, getFrame().height() - 1), focused);
 }
