@@ -121,6 +121,13 @@ TEST_F(OptionMenuTest, PopupSelectListsTheChoicesFromTheMinimum) {
   view->mouseDown(UPointCoords{5, 5});
   EXPECT_EQ(range->getValue(), 6);
   EXPECT_EQ(log.sets, std::vector<int32_t>({6}));
+  // The list opens on row current − minimum, which Return chooses.
+  range->setValue(4);
+  log.sets.clear();
+  hl::key(ui::VK_RETURN);
+  view->mouseDown(UPointCoords{5, 5});
+  EXPECT_EQ(range->getValue(), 4);
+  EXPECT_EQ(log.sets, std::vector<int32_t>({4}));
   // A menu value in tag mode lists its items' titles and takes the chosen item's tag.
   UMenu* menu = threeItems();
   auto* tagged = placed(new UOptionMenu(URectCoords{10, 40, 110, 60}, UOptionMenu::kPopupSelect, menu, nullptr,
