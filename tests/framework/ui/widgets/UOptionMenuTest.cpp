@@ -96,6 +96,64 @@ TEST_F(OptionMenuTest, MenuChoicesSetTheTagTheIndexOrTheRangeNumber) {
   }
 }
 
+TEST_F(OptionMenuTest, AnEditBracketedValueHearsTheOldNumberInsideTheBracketThenTheChoice) {
+  struct Case {
+    int32_t valueStyle;
+    bool bracketed;
+    std::vector<std::string> messages;
+    std::vector<int32_t> sets;
+  };
+  const Case cases[] = {
+      {2, true, {"BeginEdit", "EndEdit"}, {1, 3}},
+      {4, true, {"BeginEdit", "EndEdit"}, {1, 3}},
+      {1, true, {}, {3}},
+      {2, false, {}, {3}},
+  };
+  for (const Case& c : cases) {
+    log.sets.clear();
+    log.messages.clear();
+    CmRef<UValue> range(new UIntValue(0, 3));
+    range->setValue(1);
+    range->setStyle(c.valueStyle);
+    range->setEditBracketed(c.bracketed);
+    range->setSendsEditMessages(true);
+    range->setObject(&log, 1, false);
+    auto* view = placed(new UOptionMenu(kOptionFrame, 0, range.get(), nullptr, nullptr));
+    hl::answerPopupMenu("#4");
+    view->mouseDown(UPointCoords{5, 5});
+    EXPECT_EQ(range->getValue(), 3) << c.valueStyle << c.bracketed;
+    EXPECT_EQ(log.messages, c.messages) << c.valueStyle << c.bracketed;
+    EXPECT_EQ(log.sets, c.sets) << c.valueStyle << c.bracketed;
+    if (window->window->removeSubview(view)) view->release();
+  }
+}
+
+TEST_F(OptionMenuTest, TheValueAreaLeavesRoomForTheDropDownButton) {
+  struct Case {
+    int32_t style;
+    int32_t right;
+  };
+  const Case cases[] = {
+      {0, 100 - UOptionMenu::kButtonWidth},
+      {UOptionMenu::kLed, 100 - UOptionMenu::kLedButtonWidth},
+      {UOptionMenu::kNoDropDown, 100},
+      {UOptionMenu::kRolloverLook | UOptionMenu::kBorder, 100},
+      {UOptionMenu::kInvisibleLook | UOptionMenu::kBorder, 100},
+  };
+  CmRef<UValue> range(new UIntValue(0, 3));
+  for (const Case& c : cases) {
+    UOptionMenu view(URectCoords{0, 0, 100, 20}, c.style, range.get(), nullptr, nullptr);
+    EXPECT_EQ(view.getBounds().left, 0) << c.style;
+    EXPECT_EQ(view.getBounds().right, c.right) << c.style;
+  }
+  // A titled menu sizes itself to its title, its value area and the button.
+  const UOptionMenu titled(URectCoords{0, 0, 300, 20}, 0, range.get(), "Mode", nullptr);
+  EXPECT_EQ(titled.getFrame().width(), titled.labelWidth() + titled.getBounds().width() + 4 + 12);
+  EXPECT_TRUE(titled.wantsFocus());
+  const UOptionMenu untitled(URectCoords{0, 0, 300, 20}, UOptionMenu::kNoTitle, range.get(), "Mode", nullptr);
+  EXPECT_EQ(untitled.getFrame().width(), 300);
+}
+
 TEST_F(OptionMenuTest, ACommandMenuShowsItsTitleAndIgnoresKeysAndTheWheel) {
   CmRef<UValue> range(new UIntValue(0, 3));
   auto* view = placed(new UOptionMenu(kOptionFrame, UOptionMenu::kCommandMenu, range.get(), "Actions", nullptr));
