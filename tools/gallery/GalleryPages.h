@@ -78,6 +78,8 @@ const Page& listsSelectedPage();
 // (GallerySwitchesPage.cpp).
 const Page& switchesPage();
 const Page& switchesPressedPage();
+// Option menus of every look and multi-panes with tabs on top and below (GalleryChoicesPage.cpp).
+const Page& choicesPage();
 
 // This step's pages, in --list order.
 const std::vector<Page>& pages();
