@@ -161,7 +161,6 @@ bool UTabView::draw(const URectCoords& update) {
   UScheme* scheme = getScheme();
   if (!scheme) return false;
   UDrawPort port(*this);
-  port.attach();
   for (int32_t i = 0; i < tabs.count(); ++i) {
     URectCoords tab{};
     getTabRect(i, tab);
