@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
@@ -161,6 +165,34 @@ TEST_F(TabViewTest, TheActiveTabIsDrawnSelected) {
   EXPECT_NE(second.first, second.second);
   EXPECT_EQ(second.first, first.second);
   EXPECT_EQ(second.second, first.first);
+}
+
+TEST_F(TabViewTest, ATitleThatFitsIsCentredAndALongerOneIsShortenedFromTheLeftOfItsTab) {
+  // The first and last columns with a dark pixel between `left` and `right` over the title rows.
+  const auto inked = [](const plat::ui::Surface& s, int32_t left, int32_t right, int32_t bottom) {
+    std::pair<int32_t, int32_t> span{right, left};
+    for (int32_t x = left; x < right; ++x)
+      for (int32_t y = 3; y < bottom - 3; ++y)
+        if (s.value(x, y) == 0x000000) span = {std::min(span.first, x), std::max(span.second, x)};
+    return span;
+  };
+  UScheme::getCurrent()->setColor(UScheme::kLabelColor, UColor(0x000000));
+  UScheme::getCurrent()->setColor(UScheme::kWindowBack, UColor(0xFFFFFF));
+  auto* tabs = window->add(new UTabView(URectCoords{0, 0, 300, 30}, 0));
+  tabs->setTabWidth(80);
+  tabs->addSubview(new UView(URectCoords{0, 0, 1, 1}, "Voice"));
+  tabs->addSubview(new UView(URectCoords{0, 0, 1, 1}, "A title much too long for any tab"));
+  window->window->removeSubview(tabs);
+  const int32_t bottom = tabs->getTabStrip().bottom;
+  const plat::ui::Surface s = drawn_view::drawn(tabs);
+  const auto centred = inked(s, 2, 77, bottom);
+  ASSERT_LT(centred.first, centred.second);
+  EXPECT_GT(centred.first, 10);
+  EXPECT_LE(std::abs((centred.first + centred.second + 1) - 80), 2) << centred.first << ".." << centred.second;
+  const auto shortened = inked(s, 82, 157, bottom);
+  ASSERT_LT(shortened.first, shortened.second);
+  EXPECT_LE(shortened.first, 84) << "left aligned 2 pixels in";
+  EXPECT_GT(shortened.second, 140) << "shortened to the tab, not to nothing";
 }
 
 }  // namespace
