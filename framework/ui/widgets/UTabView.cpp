@@ -60,81 +60,25 @@ void drawTab(UDrawDevice& device, UScheme& scheme, const URectCoords& rect, int3
   device.setClipRect(savedClip);
 }
 
-UTabView::UTabView() = default;
+UTabView::UTabView() : UPaneTabs(URectCoords{}, 0, 0, 1) {}
 
-UTabView::UTabView(const URectCoords& frame, int32_t style) : UView(frame), style(style) {
-  if (style & kSkipResize) internalFlags |= kSkipResizeFlag;
-  if (style & kRespectValue) internalFlags |= kRespectValueFlag;
-}
-
-UTabView::UTabView(const UTabView& other)
-    : UView(other),
-      style(other.style),
-      internalFlags(other.internalFlags),
-      tabWidth(other.tabWidth),
-      fixedTabWidth(other.fixedTabWidth),
-      tabStrip(other.tabStrip),
-      activeIndex(other.activeIndex),
-      attachedByte(other.attachedByte) {
-  for (int32_t i = 0; i < other.tabs.count(); ++i)
-    if (CmObject* tab = other.tabs.at(i); tab && tabs.append(tab)) tab->addRef();
-  if (other.value) {
-    value = other.value;
-    value->addRef();
-    value->addDependent(this);
-  }
-}
-
-UTabView::~UTabView() {
-  for (int32_t i = 0; i < tabs.count(); ++i)
-    if (CmObject* tab = tabs.at(i)) tab->release();
-  tabs.removeAll();
-  if (value) {
-    value->removeDependent(this);
-    value->release();
-  }
-}
-
-UView* UTabView::getPane(int32_t index) const {
-  return index >= 0 && index < tabs.count() ? dynamic_cast<UView*>(tabs.at(index)) : nullptr;
-}
-
-void UTabView::setActivePane(int32_t index) {
-  activeIndex = index;
-  if (value) value->setValue(index);
-}
-
-void UTabView::getTabRect(int32_t index, URectCoords& out) const {
-  out.left = index * tabWidth + tabStrip.left;
-  out.right = out.left + tabWidth;
-  out.top = tabStrip.top;
-  out.bottom = tabStrip.bottom;
-}
-
-void UTabView::raiseValueMaximum() {
-  if (value && value->getMax() < tabs.count() - 1) value->setMax(tabs.count() - 1);
+UTabView::UTabView(const URectCoords& frame, int32_t style) : UPaneTabs(frame, style, 0, 1) {
+  // The shared flags also read the multi-pane's hide bits, which a tab view has no use for.
+  internalFlags &= kSkipResizeFlag | kRespectValueFlag;
 }
 
 void UTabView::setValue(UValue* newValue) {
-  if (value) {
-    value->removeDependent(this);
-    value->release();
-    value = nullptr;
-  }
-  if (!newValue) return;
-  // Retained before anything is set, so a dependent that drops it meanwhile frees nothing.
-  newValue->addRef();
-  value = newValue;
-  raiseValueMaximum();
+  bindValue(newValue);
+  if (!value) return;
   if (isRespectValue())
     setActivePane(value->getValue());
   else if (activeIndex >= 0)
     value->setValue(activeIndex);
-  value->addDependent(this);
+  listenToValue();
 }
 
 bool UTabView::addSubview(UView* view) {
-  if (!view || !tabs.append(view)) return false;
+  if (!view || !panes.append(view)) return false;
   if (!isRespectValue()) setActivePane(0);
   layoutTabs();
   raiseValueMaximum();
@@ -142,8 +86,8 @@ bool UTabView::addSubview(UView* view) {
 }
 
 bool UTabView::removeSubview(UView* view) {
-  if (!view || !tabs.contains(view)) return UView::removeSubview(view);
-  tabs.removeObject(view);
+  if (!view || !panes.contains(view)) return UView::removeSubview(view);
+  panes.removeObject(view);
   invalidateAll();
   return true;
 }
@@ -152,7 +96,7 @@ void UTabView::layoutTabs() {
   if (!isAttached()) return;
   UScheme* scheme = getScheme();
   if (!scheme) return;
-  tabWidth = layoutTabWidth(*scheme, tabs, fixedTabWidth, getWidth());
+  tabWidth = layoutTabWidth(*scheme, panes, fixedTabWidth, getWidth());
   tabStrip = URectCoords{0, 0, getWidth(), scheme->getMetric(UScheme::kTabHeight)};
 }
 
@@ -161,8 +105,7 @@ bool UTabView::draw(const URectCoords& update) {
   UScheme* scheme = getScheme();
   if (!scheme) return false;
   UDrawPort port(*this);
-  port.attach();
-  for (int32_t i = 0; i < tabs.count(); ++i) {
+  for (int32_t i = 0; i < panes.count(); ++i) {
     URectCoords tab{};
     getTabRect(i, tab);
     const bool active = i == activeIndex;
@@ -176,7 +119,7 @@ bool UTabView::mouseDown(const UPointCoords& where) {
   if (value && !value->isEnabled()) return true;
   // The value's dependents may rebuild the views around this one while they hear the change.
   CmRef<UTabView> hold = CmRef<UTabView>::share(this);
-  for (int32_t i = 0; i < tabs.count(); ++i) {
+  for (int32_t i = 0; i < panes.count(); ++i) {
     URectCoords tab{};
     getTabRect(i, tab);
     if (!URect(tab).contains(where)) continue;
@@ -201,12 +144,11 @@ void UTabView::attached(UView* parent) {
 }
 
 void UTabView::update(CmObject* changedObject, int32_t code) {
-  if (value && changedObject == value) {
-    if (value->getValue() != activeIndex) {
-      activeIndex = value->getValue();
-      invalidateAll();
-    }
+  int32_t number = 0;
+  if (valueMovedFrom(changedObject, number)) {
+    activeIndex = number;
+    invalidateAll();
     return;
   }
-  UView::update(changedObject, code);
+  if (!value || changedObject != value) UPaneTabs::update(changedObject, code);
 }
