@@ -1,6 +1,7 @@
 // The "choices" page: option menus in each look ("border", "led", "transparent", "nodropdown",
 // "hidefirst" at its minimum and a hovered "rollover") and multi-panes with their tabs on top
-// and below, each pane a plain-coloured area so the shown one is plain to see.
+// and below, each pane a plain-coloured area so the shown one is plain to see; beside them a tab
+// view and a frame of every style.
 #include <cstdint>
 
 #include "framework/ui/views/controls/ULabel.h"
@@ -12,7 +13,10 @@
 namespace gallery {
 namespace {
 
-constexpr int32_t kChoicesWidth = 440, kChoicesHeight = 250;
+// The option menus and multi-panes on the left, the tab view and frames beside them.
+constexpr int32_t kChoicesOwnWidth = 440, kChoicesOwnHeight = 250;
+constexpr int32_t kChoicesWidth = kChoicesOwnWidth + kChoicesFramesWidth + 10;
+constexpr int32_t kChoicesHeight = kChoicesOwnHeight > kChoicesFramesHeight + 10 ? kChoicesOwnHeight : kChoicesFramesHeight + 10;
 constexpr uint32_t kChoicesPaneColours[3] = {0x486890, 0x489068, 0x906848};
 
 void addChoicesCaption(UView& page, int32_t x, int32_t y, const char* text) {
@@ -64,6 +68,7 @@ void buildChoicesPage(UView& page) {
   }
   addChoicesMultiPane(page, URectCoords{200, 10, 430, 120}, UMultiPane::kTabsTop);
   addChoicesMultiPane(page, URectCoords{200, 130, 430, 240}, UMultiPane::kTabsBottom);
+  buildChoicesFrames(page, UPointCoords{kChoicesOwnWidth, 5});
 }
 
 }  // namespace
