@@ -117,6 +117,19 @@ bool UPaneTabs::valueMovedFrom(CmObject* changedObject, int32_t& number) const {
   return number != activeIndex;
 }
 
+void UPaneTabs::attached(UView* parent) {
+  if (isRespectValue() && value) setActivePane(value->getValue());
+  layoutTabs();
+  attachedByte = 1;
+  if (UView* first = getFirstSubview()) {
+    FMessage message("SetActivePane");
+    message.setInt("Index", activeIndex);
+    message.setInt("onAttach", 1);
+    first->handleMessage(message);
+  }
+  UView::attached(parent);
+}
+
 // --- UMultiPane ------------------------------------------------------------------------------
 
 UMultiPane::UMultiPane() = default;
@@ -293,19 +306,6 @@ bool UMultiPane::keyDown(const UKeyCode& key) {
   setActivePane(next);
   invalidateAll();
   return true;
-}
-
-void UMultiPane::attached(UView* parent) {
-  if (isRespectValue() && value) setActivePane(value->getValue());
-  layoutTabs();
-  attachedByte = 1;
-  if (UView* first = getFirstSubview()) {
-    FMessage message("SetActivePane");
-    message.setInt("Index", activeIndex);
-    message.setInt("onAttach", 1);
-    first->handleMessage(message);
-  }
-  UView::attached(parent);
 }
 
 void UMultiPane::update(CmObject* changedObject, int32_t code) {

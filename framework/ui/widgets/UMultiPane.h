@@ -57,7 +57,14 @@ class UPaneTabs : public UView {
   bool isRespectValue() const { return (internalFlags & kRespectValueFlag) != 0; }
   void setRespectValue(bool state) { setInternalFlag(kRespectValueFlag, state); }
 
+  // With "respectValue" the value's number becomes the active index first; then the tabs are
+  // laid out, the attached byte is set and the shown view hears "SetActivePane" with "Index"
+  // and "onAttach" 1, before the subviews are attached.
+  void attached(UView* parent) override;
+
  protected:
+  // Lays the tab row out once attached; the base has no row.
+  virtual void layoutTabs() {}
   void setInternalFlag(int16_t flag, bool state) {
     internalFlags = static_cast<int16_t>(state ? (internalFlags | flag) : (internalFlags & ~flag));
   }
@@ -120,11 +127,10 @@ class UMultiPane : public UPaneTabs {
   UBrush* getBackground() const override;
   bool mouseDownOnBorder(const UPointCoords& where) override;
   bool keyDown(const UKeyCode& key) override;
-  void attached(UView* parent) override;
   void update(CmObject* changedObject, int32_t code) override;
 
  private:
-  void layoutTabs();
+  void layoutTabs() override;
   // Takes the shown pane off the display, dropping the display's reference.
   void hideShownPanes();
 };
