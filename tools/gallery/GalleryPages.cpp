@@ -142,6 +142,7 @@ const std::vector<Page>& pages() {
       dragDropPage(),
       switchesPage(),
       switchesPressedPage(),
+      choicesPage(),
   };
   return all;
 }

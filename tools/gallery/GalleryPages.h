@@ -78,6 +78,13 @@ const Page& listsSelectedPage();
 // (GallerySwitchesPage.cpp).
 const Page& switchesPage();
 const Page& switchesPressedPage();
+// Option menus of every look and multi-panes with tabs on top and below (GalleryChoicesPage.cpp).
+const Page& choicesPage();
+
+// The frames part of the "choices" page: a frame of every style with titles and a tab view, in
+// kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
+inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;
+void buildChoicesFrames(UView& parent, const UPointCoords& at);
 
 // This step's pages, in --list order.
 const std::vector<Page>& pages();

@@ -90,8 +90,8 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\n");
-  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed"}) {
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\n");
+  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
   }
@@ -197,7 +197,7 @@ TEST(GalleryHeadless, OpenAsksTheHelperInZenitysPlaceAndModalTakesReturnAndEsc) 
 
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed"}) {
+  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }

@@ -256,6 +256,10 @@ void UTextDisplay::drawFocus(bool focused) {
   const URect at = labelRect();
   URect mark(at.left, at.top, at.left + labelWidth() + 2, at.bottom - 1);
   if (style & kFieldOnRight) mark = URect(at.right - labelWidth() - 2, at.top, at.right, at.bottom - 1);
+  drawFocusMark(port, mark, focused);
+}
+
+void UTextDisplay::drawFocusMark(UDrawPort& port, const URectCoords& mark, bool focused) {
   if (UView* parent = getParent())
     if (const UBrush* back = parent->getBackground()) {
       port.setBrush(*back);

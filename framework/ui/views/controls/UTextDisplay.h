@@ -108,6 +108,8 @@ class UTextDisplay : public UControl {
   UFont labelFont() const;
   // Where the label is drawn, in local coordinates.
   URect labelRect() const;
+  // The focus mark around the label: cleared with the parent's background, dotted while focused.
+  void drawFocusMark(UDrawPort& port, const URectCoords& mark, bool focused);
 
   UFont font;
   UBrush background;
