@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "framework/core/CmStr.h"
-#include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -128,19 +127,6 @@ bool UTabView::mouseDown(const UPointCoords& where) {
     return true;
   }
   return false;
-}
-
-void UTabView::attached(UView* parent) {
-  if (isRespectValue() && value) setActivePane(value->getValue());
-  layoutTabs();
-  attachedByte = 1;
-  if (UView* first = getFirstSubview()) {
-    FMessage message("SetActivePane");
-    message.setInt("Index", activeIndex);
-    message.setInt("onAttach", 1);
-    first->handleMessage(message);
-  }
-  UView::attached(parent);
 }
 
 void UTabView::update(CmObject* changedObject, int32_t code) {

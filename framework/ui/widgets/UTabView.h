@@ -52,9 +52,8 @@ class UTabView : public UPaneTabs {
 
   bool draw(const URectCoords& update) override;
   bool mouseDown(const UPointCoords& where) override;
-  void attached(UView* parent) override;
   void update(CmObject* changedObject, int32_t code) override;
 
  private:
-  void layoutTabs();
+  void layoutTabs() override;
 };
