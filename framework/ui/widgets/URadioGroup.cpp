@@ -182,6 +182,7 @@ void URadioGroupControl::buildButtons() {
   const int32_t remembered = value->getValue();
   // Taking each entry's text sets every number in turn; that must reach neither the value's
   // dependents (this control among them) nor its controller.
+  const bool wasSilent = (value->getFlags() & UValue::kNotifySuppressed) != 0;
   value->enableNotify(false);
   for (int32_t i = 0; i <= value->getMax(); ++i) {
     cell.moveTo(horizontal ? UPointCoords{i * side, 0} : UPointCoords{0, i * side});
@@ -198,7 +199,9 @@ void URadioGroupControl::buildButtons() {
       button = new (std::nothrow) USwitch(URect(cell.left, cell.top, cell.left + w, cell.top + h), own, strip,
                                           USwitchBase::kOnOff);
     } else {
+      // A button fills its whole cell, whatever its title measures, so the cells tile the group.
       button = new (std::nothrow) URadioButton(cell, own, title.text());
+      if (button) button->setFrame(cell, false);
     }
     own->release();
     if (!button) break;
@@ -206,7 +209,7 @@ void URadioGroupControl::buildButtons() {
     addSubview(button);
   }
   value->setValue(remembered);
-  value->enableNotify(true);
+  value->enableNotify(!wasSilent);
 }
 
 UControl* URadioGroupControl::getNthControl(int32_t index) const {

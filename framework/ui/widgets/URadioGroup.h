@@ -108,9 +108,12 @@ class URadioValueGroup : public CmObject, public FControllerInterface {
 
   void update(CmObject* changedObject, int32_t code) override;
 
-  // FControllerInterface: the same lookup for values.
+  // FControllerInterface: the same lookup for values; the face counts on the object.
   UValue* findValue(const char* name) override;
   CmObject* getObject() override { return this; }
+  void retain() override { addRef(); }
+  uint32_t release() override { return CmObject::release(); }
+  int32_t handleMessage(FMessage& message) override { return CmObject::handleMessage(message); }
 
   UStringListValue* getIndexValue() const { return indexValue; }
   int32_t countMembers() const { return members.count(); }
