@@ -4,13 +4,12 @@
 
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UBrush.h"
-#include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UDrawPort.h"
-#include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UPhysicalDrawDevice.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/widgets/UPressTracking.h"
 #include "platform/ui/Window.h"
 
 const UStyleWord UCheckBoxBase::kOptionWords[3] = {
@@ -23,18 +22,11 @@ namespace {
 
 constexpr int32_t kCheckBoxDataFieldKind = 7;
 constexpr int32_t kCheckBoxDialogFrameKind = 8;
-constexpr int32_t kCheckBoxFocusPenStyle = 10;
 constexpr int32_t kCheckBoxGlyphInset = 3;
 constexpr int32_t kRadioDotInset = 4;
 constexpr int32_t kRadioShadeOffset = 3;
 
 UScheme& checkBoxScheme() { return *UScheme::getCurrent(); }
-
-// One tracking step of the controller; false when no loop may go on.
-bool checkBoxStep() {
-  UControllerFacade* controller = UControllerFacade::get();
-  return controller && controller->poll();
-}
 
 // Turns the device's "filled ellipses keep the pen as outline" switch on for a scope.
 class RadioOutlineFromPen {
@@ -145,14 +137,7 @@ void UCheckBoxBase::drawFocus(bool focused) {
   port.getTextExtent(getName(), extent);
   URect mark(extent);
   mark.offset(getMarkWidth() + kTitleGap - mark.left, (getHeight() - mark.height()) / 2 - mark.top);
-  UPen pen(UColor::named(0));
-  pen.setStyle(kCheckBoxFocusPenStyle);
-  port.setPen(pen);
-  port.moveTo(UPoint(mark.left, mark.top));
-  port.lineTo(UPoint(mark.right, mark.top));
-  port.lineTo(UPoint(mark.right, mark.bottom));
-  port.lineTo(UPoint(mark.left, mark.bottom));
-  port.lineTo(UPoint(mark.left, mark.top));
+  drawFocusOutline(port, mark);
 }
 
 void UCheckBoxBase::userSet(int32_t number) {
@@ -160,18 +145,10 @@ void UCheckBoxBase::userSet(int32_t number) {
 }
 
 bool UCheckBoxBase::trackBoxPress() {
-  setPressed(true);
-  redraw(getSizeRect());
-  bool inside = true;
-  while (getMouseButtons() != 0) {
-    const bool now = containsPoint(getMousePosition());
-    if (now != inside) {
-      inside = now;
-      setPressed(inside);
-      redraw(getSizeRect());
-    }
-    if (!checkBoxStep()) break;
-  }
+  const bool inside = trackPressInside(*this, [this](bool in) {
+    setPressed(in);
+    redraw(getSizeRect());
+  });
   setPressed(false);
   return inside;
 }
