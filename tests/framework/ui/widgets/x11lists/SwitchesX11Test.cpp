@@ -1,31 +1,17 @@
 // An "onoff" switch and a check box under a real pointer: clicks on each, first on the headless
 // layer's input timeline and then through XTest on the display, turn them on and off again, and
 // both layers agree after every click.
-// GoogleTest before Xlib, whose macros (None, Bool, Status) would rename its templates.
-#include <gtest/gtest.h>
-// clang-format off
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-// clang-format on
+#include "tests/framework/ui/widgets/x11lists/X11Script.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "framework/ui/graphics/UDIBitmap.h"
-#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UCheckBox.h"
 #include "framework/ui/widgets/USwitch.h"
 #include "framework/ui/windows/UDocWindow.h"
-#include "framework/ui/windows/platform/UController.h"
-#include "platform/ui/Headless.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/x11/X11.h"
 #include "tests/common/OutsideTools.h"
-#include "tests/platform/ui/x11/X11Pump.h"
 
 namespace {
 
@@ -64,29 +50,15 @@ struct SwitchesWindow {
 // The two values after each click of the script on the headless layer.
 std::vector<std::vector<int32_t>> headlessNumbers() {
   std::vector<std::vector<int32_t>> out;
-  EXPECT_TRUE(ui::init(ui::BackendKind::Headless));
-  UScheme::prepareProcessSchemes();
-  {
-    auto controller = std::make_unique<UController>(UController::kApplicationMode);
-    ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
-    {
-      SwitchesWindow shown;
-      auto drain = [&] {
-        ui::Msg m{};
-        while (hl::pendingEvents() > 0 || ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE))
-          if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
-      };
-      drain();
-      for (const int32_t which : kSwitchScript) {
-        hl::click(shown.pointOf(which));
-        hl::wait(100);
-        drain();
-        out.push_back(shown.numbers());
-      }
-    }
+  x11_script::HeadlessSession session;
+  SwitchesWindow shown;
+  session.drain();
+  for (const int32_t which : kSwitchScript) {
+    hl::click(shown.pointOf(which));
+    hl::wait(100);
+    session.drain();
+    out.push_back(shown.numbers());
   }
-  UScheme::releaseProcessSchemes();
-  ui::shutdown();
   return out;
 }
 
@@ -97,37 +69,20 @@ TEST(SwitchesX11, ClicksToggleAnOnOffSwitchAndACheckBoxAsOnTheHeadlessLayer) {
   EXPECT_EQ(expected[3], (std::vector<int32_t>{0, 0}));
 
   VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
-  Display* other = nullptr;
-  // The server resets when its last client leaves (the test before us): it may take a moment.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_NE(other, nullptr);
-  ASSERT_TRUE(ui::init(ui::BackendKind::X11));
-  UScheme::prepareProcessSchemes();
+  x11_script::DisplaySession display;
+  ASSERT_TRUE(display.ready);
+  Display* other = display.other;
   {
-    auto controller = std::make_unique<UController>(UController::kApplicationMode);
     SwitchesWindow shown;
-    const auto xid = static_cast<Window>(ui::x11::nativeWindowOf(shown.window->getHandle()));
-    ASSERT_TRUE(testing_support::pumpX11Until([&] {
-      XWindowAttributes a{};
-      return xid && XGetWindowAttributes(other, xid, &a) && a.map_state == IsViewable;
-    }));
+    ASSERT_TRUE(x11_script::waitViewable(other, shown.window->getHandle()));
     for (size_t i = 0; i < std::size(kSwitchScript); ++i) {
-      const ui::Point p = shown.pointOf(kSwitchScript[i]);
-      XTestFakeMotionEvent(other, DefaultScreen(other), p.x, p.y, 0);
-      XTestFakeButtonEvent(other, 1, True, 0);
-      XTestFakeButtonEvent(other, 1, False, 0);
-      XSync(other, False);
+      x11_script::clickAt(other, shown.pointOf(kSwitchScript[i]));
       EXPECT_TRUE(testing_support::pumpX11Until([&] { return shown.numbers() == expected[i]; }))
           << "click " << i << ": " << ::testing::PrintToString(shown.numbers()) << " for "
           << ::testing::PrintToString(expected[i]);
     }
     EXPECT_EQ(ui::x11::errorCount(), 0u);
   }
-  UScheme::releaseProcessSchemes();
-  ui::shutdown();
-  XCloseDisplay(other);
 }
 
 }  // namespace
