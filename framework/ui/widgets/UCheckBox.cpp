@@ -239,7 +239,8 @@ void UCustomCheckBox::drawMark(UDrawPort& port) {
 
 void UCrossCheckBox::drawMark(UDrawPort& port) {
   const URect inner = drawCheckBoxField(*this, port, markCell());
-  if (isOn()) checkBoxScheme().drawCheck(port, inner, checkBoxScheme().getColor(UScheme::kDataFieldFore));
+  // The colour as its pen has it, which is what the check glyph draws with.
+  if (isOn()) checkBoxScheme().drawCheck(port, inner, checkBoxScheme().getPen(UScheme::kDataFieldFore).getColor());
 }
 
 UCustomRadioButton::UCustomRadioButton(const URectCoords& frame, UValue* value, const char* title)

@@ -191,6 +191,13 @@ void URadioGroupControl::buildButtons() {
     value->toString(title);
     UValue* own = new (std::nothrow) UValue;
     if (!own) break;
+    // The chosen entry's button starts on; the value's restore below tells no one, and a change
+    // heard later would choose this button again over a newer number.
+    if (i == remembered) {
+      own->enableNotify(false);
+      own->setValue(own->getMax());
+      own->enableNotify(true);
+    }
     UControl* button = nullptr;
     if (bitmaps) {
       UBitmap* strip = bitmaps->at(i);

@@ -197,6 +197,8 @@ TEST_F(RadioGroupControlTest, ButtonsFillTheirCellsTitledWithTheTextsAndTheValue
       EXPECT_STREQ(buttons[i]->getClassName(), "URadioButton");
       EXPECT_EQ(frameOf(buttons[i]), c.frames[i]) << i;
       EXPECT_STREQ(buttons[i]->getName(), kTexts[i]);
+      // The value's choice is the button that is on.
+      EXPECT_EQ(static_cast<UControl*>(buttons[i])->getIntValue(), i == 1 ? 1 : 0) << i;
     }
     value->removeDependent(&dependent);
   }
