@@ -1,13 +1,17 @@
 // The "switches" page: the switch family built in code on strips whose frames each have one
 // plain colour, so every state shows which frame it drew: the bitmap kinds with and without
 // rollover, an icon switch, text switches with and without a bitmap, a state text switch and
-// transparent buttons. "switches-pressed" is the same page as its script leaves it: the "onoff"
-// switch clicked on, the pointer resting on the rollover switch and on the hover-only button.
+// transparent buttons; check boxes on, off and disabled, a cross and a bitmap check box, radio
+// buttons and a radio group control of three. "switches-pressed" is the same page as its script
+// leaves it: the "onoff" switch, the "Off" check box and the second radio button clicked on, the
+// pointer resting on the rollover switch and on the hover-only button.
 #include <cstdint>
 
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UCheckBox.h"
+#include "framework/ui/widgets/URadioGroup.h"
 #include "framework/ui/widgets/UTextSwitch.h"
 #include "framework/ui/widgets/UTransparentButton.h"
 #include "tools/gallery/GalleryPages.h"
@@ -15,7 +19,7 @@
 namespace gallery {
 namespace {
 
-constexpr int32_t kSwitchesWidth = 440, kSwitchesHeight = 170;
+constexpr int32_t kSwitchesWidth = 440, kSwitchesHeight = 215;
 constexpr uint32_t kSwitchFrameColours[9] = {0xC03030, 0x30C030, 0x3050D0, 0xD0C030, 0x30C0C0,
                                              0xC030C0, 0x906020, 0x209060, 0x602090};
 
@@ -56,6 +60,8 @@ struct SwitchesPageViews {
   USwitch* onOff = nullptr;
   USwitch* rollover = nullptr;
   UTransparentButton* hoverOnly = nullptr;
+  UCheckBox* offBox = nullptr;
+  URadioButton* secondRadio = nullptr;
 };
 
 SwitchesPageViews buildSwitches(UView& page) {
@@ -127,16 +133,44 @@ SwitchesPageViews buildSwitches(UView& page) {
   v = switchValue(0, 1, 0);
   addSwitch(page, new UTransparentButton(URectCoords{290, by, 320, by + 22}, v, icon.get(), USwitchBase::kPush, nullptr),
             v);
+
+  // Check boxes and radio buttons on a panel of their own.
+  page.addSubview(new Backdrop(URectCoords{10, 148, kSwitchesWidth - 10, kSwitchesHeight - 8}, 0x586070, 0x808080));
+  const int32_t cy = 154, ry = 180;
+  v = switchValue(0, 1, 1);
+  addSwitch(page, new UCheckBox(URectCoords{20, cy, 20, cy + 18}, v, "On"), v);
+  v = switchValue(0, 1, 0);
+  made.offBox = addSwitch(page, new UCheckBox(URectCoords{70, cy, 70, cy + 18}, v, "Off"), v);
+  v = switchValue(0, 1, 1);
+  v->setEnabled(false);
+  addSwitch(page, new UCheckBox(URectCoords{120, cy, 120, cy + 18}, v, "Disabled"), v);
+  v = switchValue(0, 1, 1);
+  addSwitch(page, new UCrossCheckBox(URectCoords{200, cy, 260, cy + 18}, v, "Cross"), v);
+  CmRef<UDIBitmap> marks = colourStrip(14, 14, UBitmapCheckBox::kFrameCount);
+  v = switchValue(0, 1, 1);
+  addSwitch(page, new UBitmapCheckBox(URectCoords{270, cy, 330, cy + 18}, v, "Strip", marks.get()), v);
+  v = switchValue(0, 1, 1);
+  addSwitch(page, new URadioButton(URectCoords{20, ry, 20, ry + 18}, v, "First"), v);
+  v = switchValue(0, 1, 0);
+  made.secondRadio = addSwitch(page, new URadioButton(URectCoords{80, ry, 80, ry + 18}, v, "Second"), v);
+  static constexpr const char* kWaves[] = {"Sine", "Saw", "Square", nullptr};
+  auto* waves = new UStringListValue(kWaves);
+  waves->setValue(1);
+  addSwitch(page, new URadioGroupControl(URectCoords{160, ry, 400, ry + 18}, URadioGroupControl::kHorizontal, waves, nullptr),
+            waves);
   return made;
 }
 
 void buildSwitchesPage(UView& page) { buildSwitches(page); }
 
-// What the page's script leaves: a click on "onoff" switches it on (through the value's user
-// setter, as a click does), and the pointer rests on the rollover switch and the hover button.
+// What the page's script leaves: clicks on "onoff", the "Off" box and the second radio button
+// switch them on (through the values' user setter, as a click does), and the pointer rests on the
+// rollover switch and the hover button.
 void buildSwitchesPressedPage(UView& page) {
   const SwitchesPageViews made = buildSwitches(page);
   made.onOff->getValue()->editValue(1);
+  made.offBox->getValue()->editValue(1);
+  made.secondRadio->getValue()->editValue(1);
   made.rollover->mouseEnter(UPointCoords{2, 2});
   made.hoverOnly->mouseEnter(UPointCoords{2, 2});
 }

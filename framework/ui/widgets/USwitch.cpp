@@ -13,6 +13,7 @@
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/widgets/UPressTracking.h"
 #include "framework/ui/widgets/UValueMenu.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
@@ -42,11 +43,6 @@ void switchSleep(uint32_t ms) {
   if (UController::instance) UController::instance->sleep(ms);
 }
 
-// One tracking step; false when no loop may go on.
-bool switchStep() {
-  UControllerFacade* controller = switchController();
-  return controller && controller->poll();
-}
 
 UValue* newBooleanValue() { return new (std::nothrow) UValue; }
 
@@ -202,14 +198,7 @@ void USwitchBase::drawFocus(bool focused) {
   URect mark(3, 3, getWidth() - 4, getHeight() - 4);
   if (isPressed() || getIntValue() != 0) mark.offset(1, 1);
   UDrawPort port(*this);
-  UPen pen(UColor::named(0));
-  pen.setStyle(10);
-  port.setPen(pen);
-  port.moveTo(UPoint(mark.left, mark.top));
-  port.lineTo(UPoint(mark.right, mark.top));
-  port.lineTo(UPoint(mark.right, mark.bottom));
-  port.lineTo(UPoint(mark.left, mark.bottom));
-  port.lineTo(UPoint(mark.left, mark.top));
+  drawFocusOutline(port, mark);
 }
 
 // --- Presses ----------------------------------------------------------------------------------
@@ -219,25 +208,17 @@ void USwitchBase::userSet(int32_t number) {
 }
 
 bool USwitchBase::trackPress() {
-  setPressed(true);
-  redrawAll();
-  bool inside = true;
-  while (getMouseButtons() != 0) {
-    const bool now = containsPoint(getMousePosition());
-    if (now != inside) {
-      inside = now;
-      setPressed(inside);
-      redrawAll();
-    }
-    if (!switchStep()) break;
-  }
+  const bool inside = trackPressInside(*this, [this](bool in) {
+    setPressed(in);
+    redrawAll();
+  });
   setPressed(false);
   if (!inside) redrawAll();
   return inside;
 }
 
 void USwitchBase::waitForRelease() {
-  while (getMouseButtons() != 0 && switchStep()) {
+  while (getMouseButtons() != 0 && pressTrackingStep()) {
   }
 }
 
@@ -323,7 +304,7 @@ void USwitchBase::pressNotify() {
   redrawAll();
   notifyPress();
   bool going = sendMouseDownMessage();
-  while (going && getMouseButtons() != 0) going = switchStep();
+  while (going && getMouseButtons() != 0) going = pressTrackingStep();
   setPressed(false);
   redrawAll();
 }
@@ -341,7 +322,7 @@ void USwitchBase::pressMomentary(bool brackets, bool tracked) {
   if (!tracked) {
     uint32_t last = switchTicks();
     uint32_t wait = kRepeatDelayMs;
-    while (getMouseButtons() != 0 && switchStep()) {
+    while (getMouseButtons() != 0 && pressTrackingStep()) {
       if (getKind() != kRepeat) continue;
       const uint32_t now = switchTicks();
       if (now - last > wait) {

@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"
 #include "tests/common/OutsideTools.h"
+#include "tests/framework/ui/widgets/x11lists/X11Script.h"
 #include "tests/platform/ui/x11/X11Pump.h"
 
 namespace {
@@ -74,35 +75,21 @@ struct ListWindow {
 // The rows selected after each step of the script on the headless layer.
 std::vector<std::vector<int32_t>> headlessSelections() {
   std::vector<std::vector<int32_t>> out;
-  EXPECT_TRUE(ui::init(ui::BackendKind::Headless));
-  UScheme::prepareProcessSchemes();
-  {
-    auto controller = std::make_unique<UController>(UController::kApplicationMode);
-    ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
-    {
-      ListWindow shown;
-      auto drain = [&] {
-        ui::Msg m{};
-        while (hl::pendingEvents() > 0 || ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE))
-          if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
-      };
-      drain();
-      for (const ListStep& step : kListScript) {
-        uint32_t held = 0;
-        if (step.modifier == UControllerFacade::kShift) held = ui::VK_SHIFT;
-        if (step.modifier == UControllerFacade::kCtrl) held = ui::VK_CONTROL;
-        if (held) hl::keyDown(held);
-        if (step.row >= 0) hl::click(shown.rowPoint(step.row));
-        else hl::typeText(std::string(1, step.letter));
-        if (held) hl::keyUp(held);
-        hl::wait(100);
-        drain();
-        out.push_back(selectedRowsOf(*shown.list));
-      }
-    }
+  x11_script::HeadlessSession session;
+  ListWindow shown;
+  session.drain();
+  for (const ListStep& step : kListScript) {
+    uint32_t held = 0;
+    if (step.modifier == UControllerFacade::kShift) held = ui::VK_SHIFT;
+    if (step.modifier == UControllerFacade::kCtrl) held = ui::VK_CONTROL;
+    if (held) hl::keyDown(held);
+    if (step.row >= 0) hl::click(shown.rowPoint(step.row));
+    else hl::typeText(std::string(1, step.letter));
+    if (held) hl::keyUp(held);
+    hl::wait(100);
+    session.drain();
+    out.push_back(selectedRowsOf(*shown.list));
   }
-  UScheme::releaseProcessSchemes();
-  ui::shutdown();
   return out;
 }
 
@@ -114,22 +101,13 @@ TEST(ListsX11, ClicksWithModifiersAndTypedLettersSelectTheRowsTheHeadlessLayerSe
   EXPECT_EQ(expected[4], (std::vector<int32_t>{3, 5}));
 
   VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
-  Display* other = nullptr;
-  // The server resets when its last client leaves (the test before us): it may take a moment.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_NE(other, nullptr);
-  ASSERT_TRUE(ui::init(ui::BackendKind::X11));
-  UScheme::prepareProcessSchemes();
+  x11_script::DisplaySession display;
+  ASSERT_TRUE(display.ready);
+  Display* other = display.other;
   {
-    auto controller = std::make_unique<UController>(UController::kApplicationMode);
     ListWindow shown;
+    ASSERT_TRUE(x11_script::waitViewable(other, shown.window->getHandle()));
     const auto xid = static_cast<Window>(ui::x11::nativeWindowOf(shown.window->getHandle()));
-    ASSERT_TRUE(testing_support::pumpX11Until([&] {
-      XWindowAttributes a{};
-      return xid && XGetWindowAttributes(other, xid, &a) && a.map_state == IsViewable;
-    }));
     // No window manager gives the focus on Xvfb: the keys go where the focus is put.
     XSetInputFocus(other, xid, RevertToParent, CurrentTime);
     XSync(other, False);
@@ -144,11 +122,7 @@ TEST(ListsX11, ClicksWithModifiersAndTypedLettersSelectTheRowsTheHeadlessLayerSe
                                                                        : NoSymbol;
       if (held != NoSymbol) key(held, true);
       if (step.row >= 0) {
-        const ui::Point p = shown.rowPoint(step.row);
-        XTestFakeMotionEvent(other, DefaultScreen(other), p.x, p.y, 0);
-        XTestFakeButtonEvent(other, 1, True, 0);
-        XTestFakeButtonEvent(other, 1, False, 0);
-        XSync(other, False);
+        x11_script::clickAt(other, shown.rowPoint(step.row));
       } else {
         const char letter[2] = {step.letter, 0};
         key(XStringToKeysym(letter), true);
@@ -160,9 +134,6 @@ TEST(ListsX11, ClicksWithModifiersAndTypedLettersSelectTheRowsTheHeadlessLayerSe
     }
     EXPECT_EQ(ui::x11::errorCount(), 0u);
   }
-  UScheme::releaseProcessSchemes();
-  ui::shutdown();
-  XCloseDisplay(other);
 }
 
 }  // namespace
