@@ -282,15 +282,22 @@ bool UMultiPane::drawBackground(const URectCoords& update) {
   return true;
 }
 
-bool UMultiPane::mouseDownOnBorder(const UPointCoords& where) {
-  if (value && !value->isEnabled()) return true;
-  CmRef<UMultiPane> hold = CmRef<UMultiPane>::share(this);
+bool UPaneTabs::activateTabAt(const UPointCoords& where) {
   for (int32_t i = 0; i < panes.count(); ++i) {
     URectCoords tab{};
     getTabRect(i, tab);
     if (!URect(tab).contains(where)) continue;
     setActivePane(i);
     invalidateAll();
+    return true;
+  }
+  return false;
+}
+
+bool UMultiPane::mouseDownOnBorder(const UPointCoords& where) {
+  if (value && !value->isEnabled()) return true;
+  CmRef<UMultiPane> hold = CmRef<UMultiPane>::share(this);
+  if (activateTabAt(where)) {
     redrawTarget(true);
     return true;
   }

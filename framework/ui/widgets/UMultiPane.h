@@ -63,6 +63,8 @@ class UPaneTabs : public UView {
   void attached(UView* parent) override;
 
  protected:
+  // A press on a tab makes its pane active and marks the view for drawing; false off the tabs.
+  bool activateTabAt(const UPointCoords& where);
   // Lays the tab row out once attached; the base has no row.
   virtual void layoutTabs() {}
   void setInternalFlag(int16_t flag, bool state) {

@@ -118,15 +118,7 @@ bool UTabView::mouseDown(const UPointCoords& where) {
   if (value && !value->isEnabled()) return true;
   // The value's dependents may rebuild the views around this one while they hear the change.
   CmRef<UTabView> hold = CmRef<UTabView>::share(this);
-  for (int32_t i = 0; i < panes.count(); ++i) {
-    URectCoords tab{};
-    getTabRect(i, tab);
-    if (!URect(tab).contains(where)) continue;
-    setActivePane(i);
-    invalidateAll();
-    return true;
-  }
-  return false;
+  return activateTabAt(where);
 }
 
 void UTabView::update(CmObject* changedObject, int32_t code) {
