@@ -74,7 +74,7 @@ void buildChoicesPage(UView& page) {
 }  // namespace
 
 const Page& choicesPage() {
-  static const Page page{"choices", kChoicesWidth, kChoicesHeight, [](UDrawDevice&) {}, &buildChoicesPage};
+  static const Page page{"choices", kChoicesWidth, kChoicesHeight, [](UDrawDevice&) {}, &buildChoicesPage, true};
   return page;
 }
 

@@ -178,7 +178,7 @@ void buildSwitchesPressedPage(UView& page) {
 }  // namespace
 
 const Page& switchesPage() {
-  static const Page page{"switches", kSwitchesWidth, kSwitchesHeight, [](UDrawDevice&) {}, &buildSwitchesPage};
+  static const Page page{"switches", kSwitchesWidth, kSwitchesHeight, [](UDrawDevice&) {}, &buildSwitchesPage, true};
   return page;
 }
 
