@@ -64,7 +64,7 @@ class SqliteStatement {
   bool columnIsNull(int32_t column);
 
  private:
-  SqliteDatabase& database;
+  [[maybe_unused]] SqliteDatabase& database;
   sqlite3_stmt* statement = nullptr;
   int32_t result = 0;
 };

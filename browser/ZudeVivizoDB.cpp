@@ -18,8 +18,8 @@
 
 namespace {
 constexpr const char* kSchema[] = {
-    "create table files (id INTEGER PRIMARY KEY, parent INTEGER, folder INTEGER, path TEXT, categ INTEGER, "
-    "filename TEXT, fileTypes INTEGER)",
+    ("create table files (id INTEGER PRIMARY KEY, parent INTEGER, folder INTEGER, path TEXT, categ INTEGER, "
+     "filename TEXT, fileTypes INTEGER)"),
     "create index f1 on files (path)",
     "create index f2 on files (categ)",
     "create index f3 on files (filename)",

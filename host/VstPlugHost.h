@@ -61,7 +61,7 @@ class VstPlug : public CmObject {
   bool hasChunks() const { return effect && (effect->flags & effFlagsProgramChunks) != 0; }
   bool acceptsPatch(int32_t opcode, int32_t fileID, int32_t fileVersion, int32_t count, bool bank);
 
-  VstPlugHost& host;
+  [[maybe_unused]] VstPlugHost& host;
   void* module = nullptr;
   AEffect* effect = nullptr;
   int32_t foundIndex = -1;

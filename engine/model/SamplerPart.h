@@ -105,7 +105,7 @@ class SamplerPart : public VstPlugObject {
   std::vector<intptr_t> publishedFrom;
   bool published = false;
   std::atomic<ProgramNode*> program{nullptr};
-  SampleManager* sampleManager;
+  [[maybe_unused]] SampleManager* sampleManager;
   std::atomic<Zone*> played[kPlayedCapacity] = {};
   std::atomic<int32_t> playedCount{0};
   const int16_t index;

@@ -104,6 +104,7 @@ class UMenuItem : public CmObject, public IMenuItem, public ISchemeMenuItem {
   void setTag(int32_t value) { tag = value; }
   // Pushes a change to the native entry when the item has one.
   void update(int32_t aspect);
+  using CmObject::update;
 
  protected:
   uint32_t flags;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CmLinkedList.h"
@@ -291,6 +292,6 @@ TEST_F(ArrayTest, AssignmentTakesStepCapacityAndMode) {
   EXPECT_EQ(target.size(), 4);
   EXPECT_EQ(target.count(), 2);
   EXPECT_EQ(Counted::live, 4);
-  target = target;
+  target = std::as_const(target);  // self-assignment, through a second name
   EXPECT_EQ(target.count(), 2);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CmBitSet.h"
@@ -176,7 +177,7 @@ TEST(CmBitSet, CopyAndCloneAreIndependent) {
   EXPECT_FALSE(bits.testBit(4));
   CmBitSet assigned;
   assigned = copy;
-  assigned = assigned;
+  assigned = std::as_const(assigned);  // self-assignment, through a second name
   EXPECT_TRUE(assigned.testBit(3) && assigned.testBit(4));
   CmObject* clone = bits.clone();
   ASSERT_NE(clone, nullptr);

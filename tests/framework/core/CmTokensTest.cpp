@@ -66,7 +66,7 @@ TEST(CmTokens, ResetRepeatsAndCopiesStartOver) {
   CmTokens assigned("other");
   assigned = tokens;
   EXPECT_STREQ(assigned.nextToken(" "), "one");
-  assigned = assigned;
+  assigned = std::as_const(assigned);  // self-assignment, through a second name
   EXPECT_STREQ(assigned.nextToken(" "), "two");
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "framework/core/CmDate.h"
 #include "framework/core/CmString.h"
@@ -146,7 +147,7 @@ TEST(CmVariant, CopiesOwnClonesAndTexts) {
 
     CmVariant assigned;
     assigned = source;
-    assigned = assigned;
+    assigned = std::as_const(assigned);  // self-assignment, through a second name
     EXPECT_EQ(static_cast<Counted*>(assigned.getObject())->value, 1);
     CmObject* cloned = source.clone();
     EXPECT_TRUE(cloned->isEqual(&source));
@@ -257,7 +258,7 @@ TEST(VariantValue, OwnershipOfTextsAndInterfaces) {
   EXPECT_EQ(copy.type, VariantValue::kText | VariantValue::kOwned);
   EXPECT_NE(copy.value.text, text);
   EXPECT_STREQ(copy.value.text, "borrowed");
-  copy = copy;
+  copy = std::as_const(copy);  // self-assignment, through a second name
   copy = lent;
   EXPECT_STREQ(copy.value.text, "borrowed");
   copy.setInt64(7);  // frees the owned duplicate first

@@ -335,7 +335,7 @@ class USecondsValue : public UIntValue {
   void editText(const char* text) override;
 
  private:
-  int32_t word;  // kept for the constructor's callers; nothing reads it
+  [[maybe_unused]] int32_t word;  // kept for the constructor's callers; nothing reads it
 };
 
 // A date number (the date class's day count) shown in a date form.
