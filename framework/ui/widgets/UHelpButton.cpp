@@ -24,77 +24,71 @@ UView* createHelpButtonControl(const URectCoords& frame, int32_t style, UValue* 
 [[maybe_unused]] const bool helpButtonRegistered =
     (UScheme::setControlCreator(UScheme::kHelpButton, &createHelpButtonControl), true);
 
-// A press of a help control's own value: code 1, a non-zero value and online help to open.
-bool isHelpPress(const UControl& control, CmObject* changedObject, int32_t code) {
-  UValue* value = control.getValue();
-  return changedObject && changedObject == value && code == 1 && UOnlineHelp::getInstance() && value->getValue() != 0;
-}
-
-// The control answers to its value only as the value's controller.
-void controlOwnValue(UControl& control, CmObject* controller) {
-  control.setController(controller, 0);
-  if (UValue* value = control.getValue()) value->removeDependent(&control);
-}
-
 }  // namespace
 
-UHelpButton::UHelpButton(const URectCoords& frame, int32_t buttonStyle, const char* title, const char* helpTopic)
-    : UTextButton(frame, buttonStyle, nullptr, helpTitleOr(title)), topic(helpTopic ? helpTopic : "") {
-  (void)helpButtonRegistered;
-  controlOwnValue(*this, this);
+template <typename Base>
+void UHelpControl<Base>::controlOwnValue() {
+  this->setController(this, 0);
+  if (UValue* value = this->getValue()) value->removeDependent(this);
 }
 
-UHelpButton::UHelpButton(const UHelpButton& other) : UTextButton(other), topic(other.topic) {
-  controlOwnValue(*this, this);
-}
-
-void UHelpButton::setHelpTopic(const char* text) {
+template <typename Base>
+void UHelpControl<Base>::setHelpTopic(const char* text) {
   topic = CmStr(text ? text : "");
-  if (UWindow* window = controls::windowOf(*this)) window->setHelpTopic(topic.text());
+  giveWindowTopic(true);
+}
+
+template <typename Base>
+void UHelpControl<Base>::giveWindowTopic(bool evenEmpty) {
+  UWindow* window = controls::windowOf(*this);
+  if (window && (evenEmpty || !topic.isEmpty())) window->setHelpTopic(topic.text());
+}
+
+template <typename Base>
+bool UHelpControl<Base>::openOnPress(CmObject* changedObject, int32_t code, bool fallBackToWindow) {
+  UValue* value = this->getValue();
+  if (!changedObject || changedObject != value || code != 1 || value->getValue() == 0) return false;
+  if (!UOnlineHelp::getInstance()) return true;
+  const char* shown = topic.text();
+  if (topic.isEmpty() && fallBackToWindow) {
+    UWindow* window = controls::windowOf(*this);
+    if (!window || window->getHelpTopic().isEmpty()) return true;
+    shown = window->getHelpTopic().text();
+  }
+  UOnlineHelp::openTopic(shown);
+  return true;
+}
+
+template class UHelpControl<UTextButton>;
+template class UHelpControl<UTextSwitch>;
+
+UHelpButton::UHelpButton(const URectCoords& frame, int32_t buttonStyle, const char* title, const char* helpTopic)
+    : UHelpControl<UTextButton>(frame, buttonStyle, nullptr, helpTitleOr(title)) {
+  (void)helpButtonRegistered;
+  topic = CmStr(helpTopic ? helpTopic : "");
+  controlOwnValue();
 }
 
 void UHelpButton::attached(UView* parent) {
-  if (UWindow* window = controls::windowOf(*this); window && !topic.isEmpty()) window->setHelpTopic(topic.text());
+  giveWindowTopic(false);
   UTextButton::attached(parent);
 }
 
 void UHelpButton::update(CmObject* changedObject, int32_t code) {
-  if (!isHelpPress(*this, changedObject, code)) {
-    UTextButton::update(changedObject, code);
-    return;
-  }
-  const char* shown = topic.text();
-  if (topic.isEmpty()) {
-    UWindow* window = controls::windowOf(*this);
-    if (!window || window->getHelpTopic().isEmpty()) return;
-    shown = window->getHelpTopic().text();
-  }
-  UOnlineHelp::openTopic(shown);
+  if (!openOnPress(changedObject, code, true)) UTextButton::update(changedObject, code);
 }
 
 UHelpSwitch::UHelpSwitch(const URectCoords& frame, const char* title, const char* helpTopic, UValue* value)
-    : UTextSwitch(frame, nullptr, helpTitleOr(title), USwitchBase::kButton, value), topic(helpTopic ? helpTopic : "") {
-  controlOwnValue(*this, this);
-}
-
-UHelpSwitch::UHelpSwitch(const UHelpSwitch& other) : UTextSwitch(other), topic(other.topic) {
-  controlOwnValue(*this, this);
-}
-
-void UHelpSwitch::setHelpTopic(const char* text) {
-  topic = CmStr(text ? text : "");
-  if (UWindow* window = controls::windowOf(*this)) window->setHelpTopic(topic.text());
+    : UHelpControl<UTextSwitch>(frame, nullptr, helpTitleOr(title), USwitchBase::kButton, value) {
+  topic = CmStr(helpTopic ? helpTopic : "");
+  controlOwnValue();
 }
 
 void UHelpSwitch::attached(UView* parent) {
-  if (UWindow* window = controls::windowOf(*this)) window->setHelpTopic(topic.text());
+  giveWindowTopic(true);
   UTextSwitch::attached(parent);
 }
 
 void UHelpSwitch::update(CmObject* changedObject, int32_t code) {
-  if (!isHelpPress(*this, changedObject, code)) {
-    UTextSwitch::update(changedObject, code);
-    return;
-  }
-  UOnlineHelp::openTopic(topic.text());
+  if (!openOnPress(changedObject, code, false)) UTextSwitch::update(changedObject, code);
 }

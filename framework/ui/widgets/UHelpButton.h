@@ -7,39 +7,51 @@
 #include "framework/ui/widgets/UTextButton.h"
 #include "framework/ui/widgets/UTextSwitch.h"
 
-class UHelpButton : public UTextButton {
+// The topic of a help control and what the control does with it; the control answers to its own
+// value only as the value's controller (tag 0), not as its dependent.
+template <typename Base>
+class UHelpControl : public Base {
+ public:
+  using Base::Base;
+  UHelpControl(const UHelpControl& other) : Base(other), topic(other.topic) { controlOwnValue(); }
+
+  const char* getHelpTopic() const { return topic.text(); }
+  // The window (when there is one) takes the topic too.
+  void setHelpTopic(const char* text);
+
+ protected:
+  void controlOwnValue();
+  // The window's help topic becomes the control's, also an empty one when asked.
+  void giveWindowTopic(bool evenEmpty);
+  // A press of the own value (code 1, not 0) while online help exists opens the topic, or the
+  // window's when the control has none and may fall back to it.
+  bool openOnPress(CmObject* changedObject, int32_t code, bool fallBackToWindow);
+
+  CmStr topic;
+};
+
+class UHelpButton : public UHelpControl<UTextButton> {
   CM_DECLARE_CLASS_NAME(UHelpButton, UTextButton)
 
  public:
   UHelpButton() = default;
-  // A null title is the translated "Help". The button controls its own value (tag 0) without
-  // following it.
+  // A null title is the translated "Help".
   UHelpButton(const URectCoords& frame, int32_t style, const char* title, const char* topic);
-  UHelpButton(const UHelpButton& other);
+  UHelpButton(const UHelpButton& other) = default;
 
-  const char* getHelpTopic() const { return topic.text(); }
-  void setHelpTopic(const char* text);
   void attached(UView* parent) override;
   void update(CmObject* changedObject, int32_t code) override;
-
- private:
-  CmStr topic;
 };
 
-class UHelpSwitch : public UTextSwitch {
+class UHelpSwitch : public UHelpControl<UTextSwitch> {
   CM_DECLARE_CLASS_NAME(UHelpSwitch, UTextSwitch)
 
  public:
   UHelpSwitch() = default;
   // A "button" text switch; a null title is the translated "Help".
   UHelpSwitch(const URectCoords& frame, const char* title, const char* topic, UValue* value);
-  UHelpSwitch(const UHelpSwitch& other);
+  UHelpSwitch(const UHelpSwitch& other) = default;
 
-  const char* getHelpTopic() const { return topic.text(); }
-  void setHelpTopic(const char* text);
   void attached(UView* parent) override;
   void update(CmObject* changedObject, int32_t code) override;
-
- private:
-  CmStr topic;
 };

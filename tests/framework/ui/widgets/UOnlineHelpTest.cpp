@@ -16,6 +16,7 @@
 #include "framework/ui/windows/UModalDialog.h"
 #include "platform/ui/HelpViewer.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/graphics/LanguageStub.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 
 namespace {
@@ -63,38 +64,6 @@ TEST(HelpMapParse, DocumentNamesThatLeaveTheHelpFolderAreUnsafe) {
     EXPECT_FALSE(UOnlineHelp::isSafeDocumentName(bad)) << bad;
   for (const char* good : {"Main", "Main.chm", "Main_de", "a.b.c"}) EXPECT_TRUE(UOnlineHelp::isSafeDocumentName(good)) << good;
 }
-
-// A translator whose language code the test chooses.
-class HelpLanguage final : public ITranslator {
- public:
-  explicit HelpLanguage(const char* code) : code(code), previous(ITranslator::install(this)) {}
-  ~HelpLanguage() { ITranslator::install(previous); }
-  HelpLanguage(const HelpLanguage&) = delete;
-  HelpLanguage& operator=(const HelpLanguage&) = delete;
-  HRESULT queryInterface(const GUID&, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t addRef() override { return 1; }
-  uint32_t release() override { return 1; }
-  HRESULT loadBuffer(const char*, int32_t, int32_t*) override { return S_FALSE; }
-  HRESULT reserved(void*, void*) override { return E_NOTIMPL; }
-  HRESULT getLanguage(char* buffer) override {
-    if (buffer) std::snprintf(buffer, 3, "%s", code.c_str());
-    return S_OK;
-  }
-  HRESULT translateInto(const char*, char*, int32_t) override { return E_NOTIMPL; }
-  void touch(const char*) override {}
-  HRESULT loadModuleResource(uintptr_t, const char*, const char*) override { return S_FALSE; }
-  const char* translate(const char* key) override { return key; }
-  const char* languageName() override { return "Help"; }
-  int32_t getSystemLanguage() override { return 0; }
-  int32_t getUILanguage() override { return 0; }
-
- private:
-  std::string code;
-  ITranslator* previous;
-};
 
 class OnlineHelpTest : public SwitchFixture {
  protected:
@@ -180,7 +149,8 @@ TEST_F(OnlineHelpTest, ReferencesOutOfRangeOrUnclosedFallBackToADocument) {
 }
 
 TEST_F(OnlineHelpTest, ALocalisedDocumentReplacesThePlainOneAndUnsafeNamesAreNeverOpened) {
-  HelpLanguage german("de");
+  graphics_test::LanguageStub german(0, 0);
+  german.languageCode = "de";
   writeMap("<Main>\nm: m.htm\n<Other>\no: o.htm\n<../x>\nbad: p.htm\n");
   testing_support::writeFile(helpFile("Main_de.chm"), "");
   ASSERT_TRUE(UOnlineHelp::loadHelpMap());
@@ -218,7 +188,8 @@ TEST_F(OnlineHelpTest, ShiftAltAndCtrlHeldShowTheTopicInsteadOfOpeningIt) {
 }
 
 TEST_F(OnlineHelpTest, ManualsOpenLocalisedThenPlainAndAMissingOneAlertsWithItsPath) {
-  HelpLanguage german("de");
+  graphics_test::LanguageStub german(0, 0);
+  german.languageCode = "de";
   testing_support::writeFile(module + "/documentation/Guide_de.pdf", "");
   testing_support::writeFile(module + "/documentation/Plain.pdf", "");
   EXPECT_TRUE(UOnlineHelp::openDocumentation("Guide"));
@@ -258,11 +229,17 @@ TEST_F(OnlineHelpTest, HelpControlsSetTheWindowTopicAndOpenTheirTopicWhenPressed
   helpSwitch->setHelpTopic("");
   hl::click(ui::Point{130, 160});
   drain();
+  // F1 opens the window's topic.
+  window->window->setHelpTopic("t");
+  UKeyCode f1;
+  f1.virtualKey = UKeyCode::kF1;
+  EXPECT_TRUE(window->window->keyDown(f1));
   const std::string main = helpFile("Main.chm");
   EXPECT_EQ(viewerCalls(), std::vector<std::string>({call(ui::HH_CLOSE_ALL, ""),
                                                      call(ui::HH_DISPLAY_TOPIC, main + "::t.htm"),
                                                      call(ui::HH_DISPLAY_TOPIC, main + "::w.htm"),
-                                                     call(ui::HH_DISPLAY_TOPIC, main + "::s.htm")}));
+                                                     call(ui::HH_DISPLAY_TOPIC, main + "::s.htm"),
+                                                     call(ui::HH_DISPLAY_TOPIC, main + "::t.htm")}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "platform/ui/ControlConstants.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 
@@ -122,6 +123,30 @@ TEST_F(TextButtonTest, SetDefaultSwitchesTheDefaultPushStyle) {
   button->setDefault(true);
   window->window->addSubview(button);
   EXPECT_EQ(nativeStyle(*button) & ui::BS_TYPEMASK, ui::BS_DEFPUSHBUTTON);
+}
+
+// Style 0x1 makes a focused button its dialog's default button, which the old one stops being.
+TEST_F(TextButtonTest, AFocusedButtonOfStyleOneBecomesItsDialogsDefault) {
+  auto* dialog = new UModalDialog(URectCoords{50, 50, 350, 250}, 0, "Buttons");
+  auto* first = new UTextButton(URectCoords{10, 10, 90, 34}, UTextButton::kDefaultOnFocus, nullptr, "One");
+  auto* second = new UTextButton(URectCoords{100, 10, 180, 34}, UTextButton::kDefaultOnFocus, nullptr, "Two");
+  auto* plain = new UTextButton(URectCoords{190, 10, 270, 34}, 0, nullptr, "Three");
+  dialog->addSubview(first);
+  dialog->addSubview(second);
+  dialog->addSubview(plain);
+  ASSERT_TRUE(dialog->open());
+  controller->setFocusView(first);
+  EXPECT_EQ(dialog->getDefaultButton(), first);
+  controller->setFocusView(second);
+  EXPECT_EQ(dialog->getDefaultButton(), second);
+  EXPECT_FALSE(first->isDefault());
+  EXPECT_TRUE(second->isDefault());
+  EXPECT_EQ(nativeStyle(*second) & ui::BS_TYPEMASK, ui::BS_DEFPUSHBUTTON);
+  EXPECT_EQ(ui::getFocus(), second->getNativeWindow());
+  controller->setFocusView(plain);
+  EXPECT_EQ(dialog->getDefaultButton(), second);
+  dialog->close();
+  dialog->release();
 }
 
 // The title's width in the label font plus 25, growing from the attached edge.
