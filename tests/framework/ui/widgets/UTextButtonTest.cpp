@@ -145,6 +145,10 @@ TEST_F(TextButtonTest, AFocusedButtonOfStyleOneBecomesItsDialogsDefault) {
   EXPECT_EQ(ui::getFocus(), second->getNativeWindow());
   controller->setFocusView(plain);
   EXPECT_EQ(dialog->getDefaultButton(), second);
+  // Keys the button leaves go the window's way: Escape closes the dialog.
+  hl::key(ui::VK_ESCAPE);
+  drain();
+  EXPECT_FALSE(dialog->isVisible());
   dialog->close();
   dialog->release();
 }
