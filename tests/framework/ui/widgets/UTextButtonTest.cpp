@@ -44,6 +44,13 @@ TEST_F(TextButtonTest, AttachingMakesANativeButtonWithTheTitleAndItsFont) {
   EXPECT_EQ(r.left, 110);
   EXPECT_EQ(r.top, 110);
   EXPECT_EQ(r.right - r.left, 80);
+  // A new size moves the native button along.
+  button->setFrame(URectCoords{20, 30, 140, 60}, true);
+  ui::getWindowRect(native, r);
+  EXPECT_EQ(r.left, 120);
+  EXPECT_EQ(r.top, 130);
+  EXPECT_EQ(r.right - r.left, 120);
+  EXPECT_EQ(r.bottom - r.top, 30);
   button->setName("Again");
   EXPECT_EQ(ui::getWindowText(native), "Again");
   window->window->removeSubview(button);
