@@ -12,16 +12,9 @@
 #include "platform/ui/HelpViewer.h"
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/widgets/x11lists/StandInLog.h"
 
 namespace {
-
-std::vector<std::string> openerArguments(const std::string& log) {
-  const std::string all = testing_support::readFile(log);
-  std::vector<std::string> out;
-  size_t from = 0;
-  for (size_t nul; (nul = all.find('\0', from)) != std::string::npos; from = nul + 1) out.push_back(all.substr(from, nul - from));
-  return out;
-}
 
 TEST(HelpViewerX11, TopicsAndManualsOpenInTheDesktopsProgramWithTheDocumentAsItsArgument) {
   VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
@@ -47,8 +40,8 @@ TEST(HelpViewerX11, TopicsAndManualsOpenInTheDesktopsProgramWithTheDocumentAsIts
     const std::string log = testing_support::makeTempFolder("opener") + "/arguments";
     setenv("VARNIX_STANDIN_LOG", log.c_str(), 1);
     EXPECT_TRUE(c.open());
-    EXPECT_TRUE(testing_support::pumpX11Until([&] { return !openerArguments(log).empty(); }));
-    EXPECT_EQ(openerArguments(log), std::vector<std::string>({c.document}));
+    EXPECT_TRUE(testing_support::pumpX11Until([&] { return !x11_script::standInArguments(log).empty(); }));
+    EXPECT_EQ(x11_script::standInArguments(log), std::vector<std::string>({c.document}));
   }
   EXPECT_TRUE(plat::ui::headless::helpViewerCalls().empty());
   UOnlineHelp::releaseInstance();

@@ -15,18 +15,11 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/widgets/x11lists/StandInLog.h"
 
 namespace {
 
 namespace ui = plat::ui;
-
-std::vector<std::string> standInArguments(const std::string& log) {
-  const std::string all = testing_support::readFile(log);
-  std::vector<std::string> out;
-  size_t from = 0;
-  for (size_t nul; (nul = all.find('\0', from)) != std::string::npos; from = nul + 1) out.push_back(all.substr(from, nul - from));
-  return out;
-}
 
 TEST(PathSelectorX11, BrowseRunsTheHelperWithTheSelectorsArgumentsAndTakesItsAnswer) {
   VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
@@ -57,7 +50,7 @@ TEST(PathSelectorX11, BrowseRunsTheHelperWithTheSelectorsArgumentsAndTakesItsAns
     CmStr text;
     selector->getValue()->toString(text);
     EXPECT_STREQ(text.text(), chosen.c_str());
-    EXPECT_EQ(standInArguments(log), (std::vector<std::string>{"--file-selection", "--title=Select",
+    EXPECT_EQ(x11_script::standInArguments(log), (std::vector<std::string>{"--file-selection", "--title=Select",
                                                                "--filename=" + folder + "/start/take.wav",
                                                                "--file-filter=Any Type (*.*) | *.*"}));
     EXPECT_EQ(ui::x11::errorCount(), 0u);
