@@ -269,11 +269,21 @@ int processExitStatus(pid_t pid, bool wait) {
   return WEXITSTATUS(status);
 }
 
+namespace {
+std::string& desktopOpenerProgram() {
+  static std::string program;
+  return program;
+}
+}  // namespace
+
+void setDesktopOpener(const std::string& program) { desktopOpenerProgram() = program; }
+
 bool openInDesktop(const std::string& target) {
   if (target.empty()) return false;
   // "--" is not understood by xdg-open; a leading "-" is made harmless by a "./" prefix instead.
   std::string argument = target[0] == '-' ? "./" + target : target;
-  return spawnProgram("xdg-open", {argument}) > 0;
+  const std::string& opener = desktopOpenerProgram();
+  return spawnProgram(opener.empty() ? "xdg-open" : opener, {argument}) > 0;
 }
 
 bool processRunning(pid_t pid) {

@@ -44,6 +44,9 @@ pid_t spawnProgramWithOutput(const std::string& program, const std::vector<std::
 int processExitStatus(pid_t pid, bool wait);
 // Opens a file, folder or URL in the desktop's program ("xdg-open").
 bool openInDesktop(const std::string& target);
+// The program openInDesktop starts with the target as its one argument; empty text goes back to
+// "xdg-open" (tests put a stand-in there).
+void setDesktopOpener(const std::string& program);
 // True while the process runs; collects its exit status once it ended.
 bool processRunning(pid_t pid);
 bool terminateProcess(pid_t pid);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -25,7 +26,11 @@ class LanguageStub final : public ITranslator {
   uint32_t release() override { return 1; }
   HRESULT loadBuffer(const char*, int32_t, int32_t*) override { return S_FALSE; }
   HRESULT reserved(void*, void*) override { return E_NOTIMPL; }
-  HRESULT getLanguage(char*) override { return S_OK; }
+  // The two-letter code, when one is set.
+  HRESULT getLanguage(char* buffer) override {
+    if (buffer && !languageCode.empty()) std::snprintf(buffer, 3, "%s", languageCode.c_str());
+    return S_OK;
+  }
   HRESULT translateInto(const char*, char*, int32_t) override { return E_NOTIMPL; }
   void touch(const char*) override {}
   HRESULT loadModuleResource(uintptr_t, const char*, const char*) override { return S_FALSE; }
@@ -45,6 +50,7 @@ class LanguageStub final : public ITranslator {
   int32_t getUILanguage() override { return ui; }
 
   std::map<std::string, std::string> texts;
+  std::string languageCode;
 
  private:
   int32_t system;
