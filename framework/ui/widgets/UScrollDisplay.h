@@ -103,7 +103,6 @@ class UScrollDisplay : public UControl {
   UScrollDisplayDef* getFactory() const { return factory; }
   UValue* getModeValue() const { return modeValue; }
 
-  bool isEditable() const { return false; }
   int32_t handleMessage(FMessage& message) override;
   void update(CmObject* changedObject, int32_t code) override;
   bool mouseDown(const UPointCoords& where) override;

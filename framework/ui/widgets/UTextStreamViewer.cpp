@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int32_t kStreamViewerReadBlock = 10240;
-constexpr size_t kStreamViewerLineGrowth = 1000;
 constexpr uint8_t kStreamViewerCR = '\r';
 constexpr uint8_t kStreamViewerLF = '\n';
 
@@ -126,10 +125,8 @@ void UTextStreamViewer::indexLines() {
   // 0 in a line, 1 after CR, 2 after LF, 3 after CR LF, 4 after LF CR.
   int32_t state = 0;
   int64_t p = -1;
-  const auto add = [this](int64_t offset) {
-    if (lines.size() == lines.capacity()) lines.reserve(lines.size() + kStreamViewerLineGrowth);
-    lines.push_back(offset);
-  };
+  // The table grows geometrically: growing by a fixed step would copy it once per step.
+  const auto add = [this](int64_t offset) { lines.push_back(offset); };
   for (uint8_t byte = 0; reader.next(byte);) {
     ++p;
     const bool cr = byte == kStreamViewerCR;

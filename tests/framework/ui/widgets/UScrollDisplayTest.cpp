@@ -146,7 +146,18 @@ TEST_F(ScrollDisplayTest, TheTimerGoesWithTheTickerAndTheDefaultPiecesAreTextDis
   ticker->setRunning(false);
   EXPECT_EQ(hl::countTimers(), before);
   ticker->setRunning(true);
+  ticker->setPosition(30);
+  // A copy shares the values and the factory and runs on a timer and pieces of its own.
+  auto* copy = static_cast<UScrollDisplay*>(ticker->clone());
+  EXPECT_EQ(copy->getValue(), ticker->getValue());
+  EXPECT_EQ(copy->getModeValue(), ticker->getModeValue());
+  EXPECT_EQ(copy->getFactory(), ticker->getFactory());
+  EXPECT_NE(copy->getPiece(0), ticker->getPiece(0));
+  EXPECT_EQ(copy->getPosition(), 30);
+  EXPECT_EQ(hl::countTimers(), before + 2);
   ticker->release();
+  EXPECT_TRUE(copy->isRunning());
+  copy->release();
   EXPECT_EQ(hl::countTimers(), before);
   UView plain(URectCoords{0, 0, 10, 10});
   CmRef<UScrollDisplayDef> pieces(new UScrollDisplayDef);
