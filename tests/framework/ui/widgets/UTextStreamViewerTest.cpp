@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FMessage.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/ui/views/tree/UScrollView.h"
@@ -29,15 +30,15 @@ using testing_support::readFile;
 using testing_support::writeFile;
 
 // A memory stream holding the bytes; one reference for the caller.
-FStream* textStream(const std::string& bytes) {
+FStream* viewerTextStream(const std::string& bytes) {
   auto* stream = new FMemoryStream();
   stream->write(bytes.data(), static_cast<int64_t>(bytes.size()));
   stream->rewind();
   return stream;
 }
 
-std::vector<int64_t> lineOffsets(const std::string& bytes) {
-  CmRef<FStream> stream(textStream(bytes));
+std::vector<int64_t> viewerLineOffsets(const std::string& bytes) {
+  CmRef<FStream> stream(viewerTextStream(bytes));
   CmRef<UTextStreamViewer> viewer(new UTextStreamViewer(URectCoords{0, 0, 100, 100}, stream.get()));
   std::vector<int64_t> offsets;
   for (int32_t i = 0; i < viewer->countLines(); ++i) offsets.push_back(viewer->getLineOffset(i));
@@ -45,7 +46,7 @@ std::vector<int64_t> lineOffsets(const std::string& bytes) {
 }
 
 // The strings the viewer draws over the update rectangle, as the recording device writes them.
-std::vector<std::string> drawnStrings(UTextStreamViewer& viewer, const URectCoords& update) {
+std::vector<std::string> viewerDrawnStrings(UTextStreamViewer& viewer, const URectCoords& update) {
   RecordingDrawDevice device;
   viewer.setDrawDevice(&device);
   viewer.draw(update);
@@ -75,11 +76,11 @@ TEST(TextStreamViewerLines, EveryKindOfBreakStartsOneLineAndAFinalBreakAddsNone)
       // A CR LF split by the reader's 10240-byte block is still one break.
       {std::string(10239, 'x') + "\r\ny", {0, 10241}},
   };
-  for (const Case& c : cases) EXPECT_EQ(lineOffsets(c.bytes), c.offsets) << c.bytes.substr(0, 12);
+  for (const Case& c : cases) EXPECT_EQ(viewerLineOffsets(c.bytes), c.offsets) << c.bytes.substr(0, 12);
 }
 
 TEST(TextStreamViewerDrawing, WordsAreRunsOfOneClassAndOnlyWholeWordsAreLookedUp) {
-  CmRef<FStream> stream(textStream("foo(bar) 12ab\r\n\tx  y\nfoofoo"));
+  CmRef<FStream> stream(viewerTextStream("foo(bar) 12ab\r\n\tx  y\nfoofoo"));
   CmRef<UTextStreamViewer> viewer(new UTextStreamViewer(URectCoords{0, 0, 3000, 100}, stream.get()));
   const char* const words[] = {"foo", "bar", "ab", "oo", "x", nullptr};
   CmRef<UKeywordList> keywords(new UKeywordList(words));
@@ -90,29 +91,29 @@ TEST(TextStreamViewerDrawing, WordsAreRunsOfOneClassAndOnlyWholeWordsAreLookedUp
       "drawString ')' 80 14 black",     "drawString '12' 100 14 black",  "drawString 'ab' 120 14 blue",
       "drawString 'x' 50 28 blue",   "drawString 'y' 80 28 black",    "drawString 'foofoo' 10 42 black",
   };
-  EXPECT_EQ(drawnStrings(*viewer, URectCoords{0, 0, 3000, 100}), expected);
+  EXPECT_EQ(viewerDrawnStrings(*viewer, URectCoords{0, 0, 3000, 100}), expected);
   viewer->setIndent(3);
-  EXPECT_EQ(drawnStrings(*viewer, URectCoords{0, 0, 3000, 100})[0], "drawString 'foo' 30 14 blue");
+  EXPECT_EQ(viewerDrawnStrings(*viewer, URectCoords{0, 0, 3000, 100})[0], "drawString 'foo' 30 14 blue");
 }
 
 TEST(TextStreamViewerDrawing, OnlyTheLinesOfTheUpdateAreReadAndALongLineWidensTheViewer) {
   std::string text;
   for (int32_t i = 0; i < 200; ++i) text += "line" + std::to_string(i) + "\n";
   text += std::string(400, 'w');
-  CmRef<FStream> stream(textStream(text));
+  CmRef<FStream> stream(viewerTextStream(text));
   CmRef<UTextStreamViewer> viewer(new UTextStreamViewer(URectCoords{0, 0, 2500, 3000}, stream.get()));
   // Lines 10 and 11 reach into 140..168; one line before and three after them are drawn too
   // ("line" and the number are two words).
-  const std::vector<std::string> drawn = drawnStrings(*viewer, URectCoords{0, 140, 2500, 168});
+  const std::vector<std::string> drawn = viewerDrawnStrings(*viewer, URectCoords{0, 140, 2500, 168});
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(drawn.front(), "drawString 'line' 10 140 black");
   EXPECT_EQ(drawn[1], "drawString '9' 50 140 black");
   EXPECT_EQ(drawn.back(), "drawString '14' 50 210 black");
   EXPECT_EQ(viewer->getWidth(), 2500);
-  drawnStrings(*viewer, URectCoords{0, 200 * 14, 2500, 201 * 14});
+  viewerDrawnStrings(*viewer, URectCoords{0, 200 * 14, 2500, 201 * 14});
   EXPECT_EQ(viewer->getWidth(), 10 + 400 * 10) << "the widest line drawn widens the viewer";
   CmRef<UTextStreamViewer> empty(new UTextStreamViewer(URectCoords{0, 0, 100, 100}, nullptr));
-  EXPECT_TRUE(drawnStrings(*empty, URectCoords{0, 0, 100, 100}).empty());
+  EXPECT_TRUE(viewerDrawnStrings(*empty, URectCoords{0, 0, 100, 100}).empty());
 }
 
 TEST(TextStreamViewerKeywords, TheProbeBorrowsTheTextAndCopiesHoldTheirOwnWords) {
@@ -152,7 +153,7 @@ TEST_F(TextStreamViewerTest, TheViewerFillsItsParentAndIsAtLeast2500Wide) {
   for (const Case& c : cases) {
     std::string text;
     for (int32_t i = 0; i < c.lines; ++i) text += "x\n";
-    CmRef<FStream> stream(textStream(text));
+    CmRef<FStream> stream(viewerTextStream(text));
     UView* parent = window->add(new UView(URectCoords{0, 0, c.parentWidth, 400}));
     auto* viewer = new UTextStreamViewer(URectCoords{0, 0, 100, 100}, stream.get());
     parent->addSubview(viewer);
@@ -165,7 +166,7 @@ TEST_F(TextStreamViewerTest, TheViewerFillsItsParentAndIsAtLeast2500Wide) {
 }
 
 TEST_F(TextStreamViewerTest, FindScrollsTheLineHoldingTheTextToTheTop) {
-  CmRef<FStream> stream(textStream("first\nsecond\r\nthe needle here\nlast"));
+  CmRef<FStream> stream(viewerTextStream("first\nsecond\r\nthe needle here\nlast"));
   auto* viewer = new UTextStreamViewer(URectCoords{0, 0, 300, 100}, stream.get());
   auto* scroller = window->add(new UScrollView(URectCoords{0, 0, 200, 40}, 0x93, viewer));
   viewer->updateSize();
@@ -219,6 +220,7 @@ TEST_F(TextEditControllerTest, OpeningAFileShowsItInTheViewerAndTitlesTheWindowW
   ASSERT_NE(edit->getViewer(), nullptr);
   EXPECT_EQ(edit->getViewer()->getStream(), edit->getStream());
   EXPECT_EQ(edit->getViewer()->countLines(), 3);
+  EXPECT_EQ(edit->getViewer()->getWidth(), UTextStreamViewer::kMinimumWidth) << "a new stream sizes the shown viewer";
   EXPECT_STREQ(window->window->getName(), "notes.txt");
   ASSERT_EQ(hl::fileDialogs().size(), 1u);
   EXPECT_EQ(hl::fileDialogs()[0].title, "Open File");
@@ -228,13 +230,17 @@ TEST_F(TextEditControllerTest, OpeningAFileShowsItInTheViewerAndTitlesTheWindowW
   EXPECT_EQ(edit->getViewer(), nullptr);
   edit->setStream(nullptr);
   EXPECT_STREQ(window->window->getName(), "Untitled");
+  window->window->setTitle("Other");
+  FMessage opening("Before Open");
+  EXPECT_EQ(edit->handleMessage(opening), 1);
+  EXPECT_STREQ(window->window->getName(), "Untitled");
 }
 
 TEST_F(TextEditControllerTest, SavingCopiesTheStreamUnderTheNewNameOrReportsWhyItCouldNot) {
   press(UTextEditController::kSaveFile);
   EXPECT_TRUE(hl::fileDialogs().empty()) << "nothing to save";
 
-  CmRef<FStream> stream(textStream("saved text\r\n"));
+  CmRef<FStream> stream(viewerTextStream("saved text\r\n"));
   edit->setStream(stream.get());
   window->window->setTitle("Before");
   // A plain file where the folder should be: the file cannot be made.
