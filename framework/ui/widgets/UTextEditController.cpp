@@ -1,8 +1,5 @@
 #include "framework/ui/widgets/UTextEditController.h"
 
-#include <cstdio>
-
-#include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FStream.h"
 #include "framework/runtime/FFileStream.h"
@@ -13,6 +10,7 @@
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/widgets/UCustomViewNode.h"
 #include "framework/ui/widgets/UTextStreamViewer.h"
 #include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UWindow.h"
@@ -135,15 +133,9 @@ bool UTextEditController::saveTo(FPath& path, CmStr& problem) {
 
 UView* UTextEditController::createView(CmObject* node, void* extra) {
   (void)extra;
-  auto* attributes = dynamic_cast<FAttributes*>(node);
-  if (!attributes) return nullptr;
-  CmStr name, size;
-  attributes->queryString("name", name);
-  attributes->queryString("size", size);
-  URect frame(0, 0, 0, 0);
-  int32_t edges[4] = {0, 0, 0, 0};
-  if (std::sscanf(size.text(), "%d,%d,%d,%d", &edges[0], &edges[1], &edges[2], &edges[3]) == 4)
-    frame = URect(edges[0], edges[1], edges[2], edges[3]);
+  CmStr name;
+  URectCoords frame{0, 0, 0, 0};
+  if (!readCustomViewNode(node, name, frame)) return nullptr;
   return createCustomView(name.text(), frame);
 }
 

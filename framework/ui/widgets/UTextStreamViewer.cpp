@@ -40,6 +40,19 @@ class StreamViewerReader {
   int32_t at = 0;
 };
 
+// The line-break machine: CR, LF, CR LF and LF CR are each one break, and a line starts at the
+// first byte after one. States: 0 in a line, 1 after CR, 2 after LF, 3 after CR LF, 4 after LF CR;
+// columns: a CR, an LF, any other byte. The table grows geometrically: growing by a fixed step
+// would copy it once per step.
+struct StreamViewerBreakStep {
+  bool startsLine;
+  int32_t next;
+};
+constexpr StreamViewerBreakStep kStreamViewerBreaks[5][3] = {
+    {{false, 1}, {false, 2}, {false, 0}}, {{true, 1}, {false, 3}, {true, 0}}, {{false, 4}, {true, 2}, {true, 0}},
+    {{true, 1}, {true, 2}, {true, 0}},    {{true, 1}, {true, 2}, {true, 0}},
+};
+
 enum class StreamViewerClass { kNone, kSpace, kLetter, kPrintable, kOther };
 
 StreamViewerClass streamViewerClassOf(uint8_t byte) {
@@ -122,40 +135,14 @@ void UTextStreamViewer::indexLines() {
   lines.push_back(0);
   if (stream->seek(0, 0) < 0) return;
   StreamViewerReader reader(*stream);
-  // 0 in a line, 1 after CR, 2 after LF, 3 after CR LF, 4 after LF CR.
   int32_t state = 0;
   int64_t p = -1;
-  // The table grows geometrically: growing by a fixed step would copy it once per step.
-  const auto add = [this](int64_t offset) { lines.push_back(offset); };
   for (uint8_t byte = 0; reader.next(byte);) {
     ++p;
-    const bool cr = byte == kStreamViewerCR;
-    const bool lf = byte == kStreamViewerLF;
-    switch (state) {
-      case 0:
-        state = cr ? 1 : lf ? 2 : 0;
-        break;
-      case 1:
-        if (lf) {
-          state = 3;
-        } else {
-          add(p);
-          state = cr ? 1 : 0;
-        }
-        break;
-      case 2:
-        if (cr) {
-          state = 4;
-        } else {
-          add(p);
-          state = lf ? 2 : 0;
-        }
-        break;
-      default:
-        add(p);
-        state = cr ? 1 : lf ? 2 : 0;
-        break;
-    }
+    const int32_t kind = byte == kStreamViewerCR ? 0 : byte == kStreamViewerLF ? 1 : 2;
+    const StreamViewerBreakStep& step = kStreamViewerBreaks[state][kind];
+    if (step.startsLine) lines.push_back(p);
+    state = step.next;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNFileSystem.h"
@@ -210,10 +211,18 @@ class TextEditControllerTest : public SwitchFixture {
 
 TEST_F(TextEditControllerTest, OpeningAFileShowsItInTheViewerAndTitlesTheWindowWithItsName) {
   writeFile(folder + "/notes.txt", "one\ntwo\nthree");
+  EXPECT_EQ(edit->createCustomView("other", URectCoords{0, 0, 10, 10}), nullptr);
+  // The skin's node names the view and its rectangle.
+  FAttributes node;
+  node.setString("name", "editView");
+  node.setString("size", "5,6,105,86");
+  CmRef<UView> fromNode(edit->createView(&node, nullptr));
+  ASSERT_NE(fromNode.get(), nullptr);
+  EXPECT_TRUE(fromNode->getFrame().isEqual(URectCoords{5, 6, 105, 86}));
+  EXPECT_EQ(edit->createView(nullptr, nullptr), nullptr);
   UView* made = edit->createCustomView("editView", URectCoords{0, 0, 200, 150});
   ASSERT_NE(made, nullptr);
   EXPECT_STREQ(made->getClassName(), "UScrollView");
-  EXPECT_EQ(edit->createCustomView("other", URectCoords{0, 0, 10, 10}), nullptr);
   window->add(made);
   choose(folder + "/notes.txt");
   press(UTextEditController::kOpenFile);
