@@ -140,6 +140,7 @@ void UTextStreamViewer::indexLines() {
   for (uint8_t byte = 0; reader.next(byte);) {
     ++p;
     const int32_t kind = byte == kStreamViewerCR ? 0 : byte == kStreamViewerLF ? 1 : 2;
+    if (state == 0 && kind == 2) continue;  // inside a line, as nearly every byte is
     const StreamViewerBreakStep& step = kStreamViewerBreaks[state][kind];
     if (step.startsLine) lines.push_back(p);
     state = step.next;
