@@ -78,6 +78,9 @@ int32_t UTextEditController::handleMessage(FMessage& message) {
 
 void UTextEditController::update(CmObject* changedObject, int32_t code) {
   if (changedObject && changedObject == viewer && code == UView::kDestroyed) {
+    // The link goes too: the dependency table would otherwise tell this controller about
+    // whatever object comes to live at the viewer's address.
+    viewer->removeDependent(this);
     viewer = nullptr;
     return;
   }

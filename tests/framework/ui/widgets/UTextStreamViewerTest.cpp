@@ -233,10 +233,13 @@ TEST_F(TextEditControllerTest, OpeningAFileShowsItInTheViewerAndTitlesTheWindowW
   EXPECT_STREQ(window->window->getName(), "notes.txt");
   ASSERT_EQ(hl::fileDialogs().size(), 1u);
   EXPECT_EQ(hl::fileDialogs()[0].title, "Open File");
-  // The viewer goes with its window; the controller forgets it.
+  // The viewer goes with its window; the controller forgets it and leaves no link behind that
+  // an object made later at the same address would reach it through.
+  CmObject* viewerAddress = edit->getViewer();
   window->window->removeSubview(made);
   made->release();
   EXPECT_EQ(edit->getViewer(), nullptr);
+  EXPECT_FALSE(FDependencies::instance->hasDependents(viewerAddress));
   edit->setStream(nullptr);
   EXPECT_STREQ(window->window->getName(), "Untitled");
   window->window->setTitle("Other");
