@@ -16,7 +16,9 @@
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixDef.h"
 #include "framework/ui/widgets/UMatrixView.h"
+#include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/widgets/UStringList.h"
+#include "framework/ui/widgets/UTextStreamViewer.h"
 #include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Window.h"
 
@@ -129,6 +131,51 @@ void BM_StringListTypeAheadOverAllEntries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kStringListEntries);
 }
 BENCHMARK(BM_StringListTypeAheadOverAllEntries)->Unit(benchmark::kMillisecond);
+
+constexpr int64_t kViewerStreamBytes = 10 * 1024 * 1024;
+constexpr int32_t kViewerPage = 400;
+
+// Lines of source-like words, CR LF and LF mixed, up to 10 MB.
+FStream* newViewerText() {
+  auto* stream = new FMemoryStream();
+  int64_t written = 0;
+  for (int32_t line = 0; written < kViewerStreamBytes; ++line) {
+    const std::string text = "if (value" + std::to_string(line) + " > limit) return scale * 12ab;\t// note" +
+                             (line % 3 ? "\n" : "\r\n");
+    stream->write(text.data(), static_cast<int64_t>(text.size()));
+    written += static_cast<int64_t>(text.size());
+  }
+  return stream;
+}
+
+void BM_StreamViewerIndexAndLastPage(benchmark::State& state) {
+  startWidgetsLayer();
+  CmRef<FStream> stream(newViewerText());
+  const char* const words[] = {"if", "return", "value", nullptr};
+  CmRef<UKeywordList> keywords(new UKeywordList(words));
+  UView root(URectCoords{0, 0, kListWidth, kViewerPage});
+  CmRef<UBitmap> bitmap(new UBitmap(kListWidth, kViewerPage));
+  bitmap->getHandle();
+  CmRef<UOffscreen> device(new UOffscreen(*bitmap));
+  root.setDrawDevice(device.get());
+  auto* viewer = new UTextStreamViewer(URectCoords{0, 0, kListWidth, kViewerPage}, nullptr);
+  viewer->setKeywords(keywords.get());
+  root.addSubview(viewer);
+  int32_t lines = 0;
+  for (auto _ : state) {
+    viewer->setStream(stream.get());
+    lines = viewer->countLines();
+    const int32_t bottom = viewer->getLineHeight() * lines;
+    viewer->draw(URect(0, bottom - kViewerPage, kListWidth, bottom));
+    viewer->setStream(nullptr);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.SetBytesProcessed(state.iterations() * kViewerStreamBytes);
+  root.removeSubview(viewer);
+  viewer->release();
+  root.setDrawDevice(nullptr);
+}
+BENCHMARK(BM_StreamViewerIndexAndLastPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UColumnList.h"
+#include "framework/ui/widgets/UCustomViewNode.h"
 #include "framework/ui/widgets/UMatrixDef.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/windows/UModalDialog.h"
@@ -115,14 +116,9 @@ bool UColumnChooser::run() {
 
 UView* UColumnChooser::createView(CmObject* node, void* extra) {
   (void)extra;
-  auto* attributes = dynamic_cast<FAttributes*>(node);
-  if (!attributes) return nullptr;
-  CmStr name, size;
-  attributes->queryString("name", name);
-  attributes->queryString("size", size);
+  CmStr name;
   URectCoords frame{0, 0, 200, 300};
-  int l = 0, t = 0, r = 0, b = 0;
-  if (std::sscanf(size.text(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4) frame = URectCoords{l, t, r, b};
+  if (!readCustomViewNode(node, name, frame)) return nullptr;
   return createCustomView(name.text(), frame);
 }
 
