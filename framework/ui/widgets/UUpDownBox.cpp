@@ -213,7 +213,10 @@ void UUpDownBox::pressTwoButtons() {
         stepUp();
       else
         stepDown();
-      due = now + delay;
+      // From when the step was due, so a late round does not slow the steps that follow; after a
+      // pause outside the box the steps start over from now rather than catch up.
+      const uint32_t next = due + delay;
+      due = static_cast<int32_t>(now - next) >= 0 ? now + delay : next;
       delay -= 1;
       if (delay < kUpDownFastBelowMs) delay = kRepeatStepMs;
     }
@@ -234,7 +237,7 @@ void UUpDownBox::pressOneButton() {
     if (static_cast<int32_t>(now - due) < 0) continue;
     userSet(value->getMin());
     userSet(value->getMax());
-    due = now + kRepeatStepMs;
+    due += kRepeatStepMs;
   }
   userSet(value->getMin());
   setFlag(kActive, false);
