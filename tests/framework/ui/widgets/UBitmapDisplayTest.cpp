@@ -10,7 +10,7 @@
 
 #include "framework/ui/widgets/UBitmapScale.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "tests/framework/ui/graphics/RecordingDrawDevice.h"
+#include "tests/framework/ui/widgets/DisplayTestSupport.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 #include "tests/framework/ui/windows/DragScript.h"
 #include "tests/framework/ui/windows/DrawnView.h"
@@ -30,28 +30,6 @@ CmRef<UDIBitmap> displayPlainBitmap(int32_t w, int32_t h, uint32_t colour) {
       p[2] = static_cast<uint8_t>(colour >> 16);
     }
   return b;
-}
-
-// A strip of `frames` frames, each `frameHeight` rows of kFrameColours[i].
-CmRef<UDIBitmap> displayTallStrip(int32_t frames, int32_t frameHeight) {
-  CmRef<UDIBitmap> b(new UDIBitmap(UPointCoords{kStripWidth, frames * frameHeight}, 24, nullptr));
-  for (int32_t y = 0; y < frames * frameHeight; ++y)
-    for (int32_t x = 0; x < kStripWidth; ++x) {
-      const uint32_t c = kFrameColours[y / frameHeight];
-      uint8_t* p = b->getRow(y) + 3 * x;
-      p[0] = static_cast<uint8_t>(c);
-      p[1] = static_cast<uint8_t>(c >> 8);
-      p[2] = static_cast<uint8_t>(c >> 16);
-    }
-  return b;
-}
-
-std::vector<std::string> displayCalls(UView& view) {
-  graphics_test::RecordingDrawDevice device;
-  view.setDrawDevice(&device);
-  view.draw(view.getSizeRect());
-  view.setDrawDevice(nullptr);
-  return device.calls;
 }
 
 CmRef<UValue> displayIntValue(int32_t minimum, int32_t maximum, int32_t number) {
@@ -90,7 +68,7 @@ TEST_F(BitmapDisplayTest, TheNumberPicksItsFrameAndARangeThatHoldsNoneDrawsNothi
       {"number above the range", 0, 3, 4, -1},
       {"number below the range", 0, 3, -1, -1},
   };
-  CmRef<UDIBitmap> strip = displayTallStrip(4, 40);
+  CmRef<UDIBitmap> strip(newStrip(4, 40));
   for (const Case& c : cases) {
     CmRef<UValue> value(new DisplayRangeValue(c.minimum, c.maximum, c.number));
     CmRef<UBitmapDisplay> view(new UBitmapDisplay(URectCoords{0, 0, 20, 40}, value.get(), strip.get()));
@@ -98,7 +76,7 @@ TEST_F(BitmapDisplayTest, TheNumberPicksItsFrameAndARangeThatHoldsNoneDrawsNothi
     if (c.top >= 0)
       expected.push_back("drawBitmap 0 " + std::to_string(c.top) + " 20 " + std::to_string(c.top + 40) +
                          " -> 0 0 20 40 mode 4");
-    EXPECT_EQ(displayCalls(*view), expected) << c.what;
+    EXPECT_EQ(display_test::recordedDrawing(*view), expected) << c.what;
   }
   // By pixel: 1 of 0..3 shows the second frame's colour.
   CmRef<UValue> one = displayIntValue(0, 3, 1);
@@ -111,8 +89,8 @@ TEST_F(BitmapDisplayTest, TheNumberPicksItsFrameAndARangeThatHoldsNoneDrawsNothi
 TEST_F(BitmapDisplayTest, WithoutABitmapNothingIsDrawnAndACopyHoldsItsOwnReference) {
   CmRef<UValue> value = displayIntValue(0, 3, 1);
   CmRef<UBitmapDisplay> bare(new UBitmapDisplay(URectCoords{0, 0, 20, 40}, value.get(), nullptr));
-  EXPECT_TRUE(displayCalls(*bare).empty());
-  CmRef<UDIBitmap> strip = displayTallStrip(4, 40);
+  EXPECT_TRUE(display_test::recordedDrawing(*bare).empty());
+  CmRef<UDIBitmap> strip(newStrip(4, 40));
   auto* original = new UBitmapDisplay(URectCoords{0, 0, 20, 40}, value.get(), strip.get());
   CmRef<UBitmapDisplay> copy(new UBitmapDisplay(*original));
   original->release();
@@ -181,7 +159,7 @@ TEST_F(BitmapScaleTest, TheFullBitmapShowsOverTheLitRowsAndTheEmptyOneMovedByIts
   auto* scale = new UBitmapScale(URectCoords{0, 0, 20, 100}, value.get(), peak.get(), UBitmapScale::kVertical,
                                  fullBitmap.get(), emptyBitmap.get(), UPointCoords{0, 0});
   scale->setStep(4);
-  EXPECT_EQ(displayCalls(*scale), std::vector<std::string>({"drawBitmap 0 52 20 100 -> 0 52 20 100 mode 4",
+  EXPECT_EQ(display_test::recordedDrawing(*scale), std::vector<std::string>({"drawBitmap 0 52 20 100 -> 0 52 20 100 mode 4",
                                                         "drawBitmap 0 0 20 52 -> 0 0 20 52 mode 4"}));
   const plat::ui::Surface s = drawn_view::drawn(scale);
   EXPECT_EQ(s.value(10, 51), kEmpty);
@@ -193,7 +171,7 @@ TEST_F(BitmapScaleTest, TheFullBitmapShowsOverTheLitRowsAndTheEmptyOneMovedByIts
                                              UBitmapScale::kVertical, fullBitmap.get(), emptyBitmap.get(),
                                              UPointCoords{2, 3}));
   moved->setStep(4);
-  EXPECT_EQ(displayCalls(*moved), std::vector<std::string>({"drawBitmap 0 52 20 100 -> 0 52 20 100 mode 4",
+  EXPECT_EQ(display_test::recordedDrawing(*moved), std::vector<std::string>({"drawBitmap 0 52 20 100 -> 0 52 20 100 mode 4",
                                                         "drawBitmap 0 0 20 52 -> 2 3 22 55 mode 4",
                                                         "drawBitmap 0 76 20 80 -> 0 76 20 80 mode 4"}));
   // A second value that goes is forgotten; the wheel changes nothing.

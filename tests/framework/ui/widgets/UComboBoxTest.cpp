@@ -16,7 +16,7 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UPasswordDisplay.h"
 #include "framework/ui/widgets/UUpDownBox.h"
-#include "tests/framework/ui/graphics/RecordingDrawDevice.h"
+#include "tests/framework/ui/widgets/DisplayTestSupport.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 
 namespace {
@@ -235,14 +235,9 @@ TEST_F(PasswordDisplayTest, ItDrawsOneAsteriskPerCharacterAndItsValueKeepsTheTex
   CmRef<UValue> secret(new UStringValue("abc"));
   CmRef<UPasswordDisplay> field(new UPasswordDisplay(URectCoords{0, 0, 100, 20}, 0, secret.get(), nullptr));
   EXPECT_TRUE(field->getCell().getFlags() & UTextEditCell::kPassword);
-  graphics_test::RecordingDrawDevice device;
-  field->setDrawDevice(&device);
-  field->draw(field->getSizeRect());
-  field->setDrawDevice(nullptr);
-  std::vector<std::string> strings;
-  for (const std::string& call : device.calls)
-    if (call.rfind("drawString ", 0) == 0) strings.push_back(call.substr(11, call.find('\'', 12) - 10));
-  EXPECT_EQ(strings, std::vector<std::string>({"'***'"}));
+  const std::vector<std::string> strings = display_test::drawnStrings(*field);
+  ASSERT_EQ(strings.size(), 1u);
+  EXPECT_EQ(strings[0].substr(0, 6), "'***' ");
   EXPECT_FALSE(field->isMasked());
   CmStr text;
   field->getText(text);

@@ -13,7 +13,7 @@
 #include "framework/ui/views/values/IMenu.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "platform/ui/Clipboard.h"
-#include "tests/framework/ui/graphics/RecordingDrawDevice.h"
+#include "tests/framework/ui/widgets/DisplayTestSupport.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 
 namespace {
@@ -173,14 +173,7 @@ TEST_F(TextViewTest, TheTitleIsWrappedInTheAlignmentAndShortenedInTheMiddleOnReq
   };
   for (const Case& c : cases) {
     CmRef<UTextView> view(new UTextView(URectCoords{0, 0, 100, 60}, c.title, c.flags, nullptr));
-    graphics_test::RecordingDrawDevice device;
-    view->setDrawDevice(&device);
-    view->draw(view->getSizeRect());
-    view->setDrawDevice(nullptr);
-    std::vector<std::string> strings;
-    for (const std::string& call : device.calls)
-      if (call.rfind("drawString ", 0) == 0) strings.push_back(call.substr(11, call.rfind(' ') - 11));
-    EXPECT_EQ(strings, c.strings) << c.title;
+    EXPECT_EQ(display_test::drawnStrings(*view), c.strings) << c.title;
   }
 }
 

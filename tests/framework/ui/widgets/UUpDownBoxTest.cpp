@@ -10,7 +10,7 @@
 
 #include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "tests/framework/ui/graphics/RecordingDrawDevice.h"
+#include "tests/framework/ui/widgets/DisplayTestSupport.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 
 namespace {
@@ -26,18 +26,6 @@ TEST(UpDownBoxWordsTest, EachWordGivesItsBitAndTheLedLookHasNone) {
                       {"left", 0x10},  {"right", 0x20},    {"transparent", 0x40}, {"repeat", 0x80},
                       {"led", 0},      {"up repeat", 0x84}};
   for (const Row& row : rows) EXPECT_EQ(UUpDownBox::styleFromWords(row.word), row.bits) << row.word;
-}
-
-// The polygons the box draws, in order.
-std::vector<std::string> drawnArrows(UUpDownBox& box) {
-  graphics_test::RecordingDrawDevice device;
-  box.setDrawDevice(&device);
-  box.draw(box.getSizeRect());
-  box.setDrawDevice(nullptr);
-  std::vector<std::string> arrows;
-  for (const std::string& call : device.calls)
-    if (call.rfind("fillPolygon", 0) == 0) arrows.push_back(call.substr(0, call.find(" brush")));
-  return arrows;
 }
 
 class UpDownBoxDrawTest : public SwitchFixture {};
@@ -70,7 +58,7 @@ TEST_F(UpDownBoxDrawTest, ArrowsAreCentredInTheirHalvesAndTheSingleArrowMovesWit
     CmRef<UValue> value(new UIntValue(0, 1));
     value->setValue(c.number);
     CmRef<UUpDownBox> box(new UUpDownBox(URectCoords{0, 0, 30, 20}, c.style, value.get(), "box"));
-    EXPECT_EQ(drawnArrows(*box), c.arrows) << c.what;
+    EXPECT_EQ(display_test::recordedCallsOf(*box, "fillPolygon", " brush"), c.arrows) << c.what;
   }
 }
 
