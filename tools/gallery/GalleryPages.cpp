@@ -143,6 +143,7 @@ const std::vector<Page>& pages() {
       switchesPage(),
       switchesPressedPage(),
       choicesPage(),
+      displaysPage(),
   };
   return all;
 }

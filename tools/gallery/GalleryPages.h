@@ -81,6 +81,10 @@ const Page& switchesPressedPage();
 // Option menus of every look and multi-panes with tabs on top and below (GalleryChoicesPage.cpp).
 const Page& choicesPage();
 
+// Bitmap displays and scales, up/down boxes, text views, a combo box, a password display, a
+// bitmap text display, an option toggle and a stopped ticker (GalleryDisplaysPage.cpp).
+const Page& displaysPage();
+
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
 inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;

@@ -23,18 +23,31 @@ IMenu* buildValueMenu(UValue* value, CmObject* target, bool menuBreak, bool noCh
   if (!menu) return nullptr;
   menu->setMenuFlags(IMenu::kValueMenu | (menuBreak ? kValueMenuBreakFlag : 0));
   const int32_t before = value->getValue();
-  // Setting every number in turn must not reach the value's dependents or its controller.
-  value->enableNotify(false);
-  for (int32_t n = value->getMin(); n <= value->getMax(); ++n) {
-    value->setValue(n);
-    CmStr text;
-    value->toString(text);
+  const std::vector<CmStr> texts = valueTextsOf(value);
+  int32_t n = value->getMin();
+  for (const CmStr& text : texts) {
     IMenuItem* item = menu->addMenuItem(text.text(), n, target, nullptr, 0);
     if (!noCheck && n == before) checkValueMenuItem(item, true);
+    ++n;
+  }
+  return menu;
+}
+
+std::vector<CmStr> valueTextsOf(UValue* value) {
+  std::vector<CmStr> texts;
+  if (!value) return texts;
+  const int32_t before = value->getValue();
+  // Setting every number in turn must not reach the value's dependents or its controller.
+  value->enableNotify(false);
+  for (int64_t n = value->getMin(); n <= value->getMax(); ++n) {
+    value->setValue(static_cast<int32_t>(n));
+    CmStr text;
+    value->toString(text);
+    texts.push_back(text);
   }
   value->setValue(before);
   value->enableNotify(true);
-  return menu;
+  return texts;
 }
 
 int32_t popupValueMenu(const UPointCoords& where, UValue* value, bool menuBreak, bool noCheck) {

@@ -3,13 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "framework/core/CmStr.h"
 #include "framework/ui/graphics/UPoint.h"
 
 class CmObject;
 class IMenu;
 class UValue;
 
+// The value's text for each number of its range, the minimum's first. The value's dependents hear
+// nothing of the walk, and the current number is back afterwards.
+std::vector<CmStr> valueTextsOf(UValue* value);
 // A new menu (one reference) of the value's range, one item per number with the value's text and
 // the number as tag; the current number's item is checked unless noCheck. The value's dependents
 // hear nothing of the walk. Null while no menu class is registered.

@@ -374,8 +374,11 @@ UBrush* UWindow::getBackground() const {
 }
 
 UView* UWindow::getFocusView() {
-  // A view that left the window's tree is no candidate any more.
-  if (focusView && !(focusView == this || isAncestorOf(focusView))) focusView = nullptr;
+  // A view that left the window's tree is no candidate any more. It is looked for from the window
+  // down, never through its own parent links: a view removed with its ancestor may be gone.
+  if (focusView && focusView != this &&
+      !findDescendant([](UView* view, void* wanted) { return view == wanted; }, focusView))
+    focusView = nullptr;
   return focusView;
 }
 

@@ -90,13 +90,17 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\n");
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\n");
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
   }
   EXPECT_NE(gallery("--page nowhere --png /dev/null"), 0);
 }
+
+// Bitmap displays and scales, up/down boxes, text views, the combo box, password, bitmap text,
+// option toggle and a stopped ticker.
+TEST(GalleryHeadless, TheDisplaysPageEqualsItsGolden) { expectGolden("displays", "--page displays"); }
 
 // The lists as built, and after the page's input script selected rows 2, 4 and 5 of the table and
 // typed "b" into the string list.
@@ -201,6 +205,11 @@ TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }
+}
+
+TEST(GalleryX11, TheDisplaysPageReadBackFromAWindowEqualsItsHeadlessGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  expectGolden("displays", "--page displays --x11");
 }
 
 TEST(GalleryX11, TheListsPagesReadBackFromAWindowEqualTheirHeadlessGoldens) {

@@ -35,12 +35,12 @@ inline constexpr uint32_t kFrameColours[9] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF
 inline constexpr int32_t kStripWidth = 20;
 inline constexpr int32_t kFrameHeight = 10;
 
-// A 24-bit strip of `frames` frames of kFrameHeight rows, frame i in kFrameColours[i].
-inline UDIBitmap* newStrip(int32_t frames) {
-  auto* strip = new UDIBitmap(UPointCoords{kStripWidth, kFrameHeight * frames}, 24, nullptr);
-  for (int32_t y = 0; y < kFrameHeight * frames; ++y)
+// A 24-bit strip of `frames` frames of `frameHeight` rows, frame i in kFrameColours[i].
+inline UDIBitmap* newStrip(int32_t frames, int32_t frameHeight = kFrameHeight) {
+  auto* strip = new UDIBitmap(UPointCoords{kStripWidth, frameHeight * frames}, 24, nullptr);
+  for (int32_t y = 0; y < frameHeight * frames; ++y)
     for (int32_t x = 0; x < kStripWidth; ++x) {
-      const uint32_t c = kFrameColours[y / kFrameHeight];
+      const uint32_t c = kFrameColours[y / frameHeight];
       uint8_t* p = strip->getRow(y) + 3 * x;
       p[0] = static_cast<uint8_t>(c);
       p[1] = static_cast<uint8_t>(c >> 8);
