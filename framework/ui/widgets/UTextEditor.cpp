@@ -317,7 +317,8 @@ void UTextEditorView::getText(CmBuffer& out, bool stripReturns) const {
     out.clear();
     return;
   }
-  out.reserve(n + 1);
+  // Exactly the text's size: the archive form writes the whole block, never stale bytes past it.
+  out.resize(n + 1);
   if (out.getCapacity() < n + 1) return;
   auto* bytes = reinterpret_cast<char*>(out.getData());
   const auto got = static_cast<int32_t>(send(ui::WM_GETTEXT, static_cast<uintptr_t>(n + 1), reinterpret_cast<intptr_t>(bytes)));

@@ -26,7 +26,12 @@ void registerTextEditorValue() { registerUidCreator(CID_TextEditorValue, &newTex
 void UTextEditorBuffer::setText(const char* text) {
   clear();
   if (!text || !*text) return;
-  appendCmStr(text);
+  // Exactly the text and its zero: the archive form writes the whole block.
+  const auto length = static_cast<int32_t>(std::strlen(text));
+  resize(length + 1);
+  if (getCapacity() < length + 1) return;
+  std::memcpy(getData(), text, static_cast<size_t>(length) + 1);
+  setSize(length + 1);
 }
 
 CmStr UTextEditorBuffer::toText() const {
@@ -87,7 +92,7 @@ bool UTextEditorBuffer::loadAttributes(FAttributes& attributes) {
     // A stored text without its zero byte gets one: the readers stop at the first zero.
     const bool terminated = bytes[size - 1] == 0;
     const int32_t total = terminated ? size : size + 1;
-    reserve(total);
+    resize(total);
     if (getCapacity() >= total) {
       std::memcpy(getData(), bytes, static_cast<size_t>(size));
       if (!terminated) getData()[size] = 0;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -141,6 +144,35 @@ TEST(TextEditorBufferTest, ArchiveFormEndsWithTheCursorAndTwoIgnoredWords) {
   EXPECT_EQ(bytesOf(back), std::string("ab\0", 3));
   EXPECT_EQ(back.getCursor(), 2);
   EXPECT_EQ(stream.tell(), total);
+}
+
+// The object-archive fuzz target starts from this seed: its first byte picks the plain object
+// archive, little-endian, shared; the rest is a buffer holding "ab" with its caret at 1.
+TEST(TextEditorBufferTest, ObjectArchiveCreatesBuffersByClassName) {
+  const std::string seedPath = std::string(VARNIX_TEST_DATA) + "/../fuzz/seeds/ObjectArchiveFuzz/texteditorbuffer.bin";
+  UTextEditorBuffer buffer;
+  buffer.setText("ab");
+  buffer.setCursor(1);
+  FMemoryStream written;
+  {
+    FObjectArchive writer(&written, true);
+    ASSERT_TRUE(writer.writeObject(&buffer));
+  }
+  const std::string bytes = std::string(1, '\0') +
+                            std::string(reinterpret_cast<const char*>(written.getBuffer()), static_cast<size_t>(written.getSize()));
+  if (std::getenv("VARNIX_UPDATE_GOLDEN")) std::ofstream(seedPath, std::ios::binary) << bytes;
+  std::ifstream seed(seedPath, std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(stored, bytes) << "the seed is the current form";
+
+  written.seek(0, 0);
+  FObjectArchive reader(&written, false);
+  CmRef<CmObject> back(reader.readObject("UTextEditorBuffer"));
+  ASSERT_TRUE(back) << reader.getError();
+  ASSERT_TRUE(back->isKindOf("UTextEditorBuffer"));
+  auto* read = static_cast<UTextEditorBuffer*>(back.get());
+  EXPECT_EQ(bytesOf(*read), std::string("ab\0", 3));
+  EXPECT_EQ(read->getCursor(), 1);
 }
 
 TEST_P(TextEditorTest, LineEndsReachTheControlAsItWantsThemAndComeBackAsLf) {
