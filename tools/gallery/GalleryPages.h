@@ -81,6 +81,9 @@ const Page& switchesPressedPage();
 // Option menus of every look and multi-panes with tabs on top and below (GalleryChoicesPage.cpp).
 const Page& choicesPage();
 
+// A text editor with a word found and selected, and a default text button
+// (GalleryEditorPage.cpp).
+const Page& editorPage();
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
 inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;
