@@ -1,0 +1,48 @@
+// The help viewer and the shell's opening of documents, as the online help calls them: start and
+// stop the viewer (a cookie), close its windows, show a topic ("file::page"), the contents or the
+// index of a help document, and open a document with its program. The headless back end records
+// the calls and starts nothing; otherwise the document goes to the desktop's program through an
+// argument vector (a page inside a compiled help file cannot be addressed from outside, so the
+// document is opened at its start). User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Handle.h"
+
+namespace plat::ui {
+
+enum HelpCommand : uint32_t {
+  HH_DISPLAY_TOPIC = 0x0000,
+  HH_DISPLAY_TOC = 0x0001,
+  HH_DISPLAY_INDEX = 0x0002,
+  HH_CLOSE_ALL = 0x0012,
+  HH_INITIALIZE = 0x001C,
+  HH_UNINITIALIZE = 0x001D,
+};
+
+// HH_INITIALIZE writes the cookie through `data` (a uint32_t*), HH_UNINITIALIZE takes it as the
+// value of `data`; the display commands take the file (with "::page" for a topic). Answers
+// whether the call was carried out.
+bool htmlHelp(Hwnd owner, std::string_view file, uint32_t command, uintptr_t data);
+// The verb "open" on a document, from its folder. Answers whether its program was started.
+bool shellOpen(Hwnd owner, std::string_view file, std::string_view folder);
+
+struct HelpViewerCall {
+  uint32_t command = 0;   // a HelpCommand, or kShellOpen
+  std::string file;       // as given ("path::page" for a topic)
+  uintptr_t data = 0;
+  Hwnd owner;
+  static constexpr uint32_t kShellOpen = 0xFFFF;
+};
+
+namespace headless {
+// What the help viewer and the shell were asked, in order, since the last clear.
+const std::vector<HelpViewerCall>& helpViewerCalls();
+void clearHelpViewerCalls();
+}  // namespace headless
+
+}  // namespace plat::ui
