@@ -268,6 +268,12 @@ const char* CmStr::emptyText() { return kEmptyText; }
 
 int32_t CmStr::length() const { return textLength(fBuffer); }
 
+void CmStr::borrowText(const char* text) {
+  std::free(fBuffer);
+  fBuffer = const_cast<char*>(text);
+  fCapacity = 0;
+}
+
 // --- Buffer -------------------------------------------------------------------
 
 bool CmStr::ownsPointer(const char* pointer) const {

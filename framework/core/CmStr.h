@@ -131,6 +131,14 @@ class CmStr {
   int32_t length() const;
   bool isEmpty() const { return !fBuffer || fBuffer[0] == 0; }
   static const char* emptyText();
+  // Shows a text it does not own, for read-only probes (look-ups in string sets): nothing is
+  // copied. The owner forgets it with forgetBorrowedText before the text goes and before this
+  // string is changed or destroyed.
+  void borrowText(const char* text);
+  void forgetBorrowedText() {
+    fBuffer = nullptr;
+    fCapacity = 0;
+  }
 
   // count characters from position (-1 = to the end, cut at the end); empty
   // for a position below 0 or at or beyond the length.

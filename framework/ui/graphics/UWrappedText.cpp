@@ -163,18 +163,21 @@ bool getWrappedTextSize(const char* text, const UFont& font, UPointCoords& size)
 }
 
 bool elideText(UDrawDevice& device, CmStr& text, const URectCoords& rect, int32_t mode) {
+  return elideText(text, rect.width(), mode, [&device](const char* line) { return device.getTextWidth(line); });
+}
+
+bool elideText(CmStr& text, int32_t width, int32_t mode, const std::function<int32_t(const char*)>& measure) {
   const char* bytes = text.text();
   const std::vector<size_t> starts = wrapCharStarts(bytes, static_cast<size_t>(text.length()));
   const int32_t n = static_cast<int32_t>(starts.size()) - 1;
   if (n < 8) return false;
-  const int32_t width = rect.width();
-  if (width >= device.getTextWidth(bytes)) return true;
+  if (width >= measure(bytes)) return true;
   const auto at = [&](int32_t index) { return starts[static_cast<size_t>(index)]; };
   const auto fits = [&](int32_t headChars, int32_t tailFrom) {
     std::string candidate(bytes, at(headChars));
     candidate += "...";
     candidate.append(bytes + at(tailFrom));
-    if (device.getTextWidth(candidate.c_str()) >= width) return false;
+    if (measure(candidate.c_str()) >= width) return false;
     text.assign(candidate.c_str());
     return true;
   };

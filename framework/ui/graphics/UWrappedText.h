@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "framework/core/CmStr.h"
@@ -61,3 +62,5 @@ bool getWrappedTextSize(const char* text, const UFont& font, UPointCoords& size)
 // shortened form fits, stays as it is. False for texts shorter than 8 characters, which are never
 // shortened; true otherwise.
 bool elideText(UDrawDevice& device, CmStr& text, const URectCoords& rect, int32_t mode);
+// The same rule for a width in pixels with any measure of a text's width (a bitmap font's).
+bool elideText(CmStr& text, int32_t width, int32_t mode, const std::function<int32_t(const char*)>& measure);
