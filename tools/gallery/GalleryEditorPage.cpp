@@ -57,9 +57,10 @@ void buildEditorPage(UView& page) {
   page.addSubview(ok);
   page.addSubview(new UHelpButton(URectCoords{320, 50, 410, 72}, 0, "Help", "Text Editor"));
 
-  CmRef<FNPath> folder(new FNPath("/home/user/Samples", FPath::kFolder));
-  page.addSubview(new UPathSelectorView(URectCoords{10, 180, 310, 230}, UPathSelectorView::kLabelAbove | UPathSelectorView::kBorderedField, folder.get(),
-                                        "Sample folder", "Browse...", nullptr));
+  // The preference editor's selector: the label above, a file, and a fixed path on every machine.
+  CmRef<FNPath> file(new FNPath("/home/user/Samples/kick.wav", FPath::kFile));
+  page.addSubview(new UPathSelectorView(URectCoords{10, 180, 310, 230}, UPathSelectorView::kLabelAbove | UPathSelectorView::kFileKind,
+                                        file.get(), "Sample file", "Browse...", nullptr));
 
   // The viewer is as wide as its longest lines allow; its frame here shows its first columns.
   auto* shown = new UView(URectCoords{320, 80, 550, 270});
