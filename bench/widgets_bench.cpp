@@ -1,7 +1,8 @@
 // The widgets: drawing one visible page of a matrix view over 1 000 and over 1 000 000 rows (a
 // full draw visits only the rows of the update area, so the cost stays flat); a full draw of a
 // string list of 100 000 entries scrolled to its end (the draw walks the entries once, one step a
-// row), and type-ahead over 100 000 entries (the search walks the rows one after the other).
+// row), and type-ahead over 100 000 entries (the search walks the rows one after the other); a
+// 4 MB text set into the text editor and read back, then found at its end from the top.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/widgets/UStringList.h"
 #include "framework/ui/widgets/UTextStreamViewer.h"
+#include "framework/ui/widgets/UTextEditor.h"
 #include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Window.h"
 
@@ -176,6 +178,34 @@ void BM_StreamViewerIndexAndLastPage(benchmark::State& state) {
   root.setDrawDevice(nullptr);
 }
 BENCHMARK(BM_StreamViewerIndexAndLastPage)->Unit(benchmark::kMillisecond);
+// The editor hosts its native control in a window of the layer: a plain class of our own here.
+void BM_TextEditorFourMegabytesSetReadAndFound(benchmark::State& state) {
+  startWidgetsLayer();
+  static const bool hostClass = plat::ui::registerClass(plat::ui::WindowClass{"WidgetsBenchHost", &plat::ui::defWindowProc, 0, {}, {}, 0});
+  (void)hostClass;
+  std::string text;
+  text.reserve(4u << 20);
+  while (text.size() < (4u << 20) - 64) text += "the quick brown fox jumps over the lazy dog, line after line\n";
+  text += "needle";
+  const plat::ui::Hwnd hwnd =
+      plat::ui::createWindowEx(0, "WidgetsBenchHost", "", plat::ui::WS_POPUP | plat::ui::WS_VISIBLE, 0, 0, 400, 300, plat::ui::Hwnd());
+  auto* window = new UWindow(URectCoords{0, 0, 400, 300});
+  window->setHandle(hwnd);
+  auto* editor = new UTextEditorView(URectCoords{0, 0, 400, 300}, static_cast<UTextEditorBuffer*>(nullptr), 0);
+  window->addSubview(editor);
+  CmBuffer back;
+  for (auto _ : state) {
+    editor->setText(text.c_str());
+    editor->getText(back, true);
+    editor->setCaret(0);
+    if (!editor->setFindText("needle", UTextEditorView::kMatchCase)) state.SkipWithError("the text's end was not found");
+  }
+  if (back.getSize() != static_cast<int32_t>(text.size()) + 1) state.SkipWithError("the text did not come back whole");
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  window->release();
+  plat::ui::destroyWindow(hwnd);
+}
+BENCHMARK(BM_TextEditorFourMegabytesSetReadAndFound)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the object-archive readers, with every registered class available (the
-// drawing values' classes and the widgets' column lists among them).
+// drawing values' classes, the widgets' column lists and the text editor's buffers among them).
 // The first byte picks the archive kind, the byte order and whether objects are read shared.
 #include <cstddef>
 #include <cstdint>

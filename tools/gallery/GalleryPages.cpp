@@ -144,6 +144,7 @@ const std::vector<Page>& pages() {
       switchesPressedPage(),
       choicesPage(),
       displaysPage(),
+      editorPage(),
   };
   return all;
 }

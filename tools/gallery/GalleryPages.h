@@ -85,6 +85,9 @@ const Page& choicesPage();
 // bitmap text display, an option toggle and a stopped ticker (GalleryDisplaysPage.cpp).
 const Page& displaysPage();
 
+// A text editor with a word found and selected, and a default text button
+// (GalleryEditorPage.cpp).
+const Page& editorPage();
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
 inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;

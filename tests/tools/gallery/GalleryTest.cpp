@@ -90,7 +90,7 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\n");
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\n");
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
@@ -110,6 +110,9 @@ TEST(GalleryHeadless, TheListsPagesEqualTheirGoldens) {
     expectGolden(page, "--page " + std::string(page));
   }
 }
+
+// The editor page's text editor holds its word found and selected beside a default text button.
+TEST(GalleryHeadless, TheEditorPageEqualsItsGolden) { expectGolden("editor", "--page editor"); }
 
 TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGolden) {
   setenv("VARNIX_UI", "headless", 1);
@@ -218,6 +221,11 @@ TEST(GalleryX11, TheListsPagesReadBackFromAWindowEqualTheirHeadlessGoldens) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }
+}
+
+TEST(GalleryX11, TheEditorPageReadBackFromAWindowEqualsItsHeadlessGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  expectGolden("editor", "--page editor --x11");
 }
 
 TEST(GalleryX11, APageAsAChildInAnotherConnectionsWindowEqualsItsGolden) {

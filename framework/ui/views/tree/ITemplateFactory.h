@@ -34,6 +34,17 @@ class ITemplateFactory {
   // of that name. The controller answers the names the template binds; `data`, when given,
   // receives the node's data.
   virtual UView* createTemplateView(const char* name, FControllerInterface* controller, UTemplateNodeData* data) = 0;
+  // Whether the skin has a template of that name; a factory that cannot tell answers false.
+  virtual bool hasTemplate(const char* name) {
+    (void)name;
+    return false;
+  }
+  // Adds the templates of a description text to the skin's, for built-in templates a skin may
+  // lack; false when the factory takes none.
+  virtual bool mergeTemplates(const char* description) {
+    (void)description;
+    return false;
+  }
 
   // The installed factory, or null.
   static ITemplateFactory* get();
