@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/runtime/FFileType.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FUrl.h"
@@ -222,6 +223,15 @@ TEST_F(IconCacheTest, UrlsTakeTheirNamedIconTheirLocalFilesOrTheDefault) {
   cache.setIcon("Library", fallback.get(), false, UIconCache::kSmall);
   EXPECT_EQ(named->getRefCount(), held - 1);
   EXPECT_EQ(cache.getIcon("Library", UIconCache::kLarge), nullptr);
+
+  // An editor's own icon for a type: a skin bitmap under the type, not under a name.
+  FFileType program("Program", "", "vxp", "vxp", "", "");
+  cache.setIcon(program, "ProgramIcon", UIconCache::kSmall);
+  UBitmap* skin = cache.getIcon(program, UIconCache::kSmall);
+  ASSERT_NE(skin, nullptr);
+  EXPECT_TRUE(skin->isKindOf("USkinBitmap"));
+  EXPECT_EQ(cache.getIcon("vxp", UIconCache::kSmall), nullptr);
+  EXPECT_EQ(cache.getIconForPath(*file("/p/any.vxp"), false, UIconCache::kSmall), skin);
 }
 
 }  // namespace
