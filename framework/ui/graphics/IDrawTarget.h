@@ -37,6 +37,15 @@ class IDrawTarget {
   // The class name of the object behind the target ("UDesktop" and "UTransparentWindow" are
   // told apart by it).
   virtual const char* getTargetClassName() const = 0;
+  // The window the target lies in (itself when it is one); a port compares it with the owner of
+  // the device it draws on.
+  virtual const IDrawTarget* getTargetWindow() const { return this; }
+  // A target that overlays a view answers the window offset of that view's parent; a port on a
+  // view that draws on such a target's device is placed relative to it.
+  virtual bool getOverlaidParentOffset(UPointCoords& offset) const {
+    (void)offset;
+    return false;
+  }
 
   // Everything the target shows is to be drawn again; with `now` its window redraws at once.
   virtual void redrawTarget(bool now) { (void)now; }

@@ -2,6 +2,8 @@
 // offscreen's pixels copied out when a double-buffered port ends.
 #include "framework/ui/graphics/UDrawPort.h"
 
+#include <cstring>
+
 #include "framework/ui/graphics/UPhysicalDrawDevice.h"
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScreen.h"
@@ -12,14 +14,29 @@ UPointCoords windowOffsetOf(const IDrawTarget& view) {
   view.getWindowOffset(offset);
   return offset;
 }
+
+// Where the port's origin lies on the device: the shared offscreen lies in window coordinates;
+// a transparent window's device, reached from a view of another window, lies in the coordinates
+// of the parent of the view it covers.
+UPointCoords portOriginOn(const IDrawTarget& view, UDrawDevice& device, const UPointCoords& reported) {
+  if (device.isClass("UOffscreen")) return windowOffsetOf(view);
+  const auto* physical = dynamic_cast<const UPhysicalDrawDevice*>(&device);
+  const IDrawTarget* owner = physical ? physical->getOwner() : nullptr;
+  UPointCoords parentOffset;
+  if (owner && owner != view.getTargetWindow() && std::strcmp(owner->getTargetClassName(), "UTransparentWindow") == 0 &&
+      owner->getOverlaidParentOffset(parentOffset)) {
+    const UPointCoords own = windowOffsetOf(view);
+    return UPointCoords{geometry::sub(own.x, parentOffset.x), geometry::sub(own.y, parentOffset.y)};
+  }
+  return reported;
+}
 }  // namespace
 
 UDrawPort::UDrawPort(IDrawTarget& target, bool frameRelative) : view(target) {
   UPointCoords reported;
   device = view.getDrawDevice(reported);
   if (!device) return;
-  // The shared offscreen lies in window coordinates.
-  transform.translate(device->isClass("UOffscreen") ? windowOffsetOf(view) : reported);
+  transform.translate(portOriginOn(view, *device, reported));
   if (frameRelative) {
     const UPointCoords inset = view.getContentRect().topLeft();
     transform.translate(UPointCoords{-inset.x, -inset.y});

@@ -386,6 +386,11 @@ const UBrush* UView::getWindowBackground() const {
   return window ? window->getBackground() : nullptr;
 }
 
+const IDrawTarget* UView::getTargetWindow() const {
+  const UView* window = getWindow();
+  return window ? window : this;
+}
+
 UDrawDevice* UView::getDrawDevice(UPointCoords& offset) {
   if (drawDevice) {
     drawDevice->addRef();

@@ -170,6 +170,7 @@ class UView : public CmObject, public IDrawTarget {
   const UBrush* getWindowBackground() const override;
   const UBrush* getTargetBackground() const override { return getBackground(); }
   const char* getTargetClassName() const override { return getClassName(); }
+  const IDrawTarget* getTargetWindow() const override;
   // A device registered here is not counted (it clears the field when it ends); one set through
   // setDrawDevice is.
   void setDeviceField(UDrawDevice* device) override;
