@@ -25,6 +25,7 @@ namespace {
 using control_test::ControlWindow;
 using drag_script::DragController;
 using drag_script::Step;
+using graphics_test::RecordingDrawDevice;
 
 constexpr float kPi = 3.14159265358979f;
 
