@@ -143,6 +143,7 @@ const std::vector<Page>& pages() {
       switchesPage(),
       switchesPressedPage(),
       choicesPage(),
+      boxesPage(),
   };
   return all;
 }

@@ -81,6 +81,10 @@ const Page& switchesPressedPage();
 // Option menus of every look and multi-panes with tabs on top and below (GalleryChoicesPage.cpp).
 const Page& choicesPage();
 
+// Value boxes of every look, a rational box, a row and a rack, and bitmap scroll bars
+// (GalleryBoxesPage.cpp).
+const Page& boxesPage();
+
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
 inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;

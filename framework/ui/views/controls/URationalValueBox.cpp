@@ -103,6 +103,8 @@ void URationalValueBox::update(CmObject* changedObject, int32_t code) {
   if (changedObject && changedObject == getValue() && code == kChanged) showFraction();
 }
 
+bool URationalValueBox::draw(const URectCoords& update) { return UView::draw(update); }
+
 void URationalValueBox::setFont(const UFont& newFont) {
   if (textEdit) textEdit->setFont(newFont);
 }

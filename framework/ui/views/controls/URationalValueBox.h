@@ -27,6 +27,8 @@ class URationalValueBox : public UTextDisplay {
   URationalValueBox(const URationalValueBox& other) = default;
 
   void update(CmObject* changedObject, int32_t code) override;
+  // The children cover the box: only they are drawn.
+  bool draw(const URectCoords& update) override;
   void setFont(const UFont& newFont) override;
   void setAlignment(uint8_t newAlignment) override;
   void setBackground(const UBrush& brush) override;
