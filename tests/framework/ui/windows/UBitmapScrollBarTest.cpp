@@ -296,21 +296,7 @@ TEST_F(BitmapScrollBars, TheFactoryMakesABitmapBarForAnActiveSkinUnlessItAsksFor
   }
 }
 
-class BitmapScrollBarLooks : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    UScheme::prepareProcessSchemes();
-    controller = std::make_unique<UController>();
-  }
-  void TearDown() override {
-    controller.reset();
-    UOffscreen::releaseMeasuringDevice();
-    UScheme::releaseProcessSchemes();
-    plat::ui::shutdown();
-  }
-  std::unique_ptr<UController> controller;
-};
+using BitmapScrollBarLooks = control_test::ControlLooks;
 
 // A bar each way at 30 of 0..100 with a page of 25 and the track's end caps, against
 // tests/data/golden/scrollbars/<way>.png.

@@ -94,21 +94,6 @@ class BoxScript final : public UControllerFacade {
   UControllerFacade* previous = nullptr;
 };
 
-// The edit brackets a value sends to its controller.
-class BoxEditLog final : public CmObject {
- public:
-  CM_CLASS_NAME_OPERATIONS(BoxEditLog, CmObject)
-  CmObject* clone() const override { return nullptr; }
-  int32_t handleMessage(FMessage& message) override {
-    const std::string id = message.getId().text();
-    if (id == "BeginEdit") ++begins;
-    if (id == "EndEdit") ++ends;
-    return 1;
-  }
-  int32_t begins = 0;
-  int32_t ends = 0;
-};
-
 // What the popup slider's factory was asked to make.
 struct BoxPopupRecord {
   int32_t made = 0;
@@ -177,7 +162,7 @@ class ValueBoxInput : public ::testing::Test {
   }
 
   BoxScript script;
-  BoxEditLog log;
+  control_test::EditBracketLog log;
   std::unique_ptr<ControlWindow> window;
 };
 
@@ -226,7 +211,7 @@ TEST_F(ValueBoxInput, HoldingAClickStepsAtOnceThenAfter300And100MsThenEvery30) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.buttons * 10 + c.valueStyle);
-    log = BoxEditLog{};
+    log.begins = log.ends = 0;
     UValueBox* b = box(0);
     b->getValue()->setStyle(c.valueStyle);
     script.start(screen(*b, {5, 5}), c.buttons, holdFor(*b, {5, 5}, 490, c.buttons));
@@ -363,7 +348,7 @@ TEST_F(ValueBoxInput, KeysStepInsideOneEditBracketEach) {
   UValueBox* b = box(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delta);
-    log = BoxEditLog{};
+    log.begins = log.ends = 0;
     const int32_t before = b->getIntValue();
     EXPECT_TRUE(b->keyDown(c.key));
     EXPECT_EQ(b->getIntValue(), before + c.delta);
@@ -371,7 +356,7 @@ TEST_F(ValueBoxInput, KeysStepInsideOneEditBracketEach) {
     EXPECT_EQ(log.ends, 1);
   }
   // "+" under more modifiers than Ctrl is no step; the cell (not typing) leaves it.
-  log = BoxEditLog{};
+  log.begins = log.ends = 0;
   const int32_t before = b->getIntValue();
   EXPECT_FALSE(b->keyDown(UKeyCode('+', 0, UKeyCode::kCtrl | UKeyCode::kAlt)));
   EXPECT_EQ(b->getIntValue(), before);
@@ -585,21 +570,12 @@ TEST_F(ValueBoxInput, WithoutAStepBoxClassARationalBoxIsItsTextFieldAlone) {
 
 // --- Looks ----------------------------------------------------------------------------------------
 
-class ValueBoxLooks : public ::testing::Test {
+class ValueBoxLooks : public control_test::ControlLooks {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    UScheme::prepareProcessSchemes();
+    ControlLooks::SetUp();
     UScheme::loadProcessDefaults();  // the system's colours: text and field differ
-    controller = std::make_unique<UController>();
   }
-  void TearDown() override {
-    controller.reset();
-    UOffscreen::releaseMeasuringDevice();
-    UScheme::releaseProcessSchemes();
-    plat::ui::shutdown();
-  }
-  std::unique_ptr<UController> controller;
 };
 
 // Each look at 30 over 0..100, against tests/data/golden/valueboxes/<look>.png.
