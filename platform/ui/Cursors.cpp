@@ -270,6 +270,10 @@ int32_t iconFileCount(const void* data, size_t size) {
   return static_cast<int32_t>(std::min(count, (size - 6) / 16));
 }
 
+bool readPngIcon(const void* bytes, size_t size, int32_t width, int32_t height, IconImage& out) {
+  return bytes && width > 0 && height > 0 && parsePngImage(static_cast<const uint8_t*>(bytes), size, width, height, out);
+}
+
 bool readIconFile(const void* data, size_t size, int32_t index, IconImage& out) {
   const auto* p = static_cast<const uint8_t*>(data);
   const int32_t count = iconFileCount(p, size);

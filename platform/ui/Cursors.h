@@ -71,6 +71,9 @@ Hicon loadIcon(uintptr_t module, uint32_t id, int32_t width = 0, int32_t height 
 // resource in table order. A new icon the caller destroys, or null.
 Hicon extractIcon(uintptr_t module, const std::string& path, int32_t index);
 Hicon createIcon(const IconImage& image);
+// A PNG of exactly width x height as an icon image: pixels unpremultiplied, the mask where alpha
+// is 0. False for another size or a malformed image (the header is checked before decoding).
+bool readPngIcon(const void* bytes, size_t size, int32_t width, int32_t height, IconImage& out);
 Hicon copyIcon(Hicon icon);   // a new icon the caller destroys
 bool destroyIcon(Hicon icon); // shared icons stay and answer false
 bool getIconImage(Hicon icon, IconImage& out);

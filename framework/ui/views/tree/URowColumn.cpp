@@ -122,28 +122,25 @@ void URowColumnLayout::arrangeWrapped(UView& container) const {
                                       : geometry::sub(container.getWidth(), 2 * marginX);
   const URect& first = children.front()->getFrame();
   const int32_t line = itemSize != -1 ? itemSize : (downwards ? first.width() : first.height());
-  int32_t x = marginX;
-  int32_t y = marginY;
+  // The same flow for both directions: "along" runs within a line, "across" from line to line.
+  const int32_t startAlong = downwards ? marginY : marginX;
+  const int32_t startAcross = downwards ? marginX : marginY;
+  const int32_t spacingAlong = downwards ? spacingY : spacingX;
+  const int32_t spacingAcross = downwards ? spacingX : spacingY;
+  const auto place = [downwards](UView& child, int32_t along, int32_t across) {
+    rowColumnPlace(child, downwards ? across : along, downwards ? along : across);
+  };
+  int32_t along = startAlong;
+  int32_t across = startAcross;
   for (UView* child : children) {
-    const URect& r = child->getFrame();
-    if (!downwards) {
-      if (x == marginX || geometry::add(x, r.width()) <= available) {
-        rowColumnPlace(*child, x, y);
-        x = geometry::add(x, geometry::add(r.width(), spacingX));
-      } else {
-        y = geometry::add(y, geometry::add(line, spacingY));
-        rowColumnPlace(*child, marginX, y);
-        x = geometry::add(marginX, geometry::add(r.width(), spacingX));
-      }
+    const int32_t extent = rowColumnExtent(child->getFrame(), !downwards);
+    if (along == startAlong || geometry::add(along, extent) <= available) {
+      place(*child, along, across);
+      along = geometry::add(along, geometry::add(extent, spacingAlong));
     } else {
-      if (y == marginY || geometry::add(y, r.height()) <= available) {
-        rowColumnPlace(*child, x, y);
-        y = geometry::add(y, geometry::add(r.height(), spacingY));
-      } else {
-        x = geometry::add(x, geometry::add(line, spacingX));
-        rowColumnPlace(*child, x, marginY);
-        y = geometry::add(marginY, geometry::add(r.height(), spacingY));
-      }
+      across = geometry::add(across, geometry::add(line, spacingAcross));
+      place(*child, startAlong, across);
+      along = geometry::add(startAlong, geometry::add(extent, spacingAlong));
     }
   }
 }

@@ -78,7 +78,8 @@ int32_t UTransparentWindow::handleMessage(FMessage& message) {
 void UTransparentWindow::update(CmObject* changedObject, int32_t code) {
   if (!overlaidView || changedObject != overlaidView) return;
   if (code == kDestroyed) {
-    // Nothing to follow any more; the pointer would dangle.
+    // Nothing to follow any more: the pointer and the watch would outlive the view.
+    overlaidView->removeDependent(this);
     overlaidView = nullptr;
     return;
   }
@@ -116,8 +117,10 @@ void UOverlayDrawing::setTarget(CmObject* object) {
 }
 
 void UOverlayDrawing::update(CmObject* changedObject, int32_t code) {
-  // The target went under the overlay's reference: forget it without releasing.
-  if (changedObject == target && code == UView::kDestroyed) target = nullptr;
+  // The target went under the overlay's reference: forget it and its watch without releasing.
+  if (changedObject != target || code != UView::kDestroyed) return;
+  changedObject->removeDependent(this);
+  target = nullptr;
 }
 
 UDrawPort* UOverlayDrawing::makePort(UView* view) { return view ? new UDrawPort(*view) : nullptr; }

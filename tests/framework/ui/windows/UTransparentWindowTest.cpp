@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/FMessenger.h"
+#include "framework/runtime/FDependencies.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/desktop/UTransparentWindow.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
@@ -109,6 +110,7 @@ TEST_F(OverlayTest, ATransparentWindowPaintsTheOverlayInTheViewsCoordinates) {
   window->release();
   window->release();
   EXPECT_EQ(overlay->getTarget(), nullptr);
+  EXPECT_FALSE(FDependencies::instance->hasDependents(window));  // no watch left for a later object there
   overlay->refresh(view, URectCoords{0, 0, 5, 5}, true);
   overlay->erase(view, false);
 }
@@ -142,6 +144,7 @@ TEST_F(OverlayTest, AGoneWindowTakesItsQueuedChecksAndAGoneViewIsForgotten) {
   ASSERT_TRUE(panel->removeSubview(view));
   view->release();
   EXPECT_EQ(follower->getOverlaidView(), nullptr);
+  EXPECT_FALSE(FDependencies::instance->hasDependents(view));
   follower->syncToView(true);
   UPointCoords offset;
   EXPECT_FALSE(follower->getOverlaidParentOffset(offset));

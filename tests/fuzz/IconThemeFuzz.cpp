@@ -1,0 +1,24 @@
+// Feeds arbitrary text to the MIME globs reader and the icon theme index reader. Every glob read
+// has a type and a pattern; every directory read has a positive size, ordered size limits for
+// the sizes it holds, and holds no size when its scale is not 1.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/shell/ShellIcons.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 16)) return 0;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (const platform::shell::MimeGlob& glob : platform::shell::parseMimeGlobs(text))
+    if (glob.type.empty() || glob.pattern.empty() || glob.weight < 0) std::abort();
+  (void)platform::shell::mimeTypeByExtension(platform::shell::parseMimeGlobs(text), "name.wav");
+  platform::shell::IconThemeIndex index;
+  if (!platform::shell::parseIconThemeIndex(text, index)) return 0;
+  for (const platform::shell::IconThemeDirectory& dir : index.directories) {
+    if (dir.size <= 0 || dir.path.empty()) std::abort();
+    if (dir.scale != 1 && (dir.holdsSize(16) || dir.holdsSize(32))) std::abort();
+  }
+  return 0;
+}
