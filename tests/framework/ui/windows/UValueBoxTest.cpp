@@ -243,6 +243,33 @@ TEST_F(ValueBoxInput, DraggingUpTenPixelsOneAtATimeGivesFourSteps) {
   EXPECT_EQ(log.ends, 1);
 }
 
+TEST_F(ValueBoxInput, TheMiddleButtonStepsTowardsTheMouseEachPassTwiceWithShift) {
+  struct Case {
+    // The mouse's y after each pass; the first pass sees the press at 8, each later one the
+    // mouse the pass before read.
+    std::vector<int32_t> heights;
+    int32_t modifiers;
+    int32_t expected;
+  } cases[] = {
+      {{8, 8}, 0, 52},       // at the press height: up, as it starts
+      {{4, 12, 8}, 0, 51},   // up, up above, down below
+      {{12, 8, 8}, 0, 49},   // up, down below, then the last direction goes on at the press height
+      {{4, 4}, UControllerFacade::kShift, 54},
+  };
+  for (const Case& c : cases) {
+    UValueBox* b = box(0);
+    std::vector<BoxScript::Step> path;
+    for (int32_t y : c.heights) path.push_back(held(*b, {5, y}, 0, UControllerFacade::kMiddleButton));
+    script.modifiers = c.modifiers;
+    script.start(screen(*b, {5, 8}), UControllerFacade::kMiddleButton, path);
+    EXPECT_TRUE(b->mouseDown(UPointCoords{5, 8}));
+    EXPECT_EQ(b->getIntValue(), c.expected) << c.heights.size() << "/" << c.modifiers;
+    script.modifiers = 0;
+    window->window->removeSubview(b);
+    b->release();
+  }
+}
+
 TEST_F(ValueBoxInput, AStepMovesWideUnsteppedRangesByOnePercentAndOthersByIncrements) {
   struct Case {
     int32_t maximum;
