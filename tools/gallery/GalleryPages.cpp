@@ -145,6 +145,7 @@ const std::vector<Page>& pages() {
       choicesPage(),
       displaysPage(),
       editorPage(),
+      boxesPage(),
   };
   return all;
 }

@@ -88,6 +88,11 @@ const Page& displaysPage();
 // A text editor with a word found and selected, and a default text button
 // (GalleryEditorPage.cpp).
 const Page& editorPage();
+
+// Value boxes of every look, a rational box, a row and a rack, and bitmap scroll bars
+// (GalleryBoxesPage.cpp).
+const Page& boxesPage();
+
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
 inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;

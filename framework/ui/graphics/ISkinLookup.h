@@ -72,6 +72,13 @@ class ISkinLookup {
     return nullptr;
   }
 
+  // The integer of the description's variable of that name; false when it defines none.
+  virtual bool findVariable(const char* name, int32_t& out) {
+    (void)name;
+    (void)out;
+    return false;
+  }
+
   // The description's "Skin-Name", or null when it names none.
   virtual const char* getSkinName() { return nullptr; }
 

@@ -90,7 +90,7 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\n");
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\n");
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
@@ -122,6 +122,15 @@ TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGold
   // A capture needs a page, and writes no --png beside it.
   EXPECT_EQ(gallery("--capture /dev/null"), 2);
   EXPECT_EQ(gallery("--page windows --capture /dev/null --png /dev/null"), 2);
+  unsetenv("VARNIX_UI");
+}
+
+// The value boxes, row, rack and bitmap bars as the framework program's window shows them (the
+// first box has the focus and is being typed into).
+TEST(GalleryHeadless, TheBoxesPageCapturedFromTheFrameworkProgramEqualsItsGolden) {
+  setenv("VARNIX_UI", "headless", 1);
+  setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
+  expectCapture("boxes", 0, 0.0);
   unsetenv("VARNIX_UI");
 }
 
@@ -240,6 +249,12 @@ TEST(GalleryX11, TheWindowsPageCapturedOnXvfbMatchesItsGolden) {
   setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
   expectCapture("windows", 8, 0.002);
   expectCapture("controls", 8, 0.002, "controls-window");
+}
+
+TEST(GalleryX11, TheBoxesPageCapturedOnXvfbMatchesItsGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
+  expectCapture("boxes", 8, 0.002);
 }
 
 // The Edit menu's popup as the layer draws it, captured while open; then closed, or answered by

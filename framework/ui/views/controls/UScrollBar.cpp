@@ -5,6 +5,7 @@
 
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/controls/UBitmapScrollBar.h"
 #include "framework/ui/views/controls/UControlSupport.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/windows/UBaseView.h"
@@ -41,7 +42,9 @@ URect barFrame(const URectCoords& frame, int32_t orientation) {
   return r;
 }
 
+// An active skin with scroll-bar bitmaps draws its own bars unless it asks for native ones.
 UView* makeBar(const URectCoords& frame, int32_t style, UValue* value, const char*) {
+  if (UView* skinned = UBitmapScrollBar::createSkinned(frame, style, value)) return skinned;
   return new (std::nothrow) UScrollBar(frame, style == UScrollBar::kVertical ? 1 : 0, value);
 }
 

@@ -47,7 +47,7 @@ UTextEditCell::~UTextEditCell() {
   if (fieldBrush) ui::deleteObject(fieldBrush);
 }
 
-void UTextEditCell::bind(UTextEdit* newOwner, UValue* newValue) {
+void UTextEditCell::bind(UTextDisplay* newOwner, UValue* newValue) {
   owner = newOwner;
   value = newValue;
   if (value) value->toString(text);

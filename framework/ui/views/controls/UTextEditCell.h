@@ -1,4 +1,4 @@
-// UTextEditCell: the part of a UTextEdit that owns the native edit field while the user types:
+// UTextEditCell: the part of a UTextEdit (or a value box) that owns the native edit field while the user types:
 // the field itself, its font and brush, the text being edited and the length limit. It routes the
 // field's keys, clicks, typing and pasting through the framework. User-interface thread only.
 #pragma once
@@ -15,7 +15,7 @@
 
 class FMessage;
 class UFont;
-class UTextEdit;
+class UTextDisplay;
 class UValue;
 struct UKeyCode;
 struct URectCoords;
@@ -40,7 +40,7 @@ class UTextEditCell : public CmObject {
   ~UTextEditCell() override;
 
   // Neither is counted; the text becomes the value's.
-  void bind(UTextEdit* newOwner, UValue* newValue);
+  void bind(UTextDisplay* newOwner, UValue* newValue);
   // Opens the native field over the owner's text line (only with an enabled value and a window).
   void beginEdit(const UFont& font, const UBrush& brush, uint8_t alignment);
   // Closes the field and commits a changed text to the value.
@@ -83,7 +83,7 @@ class UTextEditCell : public CmObject {
   static plat::ui::WndProc editClassProc;
   static bool committingByReturn;
 
-  UTextEdit* owner = nullptr;
+  UTextDisplay* owner = nullptr;
   UValue* value = nullptr;
   UBrush background;
   uint32_t textColour = 0;

@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "framework/core/FMessage.h"
 #include "framework/runtime/FDependencies.h"
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 
 namespace control_test {
@@ -68,6 +75,38 @@ struct ControlWindow {
   }
   UWindow* window;
   plat::ui::Hwnd hwnd;
+};
+
+// Counts the edit brackets a value sends to its controller.
+class EditBracketLog final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(EditBracketLog, CmObject)
+  CmObject* clone() const override { return nullptr; }
+  int32_t handleMessage(FMessage& message) override {
+    const std::string id = message.getId().text();
+    if (id == "BeginEdit") ++begins;
+    if (id == "EndEdit") ++ends;
+    return 1;
+  }
+  int32_t begins = 0;
+  int32_t ends = 0;
+};
+
+// A controls' picture test: the headless layer, the process schemes and a controller.
+class ControlLooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+    UScheme::prepareProcessSchemes();
+    controller = std::make_unique<UController>();
+  }
+  void TearDown() override {
+    controller.reset();
+    UOffscreen::releaseMeasuringDevice();
+    UScheme::releaseProcessSchemes();
+    plat::ui::shutdown();
+  }
+  std::unique_ptr<UController> controller;
 };
 
 }  // namespace control_test

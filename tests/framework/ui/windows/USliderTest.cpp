@@ -73,21 +73,6 @@ class SliderScript final : public UControllerFacade {
   UControllerFacade* previous = nullptr;
 };
 
-// The edit messages a value sends its controller.
-class SliderEditLog final : public CmObject {
- public:
-  CM_CLASS_NAME_OPERATIONS(SliderEditLog, CmObject)
-  CmObject* clone() const override { return nullptr; }
-  int32_t handleMessage(FMessage& message) override {
-    const std::string id = message.getId().text();
-    if (id == "BeginEdit") ++begins;
-    if (id == "EndEdit") ++ends;
-    return 1;
-  }
-  int32_t begins = 0;
-  int32_t ends = 0;
-};
-
 class SliderInput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,7 +108,7 @@ class SliderInput : public ::testing::Test {
   }
 
   SliderScript script;
-  SliderEditLog log;
+  control_test::EditBracketLog log;
   std::unique_ptr<ControlWindow> window;
 };
 
