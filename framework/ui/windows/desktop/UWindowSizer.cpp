@@ -86,12 +86,14 @@ bool UWindowSizer::mouseDown(UWindow* window) {
 }
 
 void UWindowSizer::beginMove(UWindow* window) {
-  UController* c = UController::instance;
-  if (!window || !c || !isEnabled()) return;
+  if (UController* c = UController::instance) beginMoveFrom(window, c->getMousePosition());
+}
+
+void UWindowSizer::beginMoveFrom(UWindow* window, const UPointCoords& grabbed) {
+  if (!window || !UController::instance || !isEnabled()) return;
   UPointCoords position;
   window->getPosition(position);
-  const UPointCoords mouse = c->getMousePosition();
-  grabOffset = UPointCoords{position.x - mouse.x, position.y - mouse.y};
+  grabOffset = UPointCoords{position.x - grabbed.x, position.y - grabbed.y};
   flags |= kMoving;
   if (window->getHandle()) ui::setCapture(window->getHandle());
   trackMove(window);

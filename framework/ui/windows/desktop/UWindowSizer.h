@@ -45,6 +45,9 @@ class UWindowSizer : public CmObject {
   virtual bool mouseDown(UWindow* window);
   // Nothing while disabled. Grabs the mouse and moves the window with it from now on.
   virtual void beginMove(UWindow* window);
+  // The same, keeping the screen point grabbed (where the press was, before the drag began)
+  // under the mouse.
+  void beginMoveFrom(UWindow* window, const UPointCoords& grabbed);
   // The window goes to the mouse (kept inside the desktop) plus the grab offset.
   virtual void trackMove(UWindow* window);
   virtual void endMove(UWindow* window);

@@ -101,16 +101,17 @@ class DialogControllers : public NativeWindowTest {
     scheme->setMetric(UScheme::kButtonWidth, 70);
     m = 8;
     bh = scheme->getMetric(UScheme::kButtonHeight);
-    UScheme::setControlCreator(UScheme::kTextButton, &makeDialogControllerButton);
-    UScheme::setControlCreator(UScheme::kHelpButton, &makeDialogControllerButton);
+    // The widgets' own buttons come back afterwards.
+    keptText = UScheme::setControlCreator(UScheme::kTextButton, &makeDialogControllerButton);
+    keptHelp = UScheme::setControlCreator(UScheme::kHelpButton, &makeDialogControllerButton);
     UModalDialog::setOnlineHelpAvailable(true);
     ITemplateFactory::install(&templates);
   }
   void TearDown() override {
     ITemplateFactory::install(nullptr);
     UModalDialog::setOnlineHelpAvailable(false);
-    UScheme::setControlCreator(UScheme::kTextButton, nullptr);
-    UScheme::setControlCreator(UScheme::kHelpButton, nullptr);
+    UScheme::setControlCreator(UScheme::kTextButton, keptText);
+    UScheme::setControlCreator(UScheme::kHelpButton, keptHelp);
     NativeWindowTest::TearDown();
   }
   // Esc ends the run as soon as the dialog has the keys.
@@ -119,6 +120,7 @@ class DialogControllers : public NativeWindowTest {
     return dialogs.runDialog(style, title);
   }
   DialogControllerTemplates templates;
+  UScheme::ControlCreator keptText = nullptr, keptHelp = nullptr;
   UScheme* scheme = nullptr;
   int32_t m = 0, bh = 0;
 };
