@@ -10,6 +10,7 @@
 
 #include "framework/app/UApplication.h"
 #include "framework/ui/graphics/UDIBitmap.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UImage.h"
 #include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -154,6 +155,7 @@ TEST_F(AboutDialogs, LabelsSitAgainstTheEdgesTheirAlignmentNames) {
 }
 
 TEST_F(AboutDialogs, TheFadeRunsTwentyOneStepsOfFortyMillisecondsAndEndsOpaque) {
+  UScheme::loadProcessDefaults();  // the system's colours: the name shows on the dialog's face
   FadingAbout* about = splash();
   ASSERT_TRUE(about->isFading());
   // The transparent start, then the 21 steps.
@@ -170,6 +172,14 @@ TEST_F(AboutDialogs, TheFadeRunsTwentyOneStepsOfFortyMillisecondsAndEndsOpaque) 
   EXPECT_TRUE(about->isVisible());
   EXPECT_GE(about->getOpacity(), 1.0f);
   EXPECT_EQ(ui::getWindowLong(about->getHandle(), ui::GWL_EXSTYLE) & ui::WS_EX_LAYERED, 0);
+  // What it shows: the box with the application's name in its middle.
+  const ui::Surface shown = hl::capture(about->getHandle());
+  ASSERT_FALSE(shown.isEmpty());
+  const uint32_t back = shown.rgbAt(2, 2) & 0xFFFFFF;
+  int32_t inked = 0;
+  for (int32_t y = 80; y < 120; ++y)
+    for (int32_t x = 60; x < 240; ++x) inked += (shown.rgbAt(x, y) & 0xFFFFFF) != back;
+  EXPECT_GT(inked, 50) << std::hex << back;
   about->close();
   about->release();
 }
