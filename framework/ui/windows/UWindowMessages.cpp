@@ -564,14 +564,7 @@ bool UWindow::mouseUp(const UPointCoords& where) {
 bool UWindow::mouseMove(const UPointCoords& where) {
   if (macroRecorder) macroRecorder(*this, 2, where);
   UWindowSizer* sizer = getWindowSizer();
-  if (!sizer || !(style & kClientMovable)) return false;
-  UController* c = windowController();
-  if (c && c->getMouseButtons() != 0) {
-    sizer->trackMove(this);
-    return true;
-  }
-  sizer->endMove(this);
-  return false;
+  return sizer && (style & kClientMovable) && sizer->followMove(this);
 }
 
 bool UWindow::mouseEnter(const UPointCoords& where) {

@@ -122,6 +122,16 @@ void UWindowSizer::endMove(UWindow* window) {
   ui::releaseCapture();
 }
 
+bool UWindowSizer::followMove(UWindow* window) {
+  UController* c = UController::instance;
+  if (c && c->getMouseButtons() != 0) {
+    trackMove(window);
+    return true;
+  }
+  endMove(window);
+  return false;
+}
+
 bool UWindowSizer::resizeTrack(UWindow* window, int32_t dx, int32_t dy) {
   UController* c = UController::instance;
   if (!window || !c || (dx == 0 && dy == 0)) return false;

@@ -51,6 +51,8 @@ class UWindowSizer : public CmObject {
   // The window goes to the mouse (kept inside the desktop) plus the grab offset.
   virtual void trackMove(UWindow* window);
   virtual void endMove(UWindow* window);
+  // A mouse move of the window: the move goes on while a button is down (true), else it ends.
+  bool followMove(UWindow* window);
   // Runs the resize loop until the buttons are up or Escape restores the starting frame. The
   // moving edges follow the mouse; the size limits stop them. False for direction (0, 0).
   virtual bool resizeTrack(UWindow* window, int32_t dx, int32_t dy);

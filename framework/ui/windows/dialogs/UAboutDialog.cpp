@@ -129,13 +129,7 @@ bool UAboutDialog::mouseMove(const UPointCoords& where) {
   UWindowSizer* sizer = getWindowSizer();
   // Client-movable windows are moved by the window's own handling.
   if (!sizer || !sizer->isMoving() || (style & kClientMovable)) return UModalDialog::mouseMove(where);
-  UController* c = UController::instance;
-  if (c && c->getMouseButtons() != 0) {
-    sizer->trackMove(this);
-    return true;
-  }
-  sizer->endMove(this);
-  return false;
+  return sizer->followMove(this);
 }
 
 bool UAboutDialog::mouseUp(const UPointCoords& where) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using native_window_test::NativeWindowTest;
+using native_window_test::SizerWindowTest;
 namespace ui = plat::ui;
 namespace hl = plat::ui::headless;
 
@@ -40,19 +40,11 @@ class SizedWindow final : public UDocWindow {
 
 ui::Hcursor systemCursor(uint32_t id) { return ui::loadCursor(0, id); }
 
-class WindowSizer : public NativeWindowTest {
+class WindowSizer : public SizerWindowTest {
  protected:
-  void SetUp() override {
-    NativeWindowTest::SetUp();
-    sizer = new UWindowSizer;
-    UWindow::setWindowSizer(sizer);
-  }
   void TearDown() override {
     for (UWindow* w : windows) w->close();
-    drain();
-    sizer->release();
-    EXPECT_EQ(UWindow::getWindowSizer(), nullptr);
-    NativeWindowTest::TearDown();
+    SizerWindowTest::TearDown();
   }
   SizedWindow* openWindow(uint32_t style, const URectCoords& frame = kSizerStart) {
     auto* window = new SizedWindow(frame, style, "sized");
@@ -66,7 +58,6 @@ class WindowSizer : public NativeWindowTest {
     hl::drag(from, to, 4, 80);
     drain();
   }
-  UWindowSizer* sizer = nullptr;
   std::vector<UWindow*> windows;
 };
 

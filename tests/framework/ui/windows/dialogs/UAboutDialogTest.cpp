@@ -19,7 +19,7 @@
 
 namespace {
 
-using native_window_test::NativeWindowTest;
+using native_window_test::SizerWindowTest;
 namespace ui = plat::ui;
 namespace hl = plat::ui::headless;
 
@@ -48,18 +48,8 @@ class AboutPressedView final : public UView {
   int32_t presses = 0;
 };
 
-class AboutDialogs : public NativeWindowTest {
+class AboutDialogs : public SizerWindowTest {
  protected:
-  void SetUp() override {
-    NativeWindowTest::SetUp();
-    sizer = new UWindowSizer;
-    UWindow::setWindowSizer(sizer);
-  }
-  void TearDown() override {
-    drain();
-    sizer->release();
-    NativeWindowTest::TearDown();
-  }
   // The frame centred on the one monitor's desktop.
   static bool centred(const URect& frame) {
     const URectCoords desktop = UDesktop::getDesktopRect();
@@ -81,7 +71,6 @@ class AboutDialogs : public NativeWindowTest {
     return ui::Point{p.x, p.y};
   }
   uint32_t shownAt = 0;
-  UWindowSizer* sizer = nullptr;
 };
 
 TEST_F(AboutDialogs, APictureSizesTheWindowAndWithoutOneTheBoxShowsTheApplicationsName) {
