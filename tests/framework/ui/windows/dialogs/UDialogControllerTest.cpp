@@ -76,8 +76,12 @@ class RecordingDialogController : public UDialogController {
       title = d->getName() ? d->getName() : "";
       storage = d->getStorageName().text();
       buttons.clear();
-      for (UView* s : d->getSubviews())
-        if (dynamic_cast<DialogControllerButton*>(s)) buttons.emplace_back(s->getName() ? s->getName() : "");
+      controls.clear();
+      for (UView* s : d->getSubviews()) {
+        const std::string name = s->getName() ? s->getName() : "";
+        if (dynamic_cast<DialogControllerButton*>(s)) buttons.push_back(name);
+        if (s->isKindOf("UControl")) controls.push_back(std::string(s->getClassName()) + " " + name);
+      }
       defaultButton = d->getDefaultButton();
       defaultTitle = defaultButton && defaultButton->getName() ? defaultButton->getName() : "";
     }
@@ -89,6 +93,7 @@ class RecordingDialogController : public UDialogController {
   URectCoords frame{};
   std::string title, storage, defaultTitle;
   std::vector<std::string> buttons;
+  std::vector<std::string> controls;  // class and title of each control the dialog holds itself
   UControl* defaultButton = nullptr;
 };
 
@@ -182,6 +187,18 @@ TEST_F(DialogControllers, TheDefaultControlTagPicksTheDefaultButtonUnlessItIsOne
     else
       EXPECT_EQ(dialogs.defaultButton, nullptr);
   }
+}
+
+TEST_F(DialogControllers, TheStandardButtonsAreTheWidgetsTextButtons) {
+  UScheme::setControlCreator(UScheme::kTextButton, keptText);
+  ASSERT_NE(keptText, nullptr);
+  templates.node.flags = 0x1 | 0x2;
+  RecordingDialogController dialogs("Prefs");
+  hl::key(ui::VK_RETURN);
+  EXPECT_EQ(dialogs.runDialog(0), 1);
+  EXPECT_EQ(dialogs.controls, (std::vector<std::string>{"UTextButton OK", "UTextButton Cancel"}));
+  EXPECT_EQ(dialogs.defaultTitle, "OK");
+  EXPECT_EQ(runEscaped(dialogs), -1);
 }
 
 TEST_F(DialogControllers, OkConfirmsEscCancelsAndTheSchemeAndNamesFollowTheTemplate) {
