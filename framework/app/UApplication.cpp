@@ -5,6 +5,8 @@
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FDefaultPool.h"
+#include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/desktop/UWindowSizer.h"
 #include "framework/ui/windows/platform/UController.h"
 
 UApplication* UApplication::instance = nullptr;
@@ -28,6 +30,10 @@ UApplication::UApplication(const char* appName, UController* given, int32_t mode
 }
 
 UApplication::~UApplication() {
+  if (UWindowSizer* sizer = windowSizer) {
+    windowSizer = nullptr;
+    sizer->release();
+  }
   FMessenger::instance = nullptr;
   if (controller->getApplicationHooks() == this) controller->setApplicationHooks(nullptr);
   if (controller->getApplication() == this) controller->setApplication(nullptr);
@@ -50,8 +56,14 @@ bool UApplication::start() {
   }
   started = true;
   FPostInitializer::runAll();
+  if (!UWindow::getWindowSizer()) {
+    windowSizer = createWindowSizer();
+    UWindow::setWindowSizer(windowSizer);
+  }
   return true;
 }
+
+UWindowSizer* UApplication::createWindowSizer() { return new UWindowSizer; }
 
 void UApplication::idle() { controller->onIdle(false); }
 

@@ -13,6 +13,7 @@
 #include "framework/ui/windows/platform/IApplicationHooks.h"
 
 class UController;
+class UWindowSizer;
 
 class UApplication : public CmObject, public IApplicationHooks {
  public:
@@ -35,6 +36,10 @@ class UApplication : public CmObject, public IApplicationHooks {
   // so nothing of the start, nor any terminator, runs later.
   bool start();
   bool isStarted() const { return started; }
+  // The process-wide window sizer, made once the start succeeded (unless one exists) and deleted
+  // with the application.
+  virtual UWindowSizer* createWindowSizer();
+  UWindowSizer* getWindowSizer() const { return windowSizer; }
 
   // The controller's idle tick.
   void idle();
@@ -70,5 +75,6 @@ class UApplication : public CmObject, public IApplicationHooks {
   UController* controller;
   bool ownsController = false;
   bool started = false;
+  UWindowSizer* windowSizer = nullptr;  // owned
   FThread mainThread;
 };

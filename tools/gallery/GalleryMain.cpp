@@ -10,6 +10,7 @@
 //                                   X window, which is captured after the first paint
 //   --open [--helper PROGRAM]       the file selector's open dialog (GalleryDialogs.cpp)
 //   --modal                         a standard dialog with a text edit (GalleryDialogs.cpp)
+//   --about [--capture FILE]        the about box, faded in (GalleryAbout.cpp)
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -318,7 +318,8 @@ class UWindow : public UView {
   static UWindow* getExclusiveWheelWindow();
   static bool isPainting();
   static void setPainting(bool on);
-  // Until the window sizer is built there is none, and presses meant for it do nothing.
+  // The process-wide window sizer (the application makes it); without one, presses meant for it
+  // do nothing.
   static UWindowSizer* getWindowSizer();
   static void setWindowSizer(UWindowSizer* sizer);
   // Seams the subsystems above install; none until then. The help opener takes F1 with the

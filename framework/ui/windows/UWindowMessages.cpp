@@ -10,6 +10,7 @@
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
+#include "framework/ui/windows/desktop/UWindowSizer.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/GdiConstants.h"
@@ -241,6 +242,8 @@ intptr_t UWindow::handleSize(uintptr_t wParam, intptr_t lParam) {
     const int32_t h = ui::hiWord(static_cast<uintptr_t>(lParam));
     if (w != getWidth() || h != getHeight()) {
       const URect oldBounds(getBounds());
+      // A resize that keeps the corner brings no move message: the frame is read here too.
+      readFrameFromNative();
       readBoundsFromNative();
       sizeChanged(oldBounds);
     }
@@ -540,7 +543,9 @@ bool UWindow::mouseDown(const UPointCoords& where) {
   } else {
     taken = UView::mouseDown(where);
   }
-  // A press nothing took goes to the window sizer, which is not built yet.
+  // A press nothing took, with a button still down, may move or resize a frameless window.
+  if (!taken && c->getMouseButtons() != 0)
+    if (UWindowSizer* sizer = getWindowSizer()) taken = sizer->mouseDown(this);
   c->suspendMouseTracking(false);
   return taken;
 }
@@ -548,6 +553,7 @@ bool UWindow::mouseDown(const UPointCoords& where) {
 bool UWindow::mouseUp(const UPointCoords& where) {
   UController* c = windowController();
   if (macroRecorder) macroRecorder(*this, 1, where);
+  if (UWindowSizer* sizer = getWindowSizer(); sizer && (style & kClientMovable)) sizer->endMove(this);
   if (!c) return UView::mouseUp(where);
   const bool old = c->suspendMouseTracking(true);
   const bool answer = UView::mouseUp(where);
@@ -557,12 +563,13 @@ bool UWindow::mouseUp(const UPointCoords& where) {
 
 bool UWindow::mouseMove(const UPointCoords& where) {
   if (macroRecorder) macroRecorder(*this, 2, where);
-  return false;
+  UWindowSizer* sizer = getWindowSizer();
+  return sizer && (style & kClientMovable) && sizer->followMove(this);
 }
 
 bool UWindow::mouseEnter(const UPointCoords& where) {
-  (void)where;
-  return false;
+  UWindowSizer* sizer = getWindowSizer();
+  return sizer && sizer->mouseMoved(this, where);
 }
 
 bool UWindow::keyDown(const UKeyCode& key) {

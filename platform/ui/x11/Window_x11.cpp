@@ -82,10 +82,11 @@ const char* cursorName(uint32_t id) {
     case IDC_WAIT: return "watch";
     case IDC_CROSS: return "crosshair";
     case IDC_UPARROW: return "center_ptr";
-    case IDC_SIZENWSE: return "bottom_right_corner";
-    case IDC_SIZENESW: return "bottom_left_corner";
-    case IDC_SIZEWE: return "sb_h_double_arrow";
-    case IDC_SIZENS: return "sb_v_double_arrow";
+    // The resize cursors by the cursor themes' size names; the cursor font stands in without a theme.
+    case IDC_SIZENWSE: return "size_fdiag";
+    case IDC_SIZENESW: return "size_bdiag";
+    case IDC_SIZEWE: return "size_hor";
+    case IDC_SIZENS: return "size_ver";
     case IDC_SIZEALL: return "fleur";
     case IDC_NO: return "crossed_circle";
     case IDC_HAND: return "hand2";
@@ -102,6 +103,8 @@ unsigned int fontCursorOf(uint32_t id) {
     case IDC_CROSS: return XC_crosshair;
     case IDC_SIZEWE: return XC_sb_h_double_arrow;
     case IDC_SIZENS: return XC_sb_v_double_arrow;
+    case IDC_SIZENWSE: return XC_bottom_right_corner;
+    case IDC_SIZENESW: return XC_bottom_left_corner;
     case IDC_SIZEALL: return XC_fleur;
     case IDC_HAND: return XC_hand2;
     default: return XC_left_ptr;

@@ -12,6 +12,7 @@
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessenger.h"
 #include "framework/core/InterfaceIds.h"
+#include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 
 namespace {
@@ -54,7 +55,9 @@ class Receiver : public CmObject {
   CmRef<IUnknown> b(createInstanceForUid(IID_IAttributeList2));
   const bool madeAfter = a && b && a.get() != b.get();
   if (!noneBefore || !madeAfter) report(" creators wrong");
-  if (calls != "p" || !app->start()) report(" start wrong");
+  if (UWindow::getWindowSizer() || calls != "p" || !app->start()) report(" start wrong");
+  // A started application keeps the process-wide window sizer.
+  if (!app->getWindowSizer() || UWindow::getWindowSizer() != app->getWindowSizer()) report(" no sizer");
 
   Receiver receiver;
   FMessenger::instance->post(&receiver, new FMessage("hello"), false);
@@ -70,6 +73,7 @@ class Receiver : public CmObject {
   a = CmRef<IUnknown>();
   b = CmRef<IUnknown>();
   delete app;
+  if (UWindow::getWindowSizer()) report(" sizer kept");
   report(FMessenger::instance ? " messenger kept" : "");
 }
 
@@ -91,7 +95,7 @@ class Receiver : public CmObject {
   FPostInitializer post(&hook<'q'>);
   FTerminator term(&hook<'t'>, "term");
   auto* app = new UApplication("Tester");
-  const bool failed = !app->start() && !app->isStarted();
+  const bool failed = !app->start() && !app->isStarted() && !UWindow::getWindowSizer();
   delete app;
   report(failed ? "" : " start succeeded");
 }

@@ -280,4 +280,39 @@ TEST(GalleryX11, MenuPopupInAnX11WindowEqualsItsGolden) {
   unsetenv("VARNIX_UI");
 }
 
+// --about: the box with the application's name in its middle, the version against its
+// bottom-right edge and the info line against its bottom-left one, on an even face elsewhere.
+void expectAboutBox() {
+  setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
+  const std::string made = testing_support::makeTempFolder("about") + "/about.png";
+  std::string said;
+  ASSERT_EQ(gallery("--about --capture '" + made + "'", &said), 0);
+  EXPECT_EQ(said, "capture 300x200 " + made + "\n");
+  const plat::ui::Image shot = decoded(made);
+  ASSERT_EQ(shot.width, 300);
+  ASSERT_EQ(shot.height, 200);
+  const uint32_t face = shot.pixels[0] & 0xFFFFFFu;
+  const auto inked = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int32_t count = 0;
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t x = left; x < right; ++x) count += (shot.pixels[static_cast<size_t>(y * shot.width + x)] & 0xFFFFFFu) != face;
+    return count;
+  };
+  EXPECT_GT(inked(90, 85, 210, 115), 100);   // "VarnixGallery"
+  EXPECT_GT(inked(200, 175, 295, 198), 50);  // "Version 1.0"
+  EXPECT_GT(inked(5, 175, 150, 198), 50);    // "Initializing: Gallery"
+  EXPECT_EQ(inked(0, 0, 300, 80), 0);
+}
+
+TEST(GalleryHeadless, TheAboutBoxShowsTheApplicationsNameVersionAndInfoLine) {
+  setenv("VARNIX_UI", "headless", 1);
+  expectAboutBox();
+  unsetenv("VARNIX_UI");
+}
+
+TEST(GalleryX11, TheAboutBoxFadedInOnXvfbShowsTheApplicationsNameVersionAndInfoLine) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  expectAboutBox();
+}
+
 }  // namespace

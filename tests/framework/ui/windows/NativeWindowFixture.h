@@ -16,6 +16,7 @@
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/desktop/UWindowSizer.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
@@ -116,6 +117,23 @@ class NativeWindowTest : public ::testing::Test {
     }
   }
   std::unique_ptr<UController> controller;
+};
+
+// With the process-wide window sizer the application would make, gone again afterwards.
+class SizerWindowTest : public NativeWindowTest {
+ protected:
+  void SetUp() override {
+    NativeWindowTest::SetUp();
+    sizer = new UWindowSizer;
+    UWindow::setWindowSizer(sizer);
+  }
+  void TearDown() override {
+    drain();
+    sizer->release();
+    EXPECT_EQ(UWindow::getWindowSizer(), nullptr);
+    NativeWindowTest::TearDown();
+  }
+  UWindowSizer* sizer = nullptr;
 };
 
 // The two captures have the same size and pixels.

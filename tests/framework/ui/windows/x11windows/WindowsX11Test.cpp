@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 // clang-format on
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "framework/ui/windows/UFullScreenWindow.h"
 #include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/UPopupWindow.h"
+#include "framework/ui/windows/desktop/UWindowSizer.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/x11/X11Pump.h"
@@ -102,6 +104,32 @@ class WindowsX11 : public ::testing::Test {
     return false;
   }
 
+  // The window's rectangle on the root window as the server has it.
+  URectCoords serverGeometry(const UWindow* window) const {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(other, xidOf(window), &a)) return URectCoords{};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(other, xidOf(window), DefaultRootWindow(other), 0, 0, &x, &y, &child);
+    return URectCoords{x, y, x + a.width, y + a.height};
+  }
+  // The user, on a connection of its own: presses at the first point, moves through the others
+  // 30 ms apart (the server's delays), releases. The press blocks this thread in the sizer's loop,
+  // so the user cannot run on it.
+  static std::thread dragOnTheDisplay(std::vector<XPoint> steps) {
+    return std::thread([steps] {
+      Display* d = XOpenDisplay(nullptr);
+      if (!d) return;
+      const int screen = DefaultScreen(d);
+      XTestFakeMotionEvent(d, screen, steps[0].x, steps[0].y, 0);
+      XTestFakeButtonEvent(d, 1, True, 30);
+      for (size_t i = 1; i < steps.size(); ++i) XTestFakeMotionEvent(d, screen, steps[i].x, steps[i].y, 30);
+      XTestFakeButtonEvent(d, 1, False, 30);
+      XSync(d, False);
+      XCloseDisplay(d);
+    });
+  }
+
   Display* other = nullptr;
   std::unique_ptr<UController> controller;
 };
@@ -174,6 +202,45 @@ TEST_F(WindowsX11, EachKindCarriesItsHints) {
 
   EXPECT_EQ(ui::x11::errorCount(), 0u);
   for (UWindow* w : all) w->close();
+}
+
+TEST_F(WindowsX11, TheServersGeometryFollowsTheWindowSizersResizeAndMove) {
+  auto* sizer = new UWindowSizer;
+  UWindow::setWindowSizer(sizer);
+  struct Case {
+    const char* name;
+    uint32_t style;
+    std::vector<XPoint> steps;
+    URectCoords expected;
+  } cases[] = {
+      // 3 px inside the bottom-right corner, then 60 by 40 px out.
+      {"resize", UWindowSizer::kNoFrame | UWindow::kResizable, {{497, 447}, {512, 457}, {527, 467}, {557, 487}},
+       URectCoords{300, 300, 560, 490}},
+      // The left edge stops at the minimum width (80).
+      {"resize to the minimum", UWindowSizer::kNoFrame | UWindow::kResizable, {{302, 380}, {400, 380}, {480, 380}},
+       URectCoords{420, 300, 500, 450}},
+      {"move", UWindow::kClientMovable, {{400, 380}, {420, 390}, {450, 410}}, URectCoords{350, 330, 550, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* window = new UDocWindow(URectCoords{300, 300, 500, 450}, c.style, "sized");
+    ASSERT_TRUE(window->open());
+    ASSERT_TRUE(testing_support::pumpX11Until([&] { return viewable(window); }));
+    ASSERT_TRUE(serverGeometry(window).isEqual(URectCoords{300, 300, 500, 450}));
+    std::thread user = dragOnTheDisplay(c.steps);
+    const bool followed = testing_support::pumpX11Until(
+        [&] { return window->getFrame().isEqual(c.expected) && ui::getCapture() == ui::Hwnd(); }, 5000);
+    user.join();
+    EXPECT_TRUE(followed) << window->getFrame().left << "," << window->getFrame().top << ","
+                          << window->getFrame().right << "," << window->getFrame().bottom;
+    EXPECT_TRUE(testing_support::pumpX11Until([&] { return serverGeometry(window).isEqual(c.expected); }, 2000))
+        << serverGeometry(window).left << "," << serverGeometry(window).top << "," << serverGeometry(window).right
+        << "," << serverGeometry(window).bottom;
+    EXPECT_EQ(ui::x11::errorCount(), 0u);
+    window->close();
+    testing_support::pumpX11Until([] { return false; }, 50);
+  }
+  sizer->release();
 }
 
 }  // namespace
