@@ -8,6 +8,7 @@
 #include "framework/ui/views/controls/UContextMenu.h"
 #include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/widgets/UTextEditorWindow.h"
 #include "platform/ui/Clipboard.h"
 
 const UStyleWord UTextView::kJustWords[5] = {
@@ -20,7 +21,8 @@ namespace {
 constexpr int32_t kTextViewMenuAdded = 2;
 constexpr int32_t kTextViewShortenInMiddle = 1;
 
-UTextView::EditRunner textViewEditRunner = nullptr;
+// The text editor's dialog; tests put a fake in its place.
+UTextView::EditRunner textViewEditRunner = &runTextEditorDialog;
 
 UFont textViewLabelFont() {
   UScheme* scheme = UScheme::getCurrent();

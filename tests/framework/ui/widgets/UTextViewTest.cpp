@@ -33,10 +33,15 @@ TEST(TextViewJustTest, WordsGiveTheirAlignmentAndNoneIsLeft) {
 
 class TextViewTest : public SwitchFixture {
  protected:
+  void SetUp() override {
+    SwitchFixture::SetUp();
+    realEditor = UTextView::setEditRunner(nullptr);
+  }
   void TearDown() override {
-    UTextView::setEditRunner(nullptr);
+    UTextView::setEditRunner(realEditor);
     SwitchFixture::TearDown();
   }
+  UTextView::EditRunner realEditor = nullptr;
   // The answer to "ContextMenu" and the items it left in the menu.
   static int32_t askMenu(UTextView& view, std::vector<std::string>& items) {
     CmRef<UContextMenu> menu(new UContextMenu("menu", nullptr));
