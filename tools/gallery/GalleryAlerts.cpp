@@ -57,6 +57,9 @@ bool galleryCaptureAfterPaint(GalleryPainted<Dialog>& dialog, const std::string&
   ui::Msg msg;
   for (int i = 0; i < 2000 && !dialog.painted; ++i)
     while (ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+  // The native buttons paint after their dialog.
+  while (ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+  if (UController* controller = UController::instance) controller->flushPaintMessages();
   ui::Surface surface;
   if (!dialog.painted || !gallery::captureWindow(dialog.getHandle(), surface) || !ui::writePng(surface, file)) {
     std::fprintf(stderr, "could not capture %s\n", file.c_str());
@@ -94,9 +97,9 @@ int runGalleryProgress(int argc, char** argv) {
   uint8_t cancelled = 0;
   auto* dialog = new GalleryProgressDialog("Building Archive...", &cancelled, UProgressDialog::kRemainingTime);
   dialog->setText("Copying Waves/tone.wav");
-  dialog->open();
   dialog->startedAgo(12000);
   dialog->setValue(20);
+  dialog->open();
   const bool captured = capture.empty() || galleryCaptureAfterPaint(*dialog, capture);
   const char* remaining = dialog->getTimeText()->getName();
   std::printf("progress %s\n", remaining ? remaining : "");
