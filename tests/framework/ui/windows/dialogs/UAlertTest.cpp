@@ -13,6 +13,7 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UWrappedText.h"
+#include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UCheckBox.h"
@@ -260,6 +261,30 @@ TEST_F(AlertTest, ACustomAlertRunsWithItsContentAndAnswersThePressedButton) {
   EXPECT_EQ(custom.run(&answer, "With content", "Fine", "Cancel"), 1);
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(custom.getRunningAlert(), nullptr);
+}
+
+// Builds the named template's view and notes who asked with which controller.
+class AlertTemplateFactory final : public ITemplateFactory {
+ public:
+  UView* createTemplateView(const char* name, FControllerInterface* controller, UTemplateNodeData* data) override {
+    (void)data;
+    asked = name ? name : "";
+    askedBy = controller;
+    return new UView(URectCoords{0, 0, 120, 24}, "Built");
+  }
+  std::string asked;
+  FControllerInterface* askedBy = nullptr;
+};
+
+TEST_F(AlertTest, ACustomAlertBuildsItsTemplateWithItselfAsController) {
+  AlertTemplateFactory factory;
+  ITemplateFactory::install(&factory);
+  UCustomAlert custom("skin", "AlertExtras");
+  hl::key(ui::VK_ESCAPE);
+  EXPECT_EQ(custom.run(nullptr, "Templated", "OK", "Cancel"), 0);
+  EXPECT_EQ(factory.asked, "AlertExtras");
+  EXPECT_EQ(factory.askedBy, &custom);
+  ITemplateFactory::install(nullptr);
 }
 
 TEST_F(AlertTest, TheLayersMessageBoxBecomesAnAlertWithTheMatchingAnswer) {
