@@ -8,7 +8,7 @@
 
 #include "browser/ArchiveInfo.h"
 #include "browser/ArchiveInfoController.h"
-#include "tests/common/framework/ScriptedAlerts.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/Window.h"

@@ -13,7 +13,7 @@
 #include "plugin/PluginEntry.h"
 #include "tests/browser/ContentArchiveFixture.h"
 #include "tests/common/TestFolders.h"
-#include "tests/common/framework/ScriptedAlerts.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/plugin/InstrumentFixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "framework/runtime/FNPath.h"
 #include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
-#include "tests/common/framework/ScriptedAlerts.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 
 namespace content_test {
 

@@ -20,7 +20,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "tests/common/framework/ScriptedAlerts.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/browser/ContentArchiveFixture.h"
 #include "tests/common/TestFolders.h"
 

@@ -10,7 +10,7 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
-#include "tests/common/framework/ScriptedAlerts.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 #include "tests/framework/app/CommandTestSupport.h"

@@ -12,7 +12,7 @@
 #include "framework/runtime/FDefaults.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/widgets/UTextInputDialog.h"
-#include "tests/common/framework/ScriptedAlerts.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 
 namespace {
 // Paths compare by their text and clone whole, so they serve as targets.
