@@ -29,9 +29,9 @@ class UAlertPresenter final : public IAlertPresenter {
   }
 };
 
-UAlertPresenter presenterInstance;
+UAlertPresenter alertPresenterInstance;
 
-[[maybe_unused]] const bool presenterInstalled = (FAlertFromThread::setPresenter(&presenterInstance), true);
+[[maybe_unused]] const bool alertPresenterInstalled = (FAlertFromThread::setPresenter(&alertPresenterInstance), true);
 
 IUnknown* alertServiceCreator() { return &UAlertService::instance(); }
 void registerAlertService() { registerUidCreator(IID_IAlertService, &alertServiceCreator); }
@@ -55,7 +55,7 @@ const char* alertBoxTitle(const char* key) { return key ? UTranslatableText::tex
 
 }  // namespace
 
-IAlertPresenter& alertPresenter() { return presenterInstance; }
+IAlertPresenter& alertPresenter() { return alertPresenterInstance; }
 
 int32_t alertMessageBox(ui::Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) {
   for (const AlertBoxKind& kind : kAlertBoxKinds) {

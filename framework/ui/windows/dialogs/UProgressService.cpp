@@ -56,26 +56,26 @@ HRESULT UProgressService::open(int32_t kind, const char* title, uint8_t* cancelF
 
 namespace {
 // The bar the plain operations drive: the step bar of a multi-step dialog, else the bar.
-UProgressBar* serviceBar(UProgressDialog* dialog, bool multiStep) {
+UProgressBar* progressServiceBar(UProgressDialog* dialog, bool multiStep) {
   return multiStep ? static_cast<UMultiStepProgressDialog*>(dialog)->getStepBar() : dialog->getBar();
 }
 }  // namespace
 
 HRESULT UProgressService::setMin(int32_t value) {
   if (!dialog) return E_UNEXPECTED;
-  serviceBar(dialog, multiStep)->setMin(value);
+  progressServiceBar(dialog, multiStep)->setMin(value);
   return S_OK;
 }
 
 HRESULT UProgressService::setMax(int32_t value) {
   if (!dialog) return E_UNEXPECTED;
-  serviceBar(dialog, multiStep)->setMax(value);
+  progressServiceBar(dialog, multiStep)->setMax(value);
   return S_OK;
 }
 
 HRESULT UProgressService::setValue(int32_t value) {
   if (!dialog) return E_UNEXPECTED;
-  serviceBar(dialog, multiStep)->setIntValue(value);
+  progressServiceBar(dialog, multiStep)->setIntValue(value);
   dialog->update();
   return S_OK;
 }

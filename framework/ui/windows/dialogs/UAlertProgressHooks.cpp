@@ -31,7 +31,7 @@ class UHeldProgressDialog final : public UProgressDialog {
   uint8_t own = 0;
 };
 
-class UDialogHooks final : public UControllerHooks {
+class UAlertProgressHooks final : public UControllerHooks {
  public:
   UWindow* openProgress(const char* title, std::atomic<bool>& cancel) override {
     auto* dialog = new UHeldProgressDialog(title, cancel);
@@ -59,7 +59,7 @@ class UDialogHooks final : public UControllerHooks {
   bool ownsMessageBox = false;
 };
 
-UDialogHooks dialogHooks;
-[[maybe_unused]] const bool dialogHooksInstalled = (UControllerHooks::install(&dialogHooks), true);
+UAlertProgressHooks alertProgressHooks;
+[[maybe_unused]] const bool alertProgressHooksInstalled = (UControllerHooks::install(&alertProgressHooks), true);
 
 }  // namespace
