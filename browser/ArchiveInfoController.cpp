@@ -11,7 +11,7 @@
 
 #include "browser/ArchiveInfo.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/UAlert.h"
+#include "framework/ui/windows/dialogs/UAlert.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageCodec.h"
 
@@ -135,7 +135,7 @@ bool ArchiveInfoController::selectPicture(bool icon) {
     text.printf("Image too big, size will be adjusted to %d x %d. Resizing leads to loss of image quality.\n\n"
                 "Do you want to contine?",
                 side, side);
-    if (UAlert::ask(text.text(), "Continue", "Cancel") != 0) return false;
+    if (UAlert::ask(text.text(), "Continue", "Cancel") != 1) return false;
     image = scaledDown(image, side, side);
   } else {
     for (uint32_t& pixel : image.pixels) pixel = 0xff000000u | (plat::ui::unpremultiplyPixel(pixel) & 0x00ffffffu);

@@ -15,12 +15,49 @@
 #include "framework/core/FStream.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/windows/UAlert.h"
-#include "framework/ui/windows/UProgressDialog.h"
+#include "framework/ui/windows/dialogs/UAlert.h"
+#include "framework/ui/windows/dialogs/UProgressBar.h"
+#include "framework/ui/windows/dialogs/UProgressDialog.h"
 #include "support/VstPath.h"
 
 namespace {
 std::atomic<VstArchiveFileSystem*> gInstalled{nullptr};
+
+// The archive's copy progress shown in a progress dialog with Abort, open from the first begin to
+// the last end. Positions beyond the bar's 31 bits are scaled down by the divisor the copy asks for.
+class ArchiveBuildProgress final : public FCopyProgress {
+ public:
+  explicit ArchiveBuildProgress(const char* title) : dialog(new UProgressDialog(title, &cancelled, 0)) {
+    setCancelFlag(&cancelled);
+  }
+  ~ArchiveBuildProgress() {
+    dialog->close();
+    dialog->release();
+  }
+  ArchiveBuildProgress(const ArchiveBuildProgress&) = delete;
+  ArchiveBuildProgress& operator=(const ArchiveBuildProgress&) = delete;
+
+  void begin() override {
+    if (nesting++ == 0) dialog->open();
+  }
+  void end() override {
+    if (nesting > 0 && --nesting == 0) dialog->close();
+  }
+  void setText(const char* text) override { dialog->setText(text); }
+  void setRange(int64_t maximum) override { dialog->getBar()->setMax(static_cast<int32_t>(maximum)); }
+  void setPosition(int64_t position) override {
+    at = position;
+    dialog->setValue(static_cast<int32_t>(position));
+  }
+  int64_t getPosition() override { return at; }
+  bool isCanceled() override { return cancelled != 0 || FCopyProgress::isCanceled(); }
+
+ private:
+  UProgressDialog* dialog;
+  uint8_t cancelled = 0;
+  int32_t nesting = 0;
+  int64_t at = 0;
+};
 
 constexpr const char* kProtocol = "archive";
 constexpr const char* kChangedMessage = "Vst File System Changed";
@@ -483,7 +520,7 @@ bool VstArchiveFileSystem::unmount(const char* mountName) {
   CmRef<ArchiveEntry> holder(entry);
   if (entry->created) {
     ArchiveExportLog log(*entry->archive->getContainerPath());
-    UProgressDialog progress("Building Archive...");
+    ArchiveBuildProgress progress("Building Archive...");
     bool built;
     {
       FScopedLock held(entry->archiveLock);

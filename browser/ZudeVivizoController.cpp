@@ -13,7 +13,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/UAlert.h"
+#include "framework/ui/windows/dialogs/UAlert.h"
 
 namespace {
 constexpr const char* kTextValues[] = {"titleString", "folderInfo", "fileInfo", "pathString"};

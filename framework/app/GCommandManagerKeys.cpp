@@ -13,7 +13,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/windows/UAlert.h"
+#include "framework/runtime/FAlertFromThread.h"
 
 namespace {
 GCommandManager::MenuBarWalker menuBarWalker = nullptr;
@@ -368,7 +368,8 @@ bool GCommandManager::loadFromArchive(FBinaryArchive& archive) {
     CmRef<GKeyCommand> record(new (std::nothrow) GKeyCommand);
     if (!record) return false;
     if (!record->loadFromArchive(archive)) {
-      UAlert::notify(UTranslatableText::text("Could not read keycommands"), nullptr);
+      FAlertFromThread::show(FAlertFromThread::kNotice, UTranslatableText::text("Could not read keycommands"), nullptr,
+                             nullptr, nullptr, nullptr);
       return false;
     }
     const bool registered = findCommand(record->category().text(), record->name().text()) != nullptr;

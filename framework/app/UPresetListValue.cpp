@@ -11,12 +11,17 @@
 #include "framework/core/FMessage.h"
 #include "framework/persistence/FPreset.h"
 #include "framework/ui/widgets/UTextInputDialog.h"
-#include "framework/ui/windows/UAlert.h"
+#include "framework/runtime/FAlertFromThread.h"
 
 CM_DEFINE_CLASS(UPresetListValue, UValue)
 
 namespace {
 const char* tr(const char* key) { return UTranslatableText::text(key); }
+
+// 1 for the first button, 2 for Cancel, 0 when the alert was closed otherwise.
+int32_t presetAsk(const char* question, const char* first) {
+  return FAlertFromThread::show(FAlertFromThread::kQuestion, question, first, tr("Cancel"), nullptr, nullptr);
+}
 
 // Holds a reference and gives it back at the end of the scope.
 struct Held {
@@ -118,7 +123,7 @@ bool UPresetListValue::recallPreset() {
   Held readObject;
   if (fromFolder) readObject.object = object;  // a folder list's object is the caller's
   if (object == nullptr) {
-    UAlert::notify(tr("Preset is invalid!"), tr("OK"));
+    FAlertFromThread::show(FAlertFromThread::kNotice, tr("Preset is invalid!"), tr("OK"), nullptr, nullptr, nullptr);
     select(-1);
     return false;
   }
@@ -155,11 +160,11 @@ int32_t UPresetListValue::checkName(FPresetList& holder, const CmStr& name, bool
     CmStr question;
     if (allowOverwrite && holder.isPresetModifiable(i)) {
       question.printf(tr("There already is a preset named\n\"%s\"!\nDo you want to overwrite it?"), name.text());
-      return UAlert::ask(question.text(), tr("Overwrite"), tr("Cancel")) == 0 ? i : kCancel;
+      return presetAsk(question.text(), tr("Overwrite")) == 1 ? i : kCancel;
     }
     question.printf(tr("There already is a preset named\n\"%s\"!\nIt is read only. You can not overwrite it!"),
                     name.text());
-    return UAlert::ask(question.text(), tr("OK"), tr("Cancel")) == 0 ? kAskAgain : kCancel;
+    return presetAsk(question.text(), tr("OK")) == 1 ? kAskAgain : kCancel;
   }
   return kNewName;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "framework/core/FLock.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "platform/system/AudioBlockScope.h"
 
 namespace {
 
@@ -154,6 +156,7 @@ FMessage* newRequest(const char* id, FAlertWaiter& waiter) {
 
 int32_t askOrNotify(int32_t kind, const char* text, const char* title1, const char* title2, const char* title3,
                     uint8_t* checkFlag) {
+  if (FAlertFromThread::refusedInAudioBlock(text)) return FAlertFromThread::kNoAnswer;
   CmRef<FAlertWaiter> waiter(new (std::nothrow) FAlertWaiter);
   if (!waiter) return FAlertFromThread::kNoAnswer;
   auto* params = new (std::nothrow) FAlertParams(kind, text, title1, title2, title3, checkFlag != nullptr);
@@ -241,6 +244,21 @@ int32_t FAlertFromThread::getWaitLimit() { return bridge().waitLimit.load(); }
 
 void FAlertFromThread::setTopmost(bool topmost) { bridge().topmost.store(topmost); }
 bool FAlertFromThread::isTopmost() { return bridge().topmost.load(); }
+
+int32_t FAlertFromThread::show(int32_t kind, const char* message, const char* title1, const char* title2,
+                               const char* title3, uint8_t* checkFlag) {
+  if (refusedInAudioBlock(message)) return kNoAnswer;
+  if (isUserInterfaceThread() || !hasUserInterfaceThread())
+    return present(kind, message, title1, title2, title3, checkFlag);
+  return askOrNotify(kind, message, title1, title2, title3, checkFlag);
+}
+
+bool FAlertFromThread::refusedInAudioBlock(const char* message) {
+  if (!sys::inAudioBlock()) return false;
+  // Unbuffered stderr formats on the stack: nothing is allocated inside the block.
+  std::fprintf(stderr, "alert not shown inside an audio block: %s\n", message ? message : "");
+  return true;
+}
 
 int32_t FAlertFromThread::present(int32_t kind, const char* message, const char* title1, const char* title2,
                                   const char* title3, uint8_t* checkState) {

@@ -5,7 +5,9 @@
 // The asking thread waits with a time-out, and never waits when it can tell that no answer
 // can come: when it is the user-interface thread itself, when no user-interface thread is
 // attached (nothing delivers the messenger's messages) or when there is no messenger. It then
-// answers kNoAnswer, which every caller treats as "not confirmed".
+// answers kNoAnswer, which every caller treats as "not confirmed". Inside an audio block nothing
+// is asked at all: the block must not wait for a user, so the request is logged and answered
+// kNoAnswer at once.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +73,13 @@ class FAlertFromThread {
   // Every alert window is placed topmost while this is set; false at start.
   static void setTopmost(bool topmost);
   static bool isTopmost();
+
+  // From any thread: shown through the presenter at once on the user-interface thread (or where
+  // no user-interface thread is attached), else asked of it as askFromThread or notifyFromThread.
+  static int32_t show(int32_t kind, const char* message, const char* title1, const char* title2,
+                      const char* title3, uint8_t* checkFlag);
+  // True inside an audio block, after logging the refused message; the caller answers kNoAnswer.
+  static bool refusedInAudioBlock(const char* message);
 
   // Shows an alert through the presenter at once; on the user-interface thread only.
   static int32_t present(int32_t kind, const char* message, const char* title1, const char* title2,

@@ -19,6 +19,7 @@ namespace plat::ui {
 // Answers IDOK, IDCANCEL, IDYES, IDNO; 0 when no answer can be had.
 using MessageBoxHandler = std::function<int32_t(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type)>;
 void setMessageBoxHandler(MessageBoxHandler handler);  // none: the layer's own
+bool hasMessageBoxHandler();
 // The layer's own modal window: OK, OK-Cancel, Yes-No, Yes-No-Cancel with an icon. The owner's
 // top-level window is disabled while it runs; Return takes the first button, Escape cancels.
 int32_t runMessageBoxWindow(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type);

@@ -95,6 +95,11 @@ void setMessageBoxHandler(MessageBoxHandler h) {
   if (DialogSettings* d = dialogSettings()) d->messageBox = std::move(h);
 }
 
+bool hasMessageBoxHandler() {
+  DialogSettings* d = dialogSettings();
+  return d && d->messageBox;
+}
+
 int32_t runMessageBoxWindow(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) {
   WindowCore* core = ownerCore();
   if (!core) return 0;

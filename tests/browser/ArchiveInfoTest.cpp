@@ -8,7 +8,7 @@
 
 #include "browser/ArchiveInfo.h"
 #include "browser/ArchiveInfoController.h"
-#include "framework/ui/windows/UAlert.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/Window.h"
@@ -281,14 +281,14 @@ TEST(ArchiveInfoDialog, AChosenPictureIsScaledAfterTheUserAgrees) {
   CmRef<ArchiveInfoController> editor(new ArchiveInfoController(info.get(), ArchiveInfoController::kCanEdit));
 
   answer = folder + "/big.png";
-  UAlert::script({1});  // Cancel
+  ScriptedAlerts alerts({2});  // Cancel
   editor->findValue("selectIcon")->editValue(1);
   EXPECT_EQ(info->findResource("archive-icon"), nullptr);
-  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
-  EXPECT_EQ(UAlert::shownTexts()[0],
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0],
             "Image too big, size will be adjusted to 16 x 16. Resizing leads to loss of image quality.\n\n"
             "Do you want to contine?");
-  UAlert::script({0, 0});  // Continue, twice
+  alerts.script({1, 1});  // Continue, twice
   editor->findValue("selectIcon")->editValue(1);
   EXPECT_TRUE(editor->selectPicture(false));
   for (const auto& [name, side] : {std::pair<const char*, int32_t>{"archive-icon", 16}, {"archive-image", 128}}) {
@@ -303,10 +303,10 @@ TEST(ArchiveInfoDialog, AChosenPictureIsScaledAfterTheUserAgrees) {
   EXPECT_TRUE(editor->testCondition("archive-image"));
 
   answer = folder + "/broken.png";
-  UAlert::script({});
+  alerts.script({});
   EXPECT_FALSE(editor->selectPicture(true));
-  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
-  EXPECT_EQ(UAlert::shownTexts()[0], "Failed to load image " + folder + "/broken.png!");
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0], "Failed to load image " + folder + "/broken.png!");
   answer.clear();
   EXPECT_FALSE(editor->selectPicture(true));
 }

@@ -13,6 +13,7 @@
 #include "plugin/PluginEntry.h"
 #include "tests/browser/ContentArchiveFixture.h"
 #include "tests/common/TestFolders.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/plugin/InstrumentFixture.h"
 
 namespace {
@@ -31,6 +32,7 @@ std::vector<float> playedThrough(const std::string& sample) {
 
 TEST(ArchiveSamples, ASampleInAnArchivePlaysAsTheSameSampleOnDisk) {
   libraryIdentity();
+  ScriptedAlerts alerts;  // the export's report
   VstArchiveFileSystem* files = getArchiveFileSystem();
   ASSERT_NE(files, nullptr);
   EXPECT_EQ(files->getOptions() & VstArchiveFileSystem::kCheckInfo, VstArchiveFileSystem::kCheckInfo);

@@ -11,9 +11,9 @@
 #include "browser/ArchiveInfo.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/windows/UAlert.h"
 #include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 
 namespace content_test {
 
@@ -25,7 +25,6 @@ class ContentFileSystemTest : public ::testing::Test {
     files = new VstArchiveFileSystem;
     VstArchiveFileSystem::setGlobalFileSystem(files);
     folder = testing_support::makeTempFolder("content");
-    UAlert::script({});
   }
   void TearDown() override {
     delete files;
@@ -85,6 +84,7 @@ class ContentFileSystemTest : public ::testing::Test {
   VstArchiveFileSystem* previous = nullptr;
   std::string folder;
   std::deque<VstPath> held;
+  ScriptedAlerts alerts;
 };
 
 }  // namespace content_test

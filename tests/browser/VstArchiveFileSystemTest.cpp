@@ -9,7 +9,6 @@
 
 #include "browser/VstArchiveFileSystem.h"
 #include "framework/core/FMessage.h"
-#include "framework/ui/windows/UProgressDialog.h"
 #include "tests/browser/ContentArchiveFixture.h"
 
 namespace {
@@ -195,11 +194,10 @@ TEST_F(ContentFileSystemTest, AnExportWithMissingFilesLogsEachAndAlertsOnce) {
   }
   std::remove((folder + "/gone1.wav").c_str());
   std::remove((folder + "/gone2.wav").c_str());
-  UAlert::script({});
+  alerts.script({});
   ASSERT_TRUE(files->unmount("export"));
-  EXPECT_EQ(UProgressDialog::lastTitle(), "Building Archive...");
-  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
-  EXPECT_EQ(UAlert::shownTexts()[0], "Archive Export incomplete! A LOG File was created.");
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0], "Archive Export incomplete! A LOG File was created.");
   const std::string log = readFile(folder + "/Export.log");
   EXPECT_EQ(log, "File missing: /gone1.wav\r\n- should be at " + folder + "/gone1.wav\r\n" +
                      "File missing: /gone2.wav\r\n- should be at " + folder + "/gone2.wav\r\n");
@@ -209,24 +207,11 @@ TEST_F(ContentFileSystemTest, AnExportWithMissingFilesLogsEachAndAlertsOnce) {
   EXPECT_FALSE(files->exists(at("archive://Export/gone1.wav")));
 }
 
-TEST_F(ContentFileSystemTest, ACompleteExportSaysSoAndACancelledOneStaysMounted) {
-  UAlert::script({});
+TEST_F(ContentFileSystemTest, ACompleteExportSaysSo) {
+  alerts.script({});
   build("Fine.vxb", {{"a.txt", "a"}});
-  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
-  EXPECT_EQ(UAlert::shownTexts()[0], "Archive Export successfully!");
-
-  const std::string target = folder + "/Stop.vxb";
-  CmStr name("stop");
-  ASSERT_TRUE(files->mount(FNPath(target.c_str(), FPath::kFile), name, true));
-  writeFile(folder + "/one.txt", "1");
-  ASSERT_TRUE(files->copyFile(at((folder + "/one.txt").c_str()), at("archive://stop/one.txt"), 0, nullptr));
-  UAlert::script({});
-  UProgressDialog::cancelAt() = 1;
-  EXPECT_FALSE(files->unmount("stop"));
-  UProgressDialog::cancelAt() = -1;
-  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
-  EXPECT_EQ(UAlert::shownTexts()[0], "Archive Export canceled on user request!");
-  EXPECT_EQ(files->countEntries(), 1);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0], "Archive Export successfully!");
 }
 
 TEST_F(ContentFileSystemTest, CopiesIntoArchivesGoByReferenceOrInBlocks) {

@@ -1,6 +1,9 @@
 // The content scan over temporary folders and built archives, read back from the index file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +20,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/UAlert.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/browser/ContentArchiveFixture.h"
 #include "tests/common/TestFolders.h"
 
@@ -36,6 +39,13 @@ class ZudeVivizoScanTest : public content_test::ContentFileSystemTest {
     for (const std::string& f : folders) run.addFolder(f);
     if (reporter) run.setReporter(reporter);
     ASSERT_TRUE(run.start());
+    // The scan's alerts come to this thread when it is the user-interface thread (a started
+    // library made it one): deliver them until the scan ends.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run.isRunning() && std::chrono::steady_clock::now() < deadline) {
+      if (FMessenger::instance) FMessenger::instance->dispatchPending();
+      std::this_thread::yield();
+    }
     last = std::make_unique<bool>(run.wait());
   }
   std::vector<std::string> pathsBelow(const std::string& folder) {
@@ -100,13 +110,13 @@ TEST_F(ZudeVivizoScanTest, ACancelKeepsWhatWasScannedAndTheRestStaysRemoved) {
 
 TEST_F(ZudeVivizoScanTest, SystemFoldersAndMissingFoldersAreNotEntered) {
   std::vector<std::string> entered;
-  UAlert::script({});
+  alerts.script({});
   scan({"/proc", tree + "/missing"}, [&](const char* value, const std::string& text) {
     if (value && std::string(value) == "folderInfo") entered.push_back(text);
   });
   EXPECT_EQ(entered, (std::vector<std::string>{"Removing folder from database ..."}));
-  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
-  EXPECT_EQ(UAlert::shownTexts()[0], "The Folder " + tree + "/missing\n does not exist.");
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0], "The Folder " + tree + "/missing\n does not exist.");
   EXPECT_TRUE(ZudeVivizoScan::isExcludedFolder("/sys"));
   EXPECT_FALSE(ZudeVivizoScan::isExcludedFolder("/system"));
 }
@@ -169,11 +179,11 @@ TEST_F(ZudeVivizoScanTest, TheDialogsValuesChangeOnlyWhenTheScansMessagesArrive)
     EXPECT_TRUE(textOf(*controller, "folderInfo").isEmpty());  // cleared at the end
     EXPECT_NE(index->rowIdOf((tree + "/Kit/kick.wav").c_str()), 0);
 
-    UAlert::script({});
+    alerts.script({});
     static_cast<UStringValue*>(controller->findValue("pathString"))->setText((tree + "/gone").c_str());
     EXPECT_FALSE(controller->startScan());
-    ASSERT_EQ(UAlert::shownTexts().size(), 1u);
-    EXPECT_EQ(UAlert::shownTexts()[0], "The Folder " + tree + "/gone\n does not exist.");
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0], "The Folder " + tree + "/gone\n does not exist.");
     static_cast<UStringValue*>(controller->findValue("pathString"))->setText(tree.c_str());
   }
   // "pathString" is kept in the settings group "zudevivizo" for the next dialog.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,36 @@
 #include "browser/ZudeVivizoScan.h"
 #include "browser/SqliteDatabase.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/windows/UAlert.h"
+#include "framework/runtime/FAlertFromThread.h"
 #include "plugin/PluginEntry.h"
 #include "support/VstFileStream.h"
 #include "support/VstPath.h"
+
+namespace {
+
+// Without windows the tool's alerts are collected, answered with their first button, and printed
+// once the command has run.
+class ContentAlertLog final : public IAlertPresenter {
+ public:
+  ContentAlertLog() : previous(FAlertFromThread::setPresenter(this)) {}
+  ~ContentAlertLog() {
+    FAlertFromThread::setPresenter(previous);
+    for (const std::string& text : texts) std::printf("%s\n", text.c_str());
+  }
+  int32_t showAlert(int32_t, const char* message, const char*, const char*, const char*, uint8_t*) override {
+    std::lock_guard<std::mutex> hold(lock);
+    texts.emplace_back(message ? message : "");
+    return 1;
+  }
+  void runModal(CmObject*) override {}
+
+ private:
+  std::mutex lock;
+  std::vector<std::string> texts;
+  IAlertPresenter* previous;
+};
+
+}  // namespace
 
 namespace {
 
@@ -150,9 +177,11 @@ int buildCommand(VstArchiveFileSystem& files, int argc, char** argv) {
   CmRef<FResourceArchive> archive(files.findArchive(name.text()));
   if (!archive || !info->writeArchiveInfo(*archive)) std::fprintf(stderr, "archive.xml not written\n");
   archive = CmRef<FResourceArchive>();
-  UAlert::script({});
-  const bool built = files.unmount(name.text());
-  for (const std::string& text : UAlert::shownTexts()) std::printf("%s\n", text.c_str());
+  bool built = false;
+  {
+    ContentAlertLog alerts;
+    built = files.unmount(name.text());
+  }
   CmStr guid;
   info->getGuidText(guid, false);
   std::printf("GUID %s\n", guid.text());
@@ -181,10 +210,12 @@ int scanCommand(const std::vector<std::string>& paths) {
   scan.setReporter([](const char* value, const std::string& text) {
     if (value && std::strcmp(value, "fileInfo") != 0) std::printf("%s\n", text.c_str());
   });
-  UAlert::script({});
-  scan.start();
-  const bool finished = scan.wait();
-  for (const std::string& text : UAlert::shownTexts()) std::printf("%s\n", text.c_str());
+  bool finished = false;
+  {
+    ContentAlertLog alerts;
+    scan.start();
+    finished = scan.wait();
+  }
   SqliteDatabase reader;
   int64_t rows = 0;
   if (reader.open(index->getPath().c_str())) {

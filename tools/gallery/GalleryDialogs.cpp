@@ -25,38 +25,11 @@
 #include "platform/ui/Window.h"
 #include "tools/gallery/GalleryCommand.h"
 #include "tools/gallery/GalleryPages.h"
+#include "tools/gallery/GalleryProgram.h"
 
 namespace {
 
 namespace ui = plat::ui;
-
-// The framework program around a dialog: window layer, drawing, application and file system.
-class DialogProgram {
- public:
-  DialogProgram() {
-    if (!gallery::startWindowLayer(true)) return;
-    layer = true;
-    gallery::startDrawing();
-    application = new UApplication("VarnixGallery", nullptr, UController::kApplicationMode);
-    started = application->start();
-    if (!started) std::fprintf(stderr, "the application could not start\n");
-  }
-  ~DialogProgram() {
-    delete application;
-    if (!layer) return;
-    gallery::endDrawing();
-    ui::shutdown();
-  }
-  DialogProgram(const DialogProgram&) = delete;
-  DialogProgram& operator=(const DialogProgram&) = delete;
-  bool ready() const { return started; }
-
- private:
-  bool layer = false;
-  bool started = false;
-  FNFileSystem files;
-  UApplication* application = nullptr;
-};
 
 int runOpenDialog(int argc, char** argv) {
   std::string helper;
@@ -68,7 +41,7 @@ int runOpenDialog(int argc, char** argv) {
       return 2;
     }
   }
-  DialogProgram program;
+  gallery::DialogProgram program;
   if (!program.ready()) return 1;
   if (!helper.empty()) ui::setDialogHelper(helper, ui::DialogHelperKind::Zenity);
   CmLinkedList types;
@@ -138,7 +111,7 @@ int runModalDialog(int argc, char** argv) {
       return 2;
     }
   }
-  DialogProgram program;
+  gallery::DialogProgram program;
   if (!program.ready()) return 1;
   if (ui::headless::isActive()) {
     if (!typed.empty() && !ui::headless::typeText(typed)) return 2;

@@ -10,7 +10,7 @@
 #include "framework/app/UApplication.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScreen.h"
-#include "framework/ui/windows/UAlert.h"
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -216,6 +216,17 @@ bool renderPage(const Page& page, ui::Surface& out) {
   return ok;
 }
 
+namespace {
+class GalleryAlertLog final : public IAlertPresenter {
+ public:
+  int32_t showAlert(int32_t, const char* message, const char*, const char*, const char*, uint8_t*) override {
+    std::fprintf(stderr, "alert: %s\n", message ? message : "");
+    return 1;
+  }
+  void runModal(CmObject*) override {}
+};
+}  // namespace
+
 bool startWindowLayer(bool x11) {
   const char* named = std::getenv("VARNIX_UI");
   x11 = (x11 || (named && std::strcmp(named, "x11") == 0)) && !(named && std::strcmp(named, "headless") == 0);
@@ -224,7 +235,9 @@ bool startWindowLayer(bool x11) {
     return false;
   }
   if (x11) return true;
-  UAlert::setListener([](const char* text) { std::fprintf(stderr, "alert: %s\n", text); });
+  // Headless, nobody answers an alert: each is told on stderr and takes its first button.
+  static GalleryAlertLog alertLog;
+  FAlertFromThread::setPresenter(&alertLog);
   ui::setMessageBoxHandler([](ui::Hwnd, std::string_view text, std::string_view, uint32_t type) -> int32_t {
     std::fprintf(stderr, "alert: %.*s\n", static_cast<int>(text.size()), text.data());
     switch (type & ui::MB_TYPEMASK) {

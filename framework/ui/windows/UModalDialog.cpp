@@ -114,8 +114,9 @@ void UModalDialog::close() {
   if (closed) return;
   closed = true;
   ownerLock.release();
-  // A window lets go of itself when it closes; a dialog's maker destroys it after the run.
-  addRef();
+  // A window lets go of itself when it closes; a dialog's maker destroys it after the run. One
+  // without a native window (no layer) has no reference of its own to let go of.
+  if (hasHandle()) addRef();
   UWindow::close();
   // Only the loop this dialog runs ends: a dialog closed outside its run leaves another's loop be.
   if (UController* c = UController::instance; c && running) c->stopModal(this);

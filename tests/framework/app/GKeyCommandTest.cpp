@@ -10,7 +10,7 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/windows/UAlert.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 #include "tests/framework/app/CommandTestSupport.h"
@@ -201,11 +201,11 @@ TEST_F(Keys, TheLegacyFileAppliesItsRecordsAndAnUnreadableOneStaysWhereItIs) {
   const std::string folder = testing_support::makeTempFolder("legacy");
   const std::string copy = folder + "/Key Commands.bin";
   testing_support::writeFile(copy, testing_support::readBytes(dataFile("long_text.bin")));
-  UAlert::shownTexts().clear();
+  ScriptedAlerts alerts;
   FNPath hostile(copy.c_str(), FPath::kFile);
   EXPECT_FALSE(manager().loadLegacyFile(hostile));
-  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
-  EXPECT_EQ(UAlert::shownTexts()[0], "Could not read keycommands");
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0], "Could not read keycommands");
   EXPECT_EQ(owner(ctrl('D')), "Edit/Copy");  // the record before it stays applied
   EXPECT_FALSE(testing_support::readBytes(copy).empty());
 

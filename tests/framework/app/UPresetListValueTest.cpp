@@ -12,7 +12,7 @@
 #include "framework/runtime/FDefaults.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/widgets/UTextInputDialog.h"
-#include "framework/ui/windows/UAlert.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 
 namespace {
 // Paths compare by their text and clone whole, so they serve as targets.
@@ -39,15 +39,15 @@ struct ValueFixture : ::testing::Test {
     list->addPreset(pathObject("/fixed").get(), "Fixed", false, -1);
     list->addSubList("Pads")->addPreset(pathObject("/warm").get(), "Warm", true, -1);
     target = pathObject("/b");
-    UAlert::script({});
     text_input_script::set({});
   }
   void TearDown() override {
-    EXPECT_EQ(UAlert::unusedAnswers(), 0);
+    EXPECT_EQ(alerts.unused(), 0);
     EXPECT_EQ(text_input_script::unused(), 0);
   }
   CmRef<FPresetList> list;
   CmRef<FNPath> target;
+  ScriptedAlerts alerts;
 };
 }  // namespace
 
@@ -104,23 +104,23 @@ TEST_F(PresetListValue, StoresNewNamesAndAsksAgainOrOverwritesOnClashes) {
 
   // The name of a fixed preset: the read-only alert, "OK" asks again.
   text_input_script::set({std::string("Fixed"), std::string("Other")});
-  UAlert::script({0});
+  alerts.script({1});
   ASSERT_TRUE(value->storePreset("Title"));
-  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
-  EXPECT_EQ(UAlert::shownTexts()[0], "There already is a preset named\n\"Fixed\"!\nIt is read only. You can not overwrite it!");
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0], "There already is a preset named\n\"Fixed\"!\nIt is read only. You can not overwrite it!");
   EXPECT_EQ(list->getPresetName(4), std::string("Other"));
   // "Cancel" stores nothing.
   text_input_script::set({std::string("Fixed")});
-  UAlert::script({1});
+  alerts.script({2});
   EXPECT_FALSE(value->storePreset(nullptr));
   EXPECT_EQ(list->countPresets(), 5);
 
   // A user preset's name and "Overwrite": replaced in place and selected.
   target->setPath("/new", FPath::kFile);
   text_input_script::set({std::string("A")});
-  UAlert::script({0});
+  alerts.script({1});
   ASSERT_TRUE(value->storePreset(nullptr));
-  EXPECT_EQ(UAlert::shownTexts()[0], "There already is a preset named\n\"A\"!\nDo you want to overwrite it?");
+  EXPECT_EQ(alerts.shown[0], "There already is a preset named\n\"A\"!\nDo you want to overwrite it?");
   EXPECT_EQ(list->countPresets(), 5);
   EXPECT_EQ(list->getPresetName(0), std::string("A"));
   EXPECT_TRUE(list->getPresetObject(0)->isEqual(target.get()));
@@ -147,7 +147,7 @@ TEST_F(PresetListValue, RenamesWithoutOverwritingAndRemoves) {
   EXPECT_FALSE(value->removePreset());  // nothing selected
   value->setValue(1);
   text_input_script::set({std::string("A"), std::string("Bee")});
-  UAlert::script({0});  // the read-only alert for any clash; "OK" asks again
+  alerts.script({1});  // the read-only alert for any clash; "OK" asks again
   ASSERT_TRUE(value->renamePreset());
   EXPECT_EQ(list->getPresetName(1), std::string("Bee"));
   text_input_script::set({std::string("Bee")});  // unchanged: nothing to do
@@ -169,7 +169,7 @@ TEST_F(PresetListValue, APresetWithoutObjectIsReportedInvalid) {
   list->addPreset(nullptr, "Empty", true, -1);
   CmRef<UPresetListValue> value(new UPresetListValue(target.get(), list.get(), UPresetListValue::kObjectMode));
   value->setValue(3);  // flat: A, B, Fixed, Empty, then Pads
-  EXPECT_EQ(UAlert::shownTexts(), (std::vector<std::string>{"Preset is invalid!"}));
+  EXPECT_EQ(alerts.shown, (std::vector<std::string>{"Preset is invalid!"}));
   EXPECT_EQ(value->getValue(), -1);
 }
 

@@ -211,6 +211,44 @@ TEST(GalleryHeadless, OpenAsksTheHelperInZenitysPlaceAndModalTakesReturnAndEsc) 
   for (const char* name : {"VARNIX_UI", "VARNIX_STANDIN_LOG", "VARNIX_STANDIN_STATUS", "VARNIX_STANDIN_ANSWER"}) unsetenv(name);
 }
 
+// --alert captures its two-button alert after the first paint, then its default button answers;
+// --progress captures the dialog 20 % done 12 s after its start.
+struct GalleryDialogCase {
+  const char* command;
+  const char* golden;
+  const char* said;
+};
+constexpr GalleryDialogCase kGalleryDialogs[] = {
+    {"--alert", "alert", "alert 1\n"},
+    {"--progress", "progress", "progress Estimated Time Remaining: 48sec\n"},
+};
+
+TEST(GalleryHeadless, TheAlertAndTheProgressDialogEqualTheirGoldens) {
+  setenv("VARNIX_UI", "headless", 1);
+  setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
+  for (const GalleryDialogCase& c : kGalleryDialogs) {
+    SCOPED_TRACE(c.command);
+    std::string said;
+    expectGolden(c.golden, c.command, &said, "--capture");
+    EXPECT_EQ(said, c.said);
+  }
+  unsetenv("VARNIX_UI");
+}
+
+TEST(GalleryX11, TheAlertAndTheProgressDialogOnXvfbMatchTheirGoldens) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
+  for (const GalleryDialogCase& c : kGalleryDialogs) {
+    SCOPED_TRACE(c.command);
+    const std::string made = testing_support::makeTempFolder("dialog") + "/" + c.golden + ".png";
+    std::string said;
+    ASSERT_EQ(gallery(std::string(c.command) + " --capture '" + made + "'", &said), 0);
+    EXPECT_EQ(said, c.said);
+    expectPixelsNear(decoded(made), decoded(std::string(VARNIX_TEST_DATA) + "/golden/gallery/" + c.golden + ".png"), 8,
+                     0.002);
+  }
+}
+
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {

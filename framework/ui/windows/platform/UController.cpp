@@ -18,7 +18,8 @@
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
-#include "framework/ui/windows/UAlert.h"
+#include "framework/runtime/FAlertFromThread.h"
+#include "framework/ui/windows/platform/UControllerHooks.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/UWindowDisabler.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -77,7 +78,10 @@ UController::UController(int32_t mode, PlatformStart start) : mode(mode) {
   }
   // The colour space measures the display, which needs the layer.
   if (plat::ui::isInitialized()) colorSpace = new UColorSpace;
-  if (started) return;
+  if (started) {
+    UControllerHooks::get().controllerStarted();
+    return;
+  }
   quitting = true;
   startFailed = true;
   startupFailedFlag = true;
@@ -91,6 +95,7 @@ UController::~UController() {
   // A message still queued for the controller (a mouse move asked for when tracking came back
   // on) must not reach it once it is gone.
   if (FMessenger::instance) FMessenger::instance->cancel(static_cast<CmObject*>(this), static_cast<FMessage*>(nullptr));
+  if (!startFailed) UControllerHooks::get().controllerStopping();
   shutDown();
   cursorOwner = nullptr;
   cmRelease(cursor);
@@ -487,7 +492,7 @@ void UController::postNotification(CmObject* receiver, const char* text) {
 int32_t UController::handleMessage(FMessage& message) {
   if (message.isMessage("Notification")) {
     const auto* text = dynamic_cast<const CmString*>(message.getObject("Text"));
-    UAlert::notify(text ? text->text() : "", nullptr);
+    FAlertFromThread::show(FAlertFromThread::kNotice, text ? text->text() : "", nullptr, nullptr, nullptr, nullptr);
     return 1;
   }
   if (message.isMessage("triggerMouseMove")) {

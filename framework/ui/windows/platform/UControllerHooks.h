@@ -25,6 +25,10 @@ class UControllerHooks {
   virtual void hideToolTips() {}
   // True while the window manager restores a layout: activation waits until it is done.
   virtual bool isRestoringLayout() { return false; }
+  // After the controller started up, on its thread, and before it shuts down: what the
+  // subsystems above hand to the running window layer (the message box) they take back here.
+  virtual void controllerStarted() {}
+  virtual void controllerStopping() {}
 
   // The installed hooks; the answers of none while nothing is installed.
   static UControllerHooks& get();

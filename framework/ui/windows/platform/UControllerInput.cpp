@@ -12,7 +12,7 @@
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/IMenu.h"
-#include "framework/ui/windows/UAlert.h"
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/IApplicationHooks.h"
@@ -448,7 +448,7 @@ void UController::run(IApplicationHooks& app) {
       while (processMessage()) {
       }
     } catch (const std::exception& e) {
-      UAlert::notify(e.what(), nullptr);
+      FAlertFromThread::show(FAlertFromThread::kNotice, e.what(), nullptr, nullptr, nullptr, nullptr);
       continue;
     }
     // Closing every window would follow here; without a desktop of windows none refuses.
