@@ -10,7 +10,7 @@
 #include <string>
 
 #include "framework/ui/windows/dialogs/UAlert.h"
-#include "framework/ui/windows/dialogs/UDialogTextView.h"
+#include "framework/ui/widgets/UTextView.h"
 #include "framework/ui/windows/dialogs/UProgressDialog.h"
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"

@@ -1,3 +1,4 @@
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/widgets/UOnlineHelp.h"
 
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include "framework/runtime/FFileTypes.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/ui/graphics/ITranslator.h"
-#include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -68,7 +68,9 @@ std::string currentLanguageCode() {
   return code;
 }
 
-void notifyHelp(const std::string& text) { UAlert::notify(text.c_str(), "OK"); }
+void notifyHelp(const std::string& text) {
+  FAlertFromThread::show(FAlertFromThread::kNotice, text.c_str(), "OK", nullptr, nullptr, nullptr);
+}
 
 ui::Hwnd helpOwnerWindow() { return UController::instance ? UController::instance->getFrameWindow() : ui::Hwnd(); }
 

@@ -1,3 +1,4 @@
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/widgets/UTextEditController.h"
 
 #include "framework/core/FMessage.h"
@@ -12,7 +13,6 @@
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UCustomViewNode.h"
 #include "framework/ui/widgets/UTextStreamViewer.h"
-#include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
@@ -109,7 +109,7 @@ void UTextEditController::saveFile() {
   if (!path) return;
   CmStr problem;
   if (!saveTo(*path, problem)) {
-    UAlert::notify(problem.text(), "OK");
+    FAlertFromThread::show(FAlertFromThread::kNotice, problem.text(), "OK", nullptr, nullptr, nullptr);
     return;
   }
   updateTitle(path->getName().text());

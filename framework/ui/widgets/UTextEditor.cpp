@@ -1,5 +1,6 @@
 // The editor control: the native control's life, its text and selection, the command keys and
 // the search.
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/widgets/UTextEditor.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UControlSupport.h"
-#include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/ControlConstants.h"
@@ -466,7 +466,8 @@ bool UTextEditorView::findNext() {
       return true;
     }
     if (from == 0) {
-      UAlert::notify(ITranslator::get().translate("Text not found."), ITranslator::get().translate("OK"));
+      FAlertFromThread::show(FAlertFromThread::kNotice, ITranslator::get().translate("Text not found."),
+                             ITranslator::get().translate("OK"), nullptr, nullptr, nullptr);
       return false;
     }
     from = 0;

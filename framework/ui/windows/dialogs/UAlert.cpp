@@ -18,7 +18,7 @@
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UCheckBox.h"
 #include "framework/ui/widgets/UFrame.h"
-#include "framework/ui/windows/dialogs/UDialogTextView.h"
+#include "framework/ui/widgets/UTextView.h"
 #include "framework/ui/windows/platform/UController.h"
 
 namespace {
@@ -84,7 +84,7 @@ UAlert::UAlert(int32_t* result, const char* text, const char* title1, const char
   const int32_t left = 2 * m + kIconSize;
   textFrame = new UFrame(URectCoords{left, m, left + w, m + h}, UFrame::kGroupFrame);
   textFrame->setAttachment(kAttachLeft | kAttachRight);
-  auto* textView = new UDialogTextView(URectCoords{m, m, w, h - m}, message.text(), 1);
+  auto* textView = new UTextView(URectCoords{m, m, w, h - m}, message.text(), UTextView::kLeft, nullptr);
   textView->setFont(font);
   textView->setAttachment(kAttachAll);
   textFrame->addSubview(textView);

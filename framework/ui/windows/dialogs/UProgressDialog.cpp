@@ -9,7 +9,7 @@
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValue.h"
-#include "framework/ui/windows/dialogs/UDialogTextView.h"
+#include "framework/ui/widgets/UTextView.h"
 #include "framework/ui/windows/dialogs/UProgressBar.h"
 #include "framework/ui/windows/dialogs/UUserInterfaceYield.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -35,8 +35,8 @@ UProgressBar* addProgressBar(UView& dialog, const URectCoords& frame, uint32_t f
   return bar;
 }
 
-UDialogTextView* addProgressText(UView& dialog, const URectCoords& frame, int32_t flags) {
-  auto* text = new UDialogTextView(frame, "", flags);
+UTextView* addProgressText(UView& dialog, const URectCoords& frame, int32_t flags) {
+  auto* text = new UTextView(frame, "", static_cast<uint16_t>(flags), nullptr);
   text->setAttachment(UView::kAttachLeft | UView::kAttachRight);
   dialog.addSubview(text);
   return text;

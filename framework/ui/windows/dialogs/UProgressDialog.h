@@ -11,7 +11,7 @@
 #include "framework/core/CmStr.h"
 #include "framework/ui/windows/UModalDialog.h"
 
-class UDialogTextView;
+class UTextView;
 class UProgressBar;
 class UValue;
 
@@ -51,8 +51,8 @@ class UProgressDialog : public UModalDialog {
   static CmStr remainingTimeText(uint32_t seconds);
 
   UProgressBar* getBar() const { return bar; }
-  UDialogTextView* getStatusText() const { return statusText; }
-  UDialogTextView* getTimeText() const { return timeText; }
+  UTextView* getStatusText() const { return statusText; }
+  UTextView* getTimeText() const { return timeText; }
   bool isCancelled() const { return cancelled; }
   bool isOpen() const { return opened; }
 
@@ -63,8 +63,8 @@ class UProgressDialog : public UModalDialog {
   virtual void cancel();
 
   UProgressBar* bar = nullptr;             // subviews
-  UDialogTextView* statusText = nullptr;
-  UDialogTextView* timeText = nullptr;
+  UTextView* statusText = nullptr;
+  UTextView* timeText = nullptr;
   uint32_t startTick = 0;
   uint32_t lastShown = static_cast<uint32_t>(-1);
   uint8_t* cancelFlag = nullptr;
@@ -90,11 +90,11 @@ class UMultiStepProgressDialog : public UProgressDialog {
   void setStepText(const char* text);
 
   UProgressBar* getStepBar() const { return stepBar; }
-  UDialogTextView* getStepText() const { return stepText; }
+  UTextView* getStepText() const { return stepText; }
 
  private:
   UProgressBar* stepBar = nullptr;
-  UDialogTextView* stepText = nullptr;
+  UTextView* stepText = nullptr;
 };
 
 // Maps a task value and a step index to an overall value (step count × 10000 wide).

@@ -12,9 +12,9 @@
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UHelpButton.h"
-#include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UModalDialog.h"
 #include "platform/ui/HelpViewer.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/TestFolders.h"
 #include "tests/framework/ui/graphics/LanguageStub.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
@@ -67,11 +67,12 @@ TEST(HelpMapParse, DocumentNamesThatLeaveTheHelpFolderAreUnsafe) {
 
 class OnlineHelpTest : public SwitchFixture {
  protected:
+  ScriptedAlerts alerts;
   void SetUp() override {
     SwitchFixture::SetUp();
     module = testing_support::makeTempFolder("help");
     UOnlineHelp::setModuleFolder(module.c_str());
-    UAlert::shownTexts().clear();
+    alerts.shown.clear();
   }
   void TearDown() override {
     UOnlineHelp::releaseInstance();
@@ -97,7 +98,7 @@ TEST_F(OnlineHelpTest, WithoutTheMapNothingLoadsAndTopicsAlert) {
   EXPECT_FALSE(UOnlineHelp::loadHelpMap());
   ASSERT_NE(UOnlineHelp::getInstance(), nullptr);
   EXPECT_FALSE(UOnlineHelp::openTopic("anything"));
-  EXPECT_EQ(UAlert::shownTexts(), std::vector<std::string>({"Could not find the manual !\n"}));
+  EXPECT_EQ(alerts.shown, std::vector<std::string>({"Could not find the manual !\n"}));
   // Only the viewer's start was asked for.
   EXPECT_EQ(viewerCalls(), std::vector<std::string>({call(ui::HH_INITIALIZE, "")}));
 }
@@ -182,7 +183,7 @@ TEST_F(OnlineHelpTest, ShiftAltAndCtrlHeldShowTheTopicInsteadOfOpeningIt) {
   hl::keyUp(ui::VK_MENU);
   hl::keyUp(ui::VK_SHIFT);
   drain();
-  EXPECT_EQ(UAlert::shownTexts(), std::vector<std::string>({"t"}));
+  EXPECT_EQ(alerts.shown, std::vector<std::string>({"t"}));
   EXPECT_EQ(viewerCalls(), std::vector<std::string>({call(ui::HH_CLOSE_ALL, ""),
                                                      call(ui::HH_DISPLAY_TOPIC, helpFile("Main.chm") + "::t.htm")}));
 }
@@ -198,7 +199,7 @@ TEST_F(OnlineHelpTest, ManualsOpenLocalisedThenPlainAndAMissingOneAlertsWithItsP
   EXPECT_EQ(viewerCalls(),
             std::vector<std::string>({call(ui::HelpViewerCall::kShellOpen, module + "/documentation/Guide_de.pdf"),
                                       call(ui::HelpViewerCall::kShellOpen, module + "/documentation/Plain.pdf")}));
-  EXPECT_EQ(UAlert::shownTexts(),
+  EXPECT_EQ(alerts.shown,
             std::vector<std::string>({"Could not find the manual !\n" + module + "/documentation/Missing.pdf"}));
 }
 

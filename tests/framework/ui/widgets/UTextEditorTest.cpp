@@ -18,9 +18,9 @@
 #include "framework/core/FClassArchive.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/UAlert.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Controls.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 
 namespace {
@@ -64,10 +64,11 @@ UKeyCode keyOf(const char* text) {
 
 class TextEditorTest : public SwitchFixture, public ::testing::WithParamInterface<bool> {
  protected:
+  ScriptedAlerts alerts;
   void SetUp() override {
     SwitchFixture::SetUp();
     ui::setRichEditAvailable(GetParam());
-    UAlert::shownTexts().clear();
+    alerts.shown.clear();
   }
   void TearDown() override {
     UTextEditorView::installCommandKeys(nullptr);
@@ -222,7 +223,7 @@ TEST_P(TextEditorTest, SearchWrapsOnceAndAlertsOnlyWhenItStartedAtTheTop) {
       {"whole word takes a word", 1, 1, "one", UTextEditorView::kWholeWord, true, 8, 11, 0},
   };
   for (const Case& c : cases) {
-    UAlert::shownTexts().clear();
+    alerts.shown.clear();
     view->setSelection(c.selStart, c.selEnd);
     EXPECT_EQ(view->setFindText(c.text, c.flags), c.found) << c.what;
     int32_t start = -1, end = -1;
@@ -231,13 +232,13 @@ TEST_P(TextEditorTest, SearchWrapsOnceAndAlertsOnlyWhenItStartedAtTheTop) {
       EXPECT_EQ(start, c.matchStart) << c.what;
       EXPECT_EQ(end, c.matchEnd) << c.what;
     }
-    ASSERT_EQ(static_cast<int32_t>(UAlert::shownTexts().size()), c.alerts) << c.what;
+    ASSERT_EQ(static_cast<int32_t>(alerts.shown.size()), c.alerts) << c.what;
     if (c.alerts) {
-      EXPECT_EQ(UAlert::shownTexts().front(), "Text not found.") << c.what;
+      EXPECT_EQ(alerts.shown.front(), "Text not found.") << c.what;
     }
   }
   EXPECT_FALSE(view->setFindText("", 0)) << "an empty text is never searched";
-  EXPECT_TRUE(UAlert::shownTexts().empty() || UAlert::shownTexts().size() == 1u);
+  EXPECT_TRUE(alerts.shown.empty() || alerts.shown.size() == 1u);
 }
 
 TEST_P(TextEditorTest, SelectLineEndsBeforeTheNextLineAndAtTheEndOnTheLast) {

@@ -18,9 +18,9 @@
 #include "framework/ui/widgets/UTextButton.h"
 #include "framework/ui/widgets/UTextEditor.h"
 #include "framework/ui/widgets/UTextEditorWindow.h"
-#include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 
 namespace {
@@ -57,11 +57,12 @@ class FindPanelFactory final : public ITemplateFactory {
 
 class TextFindTest : public SwitchFixture {
  protected:
+  ScriptedAlerts alerts;
   static constexpr const char* kGroup = "TextFindTest";
   void SetUp() override {
     SwitchFixture::SetUp();
     ITemplateFactory::install(&factory);
-    UAlert::shownTexts().clear();
+    alerts.shown.clear();
     if (FDefaultPool* pool = FDefaultPool::instance()) pool->removeDefaults(kGroup);
     buffer = new UTextEditorBuffer;
     buffer->setText("alpha beta gamma beta");
@@ -135,7 +136,7 @@ TEST_F(TextFindTest, ASearchedTextMovesToTheFrontOnce) {
   EXPECT_EQ(historyOf(*finder), (std::vector<std::string>{"t2", "t0", "t1"}));
   typeIntoField(*finder, "T0");  // the default comparison tells case apart
   EXPECT_EQ(historyOf(*finder), (std::vector<std::string>{"T0", "t2", "t0", "t1"}));
-  EXPECT_EQ(UAlert::shownTexts().size(), 3u) << "none of them is in the text";
+  EXPECT_EQ(alerts.shown.size(), 3u) << "none of them is in the text";
   finder->release();
 }
 
@@ -213,7 +214,7 @@ TEST_F(TextFindTest, AnUnknownTemplateOpensNothingAndAMissingViewIgnoresSearches
   editor->release();
   editor = nullptr;
   typeIntoField(*finder, "beta");
-  EXPECT_TRUE(UAlert::shownTexts().empty());
+  EXPECT_TRUE(alerts.shown.empty());
   EXPECT_EQ(finder->getHistory()->countItems(), 0) << "nothing searched, nothing remembered";
   finder->release();
 }

@@ -16,8 +16,8 @@
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/widgets/UTextEditController.h"
-#include "framework/ui/windows/UAlert.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/TestFolders.h"
 #include "tests/framework/ui/graphics/RecordingDrawDevice.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
@@ -185,10 +185,11 @@ TEST_F(TextStreamViewerTest, FindScrollsTheLineHoldingTheTextToTheTop) {
 
 class TextEditControllerTest : public SwitchFixture {
  protected:
+  ScriptedAlerts alerts;
   void SetUp() override {
     SwitchFixture::SetUp();
     folder = makeTempFolder("viewer");
-    UAlert::shownTexts().clear();
+    alerts.shown.clear();
     edit = CmRef<UTextEditController>(new UTextEditController());
     window->window->setController(edit.get());
     UDesktop::getDesktop()->getDocumentPlane()->addSubview(window->window);
@@ -260,8 +261,8 @@ TEST_F(TextEditControllerTest, SavingCopiesTheStreamUnderTheNewNameOrReportsWhyI
   choose(folder + "/plain/out.txt");
   press(UTextEditController::kSaveFile);
   ASSERT_EQ(hl::fileDialogs().size(), 1u);
-  ASSERT_EQ(UAlert::shownTexts().size(), 1u);
-  EXPECT_FALSE(UAlert::shownTexts()[0].empty());
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_FALSE(alerts.shown[0].empty());
   EXPECT_STREQ(window->window->getName(), "Before") << "a failed save keeps the title";
 
   choose(folder + "/out.txt");
@@ -269,7 +270,7 @@ TEST_F(TextEditControllerTest, SavingCopiesTheStreamUnderTheNewNameOrReportsWhyI
   EXPECT_EQ(readFile(folder + "/out.txt"), "saved text\r\n");
   EXPECT_STREQ(window->window->getName(), "out.txt");
   EXPECT_EQ(edit->getStream(), stream.get()) << "the saved file does not become the viewed stream";
-  EXPECT_EQ(UAlert::shownTexts().size(), 1u);
+  EXPECT_EQ(alerts.shown.size(), 1u);
 }
 
 TEST(TextEditControllerType, TheTextFileTypeIsPaddedToFourCharacters) {

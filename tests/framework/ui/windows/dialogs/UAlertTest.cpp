@@ -19,7 +19,7 @@
 #include "framework/ui/widgets/UCheckBox.h"
 #include "framework/ui/widgets/UFrame.h"
 #include "framework/ui/windows/dialogs/UCustomAlert.h"
-#include "framework/ui/windows/dialogs/UDialogTextView.h"
+#include "framework/ui/widgets/UTextView.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"

@@ -12,7 +12,7 @@
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/dialogs/UDialogTextView.h"
+#include "framework/ui/widgets/UTextView.h"
 #include "framework/ui/windows/dialogs/UProgressBar.h"
 #include "framework/ui/windows/dialogs/UProgressService.h"
 #include "framework/ui/windows/platform/IController.h"
