@@ -189,10 +189,13 @@ void DxiFilter::passEvents() {
   size_t at = 0;
   while (at < sendQueue.size()) {
     const size_t n = std::min(sendQueue.size() - at, static_cast<size_t>(kEventBlock));
+    // The block holds kEventBlock slots past the two the record declares: reached through the
+    // pointer, as everywhere a VstEvents is filled or read.
+    VstEvent** slots = eventBlock->events;
     for (size_t i = 0; i < n; ++i) {
       EventRecord& record = sendQueue[at + i];
       record.midi.deltaFrames = static_cast<int32_t>(record.time - rendered);
-      eventBlock->events[i] = reinterpret_cast<VstEvent*>(&record.midi);
+      slots[i] = reinterpret_cast<VstEvent*>(&record.midi);
     }
     eventBlock->numEvents = static_cast<int32_t>(n);
     effect->dispatcher(effect, effProcessEvents, 0, 0, eventBlock, 0.0f);
@@ -330,8 +333,9 @@ bool DxiFilter::sendMidiOut(const VstEvents* events) {
   std::unique_lock<std::recursive_mutex> hold(lock, std::defer_lock);
   if (renderingThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) hold.lock();
   if (!midiOutSink) return true;
+  VstEvent* const* slots = events->events;
   for (int32_t i = 0; i < events->numEvents; ++i) {
-    const VstEvent* e = events->events[i];
+    const VstEvent* e = slots[i];
     if (!e || e->type != kVstMidiType) continue;
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
     const auto* bytes = reinterpret_cast<const uint8_t*>(midi->midiData);

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   std::vector<char> storage(sizeof(VstEvents) + (n + 1) * sizeof(VstEvent*));
   auto* events = reinterpret_cast<VstEvents*>(storage.data());
   events->numEvents = n;
+  VstEvent** slots = events->events;  // as many as the storage holds, past the declared two
   for (int i = 0; i < n; ++i) {
     VstMidiEvent& m = midi[i];
     std::memset(&m, 0, sizeof m);
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     m.midiData[0] = static_cast<char>(0x90);
     m.midiData[1] = static_cast<char>(60 - n / 2 + i);
     m.midiData[2] = 127;
-    events->events[i] = reinterpret_cast<VstEvent*>(&m);
+    slots[i] = reinterpret_cast<VstEvent*>(&m);
   }
   const long blocks = std::lround(seconds * 44100.0 / 512.0);
   double energy = 0.0;

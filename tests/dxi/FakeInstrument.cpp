@@ -85,8 +85,9 @@ intptr_t FakeInstrument::dispatch(AEffect* e, int32_t opcode, int32_t index, int
       return 1;
     case effProcessEvents: {
       const auto* events = static_cast<const VstEvents*>(ptr);
+      VstEvent* const* slots = events->events;
       for (int32_t i = 0; i < events->numEvents; ++i)
-        self->pending.push_back(*reinterpret_cast<const VstMidiEvent*>(events->events[i]));
+        self->pending.push_back(*reinterpret_cast<const VstMidiEvent*>(slots[i]));
       return 1;
     }
     case effGetOutputProperties: {

@@ -82,13 +82,14 @@ void sendMessages(AEffect* effect, const TimedMessage* first, size_t count, int6
   std::vector<char> storage(sizeof(VstEvents) + count * sizeof(VstEvent*));
   auto* events = reinterpret_cast<VstEvents*>(storage.data());
   events->numEvents = static_cast<int32_t>(count);
+  VstEvent** slots = events->events;  // as many as the storage holds, past the declared two
   for (size_t i = 0; i < count; ++i) {
     VstMidiEvent& m = midi[i];
     m.type = kVstMidiType;
     m.byteSize = static_cast<int32_t>(sizeof m);
     m.deltaFrames = static_cast<int32_t>(first[i].frame - blockStart);
     for (int b = 0; b < 3; ++b) m.midiData[b] = static_cast<char>(first[i].bytes[b]);
-    events->events[i] = reinterpret_cast<VstEvent*>(&m);
+    slots[i] = reinterpret_cast<VstEvent*>(&m);
   }
   effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
 }

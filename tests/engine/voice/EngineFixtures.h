@@ -239,7 +239,8 @@ struct EngineRig {
     std::vector<char> storage(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
     auto* events = reinterpret_cast<VstEvents*>(storage.data());
     events->numEvents = static_cast<int32_t>(midi.size());
-    for (size_t i = 0; i < midi.size(); ++i) events->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    VstEvent** slots = events->events;
+    for (size_t i = 0; i < midi.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
     sys::AudioBlockScope block;
     engine->processEvents(events);
   }

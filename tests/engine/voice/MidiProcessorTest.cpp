@@ -91,7 +91,8 @@ struct IntakeHost {
     std::vector<char> storage(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
     auto* events = reinterpret_cast<VstEvents*>(storage.data());
     events->numEvents = static_cast<int32_t>(midi.size());
-    for (size_t n = 0; n < midi.size(); ++n) events->events[n] = reinterpret_cast<VstEvent*>(&midi[n]);
+    VstEvent** slots = events->events;
+    for (size_t n = 0; n < midi.size(); ++n) slots[n] = reinterpret_cast<VstEvent*>(&midi[n]);
     sys::AudioBlockScope block;
     synth->processor.processEvents(events);
   }
