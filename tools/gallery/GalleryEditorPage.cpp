@@ -7,6 +7,7 @@
 
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/widgets/UHelpButton.h"
 #include "framework/ui/widgets/UPathSelector.h"
@@ -46,7 +47,8 @@ class GalleryFoundEditor final : public UTextEditorView {
 };
 
 void buildEditorPage(UView& page) {
-  page.addSubview(new Backdrop(URectCoords{0, 0, kEditorPageWidth, kEditorPageHeight}, 0x303848, 0x303848));
+  UScheme::loadProcessDefaults();  // the system's colours: a field's text differs from its face
+  page.addSubview(new Backdrop(URectCoords{0, 0, kEditorPageWidth, kEditorPageHeight}, 0xC8D0D4, 0xC8D0D4));
   page.addSubview(new ULabel(URectCoords{10, 6, 300, 20}, "Text editor", 0, 0));
   auto* buffer = new UTextEditorBuffer;
   buffer->setText(kEditorPageText);
