@@ -10,6 +10,7 @@
 #include "framework/editing/UDragPack.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UFont.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UKeyCode.h"
@@ -150,7 +151,8 @@ void buildDragDrop(UView& page) {
   // The converters and the windows' drop targets, as the program's start-up makes them.
   UConverter::startUp();
   if (auto* window = dynamic_cast<UWindow*>(&page)) window->registerDropTarget();
-  page.addSubview(new Backdrop(URectCoords{0, 0, 640, 300}, 0x485468, 0x485468));
+  UScheme::loadProcessDefaults();  // the system's colours: the field's text differs from its face
+  page.addSubview(new Backdrop(URectCoords{0, 0, 640, 300}, 0xC8D0D4, 0xC8D0D4));
   page.addSubview(new ULabel(URectCoords{10, 6, 10 + kDropWidth, 22}, "Dropped here", ULabel::kLeft, 0));
   page.addSubview(new DropListView(URectCoords{10, 26, 10 + kDropWidth, 26 + kDropHeight}));
   page.addSubview(new ULabel(URectCoords{440, 6, 630, 22}, "Type-ahead", ULabel::kLeft, 0));
