@@ -29,7 +29,7 @@ int32_t multiPaneTabHeight(const UView& view) {
 
 }  // namespace
 
-const USwitchKeyword UMultiPane::kStyleKeywords[6] = {
+const UStyleWord UMultiPane::kStyleKeywords[6] = {
     {"tabsTop", kTabsTop},     {"tabsBottom", kTabsBottom}, {"hideTabs", kHideTabs},
     {"hideFrame", kHideFrame}, {"skipResize", kSkipResize}, {"respectValue", kRespectValue},
 };

@@ -8,7 +8,7 @@
 
 #include "framework/core/CmLinkedList.h"
 #include "framework/ui/views/tree/UView.h"
-#include "framework/ui/widgets/USwitch.h"
+#include "framework/ui/widgets/UStyleWords.h"
 
 class UValue;
 
@@ -103,7 +103,7 @@ class UMultiPane : public UPaneTabs {
     kRespectValue = 0x20,
   };
   // The skin's "style" keywords of a "multipane" element; the skin builder reads them.
-  static const USwitchKeyword kStyleKeywords[6];
+  static const UStyleWord kStyleKeywords[6];
 
   UMultiPane();
   UMultiPane(const URectCoords& frame, int32_t style);

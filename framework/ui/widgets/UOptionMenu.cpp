@@ -40,7 +40,7 @@ UScheme* optionScheme(const UView& view) {
 
 }  // namespace
 
-const USwitchKeyword UOptionMenu::kStyleKeywords[14] = {
+const UStyleWord UOptionMenu::kStyleKeywords[14] = {
     {"border", kBorder},           {"no-title", kNoTitle},         {"title-right", kTitleRight},
     {"size-display", kSizeDisplay}, {"led", kLed},                  {"transparent", kTransparentLook},
     {"nodropdown", kNoDropDown},   {"popdown", kPopDown},          {"commandmenu", kCommandMenu},

@@ -10,7 +10,7 @@
 #include "framework/core/InterfaceIds.h"
 #include "framework/ui/graphics/URect.h"
 #include "framework/ui/views/controls/UTextDisplay.h"
-#include "framework/ui/widgets/USwitch.h"
+#include "framework/ui/widgets/UStyleWords.h"
 
 class IMenu;
 class UDrawDevice;
@@ -56,7 +56,7 @@ class UOptionMenu : public UTextDisplay {
   static constexpr int32_t kButtonWidth = 12;
   static constexpr int32_t kLedButtonWidth = 7;
   // The skin's "style" keywords of an "optmenu" element; the skin builder reads them.
-  static const USwitchKeyword kStyleKeywords[14];
+  static const UStyleWord kStyleKeywords[14];
 
   UOptionMenu();
   // A menu value of its own on the menu (a new empty menu when null).

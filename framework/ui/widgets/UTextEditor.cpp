@@ -27,7 +27,7 @@
 
 namespace ui = plat::ui;
 
-const USwitchKeyword UTextEditorView::kStyleKeywords[4] = {
+const UStyleWord UTextEditorView::kStyleKeywords[4] = {
     {"border", UTextEditorView::kBorder},
     {"wordwrap", UTextEditorView::kWordWrap},
     {"sync-on-detach", UTextEditorView::kCommitOnDetach},

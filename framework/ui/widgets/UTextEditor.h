@@ -15,7 +15,7 @@
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValue.h"
-#include "framework/ui/widgets/USwitch.h"
+#include "framework/ui/widgets/UStyleWords.h"
 #include "platform/ui/Handle.h"
 
 class UTextEditorView;
@@ -107,7 +107,7 @@ class UTextEditorView : public UControl {
   };
   enum FindFlag : int32_t { kMatchCase = 0x1, kWholeWord = 0x2 };
   // The skin's "style" words of a "texteditor" element, in table order.
-  static const USwitchKeyword kStyleKeywords[4];
+  static const UStyleWord kStyleKeywords[4];
 
   UTextEditorView(const URectCoords& frame, UTextEditorBuffer* buffer, int32_t style);
   // Any value; null gives a new editor value. Skins use this one.

@@ -166,14 +166,14 @@ TEST_F(MultiPaneTest, TheShownPaneHearsSetActivePaneAndOnAttach) {
 
 TEST_F(MultiPaneTest, TheStyleKeywordsGiveTheirBits) {
   std::vector<std::string> words;
-  int32_t all = 0;
-  for (const USwitchKeyword& k : UMultiPane::kStyleKeywords) {
-    words.emplace_back(k.keyword);
+  uint32_t all = 0;
+  for (const UStyleWord& k : UMultiPane::kStyleKeywords) {
+    words.emplace_back(k.word);
     all |= k.bits;
   }
   EXPECT_EQ(words, std::vector<std::string>({"tabsTop", "tabsBottom", "hideTabs", "hideFrame", "skipResize",
                                              "respectValue"}));
-  EXPECT_EQ(all, 0x3F);
+  EXPECT_EQ(all, 0x3Fu);
 }
 
 }  // namespace

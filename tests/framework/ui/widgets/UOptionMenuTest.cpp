@@ -301,13 +301,13 @@ TEST_F(OptionMenuTest, TheTriangleGlyphPointsEachWay) {
 }
 
 TEST_F(OptionMenuTest, TheStyleKeywordsGiveTheirBits) {
-  int32_t all = 0;
-  for (const USwitchKeyword& k : UOptionMenu::kStyleKeywords) {
-    EXPECT_EQ(k.bits & all, 0) << k.keyword;
+  uint32_t all = 0;
+  for (const UStyleWord& k : UOptionMenu::kStyleKeywords) {
+    EXPECT_EQ(k.bits & all, 0u) << k.word;
     all |= k.bits;
   }
-  EXPECT_EQ(all, 0xFB8237);
-  EXPECT_STREQ(UOptionMenu::kStyleKeywords[13].keyword, "hidefirst");
+  EXPECT_EQ(all, 0xFB8237u);
+  EXPECT_STREQ(UOptionMenu::kStyleKeywords[13].word, "hidefirst");
 }
 
 TEST_F(OptionMenuTest, AControllerThatRemovesTheMenuDuringItsPopupLeavesNoFreedAccess) {
