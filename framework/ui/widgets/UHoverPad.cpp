@@ -10,6 +10,9 @@
 #include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
 
+// Made by name from the class registry too; its record sits directly under CmObject's.
+CM_CLASS_INFO_RECORD(UHoverPad, CmObject, &::cm::createInstance<UHoverPad>, 0)
+
 namespace {
 
 // One per process: the pad whose value is 1, and the text field that kept it so when the mouse

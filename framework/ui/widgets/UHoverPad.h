@@ -12,7 +12,7 @@
 class UTextEdit;
 
 class UHoverPad : public UControl {
-  CM_DECLARE_CLASS_NAME(UHoverPad, UControl)
+  CM_DECLARE_CLASS(UHoverPad, UControl)
 
  public:
   enum Style : int32_t {

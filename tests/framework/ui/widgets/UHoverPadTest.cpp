@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/ClassInfo.h"
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
@@ -176,6 +177,9 @@ TEST(HoverPadWords, TheKeywordTableAndCreationByName) {
   CmRef<UView> made(make(URectCoords{0, 0, 20, 10}));
   ASSERT_NE(dynamic_cast<UHoverPad*>(made.get()), nullptr);
   EXPECT_EQ(static_cast<UHoverPad*>(made.get())->getStyle(), 0);
+  CmRef<CmObject> byClass(ClassRegistry::createByName("UHoverPad"));
+  ASSERT_NE(byClass.get(), nullptr);
+  EXPECT_TRUE(byClass->isKindOf("UControl"));
   // A copy keeps the style but no timer.
   UHoverPad hesitating(URectCoords{0, 0, 20, 10}, nullptr, UHoverPad::kHesitate);
   CmRef<UHoverPad> copy(static_cast<UHoverPad*>(hesitating.clone()));
