@@ -133,15 +133,20 @@ TEST_F(HoverPads, ATextFieldEditedInsideThePadKeepsItActiveUntilTheFieldChanges)
   pad->addSubview(field);
   moveAndDrain(20);
   ASSERT_EQ(log.heard, std::vector<std::string>({"1=1"}));
-  // The field holds the mouse capture while it is edited.
-  controller->setTrackingView(field);
+  // A click opens the field for editing, and it holds the mouse capture while it is edited.
+  hl::click(at(20));
+  drain();
+  ASSERT_EQ(controller->getTrackingView(), field);
   moveAndDrain(250);
   EXPECT_EQ(log.heard, std::vector<std::string>({"1=1"}));
   EXPECT_EQ(UHoverPad::getActivePad(), pad);
   EXPECT_EQ(UHoverPad::getWatchedTextField(), field);
-  controller->setTrackingView(nullptr);
-  field->changed(UView::kChanged);
+  // Committing the typed text is the field's change.
+  ASSERT_TRUE(hl::typeText("new"));
+  hl::key(ui::VK_RETURN);
+  drain();
   deliverChanges();
+  EXPECT_EQ(controller->getTrackingView(), nullptr);
   EXPECT_EQ(log.heard, std::vector<std::string>({"1=1", "1=0"}));
   EXPECT_EQ(UHoverPad::getActivePad(), nullptr);
   EXPECT_EQ(UHoverPad::getWatchedTextField(), nullptr);

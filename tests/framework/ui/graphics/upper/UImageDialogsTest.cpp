@@ -19,7 +19,6 @@
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UGraphicFileHandler.h"
 #include "framework/ui/graphics/upper/UImageObject.h"
-#include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/controls/UImage.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
 #include "platform/ui/Dialogs.h"
@@ -29,19 +28,9 @@
 namespace {
 
 using native_window_test::NativeWindowTest;
+using native_window_test::SchemeButton;
 namespace ui = plat::ui;
 namespace hl = plat::ui::headless;
-
-// The scheme's push button, so the dialogs have their OK and Cancel buttons.
-class ImageFakeButton final : public UControl {
- public:
-  ImageFakeButton(const URectCoords& frame, const char* title, UValue* value) : UControl(frame, title, value) {}
-};
-
-UView* makeImageFakeButton(const URectCoords& frame, int32_t style, UValue* value, const char* title) {
-  (void)style;
-  return new ImageFakeButton(frame, title, value);
-}
 
 // A handler of a made-up type that reads nothing and, when it can, counts what it is asked to
 // save; with options it offers a view for the options dialog.
@@ -92,7 +81,7 @@ class ImageDialogs : public NativeWindowTest {
   void SetUp() override {
     NativeWindowTest::SetUp();
     hl::setFailureReporter([](const std::string& failure) { ADD_FAILURE() << failure; });
-    UScheme::setControlCreator(UScheme::kTextButton, &makeImageFakeButton);
+    UScheme::setControlCreator(UScheme::kTextButton, &native_window_test::makeSchemeButton);
     GDIGraphicHandler::startUp();
     UBitmapFileHandler::registerHandler();
     registerImageHandler(readOnlyType(), new CountingHandler(false, false, &saves));
@@ -226,7 +215,7 @@ TEST_F(ImageDialogs, TheOptionsDialogHasOkOnlyAndSavingGoesOnOnlyWhenItIsConfirm
     CmRef<UImageOptionsDialog> dialog(new UImageOptionsDialog(options.get()));
     std::vector<std::string> buttons;
     for (UView* s : dialog->getSubviews())
-      if (dynamic_cast<ImageFakeButton*>(s)) buttons.push_back(s->getName());
+      if (dynamic_cast<SchemeButton*>(s)) buttons.push_back(s->getName());
     EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
     EXPECT_STREQ(dialog->getName(), "Image Options");
     const int32_t m = UScheme::getDialog()->getMetric(UScheme::kMargin);
