@@ -9,8 +9,9 @@
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/widgets/UStyleWords.h"
 
-class CmObject;
+class FControllerInterface;
 class UColorValue;
+class UDrawDevice;
 
 class UColorCell : public UControl {
   CM_DECLARE_CLASS_NAME(UColorCell, UControl)
@@ -55,13 +56,15 @@ class UColorCell : public UControl {
   // the default scheme's skin colour of that name, else the controller's colour value of that
   // name; null when there is neither. One reference for the caller.
   static UColorCell* createFromElement(const URectCoords& frame, const char* styleText, const char* name,
-                                       CmObject* controller);
+                                       FControllerInterface* controller);
   // The skin colour "dialogback" the "selection" style fills with (black when the skin has
   // none); read at start-up and again by `readSkinColors`.
   static const UColor& selectionBackground();
   static void readSkinColors();
 
  private:
+  void drawCell(UDrawDevice& port);
+
   bool selected = false;
   uint32_t style = 0;
 };

@@ -100,13 +100,14 @@ class UColorSelectorDialog : public UModalDialog {
   UIntValue* getChannelValue(int32_t channel) const { return channels[channel]; }
   UColorValue* getColorValue() const { return colorValue; }
   UColorCell* getPreview() const { return preview; }
+  // Opens at the screen point in place of the screen's centre.
+  void placeAt(const UPointCoords& where);
 
  private:
   void build();
+  // The rows, the preview and the base colour as when the colour is picked.
   void showColor(const UColor& color);
-  void setBase(const UColor& color);
-  void setQuietly(UIntValue* value, int32_t number);
-  void commit();
+  void showPreview(const UColor& color);
 
   UColorSelector* selector;
   UColor baseColor;

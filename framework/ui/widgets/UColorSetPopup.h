@@ -82,9 +82,9 @@ class UColorStrip : public UView, public UPopupTracker {
   void highlightItem(int32_t item, int32_t subItem, bool on) override;
   bool getCurrentItem(int32_t& item, int32_t& subItem) override;
 
-  // Runs a strip at the screen point; the chosen row - 1, else `initialIndex`.
+  // Runs a strip at the screen point (its top-left); the chosen row - 1, else `initialIndex`.
   static int32_t choose(UColorSet* set, const UColor& defaultColor, const UPointCoords& anchor,
-                        const UPointCoords& swatchSize, int32_t initialIndex);
+                        const UPointCoords& swatchSize, int32_t initialIndex, bool showNames = true);
 
  private:
   UColorSet* colorSet;
