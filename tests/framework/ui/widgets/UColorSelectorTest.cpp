@@ -184,11 +184,29 @@ TEST_F(ColorTest, SkinsMakeCellsFromTheirStyleWordsAndTheControllersColourValue)
   EXPECT_EQ(made->getValue(), &values.colour);
   EXPECT_EQ(UColorCell::createFromElement(URectCoords{0, 0, 10, 10}, "border", "number", &values), nullptr);
   EXPECT_EQ(UColorCell::createFromElement(URectCoords{0, 0, 10, 10}, "border", "missing", &values), nullptr);
-  // A name the scheme has no skin colour for makes nothing.
+  // "schemelookup" makes a value of the default scheme's skin colour; a name it lacks, nothing.
   EXPECT_EQ(UColorCell::createFromElement(URectCoords{0, 0, 10, 10}, "schemelookup", "no such colour", &values),
             nullptr);
-  // Without a skin colour the selection background is black.
+  UScheme::getDefault()->setSkinColor("accent", UColor(0x336699u));
+  CmRef<UColorCell> looked(UColorCell::createFromElement(URectCoords{0, 0, 10, 10}, "schemelookup outline", "accent", &values));
+  ASSERT_TRUE(looked);
+  EXPECT_EQ(rgbOf(looked->getColor()), 0x336699u);
+  EXPECT_EQ(looked->getStyle(), UColorCell::kOutline);
+  EXPECT_NE(looked->getValue(), &values.colour);
+  // Without a skin colour the selection background is black; the skin's "dialogback" else.
+  UColorCell::readSkinColors();
   EXPECT_EQ(rgbOf(UColorCell::selectionBackground()), 0u);
+  UScheme::getDefault()->setSkinColor("dialogback", UColor(0xF0E0D0u));
+  UColorCell::readSkinColors();
+  for (const bool selected : {false, true}) {
+    auto* cell = new UColorCell(URectCoords{0, 0, 20, 20}, UColor(0xE01010u), UColorCell::kSelection);
+    cell->setSelected(selected);
+    const ui::Surface s = drawn_view::drawn(cell, 0x123456);
+    EXPECT_EQ(s.value(0, 0), selected ? 0u : 0xF0E0D0u);
+    EXPECT_EQ(s.value(10, 0), selected ? 0u : 0xF0E0D0u);
+  }
+  UScheme::getDefault()->setSkinColor("dialogback", UColor(0x000000u));
+  UColorCell::readSkinColors();
 }
 
 TEST_F(ColorTest, PickingBlackZeroesTheRowsAndRaisingValueGivesGreys) {
