@@ -23,8 +23,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Window.h"
 
-CM_DEFINE_CLASS(UColorSelector, CmObject)
-
 namespace {
 
 const char* dialogText(const char* key) { return ITranslator::get().translate(key); }
