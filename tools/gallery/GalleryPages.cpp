@@ -146,6 +146,7 @@ const std::vector<Page>& pages() {
       displaysPage(),
       editorPage(),
       boxesPage(),
+      containersPage(),
   };
   return all;
 }
