@@ -1,25 +1,30 @@
 // The "containers" page: two stacked panes and two panes side by side, each pair split by a
 // separator that draws a bitmap; an expanded and a collapsed expand view with their expansion
 // boxes; an extensible view whose extension, built from a template, sits on its right behind a
-// separator.
+// separator; and below them the text prompt and the login prompt laid out as their dialogs lay
+// them out, with the dialogs' OK and Cancel buttons.
 #include <cstdint>
 #include <string>
 
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/graphics/upper/UCommonDialog.h"
 #include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UExpandView.h"
 #include "framework/ui/widgets/UExtensibleView.h"
+#include "framework/ui/widgets/UTextButton.h"
 #include "framework/ui/widgets/USeparatorView.h"
 #include "tools/gallery/GalleryPages.h"
 
 namespace gallery {
 namespace {
 
-constexpr int32_t kContainersWidth = 640, kContainersHeight = 250;
-constexpr uint32_t kContainersBack = 0x303848;
-constexpr uint32_t kContainersPaneColours[4] = {0x486890, 0x489068, 0x906848, 0x704880};
+constexpr int32_t kContainersWidth = 740, kContainersHeight = 424;
+constexpr int32_t kContainersPromptsTop = 258;
+constexpr uint32_t kContainersBack = 0xC8CCD4;
+constexpr uint32_t kContainersPaneColours[4] = {0x90B0D8, 0x90D0A8, 0xD8A880, 0xB890D0};
 constexpr const char* kContainersExtension = "gallery.extension";
 
 // The page's one template: the extension, a plain-coloured strip 70 wide.
@@ -70,7 +75,7 @@ void buildContainersSeparators(UView& page) {
 
 // An expand view under a header band, its box at the header's right end showing its state.
 void addContainersExpandView(UView& page, const URectCoords& header, const char* title, bool expanded) {
-  page.addSubview(new Backdrop(header, 0x585868, 0x202020));
+  page.addSubview(new Backdrop(header, 0xA8A8B8, 0x202020));
   auto* view = new UExpandView(header, UExpandView::kTitle | UExpandView::kTitleExpand, title);
   view->setNoAutoLayout(true);
   page.addSubview(view);
@@ -106,11 +111,64 @@ void buildContainersExtensible(UView& page) {
                                       base, controller.get(), kContainersExtension));
 }
 
+// A prompt's client area as its dialog has it: the dialog scheme's window background, an outline
+// where the dialog's edge would be.
+class ContainersPromptClient final : public UView {
+ public:
+  ContainersPromptClient(const URectCoords& frame) : UView(frame) {}
+  bool draw(const URectCoords& update) override {
+    {
+      UDrawPort port(*this);
+      if (UScheme* scheme = UScheme::getDialog()) port.setBrush(scheme->getBrush(UScheme::kWindowBack));
+      port.fillRect(getSizeRect());
+      port.setPen(UPen(UColor(0x101010)));
+      port.frameRect(getSizeRect());
+    }
+    return UView::draw(update);
+  }
+};
+
+// OK (the default look) and Cancel at the bottom right, where the dialogs add them.
+void addContainersPromptButtons(UView& client) {
+  UScheme* scheme = UScheme::getDialog();
+  if (!scheme) return;
+  const int32_t m = scheme->getMetric(UScheme::kMargin), bh = scheme->getMetric(UScheme::kButtonHeight),
+                bw = scheme->getMetric(UScheme::kButtonWidth);
+  const int32_t w = client.getWidth(), h = client.getHeight();
+  const URectCoords cancel{w - m - bw, h - m - bh, w - m, h - m};
+  auto* ok = new UTextButton(URectCoords{cancel.left - bw - m, cancel.top, cancel.right - bw - m, cancel.bottom}, 0,
+                             nullptr, "OK");
+  ok->setDefaultLook(true);
+  client.addSubview(ok);
+  client.addSubview(new UTextButton(cancel, 0, nullptr, "Cancel"));
+}
+
+ContainersPromptClient* addContainersPromptClient(UView& page, int32_t left, UPromptKind kind) {
+  const URectCoords dialog = promptDialogFrame(kind);
+  const int32_t top = kContainersPromptsTop + 18;
+  auto* client = new ContainersPromptClient(URectCoords{left, top, left + dialog.width(), top + dialog.height()});
+  page.addSubview(client);
+  return client;
+}
+
+void buildContainersPrompts(UView& page) {
+  addContainersCaption(page, 10, kContainersPromptsTop, "Text prompt");
+  ContainersPromptClient* text = addContainersPromptClient(page, 10, UPromptKind::kText);
+  layoutTextPrompt(*text, "Name", "Kick 01", false);
+  addContainersPromptButtons(*text);
+  addContainersCaption(page, 380, kContainersPromptsTop, "Login prompt");
+  ContainersPromptClient* login = addContainersPromptClient(page, 380, UPromptKind::kLogin);
+  layoutLoginPrompt(*login, "The sample server asks who you are.", "guest", "secret");
+  addContainersPromptButtons(*login);
+}
+
 void buildContainersPage(UView& page) {
+  UScheme::loadProcessDefaults();  // the system's colours: the prompts' fields differ from their faces
   page.addSubview(new Backdrop(URectCoords{0, 0, kContainersWidth, kContainersHeight}, kContainersBack, kContainersBack));
   buildContainersSeparators(page);
   buildContainersExpandViews(page);
   buildContainersExtensible(page);
+  buildContainersPrompts(page);
 }
 
 }  // namespace
