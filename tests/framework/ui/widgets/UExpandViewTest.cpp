@@ -17,9 +17,8 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UExtensibleView.h"
 #include "framework/ui/widgets/USeparatorView.h"
-#include "framework/ui/windows/UDocWindow.h"
+#include "tests/framework/ui/widgets/PanelWindowSupport.h"
 #include "tests/framework/ui/windows/DrawnView.h"
-#include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 namespace expand_test {
 namespace {
@@ -69,35 +68,21 @@ class HearingController final : public FController {
   std::vector<UView*> parents;
 };
 
-class ExpandTest : public native_window_test::NativeWindowTest {
+// A panel of 300 × 200 in a window of 400 × 300; the templates come from the fake factory.
+class ExpandTest : public panel_window_test::PanelWindowTest {
  protected:
-  static constexpr int32_t kLeft = 100;
-  static constexpr int32_t kTop = 100;
   void SetUp() override {
-    NativeWindowTest::SetUp();
+    PanelWindowTest::SetUp();
     templates.sizes = {{"osc", {200, 60}}, {"wide", {150, 30}}, {"strip", {70, 40}}};
     ITemplateFactory::install(&templates);
-    window = new UDocWindow(URectCoords{kLeft, kTop, kLeft + 400, kTop + 300}, UWindow::kResizable, "Expand");
-    window->addRef();  // closing gives one back
-    panel = new UView(URectCoords{0, 0, 300, 200}, "panel");
-    window->addSubview(panel);
-    window->open();
-    drain();
+    openPanelWindow(400, 300, URectCoords{0, 0, 300, 200}, nullptr);
   }
   void TearDown() override {
-    if (window->getHandle()) window->close();
-    window->release();
     ITemplateFactory::install(nullptr);
-    NativeWindowTest::TearDown();
-  }
-  static ui::Point screenOf(UView& view, UPointCoords local) {
-    view.localToScreen(local);
-    return ui::Point{local.x, local.y};
+    PanelWindowTest::TearDown();
   }
   SizedTemplates templates;
   CmRef<HearingController> hearing{new HearingController};
-  UDocWindow* window = nullptr;
-  UView* panel = nullptr;
 };
 
 TEST_F(ExpandTest, CollapsingDiscardsTheContentUnlessStaticExpandKeepsIt) {

@@ -11,8 +11,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UDIBitmap.h"
-#include "framework/ui/windows/UDocWindow.h"
-#include "tests/framework/ui/windows/NativeWindowFixture.h"
+#include "tests/framework/ui/widgets/PanelWindowSupport.h"
 
 namespace separator_test {
 namespace {
@@ -118,26 +117,12 @@ TEST(SeparatorConstruction, TheStyleKeywordsGiveTheirBits) {
   EXPECT_EQ(styleBitsOf(USeparatorView::kStyleKeywords, 11, "vertical update"), 0x41u);
 }
 
-// A document window at (100, 100) with a panel across its client that holds the views.
-class SeparatorWindowTest : public native_window_test::NativeWindowTest {
+// The views lie in a panel of 400 × 320 across the window's client.
+class SeparatorWindowTest : public panel_window_test::PanelWindowTest {
  protected:
-  static constexpr int32_t kLeft = 100;
-  static constexpr int32_t kTop = 100;
   void SetUp() override {
-    NativeWindowTest::SetUp();
-    window = new UDocWindow(URectCoords{kLeft, kTop, kLeft + 400, kTop + 320}, UWindow::kResizable, "Separators");
-    window->addRef();  // closing gives one back
-    window->setController(&spy);
-    panel = new UView(URectCoords{0, 0, 400, 320});
-    window->addSubview(panel);
-    window->open();
-    drain();
-  }
-  void TearDown() override {
-    if (window->getHandle()) window->close();
-    window->release();
-    UCursor::releaseShared();
-    NativeWindowTest::TearDown();
+    PanelWindowTest::SetUp();
+    openPanelWindow(400, 320, URectCoords{0, 0, 400, 320}, &spy);
   }
   Pane* pane(const URectCoords& frame) {
     auto* view = new Pane(frame);
@@ -150,15 +135,12 @@ class SeparatorWindowTest : public native_window_test::NativeWindowTest {
     drain();
     return bar;
   }
-  static ui::Point at(int32_t x, int32_t y) { return ui::Point{kLeft + x, kTop + y}; }
   bool showsCursor(int32_t number) {
     UCursor* wanted = UCursor::get(number);
     const bool same = controller->getCursor() == wanted;
     cmRelease(wanted);
     return same;
   }
-  UDocWindow* window = nullptr;
-  UView* panel = nullptr;
   SpyController spy;
 };
 
