@@ -147,6 +147,7 @@ const std::vector<Page>& pages() {
       editorPage(),
       boxesPage(),
       colorsPage(),
+      containersPage(),
   };
   return all;
 }

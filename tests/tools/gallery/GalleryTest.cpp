@@ -90,7 +90,7 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\ncolors\n");
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\ncolors\ncontainers\n");
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
@@ -117,6 +117,9 @@ TEST(GalleryHeadless, TheEditorPageEqualsItsGolden) { expectGolden("editor", "--
 // Colour cells of each style, the named-colour array, the colour selector dialog's content with a
 // colour picked, and a colour set pop-up with its strip open.
 TEST(GalleryHeadless, TheColorsPageEqualsItsGolden) { expectGolden("colors", "--page colors"); }
+// Separators with bitmaps, an expanded and a collapsed expand view, an extensible view with its
+// extension on the right, and the text and login prompts as their dialogs lay them out.
+TEST(GalleryHeadless, TheContainersPageEqualsItsGolden) { expectGolden("containers", "--page containers"); }
 
 TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGolden) {
   setenv("VARNIX_UI", "headless", 1);
@@ -272,6 +275,11 @@ TEST(GalleryX11, TheListsPagesReadBackFromAWindowEqualTheirHeadlessGoldens) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }
+}
+
+TEST(GalleryX11, TheContainersPageReadBackFromAWindowEqualsItsHeadlessGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  expectGolden("containers", "--page containers --x11");
 }
 
 TEST(GalleryX11, TheEditorPageReadBackFromAWindowEqualsItsHeadlessGolden) {
