@@ -10,8 +10,8 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/persistence/FPreset.h"
-#include "framework/ui/widgets/UTextInputDialog.h"
 #include "framework/runtime/FAlertFromThread.h"
+#include "framework/ui/windows/UModalDialog.h"
 
 CM_DEFINE_CLASS(UPresetListValue, UValue)
 
@@ -148,7 +148,8 @@ bool UPresetListValue::recallPreset() {
 
 bool UPresetListValue::askName(const char* title, CmStr& name) const {
   if (nameSource != nullptr) return nameSource->presetName(name);
-  return runTextInputDialog(title != nullptr ? title : tr("Type In Preset Name"), tr("Name"), name);
+  const CmStr proposed(name);
+  return UModalDialog::askText(title != nullptr ? title : tr("Type In Preset Name"), tr("Name"), proposed.text(), name);
 }
 
 int32_t UPresetListValue::checkName(FPresetList& holder, const CmStr& name, bool allowOverwrite) const {
@@ -227,7 +228,8 @@ bool UPresetListValue::renamePreset() {
   const CmStr current(holder->getPresetName(inner));
   CmStr name(current);
   for (;;) {
-    if (!runTextInputDialog(tr("Type In Preset Name"), tr("Name"), name)) return false;
+    const CmStr shown(name);
+    if (!UModalDialog::askText(tr("Type In Preset Name"), tr("Name"), shown.text(), name)) return false;
     if (name.compare(current.text()) == 0) return true;
     const int32_t check = checkName(*holder, name, false);
     if (check == kCancel) return false;

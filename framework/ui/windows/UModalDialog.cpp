@@ -20,6 +20,7 @@ namespace ui = plat::ui;
 
 namespace {
 bool onlineHelp = false;
+UModalDialog::TextPrompt textPrompt = nullptr;
 constexpr uint32_t kNoCaption = 0x10000000;
 }  // namespace
 
@@ -249,6 +250,12 @@ bool UModalDialog::runTemplate(const char* templateName, FController* controller
   }
   UScheme::setCurrent(previous);
   return !withCancel || confirmed;
+}
+
+UModalDialog::TextPrompt UModalDialog::setTextPrompt(TextPrompt prompt) { return std::exchange(textPrompt, prompt); }
+
+bool UModalDialog::askText(const char* title, const char* label, const char* initialText, CmStr& text) {
+  return textPrompt && textPrompt(title, label, initialText, text);
 }
 
 void UModalDialog::setOnlineHelpAvailable(bool on) { onlineHelp = on; }

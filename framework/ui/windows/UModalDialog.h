@@ -13,6 +13,7 @@
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/UWindowDisabler.h"
 
+class CmStr;
 class UControl;
 class UScheme;
 
@@ -64,6 +65,13 @@ class UModalDialog : public UWindow {
   // confirmed, false without a factory or a view.
   static bool runTemplate(const char* templateName, FController* controller = nullptr, uint32_t style = 0,
                           const char* title = nullptr, UScheme* scheme = nullptr, const char* dialogName = nullptr);
+
+  // The text prompt of the dialogs library above, which installs it at load, for the libraries
+  // below it; without one every question counts as cancelled. True when accepted: `text` then
+  // holds what was typed, else it is left as it was. Answers the previous prompt.
+  using TextPrompt = bool (*)(const char* title, const char* label, const char* initialText, CmStr& text);
+  static TextPrompt setTextPrompt(TextPrompt prompt);
+  static bool askText(const char* title, const char* label, const char* initialText, CmStr& text);
 
   // Whether online help exists; the help library switches it on when it starts.
   static void setOnlineHelpAvailable(bool on);

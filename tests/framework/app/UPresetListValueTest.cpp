@@ -11,8 +11,8 @@
 #include "framework/persistence/FPreset.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/widgets/UTextInputDialog.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
+#include "tests/common/prompts/ScriptedTextPrompt.h"
 
 namespace {
 // Paths compare by their text and clone whole, so they serve as targets.
@@ -39,15 +39,15 @@ struct ValueFixture : ::testing::Test {
     list->addPreset(pathObject("/fixed").get(), "Fixed", false, -1);
     list->addSubList("Pads")->addPreset(pathObject("/warm").get(), "Warm", true, -1);
     target = pathObject("/b");
-    text_input_script::set({});
   }
   void TearDown() override {
     EXPECT_EQ(alerts.unused(), 0);
-    EXPECT_EQ(text_input_script::unused(), 0);
+    EXPECT_EQ(prompts.unused(), 0);
   }
   CmRef<FPresetList> list;
   CmRef<FNPath> target;
   ScriptedAlerts alerts;
+  ScriptedTextPrompt prompts;
 };
 }  // namespace
 
@@ -94,30 +94,30 @@ TEST_F(PresetListValue, FollowsTheTarget) {
 TEST_F(PresetListValue, StoresNewNamesAndAsksAgainOrOverwritesOnClashes) {
   CmRef<UPresetListValue> value(new UPresetListValue(target.get(), list.get(), UPresetListValue::kObjectMode));
   // A new name is appended and selected; the stored object is a copy.
-  text_input_script::set({std::string("Mine")});
+  prompts.set({std::string("Mine")});
   ASSERT_TRUE(value->storePreset(nullptr));
-  EXPECT_EQ(text_input_script::shown(), (std::vector<std::string>{"B"}));  // the selected user preset's name
+  EXPECT_EQ(prompts.shown, (std::vector<std::string>{"B"}));  // the selected user preset's name
   EXPECT_EQ(value->getValue(), 3);
   EXPECT_EQ(list->getPresetName(3), std::string("Mine"));
   EXPECT_NE(list->getPresetObject(3), target.get());
   EXPECT_TRUE(list->getPresetObject(3)->isEqual(target.get()));
 
   // The name of a fixed preset: the read-only alert, "OK" asks again.
-  text_input_script::set({std::string("Fixed"), std::string("Other")});
+  prompts.set({std::string("Fixed"), std::string("Other")});
   alerts.script({1});
   ASSERT_TRUE(value->storePreset("Title"));
   ASSERT_EQ(alerts.shown.size(), 1u);
   EXPECT_EQ(alerts.shown[0], "There already is a preset named\n\"Fixed\"!\nIt is read only. You can not overwrite it!");
   EXPECT_EQ(list->getPresetName(4), std::string("Other"));
   // "Cancel" stores nothing.
-  text_input_script::set({std::string("Fixed")});
+  prompts.set({std::string("Fixed")});
   alerts.script({2});
   EXPECT_FALSE(value->storePreset(nullptr));
   EXPECT_EQ(list->countPresets(), 5);
 
   // A user preset's name and "Overwrite": replaced in place and selected.
   target->setPath("/new", FPath::kFile);
-  text_input_script::set({std::string("A")});
+  prompts.set({std::string("A")});
   alerts.script({1});
   ASSERT_TRUE(value->storePreset(nullptr));
   EXPECT_EQ(alerts.shown[0], "There already is a preset named\n\"A\"!\nDo you want to overwrite it?");
@@ -127,14 +127,14 @@ TEST_F(PresetListValue, StoresNewNamesAndAsksAgainOrOverwritesOnClashes) {
   EXPECT_EQ(value->getValue(), 0);
 
   // An empty name asks again; a cancelled dialog stores nothing.
-  text_input_script::set({std::string(""), std::nullopt});
+  prompts.set({std::string(""), std::nullopt});
   EXPECT_FALSE(value->storePreset(nullptr));
 }
 
 TEST_F(PresetListValue, StoresIntoTheSubListOfTheCurrentPreset) {
   CmRef<UPresetListValue> value(new UPresetListValue(target.get(), list.get(), UPresetListValue::kObjectMode));
   value->setValue(3);  // Pads - Warm
-  text_input_script::set({std::string("Cold")});
+  prompts.set({std::string("Cold")});
   ASSERT_TRUE(value->storePreset(nullptr));
   EXPECT_EQ(list->findSubList("Pads")->countPresets(), 2);
   EXPECT_EQ(value->getValue(), 4);
@@ -146,11 +146,11 @@ TEST_F(PresetListValue, RenamesWithoutOverwritingAndRemoves) {
   value->setValue(-1);
   EXPECT_FALSE(value->removePreset());  // nothing selected
   value->setValue(1);
-  text_input_script::set({std::string("A"), std::string("Bee")});
+  prompts.set({std::string("A"), std::string("Bee")});
   alerts.script({1});  // the read-only alert for any clash; "OK" asks again
   ASSERT_TRUE(value->renamePreset());
   EXPECT_EQ(list->getPresetName(1), std::string("Bee"));
-  text_input_script::set({std::string("Bee")});  // unchanged: nothing to do
+  prompts.set({std::string("Bee")});  // unchanged: nothing to do
   EXPECT_TRUE(value->renamePreset());
 
   value->setValue(2);  // fixed
@@ -178,7 +178,7 @@ TEST_F(PresetListValue, AttributeModeStoresAndRestoresTheTargetsAttributes) {
   CmRef<FDefaults> state(new FDefaults("State"));
   state->setInt("level", 3);
   CmRef<UPresetListValue> value(new UPresetListValue(state.get(), settings.get(), UPresetListValue::kAttributeMode));
-  text_input_script::set({std::string("Three")});
+  prompts.set({std::string("Three")});
   ASSERT_TRUE(value->storePreset(nullptr));
   ASSERT_TRUE(settings->getPresetObject(0)->isKindOf("FAttributes"));
   state->setInt("level", 9);
@@ -193,7 +193,7 @@ TEST_F(PresetListValue, HookCommandsStoreRemoveAndRename) {
   EXPECT_STREQ(hook.commandTitle(0), "Store Preset");
   EXPECT_STREQ(hook.commandTitle(2), "Rename Preset");
   EXPECT_EQ(hook.commandTitle(3), nullptr);
-  text_input_script::set({std::string("Hooked")});
+  prompts.set({std::string("Hooked")});
   EXPECT_TRUE(hook.executeCommand(0));
   EXPECT_EQ(list->getPresetName(3), std::string("Hooked"));
   EXPECT_TRUE(hook.executeCommand(1));
@@ -219,7 +219,7 @@ TEST_F(PresetListValue, ControllerOffersTheValueAndItsCommands) {
   auto* store = static_cast<UValue*>(controller->findObject("store preset"));
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(controller->findObject("store preset"), store);  // made once
-  text_input_script::set({std::string("By Command")});
+  prompts.set({std::string("By Command")});
   store->setValue(1);
   EXPECT_EQ(list->getPresetName(3), std::string("By Command"));
   auto* remove = static_cast<UValue*>(controller->findObject("remove preset"));

@@ -188,7 +188,7 @@ bool UTextEditCell::keyDown(const UKeyCode& key) {
       UWindow* window = windowOfView(*owner);
       bool handled = true;
       if (window && window->isKindOf("UModalDialog") && (window->getStyle() & kModalDialogPassesReturn))
-        handled = false;  // the dialog's default button takes it
+        handled = window->keyDown(key);  // the dialog's default button takes it
       else if (window && (flags & kReturnClosesWindow))
         UWindow::postClose(window);
       owner->release();
