@@ -2,6 +2,7 @@
 #include "framework/ui/graphics/upper/UColorThemePanel.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/app/UMenu.h"
 #include "framework/ui/graphics/UBrush.h"
@@ -10,8 +11,10 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/upper/UColorTheme.h"
+#include "framework/ui/graphics/upper/UCommonDialog.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/widgets/UColorSelector.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -57,9 +60,51 @@ bool UColorThemeMatrixDef::drawCell(UDrawDevice& device, const URectCoords& cell
 bool UColorThemeMatrixDef::clickCell(const URectCoords& cell, int32_t column, int32_t row, bool byKeyboard) {
   (void)cell;
   (void)byKeyboard;
-  (void)column;
-  (void)row;
+  UColorThemeItem* item = theme->getItemAt(row);
+  if (item && column == kSwatchColumn) editColor(*item);
+  if (item && column == kNameColumn) renameItem(*item);
+  if (!item && row == theme->countItems() && column == kNameColumn) addItem();
   return true;
+}
+
+void UColorThemeMatrixDef::editColor(UColorThemeItem& item) {
+  // The panel may close while the selector runs (a skin reload): the cells stay until it ends.
+  CmRef<UColorThemeMatrixDef> keep = CmRef<UColorThemeMatrixDef>::share(this);
+  UColor color;
+  item.toColor(color);
+  CmRef<UColorSelector> selector(new UColorSelector(color, false));
+  editedItem = &item;
+  selector->addDependent(this);
+  selector->run();
+  selector->removeDependent(this);
+  editedItem = nullptr;
+}
+
+void UColorThemeMatrixDef::renameItem(UColorThemeItem& item) {
+  CmStr name;
+  if (!runTextInputDialog(UTranslatableText::text("Rename Item"), UTranslatableText::text("Name:"), item.getName(), name))
+    return;
+  if (name.isEmpty()) {
+    theme->removeItem(&item);
+    refresh();
+    return;
+  }
+  item.setName(name.text());
+  if (UMatrixView* view = getView()) view->redrawRow(theme->indexOfItem(&item));
+}
+
+void UColorThemeMatrixDef::addItem() {
+  std::vector<CmStr> names(UScheme::kColorCount);
+  std::vector<const char*> choices;
+  for (int32_t i = 0; i < UScheme::kColorCount; ++i) {
+    names[static_cast<size_t>(i)].printf("%s%s", UColorTheme::kSchemePrefix, UScheme::colorName(i));
+    choices.push_back(names[static_cast<size_t>(i)].text());
+  }
+  choices.push_back(nullptr);
+  CmStr name;
+  if (!runChoiceDialog(UTranslatableText::text("Add Item"), "Name:", "", name, choices.data()) || name.isEmpty()) return;
+  theme->getItem(name.text(), true);
+  refresh();
 }
 
 void UColorThemeMatrixDef::refresh() {
@@ -69,7 +114,20 @@ void UColorThemeMatrixDef::refresh() {
   view->redrawTarget(false);
 }
 
-void UColorThemeMatrixDef::update(CmObject* changedObject, int32_t code) { UMatrixDef::update(changedObject, code); }
+void UColorThemeMatrixDef::update(CmObject* changedObject, int32_t code) {
+  if (editedItem && changedObject && changedObject->isKindOf("UColorSelector")) {
+    const UColor& chosen = static_cast<UColorSelector*>(changedObject)->getColor();
+    UColor current;
+    editedItem->toColor(current);
+    if (chosen.isNotEqual(current)) {
+      editedItem->fromColor(chosen);
+      UColorThemeManager::instance().applyTheme(theme, editedItem);
+      if (UMatrixView* view = getView()) view->redrawRow(theme->indexOfItem(editedItem));
+    }
+    return;
+  }
+  UMatrixDef::update(changedObject, code);
+}
 
 // --- The theme matrix ------------------------------------------------------------------------------
 
@@ -83,8 +141,7 @@ UColorThemeMatrix::UColorThemeMatrix(const URectCoords& frame, UColorTheme* them
   auto* columns = new UColumnList(kThemeColumnFlags);
   columns->addColumn(kSwatchWidth, "");
   columns->addColumn(std::max(0, width - kSwatchWidth), "");
-  def = new UColorThemeMatrixDef(theme);
-  matrix = new UMatrixView(area, kThemeMatrixStyle, def, columns);
+  matrix = new UMatrixView(area, kThemeMatrixStyle, new UColorThemeMatrixDef(theme), columns);
   matrix->setAttachment(kAttachAll);
   addSubview(matrix);
   matrix->setRowCount(theme->countItems() + 1);
@@ -94,10 +151,14 @@ UColorThemeMatrix::UColorThemeMatrix(const URectCoords& frame, UColorTheme* them
 
 UColorThemeMatrix::~UColorThemeMatrix() { UColorThemeManager::instance().removeListener(this); }
 
+UColorThemeMatrixDef* UColorThemeMatrix::getMatrixDef() const {
+  return dynamic_cast<UColorThemeMatrixDef*>(matrix->getMatrixDef());
+}
+
 void UColorThemeMatrix::themeChanged(UColorTheme* theme, UColorThemeItem* item) {
-  (void)theme;
-  matrix->setRowCount(def->getTheme()->countItems() + 1);
-  if (item && item == def->getEditedItem()) return;
+  UColorThemeMatrixDef* def = getMatrixDef();
+  matrix->setRowCount((def ? def->getTheme() : theme)->countItems() + 1);
+  if (def && item && item == def->getEditedItem()) return;
   matrix->redrawTarget(false);
   if (UView* window = getWindow()) window->redrawTarget(false);
 }

@@ -71,13 +71,13 @@ class UColorThemeMatrix : public UView, public IColorThemeListener {
   void themeChanged(UColorTheme* theme, UColorThemeItem* item) override;
 
   UMatrixView* getMatrixView() const { return matrix; }
-  UColorThemeMatrixDef* getMatrixDef() const { return def; }
+  // The matrix's cell source, or null when another was given to it.
+  UColorThemeMatrixDef* getMatrixDef() const;
   UView* getPresetView() const { return presetView; }
 
  private:
-  UMatrixView* matrix = nullptr;          // a subview
-  UColorThemeMatrixDef* def = nullptr;    // the matrix's
-  UView* presetView = nullptr;            // a subview, when there is one
+  UMatrixView* matrix = nullptr;      // a subview
+  UView* presetView = nullptr;        // a subview, when there is one
 };
 
 class UColorThemePanel : public UPanel, public IDescriptionListener {
