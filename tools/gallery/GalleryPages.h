@@ -93,6 +93,10 @@ const Page& editorPage();
 // (GalleryBoxesPage.cpp).
 const Page& boxesPage();
 
+// The colour theme panel over a theme of three items, a themed bitmap and a text switch in the
+// scheme's button look (GalleryThemesPage.cpp).
+const Page& themesPage();
+
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
 inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;
