@@ -146,6 +146,7 @@ const std::vector<Page>& pages() {
       displaysPage(),
       editorPage(),
       boxesPage(),
+      colorsPage(),
       themesPage(),
   };
   return all;

@@ -93,6 +93,10 @@ const Page& editorPage();
 // (GalleryBoxesPage.cpp).
 const Page& boxesPage();
 
+// Colour cells of every style, the named-colour array, the colour selector dialog's content and
+// a colour set pop-up with its strip open (GalleryColorsPage.cpp).
+const Page& colorsPage();
+
 // The colour theme panel over a theme of three items, a themed bitmap and a text switch in the
 // scheme's button look (GalleryThemesPage.cpp).
 const Page& themesPage();

@@ -151,8 +151,8 @@ bool UColorCell::mouseDown(const UPointCoords& where) {
   CmRef<UColorCell> hold = CmRef<UColorCell>::share(this);
   FMessage message(kSelectedMessage);
   message.setObject(kCellAttribute, this, false);
-  UPointCoords corner{getFrame().left, getFrame().bottom};
-  frameToScreen(corner);
+  UPointCoords corner{getBounds().left, getBounds().bottom};
+  localToScreen(corner);
   message.setObject(kWhereAttribute, new UPoint(corner), true);
   if (style & kDoubleClick) {
     UController* platform = UController::instance;

@@ -192,6 +192,8 @@ UColorSelectorDialog::~UColorSelectorDialog() {
 
 void UColorSelectorDialog::placeAt(const UPointCoords& where) {
   setPosition(where);
+  // Neither centred by the run nor moved to a stored window state when it opens.
+  setStateApplied(true);
   positionRestored = true;
 }
 

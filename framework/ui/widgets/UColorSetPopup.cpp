@@ -176,8 +176,10 @@ const URect& UColorStrip::windowRegion() {
 bool UColorStrip::itemAt(const UPointCoords& where, int32_t& item, int32_t& subItem) {
   const int32_t width = getFrame().width(), height = getFrame().height();
   if (where.x < 0 || where.y < 0 || where.x >= width || where.y >= height || width <= 0) return false;
+  // By the swatches, not the whole width: a name box wider than the row would shift every row.
   const int32_t rows = (colorSet ? colorSet->getCount() : 0) + 1;
-  item = static_cast<int32_t>(static_cast<int64_t>(where.x) * rows / width);
+  const int32_t span = std::max(1, swatchRect.width());
+  item = std::clamp(static_cast<int32_t>(static_cast<int64_t>(where.x - swatchRect.left) * rows / span), 0, rows - 1);
   subItem = 0;
   return true;
 }

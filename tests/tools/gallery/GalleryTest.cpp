@@ -90,7 +90,7 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\nthemes\n");
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\ncolors\nthemes\n");
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
@@ -113,6 +113,10 @@ TEST(GalleryHeadless, TheListsPagesEqualTheirGoldens) {
 
 // The editor page's text editor holds its word found and selected beside a default text button.
 TEST(GalleryHeadless, TheEditorPageEqualsItsGolden) { expectGolden("editor", "--page editor"); }
+
+// Colour cells of each style, the named-colour array, the colour selector dialog's content with a
+// colour picked, and a colour set pop-up with its strip open.
+TEST(GalleryHeadless, TheColorsPageEqualsItsGolden) { expectGolden("colors", "--page colors"); }
 
 // The colour theme panel's rows over a theme of three items, a themed bitmap and a text switch
 // after the page applied a red button face and recoloured the bitmap's item.
@@ -277,6 +281,11 @@ TEST(GalleryX11, TheListsPagesReadBackFromAWindowEqualTheirHeadlessGoldens) {
 TEST(GalleryX11, TheEditorPageReadBackFromAWindowEqualsItsHeadlessGolden) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   expectGolden("editor", "--page editor --x11");
+}
+
+TEST(GalleryX11, TheColorsPageReadBackFromAWindowEqualsItsHeadlessGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  expectGolden("colors", "--page colors --x11");
 }
 
 TEST(GalleryX11, TheThemesPageReadBackFromAWindowEqualsItsHeadlessGolden) {
