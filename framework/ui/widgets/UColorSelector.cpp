@@ -23,7 +23,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Window.h"
 
-CM_DEFINE_CLASS(UColorSelector, CmObject)
 
 namespace {
 

@@ -24,7 +24,7 @@ struct ColorDialogResult;
 
 class UColorSelector : public CmObject {
  public:
-  CM_DECLARE_CLASS(UColorSelector, CmObject)
+  CM_DECLARE_CLASS_NAME(UColorSelector, CmObject)
 
   static constexpr int32_t kCustomColorCount = 16;
   // Where the dialogs of the window layer's colour dialog open, in the settings.
