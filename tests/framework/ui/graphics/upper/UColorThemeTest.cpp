@@ -296,6 +296,22 @@ TEST_F(ColorThemeTest, TheStateRoundTripsThroughTheDefaultsPool) {
   pool->removeDefaults("UColorTheme\\UColorTheme");
 }
 
+TEST_F(ColorThemeTest, SavingTheDefaultsSavesTheCurrentThemesState) {
+  FDefaultPool* pool = FDefaultPool::instance();
+  ASSERT_NE(pool, nullptr);
+  pool->removeDefaults("UColorTheme\\UColorTheme");
+  item("knob", 0.0f, 0.5f, 1.0f);
+  ASSERT_TRUE(pool->restore());
+  ASSERT_TRUE(pool->save(true));
+  auto* state = static_cast<FAttributes*>(pool->getObject("UColorTheme\\UColorTheme", "State", "FAttributes", 0));
+  ASSERT_NE(state, nullptr) << "the save hook stored it";
+  UColorTheme stored("UColorTheme");
+  stored.loadAttributes(*state);
+  ASSERT_EQ(stored.countItems(), 1);
+  EXPECT_FLOAT_EQ(stored.getItemAt(0)->getGreen(), 0.5f);
+  pool->removeDefaults("UColorTheme\\UColorTheme");
+}
+
 TEST_F(ColorThemeTest, TheMenuOffersTheEditorAndThePresetsAndATagLoadsItsPreset) {
   UColorTheme* theme = manager().getCurrentTheme();
   theme->getItem("scheme.buttonface", true)->setChannels(0.0f, 0.0f, 1.0f);
