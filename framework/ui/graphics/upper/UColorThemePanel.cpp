@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "framework/app/UMenu.h"
+#include "framework/app/UPresetControls.h"
+#include "framework/app/UPresetListValue.h"
+#include "framework/persistence/FPreset.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UDrawDevice.h"
@@ -135,7 +138,18 @@ UColorThemeMatrix::UColorThemeMatrix(const URectCoords& frame, UColorTheme* them
   UScheme& scheme = schemeOf(*this);
   const int32_t m0 = scheme.getMetric(UScheme::kMargin);
   const int32_t width = frame.right - frame.left, height = frame.bottom - frame.top;
-  const int32_t band = kMinimumPresetBand;
+
+  // The theme's presets, stored and recalled through the manager.
+  FPresetList* presets = theme->getPresetList();
+  if (presets) {
+    auto* value = new UPresetListValue(theme, presets, &UColorThemeManager::instance());
+    presets->releaseList();
+    presetView = new UPresetView(UPointCoords{0, 0}, value, true);
+    value->release();
+  }
+  // The band under the matrix grows to hold the preset view where the scheme makes it taller.
+  const int32_t presetHeight = presetView ? presetView->getFrame().height() : 0;
+  const int32_t band = std::max(kMinimumPresetBand, presetHeight + m0);
   const URectCoords area{0, 0, width, std::max(0, height - band)};
 
   auto* columns = new UColumnList(kThemeColumnFlags);
@@ -145,7 +159,14 @@ UColorThemeMatrix::UColorThemeMatrix(const URectCoords& frame, UColorTheme* them
   matrix->setAttachment(kAttachAll);
   addSubview(matrix);
   matrix->setRowCount(theme->countItems() + 1);
-  (void)m0;
+
+  if (presetView) {
+    const URectCoords own = presetView->getFrame();
+    const int32_t top = area.bottom + m0;
+    presetView->setFrame(URectCoords{area.left, top, area.left + own.width(), top + own.height()}, false);
+    presetView->setAttachment(kAttachBottom);
+    addSubview(presetView);
+  }
   UColorThemeManager::instance().addListener(this, 0);
 }
 

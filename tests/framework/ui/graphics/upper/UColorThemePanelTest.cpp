@@ -9,8 +9,11 @@
 #include <set>
 #include <string>
 
+#include "framework/app/UPresetControls.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "framework/persistence/FPreset.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/upper/UColorTheme.h"
 #include "framework/ui/graphics/upper/UColorThemeManager.h"
@@ -236,6 +239,38 @@ TEST_F(ThemePanel, AColourAppliedInTheSelectorRedrawsOnlyItsRowAndAppliesTheThem
   EXPECT_FLOAT_EQ(face->getBlue(), 1.0f);
   EXPECT_EQ(counting->getEditedItem(), nullptr);
   EXPECT_FALSE(controller->isModalLoop());
+}
+
+TEST_F(ThemePanel, ThePresetViewUnderTheMatrixStoresTheThemeAsAPreset) {
+  UColorThemePanel& open = openByMenu();
+  UColorThemeMatrix& content = *open.getThemeMatrix();
+  auto* presets = dynamic_cast<UPresetView*>(content.getPresetView());
+  ASSERT_NE(presets, nullptr);
+  // The band under the matrix holds the preset view with a margin above it.
+  const int32_t m0 = UScheme::getDefault()->getMetric(UScheme::kMargin);
+  EXPECT_EQ(presets->getFrame().top, matrix().getFrame().bottom + m0);
+  EXPECT_LE(presets->getFrame().bottom, content.getSizeRect().bottom);
+  EXPECT_GE(content.getSizeRect().bottom - matrix().getFrame().bottom, UColorThemeMatrix::kMinimumPresetBand);
+
+  FPresetList* list = theme().getPresetList();
+  ASSERT_NE(list, nullptr);
+  while (list->countPresets() > 0) list->removePreset(0);
+  UControl* store = presets->getStoreButton();
+  ASSERT_NE(store, nullptr);
+  hl::click(screenCentre(*store, store->getSizeRect()));
+  ASSERT_TRUE(hl::typeText("Primaries"));
+  hl::key(ui::VK_RETURN);
+  drain();
+  ASSERT_EQ(list->countPresets(), 1);
+  EXPECT_STREQ(list->getPresetName(0), "Primaries");
+  CmRef<CmObject> data(list->getPresetObject(0));
+  ASSERT_TRUE(data && data->isKindOf("FAttributes"));
+  UColorTheme copy("copy");
+  copy.loadAttributes(*static_cast<FAttributes*>(data.get()));
+  EXPECT_EQ(copy.countItems(), 3) << "the manager made the theme's stored form";
+  EXPECT_EQ(copy.getColor("led").toRgb(), 0x0000FFu);
+  list->removePreset(0);
+  list->releaseList();
 }
 
 TEST_F(ThemePanel, OpeningTwiceBringsTheFirstPanelToTheFront) {
