@@ -10,6 +10,7 @@
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UFrame.h"
@@ -49,6 +50,13 @@ bool readColorsAtStart() {
   return true;
 }
 const FInitializer colorCellColors(&readColorsAtStart, "UColorCell");
+
+// Until the skin reader hands over whole elements, a node is its rectangle: a cell of its own
+// colour, in no style.
+UView* createColorCellFromNode(const URectCoords& nodeRect) {
+  return new (std::nothrow) UColorCell(nodeRect, UColor::named(UColor::kBlack), 0);
+}
+[[maybe_unused]] const bool colorCellClassRegistered = UColorCell::registerClass();
 
 }  // namespace
 
@@ -182,6 +190,8 @@ UColorCell* UColorCell::createFromElement(const URectCoords& frame, const char* 
   if (!value || !value->isKindOf("UColorValue")) return nullptr;
   return new (std::nothrow) UColorCell(frame, value, bits);
 }
+
+bool UColorCell::registerClass() { return UViewClassRegistry::registerClass("colorcell", &createColorCellFromNode); }
 
 const UColor& UColorCell::selectionBackground() { return dialogBack(); }
 

@@ -57,6 +57,8 @@ class UColorCell : public UControl {
   // name; null when there is neither. One reference for the caller.
   static UColorCell* createFromElement(const URectCoords& frame, const char* styleText, const char* name,
                                        FControllerInterface* controller);
+  // Registers the view class "colorcell"; loading the library does it.
+  static bool registerClass();
   // The skin colour "dialogback" the "selection" style fills with (black when the skin has
   // none); read at start-up and again by `readSkinColors`.
   static const UColor& selectionBackground();

@@ -23,7 +23,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Window.h"
 
-
 namespace {
 
 const char* dialogText(const char* key) { return ITranslator::get().translate(key); }
@@ -48,9 +47,7 @@ FDefaults* selectorDefaults(bool create) {
 }
 
 bool storeFirstLocation() {
-  if (FDefaults* group = selectorDefaults(true); group && group->isEmpty())
-    group->setObject(UColorSelector::kLocationKey,
-                     new UPoint(UColorSelector::kDefaultLocation, UColorSelector::kDefaultLocation));
+  UColorSelector::prepareSettings();
   return true;
 }
 const FInitializer colorSelectorLocation(&storeFirstLocation, "UColorSelector");
@@ -131,6 +128,11 @@ bool UColorSelector::runNativeDialog() {
   color.fromColorRef(answer.color);
   changed(1);
   return true;
+}
+
+void UColorSelector::prepareSettings() {
+  if (FDefaults* group = selectorDefaults(true); group && group->isEmpty())
+    group->setObject(kLocationKey, new UPoint(kDefaultLocation, kDefaultLocation));
 }
 
 UPointCoords UColorSelector::dialogLocation() {

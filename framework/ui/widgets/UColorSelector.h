@@ -52,6 +52,8 @@ class UColorSelector : public CmObject {
   // What the window layer's colour dialog shows on a display: the framework's dialog at the
   // stored location, which is stored again when it closes.
   static plat::ui::ColorDialogResult runColorDialogProvider(const plat::ui::ColorDialogRequest& request);
+  // At start-up: an empty settings group gets the first location.
+  static void prepareSettings();
   // The stored location (300, 300 when none), moved inside the monitors.
   static UPointCoords dialogLocation();
 

@@ -13,6 +13,7 @@
 #include "framework/runtime/FDefaults.h"
 #include "framework/ui/graphics/UColorSet.h"
 #include "framework/ui/graphics/UPoint.h"
+#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColorCell.h"
@@ -168,6 +169,10 @@ TEST_F(ColorTest, AColourCellPressTellsTheControllerWhereAndWhetherTwice) {
 
 TEST_F(ColorTest, SkinsMakeCellsFromTheirStyleWordsAndTheControllersColourValue) {
   EXPECT_EQ(styleBitsOf(UColorCell::kStyleKeywords, 6, "offscreen border,outline|selection click dblclick"), 0x3Fu);
+  ASSERT_TRUE(UColorCell::registerClass());
+  ASSERT_NE(UViewClassRegistry::find("colorcell"), nullptr);
+  CmRef<UView> fromNode(UViewClassRegistry::find("colorcell")(URectCoords{0, 0, 12, 8}));
+  EXPECT_TRUE(fromNode->isClass("UColorCell"));
   class Values final : public FControllerInterface {
    public:
     UValue* findValue(const char* name) override {
@@ -322,6 +327,14 @@ TEST_F(ColorTest, TheLayersColourDialogOpensWhereItLastClosedAndInsideAMonitor) 
     return stored ? UPointCoords{stored->x, stored->y} : UPointCoords{-1, -1};
   };
   EXPECT_EQ(xy(UColorSelector::dialogLocation()), std::vector<int32_t>({300, 300}));
+  // Start-up fills an empty group only.
+  UColorSelector::prepareSettings();
+  EXPECT_EQ(xy(location()), std::vector<int32_t>({300, 300}));
+  FDefaultPool::instance()->getDefaults(UColorSelector::kSettingsGroup)->setObject(UColorSelector::kLocationKey,
+                                                                                   new UPoint(10, 20));
+  UColorSelector::prepareSettings();
+  EXPECT_EQ(xy(location()), std::vector<int32_t>({10, 20}));
+  FDefaultPool::instance()->getDefaults(UColorSelector::kSettingsGroup)->removeAll();
   // Esc closes the dialog at once: nothing chosen, the location stored.
   hl::key(ui::VK_ESCAPE);
   plat::ui::ColorDialogRequest request;
@@ -383,6 +396,40 @@ TEST_F(ColorTest, AColourSetPopupOpensItsStripAndTheDefaultSwatchSetsMinusOne) {
   auto* shut = window->add(
       new UColorSetPopup(set.get(), URectCoords{40, 10, 60, 26}, UColorSetPopup::kNoPopup, chosen.get()));
   EXPECT_FALSE(shut->openPopup());
+}
+
+TEST_F(ColorTest, AColourSetPopupShowsItsColourTheDefaultOrNothing) {
+  CmRef<UColorSet> set(new UColorSet("two"));
+  set->insert("Navy", UColor(0x101060u), -1);
+  set->insert("Lemon", UColor(0xF0F060u), -1);
+  struct Case {
+    const char* what;
+    int32_t style;
+    int32_t value;
+    bool enabled;
+    uint32_t corner;
+    uint32_t centre;
+  };
+  const Case cases[] = {
+      {"a set colour", 0, 0, true, 0x101060, 0x101060},
+      {"the default", 0, -1, true, 0x00FFFF, 0x00FFFF},
+      {"nothing for the default", UColorSetPopup::kDefaultShowsNothing, -1, true, 0x123456, 0x123456},
+      {"nothing while disabled", UColorSetPopup::kHideDisabled, 1, false, 0x123456, 0x123456},
+      {"disabled shown", 0, 1, false, 0xF0F060, 0xF0F060},
+      {"a white triangle on a dark colour", UColorSetPopup::kTriangle, 0, true, 0x101060, 0xFFFFFF},
+      {"a black triangle on a light colour", UColorSetPopup::kTriangle, 1, true, 0xF0F060, 0x000000},
+  };
+  for (const Case& c : cases) {
+    CmRef<UIntValue> chosen(new UIntValue(-1, 1));
+    chosen->setValue(c.value);
+    chosen->setEnabled(c.enabled);
+    auto* popup = new UColorSetPopup(set.get(), URectCoords{0, 0, 20, 16}, c.style, chosen.get());
+    popup->setDefaultColor(UColor(0x00FFFFu));
+    const ui::Surface s = drawn_view::drawn(popup, 0x123456);
+    EXPECT_EQ(s.value(0, 0), c.corner) << c.what;
+    // The triangle's left column runs down the middle of a 20 × 16 control.
+    EXPECT_EQ(s.value(8, 8), c.centre) << c.what;
+  }
 }
 
 TEST_F(ColorTest, TheStripLaysOutItsSwatchesAndNamesAndHitsByWidth) {
