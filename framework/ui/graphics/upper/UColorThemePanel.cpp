@@ -26,8 +26,7 @@ namespace {
 
 constexpr int32_t kSwatchWidth = 20;
 constexpr int32_t kCellMargin = 2;
-// Two columns, neither movable nor sizable by the user beyond the list's own rules.
-constexpr uint16_t kThemeColumnFlags = 3;
+constexpr uint16_t kThemeColumnFlags = UColumnList::kMovable | UColumnList::kResizable;
 constexpr uint32_t kThemeMatrixStyle = 0x3001A;
 constexpr int32_t kGray50 = 7;
 
