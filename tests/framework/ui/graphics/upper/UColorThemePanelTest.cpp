@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/app/UPresetControls.h"
 #include "framework/core/FAttributes.h"
@@ -19,7 +20,9 @@
 #include "framework/ui/graphics/upper/UColorThemeManager.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/graphics/upper/UCommonDialog.h"
 #include "framework/ui/widgets/UColorCell.h"
+#include "framework/ui/widgets/UComboBox.h"
 #include "framework/ui/widgets/UColorSelector.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -54,24 +57,35 @@ class CountingThemeDef final : public UColorThemeMatrixDef {
   std::function<void()> afterUpdate;
 };
 
-// A step run inside the modal loop of the colour selector dialog: posted while the loop starts,
-// it arrives once the dialog is the front modal window.
+// A step run inside the modal loop of a dialog: posted while the loop starts, it arrives once the
+// dialog is the front modal window.
+template <typename Dialog>
 class DialogStep final : public CmObject {
  public:
-  explicit DialogStep(std::function<void(UColorSelectorDialog&)> step) : step(std::move(step)) {}
+  explicit DialogStep(std::function<void(Dialog&)> step) : step(std::move(step)) {}
   void post() { FMessenger::instance->post(this, new FMessage("Step"), true); }
   int32_t handleMessage(FMessage& message) override {
     if (!message.isMessage("Step")) return 0;
     UDesktop* desktop = UDesktop::getDesktop();
-    auto* dialog = desktop ? dynamic_cast<UColorSelectorDialog*>(desktop->getModalPlaneFront()) : nullptr;
+    auto* dialog = desktop ? dynamic_cast<Dialog*>(desktop->getModalPlaneFront()) : nullptr;
     if (!dialog) return 1;
     ++steps;
     step(*dialog);
     return 1;
   }
-  std::function<void(UColorSelectorDialog&)> step;
+  std::function<void(Dialog&)> step;
   int32_t steps = 0;
 };
+
+// The first view of the class below `view`, depth first.
+template <typename View>
+View* findBelow(UView& view) {
+  for (UView* sub : view.getSubviews()) {
+    if (auto* found = dynamic_cast<View*>(sub)) return found;
+    if (View* deeper = findBelow<View>(*sub)) return deeper;
+  }
+  return nullptr;
+}
 
 ui::Point screenCentre(const UView& view, URectCoords rect) {
   UPointCoords p{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
@@ -144,15 +158,35 @@ TEST_F(ThemePanel, TheMenuOpensAPanelWhoseRowsAreTheItemsAndTheAddRowInGray50) {
 
 TEST_F(ThemePanel, AnItemAddedFromTheChoicesIsBlackAndGetsARow) {
   openByMenu();
+  auto* counting = new CountingThemeDef(&theme());
+  matrix().setMatrixDef(counting);
+  // The add prompt offers "scheme." and every scheme colour name in scheme order; "scheme.frame"
+  // is chosen from them (what a choice writes into the field) and confirmed.
+  std::vector<std::string> offered;
+  CmRef<DialogStep<UCommonDialog>> choose(new DialogStep<UCommonDialog>([&](UCommonDialog& dialog) {
+    UComboBox* combo = findBelow<UComboBox>(dialog);
+    ASSERT_NE(combo, nullptr);
+    auto* list = dynamic_cast<UStringListValue*>(combo->getListValue());
+    ASSERT_NE(list, nullptr);
+    for (int32_t i = 0; i < list->countItems(); ++i) offered.emplace_back(list->getItemText(i));
+    combo->getTextValue()->editText(list->getItemText(UScheme::kFrame));
+    hl::key(ui::VK_RETURN);
+  }));
+  counting->beforeClick = [&] { choose->post(); };
   hl::click(cell(UColorThemeMatrixDef::kNameColumn, 3));
-  ASSERT_TRUE(hl::typeText("scheme.frame"));
-  hl::key(ui::VK_RETURN);
   drain();
+  ASSERT_EQ(choose->steps, 1);
+  ASSERT_EQ(offered.size(), static_cast<size_t>(UScheme::kColorCount));
+  EXPECT_EQ(offered[0], "scheme.buttonface");
+  EXPECT_EQ(offered[UScheme::kFrame], "scheme.frame");
+  EXPECT_EQ(offered.back(), std::string("scheme.") + UScheme::colorName(UScheme::kColorCount - 1));
   UColorThemeItem* added = theme().getItem("scheme.frame", false);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(theme().getColor("scheme.frame").toRgb(), 0u);
   EXPECT_EQ(matrix().getRowCount(), 5);
-  // Cancelled, nothing is added.
+
+  // A name typed and cancelled adds nothing.
+  counting->beforeClick = nullptr;
   hl::click(cell(UColorThemeMatrixDef::kNameColumn, 4));
   ASSERT_TRUE(hl::typeText("other"));
   hl::key(ui::VK_ESCAPE);
@@ -194,7 +228,7 @@ TEST_F(ThemePanel, AColourAppliedInTheSelectorRedrawsOnlyItsRowAndAppliesTheThem
   int32_t applied = 0;
   // In the dialog: pick white from the standard colours and press Apply; once the cells heard of
   // it, note what was drawn and press OK (the same colour again: nothing more to apply).
-  CmRef<DialogStep> pick(new DialogStep([&](UColorSelectorDialog& dialog) {
+  CmRef<DialogStep<UColorSelectorDialog>> pick(new DialogStep<UColorSelectorDialog>([&](UColorSelectorDialog& dialog) {
     counting->drawnRows.clear();
     ui::validateRect(panelWindow, nullptr);
     // White is the second cell of the standard colours' first row.
