@@ -270,6 +270,13 @@ FPresetList* FPresetList::addSubList(const char* text) {
   return list;
 }
 
+void FPresetList::assign(const FPresetList& other) {
+  if (&other == this) return;
+  name = other.name;
+  presets = other.presets;
+  subLists = other.subLists;
+}
+
 void FPresetList::merge(FPresetList& other) {
   other.presets.setOwnership(kCmNotOwned);
   for (int32_t i = 0; i < other.presets.count(); ++i) presets.append(other.presets.at(i));

@@ -88,6 +88,8 @@ class FPresetList : public CmObject {
 
   // Moves the other list's presets and sub-lists into this one; the caller releases the other.
   void merge(FPresetList& other);
+  // Takes the other list's name, presets and sub-lists in place of its own, as a copy takes them.
+  void assign(const FPresetList& other);
 
   const CmStr& getName() const { return name; }
   void setName(const char* text) { name = text; }

@@ -148,6 +148,7 @@ const std::vector<Page>& pages() {
       boxesPage(),
       colorsPage(),
       containersPage(),
+      themesPage(),
   };
   return all;
 }

@@ -100,6 +100,10 @@ const Page& colorsPage();
 // view with its extension on the right (GalleryContainersPage.cpp).
 const Page& containersPage();
 
+// The colour theme panel over a theme of three items, a themed bitmap and a text switch in the
+// scheme's button look (GalleryThemesPage.cpp).
+const Page& themesPage();
+
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
 inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;

@@ -90,7 +90,7 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\ncolors\ncontainers\n");
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\ncolors\ncontainers\nthemes\n");
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
@@ -120,6 +120,10 @@ TEST(GalleryHeadless, TheColorsPageEqualsItsGolden) { expectGolden("colors", "--
 // Separators with bitmaps, an expanded and a collapsed expand view, an extensible view with its
 // extension on the right, and the text and login prompts as their dialogs lay them out.
 TEST(GalleryHeadless, TheContainersPageEqualsItsGolden) { expectGolden("containers", "--page containers"); }
+
+// The colour theme panel's rows over a theme of three items, a themed bitmap and a text switch
+// after the page applied a red button face and recoloured the bitmap's item.
+TEST(GalleryHeadless, TheThemesPageEqualsItsGolden) { expectGolden("themes", "--page themes"); }
 
 TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGolden) {
   setenv("VARNIX_UI", "headless", 1);
@@ -290,6 +294,11 @@ TEST(GalleryX11, TheEditorPageReadBackFromAWindowEqualsItsHeadlessGolden) {
 TEST(GalleryX11, TheColorsPageReadBackFromAWindowEqualsItsHeadlessGolden) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   expectGolden("colors", "--page colors --x11");
+}
+
+TEST(GalleryX11, TheThemesPageReadBackFromAWindowEqualsItsHeadlessGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  expectGolden("themes", "--page themes --x11");
 }
 
 TEST(GalleryX11, APageAsAChildInAnotherConnectionsWindowEqualsItsGolden) {

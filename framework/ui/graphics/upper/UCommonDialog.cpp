@@ -10,6 +10,7 @@
 #include "framework/runtime/FUrlHttpHandler.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/views/controls/UTextDisplay.h"
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/controls/UValueBox.h"
@@ -56,38 +57,41 @@ UFrame* addPromptFrame(UView& client, bool followsSides) {
   return frame;
 }
 
-// The control row: f high, the frame's width less 2m (or the given width), m from the left,
-// centred vertically.
+// The control row, in the frame's coordinates: f high, the frame's width less 2m (or the given
+// width), m from the left, centred vertically.
 URectCoords controlRow(const UFrame& frame, int32_t width = -1) {
   const Metrics k = dialogMetrics();
-  const URectCoords& inside = frame.getBounds();
-  const int32_t top = inside.top + (inside.height() - k.f) / 2;
-  const int32_t left = inside.left + k.m;
-  const int32_t right = width < 0 ? inside.right - k.m : left + width;
-  return URectCoords{left, top, right, top + k.f};
+  const int32_t top = (frame.getFrame().height() - k.f) / 2;
+  const int32_t right = width < 0 ? frame.getFrame().width() - k.m : k.m + width;
+  return URectCoords{k.m, top, right, top + k.f};
 }
 
 // A login row: the i-th from the frame's top, every m + f pixels.
 URectCoords loginRow(const UFrame& frame, int32_t i) {
   const Metrics k = dialogMetrics();
-  const URectCoords& inside = frame.getBounds();
-  const int32_t top = inside.top + k.m + i * (k.m + k.f);
-  return URectCoords{inside.left + k.m, top, inside.right - k.m, top + k.f};
+  const int32_t top = k.m + i * (k.m + k.f);
+  return URectCoords{k.m, top, frame.getFrame().width() - k.m, top + k.f};
 }
 
 UTextEdit* makeTextField(const URectCoords& row, int32_t style, const char* text, const char* name, bool password) {
   UTextEdit* field = password ? new UPasswordDisplay(row, style, text ? text : "", name)
                               : new UTextEdit(row, style, text ? text : "", name, kFieldWidth);
-  if (password) field->setFieldWidth(kFieldWidth);
+  if (password) {
+    field->setFieldWidth(kFieldWidth);
+    if (!(style & UTextDisplay::kFollowFrameWidth)) field->sizeToFit();  // the label beside the wider field
+  }
   field->setAlignment(UTextDisplay::kLeft);
   return field;
 }
 
-// Runs a built dialog: its OK and Cancel, the first input focused, the modal loop. True when
-// accepted.
-bool runPrompt(UCommonDialog& dialog, const UPromptLayout& layout) {
-  // The window hands it the focus when the modal loop activates it.
+// Gives the dialog its OK and Cancel buttons and the first input the focus, which the window
+// hands it when the modal loop activates it.
+void finishPrompt(UCommonDialog& dialog, const UPromptLayout& layout) {
+  dialog.addButtons(kAccept, kCancel);
   if (layout.input) dialog.setFocusView(layout.input);
+}
+
+bool runPrompt(UCommonDialog& dialog) {
   dialog.runModal();
   return dialog.isAccepted();
 }
@@ -102,8 +106,8 @@ template <typename Layout, typename Read>
 bool runWith(UPromptKind kind, const char* title, uint32_t style, Layout&& layout, Read&& read) {
   UCommonDialog* dialog = makeDialog(kind, title, style);
   const UPromptLayout made = layout(*dialog);
-  dialog->addButtons(kAccept, kCancel);
-  const bool accepted = runPrompt(*dialog, made);
+  finishPrompt(*dialog, made);
+  const bool accepted = runPrompt(*dialog);
   if (accepted) read(made);
   dialog->release();
   return accepted;
@@ -137,6 +141,8 @@ void UCommonDialog::update(CmObject* changedObject, int32_t code) {
   if (!changedObject || !changedObject->isKindOf("UValue")) return;
   const int32_t tag = static_cast<UValue*>(changedObject)->getTag();
   if (tag == kAccept) {
+    // A field still being edited hands its text to its value first, as leaving it would.
+    if (UView* focus = getFocusView()) focus->focusLost();
     accepted = true;
     close();
   } else if (tag == kCancel) {
@@ -215,9 +221,7 @@ UPromptLayout layoutLoginPrompt(UView& client, const char* message, const char* 
   UPromptLayout out;
   out.frame = addPromptFrame(client, false);
   if (message) {
-    auto* label = new UTextDisplay(loginRow(*out.frame, 0), 0, nullptr, nullptr);
-    label->setText(message);
-    label->setAlignment(UTextDisplay::kLeft);
+    auto* label = new ULabel(loginRow(*out.frame, 0), message, ULabel::kLeft, 0);
     out.message = label;
     out.frame->addSubview(label);
   }
@@ -236,7 +240,7 @@ UCommonDialog* makeTextInputDialog(const char* title, const char* label, const c
   // Wider only: the height stays as made.
   dialog->setSizeLimits(URectCoords{size.x, size.y, kTextPromptMaxWidth, size.y});
   const UPromptLayout made = layoutTextPrompt(*dialog, label, initialText, password);
-  dialog->addButtons(kAccept, kCancel);
+  finishPrompt(*dialog, made);
   if (layout) *layout = made;
   return dialog;
 }
@@ -245,7 +249,7 @@ UCommonDialog* makeLoginDialog(const char* title, const char* message, const cha
                                const char* initialPassword, UPromptLayout* layout) {
   UCommonDialog* dialog = makeDialog(UPromptKind::kLogin, title, 0);
   const UPromptLayout made = layoutLoginPrompt(*dialog, message, initialName, initialPassword);
-  dialog->addButtons(kAccept, kCancel);
+  finishPrompt(*dialog, made);
   if (layout) *layout = made;
   return dialog;
 }
@@ -256,7 +260,7 @@ bool runTextInputDialog(const char* title, const char* label, const char* initia
                         bool password) {
   UPromptLayout layout;
   UCommonDialog* dialog = makeTextInputDialog(title, label, initialText, password, &layout);
-  const bool accepted = runPrompt(*dialog, layout);
+  const bool accepted = runPrompt(*dialog);
   if (accepted) textOf(layout.input, outText);
   dialog->release();
   return accepted;
@@ -298,7 +302,7 @@ bool runLoginDialog(const char* title, const char* message, const char* initialN
                     CmStr& outName, CmStr& outPassword) {
   UPromptLayout layout;
   UCommonDialog* dialog = makeLoginDialog(title, message, initialName, initialPassword, &layout);
-  const bool accepted = runPrompt(*dialog, layout);
+  const bool accepted = runPrompt(*dialog);
   if (accepted) {
     textOf(layout.input, outName);
     textOf(layout.second, outPassword);

@@ -65,8 +65,9 @@ UPromptLayout layoutChoicePrompt(UView& client, const char* label, const char* i
 UPromptLayout layoutLoginPrompt(UView& client, const char* message, const char* initialName,
                                 const char* initialPassword);
 
-// The whole dialog of the text and the login prompt with its OK and Cancel buttons, not yet run;
-// the caller releases it.
+// The whole dialog of the text and the login prompt with its OK and Cancel buttons and the focus
+// on the first field, not yet run; the caller releases it, and closes it first when it opened it
+// without running it (so the field's edit ends while the dialog is held).
 UCommonDialog* makeTextInputDialog(const char* title, const char* label, const char* initialText, bool password,
                                    UPromptLayout* layout = nullptr);
 UCommonDialog* makeLoginDialog(const char* title, const char* message, const char* initialName,
@@ -86,8 +87,10 @@ bool runChoiceDialog(const char* title, const char* label, const char* initialTe
 bool runLoginDialog(const char* title, const char* message, const char* initialName, const char* initialPassword,
                     CmStr& outName, CmStr& outPassword);
 
-// A small dialog of framework controls laid out in dialog units of the parent's font: a label, an
-// edit field holding the buffer's text and OK and Cancel. However it ends, the field's text (at
-// most 255 characters) is copied back into the buffer, which holds at least 256 bytes; true only
-// for OK.
+// A small dialog of framework controls laid out in dialog units of the parent's font, at the
+// parent's top-left corner plus (20, 40): a label (tag 100), an edit field holding the buffer's
+// text (101), OK (1) and Cancel (2). However it ends, the field's text (at most 255 characters)
+// is copied back into the buffer, which holds at least 256 bytes, when the dialog goes; true only
+// for OK. The maker gives the dialog not yet run (null without a buffer); the caller releases it.
+UCommonDialog* makeNativeTextDialog(plat::ui::Hwnd parent, const char* title, const char* label, char* buffer);
 bool runNativeTextDialog(plat::ui::Hwnd parent, const char* title, const char* label, char* buffer);

@@ -84,8 +84,12 @@ class NativeTextDialog final : public UCommonDialog {
       UCommonDialog::update(changedObject, code);
   }
   // Placed where the caller put it, not centred nor at a stored place.
-  bool runModal() override {
+  void placeAt(const UPointCoords& where) {
+    setPosition(where);
     setStateApplied(true);
+    positionRestored = true;
+  }
+  bool runModal() override {
     positionRestored = true;
     return UModalDialog::runModal();
   }
@@ -93,9 +97,19 @@ class NativeTextDialog final : public UCommonDialog {
     field->addRef();
     edit = field;
   }
+  // The parent's font for the controls; the dialog holds the logical font its face points to.
+  UFont takeFont(ui::Hfont parentFont) {
+    UFont font;
+    if (ui::getObject(parentFont, logFont)) {
+      font.setLogFont(&logFont);
+      font.setSize(std::abs(logFont.lfHeight));
+    }
+    return font;
+  }
 
  private:
   char* buffer;
+  ui::LogFont logFont;
   UTextEdit* edit = nullptr;  // held until the text is copied back
 };
 
@@ -105,24 +119,20 @@ URectCoords itemRect(const DialogItem& item, const DialogUnits& units) {
 
 }  // namespace
 
-bool runNativeTextDialog(ui::Hwnd parent, const char* title, const char* label, char* buffer) {
-  if (!buffer) return false;
+UCommonDialog* makeNativeTextDialog(ui::Hwnd parent, const char* title, const char* label, char* buffer) {
+  if (!buffer) return nullptr;
   const ui::Hfont parentFont = fontOfWindow(parent);
   const DialogUnits units = unitsOf(parentFont);
-  ui::LogFont logFont;
-  UFont font;
-  if (ui::getObject(parentFont, logFont)) {
-    font.setLogFont(&logFont);
-    font.setSize(std::abs(logFont.lfHeight));
-  }
   ui::Rect parentRect;
   if (!parent || !ui::getWindowRect(parent, parentRect)) parentRect = ui::Rect{0, 0, 0, 0};
   const int32_t left = parentRect.left + 20, top = parentRect.top + 40;
   auto* dialog = new NativeTextDialog(
       URectCoords{left, top, left + units.x(kDialogWidth), top + units.y(kDialogHeight)}, title, buffer);
-  dialog->setPosition(UPointCoords{left, top});
+  dialog->placeAt(UPointCoords{left, top});
+  const UFont font = dialog->takeFont(parentFont);
 
-  auto* text = new UTextDisplay(itemRect(kItems[0], units), UTextDisplay::kEllipsis, nullptr, nullptr);
+  auto* text = new UTextDisplay(itemRect(kItems[0], units), UTextDisplay::kEllipsis | UTextDisplay::kTransparent,
+                                nullptr, nullptr);
   text->setText(label ? label : "");
   text->setAlignment(UTextDisplay::kLeft | UTextDisplay::kTop);
   text->setFont(font);
@@ -153,6 +163,12 @@ bool runNativeTextDialog(ui::Hwnd parent, const char* title, const char* label, 
   }
   if (ok) dialog->setDefaultButton(ok);
   dialog->setFocusView(edit);
+  return dialog;
+}
+
+bool runNativeTextDialog(ui::Hwnd parent, const char* title, const char* label, char* buffer) {
+  UCommonDialog* dialog = makeNativeTextDialog(parent, title, label, buffer);
+  if (!dialog) return false;
   dialog->runModal();
   const bool accepted = dialog->isAccepted();
   dialog->release();

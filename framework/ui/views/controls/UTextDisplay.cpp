@@ -237,16 +237,19 @@ bool UTextDisplay::drawBackground(const URectCoords& update) {
         scheme->drawElement(port, around, isValueEnabled() ? kFrameStyleEnabled : kFrameStyleDisabled, nullptr);
     }
   }
-  if (hasLabel()) {
-    UFont label = labelFont();
-    label.setMode(0);
-    port.setFont(label);
-    if (style & kFieldOnRight)
-      port.drawTextInRect(getName(), labelRect(), kRight, 0);
-    else
-      port.drawTextInRect(getName(), labelRect(), kLeft, 3);
-  }
+  drawLabel(port);
   return true;
+}
+
+void UTextDisplay::drawLabel(UDrawPort& port) {
+  if (!hasLabel()) return;
+  UFont label = labelFont();
+  label.setMode(0);
+  port.setFont(label);
+  if (style & kFieldOnRight)
+    port.drawTextInRect(getName(), labelRect(), kRight, 0);
+  else
+    port.drawTextInRect(getName(), labelRect(), kLeft, 3);
 }
 
 void UTextDisplay::drawFocus(bool focused) {
@@ -256,20 +259,24 @@ void UTextDisplay::drawFocus(bool focused) {
   const URect at = labelRect();
   URect mark(at.left, at.top, at.left + labelWidth() + 2, at.bottom - 1);
   if (style & kFieldOnRight) mark = URect(at.right - labelWidth() - 2, at.top, at.right, at.bottom - 1);
-  drawFocusMark(port, mark, focused);
+  // Clearing the mark wipes the label it surrounds.
+  if (drawFocusMark(port, mark, focused)) drawLabel(port);
 }
 
-void UTextDisplay::drawFocusMark(UDrawPort& port, const URectCoords& mark, bool focused) {
+bool UTextDisplay::drawFocusMark(UDrawPort& port, const URectCoords& mark, bool focused) {
+  bool cleared = false;
   if (UView* parent = getParent())
     if (const UBrush* back = parent->getBackground()) {
       port.setBrush(*back);
       port.fillRect(mark);
+      cleared = true;
     }
-  if (!focused) return;
+  if (!focused) return cleared;
   UPen dotted(font.getColor());
   dotted.setStyle(UPen::kStyleDotted);
   port.setPen(dotted);
   port.frameRect(mark);
+  return cleared;
 }
 
 int32_t UTextDisplay::handleMessage(FMessage& message) {

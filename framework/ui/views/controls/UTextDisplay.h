@@ -108,8 +108,11 @@ class UTextDisplay : public UControl {
   UFont labelFont() const;
   // Where the label is drawn, in local coordinates.
   URect labelRect() const;
+  // The label beside the field, in the label font.
+  void drawLabel(UDrawPort& port);
   // The focus mark around the label: cleared with the parent's background, dotted while focused.
-  void drawFocusMark(UDrawPort& port, const URectCoords& mark, bool focused);
+  // True when it cleared the mark.
+  bool drawFocusMark(UDrawPort& port, const URectCoords& mark, bool focused);
 
   UFont font;
   UBrush background;
