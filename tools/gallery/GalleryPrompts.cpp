@@ -21,16 +21,13 @@ namespace ui = plat::ui;
 constexpr const char* kUsage =
     "usage: VarnixGallery --prompt text|password|integer|login [--type TEXT]... [--press return|escape]\n";
 
-// The typed texts, Tab between them; Escape first leaves each field, so enough of them to close.
+// The typed texts, Tab between them, then the closing key.
 bool scheduleInput(const std::vector<std::string>& typed, const std::string& press) {
   for (size_t i = 0; i < typed.size(); ++i) {
     if (i > 0) ui::headless::key(ui::VK_TAB);
     if (!typed[i].empty() && !ui::headless::typeText(typed[i])) return false;
   }
-  if (press == "escape")
-    for (int i = 0; i < 3; ++i) ui::headless::key(ui::VK_ESCAPE);
-  else
-    ui::headless::key(ui::VK_RETURN);
+  ui::headless::key(press == "escape" ? ui::VK_ESCAPE : ui::VK_RETURN);
   return true;
 }
 
