@@ -30,6 +30,8 @@ bool init(BackendKind kind = BackendKind::Automatic);
 // Ends the layer: every window, timer and context is dropped without messages.
 void shutdown();
 bool isInitialized();
+// The back end the layer runs on; Automatic while it does not run.
+BackendKind runningBackend();
 
 // ---- Classes and windows -------------------------------------------------------------
 struct WindowClass {

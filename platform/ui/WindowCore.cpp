@@ -91,6 +91,11 @@ void shutdown() {
 
 bool isInitialized() { return ownerCore() != nullptr; }
 
+BackendKind runningBackend() {
+  const WindowCore* core = ownerCore();
+  return core ? core->back->kind() : BackendKind::Automatic;
+}
+
 // ---- classes ---------------------------------------------------------------------------
 
 ClassRecord* WindowCore::findClass(std::string_view name) {

@@ -553,7 +553,9 @@ struct HookDeviation {
   const char* why;
 };
 inline constexpr HookDeviation kAcceptedHookDeviations[] = {
-    {"", "", "", ""},  // keeps the array non-empty while every hook matches
+    {"UHoverPad", "terminators", "framework/ui/widgets",
+     "releases the active hover pad and the watched text field, whose references would otherwise outlive the "
+     "windows and the controller"},
 };
 
 struct FileTypeDeviation {

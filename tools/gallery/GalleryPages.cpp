@@ -146,6 +146,8 @@ const std::vector<Page>& pages() {
       displaysPage(),
       editorPage(),
       boxesPage(),
+      colorsPage(),
+      containersPage(),
   };
   return all;
 }

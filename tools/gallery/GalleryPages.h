@@ -93,6 +93,13 @@ const Page& editorPage();
 // (GalleryBoxesPage.cpp).
 const Page& boxesPage();
 
+// Colour cells of every style, the named-colour array, the colour selector dialog's content and
+// a colour set pop-up with its strip open (GalleryColorsPage.cpp).
+const Page& colorsPage();
+// Separators with bitmaps, expanded and collapsed expand views with their boxes and an extensible
+// view with its extension on the right (GalleryContainersPage.cpp).
+const Page& containersPage();
+
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
 inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;

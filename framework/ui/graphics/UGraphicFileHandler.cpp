@@ -119,6 +119,13 @@ FFileSystem& imageFileSystem() {
   return *fallback;
 }
 
+namespace {
+ImageOptionsRunner optionsRunner = nullptr;
+}  // namespace
+
+void setImageOptionsRunner(ImageOptionsRunner runner) { optionsRunner = runner; }
+ImageOptionsRunner getImageOptionsRunner() { return optionsRunner; }
+
 bool saveImage(UDIBitmap& bitmap, FStream& stream, const FFileType& type, bool interactive, UGraphicMetaInfo* meta) {
   UGraphicFileHandler* handler = findImageHandler(type);
   if (!handler || type.matches(catchAllImageType())) handler = findImageHandler(UBitmapFileHandler::bitmapFileType());
@@ -127,7 +134,8 @@ bool saveImage(UDIBitmap& bitmap, FStream& stream, const FFileType& type, bool i
     handler = findImageHandler(UBitmapFileHandler::bitmapFileType());
   }
   if (!handler) return false;
-  // No handler of ours has save options, so nothing is asked before saving.
+  if (interactive && optionsRunner)
+    if (CmObject* options = handler->getSaveOptions(); options && !optionsRunner(options)) return false;
   const bool result = handler->save(bitmap, stream, meta);
   if (!result && interactive) {
     const char* text = handler->getErrorText();

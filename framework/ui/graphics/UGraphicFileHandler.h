@@ -39,7 +39,8 @@ class UGraphicFileHandler : public CmObject {
     (void)bitmap, (void)stream, (void)meta;
     return false;
   }
-  // An object for an options dialog before saving; none of ours has options.
+  // An object for an options dialog before saving (not a new reference); none of ours has
+  // options.
   virtual CmObject* getSaveOptions() { return nullptr; }
   // The text of the last failure; null when the handler keeps none.
   virtual const char* getErrorText() const { return nullptr; }
@@ -55,8 +56,14 @@ UGraphicFileHandler* imageHandlerFor(const FFileType* type);
 // Types with handlers (only those that can save when asked), the catch-all's left out.
 void collectImageTypes(std::vector<FFileType>& out, bool savableOnly);
 const FFileType& catchAllImageType();
-// The handler of `type`, else the BMP handler. A failure with an error text is shown in an alert
-// when `interactive`.
+// Shows a handler's save options and answers whether the save goes on; the image dialogs install
+// the "Image Options" dialog at load. Without a runner nothing is asked.
+using ImageOptionsRunner = bool (*)(CmObject* options);
+void setImageOptionsRunner(ImageOptionsRunner runner);
+ImageOptionsRunner getImageOptionsRunner();
+// The handler of `type`, else the BMP handler. When `interactive` and the handler has save
+// options, the options runner is asked first and a refusal saves nothing; a failure with an error
+// text is shown in an alert.
 bool saveImage(UDIBitmap& bitmap, FStream& stream, const FFileType& type, bool interactive, UGraphicMetaInfo* meta);
 // The file is replaced (created anew, so no old bytes stay behind a smaller image).
 bool saveImageToPath(UDIBitmap& bitmap, FPath& path, bool interactive, UGraphicMetaInfo* meta);

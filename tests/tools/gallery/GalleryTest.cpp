@@ -90,7 +90,7 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\n");
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\ncolors\ncontainers\n");
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
@@ -113,6 +113,13 @@ TEST(GalleryHeadless, TheListsPagesEqualTheirGoldens) {
 
 // The editor page's text editor holds its word found and selected beside a default text button.
 TEST(GalleryHeadless, TheEditorPageEqualsItsGolden) { expectGolden("editor", "--page editor"); }
+
+// Colour cells of each style, the named-colour array, the colour selector dialog's content with a
+// colour picked, and a colour set pop-up with its strip open.
+TEST(GalleryHeadless, TheColorsPageEqualsItsGolden) { expectGolden("colors", "--page colors"); }
+// Separators with bitmaps, an expanded and a collapsed expand view, an extensible view with its
+// extension on the right, and the text and login prompts as their dialogs lay them out.
+TEST(GalleryHeadless, TheContainersPageEqualsItsGolden) { expectGolden("containers", "--page containers"); }
 
 TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGolden) {
   setenv("VARNIX_UI", "headless", 1);
@@ -275,9 +282,19 @@ TEST(GalleryX11, TheListsPagesReadBackFromAWindowEqualTheirHeadlessGoldens) {
   }
 }
 
+TEST(GalleryX11, TheContainersPageReadBackFromAWindowEqualsItsHeadlessGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  expectGolden("containers", "--page containers --x11");
+}
+
 TEST(GalleryX11, TheEditorPageReadBackFromAWindowEqualsItsHeadlessGolden) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   expectGolden("editor", "--page editor --x11");
+}
+
+TEST(GalleryX11, TheColorsPageReadBackFromAWindowEqualsItsHeadlessGolden) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  expectGolden("colors", "--page colors --x11");
 }
 
 TEST(GalleryX11, APageAsAChildInAnotherConnectionsWindowEqualsItsGolden) {

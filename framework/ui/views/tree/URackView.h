@@ -15,7 +15,8 @@ class FMessage;
 class IRackSection {
  public:
   virtual bool isExpanded() const = 0;
-  virtual void setExpanded(bool state) = 0;
+  // False when the section has nothing to show or hide.
+  virtual bool setExpanded(bool state) = 0;
   // Null or empty when the section's state has no name.
   virtual const char* getPersistenceName() const = 0;
 

@@ -48,8 +48,10 @@ class UAlertProgressHooks final : public UControllerHooks {
     FAlertFromThread::attachUserInterfaceThread();
     ownsMessageBox = !plat::ui::hasMessageBoxHandler();
     if (ownsMessageBox) plat::ui::setMessageBoxHandler(&alertMessageBox);
+    UControllerHooks::controllerStarted();
   }
   void controllerStopping() override {
+    UControllerHooks::controllerStopping();
     if (ownsMessageBox) plat::ui::setMessageBoxHandler(nullptr);
     ownsMessageBox = false;
     FAlertFromThread::detachUserInterfaceThread();
@@ -60,6 +62,6 @@ class UAlertProgressHooks final : public UControllerHooks {
 };
 
 UAlertProgressHooks alertProgressHooks;
-[[maybe_unused]] const bool alertProgressHooksInstalled = (UControllerHooks::install(&alertProgressHooks), true);
+[[maybe_unused]] const bool alertProgressHooksInstalled = (UControllerHooks::chain(&alertProgressHooks), true);
 
 }  // namespace

@@ -143,6 +143,12 @@ UControllerHooks& UControllerHooks::get() { return installedHooks ? *installedHo
 
 UControllerHooks* UControllerHooks::install(UControllerHooks* hooks) { return std::exchange(installedHooks, hooks); }
 
+void UControllerHooks::chain(UControllerHooks* hooks) {
+  if (!hooks || hooks == installedHooks) return;
+  hooks->next = installedHooks;
+  installedHooks = hooks;
+}
+
 // --- A second start ----------------------------------------------------------------------------
 
 bool UController::claimFirstStart() {

@@ -24,9 +24,10 @@ class FakeExpandView final : public UView, public IRackSection {
   bool isClass(const char* className) const override { return cm::nameEquals(className, "UExpandView"); }
   const char* getClassName() const override { return "UExpandView"; }
   bool isExpanded() const override { return expanded; }
-  void setExpanded(bool state) override {
+  bool setExpanded(bool state) override {
     expanded = state;
     ++changes;
+    return true;
   }
   const char* getPersistenceName() const override { return persistence; }
 

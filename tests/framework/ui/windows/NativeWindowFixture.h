@@ -14,6 +14,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UWindowSizer.h"
@@ -61,6 +62,18 @@ class SpyController final : public FController {
   // When set, also "id:window title" for every message, shared between spies.
   std::vector<std::string>* journal = nullptr;
 };
+
+// The scheme's push button for dialogs that need their OK and Cancel buttons, whatever class the
+// widgets register for it: `UScheme::setControlCreator(UScheme::kTextButton, &makeSchemeButton)`.
+class SchemeButton final : public UControl {
+ public:
+  SchemeButton(const URectCoords& frame, const char* title, UValue* value) : UControl(frame, title, value) {}
+};
+
+inline UView* makeSchemeButton(const URectCoords& frame, int32_t style, UValue* value, const char* title) {
+  (void)style;
+  return new SchemeButton(frame, title, value);
+}
 
 // Fills itself in one colour; records presses and the wheel distances it takes.
 class ColourView : public UView {
