@@ -110,18 +110,22 @@ void UPresetView::build(bool wide) {
   frame->setAttachment(kAttachAll);
   addSubview(frame);
   UScheme* scheme = UScheme::getCurrent();
-  // Rows from the frame's bottom up, each indented by the margin.
+  // The rows lie in the frame's content, below its title: the margin from the view's left and
+  // right edges, centred in the content's height.
+  const URect& content = frame->getBounds();
+  const int32_t left = m - content.left, right = content.width() - (m - (w - content.right));
   URectCoords menuRect, storeRect, removeRect;
   if (wide) {
-    const int32_t top = h - m - b;
-    menuRect = URectCoords{m, top, m + 88, top + b};
+    const int32_t top = std::max(0, (content.height() - b) / 2);
+    menuRect = URectCoords{left, top, left + 88, top + b};
     storeRect = URectCoords{menuRect.right + m, top, menuRect.right + m + 78, top + b};
     removeRect = URectCoords{storeRect.right + m, top, storeRect.right + m + 78, top + b};
   } else {
-    const int32_t right = w - m;
-    removeRect = URectCoords{m, h - m - b, right, h - m};
-    storeRect = URectCoords{m, removeRect.top - m - b, right, removeRect.top - m};
-    menuRect = URectCoords{m, storeRect.top - m - f, right, storeRect.top - m};
+    // Top down: the menu f high, then Store and Remove, the margin between.
+    const int32_t top = std::max(0, (content.height() - (f + 2 * m + 2 * b)) / 2);
+    menuRect = URectCoords{left, top, right, top + f};
+    storeRect = URectCoords{left, menuRect.bottom + m, right, menuRect.bottom + m + b};
+    removeRect = URectCoords{left, storeRect.bottom + m, right, storeRect.bottom + m + b};
   }
   if (value) {
     menu = new UPresetOptionMenu(menuRect, UOptionMenu::kBorder | UOptionMenu::kNoTitle, value);

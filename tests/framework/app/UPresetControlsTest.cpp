@@ -14,9 +14,11 @@
 #include "framework/persistence/FPreset.h"
 #include "framework/persistence/FPresetPool.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UStringList.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/prompts/ScriptedTextPrompt.h"
+#include "tests/platform/ui/DrawingFixture.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UWindow.h"
@@ -195,21 +197,33 @@ TEST_F(PresetControls, ThePresetViewIsLaidOutFromTheSchemesMetrics) {
     const URect& menu = view->getMenu()->getFrame();
     const URect& store = view->getStoreButton()->getFrame();
     const URect& remove = view->getRemoveButton()->getFrame();
+    // Every row inside the group frame's content, below its title.
+    const URect& content = view->getMenu()->getParent()->getBounds();
+    for (const URect* row : {&menu, &store, &remove}) {
+      EXPECT_GE(row->top, 0);
+      EXPECT_LE(row->bottom, content.height());
+      EXPECT_LE(row->right, content.width());
+    }
+    EXPECT_EQ(menu.left + content.left, m);  // the margin from the view's left edge
+    EXPECT_EQ(store.height(), b);
+    EXPECT_EQ(remove.height(), b);
     if (wide) {
       // One row: the menu 88 wide, Store and Remove 78 each, the margin between, all b high.
-      EXPECT_EQ(menu.left, m);
-      EXPECT_EQ(store.left, menu.left + 88 + m);
-      EXPECT_EQ(remove.left, store.left + 78 + m);
+      EXPECT_EQ(menu.width(), 88);
+      EXPECT_EQ(store.left, menu.right + m);
+      EXPECT_EQ(remove.left, store.right + m);
+      EXPECT_EQ(store.width(), 78);
       EXPECT_EQ(remove.width(), 78);
-      EXPECT_EQ(store.top, remove.top);
-      EXPECT_EQ(store.height(), b);
+      EXPECT_EQ(menu.height(), b);
+      EXPECT_EQ(store.top, menu.top);
+      EXPECT_EQ(remove.top, menu.top);
     } else {
-      // Bottom up: Remove, Store, then the menu f high, the margin between.
-      EXPECT_EQ(remove.bottom, h - m);
-      EXPECT_EQ(store.bottom, remove.top - m);
-      EXPECT_EQ(menu.bottom, store.top - m);
+      // The menu f high on top, then Store and Remove, the margin between, as wide as the view
+      // less its margins.
       EXPECT_EQ(menu.height(), f);
-      EXPECT_EQ(remove.left, m);
+      EXPECT_EQ(store.top, menu.bottom + m);
+      EXPECT_EQ(remove.top, store.bottom + m);
+      EXPECT_EQ(remove.right + content.left, w - m);
     }
   }
 }
@@ -261,6 +275,24 @@ TEST_F(PresetControls, TheOrganiseDialogRenamesAndDeletesOnItsCopyUntilOk) {
     dialog->release();
     EXPECT_EQ(presetNames(*organised), confirm ? (std::vector<std::string>{"Alpha", "Fixed"})
                                            : (std::vector<std::string>{"A", "B", "Fixed"}));
+  }
+}
+
+TEST_F(PresetControls, GoldenLooksOfThePresetViewsAndTheOrganiseDialog) {
+  UScheme::loadProcessDefaults();  // the system's colours: labels, fields and text differ
+  value = CmRef<UPresetListValue>(new UPresetListValue(target.get(), list.get(), UPresetListValue::kObjectMode));
+  auto* views = new UModalDialog(URectCoords{100, 100, 400, 300}, 0, "Presets");
+  views->addSubview(new UPresetView(UPointCoords{10, 10}, value.get(), true));
+  views->addSubview(new UPresetView(UPointCoords{10, 80}, value.get(), false));
+  auto* dialog = new UOrganizePresetsDialog(list.get());
+  for (UModalDialog* shown : {views, static_cast<UModalDialog*>(dialog)}) {
+    SCOPED_TRACE(shown->getName());
+    ASSERT_TRUE(shown->open());
+    drain();
+    EXPECT_TRUE(ui_test::matchesGolden(hl::capture(shown->getHandle()),
+                                       shown == views ? "presets/views" : "presets/organise", 0, 0.0));
+    shown->close();
+    shown->release();
   }
 }
 

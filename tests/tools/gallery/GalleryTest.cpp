@@ -204,6 +204,11 @@ TEST(GalleryHeadless, OpenAsksTheHelperInZenitysPlaceAndModalTakesReturnAndEsc) 
       {open.c_str(), "1", "", "cancelled\n"},
       {"--modal --type 'Kick 01' --press return", "0", "", "confirmed Kick 01\n"},
       {"--modal --type 'Kick 01' --press escape", "0", "", "cancelled\n"},
+      {"--prompt text --type 'Warm Pad' --press return", "0", "", "confirmed Warm Pad\n"},
+      {"--prompt password --type s3cret --press escape", "0", "", "cancelled\n"},
+      {"--prompt integer --type 12 --press return", "0", "", "12\n"},
+      {"--prompt integer --type 12 --press escape", "0", "", "0\n"},
+      {"--prompt login --type user --type secret --press return", "0", "", "confirmed user secret\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

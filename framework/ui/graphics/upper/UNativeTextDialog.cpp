@@ -9,6 +9,7 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/upper/UCommonDialog.h"
+#include "framework/ui/views/controls/UDialogControl.h"
 #include "framework/ui/views/controls/UTextDisplay.h"
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -97,8 +98,17 @@ class NativeTextDialog final : public UCommonDialog {
     field->addRef();
     edit = field;
   }
+  // The buttons' native windows exist once the dialog is open: they take the parent's font then.
+  bool open() override {
+    const bool shown = UCommonDialog::open();
+    for (int32_t id : {kOkId, kCancelId})
+      if (auto* button = dynamic_cast<UDialogControl*>(findControlByTag(this, id)); button && button->getNativeWindow())
+        ui::sendMessage(button->getNativeWindow(), ui::WM_SETFONT, static_cast<uintptr_t>(buttonFont.raw()), 1);
+    return shown;
+  }
   // The parent's font for the controls; the dialog holds the logical font its face points to.
   UFont takeFont(ui::Hfont parentFont) {
+    buttonFont = parentFont;
     UFont font;
     if (ui::getObject(parentFont, logFont)) {
       font.setLogFont(&logFont);
@@ -110,6 +120,7 @@ class NativeTextDialog final : public UCommonDialog {
  private:
   char* buffer;
   ui::LogFont logFont;
+  ui::Hfont buttonFont;  // the parent's, not owned
   UTextEdit* edit = nullptr;  // held until the text is copied back
 };
 

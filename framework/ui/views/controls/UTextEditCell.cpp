@@ -20,6 +20,7 @@ bool UTextEditCell::committingByReturn = false;
 
 namespace {
 
+// A modal dialog of this style gets Return and Escape after the field has taken them.
 constexpr uint32_t kModalDialogPassesReturn = 0x80000000u;
 constexpr int32_t kFirstMenuTagWhileEditing = 8;
 constexpr int32_t kLastMenuTagWhileEditing = 15;
@@ -205,9 +206,14 @@ bool UTextEditCell::keyDown(const UKeyCode& key) {
         value->setEnabled(true);
         value->enableNotify(true);
       }
-      if (UWindow* window = windowOfView(*owner); window && (flags & kReturnClosesWindow)) UWindow::postClose(window);
+      UWindow* window = windowOfView(*owner);
+      bool handled = true;
+      if (window && window->isKindOf("UModalDialog") && (window->getStyle() & kModalDialogPassesReturn))
+        handled = window->keyDown(key);  // the dialog closes, as Escape closes it anywhere else
+      else if (window && (flags & kReturnClosesWindow))
+        UWindow::postClose(window);
       owner->release();
-      return true;
+      return handled;
     }
     case UKeyCode::kUpArrow:
     case UKeyCode::kDownArrow:

@@ -63,9 +63,8 @@ TEST_F(Prompts, TheTextPromptAnswersWhatWasTypedAndLeavesTheOutTextWhenCancelled
     if (*c.typed) {
       ASSERT_TRUE(hl::typeText(c.typed));
     }
-    // Escape first leaves the field, dropping what was typed, then closes the dialog.
+    // Escape drops what was typed and closes the dialog.
     hl::key(c.closingKey);
-    if (c.closingKey == ui::VK_ESCAPE) hl::key(ui::VK_ESCAPE);
     CmStr out("untouched");
     EXPECT_EQ(runTextInputDialog("Type In Preset Name", "Name", c.initial, out, c.password), c.accepted);
     EXPECT_STREQ(out.text(), c.out);
@@ -109,13 +108,11 @@ TEST_F(Prompts, TheIntegerFloatAndChoicePromptsAnswerWhatWasTypedAndTheirCancell
   EXPECT_EQ(runIntegerDialog("Voices", "Count", 3, 1, 10), 3);
   // Cancelled: 0, even where 0 lies outside the range.
   hl::key(ui::VK_ESCAPE);
-  hl::key(ui::VK_ESCAPE);
   EXPECT_EQ(runIntegerDialog("Voices", "Count", 6, 5, 10), 0);
 
   ASSERT_TRUE(hl::typeText("2.5"));
   hl::key(ui::VK_RETURN);
   EXPECT_FLOAT_EQ(runFloatDialog("Tune", "Semitones", 1.0f, 0.0f, 12.0f), 2.5f);
-  hl::key(ui::VK_ESCAPE);
   hl::key(ui::VK_ESCAPE);
   EXPECT_FLOAT_EQ(runFloatDialog("Tune", "Semitones", 4.0f, 1.0f, 12.0f), 0.0f);
 
@@ -130,7 +127,7 @@ TEST_F(Prompts, TheIntegerFloatAndChoicePromptsAnswerWhatWasTypedAndTheirCancell
   const Case cases[] = {
       {"the initial text confirmed", "", 0, true, "Leads"},
       {"a text typed and confirmed", "Drums", 0, true, "Drums"},
-      {"typed and cancelled", "Drums", 2, false, "untouched"},
+      {"typed and cancelled", "Drums", 1, false, "untouched"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,10 +164,9 @@ TEST_F(Prompts, TheLoginPromptAnswersBothTextsOnlyWhenAcceptedAndIsTheHttpClient
   EXPECT_STREQ(name.text(), "old");
   EXPECT_STREQ(password.text(), "pw");
 
-  // Cancelled after typing: both outputs stay. Escape leaves the name field for the password
-  // field, then that for OK, then closes.
+  // Cancelled after typing: both outputs stay.
   ASSERT_TRUE(hl::typeText("other"));
-  for (int32_t i = 0; i < 3; ++i) hl::key(ui::VK_ESCAPE);
+  hl::key(ui::VK_ESCAPE);
   CmStr keptName("kept"), keptPassword("kept");
   EXPECT_FALSE(runLoginDialog("t", nullptr, "a", "b", keptName, keptPassword));
   EXPECT_STREQ(keptName.text(), "kept");
@@ -394,7 +390,7 @@ TEST_F(Prompts, TheNativeTextPromptRewritesTheBufferAlsoWhenCancelledAndAtMost25
   struct Case {
     const char* what;
     std::string typed;
-    uint32_t key;  // Return presses OK; Escape leaves the field, a second closes
+    uint32_t key;  // Return presses OK; Tab commits the field
     bool accepted;
     std::string buffer;
   };
