@@ -11,6 +11,7 @@
 
 #include "framework/app/UMenu.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FMessenger.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UControl.h"
@@ -60,6 +61,12 @@ class ManagerPanel : public LayoutTest {
  protected:
   void SetUp() override {
     LayoutTest::SetUp();
+    // A panel closes by a posted message; an application that went before took the process's
+    // post office with it.
+    if (!FMessenger::instance) {
+      static FMessenger postOffice;
+      FMessenger::instance = &postOffice;
+    }
     ITemplateFactory::install(&templates);
     if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt(UWindowManager::kPanelGroup, UWindowManager::kKeepOpenKey, 1);
   }
@@ -73,7 +80,7 @@ class ManagerPanel : public LayoutTest {
   // The layer's queue, then an idle pass for what was posted (a panel closes by a posted message).
   void settle() {
     drain();
-    controller->onIdle(false);
+    if (FMessenger::instance) FMessenger::instance->dispatchPending();
     drain();
   }
   static void workspaces(int32_t count, int32_t active) {
