@@ -131,7 +131,9 @@ bool UWindowManagerListDef::drawCell(UDrawDevice& device, const URectCoords& cel
 }
 
 bool UWindowManagerListDef::clickCell(const URectCoords& cell, int32_t column, int32_t row, bool byKeyboard) {
-  const bool doubleClick = !byKeyboard && UController::instance && UController::instance->isDoubleClick();
+  // Only the number and name cells take double clicks: the others act without waiting for one.
+  const bool doubleClick = !byKeyboard && (column == kNumber || column == kName) && UController::instance &&
+                           UController::instance->isDoubleClick();
   return cellClicked(cell, column, row, byKeyboard, doubleClick);
 }
 
@@ -266,6 +268,9 @@ UWindowManagerPanel::UWindowManagerPanel(UWindowManager& owner)
 }
 
 UWindowManagerPanel::~UWindowManagerPanel() {
+  // Controls of the content may outlive the panel by a moment: they must not reach it.
+  for (const auto& v : kValues)
+    if (UValue* value = values.findValueByTag(v.tag)) value->setObject(nullptr, v.tag, false);
   if (!manager) return;
   if (FDefaultPool* pool = FDefaultPool::instance())
     pool->setInt(UWindowManager::kPanelGroup, UWindowManager::kKeepOpenKey, isKeepOpen() ? 1 : 0);
@@ -371,6 +376,10 @@ void UWindowManagerPanel::removeSelected(UMatrixView* list, bool forWorkspaces) 
 void UWindowManagerPanel::update(CmObject* changedObject, int32_t code) {
   if (!manager) return;
   if (changedObject == manager) {
+    if (code == 2) {
+      manager = nullptr;
+      return;
+    }
     refreshList(workspaceList);
     refreshList(layoutList);
     invalidateAll();

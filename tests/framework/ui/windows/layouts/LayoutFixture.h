@@ -35,6 +35,7 @@ class TitledFactory final : public UWindowFactory {
   }
   UWindow* createWindow(int32_t context) override {
     (void)context;
+    if (takeRemembered) return UWindowManager::instance().getRememberedWindow();
     const char* title = restoring ? restoring->getString("Title") : "";
     UWindow* made = panels ? static_cast<UWindow*>(new UPanel(URectCoords{10, 10, 110, 70}, style, title))
                            : new UDocWindow(URectCoords{10, 10, 210, 110}, style, title);
@@ -56,6 +57,7 @@ class TitledFactory final : public UWindowFactory {
   bool panels;
   uint32_t style = UWindow::kResizable | UWindow::kMaximizable | UWindow::kMinimizable;
   std::string refuse;  // the title of a window it will not store
+  bool takeRemembered = false;  // restores into the window being opened
   std::vector<std::string> created;
   std::vector<int32_t> contexts;
 

@@ -283,6 +283,26 @@ TEST_F(WindowLayouts, TheAttributeFormKeepsEveryFieldAndLoadingMarksTheLayoutCap
   EXPECT_TRUE(back.isCaptured());
 }
 
+TEST_F(WindowLayouts, ApplyingALayoutToOneWindowGivesItTheFirstStateOfItsFactory) {
+  doc("A", URectCoords{120, 80, 320, 180});
+  UWindowLayout* layout = UWindowManager::instance().captureNewLayout(0);
+  closeAll();
+  docs->takeRemembered = true;
+  UWindow* opening = new UDocWindow(URectCoords{0, 0, 200, 100}, UWindow::kResizable, "New");
+  EXPECT_TRUE(UWindowManager::instance().applyLayoutToWindow(*opening, 0, layout));
+  EXPECT_EQ(positionOf(opening).x, 120);
+  EXPECT_EQ(positionOf(opening).y, 80);
+  EXPECT_TRUE(opening->isVisible());
+  EXPECT_EQ(UWindowManager::instance().getRememberedWindow(), nullptr);
+  // Without a layout the window opens as it is.
+  UWindow* plain = new UDocWindow(URectCoords{5, 5, 105, 105}, UWindow::kResizable, "Plain");
+  EXPECT_FALSE(UWindowManager::instance().applyLayoutToWindow(*plain, 0, nullptr));
+  EXPECT_TRUE(plain->isVisible());
+  EXPECT_EQ(documents()->getFront(), plain);
+  EXPECT_FALSE(UWindowManager::instance().isWorkspaceOperation());
+  layout->release();
+}
+
 // --- The archive form ---------------------------------------------------------------------------
 
 class Bytes {
@@ -453,6 +473,23 @@ TEST_F(WindowLayouts, HostileCountsFailAndAListKeepsTheLayoutsReadBefore) {
   EXPECT_STREQ(list[0]->getName().text(), "Good");
   for (UWindowLayout* l : list) l->release();
   list.clear();
+
+  // A list and a position: that entry, with a reference of its own.
+  FMemoryStream chosen;
+  FObjectArchive chosenOut(&chosen, true);
+  UWindowLayout second("Second", UWindowLayout::kCaptured);
+  ASSERT_TRUE(UWindowLayout::storeList(chosenOut, {&good, &second}));
+  chosen.writeInt32(1);
+  UWindowLayout::storeList(chosenOut, {&good});
+  chosen.writeInt32(5);
+  chosen.rewind();
+  FObjectArchive chosenIn(&chosen, false);
+  UWindowLayout* read = UWindowManager::instance().readLayoutFromArchive(chosenIn);
+  ASSERT_NE(read, nullptr);
+  EXPECT_STREQ(read->getName().text(), "Second");
+  EXPECT_EQ(read->getRefCount(), 1);
+  read->release();
+  EXPECT_EQ(UWindowManager::instance().readLayoutFromArchive(chosenIn), nullptr);  // position 5 of 1
 
   // -1 says there is no list at all.
   FMemoryStream none;
