@@ -39,6 +39,19 @@ bool readText(FStream& stream, CmStr& out) {
   return true;
 }
 
+// A new object read from the archive and appended; false (nothing appended) when it fails.
+template <class T>
+bool appendRead(FBinaryArchive& archive, std::vector<T*>& into) {
+  auto* item = new (std::nothrow) T;
+  if (!item) return false;
+  if (!item->loadFromArchive(archive)) {
+    item->release();
+    return false;
+  }
+  into.push_back(item);
+  return true;
+}
+
 bool inLayoutPlanes(UDesktop& desktop, UWindow* window) {
   return desktop.getPanelPlane()->contains(window) || desktop.getDocumentPlane()->contains(window);
 }
@@ -447,15 +460,8 @@ bool UWindowLayout::loadLegacy(FBinaryArchive& archive, int32_t version) {
   if (version >= 3 && !stream->readInt16(legacyValue)) return false;
   int32_t count = 0;
   if (!readText(*stream, name) || !stream->readInt32(count) || count < 0 || count > kMaxStates) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    auto* state = new (std::nothrow) UWindowState;
-    if (!state) return false;
-    if (!state->loadFromArchive(archive)) {
-      state->release();
-      return false;
-    }
-    states.push_back(state);
-  }
+  for (int32_t i = 0; i < count; ++i)
+    if (!appendRead(archive, states)) return false;
   if (version >= 1 && !loadZOrder(archive)) return false;
   if (version == 1) {
     flags |= kCaptured;
@@ -506,14 +512,7 @@ bool UWindowLayout::loadList(FBinaryArchive& archive, std::vector<UWindowLayout*
   if (!stream || !stream->readInt32(marker)) return false;
   if (marker == -1) return true;
   if (marker != 0 || !stream->readInt32(count) || count < 0) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    auto* layout = new (std::nothrow) UWindowLayout;
-    if (!layout) return false;
-    if (!layout->loadFromArchive(archive)) {
-      layout->release();
-      return false;
-    }
-    list.push_back(layout);
-  }
+  for (int32_t i = 0; i < count; ++i)
+    if (!appendRead(archive, list)) return false;
   return true;
 }

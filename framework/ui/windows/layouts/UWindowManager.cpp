@@ -89,6 +89,16 @@ void readLayouts(FAttributes& from, std::vector<UWindowLayout*>& into) {
   }
 }
 
+// An entry changed by name or id: the menus show it, the manager is modified.
+template <class Change>
+bool changeEntry(UWindowManager& manager, UWindowLayout* entry, Change change) {
+  if (!entry) return false;
+  change(*entry);
+  manager.updateMenus();
+  manager.setModified(true);
+  return true;
+}
+
 // A command item shows its command's key where the application runs commands.
 void bindCommand(UMenuItem* item, const char* category, const char* name) {
   UController* controller = UController::instance;
@@ -260,21 +270,11 @@ bool UWindowManager::removeLayout(int32_t index) {
 }
 
 bool UWindowManager::renameLayout(int32_t index, const char* text) {
-  UWindowLayout* layout = layoutAt(index);
-  if (!layout) return false;
-  layout->setName(text);
-  updateMenus();
-  setModified(true);
-  return true;
+  return changeEntry(*this, layoutAt(index), [text](UWindowLayout& entry) { entry.setName(text); });
 }
 
 bool UWindowManager::setLayoutId(int32_t index, int32_t id) {
-  UWindowLayout* layout = layoutAt(index);
-  if (!layout) return false;
-  layout->id = id;
-  updateMenus();
-  setModified(true);
-  return true;
+  return changeEntry(*this, layoutAt(index), [id](UWindowLayout& entry) { entry.id = id; });
 }
 
 bool UWindowManager::toggleLayoutLock(int32_t index) {
@@ -419,21 +419,11 @@ bool UWindowManager::removeWorkspace(int32_t index) {
 }
 
 bool UWindowManager::renameWorkspace(int32_t index, const char* text) {
-  UWindowLayout* workspace = workspaceAt(index);
-  if (!workspace) return false;
-  workspace->setName(text);
-  updateMenus();
-  setModified(true);
-  return true;
+  return changeEntry(*this, workspaceAt(index), [text](UWindowLayout& entry) { entry.setName(text); });
 }
 
 bool UWindowManager::setWorkspaceId(int32_t index, int32_t id) {
-  UWindowLayout* workspace = workspaceAt(index);
-  if (!workspace) return false;
-  workspace->id = id;
-  updateMenus();
-  setModified(true);
-  return true;
+  return changeEntry(*this, workspaceAt(index), [id](UWindowLayout& entry) { entry.id = id; });
 }
 
 int32_t UWindowManager::indexOfActiveWorkspace() const { return positionIn(workspaces, activeWorkspace); }
