@@ -23,6 +23,7 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UCustomViewNode.h"
+#include "framework/ui/widgets/UFrame.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/dialogs/UAlert.h"
@@ -460,7 +461,7 @@ UNewLayoutDialog::UNewLayoutDialog(UWindowLayout& named, const char* title)
   UPointCoords client;
   getSize(client);
   const URectCoords area{m0, m0, client.x - m0, client.y - m1 - m0 - m0};
-  auto* frame = new UView(area, "Frame");
+  auto* frame = new UFrame(area, UFrame::kGroupFrame);
   const int32_t fieldHeight = scheme->getMetric(UScheme::kDataFieldHeight);
   const int32_t top = (area.height() - fieldHeight) / 2;
   const char* label = panelText(named.isWorkspace() ? "Workspace Name" : "Layout Name");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/windows/layouts/UPlugWindowManager.h"
+#include "tests/framework/ui/graphics/RecordingDrawDevice.h"
 #include "tests/framework/ui/windows/layouts/LayoutFixture.h"
 
 namespace {
@@ -328,6 +330,45 @@ TEST_F(ManagerPanel, TheNameDialogRenamesOnOkAndKeepsTheNameOnCancel) {
     EXPECT_STREQ(layout.getName().text(), c.accepted ? "New" : "Old");
     dialog->release();
   }
+}
+
+// What drawing one cell recorded, as one text.
+std::string drawn(UWindowManagerListDef& def, int32_t column, int32_t row) {
+  graphics_test::RecordingDrawDevice device;
+  def.drawCell(device, URectCoords{0, 0, 40, 16}, column, row);
+  std::string all;
+  for (const std::string& call : device.calls) all += call + "\n";
+  return all;
+}
+
+TEST_F(ManagerPanel, CellsShowNumbersNamesLocksAndIds) {
+  workspaces(3, 1);
+  manager().setWorkspaceId(2, 4);
+  manager().toggleWorkspaceLock(2);
+  UWindowManagerListDef def(nullptr, true);
+  using C = UWindowManagerListDef;
+  // The active workspace's number sits on a fill one pixel inside the cell.
+  EXPECT_NE(drawn(def, C::kNumber, 1).find("fillRect 1 1 39 15"), std::string::npos);
+  EXPECT_EQ(drawn(def, C::kNumber, 0).find("fillRect"), std::string::npos);
+  EXPECT_NE(drawn(def, C::kNumber, 0).find("'1'"), std::string::npos);
+  EXPECT_NE(drawn(def, C::kName, 2).find("'W3'"), std::string::npos);
+  // A lock is a box with a cross; an open one only the box.
+  const std::string locked = drawn(def, C::kLocked, 2), open = drawn(def, C::kLocked, 0);
+  EXPECT_NE(locked.find("fillRect 2 2 14 14"), std::string::npos);
+  EXPECT_NE(locked.find("frameRect 2 2 14 14"), std::string::npos);
+  EXPECT_NE(locked.find("lineTo 4 4 12 12"), std::string::npos);
+  EXPECT_NE(locked.find("lineTo 12 4 4 12"), std::string::npos);
+  EXPECT_EQ(open.find("lineTo"), std::string::npos);
+  // Ids: the number, "-" for none while ids are used, nothing otherwise; dimmed while unused.
+  const std::string unusedId = drawn(def, C::kId, 2);
+  EXPECT_NE(unusedId.find("'4'"), std::string::npos);
+  EXPECT_EQ(drawn(def, C::kId, 0).find("'-'"), std::string::npos);
+  manager().setUseLayoutIds(true);
+  const std::string usedId = drawn(def, C::kId, 2);
+  EXPECT_NE(usedId.find("'4'"), std::string::npos);
+  EXPECT_NE(usedId, unusedId);  // another text colour
+  EXPECT_NE(drawn(def, C::kId, 0).find("'-'"), std::string::npos);
+  EXPECT_FALSE(def.drawCell(*std::make_unique<graphics_test::RecordingDrawDevice>(), URectCoords{0, 0, 40, 16}, C::kName, 7));
 }
 
 // A plug-in's factory: windows stored under "PlugWin"; its own window, or a stranger object.
