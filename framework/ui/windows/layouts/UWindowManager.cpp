@@ -34,6 +34,7 @@ CM_DEFINE_CLASS(UWindowManager, CmObject)
 namespace {
 
 UWindowManager* managerInstance = nullptr;
+bool layoutsEnabled = false;
 UWindowManager::PanelOpener panelOpener = nullptr;
 UWindowManager::NameAsker nameAsker = nullptr;
 
@@ -143,7 +144,12 @@ UWindowManager& UWindowManager::instance() {
 
 UWindowManager* UWindowManager::existing() { return managerInstance; }
 
+void UWindowManager::enable() { instance().initialize(); }
+
+bool UWindowManager::isEnabled() { return layoutsEnabled; }
+
 void UWindowManager::destroyInstance() {
+  layoutsEnabled = false;
   if (UWindowManager* manager = managerInstance) {
     managerInstance = nullptr;
     manager->release();
@@ -153,6 +159,7 @@ void UWindowManager::destroyInstance() {
 void UWindowManager::initialize() {
   if (initialized) return;
   initialized = true;
+  layoutsEnabled = true;
   // The command manager is process-wide and always made by the application layer below.
   GCommandManager& commands = GCommandManager::instance();
   commands.addCommandHandler(this);
@@ -759,15 +766,15 @@ bool UWindowManager::loadFromArchive(FBinaryArchive& archive) {
   return listRead && stream->readInt16(reserved);
 }
 
-// Only a program that offers workspaces keeps layouts in its settings.
+// Only a program that uses window layouts keeps them in its settings.
 void UWindowManager::loadSettings() {
   UWindowManager* manager = existing();
-  if (manager && manager->areWorkspacesEnabled()) restoreObjectFromXmlFile(kSettingsFile, kSettingsRoot, *manager);
+  if (manager && isEnabled()) restoreObjectFromXmlFile(kSettingsFile, kSettingsRoot, *manager);
 }
 
 void UWindowManager::saveSettings() {
   UWindowManager* manager = existing();
-  if (manager && manager->areWorkspacesEnabled()) storeObjectToXmlFile(kSettingsFile, kSettingsRoot, *manager, false);
+  if (manager && isEnabled()) storeObjectToXmlFile(kSettingsFile, kSettingsRoot, *manager, false);
 }
 
 // --- Start-up registrations ------------------------------------------------------------------------

@@ -57,6 +57,10 @@ class UWindowManager : public CmObject {
   // Once: menus, messages and menu updates take effect; the command table is registered.
   void initialize();
   bool isInitialized() const { return initialized; }
+  // The process-wide switch that window layouts are in use (off at start): `enable` makes the
+  // manager and initializes it. The settings hooks act only while it is on.
+  static void enable();
+  static bool isEnabled();
 
   // --- Factories ------------------------------------------------------------------------------
   void addFactory(UWindowFactory* factory);  // adds a reference

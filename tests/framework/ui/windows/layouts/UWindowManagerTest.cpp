@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "framework/app/UMenu.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FMessage.h"
+#include "framework/runtime/FDefaultsDocument.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "tests/framework/ui/windows/layouts/LayoutFixture.h"
 
@@ -275,6 +278,33 @@ TEST_F(WindowManager, SettingsKeepFlagsWhoseKeysAreMissing) {
   ASSERT_EQ(manager().getGlobalLayouts().size(), 1u);
   EXPECT_STREQ(manager().getGlobalLayouts()[0]->getName().text(), "Kept");
   EXPECT_TRUE(manager().getGlobalLayouts()[0]->isCaptured());
+}
+
+TEST_F(WindowManager, TheSettingsDocumentIsWrittenAndReadOnlyWhileLayoutsAreInUse) {
+  const std::string path = settingsDocumentPath(UWindowManager::kSettingsFile);
+  std::remove(path.c_str());
+  manager().newLayout(false);
+  manager().renameLayout(0, "Saved");
+  UWindowManager::saveSettings();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(UWindowManager::isEnabled());
+  UWindowManager::enable();
+  EXPECT_TRUE(UWindowManager::isEnabled());
+  EXPECT_TRUE(manager().isInitialized());
+  UWindowManager::saveSettings();
+  ASSERT_TRUE(std::filesystem::exists(path));
+
+  UWindowManager::destroyInstance();
+  manager().newLayout(false);
+  UWindowManager::loadSettings();  // not in use: left as it is
+  EXPECT_STREQ(manager().getLayoutName(0), "Layout 1");
+  UWindowManager::enable();
+  UWindowManager::loadSettings();
+  ASSERT_EQ(manager().countLayouts(), 1);
+  EXPECT_STREQ(manager().getLayoutName(0), "Saved");
+  std::remove(path.c_str());
+  GCommandManager::instance().reset();
+  GCommandManager::instance().removeAllCommands();
 }
 
 TEST_F(WindowManager, TheArchiveFormKeepsTheFlagBitsAndTheLayouts) {
