@@ -224,6 +224,24 @@ TEST_F(ManagerPanel, ADoubleClickActivatesAndClosesThePanelUnlessItIsKeptOpen) {
   EXPECT_FALSE(again->isKeepOpen());
 }
 
+TEST_F(ManagerPanel, TwoClicksThroughTheLayerOnARowsNumberActivateIt) {
+  workspaces(3, 0);
+  UWindowManagerPanel* p = openPanel();
+  setOption(p, UWindowManagerPanel::kKeepOpen, false);
+  settle();
+  UPointCoords at{10, 2 * 16 + 8};  // row 2's "#" cell
+  p->getWorkspaceList()->getMatrixClient()->localToScreen(at);
+  hl::click(ui::Point{at.x, at.y});
+  settle();
+  EXPECT_EQ(manager().indexOfActiveWorkspace(), 0);  // one click only selects
+  EXPECT_EQ(panel(), p);
+  hl::click(ui::Point{at.x, at.y});
+  hl::click(ui::Point{at.x, at.y});
+  settle();
+  EXPECT_EQ(manager().indexOfActiveWorkspace(), 2);
+  EXPECT_EQ(panel(), nullptr);
+}
+
 TEST_F(ManagerPanel, ReturnActivatesTheFirstSelectedRowAndEscClosesThePanel) {
   workspaces(4, 0);
   UWindowManagerPanel* p = openPanel();
