@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GCommandManager.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessenger.h"
@@ -128,6 +129,20 @@ TEST_F(ManagerPanel, ItListsTheWorkspacesAndLayoutsAndOpensOnce) {
   UWindowManagerPanel::openPanel();
   EXPECT_EQ(templates.asked.size(), 1u);
   EXPECT_EQ(panel(), p);
+}
+
+TEST_F(ManagerPanel, TheListsFollowTheManagersChanges) {
+  manager().initialize();
+  workspaces(1, 0);
+  UWindowManagerPanel* p = openPanel();
+  ASSERT_EQ(p->getLayoutList()->getRowCount(), 0);
+  manager().newLayout(false);
+  manager().newWorkspace(false);
+  settle();
+  EXPECT_EQ(p->getLayoutList()->getRowCount(), 1);
+  EXPECT_EQ(p->getWorkspaceList()->getRowCount(), 2);
+  GCommandManager::instance().reset();
+  GCommandManager::instance().removeAllCommands();
 }
 
 TEST_F(ManagerPanel, TheSizeLimitsFollowTheSchemesMetrics) {
