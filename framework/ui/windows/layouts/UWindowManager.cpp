@@ -57,6 +57,25 @@ const GCommandTableRow kWorkspaceCommands[] = {
 
 const char* tr(const char* key) { return ITranslator::get().translate(key); }
 
+// A translated format that takes one number: the translation table is a file, so a text with
+// any other conversion (or none) gives way to the key itself.
+const char* numberFormat(const char* key) {
+  const char* translated = tr(key);
+  int32_t numbers = 0;
+  for (const char* c = translated; c && *c; ++c) {
+    if (*c != '%') continue;
+    if (c[1] == '%') {
+      ++c;
+    } else if (c[1] == 'd') {
+      ++numbers;
+      ++c;
+    } else {
+      return key;
+    }
+  }
+  return numbers == 1 ? translated : key;
+}
+
 void releaseAll(std::vector<UWindowLayout*>& list) {
   std::vector<UWindowLayout*> gone;
   gone.swap(list);
@@ -342,7 +361,7 @@ UWindowLayout* UWindowManager::recaptureAs(const UWindowLayout& model, bool lock
 
 int32_t UWindowManager::newWorkspace(bool ask) {
   char name[1025];
-  std::snprintf(name, sizeof(name), tr("Workspace %d"), countWorkspaces() + 1);
+  std::snprintf(name, sizeof(name), numberFormat("Workspace %d"), countWorkspaces() + 1);
   auto* layout = new (std::nothrow) UWindowLayout(name, UWindowLayout::kWorkspace);
   if (!layout) return -1;
   if (ask && !askName(*layout, "New Workspace")) {

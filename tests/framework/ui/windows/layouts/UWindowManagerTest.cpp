@@ -18,6 +18,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultsDocument.h"
 #include "framework/runtime/FMemoryStream.h"
+#include "tests/framework/ui/graphics/LanguageStub.h"
 #include "tests/framework/ui/windows/layouts/LayoutFixture.h"
 
 namespace {
@@ -229,6 +230,28 @@ TEST_F(WindowManager, NewLayoutAnswersItsPositionAndAskedNamesComeFromTheDialog)
   EXPECT_STREQ(manager().getLayoutName(9), "Not found");
   EXPECT_EQ(manager().getLayoutId(9), -1);
   EXPECT_TRUE(manager().isModified());
+}
+
+TEST_F(WindowManager, ATranslatedWorkspaceNameTakesItsNumberOnlyThroughOneNumberConversion) {
+  graphics_test::LanguageStub language(0, 0);
+  struct Case {
+    const char* translation;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Arbeitsbereich %d", "Arbeitsbereich 1"},
+      {"%d%% Bereich", "1% Bereich"},
+      {"%s %d", "Workspace 1"},
+      {"%d und %d", "Workspace 1"},
+      {"Bereich", "Workspace 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.translation);
+    language.texts["Workspace %d"] = c.translation;
+    UWindowManager::destroyInstance();
+    ASSERT_EQ(manager().newWorkspace(false), 0);
+    EXPECT_STREQ(manager().getWorkspaceName(0), c.name);
+  }
 }
 
 TEST_F(WindowManager, RestoringALayoutReplacesTheActiveUnlockedWorkspace) {
