@@ -1,12 +1,13 @@
-// What this library hands to the controller below it: the progress window of its hook, and, while
-// a controller runs, the message box of the window layer and the delivery of alerts that other
-// threads ask for.
+// What this library hands to the controller below it: the progress window of its hook, the window
+// manager's restoring flag, and, while a controller runs, the message box of the window layer and
+// the delivery of alerts that other threads ask for.
 #include <atomic>
 
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/windows/dialogs/UAlertPresenter.h"
 #include "framework/ui/windows/dialogs/UProgressBar.h"
 #include "framework/ui/windows/dialogs/UProgressDialog.h"
+#include "framework/ui/windows/layouts/UWindowManager.h"
 #include "framework/ui/windows/platform/UControllerHooks.h"
 #include "platform/ui/Dialogs.h"
 
@@ -42,6 +43,10 @@ class UAlertProgressHooks final : public UControllerHooks {
     if (!dialog) return;
     dialog->close();
     dialog->release();
+  }
+  bool isRestoringLayout() override {
+    const UWindowManager* manager = UWindowManager::existing();
+    return manager && manager->isRestoring();
   }
   // A handler the program installed before (a tool's own answers) stays.
   void controllerStarted() override {
