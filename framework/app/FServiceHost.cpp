@@ -43,6 +43,11 @@ FServiceHost& FServiceHost::instance() {
   return host;
 }
 
+namespace {
+// The services object is the "Service" category's context from the start.
+[[maybe_unused]] const bool serviceContextSet = (FServiceManager::setHostContext(&FServiceHost::instance()), true);
+}  // namespace
+
 HRESULT FServiceHost::queryInterface(const GUID& iid, void** object) {
   if (object == nullptr) return E_POINTER;
   struct Answer {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "framework/runtime/FServiceManager.h"
 #include "platform/com/ComTypes.h"
 
 // The main part's operations after the three of IUnknown.
@@ -46,12 +47,6 @@ struct IHostFileOpener : public IServiceHostPart {
   ~IHostFileOpener() = default;
 };
 
-struct IHostStartupInfo : public IServiceHostPart {
-  virtual HRESULT setStartupText(const char* text) = 0;
-
- protected:
-  ~IHostStartupInfo() = default;
-};
 
 struct IClassFactoryService : public IServiceHostPart {
   // 0 when the creator registry made an object for the id, 1 otherwise.
