@@ -187,7 +187,6 @@ TEST_F(HostViews, TheEighteenDrawingOperationsPaintAsTheGoldenShows) {
   IUnknown* made = createInstanceForUid(IID_IHostPolygonFace);
   ASSERT_NE(made, nullptr);
   auto* polygon = static_cast<IHostPolygon*>(made);
-  for (const UPointCoords& p : {UPointCoords{120, 20}, UPointCoords{180, 30}, UPointCoords{150, 70}}) polygon->addPoint(&p);
   FNPath imagePath((std::string(VARNIX_TEST_DATA) + "/images/bmp3_24.bmp").c_str(), FPath::kFile);
   auto* image = new UDIBitmap(imagePath, 32);
   IUnknown* bitmap = static_cast<CmObject*>(image);
@@ -204,6 +203,8 @@ TEST_F(HostViews, TheEighteenDrawingOperationsPaintAsTheGoldenShows) {
     const URectCoords oval{70, 30, 110, 60};
     d.drawEllipse(&oval, 0);
     d.setBrush(0x40A040, 1.0f);
+    polygon->clear();
+    for (const UPointCoords& p : {UPointCoords{120, 20}, UPointCoords{180, 30}, UPointCoords{150, 70}}) polygon->addPoint(&p);
     d.drawPolygon(polygon, 2);
     polygon->clear();
     for (const UPointCoords& p : {UPointCoords{120, 80}, UPointCoords{140, 95}, UPointCoords{160, 80}, UPointCoords{190, 95}})
