@@ -8,6 +8,8 @@
 #include "framework/app/GAction.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
+#include "framework/ui/windows/platform/UController.h"
 
 CM_DEFINE_CLASS(GCommandManager, CmObject)
 
@@ -177,6 +179,32 @@ GCommand* GCommandManager::findOrCreateCommand(const char* category, const char*
   if (GCommand* existing = findCommand(category, name)) return existing;
   if (isRegistrationClosed()) return nullptr;
   return registerCommand(category, name, nullptr, title);
+}
+
+int32_t GCommandManager::executeCommand(const char* category, const char* name) {
+  GCommand* registered = findCommand(category, name);
+  GCommand* command = registered ? registered : new GCommand(category, name, nullptr);
+  int32_t answer = 0;
+  if (UController::instance && !UController::instance->isMainThread()) {
+    if (FMessenger::instance) {
+      auto* message = new FMessage("MenuSelect");
+      command->addRef();  // the posted message keeps the command until it is delivered
+      message->setObject("Command", command, true);
+      FMessenger::instance->post(command, message, false);
+    }
+  } else {
+    const int32_t result = command->execute(0);
+    answer = result > 0 ? 0 : result < 0 ? E_FAIL : 1;
+  }
+  if (!registered) command->release();
+  return answer;
+}
+
+int32_t GCommandManager::canExecuteCommand(const char* category, const char* name) {
+  GCommand* registered = findCommand(category, name);
+  if (registered) return registered->canExecute(nullptr) ? 0 : 1;
+  GCommand temporary(category, name, nullptr);
+  return temporary.canExecute(nullptr) ? 0 : 1;
 }
 
 void GCommandManager::registerCommands(const GCommandTableRow* table, int32_t rowCount) {

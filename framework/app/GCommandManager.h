@@ -72,6 +72,11 @@ class GCommandManager : public CmObject {
   GCommand* registerCommand(const char* category, const char* name, const UKeyCode* key, const char* title);
   GCommand* registerCommandWithKey(const char* category, const char* name, const UKeyCode& key);
   GCommand* findOrCreateCommand(const char* category, const char* name, const char* title);
+  // Runs the command (a temporary one when none is registered): 0 done, E_FAIL refused, 1 else.
+  // Off the user-interface thread a "MenuSelect" with "Command" is posted to it and 0 answered.
+  int32_t executeCommand(const char* category, const char* name);
+  // 0 when the command (or a temporary one) can run, 1 otherwise.
+  int32_t canExecuteCommand(const char* category, const char* name);
   void registerCommands(const GCommandTableRow* table, int32_t rowCount);
   void removeCommand(const char* category, const char* name);
   void removeAllCommands();

@@ -1,9 +1,14 @@
 // Stand-in until the application subsystem is built.
 #include "framework/app/UApplication.h"
 
+#include <cstring>
+
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
+#include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "framework/runtime/FPath.h"
+#include "framework/ui/graphics/ITranslator.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UWindowSizer.h"
@@ -82,4 +87,35 @@ bool UApplication::loadLastSkin(bool alerts) {
   FDefaultPool* pool = FDefaultPool::instance();
   const char* last = pool ? pool->getString("UApplication", "LastSkinfile") : nullptr;
   return loadSkin(last, alerts);
+}
+
+void UApplication::showStartupText(const char* text) {
+  if (!splash) return;
+  const char* shown = text ? text : "";
+  if (splash->isFading()) {
+    CmStr line(ITranslator::get().translate("Initializing: "));
+    line.append(shown);
+    splash->setInfoText(line.text());
+  } else if (*shown) {
+    splash->setInfoText(shown);
+  } else {
+    return;
+  }
+  if (controller) controller->poll();
+}
+
+bool UApplication::openFile(FPath& path, FPath* projectFolder) {
+  (void)path;
+  (void)projectFolder;
+  return false;
+}
+
+int32_t UApplication::handleMessage(FMessage& message) {
+  if (!message.isMessage("ServiceAction")) return CmObject::handleMessage(message);
+  const char* command = message.getString("Command");
+  CmObject* path = message.getObject("Path");
+  if (!command || std::strcmp(command, "OpenFile") != 0 || !path || !path->isKindOf("FPath")) return 0;
+  CmObject* folder = message.getObject("ProjectDir");
+  openFile(*static_cast<FPath*>(path), folder && folder->isKindOf("FPath") ? static_cast<FPath*>(folder) : nullptr);
+  return 1;
 }

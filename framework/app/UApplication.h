@@ -12,8 +12,17 @@
 #include "framework/core/FThread.h"
 #include "framework/ui/windows/platform/IApplicationHooks.h"
 
+class FPath;
 class UController;
 class UWindowSizer;
+
+// The start-up splash as the application shows its progress on it (the about box implements it).
+class ISplashWindow {
+ public:
+  virtual ~ISplashWindow() = default;
+  virtual bool isFading() const = 0;
+  virtual void setInfoText(const char* text) = 0;
+};
 
 class UApplication : public CmObject, public IApplicationHooks {
  public:
@@ -59,6 +68,19 @@ class UApplication : public CmObject, public IApplicationHooks {
 
   UController* getController() const { return controller; }
 
+  // The about window while it is up as the splash; not owned.
+  void setSplash(ISplashWindow* window) { splash = window; }
+  ISplashWindow* getSplash() const { return splash; }
+  // A fading splash shows the translated "Initializing: " and the text; one that does not fade
+  // takes a non-empty text as it is. Then one controller poll shows it. Nothing without a splash.
+  void showStartupText(const char* text);
+  // Opens a file of the application (the project folder may be null); the base opens nothing.
+  virtual bool openFile(FPath& path, FPath* projectFolder);
+  // The extension object; no application sets one.
+  virtual CmObject* getExtensionObject() { return nullptr; }
+  // "ServiceAction" with "Command" "OpenFile" opens its "Path" (and "ProjectDir").
+  int32_t handleMessage(FMessage& message) override;
+
   // IApplicationHooks. No menu bar takes keys yet; fired commands and menus going away take the
   // hooks' base behaviour (no usage profile, no window manager keeps menus).
   void startRunning() override {}
@@ -76,5 +98,6 @@ class UApplication : public CmObject, public IApplicationHooks {
   bool ownsController = false;
   bool started = false;
   UWindowSizer* windowSizer = nullptr;  // owned
+  ISplashWindow* splash = nullptr;
   FThread mainThread;
 };

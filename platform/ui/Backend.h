@@ -43,6 +43,8 @@ class Backend {
   virtual std::vector<MonitorInfo> monitors() = 0;
   // The rectangle (screen coordinates) of the host's window with this native id.
   virtual bool foreignWindowRect(uintptr_t nativeId, Rect& rect) = 0;
+  // The id another component is handed for one of our windows (see componentWindowId).
+  virtual uintptr_t componentWindowId(WindowCore& core, Hwnd hwnd) = 0;
   virtual int32_t messageBox(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) = 0;
   // Scripted answers to the dialogs, where the back end has a script (headless); none otherwise.
   virtual std::optional<FileDialogResult> scriptedFileDialog(const FileDialogRequest&, FileDialogListener*) { return std::nullopt; }

@@ -184,11 +184,19 @@ enum : uint32_t {
   WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
   WS_EX_TOPMOST = 0x00000008, WS_EX_TRANSPARENT = 0x00000020, WS_EX_TOOLWINDOW = 0x00000080, WS_EX_WINDOWEDGE = 0x00000100,
   WS_EX_CLIENTEDGE = 0x00000200, WS_EX_APPWINDOW = 0x00040000, WS_EX_LAYERED = 0x00080000,
-  WS_EX_MDICHILD = 0x00000040, WS_EX_LEFT = 0x00000000,
+  WS_EX_MDICHILD = 0x00000040, WS_EX_LEFT = 0x00000000, WS_EX_NOPARENTNOTIFY = 0x00000004,
   WS_EX_OVERLAPPEDWINDOW = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE,
   MDIS_ALLCHILDSTYLES = 0x0001,
 };
 constexpr int32_t CW_USEDEFAULT = static_cast<int32_t>(0x80000000u);
+
+// Class styles. CS_NATIVECHILD is the layer's own: a child window of such a class gets a native
+// window of its own even inside one of ours (child windows are otherwise drawn into their native
+// ancestor), so that another component may put its own windows into it.
+enum : uint32_t {
+  CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002, CS_DBLCLKS = 0x0008,
+  CS_NATIVECHILD = 0x40000000,
+};
 
 // getWindowLong indices.
 enum : int32_t {

@@ -57,6 +57,10 @@ bool isWindow(Hwnd hwnd);
 // The host's window with this native id (class "ForeignWindow"): it answers its rectangle
 // and refuses to move, resize or be destroyed. Null when the back end knows no such window.
 Hwnd foreignWindow(uintptr_t nativeId);
+// The id another component is handed for one of our windows, to put its own windows into: the
+// X window id on X11 (0 until the window has a native window of its own: see CS_NATIVECHILD),
+// on the headless back end a number that foreignWindow turns back into the window. 0 for none.
+uintptr_t componentWindowId(Hwnd hwnd);
 bool isForeignWindow(Hwnd hwnd);
 
 std::string getClassName(Hwnd hwnd);

@@ -347,13 +347,20 @@ Hwnd foreignWindow(uintptr_t nativeId) {
   WindowCore* core = ownerCore();
   if (!core) return Hwnd();
   Hwnd known;
+  // Our own windows carry an id once one was handed to another component (headless only).
   core->windows.forEach([&](Hwnd h, const WindowRecord& w) {
-    if (w.foreign && w.nativeId == nativeId) known = h;
+    if (nativeId && w.nativeId == nativeId) known = h;
   });
   if (known) return known;
   Rect r;
   if (!core->back->foreignWindowRect(nativeId, r)) return Hwnd();
   return core->createForeign(nativeId, r, "ForeignWindow");
+}
+
+uintptr_t componentWindowId(Hwnd hwnd) {
+  WindowCore* core = ownerCore();
+  if (!core || !core->find(hwnd)) return 0;
+  return core->back->componentWindowId(*core, hwnd);
 }
 
 bool isForeignWindow(Hwnd h) {

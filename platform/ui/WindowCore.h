@@ -185,6 +185,8 @@ class WindowCore {
   void deactivateApplication();
   Hwnd setFocusTo(Hwnd h);
   void focusHostedWindow(Hwnd target);
+  // WM_PARENTNOTIFY of a press to the target's ancestors; false when the target went meanwhile.
+  bool notifyParentsOfPress(Hwnd target, uint32_t msg, Point screen);
   // The size limits a window starts from before WM_GETMINMAXINFO adjusts them.
   MinMaxInfo defaultMinMax(const WindowRecord& w);
   void windowGone(Hwnd h);  // activation, focus and capture leave a hidden or destroyed window

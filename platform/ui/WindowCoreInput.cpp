@@ -148,8 +148,25 @@ void WindowCore::rawButton(Point screen, int button, bool down, uint64_t time) {
       return;
     }
   }
+  if (down && !notifyParentsOfPress(target, msg, screen)) return;
+  if (!(w = find(target))) return;
   const Point o = clientOrigin(*w);
   queueInput(target, msg, mouseKeyFlags(), packPoint(Point{screen.x - o.x, screen.y - o.y}), time, screen, kButtonVk[button], down);
+}
+
+bool WindowCore::notifyParentsOfPress(Hwnd target, uint32_t msg, Point screen) {
+  // Each of our ancestors hears of a press on a child window, nearest first, until one that
+  // asked not to be told; the point is in the hearer's client area.
+  for (const WindowRecord* w = find(target); w && w->isChild() && !(w->exStyle & WS_EX_NOPARENTNOTIFY);) {
+    const Hwnd parent = w->parent;
+    const WindowRecord* up = find(parent);
+    if (!up || up->foreign) break;
+    const Point o = clientOrigin(*up);
+    send(parent, WM_PARENTNOTIFY, msg, packPoint(Point{screen.x - o.x, screen.y - o.y}));
+    if (!find(target)) return false;
+    w = find(parent);
+  }
+  return true;
 }
 
 void WindowCore::rawWheel(Point screen, int32_t delta, uint64_t time) {

@@ -150,6 +150,12 @@ class HeadlessBackend final : public Backend {
   }
 
   bool foreignWindowRect(uintptr_t, Rect&) override { return false; }
+  uintptr_t componentWindowId(WindowCore& core, Hwnd hwnd) override {
+    WindowRecord* w = core.find(hwnd);
+    if (!w) return 0;
+    if (!w->nativeId) w->nativeId = nextNativeId++;
+    return w->nativeId;
+  }
 
   int32_t messageBox(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) override {
     asked.push_back(headless::Prompt{owner, std::string(text), std::string(caption), type});

@@ -421,7 +421,7 @@ inline constexpr HookRow kTerminatorRows[] = {
     {"GDIGraphicHandler", nullptr, "framework/ui/graphics", "shuts GDI+ down when it was started"},
     {"", nullptr, "framework/ui/graphics", "deletes the font table"},
     {"UBitmap", nullptr, "framework/ui/graphics", "frees \"MSIMG32\" when it was loaded"},
-    {"GHTMLBrowser", nullptr, "framework/runtime", "deletes the web-page and mail opener object"},
+    {"GHTMLBrowser", nullptr, "framework/ui/windows", "deletes the web-page and mail opener object"},
     {"UOffscreen", nullptr, "framework/ui/graphics", "deletes the offscreen bitmap's GDI object"},
     {"UCursor", nullptr, "framework/ui/graphics", "releases every cached cursor"},
     {"FPlugDependencies", nullptr, "framework/runtime", "deletes the interface dependency service"},

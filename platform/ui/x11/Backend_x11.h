@@ -33,7 +33,8 @@ struct Atoms {
 struct NativeWindow {
   Hwnd hwnd;
   Window xid = 0;
-  bool hosted = false;        // a child inside a host's window
+  bool hosted = false;        // a child inside a host's window, or (inner) inside one of ours
+  bool inner = false;         // a CS_NATIVECHILD child inside one of our native windows
   bool overrideRedirect = false;
   bool viewable = false;
   bool focusPending = false;  // asked for the input focus before it was viewable
@@ -75,6 +76,7 @@ class X11Backend final : public Backend {
   void waitForWork(WindowCore& core, std::optional<uint64_t> nextDue, int wakeFd) override;
   std::vector<MonitorInfo> monitors() override;
   bool foreignWindowRect(uintptr_t nativeId, Rect& rect) override;
+  uintptr_t componentWindowId(WindowCore& core, Hwnd hwnd) override;
   int32_t messageBox(Hwnd, std::string_view, std::string_view, uint32_t) override { return 0; }
   void warpPointer(WindowCore& core, Point screen) override;
   Point pointerPosition(WindowCore& core) override;
@@ -107,6 +109,8 @@ class X11Backend final : public Backend {
   // The window whose native window shows `h`: itself when native, else the nearest such ancestor.
   WindowRecord* nativeRoot(Hwnd h);
   bool wantsNative(const WindowRecord& w);
+  // Where an inner native child sits in its native ancestor's window.
+  Point innerPosition(const WindowRecord& w);
   void createNative(WindowRecord& w);
   void setHints(WindowRecord& w, NativeWindow& n);
   void setSizeHints(WindowRecord& w, NativeWindow& n);
@@ -128,6 +132,7 @@ class X11Backend final : public Backend {
   bool isIconicState(Window xid);
   void handleDestroy(WindowCore& core, Window xid);
   void handleFocusOut(WindowCore& core);
+  void focusMovedInside(WindowCore& core, NativeWindow& n);
   void handleLeave(WindowCore& core, XCrossingEvent& e);
   void handleClientMessage(WindowCore& core, XClientMessageEvent& e);
 

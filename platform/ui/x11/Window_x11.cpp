@@ -315,7 +315,24 @@ bool X11Backend::wantsNative(const WindowRecord& w) {
   if (w.foreign) return false;
   if (!w.isChild()) return true;
   const WindowRecord* parent = core().find(w.parent);
-  return parent && parent->foreign;
+  if (parent && parent->foreign) return true;
+  return parent && w.cls && (w.cls->windowClass.style & CS_NATIVECHILD);
+}
+
+Point X11Backend::innerPosition(const WindowRecord& w) {
+  WindowCore& c = core();
+  const WindowRecord* root = nativeRoot(w.parent);
+  if (!root) return Point{w.rect.left, w.rect.top};
+  const Point at = c.clientOrigin(w);
+  const Point base = c.windowOrigin(*root);
+  return Point{at.x - base.x, at.y - base.y};
+}
+
+uintptr_t X11Backend::componentWindowId(WindowCore& c, Hwnd hwnd) {
+  WindowRecord* w = c.find(hwnd);
+  if (!w || !wantsNative(*w)) return 0;
+  if (!nativeFor(hwnd)) createNative(*w);
+  return nativeOf(hwnd);
 }
 
 WindowRecord* X11Backend::nativeRoot(Hwnd h) {
@@ -372,18 +389,35 @@ void X11Backend::createNative(WindowRecord& w) {
   n.hosted = w.isChild();
   n.overrideRedirect = !n.hosted && (isTooltip(w) || ((w.style & WS_POPUP) && (w.exStyle & WS_EX_TOPMOST) &&
                                                       (w.exStyle & WS_EX_TOOLWINDOW)));
-  const Window parent = n.hosted ? static_cast<Window>(c.find(w.parent)->nativeId) : rootWindow;
+  Window parent = rootWindow;
+  Point at{w.rect.left, w.rect.top};
+  if (n.hosted) {
+    const WindowRecord* up = c.find(w.parent);
+    if (up->foreign) {
+      parent = static_cast<Window>(up->nativeId);
+    } else {
+      // Inside one of ours: the native ancestor's window is made first.
+      n.inner = true;
+      WindowRecord* root = nativeRoot(w.parent);
+      if (!root) return;
+      if (!nativeFor(root->self)) createNative(*root);
+      NativeWindow* above = nativeFor(root->self);
+      if (!above || above->gone) return;
+      parent = above->xid;
+      at = innerPosition(w);
+    }
+  }
   XSetWindowAttributes a{};
   a.background_pixmap = None;
   a.bit_gravity = NorthWestGravity;
   a.win_gravity = StaticGravity;
   a.override_redirect = n.overrideRedirect ? True : False;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | (n.hosted ? LeaveWindowMask : 0);
+                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | (n.hosted && !n.inner ? LeaveWindowMask : 0);
   const unsigned long mask = CWBackPixmap | CWBitGravity | CWWinGravity | CWOverrideRedirect | CWEventMask;
-  n.xid = XCreateWindow(dpy, parent, w.rect.left, w.rect.top, static_cast<unsigned>(std::max(w.rect.width(), 1)),
+  n.xid = XCreateWindow(dpy, parent, at.x, at.y, static_cast<unsigned>(std::max(w.rect.width(), 1)),
                         static_cast<unsigned>(std::max(w.rect.height(), 1)), 0, depth, InputOutput, visual, mask, &a);
-  if (n.hosted) {
+  if (n.hosted && !n.inner) {
     // The host's window tells us when it goes, moves or is resized.
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(dpy, parent, &attributes)) {
@@ -617,7 +651,8 @@ void X11Backend::windowGeometryChanged(Hwnd h) {
   }
   if (n->gone) return;
   n->configureSerial = NextRequest(dpy);
-  XMoveResizeWindow(dpy, n->xid, w->rect.left, w->rect.top, static_cast<unsigned>(std::max(w->rect.width(), 1)),
+  const Point at = n->inner ? innerPosition(*w) : Point{w->rect.left, w->rect.top};
+  XMoveResizeWindow(dpy, n->xid, at.x, at.y, static_cast<unsigned>(std::max(w->rect.width(), 1)),
                     static_cast<unsigned>(std::max(w->rect.height(), 1)));
   if (n->frame.width() != w->rect.width() || n->frame.height() != w->rect.height()) {
     dropImage(*n);
@@ -881,7 +916,7 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
       lastTime = e.xbutton.time;
       const Point at{e.xbutton.x_root, e.xbutton.y_root};
       const bool down = e.type == ButtonPress;
-      if (NativeWindow* n = nativeOf(e.xbutton.window); n && n->hosted) {
+      if (NativeWindow* n = nativeOf(e.xbutton.window); n && n->hosted && !n->inner) {
         // The host may have moved its window without telling us: the event tells where ours is.
         if (WindowRecord* w = c.find(n->hwnd)) {
           if (WindowRecord* host = c.find(w->parent)) {
@@ -913,13 +948,21 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
       if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer) return;
       NativeWindow* n = nativeOf(e.xfocus.window);
       if (!n) return;
+      if (n->inner && (e.xfocus.detail == NotifyVirtual || e.xfocus.detail == NotifyNonlinearVirtual)) {
+        focusMovedInside(c, *n);
+        return;
+      }
       focusedXid = n->xid;
       const WindowRecord* w = c.find(n->hwnd);
       if (w && !n->hosted && c.active != n->hwnd && !(w->style & WS_DISABLED)) c.activate(n->hwnd, WA_ACTIVE, Hwnd());
       return;
     }
     case FocusOut:
-      if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyInferior) return;
+      if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab) return;
+      if (e.xfocus.detail == NotifyInferior) {
+        if (NativeWindow* n = nativeOf(e.xfocus.window); n && n->inner) focusMovedInside(c, *n);
+        return;
+      }
       if (nativeOf(e.xfocus.window)) {
         if (focusedXid == e.xfocus.window) focusedXid = 0;
         focusCheck = true;
@@ -1075,6 +1118,13 @@ void X11Backend::handleDestroy(WindowCore& c, Window xid) {
   c.destroy(host);
 }
 
+void X11Backend::focusMovedInside(WindowCore& c, NativeWindow& n) {
+  // Another client's window inside ours took the focus, as it does when it is clicked: the window
+  // hears of it as of a press on a child window.
+  const Hwnd h = n.hwnd;
+  if (c.find(h)) c.send(h, WM_PARENTNOTIFY, WM_LBUTTONDOWN, 0);
+}
+
 void X11Backend::handleFocusOut(WindowCore& c) {
   focusCheck = false;
   Window focused = 0;
@@ -1082,7 +1132,7 @@ void X11Backend::handleFocusOut(WindowCore& c) {
   XGetInputFocus(dpy, &focused, &revert);
   if (nativeOf(focused)) return;
   for (auto& [raw, n] : natives) {
-    if (n.hosted && c.focus && c.isAncestorOrSelf(n.hwnd, c.focus)) {
+    if (n.hosted && !n.inner && c.focus && c.isAncestorOrSelf(n.hwnd, c.focus)) {
       // The host took the keys back.
       c.setFocusTo(Hwnd());
       return;
@@ -1095,7 +1145,7 @@ void X11Backend::handleFocusOut(WindowCore& c) {
 // host's window, unless one of our text fields is being edited or a drag is on.
 void X11Backend::handleLeave(WindowCore& c, XCrossingEvent& e) {
   NativeWindow* n = nativeOf(e.window);
-  if (!n || !n->hosted || n->gone || e.mode != NotifyNormal || e.detail == NotifyInferior) return;
+  if (!n || !n->hosted || n->inner || n->gone || e.mode != NotifyNormal || e.detail == NotifyInferior) return;
   if ((e.state & (Button1Mask | Button2Mask | Button3Mask)) || c.capture || focusedXid != n->xid) return;
   const std::string focusClass = getClassName(c.focus);
   std::string lower(focusClass.size(), ' ');
@@ -1153,6 +1203,8 @@ void disableSharedMemory() {
 void sync() {
   if (X11Backend* b = running()) XSync(b->display(), False);
 }
+
+_XDisplay* connection() { return running() ? running()->display() : nullptr; }
 
 }  // namespace x11
 

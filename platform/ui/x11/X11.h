@@ -6,6 +6,8 @@
 
 #include "platform/ui/WinConstants.h"
 
+struct _XDisplay;
+
 namespace plat::ui::x11 {
 
 // True while the layer runs on the X11 back end (every call below needs it).
@@ -19,5 +21,7 @@ uint32_t errorCount();
 void disableSharedMemory();
 // Sends what is queued to the server and waits until it has handled it.
 void sync();
+// Our connection, for tests that read back what our windows show.
+_XDisplay* connection();
 
 }  // namespace plat::ui::x11

@@ -17,7 +17,7 @@ TEST(ServiceHost, AnswersItsPartsByInterfaceId) {
       {FUID(0xCC0B7716, 0x362B4EE5, 0x89EE5F41, 0x5458463F), &host},
       {FUID(0x43B13CC1, 0x1B754432, 0xA09CD952, 0x7C1DD0AC), host.secondPart()},
       {FUID(0x5A104B3A, 0x09D34D46, 0xA3979A37, 0x5775A157), host.thirdPart()},
-      {FUID(0x14129EE3, 0x811948A8, 0x83C6B4BA, 0x6FBAE976), &host},
+      {FUID(0x14129EE3, 0x811948A8, 0x83C6B4BA, 0x6FBAE976), host.fourthPart()},
       {FUID(0xEEC89683, 0x80DB4336, 0x9177273E, 0x138A763B), host.fourthPart()},
       {FUID(0xEEC89683, 0x80DB4336, 0x9177273E, 0x138A763C), nullptr},
   };

@@ -364,5 +364,45 @@ TEST(Keyboard, VkKeyScanFindsTheKeyAndItsShift) {
   EXPECT_EQ(vkKeyScan('\xE9'), -1);
 }
 
+
+// A press on a child window is told to each of its ancestors first, in their own coordinates,
+// up to one that asked not to be told.
+TEST_F(InputTest, APressOnAChildIsToldToItsAncestorsBeforeTheChildGetsIt) {
+  const Hwnd middle = child(a, Rect{10, 10, 90, 90}, "middle");
+  const Hwnd inner = child(middle, Rect{5, 5, 60, 60}, "inner");
+  pump();
+  heard().clear();
+  headless::click(Point{30, 30});
+  pump();
+  EXPECT_EQ(messagesOf(a, {WM_PARENTNOTIFY}).size(), 1u);
+  EXPECT_EQ(messagesOf(middle, {WM_PARENTNOTIFY}).size(), 1u);
+  for (const Heard& h : heard()) {
+    if (h.msg != WM_PARENTNOTIFY) continue;
+    EXPECT_EQ(h.wParam, static_cast<uintptr_t>(WM_LBUTTONDOWN));
+    EXPECT_EQ(h.lParam, h.hwnd == a ? makeLParam(30, 30) : makeLParam(20, 20));
+  }
+  EXPECT_EQ(messagesOf(inner, {WM_LBUTTONDOWN}).size(), 1u);
+  EXPECT_TRUE(messagesOf(inner, {WM_PARENTNOTIFY}).empty());
+
+  setWindowLong(middle, GWL_EXSTYLE, getWindowLong(middle, GWL_EXSTYLE) | WS_EX_NOPARENTNOTIFY);
+  heard().clear();
+  headless::click(Point{20, 20});
+  pump();
+  EXPECT_TRUE(messagesOf(a, {WM_PARENTNOTIFY}).empty()) << "the middle window asked not to tell its parent";
+  EXPECT_EQ(messagesOf(middle, {WM_PARENTNOTIFY}).size(), 1u);
+}
+
+// The id another component is given for a window turns back into that window.
+TEST_F(InputTest, AComponentWindowIdLeadsBackToItsWindow) {
+  const Hwnd inner = child(a, Rect{10, 10, 50, 50}, "inner");
+  const uintptr_t id = componentWindowId(inner);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(componentWindowId(inner), id) << "the same id each time";
+  EXPECT_NE(componentWindowId(a), id);
+  EXPECT_EQ(foreignWindow(id), inner);
+  EXPECT_FALSE(isForeignWindow(inner)) << "still one of ours";
+  EXPECT_EQ(componentWindowId(Hwnd()), 0u);
+}
+
 }  // namespace
 }  // namespace ui_test

@@ -3,6 +3,8 @@
 // and on a file no handler reads.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -382,6 +384,44 @@ TEST(GalleryHeadless, TheAboutBoxShowsTheApplicationsNameVersionAndInfoLine) {
 TEST(GalleryX11, TheAboutBoxFadedInOnXvfbShowsTheApplicationsNameVersionAndInfoLine) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   expectAboutBox();
+}
+
+}  // namespace
+
+namespace {
+
+// --link and --mail click a link view through the layer: the first "xdg-open" and "xdg-email" on
+// PATH (stand-ins here) get the address as their one argument.
+TEST(GalleryHeadless, LinksOpenTheBrowserAndMailsTheMailProgramWithTheAddressAsOneArgument) {
+  const std::string folder = testing_support::makeTempFolder("links");
+  const std::string helper = std::string(VARNIX_TEST_DATA) + "/dialogs/helper-standin";
+  for (const char* name : {"xdg-open", "xdg-email"}) ASSERT_EQ(symlink(helper.c_str(), (folder + "/" + name).c_str()), 0);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (folder + ":" + path).c_str(), 1);
+  setenv("VARNIX_UI", "headless", 1);
+  struct Case {
+    const char* command;
+    const char* address;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"--link", "https://example.org/a b?c=1&d=2", "opened https://example.org/a b?c=1&d=2\n"},
+      {"--mail", "someone@example.org", "mailed someone@example.org\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string log = folder + "/" + (c.command + 2) + ".log";
+    setenv("VARNIX_STANDIN_LOG", log.c_str(), 1);
+    std::string said;
+    EXPECT_EQ(gallery(std::string(c.command) + " '" + c.address + "'", &said), 0);
+    EXPECT_EQ(said, c.said);
+    // The browser is started, not waited for.
+    for (int i = 0; i < 500 && slurp(log).empty(); ++i) usleep(10000);
+    usleep(20000);
+    EXPECT_EQ(nulSeparated(slurp(log)), std::vector<std::string>{c.address});
+  }
+  setenv("PATH", path.c_str(), 1);
+  for (const char* name : {"VARNIX_UI", "VARNIX_STANDIN_LOG"}) unsetenv(name);
 }
 
 }  // namespace

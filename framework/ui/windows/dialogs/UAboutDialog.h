@@ -8,13 +8,14 @@
 
 #include <cstdint>
 
+#include "framework/app/UApplication.h"
 #include "framework/ui/windows/UModalDialog.h"
 
 class UBitmap;
 class UFont;
 class ULabel;
 
-class UAboutDialog : public UModalDialog {
+class UAboutDialog : public UModalDialog, public ISplashWindow {
   CM_DECLARE_CLASS_NAME(UAboutDialog, UModalDialog)
 
  public:
@@ -43,8 +44,8 @@ class UAboutDialog : public UModalDialog {
   void setInfoLabel(ULabel* label) { infoLabel = label; }
   ULabel* getInfoLabel() const { return infoLabel; }
   // The info label shows the text at once.
-  void setInfoText(const char* text);
-  bool isFading() const { return fade; }
+  void setInfoText(const char* text) override;
+  bool isFading() const override { return fade; }
   // Without fade: runs modally, then releases the window. With fade: opens the window transparent
   // and fades it in, keeping the application responsive; it stays open.
   void show() override;
