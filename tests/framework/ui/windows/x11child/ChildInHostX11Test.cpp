@@ -23,6 +23,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"
 #include "tests/common/OutsideTools.h"
+#include "tests/platform/ui/x11/OtherClient.h"
 
 namespace {
 
@@ -81,10 +82,7 @@ class ChildInHostX11 : public ::testing::Test {
   }
   void SetUp() override {
     VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (the x11 tests run under xvfb-run)");
-    // The server resets when its last client leaves (the test before us): it may take a moment.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    other = x11_test::openDisplayWhenReady();
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(ui::init(ui::BackendKind::X11));
     controller = std::make_unique<UController>(UController::kPluginMode);

@@ -25,6 +25,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"
 #include "tests/common/OutsideTools.h"
+#include "tests/platform/ui/x11/OtherClient.h"
 
 namespace {
 
@@ -101,11 +102,7 @@ class DialogScript final : public CmObject {
 
 TEST(DialogsX11, AModalDialogTakesTheKeysWhileClicksOnTheDocumentAreIgnored) {
   VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
-  // The server resets when its last client leaves (the test before us): it may take a moment.
-  Display* other = nullptr;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Display* other = x11_test::openDisplayWhenReady();
   ASSERT_NE(other, nullptr);
   ASSERT_TRUE(ui::init(ui::BackendKind::X11));
   UScheme::prepareProcessSchemes();

@@ -25,6 +25,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"
 #include "tests/common/OutsideTools.h"
+#include "tests/platform/ui/x11/OtherClient.h"
 
 namespace {
 
@@ -105,9 +106,7 @@ class BridgeX11 : public ::testing::Test {
  protected:
   void SetUp() override {
     VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (the x11 tests run under xvfb-run)");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    other = x11_test::openDisplayWhenReady();
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(ui::init(ui::BackendKind::X11));
     UScheme::prepareProcessSchemes();
