@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -281,7 +282,10 @@ TEST(ConcurrentMmeLoopbackTest, InputOpensAndClosesWhileBytesArrive) {
         std::this_thread::yield();
       }
     });
-    for (int round = 0; round < 50; ++round) {
+    // On a loaded machine the feeder may not run at all during 50 quick rounds: the rounds go on
+    // (within a bound) until it has fed bytes while they ran.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int round = 0; round < 50 || (fed.load() < 10 && std::chrono::steady_clock::now() < deadline); ++round) {
       ASSERT_TRUE(socket->connect(&sink));
       ASSERT_TRUE(socket->isOpen());
       ASSERT_TRUE(socket->disconnect(&sink));
