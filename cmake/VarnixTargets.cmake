@@ -26,6 +26,20 @@ function(varnix_unity target batch)
   endif()
 endfunction()
 
+# varnix_unoptimised(<libs...>): compiles these libraries at -O0 (after the build type's flags, so
+# it wins), for a build whose tests or fuzz targets do not need their speed. A library that is
+# not built, or has no sources, is passed over.
+function(varnix_unoptimised)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      get_target_property(kind ${lib} TYPE)
+      if(NOT kind STREQUAL "INTERFACE_LIBRARY")
+        target_compile_options(${lib} PRIVATE -O0)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # varnix_library(<target> DEPS <libs...>)
 # One static library per layout folder, from every .cpp in the folder.
 # Libraries are linked whole (see varnix_link_whole) because class-info records
