@@ -6,9 +6,14 @@
 # keep their file-local helpers' names distinct within a library or test folder, or share them
 # from a header (tests/common for the tests). A file-by-file build (-DVARNIX_UNITY_BUILD=OFF)
 # still shows a file that leans on another one's includes.
+# A batch of 64 holds every library and test folder of today whole: each batch past the first
+# parses the shared headers again, which cost a tenth of a sanitized library's compile and a sixth
+# of a test program's against batches of 16 (the longest batch stays well under the build's
+# length on two cores). A smaller batch (-DVARNIX_UNITY_LIBRARY_BATCH=16) recompiles less after
+# an edit of one file.
 option(VARNIX_UNITY_BUILD "Compile the libraries and test programs in batches" ON)
-set(VARNIX_UNITY_TEST_BATCH 16 CACHE STRING "Sources per batch in a test program")
-set(VARNIX_UNITY_LIBRARY_BATCH 16 CACHE STRING "Sources per batch in a library")
+set(VARNIX_UNITY_TEST_BATCH 64 CACHE STRING "Sources per batch in a test program")
+set(VARNIX_UNITY_LIBRARY_BATCH 64 CACHE STRING "Sources per batch in a library")
 
 # varnix_unity(<target> <batch size>): compiles the target's sources in batches.
 # A source that cannot share a translation unit says so with SKIP_UNITY_BUILD_INCLUSION.
@@ -19,6 +24,20 @@ function(varnix_unity target batch)
   if(VARNIX_UNITY_BUILD)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
+endfunction()
+
+# varnix_unoptimised(<libs...>): compiles these libraries at -O0 (after the build type's flags, so
+# it wins), for a build whose tests or fuzz targets do not need their speed. A library that is
+# not built, or has no sources, is passed over.
+function(varnix_unoptimised)
+  foreach(lib ${ARGN})
+    if(TARGET ${lib})
+      get_target_property(kind ${lib} TYPE)
+      if(NOT kind STREQUAL "INTERFACE_LIBRARY")
+        target_compile_options(${lib} PRIVATE -O0)
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
 # varnix_library(<target> DEPS <libs...>)
