@@ -11,7 +11,7 @@ class FPath;
 
 class UIDescription {
  public:
-  UIDescription() : root(UIDescriptionNode::kSkin, "skin") {}
+  UIDescription() : root(this) {}
   UIDescription(const UIDescription&) = delete;
   UIDescription& operator=(const UIDescription&) = delete;
 
@@ -22,17 +22,49 @@ class UIDescription {
     (void)path;
   }
   FFileSystem* getSource() const { return source; }
-  // Compiles the templates for building views; here it only records that it ran.
-  void prepareTemplates() { ++templatePreparations; }
-  int32_t countTemplatePreparations() const { return templatePreparations; }
-  bool hasScheme() { return root.findSchemeSection()->countChildren() > 0; }
+
+  // The sections, made on first use.
+  UIDescriptionNode* getHeader() { return section(UIDescriptionNode::kHeader); }
+  UIDescriptionNode* getResources() { return section(UIDescriptionNode::kResources); }
+  UIDescriptionNode* getScheme() { return section(UIDescriptionNode::kScheme); }
+  UIDescriptionNode* getTemplates() { return section(UIDescriptionNode::kTemplates); }
+  UIDescriptionNode* getScripts() { return section(UIDescriptionNode::kScripts); }
+  UIDescriptionNode* getDefinitions() { return section(UIDescriptionNode::kDefinitions); }
+  bool hasSchemeItems() {
+    UIDescriptionNode* scheme = findSection(UIDescriptionNode::kScheme);
+    return scheme != nullptr && scheme->countChildren() > 0;
+  }
+
+  // Evaluates the deferred sizes of every template.
+  void resolveTemplates() {
+    ++templateResolutions;
+    getTemplates()->resolve();
+  }
+  int32_t countTemplateResolutions() const { return templateResolutions; }
   // Loads the translation files the header names; here it only counts the requests.
-  void loadHeaderTranslations() { ++translationLoads; }
+  void loadTranslations() { ++translationLoads; }
   int32_t countTranslationLoads() const { return translationLoads; }
 
  private:
-  UIDescriptionNode root;
+  struct Root : UIDescriptionNode {
+    explicit Root(UIDescription* owner) : UIDescriptionNode(kSkin), owner(owner) {}
+    UIDescription* getDescription() const override { return owner; }
+    UIDescription* owner;
+  };
+  UIDescriptionNode* findSection(int32_t kind) {
+    for (int32_t i = 0; i < root.countChildren(); ++i)
+      if (root.getChild(i)->getKind() == kind) return root.getChild(i);
+    return nullptr;
+  }
+  UIDescriptionNode* section(int32_t kind) {
+    if (UIDescriptionNode* found = findSection(kind)) return found;
+    UIDescriptionNode* made = UIDescriptionNode::createNode(kind);
+    root.addChild(made);
+    return made;
+  }
+
+  Root root;
   FFileSystem* source = nullptr;
-  int32_t templatePreparations = 0;
+  int32_t templateResolutions = 0;
   int32_t translationLoads = 0;
 };
