@@ -231,7 +231,7 @@ bool UIDescriptionReader::onEndElement(const char*, void*) {
   if (description == nullptr) return true;
   if (section == kScheme) {
     UScheme* skinScheme = UScheme::getDefault();
-    if (description->hasSchemeItems() && skinScheme != nullptr) skinScheme->applyDescriptionScheme(description);
+    if (description->hasSchemeItems() && skinScheme != nullptr) description->applyScheme(skinScheme);
   } else if (section == kHeader) {
     description->loadTranslations();
   }
