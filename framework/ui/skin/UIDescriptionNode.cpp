@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "framework/core/FStream.h"
-#include "framework/persistence/FXmlAttributeList.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/skin/UIAttributeIO.h"
 #include "framework/ui/skin/UIViewNodes.h"
@@ -169,12 +168,12 @@ void UIDescriptionNode::exchange(UIAttributeIO& io) {
   io.text("data", data);
 }
 
-void UIDescriptionNode::readAttributes(const FXmlAttributeList& attributes) {
+void UIDescriptionNode::readAttributes(const UIAttributes& attributes) {
   UIAttributeIO io(attributes);
   exchange(io);
 }
 
-void UIDescriptionNode::writeAttributes(FXmlAttributeList& attributes) const {
+void UIDescriptionNode::writeAttributes(UIAttributes& attributes) const {
   UIAttributeIO io(attributes);
   exchangeForWriting(io);
 }

@@ -11,7 +11,7 @@
 #include "framework/ui/graphics/ISkinLookup.h"
 
 class FStream;
-class FXmlAttributeList;
+class UIAttributes;
 class UIAttributeIO;
 class UIDescription;
 
@@ -41,9 +41,9 @@ class UIDescriptionNode : public ISkinElement {
   // --- Virtual operations, in slot order ------------------------------------------------------
   virtual ~UIDescriptionNode();
   // Fills the node from its element's attributes.
-  virtual void readAttributes(const FXmlAttributeList& attributes);
+  virtual void readAttributes(const UIAttributes& attributes);
   // The attributes the node writes back as XML.
-  virtual void writeAttributes(FXmlAttributeList& attributes) const;
+  virtual void writeAttributes(UIAttributes& attributes) const;
   // Evaluates what had to wait for the whole document (deferred sizes), then the children.
   virtual bool resolve();
   // False for an element that lacks what it needs; the reader drops it with its content.

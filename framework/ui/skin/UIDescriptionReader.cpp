@@ -6,6 +6,7 @@
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/skin/UIResourceNodes.h"
 #include "framework/ui/skin/UIWizard.h"
 
@@ -22,7 +23,7 @@ bool isOneOf(int32_t type, std::initializer_list<int32_t> types) {
 
 UIDescriptionNode* UIDescriptionReader::createNodeForTag(const char* name, const FXmlAttributeList& attributes) {
   UIDescriptionNode* node = UIDescriptionNode::createNode(UIDescriptionNode::kindOfTag(name));
-  if (node != nullptr) node->readAttributes(attributes);
+  if (node != nullptr) node->readAttributes(UIAttributes(attributes));
   return node;
 }
 

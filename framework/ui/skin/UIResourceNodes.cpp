@@ -4,32 +4,32 @@
 #include <cstring>
 
 #include "framework/core/CmObject.h"
-#include "framework/persistence/FXmlAttributeList.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UFontTable.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIAttributeIO.h"
+#include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 
 namespace {
-constexpr UISkinWord kDynamicBitmapStyle[] = {{"hrepeat", 1}, {"vrepeat", 2}};
-constexpr UISkinWord kFrameAlign[] = {{"vertical", 0}, {"horizontal", 1}};
-constexpr UISkinWord kAnimationMode[] = {
+constexpr UIWord kDynamicBitmapStyle[] = {{"hrepeat", 1}, {"vrepeat", 2}};
+constexpr UIWord kFrameAlign[] = {{"vertical", 0}, {"horizontal", 1}};
+constexpr UIWord kAnimationMode[] = {
     {"once", 0}, {"repeat", 1}, {"forward", 16}, {"backward", 32}, {"interrupt", 64}};
-constexpr UISkinWord kPresetFlags[] = {{"temporary", 1}};
-constexpr UISkinWord kFontStyle[] = {{"bold", 1}, {"italic", 2}, {"underline", 4}, {"strikeout", 8}};
-constexpr UISkinWord kCustomSettingsStyle[] = {
+constexpr UIWord kPresetFlags[] = {{"temporary", 1}};
+constexpr UIWord kFontStyle[] = {{"bold", 1}, {"italic", 2}, {"underline", 4}, {"strikeout", 8}};
+constexpr UIWord kCustomSettingsStyle[] = {
     {"grouping", 1}, {"reorder", 2},  {"sizewindow", 4}, {"extended", 8},     {"nomenu", 16},
     {"vertical", 32}, {"commands", 128}, {"default", 256}, {"separators", 512}};
-constexpr UISkinWord kCustomItemStyle[] = {
+constexpr UIWord kCustomItemStyle[] = {
     {"fixed", 1}, {"hidden", 2}, {"variant", 8}, {"sizable", 16}, {"floating", 32}};
-constexpr UISkinWord kCustomGroupStyle[] = {{"vertical", 1}};
-constexpr UISkinWord kForStyle[] = {{"failskip", 1}, {"failspace", 2}};
-constexpr UISkinWord kColumnsStyle[] = {
+constexpr UIWord kCustomGroupStyle[] = {{"vertical", 1}};
+constexpr UIWord kForStyle[] = {{"failskip", 1}, {"failspace", 2}};
+constexpr UIWord kColumnsStyle[] = {
     {"move", 1}, {"size", 2}, {"translate", 4}, {"sort", 8}, {"hideable", 16}};
-constexpr UISkinWord kColumnChoice[] = {
+constexpr UIWord kColumnChoice[] = {
     {"text", 1}, {"counter", 2}, {"checkbox", 4}, {"checkmark", 8}, {"bitmap", 16}};
-constexpr UISkinWord kColumnWords[] = {{"edit", 65536}, {"doubleclick", 131072}};
+constexpr UIWord kColumnWords[] = {{"edit", 65536}, {"doubleclick", 131072}};
 
 void replaceHeld(CmObject*& held, CmObject* object) {
   if (object == held) return;
@@ -40,11 +40,6 @@ void replaceHeld(CmObject*& held, CmObject* object) {
 
 const char* const kGenericFaces[] = {"System", "Geneva", "Helvetica", "Courier", "Times", "Symbol"};
 }  // namespace
-
-// Shared by the frame family and the template structure.
-const UISkinWord kUIRowStyleWords[] = {{"horizontal", 1}, {"vertical", 2}, {"noautosize", 8}, {"wordwrap", 16},
-                                       {"clip", 32},      {"clipfirst", 64}, {"equalsize", 256}, {"table", 1024}};
-const size_t kUIRowStyleWordCount = std::size(kUIRowStyleWords);
 
 void UICommentNode::exchange(UIAttributeIO& io) { io.text("comment", name); }
 
@@ -107,8 +102,9 @@ void UISectionNode::exchange(UIAttributeIO& io) {
     io.rect("rect", rect);
     return;
   }
-  const char* text = io.raw("rect");
-  if (text == nullptr || !UIAttributeIO::parseRect(text, rect)) io.size("size", rect);
+  UIGeometry read;
+  if (io.input()->getRect("rect", read) || io.input()->getSize("size", read))
+    rect.setCoords(read.left, read.top, read.right(), read.bottom());
 }
 
 UICursorNode::~UICursorNode() { setLoaded(nullptr); }
@@ -128,26 +124,26 @@ void UIPresetNode::exchange(UIAttributeIO& io) {
 
 void UIAnimationNode::exchange(UIAttributeIO& io) { UIDescriptionNode::exchange(io); }
 
-void UIAnimationNode::readAttributes(const FXmlAttributeList& attributes) {
+void UIAnimationNode::readAttributes(const UIAttributes& attributes) {
   UIAttributeIO io(attributes);
   exchange(io);
   kept.clear();
   for (int32_t i = 0; i < attributes.count(); ++i) {
-    const char* key = attributes.getName(i);
-    const char* value = attributes.getValue(i);
+    const char* key = attributes.nameAt(i);
+    const char* value = attributes.valueAt(i);
     if (std::strcmp(key, "bitmap") == 0) {
       bitmap = value;
     } else if (std::strcmp(key, "mode") == 0) {
-      mode = static_cast<int32_t>(UIAttributeIO::parseWords(value, kAnimationMode));
+      mode = UIAttributes::wordsIn(value, kAnimationMode);
     } else if (std::strcmp(key, "name") != 0 && std::strcmp(key, "data") != 0) {
-      kept.emplace_back(key, value);
+      kept.set(key, value);
     }
   }
 }
 
-void UIAnimationNode::writeAttributes(FXmlAttributeList& attributes) const {
+void UIAnimationNode::writeAttributes(UIAttributes& attributes) const {
   UIDescriptionNode::writeAttributes(attributes);
-  for (const auto& [key, value] : kept) attributes.add(key.c_str(), value.c_str());
+  for (int32_t i = 0; i < kept.count(); ++i) attributes.set(kept.nameAt(i), kept.valueAt(i));
   UIAttributeIO io(attributes);
   std::string b = bitmap;
   int32_t m = mode;
@@ -277,7 +273,7 @@ void UIScriptNode::setCompiled(CmObject* script) { replaceHeld(compiled, script)
 
 void UIScriptNode::exchange(UIAttributeIO& io) { UIDescriptionNode::exchange(io); }
 
-void UIScriptNode::readAttributes(const FXmlAttributeList& attributes) {
+void UIScriptNode::readAttributes(const UIAttributes& attributes) {
   UIDescriptionNode::readAttributes(attributes);
   setCompiled(nullptr);
 }
@@ -342,7 +338,7 @@ void UIFrameNode::exchange(UIAttributeIO& io) {
   io.integer("margin", margin);
   io.integer("spacing", spacing);
   io.attachment("attach", attach);
-  io.words("style", style, UISkinWords(kUIRowStyleWords, kUIRowStyleWordCount));
+  io.words("style", style, kUIRowStyleWords);
   io.translated("title", title, false);
 }
 

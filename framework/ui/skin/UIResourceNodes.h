@@ -13,6 +13,7 @@
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/graphics/URect.h"
+#include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/skin/UIDescriptionNode.h"
 
 class CmObject;
@@ -134,9 +135,9 @@ class UIAnimationNode : public UIDescriptionNode {
  public:
   explicit UIAnimationNode(int32_t kind = kAnimation) : UIDescriptionNode(kind) {}
   UI_NODE_BODY(UIAnimationNode)
-  void readAttributes(const FXmlAttributeList& attributes) override;
-  void writeAttributes(FXmlAttributeList& attributes) const override;
-  std::vector<std::pair<std::string, std::string>> kept;
+  void readAttributes(const UIAttributes& attributes) override;
+  void writeAttributes(UIAttributes& attributes) const override;
+  UIAttributes kept;
   std::string bitmap;
   int32_t mode = 0;
 };
@@ -208,7 +209,7 @@ class UIScriptNode : public UIDescriptionNode {
   explicit UIScriptNode(int32_t kind = kScript) : UIDescriptionNode(kind) {}
   ~UIScriptNode() override;
   UI_NODE_BODY(UIScriptNode)
-  void readAttributes(const FXmlAttributeList& attributes) override;
+  void readAttributes(const UIAttributes& attributes) override;
   void setText(const char* text) override;
   const char* getText() const override { return source.c_str(); }
   void appendText(const char* text, int32_t length);

@@ -7,15 +7,16 @@
 #include <cstring>
 
 #include "framework/core/CmObject.h"
-#include "framework/persistence/FXmlAttributeList.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIAttributeIO.h"
+#include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UISizeExpression.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/controls/UKnob.h"
 
 namespace {
-using W = UISkinWord;
+using W = UIWord;
 constexpr W kTemplateButtons[] = {{"ok", 1}, {"cancel", 2}};
 constexpr W kTemplateChoice[] = {
     {"windowstyle", 255}, {"panelstyle", 210}, {"dialogstyle", 262386}, {"skinstyle", 268468736}};
@@ -69,7 +70,7 @@ constexpr W kListBoxStyle[] = {{"hscroll", 1},       {"vscroll", 2},          {"
                                {"border", 16},       {"transparent", 128},    {"noscreencopy", 1024},
                                {"vlines", 65536},    {"hlines", 131072},      {"select", 262144},
                                {"exclusive", 524288}, {"selectAlways", 1048576}, {"close", 33554432},
-                               {"extLastCol", 2147483648LL}};
+                               {"extLastCol", INT32_MIN}};
 constexpr W kProgressStyle[] = {{"border", 1}, {"nodigits", 2}};
 constexpr W kTextEditorStyle[] = {{"border", 1}, {"wordwrap", 2}, {"sync-on-detach", 4}, {"sync-on-focus", 8}};
 constexpr W kSeparatedStyle[] = {{"horizontal", 0}, {"vertical", 1}, {"tl-max", 2},   {"br-max", 4},
@@ -79,11 +80,11 @@ constexpr W kExtensibleChoice[] = {{"top", 8}, {"bottom", 16}, {"left", 32}, {"r
 constexpr W kExtensibleWords[] = {{"separator", 1}, {"inv", 2}, {"resize", 4}, {"full-sep", 128}};
 constexpr W kHoverPadStyle[] = {{"hesitate", 1}, {"modified", 2}};
 
-UISkinWords rowWords() { return UISkinWords(kUIRowStyleWords, kUIRowStyleWordCount); }
+UIWordTable rowWords() { return kUIRowStyleWords; }
 
 // The style words of a text kind: the family's, then the kind's own.
 void textStyle(UIAttributeIO& io, int32_t kind, int32_t& style) {
-  UISkinWords extra;
+  UIWordTable extra;
   switch (kind) {
     case UIDescriptionNode::kEdit: extra = kEditStyle; break;
     case UIDescriptionNode::kValueBox: extra = kValueBoxStyle; break;
@@ -91,123 +92,59 @@ void textStyle(UIAttributeIO& io, int32_t kind, int32_t& style) {
     default: break;
   }
   if (!io.isReading()) {
-    std::string text = UIAttributeIO::formatWords(static_cast<uint32_t>(style), kTextStyle);
-    const std::string more = UIAttributeIO::formatWords(static_cast<uint32_t>(style) & ~0x3FFFu, extra);
+    std::string text = UIAttributeIO::formatWords(style, kTextStyle);
+    const std::string more = UIAttributeIO::formatWords(style & ~0x3FFF, extra);
     if (!more.empty()) text += (text.empty() ? "" : "|") + more;
     io.put("style", text.c_str());
     return;
   }
   if (const char* t = io.raw("style"))
-    style = static_cast<int32_t>(UIAttributeIO::parseWords(t, kTextStyle) | UIAttributeIO::parseWords(t, extra));
+    style = UIAttributes::wordsIn(t, kTextStyle) | UIAttributes::wordsIn(t, extra);
 }
 
-// A "size" or "spacing" text as four numbers, else kept for later.
+// A "spacing" text as four numbers, else kept for later.
 void readGeometry(UIAttributeIO& io, const char* attribute, URectCoords& box, std::string& deferred) {
   const char* t = io.raw(attribute);
   if (t == nullptr) return;
-  int left = 0, top = 0, width = 0, height = 0;
-  if (std::sscanf(t, "%d,%d,%d,%d", &left, &top, &width, &height) == 4 && std::strchr(t, '*') == nullptr) {
-    box.setCoords(left, top, width, height);
+  UIGeometry read;
+  if (UIAttributes::parseSize(t, read)) {
+    box.setCoords(read.left, read.top, read.width, read.height);
     deferred.clear();
   } else {
     deferred = t;
   }
 }
 
-// --- Deferred sizes -------------------------------------------------------------------------
+// What a view's size expression refers to: the description's defines and the views of its
+// template.
+class ViewSizeResolver : public UISizeResolver {
+ public:
+  explicit ViewSizeResolver(const UIViewNode& view) : view(view) {}
 
-int32_t coordinate(const UIViewNode& view, const std::string& word) {
-  if (word == "left") return view.position.x;
-  if (word == "top") return view.position.y;
-  if (word == "right") return view.position.x + view.width;
-  if (word == "bottom") return view.position.y + view.height;
-  if (word == "width") return view.width;
-  if (word == "height") return view.height;
-  return 0;
-}
+  int32_t defineValue(const char* defineName) override {
+    int32_t value = 0;
+    if (UIDescription* description = view.getDescription())
+      if (UIDescriptionNode* define = description->getDefinitions()->findChild(defineName, UIDescriptionNode::kDefine, false))
+        define->getIntValue(value);
+    return value;
+  }
 
-// One term; false when a reference nests too deep.
-bool termValue(const UIViewNode& view, const std::string& term, int32_t depth, int32_t& out) {
-  out = 0;
-  if (term.empty()) return true;
-  if (!std::isalpha(static_cast<unsigned char>(term[0]))) {
-    out = std::atoi(term.c_str());
-    return true;
+  Lookup viewGeometry(const char* viewName, int32_t depth, UIGeometry& out) override {
+    auto* owner = static_cast<UITemplateNode*>(view.getTemplate());
+    UIViewNode* other = owner != nullptr ? owner->findView(viewName, true) : nullptr;
+    if (other == nullptr) return kNotFound;
+    if (!other->resolveSize(depth)) return kTooDeep;
+    out = UIGeometry{other->position.x, other->position.y, other->width, other->height};
+    return kFound;
   }
-  const size_t dot = term.find('.');
-  if (dot == std::string::npos) {
-    out = coordinate(view, term);
-    return true;
-  }
-  const std::string prefix = term.substr(0, dot);
-  const std::string rest = term.substr(dot + 1);
-  if (prefix == "scheme") {
-    const int32_t index = UScheme::findMetricIndex(rest.c_str());
-    UScheme* scheme = UScheme::getCurrent();
-    if (index >= 0 && scheme != nullptr) out = scheme->getMetric(index);
-    return true;
-  }
-  if (prefix == "def") {
-    if (UIDescription* description = view.getDescription()) {
-      if (UIDescriptionNode* define =
-              description->getDefinitions()->findChild(rest.c_str(), UIDescriptionNode::kDefine, false))
-        define->getIntValue(out);
-    }
-    return true;
-  }
-  auto* owner = static_cast<UITemplateNode*>(view.getTemplate());
-  UIViewNode* other = owner != nullptr ? owner->findView(prefix.c_str(), true) : nullptr;
-  if (other == nullptr) return true;
-  if (!other->resolveSize(depth + 1)) return false;
-  out = coordinate(*other, rest);
-  return true;
-}
 
-// Terms joined by + - * /, strictly left to right.
-bool expressionValue(const UIViewNode& view, const std::string& text, int32_t depth, int32_t& out) {
-  int64_t value = 0;
-  char op = '+';
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find_first_of("+-*/", at);
-    if (end == std::string::npos) end = text.size();
-    const std::string term = text.substr(at, end - at);
-    if (!term.empty()) {
-      int32_t t = 0;
-      if (!termValue(view, term, depth, t)) return false;
-      switch (op) {
-        case '+': value += t; break;
-        case '-': value -= t; break;
-        case '*': value *= t; break;
-        default:
-          if (t != 0) value /= t;
-          break;
-      }
-      value = std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
-    }
-    if (end >= text.size()) break;
-    op = text[end];
-    at = end + 1;
-  }
-  out = static_cast<int32_t>(value);
-  return true;
-}
+ private:
+  const UIViewNode& view;
+};
 
-bool evaluate(const UIViewNode& view, const std::string& text, int32_t depth, int32_t results[4]) {
-  std::fill(results, results + 4, 0);
-  size_t at = 0;
-  for (int32_t i = 0; i < 4 && at <= text.size(); ++i) {
-    size_t comma = text.find(',', at);
-    if (comma == std::string::npos) comma = text.size();
-    const std::string component = text.substr(at, comma - at);
-    if (!component.empty() && component[0] == '-') {
-      results[i] = std::atoi(component.c_str());
-    } else if (!expressionValue(view, component, depth, results[i])) {
-      return false;
-    }
-    at = comma + 1;
-  }
-  return true;
+bool evaluate(const UIViewNode& view, const std::string& text, int32_t depth, UIGeometry& geometry) {
+  ViewSizeResolver resolver(view);
+  return UISizeExpression::evaluate(text.c_str(), depth, geometry, resolver);
 }
 }  // namespace
 
@@ -216,21 +153,13 @@ bool evaluate(const UIViewNode& view, const std::string& text, int32_t depth, in
 void UIViewNode::exchange(UIAttributeIO& io) {
   UIDescriptionNode::exchange(io);
   if (io.isReading()) {
-    URectCoords read;
-    const char* sizeText = io.raw("size");
-    // Four numbers are left, top, width and height as they stand ("*" stays unlimited).
-    if (sizeText != nullptr && UIAttributeIO::parseRect(sizeText, read)) {
+    UIGeometry read{position.x, position.y, width, height};
+    CmStr deferred;
+    if (io.input()->getViewGeometry(read, deferred)) {
       position.set(read.left, read.top);
-      width = read.right;
-      height = read.bottom;
-      deferredSize.clear();
-    } else if (const char* r = io.raw("rect"); r != nullptr && UIAttributeIO::parseRect(r, read)) {
-      position.set(read.left, read.top);
-      width = read.width();
-      height = read.height();
-      deferredSize.clear();
-    } else if (sizeText != nullptr) {
-      deferredSize = sizeText;
+      width = read.width;
+      height = read.height;
+      deferredSize = deferred.text() != nullptr ? deferred.text() : "";
     }
   } else if (!deferredSize.empty()) {
     // An expression is evaluated when templates resolve; unresolved, it is not written.
@@ -266,12 +195,17 @@ UIDescriptionNode* UIViewNode::getTemplate() const {
 bool UIViewNode::resolveSize(int32_t depth) {
   if (depth > kMaxSizeDepth) return false;
   if (deferredSize.empty()) return true;
-  int32_t results[4];
-  if (!evaluate(*this, deferredSize, depth, results)) return false;
-  position.set(results[0], results[1]);
-  width = results[2];
-  height = results[3];
+  UIGeometry geometry{position.x, position.y, width, height};
+  // Cleared first: a view that names itself reads its geometry as it stands.
+  const std::string text = std::move(deferredSize);
   deferredSize.clear();
+  if (!evaluate(*this, text, depth, geometry)) {
+    deferredSize = text;
+    return false;
+  }
+  position.set(geometry.left, geometry.top);
+  width = geometry.width;
+  height = geometry.height;
   return true;
 }
 
@@ -341,43 +275,38 @@ UIViewNode* UITemplateNode::findView(const char* viewName, bool followConditions
 
 void UIControlNode::exchange(UIAttributeIO& io) { UIViewNode::exchange(io); }
 
-void UIControlNode::readAttributes(const FXmlAttributeList& attributes) {
+void UIControlNode::readAttributes(const UIAttributes& attributes) {
   UIViewNode::readAttributes(attributes);
   kept.clear();
-  for (int32_t i = 0; i < attributes.count(); ++i) kept.emplace_back(attributes.getName(i), attributes.getValue(i));
+  kept = attributes;
   const char* c = attributes.find("class");
   hasClass = c != nullptr;
   className = c != nullptr ? c : "";
 }
 
-void UIControlNode::writeAttributes(FXmlAttributeList& attributes) const {
-  for (const auto& [key, value] : kept) attributes.add(key.c_str(), value.c_str());
+void UIControlNode::writeAttributes(UIAttributes& attributes) const {
+  for (int32_t i = 0; i < kept.count(); ++i) attributes.set(kept.nameAt(i), kept.valueAt(i));
   UIViewNode::writeAttributes(attributes);
-  attributes.add("class", className.c_str());
+  attributes.setText("class", className.c_str());
 }
 
 bool UIControlNode::getAttribute(const char* attributeName, std::string& out) const {
-  for (const auto& [key, value] : kept) {
-    if (attributeName == nullptr || key != attributeName) continue;
-    if (value.empty()) return false;
-    out = value;
-    return true;
-  }
-  return false;
+  const char* value = attributeName != nullptr ? kept.find(attributeName) : nullptr;
+  if (value == nullptr || value[0] == 0) return false;
+  out = value;
+  return true;
 }
 
 bool UIControlNode::getIntAttribute(const char* attributeName, int32_t& out) const {
   std::string text;
-  return getAttribute(attributeName, text) && UIAttributeIO::parseInteger(text.c_str(), out);
+  return getAttribute(attributeName, text) && UIAttributes::parseInt(text.c_str(), out);
 }
 
 bool UIControlNode::getJustification(int32_t& out) const {
   std::string text;
   out = 0;
   if (!getAttribute("just", text)) return false;
-  FXmlAttributeList list;
-  list.add("just", text.c_str());
-  UIAttributeIO(list).justification("just", out, 0);
+  kept.getJustification("just", out);
   return true;
 }
 
@@ -387,12 +316,12 @@ bool UIControlNode::getStyle(StyleTable table, int32_t& out) const {
   if (!getAttribute("style", text)) return false;
   const char* t = text.c_str();
   switch (table) {
-    case kTextStyle: out = static_cast<int32_t>(UIAttributeIO::parseWords(t, ::kTextStyle)); break;
+    case kTextStyle: out = UIAttributes::wordsIn(t, ::kTextStyle); break;
     case kTextEditStyle:
-      out = static_cast<int32_t>(UIAttributeIO::parseWords(t, ::kTextStyle) | UIAttributeIO::parseWords(t, kEditStyle));
+      out = UIAttributes::wordsIn(t, ::kTextStyle) | UIAttributes::wordsIn(t, kEditStyle);
       break;
     case kSwitchStyle:
-      out = static_cast<int32_t>(UIAttributeIO::parseChoice(t, kSwitchChoice) | UIAttributeIO::parseWords(t, kSwitchWords));
+      out = UIAttributes::choiceIn(t, kSwitchChoice) | UIAttributes::wordsIn(t, kSwitchWords);
       break;
   }
   return true;
@@ -467,7 +396,7 @@ void UIKnobNode::exchange(UIAttributeIO& io) {
   if (io.isReading()) {
     // The mode is every knob's, not this node's.
     if (const char* m = io.raw("knobmode"))
-      UKnob::setKnobMode(static_cast<int16_t>(UIAttributeIO::parseChoice(m, kKnobMode)));
+      UKnob::setKnobMode(static_cast<int16_t>(UIAttributes::choiceIn(m, kKnobMode)));
   }
   io.text("bitmap", bitmap);
   if (bitmap.empty()) {
@@ -533,7 +462,7 @@ void UIMultiPaneNode::exchange(UIAttributeIO& io) {
   if (io.isReading()) {
     io.words("style", style, kMultiPaneStyle);
   } else {
-    io.put("style", UIAttributeIO::formatChoice(style, kMultiPaneStyle));
+    io.put("style", UIAttributeIO::formatChoice(style, kMultiPaneStyle).c_str());
   }
   io.integer("tabwidth", tabWidth);
 }
@@ -637,8 +566,8 @@ void UIRowColNode::exchange(UIAttributeIO& io) {
 namespace {
 void resolveSpacing(UIViewNode& view, URectCoords& spacing, std::string& deferred) {
   if (deferred.empty()) return;
-  int32_t results[4];
-  if (evaluate(view, deferred, 0, results)) spacing.setCoords(results[0], results[1], results[2], results[3]);
+  UIGeometry geometry{spacing.left, spacing.top, spacing.right, spacing.bottom};
+  if (evaluate(view, deferred, 0, geometry)) spacing.setCoords(geometry.left, geometry.top, geometry.width, geometry.height);
   deferred.clear();
 }
 }  // namespace

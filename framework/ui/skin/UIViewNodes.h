@@ -63,8 +63,8 @@ class UIControlNode : public UIViewNode {
  public:
   explicit UIControlNode(int32_t kind = kControl) : UIViewNode(kind) {}
   UI_NODE_BODY(UIControlNode)
-  void readAttributes(const FXmlAttributeList& attributes) override;
-  void writeAttributes(FXmlAttributeList& attributes) const override;
+  void readAttributes(const UIAttributes& attributes) override;
+  void writeAttributes(UIAttributes& attributes) const override;
   bool isValid() const override { return hasClass; }
   bool getAttribute(const char* attributeName, std::string& out) const;
   bool getIntAttribute(const char* attributeName, int32_t& out) const;
@@ -72,7 +72,7 @@ class UIControlNode : public UIViewNode {
   enum StyleTable : int32_t { kTextStyle, kTextEditStyle, kSwitchStyle };
   bool getStyle(StyleTable table, int32_t& out) const;
   const std::string& getClass() const { return className; }
-  std::vector<std::pair<std::string, std::string>> kept;
+  UIAttributes kept;
   std::string className;
   bool hasClass = false;
 };
