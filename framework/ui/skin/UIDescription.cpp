@@ -12,7 +12,6 @@
 #include "framework/persistence/FPresetPool.h"
 #include "framework/persistence/FXmlArchive.h"
 #include "framework/persistence/FXmlAttributeList.h"
-#include "framework/persistence/FXmlEntityTable.h"
 #include "framework/persistence/FXmlWriter.h"
 #include "framework/runtime/FFileSystem.h"
 #include "framework/runtime/FNFileSystem.h"
@@ -25,7 +24,7 @@
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/skin/UIAttributeIO.h"
+#include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/skin/UIResourceNodes.h"
 
 using Kind = UIDescriptionNode::Kind;
@@ -39,66 +38,19 @@ constexpr int32_t kSectionKinds[6] = {UIDescriptionNode::kHeader,  UIDescription
                                       UIDescriptionNode::kScheme,  UIDescriptionNode::kTemplates,
                                       UIDescriptionNode::kScripts, UIDescriptionNode::kDefinitions};
 
-// A node's attributes as it writes them: the one view of a node's values that every node class
-// answers the same way, whatever it keeps them in.
-class Written {
- public:
-  explicit Written(const UIDescriptionNode& node) { node.writeAttributes(list); }
-  // Null when absent; an empty text counts as absent.
-  const char* get(const char* name) const {
-    const char* value = list.find(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-  }
-  std::string text(const char* name) const {
-    const char* value = get(name);
-    return value != nullptr ? value : "";
-  }
-  int32_t number(const char* name, int32_t fallback) const {
-    int32_t value = fallback;
-    const char* raw = get(name);
-    if (raw != nullptr && !UIAttributeIO::parseIntOrHex(raw, value)) value = fallback;
-    return value;
-  }
-  bool color(const char* name, UColor& out) const {
-    const char* raw = get(name);
-    return raw != nullptr && UIAttributeIO::parseColor(raw, out);
-  }
-  const FXmlAttributeList& all() const { return list; }
-
- private:
-  FXmlAttributeList list;
-};
-
-// Gives a node a new value for one attribute by reading back what it writes with that one changed.
-void rewriteAttribute(UIDescriptionNode& node, const char* name, const char* value) {
-  Written written(node);
-  FXmlAttributeList changed;
-  bool replaced = false;
-  for (int32_t i = 0; i < written.all().count(); ++i) {
-    const char* key = written.all().getName(i);
-    const bool isIt = std::strcmp(key, name) == 0;
-    changed.add(key, isIt ? value : written.all().getValue(i));
-    replaced = replaced || isIt;
-  }
-  if (!replaced) changed.add(name, value);
-  node.readAttributes(changed);
-}
-
-UIDescriptionNode* makeNode(int32_t kind, const char* name, const char* valueName, const char* value) {
-  UIDescriptionNode* node = UIDescriptionNode::createNode(kind);
-  if (node == nullptr) return nullptr;
-  FXmlAttributeList attributes;
-  attributes.add("name", name != nullptr ? name : "");
-  attributes.add(valueName, value != nullptr ? value : "");
-  node->readAttributes(attributes);
+// A new node of the kind with its name; its values are set by the caller.
+template <class Node>
+Node* makeNode(int32_t kind, const char* name) {
+  auto* node = static_cast<Node*>(UIDescriptionNode::createNode(kind));
+  if (node != nullptr) node->setName(name);
   return node;
 }
 
-bool hasWord(const std::string& text, const char* word) { return UIAttributeIO::containsWord(text.c_str(), word); }
+bool hasWord(const std::string& text, const char* word) { return UIAttributes::containsWord(text.c_str(), word); }
 
 bool isEmptyName(const char* name) { return name == nullptr || *name == '\0'; }
 
-constexpr UISkinWord kDocGlyphOrder[] = {{"left-right", 1}, {"right-left", 2}, {"top-bottom", 4}, {"bottom-top", 8}};
+constexpr UIWord kDocGlyphOrder[] = {{"left-right", 1}, {"right-left", 2}, {"top-bottom", 4}, {"bottom-top", 8}};
 }  // namespace
 
 // --- Root node -------------------------------------------------------------------------------------
@@ -239,23 +191,22 @@ bool UIDescription::findColor(const char* name, UColor& out) {
 
 void UIDescription::setColor(const char* name, const UColor& color) {
   if (name == nullptr) return;
-  std::string text;
-  UIAttributeIO::formatColor(color, text);
   UIDescriptionNode* scheme = getScheme();
   if (UIDescriptionNode* node = scheme->findChild(name, UIDescriptionNode::kColor, false)) {
-    rewriteAttribute(*node, "value", text.c_str());
+    static_cast<UIColorNode*>(node)->value = color;
     return;
   }
-  if (UIDescriptionNode* made = makeNode(UIDescriptionNode::kColor, name, "value", text.c_str())) scheme->addChild(made);
+  if (auto* made = makeNode<UIColorNode>(UIDescriptionNode::kColor, name)) {
+    made->value = color;
+    scheme->addChild(made);
+  }
 }
 
 bool UIDescription::findDefine(const char* name, int32_t& out) {
   UIDescriptionNode* definitions = root->existingSection(UIDescriptionNode::kDefinitions);
   UIDescriptionNode* node =
       definitions != nullptr && name != nullptr ? definitions->findChild(name, UIDescriptionNode::kDefine, false) : nullptr;
-  if (node == nullptr) return false;
-  out = Written(*node).number("value", 0);
-  return true;
+  return node != nullptr && node->getIntValue(out);
 }
 
 bool UIDescription::hasSchemeItems() {
@@ -459,7 +410,7 @@ UBitmapFont* UIDescription::buildFont(UIDescriptionNode& node) {
   const auto& fontNode = static_cast<const UIBitmapFontNode&>(node);
   UBitmap* bitmap = getBitmap(fontNode.bitmap.c_str(), true);
   if (bitmap == nullptr) return nullptr;
-  const auto order = static_cast<int32_t>(UIAttributeIO::parseWords(node.getData().c_str(), kDocGlyphOrder));
+  const auto order = static_cast<int32_t>(UIAttributes::wordsIn(node.getData().c_str(), kDocGlyphOrder));
   UBitmapFont* font =
       createBitmapFont(*bitmap, fontNode.chars.c_str(), fontNode.columns, fontNode.givenWidth, order);
   font->applyCharWidths(fontNode.charWidth.c_str());
@@ -528,8 +479,8 @@ void UIDescription::loadPresets() {
       FAttributes document;
       const std::string section = node.getData() + "Preset";
       if (archive.readDocument(section.c_str(), document)) {
+        // The object is made from the file for the caller.
         object = document.getObject("Preset", "CmObject");
-        if (object != nullptr) object->addRef();
       }
     }
     source->closeStream(stream);
@@ -574,14 +525,14 @@ UIDescriptionNode* UIDescription::findHeaderInfo(const char* name) {
 
 bool UIDescription::getHeaderValue(const char* name, std::string& out) {
   if (UIDescriptionNode* info = findHeaderInfo(name)) {
-    out = Written(*info).text("value");
+    out = static_cast<UIInfoNode*>(info)->value;
     return true;
   }
   UIDescriptionNode* header = root->existingSection(UIDescriptionNode::kHeader);
   UIDescriptionNode* bitmap =
       header != nullptr && name != nullptr ? header->findChild(name, UIDescriptionNode::kBitmap, false) : nullptr;
   if (bitmap == nullptr) return false;
-  out = Written(*bitmap).text("path");
+  out = static_cast<UIBitmapNode*>(bitmap)->path;
   return true;
 }
 
@@ -589,9 +540,12 @@ void UIDescription::setHeaderValue(const char* name, const char* value, bool cre
   UIDescriptionNode* header = root->existingSection(UIDescriptionNode::kHeader);
   if (header == nullptr || name == nullptr) return;
   if (UIDescriptionNode* info = findHeaderInfo(name)) {
-    rewriteAttribute(*info, "value", value != nullptr ? value : "");
+    static_cast<UIInfoNode*>(info)->value = value != nullptr ? value : "";
   } else if (create) {
-    if (UIDescriptionNode* made = makeNode(UIDescriptionNode::kInfo, name, "value", value)) header->addChild(made);
+    if (auto* made = makeNode<UIInfoNode>(UIDescriptionNode::kInfo, name)) {
+      made->value = value != nullptr ? value : "";
+      header->addChild(made);
+    }
   }
 }
 
@@ -674,9 +628,30 @@ void UIDescription::handCachesTo(UIDescription& target, const UIDescriptionNode&
 // --- Writing ---------------------------------------------------------------------------------------
 
 namespace {
+// The node's attributes as it writes them, in the list the XML writer takes.
+void listOf(const UIDescriptionNode& node, FXmlAttributeList& out) {
+  UIAttributes attributes;
+  node.writeAttributes(attributes);
+  for (int32_t i = 0; i < attributes.count(); ++i) out.add(attributes.nameAt(i), attributes.valueAt(i));
+}
+
 bool writeRaw(FStream& stream, const std::string& text) {
   const auto size = static_cast<int64_t>(text.size());
   return stream.write(text.data(), size) == size;
+}
+
+// Markup characters as entities; line ends stay as they are, so a script keeps its lines.
+std::string escapedText(const char* text) {
+  std::string out;
+  for (const char* c = text; *c != '\0'; ++c) {
+    switch (*c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += *c; break;
+    }
+  }
+  return out;
 }
 
 bool writeNode(FXmlWriter& writer, FStream& stream, const UIDescriptionNode& node) {
@@ -687,17 +662,24 @@ bool writeNode(FXmlWriter& writer, FStream& stream, const UIDescriptionNode& nod
   const char* tag = node.getTagName();
   if (tag == nullptr) return true;
   FXmlAttributeList attributes;
-  node.writeAttributes(attributes);
+  listOf(node, attributes);
   const char* text = node.getText();
   const bool hasText = text != nullptr && *text != '\0';
   if (node.countChildren() == 0 && !hasText) return writer.startElement(tag, &attributes, true);
-  bool ok = writer.startElement(tag, &attributes, false);
-  if (hasText) {
-    // Script sources may hold "<" and "&"; raw they would end the document's well-formedness.
-    std::string escaped;
-    FXmlEntityTable::escape(escaped, text);
-    ok = writer.writeText(escaped.c_str()) && ok;
+  if (hasText && node.countChildren() == 0) {
+    // A script's source goes between its tags as it stands: on lines of its own it would come
+    // back with the indentation and line ends around it.
+    std::string line = std::string("<") + tag;
+    for (int32_t i = 0; i < attributes.count(); ++i) {
+      line += std::string(" ") + attributes.getName(i) + "=\"";
+      FXmlWriter::escapeValue(line, attributes.getValue(i));
+      line += '"';
+    }
+    line += ">" + escapedText(text) + "</" + tag + ">";
+    return writer.writeLine(line.c_str(), writer.getDepth());
   }
+  bool ok = writer.startElement(tag, &attributes, false);
+  if (hasText) ok = writer.writeText(escapedText(text).c_str()) && ok;
   for (int32_t i = 0; i < node.countChildren(); ++i) ok = writeNode(writer, stream, *node.getChild(i)) && ok;
   return writer.endElement(tag) && ok;
 }
@@ -731,13 +713,13 @@ bool UIDescription::saveToFile(FPath& path) {
 std::string UIDescription::describeNode(const UIDescriptionNode& node) {
   std::string line = "<";
   if (const char* tag = node.getTagName()) line += tag;
-  FXmlAttributeList attributes;
+  UIAttributes attributes;
   node.writeAttributes(attributes);
   for (int32_t i = 0; i < attributes.count(); ++i) {
-    const char* value = attributes.getValue(i);
+    const char* value = attributes.valueAt(i);
     if (value == nullptr || *value == '\0') continue;
     line += ' ';
-    line += attributes.getName(i);
+    line += attributes.nameAt(i);
     line += "=\"";
     line += value;
     line += '"';

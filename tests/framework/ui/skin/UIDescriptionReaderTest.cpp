@@ -9,6 +9,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionReader.h"
+#include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/skin/UIWizard.h"
 
 namespace {
@@ -150,18 +151,24 @@ TEST(UIDescriptionReader, SchemeAndHeaderEndsReachTheSchemeAndTranslations) {
   UScheme::prepareProcessSchemes();
   UScheme* scheme = UScheme::getDefault();
   ASSERT_NE(scheme, nullptr);
-  const int32_t before = scheme->countDescriptionSchemes();
-  Read r = readSkin("<skin><header><info/></header><scheme><color/></scheme></skin>");
+  const int32_t before = scheme->countSkinColors();
+  Read r = readSkin("<skin><header><info/></header><scheme><color name=\"skin.reader\" value=\"#010203\"/></scheme></skin>");
   ASSERT_TRUE(r.ok);
-  EXPECT_GE(scheme->countDescriptionSchemes(), before + 1);
-  EXPECT_GE(r.description->countTranslationLoads(), 1);
+  EXPECT_EQ(scheme->countSkinColors(), before + 1) << "the scheme section reached the default scheme";
   UScheme::releaseProcessSchemes();
 
-  UIDescriptionReader reader("<skin/>", 7);
-  ASSERT_TRUE(reader.parse(nullptr));
-  std::unique_ptr<UIDescription> taken(reader.takeDescription(true));
-  ASSERT_NE(taken, nullptr);
-  EXPECT_EQ(taken->countTemplateResolutions(), 1);
+  // Taken with preparation, the templates' deferred sizes are evaluated; without, they wait.
+  const std::string text =
+      "<skin><definitions><define name=\"W\" value=\"7\"/></definitions>"
+      "<template name=\"t\"><view name=\"v\" size=\"0,0,def.W*2,10\"/></template></skin>";
+  for (bool prepare : {true, false}) {
+    UIDescriptionReader reader(text.c_str(), static_cast<int32_t>(text.size()));
+    ASSERT_TRUE(reader.parse(nullptr));
+    std::unique_ptr<UIDescription> taken(reader.takeDescription(prepare));
+    ASSERT_NE(taken, nullptr);
+    auto* view = static_cast<UIViewNode*>(taken->findTemplate("t")->getChild(0));
+    EXPECT_EQ(view->width, prepare ? 14 : 0) << prepare;
+  }
 }
 
 TEST(UIDescriptionReader, DeepNestingEndsAsMalformed) {
@@ -186,6 +193,5 @@ TEST(UIDescriptionReader, ReadsStreamsAndKeepsItsSource) {
   std::unique_ptr<UIDescription> description(reader.takeDescription(false));
   ASSERT_NE(description, nullptr);
   EXPECT_EQ(description->getSource(), source);
-  EXPECT_EQ(description->countTemplateResolutions(), 0);
   EXPECT_EQ(description->getResources()->countChildren(), 1);
 }

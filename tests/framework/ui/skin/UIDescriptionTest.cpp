@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,13 @@
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UAnimation.h"
+#include "framework/ui/graphics/UBitmapFileHandler.h"
 #include "framework/ui/graphics/UBitmapFont.h"
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UDIBitmap.h"
+#include "framework/ui/graphics/UGraphicFileHandler.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionReader.h"
@@ -96,7 +99,7 @@ constexpr const char* kFixtureSkin = R"(<skin>
   <filmstrip name="sharedStrip" path="strip" framecount="4"/>
   <filmstrip name="fileStrip" path="images/strip.png" framecount="2" framealign="horizontal"/>
   <section name="refSection" path="strip" rect="0,0,2,2" data="reference" mask="#00FF00" alpha="#40"/>
-  <section name="copySection" path="plain" rect="1,1,2,2" mask="#00FF00" alpha="#40"/>
+  <section name="copySection" path="plain" rect="1,1,3,3" mask="#00FF00" alpha="#40"/>
   <filmstrip name="loopA" path="loopB" framecount="1"/>
   <filmstrip name="loopB" path="loopA" framecount="1"/>
   <collection name="coll">
@@ -127,8 +130,12 @@ class DescriptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+    UScheme::prepareProcessSchemes();
+    UBitmapFileHandler::registerHandler();
+    GDIGraphicHandler::startUp();
     folder = testing_support::makeTempFolder("skin");
     writeFile(folder + "/skin.xml", std::string(kFixtureSkin));
+    std::filesystem::create_directories(folder + "/images");
     writePngFile(folder + "/images/strip.png", 8, 4, 0xFF00FF);
     writeFile(folder + "/plain.bmp", bmpFile(4, 4, 0x336699));
     const auto cursor = graphics_test::directoryFile(
@@ -137,6 +144,7 @@ class DescriptionTest : public ::testing::Test {
     writePresetFile(folder + "/p1.xml", "FixturePreset", 7);
   }
   void TearDown() override {
+    releaseImageHandlers();
     UCursor::releaseShared();
     UScheme::releaseProcessSchemes();
     plat::ui::shutdown();
@@ -207,7 +215,7 @@ TEST_F(DescriptionTest, EqualNamesAreTellApartByKindInTheSortedSections) {
 
   UColor face;
   ASSERT_TRUE(d->findColor("skin.face", face));
-  EXPECT_EQ(face.toPackedRgb(), UColor(0x30, 0x20, 0x10).toPackedRgb());
+  EXPECT_EQ(face.toColorRef(), 0x302010u);
   int32_t w = 0;
   EXPECT_TRUE(d->findDefine("W", w));
   EXPECT_EQ(w, 40);
@@ -215,7 +223,7 @@ TEST_F(DescriptionTest, EqualNamesAreTellApartByKindInTheSortedSections) {
   d->setColor("skin.face", UColor(1, 2, 3));
   d->setColor("skin.new", UColor(4, 5, 6));
   ASSERT_TRUE(d->findColor("skin.face", face));
-  EXPECT_EQ(face.toPackedRgb(), UColor(1, 2, 3).toPackedRgb());
+  EXPECT_TRUE(face.isEqual(UColor(1, 2, 3)));
   EXPECT_TRUE(d->findColor("skin.new", face));
   EXPECT_EQ(d->getScheme()->countChildren(), 2);
 }
@@ -252,20 +260,19 @@ TEST_F(DescriptionTest, FilmStripsSectionsAndPlainBitmapsComeFromFilesOrOtherRes
   ASSERT_TRUE(reference->isKindOf("UBitmapSection"));
   EXPECT_EQ(&static_cast<UBitmapSection*>(reference)->getDelegate(), strip);
   ASSERT_NE(reference->getTransparentColor(), nullptr);
-  EXPECT_EQ(reference->getTransparentColor()->toPackedRgb(), UColor(0xFF, 0, 0xFF).toPackedRgb());
+  EXPECT_EQ(reference->getTransparentColor()->toColorRef(), 0xFF00FFu);
   UBitmap* copy = d->getBitmap("copySection", true);
   ASSERT_NE(copy, nullptr);
   ASSERT_TRUE(copy->isKindOf("UDIBitmap"));
   EXPECT_EQ(copy->getWidth(), 2);
   EXPECT_EQ(static_cast<UDIBitmap*>(copy)->getConstantAlpha(), 0x40);
   ASSERT_NE(copy->getTransparentColor(), nullptr);
-  EXPECT_EQ(copy->getTransparentColor()->toPackedRgb(), UColor(0, 0xFF, 0).toPackedRgb());
+  EXPECT_EQ(copy->getTransparentColor()->toColorRef(), 0x00FF00u);
 
   // Strips that name each other load nothing rather than recursing without end.
   EXPECT_EQ(d->getBitmap("loopA", true), nullptr);
 
-  // A bitmap forgotten is the caller's; setting one takes a reference.
-  strip->addRef();
+  // A bitmap forgotten is the caller's (with the node's reference); setting one takes a reference.
   EXPECT_TRUE(d->forgetBitmap(strip));
   EXPECT_FALSE(d->forgetBitmap(strip));
   d->setNodeBitmap(d->findBitmapNode("strip"), strip);
