@@ -30,16 +30,50 @@
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
-#include "tests/framework/ui/graphics/CursorFiles.h"
 
 namespace {
 
 using testing_support::writeFile;
 
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+// A cursor file of one 32 x 32 monochrome image, all ink, hot spot (3, 4).
+std::vector<uint8_t> cursorFile() {
+  std::vector<uint8_t> image;
+  put32(image, 40);
+  put32(image, 32);
+  put32(image, 64);
+  put16(image, 1);
+  put16(image, 1);
+  for (int i = 0; i < 6; ++i) put32(image, 0);
+  put32(image, 0x000000);
+  put32(image, 0xFFFFFF);
+  image.insert(image.end(), 2 * 32 * 4, 0);  // XOR rows, then AND rows: black everywhere
+  std::vector<uint8_t> out;
+  put16(out, 0);
+  put16(out, 2);
+  put16(out, 1);
+  out.push_back(32);
+  out.push_back(32);
+  out.push_back(0);
+  out.push_back(0);
+  put16(out, 3);
+  put16(out, 4);
+  put32(out, static_cast<uint32_t>(image.size()));
+  put32(out, 22);
+  out.insert(out.end(), image.begin(), image.end());
+  return out;
+}
+
 // A 24-bit bottom-up BMP of w x h filled with one colour (0xRRGGBB).
 std::vector<uint8_t> bmpFile(int32_t w, int32_t h, uint32_t rgb) {
-  using graphics_test::put16;
-  using graphics_test::put32;
   const int32_t stride = (w * 3 + 3) / 4 * 4;
   std::vector<uint8_t> out;
   put16(out, 0x4D42);
@@ -138,9 +172,7 @@ class DescriptionTest : public ::testing::Test {
     std::filesystem::create_directories(folder + "/images");
     writePngFile(folder + "/images/strip.png", 8, 4, 0xFF00FF);
     writeFile(folder + "/plain.bmp", bmpFile(4, 4, 0x336699));
-    const auto cursor = graphics_test::directoryFile(
-        2, {graphics_test::DirectoryEntry{32, 32, 3, 4, graphics_test::monochromeImage(32, [](int32_t x, int32_t) { return x < 4; })}});
-    writeFile(folder + "/hand.cur", cursor);
+    writeFile(folder + "/hand.cur", cursorFile());
     writePresetFile(folder + "/p1.xml", "FixturePreset", 7);
   }
   void TearDown() override {
