@@ -196,13 +196,11 @@ bool UIViewNode::resolveSize(int32_t depth) {
   if (depth > kMaxSizeDepth) return false;
   if (deferredSize.empty()) return true;
   UIGeometry geometry{position.x, position.y, width, height};
-  // Cleared first: a view that names itself reads its geometry as it stands.
-  const std::string text = std::move(deferredSize);
+  // A cycle of references runs into the depth limit; the text then stays. The copy is read
+  // because a nested evaluation may resolve this view and clear its text.
+  const std::string text = deferredSize;
+  if (!evaluate(*this, text, depth, geometry)) return false;
   deferredSize.clear();
-  if (!evaluate(*this, text, depth, geometry)) {
-    deferredSize = text;
-    return false;
-  }
   position.set(geometry.left, geometry.top);
   width = geometry.width;
   height = geometry.height;
