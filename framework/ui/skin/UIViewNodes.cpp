@@ -102,9 +102,16 @@ void textStyle(UIAttributeIO& io, int32_t kind, int32_t& style) {
     style = UIAttributes::wordsIn(t, kTextStyle) | UIAttributes::wordsIn(t, extra);
 }
 
-// A "spacing" text as four numbers, else kept for later.
-void readGeometry(UIAttributeIO& io, const char* attribute, URectCoords& box, std::string& deferred) {
-  const char* t = io.raw(attribute);
+// "spacing": four numbers, else an expression kept for later (and then not written).
+void exchangeSpacing(UIAttributeIO& io, URectCoords& box, std::string& deferred) {
+  if (!io.isReading()) {
+    if (!deferred.empty()) return;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", box.left, box.top, box.right, box.bottom);
+    io.put("spacing", buffer);
+    return;
+  }
+  const char* t = io.raw("spacing");
   if (t == nullptr) return;
   UIGeometry read;
   if (UIAttributes::parseSize(t, read)) {
@@ -546,13 +553,7 @@ void UITextNode::exchange(UIAttributeIO& io) {
 void UIRowColNode::exchange(UIAttributeIO& io) {
   UIViewNode::exchange(io);
   io.words("style", style, rowWords());
-  if (io.isReading()) {
-    readGeometry(io, "spacing", spacing, deferredSpacing);
-  } else if (deferredSpacing.empty()) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", spacing.left, spacing.top, spacing.right, spacing.bottom);
-    io.put("spacing", buffer);
-  }
+  exchangeSpacing(io, spacing, deferredSpacing);
   // Only the length across the rows' direction counts.
   if ((style & kVertical) != 0) {
     io.integer("rowheight", rowHeight);
@@ -577,13 +578,7 @@ bool UIRowColNode::resolve() {
 
 void UICustomViewNode::exchange(UIAttributeIO& io) {
   UIViewNode::exchange(io);
-  if (io.isReading()) {
-    readGeometry(io, "spacing", spacing, deferredSpacing);
-  } else if (deferredSpacing.empty()) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", spacing.left, spacing.top, spacing.right, spacing.bottom);
-    io.put("spacing", buffer);
-  }
+  exchangeSpacing(io, spacing, deferredSpacing);
 }
 
 bool UICustomViewNode::resolve() {
