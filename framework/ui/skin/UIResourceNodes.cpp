@@ -219,6 +219,14 @@ const UFont* UIFontNode::getFontValue() const {
 
 UFont* UIFontNode::makeFont() const {
   const int16_t mode = opaque ? UFont::kModeOpaque : 0;
+  auto withOwnLook = [&](int16_t familyCode, const char* faceName) {
+    auto* font = new UFontDesc(familyCode, faceName);
+    font->setSize(size);
+    font->setStyle(static_cast<int16_t>(style));
+    font->setMode(mode);
+    font->setColor(color);
+    return font;
+  };
   std::vector<std::string> faces;
   for (size_t at = 0; at <= face.size();) {
     size_t comma = face.find(',', at);
@@ -232,26 +240,14 @@ UFont* UIFontNode::makeFont() const {
   // 1: a face the font table knows.
   if (UFontTable* table = UFontTable::instance()) {
     for (const std::string& f : faces) {
-      if (UFontDesc* known = table->findFont(f.c_str()); known != nullptr && known->getFace() != nullptr) {
-        auto* font = new UFontDesc(known->getFamilyCode(), known->getFace());
-        font->setSize(size);
-        font->setStyle(static_cast<int16_t>(style));
-        font->setMode(mode);
-        font->setColor(color);
-        return font;
-      }
+      if (UFontDesc* known = table->findFont(f.c_str()); known != nullptr && known->getFace() != nullptr)
+        return withOwnLook(known->getFamilyCode(), known->getFace());
     }
   }
   // 2: a generic face.
   for (const std::string& f : faces) {
     for (const char* generic : kGenericFaces) {
-      if (f != generic) continue;
-      auto* font = new UFontDesc(0, generic);
-      font->setSize(size);
-      font->setStyle(static_cast<int16_t>(style));
-      font->setMode(mode);
-      font->setColor(color);
-      return font;
+      if (f == generic) return withOwnLook(0, generic);
     }
   }
   // 3: a scheme font of the element's name.

@@ -102,9 +102,16 @@ void textStyle(UIAttributeIO& io, int32_t kind, int32_t& style) {
     style = UIAttributes::wordsIn(t, kTextStyle) | UIAttributes::wordsIn(t, extra);
 }
 
-// A "spacing" text as four numbers, else kept for later.
-void readGeometry(UIAttributeIO& io, const char* attribute, URectCoords& box, std::string& deferred) {
-  const char* t = io.raw(attribute);
+// "spacing": four numbers, else an expression kept for later (and then not written).
+void exchangeSpacing(UIAttributeIO& io, URectCoords& box, std::string& deferred) {
+  if (!io.isReading()) {
+    if (!deferred.empty()) return;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", box.left, box.top, box.right, box.bottom);
+    io.put("spacing", buffer);
+    return;
+  }
+  const char* t = io.raw("spacing");
   if (t == nullptr) return;
   UIGeometry read;
   if (UIAttributes::parseSize(t, read)) {
@@ -196,13 +203,11 @@ bool UIViewNode::resolveSize(int32_t depth) {
   if (depth > kMaxSizeDepth) return false;
   if (deferredSize.empty()) return true;
   UIGeometry geometry{position.x, position.y, width, height};
-  // Cleared first: a view that names itself reads its geometry as it stands.
-  const std::string text = std::move(deferredSize);
+  // A cycle of references runs into the depth limit; the text then stays. The copy is read
+  // because a nested evaluation may resolve this view and clear its text.
+  const std::string text = deferredSize;
+  if (!evaluate(*this, text, depth, geometry)) return false;
   deferredSize.clear();
-  if (!evaluate(*this, text, depth, geometry)) {
-    deferredSize = text;
-    return false;
-  }
   position.set(geometry.left, geometry.top);
   width = geometry.width;
   height = geometry.height;
@@ -548,13 +553,7 @@ void UITextNode::exchange(UIAttributeIO& io) {
 void UIRowColNode::exchange(UIAttributeIO& io) {
   UIViewNode::exchange(io);
   io.words("style", style, rowWords());
-  if (io.isReading()) {
-    readGeometry(io, "spacing", spacing, deferredSpacing);
-  } else if (deferredSpacing.empty()) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", spacing.left, spacing.top, spacing.right, spacing.bottom);
-    io.put("spacing", buffer);
-  }
+  exchangeSpacing(io, spacing, deferredSpacing);
   // Only the length across the rows' direction counts.
   if ((style & kVertical) != 0) {
     io.integer("rowheight", rowHeight);
@@ -579,13 +578,7 @@ bool UIRowColNode::resolve() {
 
 void UICustomViewNode::exchange(UIAttributeIO& io) {
   UIViewNode::exchange(io);
-  if (io.isReading()) {
-    readGeometry(io, "spacing", spacing, deferredSpacing);
-  } else if (deferredSpacing.empty()) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", spacing.left, spacing.top, spacing.right, spacing.bottom);
-    io.put("spacing", buffer);
-  }
+  exchangeSpacing(io, spacing, deferredSpacing);
 }
 
 bool UICustomViewNode::resolve() {

@@ -68,6 +68,20 @@ TEST(UIDescriptionReader, PlacesEachElementInItsSection) {
       {"<skin><resources><Bitmap path=\"b.png\"><bitmap path=\"b.png\"/></Bitmap></resources></skin>", "skin(resources)"},
       {"<skin><templates><template><variant><label/></variant></template></templates></skin>",
        "skin(templates(template(variant(label))))"},
+      // Fonts stand in the scheme and in templates; rows and columns in templates.
+      {"<skin><template name=\"t\"><font face=\"Arial\"><row><col><text/></col></row></font></template></skin>",
+       "skin(templates(template(font(row(col(text))))))"},
+      // Invalid nodes vanish with their content; so do the tags without creator.
+      {"<skin><template><extensible extension=\"e\" style=\"top\"><view/></extensible><brush/><pen/></template></skin>",
+       "skin(templates(template))"},
+      {"<skin><resources><filmstrip path=\"f.png\"/><section path=\"s.png\" rect=\"0,0,2,2\"/></resources></skin>",
+       "skin(resources(section))"},
+      // Bitmaps inside another resource go to it; items only into custom settings.
+      {"<skin><resources><customsettings><customitem/><bitmap path=\"b.png\"/></customsettings>"
+       "<shape><area bitmap=\"m\"/></shape></resources></skin>",
+       "skin(resources(customsettings(customitem bitmap) shape(area)))"},
+      {"<skin><templates><template><view><hoverpad/><sizehandle/></view></template></templates></skin>",
+       "skin(templates(template(view(hoverpad sizehandle))))"},
   };
   for (const auto& c : cases) {
     Read r = readSkin(c.text);
@@ -85,6 +99,13 @@ TEST(UIDescriptionReader, ElementsOutOfPlaceStopTheParse) {
       {"<skin>\n<header>\n<color/>\n</header></skin>", "Line 3"},
       {"<skin><templates><template><frame/></template></templates></skin>", "Line 1"},
       {"<skin><scripts><define/></scripts></skin>", "Line 1"},
+      {"<skin>\n<resources>\n\n<unknown/></resources></skin>", "Line 4"},
+      {"<skin><template>\n<comment/></template></skin>", "Line 2"},
+      {"<skin>\n<frame/></skin>", "Line 2"},
+      {"<skin><resources>\n<frame/></resources></skin>", "Line 2"},
+      {"<skin><resources>\n<font face=\"Arial\"/></resources></skin>", "Line 2"},
+      {"<skin><scheme><bitmap path=\"b.png\"/></scheme></skin>", "Line 1"},
+      {"<skin><header><define/></header></skin>", "Line 1"},
   };
   for (const auto& c : cases) {
     Read r = readSkin(c.text);
@@ -111,16 +132,28 @@ TEST(UIDescriptionReader, VariantsFollowTheWizardsConditions) {
   EXPECT_EQ(shape(rootOf(with)), "skin(resources(bitmap bitmap))");
   Read noContext = readSkin(text);
   EXPECT_EQ(shape(rootOf(noContext)), "skin(resources(bitmap bitmap))");
+  // A false condition hides whole sections; inside templates a variant is a node.
+  const std::string sections = "<skin><variant condition=\"Z\"><resources><bitmap path=\"b.png\"/></resources>"
+                               "<template name=\"t\"/></variant></skin>";
+  Read hidden = readSkin(sections, &wizard);
+  EXPECT_EQ(shape(rootOf(hidden)), "skin");
+  Read shown = readSkin(sections);
+  EXPECT_EQ(shape(rootOf(shown)), "skin(resources(bitmap) templates(template))");
 }
 
 TEST(UIDescriptionReader, SectionMaskReadsOnlyTheChosenSections) {
   const std::string text = "<skin><header><info/></header><resources><bitmap path=\"b.png\"/></resources>"
+                           "<scheme><color/></scheme><scripts><script>x</script></scripts>"
+                           "<definitions><define/></definitions><customsettings><customitem/></customsettings>"
+                           "<template name=\"top\"><view/></template>"
                            "<templates><template><view/></template></templates></skin>";
   Read r = readSkin(text, nullptr, UIDescriptionReader::kHeader);
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.description->getHeader()->countChildren(), 1);
-  EXPECT_EQ(r.description->getResources()->countChildren(), 0);
-  EXPECT_EQ(r.description->getTemplates()->countChildren(), 0);
+  EXPECT_EQ(shape(rootOf(r)), "skin(header(info) resources scheme scripts definitions templates)");
+  Read all = readSkin(text);
+  EXPECT_EQ(shape(rootOf(all)),
+            "skin(header(info) resources(bitmap customsettings(customitem)) scheme(color) scripts(script) "
+            "definitions(define) templates(template(view) template(view)))");
 }
 
 TEST(UIDescriptionReader, ScriptTextIsDecodedOtherTextIgnored) {
@@ -131,18 +164,22 @@ TEST(UIDescriptionReader, ScriptTextIsDecodedOtherTextIgnored) {
 }
 
 TEST(UIDescriptionReader, CommentsAreKeptWhereTheyStandWhenAsked) {
-  const std::string text = "<skin><!--top--><templates><template/><!--after template--></templates>"
-                           "<resources><!--in resources--></resources></skin>";
+  const std::string text = "<skin><!--top--><templates><!--before--><template/><!--after template--></templates>"
+                           "<resources><!--in resources--></resources><header><!--in header--></header>"
+                           "<template name=\"x\"><view><!--in view--></view></template></skin>";
   UIWizard::setSkinOptions(UIWizard::kDefaultOptions);
   Read dropped = readSkin(text);
-  EXPECT_EQ(shape(rootOf(dropped)), "skin(templates(template) resources)");
+  EXPECT_EQ(shape(rootOf(dropped)), "skin(templates(template template(view)) resources header)");
   UIWizard::setSkinOptions(UIWizard::kDefaultOptions | UIWizard::kKeepComments);
   Read kept = readSkin(text);
   UIWizard::setSkinOptions(UIWizard::kDefaultOptions);
   ASSERT_TRUE(kept.ok);
   UIDescriptionNode& root = rootOf(kept);
-  EXPECT_EQ(shape(root), "skin(comment templates(template comment) resources(comment))");
+  EXPECT_EQ(shape(root),
+            "skin(comment templates(template comment template(view(comment))) comment resources(comment) header comment)");
   EXPECT_EQ(root.getChild(0)->getName(), "top");
+  EXPECT_EQ(root.getChild(2)->getName(), "before");
+  EXPECT_EQ(root.getChild(5)->getName(), "in header");
   EXPECT_EQ(kept.description->getTemplates()->getChild(1)->getName(), "after template");
   EXPECT_EQ(kept.description->getResources()->getChild(0)->getName(), "in resources");
 }
