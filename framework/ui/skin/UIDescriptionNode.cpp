@@ -190,20 +190,7 @@ UIDescription* UIDescriptionNode::getDescription() const {
   return parent != nullptr ? parent->getDescription() : nullptr;
 }
 
-// The base record: name and data. The binary records of the other kinds are their classes'.
-bool UIDescriptionNode::load(FStream& stream) {
-  for (std::string* field : {&name, &data}) {
-    char* text = stream.readString(50000);
-    *field = text != nullptr ? text : "";
-    delete[] text;
-  }
-  return true;
-}
-
-bool UIDescriptionNode::save(FStream& stream) const {
-  return stream.writeString(name.empty() ? nullptr : name.c_str()) &&
-         stream.writeString(data.empty() ? nullptr : data.c_str());
-}
+// load and save: UINodeRecords.cpp, beside the records of every other kind.
 
 UIDescriptionNode* UIDescriptionNode::newInstance() const { return new UIDescriptionNode(kind); }
 
