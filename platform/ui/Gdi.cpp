@@ -436,12 +436,19 @@ Hrgn createRegionWithoutColor(Hbitmap bitmap, ColorRef color) {
   const Surface& s = b->surface;
   const uint32_t key = Surface::pixelOf(color) & 0xFFFFFFu;
   std::vector<Rect> runs;
+  std::vector<uint8_t> keyed(static_cast<size_t>(std::max(s.width(), 0)));
   for (int32_t y = 0; y < s.height(); ++y) {
+    if (s.bitsPerPixel() == 32) {
+      const uint32_t* row = s.row(y);
+      for (int32_t x = 0; x < s.width(); ++x) keyed[static_cast<size_t>(x)] = (row[x] & 0xFFFFFFu) == key;
+    } else {
+      for (int32_t x = 0; x < s.width(); ++x) keyed[static_cast<size_t>(x)] = (s.rgbAt(x, y) & 0xFFFFFFu) == key;
+    }
     int32_t x = 0;
     while (x < s.width()) {
-      while (x < s.width() && (s.rgbAt(x, y) & 0xFFFFFFu) == key) ++x;
+      while (x < s.width() && keyed[static_cast<size_t>(x)]) ++x;
       const int32_t start = x;
-      while (x < s.width() && (s.rgbAt(x, y) & 0xFFFFFFu) != key) ++x;
+      while (x < s.width() && !keyed[static_cast<size_t>(x)]) ++x;
       if (x > start) runs.push_back(Rect{start, y, x, y + 1});
     }
   }

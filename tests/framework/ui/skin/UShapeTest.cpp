@@ -110,6 +110,16 @@ TEST_F(WindowShapes, BitmapMasksGiveTheirUnmaskedPixels) {
   EXPECT_TRUE(ui::equalRgn(runs->getHandle(), oneByOne));
   ui::deleteObject(oneByOne);
 
+  // At 16 bits a pixel (5-5-5) the key colour is read back exactly as well.
+  std::vector<uint16_t> bits16(16, 0x0421);
+  bits16[15] = 0x7C1F;
+  UBitmap* shallow = new UBitmap(ui::createBitmap(4, 4, 1, 16, bits16.data()));
+  URegion* shallowRegion = URegion::fromBitmap(*shallow, UColor(kKey));
+  EXPECT_EQ(pixelCount(shallowRegion->getHandle()), 15);
+  EXPECT_FALSE(ui::ptInRegion(shallowRegion->getHandle(), 3, 3));
+  shallowRegion->release();
+  shallow->release();
+
   UBitmap* masked = makeBitmap(5, 3, [](int32_t, int32_t) { return kKey; });
   URegion* none = URegion::fromBitmap(*masked, UColor(kKey));
   ASSERT_TRUE(none->getHandle()) << "a region without pixels, not an empty object";
