@@ -415,3 +415,38 @@ TEST(UIDescriptionNode, BaseRecordKeepsNameAndData) {
   EXPECT_EQ(back.getName(), "ctl");
   EXPECT_EQ(back.getData(), "");
 }
+
+TEST(UIDescriptionNode, EveryTemplateKindKeepsItsKindThroughXml) {
+  // One element of every kind a template holds, with what its rule asks for.
+  std::string body;
+  std::vector<int32_t> kinds;
+  for (int32_t kind = N::kRow; kind < N::kKindCount; ++kind) {
+    if (kind == N::kVariant || kind == N::kTemplate) continue;
+    kinds.push_back(kind);
+    body += std::string("<") + N::tagOfKind(kind) + " name=\"n" + std::to_string(kind) +
+            "\" path=\"p.png\" face=\"Arial\" class=\"c\" bitmap=\"b\" background=\"g\" script=\"s\" base=\"a\""
+            " extension=\"e\" style=\"top|vertical\" size=\"1,2,3,4\"/>";
+  }
+  const std::string text = "<skin><template name=\"t\">" + body + "</template></skin>";
+  auto parse = [](const std::string& skin) {
+    UIDescriptionReader reader(skin.c_str(), static_cast<int32_t>(skin.size()));
+    EXPECT_TRUE(reader.parse(nullptr)) << reader.getErrorText();
+    return CmRef<UIDescription>(reader.takeDescription(true));
+  };
+  CmRef<UIDescription> first = parse(text);
+  N* t = first->getTemplates()->getChild(0);
+  ASSERT_EQ(t->countChildren(), static_cast<int32_t>(kinds.size()));
+  CmRef<FMemoryStream> out(new FMemoryStream);
+  ASSERT_TRUE(first->writeXml(*out));
+  const std::string xml(reinterpret_cast<const char*>(out->getBuffer()), static_cast<size_t>(out->getSize()));
+  CmRef<UIDescription> second = parse("<skin>" + xml + "</skin>");
+  N* again = second->getTemplates()->getChild(0);
+  ASSERT_EQ(again->countChildren(), t->countChildren());
+  for (int32_t i = 0; i < t->countChildren(); ++i) {
+    EXPECT_EQ(t->getChild(i)->getKind(), kinds[static_cast<size_t>(i)]);
+    EXPECT_EQ(again->getChild(i)->getKind(), kinds[static_cast<size_t>(i)]);
+    EXPECT_EQ(UIDescription::describeNode(*again->getChild(i)), UIDescription::describeNode(*t->getChild(i)));
+  }
+  EXPECT_EQ(again->findChild("n91", 0, false)->getKind(), N::kHoverPad);
+  EXPECT_EQ(again->findChild("n90", 0, false)->getKind(), N::kSizeHandle);
+}
