@@ -26,6 +26,8 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/skin/UIResourceNodes.h"
+#include "framework/ui/skin/URegion.h"
+#include "framework/ui/skin/UShape.h"
 
 using Kind = UIDescriptionNode::Kind;
 
@@ -103,6 +105,8 @@ UIDescription::UIDescription() : root(new UISkinNode(*this)) {}
 UIDescription::~UIDescription() {
   for (auto& [node, object] : cache) object->release();
   cache.clear();
+  for (auto& [node, shape] : shapes) shape->release();
+  shapes.clear();
   delete root;
   cmRelease(source);
 }
@@ -161,6 +165,10 @@ void UIDescription::setCached(const UIDescriptionNode* node, CmObject* object) {
 
 void UIDescription::forgetTree(const UIDescriptionNode& node) {
   setCached(&node, nullptr);
+  if (auto shape = shapes.find(&node); shape != shapes.end()) {
+    shape->second->release();
+    shapes.erase(shape);
+  }
   for (int32_t i = 0; i < node.countChildren(); ++i) forgetTree(*node.getChild(i));
 }
 
@@ -222,6 +230,26 @@ void UIDescription::applyScheme(UScheme* scheme) {
 
 UIDescriptionNode* UIDescription::findShapeNode(const char* name) {
   return findSortedResource(name, UIDescriptionNode::kShape);
+}
+
+IWindowShape* UIDescription::getShape(const char* name) {
+  UIDescriptionNode* node = findShapeNode(name);
+  if (node == nullptr || node->countChildren() == 0) return nullptr;
+  if (auto done = shapes.find(node); done != shapes.end()) return done->second;
+  auto* shape = new UShape();
+  for (int32_t i = 0; i < node->countChildren(); ++i) {
+    UIDescriptionNode* child = node->getChild(i);
+    if (child->getKind() != UIDescriptionNode::kArea) continue;
+    const auto& area = static_cast<const UIAreaNode&>(*child);
+    UIDescriptionNode* bitmapNode = findBitmapNode(area.bitmap.c_str());
+    if (bitmapNode == nullptr || !static_cast<UIBitmapNode*>(bitmapNode)->mask) continue;
+    UBitmap* bitmap = loadBitmap(bitmapNode, false);
+    if (bitmap == nullptr) continue;
+    URegion* region = URegion::fromBitmap(*bitmap, *static_cast<UIBitmapNode*>(bitmapNode)->mask);
+    if (region != nullptr) shape->addRegion(region, area.attach, &area.offset);
+  }
+  shapes.emplace(node, shape);
+  return shape;
 }
 
 UIDescriptionNode* UIDescription::findScriptNode(const char* name) {
@@ -621,6 +649,10 @@ void UIDescription::handCachesTo(UIDescription& target, const UIDescriptionNode&
   if (found != cache.end()) {
     target.cache[&node] = found->second;
     cache.erase(found);
+  }
+  if (auto shape = shapes.find(&node); shape != shapes.end()) {
+    target.shapes[&node] = shape->second;
+    shapes.erase(shape);
   }
   for (int32_t i = 0; i < node.countChildren(); ++i) handCachesTo(target, *node.getChild(i));
 }

@@ -15,6 +15,7 @@
 
 class FFileSystem;
 class FStream;
+class IWindowShape;
 class UAnimation;
 class UBitmap;
 class UBitmapCollection;
@@ -103,6 +104,8 @@ class UIDescription : public CmObject {
   UBitmap* getNodeBitmap(const UIDescriptionNode* node) const;
   UBitmapCollection* getBitmapCollection(const char* name);
   UIDescriptionNode* findShapeNode(const char* name);
+  // The shape built from the shape's areas (borrowed); null without areas that give a region.
+  IWindowShape* getShape(const char* name);
   UBitmapFont* getBitmapFont(const char* name);
   // The skin's film-strip animation of that name, else the graphics layer's animation of that
   // name for the bitmap; the caller owns the result.
@@ -161,4 +164,5 @@ class UIDescription : public CmObject {
   FPath basePath;
   std::unordered_map<const UIDescriptionNode*, CmObject*> cache;
   std::set<const UIDescriptionNode*> loading;
+  std::unordered_map<const UIDescriptionNode*, IWindowShape*> shapes;
 };

@@ -27,6 +27,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionReader.h"
+#include "framework/ui/skin/UShape.h"
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
@@ -148,6 +149,9 @@ constexpr const char* kFixtureSkin = R"(<skin>
   <animation name="anim" bitmap="fileStrip" mode="repeat"/>
   <cursor name="hand" path="hand.cur"/>
   <preset name="P1" path="p1.xml" data="Fixture"/>
+  <bitmap name="keyed" path="plain.bmp" mask="#FF00FF"/>
+  <shape name="window"><area bitmap="plain"/><area bitmap="keyed" attach="right bottom" offset="2,3"/></shape>
+  <shape name="bare"/>
 </resources>
 <scheme>
   <color name="skin.face" value="#102030"/>
@@ -343,6 +347,14 @@ TEST_F(DescriptionTest, CollectionsFontsAnimationsCursorsAndPresets) {
   ASSERT_NE(beam, nullptr);
   CmRef<UCursor> shared(UCursor::getByName("beam"));
   EXPECT_EQ(beam, shared.get());
+
+  // Areas whose bitmap has no mask colour give no region; the shape is built once.
+  IWindowShape* shape = d->getShape("window");
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(d->getShape("window"), shape);
+  EXPECT_EQ(static_cast<UShape*>(shape)->getFrameView().countSubviews(), 1);
+  EXPECT_EQ(d->getShape("bare"), nullptr);
+  EXPECT_EQ(d->getShape("nothing"), nullptr);
 
   FPresetList* list = FPresetPool::instance().getList("Fixture", false);
   ASSERT_NE(list, nullptr);
