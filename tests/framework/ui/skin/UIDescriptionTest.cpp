@@ -27,6 +27,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionReader.h"
+#include "framework/ui/skin/UIResourceNodes.h"
 #include "framework/ui/skin/UShape.h"
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
@@ -427,6 +428,17 @@ TEST_F(DescriptionTest, MergingTakesSectionsButNotScripts) {
   EXPECT_EQ(d->runOnLoad(), 0);
   EXPECT_EQ(d->getCustomSettings("none"), nullptr);
   EXPECT_EQ(d->clone(), nullptr) << "copying a description is refused";
+
+  // A section rebuilt elsewhere replaces the old one whole.
+  auto* scheme = UIDescriptionNode::createNode(UIDescriptionNode::kScheme);
+  auto* color = static_cast<UIColorNode*>(UIDescriptionNode::createNode(UIDescriptionNode::kColor));
+  color->setName("rebuilt");
+  scheme->addChild(color);
+  d->setScheme(scheme);
+  UColor found;
+  EXPECT_TRUE(d->findColor("rebuilt", found));
+  EXPECT_FALSE(d->findColor("skin.face", found));
+  EXPECT_EQ(d->getScheme(), scheme);
 }
 
 TEST_F(DescriptionTest, WrittenXmlReadsBackToTheSameTreeAndIsWellFormed) {
@@ -440,6 +452,10 @@ TEST_F(DescriptionTest, WrittenXmlReadsBackToTheSameTreeAndIsWellFormed) {
   ASSERT_TRUE(again);
   EXPECT_EQ(treeOf(again->getRoot()), treeOf(d->getRoot()));
   EXPECT_EQ(xmlOf(*again), first);
+
+  FNPath saved((folder + "/saved.xml").c_str(), FPath::kFile);
+  ASSERT_TRUE(d->saveToFile(saved));
+  EXPECT_EQ(testing_support::readFile(folder + "/saved.xml"), first);
 
   const std::string path = folder + "/written.xml";
   writeFile(path, wrapped);
