@@ -223,10 +223,13 @@ bool Parser::readEndTag() {
 
 // False ends the parse: with a null reason successfully (a top-level text too long to read).
 bool Parser::readText() {
-  const size_t start = pos;
-  while (pos < size && data[pos] != '<') ++pos;
-  const size_t length = pos - start;
   const Context here = context();
+  // Japanese texts of the old double-byte code page carry backslashes as second bytes, so they
+  // know no escapes; elsewhere "\<" does not end the text.
+  const bool raw = (here == kLanguage || here == kEntry) && sameLetters(stack.back().value, "jp");
+  const size_t start = pos;
+  while (pos < size && data[pos] != '<') pos += !raw && data[pos] == '\\' && pos + 1 < size ? 2 : 1;
+  const size_t length = pos - start;
   if (length + 1 > static_cast<size_t>(UTranslator::kTokenBuffer)) {
     if (here == kTop) {
       reason = nullptr;
@@ -239,6 +242,7 @@ bool Parser::readText() {
   if (here != kEntry && blank) return true;
   const size_t saved = pos;
   pos = start;
+  while (isBlank(data[pos])) ++pos;  // the error points at the text itself
   switch (here) {
     case kTop: return fail("The context is not valid for raw text yet!");
     case kLanguageTable: return fail("The language code is not set! Can't read a language name yet!");
@@ -248,9 +252,7 @@ bool Parser::readText() {
   }
   pos = saved;
   Frame& frame = stack.back();
-  // Japanese texts of the old double-byte code page carry backslashes as second bytes.
-  const bool japanese = sameLetters(frame.value, "jp");
-  const std::string text = japanese ? std::string(data + start, length) : unescape(data + start, length);
+  const std::string text = raw ? std::string(data + start, length) : unescape(data + start, length);
   if (target && here == kLanguage) target->addLanguage(frame.value.c_str(), text.c_str());
   if (target && here == kEntry) target->addString(stack[stack.size() - 2].value.c_str(), frame.name.c_str(), text.c_str());
   return true;
