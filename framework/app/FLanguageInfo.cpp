@@ -89,15 +89,6 @@ int32_t FLanguageInfo::indexOfLanguageId(uint16_t id) {
   return 0;
 }
 
-bool FLanguageInfo::isLeadByte(int32_t index, uint8_t byte) {
-  switch (index) {
-    case kJapanese: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    case kChinese: return byte >= 0x81 && byte <= 0xFC;
-    case kKorean: return byte >= 0x81 && byte <= 0xBF;
-    default: return false;
-  }
-}
-
 uint16_t FLanguageInfo::primaryIdOfLocale(const char* locale) {
   if (!locale) return 0;
   char code[4] = {};

@@ -8,14 +8,15 @@
 #include <cstdint>
 
 #include "framework/core/CmStr.h"
+#include "framework/ui/graphics/ITranslator.h"
 
 class FLanguageInfo {
  public:
   static constexpr int32_t kLanguageCount = 50;
-  static constexpr int32_t kEnglish = 0;
-  static constexpr int32_t kJapanese = 3;
-  static constexpr int32_t kChinese = 9;
-  static constexpr int32_t kKorean = 17;
+  static constexpr int32_t kEnglish = ITranslator::kEnglish;
+  static constexpr int32_t kJapanese = ITranslator::kJapanese;
+  static constexpr int32_t kChinese = ITranslator::kChinese;
+  static constexpr int32_t kKorean = ITranslator::kKorean;
 
   FLanguageInfo() = delete;
 
@@ -30,9 +31,10 @@ class FLanguageInfo {
   // The first row with the id's low 10 bits, so Serbian and Brazilian Portuguese are never
   // found by id; 0 when none.
   static int32_t indexOfLanguageId(uint16_t id);
-  static bool isAsianLanguage(int32_t index) { return index == kJapanese || index == kChinese || index == kKorean; }
+  // The drawing code asks the same of its seam, which keeps the rules.
+  static bool isAsianLanguage(int32_t index) { return ITranslator::isAsianLanguage(index); }
   // Whether the byte starts a two-byte character in the language's old code page.
-  static bool isLeadByte(int32_t index, uint8_t byte);
+  static bool isLeadByte(int32_t index, uint8_t byte) { return ITranslator::isLeadByte(index, byte); }
 
   // --- The record ----------------------------------------------------------------------------
   // Computed from the locale variables once, then kept.

@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "framework/app/FLanguageInfo.h"
+#include "framework/core/FHostClassEntry.h"
+#include "framework/core/InterfaceIds.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/graphics/UResourceRef.h"
@@ -297,6 +299,14 @@ bool Parser::openElement(const Tag& tag) {
   return true;
 }
 
+// The table answers for both of its interface ids in the creator registry.
+IUnknown* translatorFace() { return &UTranslator::instance(); }
+void registerTranslator() {
+  registerUidCreator(IID_ITranslator, &translatorFace);
+  registerUidCreator(IID_ITranslator2, &translatorFace);
+}
+[[maybe_unused]] const bool translatorQueued = addDeferredRegistration(&registerTranslator);
+
 }  // namespace
 
 // --- The table ---------------------------------------------------------------------------------
@@ -322,18 +332,14 @@ int32_t UTranslator::bucketSize(int32_t bucket) const {
 
 const char* UTranslator::store(const char* text) {
   const size_t length = std::strlen(text) + 1;
-  if (blocks.empty() || static_cast<size_t>(kBlockSize - blockUsed) < length) {
-    const size_t blockSize = std::max<size_t>(kBlockSize, length);
-    blocks.emplace_back(new char[blockSize]);
-    blockUsed = length > static_cast<size_t>(kBlockSize) ? kBlockSize : 0;
-    if (blockUsed == kBlockSize) {  // a block of its own, full at once
-      std::memcpy(blocks.back().get(), text, length);
-      return blocks.back().get();
-    }
+  if (blocks.empty() || blockCapacity - blockUsed < length) {
+    blockCapacity = std::max<size_t>(kBlockSize, length);  // a longer text gets a block of its own size
+    blocks.emplace_back(new char[blockCapacity]);
+    blockUsed = 0;
   }
   char* at = blocks.back().get() + blockUsed;
   std::memcpy(at, text, length);
-  blockUsed += static_cast<int32_t>(length);
+  blockUsed += length;
   return at;
 }
 
@@ -345,7 +351,7 @@ const char* UTranslator::lookup(const char* key) const {
 }
 
 void UTranslator::addLanguage(const char* code, const char* name) {
-  if (!code || !name) return;
+  if (!declaring || !code || !name) return;
   for (const LanguageEntry& entry : languages)
     if (std::strncmp(entry.code, code, 2) == 0) return;  // the first declaration wins
   const int32_t index = FLanguageInfo::indexOfCode(code);

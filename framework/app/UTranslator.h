@@ -96,7 +96,7 @@ class UTranslator final : public ITranslator {
   int32_t bucketSize(int32_t bucket) const;
   bool hasDictionary() const { return buckets != nullptr; }
 
-  // Called by the parser.
+  // Called by the parser. A declaration counts only while the parse declares languages.
   void addLanguage(const char* code, const char* name);
   void addString(const char* key, const char* language, const char* text);
 
@@ -132,7 +132,8 @@ class UTranslator final : public ITranslator {
   const char* languageCode = nullptr;
   char codeBuffer[4] = {};
   std::vector<std::unique_ptr<char[]>> blocks;
-  int32_t blockUsed = kBlockSize;  // of the last block
+  size_t blockCapacity = 0;  // of the last block
+  size_t blockUsed = 0;
   std::vector<CmStr> loadedResources;
   std::string applicationName;
   bool declaring = false;

@@ -204,6 +204,12 @@ TEST_F(TranslatorTest, ParseErrorShowsTheWarningBoxAndKeepsEarlierEntries) {
   EXPECT_EQ(table.loadBuffer("<x", 2, &out), S_FALSE);
   EXPECT_EQ(out, 0);
   EXPECT_EQ(boxes.size(), 2u);
+  // A module's buffer adds texts but declares no languages.
+  const std::string more = "<LanguageTable><language key=\"fr\">F</language></LanguageTable>"
+                           "<StringTable><String Key=\"No\"><de>Nein</de></String></StringTable>";
+  EXPECT_EQ(table.loadBuffer(more.data(), static_cast<int32_t>(more.size()), nullptr), S_OK);
+  EXPECT_EQ(table.languageCount(), 1);
+  EXPECT_STREQ(table.translate("No"), "Nein");
 }
 
 TEST_F(TranslatorTest, NoFileAndNoResourceIsTheBuiltInLanguage) {
