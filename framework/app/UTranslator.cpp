@@ -301,11 +301,10 @@ bool Parser::openElement(const Tag& tag) {
 
 // The table answers for both of its interface ids in the creator registry.
 IUnknown* translatorFace() { return &UTranslator::instance(); }
-void registerTranslator() {
-  registerUidCreator(IID_ITranslator, &translatorFace);
-  registerUidCreator(IID_ITranslator2, &translatorFace);
-}
-[[maybe_unused]] const bool translatorQueued = addDeferredRegistration(&registerTranslator);
+void registerTranslator() { registerUidCreator(IID_ITranslator, &translatorFace); }
+void registerTranslator2() { registerUidCreator(IID_ITranslator2, &translatorFace); }
+[[maybe_unused]] const bool translatorQueued =
+    addDeferredRegistration(&registerTranslator) && addDeferredRegistration(&registerTranslator2);
 
 }  // namespace
 
