@@ -1,6 +1,7 @@
 #include "framework/app/UTranslator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -66,9 +67,9 @@ std::string unescape(const char* from, size_t length) {
 }
 
 // The reader of translation text. A null target only checks.
-class Parser {
+class TranslationParser {
  public:
-  Parser(const char* data, int32_t length, UTranslator* target)
+  TranslationParser(const char* data, int32_t length, UTranslator* target)
       : data(data), size(length > 0 && data ? static_cast<size_t>(length) : 0), target(target) {}
 
   // True when the text parsed; else `reason` (possibly empty) and `position` tell why and where.
@@ -117,7 +118,7 @@ class Parser {
   std::vector<Frame> stack;
 };
 
-bool Parser::run() {
+bool TranslationParser::run() {
   while (true) {
     if (pos >= size) {
       if (stack.empty()) return true;
@@ -147,7 +148,7 @@ bool Parser::run() {
   }
 }
 
-bool Parser::skipUntil(const char* close, const char* tooLong, const char* notClosed) {
+bool TranslationParser::skipUntil(const char* close, const char* tooLong, const char* notClosed) {
   const size_t start = pos;
   const size_t n = std::strlen(close);
   while (pos < size) {
@@ -161,7 +162,7 @@ bool Parser::skipUntil(const char* close, const char* tooLong, const char* notCl
   return fail(notClosed);
 }
 
-bool Parser::readName(std::string& out, size_t& budget) {
+bool TranslationParser::readName(std::string& out, size_t& budget) {
   if (pos >= size) return fail("");
   if (!isNameStart(data[pos])) return fail("Name is not legal");
   const size_t start = pos;
@@ -174,7 +175,7 @@ bool Parser::readName(std::string& out, size_t& budget) {
   return true;
 }
 
-bool Parser::readStartTag(Tag& tag) {
+bool TranslationParser::readStartTag(Tag& tag) {
   size_t budget = UTranslator::kTokenBuffer;
   if (!readName(tag.name, budget)) return false;
   while (true) {
@@ -210,7 +211,7 @@ bool Parser::readStartTag(Tag& tag) {
   }
 }
 
-bool Parser::readEndTag() {
+bool TranslationParser::readEndTag() {
   std::string name;
   size_t budget = UTranslator::kTokenBuffer;
   if (pos < size && !isNameStart(data[pos])) return fail("Non expected end tag");
@@ -224,7 +225,7 @@ bool Parser::readEndTag() {
 }
 
 // False ends the parse: with a null reason successfully (a top-level text too long to read).
-bool Parser::readText() {
+bool TranslationParser::readText() {
   const Context here = context();
   // Japanese texts of the old double-byte code page carry backslashes as second bytes, so they
   // know no escapes; elsewhere "\<" does not end the text.
@@ -260,7 +261,7 @@ bool Parser::readText() {
   return true;
 }
 
-bool Parser::openElement(const Tag& tag) {
+bool TranslationParser::openElement(const Tag& tag) {
   const size_t count = tag.attributes.size();
   Frame frame{kTop, tag.name, {}};
   switch (context()) {
@@ -451,7 +452,7 @@ std::string UTranslator::describeError(const char* data, int32_t length, int32_t
 }
 
 const char* UTranslator::checkTranslation(const char* data, int32_t length, CmStr& errorText) {
-  Parser parser(data, length, nullptr);
+  TranslationParser parser(data, length, nullptr);
   if (parser.run()) {
     errorText = "";
     return nullptr;
@@ -468,7 +469,7 @@ void UTranslator::showError(const std::string& description) {
 
 bool UTranslator::parse(const char* data, int32_t length, bool declare, bool showErrors) {
   declaring = declare;
-  Parser parser(data, length, this);
+  TranslationParser parser(data, length, this);
   const bool ok = parser.run();
   declaring = false;
   if (!ok && showErrors)
