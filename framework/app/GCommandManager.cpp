@@ -7,7 +7,13 @@
 
 #include "framework/app/GAction.h"
 #include "framework/app/UMenu.h"
+#include "framework/app/UTranslator.h"
 #include "framework/core/FMessage.h"
+
+namespace {
+// Constant texts, translated on first use.
+UTranslatableText kCommandManagerMacros("Macros");
+}  // namespace
 
 CM_DEFINE_CLASS(GCommandManager, CmObject)
 
@@ -314,7 +320,7 @@ GMacroCommand* GCommandManager::addMacro(const char* name, const UKeyCode& key) 
 
 UMenu* GCommandManager::createMacroMenu() {
   if (!areMacrosEnabled()) return nullptr;
-  auto* menu = new (std::nothrow) UMenu(UTranslatableText::text("Macros"), UMenu::kValueMenu);
+  auto* menu = new (std::nothrow) UMenu(kCommandManagerMacros.text(), UMenu::kValueMenu);
   if (!menu) return nullptr;
   macroMenus.push_back(menu);
   fillMacroMenu(*menu);

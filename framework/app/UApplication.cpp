@@ -1,6 +1,8 @@
 // Stand-in until the application subsystem is built.
 #include "framework/app/UApplication.h"
 
+#include "framework/app/UTranslator.h"
+
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessenger.h"
@@ -25,6 +27,13 @@ UApplication::UApplication(const char* appName, UController* given, int32_t mode
   controller->setApplicationHooks(this);
   controller->setHandOverReceiver(this);
   if (controller->isQuitting()) return;
+  // The texts of everything the start-up hooks build come from the table, loaded once per run.
+  static const bool translationsLoaded = [this] {
+    ITranslator::install(&UTranslator::instance());
+    UTranslator::instance().load(name.text());
+    return true;
+  }();
+  (void)translationsLoaded;
   runDeferredRegistrations();
   FPreInitializer::runAll();
 }
