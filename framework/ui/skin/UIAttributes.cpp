@@ -332,7 +332,7 @@ bool UIAttributes::getFocus(const char* name, bool& takesFocus) const {
 // --- Writers ------------------------------------------------------------------------------------------
 
 void UIAttributes::setUntranslatedText(const char* name, const char* text) {
-  const char* key = text != nullptr && text[0] != 0 ? ITranslator::get().findKey(text) : nullptr;
+  const char* key = text != nullptr && text[0] != 0 ? ITranslator::get().untranslate(text) : nullptr;
   setText(name, key != nullptr ? key : text);
 }
 

@@ -612,7 +612,8 @@ void UIDescription::loadTranslations() {
     std::vector<char> buffer(static_cast<size_t>(size));
     const int64_t got = stream->read(buffer.data(), size);
     source->closeStream(stream);
-    if (got == size) ITranslator::get().loadBuffer(buffer.data(), static_cast<int32_t>(size), nullptr);
+    // A skin's translation files declare the languages they bring.
+    if (got == size) ITranslator::get().parseBuffer(buffer.data(), static_cast<int32_t>(size), true);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,11 +25,13 @@
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UGraphicFileHandler.h"
+#include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionReader.h"
 #include "framework/ui/skin/UIResourceNodes.h"
 #include "framework/ui/skin/UShape.h"
+#include "framework/ui/skin/UIViewNodes.h"
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
@@ -121,10 +124,53 @@ void writePresetFile(const std::string& path, const char* root, int32_t value) {
   FNFileSystem::instance()->closeStream(stream);
 }
 
+// Records what the description hands the translation table; "OK" reads as "Gut".
+class RecordingTranslator final : public ITranslator {
+ public:
+  RecordingTranslator() : previous(ITranslator::install(this)) {}
+  ~RecordingTranslator() { ITranslator::install(previous); }
+  RecordingTranslator(const RecordingTranslator&) = delete;
+  RecordingTranslator& operator=(const RecordingTranslator&) = delete;
+
+  HRESULT queryInterface(const GUID&, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  uint32_t addRef() override { return 1; }
+  uint32_t release() override { return 1; }
+  HRESULT loadBuffer(const char*, int32_t, int32_t*) override { return S_FALSE; }
+  HRESULT reserved(void*, void*) override { return E_NOTIMPL; }
+  HRESULT getLanguage(char*) override { return S_OK; }
+  HRESULT translateInto(const char*, char*, int32_t) override { return E_NOTIMPL; }
+  void touch(const char*) override {}
+  HRESULT loadModuleResource(uintptr_t, const char*, const char*) override { return S_FALSE; }
+  const char* translate(const char* key) override { return key != nullptr && std::strcmp(key, "OK") == 0 ? "Gut" : key; }
+  const char* untranslate(const char* text) override {
+    return text != nullptr && std::strcmp(text, "Gut") == 0 ? "OK" : nullptr;
+  }
+  bool parseBuffer(const char* data, int32_t length, bool declareLanguages) override {
+    parsed.emplace_back(data, static_cast<size_t>(length));
+    declared = declared && declareLanguages;
+    return true;
+  }
+  const char* languageName() override { return "Recording"; }
+  int32_t getSystemLanguage() override { return 0; }
+  int32_t getUILanguage() override { return 0; }
+
+  std::vector<std::string> parsed;
+  bool declared = true;
+
+ private:
+  ITranslator* previous;
+};
+
 constexpr const char* kFixtureSkin = R"(<skin>
 <header>
   <info name="Skin-Name" value="Fixture"/>
   <bitmap name="Preview-Bitmap" path="plain.bmp"/>
+  <translations file="de.xml"/>
+  <translations file="empty.xml"/>
+  <include file="more.xml" condition="whatever"/>
 </header>
 <resources>
   <!-- resources -->
@@ -179,6 +225,8 @@ class DescriptionTest : public ::testing::Test {
     writeFile(folder + "/plain.bmp", bmpFile(4, 4, 0x336699));
     writeFile(folder + "/hand.cur", cursorFile());
     writePresetFile(folder + "/p1.xml", "FixturePreset", 7);
+    writeFile(folder + "/de.xml", std::string("<translations/>"));
+    writeFile(folder + "/empty.xml", std::string());
   }
   void TearDown() override {
     releaseImageHandlers();
@@ -377,6 +425,27 @@ TEST_F(DescriptionTest, PreloadingBuildsEverythingAndDropsTemporaryBitmaps) {
   ASSERT_NE(font, nullptr) << "built from the temporary bitmap before it was dropped";
   EXPECT_EQ(font->getBitmap().getWidth(), 4);
   EXPECT_NE(d->getPreviewBitmap(), nullptr);
+}
+
+TEST_F(DescriptionTest, TranslationFilesLoadAtTheHeadersEndAndTitlesAreWrittenAsTheirKeys) {
+  RecordingTranslator translator;
+  CmRef<UIDescription> d = load();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(translator.parsed, std::vector<std::string>{"<translations/>"}) << "a file of size 0 is skipped";
+  EXPECT_TRUE(translator.declared);
+  std::vector<FPath> paths;
+  EXPECT_EQ(d->collectTranslations(paths), 2);
+  std::vector<FPath> includes;
+  EXPECT_EQ(d->collectIncludes(includes), 1) << "without a wizard every condition holds";
+  CmStr included;
+  ASSERT_TRUE(includes[0].getPath(included));
+  EXPECT_NE(std::string(included.text()).find("more.xml"), std::string::npos) << included.text();
+
+  auto* ok = static_cast<UIViewNode*>(d->findTemplate("main")->getChild(0));
+  EXPECT_EQ(ok->title, "Gut") << "read translated";
+  const std::string xml = xmlOf(*d);
+  EXPECT_NE(xml.find("title=\"OK\""), std::string::npos) << "written as its key";
+  EXPECT_EQ(xml.find("Gut"), std::string::npos);
 }
 
 TEST_F(DescriptionTest, HeaderValuesAndIncludes) {
