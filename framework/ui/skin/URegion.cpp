@@ -68,16 +68,18 @@ ui::Hwnd URegion::nativeWindowOf(UView* view) {
   return view->getTargetWindowHandle();
 }
 
-HRESULT URegion::queryInterface(const GUID& iid, void** object) {
+HRESULT URegion::queryShape(IWindowShape& shape, const GUID& iid, void** object) {
   if (object == nullptr) return E_POINTER;
   if (std::memcmp(&iid, &IID_IWindowShape, sizeof(GUID)) == 0 || std::memcmp(&iid, &IID_IUnknown, sizeof(GUID)) == 0) {
-    addRef();
-    *object = static_cast<IWindowShape*>(this);
+    shape.addRef();
+    *object = &shape;
     return S_OK;
   }
   *object = nullptr;
   return E_NOINTERFACE;
 }
+
+HRESULT URegion::queryInterface(const GUID& iid, void** object) { return queryShape(*this, iid, object); }
 
 void URegion::applyTo(UView* window) {
   const ui::Hwnd native = nativeWindowOf(window);

@@ -36,6 +36,9 @@ class URegion final : public IWindowShape {
 
   // The native window of a window view; null for a view that is no window or has none yet.
   static plat::ui::Hwnd nativeWindowOf(UView* view);
+  // queryInterface of every window shape: itself with a new reference for IID_IWindowShape and
+  // IID_IUnknown, E_NOINTERFACE and null for anything else.
+  static HRESULT queryShape(IWindowShape& shape, const GUID& iid, void** object);
 
   // --- IWindowShape -----------------------------------------------------------------------------
   HRESULT queryInterface(const GUID& iid, void** object) override;

@@ -1,9 +1,6 @@
 // UShape: laying region views out for the window's size and cutting them from its rectangle.
 #include "framework/ui/skin/UShape.h"
 
-#include <cstring>
-
-#include "framework/core/InterfaceIds.h"
 #include "framework/ui/skin/URegion.h"
 #include "platform/ui/Gdi.h"
 
@@ -45,16 +42,7 @@ void UShape::addRegion(URegion* region, int32_t attachment, const UPointCoords* 
   view->setAttachment(attachment);
 }
 
-HRESULT UShape::queryInterface(const GUID& iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (std::memcmp(&iid, &IID_IWindowShape, sizeof(GUID)) == 0 || std::memcmp(&iid, &IID_IUnknown, sizeof(GUID)) == 0) {
-    addRef();
-    *object = static_cast<IWindowShape*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
+HRESULT UShape::queryInterface(const GUID& iid, void** object) { return URegion::queryShape(*this, iid, object); }
 
 void UShape::applyTo(UView* window) {
   if (window == nullptr) return;

@@ -188,6 +188,7 @@ TEST_F(WindowShapes, InterfaceIdsReferencesAndTheLiveCount) {
 }
 
 TEST_F(WindowShapes, RegionsAttachedRightAndBottomFollowTheGrowingWindow) {
+  const int32_t live = com::serverObjectCount();
   UBitmap* corner = cornerBitmap();
   UShape* shape = new UShape();
   shape->addRegion(URegion::fromBitmap(*corner, UColor(kKey)), UView::kAttachRight | UView::kAttachBottom, nullptr);
@@ -230,6 +231,7 @@ TEST_F(WindowShapes, RegionsAttachedRightAndBottomFollowTheGrowingWindow) {
 
   window->setShape(nullptr);
   EXPECT_EQ(shapeOf(window).pixels, -1) << "no shape any more";
+  EXPECT_EQ(com::serverObjectCount(), live) << "every replaced shape was released with its regions";
   corner->release();
   leftColumn->release();
 }
@@ -246,6 +248,7 @@ TEST_F(WindowShapes, PlainRegionsStayAsTheyWereSet) {
     EXPECT_EQ(shown.pixels, 50 * 40) << "each window keeps its own copy";
   }
 
+  const int32_t live = com::serverObjectCount();
   URegion* kept = new URegion(URectCoords{5, 5, 25, 25});
   first->setShape(kept);
   first->setSize(UPointCoords{400, 300});
@@ -254,6 +257,11 @@ TEST_F(WindowShapes, PlainRegionsStayAsTheyWereSet) {
   EXPECT_EQ(shown.box.left, 5);
   EXPECT_EQ(shown.box.right, 25);
   kept->release();
+  first->close();
+  drain();
+  first->release();
+  windows.erase(windows.begin());
+  EXPECT_EQ(com::serverObjectCount(), live) << "the window released its shape when it went";
 
   // A view that is no window gets nothing.
   UView* loose = new UView(URectCoords{0, 0, 10, 10});

@@ -1,32 +1,18 @@
 // A window shaped from a bitmap mask, read back from another connection: the masked corner lies
 // outside the X server's bounding shape of the window, before and after the window grows.
-// GoogleTest before Xlib, whose macros (None, Bool, Status) would rename its templates.
-#include <gtest/gtest.h>
-// clang-format off
-#include <X11/Xlib.h>
+#include "tests/framework/ui/windows/X11WindowFixture.h"
+// After Xlib.
 #include <X11/extensions/shape.h>
-// clang-format on
 
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UColor.h"
-#include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/skin/URegion.h"
 #include "framework/ui/skin/UShape.h"
 #include "framework/ui/windows/UDocWindow.h"
-#include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Gdi.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"
-#include "tests/common/OutsideTools.h"
-#include "tests/platform/ui/x11/X11Pump.h"
 
 namespace {
 
@@ -34,33 +20,8 @@ namespace ui = plat::ui;
 
 constexpr uint32_t kKey = 0x00FF00;
 
-class SkinX11 : public ::testing::Test {
+class SkinX11 : public x11_window_test::X11WindowTest {
  protected:
-  void SetUp() override {
-    VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
-    // The server resets when its last client leaves (the test before us): it may take a moment.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(ui::init(ui::BackendKind::X11));
-    UScheme::prepareProcessSchemes();
-    controller = std::make_unique<UController>(UController::kApplicationMode);
-    UOffscreen::createSharedBitmap();
-  }
-  void TearDown() override {
-    controller.reset();
-    UOffscreen::deleteSharedBitmap();
-    UOffscreen::releaseMeasuringDevice();
-    UScheme::releaseProcessSchemes();
-    ui::shutdown();
-    if (other) XCloseDisplay(other);
-  }
-  static Window xidOf(const UWindow* window) { return static_cast<Window>(ui::x11::nativeWindowOf(window->getHandle())); }
-  bool viewable(const UWindow* window) const {
-    XWindowAttributes a{};
-    return xidOf(window) && XGetWindowAttributes(other, xidOf(window), &a) && a.map_state == IsViewable;
-  }
   // Whether the point lies in the window's bounding shape as the server has it.
   bool inBoundingShape(const UWindow* window, int x, int y) const {
     int count = 0, ordering = 0;
@@ -71,9 +32,6 @@ class SkinX11 : public ::testing::Test {
     if (rects) XFree(rects);
     return inside;
   }
-
-  Display* other = nullptr;
-  std::unique_ptr<UController> controller;
 };
 
 TEST_F(SkinX11, AShapedWindowsMaskedCornerIsOutsideItsBoundingShape) {
@@ -90,7 +48,7 @@ TEST_F(SkinX11, AShapedWindowsMaskedCornerIsOutsideItsBoundingShape) {
   window->setShape(shape);
   shape->release();
   ASSERT_TRUE(window->open());
-  ASSERT_TRUE(testing_support::pumpX11Until([&] { return viewable(window); }));
+  ASSERT_TRUE(pumpUntil([&] { return viewable(window); }));
   ui::x11::sync();
   EXPECT_FALSE(inBoundingShape(window, 199, 149));
   EXPECT_FALSE(inBoundingShape(window, 197, 147));
@@ -98,7 +56,7 @@ TEST_F(SkinX11, AShapedWindowsMaskedCornerIsOutsideItsBoundingShape) {
   EXPECT_TRUE(inBoundingShape(window, 0, 0));
 
   window->setSize(UPointCoords{260, 190});
-  ASSERT_TRUE(testing_support::pumpX11Until([&] { return !inBoundingShape(window, 259, 189); }));
+  ASSERT_TRUE(pumpUntil([&] { return !inBoundingShape(window, 259, 189); }));
   EXPECT_TRUE(inBoundingShape(window, 199, 149)) << "the cut moved with the corner";
   EXPECT_EQ(ui::x11::errorCount(), 0u);
   window->close();
