@@ -245,7 +245,7 @@ bool TranslationParser::readText() {
   if (here != kEntry && blank) return true;
   const size_t saved = pos;
   pos = start;
-  while (isBlank(data[pos])) ++pos;  // the error points at the text itself
+  while (pos < saved && isBlank(data[pos])) ++pos;  // the error points at the text itself
   switch (here) {
     case kTop: return fail("The context is not valid for raw text yet!");
     case kLanguageTable: return fail("The language code is not set! Can't read a language name yet!");

@@ -124,6 +124,7 @@ TEST_F(TranslatorTest, EveryReasonOfTheErrorTable) {
       {nine, "Too many attribute/value pairs"},
       {"<LanguageTable>" + nine, "Too many attribute/value pairs"},
       {"<StringTable><String Key=\"a\">", ""},  // the data ends inside an element
+      {"<StringTable><String Key=\"a\"><de> \n", ""},
       {"<StringTable>" + repeat('t', 40000), ""},
   };
   for (const auto& c : cases) {
