@@ -77,7 +77,7 @@ FNode* FNode::findChildExact(const char* text) const {
 
 FNode* FNode::findChild(const char* text) const {
   if (FNode* found = findChildExact(text)) return found;
-  const char* key = ITranslator::get().findKey(text);
+  const char* key = ITranslator::get().untranslate(text);
   return key ? findChildExact(key) : nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include "framework/app/GAction.h"
 #include "framework/app/GActionProcessor.h"
 #include "framework/app/GCommandManager.h"
-#include "framework/app/UMenu.h"
+#include "framework/ui/graphics/ITranslator.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/ui/views/values/UValue.h"
@@ -34,7 +34,7 @@ constexpr const char* kNeverDisabled[][2] = {
 
 GCommand::GCommand(const char* category, const char* name, const char* title)
     : categoryText(category ? category : ""), nameText(name ? name : "") {
-  titleText = title ? title : UTranslatableText::text(nameText.text());
+  titleText = title ? title : ITranslator::get().translate(nameText.text());
 }
 
 GCommand::GCommand(const char* category, const char* name, const UKeyCode& key) : GCommand(category, name, nullptr) {
@@ -215,7 +215,7 @@ int32_t GMacroCommand::execute(int32_t keyValue) {
 // --- GCommandCategory --------------------------------------------------------------------------
 
 GCommandCategory::GCommandCategory(const char* name) : nameText(name ? name : "") {
-  titleText = UTranslatableText::text(nameText.text());
+  titleText = ITranslator::get().translate(nameText.text());
 }
 
 GCommandCategory::GCommandCategory(const GCommandCategory& other)

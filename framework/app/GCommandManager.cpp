@@ -7,9 +7,15 @@
 
 #include "framework/app/GAction.h"
 #include "framework/app/UMenu.h"
+#include "framework/app/UTranslator.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/ui/windows/platform/UController.h"
+
+namespace {
+// Constant texts, translated on first use.
+UTranslatableText kCommandManagerMacros("Macros");
+}  // namespace
 
 CM_DEFINE_CLASS(GCommandManager, CmObject)
 
@@ -342,7 +348,7 @@ GMacroCommand* GCommandManager::addMacro(const char* name, const UKeyCode& key) 
 
 UMenu* GCommandManager::createMacroMenu() {
   if (!areMacrosEnabled()) return nullptr;
-  auto* menu = new (std::nothrow) UMenu(UTranslatableText::text("Macros"), UMenu::kValueMenu);
+  auto* menu = new (std::nothrow) UMenu(kCommandManagerMacros.text(), UMenu::kValueMenu);
   if (!menu) return nullptr;
   macroMenus.push_back(menu);
   fillMacroMenu(*menu);

@@ -5,6 +5,7 @@
 
 #include "framework/app/GCommandManager.h"
 #include "framework/app/UMenu.h"
+#include "framework/app/UTranslator.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FClassArchive.h"
@@ -14,6 +15,11 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FAlertFromThread.h"
+
+namespace {
+// Constant texts, translated on first use.
+UTranslatableText kCommandManagerKeysCouldNotReadKeycommands("Could not read keycommands");
+}  // namespace
 
 namespace {
 GCommandManager::MenuBarWalker menuBarWalker = nullptr;
@@ -368,7 +374,7 @@ bool GCommandManager::loadFromArchive(FBinaryArchive& archive) {
     CmRef<GKeyCommand> record(new (std::nothrow) GKeyCommand);
     if (!record) return false;
     if (!record->loadFromArchive(archive)) {
-      FAlertFromThread::show(FAlertFromThread::kNotice, UTranslatableText::text("Could not read keycommands"), nullptr,
+      FAlertFromThread::show(FAlertFromThread::kNotice, kCommandManagerKeysCouldNotReadKeycommands.text(), nullptr,
                              nullptr, nullptr, nullptr);
       return false;
     }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "framework/app/UTranslator.h"
+
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessage.h"
@@ -30,6 +32,13 @@ UApplication::UApplication(const char* appName, UController* given, int32_t mode
   controller->setApplicationHooks(this);
   controller->setHandOverReceiver(this);
   if (controller->isQuitting()) return;
+  // The texts of everything the start-up hooks build come from the table, loaded once per run.
+  static const bool translationsLoaded = [this] {
+    ITranslator::install(&UTranslator::instance());
+    UTranslator::instance().load(name.text());
+    return true;
+  }();
+  (void)translationsLoaded;
   runDeferredRegistrations();
   FPreInitializer::runAll();
 }

@@ -558,7 +558,7 @@ void UMenu::assignMnemonics() {
     }
     const char* source = item->getTitle().text();
     if (asian)
-      if (const char* key = translator.findKey(source)) source = key;
+      if (const char* key = translator.untranslate(source)) source = key;
     uint16_t chosen = 0;
     for (const char* p = source; *p; ++p) {
       auto c = static_cast<unsigned char>(*p);

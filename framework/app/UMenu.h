@@ -283,10 +283,3 @@ class UMenu : public UMenuItem, public IMenu, public IMenuPopup {
   int32_t runningHeight = 0;
   std::vector<int32_t> entryHeights;  // of the native entries, in native order
 };
-
-// The translated text of a key.
-// Stand-in until the translation tables subsystem is built.
-class UTranslatableText {
- public:
-  static const char* text(const char* key) { return ITranslator::get().translate(key); }
-};

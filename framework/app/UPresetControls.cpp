@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/app/UMenu.h"
+#include "framework/ui/graphics/ITranslator.h"
 #include "framework/app/UPresetListValue.h"
 #include "framework/app/UPresetMenu.h"
 #include "framework/core/FMessage.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-const char* controlText(const char* key) { return UTranslatableText::text(key); }
+const char* controlText(const char* key) { return ITranslator::get().translate(key); }
 
 int32_t presetMetric(int32_t index) {
   UScheme* scheme = UScheme::getCurrent();

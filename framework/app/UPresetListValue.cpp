@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/app/UMenu.h"
+#include "framework/ui/graphics/ITranslator.h"
 #include "framework/app/UPresetMenu.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
@@ -16,7 +16,7 @@
 CM_DEFINE_CLASS(UPresetListValue, UValue)
 
 namespace {
-const char* tr(const char* key) { return UTranslatableText::text(key); }
+const char* tr(const char* key) { return ITranslator::get().translate(key); }
 
 // 1 for the first button, 2 for Cancel, 0 when the alert was closed otherwise.
 int32_t presetAsk(const char* question, const char* first) {

@@ -5,8 +5,14 @@
 #include <utility>
 
 #include "framework/app/UMenu.h"
+#include "framework/app/UTranslator.h"
 #include "framework/core/CmStr.h"
 #include "framework/persistence/FPreset.h"
+
+namespace {
+// Constant texts, translated on first use.
+UTranslatableText kPresetMenuPresetD("Preset %d");
+}  // namespace
 
 namespace {
 // Calls visit(list, firstFlatIndex) for each list in walk order; stops when visit answers true.
@@ -93,7 +99,7 @@ bool presetTextAt(FPresetList& list, int32_t index, CmStr& out) {
   const char* name = holder->getPresetName(inner);
   CmStr text;
   if (name == nullptr || name[0] == '\0') {
-    text.printf(UTranslatableText::text("Preset %d"), index + 1);
+    text.printf(kPresetMenuPresetD.text(), index + 1);
   } else {
     text = name;
   }

@@ -131,7 +131,7 @@ const InterfaceIdEntry kInterfaceIdTable[] = {
     {"IID_ScriptObject119", &IID_ScriptObject119},
     {"IID_IScriptEngine", &IID_IScriptEngine},
     {"IID_Reserved121", &IID_Reserved121},
-    {"IID_SkinVariable122", &IID_SkinVariable122},
+    {"IID_IWindowShape", &IID_IWindowShape},
     {"IID_Reserved123", &IID_Reserved123},
     {"IID_FileStream124", &IID_FileStream124},
     {"IID_FileStream125", &IID_FileStream125},

@@ -427,6 +427,34 @@ Rect ordered(int32_t l, int32_t t, int32_t r, int32_t b) { return Rect{std::min(
 }  // namespace
 
 Hrgn createRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) { return addRegion(Region(ordered(left, top, right, bottom))); }
+Hrgn createRegionWithoutColor(Hbitmap bitmap, ColorRef color) {
+  GdiState* g = state();
+  const BitmapObject* b = g ? g->find<BitmapObject>(bitmap) : nullptr;
+  if (!b) return Hrgn();
+  // Runs of kept pixels per row: a mask of thousands of pixels makes hundreds of rectangles, not
+  // thousands of one-pixel cuts.
+  const Surface& s = b->surface;
+  const uint32_t key = Surface::pixelOf(color) & 0xFFFFFFu;
+  std::vector<Rect> runs;
+  std::vector<uint8_t> keyed(static_cast<size_t>(std::max(s.width(), 0)));
+  for (int32_t y = 0; y < s.height(); ++y) {
+    if (s.bitsPerPixel() == 32) {
+      const uint32_t* row = s.row(y);
+      for (int32_t x = 0; x < s.width(); ++x) keyed[static_cast<size_t>(x)] = (row[x] & 0xFFFFFFu) == key;
+    } else {
+      for (int32_t x = 0; x < s.width(); ++x) keyed[static_cast<size_t>(x)] = (s.rgbAt(x, y) & 0xFFFFFFu) == key;
+    }
+    int32_t x = 0;
+    while (x < s.width()) {
+      while (x < s.width() && keyed[static_cast<size_t>(x)]) ++x;
+      const int32_t start = x;
+      while (x < s.width() && !keyed[static_cast<size_t>(x)]) ++x;
+      if (x > start) runs.push_back(Rect{start, y, x, y + 1});
+    }
+  }
+  return addRegion(Region::fromRows(runs));
+}
+
 Hrgn createRectRgnIndirect(const Rect& r) { return createRectRgn(r.left, r.top, r.right, r.bottom); }
 Hrgn createEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const Rect box = ordered(left, top, right, bottom);

@@ -135,6 +135,8 @@ std::vector<Rect> regionRects(Hrgn region);  // top to bottom, left to right
 bool fillRgn(Hdc hdc, Hrgn region, Hbrush brush);
 bool invertRgn(Hdc hdc, Hrgn region);
 bool invalidateRgn(Hwnd hwnd, Hrgn region, bool erase);
+// The bitmap's rectangle without exactly the pixels whose colour is `color`; null for no bitmap.
+Hrgn createRegionWithoutColor(Hbitmap bitmap, ColorRef color);
 
 // ---- Window shapes and transparency ---------------------------------------------------------
 // The window takes the region (window coordinates) and frees the handle; null removes the shape.

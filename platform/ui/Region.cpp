@@ -30,6 +30,18 @@ Region::Region(const Rect& r) {
   }
 }
 
+Region Region::fromRows(const std::vector<Rect>& rects) {
+  std::vector<pixman_box32_t> boxes;
+  boxes.reserve(rects.size());
+  for (const Rect& r : rects)
+    if (!r.isEmpty()) boxes.push_back(pixman_box32_t{r.left, r.top, r.right, r.bottom});
+  Region out;
+  if (boxes.empty()) return out;
+  pixman_region32_fini(&out.region);
+  pixman_region32_init_rects(&out.region, boxes.data(), static_cast<int>(boxes.size()));
+  return out;
+}
+
 bool operator==(const Region& a, const Region& b) {
   return pixman_region32_equal(const_cast<pixman_region32_t*>(&a.region), const_cast<pixman_region32_t*>(&b.region));
 }

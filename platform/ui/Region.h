@@ -17,6 +17,9 @@ class Region {
   Region(const Region& other);
   Region& operator=(const Region& other);
   explicit Region(const Rect& r);
+  // The union of rectangles given row by row (top to bottom, left to right within a row), in one
+  // pass instead of one union per rectangle.
+  static Region fromRows(const std::vector<Rect>& rects);
 
   friend bool operator==(const Region& a, const Region& b);
 

@@ -1,4 +1,4 @@
-// The built-in translator that answers until the translation table is installedTranslator, and the seam.
+// The built-in translator that answers until the translation table is installed, and the seam.
 #include "framework/ui/graphics/ITranslator.h"
 
 #include <algorithm>

@@ -43,9 +43,15 @@ class ITranslator : public IUnknown {
   virtual int32_t getUILanguage() = 0;
   // The key whose translation is exactly `text`, else null: names shown translated are found
   // again under their keys.
-  virtual const char* findKey(const char* text) {
+  virtual const char* untranslate(const char* text) {
     (void)text;
     return nullptr;
+  }
+  // Parses translation text into the table (declaring its languages when asked, as a skin's
+  // translation files do); false on a parse error, which the table reports itself.
+  virtual bool parseBuffer(const char* data, int32_t length, bool declareLanguages) {
+    (void)data, (void)length, (void)declareLanguages;
+    return false;
   }
 
   // Japanese, Chinese and Korean.

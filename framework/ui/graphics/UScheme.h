@@ -19,7 +19,6 @@
 
 class ISkinElement;
 class UBitmap;
-class UIDescription;
 class UDrawDevice;
 class UValue;
 class UView;
@@ -193,10 +192,8 @@ class UScheme : public CmObject {
   void exportColors(ISkinElement& description, bool removeExisting);
   void exportMetrics(ISkinElement& description, bool removeExisting);
   void exportFonts(ISkinElement& description, bool removeExisting);
-  // A skin description's scheme section takes over this scheme; the calls are only counted
-  // until the description's nodes can hand their values over (USchemeDescription.cpp).
-  void applyDescriptionScheme(UIDescription* description);
-  int32_t countDescriptionSchemes() const { return descriptionSchemes; }
+  // A skin description's scheme section (its colours, fonts and sizes) takes over this scheme.
+  void applyDescriptionScheme(const ISkinElement& schemeSection);
 
   // --- Process-wide schemes ------------------------------------------------------------------------
   // Each reference holds a reference on its scheme; setting one releases the one it held.
@@ -232,7 +229,6 @@ class UScheme : public CmObject {
   UColor transparentColor;
   bool skinned = false;
   CmArray skinColors{0, 10};  // owning, USkinColorEntry
-  int32_t descriptionSchemes = 0;
 };
 
 // The colours of the grey palette.

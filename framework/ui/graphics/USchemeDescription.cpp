@@ -1,7 +1,8 @@
 // UScheme and skin descriptions: the scheme section of a description taking over a scheme.
-// Stand-in until the skins and UI description subsystem is built.
 #include "framework/ui/graphics/UScheme.h"
 
-void UScheme::applyDescriptionScheme(UIDescription* description) {
-  if (description != nullptr) ++descriptionSchemes;
-}
+#include "framework/ui/graphics/ISkinLookup.h"
+
+// The section holds colours, sizes and fonts in one list; applying it once hands each of them to
+// the table it belongs to.
+void UScheme::applyDescriptionScheme(const ISkinElement& schemeSection) { applyDescription(schemeSection); }

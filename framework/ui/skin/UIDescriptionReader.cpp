@@ -6,49 +6,13 @@
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
-#include "framework/ui/skin/UIDescriptionNode.h"
+#include "framework/ui/skin/UIAttributes.h"
+#include "framework/ui/skin/UIResourceNodes.h"
 #include "framework/ui/skin/UIWizard.h"
 
 namespace {
-// The row index is the node kind; rows marked false make no node.
-struct TagRow {
-  const char* name;
-  bool makesNode;
-};
-constexpr TagRow kTags[UIDescriptionReader::kTagCount] = {
-    {"unknown", true},      {"comment", true},       {"skin", true},          {"header", true},
-    {"info", true},         {"include", true},       {"resources", true},     {"res", true},
-    {"bitmap", true},       {"filmstrip", true},     {"dbitmap", true},       {"themebitmap", true},
-    {"collection", true},   {"section", true},       {"cursor", true},        {"animation", true},
-    {"fontresource", false}, {"bitmapfont", true},   {"shape", true},         {"area", true},
-    {"preset", true},       {"scheme", true},        {"color", true},         {"size", true},
-    {"brush", false},       {"pen", false},          {"translations", true},  {"scripts", true},
-    {"script", true},       {"definitions", true},   {"define", true},        {"customsettings", true},
-    {"customitem", true},   {"customgroup", true},   {"templates", true},     {"frame", true},
-    {"row", true},          {"col", true},           {"font", true},          {"variant", true},
-    {"controller", true},   {"separated", true},     {"property", true},      {"for", true},
-    {"set", true},          {"view", true},          {"template", true},      {"control", true},
-    {"align", true},        {"alternative", true},   {"button", true},        {"helpbutton", true},
-    {"switch", true},       {"checkbox", true},      {"radiobutton", true},   {"radiogroup", true},
-    {"scrollbar", true},    {"slider", true},        {"knob", true},          {"text", true},
-    {"edit", true},         {"valuebox", true},      {"rationalbox", true},   {"updownbox", true},
-    {"optmenu", true},      {"opttoggle", true},     {"bitmaptext", true},    {"image", true},
-    {"label", true},        {"textview", true},      {"expandable", true},    {"rowcol", true},
-    {"rack", true},         {"bitmapscale", true},   {"bitmapdisplay", true}, {"decor", true},
-    {"multipane", true},    {"listbox", true},       {"progressbar", true},   {"bitmapradiobutton", true},
-    {"graphics", true},     {"a", true},             {"customview", true},    {"scrolldisplay", true},
-    {"texteditor", true},   {"pathselector", true},  {"matrix", true},        {"columns", true},
-    {"column", true},       {"extensible", true},    {"hoverpad", true},      {"sizehandle", true},
-};
-
-constexpr int32_t kVariant = 39;
-constexpr int32_t kLastTemplateless = 35;  // frame: kinds up to here never stand inside a template
-
-int32_t rowOf(const char* name) {
-  for (int32_t i = 0; i < UIDescriptionReader::kTagCount; ++i)
-    if (std::strcmp(kTags[i].name, name) == 0) return i;
-  return -1;
-}
+constexpr int32_t kVariant = UIDescriptionNode::kVariant;
+constexpr int32_t kLastTemplateless = UIDescriptionNode::kFrame;  // kinds up to here never stand inside a template
 
 bool isOneOf(int32_t type, std::initializer_list<int32_t> types) {
   for (int32_t t : types)
@@ -57,14 +21,10 @@ bool isOneOf(int32_t type, std::initializer_list<int32_t> types) {
 }
 }  // namespace
 
-const char* UIDescriptionReader::tagName(int32_t row) { return row >= 0 && row < kTagCount ? kTags[row].name : nullptr; }
-
-int32_t UIDescriptionReader::typeOfRow(int32_t row) {
-  if (row < 0 || row >= kTagCount || !kTags[row].makesNode) return -1;
-  // The last two kinds report each other's type id.
-  if (row == 90) return 91;
-  if (row == 91) return 90;
-  return row;
+UIDescriptionNode* UIDescriptionReader::createNodeForTag(const char* name, const FXmlAttributeList& attributes) {
+  UIDescriptionNode* node = UIDescriptionNode::createNode(UIDescriptionNode::kindOfTag(name));
+  if (node != nullptr) node->readAttributes(UIAttributes(attributes));
+  return node;
 }
 
 UIDescriptionReader::UIDescriptionReader(FStream* stream, FFileSystem* source)
@@ -91,11 +51,9 @@ UIDescriptionReader::~UIDescriptionReader() { delete description; }
 UIDescription* UIDescriptionReader::takeDescription(bool prepare) {
   UIDescription* taken = description;
   description = nullptr;
-  if (prepare && taken != nullptr) taken->prepareTemplates();
+  if (prepare && taken != nullptr) taken->resolveTemplates();
   return taken;
 }
-
-UIDescriptionNode& UIDescriptionReader::root() { return description->getRoot(); }
 
 bool UIDescriptionReader::skipContent(bool isEmpty, void* context) {
   if (isEmpty) return true;
@@ -110,7 +68,7 @@ bool UIDescriptionReader::skipContent(bool isEmpty, void* context) {
 
 bool UIDescriptionReader::readVariant(UIDescriptionNode* node, bool isEmpty, void* context) {
   auto* wizard = static_cast<UIWizard*>(context);
-  const bool holds = wizard == nullptr || wizard->evaluateCondition(node->getAttribute("condition"), nullptr);
+  const bool holds = wizard == nullptr || wizard->evaluateCondition(node->getName().c_str(), nullptr);
   delete node;
   // An empty variant has nothing to skip, so the skipping a false one would start is not left on.
   if (isEmpty) return true;
@@ -123,15 +81,17 @@ bool UIDescriptionReader::readVariant(UIDescriptionNode* node, bool isEmpty, voi
 }
 
 bool UIDescriptionReader::dispatch(UIDescriptionNode*& node, bool& attached) {
-  const int32_t type = node->getType();
-  UIDescriptionNode& skin = root();
+  const int32_t type = node->getKind();
+  UIDescription& skin = *description;
   auto drop = [&] {
     delete node;
     node = nullptr;
   };
-  auto add = [&](UIDescriptionNode* target, bool asResource) {
-    if (asResource) {
-      target->addResource(node);
+  // Resources and templates stay sorted by name when the options ask for it.
+  const bool sorted = (UIWizard::getSkinOptions() & UIWizard::kSortedSections) != 0;
+  auto add = [&](UIDescriptionNode* target, bool bySortedName) {
+    if (bySortedName && sorted) {
+      target->insertSorted(node);
     } else {
       target->addChild(node);
     }
@@ -140,6 +100,7 @@ bool UIDescriptionReader::dispatch(UIDescriptionNode*& node, bool& attached) {
   switch (section) {
     case kDocument:
       if (type == UIDescriptionNode::kSkin || type == UIDescriptionNode::kTemplates) {
+        if (type == UIDescriptionNode::kTemplates) skin.getTemplates();
         drop();
         return true;
       }
@@ -150,13 +111,20 @@ bool UIDescriptionReader::dispatch(UIDescriptionNode*& node, bool& attached) {
                   : type == UIDescriptionNode::kScheme    ? kScheme
                   : type == UIDescriptionNode::kScripts   ? kScripts
                                                           : kDefinitions;
+        switch (section) {
+          case kHeader: skin.getHeader(); break;
+          case kResources: skin.getResources(); break;
+          case kScheme: skin.getScheme(); break;
+          case kScripts: skin.getScripts(); break;
+          default: skin.getDefinitions(); break;
+        }
         drop();
         return true;
       }
       if (type == UIDescriptionNode::kTemplate || type == UIDescriptionNode::kCustomSettings) {
         const bool isTemplate = type == UIDescriptionNode::kTemplate;
         section = isTemplate ? kTemplates : kResources;
-        UIDescriptionNode* target = isTemplate ? skin.findTemplatesSection() : skin.findResourcesSection();
+        UIDescriptionNode* target = isTemplate ? skin.getTemplates() : skin.getResources();
         if ((sectionMask & section) != 0) {
           add(target, true);
         } else {
@@ -167,19 +135,19 @@ bool UIDescriptionReader::dispatch(UIDescriptionNode*& node, bool& attached) {
       return false;
     case kHeader:
       if (!isOneOf(type, {4, 5, 8, 26})) return false;
-      add(skin.findHeaderSection(), false);
+      add(skin.getHeader(), false);
       return true;
     case kResources:
       if (isOneOf(type, {8, 9, 10, 11, 13})) {
         if (parent != nullptr) {
           add(parent, false);
         } else {
-          add(skin.findResourcesSection(), true);
+          add(skin.getResources(), true);
         }
         return true;
       }
       if (isOneOf(type, {12, 14, 15, 17, 18, 20, 31})) {
-        add(skin.findResourcesSection(), true);
+        add(skin.getResources(), true);
         return true;
       }
       if (type == 19) {
@@ -187,13 +155,13 @@ bool UIDescriptionReader::dispatch(UIDescriptionNode*& node, bool& attached) {
         return true;
       }
       if (type == 32 || type == 33) {
-        if (parent != nullptr && parent->getType() == UIDescriptionNode::kCustomSettings) add(parent, false);
+        if (parent != nullptr && parent->getKind() == UIDescriptionNode::kCustomSettings) add(parent, false);
         return true;
       }
       return false;
     case kScheme:
       if (!isOneOf(type, {14, 22, 23, 38})) return false;
-      add(skin.findSchemeSection(), false);
+      add(skin.getScheme(), false);
       return true;
     case kTemplates:
       if (type <= kLastTemplateless) return false;
@@ -201,11 +169,11 @@ bool UIDescriptionReader::dispatch(UIDescriptionNode*& node, bool& attached) {
       return true;
     case kScripts:
       if (type != UIDescriptionNode::kScript) return false;
-      add(skin.findScriptsSection(), false);
+      add(skin.getScripts(), false);
       return true;
     case kDefinitions:
       if (type != 30) return false;
-      add(skin.findDefinitionsSection(), false);
+      add(skin.getDefinitions(), false);
       return true;
     default:
       return false;
@@ -221,18 +189,13 @@ bool UIDescriptionReader::onStartElement(const char* name, const FXmlAttributeLi
   }
   if (skipping) return skipContent(isEmpty, context);
 
-  const int32_t row = rowOf(name);
-  UIDescriptionNode* node = nullptr;
-  if (typeOfRow(row) >= 0) {
-    node = new UIDescriptionNode(typeOfRow(row), name);
-    node->readAttributes(attributes);
-  }
+  UIDescriptionNode* node = createNodeForTag(name, attributes);
   if (node == nullptr || !node->isValid()) {
     delete node;
     return skipContent(isEmpty, context);
   }
 
-  if (node->getType() == kVariant && (section == kDocument || section == kResources || section == kDefinitions))
+  if (node->getKind() == kVariant && (section == kDocument || section == kResources || section == kDefinitions))
     return readVariant(node, isEmpty, context);
 
   const int32_t savedSection = section;
@@ -245,7 +208,7 @@ bool UIDescriptionReader::onStartElement(const char* name, const FXmlAttributeLi
     return false;
   }
   // A template's level goes on inside the templates section.
-  if (savedSection == kDocument && section == kTemplates) savedParent = root().findTemplatesSection();
+  if (savedSection == kDocument && section == kTemplates) savedParent = description->getTemplates();
 
   bool ok = true;
   if (!isEmpty) {
@@ -269,39 +232,39 @@ bool UIDescriptionReader::onEndElement(const char*, void*) {
   if (description == nullptr) return true;
   if (section == kScheme) {
     UScheme* skinScheme = UScheme::getDefault();
-    if (description->hasScheme() && skinScheme != nullptr) skinScheme->applyDescriptionScheme(description);
+    if (description->hasSchemeItems() && skinScheme != nullptr) description->applyScheme(skinScheme);
   } else if (section == kHeader) {
-    description->loadHeaderTranslations();
+    description->loadTranslations();
   }
   return true;
 }
 
 void UIDescriptionReader::onText(const char* text, int32_t length, void*) {
-  if (parent == nullptr || parent->getType() != UIDescriptionNode::kScript || length <= 0 || text == nullptr) return;
+  if (parent == nullptr || parent->getKind() != UIDescriptionNode::kScript || length <= 0 || text == nullptr) return;
   // The parser's pieces fit the buffer; a longer one would be taken in parts.
   constexpr int32_t kPiece = static_cast<int32_t>(sizeof decoded) - 1;
   for (int32_t at = 0; at < length; at += kPiece) {
     const int32_t piece = length - at < kPiece ? length - at : kPiece;
     const int32_t n = decodeText(text + at, piece, decoded, decodeFlags);
-    if (n > 0) parent->appendText(decoded, n);
+    if (n > 0) static_cast<UIScriptNode*>(parent)->appendText(decoded, n);
   }
 }
 
 void UIDescriptionReader::onComment(const char* text, void*, bool isLastPiece) {
   if (description == nullptr || text == nullptr) return;
   if (pendingComment != nullptr) {
-    pendingComment->appendText(text);
+    pendingComment->appendToName(text);
     if (isLastPiece) pendingComment = nullptr;
     return;
   }
   UIDescriptionNode* target = parent;
   if (target == nullptr) {
-    target = section == kResources ? root().findResourcesSection()
-             : section == kScheme  ? root().findSchemeSection()
-                                   : &root();
+    target = section == kResources ? description->getResources()
+             : section == kScheme  ? description->getScheme()
+                                   : &description->getRoot();
   }
-  auto* comment = new UIDescriptionNode(UIDescriptionNode::kComment, "comment");
-  comment->appendText(text);
+  auto* comment = new UICommentNode;
+  comment->appendToName(text);
   target->addChild(comment);
   if (!isLastPiece) pendingComment = comment;
 }

@@ -24,7 +24,6 @@ class UIDescriptionReader : public FXmlParser {
     kDefinitions = 32,
     kAllSections = 255,
   };
-  static constexpr int32_t kTagCount = 92;
   // Elements nested deeper than this end the parse as malformed: each level of content is a
   // nested parse, and outside documents must not exhaust the stack.
   static constexpr int32_t kMaxDepth = 200;
@@ -39,25 +38,22 @@ class UIDescriptionReader : public FXmlParser {
 
   int32_t getSectionMask() const { return sectionMask; }
   void setSectionMask(int32_t mask) { sectionMask = mask; }
-  // Hands the description out (null on a second call), its templates prepared when asked.
-  UIDescription* takeDescription(bool prepare);
+  // Hands the description out (null on a second call), its templates resolved when asked.
+  UIDescription* takeDescription(bool resolve);
 
   bool onStartElement(const char* name, const FXmlAttributeList& attributes, bool isEmpty, void* context) override;
   bool onEndElement(const char* name, void* context) override;
   void onText(const char* text, int32_t length, void* context) override;
   void onComment(const char* text, void* context, bool isLastPiece) override;
 
-  // The element name of a tag-table row, null outside the table.
-  static const char* tagName(int32_t row);
-  // The type id of the node a row's creator makes; -1 for rows without a creator.
-  static int32_t typeOfRow(int32_t row);
+  // The node of a known tag with a creator, its attributes read; null otherwise.
+  static UIDescriptionNode* createNodeForTag(const char* name, const FXmlAttributeList& attributes);
 
  private:
   bool skipContent(bool isEmpty, void* context);
   bool readVariant(UIDescriptionNode* node, bool isEmpty, void* context);
   // Places the node; answers false for a node that belongs nowhere in this section.
   bool dispatch(UIDescriptionNode*& node, bool& attached);
-  UIDescriptionNode& root();
 
   UIDescription* description;
   int32_t sectionMask = kAllSections;

@@ -128,6 +128,7 @@ UWindow::~UWindow() {
   cmRelease(dropTarget);
   cmRelease(menuBar);
   delete background;
+  if (shape) std::exchange(shape, nullptr)->release();
   leaveDesktop(this);
   setHandle(ui::Hwnd());
 }
@@ -311,6 +312,16 @@ void UWindow::setColorKey(uint32_t color) {
   const auto ex = static_cast<uint32_t>(ui::getWindowLong(handle, ui::GWL_EXSTYLE));
   ui::setWindowLong(handle, ui::GWL_EXSTYLE, ex | ui::WS_EX_LAYERED);
   ui::setLayeredWindowAttributes(handle, color, 255, ui::LWA_COLORKEY);
+}
+
+void UWindow::setShape(IWindowShape* newShape) {
+  if (newShape) newShape->addRef();
+  IWindowShape* previous = std::exchange(shape, newShape);
+  if (shape)
+    shape->applyTo(this);
+  else if (previous && handle)
+    ui::setWindowRgn(handle, ui::Hrgn(), true);
+  if (previous) previous->release();
 }
 
 void UWindow::initLayeredWindows() {
@@ -638,6 +649,7 @@ bool UWindow::sizeChanged(const URectCoords& oldBounds) {
     sized.setObject("OldSize", new URect(oldBounds), true);
     controller->handleMessage(sized);
   }
+  if (shape) shape->windowResized(this);
   if (!wasHeld) {
     const uint32_t kept = style;
     style &= ~kNoBackground;

@@ -17,6 +17,7 @@
 #include "framework/core/CmStr.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/graphics/URect.h"
+#include "framework/ui/views/tree/IWindowShape.h"
 #include "framework/ui/views/tree/UView.h"
 #include "platform/ui/GdiConstants.h"
 #include "platform/ui/Handle.h"
@@ -259,6 +260,10 @@ class UWindow : public UView {
   void setTopmost(bool on);
   void setMaximizable(bool on);
   void setColorKey(uint32_t color);
+  // The window keeps a reference to the shape, applies it at once and again after every change of
+  // its size; null removes the shape it had. The previous shape is released.
+  void setShape(IWindowShape* newShape);
+  IWindowShape* getShape() const { return shape; }
   // Its own `canClose` and that of every owned window, all the way down.
   bool canCloseWithOwned();
   // The opacity entries join the window's own "Popup Menu" group (no system menu here).
@@ -424,6 +429,7 @@ class UWindow : public UView {
   plat::ui::Hwnd sizeGrip;
   std::vector<CmObject*> closeListeners;  // retained
   float opacity = 1.0f;
+  IWindowShape* shape = nullptr;  // retained
 
  private:
   friend class UWindowDrawHold;

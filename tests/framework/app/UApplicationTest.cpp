@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/app/UTranslator.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessenger.h"
@@ -55,6 +56,10 @@ class Receiver : public CmObject {
   CmRef<IUnknown> b(createInstanceForUid(IID_IAttributeList2));
   const bool madeAfter = a && b && a.get() != b.get();
   if (!noneBefore || !madeAfter) report(" creators wrong");
+  // The translation table is installed and answers for its ids.
+  CmRef<IUnknown> translator(createInstanceForUid(IID_ITranslator2));
+  if (&ITranslator::get() != &UTranslator::instance() || translator.get() != &UTranslator::instance())
+    report(" translator wrong");
   if (UWindow::getWindowSizer() || calls != "p" || !app->start()) report(" start wrong");
   // A started application keeps the process-wide window sizer.
   if (!app->getWindowSizer() || UWindow::getWindowSizer() != app->getWindowSizer()) report(" no sizer");

@@ -181,6 +181,32 @@ TEST(GalleryHeadless, CursorFilesReportTheirImageOrTheArrow) {
   }
 }
 
+TEST(GalleryHeadless, ParseCountsASkinsSectionsAndXmlWritesItBackOrTheLineOfAMisplacedElementIsTold) {
+  const std::string folder = testing_support::makeTempFolder("skinparse");
+  testing_support::writeFile(folder + "/skin.xml",
+                             "<skin>\n<header><info name=\"Skin-Name\" value=\"T\"/></header>\n"
+                             "<resources><bitmap name=\"a\" path=\"a.png\"/><bitmap name=\"b\" path=\"b.png\"/></resources>\n"
+                             "<scheme><color name=\"c\" value=\"#010203\"/></scheme>\n"
+                             "<template name=\"t\"><button name=\"ok\"/></template>\n"
+                             "<scripts><script name=\"s\">x</script></scripts>\n"
+                             "<definitions><define name=\"W\" value=\"4\"/></definitions>\n</skin>\n");
+  std::string said;
+  ASSERT_EQ(gallery("parse '" + folder + "'", &said), 0);
+  EXPECT_EQ(said, "header 1\nresources 2\nscheme 1\ntemplates 1\nscripts 1\ndefinitions 1\nok\n");
+  ASSERT_EQ(gallery("parse '" + folder + "/skin.xml' --mask 1", &said), 0);
+  EXPECT_EQ(said, "header 1\nresources 0\nscheme 0\ntemplates 0\nscripts 0\ndefinitions 0\nok\n");
+  ASSERT_EQ(gallery("xml '" + folder + "'", &said), 0);
+  EXPECT_NE(said.find("<bitmap name=\"b\" data=\"\" path=\"b.png\""), std::string::npos) << said;
+  EXPECT_EQ(said.find("<skin"), std::string::npos) << said;
+
+  // A colour among the resources is out of place: the parse stops at its line.
+  testing_support::writeFile(folder + "/bad.xml",
+                             "<skin>\n<resources>\n  <bitmap name=\"a\" path=\"a.png\"/>\n"
+                             "  <color name=\"x\" value=\"#000000\"/>\n</resources>\n</skin>\n");
+  EXPECT_EQ(gallery("parse '" + folder + "/bad.xml'", &said), 1);
+  EXPECT_EQ(said, "error: Unexpected Tag! Line 4\n");
+}
+
 std::vector<std::string> nulSeparated(const std::string& all) {
   std::vector<std::string> out;
   size_t from = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/app/UMenu.h"
+#include "framework/app/UTranslator.h"
 #include "framework/app/UPresetMenu.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
@@ -16,6 +17,12 @@
 #include "framework/ui/graphics/upper/UColorTheme.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/UController.h"
+
+namespace {
+// Constant texts, translated on first use.
+UTranslatableText kColorThemeManagerColorTheme("Color Theme");
+UTranslatableText kColorThemeManagerEditTheme("Edit Theme...");
+}  // namespace
 
 namespace {
 
@@ -144,8 +151,8 @@ void UColorThemeManager::removeListener(IColorThemeListener* listener) {
 // --- Menu and presets ------------------------------------------------------------------------------
 
 UMenu* UColorThemeManager::buildThemeMenu() {
-  auto* menu = new UMenu(UTranslatableText::text("Color Theme"), UMenu::kPopupMenu);
-  menu->addItem(UTranslatableText::text("Edit Theme..."), kEditThemeTag, this);
+  auto* menu = new UMenu(kColorThemeManagerColorTheme.text(), UMenu::kPopupMenu);
+  menu->addItem(kColorThemeManagerEditTheme.text(), kEditThemeTag, this);
   HeldPresetList presets{getCurrentTheme()->getPresetList()};
   if (presets.list) buildPresetMenu(*presets.list, -1, this, menu, false);
   return menu;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/app/UMenu.h"
+#include "framework/app/UTranslator.h"
 #include "framework/app/UPresetControls.h"
 #include "framework/app/UPresetListValue.h"
 #include "framework/persistence/FPreset.h"
@@ -21,6 +21,15 @@
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
+
+namespace {
+// Constant texts, translated on first use.
+UTranslatableText kColorThemePanelAddItem("Add Item");
+UTranslatableText kColorThemePanelRenameItem("Rename Item");
+UTranslatableText kColorThemePanelName("Name:");
+UTranslatableText kColorThemePanelClose("Close");
+UTranslatableText kColorThemePanelColorTheme("Color Theme");
+}  // namespace
 
 namespace {
 
@@ -50,7 +59,7 @@ bool UColorThemeMatrixDef::drawCell(UDrawDevice& device, const URectCoords& cell
     device.drawTextInRect(item->getName(), cell, UDrawDevice::kAlignLeft, kCellMargin);
   } else if (row == theme->countItems() && column == kNameColumn) {
     CmStr text;
-    text.printf("<%s...>", UTranslatableText::text("Add Item"));
+    text.printf("<%s...>", kColorThemePanelAddItem.text());
     UFont font(UScheme::getCurrent()->getFont(UScheme::kListFont));
     font.setColor(UColor::named(kGray50));
     device.setFont(font);
@@ -84,7 +93,7 @@ void UColorThemeMatrixDef::editColor(UColorThemeItem& item) {
 
 void UColorThemeMatrixDef::renameItem(UColorThemeItem& item) {
   CmStr name;
-  if (!runTextInputDialog(UTranslatableText::text("Rename Item"), UTranslatableText::text("Name:"), item.getName(), name))
+  if (!runTextInputDialog(kColorThemePanelRenameItem.text(), kColorThemePanelName.text(), item.getName(), name))
     return;
   if (name.isEmpty()) {
     theme->removeItem(&item);
@@ -104,7 +113,7 @@ void UColorThemeMatrixDef::addItem() {
   }
   choices.push_back(nullptr);
   CmStr name;
-  if (!runChoiceDialog(UTranslatableText::text("Add Item"), "Name:", "", name, choices.data()) || name.isEmpty()) return;
+  if (!runChoiceDialog(kColorThemePanelAddItem.text(), "Name:", "", name, choices.data()) || name.isEmpty()) return;
   theme->getItem(name.text(), true);
   refresh();
 }
@@ -199,7 +208,7 @@ UColorThemeMatrix* UColorThemePanel::buildContent(UView& parent, UColorTheme* th
 
   UView* button = scheme.createControl(UScheme::kTextButton,
                                        URectCoords{content.right - m2, content.bottom + m0, content.right, content.bottom + m0 + m1},
-                                       0, nullptr, UTranslatableText::text("Close"));
+                                       0, nullptr, kColorThemePanelClose.text());
   if (auto* control = dynamic_cast<UControl*>(button)) {
     if (controller) control->setController(controller, kCloseTag);
     control->setAttachment(kAttachRight | kAttachBottom);
@@ -213,7 +222,7 @@ UColorThemeMatrix* UColorThemePanel::buildContent(UView& parent, UColorTheme* th
 }
 
 UColorThemePanel::UColorThemePanel()
-    : UPanel(URectCoords{0, 0, kWidth, kHeight}, kPanelStyle, UTranslatableText::text("Color Theme")) {
+    : UPanel(URectCoords{0, 0, kWidth, kHeight}, kPanelStyle, kColorThemePanelColorTheme.text()) {
   ISkinLookup::addDescriptionListener(this);
   themeMatrix = buildContent(*this, UColorThemeManager::instance().getCurrentTheme(), this, &closeButton);
   setSizeLimits(URectCoords{kWidth, kHeight, 0x7FFFFFFF, 0x7FFFFFFF});

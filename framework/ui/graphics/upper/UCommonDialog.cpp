@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/app/UMenu.h"
+#include "framework/ui/graphics/ITranslator.h"
 #include "framework/runtime/FUrlHttpHandler.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -43,7 +43,7 @@ Metrics dialogMetrics() {
           scheme->getMetric(UScheme::kButtonHeight)};
 }
 
-const char* tr(const char* key) { return UTranslatableText::text(key); }
+const char* tr(const char* key) { return ITranslator::get().translate(key); }
 
 // The frame over the client less the button row, inset by the margin.
 UFrame* addPromptFrame(UView& client, bool followsSides) {

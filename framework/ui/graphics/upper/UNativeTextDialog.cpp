@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/app/UMenu.h"
+#include "framework/app/UTranslator.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/upper/UCommonDialog.h"
@@ -16,6 +16,12 @@
 #include "platform/ui/Gdi.h"
 #include "platform/ui/GdiConstants.h"
 #include "platform/ui/Window.h"
+
+namespace {
+// Constant texts, translated on first use.
+UTranslatableText kNativeTextDialogOK("OK");
+UTranslatableText kNativeTextDialogCancel("Cancel");
+}  // namespace
 
 namespace ui = plat::ui;
 
@@ -161,7 +167,7 @@ UCommonDialog* makeNativeTextDialog(ui::Hwnd parent, const char* title, const ch
   UControl* ok = nullptr;
   for (const DialogItem& item : {kItems[2], kItems[3]}) {
     UView* view = scheme ? scheme->createControl(UScheme::kTextButton, itemRect(item, units), 0, nullptr,
-                                                 UTranslatableText::text(item.id == kOkId ? "OK" : "Cancel"))
+                                                 (item.id == kOkId ? kNativeTextDialogOK : kNativeTextDialogCancel).text())
                          : nullptr;
     auto* button = dynamic_cast<UControl*>(view);
     if (!button) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/app/UMenu.h"
+#include "framework/app/UTranslator.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/InterfaceIds.h"
 #include "framework/runtime/FAlertFromThread.h"
@@ -20,6 +20,12 @@
 #include "framework/ui/widgets/UFrame.h"
 #include "framework/ui/widgets/UTextView.h"
 #include "framework/ui/windows/platform/UController.h"
+
+namespace {
+// Constant texts, translated on first use.
+UTranslatableText kAlertOK("OK");
+UTranslatableText kAlertDoNotShowThisMessageAgain("Do not show this message again");
+}  // namespace
 
 namespace {
 
@@ -61,7 +67,7 @@ UAlert::UAlert(int32_t* result, const char* text, const char* title1, const char
       checkFlag(checkFlag) {
   const bool question = result && *result != 0;
   if (result) *result = 0;
-  if (!title1) title1 = UTranslatableText::text("OK");
+  if (!title1) title1 = kAlertOK.text();
   UScheme* scheme = UScheme::getDialog();
   const int32_t m = alertMetric(UScheme::kMargin);
   const int32_t buttonHeight = alertMetric(UScheme::kButtonHeight);
@@ -93,7 +99,7 @@ UAlert::UAlert(int32_t* result, const char* text, const char* title1, const char
   if (checkFlag) {
     const int32_t top = m + h + m / 2;
     const URectCoords row{left, top, width - m, top + alertMetric(UScheme::kCheckboxHeight)};
-    auto* box = new UCheckBox(row, nullptr, UTranslatableText::text("Do not show this message again"));
+    auto* box = new UCheckBox(row, nullptr, kAlertDoNotShowThisMessageAgain.text());
     box->setFrame(row, false);  // the whole row, not just the title's width
     box->setFont(scheme->getFont(UScheme::kLabelFont));  // in the font's colour, as the message
     box->setController(this, kCheckBoxTag);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/app/UMenu.h"
+#include "framework/ui/graphics/ITranslator.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/InterfaceIds.h"
 #include "framework/ui/windows/UModalDialog.h"
@@ -51,7 +51,7 @@ constexpr AlertBoxKind kAlertBoxKinds[] = {
     {ui::MB_YESNOCANCEL, {"Yes", "No", "Cancel"}, {ui::IDYES, ui::IDNO, ui::IDCANCEL}, ui::IDCANCEL},
 };
 
-const char* alertBoxTitle(const char* key) { return key ? UTranslatableText::text(key) : nullptr; }
+const char* alertBoxTitle(const char* key) { return key ? ITranslator::get().translate(key) : nullptr; }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "framework/app/UMenu.h"
+#include "framework/app/UTranslator.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/tree/UKeyCode.h"
@@ -13,6 +13,16 @@
 #include "framework/ui/windows/dialogs/UProgressBar.h"
 #include "framework/ui/windows/dialogs/UUserInterfaceYield.h"
 #include "framework/ui/windows/platform/UController.h"
+
+namespace {
+// Constant texts, translated on first use.
+UTranslatableText kProgressDialogProgress("Progress");
+UTranslatableText kProgressDialogAbort("Abort");
+UTranslatableText kProgressDialogEstimatedTimeRemaining("Estimated Time Remaining:");
+UTranslatableText kProgressDialogHour("hour");
+UTranslatableText kProgressDialogMinutes("minutes");
+UTranslatableText kProgressDialogSec("sec");
+}  // namespace
 
 namespace {
 
@@ -50,7 +60,7 @@ UProgressDialog::UProgressDialog(const char* title, uint8_t* cancelFlag, uint32_
 
 UProgressDialog::UProgressDialog(const URectCoords& frame, const char* title, uint8_t* flag, uint32_t flags,
                                  int32_t statusFlags)
-    : UModalDialog(frame, 0, title ? title : UTranslatableText::text("Progress")) {
+    : UModalDialog(frame, 0, title ? title : kProgressDialogProgress.text()) {
   const int32_t m = progressMargin();
   const int32_t w = getFrame().width();
   statusText = addProgressText(*this, URectCoords{m, 30, w - m, 50}, statusFlags);
@@ -83,7 +93,7 @@ void UProgressDialog::setCancelFlag(uint8_t* flag) {
   const int32_t bh = scheme->getMetric(UScheme::kButtonHeight);
   const int32_t w = getFrame().width(), h = getFrame().height();
   UView* view = scheme->createControl(UScheme::kTextButton, URectCoords{w - m - 100, h - m - bh, w - m, h - m}, 0,
-                                      nullptr, UTranslatableText::text("Abort"));
+                                      nullptr, kProgressDialogAbort.text());
   auto* button = dynamic_cast<UControl*>(view);
   if (!button) {
     if (view) view->release();
@@ -166,17 +176,17 @@ bool UProgressDialog::updateRemainingTime(float fraction) {
 }
 
 CmStr UProgressDialog::remainingTimeText(uint32_t seconds) {
-  const char* words = UTranslatableText::text("Estimated Time Remaining:");
+  const char* words = kProgressDialogEstimatedTimeRemaining.text();
   const uint32_t hours = seconds / 3600, minutes = (seconds % 3600) / 60, rest = seconds % 60;
   char text[256];
   if (hours > 0)
-    std::snprintf(text, sizeof text, "%s %d%s %02d%s", words, static_cast<int>(hours), UTranslatableText::text("hour"),
-                  static_cast<int>(minutes), UTranslatableText::text("minutes"));
+    std::snprintf(text, sizeof text, "%s %d%s %02d%s", words, static_cast<int>(hours), kProgressDialogHour.text(),
+                  static_cast<int>(minutes), kProgressDialogMinutes.text());
   else if (minutes > 0)
     std::snprintf(text, sizeof text, "%s %d%s %02d%s", words, static_cast<int>(minutes),
-                  UTranslatableText::text("minutes"), static_cast<int>(rest), UTranslatableText::text("sec"));
+                  kProgressDialogMinutes.text(), static_cast<int>(rest), kProgressDialogSec.text());
   else
-    std::snprintf(text, sizeof text, "%s %d%s", words, static_cast<int>(rest), UTranslatableText::text("sec"));
+    std::snprintf(text, sizeof text, "%s %d%s", words, static_cast<int>(rest), kProgressDialogSec.text());
   return CmStr(text);
 }
 

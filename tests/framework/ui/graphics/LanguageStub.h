@@ -39,7 +39,7 @@ class LanguageStub final : public ITranslator {
     const auto it = texts.find(key);
     return it == texts.end() ? key : it->second.c_str();
   }
-  const char* findKey(const char* text) override {
+  const char* untranslate(const char* text) override {
     for (const auto& [key, shown] : texts) {
       if (text && shown == text) return key.c_str();
     }

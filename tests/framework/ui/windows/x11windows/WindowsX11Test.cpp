@@ -31,7 +31,7 @@
 #include "tests/platform/ui/x11/X11Pump.h"
 #include "platform/ui/x11/X11.h"
 #include "tests/common/OutsideTools.h"
-#include "tests/platform/ui/x11/OtherClient.h"
+#include "tests/framework/ui/windows/X11WindowFixture.h"
 
 namespace {
 
@@ -51,34 +51,8 @@ class FilledView final : public UView {
   uint32_t rgb;
 };
 
-class WindowsX11 : public ::testing::Test {
+class WindowsX11 : public x11_window_test::X11WindowTest {
  protected:
-  void SetUp() override {
-    VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
-    other = x11_test::openDisplayWhenReady();
-    ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(ui::init(ui::BackendKind::X11));
-    UScheme::prepareProcessSchemes();
-    controller = std::make_unique<UController>(UController::kApplicationMode);
-    UOffscreen::createSharedBitmap();
-  }
-  void TearDown() override {
-    controller.reset();
-    UOffscreen::deleteSharedBitmap();
-    UOffscreen::releaseMeasuringDevice();
-    UScheme::releaseProcessSchemes();
-    ui::shutdown();
-    if (other) XCloseDisplay(other);
-  }
-  // Gets and dispatches what comes until `done` holds or 3 s have passed.
-  static bool pumpUntil(const std::function<bool()>& done) { return testing_support::pumpX11Until(done); }
-  static Window xidOf(const UWindow* window) {
-    return static_cast<Window>(ui::x11::nativeWindowOf(window->getHandle()));
-  }
-  bool viewable(const UWindow* window) const {
-    XWindowAttributes a{};
-    return xidOf(window) && XGetWindowAttributes(other, xidOf(window), &a) && a.map_state == IsViewable;
-  }
   // The atoms of a property of type ATOM, or the longs of any 32-bit property.
   std::vector<long> property(Window xid, const char* name, Atom type) const {
     std::vector<long> out;
@@ -128,8 +102,6 @@ class WindowsX11 : public ::testing::Test {
     });
   }
 
-  Display* other = nullptr;
-  std::unique_ptr<UController> controller;
 };
 
 TEST_F(WindowsX11, ADocumentWindowPaintsItsViews) {
