@@ -613,16 +613,16 @@ void UWindowManager::removeMenu(UMenu* menu) { menus.erase(std::remove(menus.beg
 
 void UWindowManager::fillWorkspacesMenu(UMenu& menu) {
   const bool locked = activeWorkspace && activeWorkspace->isLocked();
-  UMenuItem* lock = menu.addItem(UTranslatableText::text(locked ? "Unlock Active Workspace" : "Lock Active Workspace"),
+  UMenuItem* lock = menu.addItem(tr(locked ? "Unlock Active Workspace" : "Lock Active Workspace"),
                                  kTagLockWorkspace, this);
   if (lock) lock->setEnabled(activeWorkspace != nullptr);
   bindCommand(lock, "Workspaces", "Lock/Unlock Active Workspace");
-  bindCommand(menu.addItem(UTranslatableText::text("New Workspace"), kTagNewWorkspace, this), "Workspaces", "New");
-  bindCommand(menu.addItem(UTranslatableText::text("Organize..."), kTagOrganize, this), "Workspaces", "Organize");
+  bindCommand(menu.addItem(tr("New Workspace"), kTagNewWorkspace, this), "Workspaces", "New");
+  bindCommand(menu.addItem(tr("Organize..."), kTagOrganize, this), "Workspaces", "Organize");
   menu.addSeparator();
   for (int32_t n = 1; n <= countWorkspaces(); ++n) {
     if (n > kMaxMenuWorkspaces) {
-      menu.addItem(UTranslatableText::text("More..."), kTagOrganize, this);
+      menu.addItem(tr("More..."), kTagOrganize, this);
       break;
     }
     const UWindowLayout* workspace = workspaces[static_cast<size_t>(n - 1)];
