@@ -86,7 +86,10 @@ intptr_t UWindow::handleWindowMessage(ui::Hwnd hwnd, uint32_t msg, uintptr_t wPa
     return 0;
   }
   UWindow* window = fromHandle(hwnd);
-  if (!window) return -1;
+  // A window whose last reference went is being destroyed: what its native window still reports
+  // on the way (the focus leaving a field as the field's window goes) has no one left to hear it,
+  // and holding it again would destroy it a second time.
+  if (!window || window->getRefCount() <= 0) return -1;
   Retained hold(window);
   return window->dispatchWindowMessage(msg, wParam, lParam);
 }

@@ -66,8 +66,7 @@ UPromptLayout layoutLoginPrompt(UView& client, const char* message, const char* 
                                 const char* initialPassword);
 
 // The whole dialog of the text and the login prompt with its OK and Cancel buttons and the focus
-// on the first field, not yet run; the caller releases it, and closes it first when it opened it
-// without running it (so the field's edit ends while the dialog is held).
+// on the first field, not yet run; the caller releases it.
 UCommonDialog* makeTextInputDialog(const char* title, const char* label, const char* initialText, bool password,
                                    UPromptLayout* layout = nullptr);
 UCommonDialog* makeLoginDialog(const char* title, const char* message, const char* initialName,

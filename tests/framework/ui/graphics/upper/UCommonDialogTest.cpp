@@ -331,6 +331,25 @@ TEST_F(Prompts, GoldenLooksOfEachPrompt) {
   }
 }
 
+// An open prompt released while its field is being edited ends the edit as its window goes: the
+// focus leaving the field reports to a dialog that is being destroyed, which must not take it
+// back (held again, it was destroyed a second time).
+TEST_F(Prompts, AnOpenPromptReleasedWhileItsFieldIsEditedGoesCleanly) {
+  UCommonDialog* dialog = makeTextInputDialog("Rename", "Name", "Old", false);
+  ASSERT_TRUE(dialog->open());
+  drain();
+  const ui::Hwnd field = ui::getFocus();
+  ASSERT_TRUE(ui::isWindow(field));
+  ASSERT_NE(field, dialog->getHandle());
+  ASSERT_EQ(ui::getParent(field), dialog->getHandle());
+  ASSERT_TRUE(hl::typeText("New"));
+  drain();
+  const ui::Hwnd window = dialog->getHandle();
+  dialog->release();
+  EXPECT_FALSE(ui::isWindow(field));
+  EXPECT_FALSE(ui::isWindow(window));
+}
+
 // The dialog units of the layer's GUI font, which a window without a font of its own draws with.
 struct Units {
   int32_t x, y;
