@@ -10,12 +10,12 @@
 
 namespace {
 
-std::unique_ptr<UISkinVariables>& registry() {
+std::unique_ptr<UISkinVariables>& variableRegistry() {
   static std::unique_ptr<UISkinVariables> held;
   return held;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isSpecBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The fields of a spec, each trimmed, the empty ones left out.
 std::vector<std::string> fieldsOf(const char* spec) {
@@ -25,8 +25,8 @@ std::vector<std::string> fieldsOf(const char* spec) {
     if (*p != '|' && *p != '\0') continue;
     const char* b = start;
     const char* e = p;
-    while (b < e && isBlank(*b)) ++b;
-    while (e > b && isBlank(e[-1])) --e;
+    while (b < e && isSpecBlank(*b)) ++b;
+    while (e > b && isSpecBlank(e[-1])) --e;
     if (e > b) fields.emplace_back(b, e);
     if (*p == '\0') break;
     start = p + 1;
@@ -34,11 +34,11 @@ std::vector<std::string> fieldsOf(const char* spec) {
   return fields;
 }
 
-bool sameByDefaultRule(const std::string& text, const char* word) {
+bool sameWordByDefaultRule(const std::string& text, const char* word) {
   return CmCharString(text.c_str()).compare(word, kCmCompareDefault) == 0;
 }
 
-bool hasPrefix(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+bool opensWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 }  // namespace
 
@@ -48,23 +48,23 @@ UISkinVariables::~UISkinVariables() {
 }
 
 UISkinVariables& UISkinVariables::instance() {
-  std::unique_ptr<UISkinVariables>& held = registry();
+  std::unique_ptr<UISkinVariables>& held = variableRegistry();
   if (!held) held = std::make_unique<UISkinVariables>();
   return *held;
 }
 
-void UISkinVariables::releaseProcessState() { registry().reset(); }
+void UISkinVariables::releaseProcessState() { variableRegistry().reset(); }
 
 UValue* UISkinVariables::makeValue(const char* spec) {
   if (!spec) return nullptr;
   const std::vector<std::string> fields = fieldsOf(spec);
   if (fields.size() < 2 || (fields[0] != "ctrl" && fields[0] != "glob")) return nullptr;
-  if (sameByDefaultRule(fields[1], "bool")) {
+  if (sameWordByDefaultRule(fields[1], "bool")) {
     auto* value = new UValue;
-    value->setValue(fields.size() > 2 && sameByDefaultRule(fields[2], "true") ? 1 : 0);
+    value->setValue(fields.size() > 2 && sameWordByDefaultRule(fields[2], "true") ? 1 : 0);
     return value;
   }
-  if (sameByDefaultRule(fields[1], "int")) {
+  if (sameWordByDefaultRule(fields[1], "int")) {
     auto* value = new UIntValue(0, 0);
     // atoi's reading: leading blanks, a sign, digits; anything else is 0.
     if (fields.size() > 2) value->setMin(std::atoi(fields[2].c_str()));
@@ -77,8 +77,8 @@ UValue* UISkinVariables::makeValue(const char* spec) {
 
 UValue* UISkinVariables::getVariable(const char* spec, CmObject* owner) {
   if (!spec) return nullptr;
-  const bool control = hasPrefix(spec, "ctrl|");
-  if (!control && !hasPrefix(spec, "glob|")) return nullptr;
+  const bool control = opensWith(spec, "ctrl|");
+  if (!control && !opensWith(spec, "glob|")) return nullptr;
   std::vector<Entry>& list = control ? controls : globals;
   if (!control) owner = nullptr;
   for (Entry& entry : list) {
