@@ -220,6 +220,11 @@ void UIEventCollection::mouseUp(UWindow& window, const UPointCoords& where) { cl
 
 void UIEventCollection::setEnabled(bool on) {
   enabled = on;
+  // Views destroyed while it is off do not leave it: the hover may not outlast the switch-off.
+  if (!on) {
+    hoverView = nullptr;
+    hoverRecord = nullptr;
+  }
   UViewHooks::dropSkinEvents = on ? &dropView : nullptr;
   UViewHooks::fireSkinEvent = on ? &fireOnView : nullptr;
   UWindow::SkinMouseHooks hooks;
