@@ -16,6 +16,8 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/views/tree/UView.h"
+#include "framework/ui/views/values/UValue.h"
+#include "framework/ui/widgets/USwitch.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
@@ -165,13 +167,18 @@ TEST_F(SkinEvents, MovingStraightOntoANeighbourLeavesTheFirstBeforeEnteringTheSe
 
 TEST_F(SkinEvents, AClickOnASwitchInsideAPlainViewFindsTheSwitchsRecord) {
   UView* box = addView(window, URectCoords{10, 10, 110, 60}, "box");
-  UView* inner = addView(box, URectCoords{10, 10, 40, 30}, "sw");
+  CmRef<UValue> state(new UValue);
+  auto* inner = new USwitch(URectCoords{10, 10, 40, 30}, state.get(), nullptr, USwitchBase::kOnOff);
+  inner->setName("sw");
+  box->addSubview(inner);
   UView* hidden = addView(window, URectCoords{150, 10, 190, 60}, "hidden");
-  record(inner, {2, 3});
+  record(inner, {2, 3, 4, 5});
   record(hidden, {2, 3});
   hidden->hide();
   clickAt(30, 30);  // inside the switch, 20 px into the box
-  EXPECT_EQ(log, std::vector<std::string>({"sw.down start", "sw.down stop!", "sw.up start"}));
+  // The switch reports its new state through the collection while it handles the press.
+  EXPECT_EQ(state->getValue(), 1);
+  EXPECT_EQ(log, std::vector<std::string>({"sw.down start", "sw.down stop!", "sw.on start", "sw.on stop!", "sw.up start"}));
   log.clear();
   // The box alone has no record, and a hidden view is not searched; only leaving the switch
   // (its "onMouseout" is empty) lets its running handler finish.
@@ -194,7 +201,7 @@ TEST_F(SkinEvents, ADestroyedHoveredViewTakesTheHoverWithIt) {
   EXPECT_EQ(UIEventCollection::instance().getHoverView(), window);
 }
 
-TEST_F(SkinEvents, SwitchStatesAndTheSwitchOffGoThroughTheHooks) {
+TEST_F(SkinEvents, TheHooksGoWhenTheCollectionIsSwitchedOff) {
   UView* view = addView(window, URectCoords{10, 10, 50, 30}, "sw");
   record(view, {4, 5});
   ASSERT_NE(UViewHooks::fireSkinEvent, nullptr);
