@@ -24,8 +24,12 @@ bool blockedByModal(const UWindow& window) {
 
 void dropView(UView& view) { UIEventCollection::instance().removeView(&view); }
 void fireOnView(UView& view, int32_t index) { UIEventCollection::instance().fire(&view, index); }
-void trackOnWindow(UWindow& window, const UPointCoords& where) { UIEventCollection::instance().trackMouse(window, where); }
-void downOnWindow(UWindow& window, const UPointCoords& where) { UIEventCollection::instance().mouseDown(window, where); }
+void trackOnWindow(UWindow& window, const UPointCoords& where) {
+  UIEventCollection::instance().trackMouse(window, where);
+}
+void downOnWindow(UWindow& window, const UPointCoords& where) {
+  UIEventCollection::instance().mouseDown(window, where);
+}
 void upOnWindow(UWindow& window, const UPointCoords& where) { UIEventCollection::instance().mouseUp(window, where); }
 
 bool hasEventPrefix(const char* text, const char* prefix) { return std::strncmp(text, prefix, 7) == 0; }
@@ -60,7 +64,9 @@ void UIEventRecord::setHandler(int32_t index, UIEventHandler* handler) {
   if (handler) handler->setOwner(this);
 }
 
-UIEventHandler* UIEventRecord::getHandler(int32_t index) const { return validEventIndex(index) ? handlers[index] : nullptr; }
+UIEventHandler* UIEventRecord::getHandler(int32_t index) const {
+  return validEventIndex(index) ? handlers[index] : nullptr;
+}
 
 void UIEventRecord::clearActive(const UIEventHandler* handler) {
   if (active == handler) active = nullptr;

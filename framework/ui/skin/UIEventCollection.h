@@ -139,7 +139,8 @@ void installSkinEvents();
 // "script:NAME" and "inline:CODE" through the script binder, when the script layer installed one;
 // any other text names an animation of the description, bound only when the switch has an
 // animated bitmap. Events that find nothing stay unbound.
-using UIScriptEventBinder = UIEventHandler* (*)(UView& view, UIDescription* description, const char* text, bool inlined);
+using UIScriptEventBinder = UIEventHandler* (*)(UView& view, UIDescription* description, const char* text,
+                                                bool inlined);
 void setScriptEventBinder(UIScriptEventBinder binder);
 void bindSwitchEvents(UView& view, const char* const texts[UIEventRecord::kEventCount], UIDescription* description,
                       UAnimatedBitmap* animated);

@@ -107,4 +107,6 @@ void UISkinVariables::update(CmObject* sender, int32_t code) {
   }
 }
 
-UValue* getSkinVariable(const char* spec, CmObject* owner) { return UISkinVariables::instance().getVariable(spec, owner); }
+UValue* getSkinVariable(const char* spec, CmObject* owner) {
+  return UISkinVariables::instance().getVariable(spec, owner);
+}

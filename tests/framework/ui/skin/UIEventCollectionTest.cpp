@@ -105,9 +105,10 @@ class SkinEvents : public ::testing::Test {
   // Handlers for the events of `indexes` that log under "NAME.over", "NAME.out" and so on.
   void record(UView* view, std::initializer_list<int32_t> indexes) {
     static const char* const kNames[] = {"over", "out", "down", "up", "on", "off"};
-    for (int32_t i : indexes)
-      UIEventCollection::instance().setHandler(view, i,
-                                               new RecordingHandler(log, std::string(view->getName()) + "." + kNames[i]));
+    for (int32_t i : indexes) {
+      const std::string name = std::string(view->getName()) + "." + kNames[i];
+      UIEventCollection::instance().setHandler(view, i, new RecordingHandler(log, name));
+    }
   }
 
   std::unique_ptr<UController> controller;
@@ -178,7 +179,8 @@ TEST_F(SkinEvents, AClickOnASwitchInsideAPlainViewFindsTheSwitchsRecord) {
   clickAt(30, 30);  // inside the switch, 20 px into the box
   // The switch reports its new state through the collection while it handles the press.
   EXPECT_EQ(state->getValue(), 1);
-  EXPECT_EQ(log, std::vector<std::string>({"sw.down start", "sw.down stop!", "sw.on start", "sw.on stop!", "sw.up start"}));
+  EXPECT_EQ(log, std::vector<std::string>(
+                     {"sw.down start", "sw.down stop!", "sw.on start", "sw.on stop!", "sw.up start"}));
   log.clear();
   // The box alone has no record, and a hidden view is not searched; only leaving the switch
   // (its "onMouseout" is empty) lets its running handler finish.
