@@ -336,6 +336,16 @@ class UWindow : public UView {
   static void setHelpOpener(HelpOpener opener);
   static void setMacroRecorder(MacroRecorder recorder);
   static void setContextMenuOpener(ContextMenuOpener opener);
+  // The skin's event collection hears the window's mouse messages (in the window's coordinates)
+  // once the program switches it on: moves, presses and releases, before the window handles them.
+  struct SkinMouseHooks {
+    using Hook = void (*)(UWindow& window, const UPointCoords& where);
+    Hook trackMouse = nullptr;
+    Hook mouseDown = nullptr;
+    Hook mouseUp = nullptr;
+  };
+  static void setSkinMouseHooks(const SkinMouseHooks& hooks);
+  static const SkinMouseHooks& getSkinMouseHooks();
   struct Options {
     bool offscreenDrawing = true;
     bool schemeColoursForControls = false;

@@ -23,6 +23,7 @@ namespace {
 bool shiftResizeFlag = false;
 UWindow::HelpOpener helpOpener = nullptr;
 UWindow::MacroRecorder macroRecorder = nullptr;
+UWindow::SkinMouseHooks skinMouseHooks;
 UWindow::ContextMenuOpener contextMenuOpener = nullptr;
 
 UController* windowController() { return UController::instance; }
@@ -75,6 +76,8 @@ void UWindow::setShiftResizing(bool on) { shiftResizeFlag = on; }
 void UWindow::setHelpOpener(HelpOpener opener) { helpOpener = opener; }
 void UWindow::setMacroRecorder(MacroRecorder recorder) { macroRecorder = recorder; }
 void UWindow::setContextMenuOpener(ContextMenuOpener opener) { contextMenuOpener = opener; }
+void UWindow::setSkinMouseHooks(const SkinMouseHooks& hooks) { skinMouseHooks = hooks; }
+const UWindow::SkinMouseHooks& UWindow::getSkinMouseHooks() { return skinMouseHooks; }
 
 intptr_t UWindow::handleWindowMessage(ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   UController* c = windowController();
@@ -165,6 +168,7 @@ intptr_t UWindow::dispatchWindowMessage(uint32_t msg, uintptr_t wParam, intptr_t
     case ui::WM_CTLCOLORSTATIC:
       return handleControlColour(msg, wParam, lParam);
     case ui::WM_MOUSEMOVE:
+      if (skinMouseHooks.trackMouse) skinMouseHooks.trackMouse(*this, pointOf(lParam));
       mouseMove(pointOf(lParam));
       relayToToolTip(msg, wParam, lParam);
       return -1;
@@ -425,6 +429,7 @@ intptr_t UWindow::handleMouseButton(uint32_t msg, intptr_t lParam) {
       c->resetDoubleClick();
       c->setLastMousePosition(screenPointOf(where));
     }
+    if (skinMouseHooks.mouseDown) skinMouseHooks.mouseDown(*this, where);
     mouseDown(where);
     return -1;
   }
@@ -439,6 +444,7 @@ intptr_t UWindow::handleMouseButton(uint32_t msg, intptr_t lParam) {
     c->setMouseEventButtons(msg == ui::WM_LBUTTONUP ? 1 : msg == ui::WM_RBUTTONUP ? 4 : 2);
     c->setLastMousePosition(screenPointOf(where));
   }
+  if (skinMouseHooks.mouseUp) skinMouseHooks.mouseUp(*this, where);
   mouseUp(where);
   return -1;
 }
