@@ -246,19 +246,19 @@ bool UIWizard::parseInto(FStream& stream, FFileSystem* source, UIDescription*& o
 
 UIDescription* UIWizard::loadDescription(FFileSystem& source, const FPath& entry, int32_t depth) {
   if (depth >= kMaxIncludeDepth) {
-    errorMessage = "Includes nest too deep!";
+    errorMessage = ITranslator::get().translate("Includes nest too deep!");
     errorPosition = entry.fullText().text();
     return nullptr;
   }
   FPath path(entry);
   if (!UIDescription::staysInSkin(path.fullText().text())) {
-    errorMessage = "Invalid Skin File!";
+    errorMessage = ITranslator::get().translate("Invalid Skin File!");
     errorPosition = entry.fullText().text();
     return nullptr;
   }
   FStream* stream = source.openStream(path, FFileSystem::kRead, nullptr);
   if (stream == nullptr) {
-    errorMessage = "Invalid Skin File!";
+    errorMessage = ITranslator::get().translate("Invalid Skin File!");
     errorPosition = entry.fullText().text();
     return nullptr;
   }
@@ -294,8 +294,12 @@ bool UIWizard::load(FPath& path) {
     errorPosition = "";
     return false;
   }
+  return loadAndSet(*source, FPath(entry.c_str(), FPath::kFile));
+}
+
+bool UIWizard::loadAndSet(FFileSystem& source, const FPath& entry) {
   SchemeSnapshot before;
-  UIDescription* loaded = loadDescription(*source, FPath(entry.c_str(), FPath::kFile), 0);
+  UIDescription* loaded = loadDescription(source, entry, 0);
   if (loaded == nullptr) {
     before.restore();
     return false;
@@ -333,15 +337,7 @@ bool UIWizard::loadPackageFromStream(FStream& stream) {
     return false;
   }
   CmRef<FVFileSystem> source(new FVFileSystem(archive, true));
-  SchemeSnapshot before;
-  UIDescription* loaded = loadDescription(*source, FPath("skin.xml", FPath::kFile), 0);
-  if (loaded == nullptr) {
-    before.restore();
-    return false;
-  }
-  setDescription(loaded);
-  loaded->release();
-  return true;
+  return loadAndSet(*source, FPath("skin.xml", FPath::kFile));
 }
 
 namespace {
@@ -387,14 +383,7 @@ bool UIWizard::reload() {
   CmRef<FFileSystem> source(description->getSource());
   source->addRef();
   const FPath entry(description->getBasePath());
-  SchemeSnapshot before;
-  UIDescription* loaded = loadDescription(*source, entry, 0);
-  if (loaded == nullptr) {
-    before.restore();
-    return false;
-  }
-  setDescription(loaded);
-  loaded->release();
+  if (!loadAndSet(*source, entry)) return false;
   notifyListeners();
   return true;
 }

@@ -141,6 +141,8 @@ class UIWizard : public CmObject {
 
  private:
   bool parseInto(FStream& stream, FFileSystem* source, UIDescription*& out);
+  // A top-level load that becomes the description, or leaves description and scheme as they were.
+  bool loadAndSet(FFileSystem& source, const FPath& entry);
   void takeParserError(const char* text, int32_t code, const CmStr& line);
 
   UIDescription* description = nullptr;

@@ -88,30 +88,22 @@ HRESULT UIWizardComponent::loadFromPath(IUnknown* path) {
   return loaded ? kDone : kNotDone;
 }
 
-HRESULT UIWizardComponent::loadFromMemory(int32_t size, const void* data) {
+HRESULT UIWizardComponent::loadMemory(int32_t size, const void* data, bool package) {
   if (data == nullptr || size < 0) return E_INVALIDARG;
   // Lent memory: the stream only reads it.
   CmRef<FMemoryStream> stream(new FMemoryStream(const_cast<void*>(data), size));
   bool loaded = false;
   {
     Turn turn(*wizard, true);
-    loaded = wizard->loadFromStream(*stream, false);
+    loaded = package ? wizard->loadPackageFromStream(*stream) : wizard->loadFromStream(*stream, false);
   }
   if (!loaded) wizard->showValidationError();
   return loaded ? kDone : kNotDone;
 }
 
-HRESULT UIWizardComponent::loadPackageFromMemory(int32_t size, const void* data) {
-  if (data == nullptr || size < 0) return E_INVALIDARG;
-  CmRef<FMemoryStream> stream(new FMemoryStream(const_cast<void*>(data), size));
-  bool loaded = false;
-  {
-    Turn turn(*wizard, true);
-    loaded = wizard->loadPackageFromStream(*stream);
-  }
-  if (!loaded) wizard->showValidationError();
-  return loaded ? kDone : kNotDone;
-}
+HRESULT UIWizardComponent::loadFromMemory(int32_t size, const void* data) { return loadMemory(size, data, false); }
+
+HRESULT UIWizardComponent::loadPackageFromMemory(int32_t size, const void* data) { return loadMemory(size, data, true); }
 
 HRESULT UIWizardComponent::parseText(const char* text) {
   Turn turn(*wizard, false);

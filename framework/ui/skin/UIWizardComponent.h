@@ -68,5 +68,7 @@ class UIWizardComponent : public CmObject, public IUIWizardComponent {
   UIWizard& getWizard() { return *wizard; }
 
  private:
+  HRESULT loadMemory(int32_t size, const void* data, bool package);
+
   UIWizard* wizard;
 };

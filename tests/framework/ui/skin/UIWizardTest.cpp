@@ -18,6 +18,7 @@
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "platform/ui/Window.h"
+#include "tests/framework/ui/graphics/LanguageStub.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 
@@ -211,6 +212,17 @@ TEST(UIWizardDefines, WindowsIsAlwaysDefinedAndOthersOnlyWhenAdded) {
   EXPECT_TRUE(wizard.isDefined("windows"));
   wizard.removeDefine("windows");
   EXPECT_FALSE(wizard.isDefined("windows"));
+}
+
+TEST(UIWizardDefines, AWizardMadeWhileAnEastAsianLanguageIsChosenDefinesLanguageAsia) {
+  {
+    graphics_test::LanguageStub japanese(ITranslator::kEnglish, ITranslator::kJapanese);
+    UIWizard wizard;
+    EXPECT_TRUE(wizard.isDefined("Language:Asia"));
+  }
+  graphics_test::LanguageStub english(ITranslator::kJapanese, ITranslator::kEnglish);
+  UIWizard wizard;
+  EXPECT_FALSE(wizard.isDefined("Language:Asia"));
 }
 
 class DenyingController : public FControllerInterface {
