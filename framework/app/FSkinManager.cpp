@@ -8,12 +8,12 @@
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
-#include "framework/ui/graphics/ITranslator.h"
 #include "framework/persistence/FVFileSystem.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FFileTypes.h"
 #include "framework/runtime/FNFileIterator.h"
 #include "framework/runtime/FNFileSystem.h"
+#include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionReader.h"
@@ -84,8 +84,6 @@ FFileSystem* openSkinSource(FPath& path, FPath& entry) {
 
 }  // namespace skin_packs
 
-using namespace skin_packs;
-
 // --- FSkinPack -------------------------------------------------------------------------------
 
 FSkinPack::FSkinPack(const FPath* from) {
@@ -93,7 +91,7 @@ FSkinPack::FSkinPack(const FPath* from) {
   if (const auto* native = dynamic_cast<const FNPath*>(from)) {
     path = new FNPath(*native);
   } else {
-    path = new FNPath(nativeTextOf(*from).c_str(), from->getKind());
+    path = new FNPath(skin_packs::nativeTextOf(*from).c_str(), from->getKind());
   }
 }
 
@@ -168,7 +166,7 @@ bool FSkinManager::readSkinInfo(FSkinPack& pack, bool showErrors) const {
   if (pack.getPath() == nullptr) return false;
   FNPath path(*pack.getPath());
   FPath entry(FPath::kFile);
-  FFileSystem* source = openSkinSource(path, entry);
+  FFileSystem* source = skin_packs::openSkinSource(path, entry);
   if (source == nullptr) return false;
   FStream* stream = source->openStream(entry, FFileSystem::kRead, nullptr);
   if (stream == nullptr) {
@@ -183,7 +181,7 @@ bool FSkinManager::readSkinInfo(FSkinPack& pack, bool showErrors) const {
     if (showErrors) {
       CmStr line;
       reader.getErrorLine(line);
-      CmStr message(translated("Skin validation failed: "));
+      CmStr message(skin_packs::translated("Skin validation failed: "));
       message.append(reader.getErrorText());
       message.append("\n");
       message.appendString(line);
@@ -210,7 +208,7 @@ bool FSkinManager::readSkinInfo(FSkinPack& pack, bool showErrors) const {
   description->release();
   if (showErrors && !valid) {
     const std::string leaf = path.getName().text();
-    const std::string format = translated("'%s' is no valid skin file for this application!");
+    const std::string format = skin_packs::translated("'%s' is no valid skin file for this application!");
     std::string message;
     const size_t at = format.find("%s");
     message = at == std::string::npos ? format : format.substr(0, at) + leaf + format.substr(at + 2);
@@ -221,12 +219,13 @@ bool FSkinManager::readSkinInfo(FSkinPack& pack, bool showErrors) const {
 
 bool FSkinManager::isSkinCandidate(FPath& path) const {
   if (path.isFolder()) {
-    const std::string text = nativeTextOf(path);
+    const std::string text = skin_packs::nativeTextOf(path);
     FNFileSystem* fs = FNFileSystem::instance();
-    FNPath skin(joined(text, kSkinEntry).c_str(), FPath::kFile);
-    return !text.empty() && fs != nullptr && fs->exists(skin) && !folderExists(nativeTextOf(skin));
+    FNPath skin(skin_packs::joined(text, skin_packs::kSkinEntry).c_str(), FPath::kFile);
+    return !text.empty() && fs != nullptr && fs->exists(skin) &&
+           !skin_packs::folderExists(skin_packs::nativeTextOf(skin));
   }
-  return isType(path, FFileTypes::xmlFile()) || isType(path, FFileTypes::resourceFile());
+  return skin_packs::isType(path, FFileTypes::xmlFile()) || skin_packs::isType(path, FFileTypes::resourceFile());
 }
 
 bool FSkinManager::addSkin(const FPath& path) {
@@ -274,13 +273,13 @@ bool FSkinManager::findSkinsFolder(FNPath& out) const {
                            ? platform::shell::moduleFolder(reinterpret_cast<const void*>(&FNPath::rootText))
                            : std::string(moduleFolder.text());
   if (module.empty()) return false;
-  std::string candidate = joined(module, "Skins");
+  std::string candidate = skin_packs::joined(module, "Skins");
   std::string folder = module;
-  for (int level = 0; !folderExists(candidate); ++level) {
-    if (level == kParentLevels) return false;
-    folder = parentOf(folder);
+  for (int level = 0; !skin_packs::folderExists(candidate); ++level) {
+    if (level == skin_packs::kParentLevels) return false;
+    folder = skin_packs::parentOf(folder);
     if (folder.empty()) return false;
-    candidate = joined(folder, "skins");
+    candidate = skin_packs::joined(folder, "skins");
   }
   out = FNPath(candidate.c_str(), FPath::kFolder);
   return true;
@@ -294,8 +293,9 @@ int32_t FSkinManager::scanSkins(const char* wantedName) {
   for (FPath* entry = entries.current(); entry; entry = entries.next()) {
     if (!isSkinCandidate(*entry)) continue;
     const CmStr name(entry->getName().text());
-    FNPath skin(nativeTextOf(*entry).c_str(), FPath::kFile);
-    if (entry->isFolder()) skin = FNPath(joined(nativeTextOf(*entry), kSkinEntry).c_str(), FPath::kFile);
+    FNPath skin(skin_packs::nativeTextOf(*entry).c_str(), FPath::kFile);
+    if (entry->isFolder())
+      skin = FNPath(skin_packs::joined(skin_packs::nativeTextOf(*entry), skin_packs::kSkinEntry).c_str(), FPath::kFile);
     if (wantedName && name.compare(wantedName) == 0) defaultSkinPath = skin;
     addSkin(skin);
   }
@@ -317,7 +317,7 @@ UStringListValue* FSkinManager::buildSkinList() const {
 UMenu* FSkinManager::createSkinsMenu(CmObject* target) const {
   UStringListValue* list = buildSkinList();
   if (list == nullptr) return nullptr;
-  auto* menu = new (std::nothrow) UMenu(translated("Skins"));
+  auto* menu = new (std::nothrow) UMenu(skin_packs::translated("Skins"));
   if (menu != nullptr) {
     const int32_t chosen = current ? packs.indexOf(current) : -1;
     for (int32_t i = 0; i < list->countItems(); ++i) {
@@ -344,7 +344,7 @@ int32_t FSkinManager::handleMessage(FMessage& message) {
   if (message.isMessage(kLoadSkinMessage)) {
     auto* path = dynamic_cast<FNPath*>(message.getObject("path"));
     if (path && UApplication::instance) {
-      const std::string text = nativeTextOf(*path);
+      const std::string text = skin_packs::nativeTextOf(*path);
       UApplication::instance->loadSkin(text.c_str(), true);
     }
     return 0;

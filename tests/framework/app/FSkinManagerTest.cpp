@@ -82,8 +82,8 @@ TEST_F(SkinManager, ScanTakesFolderSkinsAndSkinFilesOfThisApplication) {
   writeSkin(skins + "/Loud/skin.xml", "Loud", "the VARNIXPLAYER edition");  // other letter case
   writeSkin(skins + "/Plain/skin.xml", "Plain");                            // no "Application": any
   writeSkin(skins + "/Loose.xml", "Loose");
-  writeSkin(skins + "/Other/skin.xml", "Other", "Pendrel");                 // another program's
-  std::filesystem::create_directories(skins + "/Empty");                   // no "skin.xml"
+  writeSkin(skins + "/Other/skin.xml", "Other", "Pendrel");  // another program's
+  std::filesystem::create_directories(skins + "/Empty");     // no "skin.xml"
   writeSkin(skins + "/Empty/other.xml", "Ignored");
   writeFile(skins + "/notes.txt", "<skin/>");
   writeFile(skins + "/Broken/skin.xml", "<skin>\n<header>\n<info name=\"Skin-Name\" value=\"B\">\n</skin>\n");
@@ -114,8 +114,8 @@ TEST_F(SkinManager, SkinsFolderBesideTheModuleElseLowerCaseUpToThreeFoldersHighe
     const char* folder;  // relative to the module folder
     int32_t found;
   };
-  const Case cases[] = {{"Skins", 1}, {"../skins", 1}, {"../../skins", 1}, {"../../../skins", 1},
-                        {"../../../../skins", 0}};
+  const Case cases[] = {
+      {"Skins", 1}, {"../skins", 1}, {"../../skins", 1}, {"../../../skins", 1}, {"../../../../skins", 0}};
   for (const Case& c : cases) {
     const std::string folder = std::filesystem::weakly_canonical(module + "/" + c.folder).string();
     writeSkin(folder + "/Dark/skin.xml", "Dark");
@@ -287,7 +287,8 @@ TEST(InstrumentSkin, ParsesWithTheReaderAndPassesXmllint) {
   std::string faces;
   UIDescriptionNode* scheme = skin->getScheme();
   for (int32_t i = 0; i < scheme->countChildren(); ++i)
-    if (scheme->getChild(i)->getKind() == UIDescriptionNode::kFont) faces += UIDescription::describeNode(*scheme->getChild(i));
+    if (scheme->getChild(i)->getKind() == UIDescriptionNode::kFont)
+      faces += UIDescription::describeNode(*scheme->getChild(i));
   EXPECT_NE(faces.find("face=\"Arial\""), std::string::npos) << faces;
   EXPECT_NE(faces.find("face=\"Symbol\""), std::string::npos) << faces;
 
