@@ -14,6 +14,7 @@
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "framework/persistence/FResourceArchive.h"
 #include "framework/persistence/FVFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/skin/UIDescription.h"
@@ -88,9 +89,18 @@ TEST_F(SkinManager, ScanTakesFolderSkinsAndSkinFilesOfThisApplication) {
   writeFile(skins + "/notes.txt", "<skin/>");
   writeFile(skins + "/Broken/skin.xml", "<skin>\n<header>\n<info name=\"Skin-Name\" value=\"B\">\n</skin>\n");
 
-  EXPECT_EQ(manager->scanSkins("Dark"), 4);
-  EXPECT_EQ(titlesOf(*manager),
-            (std::vector<std::string>{"Dark - skin.xml", "Loose - Loose.xml", "Loud - skin.xml", "Plain - skin.xml"}));
+  // A package made with the resource-archive writer serves its "skin.xml".
+  ASSERT_TRUE(FResourceArchive::registerTypes());
+  writeSkin(root + "/packed/skin.xml", "Packed");
+  {
+    CmRef<FResourceArchive> archive(new FResourceArchive(nativePath(skins + "/Packed.qrf")));
+    FNPath disk((root + "/packed").c_str(), FPath::kFolder);
+    ASSERT_TRUE(archive->createFromFolder(disk, FResourceArchive::kIncludeSubFolders, nullptr, nullptr));
+  }
+
+  EXPECT_EQ(manager->scanSkins("Dark"), 5);
+  EXPECT_EQ(titlesOf(*manager), (std::vector<std::string>{"Dark - skin.xml", "Loose - Loose.xml", "Loud - skin.xml",
+                                                          "Packed - Packed.qrf", "Plain - skin.xml"}));
   EXPECT_EQ(nativeText(manager->getDefaultSkinPath()), skins + "/Dark/skin.xml");
   EXPECT_TRUE(manager->containsSkin(nativePath(skins + "/Dark/skin.xml")));
   EXPECT_FALSE(manager->containsSkin(nativePath(skins + "/Dark")));
@@ -104,7 +114,7 @@ TEST_F(SkinManager, ScanTakesFolderSkinsAndSkinFilesOfThisApplication) {
   FSkinManager* again = new FSkinManager();
   again->setModuleFolder(module.c_str());
   again->setApplicationName("VarnixPlayer");
-  EXPECT_EQ(again->scanSkins("Gone"), 4);
+  EXPECT_EQ(again->scanSkins("Gone"), 5);
   EXPECT_STREQ(again->getDefaultSkinPath().getName().text(), "Gone");
   again->release();
 }
