@@ -239,6 +239,8 @@ IAlertPresenter* FAlertFromThread::setPresenter(IAlertPresenter* presenter) {
   return bridge().presenter.exchange(presenter, std::memory_order_acq_rel);
 }
 
+IAlertPresenter* FAlertFromThread::getPresenter() { return bridge().presenter.load(std::memory_order_acquire); }
+
 void FAlertFromThread::setWaitLimit(int32_t milliseconds) { bridge().waitLimit.store(milliseconds); }
 int32_t FAlertFromThread::getWaitLimit() { return bridge().waitLimit.load(); }
 

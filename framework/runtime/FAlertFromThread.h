@@ -65,6 +65,9 @@ class FAlertFromThread {
   // Null removes the presenter; without one alerts answer kNoAnswer and dialogs do not run.
   // Answers the previous one. The presenter must outlive its installation.
   static IAlertPresenter* setPresenter(IAlertPresenter* presenter);
+  // The installed presenter, or null; layers below the alert box show their notices through it
+  // on the user-interface thread.
+  static IAlertPresenter* getPresenter();
 
   // Negative: no limit.
   static void setWaitLimit(int32_t milliseconds);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = size > 0 ? data[0] : 0;
   UIWizard::setSkinOptions((choice & 1) != 0 ? UIWizard::kKeepComments : 0);
   UIWizard wizard;
-  wizard.define("X");
+  wizard.addDefine("X");
   UIDescriptionReader reader(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
   if ((choice & 2) != 0) reader.setSectionMask(UIDescriptionReader::kHeader);
   reader.parse((choice & 4) != 0 ? &wizard : nullptr);

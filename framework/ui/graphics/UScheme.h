@@ -183,6 +183,9 @@ class UScheme : public CmObject {
   bool isSkinned() const { return skinned; }
   // Empties the skin colours, clears the skinned state, loads the default colours and fonts.
   void reset();
+  // The colours, fonts, metrics, transparent colour and skin colours of another scheme, taken over
+  // as they stand (a failed skin load puts back what it changed).
+  void copySkinItems(const UScheme& other);
   // Colour, metric and font children of the skin's scheme element (names not in the tables are
   // skipped; colours of other names become skin colours).
   void applyDescription(const ISkinElement& element);

@@ -47,6 +47,19 @@ void UScheme::reset() {
   loadDefaultFonts();
 }
 
+void UScheme::copySkinItems(const UScheme& other) {
+  if (&other == this) return;
+  for (int32_t i = 0; i < kColorCount; ++i) {
+    pens[i] = other.pens[i];
+    brushes[i] = other.brushes[i];
+  }
+  for (int32_t i = 0; i < kFontCount; ++i) fonts[i] = other.fonts[i];
+  for (int32_t i = 0; i < kMetricCount; ++i) metrics[i] = other.metrics[i];
+  transparentColor = other.transparentColor;
+  skinned = other.skinned;
+  skinColors = other.skinColors;
+}
+
 void UScheme::applyDescription(const ISkinElement& element) {
   skinned = true;
   for (int32_t i = 0; i < element.countChildren(); ++i) {

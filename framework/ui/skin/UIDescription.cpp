@@ -1,6 +1,7 @@
 // UIDescription: sections, name lookups, resources built from the skin's files, merging and
 // writing back as XML.
 #include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIWizard.h"
 
 #include <cstring>
 #include <set>
@@ -287,14 +288,34 @@ UBitmap* UIDescription::getBitmap(const char* name, bool applyMask) {
   return node != nullptr ? loadBitmap(node, applyMask) : nullptr;
 }
 
+bool UIDescription::staysInSkin(const char* path) {
+  if (path == nullptr) return false;
+  // Rooted ("/x", "\\x") or on a drive ("C:x").
+  if (path[0] == '/' || path[0] == '\\' || (path[0] != '\0' && path[1] == ':')) return false;
+  int32_t depth = 0;
+  const char* part = path;
+  for (const char* p = path;; ++p) {
+    if (*p != '/' && *p != '\\' && *p != '\0') continue;
+    const size_t length = static_cast<size_t>(p - part);
+    if (length == 2 && part[0] == '.' && part[1] == '.') {
+      if (--depth < 0) return false;
+    } else if (length > 0 && !(length == 1 && part[0] == '.')) {
+      ++depth;
+    }
+    if (*p == '\0') break;
+    part = p + 1;
+  }
+  return true;
+}
+
 bool UIDescription::existsInSource(const char* path) {
-  if (source == nullptr || isEmptyName(path)) return false;
+  if (source == nullptr || isEmptyName(path) || !staysInSkin(path)) return false;
   FPath file(path, FPath::kFile);
   return source->exists(file);
 }
 
 UDIBitmap* UIDescription::readImage(const char* path) {
-  if (source == nullptr || isEmptyName(path)) return nullptr;
+  if (source == nullptr || isEmptyName(path) || !staysInSkin(path)) return nullptr;
   FPath file(path, FPath::kFile);
   FStream* stream = source->openStream(file, FFileSystem::kRead, nullptr);
   if (stream == nullptr) return nullptr;
@@ -466,8 +487,9 @@ UAnimation* UIDescription::getAnimation(const char* name, CmObject* target, UBit
 
 UCursor* UIDescription::loadCursor(UIDescriptionNode& node) {
   if (CmObject* done = cached(&node)) return static_cast<UCursor*>(done);
-  if (source == nullptr) return nullptr;
-  FPath file(static_cast<const UICursorNode&>(node).path.c_str(), FPath::kFile);
+  const char* cursorPath = static_cast<const UICursorNode&>(node).path.c_str();
+  if (source == nullptr || !staysInSkin(cursorPath)) return nullptr;
+  FPath file(cursorPath, FPath::kFile);
   FStream* stream = source->openStream(file, FFileSystem::kRead, nullptr);
   if (stream == nullptr) return nullptr;
   UCursor* cursor = UCursor::fromStream(*stream);
@@ -498,6 +520,7 @@ void UIDescription::loadPresets() {
     UIDescriptionNode& node = *resources->getChild(i);
     if (node.getKind() != UIDescriptionNode::kPreset) continue;
     const auto& preset = static_cast<const UIPresetNode&>(node);
+    if (!staysInSkin(preset.path.c_str())) continue;
     FPath file(preset.path.c_str(), FPath::kFile);
     FStream* stream = source->openStream(file, FFileSystem::kRead, nullptr);
     if (stream == nullptr) continue;
@@ -588,8 +611,13 @@ int32_t UIDescription::collectPaths(std::vector<FPath>& paths, int32_t kind) {
   if (header == nullptr) return 0;
   for (int32_t i = 0; i < header->countChildren(); ++i) {
     const UIDescriptionNode& node = *header->getChild(i);
-    // Conditions of includes are the wizard's; without one every condition holds.
-    if (node.getKind() == kind && !node.getName().empty()) paths.emplace_back(node.getName().c_str(), FPath::kFile);
+    if (node.getKind() != kind || node.getName().empty()) continue;
+    // Conditions of includes are the process-wide wizard's, asked without a controller.
+    if (kind == UIDescriptionNode::kInclude) {
+      const std::string& condition = static_cast<const UIIncludeNode&>(node).condition;
+      if (!condition.empty() && !UIWizard::instance().evaluateCondition(condition.c_str(), nullptr)) continue;
+    }
+    paths.emplace_back(node.getName().c_str(), FPath::kFile);
   }
   return static_cast<int32_t>(paths.size());
 }
@@ -604,6 +632,7 @@ void UIDescription::loadTranslations() {
   std::vector<FPath> paths;
   if (source == nullptr || collectTranslations(paths) == 0) return;
   for (FPath& path : paths) {
+    if (!staysInSkin(path.fullText().text())) continue;
     const int64_t size = source->getFileSize(path);
     // The translator takes a length of 32 bits; a larger file is no translation table.
     if (size <= 0 || size > INT32_MAX) continue;

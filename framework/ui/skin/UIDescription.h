@@ -68,6 +68,10 @@ class UIDescription : public CmObject {
   // A description owns its node tree and nothing copies one: copying is refused.
   CmObject* clone() const override { return nullptr; }
 
+  // Whether a file path of the skin stays inside the skin: not rooted, not on a drive, never
+  // climbing above the skin's folder. A skin is outside input.
+  static bool staysInSkin(const char* path);
+
   // Takes a reference on the source and copies the path (empty when null).
   void setSource(FFileSystem* source, const FPath* path);
   FFileSystem* getSource() const { return source; }

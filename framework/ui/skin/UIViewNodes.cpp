@@ -260,7 +260,7 @@ UIViewNode* searchViews(const UIDescriptionNode& node, const char* wanted, bool 
     UIDescriptionNode* child = node.getChild(i);
     // Without a wizard to ask, every condition holds.
     if (followConditions && child->getKind() == UIDescriptionNode::kVariant) {
-      const UIWizard* wizard = UIWizard::getActive();
+      UIWizard* wizard = UIWizard::getActive();
       if (wizard != nullptr && !wizard->evaluateCondition(child->getName().c_str(), nullptr)) continue;
     }
     if (child->isKind(UIDescriptionNode::kView) && child->getName() == wanted) return static_cast<UIViewNode*>(child);

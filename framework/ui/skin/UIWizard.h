@@ -1,42 +1,153 @@
-// UIWizard: builds views from the skin description; here only its conditions and the
-// process-wide skin options word.
-// Stand-in until the skins and UI description subsystem is built.
+// UIWizard: from a skin on disk (an XML file in a folder, or a resource-archive package whose
+// entry is "skin.xml") to the current UIDescription, with its includes merged; the defines and
+// loop variables that skin conditions read while views are built; and the listeners told when
+// the skin is reloaded. The first wizard installs the skin lookup and the template factory,
+// both of which answer through the active wizard. User-interface thread only.
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
+#include <vector>
 
-class CmObject;
+#include "framework/core/CmObject.h"
+#include "framework/core/CmStr.h"
 
-class UIWizard {
+class FControllerInterface;
+class FFileSystem;
+class FMessage;
+class FPath;
+class FStream;
+class UIDescription;
+class UIDescriptionNode;
+class UView;
+
+// One loop variable of a "for" being built: its name is the node's text, borrowed.
+class UIWizardVariable : public CmObject {
+  CM_CLASS_NAME_OPERATIONS(UIWizardVariable, CmObject)
+
  public:
-  // Skin option bits.
-  // Skin option bits: comments become nodes (1), resources and templates stay sorted by name (3).
-  enum Options : uint32_t { kKeepComments = 2, kSortedSections = 8, kDefaultOptions = 29 };
-
-  // True when the condition names something defined.
-  bool evaluateCondition(const char* condition, CmObject* second) const {
-    (void)second;
-    return condition != nullptr && defined.count(condition) > 0;
-  }
-  void define(const char* name) { defined.insert(name); }
-
-  // The wizard whose description lookups and conditions use; null while none is active.
-  static UIWizard* getActive() { return activeWizard(); }
-  static void setActive(UIWizard* wizard) { activeWizard() = wizard; }
-
-  static uint32_t getSkinOptions() { return skinOptions(); }
-  static void setSkinOptions(uint32_t options) { skinOptions() = options; }
+  explicit UIWizardVariable(const char* name = nullptr) : name(name) {}
+  CmObject* clone() const override { return new UIWizardVariable(*this); }
+  const char* getName() const { return name != nullptr ? name : ""; }
+  int32_t getValue() const { return value; }
+  void setValue(int32_t number) { value = number; }
 
  private:
-  static uint32_t& skinOptions() {
-    static uint32_t options = kDefaultOptions;
-    return options;
+  const char* name;
+  int32_t value = 0;
+};
+
+// Objects that refresh when the skin is reloaded; each registers with the process-wide wizard
+// while it lives.
+class UIDescriptionListener {
+ public:
+  UIDescriptionListener();
+  UIDescriptionListener(const UIDescriptionListener&) = delete;
+  UIDescriptionListener& operator=(const UIDescriptionListener&) = delete;
+  virtual ~UIDescriptionListener();
+  virtual void descriptionReloaded() = 0;
+};
+
+class UIWizard : public CmObject {
+  CM_CLASS_NAME_OPERATIONS(UIWizard, CmObject)
+
+ public:
+  // Skin option bits: reset the default scheme's skin items before a top-level load (0), comments
+  // become nodes (1), includes are followed (2), resources and templates stay sorted by name (3),
+  // titles and tips are translated when read (4).
+  enum Options : uint32_t {
+    kResetScheme = 1,
+    kKeepComments = 2,
+    kFollowIncludes = 4,
+    kSortedSections = 8,
+    kTranslateTitles = 16,
+    kDefaultOptions = 29,
+  };
+  // Includes nest at most this many levels below the main file.
+  static constexpr int32_t kMaxIncludeDepth = 3;
+
+  UIWizard();
+  UIWizard(const UIWizard&) = delete;
+  UIWizard& operator=(const UIWizard&) = delete;
+  ~UIWizard() override;
+  CmObject* clone() const override { return nullptr; }
+
+  // The process-wide wizard, made on the first call and kept for the life of the process.
+  static UIWizard& instance();
+  // The wizard whose description lookups and conditions use; null while none is active.
+  static UIWizard* getActive();
+  static void setActive(UIWizard* wizard);
+  static uint32_t getSkinOptions();
+  static void setSkinOptions(uint32_t options);
+  static void setResetsScheme(bool on);
+
+  // --- Description -----------------------------------------------------------------------------
+  // Made empty when there is none yet; borrowed.
+  UIDescription* getDescription();
+  // The description or null, without making one.
+  UIDescription* currentDescription() const { return description; }
+  // Takes a reference on the new one; loads its presets, runs its "onLoad" and loads its cursors.
+  void setDescription(UIDescription* next);
+
+  // --- Loading (false on failure, with the error message and position set) --------------------
+  // A new file system and the entry name for an XML file or a package path, or null.
+  static FFileSystem* openSkinSource(FPath& path, std::string& entry);
+  bool load(FPath& path);
+  // A new description (one reference) or null.
+  UIDescription* loadDescription(FFileSystem& source, const FPath& entry, int32_t depth);
+  bool loadFromStream(FStream& stream, bool merge);
+  bool loadPackageFromStream(FStream& stream);
+  void parseDescription(const char* text);
+  // The first template of the parsed text (borrowed from the description), or null.
+  UIDescriptionNode* parseTemplateText(const char* text);
+  bool reload();
+  const CmStr& getErrorMessage() const { return errorMessage; }
+  const CmStr& getErrorPosition() const { return errorPosition; }
+  // "Skin validation failed: " with the message and, on a second line, the position.
+  void showValidationError();
+  int32_t handleMessage(FMessage& message) override;
+  void update(CmObject* changedObject, int32_t code) override {
+    (void)changedObject;
+    (void)code;
   }
-  static UIWizard*& activeWizard() {
-    static UIWizard* wizard = nullptr;
-    return wizard;
+
+  // --- Conditions and variables ---------------------------------------------------------------
+  void addDefine(const char* name);
+  void removeDefine(const char* name);
+  // True for a defined name, and always for "WINDOWS".
+  bool isDefined(const char* name) const;
+  // Words joined by NOT, AND and OR from left to right, without precedence; empty is false.
+  bool evaluateCondition(const char* condition, FControllerInterface* controller);
+  // The first occurrence of each variable's name, innermost first, replaced by its value. Valid
+  // until the next call; the argument itself while no variable is pushed.
+  const char* substituteVariables(const char* text);
+  void pushVariable(UIWizardVariable* variable) { variables.push_back(variable); }
+  void popVariable() {
+    if (!variables.empty()) variables.pop_back();
   }
-  std::set<std::string> defined;
+
+  // --- Views ----------------------------------------------------------------------------------
+  // The template's view, built into `existing` when given; null without a description or such a
+  // template.
+  UView* createView(const char* templateName, FControllerInterface* controller, UView* existing);
+  // The builder of one template's view tree; `existing`, when given, receives the content.
+  UView* instantiateTemplate(UIDescriptionNode& templateNode, FControllerInterface* controller, UView* existing);
+
+  // --- Listeners ------------------------------------------------------------------------------
+  void addListener(UIDescriptionListener* listener);
+  void removeListener(UIDescriptionListener* listener);
+  // Every registered listener in registration order, then the drawing layer's listeners.
+  void notifyListeners();
+
+ private:
+  bool parseInto(FStream& stream, FFileSystem* source, UIDescription*& out);
+  void takeParserError(const char* text, int32_t code, const CmStr& line);
+
+  UIDescription* description = nullptr;
+  CmStr errorMessage;
+  CmStr errorPosition;
+  std::vector<std::string> defines;
+  std::vector<UIWizardVariable*> variables;  // not owned
+  std::string substituted;
+  std::vector<UIDescriptionListener*> listeners;  // not owned
 };

@@ -127,7 +127,7 @@ TEST(UIDescriptionReader, VariantsFollowTheWizardsConditions) {
   ASSERT_TRUE(without.ok);
   EXPECT_EQ(shape(rootOf(without)), "skin(resources(bitmap))");
   EXPECT_STREQ(without.description->getResources()->getChild(0)->getName().c_str(), "after");
-  wizard.define("X");
+  wizard.addDefine("X");
   Read with = readSkin(text, &wizard);
   EXPECT_EQ(shape(rootOf(with)), "skin(resources(bitmap bitmap))");
   Read noContext = readSkin(text);

@@ -170,7 +170,8 @@ constexpr const char* kFixtureSkin = R"(<skin>
   <bitmap name="Preview-Bitmap" path="plain.bmp"/>
   <translations file="de.xml"/>
   <translations file="empty.xml"/>
-  <include file="more.xml" condition="whatever"/>
+  <include file="more.xml" condition="WINDOWS"/>
+  <include file="never.xml" condition="NOT WINDOWS"/>
 </header>
 <resources>
   <!-- resources -->
@@ -436,7 +437,7 @@ TEST_F(DescriptionTest, TranslationFilesLoadAtTheHeadersEndAndTitlesAreWrittenAs
   std::vector<FPath> paths;
   EXPECT_EQ(d->collectTranslations(paths), 2);
   std::vector<FPath> includes;
-  EXPECT_EQ(d->collectIncludes(includes), 1) << "without a wizard every condition holds";
+  EXPECT_EQ(d->collectIncludes(includes), 1) << "conditions are the wizard's";
   CmStr included;
   ASSERT_TRUE(includes[0].getPath(included));
   EXPECT_NE(std::string(included.text()).find("more.xml"), std::string::npos) << included.text();
