@@ -8,7 +8,6 @@
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
-#include "framework/persistence/FVFileSystem.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FFileTypes.h"
 #include "framework/runtime/FNFileIterator.h"
@@ -17,6 +16,7 @@
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionReader.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "platform/shell/Shell.h"
 
@@ -61,25 +61,6 @@ std::string parentOf(const std::string& folder) {
 
 std::string joined(const std::string& folder, const char* name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// The skin's files and the document in them: a resource-archive package serves its "skin.xml",
-// any other file is a document in its folder. The caller releases the source.
-FFileSystem* openSkinSource(FPath& path, FPath& entry) {
-  const std::string text = nativeTextOf(path);
-  if (text.empty()) return nullptr;
-  FVFileSystem* source = nullptr;
-  if (isType(path, FFileTypes::resourceFile())) {
-    source = new (std::nothrow) FVFileSystem(FNPath(text.c_str(), FPath::kFile), true);
-    entry = FPath(kSkinEntry, FPath::kFile);
-  } else {
-    const std::string folder = parentOf(text);
-    if (folder.empty()) return nullptr;
-    source = new (std::nothrow) FVFileSystem(FNPath(folder.c_str(), FPath::kFolder), true);
-    entry = FPath(path.getName().text(), FPath::kFile);
-  }
-  if (source != nullptr && !source->isValid()) cmRelease(source);
-  return source;
 }
 
 }  // namespace skin_packs
@@ -165,9 +146,10 @@ CmStr FSkinManager::currentApplicationName() const {
 bool FSkinManager::readSkinInfo(FSkinPack& pack, bool showErrors) const {
   if (pack.getPath() == nullptr) return false;
   FNPath path(*pack.getPath());
-  FPath entry(FPath::kFile);
-  FFileSystem* source = skin_packs::openSkinSource(path, entry);
+  std::string entryName;
+  FFileSystem* source = UIWizard::openSkinSource(path, entryName);
   if (source == nullptr) return false;
+  FPath entry(entryName.c_str(), FPath::kFile);
   FStream* stream = source->openStream(entry, FFileSystem::kRead, nullptr);
   if (stream == nullptr) {
     source->release();
