@@ -55,14 +55,18 @@ bool UCustomViewSettings::restoreItems(FAttributes& attributes) {
   int64_t p = 0;
   for (int32_t position = 0; position < n; ++position) {
     UCustomSettingsItem* item = itemAt(position);
-    auto* entry = dynamic_cast<FAttributes*>(attributes.getObject(item->name.text()));
-    if (!entry) {
+    // getObject hands out a reference of its own.
+    CmObject* stored = attributes.getObject(item->name.text(), "FAttributes");
+    if (!stored) {
       usable = false;
       continue;
     }
+    auto* entry = static_cast<FAttributes*>(stored);
     item->setHidden(entry->getInt64("Hidden") > 0 && !item->isFixed());
     int64_t order = 0;
-    if (!entry->queryInt64("Order", order)) {
+    const bool hasOrder = entry->queryInt64("Order", order);
+    stored->release();
+    if (!hasOrder) {
       usable = false;
       continue;
     }

@@ -62,6 +62,7 @@ class UCustomViewSetupController : public UDialogController {
   UValue* findValue(const char* name) override { return values.findValue(name); }
   // "visibleItems" and "hiddenItems" become the two lists; the builder makes every other node.
   UView* createView(CmObject* node, void* extra) override;
+  using UDialogController::createView;
   void update(CmObject* changedObject, int32_t code) override;
 
   UCustomItemListDef* getVisibleList() const { return visibleList; }
