@@ -6,6 +6,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/skin/UAlignView.h"
 #include "framework/ui/skin/UAlternateView.h"
+#include "framework/ui/views/tree/URowColumn.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValue.h"
 
@@ -116,6 +117,25 @@ TEST_F(AlternateViews, ResizeParentsEnclosesTheNewSizeInEachAncestor) {
   EXPECT_RECT(inner, 10, 10, 94, 54);
   EXPECT_RECT(outer, 0, 0, 94, 54);
   outer->release();
+}
+
+TEST_F(AlternateViews, ARowColumnAncestorLaysItsChildrenOutAgain) {
+  FValueTable plain;
+  UValue* index = plain.addIntValue(0, 1, nullptr, 0, "page");
+  auto* column = new URowColumn(URectCoords{0, 0, 200, 300}, 0);
+  auto* alternate = new UAlternateView(URectCoords{0, 0, 50, 20}, "pages", index,
+                                       UAlternateView::kResizeToChild | UAlternateView::kResizeParents);
+  alternate->addSubview(new UView(URectCoords{0, 0, 50, 20}));
+  alternate->addSubview(new UView(URectCoords{0, 0, 50, 70}));
+  column->addSubview(alternate);
+  auto* below = new UView(URectCoords{0, 0, 50, 10});
+  column->addSubview(below);
+  const int32_t before = below->getFrame().top;
+  index->setValue(1);
+  alternate->update(index, 1);
+  // The view below moves down by the 50 pixels the alternate view grew.
+  EXPECT_EQ(below->getFrame().top, before + 50);
+  column->release();
 }
 
 TEST_F(AlternateViews, TheControlClassReadsItsStyleTextAsTheClassGivesIt) {
