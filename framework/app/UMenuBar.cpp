@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/app/GCommandManager.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/views/tree/UView.h"
@@ -31,6 +32,22 @@ UWindow* parentWindowOf(UWindow* window) {
 }
 
 bool isWindowsBrowser(UWindow* window) { return window && window->isOfClass("GWindowsBrowserWindow"); }
+
+// Every bar alive, so that the command manager's shortcut updates reach their menus.
+std::vector<UMenuBar*>& liveBars() {
+  static std::vector<UMenuBar*> bars;
+  return bars;
+}
+
+void walkBars(void (*visit)(UMenu& menu, void* context), void* context) {
+  for (UMenuBar* bar : std::vector<UMenuBar*>(liveBars()))
+    for (int32_t i = 0; i < bar->countMenus(); ++i) visit(*bar->menuAt(i), context);
+}
+
+void joinBars(UMenuBar* bar) {
+  if (liveBars().empty()) GCommandManager::setMenuBarWalker(&walkBars);
+  liveBars().push_back(bar);
+}
 
 }  // namespace
 
@@ -75,7 +92,10 @@ class UMenuBar::WindowMenu : public UMenu {
 
 // --- Menus -------------------------------------------------------------------------------------
 
+UMenuBar::UMenuBar() { joinBars(this); }
+
 UMenuBar::UMenuBar(const UMenuBar& other) : CmObject(other), specialMenu(other.specialMenu), window(other.window) {
+  joinBars(this);
   flags = other.flags & ~(kAttached | kTidyPending);
   for (UMenu* menu : other.menus) {
     menu->addRef();
@@ -85,6 +105,7 @@ UMenuBar::UMenuBar(const UMenuBar& other) : CmObject(other), specialMenu(other.s
 }
 
 UMenuBar::~UMenuBar() {
+  liveBars().erase(std::remove(liveBars().begin(), liveBars().end(), this), liveBars().end());
   detach();
   for (UMenu* menu : menus) {
     if (menu->getParentBar() == this) menu->setParentBar(nullptr);
@@ -495,6 +516,14 @@ int32_t UMenuBar::handleMessage(FMessage& message) {
   if (message.isMessage("MenuCanSelect")) {
     const auto tag = static_cast<int32_t>(message.getInt("Tag"));
     return tag >= kTagMinimizeAll && tag <= kTagCascade ? 1 : 0;
+  }
+  if (message.isMessage("InvalidateMenuBar")) {
+    markForTidy();
+    return 1;
+  }
+  if (message.isMessage("TidyMenuBar")) {
+    tidyIfPending();
+    return 1;
   }
   if (message.isMessage("MenuCommand")) {
     const auto control = plat::ui::Hwnd::fromRaw(static_cast<uint64_t>(message.getInt("Control")));

@@ -38,7 +38,7 @@ class UMenuBar : public CmObject {
   };
   static constexpr int32_t kMaxWindowEntries = 10;
 
-  UMenuBar() = default;
+  UMenuBar();
   // Holds the same menus, each with a reference of its own; never attached.
   UMenuBar(const UMenuBar& other);
   ~UMenuBar() override;
@@ -100,7 +100,8 @@ class UMenuBar : public CmObject {
   static void setWindowManagerMenu(WindowManagerMenu factory, WindowManagerMenuGone gone);
 
   // "MenuSelect" of the "Window" menu's commands (answers 1; other tags 0), "MenuCommand" ("Id",
-  // "Control") and "MenuSelectNative" ("Menu", "SubMenu") from the window the bar hangs in.
+  // "Control") and "MenuSelectNative" ("Menu", "SubMenu") from the window the bar hangs in, and
+  // the controller's "InvalidateMenuBar" (marks it) and "TidyMenuBar" (tidies a marked bar).
   int32_t handleMessage(FMessage& message) override;
 
   // A menu's entry in the native bar changed (or must come or go).

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GCommandManager.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
+#include "framework/ui/windows/platform/UControllerHooks.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 namespace {
@@ -347,4 +349,65 @@ TEST_F(MenuBar, WindowsOpensTheBrowserThroughItsOpener) {
   EXPECT_EQ(select(bar, UMenuBar::kTagWindowsBrowser), 1);
   EXPECT_EQ(opened, UController::kApplicationMode);
   UMenuBar::setWindowsBrowserOpener(kept);
+}
+
+namespace {
+
+// Answers the controller's question for the application's bar.
+class BarHooks final : public UControllerHooks {
+ public:
+  explicit BarHooks(UMenuBar* bar) : bar(bar) {}
+  CmObject* getMenuBar() override { return bar; }
+  UMenuBar* bar;
+};
+
+}  // namespace
+
+TEST_F(MenuBar, TheInstalledBarHearsTheFramesCommandsAndIsTidiedOncePerPass) {
+  BarTarget target;
+  UMenuBar bar;
+  auto* edit = new UMenu("Edit");
+  edit->addSeparator();
+  UMenuItem* undo = edit->addItem("Undo", 7, &target);
+  edit->addSeparator();
+  bar.addMenu(edit);
+  bar.attach(nullptr);
+  EXPECT_EQ(ui::getMenu(controller->getFrameWindow()), bar.getNative()) << "no window: the frame's";
+  BarHooks hooks(&bar);
+  UControllerHooks* kept = UControllerHooks::install(&hooks);
+
+  ui::sendMessage(controller->getFrameWindow(), ui::WM_COMMAND, static_cast<uintptr_t>(undo->getSerialId()), 0);
+  EXPECT_EQ(target.chosen, (std::vector<int32_t>{7}));
+
+  EXPECT_EQ(controller->invalidateMenu(nullptr), nullptr);
+  EXPECT_NE(bar.getFlags() & UMenuBar::kTidyPending, 0u);
+  EXPECT_FALSE(edit->getItem(0)->isHidden()) << "not before the pass";
+  ui::postMessage(controller->getFrameWindow(), ui::WM_NULL, 0, 0);
+  controller->processMessage();
+  EXPECT_EQ(bar.getFlags() & UMenuBar::kTidyPending, 0u);
+  EXPECT_TRUE(edit->getItem(0)->isHidden());
+  EXPECT_TRUE(edit->getItem(2)->isHidden());
+
+  UControllerHooks::install(kept);
+  bar.detach();
+  EXPECT_FALSE(ui::getMenu(controller->getFrameWindow()));
+}
+
+TEST_F(MenuBar, ShortcutChangesReachTheCommandItemsOfEveryBar) {
+  UMenuBar first;
+  UMenuBar second;
+  for (UMenuBar* bar : {&first, &second}) {
+    auto* edit = new UMenu("Edit");
+    edit->addCommand("Edit", "Copy");
+    bar->addMenu(edit);
+  }
+  GCommand* copy = GCommandManager::instance().findCommand("Edit", "Copy");
+  ASSERT_NE(copy, nullptr);
+  GCommandManager::instance().setMenuShortcut(copy, UKeyCode{'c', 0, 4});
+  for (UMenuBar* bar : {&first, &second}) {
+    UKeyCode key;
+    ASSERT_TRUE(bar->menuAt(0)->getItem(0)->getKeyCode(key));
+    EXPECT_EQ(key.character, 'C') << "shown upper-case";
+    EXPECT_EQ(key.modifiers, 4);
+  }
 }
