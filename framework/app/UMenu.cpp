@@ -543,7 +543,8 @@ bool UMenu::updateStates() {
     else if (!item->getSubMenu())
       item->setEnabled(false);
   }
-  setEnabled(!items.empty());
+  // A menu of a bar keeps the state the bar gives it.
+  if (!getParentBar()) setEnabled(!items.empty());
   return isEnabled();
 }
 

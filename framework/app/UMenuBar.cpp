@@ -167,13 +167,8 @@ int32_t UMenuBar::indexOf(const UMenu* menu) const {
 
 // --- The native bar ----------------------------------------------------------------------------
 
-plat::ui::Hwnd UMenuBar::nativeWindow() const {
-  if (window) return window->getHandle();
-  return UController::instance ? UController::instance->getFrameWindow() : plat::ui::Hwnd();
-}
-
 void UMenuBar::redraw() const {
-  if (native) plat::ui::drawMenuBar(nativeWindow());
+  if (native) plat::ui::drawMenuBar(nativeOwner);
 }
 
 int32_t UMenuBar::nativePosition(const UMenu& menu) const {
@@ -206,6 +201,10 @@ void UMenuBar::removeNative(UMenu& menu) {
 bool UMenuBar::attach(UWindow* target) {
   window = target;
   if (!native) {
+    UController* controller = UController::instance;
+    nativeOwner = window ? window->getHandle() : controller ? controller->getFrameWindow() : plat::ui::Hwnd();
+  }
+  if (!native) {
     std::vector<UMenuItem*> row(menus.begin(), menus.end());
     UMenu::assignMnemonics(row);
     if (!(flags & kWithoutNativeBar)) {
@@ -213,7 +212,7 @@ bool UMenuBar::attach(UWindow* target) {
       if (native) {
         for (UMenu* menu : menus)
           if (!menu->isHidden()) insertNative(*menu);
-        plat::ui::setMenu(nativeWindow(), native);
+        plat::ui::setMenu(nativeOwner, native);
         redraw();
       }
     }
@@ -228,14 +227,14 @@ void UMenuBar::detach() {
     menu->setFlag(UMenuItem::kHasNative, false);
   }
   if (native) {
-    const plat::ui::Hwnd hwnd = nativeWindow();
-    if (plat::ui::getMenu(hwnd) == native) plat::ui::setMenu(hwnd, plat::ui::Hmenu());
+    if (plat::ui::getMenu(nativeOwner) == native) plat::ui::setMenu(nativeOwner, plat::ui::Hmenu());
     // The menus destroyed their own native menus: their entries go first, so the layer does
     // not destroy them twice.
     while (plat::ui::getMenuItemCount(native) > 0) plat::ui::removeMenu(native, 0, plat::ui::MF_BYPOSITION);
     plat::ui::destroyMenu(native);
     native = plat::ui::Hmenu();
   }
+  nativeOwner = plat::ui::Hwnd();
   flags &= ~kAttached;
 }
 

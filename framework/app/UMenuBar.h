@@ -110,7 +110,6 @@ class UMenuBar : public CmObject {
 
  private:
   class WindowMenu;
-  plat::ui::Hwnd nativeWindow() const;
   void redraw() const;
   int32_t nativePosition(const UMenu& menu) const;
   bool insertNative(UMenu& menu);
@@ -121,6 +120,7 @@ class UMenuBar : public CmObject {
   WindowMenu* windowMenu = nullptr;
   UMenu* specialMenu = nullptr;
   UWindow* window = nullptr;  // not referenced
+  plat::ui::Hwnd nativeOwner;  // where the native bar was installed; safe to ask after it died
   plat::ui::Hmenu native;
   uint32_t flags = 0;
 };

@@ -152,6 +152,14 @@ TEST_F(MenuBar, AttachedTheNativeBarHoldsTheShownMenusWithMnemonics) {
   EXPECT_FALSE(bar.getNative());
   EXPECT_FALSE(ui::getMenu(window->getHandle()));
   EXPECT_FALSE(bar.menuAt(0)->hasNative());
+
+  // A bar may outlive the window it hung in.
+  UDocWindow* gone = doc("Gone");
+  bar.attach(gone);
+  gone->close();
+  drain();
+  bar.detach();
+  EXPECT_FALSE(bar.isAttached());
 }
 
 TEST_F(MenuBar, CommandsSelectTheItemOfTheirIdButNotWithAControlHandle) {
@@ -187,7 +195,11 @@ TEST_F(MenuBar, ADropDownRefreshesItsMenusStates) {
   auto* edit = new UMenu("Edit");
   UMenuItem* undo = edit->addItem("Undo", 7, &receiver);
   bar.addMenu(edit);
+  auto* empty = new UMenu("Empty");
+  bar.addMenu(empty);
   bar.attach(window);
+  EXPECT_TRUE(bar.onMenuSelect(bar.getNative(), empty->getNative()));
+  EXPECT_TRUE(empty->isEnabled()) << "a bar's menu keeps its state though it has no items";
   ASSERT_TRUE(undo->isEnabled());
   EXPECT_FALSE(bar.onMenuSelect(edit->getNative(), edit->getNative())) << "not the bar's own handle";
   EXPECT_TRUE(bar.onMenuSelect(bar.getNative(), edit->getNative()));
