@@ -3,25 +3,6 @@
 
 #include "framework/app/UMenu.h"
 
-UMenuBar::~UMenuBar() {
-  for (UMenu* menu : menus) menu->release();
-}
-
-void UMenuBar::addMenu(UMenu* menu) {
-  if (menu) menus.push_back(menu);
-}
-
-UMenu* UMenuBar::findMenu(const char* name) const {
-  if (!name) return nullptr;
-  for (UMenu* menu : menus)
-    if (menu->getTitle() == name) return menu;
-  return nullptr;
-}
-
-UMenu* UMenuBar::menuAt(int32_t index) const {
-  return index >= 0 && index < countMenus() ? menus[static_cast<size_t>(index)] : nullptr;
-}
-
 GApplication::~GApplication() { cmRelease(menuBar); }
 
 void GApplication::setMenuBar(UMenuBar* bar) {

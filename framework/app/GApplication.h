@@ -1,34 +1,11 @@
 // Stand-in until the application, commands and menus subsystem is built.
-// GApplication: the application with commands and a menu bar; UMenuBar: its menus by name.
+// GApplication: the application with commands and a menu bar.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "framework/app/UApplication.h"
-
-class UMenu;
-class UMenuItem;
-
-class UMenuBar : public CmObject {
-  CM_CLASS_NAME_OPERATIONS(UMenuBar, CmObject)
-
- public:
-  UMenuBar() = default;
-  UMenuBar(const UMenuBar&) = delete;
-  ~UMenuBar() override;
-  CmObject* clone() const override { return nullptr; }
-
-  // Takes over the caller's reference.
-  void addMenu(UMenu* menu);
-  // By title (exact).
-  UMenu* findMenu(const char* name) const;
-  int32_t countMenus() const { return static_cast<int32_t>(menus.size()); }
-  UMenu* menuAt(int32_t index) const;
-
- private:
-  std::vector<UMenu*> menus;
-};
+#include "framework/app/UMenuBar.h"
 
 class GApplication : public UApplication {
  public:

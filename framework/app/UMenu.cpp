@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/app/GCommandManager.h"
+#include "framework/app/UMenuBar.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FIDSet.h"
 #include "framework/core/FMessage.h"
@@ -202,7 +203,11 @@ void UMenuItem::setMnemonic(uint16_t character) {
 bool UMenuItem::setHidden(bool on) {
   if ((flags & kVisibilityFixed) || isHidden() == on) return false;
   setFlag(kHidden, on);
-  update(kHiddenState);
+  // A hidden item has no entry to update: the parent takes the entry out or puts it in.
+  if (parent)
+    parent->updateNative(*this, kHiddenState);
+  else if (parentBar)
+    parentBar->updateNative(*this, kHiddenState);
   return true;
 }
 
@@ -214,20 +219,34 @@ void UMenuItem::checkExclusive() {
 
 int32_t UMenuItem::getIndex() const { return parent ? parent->indexOf(this) : -1; }
 
+const CmStr& UMenuItem::resolveName() {
+  if (name.isEmpty()) {
+    const char* key = ITranslator::get().untranslate(title.text());
+    name = key && *key ? key : title.text();
+  }
+  return name;
+}
+
 bool UMenuItem::getPath(CmStr& out) {
   std::string path;
   int32_t depth = 0;
-  for (UMenuItem* item = this; item && depth < kMaxDepth; item = item->parent, ++depth) {
-    if (item->name.isEmpty()) item->name = item->title;
-    path = std::string(item->name.text()) + (path.empty() ? "" : "/" + path);
+  UMenuItem* item = this;
+  for (; depth < kMaxDepth; ++depth) {
+    path = std::string(item->resolveName().text()) + (path.empty() ? "" : "/" + path);
+    if (!item->parent) break;
+    item = item->parent;
   }
-  out = path.c_str();
-  return false;  // menu bars come with their own step
+  const bool underBar = item->parentBar != nullptr;
+  out = underBar ? ("/MainMenu/" + path).c_str() : path.c_str();
+  return underBar;
 }
 
 void UMenuItem::update(int32_t aspect) {
-  if (!hasNative() || !parent) return;
-  parent->updateNative(*this, aspect);
+  if (!hasNative()) return;
+  if (parent)
+    parent->updateNative(*this, aspect);
+  else if (parentBar)
+    parentBar->updateNative(*this, aspect);
 }
 
 // --- UCommandMenuItem --------------------------------------------------------------------------
@@ -524,7 +543,8 @@ bool UMenu::updateStates() {
     else if (!item->getSubMenu())
       item->setEnabled(false);
   }
-  setEnabled(!items.empty());
+  // A menu of a bar keeps the state the bar gives it.
+  if (!getParentBar()) setEnabled(!items.empty());
   return isEnabled();
 }
 
@@ -545,13 +565,15 @@ bool UMenu::handleKey(const UKeyCode& key) {
   return false;
 }
 
-void UMenu::assignMnemonics() {
+void UMenu::assignMnemonics() { assignMnemonics(items); }
+
+void UMenu::assignMnemonics(const std::vector<UMenuItem*>& row) {
   // East-Asian titles rarely hold a Latin letter: the mnemonic comes from the untranslated key,
   // in upper case, and the label shows it in brackets (buildLabel).
   ITranslator& translator = ITranslator::get();
   const bool asian = ITranslator::isAsianLanguage(translator.getUILanguage());
   bool used[256] = {};
-  for (UMenuItem* item : items) {
+  for (UMenuItem* item : row) {
     if (item->getFlags() & kChoiceMenu) {
       if (item->getMnemonic() < 256) used[item->getMnemonic()] = true;
       continue;
@@ -573,9 +595,9 @@ void UMenu::assignMnemonics() {
   }
 }
 
-CmStr UMenu::buildLabel(const UMenuItem& item) const {
+CmStr UMenu::labelOf(const UMenuItem& item, bool inChoiceMenu) {
   std::string label = item.getTitle().text();
-  if (item.getMnemonic() && !(flags & kChoiceMenu)) {
+  if (item.getMnemonic() && !inChoiceMenu) {
     if (ITranslator::isAsianLanguage(ITranslator::get().getUILanguage())) {
       label += "(&";
       label += static_cast<char>(item.getMnemonic());
@@ -664,10 +686,12 @@ void UMenu::removeNative(UMenuItem& item) {
 void UMenu::updateNative(UMenuItem& item, int32_t aspect) {
   if (!native) return;
   if (aspect == kHiddenState) {
-    if (item.isHidden())
+    if (item.isHidden() && item.hasNative()) {
       removeNative(item);
-    else if (insertNative(item))
-      item.setFlag(kHasNative, true);
+    } else if (!item.isHidden() && !item.hasNative()) {
+      item.createNative();
+      if (insertNative(item)) item.setFlag(kHasNative, true);
+    }
     return;
   }
   plat::ui::MenuItemInfo info = nativeEntry(item);

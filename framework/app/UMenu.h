@@ -19,6 +19,7 @@
 #include "platform/ui/Menu.h"
 
 class UMenu;
+class UMenuBar;
 
 class UMenuItem : public CmObject, public IMenuItem, public ISchemeMenuItem {
  public:
@@ -91,6 +92,11 @@ class UMenuItem : public CmObject, public IMenuItem, public ISchemeMenuItem {
   int32_t getIndex() const;
   UMenu* getParentMenu() const { return parent; }
   void setParentMenu(UMenu* menu) { parent = menu; }
+  // The bar that holds the item as one of its menus, or null.
+  UMenuBar* getParentBar() const { return parentBar; }
+  void setParentBar(UMenuBar* bar) { parentBar = bar; }
+  // The name, made from the title's untranslated key (or the title) when it is empty.
+  const CmStr& resolveName();
   // "/MainMenu/File/Open" under a menu bar (true); else "File/Open" (false).
   bool getPath(CmStr& out);
   bool isEnabled() const { return (flags & kEnabled) != 0; }
@@ -116,6 +122,7 @@ class UMenuItem : public CmObject, public IMenuItem, public ISchemeMenuItem {
   uint16_t mnemonic = 0;
   int32_t serialId;
   UMenu* parent = nullptr;
+  UMenuBar* parentBar = nullptr;
 };
 
 class UCommandMenuItem : public UMenuItem {
@@ -219,8 +226,12 @@ class UMenu : public UMenuItem, public IMenu, public IMenuPopup {
   bool updateStates();
   bool handleKey(const UKeyCode& key);
   void assignMnemonics();
+  // The same over any row of items (a menu bar's menus).
+  static void assignMnemonics(const std::vector<UMenuItem*>& row);
   // The native label: the mnemonic marked with "&", then a tab and the key text.
-  CmStr buildLabel(const UMenuItem& item) const;
+  CmStr buildLabel(const UMenuItem& item) const { return labelOf(item, (flags & kChoiceMenu) != 0); }
+  // The label of an item in a choice menu (no mnemonic mark) or in any other menu or bar.
+  static CmStr labelOf(const UMenuItem& item, bool inChoiceMenu);
   // The chosen item's leaf index, or -1.
   int32_t popup(int32_t x, int32_t y, int32_t checkIndex = -1, int32_t* tagResult = nullptr, int32_t openAtTag = kNoTag,
                 IMenuItem** itemResult = nullptr) override;

@@ -15,6 +15,7 @@
 #include "platform/ui/Gdi.h"
 #include "platform/ui/GdiConstants.h"
 #include "platform/ui/ControlConstants.h"
+#include "platform/ui/Menu.h"
 
 namespace ui = plat::ui;
 
@@ -155,6 +156,15 @@ intptr_t UWindow::dispatchWindowMessage(uint32_t msg, uintptr_t wParam, intptr_t
       }
       return 0;
     }
+    case ui::WM_INITMENUPOPUP:
+      // A menu of the bar drops down: its states are asked for at the last moment.
+      if (menuBar) {
+        FMessage select("MenuSelectNative");
+        select.setInt("Menu", static_cast<int64_t>(ui::getMenu(handle).raw()));
+        select.setInt("SubMenu", static_cast<int64_t>(wParam));
+        menuBar->handleMessage(select);
+      }
+      return -1;
     case ui::WM_MENUSELECT:
       if (menuBar) {
         FMessage select("MenuSelectNative");
@@ -364,6 +374,8 @@ intptr_t UWindow::handleCommand(uintptr_t wParam, intptr_t lParam) {
     activate();
     FMessage command("MenuCommand");
     command.setInt("Id", ui::loWord(wParam));
+    // A control's notification is no menu choice: the bar is told whose it is.
+    command.setInt("Control", static_cast<int64_t>(item.raw()));
     menuBar->handleMessage(command);
   }
   return 0;

@@ -13,6 +13,7 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/app/UApplication.h"
 #include "framework/app/UMenu.h"
+#include "framework/app/UMenuBar.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FInitializer.h"
@@ -127,9 +128,9 @@ void bindCommand(UMenuItem* item, const char* category, const char* name) {
   item->setKeyCode(GCommandManager::instance().mainKeyOf(category, name));
 }
 
-void retitle(CmObject* bar, const CmStr& title) {
-  auto* menu = dynamic_cast<UMenu*>(bar);
-  UMenuItem* item = menu ? menu->findItemByName("Window") : nullptr;
+void retitle(CmObject* object, const CmStr& title) {
+  auto* bar = dynamic_cast<UMenuBar*>(object);
+  UMenuItem* item = bar ? bar->findMenu("Window") : nullptr;
   if (item && !(item->getTitle() == title.text())) item->setTitle(title.text());
 }
 
@@ -169,6 +170,7 @@ bool UWindowManager::isEnabled() { return layoutsEnabled; }
 
 void UWindowManager::destroyInstance() {
   layoutsEnabled = false;
+  UMenuBar::setWindowManagerMenu(nullptr, nullptr);
   if (UWindowManager* manager = managerInstance) {
     managerInstance = nullptr;
     manager->release();
@@ -179,6 +181,11 @@ void UWindowManager::initialize() {
   if (initialized) return;
   initialized = true;
   layoutsEnabled = true;
+  // "Window" menus made from now on carry the workspaces menu; it leaves this list with them.
+  UMenuBar::setWindowManagerMenu([]() -> UMenu* { return isEnabled() && existing() ? existing()->createWorkspacesMenu() : nullptr; },
+                                 [](UMenu* menu) {
+                                   if (UWindowManager* manager = existing()) manager->removeMenu(menu);
+                                 });
   // The command manager is process-wide and always made by the application layer below.
   GCommandManager& commands = GCommandManager::instance();
   commands.addCommandHandler(this);

@@ -30,6 +30,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/system/ModulePath.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
 UController* UController::instance = nullptr;
@@ -666,6 +667,22 @@ intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uint
       if ((lParam & 0xFFFF) != plat::ui::HTCLIENT) break;
       setCursor(kCurrentCursor, nullptr);
       return 1;
+    case plat::ui::WM_COMMAND:
+    case plat::ui::WM_INITMENUPOPUP:
+      // The application's bar hangs in the frame: its choices and drop-downs go to it.
+      if (CmObject* bar = UControllerHooks::get().getMenuBar()) {
+        FMessage message(msg == plat::ui::WM_COMMAND ? "MenuCommand" : "MenuSelectNative");
+        if (msg == plat::ui::WM_COMMAND) {
+          message.setInt("Id", plat::ui::loWord(wParam));
+          message.setInt("Control", lParam);
+        } else {
+          message.setInt("Menu", static_cast<int64_t>(plat::ui::getMenu(hwnd).raw()));
+          message.setInt("SubMenu", static_cast<int64_t>(wParam));
+        }
+        bar->handleMessage(message);
+        return 0;
+      }
+      break;
     case USecondInstance::kHandOverMessage:
       handOverReceived(wParam);
       return 0;

@@ -268,7 +268,7 @@ class UController : public CmObject, public UControllerFacade {
   // one input sees one time; the live tick count before the first.
   uint32_t getCurrentTicks() const;
 
-  // A menu whose update runs after the current message; null (the menu bar) gives null here.
+  // A menu whose update runs after the current message; null: the menu bar, tidied then (null).
   IMenu* invalidateMenu(IMenu* menu);
   // The menus' own update, run for each pending menu; without one the pending mark is cleared.
   using MenuUpdate = void (*)(IMenu& menu);

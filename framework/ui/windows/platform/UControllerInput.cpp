@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/core/FMessage.h"
 #include "framework/ui/views/controls/UToolTipCollection.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
@@ -26,6 +27,16 @@ namespace ui = plat::ui;
 namespace {
 
 uint32_t dragDelayMs = 0;
+// The installed menu bar was marked for tidying; the next pass over the pending menus tidies it.
+bool menuBarTidyPending = false;
+
+// "InvalidateMenuBar" marks the bar, "TidyMenuBar" tidies a marked one.
+void tellMenuBar(const char* what) {
+  if (CmObject* bar = UControllerHooks::get().getMenuBar()) {
+    FMessage message(what);
+    bar->handleMessage(message);
+  }
+}
 
 void hideToolTips() {
   UToolTipCollection::instance().clear();
@@ -153,6 +164,7 @@ bool UController::passesModalFilter(const ui::Msg& msg) const {
 }
 
 void UController::updatePendingMenus() {
+  if (std::exchange(menuBarTidyPending, false)) tellMenuBar("TidyMenuBar");
   while (!pendingMenus.empty()) {
     IMenu* menu = pendingMenus.front();
     pendingMenus.erase(pendingMenus.begin());
@@ -170,8 +182,12 @@ void UController::flushPaintMessages() {
 uint32_t UController::getCurrentTicks() const { return messageTimeSeen ? lastMessageTime : ui::tickCount(); }
 
 IMenu* UController::invalidateMenu(IMenu* menu) {
-  // The menu bar is not built here: a null menu has nothing to update.
-  if (!menu) return nullptr;
+  // Null is the menu bar: it is tidied once on the next pass, however often it was marked.
+  if (!menu) {
+    tellMenuBar("InvalidateMenuBar");
+    menuBarTidyPending = true;
+    return nullptr;
+  }
   if (menu->getMenuFlags() & kMenuUpdatePending) return menu;
   menu->setMenuFlags(menu->getMenuFlags() | kMenuUpdatePending);
   menu->addRef();

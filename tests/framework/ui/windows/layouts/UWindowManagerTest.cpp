@@ -14,6 +14,7 @@
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/UMenu.h"
+#include "framework/app/UMenuBar.h"
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultsDocument.h"
@@ -144,9 +145,9 @@ TEST_F(WindowManager, TheWindowMenuCarriesTheActiveWorkspacesNumber) {
   manager().initialize();
   manager().setWorkspacesEnabled(true);
   workspaces(3);
-  auto* bar = new UMenu("Bar");
-  UMenu* windowMenu = bar->addSubMenu("Window");
-  windowMenu->setName("Window");
+  auto* bar = new UMenuBar;
+  bar->createWindowMenu();
+  UMenu* windowMenu = bar->getWindowMenu();
   UWindow* a = doc("A", URectCoords{10, 10, 110, 110});
   a->setMenuBar(bar);
   manager().activateWorkspace(1);
