@@ -56,7 +56,7 @@ class CustomViewSetup : public ::testing::Test {
   void SetUp() override {
     previous = ITemplateFactory::install(&templates);
     UIWizard::setActive(&wizard);
-    wizard.define("Present");
+    wizard.addDefine("Present");
     settings = new UCustomViewSettings("Mixer");
     settings->addItem(new UCustomSettingsItem("Header", "Header", "", UCustomSettingsItem::kFixed));
     for (const char* name : {"A", "B", "C", "D"}) settings->addItem(new UCustomSettingsItem(name, name, "", 0));
