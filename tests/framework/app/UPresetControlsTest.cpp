@@ -18,6 +18,7 @@
 #include "framework/ui/widgets/UStringList.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/prompts/ScriptedTextPrompt.h"
+#include "tests/framework/ui/windows/NativeWindowFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
@@ -34,54 +35,22 @@ namespace hl = plat::ui::headless;
 // The headless layer with a real controller on the fake clock and a framework window at
 // (100, 100) over a visible layer window; a control at (10, 10) in it has its top-left at
 // (110, 110).
-class WindowFixture : public ::testing::Test {
+class WindowFixture : public native_window_test::HeadlessWindowTest {
  protected:
   static constexpr URectCoords kWindowRect{100, 100, 500, 300};
   static constexpr UPointCoords kInside{115, 114};
 
-  void SetUp() override {
-    ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
-    hl::setFailureReporter([](const std::string& text) { ADD_FAILURE() << text; });
-    UScheme::prepareProcessSchemes();
-    controller = std::make_unique<UController>(UController::kApplicationMode);
-    ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
-    UOffscreen::createSharedBitmap();
-    window = new UWindow(kWindowRect);
-    hwnd = ui::createWindowEx(0, "QuillmarkDocWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, kWindowRect.left,
-                              kWindowRect.top, kWindowRect.width(), kWindowRect.height(), ui::Hwnd());
-    window->setHandle(hwnd);
-  }
-  void TearDown() override {
-    window->release();
-    ui::destroyWindow(hwnd);
-    EXPECT_TRUE(hl::checkAnswersUsed());
-    controller.reset();
-    UOffscreen::deleteSharedBitmap();
-    UOffscreen::releaseMeasuringDevice();
-    UScheme::releaseProcessSchemes();
-    hl::setFailureReporter(nullptr);
-    ui::shutdown();
-  }
+  void SetUp() override { startUi(kWindowRect); }
+  void TearDown() override { stopUi(); }
   template <typename V>
   V* add(V* view) {
     window->addSubview(view);
     return view;
   }
-  // Pumps until the timeline is used up and the queue is empty; an empty peek moves the clock on.
-  void drain() {
-    ui::Msg m{};
-    while (hl::pendingEvents() > 0 || ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) {
-      if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
-    }
-  }
   void clickAt(UPointCoords at) {
     hl::click(ui::Point{at.x, at.y});
     drain();
   }
-
-  std::unique_ptr<UController> controller;
-  UWindow* window = nullptr;
-  ui::Hwnd hwnd;
 };
 
 CmRef<FNPath> controlPath(const char* text) { return CmRef<FNPath>(new FNPath(text, FPath::kFile)); }

@@ -22,6 +22,7 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
+#include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 namespace {
 
@@ -40,42 +41,20 @@ class RecordingHandler final : public UIEventHandler {
   std::string name;
 };
 
-class SkinEvents : public ::testing::Test {
+class SkinEvents : public native_window_test::HeadlessWindowTest {
  protected:
   // The window lies at (100, 100) on the screen.
   static constexpr URectCoords kWindowRect{100, 100, 400, 300};
 
   void SetUp() override {
-    ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
-    hl::setFailureReporter([](const std::string& text) { ADD_FAILURE() << text; });
-    UScheme::prepareProcessSchemes();
-    controller = std::make_unique<UController>(UController::kApplicationMode);
-    ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
-    UOffscreen::createSharedBitmap();
-    window = new UWindow(kWindowRect);
-    hwnd = ui::createWindowEx(0, "QuillmarkDocWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, kWindowRect.left,
-                              kWindowRect.top, kWindowRect.width(), kWindowRect.height(), ui::Hwnd());
-    window->setHandle(hwnd);
+    startUi(kWindowRect);
     installSkinEvents();
   }
   void TearDown() override {
-    window->release();
-    ui::destroyWindow(hwnd);
+    closeWindow();
     UIEventCollection::instance().clear();
     UIEventCollection::instance().setEnabled(false);
-    EXPECT_TRUE(hl::checkAnswersUsed());
-    controller.reset();
-    UOffscreen::deleteSharedBitmap();
-    UOffscreen::releaseMeasuringDevice();
-    UScheme::releaseProcessSchemes();
-    hl::setFailureReporter(nullptr);
-    ui::shutdown();
-  }
-  void drain() {
-    ui::Msg m{};
-    while (hl::pendingEvents() > 0 || ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) {
-      if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
-    }
+    stopUi();
   }
   // The pointer to (x, y) in the window's coordinates, delivered.
   void moveTo(int32_t x, int32_t y) {
@@ -111,9 +90,6 @@ class SkinEvents : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<UController> controller;
-  UWindow* window = nullptr;
-  ui::Hwnd hwnd;
   std::vector<std::string> log;
 };
 

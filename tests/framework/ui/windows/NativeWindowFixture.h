@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/FMessage.h"
@@ -130,6 +131,51 @@ class NativeWindowTest : public ::testing::Test {
     }
   }
   std::unique_ptr<UController> controller;
+};
+
+// The headless layer with a real controller on the fake clock (only the test's own calls run idle
+// passes), the schemes, the shared offscreen and a framework window over a visible layer window
+// at the rectangle given; the layer's failures fail the test and every scripted answer must have
+// been used by the end.
+class HeadlessWindowTest : public ::testing::Test {
+ protected:
+  void startUi(const URectCoords& rect) {
+    ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
+    hl::setFailureReporter([](const std::string& text) { ADD_FAILURE() << text; });
+    UScheme::prepareProcessSchemes();
+    controller = std::make_unique<UController>(UController::kApplicationMode);
+    ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
+    UOffscreen::createSharedBitmap();
+    window = new UWindow(rect);
+    hwnd = ui::createWindowEx(0, "QuillmarkDocWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, rect.left, rect.top,
+                              rect.width(), rect.height(), ui::Hwnd());
+    window->setHandle(hwnd);
+  }
+  // The window goes first (a test may need its subsystem still running while its views go).
+  void closeWindow() {
+    if (window) std::exchange(window, nullptr)->release();
+    if (hwnd) ui::destroyWindow(std::exchange(hwnd, ui::Hwnd()));
+  }
+  void stopUi() {
+    closeWindow();
+    EXPECT_TRUE(hl::checkAnswersUsed());
+    controller.reset();
+    UOffscreen::deleteSharedBitmap();
+    UOffscreen::releaseMeasuringDevice();
+    UScheme::releaseProcessSchemes();
+    hl::setFailureReporter(nullptr);
+    ui::shutdown();
+  }
+  // Pumps until the timeline is used up and the queue is empty; an empty peek moves the clock on.
+  void drain() {
+    ui::Msg m{};
+    while (hl::pendingEvents() > 0 || ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) {
+      if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
+    }
+  }
+  std::unique_ptr<UController> controller;
+  UWindow* window = nullptr;
+  ui::Hwnd hwnd;
 };
 
 // With the process-wide window sizer the application would make, gone again afterwards.
