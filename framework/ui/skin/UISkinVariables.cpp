@@ -17,11 +17,11 @@ std::unique_ptr<UISkinVariables>& variableRegistry() {
 
 bool isSpecBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The fields of a spec, each trimmed, the empty ones left out.
-std::vector<std::string> fieldsOf(const char* spec) {
+// The fields of a declaration, each trimmed, the empty ones left out.
+std::vector<std::string> fieldsOf(const char* declaration) {
   std::vector<std::string> fields;
-  const char* start = spec;
-  for (const char* p = spec;; ++p) {
+  const char* start = declaration;
+  for (const char* p = declaration;; ++p) {
     if (*p != '|' && *p != '\0') continue;
     const char* b = start;
     const char* e = p;
@@ -55,9 +55,9 @@ UISkinVariables& UISkinVariables::instance() {
 
 void UISkinVariables::releaseProcessState() { variableRegistry().reset(); }
 
-UValue* UISkinVariables::makeValue(const char* spec) {
-  if (!spec) return nullptr;
-  const std::vector<std::string> fields = fieldsOf(spec);
+UValue* UISkinVariables::makeValue(const char* declaration) {
+  if (!declaration) return nullptr;
+  const std::vector<std::string> fields = fieldsOf(declaration);
   if (fields.size() < 2 || (fields[0] != "ctrl" && fields[0] != "glob")) return nullptr;
   if (sameWordByDefaultRule(fields[1], "bool")) {
     auto* value = new UValue;
@@ -75,21 +75,21 @@ UValue* UISkinVariables::makeValue(const char* spec) {
   return nullptr;
 }
 
-UValue* UISkinVariables::getVariable(const char* spec, CmObject* owner) {
-  if (!spec) return nullptr;
-  const bool control = opensWith(spec, "ctrl|");
-  if (!control && !opensWith(spec, "glob|")) return nullptr;
+UValue* UISkinVariables::getVariable(const char* declaration, CmObject* owner) {
+  if (!declaration) return nullptr;
+  const bool control = opensWith(declaration, "ctrl|");
+  if (!control && !opensWith(declaration, "glob|")) return nullptr;
   std::vector<Entry>& list = control ? controls : globals;
   if (!control) owner = nullptr;
   for (Entry& entry : list) {
-    if (entry.owner == owner && entry.spec.compare(spec, kCmCompareDefault) == 0) {
+    if (entry.owner == owner && entry.declaration.compare(declaration, kCmCompareDefault) == 0) {
       entry.value->addRef();
       return entry.value;
     }
   }
-  UValue* value = makeValue(spec);
+  UValue* value = makeValue(declaration);
   if (!value) return nullptr;
-  list.push_back(Entry{CmCharString(spec), owner, value});
+  list.push_back(Entry{CmCharString(declaration), owner, value});
   if (control)
     value->addDependent(this);
   else
@@ -107,6 +107,6 @@ void UISkinVariables::update(CmObject* sender, int32_t code) {
   }
 }
 
-UValue* getSkinVariable(const char* spec, CmObject* owner) {
-  return UISkinVariables::instance().getVariable(spec, owner);
+UValue* getSkinVariable(const char* declaration, CmObject* owner) {
+  return UISkinVariables::instance().getVariable(declaration, owner);
 }

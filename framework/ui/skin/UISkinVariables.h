@@ -1,8 +1,8 @@
-// UISkinVariables: values that a skin declares itself by naming a control with a variable spec
+// UISkinVariables: values that a skin declares itself by naming a control with a variable declaration
 // instead of a controller's value: "ctrl|TYPE|..." is one value per controller, shared by that
 // controller's controls and gone with the last of them; "glob|TYPE|..." is one value for the whole
 // process, kept to its end. TYPE is "bool" (then the initial state, "true" for on) or "int" (then
-// minimum, maximum and initial value). The whole spec text is the variable's key.
+// minimum, maximum and initial value). The whole declaration text is the variable's key.
 // User-interface thread only: the registry is made on first use, without a lock.
 #pragma once
 
@@ -24,10 +24,10 @@ class UISkinVariables : public CmObject {
   UISkinVariables& operator=(const UISkinVariables&) = delete;
   ~UISkinVariables() override;
 
-  // The value of the variable, made on first use; null when the text is no valid spec. The caller
-  // gets a reference of its own. The owner matters only for "ctrl" specs and is compared by
+  // The value of the variable, made on first use; null when the text is no valid declaration. The caller
+  // gets a reference of its own. The owner matters only for "ctrl" declarations and is compared by
   // address, never retained.
-  UValue* getVariable(const char* spec, CmObject* owner);
+  UValue* getVariable(const char* declaration, CmObject* owner);
   // Code 2 from a control variable's value (it is being destroyed) drops its entry.
   void update(CmObject* sender, int32_t code) override;
 
@@ -40,12 +40,12 @@ class UISkinVariables : public CmObject {
   // process end; tests call it to start clean.
   static void releaseProcessState();
 
-  // The value a spec describes, with its initial state (one reference); null for no valid spec.
-  static UValue* makeValue(const char* spec);
+  // The value a declaration describes, with its initial state (one reference); null for no valid declaration.
+  static UValue* makeValue(const char* declaration);
 
  private:
   struct Entry {
-    CmCharString spec;
+    CmCharString declaration;
     CmObject* owner;  // the controller of a control variable, null for a global one
     UValue* value;    // a global entry holds one reference; a control entry none
   };
@@ -53,5 +53,5 @@ class UISkinVariables : public CmObject {
   std::vector<Entry> globals;
 };
 
-// The builder's call: the variable of `spec` for `owner`, or null (see UISkinVariables).
-UValue* getSkinVariable(const char* spec, CmObject* owner);
+// The builder's call: the variable of `declaration` for `owner`, or null (see UISkinVariables).
+UValue* getSkinVariable(const char* declaration, CmObject* owner);

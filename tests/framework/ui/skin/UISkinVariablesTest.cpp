@@ -1,4 +1,4 @@
-// Skin variables: which specs make a value and with what initial state, sharing per controller and
+// Skin variables: which declarations make a value and with what initial state, sharing per controller and
 // per process, and the life of a control variable (it goes with the last control bound to it) and
 // of a global one (kept after its controls go).
 #include "framework/ui/skin/UISkinVariables.h"
@@ -16,9 +16,9 @@ class SkinVariables : public ::testing::Test {
   void TearDown() override { UISkinVariables::releaseProcessState(); }
   // A control bound to the variable, as the builder makes it: the control keeps its reference and
   // the builder lets go of the one it got.
-  static UControl* controlFor(const char* spec, CmObject* owner) {
-    UValue* value = getSkinVariable(spec, owner);
-    auto* control = new UControl(URectCoords{0, 0, 10, 10}, spec, value);
+  static UControl* controlFor(const char* declaration, CmObject* owner) {
+    UValue* value = getSkinVariable(declaration, owner);
+    auto* control = new UControl(URectCoords{0, 0, 10, 10}, declaration, value);
     cmRelease(value);
     return control;
   }
@@ -44,7 +44,7 @@ TEST_F(SkinVariables, ACtrlBoolIsSharedPerControllerAndGoesWithItsLastControl) {
   EXPECT_EQ(UISkinVariables::instance().getControlCount(), 2u);
   second->release();
   EXPECT_EQ(UISkinVariables::instance().getControlCount(), 1u);
-  // Asked again, the controller gets a fresh value in the spec's initial state.
+  // Asked again, the controller gets a fresh value in the declaration's initial state.
   UControl* again = controlFor("ctrl|bool", &controllerA);
   EXPECT_EQ(again->getValue()->getValue(), 0);
   again->release();
@@ -71,10 +71,10 @@ TEST_F(SkinVariables, AGlobIntIsOneValueForEveryoneAndOutlivesItsControls) {
   EXPECT_EQ(UISkinVariables::instance().getGlobalCount(), 1u);
 }
 
-// The initial state of each spec, or no variable (kNone).
+// The initial state of each declaration, or no variable (kNone).
 constexpr int32_t kNone = -1000;
 struct SpecCase {
-  const char* spec;
+  const char* declaration;
   int32_t value;
   int32_t minimum;
   int32_t maximum;
@@ -103,8 +103,8 @@ TEST_F(SkinVariables, EachSpecGivesItsInitialStateOrNoVariable) {
       {"", kNone, 0, 0},
   };
   for (const SpecCase& c : cases) {
-    SCOPED_TRACE(c.spec);
-    CmRef<UValue> value(getSkinVariable(c.spec, &controllerA));
+    SCOPED_TRACE(c.declaration);
+    CmRef<UValue> value(getSkinVariable(c.declaration, &controllerA));
     if (c.value == kNone) {
       EXPECT_EQ(value.get(), nullptr);
       continue;
