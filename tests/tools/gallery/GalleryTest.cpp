@@ -295,43 +295,11 @@ TEST(GalleryX11, TheAlertAndTheProgressDialogOnXvfbMatchTheirGoldens) {
 
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
+  for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices",
+                           "displays", "lists", "lists-selected", "editor", "colors", "containers", "themes"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }
-}
-
-TEST(GalleryX11, TheDisplaysPageReadBackFromAWindowEqualsItsHeadlessGolden) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  expectGolden("displays", "--page displays --x11");
-}
-
-TEST(GalleryX11, TheListsPagesReadBackFromAWindowEqualTheirHeadlessGoldens) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  for (const char* page : {"lists", "lists-selected"}) {
-    SCOPED_TRACE(page);
-    expectGolden(page, "--page " + std::string(page) + " --x11");
-  }
-}
-
-TEST(GalleryX11, TheContainersPageReadBackFromAWindowEqualsItsHeadlessGolden) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  expectGolden("containers", "--page containers --x11");
-}
-
-TEST(GalleryX11, TheEditorPageReadBackFromAWindowEqualsItsHeadlessGolden) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  expectGolden("editor", "--page editor --x11");
-}
-
-TEST(GalleryX11, TheColorsPageReadBackFromAWindowEqualsItsHeadlessGolden) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  expectGolden("colors", "--page colors --x11");
-}
-
-TEST(GalleryX11, TheThemesPageReadBackFromAWindowEqualsItsHeadlessGolden) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  expectGolden("themes", "--page themes --x11");
 }
 
 TEST(GalleryX11, APageAsAChildInAnotherConnectionsWindowEqualsItsGolden) {
