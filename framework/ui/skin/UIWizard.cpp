@@ -492,3 +492,24 @@ UView* UIWizard::instantiateTemplate(UIDescriptionNode& templateNode, FControlle
   (void)controller;
   return existing;
 }
+
+// Builder entry points; filled in by the view builder.
+void UIWizard::buildChildren(UView* parent, UIDescriptionNode& node, FControllerInterface* controller) {
+  (void)parent;
+  (void)node;
+  (void)controller;
+}
+
+UView* UIWizard::buildView(UView* parent, UIDescriptionNode& node, FControllerInterface* controller) {
+  (void)parent;
+  (void)node;
+  (void)controller;
+  return nullptr;
+}
+
+namespace {
+UIWizard::ControlFallback controlFallback = nullptr;
+}
+
+void UIWizard::setControlFallback(ControlFallback fallback) { controlFallback = fallback; }
+UIWizard::ControlFallback UIWizard::getControlFallback() { return controlFallback; }

@@ -132,6 +132,17 @@ class UIWizard : public CmObject {
   UView* createView(const char* templateName, FControllerInterface* controller, UView* existing);
   // The builder of one template's view tree; `existing`, when given, receives the content.
   UView* instantiateTemplate(UIDescriptionNode& templateNode, FControllerInterface* controller, UView* existing);
+  // Builds every child of `node` into `parent`, structural elements steering the walk.
+  void buildChildren(UView* parent, UIDescriptionNode& node, FControllerInterface* controller);
+  // The view of one view element, inserted into `parent` when given (then borrowed), else with one
+  // reference for the caller; null when the element makes nothing.
+  UView* buildView(UView* parent, UIDescriptionNode& node, FControllerInterface* controller);
+
+  // What the application makes of a "control" whose class no registry holds; null when it makes
+  // nothing. The application object installs it; none is installed by default.
+  using ControlFallback = UView* (*)(UIDescriptionNode& node, FControllerInterface* controller);
+  static void setControlFallback(ControlFallback fallback);
+  static ControlFallback getControlFallback();
 
   // --- Listeners ------------------------------------------------------------------------------
   void addListener(UIDescriptionListener* listener);

@@ -1,0 +1,6 @@
+#include "framework/ui/skin/UIElementViews.h"
+
+UView* makeElementView(UIElementBuild& build) {
+  (void)build;
+  return nullptr;
+}

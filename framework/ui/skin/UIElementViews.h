@@ -1,0 +1,25 @@
+// The element table of the view builder: which view every view and control element other than
+// "view" and "control" makes, from which attributes, with skin bitmaps where the skin names them
+// and the scheme's standard controls where it does not.
+#pragma once
+
+#include "framework/ui/graphics/URect.h"
+
+class FControllerInterface;
+class UIViewNode;
+class UIWizard;
+class UValue;
+class UView;
+
+// What the builder hands the table for one element.
+struct UIElementBuild {
+  UIWizard& wizard;
+  UIViewNode& node;
+  FControllerInterface* controller;  // never null
+  URectCoords rect;                  // the element's rectangle; default sizes fill its empty sides
+  UValue* value = nullptr;           // the bound value, borrowed; null when none
+  bool childrenBuilt = false;        // set by an element that built its own children
+};
+
+// The element's view with one reference for the caller, or null when it makes nothing.
+UView* makeElementView(UIElementBuild& build);
