@@ -1,7 +1,5 @@
 #include "framework/ui/skin/UIClassRegistry.h"
 
-CM_DEFINE_CLASS(UViewClass, CmILink)
-CM_DEFINE_CLASS(UControlClass, CmILink)
 
 // Registry bodies come with the registry's own change.
 UViewClass::UViewClass(const char* className, UIClassCreator classCreator) : name(className), creator(classCreator) {}

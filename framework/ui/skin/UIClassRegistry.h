@@ -15,7 +15,7 @@ class UView;
 using UIClassCreator = UView* (*)(UIDescriptionNode& node, FControllerInterface* controller);
 
 class UViewClass : public CmILink {
-  CM_DECLARE_CLASS(UViewClass, CmILink)
+  CM_DECLARE_CLASS_NAME(UViewClass, CmILink)
 
  public:
   UViewClass() = default;
@@ -32,7 +32,7 @@ class UViewClass : public CmILink {
 };
 
 class UControlClass : public CmILink {
-  CM_DECLARE_CLASS(UControlClass, CmILink)
+  CM_DECLARE_CLASS_NAME(UControlClass, CmILink)
 
  public:
   UControlClass() = default;
