@@ -54,8 +54,8 @@ class UFrame : public UView {
   void updateBounds() override;
   UBrush* getBackground() const override;
 
-  // Registers the class name "UFrame"; true once registered.
-  static bool registerClass();
+  // Makes popup sliders border themselves with a dialog frame; loading the library does it.
+  static bool installPopupBorder();
 
  private:
   int32_t style = kWorkArea;
