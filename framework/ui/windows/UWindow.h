@@ -398,6 +398,7 @@ class UWindow : public UView {
   UPointCoords screenPointOf(const UPointCoords& where) const;
   intptr_t handleWheel(uintptr_t wParam, intptr_t lParam);
   intptr_t handleControlColour(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  intptr_t handleDrawItem(intptr_t lParam);
   void placeSizeGrip();
   UPointCoords clampToLimits(const UPointCoords& size) const;
   bool openPopupMenu(UView* view, const UPointCoords& where);
