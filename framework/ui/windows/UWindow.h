@@ -215,6 +215,8 @@ class UWindow : public UView {
   using Exclusion = bool (*)(UWindow* window);
   virtual int32_t tile(bool horizontal, const std::vector<UWindow*>* windows, Exclusion excluded);
   virtual int32_t cascade(const std::vector<UWindow*>* windows, Exclusion excluded);
+  // Where `tile` and `cascade` arrange windows, on the screen: the client area; false without one.
+  virtual bool getArrangeArea(URectCoords& screen) const;
   virtual void setHelpTopic(const char* topic) { helpTopic = CmStr(topic ? topic : ""); }
   // Marks the window shown and draws the background, then the content.
   virtual void drawAll(const URectCoords& updateRect);

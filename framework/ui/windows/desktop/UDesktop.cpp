@@ -316,6 +316,11 @@ int32_t UDesktop::cascade(const std::vector<UWindow*>* windows, Exclusion exclud
   return UWindow::cascade(windows ? windows : &documents, excluded);
 }
 
+bool UDesktop::getArrangeArea(URectCoords& screen) const {
+  screen = getDesktopRect();
+  return !screen.isEmpty();
+}
+
 UDrawDevice* UDesktop::getDrawDevice(UPointCoords& offset) {
   if (hasOwnDrawDevice()) return UWindow::getDrawDevice(offset);
   return UScreen::constructOnDisplay(*this);
