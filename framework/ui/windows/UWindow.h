@@ -294,6 +294,9 @@ class UWindow : public UView {
   // factory it replaces.
   using DropTargetFactory = plat::ui::DropTarget* (*)(UWindow& window);
   static DropTargetFactory setDropTargetFactory(DropTargetFactory factory);
+  // A new drop target of the installed factory bound to the window (the caller owns it), or null
+  // without a factory.
+  static plat::ui::DropTarget* makeDropTarget(UWindow& window);
   plat::ui::DropTarget* getNativeDropTarget() const { return nativeDropTarget; }
   // Registers the factory's drop target for the handle (the kinds do it as they create it); false
   // without a handle or a factory.
