@@ -316,10 +316,14 @@ TEST_F(DesktopPlanes, ActivatingAnOlderDocumentBringsItForwardAndMinimizingTheFr
   for (UWindow* w : {a, b, c}) ASSERT_TRUE(w->open());
   a->activate();
   EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{a, c, b}));
+  EXPECT_TRUE(controller->isFrontWindow(a));
   a->minimize(true);
   EXPECT_TRUE(a->isMinimized());
   EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{c, b, a}));
   EXPECT_EQ(desktop->getFrontDocument(), c);
+  // The controller's front window is the plane's: the minimized one is no longer in front.
+  EXPECT_TRUE(controller->isFrontWindow(c));
+  EXPECT_FALSE(controller->isFrontWindow(a));
   // Leaving through the controller: the next pass activates the new front as a window.
   controller->setActiveWindow(c, true);
   controller->removeWindow(c);
