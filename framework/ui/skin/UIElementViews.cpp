@@ -423,6 +423,8 @@ UView* ElementMaker::radioGroup() {
     UBitmapCollection* collection = description != nullptr && !group.bitmaps.empty()
                                         ? description->getBitmapCollection(group.bitmaps.c_str())
                                         : nullptr;
+    // The control draws the list's own entries: the element's children stay unbuilt.
+    build.childrenBuilt = true;
     return new URadioGroupControl(rect, group.align == kHorizontal ? 512 : 256, value, collection);
   }
   auto* made = new URadioGroup(rect, nullptr, value, static_cast<uint32_t>(group.style));
