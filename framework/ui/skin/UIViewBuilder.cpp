@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,8 +115,7 @@ UView* takeAnswer(UView* answer, UView* made) {
   return answer;
 }
 
-// The node's name in its substituted form while the build of a "view" or "control" lasts, so the
-// controller and the registries see the loop's values.
+// The node's name in its substituted form while it lasts; restored afterwards.
 class SubstitutedName {
  public:
   SubstitutedName(UIWizard& wizard, UIDescriptionNode& node) : node(node), original(node.getName()) {
@@ -158,7 +158,7 @@ class Builder {
                        UView*& content);
 
   UView* makeView(UIViewNode& node, FControllerInterface& controller, URectCoords& rect);
-  UView* makeControl(UIControlNode& node, FControllerInterface& controller, const URectCoords& rect);
+  UView* makeControl(UIControlNode& node, FControllerInterface& controller);
   UView* finish(UView* view, UIViewNode& node, UView* parent, FControllerInterface& controller,
                 const URectCoords& rect);
 
@@ -400,10 +400,14 @@ UView* Builder::buildView(UView* parent, UIDescriptionNode& node, FControllerInt
   }
 
   UView* made = nullptr;
+  // The controller and the registries see a "view" or "control" under its substituted name until
+  // the view is in place.
+  std::optional<SubstitutedName> substituted;
+  if (kind == N::kView || kind == N::kControl) substituted.emplace(wizard, node);
   if (kind == N::kView) {
     made = makeView(viewNode, controller, rect);
   } else if (kind == N::kControl) {
-    made = makeControl(static_cast<UIControlNode&>(viewNode), controller, rect);
+    made = makeControl(static_cast<UIControlNode&>(viewNode), controller);
   } else {
     UIElementBuild build{wizard, viewNode, &controller, rect, value};
     made = makeElementView(build);
@@ -415,7 +419,6 @@ UView* Builder::buildView(UView* parent, UIDescriptionNode& node, FControllerInt
 }
 
 UView* Builder::makeView(UIViewNode& node, FControllerInterface& controller, URectCoords& rect) {
-  SubstitutedName name(wizard, node);
   UIDescription* description = descriptionOf(node);
   {
     CmRef<UINodeObject> face(new UINodeObject(node));
@@ -447,9 +450,7 @@ UView* Builder::makeView(UIViewNode& node, FControllerInterface& controller, URe
   return new UView(rect, node.title.c_str());
 }
 
-UView* Builder::makeControl(UIControlNode& node, FControllerInterface& controller, const URectCoords& rect) {
-  (void)rect;
-  SubstitutedName name(wizard, node);
+UView* Builder::makeControl(UIControlNode& node, FControllerInterface& controller) {
   {
     CmRef<UINodeObject> face(new UINodeObject(node));
     if (UView* made = controller.createView(face.get(), descriptionOf(node))) return made;
