@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "framework/core/FAttributes.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UBitmapFont.h"
@@ -15,6 +14,7 @@
 #include "framework/ui/skin/UAlternateView.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIEventCollection.h"
+#include "framework/ui/skin/UIViewBuilder.h"
 #include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/controls/UBitmapScrollBar.h"
@@ -105,9 +105,7 @@ class ElementMaker {
   const char* title() const { return node.title.c_str(); }
   bool hasTitle() const { return !node.title.empty(); }
   std::string substituted(const std::string& text) { return build.wizard.substituteVariables(text.c_str()); }
-  UBitmap* bitmap(const std::string& name) {
-    return description != nullptr && !name.empty() ? description->getBitmap(name.c_str(), true) : nullptr;
-  }
+  UBitmap* bitmap(const std::string& name) { return elementBitmap(build, name); }
   UValue* findValue(const std::string& name) { return name.empty() ? nullptr : controller.findValue(name.c_str()); }
   const UFont* fontChild() const {
     for (int32_t i = 0; i < node.countChildren(); ++i)
@@ -549,7 +547,10 @@ UView* ElementMaker::extensible() {
 }
 
 UView* ElementMaker::listBox() {
-  if (UView* own = controllerViewForNode(controller, node, description)) return own;
+  {
+    CmRef<UINodeObject> face(new UINodeObject(node));
+    if (UView* own = controller.createView(face.get(), description)) return own;
+  }
   return new UListBox(rect, static_cast<uint32_t>(as<UIListBoxNode>().style), title(), value);
 }
 
@@ -563,20 +564,6 @@ UView* ElementMaker::rowColumn(URowColumn* view, const UIRowColNode& rowCol) {
 }
 
 }  // namespace
-
-UView* controllerViewForNode(FControllerInterface& controller, UIDescriptionNode& node, UIDescription* description) {
-  auto* face = new FAttributes;
-  face->setString("name", node.getName().c_str());
-  if (node.isKind(UIDescriptionNode::kView)) {
-    const URectCoords r = static_cast<UIViewNode&>(node).getBounds();
-    CmStr size;
-    size.printf("%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
-    face->setString("size", size.text());
-  }
-  UView* made = controller.createView(face, description);
-  face->release();
-  return made;
-}
 
 UIElementMaker setElementMaker(int32_t kind, UIElementMaker maker) {
   if (kind <= 0 || kind >= UIDescriptionNode::kKindCount) return nullptr;

@@ -30,10 +30,6 @@ struct UIElementBuild {
 // The element's view with one reference for the caller, or null when it makes nothing.
 UView* makeElementView(UIElementBuild& build);
 
-// The view the controller makes of the element itself (`createView` with the node's face: an
-// attribute set with its "name" and its "size" as "left,top,right,bottom"), or null.
-UView* controllerViewForNode(FControllerInterface& controller, UIDescriptionNode& node, UIDescription* description);
-
 // Elements whose classes live in the layers above (progress bars, matrices): those layers install
 // a maker per element kind, asked before the table. Answers the maker it replaces.
 using UIElementMaker = UView* (*)(UIElementBuild& build);

@@ -28,6 +28,7 @@
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UExtensibleView.h"
 #include "framework/ui/widgets/USwitch.h"
 #include "framework/ui/widgets/UTextSwitch.h"
 #include "platform/ui/Png.h"
@@ -340,6 +341,38 @@ TEST_F(ElementViews, LinksShowTheirTargetForUrlAndTakeTheNamedValuesText) {
   EXPECT_STREQ(link->getLink().text(), "https://example.org");
   EXPECT_EQ(link->getContentView(), nullptr);
   link->release();
+}
+
+// Built through the wizard, as a window builds a page: the elements that build their own
+// children do it once, and a radio group of a string list builds none.
+TEST_F(ElementViews, RadioGroupsBuildTheirChildrenOnceAndExtensibleViewsTheirBaseTemplate) {
+  loadSkin(R"(<radiogroup name="level" align="vert" spacing="3" size="5,5,60,60">
+        <checkbox name="level" style="cross" size="7,9,20,10"/>
+        <for variable="$i" range="1,2"><checkbox name="level" style="cross" size="0,0,20,10"/></for>
+        <checkbox name="level" style="cross" size="7,9,20,12"/>
+      </radiogroup>
+      <radiogroup name="choice" size="5,70,60,20"><checkbox name="level" style="cross" size="0,0,20,10"/></radiogroup>
+      <extensible name="level" base="part" extension="part" style="top" size="0,100,80,30"/>
+      <extensible name="level" base="nothing" extension="part" style="top" size="0,100,80,30"/>)",
+           true);
+  CmRef<UView> page(wizard.createView("t", &controller, nullptr));
+  ASSERT_TRUE(page);
+  const std::vector<UView*> views = page->getSubviews();
+  ASSERT_EQ(views.size(), 3u) << "the extensible view without its base template is left out";
+
+  EXPECT_EQ(classOf(*views[0]), "URadioGroup");
+  const std::vector<UView*> members = views[0]->getSubviews();
+  ASSERT_EQ(members.size(), 2u) << "only view elements, each once; the loop is not entered";
+  EXPECT_EQ(members[0]->getFrame().left, 0);
+  EXPECT_EQ(members[0]->getFrame().top, 0);
+  EXPECT_EQ(members[1]->getFrame().top, 10 + 3);
+  EXPECT_EQ(members[1]->getFrame().height(), 12);
+
+  EXPECT_EQ(classOf(*views[1]), "URadioGroupControl");
+  for (UView* entry : views[1]->getSubviews()) EXPECT_NE(classOf(*entry), "UCrossCheckBox");
+
+  ASSERT_EQ(classOf(*views[2]), "UExtensibleView");
+  EXPECT_NE(static_cast<UExtensibleView*>(views[2])->getBaseView(), nullptr);
 }
 
 }  // namespace
