@@ -375,22 +375,25 @@ UView* ElementMaker::switchView() {
       } else if (titleValue != nullptr || rect.height() != scheme().getMetric(UScheme::kButtonHeight) || !plainStyle) {
         made = new UTextSwitch(rect, strip, title(), sw.style, value);
       } else {
-        return schemeControl(UScheme::kTextButton, 0, title());
+        made = schemeControl(UScheme::kTextButton, 0, title());
+        if (made == nullptr) return nullptr;
       }
-      auto* textSwitch = static_cast<UTextSwitch*>(made);
-      textSwitch->setTextOffset(sw.offset);
-      textSwitch->setTextAlignment(sw.just);
-      if (const UFont* font = fontChild()) textSwitch->setTitleFont(*font);
+      if (auto* textSwitch = dynamic_cast<UTextSwitch*>(made)) {
+        textSwitch->setTextOffset(sw.offset);
+        textSwitch->setTextAlignment(sw.just);
+        if (const UFont* font = fontChild()) textSwitch->setTitleFont(*font);
+      }
     }
   }
   bindSwitchEvents(*made, events, description, animated);
   if (animated != nullptr) animated->release();
 
-  if ((sw.style & USwitchBase::kAction) != 0) {
+  auto* switchBase = dynamic_cast<USwitchBase*>(made);
+  if (switchBase != nullptr && (sw.style & USwitchBase::kAction) != 0) {
     const std::string action = node.findProperty("action") != nullptr ? node.findProperty("action") : "";
     const size_t bar = action.find('|');
     if (bar != std::string::npos && bar > 0)
-      static_cast<USwitchBase*>(made)->setAction(action.substr(0, bar).c_str(), action.substr(bar + 1).c_str());
+      switchBase->setAction(action.substr(0, bar).c_str(), action.substr(bar + 1).c_str());
   }
   return made;
 }

@@ -7,6 +7,7 @@
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <typeinfo>
@@ -34,6 +35,7 @@
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/graphics/LanguageStub.h"
 
 namespace element_views_test {
 namespace {
@@ -266,6 +268,20 @@ TEST_F(ElementViews, TitledSwitchesBecomeSchemeButtonsOnlyWithThePlainRule) {
   ASSERT_NE(textSwitch, nullptr);
   EXPECT_EQ(textSwitch->getTitleValue(), controller.values["Caption"]);
   EXPECT_EQ(textSwitch->getTextAlignment(), 1);
+  view->release();
+}
+
+// The value a text switch shows is found by the title's key, so the binding is the same in every
+// language.
+TEST_F(ElementViews, TextSwitchesFindTheirTitleValueByTheUntranslatedTitle) {
+  graphics_test::LanguageStub german(0, 0);
+  german.texts["Caption"] = "Beschriftung";
+  UView* view = makeFirst(R"(<switch name="level" title="Caption"/>)", false);
+  auto* textSwitch = dynamic_cast<UTextSwitch*>(view);
+  ASSERT_NE(textSwitch, nullptr);
+  EXPECT_STREQ(element(0).title.c_str(), "Beschriftung");
+  EXPECT_EQ(textSwitch->getTitleValue(), controller.values["Caption"]);
+  EXPECT_EQ(std::count(controller.asked.begin(), controller.asked.end(), "Beschriftung"), 0);
   view->release();
 }
 
