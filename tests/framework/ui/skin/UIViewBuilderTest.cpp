@@ -15,6 +15,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIClassRegistry.h"
 #include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UISkinProbe.h"
 #include "framework/ui/skin/UISkinVariables.h"
 #include "framework/ui/skin/UIViewBuilder.h"
 #include "framework/ui/skin/UIViewNodes.h"
@@ -26,7 +27,6 @@
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
-#include "tools/gallery/SkinProbe.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ using testing_support::writeFile;
 
 // A probe that also makes the views of "view" elements named "made..." itself, hands out the
 // sub-controllers it was given, can refuse separators, and keeps what the builder told it.
-class RecordingController : public gallery::SkinProbeController {
+class RecordingController : public UISkinProbe {
  public:
   UView* createView(CmObject* object, void* extra) override {
     UIDescriptionNode* node = UINodeObject::nodeOf(object);
@@ -71,9 +71,9 @@ class RecordingController : public gallery::SkinProbeController {
   bool refuseSeparators = false;
 };
 
-std::string treeOf(const UView& view, const gallery::SkinProbeController* probe = nullptr) {
+std::string treeOf(const UView& view, const UISkinProbe* probe = nullptr) {
   std::string out;
-  gallery::describeViewTree(view, probe, out);
+  UISkinProbe::listTree(view, probe, out);
   return out;
 }
 
@@ -123,7 +123,7 @@ class UIViewBuilderTest : public ::testing::Test {
     CmRef<UView> view = build(name);
     if (!view) return "(nothing)";
     std::string out;
-    for (const UView* subview : view->getSubviews()) gallery::describeViewTree(*subview, controller.get(), out);
+    for (const UView* subview : view->getSubviews()) UISkinProbe::listTree(*subview, controller.get(), out);
     return out;
   }
 
