@@ -14,13 +14,13 @@
 #include "framework/app/UApplication.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/skin/UISkinProbe.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 #include "tools/gallery/GalleryCommand.h"
 #include "tools/gallery/GalleryPages.h"
-#include "tools/gallery/SkinProbe.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ int build(const BuildArguments& arguments) {
     std::fprintf(stderr, "error: %s %s\n", wizard.getErrorMessage().text(), wizard.getErrorPosition().text());
     result = 1;
   } else {
-    CmRef<gallery::SkinProbeController> probe(new gallery::SkinProbeController);
+    CmRef<UISkinProbe> probe(new UISkinProbe);
     probe->conditions.insert(arguments.conditions.begin(), arguments.conditions.end());
     UView* view = wizard.createView(arguments.templateName.c_str(), probe.get(), nullptr);
     if (view == nullptr) {
@@ -103,7 +103,7 @@ int build(const BuildArguments& arguments) {
       result = gallery::showInDocument(view, arguments.templateName.c_str(), arguments.png, arguments.show, [&] {
         if (!arguments.dump) return;
         std::string tree;
-        gallery::describeViewTree(shown, probe.get(), tree);
+        UISkinProbe::listTree(shown, probe.get(), tree);
         std::fputs(tree.c_str(), stdout);
         std::fflush(stdout);
       });

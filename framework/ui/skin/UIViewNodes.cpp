@@ -215,7 +215,7 @@ bool UIViewNode::resolveSize(int32_t depth) {
 }
 
 URectCoords UIViewNode::getBounds() const {
-  URectCoords bounds{position.x, position.y, position.x + width, position.y + height};
+  URectCoords bounds = getRect();
   if (width > 0 && height > 0) return bounds;
   bool first = true;
   visitViews([&](const UIDescriptionNode& child) {

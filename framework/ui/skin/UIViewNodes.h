@@ -22,6 +22,8 @@ class UIViewNode : public UIDescriptionNode {
   virtual UIDescriptionNode* getTemplate() const;
   // Evaluates the deferred size; false above 10 levels of references, true with nothing to do.
   virtual bool resolveSize(int32_t depth);
+  // The rectangle of its position and size, empty sides included.
+  URectCoords getRect() const { return URectCoords{position.x, position.y, position.x + width, position.y + height}; }
   // The rectangle, else the union of the views below.
   URectCoords getBounds() const;
 

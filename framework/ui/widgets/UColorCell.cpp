@@ -3,14 +3,12 @@
 
 #include <new>
 
-#include "framework/core/FInitializer.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UFrame.h"
@@ -44,19 +42,6 @@ void ringIn(UDrawDevice& port, URectCoords& r, int32_t lightSide, int32_t darkSi
   port.fillRect(URectCoords{r.right - 1, r.top + 1, r.right, r.bottom});
   r = URectCoords{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
 }
-
-bool readColorsAtStart() {
-  UColorCell::readSkinColors();
-  return true;
-}
-const FInitializer colorCellColors(&readColorsAtStart, "UColorCell");
-
-// Until the skin reader hands over whole elements, a node is its rectangle: a cell of its own
-// colour, in no style.
-UView* createColorCellFromNode(const URectCoords& nodeRect) {
-  return new (std::nothrow) UColorCell(nodeRect, UColor::named(UColor::kBlack), 0);
-}
-[[maybe_unused]] const bool colorCellClassRegistered = UColorCell::registerClass();
 
 }  // namespace
 
@@ -190,8 +175,6 @@ UColorCell* UColorCell::createFromElement(const URectCoords& frame, const char* 
   if (!value || !value->isKindOf("UColorValue")) return nullptr;
   return new (std::nothrow) UColorCell(frame, value, bits);
 }
-
-bool UColorCell::registerClass() { return UViewClassRegistry::registerClass("colorcell", &createColorCellFromNode); }
 
 const UColor& UColorCell::selectionBackground() { return dialogBack(); }
 

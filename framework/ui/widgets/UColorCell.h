@@ -1,4 +1,4 @@
-// UColorCell: one colour swatch bound to a colour value, usable from skins as the view class
+// UColorCell: one colour swatch bound to a colour value, usable from skins as the control class
 // "colorcell"; a press tells the value's controller "ColorCell Selected". UColorCellArray: the
 // 33 named colours as a two-row palette whose value is the index of the colour pressed.
 #pragma once
@@ -57,10 +57,8 @@ class UColorCell : public UControl {
   // name; null when there is neither. One reference for the caller.
   static UColorCell* createFromElement(const URectCoords& frame, const char* styleText, const char* name,
                                        FControllerInterface* controller);
-  // Registers the view class "colorcell"; loading the library does it.
-  static bool registerClass();
   // The skin colour "dialogback" the "selection" style fills with (black when the skin has
-  // none); read at start-up and again by `readSkinColors`.
+  // none); read when the skin library registers the class at start-up, and by `readSkinColors`.
   static const UColor& selectionBackground();
   static void readSkinColors();
 

@@ -10,23 +10,25 @@
 
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UBitmapFileHandler.h"
+#include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UGraphicFileHandler.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIClassRegistry.h"
 #include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UISkinProbe.h"
 #include "framework/ui/skin/UISkinVariables.h"
 #include "framework/ui/skin/UIViewBuilder.h"
 #include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/skin/URegion.h"
+#include "framework/ui/views/controls/UTextDisplay.h"
 #include "framework/ui/views/tree/UCursorView.h"
 #include "framework/ui/widgets/URadioGroup.h"
 #include "framework/ui/windows/UBaseView.h"
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
-#include "tools/gallery/SkinProbe.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ using testing_support::writeFile;
 
 // A probe that also makes the views of "view" elements named "made..." itself, hands out the
 // sub-controllers it was given, can refuse separators, and keeps what the builder told it.
-class RecordingController : public gallery::SkinProbeController {
+class RecordingController : public UISkinProbe {
  public:
   UView* createView(CmObject* object, void* extra) override {
     UIDescriptionNode* node = UINodeObject::nodeOf(object);
@@ -71,9 +73,9 @@ class RecordingController : public gallery::SkinProbeController {
   bool refuseSeparators = false;
 };
 
-std::string treeOf(const UView& view, const gallery::SkinProbeController* probe = nullptr) {
+std::string treeOf(const UView& view, const UISkinProbe* probe = nullptr) {
   std::string out;
-  gallery::describeViewTree(view, probe, out);
+  UISkinProbe::listTree(view, probe, out);
   return out;
 }
 
@@ -123,7 +125,7 @@ class UIViewBuilderTest : public ::testing::Test {
     CmRef<UView> view = build(name);
     if (!view) return "(nothing)";
     std::string out;
-    for (const UView* subview : view->getSubviews()) gallery::describeViewTree(*subview, controller.get(), out);
+    for (const UView* subview : view->getSubviews()) UISkinProbe::listTree(*subview, controller.get(), out);
     return out;
   }
 
@@ -305,6 +307,9 @@ UView* radioControlClass(UIDescriptionNode&, FControllerInterface*) {
   group->addSubview(new UView(URectCoords{0, 0, 10, 10}, "own"));
   return group;
 }
+UView* textControlClass(UIDescriptionNode&, FControllerInterface*) {
+  return new UTextDisplay(URectCoords{0, 0, 40, 12}, 0, nullptr, "text");
+}
 UView* fallbackControl(UIDescriptionNode& node, FControllerInterface*) {
   const std::string& name = static_cast<UIControlNode&>(node).getClass();
   return new UView(URectCoords{0, 0, 3, 3}, ("fallback " + name).c_str());
@@ -362,6 +367,40 @@ TEST_F(UIViewBuilderTest, CommonStepsGiveTipsFocusAttachmentCursorAreasAndSizeTo
   EXPECT_NE(static_cast<UCursorView*>(subviews[1])->getCursor(), nullptr);
   EXPECT_STREQ(subviews[2]->getName(), "pointed");
   EXPECT_EQ(treeOf(*subviews[3]), "UView 20,20,34,34 title=\"fitted\"\n  UView 0,0,8,6\n  UView 4,4,14,14\n");
+}
+
+TEST_F(UIViewBuilderTest, AControlsTextTakesItsFontChildAndTheBackgroundOfItsKeptAttributes) {
+  UControlClass::registerClass("BuilderTestText", &textControlClass);
+  loadSkin(R"(
+    <template name="main" size="0,0,100,100">
+      <control class="BuilderTestText" bgcolor="#102030" size="0,0,40,12"><font face="Helvetica" size="17"/></control>
+      <control class="BuilderTestText" bgcolor="nocolour" size="0,0,40,12"/>
+    </template>)");
+  CmRef<UView> view = build("main");
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->countSubviews(), 2);
+  auto* styled = dynamic_cast<UTextDisplay*>(view->getFirstSubview());
+  auto* plain = dynamic_cast<UTextDisplay*>(view->getLastSubview());
+  ASSERT_NE(styled, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(styled->getFont().getSize(), 17);
+  EXPECT_TRUE(styled->getBackgroundBrush().getColor().isEqual(UColor(0x102030u)));
+  const UTextDisplay untouched(URectCoords{0, 0, 1, 1}, 0, nullptr, "reference");
+  EXPECT_TRUE(plain->getBackgroundBrush().getColor().isEqual(untouched.getBackgroundBrush().getColor()))
+      << "an unreadable colour changes nothing";
+  EXPECT_EQ(plain->getFont().getSize(), untouched.getFont().getSize());
+}
+
+TEST_F(UIViewBuilderTest, ATemplateThatNamesItselfBuildsAPlainViewInsteadOfRecursing) {
+  loadSkin(R"(
+    <template name="first" size="0,0,50,50"><view name="second" size="1,1,20,20"/></template>
+    <template name="second" size="0,0,20,20"><view name="first" title="again" size="2,2,5,5"/></template>)");
+  CmRef<UView> view = build("first");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(treeOf(*view),
+            "UBaseView 0,0,50,50 title=\"first\"\n"
+            "  UBaseView 1,1,21,21 title=\"second\"\n"
+            "    UView 2,2,7,7 title=\"again\"\n");
 }
 
 TEST_F(UIViewBuilderTest, RowsAndColumnsLayTheirChildrenOutAndKeepTheirMinimumSize) {

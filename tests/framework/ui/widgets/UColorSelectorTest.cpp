@@ -13,7 +13,6 @@
 #include "framework/runtime/FDefaults.h"
 #include "framework/ui/graphics/UColorSet.h"
 #include "framework/ui/graphics/UPoint.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColorCell.h"
@@ -169,10 +168,6 @@ TEST_F(ColorTest, AColourCellPressTellsTheControllerWhereAndWhetherTwice) {
 
 TEST_F(ColorTest, SkinsMakeCellsFromTheirStyleWordsAndTheControllersColourValue) {
   EXPECT_EQ(styleBitsOf(UColorCell::kStyleKeywords, 6, "offscreen border,outline|selection click dblclick"), 0x3Fu);
-  ASSERT_TRUE(UColorCell::registerClass());
-  ASSERT_NE(UViewClassRegistry::find("colorcell"), nullptr);
-  CmRef<UView> fromNode(UViewClassRegistry::find("colorcell")(URectCoords{0, 0, 12, 8}));
-  EXPECT_TRUE(fromNode->isClass("UColorCell"));
   class Values final : public FControllerInterface {
    public:
     UValue* findValue(const char* name) override {
