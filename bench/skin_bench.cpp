@@ -2,7 +2,9 @@
 // templates of 10 views with size expressions, a scheme and definitions), and finding every
 // bitmap of it by name (binary search in the sorted resources section); and the window region of
 // an editor-sized mask bitmap (769 by 460), keyed outside rounded corners and in a grille of round
-// holes: a few thousand runs over 350 000 pixels.
+// holes: a few thousand runs over 350 000 pixels; and building a template of 300 controls in 30
+// rows (text, knob, slider, switch and a plain view, twice per row, made by nested loops) with the
+// probe controller, as the editor's page will be built.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,9 +13,13 @@
 
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UColor.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionReader.h"
+#include "framework/ui/skin/UISkinProbe.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/skin/URegion.h"
+#include "framework/ui/views/tree/UView.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Window.h"
 
@@ -113,6 +119,52 @@ void BM_RegionOfAMask(benchmark::State& state) {
   plat::ui::shutdown();
 }
 BENCHMARK(BM_RegionOfAMask)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kRows = 30;
+constexpr int32_t kControlsPerRow = 10;
+
+const char kControlsSkin[] = R"(<skin><templates>
+<template name="page" size="0,0,769,0">
+  <for variable="$r" range="1,30">
+    <row margin="2" spacing="4" title="row">
+      <for variable="$c" range="1,2">
+        <text name="name$r.$c" size="0,0,60,16"/>
+        <knob name="level$r.$c" size="0,0,24,24" tip="Level $r"/>
+        <slider name="pan$r.$c" size="0,0,80,16"/>
+        <switch name="mute$r.$c" size="0,0,16,16" title="M"/>
+        <view size="0,0,8,8"/>
+      </for>
+    </row>
+  </for>
+</template>
+</templates></skin>)";
+
+void BM_BuildTemplateOfControls(benchmark::State& state) {
+  plat::ui::init(plat::ui::BackendKind::Headless);
+  UScheme::prepareProcessSchemes();
+  {
+    UIWizard wizard;
+    UIWizard* previous = UIWizard::getActive();
+    UIWizard::setActive(&wizard);
+    wizard.parseDescription(kControlsSkin);
+    // One probe for every pass: its values are made by the first build only.
+    CmRef<UISkinProbe> probe(new UISkinProbe);
+    for (auto _ : state) {
+      UView* view = wizard.createView("page", probe.get(), nullptr);
+      if (view == nullptr) {
+        state.SkipWithError("the template did not build");
+        break;
+      }
+      benchmark::DoNotOptimize(view->countSubviews());
+      view->release();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows * kControlsPerRow);
+    UIWizard::setActive(previous);
+  }
+  UScheme::releaseProcessSchemes();
+  plat::ui::shutdown();
+}
+BENCHMARK(BM_BuildTemplateOfControls)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

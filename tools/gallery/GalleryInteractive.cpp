@@ -10,19 +10,10 @@
 #include "tools/gallery/GalleryPages.h"
 
 namespace gallery {
-namespace {
-
-// Hears the window close; the window holds it while it is listed.
-class InteractiveClosed final : public CmObject {
- public:
-  int32_t handleMessage(FMessage& message) override {
-    if (message.isMessage("WindowClosed")) closed = true;
-    return 0;
-  }
-  bool closed = false;
-};
-
-}  // namespace
+int32_t WindowClosedWatch::handleMessage(FMessage& message) {
+  if (message.isMessage("WindowClosed")) closed = true;
+  return 0;
+}
 
 int showInteractivePage(const Page& page) {
   UApplication application("VarnixGallery", nullptr, UController::kApplicationMode);
@@ -38,7 +29,7 @@ int showInteractivePage(const Page& page) {
     std::fprintf(stderr, "could not open a window for page %s\n", page.name.c_str());
     return 1;
   }
-  CmRef<InteractiveClosed> watch(new InteractiveClosed);
+  CmRef<WindowClosedWatch> watch(new WindowClosedWatch);
   window->addCloseListener(watch.get());
   buildPage(page, *window);
   window->open();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UDrawDevice.h"
@@ -133,5 +134,19 @@ bool captureWindow(plat::ui::Hwnd hwnd, plat::ui::Surface& out);
 int showPage(const Page& page);
 // The same in the framework program's document window (GalleryInteractive.cpp).
 int showInteractivePage(const Page& page);
+
+// Hears a window close; the window holds it while it is listed.
+class WindowClosedWatch final : public CmObject {
+ public:
+  int32_t handleMessage(FMessage& message) override;
+  bool closed = false;
+};
+
+// The view (its reference taken over) as the content of a framework document window of its size,
+// with the framework program already started: after the window's first complete paint `opened`
+// runs and the client area is written to `png` (when not empty, "capture WIDTHxHEIGHT FILE"
+// printed); with `keepOpen` the window stays until it is closed, else it closes. 0 on success.
+int showInDocument(UView* content, const char* title, const std::string& png, bool keepOpen,
+                   const std::function<void()>& opened);
 
 }  // namespace gallery

@@ -145,8 +145,9 @@ bool readBack(ui::Hwnd hwnd, int32_t w, int32_t h, ui::Surface& out) {
 // drew the tree (a held paint draws nothing).
 class CapturedDocument : public UDocWindow {
  public:
-  explicit CapturedDocument(const Page& page)
-      : UDocWindow(URectCoords{40, 40, 40 + page.width, 40 + page.height}, UWindow::kCaptionSysMenu, page.name.c_str()) {}
+  explicit CapturedDocument(const Page& page) : CapturedDocument(page.width, page.height, page.name.c_str()) {}
+  CapturedDocument(int32_t width, int32_t height, const char* title)
+      : UDocWindow(URectCoords{40, 40, 40 + width, 40 + height}, UWindow::kCaptionSysMenu, title) {}
   void drawAll(const URectCoords& update) override {
     UDocWindow::drawAll(update);
     drew = true;
@@ -203,6 +204,50 @@ int capturePage(const Page& page, const std::string& png) {
   }
   std::printf("capture %dx%d %s\n", surface.width(), surface.height(), png.c_str());
   return 0;
+}
+
+int showInDocument(UView* content, const char* title, const std::string& png, bool keepOpen,
+                   const std::function<void()>& opened) {
+  const int32_t width = content->getWidth();
+  const int32_t height = content->getHeight();
+  // The window holds its own reference, which closing it lets go.
+  auto* window = new CapturedDocument(width, height, title);
+  if (!window->getHandle()) {
+    window->release();
+    content->release();
+    std::fprintf(stderr, "could not open a window for %s\n", title);
+    return 1;
+  }
+  CmRef<WindowClosedWatch> watch(new WindowClosedWatch);
+  window->addCloseListener(watch.get());
+  content->setFrame(URectCoords{0, 0, width, height}, false);
+  window->addSubview(content);
+  window->open();
+  ui::Msg msg;
+  for (int i = 0; i < 2000 && !window->painted; ++i)
+    while (ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+  if (!window->painted) {
+    window->close();
+    std::fprintf(stderr, "%s was never painted\n", title);
+    return 1;
+  }
+  if (opened) opened();
+  int result = 0;
+  if (!png.empty()) {
+    ui::Surface surface;
+    if (!captureWindow(window->getHandle(), surface) || !ui::writePng(surface, png)) {
+      std::fprintf(stderr, "could not capture %s into %s\n", title, png.c_str());
+      result = 1;
+    } else {
+      std::printf("capture %dx%d %s\n", surface.width(), surface.height(), png.c_str());
+    }
+  }
+  if (keepOpen) {
+    while (!watch->closed && UController::instance && UController::instance->processMessage()) {
+    }
+  }
+  if (!watch->closed) window->close();
+  return result;
 }
 
 bool renderPage(const Page& page, ui::Surface& out) {

@@ -236,7 +236,7 @@ URectCoords UIViewNode::getBounds() const {
 
 UITemplateNode::~UITemplateNode() { setWindowShape(nullptr); }
 
-void UITemplateNode::setWindowShape(CmObject* shapeObject) {
+void UITemplateNode::setWindowShape(IWindowShape* shapeObject) {
   if (shapeObject == windowShape) return;
   if (shapeObject != nullptr) shapeObject->addRef();
   if (windowShape != nullptr) windowShape->release();

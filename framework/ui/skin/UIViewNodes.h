@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/ui/skin/UIResourceNodes.h"
+#include "framework/ui/views/tree/IWindowShape.h"
 
 // "view", and with the same attributes "button", "radiobutton", "bitmapradiobutton" and
 // "sizehandle"; the base of every view element.
@@ -55,9 +56,9 @@ class UITemplateNode : public UIViewNode {
   int32_t backgroundStyle = 0;
   URectCoords sizeLimit;
   std::string help;
-  // The window shape the builder made for it (a reference, released with the node).
-  CmObject* windowShape = nullptr;
-  void setWindowShape(CmObject* shapeObject);
+  // The window shape the builder found or made for it (a reference, released with the node).
+  IWindowShape* windowShape = nullptr;
+  void setWindowShape(IWindowShape* shapeObject);
 };
 
 // "control": a control class registered by name reads its attributes from the kept list.

@@ -485,27 +485,7 @@ UView* UIWizard::createView(const char* templateName, FControllerInterface* cont
   return instantiateTemplate(*node, controller, existing);
 }
 
-UView* UIWizard::instantiateTemplate(UIDescriptionNode& templateNode, FControllerInterface* controller, UView* existing) {
-  // Until the view builder exists a template builds nothing, and the callers of the template
-  // factory fall back to their own content.
-  (void)templateNode;
-  (void)controller;
-  return existing;
-}
-
-// Builder entry points; filled in by the view builder.
-void UIWizard::buildChildren(UView* parent, UIDescriptionNode& node, FControllerInterface* controller) {
-  (void)parent;
-  (void)node;
-  (void)controller;
-}
-
-UView* UIWizard::buildView(UView* parent, UIDescriptionNode& node, FControllerInterface* controller) {
-  (void)parent;
-  (void)node;
-  (void)controller;
-  return nullptr;
-}
+// instantiateTemplate, buildChildren and buildView: UIViewBuilder.cpp.
 
 namespace {
 UIWizard::ControlFallback controlFallback = nullptr;

@@ -1,6 +1,7 @@
 // UIWizardComponent: the wizard offered by id, each build made with its own wizard active.
 #include "framework/ui/skin/UIWizardComponent.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "framework/core/FHostClassEntry.h"
@@ -12,7 +13,9 @@
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/FValueTable.h"
+#include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/UModalDialog.h"
+#include "framework/ui/windows/UWindow.h"
 
 namespace {
 
@@ -65,7 +68,22 @@ UIWizardComponent::ControllerWrapper UIWizardComponent::setControllerWrapper(Con
 
 UIWizardComponent::UIWizardComponent() : wizard(new UIWizard) {}
 
-UIWizardComponent::~UIWizardComponent() { wizard->release(); }
+UIWizardComponent::~UIWizardComponent() {
+  // Their views draw with this wizard's bitmaps and fonts: the windows go before the wizard.
+  const std::vector<UWindow*> open = windows;
+  windows.clear();
+  for (UWindow* window : open) {
+    window->removeDependent(this);
+    window->close();
+  }
+  wizard->release();
+}
+
+void UIWizardComponent::update(CmObject* changedObject, int32_t code) {
+  if (code != UView::kDestroyed) return;
+  auto found = std::find(windows.begin(), windows.end(), changedObject);
+  if (found != windows.end()) windows.erase(found);
+}
 
 HRESULT UIWizardComponent::queryInterface(const GUID& iid, void** object) {
   if (object != nullptr && (isEqualGUID(iid, IID_SkinDescription) || isEqualGUID(iid, IID_SkinDescription2))) {
@@ -117,16 +135,40 @@ HRESULT UIWizardComponent::runDialog(const char* templateName, IUnknown* control
   return UModalDialog::runTemplate(templateName, adapter.get()) ? kDone : kNotDone;
 }
 
-HRESULT UIWizardComponent::openDocumentWindow(const char* templateName, IUnknown* controller, IUnknown** window) {
-  // Template windows come with the view builder; until then no template builds a view to show.
-  (void)templateName;
-  (void)controller;
+HRESULT UIWizardComponent::openWindow(const char* templateName, IUnknown* controller, IUnknown** window,
+                                      int32_t mode) {
   if (window != nullptr) *window = nullptr;
-  return kNotDone;
+  CmRef<FController> adapter = wrap(controller);
+  Turn turn(*wizard, false);
+  UView* made = wizard->createView(templateName, adapter.get(), nullptr);
+  auto* base = dynamic_cast<UBaseView*>(made);
+  if (base == nullptr) {
+    cmRelease(made);
+    return kNotDone;
+  }
+  base->setTemplateName(templateName);
+  // The view's reference goes to the window.
+  UWindow* shown = base->setWindowMode(mode, true, true);
+  if (shown == nullptr) {
+    base->release();
+    return kNotDone;
+  }
+  windows.push_back(shown);
+  shown->addDependent(this);
+  if (window != nullptr) {
+    INativeWindow* face = shown->getNativeInterface();
+    face->addRef();
+    *window = face;
+  }
+  return kDone;
+}
+
+HRESULT UIWizardComponent::openDocumentWindow(const char* templateName, IUnknown* controller, IUnknown** window) {
+  return openWindow(templateName, controller, window, UBaseView::kDocument);
 }
 
 HRESULT UIWizardComponent::openPanelWindow(const char* templateName, IUnknown* controller, IUnknown** window) {
-  return openDocumentWindow(templateName, controller, window);
+  return openWindow(templateName, controller, window, UBaseView::kPanel);
 }
 
 HRESULT UIWizardComponent::createView(const char* templateName, IUnknown* controller, IUnknown** view) {

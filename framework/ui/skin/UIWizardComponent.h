@@ -1,9 +1,11 @@
 // UIWizardComponent: a skin wizard of its own offered to other modules through the creator
 // registry under the skin-description ids: it loads a skin from a path, from memory or as a
-// package in memory, parses skin text, builds template views and hands out skin bitmaps.
+// package in memory, parses skin text, builds template views and shows them in windows of their
+// own, and hands out skin bitmaps.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/core/CmObject.h"
 #include "framework/core/InterfaceIds.h"
@@ -11,6 +13,7 @@
 class FController;
 class FControllerInterface;
 class UIWizard;
+class UWindow;
 
 // The operations in slot order after the three COM ones. Results are 0 for done and 1 for not
 // done, E_INVALIDARG for an argument of the wrong kind.
@@ -23,6 +26,8 @@ struct IUIWizardComponent : IUnknown {
   virtual HRESULT parseText(const char* text) = 0;
   // 0 when the dialog was not cancelled; the controller is the component's foreign controller.
   virtual HRESULT runDialog(const char* templateName, IUnknown* controller) = 0;
+  // The window's native-window face with a reference for the caller; the window lives until it
+  // is closed, at the latest with the component.
   virtual HRESULT openDocumentWindow(const char* templateName, IUnknown* controller, IUnknown** window) = 0;
   virtual HRESULT openPanelWindow(const char* templateName, IUnknown* controller, IUnknown** window) = 0;
   // The view with a reference for the caller.
@@ -66,9 +71,15 @@ class UIWizardComponent : public CmObject, public IUIWizardComponent {
   HRESULT wrapView(IUnknown* host, int32_t first, int32_t second, IUnknown** wrapper) override;
 
   UIWizard& getWizard() { return *wizard; }
+  // The windows it opened that still exist.
+  const std::vector<UWindow*>& getWindows() const { return windows; }
+  // A window it opened going away leaves the list.
+  void update(CmObject* changedObject, int32_t code) override;
 
  private:
   HRESULT loadMemory(int32_t size, const void* data, bool package);
+  HRESULT openWindow(const char* templateName, IUnknown* controller, IUnknown** window, int32_t mode);
 
   UIWizard* wizard;
+  std::vector<UWindow*> windows;  // not owned; the component is a dependent of each
 };

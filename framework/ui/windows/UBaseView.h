@@ -81,6 +81,8 @@ class UBaseView : public UView {
   void setTemplateName(const char* name) { templateName = CmStr(name ? name : ""); }
   const CmStr& getTemplateName() const { return templateName; }
   int32_t getWindowStyle() const { return windowStyle; }
+  // The style of the window made for it from now on.
+  void setWindowStyle(int32_t style) { windowStyle = style; }
   int32_t getBaseFlags() const { return baseFlags; }
   int32_t getViewFlags() const { return viewFlags; }
 

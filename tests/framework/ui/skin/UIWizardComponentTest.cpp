@@ -1,9 +1,10 @@
 // The wizard component as other modules reach it by id: its interface, loads from a path, from
 // memory and from a package in memory, the validation alert of a failed load, parsed text, and
-// the bitmaps of its own skin, independent of the process-wide wizard.
+// the bitmaps, views and windows of its own skin, independent of the process-wide wizard.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,6 +20,11 @@
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/skin/UIWizardComponent.h"
+#include "framework/ui/views/tree/UView.h"
+#include "framework/ui/windows/UBaseView.h"
+#include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/UPanel.h"
+#include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
@@ -45,7 +51,9 @@ std::string readBytes(const std::string& path) {
 
 const char kSkin[] =
     "<skin><resources><bitmap name=\"face\" path=\"face.bmp\"/></resources>"
-    "<templates><template name=\"page\" size=\"20,10\"/></templates></skin>";
+    "<templates><template name=\"page\" size=\"20,10\"/>"
+    "<template name=\"framed\" title=\"Framed\" size=\"0,0,60,40\"><view title=\"inner\" size=\"5,5,10,10\"/></template>"
+    "</templates></skin>";
 
 class UIWizardComponentTest : public ::testing::Test {
  protected:
@@ -166,6 +174,67 @@ TEST_F(UIWizardComponentTest, OperationsOnTheirOwnWizard) {
   EXPECT_EQ(found->getWidth(), 4);
   EXPECT_EQ(face.getBitmap("nothing", &bitmap), 1);
   EXPECT_EQ(bitmap, nullptr);
+}
+
+TEST_F(UIWizardComponentTest, ViewsAndWindowsAreBuiltFromItsOwnSkin) {
+  // Windows get their native windows from the program's controller.
+  auto controller = std::make_unique<UController>(UController::kApplicationMode);
+  plat::ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
+  IUIWizardComponent& face = *component;
+  FNPath skinPath((folder + "/skin/skin.xml").c_str(), FPath::kFile);
+  ASSERT_EQ(face.loadFromPath(static_cast<CmObject*>(&skinPath)), 0);
+
+  IUnknown* view = nullptr;
+  ASSERT_EQ(face.createView("framed", nullptr, &view), 0);
+  ASSERT_NE(view, nullptr);
+  {
+    CmRef<UView> made(static_cast<UView*>(static_cast<CmObject*>(view)));
+    EXPECT_STREQ(made->getName(), "Framed");
+    EXPECT_EQ(made->getWidth(), 60);
+    ASSERT_EQ(made->countSubviews(), 1);
+    EXPECT_STREQ(made->getFirstSubview()->getName(), "inner");
+  }
+
+  const struct {
+    const char* what;
+    HRESULT (IUIWizardComponent::*open)(const char*, IUnknown*, IUnknown**);
+    const char* windowClass;
+  } rows[] = {
+      {"document", &IUIWizardComponent::openDocumentWindow, "UDocWindow"},
+      {"panel", &IUIWizardComponent::openPanelWindow, "UPanel"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    IUnknown* opened = reinterpret_cast<IUnknown*>(1);
+    EXPECT_EQ((face.*row.open)("absent", nullptr, &opened), 1);
+    EXPECT_EQ(opened, nullptr);
+    ASSERT_EQ((face.*row.open)("framed", nullptr, &opened), 0);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(component->getWindows().size(), 1u);
+    UWindow* window = component->getWindows().front();
+    EXPECT_TRUE(window->isKindOf(row.windowClass));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(static_cast<IUnknown*>(window->getNativeInterface()), opened);
+    auto* base = dynamic_cast<UBaseView*>(window->getFirstSubview());
+    ASSERT_NE(base, nullptr);
+    EXPECT_STREQ(base->getTemplateName().text(), "framed");
+    EXPECT_EQ(base->getWindowMode(), row.windowClass[1] == 'D' ? UBaseView::kDocument : UBaseView::kPanel);
+    // Closed and let go by the caller, the window leaves the component's list.
+    window->close();
+    opened->release();
+    EXPECT_TRUE(component->getWindows().empty());
+  }
+
+  // A window still open when the component goes is closed with it.
+  IUnknown* left = nullptr;
+  ASSERT_EQ(face.openDocumentWindow("framed", nullptr, &left), 0);
+  CmRef<UWindow> kept(static_cast<UWindow*>(component->getWindows().front()));
+  kept->addRef();
+  left->release();
+  component->release();
+  component = new UIWizardComponent;
+  EXPECT_FALSE(kept->isVisible());
+  kept = CmRef<UWindow>();
 }
 
 }  // namespace

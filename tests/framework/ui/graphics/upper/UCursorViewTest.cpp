@@ -7,7 +7,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UCursor.h"
-#include "framework/ui/graphics/upper/UCursorView.h"
+#include "framework/ui/views/tree/UCursorView.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "framework/ui/graphics/upper/UCursorView.h"
+#include "framework/ui/views/tree/UCursorView.h"
 
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UCursor.h"
