@@ -25,7 +25,7 @@ class InteractiveClosed final : public CmObject {
 }  // namespace
 
 int showInteractivePage(const Page& page) {
-  UApplication application("VarnixGallery", nullptr, UController::kApplicationMode);
+  UApplication application(UController::kApplicationMode, "VarnixGallery");
   if (!application.start()) {
     std::fprintf(stderr, "the application could not start\n");
     return 1;

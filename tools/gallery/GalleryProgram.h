@@ -19,7 +19,7 @@ class DialogProgram {
     if (!startWindowLayer(true)) return;
     layer = true;
     startDrawing();
-    application = new UApplication("VarnixGallery", nullptr, UController::kApplicationMode);
+    application = new UApplication(UController::kApplicationMode, "VarnixGallery");
     started = application->start();
     if (!started) std::fprintf(stderr, "the application could not start\n");
     // The system's colours and fonts, as a program loads them at start-up: without them fields

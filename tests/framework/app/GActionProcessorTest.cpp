@@ -123,7 +123,7 @@ TEST_F(History, DepthLimitAndChangeCodes) {
 }
 
 TEST_F(History, LocksAndEnablingDriveTheEditMenuUpdate) {
-  UApplication* application = new UApplication("Tester", controller);
+  UApplication* application = new UApplication(UController::kApplicationMode, "Tester");
   GActionProcessor processor;
   messenger.dispatchPending();
   processor.lock(true);

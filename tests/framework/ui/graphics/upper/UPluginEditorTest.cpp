@@ -106,7 +106,7 @@ class PluginSide : public ::testing::Test {
 
 TEST_F(PluginSide, ASecondInstanceReusesTheDefaultSchemeAndLeavesFilledReferences) {
   UScheme::releaseProcessSchemes();
-  UPluginApplication first("First", controller.get());
+  UPluginApplication first("First");
   ASSERT_TRUE(first.createSchemes());
   UScheme* shared = UScheme::getDefault();
   ASSERT_NE(shared, nullptr);
@@ -131,7 +131,7 @@ TEST_F(PluginSide, ASecondInstanceReusesTheDefaultSchemeAndLeavesFilledReference
 }
 
 TEST_F(PluginSide, InitializeRunsTheInitializersThatRegisterTheInvisibleView) {
-  UPluginApplication application("Player", controller.get());
+  UPluginApplication application("Player");
   ASSERT_TRUE(application.initialize());
   EXPECT_TRUE(application.isStarted());
   EXPECT_NE(UScheme::getDefault(), nullptr);
@@ -155,7 +155,7 @@ TEST_F(PluginSide, InitializeRunsTheInitializersThatRegisterTheInvisibleView) {
 
 TEST_F(PluginSide, InitializeOfAQuittingControllerEmptiesTheHookListsAndFails) {
   controller->quit();
-  UPluginApplication application("Player", controller.get());
+  UPluginApplication application("Player");
   EXPECT_FALSE(application.initialize());
   EXPECT_FALSE(application.isStarted());
   UViewClassRegistry::clear();
@@ -173,7 +173,7 @@ TEST_F(PluginSide, TheDefaultsAreWrittenWhenTheApplicationGoes) {
   };
   ASSERT_FALSE(written());
   {
-    UPluginApplication application("Player", controller.get());
+    UPluginApplication application("Player");
     ASSERT_TRUE(application.initialize());
     FDefaultPool::instance()->setInt("PluginSide", "Kept", 7);
   }
