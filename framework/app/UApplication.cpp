@@ -462,12 +462,9 @@ bool UApplication::loadSkin(const FPath& given, bool showErrors) {
 bool UApplication::loadLastSkin(bool showErrors) {
   FDefaultPool* pool = FDefaultPool::instance();
   auto* last = pool ? static_cast<FNPath*>(pool->getObject(kSettingsGroup, kLastSkinKey, "FNPath", 0)) : nullptr;
-  if (!last) {
-    if (showErrors) alert(formatted("Skin file '%s' not found!", ""));
-    return false;
-  }
-  const FNPath copy(*last);
-  return loadSkin(copy, showErrors);
+  // Nothing stored is a file not found, with its alert.
+  const std::string text = last ? nativeText(*last) : std::string();
+  return loadSkin(text.c_str(), showErrors);
 }
 
 bool UApplication::loadPreferredSkin(bool showErrors) {

@@ -199,6 +199,8 @@ class UApplication : public CmObject, public IApplicationHooks {
   void idle();
 
  protected:
+  // For a start that is not `start`'s (the plug-in's).
+  void markStarted() { hasStarted = true; }
   // The translation table installed and loaded (once per process).
   static void loadTranslations();
   // The window sizer made once, when the start succeeded (unless the process has one).

@@ -54,6 +54,7 @@ bool UPluginApplication::initialize() {
     FTerminator::clearList();
     return false;
   }
+  markStarted();
   installWindowSizer();
   startUp();
   return true;

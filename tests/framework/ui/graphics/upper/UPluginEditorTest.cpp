@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -130,27 +133,38 @@ TEST_F(PluginSide, ASecondInstanceReusesTheDefaultSchemeAndLeavesFilledReference
   dialogs->release();
 }
 
-TEST_F(PluginSide, InitializeRunsTheInitializersThatRegisterTheInvisibleView) {
-  UPluginApplication application("Player");
-  ASSERT_TRUE(application.initialize());
-  EXPECT_TRUE(application.isStarted());
-  EXPECT_NE(UScheme::getDefault(), nullptr);
+// The initializers run once per process and an application's end empties their lists: the start
+// runs in a process of its own.
+[[noreturn]] void roadInitializeRegistersTheInvisibleView() {
+  std::string wrong;
+  {
+    UPluginApplication application("Player");
+    if (!application.initialize() || !application.isStarted()) wrong += " not started";
+    if (!UScheme::getDefault()) wrong += " no scheme";
+    UViewClassRegistry::Creator creator = UViewClassRegistry::find("UInvisibleView");
+    UView* view = creator ? creator(URect(5, 6, 25, 16)) : nullptr;
+    if (!view) {
+      wrong += " no invisible view";
+    } else {
+      if (std::string(view->getClassName()) != "UView") wrong += " class";
+      if (sides(view->getFrame()) != std::vector<int32_t>{5, 6, 25, 16}) wrong += " frame";
+      if (view->getFlags() & UView::kVisible) wrong += " visible";
+      view->show();
+      if (view->getFlags() & UView::kVisible) wrong += " shown";
+      CmObject* copy = view->clone();
+      FMessage wants("WantsWheel");
+      if (!copy || copy->handleMessage(wants) != -1) wrong += " wheel";
+      if (copy) copy->release();
+      view->release();
+    }
+  }
+  std::fprintf(stderr, "result=[%s]\n", wrong.c_str());
+  std::exit(0);
+}
 
-  UViewClassRegistry::Creator creator = UViewClassRegistry::find("UInvisibleView");
-  ASSERT_NE(creator, nullptr);
-  UView* view = creator(URect(5, 6, 25, 16));
-  ASSERT_NE(view, nullptr);
-  EXPECT_STREQ(view->getClassName(), "UView");
-  EXPECT_EQ(sides(view->getFrame()), (std::vector<int32_t>{5, 6, 25, 16}));
-  EXPECT_FALSE(view->getFlags() & UView::kVisible);
-  view->show();
-  EXPECT_FALSE(view->getFlags() & UView::kVisible);
-  CmObject* copy = view->clone();
-  ASSERT_NE(copy, nullptr);
-  FMessage wants("WantsWheel");
-  EXPECT_EQ(copy->handleMessage(wants), -1);
-  copy->release();
-  view->release();
+TEST_F(PluginSide, InitializeRunsTheInitializersThatRegisterTheInvisibleView) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(roadInitializeRegistersTheInvisibleView(), ::testing::ExitedWithCode(0), "result=\\[\\]\n");
 }
 
 TEST_F(PluginSide, InitializeOfAQuittingControllerEmptiesTheHookListsAndFails) {
@@ -296,7 +310,7 @@ TEST_F(PluginSide, AnIdleRightAfterATimerIdleDoesNothing) {
 }
 
 TEST_F(PluginSide, OnlyTheFirstSkinLoadOfTheProcessLoadsEvenWhenItFailed) {
-  CountingApplication application("Player", controller.get());
+  CountingApplication application("Player");
   UPluginEditor first;
   UPluginEditor second;
   EXPECT_FALSE(first.loadSkinOnce("/skins/a.xml"));
