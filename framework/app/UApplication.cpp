@@ -147,6 +147,7 @@ UApplication::~UApplication() {
     sizer->release();
   }
   closeAboutDialog();
+  if (ShutdownHook emptyClipboard = shutdownHooks[kShutdownClipboard]) emptyClipboard();
   shutdownFramework();
   if (instance == this) instance = nullptr;
 }

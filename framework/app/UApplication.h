@@ -50,7 +50,9 @@ class UApplication : public CmObject, public IApplicationHooks {
   };
   // The steps of the shut-down whose owners live in layers above or beside this one; each runs in
   // its place in the order when installed.
-  enum ShutdownStep : int32_t { kShutdownClassRegistry, kShutdownWindowManager, kShutdownScriptObjects, kShutdownStepCount };
+  enum ShutdownStep : int32_t {
+    kShutdownClipboard, kShutdownClassRegistry, kShutdownWindowManager, kShutdownScriptObjects, kShutdownStepCount,
+  };
   using ShutdownHook = void (*)();
   static void setShutdownHook(ShutdownStep step, ShutdownHook hook);
 
@@ -61,7 +63,7 @@ class UApplication : public CmObject, public IApplicationHooks {
   UApplication(int32_t windowMode, const char* name, bool startHidden = false);
   UApplication(const UApplication&) = delete;
   UApplication& operator=(const UApplication&) = delete;
-  // Empties the clipboard, shuts the framework down (see shutdownFramework) and lets go of the
+  // Empties the clipboard package, shuts the framework down (see shutdownFramework) and lets go of the
   // process-wide pointer. The process's messenger stays: only what is queued for it is dropped.
   ~UApplication() override;
 

@@ -84,7 +84,7 @@ int runAbout(int argc, char** argv) {
     FNFileSystem files;
     UApplication application(UController::kApplicationMode, "VarnixGallery");
     application.setTexts("1.0", "");
-    if (application.start()) {
+    if (application.startWithoutLoop()) {
       UScheme::loadProcessDefaults();
       // No picture resource: the box with the application's name.
       auto* about = new UAboutDialog(true, "About VarnixGallery", 0, true);

@@ -26,7 +26,7 @@ class InteractiveClosed final : public CmObject {
 
 int showInteractivePage(const Page& page) {
   UApplication application(UController::kApplicationMode, "VarnixGallery");
-  if (!application.start()) {
+  if (!application.startWithoutLoop()) {
     std::fprintf(stderr, "the application could not start\n");
     return 1;
   }

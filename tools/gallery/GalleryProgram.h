@@ -20,7 +20,7 @@ class DialogProgram {
     layer = true;
     startDrawing();
     application = new UApplication(UController::kApplicationMode, "VarnixGallery");
-    started = application->start();
+    started = application->startWithoutLoop();
     if (!started) std::fprintf(stderr, "the application could not start\n");
     // The system's colours and fonts, as a program loads them at start-up: without them fields
     // and bars draw their text in the schemes' white.

@@ -153,7 +153,6 @@ TEST_F(History, LocksAndEnablingDriveTheEditMenuUpdate) {
   processor.removeDependent(&codes);
   messenger.dispatchPending();
   delete application;
-  FMessenger::instance = &messenger;  // the application takes the messenger with it
 }
 
 TEST_F(History, FilteredUndoTakesFromBelowTheTopCombinedFollowsRecordingOrder) {

@@ -309,6 +309,10 @@ std::string loadedAppSkinName() {
     result += app->loadSkin(path.c_str(), true) ? " loaded" : " refused";
     result += " " + loadedAppSkinName();
   }
+  // The background form loads where the wizard lives, so its state is final at once.
+  result += " state " + std::to_string(app->getSkinLoadState());
+  app->startSkinLoading();
+  result += " " + std::to_string(app->getSkinLoadState());
   for (std::string shown : alerts.shown) {
     std::replace(shown.begin(), shown.end(), '\n', '|');
     result += " <" + shown + ">";
@@ -326,7 +330,7 @@ TEST(ApplicationSkins, AGoneLastSkinFallsBackQuietlyAndEachFailureHasItsAlert) {
   writeAppSkin(module + "/Skins/Broken/skin.xml",
             "<skin>\n<header><info name=\"Skin-Name\" value=\"Broken\"/></header>\n<template name=\"main\" size=\"0,0,1,1\"><frame/></template>\n</skin>\n");
   EXPECT_EXIT(roadSkinChoiceAndAlerts(module), ::testing::ExitedWithCode(0),
-              "calls=\\[\\] preferred Good alerts 0 stored refused Good refused Good refused Good "
+              "calls=\\[\\] preferred Good alerts 0 stored refused Good refused Good refused Good state -2 0 "
               "<Skin file '/[^']*/Skins/Missing/skin.xml' not found!> "
               "<'skin.xml' is no valid skin file for this application!> "
               "<Skin parsing failed: Unexpected Tag!\\|Context: Line 3>\n");

@@ -226,16 +226,11 @@ TEST_F(HostServices, FilesOpenAtOnceOnThisThreadOrByTheirPostedMessage) {
   path->release();
   folder->release();
 
-  // The messenger of this test: an application that went before ended the process's one.
-  FMessenger messenger;
-  FMessenger* before = FMessenger::instance;
-  FMessenger::instance = &messenger;
   EXPECT_EQ(host.openFileByName("/songs/late.vxc", "/songs/other"), S_OK);
   EXPECT_EQ(app->opened.size(), 2u) << "posted, not opened at once";
   drain();
   controller->onIdle(false);
   EXPECT_EQ(app->opened.back(), "late.vxc in other");
-  FMessenger::instance = before;
 }
 
 TEST_F(HostServices, StartupTextGoesToTheSplashAsItFades) {
