@@ -65,16 +65,7 @@ UApplication::ShutdownHook shutdownHooks[UApplication::kShutdownStepCount] = {};
 
 const char* translated(const char* key) { return ITranslator::get().translate(key); }
 
-std::string nativeText(const FPath& path) {
-  if (const auto* native = dynamic_cast<const FNPath*>(&path)) {
-    char buffer[FNPath::kMaxPath];
-    if (native->getNativePath(buffer, sizeof buffer)) return buffer;
-    return {};
-  }
-  CmStr text;
-  path.getPath(text);
-  return text.text();
-}
+std::string nativeText(const FPath& path) { return skin_packs::nativeTextOf(path); }
 
 bool fileExists(const FPath& path) {
   const std::string text = nativeText(path);
@@ -189,10 +180,7 @@ void UApplication::shutdownFramework() {
   if (ownsController) delete controller;
   controller = nullptr;
   ownsController = false;
-  FPreInitializer::clearList();
-  FInitializer::clearList();
-  FPostInitializer::clearList();
-  FTerminator::clearList();
+  clearEveryHookList();
 }
 
 // --- The start -----------------------------------------------------------------------------------
@@ -209,20 +197,14 @@ bool UApplication::runStartUp() {
   showAbout(true);
   if (aboutDialog) controller->processPendingMessages();
   runPreInitializers();
-  auto clearLists = [] {
-    FPreInitializer::clearList();
-    FInitializer::clearList();
-    FPostInitializer::clearList();
-    FTerminator::clearList();
-  };
   if (aborted) {
     closeAboutDialog();
-    clearLists();
+    clearEveryHookList();
     return false;
   }
   if (!FInitializer::runAll()) {
     closeAboutDialog();
-    clearLists();
+    clearEveryHookList();
     aborted = true;
     return false;
   }

@@ -40,18 +40,8 @@ bool UPluginApplication::initialize() {
   loadTranslations();
   createScheme();
   preInitialize();
-  if (isAborted() || getController()->isQuitting()) {
-    FPreInitializer::clearList();
-    FInitializer::clearList();
-    FPostInitializer::clearList();
-    FTerminator::clearList();
-    return false;
-  }
-  if (!FInitializer::runAll()) {
-    FPreInitializer::clearList();
-    FInitializer::clearList();
-    FPostInitializer::clearList();
-    FTerminator::clearList();
+  if (isAborted() || getController()->isQuitting() || !FInitializer::runAll()) {
+    clearEveryHookList();
     return false;
   }
   markStarted();
