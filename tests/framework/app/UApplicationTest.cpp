@@ -219,6 +219,11 @@ TEST_F(Application, AFailedInitializerAbortsTheStartAndNoTerminatorRuns) {
     question.setInt("Tag", tag);
     calls += static_cast<char>('0' + app->handleMessage(question));
   }
+  // About, chosen later than the start, shows the application's name.
+  ScriptedAlerts alerts;
+  FMessage about("MenuSelect");
+  about.setInt("Tag", 16);
+  if (app->handleMessage(about) != 1 || alerts.shown != std::vector<std::string>{"Tester"}) wrong += " about";
   bar->release();
   delete app;
   report(wrong);
