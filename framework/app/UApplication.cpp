@@ -376,8 +376,6 @@ void UApplication::setMenuBar(UMenuBar* bar) {
   if (menuBar && barAttachable) menuBar->attach(nullptr);
 }
 
-void UApplication::menuDestroyed(IMenu* menu) { IApplicationHooks::menuDestroyed(menu); }
-
 // --- Scheme and skin ---------------------------------------------------------------------------
 
 bool UApplication::createScheme() {

@@ -186,7 +186,6 @@ class UApplication : public CmObject, public IApplicationHooks {
   const char* getTitle() override { return getName(); }
   bool mayQuit() override { return canQuit(); }
   CmObject* getMessageReceiver() override { return this; }
-  void menuDestroyed(IMenu* menu) override;
 
   UController* getController() const { return controller; }
   int32_t getWindowMode() const { return windowMode; }

@@ -28,7 +28,6 @@
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/platform/UController.h"
-#include "platform/shell/Shell.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
@@ -396,14 +395,7 @@ TEST(ApplicationHandOver, ALaterStartHandsItsQuotedPathToTheFirstWhichOpensItUnq
     for (const Case& c : cases) {
       SCOPED_TRACE(c.line);
       first.opened.clear();
-      setenv(kLineVariable, c.line.c_str(), 1);
-      setenv(kFolderVariable, folder.c_str(), 1);
-      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-      const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-      const pid_t pid = platform::shell::spawnProgram("/proc/self/exe", {filter});
-      unsetenv(kLineVariable);
-      unsetenv(kFolderVariable);
-      EXPECT_EQ(platform::shell::processExitStatus(pid, true), 0);
+      EXPECT_EQ(testing_support::runTestInChild({{kLineVariable, c.line}, {kFolderVariable, folder}}), 0);
       ++connections;
       for (int i = 0; i < 5000 && listening->getConnectionsHandled() < connections; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
