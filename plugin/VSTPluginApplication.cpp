@@ -3,8 +3,8 @@
 
 #include "plugin/AudioEffect.h"
 
-VSTPluginApplication::VSTPluginApplication(const char* productName, UController* controller)
-    : UPluginApplication(productName, controller) {}
+VSTPluginApplication::VSTPluginApplication(const char* productName)
+    : UPluginApplication(productName) {}
 
 VSTPluginApplication::~VSTPluginApplication() = default;
 

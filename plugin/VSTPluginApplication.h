@@ -14,7 +14,7 @@ class VSTPluginApplication : public UPluginApplication {
   CM_CLASS_NAME_OPERATIONS(VSTPluginApplication, UPluginApplication)
 
   // The product name of the edition (may be empty).
-  explicit VSTPluginApplication(const char* productName, UController* controller = nullptr);
+  explicit VSTPluginApplication(const char* productName);
   ~VSTPluginApplication() override;
 
   // The host's idle (audioMasterIdle) through the first registered instance; nothing without one.

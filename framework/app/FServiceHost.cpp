@@ -73,11 +73,11 @@ const char* FServiceHost::getApplicationName() {
 }
 
 const char* FServiceHost::getApplicationTextA() {
-  return UApplication::instance != nullptr ? orEmpty(UApplication::instance->getTextA()) : "Uninitialized";
+  return UApplication::instance != nullptr ? orEmpty(UApplication::instance->getInfoText()) : "Uninitialized";
 }
 
 const char* FServiceHost::getApplicationTextB() {
-  return UApplication::instance != nullptr ? orEmpty(UApplication::instance->getTextB()) : "";
+  return UApplication::instance != nullptr ? orEmpty(UApplication::instance->getDataFolderName()) : "";
 }
 
 HRESULT FServiceHost::getModuleFolder(char** buffer) {
@@ -140,14 +140,14 @@ HRESULT FServiceHost::FileOpener::openFile(IUnknown* path, IUnknown* projectFold
   UController* controller = UController::instance;
   if (controller == nullptr || controller->isMainThread()) {
     UApplication* app = UApplication::instance;
-    return app && app->openFile(*static_cast<FPath*>(file), static_cast<FPath*>(folder)) ? S_OK : S_FALSE;
+    return app && app->openFileInProject(*static_cast<FPath*>(file), static_cast<FPath*>(folder)) ? S_OK : S_FALSE;
   }
   postOpenFile(file->clone(), folder ? folder->clone() : nullptr);
   return S_OK;
 }
 
 HRESULT FServiceHost::StartupInfo::setStartupText(const char* text) {
-  if (UApplication::instance) UApplication::instance->showStartupText(text);
+  if (UApplication::instance) UApplication::instance->setStartupStatus(text);
   return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/core/CmArray.h"
 #include "framework/core/CmObject.h"
@@ -16,6 +17,11 @@ class UBitmap;
 class UIDescription;
 class UMenu;
 class UStringListValue;
+
+namespace skin_packs {
+// A path's native text (a plain path's own text); empty when it has none.
+std::string nativeTextOf(const FPath& path);
+}  // namespace skin_packs
 
 class FSkinPack : public CmObject {
  public:

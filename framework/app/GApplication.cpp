@@ -3,13 +3,6 @@
 
 #include "framework/app/UMenu.h"
 
-GApplication::~GApplication() { cmRelease(menuBar); }
-
-void GApplication::setMenuBar(UMenuBar* bar) {
-  cmRelease(menuBar);
-  menuBar = bar;
-}
-
 UMenuItem* GApplication::insertCommandItem(UMenu* menu, const char* category, const char* name, const char* title,
                                            int32_t index) {
   return menu ? menu->addCommand(category, name, title, index) : nullptr;

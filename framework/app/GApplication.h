@@ -12,18 +12,10 @@ class GApplication : public UApplication {
   CM_CLASS_NAME_OPERATIONS(GApplication, UApplication)
 
   using UApplication::UApplication;
-  ~GApplication() override;
-
-  // Takes over the caller's reference; null removes the bar.
-  void setMenuBar(UMenuBar* bar);
-  UMenuBar* getMenuBar() const { return menuBar; }
   // An item that runs the command (category, name) at `index` (-1 the end); a null title takes
   // the command's own. Null when none could be made.
   virtual UMenuItem* insertCommandItem(UMenu* menu, const char* category, const char* name, const char* title, int32_t index);
 
   // The menu bar of the running application when it is a GApplication, else null.
   static UMenuBar* runningMenuBar();
-
- private:
-  UMenuBar* menuBar = nullptr;
 };

@@ -154,3 +154,10 @@ bool FTerminator::runAll() {
 }
 
 void FTerminator::clearList() { freeList(hooks().term); }
+
+void clearEveryHookList() {
+  FPreInitializer::clearList();
+  FInitializer::clearList();
+  FPostInitializer::clearList();
+  FTerminator::clearList();
+}

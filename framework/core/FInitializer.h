@@ -77,3 +77,6 @@ class FTerminator : public CmObject {
   const char* name;
   FHookFunction function;
 };
+
+// Empties the four lists unrun: a start that was refused or failed, and the application's end.
+void clearEveryHookList();

@@ -132,6 +132,20 @@ void FMessenger::cancel(IUnknown* receiver, FMessage* message) {
   for (FPostedMessage* entry : removed) entry->release();
 }
 
+void FMessenger::discardPending() {
+  std::vector<FPostedMessage*> removed;
+  {
+    FScopedLock delivering(deliveryLock);
+    FScopedLock hold(queueLock);
+    for (auto* queue : {&pendingQueue, &deliveryQueue}) {
+      removed.insert(removed.end(), queue->begin(), queue->end());
+      queue->clear();
+    }
+    pendingCount.store(0, std::memory_order_release);
+  }
+  for (FPostedMessage* entry : removed) entry->release();
+}
+
 bool FMessenger::hasPending(IUnknown* receiver) {
   FScopedLock delivering(deliveryLock);
   FScopedLock hold(queueLock);

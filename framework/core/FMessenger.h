@@ -54,7 +54,7 @@ class FMessenger : public CmObject, public IMessenger {
  public:
   CM_DECLARE_CLASS(FMessenger, CmObject)
 
-  // The process-wide messenger; null after the application's tear-down.
+  // The process-wide messenger, for the life of the process.
   static FMessenger* instance;
 
   FMessenger() = default;
@@ -72,6 +72,9 @@ class FMessenger : public CmObject, public IMessenger {
   // Removes and releases the receiver's queued messages (only those with the given
   // message's identifier when one is given).
   void cancel(IUnknown* receiver, FMessage* message);
+  // Removes and releases every queued message: the application's end, whose objects they were
+  // meant for. The messenger goes on serving the process.
+  void discardPending();
   bool hasPending(IUnknown* receiver) override;
   // One delivery pass; on the user-interface thread only.
   void dispatchPending();

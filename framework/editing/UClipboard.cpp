@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/app/UApplication.h"
 #include "framework/editing/UConverter.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Clipboard.h"
@@ -29,7 +30,12 @@ struct UClipboardHolder {
 }  // namespace
 
 UClipboard& UClipboard::instance() {
-  static UClipboardHolder holder;
+  static UClipboardHolder holder = [] {
+    // The application's end empties the package; what went to the system clipboard stays there
+    // for the other programs.
+    UApplication::setShutdownHook(UApplication::kShutdownClipboard, [] { instance().UDataPackage::removeAll(); });
+    return UClipboardHolder();
+  }();
   return *holder.package;
 }
 

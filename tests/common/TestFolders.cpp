@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -86,6 +89,23 @@ int spawnWithOutput(const std::vector<std::string>& args, const std::string& out
   const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return failed ? -1 : static_cast<int>(child);
+}
+
+int runTestInChild(const std::vector<std::pair<std::string, std::string>>& environment) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!test) return -1;
+  for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+  const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  std::string self = "/proc/self/exe";
+  std::string argument = filter;
+  char* argv[] = {self.data(), argument.data(), nullptr};
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ);
+  for (const auto& entry : environment) unsetenv(entry.first.c_str());
+  if (failed) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -23,5 +24,10 @@ std::vector<uint8_t> readBytes(const std::string& path);
 // Starts the program args[0] with the arguments after it and its standard output in the file;
 // the child's process id, or -1 when it could not be started.
 int spawnWithOutput(const std::vector<std::string>& args, const std::string& outputPath);
+
+// Runs the running test once more in a process of its own (this program, filtered to the test)
+// with the variables added to its environment, which tell it to play its other part; answers
+// its exit status, or -1 when it could not be started.
+int runTestInChild(const std::vector<std::pair<std::string, std::string>>& environment);
 
 }  // namespace testing_support

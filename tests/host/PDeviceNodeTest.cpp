@@ -182,9 +182,8 @@ TEST(PDeviceNodeAutomation, WriteSwitchWithoutObserverAsksForAutomationAndFollow
     CmObject* sender = nullptr;
   };
   UController controller(UController::kPluginMode);
-  FMessenger* messenger = FMessenger::instance;
   {
-    RecordingApplication application("Host", &controller);
+    RecordingApplication application(UController::kPluginMode, "Host");
     controller.setApplication(&application);
 
     PDeviceNode loose("Loose", nullptr, nullptr);
@@ -212,7 +211,6 @@ TEST(PDeviceNodeAutomation, WriteSwitchWithoutObserverAsksForAutomationAndFollow
     EXPECT_FALSE(child->isReadEnabled());
     controller.setApplication(nullptr);
   }
-  FMessenger::instance = messenger;
 }
 
 TEST(PDeviceNodeAutomation, ObserverHearsOfNodesAddedAndRemovedBelowIt) {

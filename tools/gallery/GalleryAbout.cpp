@@ -82,13 +82,13 @@ int runAbout(int argc, char** argv) {
   int result = 1;
   {
     FNFileSystem files;
-    UApplication application("VarnixGallery", nullptr, UController::kApplicationMode);
-    application.setVersion("1.0", "gallery");
-    if (application.start()) {
+    UApplication application(UController::kApplicationMode, "VarnixGallery");
+    application.setTexts("1.0", "");
+    if (application.startWithoutLoop()) {
       UScheme::loadProcessDefaults();
       // No picture resource: the box with the application's name.
       auto* about = new UAboutDialog(true, "About VarnixGallery", 0, true);
-      const std::string version = std::string("Version ") + application.getVersion();
+      const std::string version = std::string("Version ") + application.getInfoText();
       about->addLabelAtEdge(version.c_str(), nullptr, ULabel::kRight | ULabel::kBottom, 10, 5);
       about->setInfoLabel(about->addLabelAtEdge("", nullptr, ULabel::kLeft | ULabel::kBottom, 10, 5));
       about->setInfoText("Initializing: Gallery");

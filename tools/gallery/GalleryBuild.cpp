@@ -75,8 +75,8 @@ std::string absolute(const std::string& path) {
 }
 
 int build(const BuildArguments& arguments) {
-  UApplication application("VarnixGallery", nullptr, UController::kApplicationMode);
-  if (!application.start()) {
+  UApplication application(UController::kApplicationMode, "VarnixGallery");
+  if (!application.startWithoutLoop()) {
     std::fprintf(stderr, "the application could not start\n");
     return 1;
   }

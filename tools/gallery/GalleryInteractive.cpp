@@ -16,8 +16,8 @@ int32_t WindowClosedWatch::handleMessage(FMessage& message) {
 }
 
 int showInteractivePage(const Page& page) {
-  UApplication application("VarnixGallery", nullptr, UController::kApplicationMode);
-  if (!application.start()) {
+  UApplication application(UController::kApplicationMode, "VarnixGallery");
+  if (!application.startWithoutLoop()) {
     std::fprintf(stderr, "the application could not start\n");
     return 1;
   }

@@ -54,7 +54,7 @@ int runKeys(int argc, char** argv) {
   }
   if (!gallery::startWindowLayer(false)) return 1;
   UController::setAllowSeveralInstances(true);
-  UApplication application("VarnixGallery");
+  UApplication application(UController::kApplicationMode, "VarnixGallery");
   GCommandManager& manager = GCommandManager::instance();
   manager.registerCommands(GCommandManager::kApplicationCommands, GCommandManager::kApplicationCommandCount);
   GCommandManager::loadKeyCommands();
@@ -121,7 +121,7 @@ int runMenu(int argc, char** argv) {
 
 int popUpEditMenu(int choose, const std::string& png, bool show) {
   UController::setAllowSeveralInstances(true);
-  UApplication application("VarnixGallery");
+  UApplication application(UController::kApplicationMode, "VarnixGallery");
   GCommandManager& manager = GCommandManager::instance();
   manager.registerCommands(GCommandManager::kApplicationCommands, GCommandManager::kApplicationCommandCount);
   GCommandManager::loadKeyCommands();

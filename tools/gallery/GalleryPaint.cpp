@@ -172,8 +172,8 @@ bool buildPage(const Page& page, UView& parent) {
 
 int capturePage(const Page& page, const std::string& png) {
   // The framework program: the application object makes the controller in mode 1.
-  UApplication application("VarnixGallery", nullptr, UController::kApplicationMode);
-  if (!application.start()) {
+  UApplication application(UController::kApplicationMode, "VarnixGallery");
+  if (!application.startWithoutLoop()) {
     std::fprintf(stderr, "the application could not start\n");
     return 1;
   }

@@ -19,8 +19,8 @@ class DialogProgram {
     if (!startWindowLayer(true)) return;
     layer = true;
     startDrawing();
-    application = new UApplication("VarnixGallery", nullptr, UController::kApplicationMode);
-    started = application->start();
+    application = new UApplication(UController::kApplicationMode, "VarnixGallery");
+    started = application->startWithoutLoop();
     if (!started) std::fprintf(stderr, "the application could not start\n");
     // The system's colours and fonts, as a program loads them at start-up: without them fields
     // and bars draw their text in the schemes' white.

@@ -220,7 +220,7 @@ TEST_F(SkinManager, ValidationShowsTheParseErrorOrTheWrongApplication) {
 // menu handling is over.
 class RecordingApplication : public UApplication {
  public:
-  RecordingApplication() : UApplication("VarnixPlayer") {}
+  RecordingApplication() : UApplication(UController::kApplicationMode, "VarnixPlayer") {}
   bool loadSkin(const char* path, bool alerts) override {
     loads.push_back(std::string(path ? path : "") + (alerts ? " alerts" : ""));
     return true;

@@ -123,7 +123,7 @@ TEST_F(History, DepthLimitAndChangeCodes) {
 }
 
 TEST_F(History, LocksAndEnablingDriveTheEditMenuUpdate) {
-  UApplication* application = new UApplication("Tester", controller);
+  UApplication* application = new UApplication(UController::kApplicationMode, "Tester");
   GActionProcessor processor;
   messenger.dispatchPending();
   processor.lock(true);
@@ -153,7 +153,6 @@ TEST_F(History, LocksAndEnablingDriveTheEditMenuUpdate) {
   processor.removeDependent(&codes);
   messenger.dispatchPending();
   delete application;
-  FMessenger::instance = &messenger;  // the application takes the messenger with it
 }
 
 TEST_F(History, FilteredUndoTakesFromBelowTheTopCombinedFollowsRecordingOrder) {

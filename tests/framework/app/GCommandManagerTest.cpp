@@ -231,7 +231,7 @@ TEST_F(Commands, TheApplicationsHooksHearFiredCommandsMenusGoingAndTheActionsNob
 
   // The application object is the hooks while it lives.
   {
-    UApplication application("Tester", controller);
+    UApplication application(UController::kApplicationMode, "Tester");
     EXPECT_EQ(currentApplicationHooks(), &application);
     EXPECT_EQ(currentApplicationHooks()->getMessageReceiver(), &application);
   }

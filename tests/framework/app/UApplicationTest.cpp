@@ -1,22 +1,40 @@
-// The application object's start-up road: deferred registrations, the hook passes, the idle
-// tick and shut-down. Each case runs in a fresh process, because the road is travelled once.
+// The application object: the start and started order, the loop's quit and its veto through the
+// frame's menu bar, the shut-down order, the default menus, keys, skin choice and its alerts, and
+// a later start handing its command line over. The roads that start run in a child process of
+// their own, because the start-up hooks run once per process.
 #include "framework/app/UApplication.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "framework/app/FSkinManager.h"
+#include "framework/app/UMenu.h"
+#include "framework/app/UMenuBar.h"
 #include "framework/app/UTranslator.h"
-#include "framework/core/FHostClassEntry.h"
+#include "framework/core/CmString.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessenger.h"
-#include "framework/core/InterfaceIds.h"
-#include "framework/ui/windows/UWindow.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Window.h"
+#include "tests/common/TestFolders.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 
 namespace {
+
+namespace ui = plat::ui;
 
 std::string calls;
 
@@ -26,83 +44,102 @@ bool hook() {
   return Result;
 }
 
-bool failPlatform() { return false; }
+[[noreturn]] void report(const std::string& extra = "") {
+  std::fprintf(stderr, "calls=[%s]%s\n", calls.c_str(), extra.c_str());
+  std::exit(0);
+}
+
+// Notes each step of the start in order; its started step quits at once, so the loop asks
+// canQuit and ends.
+class OrderedApplication : public UApplication {
+ public:
+  using UApplication::UApplication;
+  bool createScheme() override {
+    calls += &ITranslator::get() == &UTranslator::instance() ? 'T' : '-';
+    calls += 's';
+    return UApplication::createScheme();
+  }
+  UMenuBar* createMenuBar() override {
+    calls += 'm';
+    return UApplication::createMenuBar();
+  }
+  void started() override {
+    calls += 'S';
+    UApplication::started();
+    UMenuBar* bar = getMenuBar();
+    const ui::Hwnd frame = getController()->getFrameWindow();
+    if (bar && bar->isAttached() && ui::getMenu(frame) == bar->getNative()) calls += 'a';
+    getController()->quit();
+  }
+  bool canQuit() override {
+    calls += 'c';
+    return true;
+  }
+  void loopEnded() override { calls += 'e'; }
+};
 
 class Receiver : public CmObject {
   CM_DECLARE_CLASS_NAME(Receiver, CmObject)
  public:
   int32_t handleMessage(FMessage&) override {
-    calls += 'm';
+    calls += 'M';
     return 1;
   }
-  void update(CmObject*, int32_t code) override { calls += code == 7 ? 'u' : '?'; }
 };
 
-// Prints what the child saw; the parent matches it.
-[[noreturn]] void report(const char* extra = "") {
-  std::fprintf(stderr, "calls=[%s]%s\n", calls.c_str(), extra);
-  std::exit(0);
-}
-
-[[noreturn]] void roadStartRunsRegistrationsHooksAndIdleThenTerminators() {
+[[noreturn]] void roadStartStartedAndShutDownInOrder() {
   FPreInitializer pre(&hook<'p'>, "pre", 0);
   FInitializer second(&hook<'2'>, "second", "first"), first(&hook<'1'>, "first");
   FPostInitializer post(&hook<'q'>);
   FTerminator term(&hook<'t'>, "term");
+  UApplication::setShutdownHook(UApplication::kShutdownClassRegistry, [] { calls += 'R'; });
+  UApplication::setShutdownHook(UApplication::kShutdownWindowManager, [] { calls += 'W'; });
+  UApplication::setShutdownHook(UApplication::kShutdownScriptObjects, [] { calls += 'X'; });
 
-  const bool noneBefore = createInstanceForUid(IID_IAttributeList) == nullptr;
-  auto* app = new UApplication("Tester");
-  CmRef<IUnknown> a(createInstanceForUid(IID_IAttributeList));
-  CmRef<IUnknown> b(createInstanceForUid(IID_IAttributeList2));
-  const bool madeAfter = a && b && a.get() != b.get();
-  if (!noneBefore || !madeAfter) report(" creators wrong");
-  // The translation table is installed and answers for its ids.
-  CmRef<IUnknown> translator(createInstanceForUid(IID_ITranslator2));
-  if (&ITranslator::get() != &UTranslator::instance() || translator.get() != &UTranslator::instance())
-    report(" translator wrong");
-  if (UWindow::getWindowSizer() || calls != "p" || !app->start()) report(" start wrong");
-  // A started application keeps the process-wide window sizer.
-  if (!app->getWindowSizer() || UWindow::getWindowSizer() != app->getWindowSizer()) report(" no sizer");
-
-  Receiver receiver;
-  FMessenger::instance->post(&receiver, new FMessage("hello"), false);
-  Receiver watcher;
-  CmObject watched;
-  watched.addDependent(&watcher);
-  watched.deferChanged(7);
+  auto* app = new OrderedApplication(UController::kApplicationMode, "Tester");
+  if (!calls.empty()) report(" hooks ran at construction");
+  if (!app->start()) report(" refused");
   calls += '|';
-  app->idle();
-  calls += '|';
-  watched.removeDependent(&watcher);
-  if (std::string(app->getName()) != "Tester") report(" name wrong");
-  a = CmRef<IUnknown>();
-  b = CmRef<IUnknown>();
+  if (!UScheme::getDefault() || UScheme::getCurrent() != UScheme::getDefault()) report(" no default scheme");
+  // Something still queued when the application goes is dropped; the messenger stays.
+  FMessenger* messenger = FMessenger::instance;
+  Receiver late;
+  messenger->post(&late, new FMessage("late"), false);
   delete app;
-  if (UWindow::getWindowSizer()) report(" sizer kept");
-  report(FMessenger::instance ? " messenger kept" : "");
+  calls += '|';
+  if (FMessenger::instance != messenger || UApplication::instance) report(" process-wide pointers wrong");
+  messenger->dispatchPending();
+  Receiver after;
+  FMessenger::instance->post(&after, new FMessage("after"), false);
+  FMessenger::instance->dispatchPending();
+  report();
 }
 
-[[noreturn]] void roadFailedPlatformStartRunsNothing() {
-  FPreInitializer pre(&hook<'p'>, "pre", 0);
-  FInitializer init(&hook<'i'>, "init");
-  FTerminator term(&hook<'t'>, "term");
-  auto* controller = new UController(0, &failPlatform);
-  auto* app = new UApplication("Tester", controller);
-  const bool refused = !app->start() && controller->isQuitting() && UController::startupFailed();
-  const bool noCreators = createInstanceForUid(IID_IAttributeList) == nullptr;
-  delete app;
-  delete controller;
-  report(refused && noCreators ? "" : " not refused");
-}
+// Quit through the frame's menu bar: the first answer of canQuit refuses, the loop goes on and
+// takes the second choice, which quits.
+class VetoingApplication : public UApplication {
+ public:
+  using UApplication::UApplication;
+  void started() override {
+    UApplication::started();
+    UMenuItem* quitItem = getStandardItem(kTagQuit);
+    const ui::Hwnd frame = getController()->getFrameWindow();
+    if (!quitItem) report(" no quit item");
+    ui::postMessage(frame, ui::WM_COMMAND, static_cast<uintptr_t>(quitItem->getSerialId()), 0);
+    ui::postMessage(frame, ui::WM_COMMAND, static_cast<uintptr_t>(quitItem->getSerialId()), 0);
+  }
+  bool canQuit() override {
+    calls += answers < 1 ? 'n' : 'y';
+    return answers++ >= 1;
+  }
+  int answers = 0;
+};
 
-[[noreturn]] void roadFailedInitializerClearsEveryListSoNoTerminatorRuns() {
-  FInitializer ok(&hook<'a'>, "a"), bad(&hook<'b', false>, "b"), never(&hook<'c'>, "c");
-  FPostInitializer post(&hook<'q'>);
-  FTerminator term(&hook<'t'>, "term");
-  auto* app = new UApplication("Tester");
-  const bool failed = !app->start() && !app->isStarted() && !UWindow::getWindowSizer();
+[[noreturn]] void roadCanQuitVetoKeepsTheLoopRunning() {
+  auto* app = new VetoingApplication(UController::kApplicationMode, "Tester");
+  if (!app->start()) report(" refused");
   delete app;
-  report(failed ? "" : " start succeeded");
+  report();
 }
 
 class Application : public ::testing::Test {
@@ -110,13 +147,264 @@ class Application : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(Application, StartRunsRegistrationsHooksAndIdleThenTerminators) { EXPECT_EXIT(roadStartRunsRegistrationsHooksAndIdleThenTerminators(), ::testing::ExitedWithCode(0), "calls=\\[p12q\\|mu\\|t\\]\n"); }
+TEST_F(Application, StartStartedAndShutDownRunInTheirOrder) {
+  // Translations and scheme, pre-initializers, initializers, menu bar; then started with the
+  // post-initializers and the bar attached to the frame; the loop's quit; the shut-down steps,
+  // then the controller's terminators. The late message never arrives; one posted afterwards does.
+  EXPECT_EXIT(roadStartStartedAndShutDownInOrder(), ::testing::ExitedWithCode(0),
+              "calls=\\[Tsp12mSqace\\|RWXt\\|M\\]\n");
+}
 
+TEST_F(Application, ACanQuitVetoKeepsTheLoopRunning) {
+  // Refused, then agreed by the menu choice, then agreed by the loop's own question.
+  EXPECT_EXIT(roadCanQuitVetoKeepsTheLoopRunning(), ::testing::ExitedWithCode(0), "calls=\\[nyy\\]\n");
+}
 
-TEST_F(Application, FailedPlatformStartRunsNothing) { EXPECT_EXIT(roadFailedPlatformStartRunsNothing(), ::testing::ExitedWithCode(0), "calls=\\[\\]\n"); }
+[[noreturn]] void roadFailedInitializerAbortsAndClearsTheLists() {
+  FInitializer ok(&hook<'a'>, "a"), bad(&hook<'b', false>, "b"), never(&hook<'c'>, "c");
+  FPostInitializer post(&hook<'q'>);
+  FTerminator term(&hook<'t'>, "term");
+  auto* app = new UApplication(UController::kApplicationMode, "Tester");
+  const bool refused = !app->start() && app->isAborted() && !app->getMenuBar();
+  delete app;
+  report(refused ? "" : " start went on");
+}
 
+TEST_F(Application, AFailedInitializerAbortsTheStartAndNoTerminatorRuns) {
+  EXPECT_EXIT(roadFailedInitializerAbortsAndClearsTheLists(), ::testing::ExitedWithCode(0), "calls=\\[ab\\]\n");
+}
 
-TEST_F(Application, FailedInitializerClearsEveryListSoNoTerminatorRuns) { EXPECT_EXIT(roadFailedInitializerClearsEveryListSoNoTerminatorRuns(), ::testing::ExitedWithCode(0), "calls=\\[ab\\]\n"); }
+[[noreturn]] void roadDefaultMenus() {
+  auto* app = new UApplication(UController::kApplicationMode, "Tester");
+  UMenuBar* bar = app->createMenuBar();
+  struct Row {
+    UMenu* menu;
+    const char* title;
+    int32_t tag;
+    const char* key;
+  };
+  UMenu* file = app->getFileMenu();
+  UMenu* edit = app->getEditMenu();
+  const std::vector<Row> rows = {
+      {file, "New", 1, "Ctrl+N"},   {file, "Open...", 2, "Ctrl+O"}, {file, "Close", 3, "Ctrl+W"},
+      {file, "~-~", 0, ""},         {file, "Save", 4, "Ctrl+S"},    {file, "Save As...", 5, ""},
+      {file, "Revert", 6, ""},      {file, "~-~", 0, ""},           {file, "Quit", 7, "Ctrl+Q"},
+      {edit, "Undo", 8, "Ctrl+Z"},  {edit, "Redo", 9, "Ctrl+Y"},    {edit, "~-~", 0, ""},
+      {edit, "Cut", 10, "Ctrl+X"},  {edit, "Copy", 11, "Ctrl+C"},   {edit, "Paste", 12, "Ctrl+V"},
+      {edit, "Delete", 13, "Del"},  {edit, "~-~", 0, ""},           {edit, "Select All", 14, "Ctrl+A"},
+      {edit, "Select None", 15, ""},
+  };
+  std::string wrong;
+  if (!file || !edit || bar->countMenus() != 2 || bar->menuAt(0) != file || bar->menuAt(1) != edit) report(" menus");
+  if (file->getTitle() != "File" || edit->getTitle() != "Edit") wrong += " menu titles";
+  if ((edit->getFlags() & UMenuItem::kAlwaysEnabled) == 0 || (file->getFlags() & UMenuItem::kAlwaysEnabled) != 0)
+    wrong += " always-enabled mark";
+  int32_t fileIndex = 0, editIndex = 0;
+  for (const Row& row : rows) {
+    UMenuItem* item = row.menu->getItem(row.menu == file ? fileIndex++ : editIndex++);
+    if (!item || item->getTitle() != row.title || item->getTag() != row.tag ||
+        std::string(item->getMenuItemKeyText().text()) != row.key || item->getTarget() != app) {
+      wrong += std::string(" [") + row.title + "]";
+      continue;
+    }
+    if (row.tag > 0 && app->getStandardItem(row.tag) != item) wrong += std::string(" standard ") + row.title;
+  }
+  if (file->countItems() != fileIndex || edit->countItems() != editIndex) wrong += " item count";
+  if (app->getStandardItem(7)->getName() != "quit item") wrong += " quit item name";
+  if (app->getStandardItem(0) || app->getStandardItem(16) || app->getStandardItem(17)) wrong += " other tags";
+  // Quit and About are the application's own commands; the others wait for a document.
+  for (int32_t tag : {1, 7, 8, 16, 20}) {
+    FMessage question("MenuCanSelect");
+    question.setInt("Tag", tag);
+    calls += static_cast<char>('0' + app->handleMessage(question));
+  }
+  // About, chosen later than the start, shows the application's name.
+  ScriptedAlerts alerts;
+  FMessage about("MenuSelect");
+  about.setInt("Tag", 16);
+  if (app->handleMessage(about) != 1 || alerts.shown != std::vector<std::string>{"Tester"}) wrong += " about";
+  bar->release();
+  delete app;
+  report(wrong);
+}
 
+TEST_F(Application, TheDefaultMenusCarryTheirTitlesTagsAndKeys) {
+  EXPECT_EXIT(roadDefaultMenus(), ::testing::ExitedWithCode(0), "calls=\\[01010\\]\n");
+}
+
+// A key without a character never reaches the bar; one with a character runs the item it names.
+class CountingApplication : public UApplication {
+ public:
+  using UApplication::UApplication;
+  int32_t handleMessage(FMessage& message) override {
+    if (message.isMessage("MenuSelect")) calls += static_cast<char>('0' + message.getInt("Tag"));
+    if (message.isMessage("MenuCanSelect")) return 1;
+    return UApplication::handleMessage(message);
+  }
+  bool canQuit() override { return false; }
+};
+
+[[noreturn]] void roadKeysReachTheBar() {
+  auto* app = new CountingApplication(UController::kApplicationMode, "Tester");
+  app->setMenuBar(app->createMenuBar());
+  struct Case {
+    UKeyCode key;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {UKeyCode(0, UKeyCode::kDelete, 0), false},        // Delete has no character
+      {UKeyCode(0, 'Q' + UKeyCode::kCharacterKeyOffset, UKeyCode::kCtrl), false},
+      {UKeyCode('q', 'Q' + UKeyCode::kCharacterKeyOffset, UKeyCode::kCtrl), true},
+      {UKeyCode('q', 'Q' + UKeyCode::kCharacterKeyOffset, 0), false},  // no item without Ctrl
+  };
+  std::string wrong;
+  for (const Case& c : cases)
+    if (app->handleKey(c.key) != c.taken) wrong += " key " + std::to_string(c.key.character);
+  delete app;
+  report(wrong);
+}
+
+TEST_F(Application, AKeyWithoutACharacterNeverReachesTheMenuBar) {
+  EXPECT_EXIT(roadKeysReachTheBar(), ::testing::ExitedWithCode(0), "calls=\\[7\\]\n");
+}
+
+// --- Skins ---------------------------------------------------------------------------------------
+
+std::string appSkinText(const char* name, const char* application) {
+  std::string text = "<skin>\n<header>\n  <info name=\"Skin-Name\" value=\"" + std::string(name) + "\"/>\n";
+  if (application) text += "  <info name=\"Application\" value=\"" + std::string(application) + "\"/>\n";
+  return text + "</header>\n<template name=\"main\" size=\"0,0,10,10\"/>\n</skin>\n";
+}
+
+void writeAppSkin(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  testing_support::writeFile(path, text);
+}
+
+std::string loadedAppSkinName() {
+  UIDescription* description = UIWizard::instance().currentDescription();
+  std::string name;
+  if (!description || !description->getHeaderValue("Skin-Name", name)) return "none";
+  return name;
+}
+
+[[noreturn]] void roadSkinChoiceAndAlerts(const std::string& module) {
+  auto* app = new UApplication(UController::kApplicationMode, "VarnixPlayer");
+  std::string result;
+  if (!app->startWithoutLoop()) report(" refused");
+  auto* skins = new FSkinManager;
+  skins->setModuleFolder(module.c_str());
+  skins->scanSkins("Good");
+  app->setSkinManager(skins);
+  ScriptedAlerts alerts;
+  // The stored skin is gone: the manager's default loads, and nothing is said.
+  if (FDefaultPool* pool = FDefaultPool::instance())
+    pool->setObject("UApplication", "LastSkinfile", new FNPath((module + "/Skins/Gone/skin.xml").c_str(), FPath::kFile), 0);
+  result += app->loadPreferredSkin(false) ? " preferred " + loadedAppSkinName() : " preferred failed";
+  result += " alerts " + std::to_string(alerts.shown.size());
+  auto* stored = static_cast<FNPath*>(FDefaultPool::instance()->getObject("UApplication", "LastSkinfile", "FNPath", 0));
+  char text[FNPath::kMaxPath] = "";
+  if (stored) stored->getNativePath(text, sizeof text);
+  result += std::string(text) == module + "/Skins/Good/skin.xml" ? " stored" : std::string(" stored ") + text;
+
+  const std::vector<std::string> paths = {module + "/Skins/Missing/skin.xml", module + "/Skins/Other/skin.xml",
+                                          module + "/Skins/Broken/skin.xml"};
+  for (const std::string& path : paths) {
+    result += app->loadSkin(path.c_str(), true) ? " loaded" : " refused";
+    result += " " + loadedAppSkinName();
+  }
+  // The background form loads where the wizard lives, so its state is final at once.
+  result += " state " + std::to_string(app->getSkinLoadState());
+  app->startSkinLoading();
+  result += " " + std::to_string(app->getSkinLoadState());
+  for (std::string shown : alerts.shown) {
+    std::replace(shown.begin(), shown.end(), '\n', '|');
+    result += " <" + shown + ">";
+  }
+  delete app;
+  report(result);
+}
+
+TEST(ApplicationSkins, AGoneLastSkinFallsBackQuietlyAndEachFailureHasItsAlert) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string module = testing_support::makeTempFolder("module");
+  writeAppSkin(module + "/Skins/Good/skin.xml", appSkinText("Good", "VarnixPlayer"));
+  writeAppSkin(module + "/Skins/Other/skin.xml", appSkinText("Other", "Pendrel"));
+  // The header reads, so the manager accepts it; the template on line 3 does not parse.
+  writeAppSkin(module + "/Skins/Broken/skin.xml",
+            "<skin>\n<header><info name=\"Skin-Name\" value=\"Broken\"/></header>\n<template name=\"main\" size=\"0,0,1,1\"><frame/></template>\n</skin>\n");
+  EXPECT_EXIT(roadSkinChoiceAndAlerts(module), ::testing::ExitedWithCode(0),
+              "calls=\\[\\] preferred Good alerts 0 stored refused Good refused Good refused Good state -2 0 "
+              "<Skin file '/[^']*/Skins/Missing/skin.xml' not found!> "
+              "<'skin.xml' is no valid skin file for this application!> "
+              "<Skin parsing failed: Unexpected Tag!\\|Context: Line 3>\n");
+}
+
+// --- A later start ---------------------------------------------------------------------------
+
+constexpr const char* kLineVariable = "VARNIX_TEST_APP_LATER_LINE";
+// The later start's own test main points run-time files elsewhere: it is told the first's folder.
+constexpr const char* kFolderVariable = "VARNIX_TEST_APP_LATER_FOLDER";
+constexpr const char* kApplicationName = "AppHandOverTester";
+
+class OpeningApplication : public UApplication {
+ public:
+  using UApplication::UApplication;
+  bool openFile(const FPath& path, int32_t flags) override {
+    char text[FNPath::kMaxPath] = "";
+    if (const auto* native = dynamic_cast<const FNPath*>(&path)) native->getNativePath(text, sizeof text);
+    opened.push_back(std::string(text) + (flags ? " flags" : ""));
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+// The later start: refused at construction, so its start runs nothing.
+int runLaterStart(const char* line) {
+  setenv("XDG_RUNTIME_DIR", std::getenv(kFolderVariable), 1);
+  FPreInitializer pre(&hook<'p'>, "pre", 0);
+  UController::setRecordedCommandLine(line);
+  auto* app = new OpeningApplication(UController::kApplicationMode, kApplicationName);
+  const bool refused = app->isAborted() && !app->start() && calls.empty() && app->opened.empty();
+  delete app;
+  return refused ? 0 : 1;
+}
+
+TEST(ApplicationHandOver, ALaterStartHandsItsQuotedPathToTheFirstWhichOpensItUnquoted) {
+  if (const char* line = std::getenv(kLineVariable)) std::_Exit(runLaterStart(line));
+  const std::string folder = testing_support::makeTempFolder("run");
+  const char* runtimeBefore = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = runtimeBefore ? runtimeBefore : "";
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
+  UController::setRecordedCommandLine("");
+  {
+    OpeningApplication first(UController::kApplicationMode, kApplicationName);
+    ASSERT_FALSE(first.isAborted());
+    const USecondInstance* listening = first.getController()->getSecondInstance();
+    ASSERT_NE(listening, nullptr);
+    struct Case {
+      std::string line;
+      std::vector<std::string> opened;
+    };
+    const std::vector<Case> cases = {
+        {"\"/songs/a song.vxc\"", {"/songs/a song.vxc"}},
+        {"", {}},
+    };
+    uint32_t connections = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line);
+      first.opened.clear();
+      EXPECT_EQ(testing_support::runTestInChild({{kLineVariable, c.line}, {kFolderVariable, folder}}), 0);
+      ++connections;
+      for (int i = 0; i < 5000 && listening->getConnectionsHandled() < connections; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      first.getController()->processPendingMessages();
+      EXPECT_EQ(first.opened, c.opened);
+    }
+  }
+  ui::shutdown();
+  setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+}
 
 }  // namespace

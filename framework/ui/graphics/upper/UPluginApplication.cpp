@@ -4,10 +4,10 @@
 #include "framework/core/FInitializer.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/skin/UIEventCollection.h"
 #include "framework/ui/windows/platform/UController.h"
 
-UPluginApplication::UPluginApplication(const char* name, UController* controller)
-    : UApplication(name, controller, UController::kPluginMode) {}
+UPluginApplication::UPluginApplication(const char* name) : UApplication(UController::kPluginMode, name, false) {}
 
 UPluginApplication::~UPluginApplication() {
   if (FDefaultPool* pool = FDefaultPool::instance()) {
@@ -19,10 +19,12 @@ UPluginApplication::~UPluginApplication() {
 }
 
 void UPluginApplication::startUp() {
+  started();
   if (FDefaultPool* pool = FDefaultPool::instance()) pool->restore();
 }
 
 bool UPluginApplication::preInitialize() {
+  runPreInitializers();
   FDefaultPool* pool = FDefaultPool::instance();
   return pool && pool->loadFile();
 }
@@ -30,21 +32,20 @@ bool UPluginApplication::preInitialize() {
 bool UPluginApplication::createSchemes() {
   UScheme::prepareProcessSchemes();
   UScheme::setCurrent(UScheme::getDefault());
+  UIEventCollection::instance().setEnabled(true);
   return true;
 }
 
 bool UPluginApplication::initialize() {
-  createSchemes();
+  loadTranslations();
+  createScheme();
   preInitialize();
-  if (getController()->isQuitting()) {
-    FPreInitializer::clearList();
-    FInitializer::clearList();
-    FPostInitializer::clearList();
-    FTerminator::clearList();
+  if (isAborted() || getController()->isQuitting() || !FInitializer::runAll()) {
+    clearEveryHookList();
     return false;
   }
-  // The application's start runs the initializers (and empties every list when one fails).
-  if (!start()) return false;
+  markStarted();
+  installWindowSizer();
   startUp();
   return true;
 }

@@ -9,25 +9,25 @@ class UPluginApplication : public UApplication {
  public:
   CM_CLASS_NAME_OPERATIONS(UPluginApplication, UApplication)
 
-  // Makes the controller in its plug-in mode when none is given.
-  explicit UPluginApplication(const char* name, UController* controller = nullptr);
+  // Makes the controller in its plug-in mode unless one exists.
+  explicit UPluginApplication(const char* name);
   // Writes the defaults (with their save hooks), then empties and closes the pool and lets the
   // shared schemes go.
   ~UPluginApplication() override;
 
   // The host runs the loop.
   virtual void run() {}
-  // Restores the default pool (its load hooks run), after the application's own start.
+  // The application's end of start-up, then the default pool restored (its load hooks run).
   virtual void startUp();
-  // The pre-initializers ran when the application was made; this reads "Defaults" and answers
-  // whether it was found and read.
+  // The pre-initializers, then "Defaults" read: answers whether it was found and read.
   virtual bool preInitialize();
   // Several instances share one process: nothing made twice. The default scheme is made when
   // there is none, the dialog and menu schemes take it where they are empty, and it becomes the
   // current scheme.
   virtual bool createSchemes();
-  // Called once by the library after making its application: schemes, defaults, initializers,
-  // start-up. False when the controller quits (every hook list is emptied unrun) or an
-  // initializer failed.
+  bool createScheme() override { return createSchemes(); }
+  // Called once by the library after making its application: schemes, pre-initializers and
+  // defaults, initializers, start-up. False when the controller quits (every hook list is
+  // emptied unrun) or an initializer failed (so are they then).
   bool initialize();
 };

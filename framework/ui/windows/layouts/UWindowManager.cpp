@@ -158,7 +158,11 @@ UWindowManager::~UWindowManager() {
 }
 
 UWindowManager& UWindowManager::instance() {
-  if (!managerInstance) managerInstance = new UWindowManager;
+  if (!managerInstance) {
+    managerInstance = new UWindowManager;
+    // The application's end takes the manager with it, in its place in the shut-down order.
+    UApplication::setShutdownHook(UApplication::kShutdownWindowManager, &UWindowManager::destroyInstance);
+  }
   return *managerInstance;
 }
 

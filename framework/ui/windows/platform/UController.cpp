@@ -87,10 +87,7 @@ UController::UController(int32_t mode, PlatformStart start) : mode(mode) {
   quitting = true;
   startFailed = true;
   startupFailedFlag = true;
-  FPreInitializer::clearList();
-  FInitializer::clearList();
-  FPostInitializer::clearList();
-  FTerminator::clearList();
+  clearEveryHookList();
 }
 
 UController::~UController() {

@@ -47,6 +47,8 @@ class UControllerHooks {
   // Installs the hooks in front of those installed now, which answer what these pass on. A
   // library's start-up does it once.
   static void chain(UControllerHooks* hooks);
+  // Takes chained hooks out again wherever they are in the chain; the others keep their order.
+  static void unchain(UControllerHooks* hooks);
 
  private:
   UControllerHooks* next = nullptr;

@@ -149,6 +149,16 @@ void UControllerHooks::chain(UControllerHooks* hooks) {
   installedHooks = hooks;
 }
 
+void UControllerHooks::unchain(UControllerHooks* hooks) {
+  if (!hooks) return;
+  for (UControllerHooks** link = &installedHooks; *link; link = &(*link)->next) {
+    if (*link != hooks) continue;
+    *link = hooks->next;
+    hooks->next = nullptr;
+    return;
+  }
+}
+
 // --- A second start ----------------------------------------------------------------------------
 
 bool UController::claimFirstStart() {

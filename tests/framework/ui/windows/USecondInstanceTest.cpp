@@ -18,7 +18,6 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "framework/ui/windows/platform/USecondInstance.h"
-#include "platform/shell/Shell.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
 
@@ -61,14 +60,7 @@ void runLaterStart(const char* line) {
 
 // Starts the later start and answers its exit status.
 int startLater(const std::string& line, const std::string& folder) {
-  setenv(kLineVariable, line.c_str(), 1);
-  setenv(kFolderVariable, folder.c_str(), 1);
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-  const pid_t pid = platform::shell::spawnProgram("/proc/self/exe", {filter});
-  unsetenv(kLineVariable);
-  unsetenv(kFolderVariable);
-  return platform::shell::processExitStatus(pid, true);
+  return testing_support::runTestInChild({{kLineVariable, line}, {kFolderVariable, folder}});
 }
 
 bool waitForConnections(const USecondInstance& first, uint32_t count) {

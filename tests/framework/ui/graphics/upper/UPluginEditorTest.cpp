@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -115,7 +118,7 @@ class PluginSide : public ::testing::Test {
 
 TEST_F(PluginSide, ASecondInstanceReusesTheDefaultSchemeAndLeavesFilledReferences) {
   UScheme::releaseProcessSchemes();
-  UPluginApplication first("First", controller.get());
+  UPluginApplication first("First");
   ASSERT_TRUE(first.createSchemes());
   UScheme* shared = UScheme::getDefault();
   ASSERT_NE(shared, nullptr);
@@ -139,41 +142,52 @@ TEST_F(PluginSide, ASecondInstanceReusesTheDefaultSchemeAndLeavesFilledReference
   dialogs->release();
 }
 
-TEST_F(PluginSide, InitializeRunsTheInitializersThatRegisterTheControlClasses) {
-  UPluginApplication application("Player", controller.get());
-  ASSERT_TRUE(application.initialize());
-  EXPECT_TRUE(application.isStarted());
-  EXPECT_NE(UScheme::getDefault(), nullptr);
+// The initializers run once per process and an application's end empties their lists: the start
+// runs in a process of its own.
+[[noreturn]] void roadInitializeRegistersTheControlClasses() {
+  std::string wrong;
+  {
+    UPluginApplication application("Player");
+    if (!application.initialize() || !application.isStarted()) wrong += " not started";
+    if (!UScheme::getDefault()) wrong += " no scheme";
+    if (UViewClass::isRegistered("UInvisibleView")) wrong += " view class";
+    // The skin library's hooks ran in the same list.
+    for (const char* skinClass : {"ExpansionBox", "combobox", "colorcell", "alternative"})
+      if (!UControlClass::isRegistered(skinClass)) wrong += std::string(" no ") + skinClass;
+    // A skin's control node at (5, 6), 20 by 10.
+    UIControlNode node;
+    node.position.set(5, 6);
+    node.width = 20;
+    node.height = 10;
+    UIClassCreator creator = UControlClass::find("UInvisibleView");
+    UView* view = creator ? creator(node, nullptr) : nullptr;
+    if (!view) {
+      wrong += " no invisible view";
+    } else {
+      if (std::string(view->getClassName()) != "UView") wrong += " class";
+      if (sides(view->getFrame()) != std::vector<int32_t>{5, 6, 25, 16}) wrong += " frame";
+      if (view->getFlags() & UView::kVisible) wrong += " visible";
+      view->show();
+      if (view->getFlags() & UView::kVisible) wrong += " shown";
+      CmObject* copy = view->clone();
+      FMessage wants("WantsWheel");
+      if (!copy || copy->handleMessage(wants) != -1) wrong += " wheel";
+      if (copy) copy->release();
+      view->release();
+    }
+  }
+  std::fprintf(stderr, "result=[%s]\n", wrong.c_str());
+  std::exit(0);
+}
 
-  UIClassCreator creator = UControlClass::find("UInvisibleView");
-  ASSERT_NE(creator, nullptr);
-  EXPECT_FALSE(UViewClass::isRegistered("UInvisibleView"));
-  // The skin library's hooks ran in the same list.
-  for (const char* skinClass : {"ExpansionBox", "combobox", "colorcell", "alternative"})
-    EXPECT_TRUE(UControlClass::isRegistered(skinClass)) << skinClass;
-  // A skin's control node at (5, 6), 20 by 10.
-  UIControlNode node;
-  node.position.set(5, 6);
-  node.width = 20;
-  node.height = 10;
-  UView* view = creator(node, nullptr);
-  ASSERT_NE(view, nullptr);
-  EXPECT_STREQ(view->getClassName(), "UView");
-  EXPECT_EQ(sides(view->getFrame()), (std::vector<int32_t>{5, 6, 25, 16}));
-  EXPECT_FALSE(view->getFlags() & UView::kVisible);
-  view->show();
-  EXPECT_FALSE(view->getFlags() & UView::kVisible);
-  CmObject* copy = view->clone();
-  ASSERT_NE(copy, nullptr);
-  FMessage wants("WantsWheel");
-  EXPECT_EQ(copy->handleMessage(wants), -1);
-  copy->release();
-  view->release();
+TEST_F(PluginSide, InitializeRunsTheInitializersThatRegisterTheControlClasses) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(roadInitializeRegistersTheControlClasses(), ::testing::ExitedWithCode(0), "result=\\[\\]\n");
 }
 
 TEST_F(PluginSide, InitializeOfAQuittingControllerEmptiesTheHookListsAndFails) {
   controller->quit();
-  UPluginApplication application("Player", controller.get());
+  UPluginApplication application("Player");
   EXPECT_FALSE(application.initialize());
   EXPECT_FALSE(application.isStarted());
   const int runsBefore = countedHookRuns;
@@ -191,7 +205,7 @@ TEST_F(PluginSide, TheDefaultsAreWrittenWhenTheApplicationGoes) {
   };
   ASSERT_FALSE(written());
   {
-    UPluginApplication application("Player", controller.get());
+    UPluginApplication application("Player");
     ASSERT_TRUE(application.initialize());
     FDefaultPool::instance()->setInt("PluginSide", "Kept", 7);
   }
@@ -314,7 +328,7 @@ TEST_F(PluginSide, AnIdleRightAfterATimerIdleDoesNothing) {
 }
 
 TEST_F(PluginSide, OnlyTheFirstSkinLoadOfTheProcessLoadsEvenWhenItFailed) {
-  CountingApplication application("Player", controller.get());
+  CountingApplication application("Player");
   UPluginEditor first;
   UPluginEditor second;
   EXPECT_FALSE(first.loadSkinOnce("/skins/a.xml"));

@@ -28,7 +28,7 @@ using native_window_test::NativeWindowTest;
 class OpeningApplication final : public GApplication {
  public:
   using GApplication::GApplication;
-  bool openFile(FPath& path, FPath* folder) override {
+  bool openFileInProject(const FPath& path, const FPath* folder) override {
     opened.push_back(std::string(path.getName().text()) + (folder ? " in " + std::string(folder->getName().text()) : ""));
     return answer;
   }
@@ -40,7 +40,7 @@ class HostServices : public NativeWindowTest {
  protected:
   void SetUp() override {
     NativeWindowTest::SetUp();
-    app = std::make_unique<OpeningApplication>("Host", controller.get());
+    app = std::make_unique<OpeningApplication>(UController::kApplicationMode, "Host");
     auto* bar = new UMenuBar;
     edit = new UMenu("Edit");
     edit->addSeparator();
@@ -169,7 +169,7 @@ TEST(HostServiceIds, TheCreatorsMakeTheirObjectsByIdAndTheComparerIsOne) {
 
 // --- The services object --------------------------------------------------------------------
 
-class NotingSplash final : public ISplashWindow {
+class NotingSplash final : public CmObject, public ISplashWindow {
  public:
   explicit NotingSplash(bool fading) : fading(fading) {}
   bool isFading() const override { return fading; }
@@ -226,32 +226,27 @@ TEST_F(HostServices, FilesOpenAtOnceOnThisThreadOrByTheirPostedMessage) {
   path->release();
   folder->release();
 
-  // The messenger of this test: an application that went before ended the process's one.
-  FMessenger messenger;
-  FMessenger* before = FMessenger::instance;
-  FMessenger::instance = &messenger;
   EXPECT_EQ(host.openFileByName("/songs/late.vxc", "/songs/other"), S_OK);
   EXPECT_EQ(app->opened.size(), 2u) << "posted, not opened at once";
   drain();
   controller->onIdle(false);
   EXPECT_EQ(app->opened.back(), "late.vxc in other");
-  FMessenger::instance = before;
 }
 
 TEST_F(HostServices, StartupTextGoesToTheSplashAsItFades) {
   FServiceHost& host = FServiceHost::instance();
   EXPECT_EQ(host.thirdPart()->setStartupText("nothing shows it"), S_OK);
   NotingSplash fading(true);
-  app->setSplash(&fading);
+  app->setAboutDialog(&fading);
   host.thirdPart()->setStartupText("Samples");
   host.thirdPart()->setStartupText("");
   EXPECT_EQ(fading.texts, (std::vector<std::string>{"Initializing: Samples", "Initializing: "}));
   NotingSplash still(false);
-  app->setSplash(&still);
+  app->setAboutDialog(&still);
   host.thirdPart()->setStartupText("Samples");
   host.thirdPart()->setStartupText("");
   EXPECT_EQ(still.texts, std::vector<std::string>{"Samples"}) << "an empty text changes nothing there";
-  app->setSplash(nullptr);
+  app->setAboutDialog(nullptr);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ class AboutDialogs : public SizerWindowTest {
 };
 
 TEST_F(AboutDialogs, APictureSizesTheWindowAndWithoutOneTheBoxShowsTheApplicationsName) {
-  UApplication application("Varnix Test", controller.get());
+  UApplication application(UController::kApplicationMode, "Varnix Test");
   CmRef<UDIBitmap> picture(new UDIBitmap(UPointCoords{120, 80}, 24, nullptr));
   picture->fill(UColor(0x3060A0u));
   struct Case {

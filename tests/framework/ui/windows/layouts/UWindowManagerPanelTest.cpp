@@ -64,12 +64,6 @@ class ManagerPanel : public LayoutTest {
  protected:
   void SetUp() override {
     LayoutTest::SetUp();
-    // A panel closes by a posted message; an application that went before took the process's
-    // post office with it.
-    if (!FMessenger::instance) {
-      static FMessenger postOffice;
-      FMessenger::instance = &postOffice;
-    }
     ITemplateFactory::install(&templates);
     if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt(UWindowManager::kPanelGroup, UWindowManager::kKeepOpenKey, 1);
   }
