@@ -186,6 +186,9 @@ class UApplication : public CmObject, public IApplicationHooks {
   const char* getTitle() override { return getName(); }
   bool mayQuit() override { return canQuit(); }
   CmObject* getMessageReceiver() override { return this; }
+  // Files dropped on the desktop open as if named on the command line.
+  bool canOpenFile(const FPath& path) override { return canOpen(path); }
+  bool openFile(const FPath& path) override { return openFile(path, 0); }
 
   UController* getController() const { return controller; }
   int32_t getWindowMode() const { return windowMode; }

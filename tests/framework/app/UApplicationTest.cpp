@@ -402,6 +402,13 @@ TEST(ApplicationHandOver, ALaterStartHandsItsQuotedPathToTheFirstWhichOpensItUnq
       first.getController()->processPendingMessages();
       EXPECT_EQ(first.opened, c.opened);
     }
+    // A file dropped on the desktop takes the same road as one named on the command line.
+    first.opened.clear();
+    IApplicationHooks& hooks = first;
+    const FNPath dropped("/songs/b.vxc", FPath::kFile);
+    EXPECT_FALSE(hooks.canOpenFile(dropped));
+    EXPECT_TRUE(hooks.openFile(dropped));
+    EXPECT_EQ(first.opened, std::vector<std::string>{"/songs/b.vxc"});
   }
   ui::shutdown();
   setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
