@@ -410,7 +410,7 @@ inline constexpr HookRow kInitializerRows[] = {
     {"NStream", nullptr, "framework/runtime", "starts Windows sockets version 2.2 and records whether that succeeded"},
     {"NUrlMsgHandler", nullptr, "framework/runtime", "registers the URL handler for the protocol \"stmp\" with default port 6991"},
     {"UComboBox", nullptr, "framework/ui/skin", "registers the control class \"combobox\""},
-    {"UColorCell", nullptr, "framework/ui/widgets", "when the skin system (UIWizard) exists: registers the control class \"colorcell\" and looks up the skin colour \"dialogback\""},
+    {"UColorCell", nullptr, "framework/ui/skin", "when the skin system (UIWizard) exists: registers the control class \"colorcell\" and looks up the skin colour \"dialogback\""},
     {"UColorSelector", nullptr, "framework/ui/widgets", "settings group \"UColorSelector\": when the group has no entries at all, \"Window Location\" = a point (300, 300)"},
     {"NSocket", nullptr, "framework/runtime", "starts Windows sockets version 2.2"},
 };

@@ -79,8 +79,8 @@ UBitmapScrollBar* boxesScrollBar(UScrollBarBitmaps* set, const URectCoords& fram
 }
 
 void buildBoxesPage(UView& page) {
-  // The rational box makes its up/down boxes by class name: the class must be linked in.
-  UUpDownBox::registerClass();
+  // The rational box's step boxes come from the widgets library: the up/down box must be linked in.
+  UUpDownBox::installRationalStepBoxes();
   UScheme::loadProcessDefaults();  // the system's colours: text and field differ
   if (UScheme* scheme = UScheme::getCurrent()) {
     scheme->setSkinColor("valuebarback", UColor(kBoxesBarBack));

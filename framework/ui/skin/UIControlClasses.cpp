@@ -14,9 +14,7 @@
 namespace controlclasses {
 namespace {
 
-UIControlNode* controlNodeOf(UIDescriptionNode& node) {
-  return node.isKind(UIDescriptionNode::kControl) ? static_cast<UIControlNode*>(&node) : nullptr;
-}
+UIControlNode* controlNodeOf(UIDescriptionNode& node) { return dynamic_cast<UIControlNode*>(&node); }
 
 // A kept attribute as the widgets take it: null when absent or empty.
 struct KeptText {
@@ -96,7 +94,8 @@ namespace {
 FInitializer expansionBoxClass(&registerExpansionBox, "UExpansionBox");
 FInitializer comboBoxClass(&registerComboBox, "UComboBox");
 FInitializer colorCellClass(&registerColorCell, "UColorCell");
-FInitializer alternativeClass(&registerAlternative, "UAlternateView");
+// The alternate views' class has no start-up hook of its own: it enters when the library loads.
+[[maybe_unused]] const bool alternativeRegistered = registerAlternative();
 }  // namespace
 
 }  // namespace controlclasses

@@ -1,8 +1,9 @@
 // The control classes the framework offers skins by the "class" of a "control" element:
 // "ExpansionBox", "combobox" and "colorcell" of the widgets and "alternative" of the alternate
 // views. Each creator reads the control node's kept attributes and asks the controller for the
-// value of the node's name. The skin library's start-up initializers register them; each hook
-// registers its class once, however often the initializers run.
+// value of the node's name. The skin library's start-up initializers register the widgets'
+// classes and loading the library registers "alternative"; each registers its class once,
+// however often the initializers run.
 #pragma once
 
 class UIDescriptionNode;

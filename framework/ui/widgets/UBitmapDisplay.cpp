@@ -2,21 +2,7 @@
 
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UDrawPort.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
-
-namespace {
-
-UView* createBitmapDisplayByName(const URectCoords& rect) { return new UBitmapDisplay(rect, nullptr, nullptr); }
-
-// At load, so a skin finds the class from the start.
-[[maybe_unused]] const bool bitmapDisplayClassRegistered = UBitmapDisplay::registerClass();
-
-}  // namespace
-
-bool UBitmapDisplay::registerClass() {
-  return UViewClassRegistry::registerClass("UBitmapDisplay", &createBitmapDisplayByName);
-}
 
 UBitmapDisplay::UBitmapDisplay(const URectCoords& frame, UValue* value, UBitmap* bitmap)
     : UControl(frame, nullptr, value) {

@@ -1,6 +1,6 @@
 // UBitmapDisplay: shows the frame of a film strip that its integer value picks, the strip holding
-// one frame of equal height per number from the minimum to the maximum, top to bottom. Skins make
-// it by the class name "UBitmapDisplay". User-interface thread only.
+// one frame of equal height per number from the minimum to the maximum, top to bottom.
+// User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,6 @@ class UBitmapDisplay : public UControl {
   // The strip's row at which the current number's frame starts; -1 when it shows none (no
   // bitmap, a maximum below the minimum, or a number outside the range).
   int32_t shownFrameTop() const;
-
-  // Registers the class name "UBitmapDisplay" (done at load; tests call it again after clearing).
-  static bool registerClass();
 
  private:
   UBitmap* bitmap = nullptr;  // one reference

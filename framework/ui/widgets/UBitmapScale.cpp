@@ -7,7 +7,6 @@
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/views/tree/UKeyCode.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UPressTracking.h"
 #include "platform/ui/Window.h"
@@ -18,21 +17,12 @@ namespace {
 constexpr int32_t kBitmapScaleReversedValueStyle = 4;
 constexpr int32_t kBitmapScaleFineDivisor = 10;
 
-UView* createBitmapScaleByName(const URectCoords& rect) {
-  return new UBitmapScale(rect, nullptr, UBitmapScale::kVertical, nullptr, nullptr, UPointCoords{0, 0});
-}
-
-// At load, so a skin finds the class from the start.
-[[maybe_unused]] const bool bitmapScaleClassRegistered = UBitmapScale::registerClass();
-
 bool bitmapScaleShiftHeld() {
   UControllerFacade* controller = UControllerFacade::get();
   return controller && (controller->getModifierKeys() & UKeyCode::kShift) != 0;
 }
 
 }  // namespace
-
-bool UBitmapScale::registerClass() { return UViewClassRegistry::registerClass("UBitmapScale", &createBitmapScaleByName); }
 
 UBitmapScale::UBitmapScale() = default;
 

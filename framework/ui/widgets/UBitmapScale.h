@@ -1,7 +1,7 @@
 // UBitmapScale: a bar or level meter. The "full" bitmap shows over the part that corresponds to
 // the value, quantized to a step, and the "empty" bitmap over the rest; an optional second value
 // (a peak) draws a marker of one step from the full bitmap. With mouse editing a press drags the
-// value. Skins make it by the class name "UBitmapScale". User-interface thread only.
+// value. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +58,6 @@ class UBitmapScale : public UControl {
   URect fullPart();
   URect emptyPart();
   URect markerPart();
-
-  // Registers the class name "UBitmapScale" (done at load; tests call it again after clearing).
-  static bool registerClass();
 
  private:
   int32_t quantum() const { return step > 0 ? step : 1; }

@@ -8,7 +8,6 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UKeyCode.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/IMenu.h"
 #include "framework/ui/views/values/UMenuValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
@@ -42,17 +41,7 @@ struct ComboTextValue {
   UValue* value;
 };
 
-UView* createComboBoxByName(const URectCoords& rect) {
-  return UComboBox::createFromSkin(rect, UTextDisplay::kFramed, nullptr, nullptr, nullptr, UTextDisplay::kLeft,
-                                   nullptr);
-}
-
-// At load, so a skin or the text input dialog finds the class from the start.
-[[maybe_unused]] const bool comboBoxClassRegistered = UComboBox::registerClass();
-
 }  // namespace
-
-bool UComboBox::registerClass() { return UViewClassRegistry::registerClass("UComboBox", &createComboBoxByName); }
 
 UComboBox::UComboBox() { addDropButton(); }
 

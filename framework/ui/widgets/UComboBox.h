@@ -1,7 +1,7 @@
 // UComboBox: a text field with a drop-down list. A text edit on the combo's own text value fills
 // the control but for a drop button 13 pixels wide at its right edge; the button (or the Down
 // Arrow key) pops up the choices of a second value, the list value, and the chosen choice's text
-// goes into the text value. Skins make it by the class name "UComboBox". User-interface thread
+// goes into the text value. Skins make it as the control class "combobox". User-interface thread
 // only; the popups run modal loops of the platform layer.
 #pragma once
 
@@ -67,9 +67,6 @@ class UComboBox : public UControl {
   // The list value's numbers as a menu with the current text checked: the chosen index, or a
   // negative number.
   int32_t openValueMenu();
-
-  // Registers the class name "UComboBox" (done at load; tests call it again after clearing).
-  static bool registerClass();
 
  private:
   void addDropButton();

@@ -6,7 +6,7 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
+#include "framework/ui/views/controls/UPopupSlider.h"
 
 namespace {
 constexpr int32_t kFrameInset = 2;
@@ -19,11 +19,10 @@ UBrush frameSchemeBrush(int32_t index) {
 
 bool isTitledFrameStyle(int32_t style) { return style == UFrame::kDialogFrame || style == UFrame::kGroupFrame; }
 
-// Made by name, a frame borders a popup window as a dialog frame does.
-UView* createFrameByName(const URectCoords& rect) { return new UFrame(rect, UFrame::kDialogFrame); }
+UView* createPopupBorder(const URectCoords& rect) { return new UFrame(rect, UFrame::kDialogFrame); }
 
-// At load, so a popup slider finds the class from the start.
-[[maybe_unused]] const bool frameClassRegistered = UFrame::registerClass();
+// At load, so the first popup slider is bordered.
+[[maybe_unused]] const bool popupBorderInstalled = UFrame::installPopupBorder();
 }  // namespace
 
 bool frameStyleOf(const char* word, int32_t& style) {
@@ -36,7 +35,10 @@ bool frameStyleOf(const char* word, int32_t& style) {
   return false;
 }
 
-bool UFrame::registerClass() { return UViewClassRegistry::registerClass("UFrame", &createFrameByName); }
+bool UFrame::installPopupBorder() {
+  UPopupSlider::borderFactory = &createPopupBorder;
+  return true;
+}
 
 UFrame::UFrame() : brush(frameSchemeBrush(UScheme::kWindowBack)) {}
 

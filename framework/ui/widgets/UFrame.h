@@ -1,8 +1,8 @@
 // UFrame: a decoration view. Its rectangle is drawn as one of the scheme's standard elements
 // (work area, dialog or group frame with a title, separator, tab shape) or as a plain filled or
 // outlined rectangle in its brush, and other views sit inside it. Skins make it from the "decor"
-// element; alerts and dialogs make it directly. It is registered by class name, so views below
-// this library (the popup slider's border) can make one when it is linked.
+// element; alerts and dialogs make it directly. The library installs it as the popup slider's
+// border, so that view below this library gets one when it is linked.
 #pragma once
 
 #include <cstdint>
@@ -54,8 +54,8 @@ class UFrame : public UView {
   void updateBounds() override;
   UBrush* getBackground() const override;
 
-  // Registers the class name "UFrame"; true once registered.
-  static bool registerClass();
+  // Makes popup sliders border themselves with a dialog frame; loading the library does it.
+  static bool installPopupBorder();
 
  private:
   int32_t style = kWorkArea;

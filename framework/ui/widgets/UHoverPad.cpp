@@ -7,7 +7,6 @@
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/views/controls/UTextEdit.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
 
 // Made by name from the class registry too; its record sits directly under CmObject's.
@@ -21,9 +20,6 @@ UHoverPad* activePad = nullptr;
 UTextEdit* watchedField = nullptr;
 UHoverPad* watchingPad = nullptr;  // the dependent of the watched field, not counted
 
-UView* createHoverPadByName(const URectCoords& rect) { return new UHoverPad(rect, nullptr, 0); }
-
-[[maybe_unused]] const bool hoverPadClassRegistered = UHoverPad::registerClass();
 // The references would otherwise outlive the windows and the controller.
 [[maybe_unused]] FTerminator hoverPadStop(&UHoverPad::releaseProcessState, "UHoverPad");
 
@@ -41,8 +37,6 @@ void tellValue(UHoverPad& pad, int32_t number) {
 }  // namespace
 
 const UStyleWord UHoverPad::kStyleKeywords[2] = {{"hesitate", kHesitate}, {"modified", kModified}};
-
-bool UHoverPad::registerClass() { return UViewClassRegistry::registerClass("UHoverPad", &createHoverPadByName); }
 
 UHoverPad::UHoverPad() = default;
 

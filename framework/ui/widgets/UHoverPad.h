@@ -1,7 +1,7 @@
 // UHoverPad: an area that reports where the mouse rests. Its value is 1 while the mouse is over
 // it (with "hesitate" only after the mouse has rested 75 ms; with "modified" only while Shift,
 // Alt or Ctrl is held) and 0 otherwise. At most one pad in the process is active. It draws
-// nothing but its subviews. Made by the class name "UHoverPad". User-interface thread only.
+// nothing but its subviews. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +44,6 @@ class UHoverPad : public UControl {
   static UTextEdit* getWatchedTextField();
   // Drops the active pad and the watched field (the terminator at shut-down, and tests).
   static bool releaseProcessState();
-  static bool registerClass();
 
   bool mouseEnter(const UPointCoords& where) override;
   bool mouseMove(const UPointCoords& where) override;

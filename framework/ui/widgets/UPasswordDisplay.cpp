@@ -2,23 +2,6 @@
 
 #include <string>
 
-#include "framework/ui/views/tree/UViewClassRegistry.h"
-
-namespace {
-
-UView* createPasswordDisplayByName(const URectCoords& rect) {
-  return new UPasswordDisplay(rect, UTextDisplay::kFramed, "", nullptr);
-}
-
-// At load, so a skin or the text input dialog finds the class from the start.
-[[maybe_unused]] const bool passwordDisplayClassRegistered = UPasswordDisplay::registerClass();
-
-}  // namespace
-
-bool UPasswordDisplay::registerClass() {
-  return UViewClassRegistry::registerClass("UPasswordDisplay", &createPasswordDisplayByName);
-}
-
 UPasswordDisplay::UPasswordDisplay(const URectCoords& frame, int32_t style, const char* text, const char* name)
     : UTextEdit(frame, style, text ? text : "", name) {
   getCell().setFlag(UTextEditCell::kPassword, true);

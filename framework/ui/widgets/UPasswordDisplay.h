@@ -1,6 +1,6 @@
 // UPasswordDisplay: a text edit for secret text. The native field hides what is typed, and while
 // the text is drawn as a display every character shows as "*"; the value keeps the real text.
-// Skins make it by the class name "UPasswordDisplay". User-interface thread only.
+// User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,4 @@ class UPasswordDisplay : public UTextEdit {
   void setMask(bool on) { setFlag(kMaskFlag, on); }
   bool isMasked() const { return (flags & kMaskFlag) != 0; }
 
-  // Registers the class name "UPasswordDisplay" (done at load; tests call it again after clearing).
-  static bool registerClass();
 };

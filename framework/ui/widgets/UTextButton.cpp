@@ -7,7 +7,6 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UControlSupport.h"
 #include "framework/ui/views/tree/UKeyCode.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/UWindow.h"
@@ -27,15 +26,12 @@ UView* createTextButtonControl(const URectCoords& frame, int32_t style, UValue* 
   return new (std::nothrow) UTextButton(frame, style, value, title);
 }
 
-UView* createTextButtonByName(const URectCoords& rect) { return new (std::nothrow) UTextButton(rect, 0, nullptr, ""); }
-
 [[maybe_unused]] const bool textButtonRegistered = (UTextButton::registerControlKinds(), true);
 
 }  // namespace
 
 void UTextButton::registerControlKinds() {
   UScheme::setControlCreator(UScheme::kTextButton, &createTextButtonControl);
-  UViewClassRegistry::registerClass("UTextButton", &createTextButtonByName);
 }
 
 UTextButton::UTextButton() : UDialogControl(URectCoords{0, 0, 0, 0}, "", nullptr) {

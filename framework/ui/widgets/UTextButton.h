@@ -1,7 +1,7 @@
 // UTextButton: a push button the window layer draws, a "Button" child window showing the view's
 // title. A click, Space (through the native button's BN_CLICKED) or Return sets the value to its
-// maximum, which tells the value's controller. It can be a dialog's default button; made by the
-// class name "UTextButton" and as the scheme's text-button kind. User-interface thread only.
+// maximum, which tells the value's controller. It can be a dialog's default button; the scheme
+// makes it as its text-button kind. User-interface thread only.
 #pragma once
 
 #include <cstdint>

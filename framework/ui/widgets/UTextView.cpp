@@ -6,7 +6,6 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UWrappedText.h"
 #include "framework/ui/views/controls/UContextMenu.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UTextEditorWindow.h"
 #include "platform/ui/Clipboard.h"
@@ -29,11 +28,6 @@ UFont textViewLabelFont() {
   return scheme ? scheme->getFont(UScheme::kLabelFont) : UFont();
 }
 
-UView* createTextViewByName(const URectCoords& rect) { return new UTextView(rect, nullptr, UTextView::kLeft, nullptr); }
-
-// At load, so a skin or an alert finds the class from the start.
-[[maybe_unused]] const bool textViewClassRegistered = UTextView::registerClass();
-
 }  // namespace
 
 uint16_t UTextView::alignmentFromJust(const char* text) {
@@ -46,8 +40,6 @@ UTextView::EditRunner UTextView::setEditRunner(EditRunner runner) {
   textViewEditRunner = runner;
   return old;
 }
-
-bool UTextView::registerClass() { return UViewClassRegistry::registerClass("UTextView", &createTextViewByName); }
 
 UTextView::UTextView() : font(textViewLabelFont()) {}
 

@@ -1,8 +1,8 @@
 // UTextView: multi-line static text (its title) wrapped in its rectangle with an alignment,
 // optionally following a value that supplies the text. An editable view copies its text through
 // its context menu and edits it in the text editor dialog on a click, then tells its text-edit
-// receiver "Text Edit". Alerts show their message in one. Skins make it by the class name
-// "UTextView". User-interface thread only.
+// receiver "Text Edit". Alerts show their message in one. User-interface thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -70,9 +70,6 @@ class UTextView : public UView {
   UValue* getTextValue() const { return textValue; }
   // Puts the title on the clipboard as text; false when the clipboard refused it.
   bool copyText() const;
-
-  // Registers the class name "UTextView" (done at load; tests call it again after clearing).
-  static bool registerClass();
 
  private:
   void follow(UValue* value);

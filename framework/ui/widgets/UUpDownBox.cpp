@@ -8,7 +8,7 @@
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UTextDisplay.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
+#include "framework/ui/views/controls/URationalValueBox.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UPressTracking.h"
 
@@ -62,16 +62,19 @@ void upDownFillArrow(UDrawPort& port, const UPolygon& arrow, const UColor& color
   port.framePolygon(arrow);
 }
 
-UView* createUpDownBoxByName(const URectCoords& rect) {
+UControl* createRationalStepBox(const URectCoords& rect) {
   return new UUpDownBox(rect, UUpDownBox::kUpDown, nullptr, nullptr);
 }
 
-// At load, so a skin or a value box finds the class from the start.
-[[maybe_unused]] const bool upDownBoxClassRegistered = UUpDownBox::registerClass();
+// At load, so the first rational value box has its step boxes.
+[[maybe_unused]] const bool rationalStepBoxesInstalled = UUpDownBox::installRationalStepBoxes();
 
 }  // namespace
 
-bool UUpDownBox::registerClass() { return UViewClassRegistry::registerClass("UUpDownBox", &createUpDownBoxByName); }
+bool UUpDownBox::installRationalStepBoxes() {
+  URationalValueBox::stepBoxFactory = &createRationalStepBox;
+  return true;
+}
 
 UUpDownBox::UUpDownBox() : arrowColor(UColor::named(0)), faceBrush(UColor::named(1)) {}
 

@@ -1,7 +1,7 @@
 // UUpDownBox: arrow buttons that step an integer value. Two buttons ("updown", "leftright") step it
 // down and up with auto-repeat while held; a single button ("up", "down", "left", "right") holds
 // the value at its maximum while pressed and puts it back to its minimum at release, pulsing
-// with "repeat". Skins make it by the class name "UUpDownBox". User-interface thread only.
+// with "repeat". Rational value boxes step with a pair of them. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -64,8 +64,8 @@ class UUpDownBox : public UControl {
   URect firstHalf() const;
   URect secondHalf() const;
 
-  // Registers the class name "UUpDownBox" (done at load; tests call it again after clearing).
-  static bool registerClass();
+  // Makes the rational value boxes' step boxes up/down pairs; loading the library does it.
+  static bool installRationalStepBoxes();
 
  private:
   void drawTwoButtons(UDrawPort& port);

@@ -5,7 +5,8 @@
 
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessage.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
+#include "framework/ui/skin/UIClassRegistry.h"
+#include "framework/ui/skin/UIViewNodes.h"
 
 UInvisibleView::UInvisibleView(const URectCoords& frame) : UView(frame) { setFlag(kVisible, false); }
 
@@ -16,9 +17,18 @@ int32_t UInvisibleView::handleMessage(FMessage& message) {
   return UView::handleMessage(message);
 }
 
-UView* UInvisibleView::createFromNode(const URectCoords& nodeRect) { return new (std::nothrow) UInvisibleView(nodeRect); }
+UView* UInvisibleView::createFromNode(UIDescriptionNode& node, FControllerInterface* controller) {
+  (void)controller;
+  auto* view = dynamic_cast<UIViewNode*>(&node);
+  return view ? new (std::nothrow) UInvisibleView(view->getRect()) : nullptr;
+}
 
 namespace {
-bool registerInvisibleView() { return UViewClassRegistry::registerClass("UInvisibleView", &UInvisibleView::createFromNode); }
+// Each plug-in application of the process runs the initializers; the first entry is the one used.
+bool registerInvisibleView() {
+  if (!UControlClass::isRegistered("UInvisibleView"))
+    UControlClass::registerClass("UInvisibleView", &UInvisibleView::createFromNode);
+  return true;
+}
 FInitializer invisibleViewClass(&registerInvisibleView, "UPluginEditor");
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "framework/ui/views/tree/UView.h"
 
+class FControllerInterface;
+class UIDescriptionNode;
+
 class UInvisibleView : public UView {
  public:
   // The frame with no name, not visible.
@@ -17,6 +20,7 @@ class UInvisibleView : public UView {
   void show() override {}
   void hide() override {}
 
-  // What a skin's view node named "UInvisibleView" builds (one reference for the caller).
-  static UView* createFromNode(const URectCoords& nodeRect);
+  // What a skin's "control" element of the class "UInvisibleView" builds: the node's rectangle
+  // (one reference for the caller). Registered by the start-up initializer "UPluginEditor".
+  static UView* createFromNode(UIDescriptionNode& node, FControllerInterface* controller);
 };

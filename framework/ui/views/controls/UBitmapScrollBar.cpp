@@ -12,7 +12,6 @@
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/graphics/UScrollBarBitmaps.h"
 #include "framework/ui/views/controls/UControlSupport.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -39,13 +38,6 @@ URect bitmapBarIntersection(const URect& a, const URectCoords& b) {
 }
 
 bool bitmapBarEmpty(const URect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-UView* createBitmapScrollBarFromNode(const URectCoords& nodeRect) {
-  return new (std::nothrow) UBitmapScrollBar(nodeRect, nullptr, 0, nullptr, 0, 0, UBitmap::kModeNormal);
-}
-
-[[maybe_unused]] const bool bitmapScrollBarRegistered =
-    UViewClassRegistry::registerClass("UBitmapScrollBar", &createBitmapScrollBarFromNode);
 
 }  // namespace
 

@@ -6,12 +6,12 @@
 #include "framework/ui/views/controls/UControlSupport.h"
 #include "framework/ui/views/controls/USlider.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "platform/ui/Window.h"
 
 UPopupSlider::SliderFactory UPopupSlider::popupSliderFactory = nullptr;
+constinit UPopupSlider::BorderFactory UPopupSlider::borderFactory = nullptr;
 namespace {
 int32_t sliderHandleSize(UView* view) {
   auto* slider = dynamic_cast<USlider*>(view);
@@ -84,9 +84,8 @@ void UPopupSlider::makeOwnContent() {
     addSubview(made);
     slider = made;
   }
-  // The frame comes from the widget library once it registers its class.
-  if (UViewClassRegistry::Creator makeFrame = UViewClassRegistry::find("UFrame"))
-    if (UView* border = makeFrame(URectCoords{0, 0, getWidth(), getHeight()})) addSubview(border);
+  if (borderFactory)
+    if (UView* border = borderFactory(URectCoords{0, 0, getWidth(), getHeight()})) addSubview(border);
 }
 
 UPopupSlider::UPopupSlider(const UPopupSlider& other)

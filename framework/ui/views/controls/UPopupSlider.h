@@ -34,6 +34,10 @@ class UPopupSlider : public UPopupWindow, public FControllerInterface {
   using SliderFactory = UView* (*)(const URectCoords& frame, UValue* value, int32_t style);
   // Null unless an application installs one.
   static SliderFactory popupSliderFactory;
+  // Makes the border around the popup's own slider (its frame is the popup's bounds). The
+  // widgets library installs its dialog frame at load; null leaves the popup without a border.
+  using BorderFactory = UView* (*)(const URectCoords& frame);
+  static BorderFactory borderFactory;
   // The handle's length of a slider view (a `USlider`'s own, else kDefaultHandleSize); tests may
   // replace it.
   using HandleSizeQuery = int32_t (*)(UView* slider);

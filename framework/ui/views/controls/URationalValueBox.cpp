@@ -4,7 +4,6 @@
 
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/controls/UTextEdit.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/views/values/UValueProxy.h"
@@ -15,17 +14,12 @@ namespace {
 constexpr int32_t kRationalColumn = 10, kRationalLedColumn = 7;
 
 UControl* makeRationalStepBox(const URectCoords& frame) {
-  UViewClassRegistry::Creator creator = UViewClassRegistry::find(URationalValueBox::kStepBoxClass);
-  UView* made = creator ? creator(frame) : nullptr;
-  if (!made) return nullptr;
-  if (!made->isKindOf("UControl")) {
-    made->release();
-    return nullptr;
-  }
-  return static_cast<UControl*>(made);
+  return URationalValueBox::stepBoxFactory ? URationalValueBox::stepBoxFactory(frame) : nullptr;
 }
 
 }  // namespace
+
+constinit URationalValueBox::StepBoxFactory URationalValueBox::stepBoxFactory = nullptr;
 
 URationalValueBox::URationalValueBox(const URectCoords& frame, int32_t style, const char* title, UValue* value)
     : UTextDisplay(frame, style, value, title, -1) {

@@ -1,7 +1,7 @@
 // URationalValueBox: edits a fraction. A text field in the middle types it; a step box at each
-// side steps the numerator (left) and the denominator (right). The step boxes come from the view
-// class registry by the name "UUpDownBox" and are driven as controls, with the box as their
-// controller. User-interface thread only.
+// side steps the numerator (left) and the denominator (right). The step boxes come from a factory
+// the widgets library installs (its up/down box) and are driven as controls, with the box as
+// their controller. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,10 @@ class URationalValueBox : public UTextDisplay {
   // The step boxes' tags, as the box hears their changes.
   static constexpr int32_t kNumeratorTag = 6, kDenominatorTag = 7;
   static constexpr int32_t kStepMaximum = 10000;
-  static constexpr const char* kStepBoxClass = "UUpDownBox";
+  // Makes one step box of that frame (one reference for the caller), or null. Installed at load
+  // by the widgets library; null makes a box without step boxes.
+  using StepBoxFactory = UControl* (*)(const URectCoords& frame);
+  static StepBoxFactory stepBoxFactory;
 
   // Without a value the box makes a fraction of its own.
   URationalValueBox(const URectCoords& frame, int32_t style, const char* title, UValue* value);
@@ -36,7 +39,7 @@ class URationalValueBox : public UTextDisplay {
 
   // The fraction shown: the box's value, or the fraction behind a proxy; null for other values.
   URationalValue* getFraction() const;
-  // Null when no step box class is registered.
+  // Null when no step box factory is installed.
   UControl* getNumeratorBox() const { return numeratorBox; }
   UControl* getDenominatorBox() const { return denominatorBox; }
   UTextEdit* getTextEdit() const { return textEdit; }

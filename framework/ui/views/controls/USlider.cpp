@@ -16,7 +16,6 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/UPopupSlider.h"
 #include "framework/ui/views/tree/UKeyCode.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Window.h"
@@ -64,10 +63,6 @@ UPointCoords mouseIn(const USlider& slider, UControllerFacade& controller) {
 UView* createSliderControl(const URectCoords& frame, int32_t style, UValue* value, const char* title) {
   (void)title;
   return new (std::nothrow) USlider(frame, style, value);
-}
-
-UView* createSliderFromNode(const URectCoords& nodeRect) {
-  return new (std::nothrow) USlider(nodeRect, USlider::kHorizontal, nullptr);
 }
 
 }  // namespace
@@ -122,11 +117,11 @@ USlider::PopupOpener USlider::setPopupOpener(PopupOpener opener) {
 
 bool USlider::registerControlKind() {
   UScheme::setControlCreator(UScheme::kSlider, &createSliderControl);
-  return UViewClassRegistry::registerClass("USlider", &createSliderFromNode);
+  return true;
 }
 
 namespace {
-// At load, as the scroll bar does, so a popup slider or a skin can make sliders from the start.
+// At load, as the scroll bar does, so a popup slider can make sliders from the start.
 [[maybe_unused]] const bool sliderKindRegistered = USlider::registerControlKind();
 }  // namespace
 

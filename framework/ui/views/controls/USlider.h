@@ -67,8 +67,8 @@ class USlider : public UControl {
   using PopupOpener = void (*)(UControl* control, UValue* value, int32_t style, const UPointCoords& screenPoint);
   static PopupOpener setPopupOpener(PopupOpener opener);
 
-  // Registers "USlider" as a view class and as the scheme's control kind 5; start-up runs it, a
-  // second call changes nothing.
+  // Registers the slider as the scheme's control kind 5; start-up runs it, a second call changes
+  // nothing.
   static bool registerControlKind();
 
   USlider();

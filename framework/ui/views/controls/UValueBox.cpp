@@ -21,7 +21,6 @@
 #include "framework/ui/views/controls/UPopupSlider.h"
 #include "framework/ui/views/controls/USlider.h"
 #include "framework/ui/views/tree/UKeyCode.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -178,12 +177,6 @@ void UValueBox::syncValueBoxPreference(UValue* preference, bool loading, int32_t
 // --- Construction -----------------------------------------------------------------------------------
 
 namespace {
-
-UView* createValueBoxFromNode(const URectCoords& nodeRect) {
-  return new (std::nothrow) UValueBox(nodeRect, 0, nullptr, "");
-}
-
-[[maybe_unused]] const bool valueBoxClassRegistered = UViewClassRegistry::registerClass("UValueBox", &createValueBoxFromNode);
 
 UValue* newValueBoxRange(int32_t minimum, int32_t maximum) { return new UIntValue(minimum, maximum); }
 

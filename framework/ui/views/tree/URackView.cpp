@@ -6,7 +6,6 @@
 
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 
 namespace {
 IRackSection* rackSectionOf(CmObject* object) { return dynamic_cast<IRackSection*>(object); }
@@ -16,10 +15,6 @@ const char* rackSectionName(const IRackSection& section) {
   return name ? name : "";
 }
 
-UView* createRackFromNode(const URectCoords& nodeRect) { return new URackView(nodeRect); }
-
-// At load, so a skin finds racks from the start.
-[[maybe_unused]] const bool rackClassRegistered = URackView::registerClass();
 }  // namespace
 
 // --- URackView -------------------------------------------------------------------------------
@@ -32,8 +27,6 @@ URackView::URackView(const URectCoords& frame) : URowColumn(frame, 2) {
 URackView::URackView(const URackView& other) : URowColumn(other) { sections.setOwnership(kCmShared); }
 
 URackView::~URackView() = default;
-
-bool URackView::registerClass() { return UViewClassRegistry::registerClass("URackView", &createRackFromNode); }
 
 bool URackView::addSubview(UView* view) {
   // Held first: the arrangement that adding runs may resize the rack and reach the sections.

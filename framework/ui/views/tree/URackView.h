@@ -65,8 +65,6 @@ class URackView : public URowColumn {
   bool storeAttributes(FAttributes& attributes) const override;
   bool loadAttributes(FAttributes& attributes) override;
 
-  static bool registerClass();
-
  private:
   CmLinkedList sections;
 };

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/ui/views/tree/UViewClassRegistry.h"
-
 namespace {
 // Along the layout's direction: the near and far edge and the extent.
 int32_t rowColumnNear(const URectCoords& r, bool row) { return row ? r.left : r.top; }
@@ -19,7 +17,6 @@ void rowColumnPlace(UView& child, int32_t x, int32_t y) {
   child.setFrame(r, true);
 }
 
-UView* createRowColumnFromNode(const URectCoords& nodeRect) { return new URowColumn(nodeRect, 0); }
 }  // namespace
 
 // --- URowColumnLayout ------------------------------------------------------------------------
@@ -234,13 +231,6 @@ void URowColumnLayout::fitWrapped(UView& container) const {
 // --- URowColumn ------------------------------------------------------------------------------
 
 URowColumn::URowColumn(const URectCoords& frame, int32_t layoutFlags) : UView(frame) { layout.init(layoutFlags); }
-
-bool URowColumn::registerClass() { return UViewClassRegistry::registerClass("URowColumn", &createRowColumnFromNode); }
-
-namespace {
-// At load, so a skin finds rows and columns from the start.
-[[maybe_unused]] const bool rowColumnClassRegistered = URowColumn::registerClass();
-}  // namespace
 
 void URowColumn::setMarginAndSpacing(int32_t x, int32_t y) {
   layout.setMarginAndSpacing(x, y);

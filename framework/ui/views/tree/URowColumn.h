@@ -84,9 +84,6 @@ class URowColumn : public UView {
   bool sizeChanged(const URectCoords& oldBounds) override;
   void sizeToFit(int32_t dx, int32_t dy) override;
 
-  // Makes "URowColumn" known to skins.
-  static bool registerClass();
-
  protected:
   URowColumnLayout layout;
 };

@@ -6,16 +6,7 @@
 
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/windows/dialogs/UUserInterfaceYield.h"
-
-namespace {
-
-UView* createProgressBarByName(const URectCoords& rect) { return new UProgressBar(rect, UProgressBar::kFramed); }
-
-[[maybe_unused]] const bool progressBarClassRegistered = UProgressBar::registerClass();
-
-}  // namespace
 
 void UProgressIntValue::setValue(int32_t number) {
   UIntValue::setValue(number);
@@ -60,8 +51,6 @@ bool UProgressBlockAnimation::step() {
 }
 
 // --- The bar ---------------------------------------------------------------------------------------
-
-bool UProgressBar::registerClass() { return UViewClassRegistry::registerClass("UProgressBar", &createProgressBarByName); }
 
 UProgressBar::UProgressBar(const URectCoords& frame, uint32_t flags) : UControl(frame, nullptr, nullptr), style(flags) {
   auto* own = new UProgressIntValue(0, 100);

@@ -1,6 +1,6 @@
 // UProgressBar: a control that shows how far an operation has come, as a filled part with a
 // percentage text, or (indeterminate) as a block moving to and fro. It owns its value, whose every
-// new number yields to the user interface so the bar repaints at once. Skins make it by name.
+// new number yields to the user interface so the bar repaints at once.
 #pragma once
 
 #include <cstdint>
@@ -72,9 +72,6 @@ class UProgressBar : public UControl {
   void updateBounds() override;
   void update(CmObject* changedObject, int32_t code) override;
   bool offersValue() override { return false; }
-
-  // Registers the class name "UProgressBar"; true once registered.
-  static bool registerClass();
 
  private:
   void dropAnimation();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UAlternateView.h"
 #include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/skin/UIClassRegistry.h"
@@ -141,6 +142,17 @@ TEST_F(ControlClasses, AColourCellTakesOnlyAColourValueAndItsStyleWords) {
     auto wrong = controlNode({{"class", "colorcell"}, {"name", name}, {"size", "0,0,12,8"}});
     EXPECT_FALSE(build(*wrong)) << name;
   }
+}
+
+TEST_F(ControlClasses, RegisteringTheColourCellReadsTheSkinsDialogBackground) {
+  UScheme::prepareProcessSchemes();
+  ASSERT_NE(UScheme::getDefault(), nullptr);
+  UScheme::getDefault()->setSkinColor("dialogback", UColor(0xF0E0D0u));
+  EXPECT_TRUE(controlclasses::registerColorCell());
+  EXPECT_EQ(UColorCell::selectionBackground().toRgb(), 0xF0E0D0u);
+  UScheme::releaseProcessSchemes();
+  EXPECT_TRUE(controlclasses::registerColorCell());  // no scheme: black
+  EXPECT_EQ(UColorCell::selectionBackground().toRgb(), 0u);
 }
 
 TEST_F(ControlClasses, AnAlternativeTakesTheNamedValueAndItsResizeWords) {

@@ -9,7 +9,6 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/tree/URackView.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "tests/framework/ui/views/ViewsFixture.h"
 
 namespace views_test {
@@ -141,15 +140,6 @@ TEST_F(RackTest, ARemovedSectionStaysInTheListAndAlive) {
   rack->expandNext();
   rack->expandNext();
   EXPECT_TRUE(removed->expanded);
-}
-
-TEST_F(RackTest, SkinsMakeRacksByName) {
-  UViewClassRegistry::Creator make = UViewClassRegistry::find("URackView");
-  ASSERT_NE(make, nullptr);
-  CmRef<UView> made(make(URectCoords{0, 0, 40, 40}));
-  ASSERT_TRUE(made);
-  EXPECT_TRUE(made->isKindOf("URackView"));
-  EXPECT_TRUE(made->isKindOf("URowColumn"));
 }
 
 // The owner's slots: used ones hold a name; the views it made, by slot.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "framework/ui/views/tree/URowColumn.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "tests/framework/ui/views/ViewsFixture.h"
 
 namespace views_test {
@@ -236,16 +235,6 @@ TEST_F(RowColumnTest, InsertionsTakeTheirPlaceAndRemovalsCloseTheGap) {
   row->setSubviewFrame(c, URectCoords{0, 0, 15, 10}, false);
   EXPECT_THAT(frames(row), ElementsAre("0 0 7 10", "7 0 22 10", "22 0 72 10"));
   EXPECT_FALSE(row->insertSubviewAt(nullptr, 0));
-}
-
-TEST_F(RowColumnTest, SkinsMakeRowsAndColumnsByName) {
-  UViewClassRegistry::Creator make = UViewClassRegistry::find("URowColumn");
-  ASSERT_NE(make, nullptr);
-  CmRef<UView> made(make(URectCoords{1, 2, 30, 40}));
-  ASSERT_TRUE(made);
-  EXPECT_TRUE(made->isKindOf("URowColumn"));
-  EXPECT_TRUE(made->isKindOf("UView"));
-  EXPECT_EQ(text(made->getFrame()), "1 2 30 40");
 }
 
 }  // namespace

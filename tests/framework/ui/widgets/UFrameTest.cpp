@@ -7,7 +7,6 @@
 
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/views/controls/UPopupSlider.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 #include "tests/framework/ui/windows/DrawnView.h"
@@ -121,19 +120,18 @@ TEST(FrameKeywordTest, DecorKeywordsNameTheirStyles) {
   EXPECT_EQ(untouched, 7);
 }
 
-TEST_F(FrameTest, APopupSliderBordersItselfWithADialogFrameMadeByName) {
-  ASSERT_TRUE(UFrame::registerClass());
-  UViewClassRegistry::Creator make = UViewClassRegistry::find("UFrame");
-  ASSERT_NE(make, nullptr);
-  CmRef<UView> made(make(URectCoords{0, 0, 20, 150}));
-  auto* frame = dynamic_cast<UFrame*>(made.get());
-  ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->getStyle(), UFrame::kDialogFrame);
+TEST_F(FrameTest, APopupSliderBordersItselfWithADialogFrame) {
+  UPopupSlider::borderFactory = nullptr;
+  CmRef<UValue> unbordered(new UIntValue(0, 100));
+  CmRef<UPopupSlider> plain(new UPopupSlider(unbordered.get(), UPopupSlider::kVertical));
+  EXPECT_EQ(dynamic_cast<UFrame*>(plain->getLastSubview()), nullptr);
 
+  ASSERT_TRUE(UFrame::installPopupBorder());
   CmRef<UValue> value(new UIntValue(0, 100));
   CmRef<UPopupSlider> popup(new UPopupSlider(value.get(), UPopupSlider::kVertical));
   auto* border = dynamic_cast<UFrame*>(popup->getLastSubview());
   ASSERT_NE(border, nullptr);
+  EXPECT_EQ(border->getStyle(), UFrame::kDialogFrame);
   EXPECT_TRUE(border->getFrame().isEqual(URectCoords{0, 0, popup->getWidth(), popup->getHeight()}));
 }
 

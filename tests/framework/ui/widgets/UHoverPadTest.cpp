@@ -10,7 +10,6 @@
 
 #include "framework/core/ClassInfo.h"
 #include "framework/ui/views/controls/UTextEdit.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 
 namespace {
@@ -172,16 +171,10 @@ TEST_F(HoverPads, DestroyingAnyPadClearsTheActivePadAndTheTerminatorDropsTheRest
   EXPECT_EQ(first->getIntValue(), 0);
 }
 
-TEST(HoverPadWords, TheKeywordTableAndCreationByName) {
+TEST(HoverPadWords, TheKeywordTableAndCreationByClassName) {
   EXPECT_EQ(styleBitsOf(UHoverPad::kStyleKeywords, 2, "hesitate modified"),
             static_cast<uint32_t>(UHoverPad::kHesitate | UHoverPad::kModified));
   EXPECT_EQ(styleBitsOf(UHoverPad::kStyleKeywords, 2, "modified"), static_cast<uint32_t>(UHoverPad::kModified));
-  ASSERT_TRUE(UHoverPad::registerClass());
-  UViewClassRegistry::Creator make = UViewClassRegistry::find("UHoverPad");
-  ASSERT_NE(make, nullptr);
-  CmRef<UView> made(make(URectCoords{0, 0, 20, 10}));
-  ASSERT_NE(dynamic_cast<UHoverPad*>(made.get()), nullptr);
-  EXPECT_EQ(static_cast<UHoverPad*>(made.get())->getStyle(), 0);
   CmRef<CmObject> byClass(ClassRegistry::createByName("UHoverPad"));
   ASSERT_NE(byClass.get(), nullptr);
   EXPECT_TRUE(byClass->isKindOf("UControl"));

@@ -9,7 +9,6 @@
 
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/UModalDialog.h"
 #include "platform/ui/ControlConstants.h"
@@ -194,18 +193,11 @@ TEST_F(TextButtonTest, SizeToFitGrowsByTheTitleWidthFromItsAttachment) {
   EXPECT_EQ(untitled.getFrame().width(), 5);
 }
 
-TEST_F(TextButtonTest, IsMadeByClassNameAndAsTheSchemesTextButton) {
-  UViewClassRegistry::Creator creator = UViewClassRegistry::find("UTextButton");
-  ASSERT_NE(creator, nullptr);
-  UView* byName = creator(URectCoords{0, 0, 60, 20});
-  ASSERT_NE(byName, nullptr);
-  EXPECT_TRUE(byName->isKindOf("UTextButton"));
-  EXPECT_TRUE(byName->isKindOf("UDialogControl"));
-  EXPECT_TRUE(byName->isKindOf("UControl"));
-  byName->release();
+TEST_F(TextButtonTest, IsMadeAsTheSchemesTextButton) {
   UView* made = UScheme::getCurrent()->createControl(UScheme::kTextButton, URectCoords{0, 0, 60, 20}, 1, nullptr, "OK");
   ASSERT_NE(made, nullptr);
   ASSERT_TRUE(made->isKindOf("UTextButton"));
+  EXPECT_TRUE(made->isKindOf("UDialogControl"));
   EXPECT_STREQ(static_cast<UTextButton*>(made)->getTitle(), "OK");
   EXPECT_EQ(static_cast<UTextButton*>(made)->getStyle(), 1);
   // A copy starts without a native button.

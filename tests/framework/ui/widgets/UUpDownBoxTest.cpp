@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/views/tree/UViewClassRegistry.h"
+#include "framework/ui/views/controls/URationalValueBox.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tests/framework/ui/widgets/DisplayTestSupport.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
@@ -62,20 +62,20 @@ TEST_F(UpDownBoxDrawTest, ArrowsAreCentredInTheirHalvesAndTheSingleArrowMovesWit
   }
 }
 
-TEST_F(UpDownBoxDrawTest, TheLedLookTakesTheLedArrowColourAndMadeByNameIsAnUpDownPair) {
+TEST_F(UpDownBoxDrawTest, TheLedLookTakesTheLedArrowColourAndARationalBoxStepsWithUpDownPairs) {
   CmRef<UUpDownBox> plain(new UUpDownBox(URectCoords{0, 0, 30, 20}, UUpDownBox::kUp, nullptr, nullptr));
   EXPECT_EQ(plain->getArrowColor().toRgb(), UColor::named(0).toRgb());
   plain->setStyle(UUpDownBox::kUp | UUpDownBox::kLedLook);
   EXPECT_TRUE(plain->getArrowColor().isEqual(UColor("datafieldledgadget", 1)));
-  UViewClassRegistry::clear();
-  ASSERT_TRUE(UUpDownBox::registerClass());
-  const UViewClassRegistry::Creator make = UViewClassRegistry::find("UUpDownBox");
-  ASSERT_NE(make, nullptr);
-  CmRef<UView> made(make(URectCoords{0, 0, 16, 24}));
-  auto* box = dynamic_cast<UUpDownBox*>(made.get());
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->getStyle(), UUpDownBox::kUpDown);
-  EXPECT_EQ(box->getWidth(), 16);
+  URationalValueBox::stepBoxFactory = nullptr;
+  ASSERT_TRUE(UUpDownBox::installRationalStepBoxes());
+  CmRef<URationalValueBox> rational(new URationalValueBox(URectCoords{0, 0, 60, 16}, 0, "", nullptr));
+  for (UControl* step : {rational->getNumeratorBox(), rational->getDenominatorBox()}) {
+    auto* box = dynamic_cast<UUpDownBox*>(step);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getStyle(), UUpDownBox::kUpDown);
+    EXPECT_EQ(box->getWidth(), 10);
+  }
 }
 
 class UpDownBoxPressTest : public SwitchFixture {

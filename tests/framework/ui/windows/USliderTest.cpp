@@ -16,7 +16,6 @@
 #include "framework/ui/graphics/UGraphicFileHandler.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/tree/UKeyCode.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
@@ -356,7 +355,7 @@ TEST_F(SliderInput, APopupSliderOpensThePopupBesideItself) {
   USlider::setPopupOpener(before);
 }
 
-TEST_F(SliderInput, TheSchemeAndTheSkinMakeSlidersByName) {
+TEST_F(SliderInput, TheSchemeMakesSlidersAsItsSliderKind) {
   ASSERT_TRUE(USlider::registerControlKind());
   UScheme::prepareProcessSchemes();
   auto* value = new UIntValue(0, 10);
@@ -368,7 +367,6 @@ TEST_F(SliderInput, TheSchemeAndTheSkinMakeSlidersByName) {
   EXPECT_EQ(static_cast<USlider*>(made)->getSliderStyle(), USlider::kHorizontal);
   made->release();
   value->release();
-  ASSERT_NE(UViewClassRegistry::find("USlider"), nullptr);
   UScheme::releaseProcessSchemes();
 }
 

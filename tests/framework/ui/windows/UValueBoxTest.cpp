@@ -21,7 +21,6 @@
 #include "framework/ui/views/controls/USlider.h"
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UKeyCode.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
@@ -525,7 +524,7 @@ TEST(ValueBoxMode, ThePreferenceIsOfferedOnlyToAManagerAndSyncsBothWays) {
 
 // --- The rational box ------------------------------------------------------------------------------
 
-// A step box as the registry hands it out: a control over an integer value.
+// A step box as the widgets library's factory makes it: a control over an integer value.
 class FakeStepBox final : public UControl {
  public:
   explicit FakeStepBox(const URectCoords& frame) : UControl(frame, nullptr, 0, 0, 100) {}
@@ -533,20 +532,16 @@ class FakeStepBox final : public UControl {
   CmObject* clone() const override { return nullptr; }
 };
 
-// The registry cannot forget a name, so the fake answers only while a test wants it.
-bool fakeStepBoxesOn = false;
-UView* makeFakeStepBox(const URectCoords& frame) { return fakeStepBoxesOn ? new FakeStepBox(frame) : nullptr; }
+UControl* makeFakeStepBox(const URectCoords& frame) { return new FakeStepBox(frame); }
 
-// The fake stands under the name for the test's lifetime unless the real class is linked.
+// The fake is the factory for the test's lifetime.
 struct FakeStepBoxes {
-  FakeStepBoxes() {
-    if (!UViewClassRegistry::find("UUpDownBox")) UViewClassRegistry::registerClass("UUpDownBox", &makeFakeStepBox);
-    fakeStepBoxesOn = true;
-  }
-  ~FakeStepBoxes() { fakeStepBoxesOn = false; }
+  FakeStepBoxes() : before(URationalValueBox::stepBoxFactory) { URationalValueBox::stepBoxFactory = &makeFakeStepBox; }
+  ~FakeStepBoxes() { URationalValueBox::stepBoxFactory = before; }
+  URationalValueBox::StepBoxFactory before;
 };
 
-TEST_F(ValueBoxInput, ARationalBoxStepsItsFractionThroughStepBoxesMadeByName) {
+TEST_F(ValueBoxInput, ARationalBoxStepsItsFractionThroughStepBoxesOfTheFactory) {
   FakeStepBoxes fakes;
   auto* fraction = new URationalValue();
   fraction->setFraction(3, 4);
@@ -586,8 +581,11 @@ TEST_F(ValueBoxInput, ARationalBoxStepsItsFractionThroughStepBoxesMadeByName) {
   fraction->release();
 }
 
-TEST_F(ValueBoxInput, WithoutAStepBoxClassARationalBoxIsItsTextFieldAlone) {
+TEST_F(ValueBoxInput, WithoutAStepBoxFactoryARationalBoxIsItsTextFieldAlone) {
+  const URationalValueBox::StepBoxFactory before = URationalValueBox::stepBoxFactory;
+  URationalValueBox::stepBoxFactory = nullptr;
   URationalValueBox b(URectCoords{0, 0, 60, 16}, UValueBox::kLed, "", nullptr);
+  URationalValueBox::stepBoxFactory = before;
   EXPECT_EQ(b.getNumeratorBox(), nullptr);
   EXPECT_EQ(b.getDenominatorBox(), nullptr);
   ASSERT_NE(b.getTextEdit(), nullptr);

@@ -18,7 +18,8 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/upper/UInvisibleView.h"
 #include "framework/ui/graphics/upper/UPluginApplication.h"
-#include "framework/ui/views/tree/UViewClassRegistry.h"
+#include "framework/ui/skin/UIClassRegistry.h"
+#include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
@@ -28,6 +29,14 @@
 namespace {
 
 namespace ui = plat::ui;
+
+// A hook of the test's own: it shows whether a run of the initializers still had the list.
+int countedHookRuns = 0;
+bool countHookRun() {
+  ++countedHookRuns;
+  return true;
+}
+FInitializer countedHook(&countHookRun, "PluginSideCountedHook");
 
 std::vector<int32_t> sides(const URectCoords& r) { return {r.left, r.top, r.right, r.bottom}; }
 
@@ -130,15 +139,24 @@ TEST_F(PluginSide, ASecondInstanceReusesTheDefaultSchemeAndLeavesFilledReference
   dialogs->release();
 }
 
-TEST_F(PluginSide, InitializeRunsTheInitializersThatRegisterTheInvisibleView) {
+TEST_F(PluginSide, InitializeRunsTheInitializersThatRegisterTheControlClasses) {
   UPluginApplication application("Player", controller.get());
   ASSERT_TRUE(application.initialize());
   EXPECT_TRUE(application.isStarted());
   EXPECT_NE(UScheme::getDefault(), nullptr);
 
-  UViewClassRegistry::Creator creator = UViewClassRegistry::find("UInvisibleView");
+  UIClassCreator creator = UControlClass::find("UInvisibleView");
   ASSERT_NE(creator, nullptr);
-  UView* view = creator(URect(5, 6, 25, 16));
+  EXPECT_FALSE(UViewClass::isRegistered("UInvisibleView"));
+  // The skin library's hooks ran in the same list.
+  for (const char* skinClass : {"ExpansionBox", "combobox", "colorcell", "alternative"})
+    EXPECT_TRUE(UControlClass::isRegistered(skinClass)) << skinClass;
+  // A skin's control node at (5, 6), 20 by 10.
+  UIControlNode node;
+  node.position.set(5, 6);
+  node.width = 20;
+  node.height = 10;
+  UView* view = creator(node, nullptr);
   ASSERT_NE(view, nullptr);
   EXPECT_STREQ(view->getClassName(), "UView");
   EXPECT_EQ(sides(view->getFrame()), (std::vector<int32_t>{5, 6, 25, 16}));
@@ -158,9 +176,9 @@ TEST_F(PluginSide, InitializeOfAQuittingControllerEmptiesTheHookListsAndFails) {
   UPluginApplication application("Player", controller.get());
   EXPECT_FALSE(application.initialize());
   EXPECT_FALSE(application.isStarted());
-  UViewClassRegistry::clear();
+  const int runsBefore = countedHookRuns;
   EXPECT_TRUE(FInitializer::runAll());  // an empty list
-  EXPECT_EQ(UViewClassRegistry::find("UInvisibleView"), nullptr);
+  EXPECT_EQ(countedHookRuns, runsBefore);
 }
 
 TEST_F(PluginSide, TheDefaultsAreWrittenWhenTheApplicationGoes) {
