@@ -9,11 +9,60 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "framework/core/FHostClassEntry.h"
 #include "framework/core/FStringIDAttribute.h"
+#include "framework/ui/widgets/USwitch.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/IApplicationHooks.h"
 
 CM_DEFINE_CLASS(GAction, CmObject)
+
+namespace {
+
+// What a skin's switch with the "action" style runs when clicked: an action of its command sent
+// along the dispatch chain, the way a menu item or key sends it.
+class SwitchCommandAction final : public ISwitchAction {
+ public:
+  SwitchCommandAction() : action(new GAction) {}
+
+  HRESULT queryInterface(const GUID& iid, void** object) override {
+    if (object == nullptr) return E_INVALIDARG;
+    if (isEqualGUID(iid, CID_SwitchAction) || isEqualGUID(iid, IID_IUnknown)) {
+      *object = static_cast<ISwitchAction*>(this);
+      addRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  uint32_t addRef() override { return ++count; }
+  uint32_t release() override {
+    const uint32_t left = --count;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT setCommand(const char* category, const char* name) override {
+    action->setCategory(category);
+    action->setName(name);
+    return S_OK;
+  }
+  int32_t perform() override { return action->perform(); }
+
+ private:
+  ~SwitchCommandAction() { action->release(); }
+
+  GAction* action;
+  uint32_t count = 1;
+};
+
+IUnknown* newSwitchAction() { return new (std::nothrow) SwitchCommandAction; }
+
+}  // namespace
+
+void GAction::registerSwitchActions() {
+  static const bool registered = registerUidCreator(CID_SwitchAction, &newSwitchAction);
+  (void)registered;
+}
 
 GAction::GAction(const char* category, const char* name) : categoryText(category ? category : ""), nameText(name ? name : "") {}
 

@@ -89,6 +89,9 @@ class GAction : public CmObject {
   bool canPerform();
   // Delivers an action message along the dispatch chain and answers the deciding answer.
   static int32_t dispatchMessage(FMessage& message);
+  // Lets skin switches with the "action" style run actions of their commands along the chain;
+  // the first command manager does it when it is made. Once per process.
+  static void registerSwitchActions();
 
  private:
   FAttributes* arguments(bool create);

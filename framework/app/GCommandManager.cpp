@@ -65,6 +65,7 @@ GCommandManager::GCommandManager() {
   if (firstManager) return;
   firstManager = this;
   handlerList.push_back(this);
+  GAction::registerSwitchActions();
 }
 
 GCommandManager::GCommandManager(const GCommandManager& other) : CmObject(other), flags(other.flags) {

@@ -3,10 +3,16 @@
 // and the scheme's standard controls where it does not.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "framework/ui/graphics/URect.h"
 
 class FControllerInterface;
+class UIDescription;
+class UIDescriptionNode;
 class UIViewNode;
+class UBitmap;
 class UIWizard;
 class UValue;
 class UView;
@@ -23,3 +29,10 @@ struct UIElementBuild {
 
 // The element's view with one reference for the caller, or null when it makes nothing.
 UView* makeElementView(UIElementBuild& build);
+
+// Elements whose classes live in the layers above (progress bars, matrices): those layers install
+// a maker per element kind, asked before the table. Answers the maker it replaces.
+using UIElementMaker = UView* (*)(UIElementBuild& build);
+UIElementMaker setElementMaker(int32_t kind, UIElementMaker maker);
+// The element's skin bitmap of that name (borrowed), null for an empty name or a missing one.
+UBitmap* elementBitmap(UIElementBuild& build, const std::string& name);

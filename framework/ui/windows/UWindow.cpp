@@ -735,49 +735,63 @@ UPointCoords UWindow::getMousePosition() const {
   return p;
 }
 
-int32_t UWindow::tile(bool horizontal, const std::vector<UWindow*>* windows, Exclusion excluded) {
+namespace {
+
+// The windows that take part, in the order given: each has a native window and the exclusion
+// test does not name it; cascading skips disabled ones too.
+std::vector<UWindow*> arrangedWindows(const std::vector<UWindow*>& from, UWindow::Exclusion excluded, bool skipDisabled) {
   std::vector<UWindow*> chosen;
-  for (UWindow* w : windows ? *windows : ownedWindows) {
+  for (UWindow* w : from) {
     if (!w || !w->getHandle() || (excluded && excluded(w))) continue;
+    if (skipDisabled && !ui::isWindowEnabled(w->getHandle())) continue;
     chosen.push_back(w);
   }
-  const auto count = static_cast<int32_t>(chosen.size());
-  if (count == 0 || count > kMaxArranged || !handle) return count;
+  return chosen;
+}
+
+}  // namespace
+
+bool UWindow::getArrangeArea(URectCoords& screen) const {
+  if (!handle) return false;
   ui::Rect client;
   ui::getClientRect(handle, client);
   ui::Point origin{0, 0};
   ui::clientToScreen(handle, origin);
+  screen = URectCoords{origin.x, origin.y, origin.x + client.width(), origin.y + client.height()};
+  return true;
+}
+
+int32_t UWindow::tile(bool horizontal, const std::vector<UWindow*>* windows, Exclusion excluded) {
+  const std::vector<UWindow*> chosen = arrangedWindows(windows ? *windows : ownedWindows, excluded, false);
+  const auto count = static_cast<int32_t>(chosen.size());
+  URectCoords area;
+  if (count == 0 || count > kMaxArranged || !getArrangeArea(area)) return count;
+  // Equal rows from the top, or equal columns from the left; the last one takes the rest.
   for (int32_t i = 0; i < count; ++i) {
-    ui::Rect r = client;
+    URectCoords r = area;
     if (horizontal) {
-      r.top = client.height() * i / count;
-      r.bottom = client.height() * (i + 1) / count;
+      r.top = area.top + area.height() * i / count;
+      r.bottom = area.top + area.height() * (i + 1) / count;
     } else {
-      r.left = client.width() * i / count;
-      r.right = client.width() * (i + 1) / count;
+      r.left = area.left + area.width() * i / count;
+      r.right = area.left + area.width() * (i + 1) / count;
     }
-    chosen[static_cast<size_t>(i)]->setFrame(
-        URectCoords{origin.x + r.left, origin.y + r.top, origin.x + r.right, origin.y + r.bottom}, true);
+    chosen[static_cast<size_t>(i)]->setFrame(r, true);
   }
   return count;
 }
 
 int32_t UWindow::cascade(const std::vector<UWindow*>* windows, Exclusion excluded) {
-  std::vector<UWindow*> chosen;
-  for (UWindow* w : windows ? *windows : ownedWindows) {
-    if (!w || !w->getHandle() || (excluded && excluded(w))) continue;
-    if (!ui::isWindowEnabled(w->getHandle())) continue;
-    chosen.push_back(w);
-  }
+  const std::vector<UWindow*> chosen = arrangedWindows(windows ? *windows : ownedWindows, excluded, true);
   const auto count = static_cast<int32_t>(chosen.size());
-  if (count == 0 || count > kMaxArranged || !handle) return count;
-  ui::Point origin{0, 0};
-  ui::clientToScreen(handle, origin);
+  URectCoords area;
+  if (count == 0 || count > kMaxArranged || !getArrangeArea(area)) return count;
+  // One caption and two dialog frames further down and right for each window, sizes kept.
   const int32_t step = ui::getSystemMetrics(ui::SM_CYCAPTION) + 2 * ui::getSystemMetrics(ui::SM_CYDLGFRAME);
   for (int32_t i = 0; i < count; ++i) {
     UWindow* w = chosen[static_cast<size_t>(i)];
     const URect& f = w->getFrame();
-    const int32_t x = origin.x + step * i, y = origin.y + step * i;
+    const int32_t x = area.left + step * i, y = area.top + step * i;
     w->setFrame(URectCoords{x, y, x + f.width(), y + f.height()}, true);
   }
   return count;

@@ -215,6 +215,8 @@ class UWindow : public UView {
   using Exclusion = bool (*)(UWindow* window);
   virtual int32_t tile(bool horizontal, const std::vector<UWindow*>* windows, Exclusion excluded);
   virtual int32_t cascade(const std::vector<UWindow*>* windows, Exclusion excluded);
+  // Where `tile` and `cascade` arrange windows, on the screen: the client area; false without one.
+  virtual bool getArrangeArea(URectCoords& screen) const;
   virtual void setHelpTopic(const char* topic) { helpTopic = CmStr(topic ? topic : ""); }
   // Marks the window shown and draws the background, then the content.
   virtual void drawAll(const URectCoords& updateRect);
@@ -292,6 +294,9 @@ class UWindow : public UView {
   // factory it replaces.
   using DropTargetFactory = plat::ui::DropTarget* (*)(UWindow& window);
   static DropTargetFactory setDropTargetFactory(DropTargetFactory factory);
+  // A new drop target of the installed factory bound to the window (the caller owns it), or null
+  // without a factory.
+  static plat::ui::DropTarget* makeDropTarget(UWindow& window);
   plat::ui::DropTarget* getNativeDropTarget() const { return nativeDropTarget; }
   // Registers the factory's drop target for the handle (the kinds do it as they create it); false
   // without a handle or a factory.
@@ -398,6 +403,7 @@ class UWindow : public UView {
   UPointCoords screenPointOf(const UPointCoords& where) const;
   intptr_t handleWheel(uintptr_t wParam, intptr_t lParam);
   intptr_t handleControlColour(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  intptr_t handleDrawItem(intptr_t lParam);
   void placeSizeGrip();
   UPointCoords clampToLimits(const UPointCoords& size) const;
   bool openPopupMenu(UView* view, const UPointCoords& where);

@@ -41,7 +41,15 @@ UWindow::DropTargetFactory& dropTargetFactory() {
 }  // namespace
 
 UWindow::DropTargetFactory UWindow::setDropTargetFactory(DropTargetFactory factory) {
-  return std::exchange(dropTargetFactory(), factory);
+  const DropTargetFactory previous = std::exchange(dropTargetFactory(), factory);
+  // The frame was made before the factory came and may outlive it: its target follows.
+  if (UController::instance) UController::instance->registerFrameDropTarget();
+  return previous;
+}
+
+ui::DropTarget* UWindow::makeDropTarget(UWindow& window) {
+  const DropTargetFactory factory = dropTargetFactory();
+  return factory ? factory(window) : nullptr;
 }
 
 bool UWindow::registerDropTarget() {

@@ -7,6 +7,10 @@
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/graphics/UFont.h"
+#include "framework/ui/graphics/UPen.h"
+#include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/controls/UDialogControl.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -177,6 +181,8 @@ intptr_t UWindow::dispatchWindowMessage(uint32_t msg, uintptr_t wParam, intptr_t
     case ui::WM_CTLCOLORBTN:
     case ui::WM_CTLCOLORSTATIC:
       return handleControlColour(msg, wParam, lParam);
+    case ui::WM_DRAWITEM:
+      return handleDrawItem(lParam);
     case ui::WM_MOUSEMOVE:
       if (skinMouseHooks.trackMouse) skinMouseHooks.trackMouse(*this, pointOf(lParam));
       mouseMove(pointOf(lParam));
@@ -516,6 +522,51 @@ intptr_t UWindow::handleControlColour(uint32_t msg, uintptr_t wParam, intptr_t l
   if (controlBrush) ui::deleteObject(controlBrush);
   controlBrush = ui::createSolidBrush(colour);
   return static_cast<intptr_t>(controlBrush.raw());
+}
+
+// An owner-drawn native button of one of our controls takes the control's scheme, title and
+// state; any other item is left to the kind's default procedure.
+intptr_t UWindow::handleDrawItem(intptr_t lParam) {
+  const auto* item = reinterpret_cast<const ui::DrawItemStruct*>(lParam);
+  if (!item || item->CtlType != ui::ODT_BUTTON || !item->hDC) return -1;
+  auto* object = reinterpret_cast<CmObject*>(ui::getWindowLong(item->hwndItem, ui::GWL_USERDATA));
+  if (!object || !object->isKindOf("UDialogControl")) return -1;
+  auto* control = static_cast<UDialogControl*>(object);
+  UScheme* scheme = control->getScheme();
+  if (!scheme) return -1;
+  const bool pressed = (item->itemState & ui::ODS_SELECTED) != 0;
+  const URectCoords r{item->rcItem.left, item->rcItem.top, item->rcItem.right, item->rcItem.bottom};
+  // The item's context has its own origin: the control's device field only lends it for the
+  // drawing, and whatever the control was drawing on before gets it back.
+  UDrawDevice* kept = control->getDeviceField();
+  auto* device = new UScreen(*control, item->hDC);
+  device->setBrush(scheme->getBrush(UScheme::kButtonFace));
+  device->fillRect(r);
+  scheme->drawButtonBevel(*device, r, pressed);
+  if (const char* title = control->getTitle(); title && *title) {
+    UFont font = scheme->getFont(UScheme::kLabelFont);
+    font.setColor(scheme->getColor((item->itemState & ui::ODS_DISABLED) ? UScheme::kLabelColorInactive
+                                                                          : UScheme::kLabelColor));
+    device->setFont(font);
+    URectCoords text = r;
+    if (pressed) text.offset(1, 1);
+    device->drawTextInRect(title, text, 0, 0);
+  }
+  if (control->framesOwnerDrawnButton()) {
+    device->setPen(scheme->getPen(UScheme::kFrame));
+    device->frameRect(r);
+  }
+  if (item->itemState & ui::ODS_FOCUS) {
+    const URectCoords focus = pressed ? URectCoords{r.left + 5, r.top + 5, r.right - 3, r.bottom - 3}
+                                      : URectCoords{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
+    UPen dotted = scheme->getPen(UScheme::kLabelColor);
+    dotted.setStyle(UPen::kStyleDotted);
+    device->setPen(dotted);
+    device->frameRect(focus);
+  }
+  device->release();
+  control->setDeviceField(kept);
+  return -1;
 }
 
 void UWindow::relayToToolTip(uint32_t msg, uintptr_t wParam, intptr_t lParam) {

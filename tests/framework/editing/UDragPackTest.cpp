@@ -15,6 +15,7 @@
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
@@ -197,6 +198,78 @@ TEST_F(UDragPackTest, FilesAndAFolderFromOutsideArriveAsNativePathsWholeOrNotAtA
   text.setData(ui::CF_TEXT, std::string("Grand Piano\0", 12));
   ui::deliverExternalData(screenOf(*target, {40, 40}), text, 0);
   EXPECT_EQ(target->items, std::vector<std::string>{"text:Grand Piano"});
+}
+
+// An application that opens the ".vxp" files it is given, noting what it was asked.
+class OpeningApplication final : public IApplicationHooks {
+ public:
+  void startRunning() override {}
+  const char* getTitle() override { return "Opening"; }
+  bool mayQuit() override { return true; }
+  bool handleKey(const UKeyCode&) override { return false; }
+  bool canOpenFile(const FPath& path) override {
+    const std::string text = nativeText(path);
+    asked.push_back(text);
+    return opens(text);
+  }
+  bool openFile(const FPath& path) override {
+    const std::string text = nativeText(path);
+    if (!opens(text)) return false;
+    opened.push_back(text);
+    return true;
+  }
+  static bool opens(const std::string& text) { return text.size() > 4 && text.substr(text.size() - 4) == ".vxp"; }
+  static std::string nativeText(const FPath& path) {
+    const auto* native = dynamic_cast<const FNPath*>(&path);
+    std::string text(FNPath::kMaxPath, '\0');
+    if (!native || !native->getNativePath(text.data(), FNPath::kMaxPath)) return {};
+    return text.c_str();
+  }
+  std::vector<std::string> asked, opened;
+};
+
+TEST_F(UDragPackTest, FilesDroppedOnTheFrameGoToTheApplicationThroughTheDesktop) {
+  // The frame came before the drop target factory: its target followed when the factory came.
+  const ui::Hwnd frame = controller->getFrameWindow();
+  ASSERT_NE(controller->getFrameDropTarget(), nullptr);
+  ui::setWindowPos(frame, ui::HWND_TOP, 600, 100, 300, 200, ui::SWP_SHOWWINDOW);
+  OpeningApplication application;
+  controller->setApplicationHooks(&application);
+  const ui::Point onFrame{700, 200};
+  struct Case {
+    const char* what;
+    std::vector<ui::DroppedFile> files;
+    std::vector<std::string> asked, opened;
+    uint32_t effect;
+  };
+  const Case cases[] = {
+      {"one it opens among others", {{"/tmp/a.wav", false}, {"/tmp/b.vxp", false}, {"/tmp/c.vxp", false}},
+       {"/tmp/a.wav", "/tmp/b.vxp"}, {"/tmp/b.vxp", "/tmp/c.vxp"}, ui::DROPEFFECT_COPY},
+      {"none it opens", {{"/tmp/a.wav", false}, {"/tmp/kit", true}}, {"/tmp/a.wav", "/tmp/kit"}, {}, ui::DROPEFFECT_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    application.asked.clear();
+    application.opened.clear();
+    ui::setForegroundWindow(window->getHandle());
+    controller->setFocusView(target);
+    const size_t drops = hl::externalDropEffects().size();
+    hl::externalDrop(onFrame, c.files);
+    drain();
+    // The first path it can open decides; every path is offered at the drop.
+    ASSERT_GE(application.asked.size(), c.asked.size());
+    EXPECT_EQ(std::vector<std::string>(application.asked.begin(), application.asked.begin() + c.asked.size()), c.asked);
+    EXPECT_EQ(application.opened, c.opened);
+    ASSERT_EQ(hl::externalDropEffects().size(), drops + 1);
+    EXPECT_EQ(hl::externalDropEffects().back(), c.effect);
+    EXPECT_EQ(ui::getForegroundWindow() == frame, !c.opened.empty()) << "a drop brings the frame forward";
+    EXPECT_EQ(controller->getFocusView(), target) << "the desktop is never activated as a window";
+  }
+  controller->setApplicationHooks(nullptr);
+  // Without the factory the frame takes no drops, and the layer has no target of ours for it.
+  UConverter::shutDown();
+  EXPECT_EQ(controller->getFrameDropTarget(), nullptr);
+  ASSERT_TRUE(UConverter::startUp());
 }
 
 TEST_F(UDragPackTest, APackOffersItsPathsAsAFileListAndItsTextAsText) {

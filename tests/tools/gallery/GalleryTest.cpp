@@ -459,4 +459,39 @@ TEST(GalleryHeadless, LinksOpenTheBrowserAndMailsTheMailProgramWithTheAddressAsO
   for (const char* name : {"VARNIX_UI", "VARNIX_STANDIN_LOG"}) unsetenv(name);
 }
 
+
+// Skin pages built by "build": the fixture page of the controls skins use most (a text display, a
+// label, a scheme knob and a film-strip knob, bitmap switches on and off and the scheme's slider
+// over the template's background image), and the instrument's own editor page.
+struct SkinPage {
+  const char* golden;
+  std::string skin;
+  const char* templateName;
+};
+std::vector<SkinPage> skinPages() {
+  return {{"skin-elements", std::string(VARNIX_TEST_DATA) + "/skins/elements/skin.xml", "page"},
+          {"macro-editor", std::string(VARNIX_TEST_DATA) + "/../../resources/Skins/Varnix/skin.xml", "macroEditor"}};
+}
+
+TEST(GalleryHeadless, SkinPagesBuiltFromTheirSkinsEqualTheirGoldens) {
+  for (const SkinPage& page : skinPages()) {
+    SCOPED_TRACE(page.golden);
+    std::string said;
+    expectGolden(page.golden, "build '" + page.skin + "' " + page.templateName, &said);
+  }
+}
+
+TEST(GalleryX11, SkinPagesInAnX11WindowMatchTheirGoldens) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  setenv("VARNIX_UI", "x11", 1);
+  for (const SkinPage& page : skinPages()) {
+    SCOPED_TRACE(page.golden);
+    const std::string made = testing_support::makeTempFolder("skinpage") + "/" + page.golden + ".png";
+    ASSERT_EQ(gallery("build '" + page.skin + "' " + page.templateName + " --png '" + made + "'"), 0);
+    expectPixelsNear(decoded(made), decoded(std::string(VARNIX_TEST_DATA) + "/golden/gallery/" + page.golden + ".png"), 8,
+                     0.002);
+  }
+  unsetenv("VARNIX_UI");
+}
+
 }  // namespace

@@ -23,7 +23,7 @@ UAnimatedImage::UAnimatedImage(const UAnimatedImage& other) : UImage(other), aut
 
 UAnimatedImage::~UAnimatedImage() { setAnimation(nullptr); }
 
-bool UAnimatedImage::draw(const URectCoords& update) {
+bool UAnimatedImage::drawImage(const URectCoords& update) {
   UBitmap* bitmap = getBitmap();
   if (animation && bitmap) {
     UDrawPort port(*this);

@@ -16,7 +16,7 @@ class UAnimatedImage : public UImage {
   UAnimatedImage(const UAnimatedImage& other);
   ~UAnimatedImage() override;
 
-  bool draw(const URectCoords& update) override;
+  bool drawImage(const URectCoords& update) override;
   void attached(UView* parent) override;
   void detached(UView* parent) override;
   void show() override;

@@ -74,7 +74,7 @@ UCustomImage::~UCustomImage() {
   holder->release();
 }
 
-bool UCustomImage::draw(const URectCoords& update) {
+bool UCustomImage::drawImage(const URectCoords& update) {
   (void)update;
   UBitmap* source = holder->getSource();
   if (!source) return false;

@@ -50,7 +50,7 @@ class UCustomImage : public UImage, public IDescriptionListener {
   UCustomImage(const UCustomImage& other);
   ~UCustomImage() override;
 
-  bool draw(const URectCoords& update) override;
+  bool drawImage(const URectCoords& update) override;
   // Makes the key when it is empty and loads the image stored under it.
   void attached(UView* parent) override;
   // Stores the chosen image under the key.

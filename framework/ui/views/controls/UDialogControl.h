@@ -34,6 +34,8 @@ class UDialogControl : public UControl {
   const char* getTitle() const { return title.text(); }
 
   plat::ui::Hwnd getNativeWindow() const { return nativeWindow; }
+  // An owner-drawn native button of this control gets a frame in the scheme's frame colour.
+  virtual bool framesOwnerDrawnButton() const { return false; }
 
  protected:
   void setNativeWindow(plat::ui::Hwnd hwnd) { nativeWindow = hwnd; }

@@ -78,7 +78,12 @@ bool UImage::drawPlain(const URectCoords& update) {
   return true;
 }
 
-bool UImage::draw(const URectCoords& update) { return drawPlain(update); }
+bool UImage::drawImage(const URectCoords& update) { return drawPlain(update); }
+
+bool UImage::draw(const URectCoords& update) {
+  const bool drawn = drawImage(update);
+  return UView::draw(update) || drawn;
+}
 
 bool UImage::tellListener(const char* id, const UPointCoords& where) {
   if (!listener) return false;
@@ -141,7 +146,7 @@ void UImage::selectBitmap(int32_t index) {
   changeCurrent(index >= 0 && index < countBitmaps() ? bitmaps[static_cast<size_t>(index)] : nullptr);
 }
 
-bool UScaledImage::draw(const URectCoords& update) {
+bool UScaledImage::drawImage(const URectCoords& update) {
   (void)update;
   UBitmap* bitmap = getBitmap();
   if (!bitmap) return false;
@@ -158,7 +163,7 @@ bool UScaledImage::sizeChanged(const URectCoords& oldBounds) {
   return UImage::sizeChanged(oldBounds);
 }
 
-bool URepeatedImage::draw(const URectCoords& update) {
+bool URepeatedImage::drawImage(const URectCoords& update) {
   UBitmap* bitmap = getBitmap();
   if (!bitmap) return false;
   UDrawPort port(*this);
@@ -173,7 +178,7 @@ bool URepeatedImage::draw(const URectCoords& update) {
 }
 
 template <NinePartDraw Lay>
-bool UNinePartImage<Lay>::draw(const URectCoords& update) {
+bool UNinePartImage<Lay>::drawImage(const URectCoords& update) {
   (void)update;
   UBitmap* bitmap = getBitmap();
   if (!bitmap) return false;

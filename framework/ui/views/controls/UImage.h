@@ -37,7 +37,11 @@ class UImage : public UView {
   // a custom image without a bitmap. One reference for the caller.
   static UImage* create(const URectCoords& frame, UBitmap* bitmap, int32_t type);
 
-  bool draw(const URectCoords& update) override;
+  // The image, then the views it carries (a skin template's background holds the template's
+  // children).
+  bool draw(const URectCoords& update) final;
+  // The image alone; false when there was nothing to draw.
+  virtual bool drawImage(const URectCoords& update);
   // With a listener each sends it "MouseDown", "MouseUp" or "MouseMove" ("Where": the local
   // point, "View": this image) before the view's own handling.
   bool mouseDown(const UPointCoords& where) override;
@@ -87,7 +91,7 @@ class UScaledImage : public UImage {
   UScaledImage(const URectCoords& frame, UBitmap* bitmap, int32_t scaling) : UImage(frame, bitmap), scaling(scaling) {}
   UScaledImage(const UScaledImage& other) = default;
 
-  bool draw(const URectCoords& update) override;
+  bool drawImage(const URectCoords& update) override;
   bool sizeChanged(const URectCoords& oldBounds) override;
   int32_t getScaling() const { return scaling; }
 
@@ -106,7 +110,7 @@ class URepeatedImage : public UImage {
       : UImage(frame, bitmap), direction(direction) {}
   URepeatedImage(const URepeatedImage& other) = default;
 
-  bool draw(const URectCoords& update) override;
+  bool drawImage(const URectCoords& update) override;
   int32_t getDirection() const { return direction; }
 
  private:
@@ -124,7 +128,7 @@ class UNinePartImage : public UImage {
       : UImage(frame, bitmap), margins(margins), type(type) {}
   UNinePartImage(const UNinePartImage& other) = default;
 
-  bool draw(const URectCoords& update) override;
+  bool drawImage(const URectCoords& update) override;
   // The parts move with the bounds.
   void updateBounds() override {
     UImage::updateBounds();

@@ -8,9 +8,12 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/runtime/FPath.h"
 #include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/views/tree/UDataPackage.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueProxy.h"
+#include "framework/ui/windows/platform/IApplicationHooks.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 
@@ -316,6 +319,11 @@ int32_t UDesktop::cascade(const std::vector<UWindow*>* windows, Exclusion exclud
   return UWindow::cascade(windows ? windows : &documents, excluded);
 }
 
+bool UDesktop::getArrangeArea(URectCoords& screen) const {
+  screen = getDesktopRect();
+  return !screen.isEmpty();
+}
+
 UDrawDevice* UDesktop::getDrawDevice(UPointCoords& offset) {
   if (hasOwnDrawDevice()) return UWindow::getDrawDevice(offset);
   return UScreen::constructOnDisplay(*this);
@@ -325,8 +333,43 @@ UDrawDevice* UDesktop::getDrawDevice(UPointCoords& offset) {
 
 bool UDesktop::dragEnter(const UPointCoords&, CmObject*) { return true; }
 bool UDesktop::dragLeave(const UPointCoords&, CmObject*) { return true; }
-bool UDesktop::dragOver(const UPointCoords&, CmObject*) { return false; }
-int32_t UDesktop::drop(const UPointCoords&, CmObject*) { return 0; }
+namespace {
+
+// What a drop answers when the dragged data was taken as a copy.
+constexpr int32_t kDropCopied = 2;
+
+// The paths among the dragged items, in their order.
+std::vector<FPath*> droppedPaths(CmObject* data) {
+  std::vector<FPath*> paths;
+  auto* package = data && data->isKindOf("UDataPackage") ? static_cast<UDataPackage*>(data) : nullptr;
+  for (int32_t i = 0, n = package ? package->count() : 0; i < n; ++i)
+    if (auto* path = static_cast<FPath*>(package->at(i, "FPath"))) paths.push_back(path);
+  return paths;
+}
+
+}  // namespace
+
+bool UDesktop::dragOver(const UPointCoords&, CmObject* data) {
+  IApplicationHooks* application = currentApplicationHooks();
+  if (!application) return false;
+  for (FPath* path : droppedPaths(data))
+    if (application->canOpenFile(*path)) return true;
+  return false;
+}
+
+int32_t UDesktop::drop(const UPointCoords&, CmObject* data) {
+  UController* controller = UController::instance;
+  // A plug-in's frame is no window of its own to bring forward.
+  if (controller && controller->getMode() != UController::kPluginMode && controller->getFrameWindow())
+    ui::setForegroundWindow(controller->getFrameWindow());
+  IApplicationHooks* application = currentApplicationHooks();
+  bool opened = false;
+  if (application) {
+    // Each path counts, whatever became of the ones before it.
+    for (FPath* path : droppedPaths(data)) opened = application->openFile(*path) || opened;
+  }
+  return opened ? kDropCopied : 0;
+}
 
 // --- Geometry --------------------------------------------------------------------------------------
 

@@ -138,9 +138,14 @@ class UDesktop : public UWindow {
   void showPanels(bool show);
   // The desktop cannot be closed.
   void close() override {}
+  // Nor is it brought to the front: a drop on it would otherwise take the focus from the window
+  // that has it, for a window that is none.
+  void toFront() override {}
   // Without a list of their own these arrange the document windows; with no document 0.
   int32_t tile(bool horizontal, const std::vector<UWindow*>* windows, Exclusion excluded) override;
   int32_t cascade(const std::vector<UWindow*>* windows, Exclusion excluded) override;
+  // The desktop has no native window: it arranges over the desktop rectangle.
+  bool getArrangeArea(URectCoords& screen) const override;
   // A device on the whole display (the one alive, while there is one), with a new reference.
   UDrawDevice* getDrawDevice(UPointCoords& offset) override;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CmObject;
+class FPath;
 class IMenu;
 struct UKeyCode;
 
@@ -32,6 +33,16 @@ class IApplicationHooks {
   // A menu is being destroyed: whoever keeps it (the window manager, recent-document menus)
   // lets it go. The menu still answers its queries.
   virtual void menuDestroyed(IMenu* menu) { (void)menu; }
+  // Files dropped on the desktop: whether the application opens such a file, and opening it
+  // (true when it did). An application without documents opens nothing.
+  virtual bool canOpenFile(const FPath& path) {
+    (void)path;
+    return false;
+  }
+  virtual bool openFile(const FPath& path) {
+    (void)path;
+    return false;
+  }
 
  protected:
   ~IApplicationHooks() = default;

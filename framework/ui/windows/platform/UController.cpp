@@ -30,6 +30,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/system/ModulePath.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
@@ -153,6 +154,7 @@ bool UController::startUp() {
                                          place.left, place.top, place.width, place.height, plat::ui::Hwnd(), 0);
   if (!frameWindow) return false;
   clientWindow = plat::ui::createWindowEx(0, "MDIClient", "", plat::ui::WS_CHILD, 0, 0, 0, 0, frameWindow, 0);
+  registerFrameDropTarget();
   if (secondInstance) secondInstance->start(frameWindow);
   return plat::ui::setTimer(frameWindow, kIdleTimerId, kIdleIntervalMs) == kIdleTimerId;
 }
@@ -171,6 +173,7 @@ void UController::shutDown() {
   while (!timers.empty()) stopTimer(timers.back());
   if (frameWindow) {
     plat::ui::killTimer(frameWindow, kIdleTimerId);
+    revokeFrameDropTarget();
     plat::ui::Hwnd frame = frameWindow;
     frameWindow = plat::ui::Hwnd();
     clientWindow = plat::ui::Hwnd();
@@ -630,6 +633,20 @@ intptr_t UController::frameWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr
   return plat::ui::defWindowProc(hwnd, msg, wParam, lParam);
 }
 
+void UController::revokeFrameDropTarget() {
+  if (!frameDropTarget) return;
+  if (frameWindow) plat::ui::revokeDragDrop(frameWindow);
+  delete std::exchange(frameDropTarget, nullptr);
+}
+
+void UController::registerFrameDropTarget() {
+  revokeFrameDropTarget();
+  if (!frameWindow || !desktop) return;
+  frameDropTarget = UWindow::makeDropTarget(*desktop);
+  if (frameDropTarget && plat::ui::registerDragDrop(frameWindow, frameDropTarget) != S_OK)
+    delete std::exchange(frameDropTarget, nullptr);
+}
+
 void UController::setAppActive(bool active) {
   if (active == appActive) return;
   appActive = active;
@@ -652,6 +669,7 @@ intptr_t UController::handleFrameMessage(plat::ui::Hwnd hwnd, uint32_t msg, uint
       return 0;
     case plat::ui::WM_DESTROY:
       if (hwnd == frameWindow) {
+        revokeFrameDropTarget();
         frameWindow = plat::ui::Hwnd();
         clientWindow = plat::ui::Hwnd();
         // A frame destroyed from outside ends the program; a plug-in's host goes on.

@@ -21,6 +21,9 @@
 #include "platform/ui/Handle.h"
 
 class FNPath;
+namespace plat::ui {
+class DropTarget;
+}
 class IApplicationHooks;
 class IMenu;
 class UApplication;
@@ -87,6 +90,11 @@ class UController : public CmObject, public UControllerFacade {
   static int32_t getOSVersion() { return 8; }
   plat::ui::Hwnd getFrameWindow() const { return frameWindow; }
   plat::ui::Hwnd getClientWindow() const { return clientWindow; }
+  // Files dropped on the frame go to the desktop: registers a new drop target of the windows'
+  // factory bound to the desktop for the frame window, in place of the one before (none without
+  // a factory).
+  void registerFrameDropTarget();
+  plat::ui::DropTarget* getFrameDropTarget() const { return frameDropTarget; }
 
   // The frame's stored placement: "Framewindow" of the settings store under the company's and
   // the application's key, 20 little-endian bytes (maximized flag, left, top, width, height).
@@ -344,6 +352,8 @@ class UController : public CmObject, public UControllerFacade {
   UControllerFacade* previousFacade = nullptr;
   plat::ui::Hwnd frameWindow;
   plat::ui::Hwnd clientWindow;
+  plat::ui::DropTarget* frameDropTarget = nullptr;  // owned, registered for the frame window
+  void revokeFrameDropTarget();
   std::string folders[4];
   std::string moduleFileName;
   CmStr companyName{"Quillmark"};

@@ -72,22 +72,14 @@ UWindow* enclosingWindow(ui::Hwnd hwnd) {
   return nullptr;
 }
 
-// The frontmost visible top-level window of the class: the front of that kind's plane.
-UWindow* frontOfClass(const char* className) {
-  ui::Hwnd any = ui::getActiveWindow();
-  if (!any) any = UController::instance ? UController::instance->getFrameWindow() : ui::Hwnd();
-  if (any) any = ui::getAncestor(any, ui::GA_ROOT);
-  for (ui::Hwnd h = any ? ui::getWindow(any, ui::GW_HWNDFIRST) : ui::Hwnd(); h; h = ui::getWindow(h, ui::GW_HWNDNEXT)) {
-    if (ui::isWindowVisible(h) && ui::getClassName(h) == className)
-      if (UWindow* w = frameworkWindowOf(h)) return w;
-  }
-  return nullptr;
-}
-
-UWindow* frontDocWindow() { return frontOfClass(kDocClass); }
-UWindow* frontModalDialog() { return frontOfClass(kModalClass); }
-UWindow* frontFullScreenWindow() { return frontOfClass(kFullScreenClass); }
-UWindow* frontPanel() { return frontOfClass(kPanelClass); }
+// The fronts of the desktop's planes: the planes, not the layer's stacking, say which window is in
+// front of its kind (activation and minimizing reorder them; a child window in a host is a
+// document too).
+UDesktop* planes() { return UController::instance ? UController::instance->getDesktop() : nullptr; }
+UWindow* frontDocWindow() { return planes() ? planes()->getFrontDocument() : nullptr; }
+UWindow* frontModalDialog() { return planes() ? planes()->getModalPlaneFront() : nullptr; }
+UWindow* frontFullScreenWindow() { return planes() ? planes()->getFrontFullScreen() : nullptr; }
+UWindow* frontPanel() { return planes() ? planes()->getFrontPanel() : nullptr; }
 
 std::string classOf(const UWindow* window) { return window ? ui::getClassName(window->getHandle()) : std::string(); }
 

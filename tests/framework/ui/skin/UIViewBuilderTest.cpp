@@ -280,6 +280,9 @@ TEST_F(UIViewBuilderTest, ValuesAreAskedByTheSubstitutedNameAndNeverForAnEmptyNa
   CmRef<UView> view = build("main");
   ASSERT_TRUE(view);
   EXPECT_EQ(controller->askedValues, (std::vector<std::string>{"level", "knob1", "knob2"}));
+  // The text display holds the variable; the builder keeps no reference of its own.
+  EXPECT_EQ(UISkinVariables::instance().getControlCount(), 1u);
+  view = CmRef<UView>();
   EXPECT_EQ(UISkinVariables::instance().getControlCount(), 0u) << "the builder's reference is released";
   UISkinVariables::releaseProcessState();
 }

@@ -151,9 +151,9 @@ TEST_F(TextButtonTest, AFocusedButtonOfStyleOneBecomesItsDialogsDefault) {
   EXPECT_EQ(ui::getFocus(), second->getNativeWindow());
   controller->setFocusView(plain);
   EXPECT_EQ(dialog->getDefaultButton(), second);
-  // Keys the button leaves go the window's way: Escape closes the dialog.
+  // Keys the button leaves go the way of the running dialog: Escape closes it and ends its run.
   hl::key(ui::VK_ESCAPE);
-  drain();
+  dialog->runModal();
   EXPECT_FALSE(dialog->isVisible());
   dialog->close();
   dialog->release();

@@ -61,8 +61,12 @@ struct ControlWindow {
     hwnd = plat::ui::createWindowEx(0, className, "", plat::ui::WS_POPUP | plat::ui::WS_VISIBLE, screen.left, screen.top,
                                     screen.width(), screen.height(), plat::ui::Hwnd());
     window->setHandle(hwnd);
+    // A document joins the document plane, whose front the controller takes for the front window.
+    inPlane = UController::instance && std::string(className) == "QuillmarkDocWindowClass";
+    if (inPlane) UController::instance->addDocWindow(window);
   }
   ~ControlWindow() {
+    if (inPlane && UController::instance) UController::instance->removeWindow(window);
     window->release();
     plat::ui::destroyWindow(hwnd);
   }
@@ -75,6 +79,7 @@ struct ControlWindow {
   }
   UWindow* window;
   plat::ui::Hwnd hwnd;
+  bool inPlane = false;
 };
 
 // Counts the edit brackets a value sends to its controller.

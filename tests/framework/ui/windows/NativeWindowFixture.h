@@ -150,9 +150,12 @@ class HeadlessWindowTest : public ::testing::Test {
     hwnd = ui::createWindowEx(0, "QuillmarkDocWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, rect.left, rect.top,
                               rect.width(), rect.height(), ui::Hwnd());
     window->setHandle(hwnd);
+    // A document of the document plane, whose front the controller takes for the front window.
+    controller->addDocWindow(window);
   }
   // The window goes first (a test may need its subsystem still running while its views go).
   void closeWindow() {
+    if (window && controller) controller->removeWindow(window);
     if (window) std::exchange(window, nullptr)->release();
     if (hwnd) ui::destroyWindow(std::exchange(hwnd, ui::Hwnd()));
   }

@@ -183,6 +183,10 @@ TEST_F(ChildWindowTest, ItJoinsTheDocumentPlaneInFrontAndLeavesItWhenDestroyed) 
     if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
   }
   EXPECT_EQ(desktop->getFrontDocument(), first);
+  // For the controller too the front of the plane is the front window: the editor in its host
+  // takes the tool tips and keys of the front document.
+  EXPECT_TRUE(controller->isFrontWindow(first));
+  EXPECT_FALSE(controller->isFrontWindow(second));
 
   const ui::Hwnd secondNative = second->getHandle();
   const ui::Hwnd secondTips = second->getTooltipHandle();

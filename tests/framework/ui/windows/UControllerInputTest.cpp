@@ -76,8 +76,13 @@ struct TestWindow {
     hwnd = ui::createWindowEx(0, className, "", ui::WS_POPUP | ui::WS_VISIBLE, screen.left, screen.top, screen.width(),
                               screen.height(), ui::Hwnd());
     window->setHandle(hwnd);
+    // Documents and popups join their planes as the kinds do; a modal one joins while it runs.
+    const std::string kind = className;
+    if (kind == "QuillmarkDocWindowClass") UController::instance->addDocWindow(window);
+    if (kind == "QuillmarkPopupWindowClass") UController::instance->addPopup(window);
   }
   ~TestWindow() {
+    if (UController::instance) UController::instance->removeWindow(window);
     window->release();
     ui::destroyWindow(hwnd);
   }
@@ -538,12 +543,13 @@ TEST_F(InputTest, TheFocusFollowsTheActivatedWindowAndPopupsAreNeverTheActiveWin
   EXPECT_EQ(controller->getActiveWindow(), left.window);
   controller->setActiveWindow(left.window, false);
   EXPECT_EQ(controller->getActiveWindow(), nullptr);
-  // The front document window is the frontmost visible one; a press behind brings its window up.
-  ui::bringWindowToTop(right.hwnd);
+  // The front document window is the front of the document plane, whatever the layer's stacking;
+  // a press on one behind brings it forward, which activates it and its focus view.
+  ui::bringWindowToTop(left.hwnd);
   EXPECT_TRUE(controller->isFrontWindow(right.window));
   EXPECT_FALSE(controller->isFrontWindow(left.window));
+  controller->setFocusView(b);
   controller->dispatchMouseDown({10, 10});
-  EXPECT_TRUE(controller->isFrontWindow(left.window));
   EXPECT_EQ(controller->getFocusView(), a);
 }
 

@@ -3,7 +3,10 @@
 // the lookup face as an outside component calls it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/FHostClassEntry.h"
@@ -313,10 +316,14 @@ TEST_F(DesktopPlanes, ActivatingAnOlderDocumentBringsItForwardAndMinimizingTheFr
   for (UWindow* w : {a, b, c}) ASSERT_TRUE(w->open());
   a->activate();
   EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{a, c, b}));
+  EXPECT_TRUE(controller->isFrontWindow(a));
   a->minimize(true);
   EXPECT_TRUE(a->isMinimized());
   EXPECT_EQ(documents->getWindows(), (std::vector<UWindow*>{c, b, a}));
   EXPECT_EQ(desktop->getFrontDocument(), c);
+  // The controller's front window is the plane's: the minimized one is no longer in front.
+  EXPECT_TRUE(controller->isFrontWindow(c));
+  EXPECT_FALSE(controller->isFrontWindow(a));
   // Leaving through the controller: the next pass activates the new front as a window.
   controller->setActiveWindow(c, true);
   controller->removeWindow(c);
@@ -326,6 +333,76 @@ TEST_F(DesktopPlanes, ActivatingAnOlderDocumentBringsItForwardAndMinimizingTheFr
   EXPECT_TRUE(b->getFlags() & UView::kActive);
   for (UWindow* w : {a, b, c}) w->close();
   EXPECT_EQ(desktop->countWindows(), 0);
+}
+
+// The window's outer rectangle on the screen, as the layer has it.
+URectCoords placeOf(const UWindow* w) {
+  ui::Rect r;
+  ui::getWindowRect(w->getHandle(), r);
+  return URectCoords{r.left, r.top, r.right, r.bottom};
+}
+
+TEST_F(DesktopPlanes, TilingAndCascadingMoveTheDocumentsOverTheDesktop) {
+  useMonitors({kPrimary});  // the desktop: (0, 0, 1920, 1040)
+  auto* a = new UDocWindow(URectCoords{300, 300, 500, 450}, 0, "A");
+  auto* b = new UDocWindow(URectCoords{310, 310, 610, 410}, 0, "B");
+  auto* c = new UDocWindow(URectCoords{320, 320, 420, 520}, 0, "C");
+  auto* disabled = new UDocWindow(URectCoords{330, 330, 430, 430}, 0, "disabled");
+  ui::enableWindow(disabled->getHandle(), false);
+  const UWindow::Exclusion skipA = [](UWindow* w) { return std::string(w->getName()) == "A"; };
+  // The document plane lists them front to back: disabled, C, B, A.
+  struct Case {
+    const char* what;
+    bool cascade;
+    bool horizontal;
+    UWindow::Exclusion excluded;
+    int32_t count;
+    std::vector<std::pair<UWindow*, URectCoords>> placed;
+  };
+  const Case cases[] = {
+      {"rows", false, true, nullptr, 4,
+       {{disabled, {0, 0, 1920, 260}}, {c, {0, 260, 1920, 520}}, {b, {0, 520, 1920, 780}}, {a, {0, 780, 1920, 1040}}}},
+      {"columns without A", false, false, skipA, 3,
+       {{disabled, {0, 0, 640, 1040}}, {c, {640, 0, 1280, 1040}}, {b, {1280, 0, 1920, 1040}}}},
+      {"a cascade passes the disabled one", true, false, nullptr, 3,
+       {{c, {0, 0, 100, 200}}, {b, {24, 24, 324, 124}}, {a, {48, 48, 248, 198}}}},
+  };
+  const std::vector<UWindow*> all{a, b, c, disabled};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (k.cascade) {
+      // Each keeps the size it had.
+      a->setFrame(URectCoords{300, 300, 500, 450}, false);
+      b->setFrame(URectCoords{310, 310, 610, 410}, false);
+      c->setFrame(URectCoords{320, 320, 420, 520}, false);
+    }
+    std::map<UWindow*, URectCoords> before;
+    for (UWindow* w : all) before[w] = placeOf(w);
+    const int32_t count = k.cascade ? desktop->cascade(nullptr, k.excluded) : desktop->tile(k.horizontal, nullptr, k.excluded);
+    EXPECT_EQ(count, k.count);
+    for (UWindow* w : all) {
+      const auto it = std::find_if(k.placed.begin(), k.placed.end(), [w](const auto& p) { return p.first == w; });
+      const URectCoords expected = it == k.placed.end() ? before[w] : it->second;
+      EXPECT_TRUE(sameRect(placeOf(w), expected)) << w->getName() << " at " << rectText(placeOf(w)) << ", not "
+                                                  << rectText(expected);
+    }
+  }
+
+  // More than the most that are arranged: nothing moves, and the count still comes back. A window
+  // without a native window, and an empty document plane, count nothing.
+  std::vector<UWindow*> crowd;
+  for (int32_t i = 0; i < UWindow::kMaxArranged + 1; ++i) crowd.push_back(all[static_cast<size_t>(i) % 3]);
+  const URectCoords where = placeOf(a);
+  EXPECT_EQ(desktop->tile(true, &crowd, nullptr), UWindow::kMaxArranged + 1);
+  EXPECT_EQ(desktop->cascade(&crowd, nullptr), UWindow::kMaxArranged + 1);
+  EXPECT_TRUE(sameRect(placeOf(a), where));
+  auto* unplaced = new UWindow(URectCoords{0, 0, 50, 50});
+  const std::vector<UWindow*> nativeless{unplaced};
+  EXPECT_EQ(desktop->tile(true, &nativeless, nullptr), 0);
+  unplaced->release();
+  for (UWindow* w : all) w->close();
+  EXPECT_EQ(desktop->tile(true, nullptr, nullptr), 0);
+  EXPECT_EQ(desktop->cascade(nullptr, nullptr), 0);
 }
 
 TEST_F(DesktopPlanes, ShowingThePanelsAgainLeavesOneThatFollowsAnInactiveOwnerHidden) {
