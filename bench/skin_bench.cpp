@@ -3,8 +3,8 @@
 // bitmap of it by name (binary search in the sorted resources section); and the window region of
 // an editor-sized mask bitmap (769 by 460), keyed outside rounded corners and in a grille of round
 // holes: a few thousand runs over 350 000 pixels; and building a template of 300 controls in 30
-// rows (text, knob, slider, switch and a plain view, twice per row, made by nested loops) with the
-// probe controller, as the editor's page will be built.
+// rows of a column (text, knob, slider, switch and a plain view, twice per row, made by nested
+// loops) with the probe controller, as the editor's page will be built.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -124,7 +124,8 @@ constexpr int32_t kRows = 30;
 constexpr int32_t kControlsPerRow = 10;
 
 const char kControlsSkin[] = R"(<skin><templates>
-<template name="page" size="0,0,769,0">
+<template name="page">
+  <col margin="4" spacing="2">
   <for variable="$r" range="1,30">
     <row margin="2" spacing="4" title="row">
       <for variable="$c" range="1,2">
@@ -136,6 +137,7 @@ const char kControlsSkin[] = R"(<skin><templates>
       </for>
     </row>
   </for>
+  </col>
 </template>
 </templates></skin>)";
 

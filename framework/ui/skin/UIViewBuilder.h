@@ -1,6 +1,9 @@
 // What the view builder hands controllers: the controller interface speaks in objects, and
 // description nodes are no counted objects, so each node goes out behind a small face that lives
-// for the one call (a controller that keeps it must take a reference of its own).
+// for the one call (a controller that keeps it must take a reference of its own). The builder asks
+// `createView` (face, the node's UIDescription) of every "view" and "control" element first,
+// tells `viewCreated` (view, face) of every view it made and `viewReady` (view, face of the
+// template) of every template it built.
 #pragma once
 
 #include "framework/core/CmObject.h"

@@ -207,6 +207,47 @@ TEST(GalleryHeadless, ParseCountsASkinsSectionsAndXmlWritesItBackOrTheLineOfAMis
   EXPECT_EQ(said, "error: Unexpected Tag! Line 4\n");
 }
 
+TEST(GalleryHeadless, BuildListsTheTemplatesTreeWithTheProbesValuesAfterDefinesAndConditions) {
+  const std::string folder = testing_support::makeTempFolder("skinbuild");
+  testing_support::writeFile(folder + "/skin.xml",
+                             "<skin><templates>\n"
+                             "<template name=\"cell\" size=\"0,0,30,20\"><view title=\"dot\" size=\"2,2,4,4\"/></template>\n"
+                             "<template name=\"main\" title=\"Main\" size=\"0,0,200,100\">\n"
+                             "  <for variable=\"$i\" range=\"1,2\" offset=\"0,20\"><view name=\"cell\" size=\"10,10,0,0\"/></for>\n"
+                             "  <variant condition=\"Asked\"><view title=\"asked\" size=\"100,0,10,10\"/></variant>\n"
+                             "  <variant condition=\"Defined\"><view title=\"defined\" size=\"120,0,10,10\"/></variant>\n"
+                             "  <control class=\"NoSuchClass\" size=\"0,0,5,5\"/>\n"
+                             "</template>\n</templates></skin>\n");
+  const std::string listing =
+      "UBaseView 0,0,200,100 title=\"Main\"\n"
+      "  UBaseView 10,10,40,30 title=\"cell\"\n"
+      "    UView 2,2,6,6 title=\"dot\"\n"
+      "  UBaseView 10,30,40,50 title=\"cell\"\n"
+      "    UView 2,2,6,6 title=\"dot\"\n";
+  const struct {
+    const char* options;
+    std::string said;
+  } rows[] = {
+      {"--dump", listing},
+      {"--dump --condition Asked --define Defined",
+       listing + "  UView 100,0,110,10 title=\"asked\"\n  UView 120,0,130,10 title=\"defined\"\n"},
+      {"", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.options);
+    std::string said;
+    ASSERT_EQ(gallery("build '" + folder + "/skin.xml' main " + row.options, &said), 0);
+    EXPECT_EQ(said, row.said);
+  }
+  std::string said;
+  ASSERT_EQ(gallery("build '" + folder + "/skin.xml' main --png '" + folder + "/main.png'", &said), 0);
+  EXPECT_EQ(said, "capture 200x100 " + folder + "/main.png\n");
+  EXPECT_EQ(decoded(folder + "/main.png").width, 200);
+  EXPECT_EQ(gallery("build '" + folder + "/skin.xml' absent 2>/dev/null"), 1);
+  EXPECT_EQ(gallery("build '" + folder + "/missing.xml' main 2>/dev/null"), 1);
+  EXPECT_EQ(gallery("build '" + folder + "/skin.xml' 2>/dev/null"), 2);
+}
+
 std::vector<std::string> nulSeparated(const std::string& all) {
   std::vector<std::string> out;
   size_t from = 0;

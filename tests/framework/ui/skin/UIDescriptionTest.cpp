@@ -18,7 +18,6 @@
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UAnimation.h"
-#include "framework/ui/graphics/UBitmapFileHandler.h"
 #include "framework/ui/graphics/UBitmapFont.h"
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UColor.h"
@@ -35,6 +34,7 @@
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/skin/SkinImagesFixture.h"
 
 namespace {
 
@@ -215,10 +215,7 @@ constexpr const char* kFixtureSkin = R"(<skin>
 class DescriptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    UScheme::prepareProcessSchemes();
-    UBitmapFileHandler::registerHandler();
-    GDIGraphicHandler::startUp();
+    skin_test::startImages();
     folder = testing_support::makeTempFolder("skin");
     writeFile(folder + "/skin.xml", std::string(kFixtureSkin));
     std::filesystem::create_directories(folder + "/images");
@@ -229,12 +226,7 @@ class DescriptionTest : public ::testing::Test {
     writeFile(folder + "/de.xml", std::string("<translations/>"));
     writeFile(folder + "/empty.xml", std::string());
   }
-  void TearDown() override {
-    releaseImageHandlers();
-    UCursor::releaseShared();
-    UScheme::releaseProcessSchemes();
-    plat::ui::shutdown();
-  }
+  void TearDown() override { skin_test::stopImages(); }
 
   // The folder's "skin.xml" (or the text given) read with the folder as its source.
   CmRef<UIDescription> load(const std::string* text = nullptr) {

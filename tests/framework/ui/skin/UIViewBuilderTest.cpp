@@ -9,11 +9,7 @@
 #include <vector>
 
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/graphics/UBitmapFileHandler.h"
 #include "framework/ui/graphics/UColor.h"
-#include "framework/ui/graphics/UCursor.h"
-#include "framework/ui/graphics/UGraphicFileHandler.h"
-#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIClassRegistry.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UISkinProbe.h"
@@ -29,6 +25,7 @@
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/skin/SkinImagesFixture.h"
 
 namespace {
 
@@ -90,20 +87,14 @@ void writeHalfMaskedPng(const std::string& path, int32_t w, int32_t h) {
 class UIViewBuilderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    UScheme::prepareProcessSchemes();
-    UBitmapFileHandler::registerHandler();
-    GDIGraphicHandler::startUp();
+    skin_test::startImages();
     folder = testing_support::makeTempFolder("builder");
     controller = CmRef<RecordingController>(new RecordingController);
   }
   void TearDown() override {
     controller = CmRef<RecordingController>();
     UIWizard::setControlFallback(nullptr);
-    releaseImageHandlers();
-    UCursor::releaseShared();
-    UScheme::releaseProcessSchemes();
-    plat::ui::shutdown();
+    skin_test::stopImages();
   }
 
   // Writes the skin with the templates given and loads it into the test's wizard.

@@ -14,9 +14,6 @@
 #include "framework/persistence/FResourceArchive.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UBitmap.h"
-#include "framework/ui/graphics/UBitmapFileHandler.h"
-#include "framework/ui/graphics/UGraphicFileHandler.h"
-#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/skin/UIWizardComponent.h"
@@ -27,6 +24,7 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/skin/SkinImagesFixture.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 
 namespace {
@@ -58,10 +56,7 @@ const char kSkin[] =
 class UIWizardComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    UScheme::prepareProcessSchemes();
-    UBitmapFileHandler::registerHandler();
-    GDIGraphicHandler::startUp();
+    skin_test::startImages();
     ASSERT_TRUE(FResourceArchive::registerTypes());
     folder = testing_support::makeTempFolder("wizardcomponent");
     std::filesystem::create_directories(folder + "/skin");
@@ -74,9 +69,7 @@ class UIWizardComponentTest : public ::testing::Test {
   }
   void TearDown() override {
     component->release();
-    releaseImageHandlers();
-    UScheme::releaseProcessSchemes();
-    plat::ui::shutdown();
+    skin_test::stopImages();
   }
   bool hasTemplate(const char* name) {
     UIDescription* d = component->getWizard().currentDescription();
