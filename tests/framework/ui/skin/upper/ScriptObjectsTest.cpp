@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/FMessage.h"
@@ -16,7 +17,12 @@
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIResourceNodes.h"
 #include "framework/ui/skin/upper/UIScriptContext.h"
-#include "tests/framework/app/CommandTestSupport.h"
+#include "framework/app/GAction.h"
+#include "framework/app/GCommandManager.h"
+#include "framework/core/FMessenger.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Window.h"
 #include "tests/framework/ui/graphics/RecordingDrawDevice.h"
 #include "tests/framework/ui/skin/upper/TestScriptEngine.h"
 
@@ -75,10 +81,28 @@ class TimerController : public UControllerFacade {
   UControllerFacade* previous = nullptr;
 };
 
-class Scripts : public command_test::Layer {
+// Answers 1 to the actions of its category and notes each one.
+class CommandRecorder : public CmObject {
+ public:
+  CM_DECLARE_CLASS_NAME(CommandRecorder, CmObject)
+  int32_t handleMessage(FMessage& message) override {
+    auto* action = dynamic_cast<GAction*>(message.getObject("Action"));
+    if (action == nullptr || std::string(action->category().text()) != "Script") return 0;
+    log.push_back(std::string(message.getId().text()) + " " + action->category().text() + "/" + action->name().text());
+    return 1;
+  }
+  std::vector<std::string> log;
+};
+
+// The headless layer with a messenger of the test's own, a controller and an empty command
+// manager; the shared script context on the test engine.
+class Scripts : public ::testing::Test {
  protected:
   void SetUp() override {
-    command_test::Layer::SetUp();
+    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+    previousMessenger = std::exchange(FMessenger::instance, &messenger);
+    controller = new UController(UController::kPluginMode);
+    GCommandManager::instance().reset();
     script_test::reset();
     installUIScriptHooks();
     ASSERT_TRUE(ensureUIScriptContext());
@@ -88,7 +112,10 @@ class Scripts : public command_test::Layer {
     destroyUIScriptContext();
     EXPECT_EQ(log().contextsAlive, 0);
     EXPECT_EQ(ScriptEngineRegistry::getShared(), nullptr);
-    command_test::Layer::TearDown();
+    GCommandManager::instance().reset();
+    delete controller;
+    FMessenger::instance = previousMessenger;
+    plat::ui::shutdown();
   }
   // Compiles a program of the test engine under the text.
   UIScript* compile(const char* source, script_test::Program program) {
@@ -98,6 +125,9 @@ class Scripts : public command_test::Layer {
   }
 
   TestScriptContext* engine = nullptr;
+  FMessenger messenger;
+  FMessenger* previousMessenger = nullptr;
+  UController* controller = nullptr;
 };
 
 TEST_F(Scripts, TheSharedContextHandsTheEngineItsGlobalsClassesAndFunctionOnce) {
@@ -377,7 +407,7 @@ TEST_F(Scripts, TheApplicationRunsOrChecksRegisteredCommandsByName) {
   VariantValue value;
   EXPECT_NE(application->getProperty(0, &value, nullptr), 0);  // no application object here
 
-  command_test::Recorder recorder("Script", 1);
+  CommandRecorder recorder;
   GCommandManager::instance().addCommandHandler(&recorder);
   GCommandManager::instance().registerCommand("Script", "Go", nullptr, nullptr);
   struct Case {
