@@ -182,7 +182,7 @@ const ScriptClassDescriptor USDrawDevice::descriptor = describe("Port", &createP
 USDrawDevice::~USDrawDevice() { setDevice(nullptr); }
 
 void USDrawDevice::setDevice(UDrawDevice* value) {
-  if (device != nullptr && device != value) device->release();
+  if (device != nullptr) device->release();
   device = value;
 }
 
