@@ -34,26 +34,34 @@ class ScriptHost : public ::testing::Test {
 };
 
 TEST_F(ScriptHost, ARefusingEngineIsDroppedAndAskedForAgainUntilOneIsKept) {
-  ScriptEngineRegistry registry;
-  ASSERT_EQ(ScriptEngineRegistry::getShared(), &registry);
+  auto* registry = new ScriptEngineRegistry();
+  ASSERT_EQ(ScriptEngineRegistry::getShared(), registry);
+  log().offersEngine = false;
+  EXPECT_EQ(registry->createContext(), nullptr);
+  log().offersEngine = true;
   log().initializeAnswer = 1;
-  EXPECT_EQ(registry.createContext(), nullptr);
-  EXPECT_EQ(registry.createContext(), nullptr);
+  EXPECT_EQ(registry->createContext(), nullptr);
   EXPECT_EQ(log().servicesMade, 2);
-  EXPECT_EQ(registry.countEngines(), 0);
+  EXPECT_EQ(log().initializeCalls, 1);
+  EXPECT_EQ(log().servicesAlive, 0);
+  EXPECT_EQ(registry->countEngines(), 0);
 
   log().initializeAnswer = 0;
-  IScriptContext* first = registry.createContext();
-  IScriptContext* second = registry.createContext();
+  IScriptContext* first = registry->createContext();
+  IScriptContext* second = registry->createContext();
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
   // The kept engine makes every later context: the service registry is not asked again.
   EXPECT_EQ(log().servicesMade, 3);
-  EXPECT_EQ(log().initializeCalls, 3);
-  EXPECT_EQ(registry.countEngines(), 1);
+  EXPECT_EQ(log().initializeCalls, 2);
+  EXPECT_EQ(registry->countEngines(), 1);
+  EXPECT_EQ(log().servicesAlive, 1);
   first->release();
   second->release();
+  delete registry;
+  EXPECT_EQ(log().servicesAlive, 0);
+  EXPECT_EQ(ScriptEngineRegistry::getShared(), nullptr);
 }
 
 TEST_F(ScriptHost, OnlyTheFirstRegistryIsShared) {

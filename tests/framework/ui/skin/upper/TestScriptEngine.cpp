@@ -35,13 +35,14 @@ class TestEngine final : public IScriptEngine {
 class TestEngineService : public CmObject {
  public:
   CM_DECLARE_CLASS_NAME(TestEngineService, CmObject)
-  TestEngineService() = default;
-  TestEngineService(const TestEngineService&) : CmObject() {}
+  TestEngineService() { ++log().servicesAlive; }
+  TestEngineService(const TestEngineService&) : CmObject() { ++log().servicesAlive; }
   ~TestEngineService() override {
     if (engine != nullptr) engine->release();
+    --log().servicesAlive;
   }
   HRESULT queryInterface(const GUID& iid, void** object) override {
-    if (isEqualGUID(iid, IID_IScriptEngine)) {
+    if (isEqualGUID(iid, IID_IScriptEngine) && log().offersEngine) {
       engine->addRef();
       *object = engine;
       return S_OK;

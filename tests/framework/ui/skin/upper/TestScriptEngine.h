@@ -22,7 +22,9 @@ using Program = std::function<HRESULT(TestScriptContext& context, ScriptResult* 
 // How the next engines behave, and what happened to them. Reset by `reset()`.
 struct EngineLog {
   HRESULT initializeAnswer = 0;
+  bool offersEngine = true;  // whether the service answers the engine's id
   int32_t servicesMade = 0;
+  int32_t servicesAlive = 0;
   int32_t initializeCalls = 0;
   int32_t compileCalls = 0;
   int32_t contextsAlive = 0;
