@@ -12,20 +12,10 @@
 #include "framework/runtime/FConsole.h"
 #include "tests/framework/ui/skin/upper/TestScriptEngine.h"
 
+using script_test::LineConsole;
 using script_test::log;
 
 namespace {
-
-class LineConsole : public FConsole {
- public:
-  CM_DECLARE_CLASS_NAME(LineConsole, FConsole)
-  int32_t write(const char* text) override {
-    written += text;
-    return static_cast<int32_t>(std::strlen(text));
-  }
-  char readChar() override { return 0; }
-  std::string written;
-};
 
 class ScriptHost : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,12 +21,15 @@
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/core/FMessenger.h"
+#include "framework/runtime/FConsole.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/framework/ui/graphics/RecordingDrawDevice.h"
 #include "tests/framework/ui/skin/upper/TestScriptEngine.h"
 
+using script_test::LineConsole;
 using script_test::log;
 using graphics_test::RecordingDrawDevice;
 using script_test::TestScriptContext;
@@ -116,6 +120,11 @@ class Scripts : public ::testing::Test {
     delete controller;
     FMessenger::instance = previousMessenger;
     plat::ui::shutdown();
+  }
+  // A "Console" made the way the engine makes one, through the global's descriptor.
+  IScriptObject* createdConsole() {
+    ScriptArguments arguments{0, nullptr, engine};
+    return engine->global("console")->getClass()->creator(&arguments);
   }
   // Compiles a program of the test engine under the text.
   UIScript* compile(const char* source, script_test::Program program) {
@@ -435,13 +444,30 @@ TEST_F(Scripts, TheApplicationRunsOrChecksRegisteredCommandsByName) {
   GCommandManager::instance().removeCommandHandler(&recorder);
 }
 
-TEST_F(Scripts, AConsoleAndAnAlertAnswerHandledWhatEverTheyAreGiven) {
+TEST_F(Scripts, TheConsolePrintsOnlyWithAConsoleAndTheAlertShowsOneText) {
   IScriptObject* console = engine->global("console");
-  EXPECT_EQ(engine->invoke(console, 0, {text("hello")}, nullptr), 0);  // no console attached
-  EXPECT_EQ(engine->invoke(console, 0, {}, nullptr), 0);
+  EXPECT_EQ(engine->invoke(console, 0, {text("lost")}, nullptr), 0);  // no console attached
+  auto* lines = new LineConsole();
+  UIScriptContext::getShared()->setConsole(lines);
+  for (const auto& arguments : std::vector<std::vector<VariantValue>>{
+           {text("hello")}, {}, {text("")}, {number(3)}, {text("a"), text("b")}})
+    EXPECT_EQ(engine->invoke(console, 0, arguments, nullptr), 0);
+  EXPECT_EQ(lines->written, "hello");
+  // A console the script makes prints on the same host context.
+  IScriptObject* own = createdConsole();
+  ASSERT_NE(own, nullptr);
+  engine->invoke(own, 0, {text(" again")}, nullptr);
+  EXPECT_EQ(lines->written, "hello again");
+  own->release();
+  UIScriptContext::getShared()->setConsole(nullptr);
+  lines->release();
+
+  ScriptedAlerts alerts;
   IScriptObject* alert = engine->global("alert");
-  EXPECT_EQ(engine->invoke(alert, 0, {}, nullptr), 0);
-  EXPECT_EQ(engine->invoke(alert, 0, {number(1)}, nullptr), 0);
+  for (const auto& arguments : std::vector<std::vector<VariantValue>>{
+           {text("careful")}, {}, {text("")}, {number(1)}, {text("a"), text("b")}})
+    EXPECT_EQ(engine->invoke(alert, 0, arguments, nullptr), 0);
+  EXPECT_EQ(alerts.shown, std::vector<std::string>{"careful"});
 }
 
 // Records where its drawing falls among the script's.

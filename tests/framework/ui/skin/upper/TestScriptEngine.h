@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "framework/core/CmObject.h"
+#include "framework/runtime/FConsole.h"
 #include "framework/ui/skin/upper/IScriptEngine.h"
 
 namespace script_test {
@@ -81,6 +84,18 @@ class TestScriptContext final : public IScriptContext {
   std::map<std::string, IScriptObject*> globals;  // one reference each
   std::map<uint32_t, Program> compiled;
   uint32_t nextHandle = 1;
+};
+
+// A console that keeps what is written on it.
+class LineConsole : public FConsole {
+ public:
+  CM_DECLARE_CLASS_NAME(LineConsole, FConsole)
+  int32_t write(const char* text) override {
+    written += text;
+    return static_cast<int32_t>(std::strlen(text));
+  }
+  char readChar() override { return 0; }
+  std::string written;
 };
 
 // The error a failed compile reports: code 7 at line 1 of the source, "unknown program".
