@@ -36,6 +36,9 @@ namespace {
 UIDescription::ThemeBitmapMaker themeBitmapMaker = nullptr;
 UIDescription::SettingsMaker settingsMaker = nullptr;
 UIDescription::LayoutsMaker layoutsMaker = nullptr;
+UIDescription::ScriptCompiler scriptCompiler = nullptr;
+UIDescription::ScriptRunner scriptRunner = nullptr;
+UIDescription::GraphicsViewMaker graphicsViewMaker = nullptr;
 
 constexpr int32_t kSectionKinds[6] = {UIDescriptionNode::kHeader,  UIDescriptionNode::kResources,
                                       UIDescriptionNode::kScheme,  UIDescriptionNode::kTemplates,
@@ -100,6 +103,14 @@ void UISkinNode::forgetSection(int32_t kind) {
 void UIDescription::setThemeBitmapMaker(ThemeBitmapMaker maker) { themeBitmapMaker = maker; }
 void UIDescription::setCustomSettingsMaker(SettingsMaker maker) { settingsMaker = maker; }
 void UIDescription::setCustomViewLayoutsMaker(LayoutsMaker maker) { layoutsMaker = maker; }
+void UIDescription::setScriptHooks(ScriptCompiler compiler, ScriptRunner runner) {
+  scriptCompiler = compiler;
+  scriptRunner = runner;
+}
+void UIDescription::setGraphicsViewMaker(GraphicsViewMaker maker) { graphicsViewMaker = maker; }
+UView* UIDescription::makeGraphicsView(const URectCoords& frame, const char* title, CmObject* script) {
+  return script != nullptr && graphicsViewMaker != nullptr ? graphicsViewMaker(frame, title, script) : nullptr;
+}
 
 UIDescription::UIDescription() : root(new UISkinNode(*this)) {}
 
@@ -258,14 +269,31 @@ UIDescriptionNode* UIDescription::findScriptNode(const char* name) {
   return scripts != nullptr && name != nullptr ? scripts->findChild(name, UIDescriptionNode::kScript, false) : nullptr;
 }
 
-// Scripts compile only through a script engine, and this system has none: a script is never
-// compiled, "onLoad" never runs.
+// Scripts compile only through the script layer's engine; without one nothing is cached, so a
+// later engine still gets the text.
 CmObject* UIDescription::getScript(const char* name) {
-  (void)findScriptNode(name);
-  return nullptr;
+  UIDescriptionNode* node = findScriptNode(name);
+  if (node == nullptr || scriptCompiler == nullptr) return nullptr;
+  auto& script = static_cast<UIScriptNode&>(*node);
+  if (script.compiled == nullptr) {
+    CmStr base;
+    basePath.getPath(base);
+    std::string source = base.text() != nullptr ? base.text() : "";
+    source += "@";
+    source += name;
+    CmObject* made = scriptCompiler(source.c_str(), script.source.c_str());
+    if (made == nullptr) return nullptr;
+    script.setCompiled(made);
+    made->release();
+  }
+  return script.compiled;
 }
 
-int32_t UIDescription::runOnLoad() { return 0; }
+int32_t UIDescription::runOnLoad() {
+  if (scriptRunner == nullptr) return 0;
+  CmObject* script = getScript("onLoad");
+  return script != nullptr ? scriptRunner(script) : 0;
+}
 
 CmObject* UIDescription::getCustomSettings(const char* name) {
   UIDescriptionNode* node = findSortedResource(name, UIDescriptionNode::kCustomSettings);

@@ -24,6 +24,8 @@ class UColor;
 class UCursor;
 class UDIBitmap;
 class UScheme;
+class UView;
+struct URectCoords;
 
 class UIBitmapNode;
 class UIDescription;
@@ -60,6 +62,16 @@ class UIDescription : public CmObject {
   static void setThemeBitmapMaker(ThemeBitmapMaker maker);
   static void setCustomSettingsMaker(SettingsMaker maker);
   static void setCustomViewLayoutsMaker(LayoutsMaker maker);
+  // The script layer's: compiles a script text under its source name (the caller's reference,
+  // or null when nothing compiled), and runs a compiled script for its result.
+  using ScriptCompiler = CmObject* (*)(const char* sourceName, const char* text);
+  using ScriptRunner = int32_t (*)(CmObject* script);
+  static void setScriptHooks(ScriptCompiler compiler, ScriptRunner runner);
+  // The "graphics" element's view: drawn by its compiled script, then its subviews. Null without
+  // a script or without the script layer.
+  using GraphicsViewMaker = UView* (*)(const URectCoords& frame, const char* title, CmObject* script);
+  static void setGraphicsViewMaker(GraphicsViewMaker maker);
+  static UView* makeGraphicsView(const URectCoords& frame, const char* title, CmObject* script);
 
   UIDescription();
   UIDescription(const UIDescription&) = delete;
@@ -116,8 +128,10 @@ class UIDescription : public CmObject {
   UAnimation* getAnimation(const char* name, CmObject* target, UBitmap* bitmap);
   UCursor* getCursor(const char* name);
   UIDescriptionNode* findScriptNode(const char* name);
-  // No script engine exists in this layer: scripts compile to nothing and run nothing.
+  // The script compiled from the script element of that name on first request (borrowed: the
+  // node keeps it); null while the script layer has no engine or the text does not compile.
   CmObject* getScript(const char* name);
+  // The result of the script "onLoad"; 0 without one.
   int32_t runOnLoad();
   // Owned by the caller; null when absent or when no maker is installed.
   CmObject* getCustomSettings(const char* name);
