@@ -280,10 +280,16 @@ UView* ElementMaker::make() {
       return new USizeGrip(rect, 1, 1);
     case Node::kHoverPad:
       return new UHoverPad(rect, value, as<UIHoverPadNode>().style);
-    // Graphics views run a script, and custom views show custom-view settings: both belong to
-    // layers that are not here, so the elements make nothing, as without their script or settings.
-    // Progress bars and matrices come from the makers of the layer above.
+    // The script view comes from the script layer's maker; without an engine the script does not
+    // compile and the element makes nothing.
     case Node::kGraphics:
+      return description != nullptr
+                 ? UIDescription::makeGraphicsView(rect, title(),
+                                                   description->getScript(as<UIGraphicsNode>().script.c_str()))
+                 : nullptr;
+    // Custom views show custom-view settings, which belong to a layer that is not here: the
+    // element makes nothing, as without settings. Progress bars and matrices come from the makers
+    // of the layer above.
     case Node::kCustomView:
     default:
       return nullptr;

@@ -460,7 +460,7 @@ int32_t USApplication::getProperty(int8_t id, VariantValue* value, void*) {
   UApplication* application = UApplication::instance;
   if (application == nullptr) return kNotHandled;
   if (value != nullptr && id == 0) value->setText(application->getName());
-  if (value != nullptr && id == 1) value->setText(application->getVersion());
+  if (value != nullptr && id == 1) value->setText(application->getInfoText());
   return kHandled;
 }
 

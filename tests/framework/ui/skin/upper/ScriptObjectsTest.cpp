@@ -16,7 +16,11 @@
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIElementViews.h"
 #include "framework/ui/skin/UIResourceNodes.h"
+#include "framework/ui/skin/UIViewNodes.h"
+#include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/skin/upper/UIScriptContext.h"
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
@@ -533,6 +537,27 @@ TEST_F(Scripts, TheSkinCompilesItsScriptsOnceRunsOnLoadAndBindsScriptEvents) {
   EXPECT_EQ(description->getScript("missing"), nullptr);
   EXPECT_EQ(description->runOnLoad(), 42);
   EXPECT_EQ(runs, 1);
+
+  // A "graphics" element of a template is the script view of its compiled script; naming a
+  // script that does not compile makes nothing.
+  struct NoValues : FControllerInterface {
+    UValue* findValue(const char*) override { return nullptr; }
+  } controller;
+  for (const auto& [scriptName, expected] : std::vector<std::pair<const char*, bool>>{{"onLoad", true}, {"broken", false}}) {
+    SCOPED_TRACE(scriptName);
+    auto* graphics = new UIGraphicsNode();
+    graphics->script = scriptName;
+    graphics->width = 30;
+    graphics->height = 20;
+    description->getTemplates()->addChild(graphics);
+    UIElementBuild build{UIWizard::instance(), *graphics, &controller, graphics->getRect()};
+    UView* view = makeElementView(build);
+    EXPECT_EQ(view != nullptr && view->isClass("UGraphicsView"), expected);
+    if (view != nullptr) {
+      EXPECT_EQ(view->getFrame().width(), 30);
+      view->release();
+    }
+  }
 
   // "script:" names a script of the skin, "inline:" is compiled on the spot.
   UView button(URect(0, 0, 10, 10), "switch");
