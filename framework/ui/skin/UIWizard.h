@@ -132,6 +132,15 @@ class UIWizard : public CmObject {
   UView* createView(const char* templateName, FControllerInterface* controller, UView* existing);
   // The builder of one template's view tree; `existing`, when given, receives the content.
   UView* instantiateTemplate(UIDescriptionNode& templateNode, FControllerInterface* controller, UView* existing);
+  // Runs the template's view in a modal dialog of the dialog scheme, centred, with the first
+  // default text button of its tree as the dialog's default button. A null title takes the
+  // view's name; a negative margin the scheme's. True when the template built and the dialog ran
+  // (its own answer is the controller's to read).
+  bool runDialog(const char* templateName, FControllerInterface* controller, uint32_t dialogStyle,
+                 const char* title, int32_t margin);
+  // Opens the template's view in a document window of the default scheme. True when it built.
+  bool openWindow(const char* templateName, FControllerInterface* controller, uint32_t windowStyle,
+                  const char* title, int32_t margin);
   // Builds every child of `node` into `parent`, structural elements steering the walk.
   void buildChildren(UView* parent, UIDescriptionNode& node, FControllerInterface* controller);
   // The view of one view element, inserted into `parent` when given (then borrowed), else with one

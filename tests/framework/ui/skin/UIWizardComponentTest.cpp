@@ -19,7 +19,10 @@
 #include "framework/ui/skin/UIWizardComponent.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UBaseView.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
+#include "platform/ui/Headless.h"
 #include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
@@ -228,6 +231,43 @@ TEST_F(UIWizardComponentTest, ViewsAndWindowsAreBuiltFromItsOwnSkin) {
   component = new UIWizardComponent;
   EXPECT_FALSE(kept->isVisible());
   kept = CmRef<UWindow>();
+}
+
+TEST_F(UIWizardComponentTest, TheWizardRunsATemplateAsADialogAndOpensItAsAWindowSizedToItPlusTheMargin) {
+  auto controller = std::make_unique<UController>(UController::kApplicationMode);
+  plat::ui::killTimer(controller->getFrameWindow(), UController::kIdleTimerId);
+  FNPath skinPath((folder + "/skin/skin.xml").c_str(), FPath::kFile);
+  UIWizard& wizard = component->getWizard();
+  ASSERT_TRUE(wizard.load(skinPath));
+  UScheme* before = UScheme::getCurrent();
+
+  EXPECT_FALSE(wizard.runDialog("absent", nullptr, 0, nullptr, 4));
+  EXPECT_FALSE(wizard.openWindow("absent", nullptr, 0, "None", 4));
+  EXPECT_EQ(UScheme::getCurrent(), before);
+
+  // Escape ends the modal run; the scheme comes back afterwards.
+  plat::ui::headless::key(plat::ui::VK_ESCAPE);
+  EXPECT_TRUE(wizard.runDialog("framed", nullptr, 0, nullptr, 4));
+  EXPECT_EQ(UScheme::getCurrent(), before);
+  EXPECT_FALSE(controller->isModalLoop());
+
+  ASSERT_TRUE(wizard.openWindow("framed", nullptr, 0, "Opened", 8));
+  UWindow* window = UDesktop::getDesktop()->findWindowByName("Opened");
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isKindOf("UDocWindow"));
+  UPointCoords size{0, 0};
+  window->getSize(size);
+  EXPECT_EQ(size.x, 60 + 2 * 8);
+  EXPECT_EQ(size.y, 40 + 2 * 8);
+  URectCoords limits{};
+  window->getSizeLimits(limits);
+  EXPECT_EQ(limits.left, size.x);
+  EXPECT_EQ(limits.top, size.y);
+  auto* base = dynamic_cast<UBaseView*>(window->getFirstSubview());
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->getFrame().left, 8);
+  EXPECT_STREQ(base->getTemplateName().text(), "framed");
+  window->close();
 }
 
 }  // namespace
