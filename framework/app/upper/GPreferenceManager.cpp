@@ -17,6 +17,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 
@@ -58,17 +59,33 @@ void showTransientMessage(std::string text) {
 
 bool hasStorageName(const GPreference& preference, CmStr& name) { return preference.getStorageName(name); }
 
+// The list preferences' syncs by id: a link function has no room for its own context.
+std::vector<std::pair<int32_t, IListPreferenceHost::Sync>>& listSyncs() {
+  static std::vector<std::pair<int32_t, IListPreferenceHost::Sync>> syncs;
+  return syncs;
+}
+
+void linkListPreference(UValue* value, int32_t direction) {
+  for (const auto& [id, sync] : listSyncs())
+    if (id == value->getTag() && sync) sync(value, direction == 1, id);
+}
+
 }  // namespace
 
 GPreferenceManager::GPreferenceManager() {
   tree = new (std::nothrow) GTree("Preferences", nullptr, GTree::kOwnsData);
-  if (!current) current = this;
+  if (current) return;
+  current = this;
+  IListPreferenceHost::install(this);
 }
 
 GPreferenceManager::~GPreferenceManager() {
   setCommandsEnabled(false);
+  if (current == this) {
+    if (IListPreferenceHost::get() == this) IListPreferenceHost::install(nullptr);
+    current = nullptr;
+  }
   cmRelease(tree);
-  if (current == this) current = nullptr;
 }
 
 GPreferenceManager* GPreferenceManager::instance() { return current; }
@@ -118,6 +135,30 @@ bool GPreferenceManager::addPreference(GPreference* preference, const char* cons
   if (preference->isValue()) entry->setFlag(kPageEntry, false);
   if (group) preference->setGroup(group);
   return true;
+}
+
+void GPreferenceManager::addListPreference(const ListPreference& preference) {
+  auto* list = new (std::nothrow) UStringListValue;
+  if (!list) return;
+  for (int32_t i = 0; i < preference.count; ++i) list->addItem(ITranslator::get().translate(preference.texts[i]));
+  std::vector<const char*> folders;
+  for (int32_t i = 0; i < preference.folderCount; ++i) folders.push_back(ITranslator::get().translate(preference.folders[i]));
+  folders.push_back(nullptr);
+  auto& syncs = listSyncs();
+  const auto known = std::find_if(syncs.begin(), syncs.end(), [&](const auto& entry) { return entry.first == preference.id; });
+  if (known == syncs.end())
+    syncs.emplace_back(preference.id, preference.sync);
+  else
+    known->second = preference.sync;
+  auto* value = new (std::nothrow) GPreferenceValue(GPreferenceValue::kChoice, ITranslator::get().translate(preference.title),
+                                                    &linkListPreference, preference.id, list);
+  if (!value) {
+    list->release();
+    return;
+  }
+  value->addRef();  // kept past a failed insertion, which releases the manager's reference
+  if (addPreference(value, folders.data(), nullptr)) value->setStorage(preference.attributeGroup, preference.attributeName);
+  value->release();
 }
 
 bool GPreferenceManager::collectPreferences(const char* const* path, CmContainer& container) {

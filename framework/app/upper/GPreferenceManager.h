@@ -11,13 +11,16 @@
 
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
+#include "framework/ui/views/controls/UValueBox.h"
 
 class CmContainer;
 class GPreference;
 class GTree;
 class GTreeEntry;
 
-class GPreferenceManager : public CmObject {
+// The process-wide manager is also the lower layers' list preference host (IListPreferenceHost),
+// through which controls offer their own choice lists.
+class GPreferenceManager : public CmObject, public IListPreferenceHost {
   CM_CLASS_NAME_OPERATIONS(GPreferenceManager, CmObject)
 
  public:
@@ -75,6 +78,10 @@ class GPreferenceManager : public CmObject {
   bool loadAttributes(FAttributes& attributes) override;
   // "Interpret" and "CanInterpret" for actions of the category "Preferences".
   int32_t handleMessage(FMessage& message) override;
+
+  // A choice list in the translated folders, stored under the preference's group and name; the
+  // preference's sync hears its value with its id.
+  void addListPreference(const ListPreference& preference) override;
 
   // The settings store's hooks.
   static void loadHook();

@@ -8,7 +8,9 @@
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/upper/GPreference.h"
+#include "framework/app/UTranslator.h"
 #include "framework/app/upper/GPreferenceManager.h"
+#include "framework/app/upper/ULanguagePreference.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessenger.h"
@@ -17,6 +19,7 @@
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/views/controls/UValueBox.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -446,6 +449,59 @@ TEST_F(Preferences, ASwitchOnAnApplicationBoolFollowsItsValue) {
   show->apply();
   EXPECT_FALSE(on);
   show->editorClosed();
+}
+
+TEST_F(Preferences, ControlsOfferTheirChoiceListsToTheManagerAndHearItsChanges) {
+  ASSERT_EQ(IListPreferenceHost::get(), manager);
+  UValueBox::setValueBoxMode(1);
+  UValueBox::registerValueBoxPreference();
+  const Path where = path({"Editing", "Controls", "Value Box/Time Control Mode"});
+  auto* mode = dynamic_cast<GPreferenceValue*>(manager->getPreference(where.data()));
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->getKind(), GPreferenceValue::kChoice);
+  auto* list = dynamic_cast<UStringListValue*>(mode->getValue());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->countItems(), 3);
+  EXPECT_EQ(list->getValue(), 1);  // read from the control's setting when made
+  FDefaults* stored = FDefaultPool::instance()->getDefaults("UValueBox", 0, false);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->getInt("Mouse Mode"), 1);
+
+  list->setValueEx(2, true);
+  EXPECT_EQ(UValueBox::getValueBoxMode(), 2);
+  stored->setInt("Mouse Mode", 0);
+  manager->loadAll();
+  EXPECT_EQ(UValueBox::getValueBoxMode(), 0);
+  EXPECT_EQ(list->getValue(), 0);
+  FDefaultPool::instance()->removeDefaults("UValueBox");
+  UValueBox::setValueBoxMode(0);
+
+  // The manager leaves the host's place with itself.
+  cmRelease(manager);
+  EXPECT_EQ(IListPreferenceHost::get(), nullptr);
+  EXPECT_FALSE(addLanguagePreference());
+  manager = new GPreferenceManager;
+  EXPECT_EQ(IListPreferenceHost::get(), manager);
+}
+
+TEST_F(Preferences, TheLanguagePreferenceOffersTheDeclaredLanguagesAndShowsTheOneInUse) {
+  ASSERT_TRUE(addLanguagePreference());
+  const Path where = path({"General", "Language"});
+  auto* language = dynamic_cast<GPreferenceValue*>(manager->getPreference(where.data()));
+  ASSERT_NE(language, nullptr);
+  EXPECT_EQ(language->getKind(), GPreferenceValue::kChoice);
+  auto* list = dynamic_cast<UStringListValue*>(language->getValue());
+  ASSERT_NE(list, nullptr);
+  const std::vector<const char*> offered = UTranslator::instance().offeredLanguages();
+  ASSERT_EQ(list->countItems(), static_cast<int32_t>(offered.size()));
+  for (int32_t i = 0; i < list->countItems(); ++i) EXPECT_STREQ(list->getItemText(i), offered[static_cast<size_t>(i)]);
+  EXPECT_EQ(list->getTag(), kLanguagePreferenceTag);
+  EXPECT_EQ(list->getValue(), UTranslator::instance().getLanguageIndex());
+  // Another tag is not the language's: the callback leaves it alone.
+  UIntValue other(0, 10);
+  other.setValue(7);
+  linkLanguagePreference(&other, 0);
+  EXPECT_EQ(other.getValue(), 7);
 }
 
 }  // namespace
