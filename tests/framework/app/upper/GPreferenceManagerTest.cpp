@@ -20,6 +20,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/views/controls/UValueBox.h"
+#include "framework/ui/widgets/UPathSelector.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -502,6 +503,59 @@ TEST_F(Preferences, TheLanguagePreferenceOffersTheDeclaredLanguagesAndShowsTheOn
   other.setValue(7);
   linkLanguagePreference(&other, 0);
   EXPECT_EQ(other.getValue(), 7);
+}
+
+TEST_F(Preferences, APathPreferenceEditsACopyUntilApplyAndAConfigurationGoesIntoTheOpenSelector) {
+  CmRef<FNPath> folder(new FNPath("/tmp/varnix-first", FPath::kFolder));
+  auto* place = new GPathPreference("Folder", folder.get());
+  ASSERT_TRUE(manager->addPreference(place, path({"General"}).data(), nullptr));
+  place->setStorageName("Folder");
+  FAttributes configuration;
+  ASSERT_TRUE(manager->storeAttributes(configuration));
+
+  UView* view = place->createView(URectCoords{0, 0, 300, 24});
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(static_cast<UView*>(place->getSelector()), view);
+  FNPath* shown = place->getSelector()->getPath();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, folder.get());
+  EXPECT_TRUE(shown->isEqual(folder.get()));
+  shown->setPath("/tmp/varnix-second", FPath::kFolder);
+  EXPECT_TRUE(folder->isEqual(place->getDefaultPath()));  // nothing before Apply
+  place->apply();
+  EXPECT_TRUE(folder->isEqual(shown));
+
+  // The configuration holds the first folder; while the selector shows, it goes there.
+  ASSERT_TRUE(manager->loadAttributes(configuration));
+  EXPECT_TRUE(shown->isEqual(place->getDefaultPath()));
+  EXPECT_FALSE(folder->isEqual(place->getDefaultPath()));
+  EXPECT_TRUE(place->isShownInEditor());
+  place->resetToDefault();
+  EXPECT_TRUE(folder->isEqual(place->getDefaultPath()));
+  place->editorClosed();
+  EXPECT_EQ(place->getSelector(), nullptr);
+  delete view;
+}
+
+TEST_F(Preferences, ALinkShowsAViewOnlyWithANameAndAnAddress) {
+  struct Case {
+    const char* name;
+    const char* address;
+    bool view;
+  };
+  const Case cases[] = {
+      {"Usage Profiling Info", "https://example.org/usage", true},
+      {"", "https://example.org/usage", false},
+      {"Usage Profiling Info", "", false},
+      {"Usage Profiling Info", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    GPrefLink link(c.name, c.address);
+    UView* view = link.createView(URectCoords{0, 0, 200, 20});
+    EXPECT_EQ(view != nullptr, c.view) << c.name << " " << (c.address ? c.address : "null");
+    EXPECT_TRUE(link.isValue());
+    delete view;
+  }
 }
 
 }  // namespace
