@@ -1,120 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "framework/app/GAction.h"
-#include "framework/app/GCommandManager.h"
-#include "framework/app/upper/GPreference.h"
-#include "framework/app/UTranslator.h"
-#include "framework/app/upper/GPreferenceManager.h"
-#include "framework/app/upper/ULanguagePreference.h"
-#include "framework/core/CmLinkedList.h"
-#include "framework/core/FAttributes.h"
-#include "framework/core/FMessenger.h"
-#include "framework/editing/GTree.h"
-#include "framework/persistence/FXmlArchive.h"
-#include "framework/runtime/FMemoryStream.h"
-#include "framework/runtime/FDefaultPool.h"
-#include "framework/runtime/FNPath.h"
-#include "framework/ui/views/controls/UValueBox.h"
-#include "framework/ui/widgets/UPathSelector.h"
-#include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/UPopupWindow.h"
-#include "framework/ui/windows/desktop/UDesktop.h"
-#include "tests/framework/ui/windows/NativeWindowFixture.h"
+#include "tests/framework/app/upper/PreferenceTestSupport.h"
 
 namespace {
 
-constexpr const char* kGroup = "PreferenceTest";
-
-// The application state the link functions carry values into and out of.
-struct AppState {
-  int32_t dragDelay = 200;
-  std::string userName = "nobody";
-  float zoom = 1.5f;
-  std::vector<std::pair<int32_t, int32_t>> calls;  // (tag, direction)
-};
-AppState app;
-
-void linkState(UValue* value, int32_t direction) {
-  app.calls.emplace_back(value->getTag(), direction);
-  switch (value->getTag()) {
-    case 1:
-      if (direction == 0)
-        value->setValue(app.dragDelay);
-      else
-        app.dragDelay = value->getValue();
-      break;
-    case 2:
-      if (direction == 0) {
-        static_cast<UStringValue*>(value)->setText(app.userName.c_str());
-      } else {
-        CmStr text;
-        value->toString(text);
-        app.userName = text.text();
-      }
-      break;
-    case 3:
-      if (direction == 0)
-        value->setValueFloat(app.zoom, false);
-      else
-        app.zoom = value->getValueFloat();
-      break;
-    default:
-      break;
-  }
-}
-
-using Path = std::vector<const char*>;
-// A null-terminated path.
-Path path(std::initializer_list<const char*> names) {
-  Path out(names);
-  out.push_back(nullptr);
-  return out;
-}
-
-class Preferences : public native_window_test::NativeWindowTest {
- protected:
-  void SetUp() override {
-    NativeWindowTest::SetUp();
-    previousMessenger = std::exchange(FMessenger::instance, &messenger);
-    GCommandManager::instance().reset();
-    FDefaultPool::instance()->removeDefaults(kGroup);
-    app = AppState();
-    manager = new GPreferenceManager;
-    ASSERT_EQ(GPreferenceManager::instance(), manager);
-  }
-  void TearDown() override {
-    cmRelease(manager);
-    EXPECT_EQ(GPreferenceManager::instance(), nullptr);
-    FDefaultPool::instance()->removeDefaults(kGroup);
-    GCommandManager::instance().reset();
-    FMessenger::instance = previousMessenger;
-    NativeWindowTest::TearDown();
-  }
-
-  FDefaults* group() { return FDefaultPool::instance()->getDefaults(kGroup, 0, false); }
-  GPreferenceValue* addSwitch(const char* name, const Path& folder, bool on = false) {
-    auto* value = new UValue;
-    value->setValue(on ? 1 : 0);
-    auto* preference = new GPreferenceValue(GPreferenceValue::kSwitch, name, value);
-    return manager->addPreference(preference, folder.data(), nullptr) ? preference : nullptr;
-  }
-  // The text of the message popup on show, and how long it stays; empty when none shows.
-  std::pair<std::string, int32_t> shownMessage() {
-    auto* popup = dynamic_cast<UPopupWindow*>(UDesktop::getDesktop()->getPopupPlane()->getFront());
-    if (!popup || !popup->getFirstSubview()) return {"", 0};
-    return {popup->getFirstSubview()->getName(), popup->getAutoCloseInterval()};
-  }
-  void closeMessages() { UDesktop::getDesktop()->closeWindowsOfClass("UPopupWindow"); }
-
-  FMessenger messenger;
-  FMessenger* previousMessenger = nullptr;
-  GPreferenceManager* manager = nullptr;
-};
+using namespace pref_test;
 
 TEST_F(Preferences, FoldersAreSharedByExactNameAndOnlyLookupsThatMayCreateMakeThem) {
   const Path controls = path({"Editing", "Controls"});
@@ -150,41 +38,6 @@ TEST_F(Preferences, FoldersAreSharedByExactNameAndOnlyLookupsThatMayCreateMakeTh
   CmLinkedList none;
   const Path missing = path({"Missing"});
   EXPECT_FALSE(manager->collectPreferences(missing.data(), none));
-}
-
-TEST_F(Preferences, StorageNamesJoinGroupAndKeyAndWithoutAGroupNeverReachTheStore) {
-  GPreference plain("Plain");
-  CmStr name("untouched");
-  EXPECT_FALSE(plain.getStorageName(name));
-  EXPECT_STREQ(name.text(), "untouched");
-  plain.setStorage("GApplication", "Drag Delay");
-  ASSERT_TRUE(plain.getStorageName(name));
-  EXPECT_STREQ(name.text(), "GApplicationDrag Delay");
-
-  // One preference in the store, one known to configurations only.
-  auto* stored = new GPreferenceValue(GPreferenceValue::kNumber, "Delay", &linkState, 1, new UIntValue(0, 1000));
-  auto* configOnly = new GPreferenceValue(GPreferenceValue::kNumber, "Secret", nullptr);
-  const Path general = path({"General"});
-  ASSERT_TRUE(manager->addPreference(stored, general.data(), nullptr));
-  ASSERT_TRUE(manager->addPreference(configOnly, general.data(), nullptr));
-  stored->setStorage(kGroup, "Delay");
-  configOnly->setStorageName("Secret");
-  configOnly->getValue()->setValue(7);
-  manager->storeAll();
-  ASSERT_NE(group(), nullptr);
-  EXPECT_EQ(group()->getInt("Delay"), 200);
-  EXPECT_EQ(group()->find("Secret"), nullptr);
-  // Nor is it read from there.
-  group()->setInt("Secret", 99);
-  manager->loadAll();
-  EXPECT_EQ(configOnly->getValue()->getValue(), 7);
-
-  FAttributes configuration;
-  ASSERT_TRUE(manager->storeAttributes(configuration));
-  ASSERT_NE(configuration.getAttributes("Secret"), nullptr);
-  EXPECT_EQ(configuration.getAttributes("Secret")->getInt64("Value"), 7);
-  ASSERT_NE(configuration.getAttributes("PreferenceTestDelay"), nullptr);
-  EXPECT_EQ(configuration.getAttributes("PreferenceTestDelay")->getInt64("Value"), 200);
 }
 
 TEST_F(Preferences, CommandsToggleSwitchesAndAdvanceChoicesWithATransientMessage) {
@@ -278,56 +131,6 @@ TEST_F(Preferences, WithCommandsOffNoCommandIsMadeNotEvenAfterSwitchingThemOn) {
   manager->setCommandsEnabled(false);
   const auto& handlers = GCommandManager::instance().handlers();
   EXPECT_EQ(std::find(handlers.begin(), handlers.end(), manager), handlers.end());
-}
-
-TEST_F(Preferences, LinkFunctionsCarryValuesBothWaysAndTheEditorWorksOnACopy) {
-  app.dragDelay = 350;
-  auto* delay = new GPreferenceValue(GPreferenceValue::kNumber, "Drag Delay", &linkState, 1, new UIntValue(0, 1000));
-  ASSERT_TRUE(manager->addPreference(delay, path({"General"}).data(), nullptr));
-  // Read from the application when made; the default is what it read.
-  EXPECT_EQ(delay->getValue()->getValue(), 350);
-  EXPECT_EQ(delay->getDefaultValue()->getValue(), 350);
-  EXPECT_EQ(delay->getValue()->getTag(), 1);
-
-  delete delay->createView(URectCoords{0, 0, 100, 20});
-  UValue* edit = delay->getEditValue();
-  ASSERT_NE(edit, nullptr);
-  edit->setValueEx(500, true);
-  EXPECT_EQ(app.dragDelay, 350);  // nothing before Apply
-  delay->apply();
-  EXPECT_EQ(app.dragDelay, 500);
-  delay->resetToDefault();
-  EXPECT_EQ(edit->getValue(), 350);
-  EXPECT_EQ(app.dragDelay, 500);
-  delay->apply();
-  EXPECT_EQ(app.dragDelay, 350);
-
-  // A changed default goes into the live value without reaching the application.
-  app.calls.clear();
-  delay->getDefaultValue()->setValueEx(42, true);
-  EXPECT_EQ(delay->getValue()->getValue(), 42);
-  EXPECT_EQ(app.dragDelay, 350);
-  EXPECT_TRUE(app.calls.empty());
-
-  // An action button acts at once; opening the editor does not press it.
-  int32_t presses = 0;
-  static int32_t* pressCount = nullptr;
-  pressCount = &presses;
-  auto press = [](UValue* value, int32_t direction) {
-    if (direction == 1 && value->getValue() != 0) ++*pressCount;
-  };
-  auto* action = new GPreferenceValue(GPreferenceValue::kAction, "Send", +press, 9, nullptr);
-  ASSERT_TRUE(manager->addPreference(action, path({"General"}).data(), nullptr));
-  action->getValue()->setValue(1);
-  delete action->createView(URectCoords{0, 0, 100, 20});
-  EXPECT_EQ(presses, 0);
-  action->getValue()->setValue(0);
-  action->getEditValue()->setValueEx(1, true);
-  EXPECT_EQ(presses, 1);
-  action->apply();
-  action->resetToDefault();
-  EXPECT_EQ(presses, 1);
-  pressCount = nullptr;
 }
 
 TEST_F(Preferences, StoredValuesComeBackAfterARestartThroughTheLinkFunctions) {
@@ -433,25 +236,6 @@ TEST_F(Preferences, ConfigurationsHoldMarkedEntriesOnlyWhenAskedAndRestoreIntoTh
   EXPECT_EQ(app.dragDelay, 300);
 }
 
-TEST_F(Preferences, ASwitchOnAnApplicationBoolFollowsItsValue) {
-  bool on = true;
-  auto* show = new GPrefBoolValue("Show Tips", &on);
-  ASSERT_TRUE(manager->addPreference(show, path({"General"}).data(), nullptr));
-  EXPECT_EQ(show->getValue()->getValue(), 1);
-  EXPECT_EQ(show->getDefaultValue()->getValue(), 1);
-  show->getValue()->setValueEx(0, true);
-  EXPECT_FALSE(on);
-  // The editor starts from the variable, wherever it was changed.
-  on = true;
-  delete show->createView(URectCoords{0, 0, 100, 20});
-  EXPECT_EQ(show->getEditValue()->getValue(), 1);
-  show->getEditValue()->setValueEx(0, true);
-  EXPECT_TRUE(on);
-  show->apply();
-  EXPECT_FALSE(on);
-  show->editorClosed();
-}
-
 TEST_F(Preferences, ControlsOfferTheirChoiceListsToTheManagerAndHearItsChanges) {
   ASSERT_EQ(IListPreferenceHost::get(), manager);
   UValueBox::setValueBoxMode(1);
@@ -483,79 +267,6 @@ TEST_F(Preferences, ControlsOfferTheirChoiceListsToTheManagerAndHearItsChanges) 
   EXPECT_FALSE(addLanguagePreference());
   manager = new GPreferenceManager;
   EXPECT_EQ(IListPreferenceHost::get(), manager);
-}
-
-TEST_F(Preferences, TheLanguagePreferenceOffersTheDeclaredLanguagesAndShowsTheOneInUse) {
-  ASSERT_TRUE(addLanguagePreference());
-  const Path where = path({"General", "Language"});
-  auto* language = dynamic_cast<GPreferenceValue*>(manager->getPreference(where.data()));
-  ASSERT_NE(language, nullptr);
-  EXPECT_EQ(language->getKind(), GPreferenceValue::kChoice);
-  auto* list = dynamic_cast<UStringListValue*>(language->getValue());
-  ASSERT_NE(list, nullptr);
-  const std::vector<const char*> offered = UTranslator::instance().offeredLanguages();
-  ASSERT_EQ(list->countItems(), static_cast<int32_t>(offered.size()));
-  for (int32_t i = 0; i < list->countItems(); ++i) EXPECT_STREQ(list->getItemText(i), offered[static_cast<size_t>(i)]);
-  EXPECT_EQ(list->getTag(), kLanguagePreferenceTag);
-  EXPECT_EQ(list->getValue(), UTranslator::instance().getLanguageIndex());
-  // Another tag is not the language's: the callback leaves it alone.
-  UIntValue other(0, 10);
-  other.setValue(7);
-  linkLanguagePreference(&other, 0);
-  EXPECT_EQ(other.getValue(), 7);
-}
-
-TEST_F(Preferences, APathPreferenceEditsACopyUntilApplyAndAConfigurationGoesIntoTheOpenSelector) {
-  CmRef<FNPath> folder(new FNPath("/tmp/varnix-first", FPath::kFolder));
-  auto* place = new GPathPreference("Folder", folder.get());
-  ASSERT_TRUE(manager->addPreference(place, path({"General"}).data(), nullptr));
-  place->setStorageName("Folder");
-  FAttributes configuration;
-  ASSERT_TRUE(manager->storeAttributes(configuration));
-
-  UView* view = place->createView(URectCoords{0, 0, 300, 24});
-  ASSERT_NE(view, nullptr);
-  ASSERT_EQ(static_cast<UView*>(place->getSelector()), view);
-  FNPath* shown = place->getSelector()->getPath();
-  ASSERT_NE(shown, nullptr);
-  EXPECT_NE(shown, folder.get());
-  EXPECT_TRUE(shown->isEqual(folder.get()));
-  shown->setPath("/tmp/varnix-second", FPath::kFolder);
-  EXPECT_TRUE(folder->isEqual(place->getDefaultPath()));  // nothing before Apply
-  place->apply();
-  EXPECT_TRUE(folder->isEqual(shown));
-
-  // The configuration holds the first folder; while the selector shows, it goes there.
-  ASSERT_TRUE(manager->loadAttributes(configuration));
-  EXPECT_TRUE(shown->isEqual(place->getDefaultPath()));
-  EXPECT_FALSE(folder->isEqual(place->getDefaultPath()));
-  EXPECT_TRUE(place->isShownInEditor());
-  place->resetToDefault();
-  EXPECT_TRUE(folder->isEqual(place->getDefaultPath()));
-  place->editorClosed();
-  EXPECT_EQ(place->getSelector(), nullptr);
-  delete view;
-}
-
-TEST_F(Preferences, ALinkShowsAViewOnlyWithANameAndAnAddress) {
-  struct Case {
-    const char* name;
-    const char* address;
-    bool view;
-  };
-  const Case cases[] = {
-      {"Usage Profiling Info", "https://example.org/usage", true},
-      {"", "https://example.org/usage", false},
-      {"Usage Profiling Info", "", false},
-      {"Usage Profiling Info", nullptr, false},
-  };
-  for (const Case& c : cases) {
-    GPrefLink link(c.name, c.address);
-    UView* view = link.createView(URectCoords{0, 0, 200, 20});
-    EXPECT_EQ(view != nullptr, c.view) << c.name << " " << (c.address ? c.address : "null");
-    EXPECT_TRUE(link.isValue());
-    delete view;
-  }
 }
 
 }  // namespace
