@@ -73,9 +73,10 @@ UValue* newValueOfKind(int32_t kind, const char* name) {
 
 UValue* cloneValue(const UValue* value) { return value ? static_cast<UValue*>(value->clone()) : nullptr; }
 
-void releaseValue(UValue*& value) {
+// Someone else may still hold the value: it must not report to a preference that is gone.
+void releaseValue(UValue*& value, const CmObject* owner) {
   if (!value) return;
-  value->setObject(nullptr, value->getTag(), false);
+  if (value->getController() == owner) value->setObject(nullptr, value->getTag(), false);
   cmRelease(value);
 }
 
@@ -133,22 +134,19 @@ GPreferenceValue::GPreferenceValue(int32_t kind, const char* name, PrefLinkFunct
 GPreferenceValue::GPreferenceValue(const GPreferenceValue& other)
     : GPreference(other), kind(other.kind), link(other.link), unit(other.unit), commandName(other.commandName) {
   value = cloneValue(other.value);
-  if (value) value->setObject(link ? this : nullptr, other.value->getTag(), false);
+  // A copy answers for its own value where the original answered for the original's.
+  if (value && value->getController() == &other) value->setObject(this, value->getTag(), false);
   defaultValue = cloneValue(other.defaultValue);
   if (defaultValue) defaultValue->setObject(this, kDefaultTag, false);
 }
 
 GPreferenceValue::~GPreferenceValue() {
-  releaseValue(editValue);
-  releaseValue(value);
-  releaseValue(defaultValue);
+  releaseValue(editValue, this);
+  releaseValue(value, this);
+  releaseValue(defaultValue, this);
 }
 
-void GPreferenceValue::adopt(UValue* given) {
-  value = given ? given : newValueOfKind(kind, getName().text());
-  // Only a link function listens to the value; a given value may come with a controller of its own.
-  if (value) value->setObject(nullptr, value->getTag(), false);
-}
+void GPreferenceValue::adopt(UValue* given) { value = given ? given : newValueOfKind(kind, getName().text()); }
 
 void GPreferenceValue::takeDefault() {
   defaultValue = cloneValue(value);
@@ -197,7 +195,7 @@ UView* GPreferenceValue::createView(const URectCoords& frame) {
   return viewBuilder ? viewBuilder(*this, frame) : nullptr;
 }
 
-void GPreferenceValue::editorClosed() { releaseValue(editValue); }
+void GPreferenceValue::editorClosed() { releaseValue(editValue, this); }
 
 void GPreferenceValue::setStorage(const char* groupText, const char* keyText) {
   GPreference::setStorage(groupText, keyText);

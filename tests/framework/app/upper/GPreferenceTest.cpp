@@ -161,4 +161,30 @@ TEST_F(Preferences, ALinkShowsAViewOnlyWithANameAndAnAddress) {
   }
 }
 
+TEST_F(Preferences, ACopyAnswersForItsOwnValues) {
+  bool on = false;
+  GPrefBoolValue show("Show Tips", &on);
+  CmRef<GPrefBoolValue> copy(static_cast<GPrefBoolValue*>(show.clone()));
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy->getValue(), show.getValue());
+  EXPECT_EQ(copy->getValue()->getController(), copy.get());
+  EXPECT_EQ(copy->getDefaultValue()->getController(), copy.get());
+  copy->getValue()->setValueEx(1, true);
+  EXPECT_TRUE(on);
+
+  GPreferenceValue delay(GPreferenceValue::kNumber, "Drag Delay", &linkState, 1, new UIntValue(0, 1000));
+  CmRef<GPreferenceValue> other(static_cast<GPreferenceValue*>(delay.clone()));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->getValue()->getController(), other.get());
+  other->getValue()->setValueEx(777, true);
+  EXPECT_EQ(app.dragDelay, 777);
+  EXPECT_EQ(delay.getValue()->getValue(), 200);
+  // A value given without a link function keeps the controller it came with.
+  CmObject listener;
+  auto* given = new UIntValue(0, 10);
+  given->setObject(&listener, 5, false);
+  GPreferenceValue plain(GPreferenceValue::kNumber, "Plain", given);
+  EXPECT_EQ(plain.getValue()->getController(), &listener);
+}
+
 }  // namespace
