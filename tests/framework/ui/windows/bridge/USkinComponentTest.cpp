@@ -33,6 +33,7 @@
 
 namespace skin_component_test {
 
+using bridge_test::FakeFiles;
 using bridge_test::FakeView;
 using bridge_test::ForeignObject;
 
@@ -111,26 +112,6 @@ class FakeController : public ForeignObject<IPluginController>, public IPluginVi
   FakeView* view = nullptr;
 };
 
-class FakeFiles : public ForeignObject<IPluginFileAccess> {
- public:
-  HRESULT queryInterface(const GUID& iid, void** object) override {
-    *object = isEqualGUID(iid, IID_IUnknown) || isEqualGUID(iid, IID_IPluginFileAccess) ? this : nullptr;
-    if (!*object) return E_NOINTERFACE;
-    ++refs;
-    return S_OK;
-  }
-  HRESULT reserved1() override { return S_OK; }
-  HRESULT reserved2() override { return S_OK; }
-  HRESULT readFile(const char* name, void* buffer, int32_t* size) override {
-    read.emplace_back(name);
-    const std::vector<uint8_t> bytes = testing_support::bmpFile(4, 4, 0x336699);
-    if (buffer) std::memcpy(buffer, bytes.data(), std::min<size_t>(static_cast<size_t>(*size), bytes.size()));
-    *size = static_cast<int32_t>(bytes.size());
-    return S_OK;
-  }
-  std::vector<std::string> read;
-};
-
 class FakeComponent : public ForeignObject<IPluginDescriptionSource> {
  public:
   HRESULT queryInterface(const GUID& iid, void** object) override {
@@ -152,6 +133,11 @@ class FakeComponent : public ForeignObject<IPluginDescriptionSource> {
     if (size) *size = static_cast<int32_t>(skin.size());
     if (text) std::memcpy(text, skin.data(), skin.size());
     return S_OK;
+  }
+  FakeComponent() {
+    const std::vector<uint8_t> face = testing_support::bmpFile(4, 4, 0x336699);
+    files.content.assign(face.begin(), face.end());
+    files.reported = static_cast<int32_t>(face.size());
   }
   std::string skin = kPage;
   FakeController controller;
