@@ -18,6 +18,7 @@
 #include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/skin/UIClassRegistry.h"
 #include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIDescriptionReader.h"
 #include "framework/ui/skin/UIElementViews.h"
 #include "framework/ui/skin/UISkinVariables.h"
 #include "framework/ui/skin/UIViewNodes.h"
@@ -36,10 +37,46 @@
 #include "framework/ui/widgets/USeparatorView.h"
 #include "framework/ui/windows/UBaseView.h"
 
+UINodeObject::UINodeObject(UIDescriptionNode& described) : node(&described) {}
+
+UINodeObject::~UINodeObject() = default;
+
 UIDescriptionNode* UINodeObject::nodeOf(CmObject* object) {
   auto* face = dynamic_cast<UINodeObject*>(object);
   return face != nullptr ? &face->getNode() : nullptr;
 }
+
+URectCoords UINodeObject::getRect() const {
+  const auto* view = dynamic_cast<const UIViewNode*>(node);
+  return view != nullptr ? view->getRect() : URectCoords{0, 0, 0, 0};
+}
+
+const char* UINodeObject::getName() const { return node->getName().c_str(); }
+
+const char* UINodeObject::getTitle() const {
+  const auto* view = dynamic_cast<const UIViewNode*>(node);
+  return view != nullptr ? view->title.c_str() : "";
+}
+
+const char* UINodeObject::getText() const {
+  const char* own = node->getText();
+  return own != nullptr ? own : node->getData().c_str();
+}
+
+const char* UINodeObject::getAttribute(const char* key) const {
+  if (key == nullptr) return nullptr;
+  if (!written) {
+    written = std::make_unique<UIAttributes>();
+    node->writeAttributes(*written);
+  }
+  return written->find(key);
+}
+
+int32_t UINodeObject::countParameters() const { return node->countProperties(); }
+
+const char* UINodeObject::getParameterName(int32_t index) const { return node->getPropertyName(index); }
+
+const char* UINodeObject::getParameterValue(int32_t index) const { return node->getPropertyValue(index); }
 
 namespace {
 
@@ -528,3 +565,44 @@ UView* UIWizard::buildView(UView* parent, UIDescriptionNode& node, FControllerIn
   return Builder(*this).buildView(parent, node, controller != nullptr ? *controller : noController(), rect,
                                   ownChildren);
 }
+
+// --- The bridge's description builder ---------------------------------------------------------------
+
+namespace {
+
+// A component's skin text becomes views here: parsed on its own (no includes, no source) and built
+// with the active wizard's defines and conditions, its files read through the component's file
+// system for the length of the build.
+class ComponentSkinBuilder final : public IDescriptionBuilder {
+ public:
+  CmObject* parse(const char* text, int32_t length) override {
+    if (text == nullptr || length <= 0) return nullptr;
+    UIDescriptionReader reader(text, length);
+    if (!reader.parse(&wizard())) return nullptr;
+    return reader.takeDescription(true);
+  }
+
+  UView* build(CmObject* description, const char* name, FControllerInterface* controller, FFileSystem* files) override {
+    auto* skin = dynamic_cast<UIDescription*>(description);
+    UIDescriptionNode* templateNode = skin != nullptr && name != nullptr ? skin->findTemplate(name) : nullptr;
+    if (templateNode == nullptr) return nullptr;
+    skin->setSource(files, nullptr);
+    UView* built = wizard().instantiateTemplate(*templateNode, controller, nullptr);
+    // The views hold what they drew from the files; the component's file system goes with its call.
+    skin->setSource(nullptr, nullptr);
+    return built;
+  }
+
+ private:
+  static UIWizard& wizard() {
+    UIWizard* active = UIWizard::getActive();
+    return active != nullptr ? *active : UIWizard::instance();
+  }
+};
+
+ComponentSkinBuilder componentSkinBuilder;
+// Installed when the library loads: the builder lives in the translation unit every view build
+// links, so no start-up order can leave a component's text without it.
+[[maybe_unused]] IDescriptionBuilder* const builderBefore = installDescriptionBuilder(&componentSkinBuilder);
+
+}  // namespace

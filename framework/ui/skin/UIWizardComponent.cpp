@@ -20,6 +20,7 @@
 namespace {
 
 UIWizardComponent::ControllerWrapper controllerWrapper = nullptr;
+UIWizardComponent::HostViewWrapper hostViewWrapper = nullptr;
 
 constexpr HRESULT kDone = 0;
 constexpr HRESULT kNotDone = 1;
@@ -64,6 +65,10 @@ CmRef<FController> wrap(IUnknown* foreign) {
 
 UIWizardComponent::ControllerWrapper UIWizardComponent::setControllerWrapper(ControllerWrapper wrapper) {
   return std::exchange(controllerWrapper, wrapper);
+}
+
+UIWizardComponent::HostViewWrapper UIWizardComponent::setHostViewWrapper(HostViewWrapper wrapper) {
+  return std::exchange(hostViewWrapper, wrapper);
 }
 
 UIWizardComponent::UIWizardComponent() : wizard(new UIWizard) {}
@@ -193,10 +198,8 @@ HRESULT UIWizardComponent::getBitmap(const char* name, IUnknown** bitmap) {
 }
 
 HRESULT UIWizardComponent::wrapView(IUnknown* host, int32_t first, int32_t second, IUnknown** wrapper) {
-  // The wrapper of a host's view belongs to the bridge layer above; it is not offered here yet.
-  (void)host;
-  (void)first;
-  (void)second;
-  if (wrapper != nullptr) *wrapper = nullptr;
-  return kNotDone;
+  if (wrapper == nullptr) return E_INVALIDARG;
+  *wrapper = nullptr;
+  if (host == nullptr || hostViewWrapper == nullptr) return kNotDone;
+  return hostViewWrapper(host, first, second, wrapper) && *wrapper != nullptr ? kDone : kNotDone;
 }

@@ -48,6 +48,11 @@ class UIWizardComponent : public CmObject, public IUIWizardComponent {
   // it cannot be wrapped. The layer that knows foreign controllers installs it.
   using ControllerWrapper = FController* (*)(IUnknown* foreign);
   static ControllerWrapper setControllerWrapper(ControllerWrapper wrapper);
+  // `wrapView`'s work: asks a foreign host for an object by the two numbers and, when a framework
+  // view is behind it, answers a new view-protocol wrapper of that view (one reference for the
+  // caller) and true. The layer that knows foreign hosts installs it; without one nothing wraps.
+  using HostViewWrapper = bool (*)(IUnknown* host, int32_t first, int32_t second, IUnknown** wrapper);
+  static HostViewWrapper setHostViewWrapper(HostViewWrapper wrapper);
 
   UIWizardComponent();
   UIWizardComponent(const UIWizardComponent&) = delete;

@@ -13,6 +13,7 @@
 inline constexpr GUID IID_IPluginView = guidFromWords(0xAA3E50FF, 0xB78840EE, 0xADCD48E8, 0x094CEDB7);
 inline constexpr GUID IID_IPluginView2 = guidFromWords(0x69BB5DEC, 0xACA84AE3, 0xAC557263, 0x9397C636);
 inline constexpr GUID IID_IPluginViewFrame = guidFromWords(0x5D47C04F, 0xFEBF47D8, 0xB98DA156, 0x9CA40721);
+inline constexpr GUID IID_IPluginViewHost = guidFromWords(0x7C1E93A4, 0x52D84B6F, 0x9A0E3C71, 0xD4B28E15);
 
 // A view rectangle as it crosses the protocol: 16 bytes, left, top, right, bottom.
 struct PluginViewRect {
@@ -56,6 +57,16 @@ struct IPluginViewFrame : public IUnknown {
 
  protected:
   ~IPluginViewFrame() = default;
+};
+
+// A foreign host that hands out the views it holds by two numbers whose meaning is its own; the
+// skin component offers such a view back to it through the view protocol.
+struct IPluginViewHost : public IUnknown {
+  // S_OK and the object with a reference for the caller; anything else leaves `view` null.
+  virtual HRESULT getView(int32_t first, int32_t second, IUnknown** view) = 0;
+
+ protected:
+  ~IPluginViewHost() = default;
 };
 
 namespace bridge {

@@ -15,7 +15,7 @@
 #include "framework/ui/windows/bridge/UPlugFileSys.h"
 #include "framework/ui/windows/bridge/UPlugView.h"
 #include "framework/ui/windows/bridge/UPluginValue.h"
-#include "framework/ui/windows/bridge/UViewElement.h"
+#include "framework/ui/views/tree/UViewElement.h"
 
 namespace {
 

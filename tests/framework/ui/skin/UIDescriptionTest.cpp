@@ -33,6 +33,7 @@
 #include "framework/ui/skin/UIViewNodes.h"
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
+#include "tests/common/BmpFile.h"
 #include "tests/common/TestFolders.h"
 #include "tests/framework/ui/skin/SkinImagesFixture.h"
 
@@ -77,30 +78,7 @@ std::vector<uint8_t> cursorFile() {
   return out;
 }
 
-// A 24-bit bottom-up BMP of w x h filled with one colour (0xRRGGBB).
-std::vector<uint8_t> bmpFile(int32_t w, int32_t h, uint32_t rgb) {
-  const int32_t stride = (w * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> out;
-  put16(out, 0x4D42);
-  put32(out, static_cast<uint32_t>(54 + stride * h));
-  put32(out, 0);
-  put32(out, 54);
-  put32(out, 40);
-  put32(out, static_cast<uint32_t>(w));
-  put32(out, static_cast<uint32_t>(h));
-  put16(out, 1);
-  put16(out, 24);
-  for (int i = 0; i < 6; ++i) put32(out, 0);
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      out.push_back(static_cast<uint8_t>(rgb));
-      out.push_back(static_cast<uint8_t>(rgb >> 8));
-      out.push_back(static_cast<uint8_t>(rgb >> 16));
-    }
-    for (int32_t p = w * 3; p < stride; ++p) out.push_back(0);
-  }
-  return out;
-}
+using testing_support::bmpFile;
 
 void writePngFile(const std::string& path, int32_t w, int32_t h, uint32_t rgb) {
   plat::ui::Surface surface(w, h);

@@ -26,6 +26,7 @@
 #include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
+#include "tests/common/BmpFile.h"
 #include "tests/common/TestFolders.h"
 #include "tests/framework/ui/skin/SkinImagesFixture.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
@@ -33,17 +34,6 @@
 namespace {
 
 using testing_support::writeFile;
-
-std::vector<uint8_t> bmp4x4() {
-  std::vector<uint8_t> out = {'B', 'M'};
-  auto put = [&](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  put(54 + 16 * 3, 4), put(0, 4), put(54, 4), put(40, 4), put(4, 4), put(4, 4), put(1, 2), put(24, 2);
-  for (int i = 0; i < 6; ++i) put(0, 4);
-  for (int i = 0; i < 16; ++i) put(0x336699, 3);
-  return out;
-}
 
 std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,7 +54,7 @@ class UIWizardComponentTest : public ::testing::Test {
     folder = testing_support::makeTempFolder("wizardcomponent");
     std::filesystem::create_directories(folder + "/skin");
     writeFile(folder + "/skin/skin.xml", std::string(kSkin));
-    writeFile(folder + "/skin/face.bmp", bmp4x4());
+    writeFile(folder + "/skin/face.bmp", testing_support::bmpFile(4, 4, 0x336699));
     writeFile(folder + "/broken.xml", std::string("<skin>\n<header>\n<template name=\"t\"/>\n</header>\n</skin>\n"));
     // As in a program: the process-wide wizard is the active one before any component exists.
     UIWizard::setActive(&UIWizard::instance());

@@ -1,11 +1,15 @@
 // Components of another module as the bridge meets them: a view with only the first view face,
-// one with both, each noting every call it gets; and interfaces laid out as plain C tables of
-// function pointers, so the slot order of our interfaces is checked against a foreign layout.
+// one with both, each noting every call it gets; a component's files; and interfaces laid out as
+// plain C tables of function pointers, so the slot order of our interfaces is checked against a
+// foreign layout.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "framework/ui/windows/bridge/PluginControllerInterfaces.h"
 #include "framework/ui/windows/bridge/PluginViewInterfaces.h"
 
 namespace bridge_test {
@@ -82,6 +86,37 @@ class FakeView : public ForeignObject<IPluginView2> {
   IPluginViewFrame* frame = nullptr;
   std::vector<std::string> calls;
   std::vector<float> wheel;
+};
+
+// A component's files: `reported` is the size it gives for any name, `content` what it copies,
+// one byte short with `shortRead`.
+class FakeFiles : public ForeignObject<IPluginFileAccess> {
+ public:
+  HRESULT queryInterface(const GUID& iid, void** object) override {
+    *object = isEqualGUID(iid, IID_IUnknown) || isEqualGUID(iid, IID_IPluginFileAccess) ? this : nullptr;
+    if (!*object) return E_NOINTERFACE;
+    ++refs;
+    return S_OK;
+  }
+  HRESULT reserved1() override { return S_OK; }
+  HRESULT reserved2() override { return S_OK; }
+  HRESULT readFile(const char* name, void* buffer, int32_t* size) override {
+    lastName = name;
+    read.emplace_back(name);
+    if (!buffer) {
+      *size = reported;
+      return S_OK;
+    }
+    const int32_t n = std::min<int32_t>(*size, static_cast<int32_t>(content.size()));
+    std::memcpy(buffer, content.data(), static_cast<size_t>(n));
+    *size = shortRead ? n - 1 : n;
+    return S_OK;
+  }
+  int32_t reported = 5;
+  std::string content = "bytes";
+  bool shortRead = false;
+  std::string lastName;
+  std::vector<std::string> read;  // every name asked for, in order
 };
 
 // The slot of an interface pointer's table at `index` (0 = query), as another module reads it.

@@ -20,11 +20,12 @@
 #include "framework/ui/windows/bridge/UPlugFileSys.h"
 #include "framework/ui/windows/bridge/UPlugView.h"
 #include "framework/ui/windows/bridge/UPluginValue.h"
-#include "framework/ui/windows/bridge/UViewElement.h"
+#include "framework/ui/views/tree/UViewElement.h"
 #include "tests/framework/ui/windows/bridge/FakeComponent.h"
 
 namespace {
 
+using bridge_test::FakeFiles;
 using bridge_test::FakeView;
 using bridge_test::ForeignObject;
 
@@ -338,33 +339,6 @@ TEST(PluginController, SubControllersAreMadeOnceAndPresetGivesTheListOfTheCompon
 }
 
 // --- Files and skin texts from a component ----------------------------------------------------------
-
-class FakeFiles : public ForeignObject<IPluginFileAccess> {
- public:
-  HRESULT queryInterface(const GUID& iid, void** object) override {
-    *object = isEqualGUID(iid, IID_IUnknown) || isEqualGUID(iid, IID_IPluginFileAccess) ? this : nullptr;
-    if (!*object) return E_NOINTERFACE;
-    ++refs;
-    return S_OK;
-  }
-  HRESULT reserved1() override { return S_OK; }
-  HRESULT reserved2() override { return S_OK; }
-  HRESULT readFile(const char* name, void* buffer, int32_t* size) override {
-    lastName = name;
-    if (!buffer) {
-      *size = reported;
-      return S_OK;
-    }
-    const int32_t n = std::min<int32_t>(*size, static_cast<int32_t>(content.size()));
-    std::memcpy(buffer, content.data(), static_cast<size_t>(n));
-    *size = shortRead ? n - 1 : n;
-    return S_OK;
-  }
-  int32_t reported = 5;
-  std::string content = "bytes";
-  bool shortRead = false;
-  std::string lastName;
-};
 
 TEST(PluginController, AComponentsFilesOpenForReadingOnlyAndEveryBadSizeGivesNoStream) {
   FakeFiles files;

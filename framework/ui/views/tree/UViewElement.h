@@ -1,6 +1,7 @@
-// UViewElement: a skin element as the bridge reads it (the skin's nodes answer it once the
-// skin builds views): its rectangle, texts, attributes and parameter children. And the
-// description builder through which a component's skin text becomes views.
+// UViewElement: a skin element as the component bridge reads it (the skin's nodes answer it when
+// the skin builds views): its rectangle, texts, attributes and parameter children. And the
+// description builder through which a component's skin text becomes views. Both live here, below
+// the skin and the bridge above it, so that each side meets the other only through them.
 #pragma once
 
 #include <cstdint>

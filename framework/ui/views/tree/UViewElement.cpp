@@ -1,4 +1,4 @@
-#include "framework/ui/windows/bridge/UViewElement.h"
+#include "framework/ui/views/tree/UViewElement.h"
 
 #include <cstring>
 
