@@ -536,7 +536,8 @@ bool SampleLocator::locate(const char* fileName, const char* programPath, std::s
   for (const std::string& text : shown) list->addItem(text.c_str());
   UValue* accept = alert.addBoolValue(nullptr, 0, "acceptFolder");
   // Closing the alert without a button stops the asking as "Cancel" does.
-  int32_t button = alert.run(nullptr, message, "Select", "Skip sample", ITranslator::get().translate("Cancel"), nullptr) - 1;
+  const char* cancel = ITranslator::get().translate("Cancel");
+  int32_t button = alert.run(nullptr, message, "Select", "Skip sample", cancel, nullptr) - 1;
   if (button < 0) button = 2;
   const int32_t row = list->getValue();
   if (button == 0 && row >= 0 && row < static_cast<int32_t>(rows.size())) {

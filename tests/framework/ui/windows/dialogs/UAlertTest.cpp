@@ -301,8 +301,8 @@ TEST_F(AlertTest, ACustomAlertBuildsItsTemplateTextApartFromTheSkinsDescription)
     bool built;
   };
   const Case cases[] = {
-      {"a template", "<template name=\"extras\"><checkbox name=\"keep\" size=\"0,0,120,20\" title=\"Keep it\"/></template>",
-       true},
+      {"a template",
+       "<template name=\"extras\"><checkbox name=\"keep\" size=\"0,0,120,20\" title=\"Keep it\"/></template>", true},
       {"no template", "<skin><templates/></skin>", false},
       {"not a description", "<template name=\"extras\"><checkbox", false},
   };
