@@ -12,7 +12,9 @@
 
 #include "browser/SqliteDatabase.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/windows/UModalDialog.h"
+#include "framework/ui/graphics/ITranslator.h"
+#include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/windows/dialogs/UCustomAlert.h"
 #include "support/IVstFileSystem.h"
 #include "support/VstPath.h"
 
@@ -484,10 +486,12 @@ void deleteZudeVivizoDB() {
 // --- The sample locator ------------------------------------------------------------------------
 
 namespace {
+// The locator's content under the alert's message: the rows to choose from and the box that keeps
+// the chosen row's folder for the rest of the import.
 constexpr const char* kLocatorTemplate =
     "<template name=\"alert\">\n"
-    "\t<view class=\"UListBox\" name=\"pathList\" size=\"300,150\"/>\n"
-    "\t<view class=\"UCheckBox\" name=\"acceptFolder\" title=\"";
+    "\t<listbox name=\"pathList\" size=\"0,0,300,150\"/>\n"
+    "\t<checkbox name=\"acceptFolder\" size=\"0,pathList.bottom+scheme.margin,300,scheme.checkboxheight\" title=\"";
 }  // namespace
 
 SampleLocator::SampleLocator(ZudeVivizoDB& database) : index(database) {}
@@ -526,12 +530,19 @@ bool SampleLocator::locate(const char* fileName, const char* programPath, std::s
   std::snprintf(message, sizeof message, "Found multiple files named \"%s\". Please select a location:\n%s", fileName,
                 programPath ? programPath : "");
   const std::string templateText = std::string(kLocatorTemplate) + SampleLocator::kCheckBoxTitle + "\"/>\n</template>\n";
-  UDialogAnswer answer;
-  const int32_t button = UModalDialog::runTemplate(templateText.c_str(), "", message, shown,
-                                                   {"Select", "Skip sample", "Cancel"}, answer);
-  if (button == 0 && answer.listChoice >= 0 && answer.listChoice < static_cast<int32_t>(rows.size())) {
-    out = rows[static_cast<size_t>(answer.listChoice)];
-    if (answer.checked) acceptedFolders.push_back(ZudeVivizoDB::parentOf(out));
+  UCustomAlert alert;
+  alert.setTemplateText(templateText.c_str());
+  auto* list = static_cast<UStringListValue*>(alert.addStringListValue(nullptr, 0, "pathList"));
+  for (const std::string& text : shown) list->addItem(text.c_str());
+  UValue* accept = alert.addBoolValue(nullptr, 0, "acceptFolder");
+  // Closing the alert without a button stops the asking as "Cancel" does.
+  const char* cancel = ITranslator::get().translate("Cancel");
+  int32_t button = alert.run(nullptr, message, "Select", "Skip sample", cancel, nullptr) - 1;
+  if (button < 0) button = 2;
+  const int32_t row = list->getValue();
+  if (button == 0 && row >= 0 && row < static_cast<int32_t>(rows.size())) {
+    out = rows[static_cast<size_t>(row)];
+    if (accept->getValue() != 0) acceptedFolders.push_back(ZudeVivizoDB::parentOf(out));
     return true;
   }
   if (button == 2) stopped = true;

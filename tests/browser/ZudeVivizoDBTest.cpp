@@ -3,19 +3,24 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "browser/SqliteDatabase.h"
 #include "browser/ZudeVivizoDB.h"
-#include "framework/ui/windows/UModalDialog.h"
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
+#include "tests/framework/ui/windows/NativeWindowFixture.h"
+#include "tests/platform/ui/DrawingFixture.h"
 
 namespace {
 
@@ -238,7 +243,45 @@ TEST_F(ConcurrentZudeVivizoDB, TheUserInterfaceReadsWhileAScanWrites) {
 
 namespace {
 
-TEST_F(ZudeVivizoDBTest, TheSampleLocatorAsksOnlyWhenTheIndexKnowsSeveralFiles) {
+// The locator's alert needs the window layer: the headless one with the schemes in their own
+// colours, as the program loads them.
+class SampleLocatorTest : public native_window_test::NativeWindowTest {
+ protected:
+  void SetUp() override {
+    NativeWindowTest::SetUp();
+    UScheme::loadProcessDefaults();
+    index = std::make_unique<ZudeVivizoDB>(testing_support::makeTempFolder("locator") + "/zudevivizo2.db");
+    ASSERT_TRUE(index->isOpen());
+  }
+  void TearDown() override {
+    index.reset();
+    NativeWindowTest::TearDown();
+  }
+  std::unique_ptr<ZudeVivizoDB> index;
+};
+
+// Shows the alert it is given and keeps its picture; the alert is then closed without a button.
+class CapturingPresenter final : public IAlertPresenter {
+ public:
+  // `settle` delivers what the opened window has queued (its paints).
+  explicit CapturingPresenter(std::function<void()> settle)
+      : settle(std::move(settle)), previous(FAlertFromThread::setPresenter(this)) {}
+  ~CapturingPresenter() { FAlertFromThread::setPresenter(previous); }
+  int32_t showAlert(int32_t, const char*, const char*, const char*, const char*, uint8_t*) override { return 0; }
+  void runModal(CmObject* dialog) override {
+    auto* window = dynamic_cast<UWindow*>(dialog);
+    if (!window || !window->open()) return;
+    settle();
+    drawn = plat::ui::headless::capture(window->getHandle());
+  }
+  plat::ui::Surface drawn;
+
+ private:
+  std::function<void()> settle;
+  IAlertPresenter* previous;
+};
+
+TEST_F(SampleLocatorTest, AsksOnlyWhenTheIndexKnowsSeveralFiles) {
   index->addFile("/one/Solo.wav", -1);
   index->addFile("/a/Kick.wav", -1);
   index->addFile("/b/Kick.wav", -1);
@@ -250,28 +293,51 @@ TEST_F(ZudeVivizoDBTest, TheSampleLocatorAsksOnlyWhenTheIndexKnowsSeveralFiles) 
   index->addFile("/f/Tom.wav", -1);
   SampleLocator locator(*index);
   std::string found;
-  UModalDialog::script({{0, 1, true}, {1, 0, false}, {2, 0, false}});
+  ScriptedAlerts alerts;
+  // The alert's buttons are numbered from 1: Select, Skip sample, Cancel.
+  alerts.scriptDialogs({{1, 1, 1}, {2, 0, 0}, {3, 0, 0}});
   ASSERT_TRUE(locator.locate("Solo.wav", "/p/prog.fxp", found));
   EXPECT_EQ(found, "/one/Solo.wav");
   EXPECT_FALSE(locator.locate("Missing.wav", "/p/prog.fxp", found));
-  EXPECT_TRUE(UModalDialog::shownMessages().empty());
+  EXPECT_TRUE(alerts.dialogs.empty());
   // "Select" with the check box: the folder is taken for the rest of the import.
   ASSERT_TRUE(locator.locate("Kick.wav", "/p/prog.fxp", found));
   EXPECT_EQ(found, "/b/Kick.wav");
-  ASSERT_EQ(UModalDialog::shownMessages().size(), 1u);
-  EXPECT_EQ(UModalDialog::shownMessages()[0], "Found multiple files named \"Kick.wav\". Please select a location:\n/p/prog.fxp");
-  EXPECT_EQ(UModalDialog::shownLists()[0], (std::vector<std::string>{"/a/Kick.wav", "/b/Kick.wav"}));
+  ASSERT_EQ(alerts.dialogs.size(), 1u);
+  const std::vector<std::string>& texts = alerts.dialogs[0].texts;
+  for (const char* text : {"Found multiple files named \"Kick.wav\". Please select a location:\n/p/prog.fxp", "Select",
+                           "Skip sample", "Cancel", SampleLocator::kCheckBoxTitle})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  EXPECT_EQ(alerts.dialogs[0].list, (std::vector<std::string>{"/a/Kick.wav", "/b/Kick.wav"}));
   ASSERT_TRUE(locator.locate("Snare.wav", "/p/prog.fxp", found));
   EXPECT_EQ(found, "/b/Snare.wav");
-  EXPECT_EQ(UModalDialog::shownMessages().size(), 1u);
+  EXPECT_EQ(alerts.dialogs.size(), 1u);
   // "Skip sample" skips one; "Cancel" stops every later call.
   EXPECT_FALSE(locator.locate("Hat.wav", "/p/prog.fxp", found));
   EXPECT_FALSE(locator.isStopped());
   EXPECT_FALSE(locator.locate("Tom.wav", "/p/prog.fxp", found));
   EXPECT_TRUE(locator.isStopped());
   EXPECT_FALSE(locator.locate("Solo.wav", "/p/prog.fxp", found));
-  EXPECT_EQ(UModalDialog::shownMessages().size(), 3u);
+  EXPECT_EQ(alerts.dialogs.size(), 3u);
+  EXPECT_EQ(alerts.unused(), 0);
   EXPECT_STREQ(SampleLocator::kCheckBoxTitle, "Use this folder and don\u00b4t ask again during this import");
+}
+
+}  // namespace
+
+namespace {
+
+// What the user sees: the message, the list of the index's rows under it, the check box and the
+// three buttons. Closed without a button, the alert stops the asking as "Cancel" does.
+TEST_F(SampleLocatorTest, TheAlertShowsTheRowsUnderTheMessageAndClosingItStops) {
+  index->addFile("/a/Kick.wav", -1);
+  index->addFile("/b/Kick.wav", -1);
+  SampleLocator locator(*index);
+  std::string found;
+  CapturingPresenter presenter([this] { drain(); });
+  EXPECT_FALSE(locator.locate("Kick.wav", "/p/prog.fxp", found));
+  EXPECT_TRUE(locator.isStopped());
+  EXPECT_TRUE(ui_test::matchesGolden(presenter.drawn, "alerts/sample-locator", 0, 0.0));
 }
 
 }  // namespace

@@ -342,7 +342,7 @@ bool UIWizard::loadPackageFromStream(FStream& stream) {
 
 namespace {
 // The parse of a text held in memory: no source, no includes, templates resolved.
-UIDescription* parseText(UIWizard& wizard, const char* text) {
+UIDescription* parseInMemory(UIWizard& wizard, const char* text) {
   if (text == nullptr) return nullptr;
   UIDescriptionReader reader(text, static_cast<int32_t>(std::strlen(text)));
   if (!reader.parse(&wizard)) return nullptr;
@@ -351,7 +351,7 @@ UIDescription* parseText(UIWizard& wizard, const char* text) {
 }  // namespace
 
 void UIWizard::parseDescription(const char* text) {
-  UIDescription* parsed = parseText(*this, text);
+  UIDescription* parsed = parseInMemory(*this, text);
   if (parsed == nullptr) return;
   if (description != nullptr) {
     description->merge(parsed);
@@ -361,8 +361,10 @@ void UIWizard::parseDescription(const char* text) {
   }
 }
 
+UIDescription* UIWizard::parseText(const char* text) { return parseInMemory(*this, text); }
+
 UIDescriptionNode* UIWizard::parseTemplateText(const char* text) {
-  UIDescription* parsed = parseText(*this, text);
+  UIDescription* parsed = parseInMemory(*this, text);
   if (parsed == nullptr) return nullptr;
   UIDescriptionNode* templates = parsed->getTemplates();
   if (templates->countChildren() == 0) {

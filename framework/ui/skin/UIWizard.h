@@ -98,6 +98,9 @@ class UIWizard : public CmObject {
   bool loadFromStream(FStream& stream, bool merge);
   bool loadPackageFromStream(FStream& stream);
   void parseDescription(const char* text);
+  // A description of its own (one reference) for a text held in memory, the current one left as
+  // it was; null when the text does not parse.
+  UIDescription* parseText(const char* text);
   // The first template of the parsed text (borrowed from the description), or null.
   UIDescriptionNode* parseTemplateText(const char* text);
   bool reload();

@@ -1,5 +1,6 @@
 #include "framework/ui/windows/UModalDialog.h"
 
+#include <string>
 #include <utility>
 
 #include "framework/core/FMessenger.h"
@@ -260,43 +261,3 @@ bool UModalDialog::askText(const char* title, const char* label, const char* ini
 
 void UModalDialog::setOnlineHelpAvailable(bool on) { onlineHelp = on; }
 bool UModalDialog::isOnlineHelpAvailable() { return onlineHelp; }
-
-// --- The scripted choice dialog --------------------------------------------------------------
-
-int32_t UModalDialog::runTemplate(const char* templateText, const char* title, const char* message,
-                                  const std::vector<std::string>& listItems, const std::vector<std::string>& buttons,
-                                  UDialogAnswer& answer) {
-  (void)templateText;
-  (void)title;
-  shownMessages().emplace_back(message ? message : "");
-  shownLists().push_back(listItems);
-  answer = UDialogAnswer();
-  if (!answers().empty()) {
-    answer = answers().front();
-    answers().pop_front();
-  }
-  const int32_t last = static_cast<int32_t>(buttons.size()) - 1;
-  if (answer.button < 0 || answer.button > last) answer.button = last;
-  return answer.button;
-}
-
-void UModalDialog::script(std::vector<UDialogAnswer> list) {
-  answers().assign(list.begin(), list.end());
-  shownMessages().clear();
-  shownLists().clear();
-}
-
-std::vector<std::string>& UModalDialog::shownMessages() {
-  static std::vector<std::string> messages;
-  return messages;
-}
-
-std::vector<std::vector<std::string>>& UModalDialog::shownLists() {
-  static std::vector<std::vector<std::string>> lists;
-  return lists;
-}
-
-std::deque<UDialogAnswer>& UModalDialog::answers() {
-  static std::deque<UDialogAnswer> queue;
-  return queue;
-}

@@ -6,9 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <string>
-#include <vector>
 
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/UWindowDisabler.h"
@@ -16,12 +13,6 @@
 class CmStr;
 class UControl;
 class UScheme;
-
-struct UDialogAnswer {
-  int32_t button = -1;      // 0-based; -1 takes the last button
-  int32_t listChoice = 0;   // the chosen row of the dialog's list
-  bool checked = false;     // the dialog's check box
-};
 
 class UModalDialog : public UWindow {
   CM_DECLARE_CLASS_NAME(UModalDialog, UWindow)
@@ -79,16 +70,6 @@ class UModalDialog : public UWindow {
 
   static intptr_t windowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
-  // Stand-in until the skin wizard subsystem is built: a choice dialog of a template text is not
-  // shown; each run records its message and list and takes its answer from a script (tests) or,
-  // without one, the last button.
-  static int32_t runTemplate(const char* templateText, const char* title, const char* message,
-                             const std::vector<std::string>& listItems, const std::vector<std::string>& buttons,
-                             UDialogAnswer& answer);
-  static void script(std::vector<UDialogAnswer> list);
-  static std::vector<std::string>& shownMessages();
-  static std::vector<std::vector<std::string>>& shownLists();
-
  protected:
   UControl* defaultButton = nullptr;  // retained
   UWindowDisabler ownerLock;
@@ -96,7 +77,4 @@ class UModalDialog : public UWindow {
   bool positionRestored = false;
   bool closed = false;
   bool running = false;
-
- private:
-  static std::deque<UDialogAnswer>& answers();
 };

@@ -25,7 +25,12 @@ class UAlertPresenter final : public IAlertPresenter {
     return UAlert::show(false, message, title1, title2, title3, checkState);
   }
   void runModal(CmObject* dialog) override {
-    if (dialog && dialog->isKindOf("UModalDialog")) static_cast<UModalDialog*>(dialog)->runModal();
+    // An alert runs as alerts do (wait cursor off, idle passes held, topmost when asked for).
+    if (dialog && dialog->isKindOf("UAlert")) {
+      static_cast<UAlert*>(dialog)->runAlert();
+    } else if (dialog && dialog->isKindOf("UModalDialog")) {
+      static_cast<UModalDialog*>(dialog)->runModal();
+    }
   }
 };
 

@@ -6,7 +6,11 @@
 #include <climits>
 #include <vector>
 
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIDescriptionNode.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/widgets/UFrame.h"
@@ -31,6 +35,19 @@ UCustomAlert::UCustomAlert(const char* description, const char* templateName)
 
 UCustomAlert::~UCustomAlert() {
   if (content) content->release();
+  if (textDescription) textDescription->release();
+}
+
+void UCustomAlert::setTemplateText(const char* text) { templateText = text ? text : ""; }
+
+UView* UCustomAlert::buildTemplateText() {
+  UIWizard* wizard = UIWizard::getActive();
+  if (!wizard) wizard = &UIWizard::instance();
+  if (textDescription) textDescription->release();
+  textDescription = wizard->parseText(templateText.text());
+  UIDescriptionNode* templates = textDescription ? textDescription->getTemplates() : nullptr;
+  if (!templates || templates->countChildren() == 0) return nullptr;
+  return wizard->instantiateTemplate(*templates->getChild(0), this, nullptr);
 }
 
 bool UCustomAlert::insertContent(UAlert& alert, UView* view) {
@@ -85,11 +102,13 @@ int32_t UCustomAlert::run(int32_t* result, const char* message, const char* titl
     if (ITemplateFactory* factory = ITemplateFactory::get())
       view = factory->createTemplateView(templateName.text(), this, nullptr);
   }
+  if (!view && !templateText.isEmpty()) view = buildTemplateText();
   if (view && !insertContent(*alert, view)) view->release();
   UPointCoords size;
   alert->getSize(size);
   alert->setSizeLimits(URectCoords{size.x, size.y, INT_MAX, INT_MAX});
-  alert->runAlert();
+  // The presenter shows it (tests answer it with their own); without one it does not run.
+  if (IAlertPresenter* presenter = FAlertFromThread::getPresenter()) presenter->runModal(alert);
   const int32_t answer = *result;
   running = nullptr;
   alert->release();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UWrappedText.h"
+#include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/UValue.h"
@@ -21,6 +24,7 @@
 #include "framework/ui/windows/dialogs/UCustomAlert.h"
 #include "framework/ui/widgets/UTextView.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
 
@@ -285,6 +289,42 @@ TEST_F(AlertTest, ACustomAlertBuildsItsTemplateWithItselfAsController) {
   EXPECT_EQ(factory.asked, "AlertExtras");
   EXPECT_EQ(factory.askedBy, &custom);
   ITemplateFactory::install(nullptr);
+}
+
+// A template text becomes the content with the alert as its controller: the scripted user's
+// tick reaches the alert's own value through the built box. The skin's description is left as it
+// was; a text without a template, or one that does not parse, leaves the alert without content.
+TEST_F(AlertTest, ACustomAlertBuildsItsTemplateTextApartFromTheSkinsDescription) {
+  struct Case {
+    const char* what;
+    const char* text;
+    bool built;
+  };
+  const Case cases[] = {
+      {"a template",
+       "<template name=\"extras\"><checkbox name=\"keep\" size=\"0,0,120,20\" title=\"Keep it\"/></template>", true},
+      {"no template", "<skin><templates/></skin>", false},
+      {"not a description", "<template name=\"extras\"><checkbox", false},
+  };
+  UIWizard& wizard = UIWizard::instance();
+  UIDescription* before = wizard.currentDescription();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedAlerts alerts;
+    alerts.scriptDialogs({{2, -1, 1}});
+    UCustomAlert custom;
+    custom.setTemplateText(c.text);
+    UValue* keep = custom.addBoolValue(nullptr, 0, "keep");
+    EXPECT_EQ(custom.run(nullptr, "Templated", "OK", "Cancel"), 2);
+    ASSERT_EQ(alerts.dialogs.size(), 1u);
+    const std::vector<std::string>& texts = alerts.dialogs[0].texts;
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Keep it") != texts.end(), c.built);
+    EXPECT_EQ(keep->getValue(), c.built ? 1 : 0);
+    EXPECT_EQ(wizard.currentDescription(), before);
+    if (before) {
+      EXPECT_EQ(before->findTemplate("extras"), nullptr);
+    }
+  }
 }
 
 TEST_F(AlertTest, TheLayersMessageBoxBecomesAnAlertWithTheMatchingAnswer) {
