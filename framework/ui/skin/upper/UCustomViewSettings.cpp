@@ -44,7 +44,7 @@ UWindow* windowOf(UView* view) { return view != nullptr ? dynamic_cast<UWindow*>
 const char* tr(const char* key) { return ITranslator::get().translate(key); }
 
 bool installSettingsMaker() {
-  UIDescription::setCustomSettingsMaker(&UCustomViewSettings::makeFromNode);
+  UCustomViewSettings::installMaker();
   return true;
 }
 
@@ -469,6 +469,8 @@ void UCustomViewSettings::viewReady(UView* view, CmObject* node) {
 
 // --- Made from the description ---------------------------------------------------------------------
 
+void UCustomViewSettings::installMaker() { UIDescription::setCustomSettingsMaker(&makeFromNode); }
+
 CmObject* UCustomViewSettings::makeFromNode(UIDescriptionNode& node) {
   auto* element = dynamic_cast<UICustomSettingsNode*>(&node);
   if (!element) return nullptr;
@@ -599,6 +601,8 @@ void UExtCustomViewSettings::layoutItems(URectCoords& size) {
     return;
   }
   layoutPlainItems(size);
+  // The values follow the views just made, as after a group layout.
+  updateStates();
 }
 
 bool UExtCustomViewSettings::getItemKey(UCustomSettingsItem* item, UKeyCode& out) {
