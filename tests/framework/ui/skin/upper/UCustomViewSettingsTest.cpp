@@ -32,7 +32,9 @@
 #include "framework/ui/views/tree/URowColumn.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -67,6 +69,7 @@ constexpr const char* kSkin = R"(<skin><resources>
   <template name="Fader" size="0,0,20,50"/>
   <template name="Left" size="0,0,60,50"/>
   <template name="Gone" size="0,0,10,50"/>
+  <template name="CustomViewSetup" size="0,0,300,200"/>
 </templates></skin>)";
 
 // The custom view's controller: values and conditions nobody else answers, and the messages.
@@ -177,7 +180,7 @@ const Case kCases[] = {
        EXPECT_TRUE(settings->restorePresetData(state));
        state->release();
        EXPECT_EQ(Fixture::order(*settings), "Header A -B");
-       EXPECT_EQ(f.menuOf(*settings), "2:Item A* 3:Item B | 1001:Show All 2001:Default | 1002:Wide");
+       EXPECT_EQ(f.menuOf(*settings), "2:Item A* 3:Item B | 1001:Show All 2001:Default | 1002:Wide | 2023:Setup...");
        // A fixed item moved by the stored state keeps the element's order.
        state = settings->storePresetData();
        Fixture::setEntry(*state, "Header", "Order", 2);
@@ -218,12 +221,17 @@ const Case kCases[] = {
        // A current variant shows its own view alone, and Show All brings the items back.
        f.choose(*settings, UCustomViewSettings::kFirstVariantTag);
        EXPECT_EQ(Fixture::subviewNames(*f.customView), (std::vector<std::string>{"Wide"}));
-       EXPECT_EQ(f.menuOf(*settings), "2:Item A 3:Item B | 1001:Show All 2001:Default | 1002:Wide*");
+       EXPECT_EQ(f.menuOf(*settings), "2:Item A 3:Item B | 1001:Show All 2001:Default | 1002:Wide* | 2023:Setup...");
        f.choose(*settings, UCustomViewSettings::kShowAllTag);
        EXPECT_EQ(settings->getCurrentVariant(), -1);
        EXPECT_EQ(Fixture::subviewNames(*f.customView), (std::vector<std::string>{"Header", "A", "B"}));
        // The items stand side by side from the origin.
        EXPECT_EQ(f.customView->getSubviews()[2]->getFrame().left, 140);
+       // The context menu pops up over the custom view and its choice is handled.
+       plat::ui::headless::answerPopupMenu("Item B");
+       settings->popupMenu(UPointCoords{5, 5});
+       EXPECT_EQ(Fixture::order(*settings), "Header A -B");
+       EXPECT_EQ(UMenu::getLastPopupItems().front(), "Item A");
        settings->release();
      }},
     {"at most 21 presets appear, tags 2002 to 2022, and choosing one restores it",
@@ -408,7 +416,10 @@ const Case kCases[] = {
 class CustomViewSettings : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
     previousMessenger = std::exchange(FMessenger::instance, &messenger);
+    controller = new UController(UController::kPluginMode);
+    GCommandManager::instance().reset();
     plat::ui::headless::setFailureReporter([](const std::string& what) { ADD_FAILURE() << what; });
     UCustomViewSettings::installMaker();
     folder = testing_support::makeTempFolder("customsettings");
@@ -427,11 +438,15 @@ class CustomViewSettings : public ::testing::TestWithParam<Case> {
     if (fixture.window) fixture.window->release();
     UIWizard::setActive(previous);
     messenger.discardPending();
+    GCommandManager::instance().reset();
+    delete controller;
     FMessenger::instance = previousMessenger;
     EXPECT_TRUE(plat::ui::headless::checkAnswersUsed());
+    plat::ui::shutdown();
   }
   FMessenger messenger;
   FMessenger* previousMessenger = nullptr;
+  UController* controller = nullptr;
   Fixture fixture;
   std::string folder;
   UIWizard* previous = nullptr;
