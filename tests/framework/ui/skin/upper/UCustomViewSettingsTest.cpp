@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +152,18 @@ struct Fixture {
     settings.handleMenuItem(item);
     menu->release();
   }
+  struct Edit {
+    const char* item;
+    const char* key;
+    int64_t number;
+  };
+  // The settings' own state with the edits, restored through the preset-data face.
+  static void restoreEdited(UCustomViewSettings& settings, std::initializer_list<Edit> edits) {
+    FAttributes* state = settings.storePresetData();
+    for (const Edit& edit : edits) setEntry(*state, edit.item, edit.key, edit.number);
+    EXPECT_TRUE(settings.restorePresetData(state));
+    state->release();
+  }
   static void setEntry(FAttributes& data, const char* item, const char* key, int64_t number) {
     CmObject* entry = data.getObject(item, "FAttributes");
     ASSERT_NE(entry, nullptr) << item;
@@ -174,19 +187,11 @@ const Case kCases[] = {
      [](Fixture& f) {
        UCustomViewSettings* settings = f.make("Mixer");
        ASSERT_TRUE(settings);
-       FAttributes* state = settings->storePresetData();
-       Fixture::setEntry(*state, "Header", "Hidden", 1);
-       Fixture::setEntry(*state, "B", "Hidden", 1);
-       EXPECT_TRUE(settings->restorePresetData(state));
-       state->release();
+       Fixture::restoreEdited(*settings, {{"Header", "Hidden", 1}, {"B", "Hidden", 1}});
        EXPECT_EQ(Fixture::order(*settings), "Header A -B");
        EXPECT_EQ(f.menuOf(*settings), "2:Item A* 3:Item B | 1001:Show All 2001:Default | 1002:Wide | 2023:Setup...");
        // A fixed item moved by the stored state keeps the element's order.
-       state = settings->storePresetData();
-       Fixture::setEntry(*state, "Header", "Order", 2);
-       Fixture::setEntry(*state, "B", "Order", 0);
-       settings->restorePresetData(state);
-       state->release();
+       Fixture::restoreEdited(*settings, {{"Header", "Order", 2}, {"B", "Order", 0}});
        EXPECT_EQ(Fixture::order(*settings), "Header A -B");
        settings->release();
      }},
@@ -194,16 +199,11 @@ const Case kCases[] = {
      [](Fixture& f) {
        UCustomViewSettings* settings = f.make("Mixer");
        ASSERT_TRUE(settings);
-       FAttributes* state = settings->storePresetData();
-       Fixture::setEntry(*state, "A", "Order", 2);
-       Fixture::setEntry(*state, "B", "Order", 1);
-       settings->restorePresetData(state);
+       Fixture::restoreEdited(*settings, {{"A", "Order", 2}, {"B", "Order", 1}});
        EXPECT_EQ(Fixture::order(*settings), "Header B A");
-       Fixture::setEntry(*state, "A", "Order", 1);
-       Fixture::setEntry(*state, "A", "Hidden", 1);
-       settings->restorePresetData(state);
+       // Now B stands at 1 and A claims 1 too.
+       Fixture::restoreEdited(*settings, {{"A", "Order", 1}, {"A", "Hidden", 1}});
        EXPECT_EQ(Fixture::order(*settings), "Header B -A");
-       state->release();
        settings->release();
      }},
     {"Show All is disabled while every item shows and no variant is current",
@@ -258,12 +258,7 @@ const Case kCases[] = {
      [](Fixture& f) {
        UCustomViewSettings* settings = f.make("Mixer");
        ASSERT_TRUE(settings);
-       FAttributes* state = settings->storePresetData();
-       Fixture::setEntry(*state, "A", "Order", 2);
-       Fixture::setEntry(*state, "B", "Order", 1);
-       Fixture::setEntry(*state, "B", "Hidden", 1);
-       settings->restorePresetData(state);
-       state->release();
+       Fixture::restoreEdited(*settings, {{"A", "Order", 2}, {"B", "Order", 1}, {"B", "Hidden", 1}});
        ASSERT_EQ(Fixture::order(*settings), "Header -B A");
        f.choose(*settings, UCustomViewSettings::kDefaultTag);
        EXPECT_EQ(Fixture::order(*settings), "Header A B");
@@ -413,7 +408,9 @@ const Case kCases[] = {
      }},
 };
 
-class CustomViewSettings : public ::testing::TestWithParam<Case> {
+// The headless layer with a messenger, a controller and an empty command manager of the test's
+// own; the fixture skin loaded into the active wizard; a custom view inside a window.
+class CustomViewSettingsPieces : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
@@ -438,10 +435,10 @@ class CustomViewSettings : public ::testing::TestWithParam<Case> {
     if (fixture.window) fixture.window->release();
     UIWizard::setActive(previous);
     messenger.discardPending();
+    EXPECT_TRUE(plat::ui::headless::checkAnswersUsed());
     GCommandManager::instance().reset();
     delete controller;
     FMessenger::instance = previousMessenger;
-    EXPECT_TRUE(plat::ui::headless::checkAnswersUsed());
     plat::ui::shutdown();
   }
   FMessenger messenger;
@@ -452,7 +449,48 @@ class CustomViewSettings : public ::testing::TestWithParam<Case> {
   UIWizard* previous = nullptr;
 };
 
+class CustomViewSettings : public CustomViewSettingsPieces, public ::testing::WithParamInterface<Case> {};
+
 TEST_P(CustomViewSettings, Behaves) { GetParam().run(fixture); }
+
+// The items' and groups' flag reads and indexes, and the settings' style words from the skin.
+TEST_F(CustomViewSettingsPieces, FlagsIndexesAndStyleWords) {
+  UCustomSettingsItem item("x", "X", "", UCustomSettingsItem::kFloating | UCustomSettingsItem::kFixed);
+  item.setHidden(true);
+  EXPECT_EQ(item.style, 0x23);
+  item.setHidden(false);
+  EXPECT_EQ(item.style, 0x21);
+  EXPECT_TRUE(item.isFloating());
+  EXPECT_FALSE(item.isSizable());
+  EXPECT_EQ(item.index, -1);
+
+  UCustomViewSettings settings("s");
+  for (const char* name : {"a", "b", "c"}) settings.addItem(new UCustomSettingsItem(name, name, "", 0));
+  EXPECT_EQ(settings.itemAt(2)->index, 2);
+  EXPECT_TRUE(UCustomSettingsGroup("g", "", 0, 0).isTopLevel());
+  EXPECT_FALSE(UCustomSettingsGroup("g", "top", 0, 0).isTopLevel());
+
+  struct Row {
+    const char* name;
+    bool extended, commands, vertical, noMenu;
+    int32_t items, variants;
+  };
+  for (const Row& row : {Row{"Mixer", false, false, false, false, 3, 1}, Row{"Strip", true, true, false, false, 3, 2},
+                         Row{"Rack", true, false, false, false, 3, 0}}) {
+    CmObject* made = fixture.wizard.getDescription()->getCustomSettings(row.name);
+    auto* read = dynamic_cast<UCustomViewSettings*>(made);
+    ASSERT_NE(read, nullptr) << row.name;
+    EXPECT_EQ(read->isExtended(), row.extended) << row.name;
+    EXPECT_EQ(dynamic_cast<UExtCustomViewSettings*>(read) != nullptr, row.extended) << row.name;
+    EXPECT_EQ(read->hasCommands(), row.commands) << row.name;
+    EXPECT_EQ(read->isVertical(), row.vertical) << row.name;
+    EXPECT_EQ(read->hasNoMenu(), row.noMenu) << row.name;
+    EXPECT_EQ(read->getItems().count(), row.items) << row.name;
+    EXPECT_EQ(read->getVariants().count(), row.variants) << row.name;
+    read->release();
+  }
+  EXPECT_EQ(fixture.wizard.getDescription()->getCustomSettings("Nobody"), nullptr);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, CustomViewSettings, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
