@@ -37,6 +37,7 @@
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/skin/upper/HeadlessLayer.h"
 
 namespace {
 
@@ -410,13 +411,11 @@ const Case kCases[] = {
 
 // The headless layer with a messenger, a controller and an empty command manager of the test's
 // own; the fixture skin loaded into the active wizard; a custom view inside a window.
-class CustomViewSettingsPieces : public ::testing::Test {
+class CustomViewSettingsPieces : public skin_upper_test::HeadlessLayer {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    previousMessenger = std::exchange(FMessenger::instance, &messenger);
-    controller = new UController(UController::kPluginMode);
-    GCommandManager::instance().reset();
+    HeadlessLayer::SetUp();
+    if (HasFatalFailure()) return;
     plat::ui::headless::setFailureReporter([](const std::string& what) { ADD_FAILURE() << what; });
     UCustomViewSettings::installMaker();
     folder = testing_support::makeTempFolder("customsettings");
@@ -436,14 +435,8 @@ class CustomViewSettingsPieces : public ::testing::Test {
     UIWizard::setActive(previous);
     messenger.discardPending();
     EXPECT_TRUE(plat::ui::headless::checkAnswersUsed());
-    GCommandManager::instance().reset();
-    delete controller;
-    FMessenger::instance = previousMessenger;
-    plat::ui::shutdown();
+    HeadlessLayer::TearDown();
   }
-  FMessenger messenger;
-  FMessenger* previousMessenger = nullptr;
-  UController* controller = nullptr;
   Fixture fixture;
   std::string folder;
   UIWizard* previous = nullptr;
