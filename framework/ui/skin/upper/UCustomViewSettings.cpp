@@ -437,13 +437,7 @@ void UCustomViewSettings::popupMenu(const UPointCoords& where) {
 
 // --- The controller interface ----------------------------------------------------------------------
 
-int32_t UCustomViewSettings::handleMessage(FMessage& message) {
-  if (message.isMessage("MenuSelect")) {
-    handleMenuItem(dynamic_cast<UMenuItem*>(message.getObject("MenuItem")));
-    return 1;
-  }
-  return CmObject::handleMessage(message);
-}
+int32_t UCustomViewSettings::handleMessage(FMessage& message) { return CmObject::handleMessage(message); }
 
 UValue* UCustomViewSettings::findValue(const char* valueName) { return parent ? parent->findValue(valueName) : nullptr; }
 
@@ -574,6 +568,9 @@ bool UExtCustomViewSettings::complete() {
 void UExtCustomViewSettings::resetState() {
   closeFloatingWindows();
   UCustomViewSettings::resetState();
+  // The custom view released the item views it held; floating ones live in their own windows.
+  for (int32_t i = 0; customView && i < items.count(); ++i)
+    if (auto* item = dynamic_cast<UExtCustomSettingsItem*>(itemAt(i)); item && !item->isFloating()) item->setView(nullptr);
 }
 
 void UExtCustomViewSettings::restore() {
@@ -729,6 +726,10 @@ int32_t UExtCustomViewSettings::handleMessage(FMessage& message) {
     auto* item = dynamic_cast<UExtCustomSettingsItem*>(message.getObject("Item"));
     if (!item) return -1;
     setItemVisible(item, item->value.getValue() != 0);
+    return 1;
+  }
+  if (message.isMessage("MenuSelect")) {
+    handleMenuItem(dynamic_cast<UMenuItem*>(message.getObject("MenuItem")));
     return 1;
   }
   if (message.isMessage("SetVariant")) {

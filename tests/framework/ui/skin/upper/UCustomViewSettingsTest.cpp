@@ -333,6 +333,13 @@ const Case kCases[] = {
        EXPECT_EQ(Fixture::send(*settings, "Interpret", nullptr), -1);
        // The menu shows the key; a second settings object adds no second key.
        EXPECT_NE(f.menuOf(*settings).find("2:Left*"), std::string::npos);
+       // A menu choice arriving as a message is handled the same way.
+       UMenu* menu = settings->buildMenu();
+       FMessage select("MenuSelect");
+       select.setObject("MenuItem", menu->findItem(2), false);
+       EXPECT_EQ(settings->handleMessage(select), 1);
+       menu->release();
+       EXPECT_EQ(Fixture::order(*settings), "Fader -Left Gone");
        auto* again = f.make<UExtCustomViewSettings>("Strip");
        keys.clear();
        manager.findKeyCommands("Strip View", "Show Left", keys);
