@@ -19,29 +19,17 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
+#include "tests/common/commands/CommandLayer.h"
 
 namespace command_test {
 
-// The layer on the headless back end, a messenger of the test's own and a controller.
-class Layer : public ::testing::Test {
+// The shared headless command layer, with no limit on nested action processing.
+class Layer : public HeadlessCommandLayer {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    previousMessenger = std::exchange(FMessenger::instance, &messenger);
-    controller = new UController(UController::kPluginMode);
-    GCommandManager::instance().reset();
+    HeadlessCommandLayer::SetUp();
     GActionProcessorBase::depthLimit = -1;
   }
-  void TearDown() override {
-    GCommandManager::instance().reset();
-    delete controller;
-    FMessenger::instance = previousMessenger;
-    plat::ui::shutdown();
-  }
-
-  FMessenger messenger;
-  FMessenger* previousMessenger = nullptr;
-  UController* controller = nullptr;
 };
 
 // Records every action message; answers `answer` to "Interpret" and `canAnswer` to

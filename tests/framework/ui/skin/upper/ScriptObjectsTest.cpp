@@ -108,7 +108,7 @@ class CommandRecorder : public CmObject {
 class Scripts : public skin_upper_test::HeadlessLayer {
  protected:
   void SetUp() override {
-    HeadlessLayer::SetUp();
+    skin_upper_test::HeadlessLayer::SetUp();
     if (HasFatalFailure()) return;
     script_test::reset();
     installUIScriptHooks();
@@ -119,7 +119,7 @@ class Scripts : public skin_upper_test::HeadlessLayer {
     destroyUIScriptContext();
     EXPECT_EQ(log().contextsAlive, 0);
     EXPECT_EQ(ScriptEngineRegistry::getShared(), nullptr);
-    HeadlessLayer::TearDown();
+    skin_upper_test::HeadlessLayer::TearDown();
   }
   // A "Console" made the way the engine makes one, through the global's descriptor.
   IScriptObject* createdConsole() {

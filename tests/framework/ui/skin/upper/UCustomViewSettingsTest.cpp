@@ -421,7 +421,7 @@ const Case kCases[] = {
 class CustomViewSettingsPieces : public skin_upper_test::HeadlessLayer {
  protected:
   void SetUp() override {
-    HeadlessLayer::SetUp();
+    skin_upper_test::HeadlessLayer::SetUp();
     if (HasFatalFailure()) return;
     plat::ui::headless::setFailureReporter([](const std::string& what) { ADD_FAILURE() << what; });
     UCustomViewSettings::installMaker();
@@ -442,7 +442,7 @@ class CustomViewSettingsPieces : public skin_upper_test::HeadlessLayer {
     UIWizard::setActive(previous);
     messenger.discardPending();
     EXPECT_TRUE(plat::ui::headless::checkAnswersUsed());
-    HeadlessLayer::TearDown();
+    skin_upper_test::HeadlessLayer::TearDown();
   }
   Fixture fixture;
   std::string folder;
