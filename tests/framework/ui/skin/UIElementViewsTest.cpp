@@ -24,6 +24,7 @@
 #include "framework/ui/skin/UIEventCollection.h"
 #include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/skin/UIWizard.h"
+#include "tests/framework/ui/skin/SkinImagesFixture.h"
 #include "framework/ui/views/controls/UTextDisplay.h"
 #include "framework/ui/views/controls/ULinkView.h"
 #include "framework/ui/views/tree/UView.h"
@@ -90,10 +91,7 @@ class RecordingController : public FControllerInterface {
 class ElementViews : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    UScheme::prepareProcessSchemes();
-    UBitmapFileHandler::registerHandler();
-    GDIGraphicHandler::startUp();
+    skin_test::startImages();
     UScheme& scheme = *UScheme::getCurrent();
     scheme.setMetric(UScheme::kButtonWidth, kButtonWidth);
     scheme.setMetric(UScheme::kButtonHeight, kButtonHeight);
@@ -109,9 +107,7 @@ class ElementViews : public ::testing::Test {
   }
   void TearDown() override {
     UIEventCollection::instance().clear();
-    releaseImageHandlers();
-    UScheme::releaseProcessSchemes();
-    plat::ui::shutdown();
+    skin_test::stopImages();
   }
 
   // Loads a skin whose template "t" holds the elements, with or without the fixture's resources.
