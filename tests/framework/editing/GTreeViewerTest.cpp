@@ -1,0 +1,343 @@
+// The tree viewer: its rows and their geometry, the selection of rows with the mouse and the
+// keys, expansion through the expander boxes and the keys, the focus entry and the open folder,
+// hover and the "Entry Selected" announcement. Presses and keys run on the headless timeline.
+#include "framework/editing/GTreeViewer.h"
+
+#include <string>
+#include <vector>
+
+#include "framework/editing/GTree.h"
+#include "framework/editing/GTreeEntry.h"
+#include "framework/ui/windows/UDocWindow.h"
+#include "tests/framework/ui/windows/NativeWindowFixture.h"
+
+namespace native_window_test {
+namespace {
+
+class HoverInformer : public GTreeInformer {
+ public:
+  using GTreeInformer::GTreeInformer;
+  void hover(GTreeEntry* entry, int32_t row, int32_t column) override { heard.push_back({entry, row, column}); }
+  struct Heard {
+    GTreeEntry* entry;
+    int32_t row;
+    int32_t column;
+  };
+  std::vector<Heard> heard;
+};
+
+// Records the "Entry Selected" messages the viewers send.
+class AnnouncedWindow : public UDocWindow {
+ public:
+  AnnouncedWindow() : UDocWindow(URectCoords{100, 100, 500, 500}, 0, "Trees") {}
+  int32_t handleMessage(FMessage& message) override {
+    if (message.isMessage("Entry Selected")) {
+      announced.push_back(dynamic_cast<GTreeEntry*>(message.getObject("Entry")));
+      viewers.push_back(message.getObject("Viewer"));
+      return 1;
+    }
+    return UDocWindow::handleMessage(message);
+  }
+  std::vector<GTreeEntry*> announced;
+  std::vector<CmObject*> viewers;
+};
+
+class GTreeViewerTest : public NativeWindowTest {
+ protected:
+  // Root: A (A1, A2 (A2x)), B (B1), then the leaves L0 … L11.
+  void SetUp() override {
+    NativeWindowTest::SetUp();
+    tree = new GTree("Root", nullptr, 0);
+    GTreeEntry* root = tree->getRoot();
+    a = tree->addNamedEntry(root, "A", -1);
+    a1 = tree->addNamedEntry(a, "A1", -1);
+    a2 = tree->addNamedEntry(a, "A2", -1);
+    a2x = tree->addNamedEntry(a2, "A2x", -1);
+    b = tree->addNamedEntry(root, "B", -1);
+    tree->addNamedEntry(b, "B1", -1);
+    for (int32_t i = 0; i < 12; ++i) {
+      GTreeEntry* leaf = tree->addNamedEntry(root, ("L" + std::to_string(i)).c_str(), -1);
+      leaf->setFlag(GTreeEntry::kMayHaveSubEntries, false);
+      leaves.push_back(leaf);
+    }
+    informer = new HoverInformer(tree, 0);
+    window = new AnnouncedWindow;
+    window->open();
+    drain();
+  }
+  void TearDown() override {
+    window->close();
+    drain();
+    informer->release();
+    tree->release();
+    NativeWindowTest::TearDown();
+  }
+  // A viewer of 160 visible pixels: a page of 10 rows.
+  GTreeViewer* makeViewer(uint32_t options) {
+    auto* viewer = new GTreeViewer(URectCoords{10, 10, 310, 170}, informer, options);
+    window->addSubview(viewer);
+    controller->setFocusView(viewer);
+    drain();
+    return viewer;
+  }
+  void dropViewer(GTreeViewer* viewer) {
+    window->removeSubview(viewer);
+    viewer->release();
+  }
+  ui::Point screenOf(const GTreeViewer& viewer, UPointCoords p) const {
+    viewer.localToScreen(p);
+    return ui::Point{p.x, p.y};
+  }
+  // The controller follows the pointer from its idle pass (the fixture runs the passes).
+  void moveAndIdle(ui::Point to) {
+    hl::moveTo(to);
+    drain();
+    controller->onIdle(false);
+  }
+  void pressKey(uint32_t vk, bool shift = false) {
+    if (shift) hl::keyDown(ui::VK_SHIFT);
+    hl::key(vk, hl::KeySide::Extended);
+    if (shift) hl::keyUp(ui::VK_SHIFT);
+    drain();
+  }
+  static std::vector<std::string> selectedNames(GTreeViewer& viewer) {
+    std::vector<std::string> out;
+    CmAutoDelete<CmIterator> it(viewer.getSelection()->newSelectionIterator());
+    while (it && !it->done()) out.emplace_back(viewer.getTree()->getEntryName(static_cast<GTreeEntry*>(it->next())));
+    return out;
+  }
+  int32_t focusRow(GTreeViewer& viewer) const { return viewer.rowOfEntry(viewer.getFocusEntry()); }
+
+  GTree* tree = nullptr;
+  HoverInformer* informer = nullptr;
+  AnnouncedWindow* window = nullptr;
+  GTreeEntry* a = nullptr;
+  GTreeEntry* a1 = nullptr;
+  GTreeEntry* a2 = nullptr;
+  GTreeEntry* a2x = nullptr;
+  GTreeEntry* b = nullptr;
+  std::vector<GTreeEntry*> leaves;
+};
+
+TEST_F(GTreeViewerTest, WithHideRootRowZeroIsTheRootsFirstChildOneLevelIn) {
+  struct Case {
+    uint32_t options;
+    const char* firstRow;
+    int32_t depth;
+    int32_t rows;
+  };
+  const Case cases[] = {{0x2, "A", 1, 14}, {0x0, "Root", 0, 15}};
+  for (const Case& c : cases) {
+    GTreeViewer* viewer = makeViewer(c.options);
+    TreeRow row;
+    row.index = 0;
+    ASSERT_TRUE(viewer->locateRow(row));
+    EXPECT_STREQ(tree->getEntryName(row.entry), c.firstRow);
+    EXPECT_EQ(row.depth, c.depth);
+    EXPECT_EQ(viewer->getRowCount(), c.rows);  // the root is expanded, its children are not
+    EXPECT_EQ(viewer->rowTop(1), 22);
+    EXPECT_EQ(viewer->rowAt(22), 1);
+    dropViewer(viewer);
+  }
+  GTreeViewer* viewer = makeViewer(0x2);
+  EXPECT_EQ(viewer->entryLeft(1), 31);  // the icon cell
+  EXPECT_EQ(viewer->entryLeft(1) + viewer->iconWidthOf(a), 51);  // the text
+  EXPECT_EQ(viewer->iconWidthOf(leaves[0]), 0);
+  TreeRow missing;
+  missing.index = 99;
+  EXPECT_FALSE(viewer->locateRow(missing));
+  dropViewer(viewer);
+}
+
+TEST_F(GTreeViewerTest, CollapsingTheFocusEntrysAncestorLeavesExactlyThatEntrySelectedAndFocused) {
+  GTreeViewer* viewer = makeViewer(0x2);
+  tree->setExpanded(a, true);
+  viewer->setFocusEntry(a1, false, true);
+  ASSERT_EQ(viewer->getFocusEntry(), a1);
+  // A's expander box: x 31 − 19 … 31 − 10 on row 0.
+  hl::click(screenOf(*viewer, {16, viewer->rowTop(0) + 7}));
+  drain();
+  EXPECT_FALSE(a->isExpanded());
+  EXPECT_EQ(viewer->getFocusEntry(), a);
+  EXPECT_EQ(selectedNames(*viewer), std::vector<std::string>{"A"});
+  EXPECT_EQ(viewer->getOpenFolder(), a);
+  EXPECT_TRUE(a->hasFlag(GTreeEntry::kMarked));
+
+  hl::click(screenOf(*viewer, {16, viewer->rowTop(0) + 7}));  // and open again: nothing else changes
+  drain();
+  EXPECT_TRUE(a->isExpanded());
+  EXPECT_EQ(selectedNames(*viewer), std::vector<std::string>{"A"});
+  dropViewer(viewer);
+}
+
+TEST_F(GTreeViewerTest, ArrowAndPageKeysMoveTheFocusRow) {
+  struct Case {
+    const char* what;
+    bool expandA;
+    int32_t startRow;
+    uint32_t key;
+    int32_t expectedRow;
+  };
+  // Rows with A collapsed: A 0, B 1, L0 2 … L11 13; with A expanded A1 and A2 come after A.
+  const Case cases[] = {
+      {"Left on a collapsed entry goes to the parent", true, 1, ui::VK_LEFT, 0},
+      {"Right on an expanded entry goes one row down", true, 0, ui::VK_RIGHT, 1},
+      {"Right on an entry without sub-entries goes one row down", false, 2, ui::VK_RIGHT, 3},
+      {"PgDown from the last row stays", false, 13, ui::VK_NEXT, 13},
+      {"PgUp from row 2 goes to row 0", false, 2, ui::VK_PRIOR, 0},
+      {"PgDown from row 0 goes one page down", false, 0, ui::VK_NEXT, 10},
+      {"Down moves one row", false, 4, ui::VK_DOWN, 5},
+      {"Up from row 0 stays", false, 0, ui::VK_UP, 0},
+      {"End goes to the last row", false, 3, ui::VK_END, 13},
+      {"Home goes to row 0", false, 7, ui::VK_HOME, 0},
+  };
+  for (const Case& c : cases) {
+    GTreeViewer* viewer = makeViewer(0x2);
+    tree->setExpanded(a, c.expandA);
+    ASSERT_TRUE(viewer->selectRowAt(c.startRow, true)) << c.what;
+    pressKey(c.key);
+    EXPECT_EQ(focusRow(*viewer), c.expectedRow) << c.what;
+    EXPECT_EQ(viewer->getSelection()->count(), 1) << c.what;
+    EXPECT_EQ(a->isExpanded(), c.expandA) << c.what;
+    dropViewer(viewer);
+  }
+}
+
+TEST_F(GTreeViewerTest, RightExpandsACollapsedFolderAndLeftCollapsesItAgain) {
+  GTreeViewer* viewer = makeViewer(0x2);
+  viewer->setFocusEntry(b, false, true);
+  tree->setExpanded(b, false);
+  pressKey(ui::VK_RIGHT);
+  EXPECT_TRUE(b->isExpanded());
+  EXPECT_EQ(viewer->getFocusEntry(), b);
+  pressKey(ui::VK_LEFT);
+  EXPECT_FALSE(b->isExpanded());
+  EXPECT_EQ(viewer->getFocusEntry(), b);
+  dropViewer(viewer);
+}
+
+TEST_F(GTreeViewerTest, ShiftDownSelectsTwoRowsAndShiftUpRestoresOne) {
+  GTreeViewer* viewer = makeViewer(0x2 | 0x10);
+  viewer->selectRowAt(3, true);
+  ASSERT_EQ(selectedNames(*viewer), std::vector<std::string>{"L1"});
+  pressKey(ui::VK_DOWN, true);
+  EXPECT_EQ(selectedNames(*viewer), (std::vector<std::string>{"L1", "L2"}));
+  pressKey(ui::VK_UP, true);
+  EXPECT_EQ(selectedNames(*viewer), std::vector<std::string>{"L1"});
+  pressKey(ui::VK_UP, true);  // above the anchor: the range grows upwards
+  EXPECT_EQ(selectedNames(*viewer), (std::vector<std::string>{"L1", "L0"}));
+  EXPECT_EQ(viewer->getFocusEntry(), leaves[1]);
+  dropViewer(viewer);
+
+  GTreeViewer* single = makeViewer(0x2);  // without multiSelect Shift does not extend
+  single->selectRowAt(3, true);
+  pressKey(ui::VK_DOWN, true);
+  EXPECT_EQ(selectedNames(*single), std::vector<std::string>{"L1"});
+  dropViewer(single);
+}
+
+TEST_F(GTreeViewerTest, SetFocusEntryExpandsEveryAncestorAndMarksTheOpenFolder) {
+  GTreeViewer* viewer = makeViewer(0x2);
+  ASSERT_FALSE(a->isExpanded());
+  viewer->setFocusEntry(a2x, false, true);
+  EXPECT_TRUE(a->isExpanded());
+  EXPECT_TRUE(a2->isExpanded());
+  EXPECT_EQ(viewer->getFocusEntry(), a2x);
+  EXPECT_EQ(viewer->getOpenFolder(), a2x);  // it may have children of its own
+  EXPECT_TRUE(a2x->hasFlag(GTreeEntry::kMarked));
+  EXPECT_EQ(viewer->rowOfEntry(a2x), 3);
+  EXPECT_EQ(selectedNames(*viewer), std::vector<std::string>{"A2x"});
+
+  viewer->setFocusEntry(leaves[0], true, true);  // a leaf: its parent is the open folder
+  EXPECT_EQ(viewer->getOpenFolder(), tree->getRoot());
+  EXPECT_FALSE(a2x->hasFlag(GTreeEntry::kMarked));
+  EXPECT_FALSE(a2->isExpanded());  // closeOld collapsed the old path
+  EXPECT_FALSE(a->isExpanded());
+  dropViewer(viewer);
+}
+
+TEST_F(GTreeViewerTest, AClickAnnouncesTheEntryOnlyWhenTheViewerSaysSo) {
+  for (const uint32_t flags : {0u, static_cast<uint32_t>(GViewer::kAnnouncesSelection)}) {
+    window->announced.clear();
+    GTreeViewer* viewer = makeViewer(0x2);
+    viewer->setViewerFlags(flags);
+    hl::click(screenOf(*viewer, {60, viewer->rowTop(1) + 5}));
+    drain();
+    EXPECT_EQ(viewer->getFocusEntry(), b);
+    if (flags) {
+      EXPECT_EQ(window->announced, std::vector<GTreeEntry*>{b});
+      EXPECT_EQ(window->viewers, std::vector<CmObject*>{viewer});
+    } else {
+      EXPECT_TRUE(window->announced.empty());
+    }
+    window->viewers.clear();
+    dropViewer(viewer);
+  }
+}
+
+TEST_F(GTreeViewerTest, HoverTellsTheInformerTheRowAndNoneOnLeaving) {
+  GTreeViewer* viewer = makeViewer(0x2 | 0x8000);
+  moveAndIdle(screenOf(*viewer, {60, viewer->rowTop(1) + 4}));  // enters the viewer
+  moveAndIdle(screenOf(*viewer, {60, viewer->rowTop(2) + 4}));
+  ASSERT_FALSE(informer->heard.empty());
+  EXPECT_EQ(informer->heard.back().entry, leaves[0]);
+  EXPECT_EQ(informer->heard.back().row, 2);
+  EXPECT_EQ(informer->heard.back().column, 0);
+  moveAndIdle(ui::Point{480, 480});
+  EXPECT_EQ(informer->heard.back().entry, nullptr);
+  EXPECT_EQ(informer->heard.back().row, -1);
+  EXPECT_EQ(informer->heard.back().column, -1);
+  dropViewer(viewer);
+
+  informer->heard.clear();
+  GTreeViewer* quiet = makeViewer(0x2);
+  moveAndIdle(screenOf(*quiet, {60, quiet->rowTop(1) + 4}));
+  moveAndIdle(screenOf(*quiet, {60, quiet->rowTop(2) + 4}));
+  EXPECT_TRUE(informer->heard.empty());
+  dropViewer(quiet);
+}
+
+TEST_F(GTreeViewerTest, AClickBelowTheLastRowClearsFocusAndSelection) {
+  GTreeViewer* viewer = makeViewer(0x2);
+  tree->setExpanded(b, false);
+  // Only four rows: collapse to make room below them.
+  for (size_t i = 2; i < leaves.size(); ++i) leaves[i]->setFlag(GTreeEntry::kMayHaveSubEntries, false);
+  viewer->selectRowAt(1, true);
+  ASSERT_EQ(viewer->getSelection()->count(), 1);
+  EXPECT_FALSE(viewer->mouseDown({60, viewer->rowTop(40)}));
+  EXPECT_EQ(viewer->getFocusEntry(), nullptr);
+  EXPECT_TRUE(viewer->getSelection()->isEmpty());
+  dropViewer(viewer);
+}
+
+TEST(GTreeSelection, KeepsTheOrderOfAddingAndAnswersForTheEntriesData) {
+  GTree tree("Root", nullptr, 0);
+  CmString data("object");
+  GTreeEntry* first = tree.addNamedEntry(tree.getRoot(), "first", -1);
+  GTreeEntry* second = tree.addEntry(tree.getRoot(), &data, nullptr, -1);
+  GTreeSelection selection;
+  EXPECT_TRUE(selection.add(second));
+  EXPECT_TRUE(selection.add(first));
+  EXPECT_FALSE(selection.add(first));
+  EXPECT_FALSE(selection.add(nullptr));
+  EXPECT_EQ(selection.getAnchor(), second);
+  EXPECT_EQ(selection.getMovingEnd(), first);
+  EXPECT_TRUE(selection.contains(&data));
+  EXPECT_TRUE(selection.contains(first));
+  std::vector<CmObject*> objects;
+  CmAutoDelete<CmIterator> it(selection.newIterator());
+  while (!it->done()) objects.push_back(it->next());
+  EXPECT_EQ(objects, (std::vector<CmObject*>{&data, first}));
+  CmString absent("absent");
+  EXPECT_FALSE(selection.remove(&absent));
+  EXPECT_EQ(selection.count(), 2);
+  EXPECT_TRUE(selection.remove(second));
+  EXPECT_EQ(selection.count(), 1);
+  GTreeSelection copy(selection);
+  selection.removeAll();
+  EXPECT_EQ(copy.count(), 1);
+  EXPECT_EQ(copy.getAnchor(), first);
+}
+
+}  // namespace
+}  // namespace native_window_test
