@@ -8,6 +8,7 @@
 
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
+#include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
@@ -73,8 +74,8 @@ class GTreeViewerTest : public NativeWindowTest {
     NativeWindowTest::TearDown();
   }
   // A viewer of 160 visible pixels: a page of 10 rows.
-  GTreeViewer* makeViewer(uint32_t options) {
-    auto* viewer = new GTreeViewer(URectCoords{10, 10, 310, 170}, informer, options);
+  GTreeViewer* makeViewer(uint32_t options, const URectCoords& frame = URectCoords{10, 10, 310, 170}) {
+    auto* viewer = new GTreeViewer(frame, informer, options);
     window->addSubview(viewer);
     controller->setFocusView(viewer);
     drain();
@@ -308,6 +309,57 @@ TEST_F(GTreeViewerTest, AClickBelowTheLastRowClearsFocusAndSelection) {
   EXPECT_EQ(viewer->getFocusEntry(), nullptr);
   EXPECT_TRUE(viewer->getSelection()->isEmpty());
   dropViewer(viewer);
+}
+
+// Row 0 is A (depth 1, x 31, top 6): its expander box is (12, 9, 21, 18), its folder cell (31, 6).
+TEST_F(GTreeViewerTest, RowsDrawTheirExpanderBoxesFolderIconsSelectionAndFocusWhereTheRulesPutThem) {
+  constexpr uint32_t kBehind = 0x3060A0;
+  window->addSubview(new ColourView(URectCoords{0, 0, 400, 400}, kBehind));
+  const GTreeStyle& style = informer->getStyle();
+  struct Case {
+    uint32_t options;
+    bool expandA;
+  };
+  for (const Case& c : {Case{0x2, false}, Case{0x2, true}, Case{0x2 | 0x4000, false}}) {
+    tree->setExpanded(a, c.expandA);
+    GTreeViewer* viewer = makeViewer(c.options, URectCoords{0, 0, 300, 300});
+    const int32_t leafRow = c.expandA ? 4 : 2;
+    viewer->selectRowAt(leafRow, true);  // L0: a leaf, no icon
+    window->invalidateAll();
+    drain();
+    const ui::Surface shot = hl::capture(window->getHandle());
+    const uint32_t background = c.options & 0x4000 ? kBehind : style.getBrush().getColor().toRgb();
+    EXPECT_EQ(shot.rgbAt(290, 290) & 0xFFFFFF, background) << c.options;
+    EXPECT_EQ(shot.rgbAt(12, 9) & 0xFFFFFF, style.lineColor.toRgb()) << "box frame";
+    EXPECT_EQ(shot.rgbAt(13, 10) & 0xFFFFFF, style.expanderColor.toRgb()) << "box inside";
+    EXPECT_EQ(shot.rgbAt(15, 13) & 0xFFFFFF, 0u) << "minus bar";
+    EXPECT_EQ(shot.rgbAt(16, 12) & 0xFFFFFF, c.expandA ? style.expanderColor.toRgb() : 0u) << "plus bar";
+    EXPECT_EQ(shot.rgbAt(41, 16) & 0xFFFFFF, style.color5.toRgb()) << "folder";
+    EXPECT_EQ(shot.rgbAt(34, 10) & 0xFFFFFF, UColor::named(UColor::kGray80).toRgb()) << "folder outline";
+    const int32_t leafTop = viewer->rowTop(leafRow);
+    EXPECT_EQ(shot.rgbAt(33, leafTop + 2) & 0xFFFFFF, style.selectionBackground.toRgb()) << "selected name";
+    EXPECT_EQ(shot.rgbAt(31, leafTop) & 0xFFFFFF, style.focusColor.toRgb()) << "focus frame";
+    dropViewer(viewer);
+  }
+}
+
+// Our windows defer drawing unless they own a device, and a transparent viewer always invalidates.
+TEST_F(GTreeViewerTest, ASingleRowIsRedrawnByInvalidatingItGrownByOnePixel) {
+  for (const uint32_t options : {0x2u, 0x2u | 0x4000u}) {
+    GTreeViewer* viewer = makeViewer(options, URectCoords{0, 0, 300, 300});
+    drain();
+    ui::Rect pending{};
+    ASSERT_FALSE(ui::getUpdateRect(window->getHandle(), &pending, false));
+    TreeRow row;
+    row.index = 3;
+    ASSERT_TRUE(viewer->locateRow(row));
+    viewer->redrawRow(row, true, false);
+    ASSERT_TRUE(ui::getUpdateRect(window->getHandle(), &pending, false)) << options;
+    EXPECT_EQ(pending.top, viewer->rowTop(3) - 1) << options;
+    EXPECT_EQ(pending.bottom, viewer->rowTop(3) + 17) << options;
+    drain();
+    dropViewer(viewer);
+  }
 }
 
 TEST(GTreeSelection, KeepsTheOrderOfAddingAndAnswersForTheEntriesData) {
