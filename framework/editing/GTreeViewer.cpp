@@ -15,6 +15,7 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UPolygon.h"
+#include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/tree/UScrollView.h"
 
 namespace {
@@ -214,6 +215,88 @@ bool GTreeViewerBase::entryAtPoint(const UPointCoords& where, GTreeEntry*& entry
   return true;
 }
 
+bool GTreeViewerBase::getContentRect(URectCoords& out) const {
+  GTree* tree = getTree();
+  out = URectCoords{0, 0, 0, 2 * topMargin};
+  if (!tree || !informer) return false;
+  UOffscreen* measuring = UOffscreen::measuringDevice();
+  if (measuring) measuring->setFont(informer->getStyle().getFont());
+  GTreeIterator rows(*tree, showsLeaves() ? kRowsWithLeaves : kFolderRows);
+  int32_t count = 0;
+  while (!rows.isDone()) {
+    const int32_t depth = rows.getDepth();
+    GTreeEntry* entry = rows.next();
+    int32_t right = entryLeft(depth) + iconWidthOf(entry);
+    const char* name = tree->getEntryName(entry);
+    if (name && *name && measuring) right += measuring->getTextWidth(name) + 4;
+    out.right = std::max(out.right, right);
+    if (!(treeFlags & kHideRoot) || entry != tree->getRoot()) ++count;
+  }
+  out.bottom = 2 * topMargin + kRowHeight * count;
+  return true;
+}
+
+void GTreeViewerBase::updateContentSize(bool, bool) {
+  URectCoords content;
+  getContentRect(content);
+  int32_t width = content.width();
+  int32_t height = content.height();
+  if (UView* enclosing = getParent()) {
+    width = std::max(width, enclosing->getWidth());
+    height = std::max(height, enclosing->getHeight());
+  }
+  const URect& frame = getFrame();
+  setFrame(URectCoords{frame.left, frame.top, frame.left + width, frame.top + height}, isAttached());
+}
+
+void GTreeViewerBase::attached(UView* parent) {
+  if (getScrollView()) updateContentSize(false, true);
+  GViewer::attached(parent);
+}
+
+void GTreeViewerBase::selectEntries(const CmContainer& entries, bool scroll) {
+  if (entries.count() == 1) {
+    setFocusEntry(dynamic_cast<GTreeEntry*>(entries.at(0)), false, scroll);
+    return;
+  }
+  GSelection* selection = getSelection();
+  selection->setNotify(false);
+  selection->removeAll();
+  focusEntry = entries.count() > 0 ? dynamic_cast<GTreeEntry*>(entries.at(0)) : nullptr;
+  CmAutoDelete<CmIterator> it(entries.newIterator());
+  while (it && !it->done()) selection->add(it->next());
+  selection->setNotify(true);
+  URectCoords bounds;
+  if (scroll && isAttached() && getSelectionBounds(*selection, bounds)) scrollRectVisible(bounds);
+  invalidateAll();
+}
+
+void GTreeViewerBase::selectObjects(const CmContainer& objects) {
+  GTree* tree = getTree();
+  if (!tree) return;
+  std::vector<GTreeEntry*> found;
+  CmAutoDelete<CmIterator> it(objects.newIterator());
+  while (it && !it->done())
+    if (GTreeEntry* entry = tree->findEntry(it->next())) found.push_back(entry);
+  if (found.empty()) return;
+  tree->expandAll(false);
+  tree->setExpanded(tree->getRoot(), true);
+  GSelection* selection = getSelection();
+  selection->setNotify(false);
+  selection->removeAll();
+  for (GTreeEntry* entry : found) {
+    selection->add(entry);
+    for (GTreeEntry* up = entry->getParentEntry(); up; up = up->getParentEntry())
+      if (!up->isExpanded()) tree->setExpanded(up, true);
+  }
+  selection->setNotify(true);
+  if (getScrollView()) updateContentSize(false, true);
+  focusEntry = found.front();
+  const int32_t index = rowOfEntry(focusEntry);
+  if (index >= 0 && isAttached()) makeRowVisible(index);
+  invalidateAll();
+}
+
 bool GTreeViewerBase::mixedLevels() const { return informer && (informer->getFlags() & GTreeInformer::kMixedLevels); }
 
 bool GTreeViewerBase::selectRow(TreeRow& row, bool scroll) {
@@ -255,9 +338,13 @@ void GTreeViewerBase::selectAll(bool select) {
   }
   selection->setNotify(false);
   std::unique_ptr<GTreeIterator> rows(newRowIterator());
+  // With notification off the selection takes an entry twice: rows already selected are passed.
   while (rows)
-    if (GTreeEntry* entry = rows->next()) selection->add(entry);
-    else break;
+    if (GTreeEntry* entry = rows->next()) {
+      if (!selection->contains(entry)) selection->add(entry);
+    } else {
+      break;
+    }
   selection->setNotify(true);
   invalidateAll();
 }
@@ -587,6 +674,36 @@ void GTreeViewer::selectParent() {
   TreeRow row;
   row.entry = focusEntry->getParentEntry();
   if (row.entry) selectRow(row, true);
+}
+
+void GTreeViewer::selectAll(bool select) {
+  GTree* tree = getTree();
+  if (!select || mixedLevels() || !tree) {
+    GTreeViewerBase::selectAll(select);
+    return;
+  }
+  GTreeEntry* anchor = getTreeSelection()->getAnchor();
+  if (!anchor) return;
+  GTreeEntry* level = anchor->getDataObject() ? anchor->getParentEntry() : anchor;
+  if (!level || !level->hasSubEntries()) return;
+  GSelection* selection = getSelection();
+  if (level == anchor) {
+    selection->removeAll();
+    focusEntry = nullptr;
+    if (!level->isExpanded()) tree->setExpanded(level, true);
+  }
+  selection->setNotify(false);
+  selection->removeAll();
+  GTreeEntry* first = nullptr;
+  for (GTreeEntry* sub = level->getFirstSubEntry(); sub; sub = sub->getNextSibling()) {
+    if (!showsLeaves() && !sub->hasFlag(GTreeEntry::kMayHaveSubEntries)) continue;
+    if (informer && !informer->acceptEntry(sub)) continue;
+    selection->add(sub);
+    if (!first) first = sub;
+  }
+  if (first) focusEntry = first;
+  selection->setNotify(true);
+  invalidateAll();
 }
 
 int32_t GTreeViewer::visibleDescendants(GTreeEntry* entry) const {

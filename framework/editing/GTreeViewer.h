@@ -109,6 +109,11 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace {
   int32_t entryLeft(int32_t depth) const { return depth * kIndent + leftMargin; }
   int32_t iconWidthOf(GTreeEntry* entry) const;
   bool entryAtPoint(const UPointCoords& where, GTreeEntry*& entry, int32_t& index) const;
+  // Over every row (a hidden root included): the widest entry's right edge and the rows' height.
+  using UView::getContentRect;
+  virtual bool getContentRect(URectCoords& out) const;
+  // The frame becomes the content's size, never smaller than the enclosing view.
+  void updateContentSize(bool fullWidth, bool withHeight);
 
   // --- Selection and focus ---------------------------------------------------------------------
   virtual bool selectRow(TreeRow& row, bool scroll);
@@ -117,6 +122,10 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace {
   virtual bool unmarkRowSelected(TreeRow& row, const URectCoords& rect) = 0;
   virtual void selectAll(bool select);
   bool selectRowAt(int32_t index, bool select);
+  // One entry becomes the focus; several are selected, the first focused.
+  void selectEntries(const CmContainer& entries, bool scroll);
+  // The entries of the objects, with the tree collapsed to show just them.
+  void selectObjects(const CmContainer& objects);
   virtual void redrawRow(const TreeRow& row, bool erase, bool fromKeyboard) = 0;
   void redrawEntry(GTreeEntry* entry, bool erase, bool fromKeyboard);
   virtual void horizontalKey(bool isLeft) { (void)isLeft; }
@@ -135,6 +144,7 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace {
   bool keyDown(const UKeyCode& key) override;
   void focusGained() override;
   void focusLost() override;
+  void attached(UView* parent) override;
 
   // GTreeViewerFace
   const CmContainer* getSelectionElements() const override;
@@ -172,6 +182,8 @@ class GTreeViewer : public GTreeViewerBase {
   void activateFocus() override;
   void selectParent() override;
   void toggleExpansion();
+  // Every row with mixed levels; otherwise the anchor's level only.
+  void selectAll(bool select) override;
 
   bool draw(const URectCoords& update) override;
   bool mouseDown(const UPointCoords& where) override;

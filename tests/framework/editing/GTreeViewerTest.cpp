@@ -9,6 +9,7 @@
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
@@ -360,6 +361,80 @@ TEST_F(GTreeViewerTest, ASingleRowIsRedrawnByInvalidatingItGrownByOnePixel) {
     drain();
     dropViewer(viewer);
   }
+}
+
+TEST_F(GTreeViewerTest, SelectAllTakesOneLevelUnlessTheInformerAllowsMixedLevels) {
+  struct Case {
+    const char* what;
+    uint32_t informerFlags;
+    int32_t anchorRow;  // with A expanded: A 0, A1 1, A2 2, B 3, L0 4 …
+    std::vector<std::string> selected;
+    const char* focus;
+  };
+  const Case cases[] = {
+      {"a folder stands for its own children", 0, 0, {"A1", "A2"}, "A1"},
+      {"a leaf without children selects nothing new", 0, 4, {"L0"}, "L0"},
+      {"mixed levels select every row", GTreeInformer::kMixedLevels, 4, {}, "L0"},
+  };
+  for (const Case& c : cases) {
+    informer->setFlags(c.informerFlags);
+    GTreeViewer* viewer = makeViewer(0x2 | 0x10);
+    tree->setExpanded(a, true);
+    viewer->selectRowAt(c.anchorRow, true);
+    viewer->selectAll(true);
+    if (c.selected.empty()) {
+      EXPECT_EQ(viewer->getSelection()->count(), viewer->getRowCount()) << c.what;
+    } else {
+      EXPECT_EQ(selectedNames(*viewer), c.selected) << c.what;
+    }
+    EXPECT_STREQ(tree->getEntryName(viewer->getFocusEntry()), c.focus) << c.what;
+    viewer->selectAll(false);
+    EXPECT_TRUE(viewer->getSelection()->isEmpty()) << c.what;
+    dropViewer(viewer);
+    tree->setExpanded(a, false);
+  }
+  informer->setFlags(0);
+}
+
+TEST_F(GTreeViewerTest, SelectingObjectsCollapsesTheRestAndOpensTheirPaths) {
+  CmString first("first"), second("second");
+  GTreeEntry* deep = tree->addEntry(a2, &first, nullptr, -1);
+  GTreeEntry* other = tree->addEntry(b, &second, nullptr, -1);
+  GTreeViewer* viewer = makeViewer(0x2 | 0x10);
+  tree->setExpanded(leaves[0], true);
+  CmLinkedList objects;
+  objects.add(&first);
+  objects.add(&second);
+  viewer->selectObjects(objects);
+  EXPECT_TRUE(a->isExpanded());
+  EXPECT_TRUE(a2->isExpanded());
+  EXPECT_TRUE(b->isExpanded());
+  EXPECT_EQ(viewer->getFocusEntry(), deep);
+  EXPECT_EQ(viewer->getSelection()->count(), 2);
+  EXPECT_TRUE(viewer->getTreeSelection()->containsEntry(other));
+
+  CmLinkedList entries;
+  entries.add(leaves[3]);
+  entries.add(leaves[1]);
+  viewer->selectEntries(entries, true);
+  EXPECT_EQ(viewer->getFocusEntry(), leaves[3]);
+  EXPECT_EQ(selectedNames(*viewer), (std::vector<std::string>{"L3", "L1"}));
+  dropViewer(viewer);
+  tree->removeEntry(deep);
+  tree->removeEntry(other);
+}
+
+TEST_F(GTreeViewerTest, TheContentRectCoversTheWidestNameAndEveryRowButAHiddenRoot) {
+  GTreeViewer* viewer = makeViewer(0x2);
+  tree->getRoot()->setName("A rather long root name");  // hidden, but still measured
+  URectCoords content;
+  ASSERT_TRUE(viewer->getContentRect(content));
+  EXPECT_EQ(content.height(), 2 * 6 + 16 * viewer->getRowCount());
+  UOffscreen* measuring = UOffscreen::measuringDevice();
+  ASSERT_NE(measuring, nullptr);
+  measuring->setFont(informer->getStyle().getFont());
+  EXPECT_EQ(content.right, 6 + 20 + measuring->getTextWidth("A rather long root name") + 4);
+  dropViewer(viewer);
 }
 
 TEST(GTreeSelection, KeepsTheOrderOfAddingAndAnswersForTheEntriesData) {
