@@ -17,6 +17,8 @@
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/tree/UScrollView.h"
+#include "framework/ui/views/values/UValue.h"
+#include "framework/ui/windows/UWindow.h"
 
 namespace {
 
@@ -458,6 +460,12 @@ bool GTreeViewerBase::shiftKey(bool up) {
 
 bool GTreeViewerBase::keyDown(const UKeyCode& key) {
   if (key.character != 0 && key.virtualKey == 0) return GViewer::keyDown(key);
+  if (key.virtualKey == UKeyCode::kEsc) {
+    auto* popup = dynamic_cast<UWindow*>(getWindow());
+    if (!popup || !popup->isKindOf("UPopupWindow")) return GViewer::keyDown(key);
+    popup->requestClose();
+    return true;
+  }
   const bool shift = key.modifiers & UKeyCode::kShift;
   if (key.modifiers & ~UKeyCode::kShift) return GViewer::keyDown(key);
   if (shift) {
@@ -496,10 +504,23 @@ bool GTreeViewerBase::keyDown(const UKeyCode& key) {
     case UKeyCode::kPageUp: moveFocusBy(-page); return true;
     case UKeyCode::kPageDown: moveFocusBy(page); return true;
     case UKeyCode::kReturn:
+      if (treeFlags & kDefaultButton) {
+        pressDefaultButton();
+        return false;  // the window's own key handling still sees it
+      }
       if (focusEntry) activateFocus();
       return focusEntry != nullptr;
     default: return GViewer::keyDown(key);
   }
+}
+
+void GTreeViewerBase::pressDefaultButton() {
+  UView* window = getWindow();
+  if (!window) return;
+  CmRef<UValue> button(new UValue);
+  button->setTag(1);
+  button->setValue(1);
+  window->update(button.get(), 1);
 }
 
 void GTreeViewerBase::focusGained() {

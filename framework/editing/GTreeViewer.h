@@ -155,6 +155,8 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace {
   // "Entry Selected" to the window when the viewer announces its selections.
   void announce(GTreeEntry* entry);
   void moveFocusBy(int32_t rows);
+  // Hands the window a switched-on value of tag 1, as its default button does.
+  void pressDefaultButton();
   bool shiftKey(bool up);
 
   GTreeInformer* informer = nullptr;

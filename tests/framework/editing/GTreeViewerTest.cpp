@@ -10,6 +10,7 @@
 #include "framework/editing/GTreeEntry.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
@@ -40,8 +41,14 @@ class AnnouncedWindow : public UDocWindow {
     }
     return UDocWindow::handleMessage(message);
   }
+  void update(CmObject* changedObject, int32_t code) override {
+    if (auto* value = dynamic_cast<UValue*>(changedObject); value && code == 1)
+      defaultPresses.push_back(value->getTag() * 10 + value->getValue());
+    UDocWindow::update(changedObject, code);
+  }
   std::vector<GTreeEntry*> announced;
   std::vector<CmObject*> viewers;
+  std::vector<int32_t> defaultPresses;  // tag × 10 + value
 };
 
 class GTreeViewerTest : public NativeWindowTest {
@@ -96,9 +103,10 @@ class GTreeViewerTest : public NativeWindowTest {
     drain();
     controller->onIdle(false);
   }
+  // The cursor block's keys are extended ones; Return is the main block's.
   void pressKey(uint32_t vk, bool shift = false) {
     if (shift) hl::keyDown(ui::VK_SHIFT);
-    hl::key(vk, hl::KeySide::Extended);
+    hl::key(vk, vk == ui::VK_RETURN ? hl::KeySide::Standard : hl::KeySide::Extended);
     if (shift) hl::keyUp(ui::VK_SHIFT);
     drain();
   }
@@ -435,6 +443,26 @@ TEST_F(GTreeViewerTest, TheContentRectCoversTheWidestNameAndEveryRowButAHiddenRo
   measuring->setFont(informer->getStyle().getFont());
   EXPECT_EQ(content.right, 6 + 20 + measuring->getTextWidth("A rather long root name") + 4);
   dropViewer(viewer);
+}
+
+TEST_F(GTreeViewerTest, ReturnOpensTheFocusEntryOrPressesTheDefaultButton) {
+  struct Case {
+    uint32_t options;
+    bool expandsA;
+    std::vector<int32_t> presses;
+  };
+  // The informer opens nothing, so Return toggles the focus entry's expansion.
+  for (const Case& c : {Case{0x2, true, {}}, Case{0x2 | 0x400, false, {11}}}) {
+    window->defaultPresses.clear();
+    GTreeViewer* viewer = makeViewer(c.options);
+    viewer->selectRowAt(0, true);
+    ASSERT_FALSE(a->isExpanded());
+    pressKey(ui::VK_RETURN);
+    EXPECT_EQ(a->isExpanded(), c.expandsA) << c.options;
+    EXPECT_EQ(window->defaultPresses, c.presses) << c.options;
+    dropViewer(viewer);
+    tree->setExpanded(a, false);
+  }
 }
 
 TEST(GTreeSelection, KeepsTheOrderOfAddingAndAnswersForTheEntriesData) {
