@@ -27,30 +27,38 @@ GSelectionList::GSelectionList(const GSelectionList& other) : GSelection(other),
   fCount = list.count();
 }
 
-bool GSelectionList::add(CmObject* object) {
-  if (!object || list.contains(object) || !list.append(object)) return false;
+bool GSelection::addToList(CmContainer& list, CmObject* object, bool refuseContained) {
+  if (!object || (refuseContained && list.contains(object)) || !list.add(object)) return false;
   fCount = list.count();
   reportChange();
   return true;
 }
 
-bool GSelectionList::remove(CmObject* object) {
+bool GSelection::removeFromList(CmContainer& list, CmObject* object) {
   if (!list.remove(object)) return false;
   fCount = list.count();
   reportChange();
   return true;
 }
 
-bool GSelectionList::remove(CmIterator& iterator) {
+bool GSelection::removeFromList(CmContainer& list, CmIterator& iterator) {
   if (!list.remove(iterator)) return false;
   fCount = list.count();
   reportChange();
   return true;
 }
 
-void GSelectionList::removeAll() {
+void GSelection::emptyList(CmContainer& list) {
   if (list.isEmpty()) return;
   list.removeAll();
   fCount = 0;
   reportChange();
 }
+
+bool GSelectionList::add(CmObject* object) { return addToList(list, object, true); }
+
+bool GSelectionList::remove(CmObject* object) { return removeFromList(list, object); }
+
+bool GSelectionList::remove(CmIterator& iterator) { return removeFromList(list, iterator); }
+
+void GSelectionList::removeAll() { emptyList(list); }

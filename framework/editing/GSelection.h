@@ -44,6 +44,11 @@ class GSelection : public CmContainer {
  protected:
   // A deferred change report when notification is on.
   void reportChange();
+  // The forms' changes to the list that holds their elements, each counted and reported.
+  bool addToList(CmContainer& list, CmObject* object, bool refuseContained);
+  bool removeFromList(CmContainer& list, CmObject* object);
+  bool removeFromList(CmContainer& list, CmIterator& iterator);
+  void emptyList(CmContainer& list);
 
  private:
   GViewer* viewer;  // not counted

@@ -80,33 +80,13 @@ GTreeSelection::GTreeSelection(const GTreeSelection& other) : GSelection(other),
   fCount = entries.count();
 }
 
-bool GTreeSelection::add(CmObject* entry) {
-  if (!entry || (isNotifying() && entries.contains(entry)) || !entries.append(entry)) return false;
-  fCount = entries.count();
-  reportChange();
-  return true;
-}
+bool GTreeSelection::add(CmObject* entry) { return addToList(entries, entry, isNotifying()); }
 
-bool GTreeSelection::remove(CmObject* entry) {
-  if (!entries.remove(entry)) return false;
-  fCount = entries.count();
-  reportChange();
-  return true;
-}
+bool GTreeSelection::remove(CmObject* entry) { return removeFromList(entries, entry); }
 
-bool GTreeSelection::remove(CmIterator& iterator) {
-  if (!entries.remove(iterator)) return false;
-  fCount = entries.count();
-  reportChange();
-  return true;
-}
+bool GTreeSelection::remove(CmIterator& iterator) { return removeFromList(entries, iterator); }
 
-void GTreeSelection::removeAll() {
-  if (entries.isEmpty()) return;
-  entries.removeAll();
-  fCount = 0;
-  reportChange();
-}
+void GTreeSelection::removeAll() { emptyList(entries); }
 
 bool GTreeSelection::contains(const CmObject* object) const {
   if (!object) return false;
