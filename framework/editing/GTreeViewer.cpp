@@ -820,31 +820,54 @@ void GTreeViewer::drawTreeParts(UDrawPort& port, const URectCoords& update, cons
   }
 }
 
+bool GTreeViewer::visitsRow(GTreeEntry* entry) const {
+  if (!showsLeaves() && !entry->hasFlag(GTreeEntry::kMayHaveSubEntries)) return false;
+  return !informer || informer->acceptEntry(entry);
+}
+
+bool GTreeViewer::descendsInto(GTreeEntry* entry) const {
+  return entry->hasSubEntries() && entry->isExpanded() && (!informer || informer->acceptEntry(entry));
+}
+
+// The rows of the entry and its shown descendants from row.index on; false once the rows pass
+// the update rectangle. A block that ends above the rectangle is stepped over by its cached row
+// count, so a page costs the same wherever it lies.
+bool GTreeViewer::drawRows(UDrawPort& port, const URectCoords& update, GTreeEntry* entry, int32_t depth, TreeRow& row) {
+  const bool shown = visitsRow(entry);
+  const bool descends = descendsInto(entry);
+  const int32_t top = rowTop(row.index);
+  if (shown) {
+    const int32_t bottom = top + kRowHeight;
+    if (update.bottom < bottom - 32) return false;
+    const int32_t below = descends ? visibleDescendants(entry) : 0;
+    if (top + kRowHeight * (1 + below) <= update.top) {
+      row.index += 1 + below;
+      return true;
+    }
+    TreeRow current{row.index, depth, entry};
+    drawTreeParts(port, update, current, top);
+    if (bottom > update.top && row.index >= 0)
+      drawEntry(port, URectCoords{entryLeft(depth), top, getWidth(), bottom}, entry, true);
+    ++row.index;
+  }
+  if (descends)
+    for (GTreeEntry* sub = entry->getFirstSubEntry(); sub; sub = sub->getNextSibling())
+      if (!drawRows(port, update, sub, depth + 1, row)) return false;
+  return true;
+}
+
 bool GTreeViewer::draw(const URectCoords& update) {
   GTree* tree = getTree();
-  if (!tree || !informer) return false;
+  if (!tree || !informer || !tree->getRoot()) return false;
   UDrawPort port(*this);
   if (!port.isValid()) return false;
   if (!(treeFlags & kTransparent)) {
     port.setBrush(informer->getStyle().getBrush());
     port.fillRect(update);
   }
-  GTreeIterator rows(*tree, showsLeaves() ? kRowsWithLeaves : kFolderRows);
-  int32_t top = (treeFlags & kHideRoot) ? topMargin - kRowHeight : topMargin;
-  int32_t index = (treeFlags & kHideRoot) ? -1 : 0;
-  while (!rows.isDone()) {
-    TreeRow row;
-    row.depth = rows.getDepth();
-    row.entry = rows.next();
-    row.index = index;
-    const int32_t bottom = top + kRowHeight;
-    if (update.bottom < bottom - 32) break;
-    drawTreeParts(port, update, row, top);
-    if (bottom > update.top && index >= 0)
-      drawEntry(port, URectCoords{entryLeft(row.depth), top, getWidth(), bottom}, row.entry, true);
-    top = bottom;
-    ++index;
-  }
+  TreeRow row;
+  row.index = (treeFlags & kHideRoot) ? -1 : 0;
+  drawRows(port, update, tree->getRoot(), 0, row);
   return true;
 }
 

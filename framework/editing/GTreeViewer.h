@@ -196,6 +196,9 @@ class GTreeViewer : public GTreeViewerBase {
   void drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoords& cell);
   void drawTreeParts(UDrawPort& port, const URectCoords& update, const TreeRow& row, int32_t top);
   int32_t visibleDescendants(GTreeEntry* entry) const;
+  bool visitsRow(GTreeEntry* entry) const;
+  bool descendsInto(GTreeEntry* entry) const;
+  bool drawRows(UDrawPort& port, const URectCoords& update, GTreeEntry* entry, int32_t depth, TreeRow& row);
   bool clickSelect(const UPointCoords& where);
   void moveOpenMark(GTreeEntry* entry);
 

@@ -348,6 +348,10 @@ TEST_F(GTreeViewerTest, RowsDrawTheirExpanderBoxesFolderIconsSelectionAndFocusWh
     const int32_t leafTop = viewer->rowTop(leafRow);
     EXPECT_EQ(shot.rgbAt(33, leafTop + 2) & 0xFFFFFF, style.selectionBackground.toRgb()) << "selected name";
     EXPECT_EQ(shot.rgbAt(31, leafTop) & 0xFFFFFF, style.focusColor.toRgb()) << "focus frame";
+    // Painting only the lower rows steps over the blocks above and lands on the same pixels.
+    window->invalidate(URectCoords{0, 60, 300, 300});
+    drain();
+    EXPECT_TRUE(sameSurface(shot, hl::capture(window->getHandle()))) << c.options;
     dropViewer(viewer);
   }
 }
