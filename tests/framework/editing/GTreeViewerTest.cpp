@@ -247,7 +247,7 @@ TEST_F(GTreeViewerTest, ShiftDownSelectsTwoRowsAndShiftUpRestoresOne) {
 }
 
 TEST_F(GTreeViewerTest, SetFocusEntryExpandsEveryAncestorAndMarksTheOpenFolder) {
-  GTreeViewer* viewer = makeViewer(0x2);
+  GTreeViewer* viewer = makeViewer(0x2, URectCoords{0, 0, 300, 300});
   ASSERT_FALSE(a->isExpanded());
   viewer->setFocusEntry(a2x, false, true);
   EXPECT_TRUE(a->isExpanded());
@@ -257,6 +257,13 @@ TEST_F(GTreeViewerTest, SetFocusEntryExpandsEveryAncestorAndMarksTheOpenFolder) 
   EXPECT_TRUE(a2x->hasFlag(GTreeEntry::kMarked));
   EXPECT_EQ(viewer->rowOfEntry(a2x), 3);
   EXPECT_EQ(selectedNames(*viewer), std::vector<std::string>{"A2x"});
+  // The open folder gets the flap left of the folder's body: A2x (depth 3, x 81, row 3 at 54) has
+  // it, A2 (depth 2, x 56, row 2 at 38) does not.
+  window->invalidateAll();
+  drain();
+  const ui::Surface shot = hl::capture(window->getHandle());
+  EXPECT_EQ(shot.rgbAt(81 + 2, 54 + 10) & 0xFFFFFF, informer->getStyle().color5.toRgb());
+  EXPECT_EQ(shot.rgbAt(56 + 2, 38 + 10) & 0xFFFFFF, informer->getStyle().getBrush().getColor().toRgb());
 
   viewer->setFocusEntry(leaves[0], true, true);  // a leaf: its parent is the open folder
   EXPECT_EQ(viewer->getOpenFolder(), tree->getRoot());
