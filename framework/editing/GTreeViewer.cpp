@@ -906,11 +906,56 @@ bool GTreeViewer::clickSelect(const UPointCoords& where) {
     }
     selection->setNotify(true);
     invalidateAll();
-    return false;
+  } else {
+    markRowSelected(clicked, rect, true);
+    announce(clicked.entry);
   }
-  markRowSelected(clicked, rect, true);
-  announce(clicked.entry);
-  return false;
+  return (treeFlags & kClickWithoutTracking) ? false : trackClick(clicked);
+}
+
+// While the button is held the range between the pressed row and the row under the pointer
+// follows it; rows selected before the press stay selected when the range leaves them.
+bool GTreeViewer::trackClick(const TreeRow& clicked) {
+  UControllerFacade* facade = UControllerFacade::get();
+  if (!facade) return false;
+  GSelection* selection = getSelection();
+  std::vector<GTreeEntry*> before;
+  CmAutoDelete<CmIterator> it(selection->newSelectionIterator());
+  while (it && !it->done()) before.push_back(static_cast<GTreeEntry*>(it->next()));
+  const auto wasSelected = [&](GTreeEntry* e) { return std::find(before.begin(), before.end(), e) != before.end(); };
+  const int32_t count = getRowCount();
+  int32_t last = clicked.index;
+  bool done = false;
+  while (!done) {
+    done = !facade->poll() || facade->getMouseButtons() == 0;
+    const UPointCoords mouse = getMousePosition();
+    const int32_t target = std::clamp(rowAt(mouse.y), 0, std::max(count - 1, 0));
+    if (target == last) continue;
+    if (treeFlags & kMultiSelect) {
+      const int32_t oldLow = std::min(clicked.index, last), oldHigh = std::max(clicked.index, last);
+      const int32_t newLow = std::min(clicked.index, target), newHigh = std::max(clicked.index, target);
+      for (int32_t r = std::min(oldLow, newLow); r <= std::max(oldHigh, newHigh); ++r) {
+        TreeRow row;
+        row.index = r;
+        if (r == clicked.index || !locateRow(row)) continue;
+        const bool inside = r >= newLow && r <= newHigh;
+        if (inside && (mixedLevels() || row.depth == clicked.depth)) {
+          selection->add(row.entry);
+        } else if (!inside && !wasSelected(row.entry)) {
+          selection->remove(row.entry);
+        }
+      }
+      invalidateAll();
+    } else {
+      TreeRow row;
+      row.index = target;
+      URectCoords rect;
+      if (locateRow(row) && getRowRect(row, rect)) markRowSelected(row, rect, true);
+    }
+    scrollPointVisible(mouse);
+    last = target;
+  }
+  return last != clicked.index;
 }
 
 bool GTreeViewer::mouseDown(const UPointCoords& where) {

@@ -200,6 +200,7 @@ class GTreeViewer : public GTreeViewerBase {
   bool descendsInto(GTreeEntry* entry) const;
   bool drawRows(UDrawPort& port, const URectCoords& update, GTreeEntry* entry, int32_t depth, TreeRow& row);
   bool clickSelect(const UPointCoords& where);
+  bool trackClick(const TreeRow& clicked);
   void moveOpenMark(GTreeEntry* entry);
 
   GTreeEntry* openFolder = nullptr;  // not counted

@@ -3,6 +3,7 @@
 // hover and the "Entry Selected" announcement. Presses and keys run on the headless timeline.
 #include "framework/editing/GTreeViewer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,30 @@ TEST_F(GTreeViewerTest, HoverTellsTheInformerTheRowAndNoneOnLeaving) {
   moveAndIdle(screenOf(*quiet, {60, quiet->rowTop(2) + 4}));
   EXPECT_TRUE(informer->heard.empty());
   dropViewer(quiet);
+}
+
+TEST_F(GTreeViewerTest, DraggingAfterAPressSelectsTheRowsThePointerCrosses) {
+  struct Case {
+    uint32_t options;
+    std::vector<std::string> selected;
+    const char* focus;
+  };
+  // Pressed on L0 (row 2), dragged down to L3 (row 5), released there.
+  const Case cases[] = {
+      {0x2 | 0x10, {"L0", "L1", "L2", "L3"}, "L0"},
+      {0x2, {"L3"}, "L3"},
+      {0x2 | 0x10 | 0x1000, {"L0"}, "L0"},  // no tracking after the click
+  };
+  for (const Case& c : cases) {
+    GTreeViewer* viewer = makeViewer(c.options);
+    hl::drag(screenOf(*viewer, {60, viewer->rowTop(2) + 5}), screenOf(*viewer, {60, viewer->rowTop(5) + 5}), 6, 60);
+    drain();
+    std::vector<std::string> names = selectedNames(*viewer);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.selected) << c.options;
+    EXPECT_STREQ(tree->getEntryName(viewer->getFocusEntry()), c.focus) << c.options;
+    dropViewer(viewer);
+  }
 }
 
 TEST_F(GTreeViewerTest, AClickBelowTheLastRowClearsFocusAndSelection) {
