@@ -19,6 +19,7 @@
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/platform/UController.h"
 
 namespace {
 
@@ -990,6 +991,19 @@ bool GTreeViewer::mouseDown(const UPointCoords& where) {
     invalidateAll();
     return true;
   }
-  if (!getSelection()->contains(row.entry)) clickSelect(where);
+  if (!getSelection()->contains(row.entry) && clickSelect(where)) return true;  // it ended on another row
+  const bool doubleClick = UController::instance && UController::instance->isDoubleClick();
+  if ((treeFlags & kDefaultButton) && doubleClick) {
+    pressDefaultButton();
+    return true;
+  }
+  URectCoords rect;
+  getRowRect(row, rect);
+  if (!doubleClick) {
+    if (treeFlags & kMultiSelect) markRowSelected(row, rect, true);
+    return true;
+  }
+  const bool informerOpens = informer && !(informer->getFlags() & GTreeInformer::kNoOpen);
+  if ((!informerOpens || !informer->openCell(row.entry, rect, 0, this, 1)) && row.entry == focusEntry) toggleExpansion();
   return true;
 }

@@ -339,6 +339,33 @@ TEST_F(GTreeViewerTest, DraggingAfterAPressSelectsTheRowsThePointerCrosses) {
   }
 }
 
+TEST_F(GTreeViewerTest, ADoubleClickOpensTheFolderOrPressesTheDefaultButton) {
+  struct Case {
+    uint32_t options;
+    bool expandsB;
+    std::vector<int32_t> presses;
+  };
+  for (const Case& c : {Case{0x2, true, {}}, Case{0x2 | 0x400, false, {11}}}) {
+    window->defaultPresses.clear();
+    tree->setExpanded(b, false);
+    GTreeViewer* viewer = makeViewer(c.options);
+    const ui::Point onB = screenOf(*viewer, {60, viewer->rowTop(1) + 5});
+    hl::click(onB);
+    hl::click(onB);
+    drain();
+    EXPECT_EQ(viewer->getFocusEntry(), b) << c.options;
+    EXPECT_EQ(b->isExpanded(), c.expandsB) << c.options;
+    EXPECT_EQ(window->defaultPresses, c.presses) << c.options;
+    dropViewer(viewer);
+  }
+  tree->setExpanded(b, false);
+  GTreeViewer* viewer = makeViewer(0x2);
+  hl::click(screenOf(*viewer, {60, viewer->rowTop(1) + 5}));
+  drain();
+  EXPECT_FALSE(b->isExpanded());  // a single click only selects
+  dropViewer(viewer);
+}
+
 TEST_F(GTreeViewerTest, AClickBelowTheLastRowClearsFocusAndSelection) {
   GTreeViewer* viewer = makeViewer(0x2);
   tree->setExpanded(b, false);
