@@ -124,6 +124,7 @@ GTreeViewerBase::GTreeViewerBase(const URectCoords& frame, GTreeInformer* link, 
 }
 
 GTreeViewerBase::~GTreeViewerBase() {
+  if (keySelector) keySelector->release();
   if (informer) {
     if (GTree* tree = informer->getTree()) tree->removeDependent(this);
     informer->removeView(this);
@@ -440,6 +441,7 @@ bool GTreeViewerBase::shiftKey(bool up) {
 }
 
 bool GTreeViewerBase::keyDown(const UKeyCode& key) {
+  if (keySelector && keySelector->keyDown(key)) return true;
   if (key.character != 0 && key.virtualKey == 0) return GViewer::keyDown(key);
   if (key.virtualKey == UKeyCode::kEsc) {
     auto* popup = dynamic_cast<UWindow*>(getWindow());
@@ -520,6 +522,66 @@ const CmContainer* GTreeViewerBase::getSelectionElements() const {
   return selection->isEmpty() ? nullptr : selection;
 }
 
+namespace {
+
+// Where type-ahead stands among the rows.
+struct RowCursor final : KeySelectorCursor {
+  std::unique_ptr<GTreeIterator> rows;
+  GTreeEntry* entry = nullptr;
+};
+
+}  // namespace
+
+const char* GTreeViewerBase::firstItem(int32_t& index, KeySelectorCursor*& cursor) {
+  cursor = nullptr;
+  GTree* tree = getTree();
+  std::unique_ptr<GTreeIterator> rows(newRowIterator());
+  if (!tree || !rows || rows->isDone()) return nullptr;
+  int32_t at = 0;
+  GTreeEntry* found = nullptr;
+  if (focusEntry) {
+    for (; !rows->isDone(); ++at)
+      if (rows->next() == focusEntry) {
+        found = focusEntry;
+        break;
+      }
+  }
+  if (!found) {
+    rows.reset(newRowIterator());
+    at = 0;
+    found = rows->next();
+  }
+  auto* made = new RowCursor;
+  made->rows = std::move(rows);
+  made->entry = found;
+  cursor = made;
+  index = at;
+  return tree->getEntryName(found);
+}
+
+const char* GTreeViewerBase::nextItem(int32_t& index, KeySelectorCursor* cursor) {
+  auto* at = static_cast<RowCursor*>(cursor);
+  GTree* tree = getTree();
+  if (!at || !tree) return nullptr;
+  GTreeEntry* next = at->rows->next();
+  ++index;
+  if (!next) {
+    at->rows.reset(newRowIterator());
+    next = at->rows->next();
+    index = 0;
+  }
+  at->entry = next;
+  return next ? tree->getEntryName(next) : nullptr;
+}
+
+void GTreeViewerBase::selectItem(int32_t index, KeySelectorCursor* cursor) {
+  std::unique_ptr<RowCursor> at(static_cast<RowCursor*>(cursor));
+  if (index < 0 || !at || !at->entry) return;
+  TreeRow row;
+  row.entry = at->entry;
+  selectRow(row, true);
+}
+
 // --- GTreeViewer -----------------------------------------------------------------------------------
 
 namespace {
@@ -536,6 +598,7 @@ uint32_t storedTreeFlags(uint32_t options) {
 
 GTreeViewer::GTreeViewer(const URectCoords& frame, GTreeInformer* link, uint32_t options)
     : GTreeViewerBase(frame, link, storedTreeFlags(options)) {
+  if (options & kTypeAhead) keySelector = new UKeySelector(this);
   if (GTree* tree = getTree()) {
     if (treeFlags & kFullyExpanded)
       tree->expandAll(true);

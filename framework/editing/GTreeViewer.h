@@ -11,6 +11,7 @@
 #include "framework/editing/GSelection.h"
 #include "framework/editing/GTreeInformer.h"
 #include "framework/editing/GViewer.h"
+#include "framework/ui/widgets/UKeySelector.h"
 
 class GTree;
 class GTreeEntry;
@@ -53,7 +54,7 @@ class GTreeSelection : public GSelection {
   CmLinkedList entries;  // mode 0: no references
 };
 
-class GTreeViewerBase : public GViewer, public GTreeViewerFace {
+class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelectorClient {
   CM_CLASS_NAME_OPERATIONS(GTreeViewerBase, GViewer)
   // A viewer is registered with its informer and tree for its whole life: not copied.
   CmObject* clone() const override { return nullptr; }
@@ -149,6 +150,12 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace {
   // GTreeViewerFace
   const CmContainer* getSelectionElements() const override;
 
+  // KeySelectorClient, over the visible rows.
+  const char* firstItem(int32_t& index, KeySelectorCursor*& cursor) override;
+  const char* nextItem(int32_t& index, KeySelectorCursor* cursor) override;
+  void selectItem(int32_t index, KeySelectorCursor* cursor) override;
+  UKeySelector* getKeySelector() const { return keySelector; }
+
  protected:
   bool showsLeaves() const { return (treeFlags & kShowLeaves) != 0; }
   bool mixedLevels() const;
@@ -162,6 +169,7 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace {
   GTreeInformer* informer = nullptr;
   uint32_t treeFlags = 0;
   GTreeEntry* focusEntry = nullptr;  // not counted
+  UKeySelector* keySelector = nullptr;  // owned; type-ahead
   int32_t leftMargin = 6;
   int32_t topMargin = 6;
 };

@@ -366,6 +366,19 @@ TEST_F(GTreeViewerTest, ADoubleClickOpensTheFolderOrPressesTheDefaultButton) {
   dropViewer(viewer);
 }
 
+TEST_F(GTreeViewerTest, TypedLettersMoveToTheNextRowWhoseNameStartsWithThemWhenTypeAheadIsOn) {
+  for (const uint32_t options : {0x2u | 0x800u, 0x2u}) {
+    GTreeViewer* viewer = makeViewer(options);
+    viewer->selectRowAt(0, true);
+    EXPECT_EQ(viewer->getKeySelector() != nullptr, (options & 0x800) != 0);
+    EXPECT_FALSE(viewer->getTreeFlags() & 0x800);  // the option became the selector
+    hl::key('B');
+    drain();
+    EXPECT_EQ(viewer->getFocusEntry(), (options & 0x800) ? b : a) << options;
+    dropViewer(viewer);
+  }
+}
+
 TEST_F(GTreeViewerTest, AClickBelowTheLastRowClearsFocusAndSelection) {
   GTreeViewer* viewer = makeViewer(0x2);
   tree->setExpanded(b, false);
