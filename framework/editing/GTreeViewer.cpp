@@ -17,6 +17,7 @@
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/tree/UScrollView.h"
+#include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -125,10 +126,69 @@ GTreeViewerBase::GTreeViewerBase(const URectCoords& frame, GTreeInformer* link, 
 
 GTreeViewerBase::~GTreeViewerBase() {
   if (keySelector) keySelector->release();
+  setColumns(nullptr);
   if (informer) {
     if (GTree* tree = informer->getTree()) tree->removeDependent(this);
     informer->removeView(this);
     informer->release();
+  }
+}
+
+void GTreeViewerBase::setupColumns(int32_t mode) {
+  if (!informer) return;
+  auto* list = new UColumnList(3);
+  if (informer->setupColumns(nullptr, list, mode)) {
+    if (mode == 0 && list->getColumnCount() > 0) list->columnAt(0)->setSortable(false);
+    setColumns(list);
+  }
+  list->release();
+}
+
+void GTreeViewerBase::setColumns(UColumnList* list) {
+  if (list == columns) return;
+  if (columns) {
+    columns->removeDependent(this);
+    columns->release();
+  }
+  columns = list;
+  if (columns) {
+    columns->addRef();
+    columns->addDependent(this);
+  }
+  if (isAttached()) invalidateAll();
+}
+
+int32_t GTreeViewerBase::columnAtX(int32_t x) const {
+  if (!columns || columns->getVisibleCount() == 0) return 0;
+  const int32_t number = columns->columnNumberAt(x);
+  if (number >= 0) return number;
+  if (treeFlags & kColumnsEndAtLast) return 0;
+  return columns->numberOfVisibleIndex(columns->getVisibleCount() - 1);
+}
+
+void GTreeViewerBase::drawRules(UDrawPort& port, const URectCoords& update) const {
+  if (!informer) return;
+  GTreeStyle& style = informer->getStyle();
+  if ((treeFlags & kColumnLines) && columns && columns->getVisibleCount() > 1) {
+    port.setPen(UPen(style.columnLineColor));
+    const int32_t visible = columns->getVisibleCount();
+    int32_t x = 0;
+    for (int32_t i = 0; i < visible; ++i) {
+      x += columns->columnAtVisibleIndex(i)->getWidth();
+      if (i == visible - 1 && !(treeFlags & kColumnsEndAtLast)) break;
+      line(port, x - 1, update.top, x - 1, update.bottom);
+      if (x - 1 > update.right) break;
+    }
+  }
+  if (treeFlags & kGridLines) {
+    port.setPen(UPen(style.lineColor));
+    const int32_t rows = getRowCount();
+    for (int32_t i = 1; i <= rows; ++i) {
+      const int32_t y = rowTop(i);
+      if (y < update.top) continue;
+      line(port, update.right, y, update.left, y);
+      if (y > update.bottom) break;
+    }
   }
 }
 
@@ -373,7 +433,7 @@ bool GTreeViewerBase::getSelectionBounds(GSelection& which, URectCoords& out) {
 }
 
 void GTreeViewerBase::update(CmObject* changedObject, int32_t code) {
-  if (changedObject && changedObject == getTree()) {
+  if (changedObject && (changedObject == getTree() || changedObject == columns)) {
     if (isAttached()) invalidateAll();
     return;
   }
@@ -389,7 +449,7 @@ bool GTreeViewerBase::mouseMove(const UPointCoords& where) {
     GTreeEntry* entry = nullptr;
     int32_t index = -1;
     entryAtPoint(where, entry, index);
-    informer->hover(entry, entry ? index : -1, entry ? 0 : -1);
+    informer->hover(entry, entry ? index : -1, entry ? columnAtX(where.x) : -1);
   }
   return true;
 }
@@ -599,6 +659,7 @@ uint32_t storedTreeFlags(uint32_t options) {
 GTreeViewer::GTreeViewer(const URectCoords& frame, GTreeInformer* link, uint32_t options)
     : GTreeViewerBase(frame, link, storedTreeFlags(options)) {
   if (options & kTypeAhead) keySelector = new UKeySelector(this);
+  setupColumns(0);
   if (GTree* tree = getTree()) {
     if (treeFlags & kFullyExpanded)
       tree->expandAll(true);
@@ -695,9 +756,34 @@ void GTreeViewer::redrawRow(const TreeRow& row, bool erase, bool) {
     port.setBrush(informer->getStyle().getBrush());
     port.fillRect(rect);
   }
-  URectCoords entryRect = rect;
-  entryRect.left = entryLeft(row.depth);
-  drawEntry(port, entryRect, row.entry, true);
+  drawRules(port, rect);
+  drawRowContent(port, rect, row);
+}
+
+void GTreeViewer::drawRowContent(UDrawPort& port, const URectCoords& rowRect, const TreeRow& row) {
+  const int32_t visible = columns ? columns->getVisibleCount() : 0;
+  if (visible <= 1) {
+    drawEntry(port, URectCoords{entryLeft(row.depth), rowRect.top, getWidth(), rowRect.bottom}, row.entry, true);
+    return;
+  }
+  URectCoords saved;
+  port.getClipRect(saved);
+  int32_t left = 0;
+  for (int32_t i = 0; i < visible; ++i) {
+    const UColumn* column = columns->columnAtVisibleIndex(i);
+    const int32_t right = left + column->getWidth();
+    URectCoords cell{left, rowRect.top, (treeFlags & kColumnLines) ? right - 1 : right, rowRect.bottom};
+    URectCoords clip = cell;
+    clip.intersect(saved);
+    port.setClipRect(clip);
+    if (column->getNumber() == 0)
+      drawEntry(port, URectCoords{entryLeft(row.depth), cell.top, cell.right, cell.bottom}, row.entry, true);
+    else if (informer)
+      informer->drawCell(row.entry, port, cell, column->getNumber(), row.index);
+    port.setClipRect(saved);
+    left = right;
+    if (left > getWidth()) break;
+  }
 }
 
 void GTreeViewer::toggleExpansion() {
@@ -910,8 +996,7 @@ bool GTreeViewer::drawRows(UDrawPort& port, const URectCoords& update, GTreeEntr
     }
     TreeRow current{row.index, depth, entry};
     drawTreeParts(port, update, current, top);
-    if (bottom > update.top && row.index >= 0)
-      drawEntry(port, URectCoords{entryLeft(depth), top, getWidth(), bottom}, entry, true);
+    if (bottom > update.top && row.index >= 0) drawRowContent(port, URectCoords{0, top, getWidth(), bottom}, current);
     ++row.index;
   }
   if (descends)
@@ -929,6 +1014,7 @@ bool GTreeViewer::draw(const URectCoords& update) {
     port.setBrush(informer->getStyle().getBrush());
     port.fillRect(update);
   }
+  drawRules(port, update);
   TreeRow row;
   row.index = (treeFlags & kHideRoot) ? -1 : 0;
   drawRows(port, update, tree->getRoot(), 0, row);

@@ -16,6 +16,7 @@
 class GTree;
 class GTreeEntry;
 class GTreeIterator;
+class UColumnList;
 class UDrawPort;
 
 // A row among the visible rows: its number, its entry's depth and its entry; locateRow completes
@@ -96,6 +97,12 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   int32_t getLeftMargin() const { return leftMargin; }
   int32_t getTopMargin() const { return topMargin; }
   GTreeSelection* getTreeSelection() { return static_cast<GTreeSelection*>(getSelection()); }
+  // The header's columns, or null when the informer declares none.
+  UColumnList* getColumns() const { return columns; }
+  // Retains and observes the list (null: none); the first column is not sortable.
+  void setColumns(UColumnList* list);
+  // The column number under a viewer x: 0 without columns.
+  int32_t columnAtX(int32_t x) const;
 
   // --- Rows ------------------------------------------------------------------------------------
   // A new walk over the visible rows, positioned at row 0 (a hidden root is passed over).
@@ -168,7 +175,13 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
 
   GTreeInformer* informer = nullptr;
   uint32_t treeFlags = 0;
+  // The informer fills a new column list for the mode; it is dropped when it declines.
+  void setupColumns(int32_t mode);
+  // The separators between columns and the grid lines between rows that meet the rectangle.
+  void drawRules(UDrawPort& port, const URectCoords& update) const;
+
   GTreeEntry* focusEntry = nullptr;  // not counted
+  UColumnList* columns = nullptr;    // one reference; observed
   UKeySelector* keySelector = nullptr;  // owned; type-ahead
   int32_t leftMargin = 6;
   int32_t topMargin = 6;
@@ -207,6 +220,8 @@ class GTreeViewer : public GTreeViewerBase {
   bool visitsRow(GTreeEntry* entry) const;
   bool descendsInto(GTreeEntry* entry) const;
   bool drawRows(UDrawPort& port, const URectCoords& update, GTreeEntry* entry, int32_t depth, TreeRow& row);
+  // The entry itself, or with several columns each visible column's cell.
+  void drawRowContent(UDrawPort& port, const URectCoords& rowRect, const TreeRow& row);
   bool clickSelect(const UPointCoords& where);
   bool trackClick(const TreeRow& clicked);
   void moveOpenMark(GTreeEntry* entry);

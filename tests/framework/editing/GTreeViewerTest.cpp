@@ -12,6 +12,7 @@
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
@@ -28,6 +29,32 @@ class HoverInformer : public GTreeInformer {
     int32_t column;
   };
   std::vector<Heard> heard;
+};
+
+// Two columns, the names (0, 120 wide) and a swatch (1, 80 wide) that it fills itself.
+class ColumnInformer : public HoverInformer {
+ public:
+  using HoverInformer::HoverInformer;
+  bool setupColumns(CmObject*, UColumnList* list, int32_t mode) override {
+    modes.push_back(mode);
+    list->addColumn(120, "Name")->setSortable(true);
+    list->addColumn(80, "Swatch")->setNumber(1);
+    return true;
+  }
+  bool drawCell(GTreeEntry* entry, UDrawPort& port, const URectCoords& cell, int32_t columnId, int32_t row) override {
+    cells.push_back({entry, columnId, row});
+    port.setBrush(UBrush(UColor(kSwatch)));
+    port.fillRect(cell);
+    return true;
+  }
+  static constexpr uint32_t kSwatch = 0x20C040;
+  struct Cell {
+    GTreeEntry* entry;
+    int32_t column;
+    int32_t row;
+  };
+  std::vector<int32_t> modes;
+  std::vector<Cell> cells;
 };
 
 // Records the "Entry Selected" messages the viewers send.
@@ -377,6 +404,37 @@ TEST_F(GTreeViewerTest, TypedLettersMoveToTheNextRowWhoseNameStartsWithThemWhenT
     EXPECT_EQ(viewer->getFocusEntry(), (options & 0x800) ? b : a) << options;
     dropViewer(viewer);
   }
+}
+
+TEST_F(GTreeViewerTest, ColumnsDrawTheirCellsThroughTheInformerBetweenTheirRules) {
+  auto* columned = new ColumnInformer(tree, 0);
+  auto* viewer = new GTreeViewer(URectCoords{0, 0, 300, 300}, columned, 0x2 | 0x40 | 0x80 | 0x8000);
+  window->addSubview(viewer);
+  drain();
+  ASSERT_NE(viewer->getColumns(), nullptr);
+  EXPECT_EQ(columned->modes, std::vector<int32_t>{0});
+  EXPECT_FALSE(viewer->getColumns()->columnAt(0)->isSortable());
+  EXPECT_EQ(viewer->getLeftMargin(), 0);  // column and grid lines both on
+  window->invalidateAll();
+  drain();
+  const ui::Surface shot = hl::capture(window->getHandle());
+  const GTreeStyle& style = columned->getStyle();
+  EXPECT_EQ(shot.rgbAt(150, viewer->rowTop(2) + 8) & 0xFFFFFF, ColumnInformer::kSwatch) << "the informer's cell";
+  EXPECT_EQ(shot.rgbAt(119, 250) & 0xFFFFFF, style.columnLineColor.toRgb()) << "separator";
+  EXPECT_EQ(shot.rgbAt(60, viewer->rowTop(1)) & 0xFFFFFF, style.lineColor.toRgb()) << "grid line";
+  EXPECT_NE(shot.rgbAt(199, 250) & 0xFFFFFF, style.columnLineColor.toRgb()) << "no separator after the last";
+  bool sawRow2 = false;
+  for (const auto& cell : columned->cells) sawRow2 |= cell.row == 2 && cell.column == 1 && cell.entry == leaves[0];
+  EXPECT_TRUE(sawRow2);
+
+  moveAndIdle(screenOf(*viewer, {150, viewer->rowTop(1) + 4}));
+  moveAndIdle(screenOf(*viewer, {150, viewer->rowTop(2) + 4}));
+  ASSERT_FALSE(columned->heard.empty());
+  EXPECT_EQ(columned->heard.back().column, 1);
+  EXPECT_EQ(columned->heard.back().row, 2);
+  window->removeSubview(viewer);
+  viewer->release();
+  columned->release();
 }
 
 TEST_F(GTreeViewerTest, AClickBelowTheLastRowClearsFocusAndSelection) {
