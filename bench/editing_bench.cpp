@@ -1,7 +1,10 @@
 // The tree model: sorting a folder of 10,000 sub-entries (the quicksort path), appending 10,000
 // entries that arrive in order to a sorted folder (ordered insertion scans from the end, so each
 // costs one comparison: reported as the counter "comparisons/entry"), and walking a tree of
-// 100,000 entries with the searches' options.
+// 100,000 entries with the searches' options; drawing one visible page of an expanded tree
+// viewer over 10,000 rows at the top, the middle and the end (the rows above a page are stepped
+// over by each folder's cached row count, so the three cost about the same), and paging down
+// through it one page at a time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +17,12 @@
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeInformer.h"
 #include "framework/editing/GTreeIterator.h"
+#include "framework/editing/GTreeViewer.h"
+#include "framework/ui/graphics/UBitmap.h"
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/windows/UWindow.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -97,6 +106,72 @@ void BM_WalkAHundredThousandEntries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * tree.countEntries(GTreeIterator::kAllEntries));
 }
 BENCHMARK(BM_WalkAHundredThousandEntries)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kPageWidth = 300;
+constexpr int32_t kPageHeight = 320;  // 20 rows
+
+// 100 folders of 99 leaves under the root, all expanded: 10,000 rows, in a window drawing into
+// an offscreen of one page.
+struct TreePageBench {
+  TreePageBench() : window(URectCoords{0, 0, kPageWidth, kPageHeight}) {
+    static const bool started = [] {
+      plat::ui::init(plat::ui::BackendKind::Headless);
+      UScheme::prepareProcessSchemes();
+      UOffscreen::createSharedBitmap();
+      return true;
+    }();
+    (void)started;
+    tree = new GTree("Root", nullptr, 0);
+    for (int32_t i = 0; i < 100; ++i) {
+      GTreeEntry* folder = tree->addNamedEntry(tree->getRoot(), benchName(i).c_str(), -1);
+      for (int32_t k = 0; k < 99; ++k)
+        tree->addNamedEntry(folder, benchName(k).c_str(), -1)->setFlag(GTreeEntry::kMayHaveSubEntries, false);
+    }
+    informer = new GTreeInformer(tree, 0);
+    viewer = new GTreeViewer(URectCoords{0, 0, kPageWidth, 16 * 10001 + 12}, informer, 0x2 | 0x8);
+    window.addSubview(viewer);
+    bitmap = CmRef<UBitmap>(new UBitmap(kPageWidth, kPageHeight));
+    bitmap->getHandle();
+    device = CmRef<UOffscreen>(new UOffscreen(*bitmap));
+    window.setDrawDevice(device.get());
+  }
+  ~TreePageBench() {
+    window.setDrawDevice(nullptr);
+    window.removeSubview(viewer);
+    viewer->release();
+    informer->release();
+    tree->release();
+  }
+  // The page whose first row is `row`, in the viewer's coordinates.
+  URect page(int32_t row) const {
+    const int32_t top = viewer->rowTop(row);
+    return URect(0, top, kPageWidth, top + kPageHeight);
+  }
+  UWindow window;
+  GTree* tree = nullptr;
+  GTreeInformer* informer = nullptr;
+  GTreeViewer* viewer = nullptr;
+  CmRef<UBitmap> bitmap;
+  CmRef<UOffscreen> device;
+};
+
+void BM_TreeViewerVisiblePage(benchmark::State& state) {
+  TreePageBench bench;
+  const URect page = bench.page(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) bench.viewer->draw(page);
+  state.counters["first row"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_TreeViewerVisiblePage)->Arg(0)->Arg(5000)->Arg(9980)->Unit(benchmark::kMicrosecond);
+
+void BM_TreeViewerPagingDown(benchmark::State& state) {
+  TreePageBench bench;
+  const int32_t pageRows = kPageHeight / GTreeViewerBase::kRowHeight;
+  for (auto _ : state) {
+    for (int32_t row = 0; row + pageRows <= 10000; row += pageRows * 50) bench.viewer->draw(bench.page(row));
+  }
+  state.SetItemsProcessed(state.iterations() * (10000 / (pageRows * 50) + 1));
+}
+BENCHMARK(BM_TreeViewerPagingDown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

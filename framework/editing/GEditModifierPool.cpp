@@ -75,3 +75,22 @@ bool GEditModifierPool::addControlsGroup() {
   UControlHooks::editModifier = &lookUpModifiers;
   return true;
 }
+
+namespace {
+
+int32_t operationModifier(const char* groupName, const char* operation, int32_t fallback) {
+  int32_t bits = fallback;
+  return groupName && lookUpModifiers(groupName, operation, bits) ? bits : fallback;
+}
+
+}  // namespace
+
+int32_t GEditModifierPool::getCopyModifier(const char* groupName) { return operationModifier(groupName, "Copy", 2); }
+
+int32_t GEditModifierPool::getSharedCopyModifier(const char* groupName) {
+  return operationModifier(groupName, "Shared Copy", 3);
+}
+
+int32_t GEditModifierPool::getConstraintDirectionModifier(const char* groupName) {
+  return operationModifier(groupName, "Constraint Direction", 4);
+}

@@ -46,6 +46,12 @@ class GEditModifierPool {
   // The start-up step that adds the controls' group; also installs the controls' lookup.
   static bool addControlsGroup();
 
+  // The keys of a group's "Copy", "Shared Copy" and "Constraint Direction" operations; the
+  // defaults Alt, Shift+Alt and Ctrl while the pool has no such group or assignment.
+  static int32_t getCopyModifier(const char* groupName);
+  static int32_t getSharedCopyModifier(const char* groupName);
+  static int32_t getConstraintDirectionModifier(const char* groupName);
+
  private:
   std::vector<GEditModifiers*> groups;  // one reference each
 };

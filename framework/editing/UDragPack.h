@@ -146,6 +146,10 @@ class UDragPack : public UDataPackage {
   UWindow* getTargetWindow() const { return targetWindow; }
   const UPointCoords& getLastPoint() const { return lastPoint; }
   const UPointCoords& getStartPoint() const { return startPoint; }
+  // Where the drag started in the source view's local coordinates, and how far that lies from
+  // the drag rectangle's top-left.
+  const UPointCoords& getViewStartPoint() const { return viewStartPoint; }
+  const UPointCoords& getGrabOffset() const { return grabOffset; }
   uint32_t getFlags() const { return flags; }
   int32_t getModifiers() const { return modifiers; }
   int32_t getDropResult() const { return dropResult; }
