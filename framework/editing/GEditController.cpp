@@ -1,4 +1,4 @@
-// Stand-in until the editing framework's edit controller is built.
+// Stand-in until the editing framework subsystem is built.
 #include "framework/editing/GEditController.h"
 
 #include <algorithm>

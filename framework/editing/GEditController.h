@@ -1,4 +1,4 @@
-// Stand-in until the editing framework's edit controller is built.
+// Stand-in until the editing framework subsystem is built.
 // GEditController: the editing side of a window (its units, undo and history); GEditUnitController:
 // one unit of it, the views that edit one thing together. Built as far as the viewers use them.
 #pragma once

@@ -1,4 +1,4 @@
-// Stand-in until the editing framework's tools are built.
+// Stand-in until the editing framework subsystem is built.
 #include "framework/editing/GTool.h"
 
 GManipulator* GTool::createManipulator(GViewer&, const UPointCoords&) { return nullptr; }

@@ -1,4 +1,4 @@
-// Stand-in until the editing framework's tools are built.
+// Stand-in until the editing framework subsystem is built.
 // GTool: what the mouse does in a viewer (select, draw, erase, ...): it carries the modifier keys
 // held, makes the manipulator that tracks a press and may take over what a manipulator finished.
 // GManipulator: one press tracked until the button is released. User-interface thread only.
