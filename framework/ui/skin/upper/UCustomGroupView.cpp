@@ -5,7 +5,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UCursor.h"
-#include "framework/ui/skin/UCustomViewSettings.h"
+#include "framework/ui/skin/upper/UCustomViewSettings.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/skin/UIWizard.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/skin/UCustomViewSettings.h"
+#include "framework/ui/skin/upper/UCustomViewSettings.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/skin/UIWizard.h"
