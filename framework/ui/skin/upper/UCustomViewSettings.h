@@ -322,7 +322,8 @@ class UExtCustomViewSettings : public UCustomViewSettings {
   UValue* bindValue(UCustomSettingsItem* item);
   // The group view an item goes into: its group's, else the first top-level group's.
   UView* groupViewFor(UExtCustomSettingsItem* item) const;
-  void hideInGroup(UView& groupView, UExtCustomSettingsItem* item);
+  // Hides the item and every visible item whose condition names it and no longer holds.
+  void hideInGroup(UView* groupView, UExtCustomSettingsItem* item);
 
   CmStr category;
   CmLinkedList groups;

@@ -1,11 +1,11 @@
-#include "framework/ui/windows/dialogs/UCustomViewSetupController.h"
+#include "framework/ui/skin/upper/UCustomViewSetupController.h"
 
 #include <algorithm>
 
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UDrawDevice.h"
 #include "framework/ui/graphics/UFont.h"
-#include "framework/ui/skin/UCustomViewSettings.h"
+#include "framework/ui/skin/upper/UCustomViewSettings.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UCustomViewNode.h"
 #include "framework/ui/widgets/UMatrixView.h"

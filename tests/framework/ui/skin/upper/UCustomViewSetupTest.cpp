@@ -1,7 +1,7 @@
 // The custom view setup dialog's controller over a template from a fake skin: its two lists over
 // the settings, moving the selected items up and down, showing and hiding them, the grey title of
 // an item that cannot show, and the lists following the settings' changes.
-#include "framework/ui/windows/dialogs/UCustomViewSetupController.h"
+#include "framework/ui/skin/upper/UCustomViewSetupController.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "framework/core/FAttributes.h"
 #include "framework/ui/graphics/UColor.h"
-#include "framework/ui/skin/UCustomViewSettings.h"
+#include "framework/ui/skin/upper/UCustomViewSettings.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/UValue.h"
