@@ -21,7 +21,7 @@ constexpr int32_t kOwnWindowMode = 4;
 // The change code the settings send their dependents when they go.
 constexpr int32_t kSettingsDestroyed = 2;
 
-UWindow* windowOf(UView* view) { return view != nullptr ? dynamic_cast<UWindow*>(view->getWindow()) : nullptr; }
+UWindow* floatingWindowOf(UView* view) { return view != nullptr ? dynamic_cast<UWindow*>(view->getWindow()) : nullptr; }
 
 void appendMenu(UContextMenu& menu, UMenu* built) {
   if (built == nullptr) return;
@@ -35,7 +35,7 @@ void floatingWindowClosing(UExtCustomViewSettings& settings, UWindow* window) {
   for (int32_t i = 0; i < items.count(); ++i) {
     auto* item = dynamic_cast<UExtCustomSettingsItem*>(static_cast<CmObject*>(items.at(i)));
     if (item == nullptr || !item->isFloating() || item->getView() == nullptr) continue;
-    if (windowOf(item->getView()) != window) continue;
+    if (floatingWindowOf(item->getView()) != window) continue;
     item->setHidden(true);
     item->setView(nullptr);
     settings.updateStates();
@@ -80,7 +80,7 @@ void setItemFloating(UExtCustomViewSettings& settings, UExtCustomSettingsItem& i
     openFloating(settings, item);
     return;
   }
-  if (UWindow* window = windowOf(item.getView())) window->close();
+  if (UWindow* window = floatingWindowOf(item.getView())) window->close();
 }
 
 void closeFloatingWindows(UExtCustomViewSettings& settings) {
@@ -88,7 +88,7 @@ void closeFloatingWindows(UExtCustomViewSettings& settings) {
   for (int32_t i = 0; i < items.count(); ++i) {
     auto* item = dynamic_cast<UExtCustomSettingsItem*>(static_cast<CmObject*>(items.at(i)));
     if (item == nullptr || !item->isFloating() || item->getView() == nullptr) continue;
-    if (UWindow* window = windowOf(item->getView())) window->close();
+    if (UWindow* window = floatingWindowOf(item->getView())) window->close();
   }
 }
 
