@@ -461,9 +461,12 @@ void installCustomViewHooks() {
   installFloatingItemHooks(hooks);
   UCustomViewSettings::setHooks(hooks);
   setElementMaker(UIDescriptionNode::kCustomView, &makeCustomView);
+  UIDescription::setCustomSettingsMaker(&UCustomViewSettings::makeFromNode);
   UIDescription::setCustomViewLayoutsMaker(&makeLayouts);
 }
 
 namespace {
+// Installed when the library loads: programs that build skins without starting an application
+// (the gallery) get custom views too.
 [[maybe_unused]] const bool installed = (installCustomViewHooks(), true);
 }  // namespace

@@ -116,6 +116,6 @@ class UCustomViewLayouts : public CmObject, public FControllerInterface {
   FControllerInterface* controller = nullptr;  // one reference
 };
 
-// Installs the "customview" element, the layouts maker of the description and the group and
-// floating hooks of the settings; idempotent.
+// Installs the "customview" element, the description's settings and layouts makers and the
+// group and floating hooks of the settings; idempotent.
 void installCustomViewHooks();

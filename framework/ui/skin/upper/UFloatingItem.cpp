@@ -5,6 +5,9 @@
 #include "framework/app/UApplication.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
+#include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIViewNodes.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/skin/upper/UCustomView.h"
 #include "framework/ui/skin/upper/UCustomViewSettings.h"
 #include "framework/ui/views/controls/UContextMenu.h"
@@ -43,6 +46,16 @@ void floatingWindowClosing(UExtCustomViewSettings& settings, UWindow* window) {
   }
 }
 
+// The view's own title comes from its template; the view's name is the template's otherwise.
+bool templateHasTitle(const UExtCustomSettingsItem& item) {
+  UIWizard* wizard = UIWizard::getActive();
+  UIDescription* description = wizard != nullptr ? wizard->getDescription() : nullptr;
+  if (description == nullptr) return false;
+  UIDescriptionNode* node = description->findTemplate(item.getName().text());
+  if (node == nullptr && !item.getAlternative().isEmpty()) node = description->findTemplate(item.getAlternative().text());
+  return node != nullptr && !static_cast<UITemplateNode*>(node)->title.empty();
+}
+
 void openFloating(UExtCustomViewSettings& settings, UExtCustomSettingsItem& item) {
   auto* controller = new UFloatingItemController(&settings);
   UView* view = settings.createItemView(&item, controller);
@@ -61,7 +74,7 @@ void openFloating(UExtCustomViewSettings& settings, UExtCustomSettingsItem& item
   style |= kRememberPosition;
   if ((style & kSizableStyle) != 0) style |= kRememberSize;
   base->setWindowStyle(style);
-  if (view->getName()[0] == 0) {
+  if (!templateHasTitle(item)) {
     std::string title = UApplication::instance != nullptr ? UApplication::instance->getName() : "";
     if (!item.getTitle().isEmpty()) title += std::string(" - ") + item.getTitle().text();
     base->setTitle(title.c_str());

@@ -1,0 +1,260 @@
+// Custom views built from a fixture skin: the "customview" element showing the visible items,
+// groups whose parent is missing landing in the root, right clicks on nested custom views, named
+// layouts kept in the settings store, and floating items in windows of their own.
+#include "framework/ui/skin/upper/UCustomView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/app/UMenu.h"
+#include "framework/core/FMessage.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UISkinProbe.h"
+#include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/skin/upper/UCustomGroupView.h"
+#include "framework/ui/skin/upper/UCustomViewSettings.h"
+#include "framework/ui/skin/upper/UFloatingItem.h"
+#include "framework/ui/views/values/UValueProxy.h"
+#include "framework/ui/windows/UBaseView.h"
+#include "framework/ui/windows/UWindow.h"
+#include "tests/common/TestFolders.h"
+#include "tests/framework/ui/windows/DragScript.h"
+
+namespace {
+
+const char* const kSkin = R"(<skin><resources>
+  <customsettings name="cs" title="CS">
+    <customitem name="one" title="One"/>
+    <customitem name="two" title="Two" style="hidden"/>
+    <customitem name="holder" title="Holder"/>
+  </customsettings>
+  <customsettings name="inner" title="Inner">
+    <customitem name="four" title="Four"/>
+  </customsettings>
+  <customsettings name="grouped" title="Grouped" style="extended">
+    <customgroup name="top" style="vertical"/>
+    <customgroup name="lost" parent="nowhere"/>
+    <customitem name="one" title="One" group="top"/>
+    <customitem name="two" title="Two" group="lost"/>
+    <customitem name="four" title="Four" group="lost"/>
+  </customsettings>
+  <customsettings name="layA" title="Layout A" style="extended">
+    <customitem name="one" title="One" style="hidden"/>
+  </customsettings>
+  <customsettings name="layB" title="Layout B" style="extended default">
+    <customitem name="two" title="Two"/>
+  </customsettings>
+  <customsettings name="floats" title="Floats" style="extended">
+    <customitem name="pane" title="Pane" style="floating hidden"/>
+    <customitem name="titled" title="Titled" style="floating hidden"/>
+  </customsettings>
+</resources><templates>
+  <template name="one" size="0,0,40,20"/>
+  <template name="two" size="0,0,50,20"/>
+  <template name="four" size="0,0,30,10"/>
+  <template name="holder" size="0,0,60,40"><customview name="inner" size="10,10,40,20"/></template>
+  <template name="page" size="0,0,300,100"><customview name="cs" size="0,0,200,50"/></template>
+  <template name="pane" size="0,0,80,40"/>
+  <template name="titled" size="20,30,80,40" title="Own title" style="sizable"/>
+</templates></skin>)";
+
+class Probe : public UISkinProbe {};
+
+class CustomViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installCustomViewHooks();
+    folder = testing_support::makeTempFolder("customview");
+    testing_support::writeFile(folder + "/skin.xml", kSkin);
+    FNPath path((folder + "/skin.xml").c_str(), FPath::kFile);
+    ASSERT_TRUE(wizard.load(path)) << wizard.getErrorMessage().text();
+    previous = UIWizard::getActive();
+    UIWizard::setActive(&wizard);
+    controller = CmRef<Probe>(new Probe);
+    // Every case starts from the element's state.
+    if (FDefaultPool* pool = FDefaultPool::instance())
+      for (const char* group : {"cs", "inner", "grouped", "layA", "layB", "lay", "floats"}) pool->removeDefaults(group);
+  }
+  void TearDown() override { UIWizard::setActive(previous); }
+
+  // The template's view in a window: custom views lay their items out once attached.
+  CmRef<UView> build(const char* name) {
+    CmRef<UView> view(wizard.createView(name, controller.get(), nullptr));
+    if (view) {
+      view->addRef();
+      window->addSubview(view.get());
+    }
+    return view;
+  }
+  template <typename T>
+  T* settingsNamed(const char* name) {
+    return dynamic_cast<T*>(wizard.getDescription()->getCustomSettings(name));
+  }
+  static std::vector<std::string> subviewNames(const UView& view) {
+    std::vector<std::string> names;
+    for (const UView* child : view.getSubviews()) names.emplace_back(child->getName());
+    return names;
+  }
+
+  std::string folder;
+  UIWizard wizard;
+  UIWizard* previous = nullptr;
+  CmRef<Probe> controller;
+  CmRef<UWindow> window{new UWindow(URectCoords{0, 0, 400, 300})};
+};
+
+TEST_F(CustomViewTest, TheCustomViewElementShowsTheVisibleItemsInOrder) {
+  CmRef<UView> page = build("page");
+  ASSERT_TRUE(page);
+  UView* custom = page->findViewsOfClass("UCustomView", nullptr, true);
+  ASSERT_NE(custom, nullptr);
+  // The settings are restored and laid out when the view first joins a parent.
+  EXPECT_EQ(subviewNames(*custom), (std::vector<std::string>{"one", "holder"}));
+  EXPECT_EQ(custom->getSubviews()[1]->getFrame().left, 40);
+  std::string dump;
+  UISkinProbe::listTree(*page, nullptr, dump);
+  EXPECT_NE(dump.find("UCustomView"), std::string::npos) << dump;
+}
+
+TEST_F(CustomViewTest, AGroupWhoseParentIsMissingLandsInTheRootGroup) {
+  UExtCustomViewSettings* settings = settingsNamed<UExtCustomViewSettings>("grouped");
+  ASSERT_NE(settings, nullptr);
+  auto* custom = new UCustomView(settings, controller.get(), URectCoords{0, 0, 10, 10});
+  settings->release();
+  window->addSubview(custom);
+  ASSERT_EQ(custom->countSubviews(), 1);
+  auto* root = dynamic_cast<UCustomGroupView*>(custom->getFirstSubview());
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(root->isVertical());
+  // The root holds its own item, then the lost group with its two items.
+  ASSERT_EQ(root->countSubviews(), 2);
+  EXPECT_STREQ(root->getFirstSubview()->getName(), "one");
+  auto* lost = dynamic_cast<UCustomGroupView*>(root->getLastSubview());
+  ASSERT_NE(lost, nullptr);
+  EXPECT_EQ(subviewNames(*lost), (std::vector<std::string>{"two", "four"}));
+  // The custom view grew to the tree: a column of 20 over a row 50 + 30 wide, 20 high.
+  EXPECT_EQ(custom->getFrame().width(), 80);
+  EXPECT_EQ(custom->getFrame().height(), 40);
+
+  // Hiding an item takes its view out of its group and gives the space back.
+  settings->setItemVisible(settings->findItem("two"), false);
+  EXPECT_EQ(subviewNames(*lost), (std::vector<std::string>{"four"}));
+  settings->setItemVisible(settings->findItem("two"), true);
+  EXPECT_EQ(subviewNames(*lost), (std::vector<std::string>{"two", "four"}));
+}
+
+TEST_F(CustomViewTest, ARightClickOnANestedCustomViewOpensTheNestedViewsMenu) {
+  CmRef<UView> page = build("page");
+  ASSERT_TRUE(page);
+  auto* outer = static_cast<UCustomView*>(page->findViewsOfClass("UCustomView", nullptr, true));
+  ASSERT_NE(outer, nullptr);
+  drag_script::DragController mouse;
+  mouse.eventButtons = UControllerFacade::kSecondaryButton;
+  // "holder" sits at x 40; its custom view at (10, 10) inside it.
+  EXPECT_TRUE(outer->mouseDown(UPointCoords{55, 15}));
+  EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Four", "~-~", "Show All", "Default"}));
+  EXPECT_TRUE(outer->mouseDown(UPointCoords{5, 5}));
+  EXPECT_EQ(UMenu::getLastPopupItems()[0], "One");
+  // Alt and Ctrl held leave the click to the views.
+  mouse.modifiers = UControllerFacade::kAlt | UControllerFacade::kCtrl;
+  UMenu::getLastPopupItems();
+  EXPECT_FALSE(outer->mouseDown(UPointCoords{5, 5}));
+}
+
+TEST_F(CustomViewTest, LayoutsSwitchOnlyToAnotherEntryAndRememberTheChoice) {
+  CmRef<UCustomViewLayouts> layouts(static_cast<UCustomViewLayouts*>(wizard.getDescription()->getCustomViewLayouts("lay")));
+  ASSERT_TRUE(layouts);
+  ASSERT_EQ(layouts->getEntries().size(), 2u);
+  FDefaultPool* pool = FDefaultPool::instance();
+  ASSERT_NE(pool, nullptr);
+  auto* view = new UExtCustomView(layouts.get(), controller.get(), URectCoords{0, 0, 10, 10});
+  window->addSubview(view);
+  // Without a stored choice the default entry is current.
+  ASSERT_NE(view->getSettings(), nullptr);
+  EXPECT_STREQ(view->getSettings()->getName(), "layB");
+  UCustomViewSettings* before = view->getSettings();
+  UValue* visible = layouts->findValue("customview.visible.two");
+  ASSERT_NE(visible, nullptr);
+  auto* proxy = dynamic_cast<UValueProxy*>(visible);
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(proxy->getTarget(), static_cast<UExtCustomViewSettings*>(before)->getItemValue("two"));
+  EXPECT_EQ(layouts->findValue("customview.visible.nothing"), nullptr);
+
+  layouts->selectLayout(layouts->getEntries()[1]);
+  EXPECT_EQ(view->getSettings(), before);
+
+  // Another entry stores the old settings and shows the new ones at once.
+  before->setItemVisible(before->findItem("two"), false);
+  layouts->selectLayout(layouts->getEntries()[0]);
+  ASSERT_NE(view->getSettings(), nullptr);
+  EXPECT_STREQ(view->getSettings()->getName(), "layA");
+  EXPECT_NE(pool->getObject("layB", "Setup", "FAttributes", 0), nullptr);
+  EXPECT_EQ(view->countSubviews(), 0);  // layA's only item is hidden
+  EXPECT_EQ(proxy->getTarget(), nullptr);   // layA has no item "two"
+
+  // The menu checks the current entry; the choice is stored when the view goes.
+  CmRef<UMenu> menu(layouts->buildMenu());
+  ASSERT_EQ(menu->countItems(), 2);
+  EXPECT_TRUE(menu->itemAt(0)->isChecked());
+  EXPECT_FALSE(menu->itemAt(1)->isChecked());
+  window->removeSubview(view);
+  view->release();
+  EXPECT_STREQ(pool->getString("lay", "Layout"), "layA");
+}
+
+TEST_F(CustomViewTest, FloatingItemsOpenTheirOwnWindowsAndFollowThem) {
+  UExtCustomViewSettings* settings = settingsNamed<UExtCustomViewSettings>("floats");
+  ASSERT_NE(settings, nullptr);
+  auto* pane = static_cast<UExtCustomSettingsItem*>(settings->findItem("pane"));
+  auto* titled = static_cast<UExtCustomSettingsItem*>(settings->findItem("titled"));
+  settings->setItemVisible(pane, true);
+  settings->setItemVisible(titled, true);
+  auto* paneView = dynamic_cast<UBaseView*>(pane->getView());
+  auto* titledView = dynamic_cast<UBaseView*>(titled->getView());
+  ASSERT_NE(paneView, nullptr);
+  ASSERT_NE(titledView, nullptr);
+  EXPECT_FALSE(pane->isHidden());
+  EXPECT_STREQ(paneView->getStorageName().text(), "floats\\pane\\Floating");
+  // Style 0 becomes 210 and remembers the place; a sizable one its size as well.
+  EXPECT_EQ(paneView->getWindowStyle(), 210 | 8192);
+  EXPECT_EQ(titledView->getWindowStyle(), 1 | 4096 | 8192);
+  EXPECT_NE(std::string(paneView->getName()).find(" - Pane"), std::string::npos) << paneView->getName();
+  EXPECT_STREQ(titledView->getName(), "Own title");
+  EXPECT_EQ(settings->getItemValue("pane")->getValue(), 1);
+
+  // The floating view's controller answers "isFloatingItem" and hands out its window's values.
+  auto* floating = dynamic_cast<UFloatingItemController*>(paneView->getController());
+  ASSERT_NE(floating, nullptr);
+  EXPECT_TRUE(floating->testCondition("isFloatingItem"));
+  EXPECT_FALSE(settings->testCondition("isFloatingItem"));
+  EXPECT_EQ(floating->findController("floating"), floating->getWindowController());
+
+  // The window closing by hand hides the item: the menu shows it unchecked.
+  UWindow* own = dynamic_cast<UWindow*>(paneView->getWindow());
+  ASSERT_NE(own, nullptr);
+  FMessage closing("Before Close");
+  closing.setObject("Window", own, false);
+  floating->handleMessage(closing);
+  EXPECT_TRUE(pane->isHidden());
+  EXPECT_EQ(pane->getView(), nullptr);
+  EXPECT_EQ(settings->getItemValue("pane")->getValue(), 0);
+  CmRef<UMenu> menu(settings->buildMenu());
+  EXPECT_FALSE(menu->itemAt(0)->isChecked());
+  EXPECT_TRUE(menu->itemAt(1)->isChecked());
+
+  // Settings that go tell the controllers of the floating views, which forget them.
+  auto* titledController = dynamic_cast<UFloatingItemController*>(titledView->getController());
+  ASSERT_NE(titledController, nullptr);
+  titledController->retain();
+  settings->release();
+  EXPECT_EQ(titledController->getSettings(), nullptr);
+  EXPECT_EQ(titledController->findValue("customview.visible.pane"), nullptr);
+  titledController->release();
+}
+
+}  // namespace
