@@ -20,7 +20,6 @@ constexpr int32_t kDefaultWindowStyle = 210;
 constexpr int32_t kSizableStyle = 1;
 constexpr int32_t kRememberSize = 4096;
 constexpr int32_t kRememberPosition = 8192;
-constexpr int32_t kOwnWindowMode = 4;
 // The change code the settings send their dependents when they go.
 constexpr int32_t kSettingsDestroyed = 2;
 
@@ -82,7 +81,10 @@ void openFloating(UExtCustomViewSettings& settings, UExtCustomSettingsItem& item
   const URect& frame = view->getFrame();
   const bool atOrigin = frame.left == 0 && frame.top == 0;
   if (!atOrigin) base->setPosition(frame.topLeft());
-  base->setWindowMode(kOwnWindowMode, atOrigin, true);
+  // The window kind comes from the view's stored state; a floating item's is a panel until the
+  // state says otherwise.
+  base->storeWindowMode(UBaseView::kPanel, false);
+  base->setWindowMode(UBaseView::kStoredMode, atOrigin, true);
   item.setHidden(false);
   item.setView(view);
   settings.updateStates();

@@ -237,6 +237,7 @@ TEST_F(CustomViewTest, FloatingItemsOpenTheirOwnWindowsAndFollowThem) {
   // The window closing by hand hides the item: the menu shows it unchecked.
   UWindow* own = dynamic_cast<UWindow*>(paneView->getWindow());
   ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(own->isKindOf("UPanel"));
   FMessage closing("Before Close");
   closing.setObject("Window", own, false);
   floating->handleMessage(closing);
@@ -255,6 +256,11 @@ TEST_F(CustomViewTest, FloatingItemsOpenTheirOwnWindowsAndFollowThem) {
   EXPECT_EQ(titledController->getSettings(), nullptr);
   EXPECT_EQ(titledController->findValue("customview.visible.pane"), nullptr);
   titledController->release();
+  // Without a display the windows have no native side to close them: the test lets them go.
+  auto* titledWindow = dynamic_cast<UWindow*>(titledView->getWindow());
+  ASSERT_NE(titledWindow, nullptr);
+  own->release();
+  titledWindow->release();
 }
 
 }  // namespace
