@@ -24,6 +24,8 @@
 #include "framework/ui/windows/UWindow.h"
 #include "tests/common/TestFolders.h"
 #include "tests/framework/ui/windows/DragScript.h"
+#include "tests/framework/ui/windows/DrawnView.h"
+#include "tests/platform/ui/DrawingFixture.h"
 
 namespace {
 
@@ -49,6 +51,11 @@ const char* const kSkin = R"(<skin><resources>
   <customsettings name="layB" title="Layout B" style="extended default">
     <customitem name="two" title="Two"/>
   </customsettings>
+  <customsettings name="split" title="Split" style="extended separators">
+    <customgroup name="cols" style="vertical" attach="all"/>
+    <customitem name="upper" title="Upper" group="cols" style="sizable"/>
+    <customitem name="lower" title="Lower" group="cols" style="sizable"/>
+  </customsettings>
   <customsettings name="floats" title="Floats" style="extended">
     <customitem name="pane" title="Pane" style="floating hidden"/>
     <customitem name="titled" title="Titled" style="floating hidden"/>
@@ -60,14 +67,18 @@ const char* const kSkin = R"(<skin><resources>
   <template name="holder" size="0,0,60,40"><customview name="inner" size="10,10,40,20"/></template>
   <template name="page" size="0,0,300,100"><customview name="cs" size="0,0,200,50"/></template>
   <template name="pane" size="0,0,80,40"/>
+  <template name="upper" size="0,0,120,60" sizelimit="0,30,*,*"><text name="u" size="4,4,112,20"/></template>
+  <template name="lower" size="0,0,120,60" sizelimit="0,30,*,*"><text name="l" size="4,4,112,20"/></template>
   <template name="titled" size="20,30,80,40" title="Own title" style="sizable"/>
 </templates></skin>)";
 
 class Probe : public UISkinProbe {};
 
-class CustomViewTest : public ::testing::Test {
+// On the headless window layer: floating items open real windows, pictures are drawn.
+class CustomViewTest : public ui_test::HeadlessTest {
  protected:
   void SetUp() override {
+    ui_test::HeadlessTest::SetUp();
     installCustomViewHooks();
     folder = testing_support::makeTempFolder("customview");
     testing_support::writeFile(folder + "/skin.xml", kSkin);
@@ -78,9 +89,14 @@ class CustomViewTest : public ::testing::Test {
     controller = CmRef<Probe>(new Probe);
     // Every case starts from the element's state.
     if (FDefaultPool* pool = FDefaultPool::instance())
-      for (const char* group : {"cs", "inner", "grouped", "layA", "layB", "lay", "floats"}) pool->removeDefaults(group);
+      for (const char* group : {"cs", "inner", "grouped", "layA", "layB", "lay", "floats", "split"}) pool->removeDefaults(group);
   }
-  void TearDown() override { UIWizard::setActive(previous); }
+  void TearDown() override {
+    UIWizard::setActive(previous);
+    window = CmRef<UWindow>();
+    controller = CmRef<Probe>();
+    ui_test::HeadlessTest::TearDown();
+  }
 
   // The template's view in a window: custom views lay their items out once attached.
   CmRef<UView> build(const char* name) {
@@ -261,6 +277,33 @@ TEST_F(CustomViewTest, FloatingItemsOpenTheirOwnWindowsAndFollowThem) {
   ASSERT_NE(titledWindow, nullptr);
   own->release();
   titledWindow->release();
+}
+
+TEST_F(CustomViewTest, AGroupedCustomViewBeforeAndAfterASeparatorDragEqualsItsGoldens) {
+  UExtCustomViewSettings* settings = settingsNamed<UExtCustomViewSettings>("split");
+  ASSERT_NE(settings, nullptr);
+  auto* custom = new UCustomView(settings, controller.get(), URectCoords{0, 0, 10, 10});
+  settings->release();
+  window->addSubview(custom);
+  auto* column = dynamic_cast<UCustomGroupView*>(custom->getFirstSubview());
+  ASSERT_NE(column, nullptr);
+  ASSERT_EQ(column->countSubviews(), 2);
+  ASSERT_EQ(custom->getFrame().height(), 120);
+  ASSERT_EQ(custom->getFrame().width(), 120);
+  window->removeSubview(custom);
+  custom->addRef();
+  EXPECT_TRUE(ui_test::matchesGolden(drawn_view::drawn(custom, 0xE0E0E0), "customviews/split-before", 0, 0.0));
+
+  // Dragged 20 px up: the lower item takes what the upper one gives; further up the upper one
+  // stops at its minimum of 30.
+  drag_script::DragController mouse;
+  const int32_t held = UControllerFacade::kPrimaryButton;
+  mouse.steps = {{UPointCoords{60, 40}, 0, held}, {UPointCoords{60, 40}, 0, 0}};
+  ASSERT_TRUE(column->mouseDown(UPointCoords{60, 60}));
+  EXPECT_EQ(column->getFirstSubview()->getFrame().height(), 40);
+  EXPECT_EQ(column->getLastSubview()->getFrame().top, 40);
+  EXPECT_EQ(column->getLastSubview()->getFrame().height(), 80);
+  EXPECT_TRUE(ui_test::matchesGolden(drawn_view::drawn(custom, 0xE0E0E0), "customviews/split-after", 0, 0.0));
 }
 
 }  // namespace
