@@ -20,8 +20,13 @@
 #include "framework/ui/skin/upper/UCustomViewSettings.h"
 #include "framework/ui/skin/upper/UFloatingItem.h"
 #include "framework/ui/views/values/UValueProxy.h"
+#include "framework/ui/graphics/UBitmapFileHandler.h"
+#include "framework/ui/graphics/UGraphicFileHandler.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/UWindow.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Png.h"
 #include "tests/common/TestFolders.h"
 #include "tests/framework/ui/windows/DragScript.h"
 #include "tests/framework/ui/windows/DrawnView.h"
@@ -30,6 +35,8 @@
 namespace {
 
 const char* const kSkin = R"(<skin><resources>
+  <bitmap name="blue" path="blue.png"/>
+  <bitmap name="orange" path="orange.png"/>
   <customsettings name="cs" title="CS">
     <customitem name="one" title="One"/>
     <customitem name="two" title="Two" style="hidden"/>
@@ -67,21 +74,34 @@ const char* const kSkin = R"(<skin><resources>
   <template name="holder" size="0,0,60,40"><customview name="inner" size="10,10,40,20"/></template>
   <template name="page" size="0,0,300,100"><customview name="cs" size="0,0,200,50"/></template>
   <template name="pane" size="0,0,80,40"/>
-  <template name="upper" size="0,0,120,60" sizelimit="0,30,*,*"><text name="u" size="4,4,112,20"/></template>
-  <template name="lower" size="0,0,120,60" sizelimit="0,30,*,*"><text name="l" size="4,4,112,20"/></template>
+  <template name="upper" size="0,0,120,60" sizelimit="0,30,*,*" background="blue"/>
+  <template name="lower" size="0,0,120,60" sizelimit="0,30,*,*" background="orange"/>
   <template name="titled" size="20,30,80,40" title="Own title" style="sizable"/>
 </templates></skin>)";
 
 class Probe : public UISkinProbe {};
+
+// A panel picture: the colour inside a dark one-pixel frame.
+void writePanelPng(const std::string& path, uint32_t rgb) {
+  plat::ui::Surface surface(120, 60);
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < 120; ++x) surface.row(y)[x] = x == 0 || y == 0 || x == 119 || y == 59 ? 0x202020 : rgb;
+  ASSERT_TRUE(plat::ui::writePng(surface, path));
+}
 
 // On the headless window layer: floating items open real windows, pictures are drawn.
 class CustomViewTest : public ui_test::HeadlessTest {
  protected:
   void SetUp() override {
     ui_test::HeadlessTest::SetUp();
+    UScheme::prepareProcessSchemes();
     installCustomViewHooks();
     folder = testing_support::makeTempFolder("customview");
     testing_support::writeFile(folder + "/skin.xml", kSkin);
+    writePanelPng(folder + "/blue.png", 0x3060C0);
+    writePanelPng(folder + "/orange.png", 0xE08030);
+    UBitmapFileHandler::registerHandler();
+    GDIGraphicHandler::startUp();
     FNPath path((folder + "/skin.xml").c_str(), FPath::kFile);
     ASSERT_TRUE(wizard.load(path)) << wizard.getErrorMessage().text();
     previous = UIWizard::getActive();
@@ -95,6 +115,8 @@ class CustomViewTest : public ui_test::HeadlessTest {
     UIWizard::setActive(previous);
     window = CmRef<UWindow>();
     controller = CmRef<Probe>();
+    releaseImageHandlers();
+    UScheme::releaseProcessSchemes();
     ui_test::HeadlessTest::TearDown();
   }
 
@@ -172,8 +194,15 @@ TEST_F(CustomViewTest, ARightClickOnANestedCustomViewOpensTheNestedViewsMenu) {
   drag_script::DragController mouse;
   mouse.eventButtons = UControllerFacade::kSecondaryButton;
   // "holder" sits at x 40; its custom view at (10, 10) inside it.
+  // The nested view's own menu comes up, and its choice hides the nested view's item.
+  plat::ui::headless::answerPopupMenu("Four");
   EXPECT_TRUE(outer->mouseDown(UPointCoords{55, 15}));
   EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Four", "~-~", "Show All", "Default"}));
+  auto* inner = static_cast<UCustomView*>(outer->getSubviews()[1]->findViewsOfClass("UCustomView", nullptr, true));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_TRUE(inner->getSettings()->findItem("four")->isHidden());
+  EXPECT_FALSE(outer->getSettings()->findItem("holder")->isHidden());
+  plat::ui::headless::answerPopupMenu("");
   EXPECT_TRUE(outer->mouseDown(UPointCoords{5, 5}));
   EXPECT_EQ(UMenu::getLastPopupItems()[0], "One");
   // Alt and Ctrl held leave the click to the views.
