@@ -113,7 +113,7 @@ UFloatingWindowController::UFloatingWindowController(UFloatingItemController* fl
     : UWindowController(floating), owner(floating) {}
 
 UFloatingItemController::UFloatingItemController(UExtCustomViewSettings* owner)
-    : settings(owner), target(owner), windowController(new UFloatingWindowController(this)) {
+    : FControllerForwarder(owner), settings(owner), windowController(new UFloatingWindowController(this)) {
   if (settings != nullptr) settings->addDependent(this);
 }
 
@@ -130,11 +130,9 @@ void UFloatingItemController::update(CmObject* sender, int32_t code) {
   if (sender == nullptr || sender != settings || code != kSettingsDestroyed) return;
   settings->removeDependent(this);
   settings = nullptr;
-  target = nullptr;
+  setTarget(nullptr);
   if (UWindow* window = getWindow()) UWindow::postClose(window);
 }
-
-CmObject* UFloatingItemController::getObject() { return target != nullptr ? target->getObject() : nullptr; }
 
 int32_t UFloatingItemController::handleMessage(FMessage& message) {
   if (settings != nullptr && message.isMessage("ContextMenu")) {
@@ -145,33 +143,17 @@ int32_t UFloatingItemController::handleMessage(FMessage& message) {
   }
   if (settings != nullptr && message.isMessage("Before Close"))
     floatingWindowClosing(*settings, dynamic_cast<UWindow*>(message.getObject("Window")));
-  return target != nullptr ? target->handleMessage(message) : 0;
-}
-
-UValue* UFloatingItemController::findValue(const char* name) {
-  return target != nullptr ? target->findValue(name) : nullptr;
+  return FControllerForwarder::handleMessage(message);
 }
 
 bool UFloatingItemController::testCondition(const char* name) {
   if (name != nullptr && std::string(name) == "isFloatingItem") return true;
-  return target != nullptr && target->testCondition(name);
+  return FControllerForwarder::testCondition(name);
 }
 
 FControllerInterface* UFloatingItemController::findController(const char* name) {
   if (name != nullptr && std::string(name) == "floating") return windowController;
-  return target != nullptr ? target->findController(name) : nullptr;
-}
-
-UView* UFloatingItemController::createView(CmObject* node, void* extra) {
-  return target != nullptr ? target->createView(node, extra) : nullptr;
-}
-
-UView* UFloatingItemController::viewCreated(UView* view, CmObject* node) {
-  return target != nullptr ? target->viewCreated(view, node) : view;
-}
-
-void UFloatingItemController::viewReady(UView* view, CmObject* node) {
-  if (target != nullptr) target->viewReady(view, node);
+  return FControllerForwarder::findController(name);
 }
 
 void installFloatingItemHooks(UCustomViewSettingsHooks& hooks) {

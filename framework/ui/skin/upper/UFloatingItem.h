@@ -9,6 +9,7 @@
 
 #include "framework/core/CmObject.h"
 #include "framework/ui/views/values/FValueTable.h"
+#include "framework/ui/views/values/UValueProxy.h"
 #include "framework/ui/windows/UWindowController.h"
 
 class UExtCustomSettingsItem;
@@ -26,7 +27,8 @@ class UFloatingWindowController : public UWindowController {
   UFloatingItemController* owner;  // not counted: the owner holds this controller
 };
 
-class UFloatingItemController : public CmObject, public FControllerInterface {
+// Everything it does not answer itself goes to the settings' controller face.
+class UFloatingItemController : public CmObject, public FControllerForwarder {
   CM_DECLARE_CLASS_NAME(UFloatingItemController, CmObject)
 
  public:
@@ -42,20 +44,15 @@ class UFloatingItemController : public CmObject, public FControllerInterface {
   // Settings being destroyed (code 2): forget them and post "closeWindow" to the window.
   void update(CmObject* sender, int32_t code) override;
 
+  // Counted here: the floating view holds its controller.
   void retain() override { addRef(); }
   uint32_t release() override { return CmObject::release(); }
-  CmObject* getObject() override;
   int32_t handleMessage(FMessage& message) override;
-  UValue* findValue(const char* name) override;
   bool testCondition(const char* name) override;
   FControllerInterface* findController(const char* name) override;
-  UView* createView(CmObject* node, void* extra) override;
-  UView* viewCreated(UView* view, CmObject* node) override;
-  void viewReady(UView* view, CmObject* node) override;
 
  private:
   UExtCustomViewSettings* settings;
-  FControllerInterface* target;
   UFloatingWindowController* windowController;
 };
 
