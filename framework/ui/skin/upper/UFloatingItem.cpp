@@ -13,6 +13,7 @@
 #include "framework/ui/views/controls/UContextMenu.h"
 #include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
 
 namespace {
 
@@ -112,8 +113,10 @@ void closeFloatingWindows(UExtCustomViewSettings& settings) {
 UFloatingWindowController::UFloatingWindowController(UFloatingItemController* floating)
     : UWindowController(floating), owner(floating) {}
 
+UWindow* UFloatingWindowController::getWindow() const { return owner != nullptr ? owner->getWindow() : nullptr; }
+
 UFloatingItemController::UFloatingItemController(UExtCustomViewSettings* owner)
-    : FControllerForwarder(owner), settings(owner), windowController(new UFloatingWindowController(this)) {
+    : settings(owner), forward(owner), windowController(new UFloatingWindowController(this)) {
   if (settings != nullptr) settings->addDependent(this);
 }
 
@@ -123,14 +126,15 @@ UFloatingItemController::~UFloatingItemController() {
 }
 
 UWindow* UFloatingItemController::getWindow() const {
-  return windowController != nullptr ? windowController->getWindow() : nullptr;
+  UDesktop* desktop = UDesktop::getDesktop();
+  return desktop != nullptr ? desktop->findWindowByController(this) : nullptr;
 }
 
 void UFloatingItemController::update(CmObject* sender, int32_t code) {
   if (sender == nullptr || sender != settings || code != kSettingsDestroyed) return;
   settings->removeDependent(this);
   settings = nullptr;
-  setTarget(nullptr);
+  forward.setTarget(nullptr);
   if (UWindow* window = getWindow()) UWindow::postClose(window);
 }
 
@@ -143,17 +147,17 @@ int32_t UFloatingItemController::handleMessage(FMessage& message) {
   }
   if (settings != nullptr && message.isMessage("Before Close"))
     floatingWindowClosing(*settings, dynamic_cast<UWindow*>(message.getObject("Window")));
-  return FControllerForwarder::handleMessage(message);
+  return forward.handleMessage(message);
 }
 
 bool UFloatingItemController::testCondition(const char* name) {
   if (name != nullptr && std::string(name) == "isFloatingItem") return true;
-  return FControllerForwarder::testCondition(name);
+  return forward.testCondition(name);
 }
 
 FControllerInterface* UFloatingItemController::findController(const char* name) {
   if (name != nullptr && std::string(name) == "floating") return windowController;
-  return FControllerForwarder::findController(name);
+  return forward.findController(name);
 }
 
 void installFloatingItemHooks(UCustomViewSettingsHooks& hooks) {

@@ -22,16 +22,20 @@ class UFloatingWindowController : public UWindowController {
   CM_CLASS_NAME_OPERATIONS(UFloatingWindowController, UWindowController)
   explicit UFloatingWindowController(UFloatingItemController* owner);
   UFloatingItemController* getOwner() const { return owner; }
+  // The window whose controller is the floating item controller itself (whose object is the
+  // settings').
+  UWindow* getWindow() const override;
 
  private:
   UFloatingItemController* owner;  // not counted: the owner holds this controller
 };
 
-// Everything it does not answer itself goes to the settings' controller face.
-class UFloatingItemController : public CmObject, public FControllerForwarder {
-  CM_DECLARE_CLASS_NAME(UFloatingItemController, CmObject)
-
+// Everything it does not answer itself goes to the settings' controller face. A counted
+// controller, so that the floating view's window takes it as its own.
+class UFloatingItemController : public FController {
  public:
+  CM_CLASS_NAME_OPERATIONS(UFloatingItemController, FController)
+
   // Becomes a dependent of the settings and targets their controller face.
   explicit UFloatingItemController(UExtCustomViewSettings* settings);
   ~UFloatingItemController() override;
@@ -44,15 +48,18 @@ class UFloatingItemController : public CmObject, public FControllerForwarder {
   // Settings being destroyed (code 2): forget them and post "closeWindow" to the window.
   void update(CmObject* sender, int32_t code) override;
 
-  // Counted here: the floating view holds its controller.
-  void retain() override { addRef(); }
-  uint32_t release() override { return CmObject::release(); }
+  CmObject* getObject() override { return forward.getObject(); }
   int32_t handleMessage(FMessage& message) override;
+  UValue* findValue(const char* name) override { return forward.findValue(name); }
   bool testCondition(const char* name) override;
   FControllerInterface* findController(const char* name) override;
+  UView* createView(CmObject* node, void* extra) override { return forward.createView(node, extra); }
+  UView* viewCreated(UView* view, CmObject* node) override { return forward.viewCreated(view, node); }
+  void viewReady(UView* view, CmObject* node) override { forward.viewReady(view, node); }
 
  private:
   UExtCustomViewSettings* settings;
+  FControllerForwarder forward;
   UFloatingWindowController* windowController;
 };
 

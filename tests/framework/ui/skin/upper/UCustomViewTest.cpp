@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/skin/UIDescription.h"
@@ -25,6 +27,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Png.h"
 #include "tests/common/TestFolders.h"
@@ -253,6 +256,7 @@ TEST_F(CustomViewTest, LayoutsSwitchOnlyToAnotherEntryAndRememberTheChoice) {
 }
 
 TEST_F(CustomViewTest, FloatingItemsOpenTheirOwnWindowsAndFollowThem) {
+  UDesktop desktop;
   UExtCustomViewSettings* settings = settingsNamed<UExtCustomViewSettings>("floats");
   ASSERT_NE(settings, nullptr);
   auto* pane = static_cast<UExtCustomSettingsItem*>(settings->findItem("pane"));
@@ -297,13 +301,24 @@ TEST_F(CustomViewTest, FloatingItemsOpenTheirOwnWindowsAndFollowThem) {
   auto* titledController = dynamic_cast<UFloatingItemController*>(titledView->getController());
   ASSERT_NE(titledController, nullptr);
   titledController->retain();
+  auto* titledWindow = dynamic_cast<UWindow*>(titledView->getWindow());
+  ASSERT_NE(titledWindow, nullptr);
+  // Listed as the window layer lists an opened panel (headless windows never open).
+  desktop.getPanelPlane()->addSubview(titledWindow);
+  EXPECT_EQ(titledController->getWindow(), titledWindow);
+  EXPECT_EQ(titledController->getWindowController()->getWindow(), titledWindow);
+  FMessenger messenger;
+  FMessenger* previousMessenger = std::exchange(FMessenger::instance, &messenger);
   settings->release();
   EXPECT_EQ(titledController->getSettings(), nullptr);
   EXPECT_EQ(titledController->findValue("customview.visible.pane"), nullptr);
+  // Its window is told to close later, from the queue.
+  EXPECT_TRUE(messenger.hasPending(static_cast<CmObject*>(titledWindow)));
+  messenger.discardPending();
+  desktop.getPanelPlane()->removeSubview(titledWindow);
+  FMessenger::instance = previousMessenger;
   titledController->release();
   // Without a display the windows have no native side to close them: the test lets them go.
-  auto* titledWindow = dynamic_cast<UWindow*>(titledView->getWindow());
-  ASSERT_NE(titledWindow, nullptr);
   own->release();
   titledWindow->release();
 }
