@@ -424,9 +424,10 @@ UView* makeCustomView(UIElementBuild& build) {
   if (settings == nullptr) return nullptr;
   auto* view = new UCustomView(settings, build.controller, build.rect);
   settings->release();
-  // The position part of "spacing" gives the margins, its size part the spacing.
+  // The position part of "spacing" gives the margins, its size part (kept as right and
+  // bottom) the spacing.
   const URectCoords& spacing = static_cast<UICustomViewNode&>(build.node).spacing;
-  view->getLayout().setMargins(spacing.left, spacing.top, spacing.width(), spacing.height());
+  view->getLayout().setMargins(spacing.left, spacing.top, spacing.right, spacing.bottom);
   return view;
 }
 

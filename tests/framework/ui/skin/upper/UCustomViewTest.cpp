@@ -75,7 +75,7 @@ const char* const kSkin = R"(<skin><resources>
   <template name="two" size="0,0,50,20"/>
   <template name="four" size="0,0,30,10"/>
   <template name="holder" size="0,0,60,40"><customview name="inner" size="10,10,40,20"/></template>
-  <template name="page" size="0,0,300,100"><customview name="cs" size="0,0,200,50"/></template>
+  <template name="page" size="0,0,300,100"><customview name="cs" size="0,0,200,50" spacing="2,3,4,0"/></template>
   <template name="pane" size="0,0,80,40"/>
   <template name="upper" size="0,0,120,60" sizelimit="0,30,*,*" background="blue"/>
   <template name="lower" size="0,0,120,60" sizelimit="0,30,*,*" background="orange"/>
@@ -156,7 +156,10 @@ TEST_F(CustomViewTest, TheCustomViewElementShowsTheVisibleItemsInOrder) {
   ASSERT_NE(custom, nullptr);
   // The settings are restored and laid out when the view first joins a parent.
   EXPECT_EQ(subviewNames(*custom), (std::vector<std::string>{"one", "holder"}));
-  EXPECT_EQ(custom->getSubviews()[1]->getFrame().left, 40);
+  // "spacing" gives margins of 2 and 3 and 4 between the items.
+  EXPECT_EQ(custom->getSubviews()[0]->getFrame().left, 2);
+  EXPECT_EQ(custom->getSubviews()[0]->getFrame().top, 3);
+  EXPECT_EQ(custom->getSubviews()[1]->getFrame().left, 46);
   std::string dump;
   UISkinProbe::listTree(*page, nullptr, dump);
   EXPECT_NE(dump.find("UCustomView"), std::string::npos) << dump;
@@ -196,10 +199,10 @@ TEST_F(CustomViewTest, ARightClickOnANestedCustomViewOpensTheNestedViewsMenu) {
   ASSERT_NE(outer, nullptr);
   drag_script::DragController mouse;
   mouse.eventButtons = UControllerFacade::kSecondaryButton;
-  // "holder" sits at x 40; its custom view at (10, 10) inside it.
+  // "holder" sits at (46, 3); its custom view at (10, 10) inside it.
   // The nested view's own menu comes up, and its choice hides the nested view's item.
   plat::ui::headless::answerPopupMenu("Four");
-  EXPECT_TRUE(outer->mouseDown(UPointCoords{55, 15}));
+  EXPECT_TRUE(outer->mouseDown(UPointCoords{60, 18}));
   EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Four", "~-~", "Show All", "Default"}));
   auto* inner = static_cast<UCustomView*>(outer->getSubviews()[1]->findViewsOfClass("UCustomView", nullptr, true));
   ASSERT_NE(inner, nullptr);
