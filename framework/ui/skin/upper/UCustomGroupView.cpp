@@ -51,7 +51,8 @@ UCustomGroupView::UCustomGroupView(bool vertical, bool withSeparators, int32_t a
 }
 
 UCustomGroupView::~UCustomGroupView() {
-  if (UControllerFacade* controller = UControllerFacade::get()) controller->setCursor(nullptr, this);
+  if (showsResizeCursor)
+    if (UControllerFacade* controller = UControllerFacade::get()) controller->setCursor(nullptr, this);
 }
 
 int32_t UCustomGroupView::extentOf(const UView& view) const {
@@ -317,10 +318,12 @@ void UCustomGroupView::updateCursor(const UPointCoords& where) {
   if (controller == nullptr) return;
   UView* first = nullptr;
   UView* second = nullptr;
-  if (findSeparator(where, first, second))
-    controller->setCursor(UCursor::get(layout.isRow() ? UCursor::kSizeHorizontal : UCursor::kSizeVertical), this);
-  else
-    controller->setCursor(nullptr, this);
+  const bool over = findSeparator(where, first, second);
+  // Only changes are passed on: the arrow is not set again on every move.
+  if (over == showsResizeCursor) return;
+  showsResizeCursor = over;
+  controller->setCursor(over ? UCursor::get(layout.isRow() ? UCursor::kSizeHorizontal : UCursor::kSizeVertical) : nullptr,
+                        this);
 }
 
 bool UCustomGroupView::mouseMove(const UPointCoords& where) {
@@ -337,7 +340,9 @@ bool UCustomGroupView::mouseEnter(const UPointCoords& where) {
 
 bool UCustomGroupView::mouseLeave(const UPointCoords& where) {
   URowColumn::mouseLeave(where);
-  if (UControllerFacade* controller = UControllerFacade::get()) controller->setCursor(nullptr, this);
+  if (showsResizeCursor)
+    if (UControllerFacade* controller = UControllerFacade::get()) controller->setCursor(nullptr, this);
+  showsResizeCursor = false;
   return true;
 }
 

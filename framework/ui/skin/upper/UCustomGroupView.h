@@ -84,4 +84,5 @@ class UCustomGroupView : public URowColumn {
 
   std::vector<Entry> entries;
   bool separators;
+  bool showsResizeCursor = false;
 };
