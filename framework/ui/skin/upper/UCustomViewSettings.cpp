@@ -44,7 +44,7 @@ UWindow* windowOf(UView* view) { return view != nullptr ? dynamic_cast<UWindow*>
 const char* tr(const char* key) { return ITranslator::get().translate(key); }
 
 bool installSettingsMaker() {
-  UIDescription::setCustomSettingsMaker(&UCustomViewSettings::makeFromNode);
+  UCustomViewSettings::installMaker();
   return true;
 }
 
@@ -437,13 +437,7 @@ void UCustomViewSettings::popupMenu(const UPointCoords& where) {
 
 // --- The controller interface ----------------------------------------------------------------------
 
-int32_t UCustomViewSettings::handleMessage(FMessage& message) {
-  if (message.isMessage("MenuSelect")) {
-    handleMenuItem(dynamic_cast<UMenuItem*>(message.getObject("MenuItem")));
-    return 1;
-  }
-  return CmObject::handleMessage(message);
-}
+int32_t UCustomViewSettings::handleMessage(FMessage& message) { return CmObject::handleMessage(message); }
 
 UValue* UCustomViewSettings::findValue(const char* valueName) { return parent ? parent->findValue(valueName) : nullptr; }
 
@@ -468,6 +462,8 @@ void UCustomViewSettings::viewReady(UView* view, CmObject* node) {
 }
 
 // --- Made from the description ---------------------------------------------------------------------
+
+void UCustomViewSettings::installMaker() { UIDescription::setCustomSettingsMaker(&makeFromNode); }
 
 CmObject* UCustomViewSettings::makeFromNode(UIDescriptionNode& node) {
   auto* element = dynamic_cast<UICustomSettingsNode*>(&node);
@@ -572,6 +568,9 @@ bool UExtCustomViewSettings::complete() {
 void UExtCustomViewSettings::resetState() {
   closeFloatingWindows();
   UCustomViewSettings::resetState();
+  // The custom view released the item views it held; floating ones live in their own windows.
+  for (int32_t i = 0; customView && i < items.count(); ++i)
+    if (auto* item = dynamic_cast<UExtCustomSettingsItem*>(itemAt(i)); item && !item->isFloating()) item->setView(nullptr);
 }
 
 void UExtCustomViewSettings::restore() {
@@ -599,6 +598,8 @@ void UExtCustomViewSettings::layoutItems(URectCoords& size) {
     return;
   }
   layoutPlainItems(size);
+  // The values follow the views just made, as after a group layout.
+  updateStates();
 }
 
 bool UExtCustomViewSettings::getItemKey(UCustomSettingsItem* item, UKeyCode& out) {
@@ -725,6 +726,10 @@ int32_t UExtCustomViewSettings::handleMessage(FMessage& message) {
     auto* item = dynamic_cast<UExtCustomSettingsItem*>(message.getObject("Item"));
     if (!item) return -1;
     setItemVisible(item, item->value.getValue() != 0);
+    return 1;
+  }
+  if (message.isMessage("MenuSelect")) {
+    handleMenuItem(dynamic_cast<UMenuItem*>(message.getObject("MenuItem")));
     return 1;
   }
   if (message.isMessage("SetVariant")) {

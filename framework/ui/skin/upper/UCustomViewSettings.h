@@ -254,8 +254,9 @@ class UCustomViewSettings : public CmObject, public ICustomViewPresetData, publi
   static void setHooks(const UCustomViewSettingsHooks& installed);
   static const UCustomViewSettingsHooks& getHooks();
 
-  // The maker the description calls for a "customsettings" node (installed at start-up).
+  // The maker the description calls for a "customsettings" node; installed at start-up.
   static CmObject* makeFromNode(UIDescriptionNode& node);
+  static void installMaker();
 
  protected:
   // Plain layout: the visible items side by side (in a column with "vertical").

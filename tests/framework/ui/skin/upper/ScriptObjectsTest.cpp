@@ -31,6 +31,7 @@
 #include "platform/ui/Window.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/framework/ui/graphics/RecordingDrawDevice.h"
+#include "tests/framework/ui/skin/upper/HeadlessLayer.h"
 #include "tests/framework/ui/skin/upper/TestScriptEngine.h"
 
 using script_test::LineConsole;
@@ -104,13 +105,11 @@ class CommandRecorder : public CmObject {
 
 // The headless layer with a messenger of the test's own, a controller and an empty command
 // manager; the shared script context on the test engine.
-class Scripts : public ::testing::Test {
+class Scripts : public skin_upper_test::HeadlessLayer {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    previousMessenger = std::exchange(FMessenger::instance, &messenger);
-    controller = new UController(UController::kPluginMode);
-    GCommandManager::instance().reset();
+    HeadlessLayer::SetUp();
+    if (HasFatalFailure()) return;
     script_test::reset();
     installUIScriptHooks();
     ASSERT_TRUE(ensureUIScriptContext());
@@ -120,10 +119,7 @@ class Scripts : public ::testing::Test {
     destroyUIScriptContext();
     EXPECT_EQ(log().contextsAlive, 0);
     EXPECT_EQ(ScriptEngineRegistry::getShared(), nullptr);
-    GCommandManager::instance().reset();
-    delete controller;
-    FMessenger::instance = previousMessenger;
-    plat::ui::shutdown();
+    HeadlessLayer::TearDown();
   }
   // A "Console" made the way the engine makes one, through the global's descriptor.
   IScriptObject* createdConsole() {
@@ -138,9 +134,6 @@ class Scripts : public ::testing::Test {
   }
 
   TestScriptContext* engine = nullptr;
-  FMessenger messenger;
-  FMessenger* previousMessenger = nullptr;
-  UController* controller = nullptr;
 };
 
 TEST_F(Scripts, TheSharedContextHandsTheEngineItsGlobalsClassesAndFunctionOnce) {
