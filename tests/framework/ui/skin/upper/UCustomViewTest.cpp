@@ -37,7 +37,7 @@
 
 namespace {
 
-const char* const kSkin = R"(<skin><resources>
+const char* const kCustomViewSkin = R"(<skin><resources>
   <bitmap name="blue" path="blue.png"/>
   <bitmap name="orange" path="orange.png"/>
   <customsettings name="cs" title="CS">
@@ -100,7 +100,7 @@ class CustomViewTest : public ui_test::HeadlessTest {
     UScheme::prepareProcessSchemes();
     installCustomViewHooks();
     folder = testing_support::makeTempFolder("customview");
-    testing_support::writeFile(folder + "/skin.xml", kSkin);
+    testing_support::writeFile(folder + "/skin.xml", kCustomViewSkin);
     writePanelPng(folder + "/blue.png", 0x3060C0);
     writePanelPng(folder + "/orange.png", 0xE08030);
     UBitmapFileHandler::registerHandler();
