@@ -35,7 +35,7 @@ class UWindowController : public FController {
   void update(CmObject* changedObject, int32_t code) override;
 
   // The desktop window whose controller is the served one, or null.
-  UWindow* getWindow() const;
+  virtual UWindow* getWindow() const;
   FControllerInterface* getServedController() const { return served; }
   void setServedController(FControllerInterface* controller) { served = controller; }
 

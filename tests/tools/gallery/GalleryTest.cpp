@@ -248,6 +248,29 @@ TEST(GalleryHeadless, BuildListsTheTemplatesTreeWithTheProbesValuesAfterDefinesA
   EXPECT_EQ(gallery("build '" + folder + "/skin.xml' 2>/dev/null"), 2);
 }
 
+TEST(GalleryHeadless, BuildShowsACustomViewWithTheViewsOfItsVisibleItemsOnly) {
+  const std::string folder = testing_support::makeTempFolder("customview");
+  testing_support::writeFile(folder + "/skin.xml",
+                             "<skin><resources><customsettings name=\"galleryPanels\" title=\"Panels\">\n"
+                             "  <customitem name=\"first\" title=\"First\"/>\n"
+                             "  <customitem name=\"second\" title=\"Second\" style=\"hidden\"/>\n"
+                             "  <customitem name=\"third\" title=\"Third\"/>\n"
+                             "</customsettings></resources><templates>\n"
+                             "<template name=\"first\" size=\"0,0,80,40\"/>\n"
+                             "<template name=\"second\" size=\"0,0,70,40\"/>\n"
+                             "<template name=\"third\" size=\"0,0,60,40\"/>\n"
+                             "<template name=\"page\" size=\"0,0,300,100\"><customview name=\"galleryPanels\" size=\"0,0,240,40\"/></template>\n"
+                             "</templates></skin>\n");
+  std::string said;
+  ASSERT_EQ(gallery("build '" + folder + "/skin.xml' page --dump", &said), 0);
+  EXPECT_NE(said.find("  UCustomView 0,0,140,40\n"
+                      "    UBaseView 0,0,80,40 title=\"first\"\n"
+                      "    UBaseView 80,0,140,40 title=\"third\"\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("second"), std::string::npos) << said;
+}
+
 std::vector<std::string> nulSeparated(const std::string& all) {
   std::vector<std::string> out;
   size_t from = 0;
