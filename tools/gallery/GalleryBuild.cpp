@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/app/UApplication.h"
+#include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/skin/UISkinProbe.h"
@@ -92,6 +93,13 @@ int build(const BuildArguments& arguments) {
     std::fprintf(stderr, "error: %s %s\n", wizard.getErrorMessage().text(), wizard.getErrorPosition().text());
     result = 1;
   } else {
+    // As a program does: the stored settings come in before the views are built, and what the
+    // views stored when they closed goes out at the end, so a custom view's choices come back.
+    FDefaultPool* pool = FDefaultPool::instance();
+    if (pool != nullptr) {
+      pool->loadFile();  // none yet on a first run
+      pool->restore();
+    }
     CmRef<UISkinProbe> probe(new UISkinProbe);
     probe->conditions.insert(arguments.conditions.begin(), arguments.conditions.end());
     UView* view = wizard.createView(arguments.templateName.c_str(), probe.get(), nullptr);
@@ -108,6 +116,7 @@ int build(const BuildArguments& arguments) {
         std::fflush(stdout);
       });
     }
+    if (pool != nullptr && pool->isLoaded()) pool->save(true);
   }
   UIWizard::setActive(previous);
   return result;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,8 @@ TEST(GalleryHeadless, BuildListsTheTemplatesTreeWithTheProbesValuesAfterDefinesA
 
 TEST(GalleryHeadless, BuildShowsACustomViewWithTheViewsOfItsVisibleItemsOnly) {
   const std::string folder = testing_support::makeTempFolder("customview");
+  const std::string home = testing_support::makeTempFolder("customview-home");
+  setenv("VARNIX_HOME", home.c_str(), 1);
   testing_support::writeFile(folder + "/skin.xml",
                              "<skin><resources><customsettings name=\"galleryPanels\" title=\"Panels\">\n"
                              "  <customitem name=\"first\" title=\"First\"/>\n"
@@ -269,6 +272,19 @@ TEST(GalleryHeadless, BuildShowsACustomViewWithTheViewsOfItsVisibleItemsOnly) {
             std::string::npos)
       << said;
   EXPECT_EQ(said.find("second"), std::string::npos) << said;
+
+  // The run stored the settings in "Defaults" as the program would, and the next run builds from
+  // what is stored there: an item shown since then is among the views.
+  std::string stored = slurp(home + "/Defaults.xml");
+  const std::string hidden = "<member name=\"second\">";
+  const size_t at = stored.find(hidden);
+  ASSERT_NE(at, std::string::npos) << stored;
+  const size_t mark = stored.find("<int name=\"Hidden\" value=\"1\"/>", at);
+  ASSERT_NE(mark, std::string::npos) << stored;
+  stored.replace(mark, std::strlen("<int name=\"Hidden\" value=\"1\"/>"), "<int name=\"Hidden\" value=\"0\"/>");
+  testing_support::writeFile(home + "/Defaults.xml", stored);
+  ASSERT_EQ(gallery("build '" + folder + "/skin.xml' page --dump", &said), 0);
+  EXPECT_NE(said.find("title=\"second\""), std::string::npos) << said;
 }
 
 std::vector<std::string> nulSeparated(const std::string& all) {
