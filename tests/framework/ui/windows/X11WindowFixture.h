@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 // clang-format on
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
@@ -59,5 +61,22 @@ class X11WindowTest : public ::testing::Test {
   Display* other = nullptr;
   std::unique_ptr<UController> controller;
 };
+
+// The user, on a connection of its own: presses at the first point, moves through the others
+// 30 ms apart (the server's delays), releases. The press holds the test's thread in a tracking
+// loop, so the user cannot run on it. Programs that call it link Xtst.
+inline std::thread dragOnTheDisplay(std::vector<XPoint> steps) {
+  return std::thread([steps] {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    const int screen = DefaultScreen(d);
+    XTestFakeMotionEvent(d, screen, steps[0].x, steps[0].y, 0);
+    XTestFakeButtonEvent(d, 1, True, 30);
+    for (size_t i = 1; i < steps.size(); ++i) XTestFakeMotionEvent(d, screen, steps[i].x, steps[i].y, 30);
+    XTestFakeButtonEvent(d, 1, False, 30);
+    XSync(d, False);
+    XCloseDisplay(d);
+  });
+}
 
 }  // namespace x11_window_test

@@ -85,22 +85,6 @@ class WindowsX11 : public x11_window_test::X11WindowTest {
     XTranslateCoordinates(other, xidOf(window), DefaultRootWindow(other), 0, 0, &x, &y, &child);
     return URectCoords{x, y, x + a.width, y + a.height};
   }
-  // The user, on a connection of its own: presses at the first point, moves through the others
-  // 30 ms apart (the server's delays), releases. The press blocks this thread in the sizer's loop,
-  // so the user cannot run on it.
-  static std::thread dragOnTheDisplay(std::vector<XPoint> steps) {
-    return std::thread([steps] {
-      Display* d = XOpenDisplay(nullptr);
-      if (!d) return;
-      const int screen = DefaultScreen(d);
-      XTestFakeMotionEvent(d, screen, steps[0].x, steps[0].y, 0);
-      XTestFakeButtonEvent(d, 1, True, 30);
-      for (size_t i = 1; i < steps.size(); ++i) XTestFakeMotionEvent(d, screen, steps[i].x, steps[i].y, 30);
-      XTestFakeButtonEvent(d, 1, False, 30);
-      XSync(d, False);
-      XCloseDisplay(d);
-    });
-  }
 
 };
 
@@ -197,7 +181,7 @@ TEST_F(WindowsX11, TheServersGeometryFollowsTheWindowSizersResizeAndMove) {
     ASSERT_TRUE(window->open());
     ASSERT_TRUE(testing_support::pumpX11Until([&] { return viewable(window); }));
     ASSERT_TRUE(serverGeometry(window).isEqual(URectCoords{300, 300, 500, 450}));
-    std::thread user = dragOnTheDisplay(c.steps);
+    std::thread user = x11_window_test::dragOnTheDisplay(c.steps);
     const bool followed = testing_support::pumpX11Until(
         [&] { return window->getFrame().isEqual(c.expected) && ui::getCapture() == ui::Hwnd(); }, 5000);
     user.join();

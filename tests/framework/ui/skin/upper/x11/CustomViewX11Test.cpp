@@ -74,22 +74,6 @@ class CustomViewX11 : public x11_window_test::X11WindowTest {
     XTranslateCoordinates(other, xidOf(window), DefaultRootWindow(other), 0, 0, &x, &y, &child);
     return UPointCoords{x, y};
   }
-  // The user, on a connection of its own: presses at the first point, moves through the others
-  // 30 ms apart (the server's delays), releases. The press holds this thread in the tracking
-  // loop, so the user cannot run on it.
-  static std::thread dragOnTheDisplay(std::vector<XPoint> steps) {
-    return std::thread([steps] {
-      Display* d = XOpenDisplay(nullptr);
-      if (!d) return;
-      const int screen = DefaultScreen(d);
-      XTestFakeMotionEvent(d, screen, steps[0].x, steps[0].y, 0);
-      XTestFakeButtonEvent(d, 1, True, 30);
-      for (size_t i = 1; i < steps.size(); ++i) XTestFakeMotionEvent(d, screen, steps[i].x, steps[i].y, 30);
-      XTestFakeButtonEvent(d, 1, False, 30);
-      XSync(d, False);
-      XCloseDisplay(d);
-    });
-  }
 
   UIWizard wizard;
   UIWizard* previous = nullptr;
@@ -114,7 +98,7 @@ TEST_F(CustomViewX11, ASeparatorDraggedByThePointerStopsAtThePanelsMinimum) {
   ASSERT_EQ(upper->getFrame().bottom, 60);
 
   const auto x = static_cast<short>(origin.x + 60);
-  std::thread user = dragOnTheDisplay({XPoint{x, static_cast<short>(origin.y + 60)}, XPoint{x, static_cast<short>(origin.y + 45)},
+  std::thread user = x11_window_test::dragOnTheDisplay({XPoint{x, static_cast<short>(origin.y + 60)}, XPoint{x, static_cast<short>(origin.y + 45)},
                                        XPoint{x, static_cast<short>(origin.y + 10)}, XPoint{x, static_cast<short>(origin.y + 5)}});
   const bool dragged = pumpUntil([&] { return upper->getFrame().bottom == 30; });
   user.join();
