@@ -17,12 +17,18 @@
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/tree/UScrollView.h"
+#include "framework/ui/views/values/UScrollValue.h"
+#include "framework/runtime/FDependencies.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 
 namespace {
+
+void flushScrollNotices(CmObject& value) {
+  if (FDependencies::instance) FDependencies::instance->flushDeferredChanges(&value);
+}
 
 // The walk of the visible rows: every expanded entry the informer accepts, folders only while
 // the leaves are hidden.
@@ -291,6 +297,8 @@ void GTreeViewerBase::updateContentSize(bool, bool) {
   }
   const URect& frame = getFrame();
   setFrame(URectCoords{frame.left, frame.top, frame.left + width, frame.top + height}, isAttached());
+  // A frame set directly passes the scroll client by, so its bars learn the new extent here.
+  if (UScrollView* scroller = getScrollView()) scroller->updateScrollBars();
 }
 
 void GTreeViewerBase::attached(UView* parent) {
@@ -409,10 +417,34 @@ void GTreeViewerBase::redrawEntry(GTreeEntry* entry, bool erase, bool fromKeyboa
 }
 
 void GTreeViewerBase::makeRowVisible(int32_t index) {
+  if (UScrollView* scroller = getScrollView())
+    if (UScrollValue* value = scroller->getVerticalScrollValue()) flushScrollNotices(*value);
   const URectCoords rect{0, rowTop(index), 1, rowTop(index) + kRowHeight};
   URectCoords visible;
   getVisibleRect(visible);
   if (rect.top < visible.top || rect.bottom > visible.bottom) scrollRectVisible(rect);
+}
+
+bool GTreeViewerBase::scrollRowIntoView(int32_t index) {
+  UScrollView* scroller = getScrollView();
+  UScrollValue* value = scroller ? scroller->getVerticalScrollValue() : nullptr;
+  if (!value) return false;
+  // The visible rectangle lags a value whose change notice is still pending.
+  flushScrollNotices(*value);
+  URectCoords visible;
+  if (!getVisibleRect(visible)) return false;
+  int32_t target = 0;
+  int32_t distance = 0;
+  if (!UScrollView::targetFor(rowTop(index), rowTop(index) + kRowHeight, visible.top, visible.bottom,
+                              value->getValue(), scroller->getStepY(), target, distance))
+    return false;
+  const int32_t before = value->getValue();
+  value->setValue(target);
+  if (value->getValue() == before) return false;
+  flushScrollNotices(*value);
+  if (!isDrawDeferred())
+    if (UControllerFacade* controller = UControllerFacade::get()) controller->poll();
+  return true;
 }
 
 GSelection* GTreeViewerBase::createSelection() { return new GTreeSelection(this); }

@@ -140,6 +140,9 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   virtual void activateFocus() = 0;
   virtual void selectParent() = 0;
   void makeRowVisible(int32_t index);
+  // Moves the enclosing scroll view's vertical value straight to the row, without the gliding of
+  // makeRowVisible; answers whether the value changed.
+  bool scrollRowIntoView(int32_t index);
 
   // --- GViewer and UView -----------------------------------------------------------------------
   GSelection* createSelection() override;

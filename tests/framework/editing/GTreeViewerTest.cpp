@@ -11,9 +11,12 @@
 #include "framework/editing/GTreeEntry.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/tree/UScrollView.h"
+#include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/windows/UDocWindow.h"
+#include "tests/framework/ui/windows/ControlTestSupport.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 namespace native_window_test {
@@ -597,6 +600,41 @@ TEST_F(GTreeViewerTest, ReturnOpensTheFocusEntryOrPressesTheDefaultButton) {
     dropViewer(viewer);
     tree->setExpanded(a, false);
   }
+}
+
+TEST_F(GTreeViewerTest, ScrollRowIntoViewMovesTheVerticalValueStraightToTheRow) {
+  auto* viewer = new GTreeViewer(URectCoords{0, 0, 300, 160}, informer, 0x2);
+  viewer->setMargins(0, 0);
+  auto* scroll = new UScrollView(URectCoords{10, 10, 310, 170}, 0, viewer);
+  scroll->setScrollStep(-1, 16);
+  window->addSubview(scroll);
+  control_test::deliverChanges();
+  drain();
+  UScrollValue* value = scroll->getVerticalScrollValue();
+  struct Case {
+    const char* what;
+    int32_t row;
+    bool moves;
+    int32_t expectedValue;
+  };
+  // 14 rows of 16 pixels on a 160-pixel page: the value counts rows.
+  const Case cases[] = {
+      {"a row on the page leaves the value", 5, false, 0},
+      {"the last row comes up to the page's bottom", 13, true, 4},
+      {"a row inside the moved page leaves it", 10, false, 4},
+      {"a row above the page comes down to its top", 1, true, 1},
+      {"row 0 goes back to the start", 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(viewer->scrollRowIntoView(c.row), c.moves) << c.what;
+    EXPECT_EQ(value->getValue(), c.expectedValue) << c.what;
+    URectCoords visible;
+    ASSERT_TRUE(viewer->getVisibleRect(visible)) << c.what;
+    EXPECT_LE(visible.top, viewer->rowTop(c.row)) << c.what;
+    EXPECT_GE(visible.bottom, viewer->rowTop(c.row) + 16) << c.what;
+  }
+  window->removeSubview(scroll);
+  scroll->release();
 }
 
 TEST(GTreeSelection, KeepsTheOrderOfAddingAndAnswersForTheEntriesData) {
