@@ -1110,6 +1110,7 @@ bool GTreeViewer::trackClick(const TreeRow& clicked) {
   bool done = false;
   while (!done) {
     done = !facade->poll() || facade->getMouseButtons() == 0;
+    if (!done) scrollTowards(getMousePosition(), count);
     const UPointCoords mouse = getMousePosition();
     const int32_t target = std::clamp(rowAt(mouse.y), 0, std::max(count - 1, 0));
     if (target == last) continue;
@@ -1134,10 +1135,19 @@ bool GTreeViewer::trackClick(const TreeRow& clicked) {
       URectCoords rect;
       if (locateRow(row) && getRowRect(row, rect)) markRowSelected(row, rect, true);
     }
-    scrollPointVisible(mouse);
     last = target;
   }
   return last != clicked.index;
+}
+
+// A pointer held above or below the page brings one more row in on every pass, so a pointer
+// resting there keeps the rows coming until the first or last one is shown.
+bool GTreeViewer::scrollTowards(const UPointCoords& mouse, int32_t count) {
+  URectCoords visible;
+  if (count <= 0 || !getVisibleRect(visible)) return false;
+  if (mouse.y >= visible.bottom) return scrollRowIntoView(std::min(rowAt(visible.bottom), count - 1));
+  if (mouse.y < visible.top && visible.top > topMargin) return scrollRowIntoView(std::max(rowAt(visible.top - 1), 0));
+  return false;
 }
 
 bool GTreeViewer::mouseDown(const UPointCoords& where) {

@@ -227,6 +227,7 @@ class GTreeViewer : public GTreeViewerBase {
   void drawRowContent(UDrawPort& port, const URectCoords& rowRect, const TreeRow& row);
   bool clickSelect(const UPointCoords& where);
   bool trackClick(const TreeRow& clicked);
+  bool scrollTowards(const UPointCoords& mouse, int32_t count);
   void moveOpenMark(GTreeEntry* entry);
 
   GTreeEntry* openFolder = nullptr;  // not counted

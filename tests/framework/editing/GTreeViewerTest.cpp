@@ -637,6 +637,53 @@ TEST_F(GTreeViewerTest, ScrollRowIntoViewMovesTheVerticalValueStraightToTheRow) 
   scroll->release();
 }
 
+TEST_F(GTreeViewerTest, APointerHeldPastThePageWhileSelectingKeepsTheRowsComing) {
+  struct Case {
+    const char* what;
+    int32_t pressRow;
+    int32_t startValue;
+    int32_t pointerY;  // in the window, the page spanning 10 … 170
+    int32_t endValue;
+    int32_t lastRow;
+  };
+  // 14 rows of 16 pixels, scrolled by the pixel: the pointer rests just outside the page.
+  const Case cases[] = {
+      {"below the page", 2, 0, 172, 64, 13},
+      {"above the page", 12, 64, 8, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto* viewer = new GTreeViewer(URectCoords{0, 0, 300, 160}, informer, 0x2 | 0x10);
+    viewer->setMargins(0, 0);
+    auto* scroll = new UScrollView(URectCoords{10, 10, 310, 170}, 0, viewer);
+    window->addSubview(scroll);
+    control_test::deliverChanges();
+    drain();
+    UScrollValue* value = scroll->getVerticalScrollValue();
+    value->setValue(c.startValue);
+    control_test::deliverChanges();
+    drain();
+    const ui::Point press = screenOf(*viewer, {60, viewer->rowTop(c.pressRow) + 5});
+    UPointCoords outside{70, c.pointerY};
+    window->localToScreen(outside);
+    hl::moveTo(press);
+    hl::press();
+    hl::wait(20);
+    hl::moveTo({outside.x, outside.y});
+    hl::wait(600);
+    hl::release();
+    drain();
+    EXPECT_EQ(value->getValue(), c.endValue) << c.what;
+    const int32_t low = std::min(c.pressRow, c.lastRow), high = std::max(c.pressRow, c.lastRow);
+    EXPECT_EQ(viewer->getSelection()->count(), high - low + 1) << c.what;
+    TreeRow far;
+    far.index = c.lastRow;
+    ASSERT_TRUE(viewer->locateRow(far)) << c.what;
+    EXPECT_TRUE(viewer->getSelection()->contains(far.entry)) << c.what;
+    window->removeSubview(scroll);
+    scroll->release();
+  }
+}
+
 TEST(GTreeSelection, KeepsTheOrderOfAddingAndAnswersForTheEntriesData) {
   GTree tree("Root", nullptr, 0);
   CmString data("object");
