@@ -1171,7 +1171,14 @@ bool GTreeViewer::mouseDown(const UPointCoords& where) {
   if (row.depth >= 1 && !(treeFlags & kFullyExpanded) && box.contains(where) &&
       tree->hasSubEntries(row.entry, !showsLeaves()) && !(informer && informer->isEntryLocked(row.entry))) {
     const bool collapsing = row.entry->isExpanded();
+    // Sub-entries not asked for yet come from the informer now, which may take a while.
+    UController* waiting = !collapsing && !row.entry->isLoaded() && !row.entry->hasSubEntries() &&
+                                   UController::instance && !UController::instance->isWaitCursor()
+                               ? UController::instance
+                               : nullptr;
+    if (waiting) waiting->setWaitCursor(true);
     tree->setExpanded(row.entry, !collapsing);
+    if (waiting) waiting->setWaitCursor(false);
     if (collapsing && focusEntry && row.entry->containsEntry(focusEntry, true)) {
       GSelection* selection = getSelection();
       selection->removeAll();
@@ -1179,6 +1186,7 @@ bool GTreeViewer::mouseDown(const UPointCoords& where) {
       moveOpenMark(row.entry);
       selection->add(row.entry);
     }
+    if (getScrollView()) updateContentSize(false, true);
     invalidateAll();
     return true;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/CmString.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/ui/graphics/UBrush.h"
@@ -16,6 +17,7 @@
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/platform/UController.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
@@ -682,6 +684,57 @@ TEST_F(GTreeViewerTest, APointerHeldPastThePageWhileSelectingKeepsTheRowsComing)
     window->removeSubview(scroll);
     scroll->release();
   }
+}
+
+// Loads the two children of its "Lazy" text when asked, noting whether the wait cursor was up.
+class LoadingInformer : public HoverInformer {
+ public:
+  using HoverInformer::HoverInformer;
+  const char* getObjectName(CmObject* object) override {
+    auto* text = dynamic_cast<CmString*>(object);
+    return text ? text->fText.text() : HoverInformer::getObjectName(object);
+  }
+  int32_t hasSubObjects(CmObject* object, bool) override { return object == lazy ? 1 : 0; }
+  bool getChildObjects(CmObject* object, CmContainer& list, int32_t&) override {
+    if (object != lazy) return false;
+    waitCursorWhileLoading.push_back(UController::instance && UController::instance->isWaitCursor());
+    list.add(new CmString("first"));
+    list.add(new CmString("second"));
+    return true;
+  }
+  CmObject* lazy = nullptr;
+  std::vector<bool> waitCursorWhileLoading;
+};
+
+TEST_F(GTreeViewerTest, ExpandingEntriesNotLoadedYetShowsTheWaitCursorWhileTheyLoad) {
+  GTree* lazyTree = new GTree("Root", nullptr, GTree::kOwnsData);
+  auto* lazyInformer = new LoadingInformer(lazyTree, 0);
+  auto* lazy = new CmString("Lazy");
+  lazyInformer->lazy = lazy;
+  GTreeEntry* folder = lazyTree->addEntry(lazyTree->getRoot(), lazy, nullptr, -1);
+  folder->setFlag(GTreeEntry::kMayHaveSubEntries, true);
+  auto* viewer = new GTreeViewer(URectCoords{10, 10, 310, 170}, lazyInformer, 0x2);
+  window->addSubview(viewer);
+  drain();
+  ASSERT_FALSE(folder->isLoaded());
+  ASSERT_EQ(viewer->getRowCount(), 1);
+  // The expander box of row 0: x 31 − 19 … 31 − 10.
+  hl::click(screenOf(*viewer, {16, viewer->rowTop(0) + 7}));
+  drain();
+  EXPECT_TRUE(folder->isExpanded());
+  EXPECT_EQ(lazyInformer->waitCursorWhileLoading, std::vector<bool>{true});
+  EXPECT_FALSE(UController::instance->isWaitCursor());
+  EXPECT_EQ(viewer->getRowCount(), 3);
+  hl::click(screenOf(*viewer, {16, viewer->rowTop(0) + 7}));  // collapsed and opened again: loaded once
+  hl::click(screenOf(*viewer, {16, viewer->rowTop(0) + 7}));
+  drain();
+  EXPECT_TRUE(folder->isExpanded());
+  EXPECT_EQ(lazyInformer->waitCursorWhileLoading.size(), 1u);
+  EXPECT_FALSE(UController::instance->isWaitCursor());
+  window->removeSubview(viewer);
+  viewer->release();
+  lazyInformer->release();
+  lazyTree->release();
 }
 
 TEST(GTreeSelection, KeepsTheOrderOfAddingAndAnswersForTheEntriesData) {
