@@ -758,6 +758,8 @@ bool GTreeViewer::markRowSelected(TreeRow& row, const URectCoords& rect, bool ex
     invalidate(rect);
     return true;
   }
+  // The old rows and the new one reach the screen in one pass when the hold ends.
+  UWindowDrawHold hold(this);
   selection->setNotify(false);
   selection->removeAll();
   focusEntry = row.entry;

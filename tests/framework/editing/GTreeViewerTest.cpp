@@ -737,6 +737,36 @@ TEST_F(GTreeViewerTest, ExpandingEntriesNotLoadedYetShowsTheWaitCursorWhileTheyL
   lazyTree->release();
 }
 
+// Counts how often the window draws it.
+class DrawProbe : public UView {
+ public:
+  DrawProbe() : UView(URectCoords{0, 0, 4, 4}) {}
+  bool draw(const URectCoords& update) override {
+    ++draws;
+    return UView::draw(update);
+  }
+  int32_t draws = 0;
+};
+
+TEST_F(GTreeViewerTest, MovingTheFocusToAnotherRowRedrawsTheWindowOnceAtOnce) {
+  GTreeViewer* viewer = makeViewer(0x2);
+  auto* probe = new DrawProbe;
+  window->addSubview(probe);
+  drain();
+  ASSERT_TRUE(viewer->selectRowAt(3, true));
+  drain();
+  const int32_t before = probe->draws;
+  ASSERT_TRUE(viewer->selectRowAt(6, true));  // no events pass between the change and the check
+  EXPECT_EQ(probe->draws, before + 1);
+  EXPECT_FALSE(window->isPaintHeld());
+  EXPECT_EQ(selectedNames(*viewer), std::vector<std::string>{"L4"});
+  ASSERT_TRUE(viewer->selectRowAt(6, true));  // the focus row once more: nothing to draw
+  EXPECT_EQ(probe->draws, before + 1);
+  window->removeSubview(probe);
+  probe->release();
+  dropViewer(viewer);
+}
+
 TEST(GTreeSelection, KeepsTheOrderOfAddingAndAnswersForTheEntriesData) {
   GTree tree("Root", nullptr, 0);
   CmString data("object");
