@@ -283,12 +283,23 @@ bool GTreeViewerBase::getContentRect(URectCoords& out) const {
     if (!(treeFlags & kHideRoot) || entry != tree->getRoot()) ++count;
   }
   out.bottom = 2 * topMargin + kRowHeight * count;
+  // With several columns the names' column is sized to the names and the columns set the width.
+  if (columns && columns->getVisibleCount() > 1) {
+    if (UColumn* first = columns->columnAtVisibleIndex(0); first && first->getWidth() != out.right + leftMargin)
+      columns->setColumnWidth(first->getNumber(), out.right + leftMargin);
+    out.right = columns->getVisibleWidth();
+  }
   return true;
 }
 
-void GTreeViewerBase::updateContentSize(bool, bool) {
+void GTreeViewerBase::updateContentSize(bool fullWidth, bool withHeight) {
   URectCoords content;
-  getContentRect(content);
+  if (fullWidth || !columns || columns->getVisibleCount() == 0) {
+    getContentRect(content);
+  } else {
+    content = URectCoords{0, 0, columns->getVisibleWidth(), getHeight()};
+    if (withHeight) content.bottom = kRowHeight * getRowCount() + 2 * topMargin;
+  }
   int32_t width = content.width();
   int32_t height = content.height();
   if (UView* enclosing = getParent()) {

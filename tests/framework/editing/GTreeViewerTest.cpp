@@ -36,13 +36,13 @@ class HoverInformer : public GTreeInformer {
   std::vector<Heard> heard;
 };
 
-// Two columns, the names (0, 120 wide) and a swatch (1, 80 wide) that it fills itself.
+// Two columns, the names (0, 120 wide, at least 40) and a swatch (1, 80 wide) that it fills itself.
 class ColumnInformer : public HoverInformer {
  public:
   using HoverInformer::HoverInformer;
   bool setupColumns(CmObject*, UColumnList* list, int32_t mode) override {
     modes.push_back(mode);
-    list->addColumn(120, "Name")->setSortable(true);
+    list->addColumn(120, "Name", 40)->setSortable(true);
     list->addColumn(80, "Swatch")->setNumber(1);
     return true;
   }
@@ -765,6 +765,39 @@ TEST_F(GTreeViewerTest, MovingTheFocusToAnotherRowRedrawsTheWindowOnceAtOnce) {
   window->removeSubview(probe);
   probe->release();
   dropViewer(viewer);
+}
+
+TEST_F(GTreeViewerTest, WithColumnsTheContentIsAsWideAsTheColumnsAndTheNamesColumnFitsTheNames) {
+  auto* columned = new ColumnInformer(tree, 0);
+  auto* viewer = new GTreeViewer(URectCoords{0, 0, 100, 50}, columned, 0x2);
+  viewer->setMargins(4, 0);
+  auto* scroll = new UScrollView(URectCoords{10, 10, 110, 110}, 0, viewer);
+  window->addSubview(scroll);
+  drain();
+  // Attached: the columns' 120 + 80 pixels, and the 14 rows below the hidden root.
+  EXPECT_EQ(viewer->getWidth(), 200);
+  EXPECT_EQ(viewer->getHeight(), 14 * 16);
+
+  tree->setExpanded(a, true);  // two more rows
+  viewer->updateContentSize(false, false);
+  EXPECT_EQ(viewer->getHeight(), 14 * 16) << "the height stays without withHeight";
+  viewer->updateContentSize(false, true);
+  EXPECT_EQ(viewer->getHeight(), 16 * 16);
+  EXPECT_EQ(viewer->getColumns()->columnAtVisibleIndex(0)->getWidth(), 120) << "the columns alone set the width";
+
+  viewer->updateContentSize(true, false);
+  const int32_t names = viewer->getColumns()->columnAtVisibleIndex(0)->getWidth();
+  // The widest row is A2 two levels in: x 2 × 25 + 4, a 20-pixel icon, its text and 4 pixels.
+  EXPECT_GT(names, 2 * 25 + 4 + 20 + 4 + 4);
+  EXPECT_LT(names, 120);
+  EXPECT_EQ(viewer->getWidth(), std::max(names + 80, 100));
+  URectCoords content;
+  ASSERT_TRUE(viewer->getContentRect(content));
+  EXPECT_EQ(content.width(), names + 80);
+  EXPECT_EQ(content.height(), 16 * 16);
+  window->removeSubview(scroll);
+  scroll->release();
+  columned->release();
 }
 
 TEST(GTreeSelection, KeepsTheOrderOfAddingAndAnswersForTheEntriesData) {
