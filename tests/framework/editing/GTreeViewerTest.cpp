@@ -604,6 +604,65 @@ TEST_F(GTreeViewerTest, ReturnOpensTheFocusEntryOrPressesTheDefaultButton) {
   }
 }
 
+// Opens entries when told to, noting what it was asked.
+class OpeningInformer : public HoverInformer {
+ public:
+  using HoverInformer::HoverInformer;
+  bool openCell(GTreeEntry* entry, const URectCoords& cell, int32_t column, CmObject* viewer, int32_t mode) override {
+    asked.push_back({entry, cell, column, viewer, mode});
+    return opens;
+  }
+  struct Asked {
+    GTreeEntry* entry;
+    URectCoords cell;
+    int32_t column;
+    CmObject* viewer;
+    int32_t mode;
+  };
+  bool opens = false;
+  std::vector<Asked> asked;
+};
+
+TEST_F(GTreeViewerTest, ReturnAsksTheInformerToOpenTheFocusEntryUnlessItForbidsOpening) {
+  struct Case {
+    const char* what;
+    uint32_t informerFlags;
+    bool opens;
+    size_t asked;
+    bool expandsA;
+  };
+  const Case cases[] = {
+      {"the informer opens it", 0, true, 1, false},
+      {"the informer declines: the entry expands", 0, false, 1, true},
+      {"opening forbidden: the entry expands unasked", GTreeInformer::kNoOpen, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    auto* opening = new OpeningInformer(tree, c.informerFlags);
+    opening->opens = c.opens;
+    auto* viewer = new GTreeViewer(URectCoords{10, 10, 310, 170}, opening, 0x2);
+    window->addSubview(viewer);
+    controller->setFocusView(viewer);
+    drain();
+    viewer->selectRowAt(0, true);
+    pressKey(ui::VK_RETURN);
+    EXPECT_EQ(a->isExpanded(), c.expandsA) << c.what;
+    ASSERT_EQ(opening->asked.size(), c.asked) << c.what;
+    if (c.asked) {
+      const OpeningInformer::Asked& asked = opening->asked[0];
+      EXPECT_EQ(asked.entry, a) << c.what;
+      EXPECT_EQ(asked.cell.top, viewer->rowTop(0)) << c.what;
+      EXPECT_EQ(asked.cell.bottom, viewer->rowTop(0) + 16) << c.what;
+      EXPECT_EQ(asked.column, 0) << c.what;
+      EXPECT_EQ(asked.viewer, viewer) << c.what;
+      EXPECT_EQ(asked.mode, 0) << c.what;
+    }
+    window->removeSubview(viewer);
+    viewer->release();
+    opening->release();
+    tree->setExpanded(a, false);
+  }
+}
+
 TEST_F(GTreeViewerTest, ScrollRowIntoViewMovesTheVerticalValueStraightToTheRow) {
   auto* viewer = new GTreeViewer(URectCoords{0, 0, 300, 160}, informer, 0x2);
   viewer->setMargins(0, 0);
