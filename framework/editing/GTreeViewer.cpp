@@ -17,12 +17,18 @@
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/tree/UScrollView.h"
+#include "framework/ui/views/values/UScrollValue.h"
+#include "framework/runtime/FDependencies.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 
 namespace {
+
+void flushScrollNotices(CmObject& value) {
+  if (FDependencies::instance) FDependencies::instance->flushDeferredChanges(&value);
+}
 
 // The walk of the visible rows: every expanded entry the informer accepts, folders only while
 // the leaves are hidden.
@@ -277,12 +283,23 @@ bool GTreeViewerBase::getContentRect(URectCoords& out) const {
     if (!(treeFlags & kHideRoot) || entry != tree->getRoot()) ++count;
   }
   out.bottom = 2 * topMargin + kRowHeight * count;
+  // With several columns the names' column is sized to the names and the columns set the width.
+  if (columns && columns->getVisibleCount() > 1) {
+    if (UColumn* first = columns->columnAtVisibleIndex(0); first && first->getWidth() != out.right + leftMargin)
+      columns->setColumnWidth(first->getNumber(), out.right + leftMargin);
+    out.right = columns->getVisibleWidth();
+  }
   return true;
 }
 
-void GTreeViewerBase::updateContentSize(bool, bool) {
+void GTreeViewerBase::updateContentSize(bool fullWidth, bool withHeight) {
   URectCoords content;
-  getContentRect(content);
+  if (fullWidth || !columns || columns->getVisibleCount() == 0) {
+    getContentRect(content);
+  } else {
+    content = URectCoords{0, 0, columns->getVisibleWidth(), getHeight()};
+    if (withHeight) content.bottom = kRowHeight * getRowCount() + 2 * topMargin;
+  }
   int32_t width = content.width();
   int32_t height = content.height();
   if (UView* enclosing = getParent()) {
@@ -291,6 +308,8 @@ void GTreeViewerBase::updateContentSize(bool, bool) {
   }
   const URect& frame = getFrame();
   setFrame(URectCoords{frame.left, frame.top, frame.left + width, frame.top + height}, isAttached());
+  // A frame set directly passes the scroll client by, so its bars learn the new extent here.
+  if (UScrollView* scroller = getScrollView()) scroller->updateScrollBars();
 }
 
 void GTreeViewerBase::attached(UView* parent) {
@@ -409,10 +428,34 @@ void GTreeViewerBase::redrawEntry(GTreeEntry* entry, bool erase, bool fromKeyboa
 }
 
 void GTreeViewerBase::makeRowVisible(int32_t index) {
+  if (UScrollView* scroller = getScrollView())
+    if (UScrollValue* value = scroller->getVerticalScrollValue()) flushScrollNotices(*value);
   const URectCoords rect{0, rowTop(index), 1, rowTop(index) + kRowHeight};
   URectCoords visible;
   getVisibleRect(visible);
   if (rect.top < visible.top || rect.bottom > visible.bottom) scrollRectVisible(rect);
+}
+
+bool GTreeViewerBase::scrollRowIntoView(int32_t index) {
+  UScrollView* scroller = getScrollView();
+  UScrollValue* value = scroller ? scroller->getVerticalScrollValue() : nullptr;
+  if (!value) return false;
+  // The visible rectangle lags a value whose change notice is still pending.
+  flushScrollNotices(*value);
+  URectCoords visible;
+  if (!getVisibleRect(visible)) return false;
+  int32_t target = 0;
+  int32_t distance = 0;
+  if (!UScrollView::targetFor(rowTop(index), rowTop(index) + kRowHeight, visible.top, visible.bottom,
+                              value->getValue(), scroller->getStepY(), target, distance))
+    return false;
+  const int32_t before = value->getValue();
+  value->setValue(target);
+  if (value->getValue() == before) return false;
+  flushScrollNotices(*value);
+  if (!isDrawDeferred())
+    if (UControllerFacade* controller = UControllerFacade::get()) controller->poll();
+  return true;
 }
 
 GSelection* GTreeViewerBase::createSelection() { return new GTreeSelection(this); }
@@ -726,6 +769,8 @@ bool GTreeViewer::markRowSelected(TreeRow& row, const URectCoords& rect, bool ex
     invalidate(rect);
     return true;
   }
+  // The old rows and the new one reach the screen in one pass when the hold ends.
+  UWindowDrawHold hold(this);
   selection->setNotify(false);
   selection->removeAll();
   focusEntry = row.entry;
@@ -1078,6 +1123,7 @@ bool GTreeViewer::trackClick(const TreeRow& clicked) {
   bool done = false;
   while (!done) {
     done = !facade->poll() || facade->getMouseButtons() == 0;
+    if (!done) scrollTowards(getMousePosition(), count);
     const UPointCoords mouse = getMousePosition();
     const int32_t target = std::clamp(rowAt(mouse.y), 0, std::max(count - 1, 0));
     if (target == last) continue;
@@ -1102,10 +1148,19 @@ bool GTreeViewer::trackClick(const TreeRow& clicked) {
       URectCoords rect;
       if (locateRow(row) && getRowRect(row, rect)) markRowSelected(row, rect, true);
     }
-    scrollPointVisible(mouse);
     last = target;
   }
   return last != clicked.index;
+}
+
+// A pointer held above or below the page brings one more row in on every pass, so a pointer
+// resting there keeps the rows coming until the first or last one is shown.
+bool GTreeViewer::scrollTowards(const UPointCoords& mouse, int32_t count) {
+  URectCoords visible;
+  if (count <= 0 || !getVisibleRect(visible)) return false;
+  if (mouse.y >= visible.bottom) return scrollRowIntoView(std::min(rowAt(visible.bottom), count - 1));
+  if (mouse.y < visible.top && visible.top > topMargin) return scrollRowIntoView(std::max(rowAt(visible.top - 1), 0));
+  return false;
 }
 
 bool GTreeViewer::mouseDown(const UPointCoords& where) {
@@ -1129,7 +1184,14 @@ bool GTreeViewer::mouseDown(const UPointCoords& where) {
   if (row.depth >= 1 && !(treeFlags & kFullyExpanded) && box.contains(where) &&
       tree->hasSubEntries(row.entry, !showsLeaves()) && !(informer && informer->isEntryLocked(row.entry))) {
     const bool collapsing = row.entry->isExpanded();
+    // Sub-entries not asked for yet come from the informer now, which may take a while.
+    UController* waiting = !collapsing && !row.entry->isLoaded() && !row.entry->hasSubEntries() &&
+                                   UController::instance && !UController::instance->isWaitCursor()
+                               ? UController::instance
+                               : nullptr;
+    if (waiting) waiting->setWaitCursor(true);
     tree->setExpanded(row.entry, !collapsing);
+    if (waiting) waiting->setWaitCursor(false);
     if (collapsing && focusEntry && row.entry->containsEntry(focusEntry, true)) {
       GSelection* selection = getSelection();
       selection->removeAll();
@@ -1137,6 +1199,7 @@ bool GTreeViewer::mouseDown(const UPointCoords& where) {
       moveOpenMark(row.entry);
       selection->add(row.entry);
     }
+    if (getScrollView()) updateContentSize(false, true);
     invalidateAll();
     return true;
   }

@@ -140,6 +140,9 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   virtual void activateFocus() = 0;
   virtual void selectParent() = 0;
   void makeRowVisible(int32_t index);
+  // Moves the enclosing scroll view's vertical value straight to the row, without the gliding of
+  // makeRowVisible; answers whether the value changed.
+  bool scrollRowIntoView(int32_t index);
 
   // --- GViewer and UView -----------------------------------------------------------------------
   GSelection* createSelection() override;
@@ -224,6 +227,7 @@ class GTreeViewer : public GTreeViewerBase {
   void drawRowContent(UDrawPort& port, const URectCoords& rowRect, const TreeRow& row);
   bool clickSelect(const UPointCoords& where);
   bool trackClick(const TreeRow& clicked);
+  bool scrollTowards(const UPointCoords& mouse, int32_t count);
   void moveOpenMark(GTreeEntry* entry);
 
   GTreeEntry* openFolder = nullptr;  // not counted

@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/CmString.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/tree/UScrollView.h"
+#include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/windows/UDocWindow.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "tests/framework/ui/windows/ControlTestSupport.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 namespace native_window_test {
@@ -31,13 +36,13 @@ class HoverInformer : public GTreeInformer {
   std::vector<Heard> heard;
 };
 
-// Two columns, the names (0, 120 wide) and a swatch (1, 80 wide) that it fills itself.
+// Two columns, the names (0, 120 wide, at least 40) and a swatch (1, 80 wide) that it fills itself.
 class ColumnInformer : public HoverInformer {
  public:
   using HoverInformer::HoverInformer;
   bool setupColumns(CmObject*, UColumnList* list, int32_t mode) override {
     modes.push_back(mode);
-    list->addColumn(120, "Name")->setSortable(true);
+    list->addColumn(120, "Name", 40)->setSortable(true);
     list->addColumn(80, "Swatch")->setNumber(1);
     return true;
   }
@@ -597,6 +602,261 @@ TEST_F(GTreeViewerTest, ReturnOpensTheFocusEntryOrPressesTheDefaultButton) {
     dropViewer(viewer);
     tree->setExpanded(a, false);
   }
+}
+
+// Opens entries when told to, noting what it was asked.
+class OpeningInformer : public HoverInformer {
+ public:
+  using HoverInformer::HoverInformer;
+  bool openCell(GTreeEntry* entry, const URectCoords& cell, int32_t column, CmObject* viewer, int32_t mode) override {
+    asked.push_back({entry, cell, column, viewer, mode});
+    return opens;
+  }
+  struct Asked {
+    GTreeEntry* entry;
+    URectCoords cell;
+    int32_t column;
+    CmObject* viewer;
+    int32_t mode;
+  };
+  bool opens = false;
+  std::vector<Asked> asked;
+};
+
+TEST_F(GTreeViewerTest, ReturnAsksTheInformerToOpenTheFocusEntryUnlessItForbidsOpening) {
+  struct Case {
+    const char* what;
+    uint32_t informerFlags;
+    bool opens;
+    size_t asked;
+    bool expandsA;
+  };
+  const Case cases[] = {
+      {"the informer opens it", 0, true, 1, false},
+      {"the informer declines: the entry expands", 0, false, 1, true},
+      {"opening forbidden: the entry expands unasked", GTreeInformer::kNoOpen, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    auto* opening = new OpeningInformer(tree, c.informerFlags);
+    opening->opens = c.opens;
+    auto* viewer = new GTreeViewer(URectCoords{10, 10, 310, 170}, opening, 0x2);
+    window->addSubview(viewer);
+    controller->setFocusView(viewer);
+    drain();
+    viewer->selectRowAt(0, true);
+    pressKey(ui::VK_RETURN);
+    EXPECT_EQ(a->isExpanded(), c.expandsA) << c.what;
+    ASSERT_EQ(opening->asked.size(), c.asked) << c.what;
+    if (c.asked) {
+      const OpeningInformer::Asked& asked = opening->asked[0];
+      EXPECT_EQ(asked.entry, a) << c.what;
+      EXPECT_EQ(asked.cell.top, viewer->rowTop(0)) << c.what;
+      EXPECT_EQ(asked.cell.bottom, viewer->rowTop(0) + 16) << c.what;
+      EXPECT_EQ(asked.column, 0) << c.what;
+      EXPECT_EQ(asked.viewer, viewer) << c.what;
+      EXPECT_EQ(asked.mode, 0) << c.what;
+    }
+    window->removeSubview(viewer);
+    viewer->release();
+    opening->release();
+    tree->setExpanded(a, false);
+  }
+}
+
+TEST_F(GTreeViewerTest, ScrollRowIntoViewMovesTheVerticalValueStraightToTheRow) {
+  auto* viewer = new GTreeViewer(URectCoords{0, 0, 300, 160}, informer, 0x2);
+  viewer->setMargins(0, 0);
+  auto* scroll = new UScrollView(URectCoords{10, 10, 310, 170}, 0, viewer);
+  scroll->setScrollStep(-1, 16);
+  window->addSubview(scroll);
+  control_test::deliverChanges();
+  drain();
+  UScrollValue* value = scroll->getVerticalScrollValue();
+  struct Case {
+    const char* what;
+    int32_t row;
+    bool moves;
+    int32_t expectedValue;
+  };
+  // 14 rows of 16 pixels on a 160-pixel page: the value counts rows.
+  const Case cases[] = {
+      {"a row on the page leaves the value", 5, false, 0},
+      {"the last row comes up to the page's bottom", 13, true, 4},
+      {"a row inside the moved page leaves it", 10, false, 4},
+      {"a row above the page comes down to its top", 1, true, 1},
+      {"row 0 goes back to the start", 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(viewer->scrollRowIntoView(c.row), c.moves) << c.what;
+    EXPECT_EQ(value->getValue(), c.expectedValue) << c.what;
+    URectCoords visible;
+    ASSERT_TRUE(viewer->getVisibleRect(visible)) << c.what;
+    EXPECT_LE(visible.top, viewer->rowTop(c.row)) << c.what;
+    EXPECT_GE(visible.bottom, viewer->rowTop(c.row) + 16) << c.what;
+  }
+  window->removeSubview(scroll);
+  scroll->release();
+}
+
+TEST_F(GTreeViewerTest, APointerHeldPastThePageWhileSelectingKeepsTheRowsComing) {
+  struct Case {
+    const char* what;
+    int32_t pressRow;
+    int32_t startValue;
+    int32_t pointerY;  // in the window, the page spanning 10 … 170
+    int32_t endValue;
+    int32_t lastRow;
+  };
+  // 14 rows of 16 pixels, scrolled by the pixel: the pointer rests just outside the page.
+  const Case cases[] = {
+      {"below the page", 2, 0, 172, 64, 13},
+      {"above the page", 12, 64, 8, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto* viewer = new GTreeViewer(URectCoords{0, 0, 300, 160}, informer, 0x2 | 0x10);
+    viewer->setMargins(0, 0);
+    auto* scroll = new UScrollView(URectCoords{10, 10, 310, 170}, 0, viewer);
+    window->addSubview(scroll);
+    control_test::deliverChanges();
+    drain();
+    UScrollValue* value = scroll->getVerticalScrollValue();
+    value->setValue(c.startValue);
+    control_test::deliverChanges();
+    drain();
+    const ui::Point press = screenOf(*viewer, {60, viewer->rowTop(c.pressRow) + 5});
+    UPointCoords outside{70, c.pointerY};
+    window->localToScreen(outside);
+    hl::moveTo(press);
+    hl::press();
+    hl::wait(20);
+    hl::moveTo({outside.x, outside.y});
+    hl::wait(600);
+    hl::release();
+    drain();
+    EXPECT_EQ(value->getValue(), c.endValue) << c.what;
+    const int32_t low = std::min(c.pressRow, c.lastRow), high = std::max(c.pressRow, c.lastRow);
+    EXPECT_EQ(viewer->getSelection()->count(), high - low + 1) << c.what;
+    TreeRow far;
+    far.index = c.lastRow;
+    ASSERT_TRUE(viewer->locateRow(far)) << c.what;
+    EXPECT_TRUE(viewer->getSelection()->contains(far.entry)) << c.what;
+    window->removeSubview(scroll);
+    scroll->release();
+  }
+}
+
+// Loads the two children of its "Lazy" text when asked, noting whether the wait cursor was up.
+class LoadingInformer : public HoverInformer {
+ public:
+  using HoverInformer::HoverInformer;
+  const char* getObjectName(CmObject* object) override {
+    auto* text = dynamic_cast<CmString*>(object);
+    return text ? text->fText.text() : HoverInformer::getObjectName(object);
+  }
+  int32_t hasSubObjects(CmObject* object, bool) override { return object == lazy ? 1 : 0; }
+  bool getChildObjects(CmObject* object, CmContainer& list, int32_t&) override {
+    if (object != lazy) return false;
+    waitCursorWhileLoading.push_back(UController::instance && UController::instance->isWaitCursor());
+    list.add(new CmString("first"));
+    list.add(new CmString("second"));
+    return true;
+  }
+  CmObject* lazy = nullptr;
+  std::vector<bool> waitCursorWhileLoading;
+};
+
+TEST_F(GTreeViewerTest, ExpandingEntriesNotLoadedYetShowsTheWaitCursorWhileTheyLoad) {
+  GTree* lazyTree = new GTree("Root", nullptr, GTree::kOwnsData);
+  auto* lazyInformer = new LoadingInformer(lazyTree, 0);
+  auto* lazy = new CmString("Lazy");
+  lazyInformer->lazy = lazy;
+  GTreeEntry* folder = lazyTree->addEntry(lazyTree->getRoot(), lazy, nullptr, -1);
+  folder->setFlag(GTreeEntry::kMayHaveSubEntries, true);
+  auto* viewer = new GTreeViewer(URectCoords{10, 10, 310, 170}, lazyInformer, 0x2);
+  window->addSubview(viewer);
+  drain();
+  ASSERT_FALSE(folder->isLoaded());
+  ASSERT_EQ(viewer->getRowCount(), 1);
+  // The expander box of row 0: x 31 − 19 … 31 − 10.
+  hl::click(screenOf(*viewer, {16, viewer->rowTop(0) + 7}));
+  drain();
+  EXPECT_TRUE(folder->isExpanded());
+  EXPECT_EQ(lazyInformer->waitCursorWhileLoading, std::vector<bool>{true});
+  EXPECT_FALSE(UController::instance->isWaitCursor());
+  EXPECT_EQ(viewer->getRowCount(), 3);
+  hl::click(screenOf(*viewer, {16, viewer->rowTop(0) + 7}));  // collapsed and opened again: loaded once
+  hl::click(screenOf(*viewer, {16, viewer->rowTop(0) + 7}));
+  drain();
+  EXPECT_TRUE(folder->isExpanded());
+  EXPECT_EQ(lazyInformer->waitCursorWhileLoading.size(), 1u);
+  EXPECT_FALSE(UController::instance->isWaitCursor());
+  window->removeSubview(viewer);
+  viewer->release();
+  lazyInformer->release();
+  lazyTree->release();
+}
+
+// Counts how often the window draws it.
+class DrawProbe : public UView {
+ public:
+  DrawProbe() : UView(URectCoords{0, 0, 4, 4}) {}
+  bool draw(const URectCoords& update) override {
+    ++draws;
+    return UView::draw(update);
+  }
+  int32_t draws = 0;
+};
+
+TEST_F(GTreeViewerTest, MovingTheFocusToAnotherRowRedrawsTheWindowOnceAtOnce) {
+  GTreeViewer* viewer = makeViewer(0x2);
+  auto* probe = new DrawProbe;
+  window->addSubview(probe);
+  drain();
+  ASSERT_TRUE(viewer->selectRowAt(3, true));
+  drain();
+  const int32_t before = probe->draws;
+  ASSERT_TRUE(viewer->selectRowAt(6, true));  // no events pass between the change and the check
+  EXPECT_EQ(probe->draws, before + 1);
+  EXPECT_FALSE(window->isPaintHeld());
+  EXPECT_EQ(selectedNames(*viewer), std::vector<std::string>{"L4"});
+  ASSERT_TRUE(viewer->selectRowAt(6, true));  // the focus row once more: nothing to draw
+  EXPECT_EQ(probe->draws, before + 1);
+  window->removeSubview(probe);
+  probe->release();
+  dropViewer(viewer);
+}
+
+TEST_F(GTreeViewerTest, WithColumnsTheContentIsAsWideAsTheColumnsAndTheNamesColumnFitsTheNames) {
+  auto* columned = new ColumnInformer(tree, 0);
+  auto* viewer = new GTreeViewer(URectCoords{0, 0, 100, 50}, columned, 0x2);
+  viewer->setMargins(4, 0);
+  auto* scroll = new UScrollView(URectCoords{10, 10, 110, 110}, 0, viewer);
+  window->addSubview(scroll);
+  drain();
+  // Attached: the columns' 120 + 80 pixels, and the 14 rows below the hidden root.
+  EXPECT_EQ(viewer->getWidth(), 200);
+  EXPECT_EQ(viewer->getHeight(), 14 * 16);
+
+  tree->setExpanded(a, true);  // two more rows
+  viewer->updateContentSize(false, false);
+  EXPECT_EQ(viewer->getHeight(), 14 * 16) << "the height stays without withHeight";
+  viewer->updateContentSize(false, true);
+  EXPECT_EQ(viewer->getHeight(), 16 * 16);
+  EXPECT_EQ(viewer->getColumns()->columnAtVisibleIndex(0)->getWidth(), 120) << "the columns alone set the width";
+
+  viewer->updateContentSize(true, false);
+  const int32_t names = viewer->getColumns()->columnAtVisibleIndex(0)->getWidth();
+  // The widest row is A2 two levels in: x 2 × 25 + 4, a 20-pixel icon, its text and 4 pixels.
+  EXPECT_GT(names, 2 * 25 + 4 + 20 + 4 + 4);
+  EXPECT_LT(names, 120);
+  EXPECT_EQ(viewer->getWidth(), std::max(names + 80, 100));
+  URectCoords content;
+  ASSERT_TRUE(viewer->getContentRect(content));
+  EXPECT_EQ(content.width(), names + 80);
+  EXPECT_EQ(content.height(), 16 * 16);
+  window->removeSubview(scroll);
+  scroll->release();
+  columned->release();
 }
 
 TEST(GTreeSelection, KeepsTheOrderOfAddingAndAnswersForTheEntriesData) {
