@@ -42,4 +42,13 @@ class HeadlessTest : public ::testing::Test {
   void pump();
 };
 
+// Hands the queue to `process` until the timeline is used up and the queue is empty; an empty
+// peek moves the clock on.
+template <class Process>
+void drainQueue(Process process) {
+  Msg m{};
+  while (headless::pendingEvents() > 0 || peekMessage(m, Hwnd(), 0, 0, PM_NOREMOVE))
+    if (peekMessage(m, Hwnd(), 0, 0, PM_NOREMOVE)) process();
+}
+
 }  // namespace ui_test

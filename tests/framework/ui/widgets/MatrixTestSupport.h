@@ -24,6 +24,7 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/HeadlessFixture.h"
 
 namespace matrix_test {
 
@@ -162,13 +163,8 @@ class MatrixFixture : public ::testing::Test {
   }
   // The screen point inside row `row` (as shown now) of a list at the window's top-left.
   ui::Point rowPoint(int32_t row, int32_t x = 20) const { return {kLeft + x, kTop + row * rowHeight + rowHeight / 2}; }
-  // Pumps until the timeline is used up and the queue is empty; an empty peek moves the clock on.
-  void drain() {
-    ui::Msg m{};
-    while (hl::pendingEvents() > 0 || ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) {
-      if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
-    }
-  }
+  // Pumps until the timeline is used up and the queue is empty.
+  void drain() { ui_test::drainQueue([&] { controller->processMessage(); }); }
   void withKey(uint32_t vk, ui::Point where) {
     hl::keyDown(vk);
     hl::click(where);

@@ -23,6 +23,7 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/HeadlessFixture.h"
 
 namespace switch_test {
 
@@ -192,13 +193,8 @@ class SwitchFixture : public ::testing::Test {
     hl::setFailureReporter(nullptr);
     ui::shutdown();
   }
-  // Pumps until the timeline is used up and the queue is empty; an empty peek moves the clock on.
-  void drain() {
-    ui::Msg m{};
-    while (hl::pendingEvents() > 0 || ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) {
-      if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
-    }
-  }
+  // Pumps until the timeline is used up and the queue is empty.
+  void drain() { ui_test::drainQueue([&] { controller->processMessage(); }); }
   // A value 0..1 at 0 told to the logging controller, owned by the test.
   CmRef<UValue> loggedValue() {
     CmRef<UValue> value(new UValue);

@@ -22,6 +22,7 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/HeadlessFixture.h"
 
 namespace native_window_test {
 
@@ -123,13 +124,8 @@ class NativeWindowTest : public ::testing::Test {
     UScheme::releaseProcessSchemes();
     ui::shutdown();
   }
-  // Pumps until the timeline is used up and the queue is empty; an empty peek moves the clock on.
-  void drain() {
-    ui::Msg m{};
-    while (hl::pendingEvents() > 0 || ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) {
-      if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
-    }
-  }
+  // Pumps until the timeline is used up and the queue is empty.
+  void drain() { ui_test::drainQueue([&] { controller->processMessage(); }); }
   std::unique_ptr<UController> controller;
 };
 
@@ -169,13 +165,8 @@ class HeadlessWindowTest : public ::testing::Test {
     hl::setFailureReporter(nullptr);
     ui::shutdown();
   }
-  // Pumps until the timeline is used up and the queue is empty; an empty peek moves the clock on.
-  void drain() {
-    ui::Msg m{};
-    while (hl::pendingEvents() > 0 || ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) {
-      if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
-    }
-  }
+  // Pumps until the timeline is used up and the queue is empty.
+  void drain() { ui_test::drainQueue([&] { controller->processMessage(); }); }
   std::unique_ptr<UController> controller;
   UWindow* window = nullptr;
   ui::Hwnd hwnd;

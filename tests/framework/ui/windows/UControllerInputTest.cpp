@@ -18,6 +18,7 @@
 #include "framework/ui/windows/platform/UTimer.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/HeadlessFixture.h"
 
 namespace {
 
@@ -108,13 +109,8 @@ class InputTest : public ::testing::Test {
     controller.reset();
     ui::shutdown();
   }
-  // Pumps until the timeline is used up and the queue is empty; an empty peek moves the clock on.
-  void drain() {
-    ui::Msg m{};
-    while (hl::pendingEvents() > 0 || ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) {
-      if (ui::peekMessage(m, ui::Hwnd(), 0, 0, ui::PM_NOREMOVE)) controller->processMessage();
-    }
-  }
+  // Pumps until the timeline is used up and the queue is empty.
+  void drain() { ui_test::drainQueue([&] { controller->processMessage(); }); }
   std::unique_ptr<UController> controller;
 };
 
