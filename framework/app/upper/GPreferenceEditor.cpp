@@ -67,24 +67,15 @@ int32_t textWidth(UView& view, const char* text, int32_t fontIndex) {
   return extent.width();
 }
 
-// A labelled field as wide as the row, with `label` pixels for the name.
+// The name in the first `label` pixels, the field in the rest of the row; the unit follows the
+// value in the field.
 template <class Field>
-Field* labelled(Field* field, int32_t label) {
-  field->setFieldWidth(std::max(field->getFrame().width() - label, 20));
+Field* labelled(Field* field, const URectCoords& row, int32_t label, const GPreferenceValue& preference) {
+  // The display sized itself to its name and a standard field: it takes the row back.
+  field->setFrame(row, false);
+  field->setFieldWidth(std::max(row.width() - label, 20));
+  if (!preference.getUnit().isEmpty()) field->setUnit(preference.getUnit().text());
   return field;
-}
-
-// The unit shown after a field; the row grows to hold it.
-UView* withUnit(UView* field, const GPreferenceValue& preference, const URectCoords& frame) {
-  if (preference.getUnit().isEmpty()) return field;
-  auto* row = new UView(frame);
-  row->addSubview(field);
-  const URectCoords fieldFrame = field->getFrame();
-  auto* unit = new ULabel(URectCoords{fieldFrame.right + 4, 0, frame.width(), fieldFrame.height()}, preference.getUnit().text(),
-                          ULabel::kLeft, ULabel::kSizeToText);
-  row->addSubview(unit);
-  row->setFrame(URectCoords{frame.left, frame.top, frame.right, frame.top + fieldFrame.height()}, false);
-  return row;
 }
 
 [[maybe_unused]] const bool editorInstalled = [] {
@@ -176,19 +167,20 @@ UView* GPreferenceEditor::buildRow(GPreferenceValue& preference, const URectCoor
   const int32_t rowHeight = scheme->getMetric(UScheme::kDataFieldHeight);
   const char* name = preference.getName().text();
   const URectCoords row{frame.left, frame.top, frame.right, frame.top + rowHeight};
+  // Framed, with the name on the left.
+  constexpr int32_t kFieldStyle = UTextDisplay::kFramed | UTextDisplay::kFieldOnRight;
   switch (preference.getKind()) {
     case GPreferenceValue::kSwitch:
       return new UCheckBox(URectCoords{frame.left, frame.top, frame.right, frame.top + scheme->getMetric(UScheme::kCheckboxHeight)},
                            edit, name);
     case GPreferenceValue::kText:
-      return withUnit(labelled(new UTextEdit(row, 1, edit, name), 2 * label), preference, frame);
+      return labelled(new UTextEdit(row, kFieldStyle, edit, name), row, 2 * label, preference);
     case GPreferenceValue::kChoice:
-      return labelled(new UOptionMenu(row, 0x10001, edit, name, nullptr), 2 * label);
+      return labelled(new UOptionMenu(row, 0x10001 | UTextDisplay::kFieldOnRight, edit, name, nullptr), row, 2 * label, preference);
     case GPreferenceValue::kNumber: {
       constexpr int32_t kNumberField = 60;
-      auto* box = new UValueBox(URectCoords{row.left, row.top, std::min(row.right, row.left + label + kNumberField), row.bottom}, 1,
-                                edit, name, kNumberField);
-      return withUnit(box, preference, frame);
+      const URectCoords number{row.left, row.top, std::min(row.right, row.left + label + kNumberField), row.bottom};
+      return labelled(new UValueBox(number, kFieldStyle, edit, name, kNumberField), number, label, preference);
     }
     case GPreferenceValue::kRange: {
       auto* holder = new UView(row);
@@ -216,7 +208,7 @@ UView* GPreferenceEditor::buildRow(GPreferenceValue& preference, const URectCoor
       return made;
     }
     case GPreferenceValue::kPassword:
-      return withUnit(labelled(new UPasswordDisplay(row, 1, edit, name), 2 * label), preference, frame);
+      return labelled(new UPasswordDisplay(row, kFieldStyle, edit, name), row, 2 * label, preference);
     default:
       return nullptr;
   }

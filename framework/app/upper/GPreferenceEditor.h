@@ -25,6 +25,7 @@ class UPresetListValue;
 class UScrollView;
 class UStringValue;
 class UTextDisplay;
+class UValue;
 
 // The editor's informer on the preference tree: only folders and page preferences are rows, and
 // the "Store" column (column 1) shows and toggles the marks for storing.
