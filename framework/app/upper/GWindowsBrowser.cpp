@@ -200,7 +200,7 @@ GWindowsBrowserView::GWindowsBrowserView(const URectCoords& frame) : UView(frame
   const int32_t c = scheme->getMetric(UScheme::kButtonHeight);
   const int32_t w = frame.width(), h = frame.height();
 
-  viewer = new GTreeViewer(URectCoords{0, 0, w - b - 3 * m - 20, h - 2 * m - 20}, informer, 0x2 | 0x8 | 0x10);
+  viewer = new GTreeViewer(URectCoords{0, 0, w - b - 3 * m - 20, h - 2 * m - 20}, informer, GTreeViewerBase::kHideRoot | GTreeViewerBase::kFullyExpanded | GTreeViewerBase::kMultiSelect | GTreeViewerBase::kNoIcons);
   auto* scroller = new UScrollView(URectCoords{m, m, w - b - 2 * m, h - m},
                                    UScrollView::kHorizontalBar | UScrollView::kVerticalBar | UScrollView::kTwoPixelFrame, viewer);
   scroller->setAttachment(kAttachAll);
@@ -223,8 +223,9 @@ GWindowsBrowserView::GWindowsBrowserView(const URectCoords& frame) : UView(frame
   button(kOk, "OK");
   y += c + 2 * m;
   const int32_t toggleHeight = c - m / 2;
+  // The label as narrow as "Mode" allows, so that the scope's words fit the field.
   auto* toggle = new UOptionToggle(URectCoords{x, y, x + b, y + toggleHeight}, UTextDisplay::kFieldOnRight, scope, browserText("Mode"),
-                                   b - b * 3 / 4);
+                                   b - b * 3 / 8);
   toggle->setAttachment(kAttachLeft | kAttachTop | kAttachRight);
   addSubview(toggle);
   y += toggleHeight + m;
@@ -266,9 +267,15 @@ std::vector<UWindow*> GWindowsBrowserView::selectedWindows() const {
 
 std::vector<UWindow*> GWindowsBrowserView::windowsInScope(bool closing) const {
   std::vector<UWindow*> out;
-  if (scope->getValue() != kAll) return selectedWindows();
-  collectAll(UDesktop::getDesktop(), out);
-  (void)closing;
+  if (scope->getValue() == kAll) {
+    collectAll(UDesktop::getDesktop(), out);
+    return out;
+  }
+  out = selectedWindows();
+  // The window layer takes owned windows along only while it handles the size change itself,
+  // which may come after the action: they are acted on here.
+  if (scope->getValue() == kCascaded && !closing)
+    for (size_t i = 0, selected = out.size(); i < selected; ++i) collectAll(out[i], out);
   return out;
 }
 
