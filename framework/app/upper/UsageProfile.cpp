@@ -26,7 +26,34 @@ FLock& usageLock() {
   return lock;
 }
 
-UsageProfile* entryAt(const CmArray& entries, int32_t index) { return static_cast<UsageProfile*>(entries.at(index)); }
+// Calls `visit` on every entry until it answers true; that entry, or null.
+template <class Visit>
+UsageProfile* findEntry(const CmContainer& entries, Visit visit) {
+  CmAutoDelete<CmIterator> it(entries.newIterator());
+  while (it && !it->done())
+    if (auto* entry = static_cast<UsageProfile*>(it->next()); visit(*entry)) return entry;
+  return nullptr;
+}
+
+UsageProfile* entryOf(const CmContainer& entries, const char* category, const char* name) {
+  return findEntry(entries, [&](const UsageProfile& entry) {
+    return entry.getName().compare(name) == 0 && entry.getCategory().compare(category) == 0;
+  });
+}
+
+int64_t sumOf(const CmContainer& entries) {
+  int64_t sum = 0;
+  findEntry(entries, [&sum](const UsageProfile& entry) {
+    sum += entry.getTotal();
+    return false;
+  });
+  return sum;
+}
+
+bool writeFile(CmContainer& entries, const char* fileName, const char* name, const char* version) {
+  UsageProfiler profiler(entries, name, version);
+  return storeObjectToXmlFile(fileName, UsageProfiler::kRootName, profiler, false);
+}
 
 // The separator's position, else the old separator's; npos when neither is there.
 size_t findSeparator(const std::string& text, const char* separator, size_t& length) {
@@ -72,13 +99,11 @@ UsageProfile* UsageProfiler::parseProfileText(const char* text) {
 bool UsageProfiler::storeAttributes(FAttributes& attributes) const {
   attributes.setString("Application Name", applicationName ? applicationName : "");
   attributes.setString("Application Version", applicationVersion ? applicationVersion : "");
-  int64_t sum = 0;
-  for (int32_t i = 0; i < entries->count(); ++i) {
-    const UsageProfile* entry = entryAt(*entries, i);
-    attributes.appendStringToList("Profiles", profileText(*entry).c_str());
-    sum += entry->getTotal();
-  }
-  return attributes.setInt64("Total Actions", sum);
+  findEntry(*entries, [&attributes](const UsageProfile& entry) {
+    attributes.appendStringToList("Profiles", profileText(entry).c_str());
+    return false;
+  });
+  return attributes.setInt64("Total Actions", sumOf(*entries));
 }
 
 bool UsageProfiler::loadAttributes(FAttributes& attributes) {
@@ -90,52 +115,26 @@ bool UsageProfiler::loadAttributes(FAttributes& attributes) {
   return true;
 }
 
-// --- UsageProfileList ---------------------------------------------------------------------------------
+// --- UsageProfiler: the operations on a list ----------------------------------------------------------
 
-UsageProfileList::UsageProfileList() { entries.setOwnership(kCmOwned); }
-
-UsageProfileList::~UsageProfileList() {
+void UsageProfiler::record(CmContainer& entries, const char* category, const char* name, int32_t count) {
+  if (!category || !name || count <= 0) return;
   FScopedLock held(usageLock());
-  entries.removeAll();
-}
-
-void UsageProfileList::setApplication(const char* name, const char* version) {
-  applicationName = name ? name : "";
-  applicationVersion = version ? version : "";
-}
-
-void UsageProfileList::setUsageProfiling(bool on) {
-  FScopedLock held(usageLock());
-  profiling = on;
-}
-
-bool UsageProfileList::isUsageProfiling() const {
-  FScopedLock held(usageLock());
-  return profiling;
-}
-
-void UsageProfileList::recordUsage(const char* category, const char* name, int32_t count) {
-  FScopedLock held(usageLock());
-  if (!profiling || !category || !name || count <= 0) return;
-  for (int32_t i = 0; i < entries.count(); ++i) {
-    UsageProfile* entry = entryAt(entries, i);
-    if (entry->getName().compare(name) == 0 && entry->getCategory().compare(category) == 0) {
-      entry->addCount(count);
-      return;
-    }
+  if (UsageProfile* entry = entryOf(entries, category, name)) {
+    entry->addCount(count);
+    return;
   }
   auto* entry = new (std::nothrow) UsageProfile(name, category, count);
   if (entry && !entries.add(entry)) entry->release();
 }
 
-bool UsageProfileList::loadUsageProfile() {
-  FScopedLock held(usageLock());
-  if (!profiling) return false;
+bool UsageProfiler::load(CmContainer& entries, const char* applicationName, const char* applicationVersion) {
   // Read aside first: a file that breaks off half way adds nothing.
   CmArray read;
   read.setOwnership(kCmOwned);
-  UsageProfiler profiler(read, applicationName.c_str(), applicationVersion.c_str());
+  UsageProfiler profiler(read, applicationName, applicationVersion);
   if (!restoreObjectFromXmlFile(kFileName, kRootName, profiler)) return false;
+  FScopedLock held(usageLock());
   while (read.count() > 0) {
     CmObject* entry = read.at(0);
     entry->addRef();
@@ -145,36 +144,31 @@ bool UsageProfileList::loadUsageProfile() {
   return true;
 }
 
-bool UsageProfileList::writeFile(const char* fileName) {
-  UsageProfiler profiler(entries, applicationName.c_str(), applicationVersion.c_str());
-  return storeObjectToXmlFile(fileName, kRootName, profiler, false);
-}
-
-bool UsageProfileList::saveUsageProfile() {
+bool UsageProfiler::save(CmContainer& entries, const char* applicationName, const char* applicationVersion) {
   FScopedLock held(usageLock());
-  return profiling && writeFile(kFileName);
+  return writeFile(entries, kFileName, applicationName, applicationVersion);
 }
 
-bool UsageProfileList::hasMailService() {
+bool UsageProfiler::hasMailService() {
   FDefaultPool* pool = FDefaultPool::instance();
   const char* address = pool ? pool->getString(kSettingsGroup, kAddressKey) : nullptr;
   return address && *address && GHTMLBrowser::hasMailProgram();
 }
 
-bool UsageProfileList::sendUsageProfile() {
+bool UsageProfiler::send(CmContainer& entries, const char* applicationName, const char* applicationVersion) {
   if (!hasMailService()) return false;
   CmStr sentPath;
   if (!FXmlArchive::xmlFilePath(kSentFileName, sentPath)) return false;
   bool tooFew = false;
   {
     FScopedLock held(usageLock());
-    int64_t actions = 0;
-    for (int32_t i = 0; i < entries.count(); ++i) actions += entryAt(entries, i)->getTotal();
-    tooFew = entries.count() < kMinimumEntries || actions < kMinimumActions;
+    tooFew = entries.count() < kMinimumEntries || sumOf(entries) < kMinimumActions;
     if (!tooFew) {
       // Only a profile that is safely on disk may leave the list.
       CmStr profilePath;
-      if (!writeFile(kFileName) || !FXmlArchive::xmlFilePath(kFileName, profilePath)) return false;
+      if (!writeFile(entries, kFileName, applicationName, applicationVersion) ||
+          !FXmlArchive::xmlFilePath(kFileName, profilePath))
+        return false;
       FXmlArchive::deleteXmlFile(kSentFileName);
       if (std::rename(profilePath.text(), sentPath.text()) != 0) return false;
       entries.removeAll();
@@ -195,28 +189,66 @@ bool UsageProfileList::sendUsageProfile() {
   const std::vector<CmObject*> attachments{attachment};
   GHTMLBrowser* browser = GHTMLBrowser::instance;
   GHTMLBrowser fallback(0);
-  const bool sent = (browser ? browser : &fallback)->sendMail(address, applicationName.c_str(), "", &attachments);
+  const bool sent = (browser ? browser : &fallback)->sendMail(address, applicationName, "", &attachments);
   attachment->release();
   return sent;
 }
 
-int32_t UsageProfileList::count() const {
+int32_t UsageProfiler::totalOf(const CmContainer& entries, const char* category, const char* name) {
+  FScopedLock held(usageLock());
+  const UsageProfile* entry = entryOf(entries, category, name);
+  return entry ? entry->getTotal() : 0;
+}
+
+int64_t UsageProfiler::totalActions(const CmContainer& entries) {
+  FScopedLock held(usageLock());
+  return sumOf(entries);
+}
+
+int32_t UsageProfiler::count(const CmContainer& entries) {
   FScopedLock held(usageLock());
   return entries.count();
 }
 
-int32_t UsageProfileList::totalOf(const char* category, const char* name) const {
+// --- UsageProfileList ---------------------------------------------------------------------------------
+
+UsageProfileList::UsageProfileList() { entries.setOwnership(kCmOwned); }
+
+UsageProfileList::~UsageProfileList() {
   FScopedLock held(usageLock());
-  for (int32_t i = 0; i < entries.count(); ++i) {
-    const UsageProfile* entry = entryAt(entries, i);
-    if (entry->getName().compare(name) == 0 && entry->getCategory().compare(category) == 0) return entry->getTotal();
-  }
-  return 0;
+  entries.removeAll();
+}
+
+void UsageProfileList::setApplication(const char* name, const char* version) {
+  applicationName = name ? name : "";
+  applicationVersion = version ? version : "";
+}
+
+void UsageProfileList::setUsageProfiling(bool on) { profiling = on; }
+bool UsageProfileList::isUsageProfiling() const { return profiling; }
+
+void UsageProfileList::recordUsage(const char* category, const char* name, int32_t count) {
+  if (profiling) UsageProfiler::record(entries, category, name, count);
+}
+
+bool UsageProfileList::loadUsageProfile() {
+  return profiling && UsageProfiler::load(entries, applicationName.c_str(), applicationVersion.c_str());
+}
+
+bool UsageProfileList::saveUsageProfile() {
+  return profiling && UsageProfiler::save(entries, applicationName.c_str(), applicationVersion.c_str());
+}
+
+bool UsageProfileList::sendUsageProfile() {
+  return UsageProfiler::send(entries, applicationName.c_str(), applicationVersion.c_str());
+}
+
+int32_t UsageProfileList::count() const { return UsageProfiler::count(entries); }
+
+int32_t UsageProfileList::totalOf(const char* category, const char* name) const {
+  return UsageProfiler::totalOf(entries, category, name);
 }
 
 int32_t UsageProfileList::totalActions() const {
-  FScopedLock held(usageLock());
-  int64_t sum = 0;
-  for (int32_t i = 0; i < entries.count(); ++i) sum += entryAt(entries, i)->getTotal();
-  return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::min<int64_t>(UsageProfiler::totalActions(entries), std::numeric_limits<int32_t>::max()));
 }

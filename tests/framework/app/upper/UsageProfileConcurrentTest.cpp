@@ -13,7 +13,7 @@ namespace {
 
 TEST(ConcurrentUsageProfile, RecordingFromTwoThreadsWhileSavingLosesNoCount) {
   CmStr file;
-  ASSERT_TRUE(FXmlArchive::xmlFilePath(UsageProfileList::kFileName, file));
+  ASSERT_TRUE(FXmlArchive::xmlFilePath(UsageProfiler::kFileName, file));
   std::remove(file.text());
   UsageProfileList list;
   list.setApplication("Varnix Test", "1.0");

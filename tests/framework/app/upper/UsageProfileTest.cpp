@@ -40,18 +40,18 @@ bool exists(const std::string& path) {
 class UsageProfiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {UsageProfileList::kFileName, UsageProfileList::kSentFileName}) std::remove(pathOf(name).c_str());
+    for (const char* name : {UsageProfiler::kFileName, UsageProfiler::kSentFileName}) std::remove(pathOf(name).c_str());
     list.setApplication("Varnix Test", "1.2.3");
     list.setUsageProfiling(true);
     log = testing_support::makeTempFolder("usage") + "/arguments";
     setenv("VARNIX_STANDIN_LOG", log.c_str(), 1);
     unsetenv("VARNIX_STANDIN_STATUS");
     GHTMLBrowser::setMailProgram(std::string(VARNIX_TEST_DATA) + "/dialogs/helper-standin");
-    FDefaultPool::instance()->setString(UsageProfileList::kSettingsGroup, UsageProfileList::kAddressKey, "profiles@example.org");
+    FDefaultPool::instance()->setString(UsageProfiler::kSettingsGroup, UsageProfiler::kAddressKey, "profiles@example.org");
   }
   void TearDown() override {
     GHTMLBrowser::setMailProgram("");
-    FDefaultPool::instance()->setString(UsageProfileList::kSettingsGroup, UsageProfileList::kAddressKey, "");
+    FDefaultPool::instance()->setString(UsageProfiler::kSettingsGroup, UsageProfiler::kAddressKey, "");
     unsetenv("VARNIX_STANDIN_LOG");
   }
   // `entries` distinct commands sharing `actions` uses.
@@ -69,7 +69,7 @@ TEST_F(UsageProfiles, RecordingTheSameCommandAddsUpInOneEntryAndWritesItsText) {
   EXPECT_EQ(list.count(), 1);
   EXPECT_EQ(list.totalOf(kUndo, "Undo"), 3);
   ASSERT_TRUE(list.saveUsageProfile());
-  const std::string file = testing_support::readFile(pathOf(UsageProfileList::kFileName));
+  const std::string file = testing_support::readFile(pathOf(UsageProfiler::kFileName));
   EXPECT_NE(file.find("GCommandFire-Edit-//A//-Undo-//B//-3"), std::string::npos) << file;
   EXPECT_NE(file.find("Varnix Test"), std::string::npos);
   EXPECT_NE(file.find("UsageProfile"), std::string::npos);
@@ -96,7 +96,7 @@ TEST_F(UsageProfiles, WhatChangesNothing) {
   UsageProfileList off;
   off.recordUsage(kUndo, "Undo", 1);
   EXPECT_FALSE(off.saveUsageProfile());
-  EXPECT_FALSE(exists(pathOf(UsageProfileList::kFileName)));
+  EXPECT_FALSE(exists(pathOf(UsageProfiler::kFileName)));
 }
 
 TEST_F(UsageProfiles, ATotalThatWouldOverflowStaysAsItWas) {
@@ -178,8 +178,8 @@ TEST_F(UsageProfiles, ASuccessfulSendMailsTheSentProfileAndStartsANewOne) {
   ASSERT_TRUE(list.sendUsageProfile());
   EXPECT_TRUE(alerts.shown.empty());
   EXPECT_EQ(list.count(), 0);
-  const std::string sent = pathOf(UsageProfileList::kSentFileName);
-  EXPECT_FALSE(exists(pathOf(UsageProfileList::kFileName)));
+  const std::string sent = pathOf(UsageProfiler::kSentFileName);
+  EXPECT_FALSE(exists(pathOf(UsageProfiler::kFileName)));
   const std::string content = testing_support::readFile(sent);
   EXPECT_NE(content.find("GCommandFire-Edit-//A//-Command 4-//B//-4"), std::string::npos) << content;
   EXPECT_EQ(argumentsIn(log), (std::vector<std::string>{"--subject", "Varnix Test", "--body", "", "--attach", sent,
@@ -193,12 +193,12 @@ TEST_F(UsageProfiles, ASuccessfulSendMailsTheSentProfileAndStartsANewOne) {
 TEST_F(UsageProfiles, AProfileThatCannotBeWrittenIsNotSentAndKeepsEverything) {
   record(5, 20);
   // A folder with content where the document is written first: the write cannot start.
-  const std::string blocker = pathOf(UsageProfileList::kFileName) + ".tmp";
+  const std::string blocker = pathOf(UsageProfiler::kFileName) + ".tmp";
   testing_support::writeFile(blocker + "/inside", "x");
   EXPECT_FALSE(list.sendUsageProfile());
   EXPECT_EQ(list.count(), 5);
   EXPECT_EQ(list.totalActions(), 20);
-  EXPECT_FALSE(exists(pathOf(UsageProfileList::kSentFileName)));
+  EXPECT_FALSE(exists(pathOf(UsageProfiler::kSentFileName)));
   EXPECT_TRUE(argumentsIn(log).empty());
   std::remove((blocker + "/inside").c_str());
   ::rmdir(blocker.c_str());
@@ -208,13 +208,13 @@ TEST_F(UsageProfiles, WithoutAnAddressOrAMailProgramSendingDoesNothing) {
   record(5, 20);
   for (bool withAddress : {false, true}) {
     SCOPED_TRACE(withAddress);
-    FDefaultPool::instance()->setString(UsageProfileList::kSettingsGroup, UsageProfileList::kAddressKey,
+    FDefaultPool::instance()->setString(UsageProfiler::kSettingsGroup, UsageProfiler::kAddressKey,
                                         withAddress ? "profiles@example.org" : "");
     GHTMLBrowser::setMailProgram(withAddress ? "/nonexistent/xdg-email" : std::string(VARNIX_TEST_DATA) + "/dialogs/helper-standin");
-    EXPECT_FALSE(UsageProfileList::hasMailService());
+    EXPECT_FALSE(UsageProfiler::hasMailService());
     EXPECT_FALSE(list.sendUsageProfile());
     EXPECT_EQ(list.count(), 5);
-    EXPECT_FALSE(exists(pathOf(UsageProfileList::kFileName)));
+    EXPECT_FALSE(exists(pathOf(UsageProfiler::kFileName)));
   }
 }
 
