@@ -15,6 +15,7 @@
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/runtime/FFileType.h"
@@ -24,7 +25,6 @@
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
-#include "framework/ui/windows/dialogs/UAlert.h"
 #include "framework/ui/windows/platform/UController.h"
 
 CM_DEFINE_CLASS(GDocument, CmObject)
@@ -112,7 +112,7 @@ void GDocument::closeDocument() {
 GApplication::GApplication(int32_t windowMode, const char* name, bool startHidden)
     : UApplication(windowMode, name, startHidden) {
   documents.setOwnership(kCmShared);
-  recentMenus.setOwnership(kCmNotOwned);
+  recentMenus.setOwnership(kCmShared);
   usageProfileEntries.setOwnership(kCmOwned);
   if (getController()->isQuitting()) return;
   defaultProcessor = new (std::nothrow) GActionProcessor;
@@ -422,14 +422,8 @@ GDocument* GApplication::openDocument(const FNPath* given, bool alwaysNew) {
     FNPath folder(chosen);
     folder.ascend();
     folder.storeDefaultPath(kProjectPathKey);
-    if (!alwaysNew) {
-      for (int32_t i = 0; i < documents.count(); ++i) {
-        auto* open = static_cast<GDocument*>(documents.at(i));
-        if (pathsEqual(open->getPath(), &chosen)) return open;
-      }
-    }
   }
-  if (given && !alwaysNew) {
+  if (!alwaysNew) {
     // An open document of that path is the answer: the file is not read twice.
     for (int32_t i = 0; i < documents.count(); ++i) {
       auto* open = static_cast<GDocument*>(documents.at(i));
@@ -458,6 +452,9 @@ GDocument* GApplication::openDocument(const FNPath* given, bool alwaysNew) {
     return nullptr;
   }
   document->documentLoaded(0);
+  // The open documents hold it from now on; it leaves them when it closes.
+  addDocument(document);
+  document->release();
   if (document->getPath()) addRecentDocument(*document->getPath());
   return document;
 }
@@ -470,7 +467,7 @@ bool GApplication::saveDocument(GDocument* document, const FNPath* given) {
   FNPath path(*target);
   FNFileSystem* files = FNFileSystem::instance();
   if (!files) return false;
-  FStream* stream = files->openStream(path, FFileSystem::kWrite, nullptr);
+  FStream* stream = files->createStream(path, FFileSystem::kWrite, nullptr);
   if (!stream) return false;
   bool written = false;
   {
@@ -710,7 +707,8 @@ int32_t GApplication::revert(bool onlyAsk) {
   if (!document || !document->getPath()) return -1;
   if (onlyAsk) return 1;
   const char* revertTitle = appText("Revert");
-  if (UAlert::ask(appText("Revert to the previously saved version?"), revertTitle, appText("Cancel")) != 1)
+  if (FAlertFromThread::show(FAlertFromThread::kQuestion, appText("Revert to the previously saved version?"), revertTitle,
+                             appText("Cancel"), nullptr, nullptr) != 1)
     return -1;
   WaitCursor wait;
   const FNPath path(*document->getPath());

@@ -95,6 +95,8 @@ class GApplication : public UApplication {
     (void)templateObject;
     return nullptr;
   }
+  // Reads the document (a file dialog without a path) and adds it to the open documents, which
+  // hold it; an open document of the path is answered unless `alwaysNew`. Null when none.
   virtual GDocument* openDocument(const FNPath* path, bool alwaysNew);
   virtual bool saveDocument(GDocument* document, const FNPath* path);
   virtual void documentHook(int32_t argument) { (void)argument; }
@@ -179,7 +181,7 @@ class GApplication : public UApplication {
   void startupMessage(FMessage& message);
 
   CmLinkedList documents;        // one reference each
-  CmLinkedList recentMenus;      // not counted: the menus' owners release them
+  CmLinkedList recentMenus;      // one reference each
   GActionProcessorBase* currentProcessor = nullptr;   // not counted
   GActionProcessorBase* documentProcessor = nullptr;  // not counted
   GActionProcessor* defaultProcessor = nullptr;       // owned

@@ -15,6 +15,7 @@
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UFont.h"
@@ -271,7 +272,11 @@ bool GOpenDocumentOptions::show(GApplication& application) {
   if (dialogShown) return false;
   auto* dialog = new (std::nothrow) GOpenDocumentOptions(application);
   if (!dialog) return false;
-  dialog->runModal();
+  // The alert presenter runs it as it runs every modal dialog (tests answer it with their own).
+  if (IAlertPresenter* presenter = FAlertFromThread::getPresenter())
+    presenter->runModal(dialog);
+  else
+    dialog->runModal();
   dialog->release();
   return true;
 }
@@ -306,16 +311,20 @@ void GOpenDocumentOptions::press(int32_t tag) {
     default:
       return;
   }
+  // The choice goes ahead of the closing's own message: in mode 1 that one shows the dialog
+  // again while no document is open, which the choice is about to change.
   FMessage* message = std::exchange(prepared, nullptr);
-  close();
-  if (!message) return;
-  if (FMessenger* messenger = FMessenger::instance) {
+  FMessenger* messenger = FMessenger::instance;
+  if (message && messenger) {
     messenger->post(static_cast<CmObject*>(application), message, false);
-    messenger->dispatchPending();
-  } else {
+    message = nullptr;
+  }
+  close();
+  if (message) {
     FMessenger::send(application, *message);
     message->release();
   }
+  if (messenger) messenger->dispatchPending();
 }
 
 void GOpenDocumentOptions::update(CmObject* changedObject, int32_t code) {
