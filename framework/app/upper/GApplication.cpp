@@ -155,6 +155,11 @@ GRecentDocumentPaths& GApplication::getRecentDocuments() {
 
 CmLinkedList& GApplication::getRecentPaths() { return getRecentDocuments().getPaths(); }
 
+void GApplication::registerApplicationCommands() {
+  GCommandManager::instance().registerCommands(GCommandManager::kApplicationCommands,
+                                               GCommandManager::kApplicationCommandCount);
+}
+
 // --- Start -----------------------------------------------------------------------------------------
 
 bool GApplication::startUp() {

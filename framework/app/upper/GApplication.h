@@ -66,6 +66,10 @@ class GApplication : public UApplication {
   // The menu bar of the running application when it is a GApplication, else null.
   static UMenuBar* runningMenuBar();
 
+  // The framework's default commands (File, Edit, Navigate) with their keys; the application
+  // answers the File ones and Undo and Redo, views and editors the rest.
+  static void registerApplicationCommands();
+
   // --- Start ---------------------------------------------------------------------------------
   // The base start-up, the settings store loaded (unless it is), the application's settings and
   // usage profile read, the recent menus filled and the start-up action taken.

@@ -15,8 +15,6 @@
 #include "framework/ui/views/controls/UToolTipCollection.h"
 #include "framework/ui/windows/platform/UController.h"
 
-CM_DEFINE_CLASS(GMaxUndoValue, UIntValue)
-
 void GMaxUndoValue::toString(CmStr& text) const {
   if (getValue() == getMax()) {
     text = "oo";

@@ -11,7 +11,7 @@
 // The undo depth's value: "oo" at its maximum, which stands for unlimited; text that does not
 // start with a digit sets the maximum.
 class GMaxUndoValue : public UIntValue {
-  CM_DECLARE_CLASS(GMaxUndoValue, UIntValue)
+  CM_DECLARE_CLASS_NAME(GMaxUndoValue, UIntValue)
 
  public:
   GMaxUndoValue(int32_t min = 1, int32_t max = 100000) : UIntValue(min, max) {}

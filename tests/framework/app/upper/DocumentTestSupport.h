@@ -104,8 +104,7 @@ class Documents : public native_window_test::NativeWindowTest {
     hl::setFailureReporter([](const std::string& failure) { ADD_FAILURE() << failure; });
     previousMessenger = std::exchange(FMessenger::instance, &messenger);
     GCommandManager::instance().reset();
-    GCommandManager::instance().registerCommands(GCommandManager::kApplicationCommands,
-                                                 GCommandManager::kApplicationCommandCount);
+    GApplication::registerApplicationCommands();
     GApplication::getRecentPaths().removeAll();
     folder = testing_support::makeTempFolder("docs");
     NoteDocument::reads = NoteDocument::closes = 0;
