@@ -415,15 +415,7 @@ GDocument* GApplication::openDocument(const FNPath* given, bool alwaysNew) {
   } else {
     FNPath preset(FPath::kFolder);
     const bool hasPreset = preset.loadDefaultPath(kProjectPathKey);
-    auto* types = new (std::nothrow) CmLinkedList;
-    if (!types) return nullptr;
-    types->setOwnership(kCmOwned);
-    getDocumentFileTypes(true, *types);
-    CmRef<UFileSelector> selector(
-        new (std::nothrow) UFileSelector(UFileSelector::kOpen, appText("Open"), types, 0, hasPreset ? &preset : nullptr));
-    types->release();
-    if (!selector || selector->run() < 1 || !selector->getResult(0)) return nullptr;
-    chosen = FNPath(FNFileSystem::nativeText(*selector->getResult(0)).c_str(), FPath::kFile);
+    if (!askPath(true, hasPreset ? &preset : nullptr, chosen)) return nullptr;
     FNPath folder(chosen);
     folder.ascend();
     folder.storeDefaultPath(kProjectPathKey);
@@ -650,13 +642,13 @@ int32_t GApplication::interpret(FMessage& message, bool onlyAsk) {
   return 0;
 }
 
-bool GApplication::askSavePath(const FNPath* preset, FNPath& chosen) {
+bool GApplication::askPath(bool forOpening, const FNPath* preset, FNPath& chosen) {
   auto* types = new (std::nothrow) CmLinkedList;
   if (!types) return false;
   types->setOwnership(kCmOwned);
-  getDocumentFileTypes(false, *types);
-  CmRef<UFileSelector> selector(
-      new (std::nothrow) UFileSelector(UFileSelector::kSave, appText("Save As"), types, 0, preset));
+  getDocumentFileTypes(forOpening, *types);
+  CmRef<UFileSelector> selector(new (std::nothrow) UFileSelector(forOpening ? UFileSelector::kOpen : UFileSelector::kSave,
+                                                                  appText(forOpening ? "Open" : "Save As"), types, 0, preset));
   types->release();
   if (!selector || selector->run() < 1 || !selector->getResult(0)) return false;
   chosen = FNPath(FNFileSystem::nativeText(*selector->getResult(0)).c_str(), FPath::kFile);
@@ -681,7 +673,7 @@ int32_t GApplication::save(bool newVersion, bool onlyAsk) {
   FNPath suggested;
   const bool hasSuggestion = document->getSuggestedPath(suggested);
   FNPath chosen;
-  if (!askSavePath(hasSuggestion ? &suggested : nullptr, chosen)) return 1;
+  if (!askPath(false, hasSuggestion ? &suggested : nullptr, chosen)) return 1;
   document->setPath(chosen);
   saveDocument(document, nullptr);
   return 1;
@@ -695,7 +687,7 @@ int32_t GApplication::saveAs(bool onlyAsk) {
   const FNPath* own = document->getPath();
   const bool hasPreset = own ? (preset = *own, true) : document->getSuggestedPath(preset);
   FNPath chosen;
-  if (!askSavePath(hasPreset ? &preset : nullptr, chosen)) return -1;
+  if (!askPath(false, hasPreset ? &preset : nullptr, chosen)) return -1;
   const bool hadPath = own != nullptr;
   const FNPath previous = hadPath ? *own : FNPath();
   document->setPath(chosen);

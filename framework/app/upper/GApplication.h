@@ -180,8 +180,8 @@ class GApplication : public UApplication {
   int32_t save(bool newVersion, bool onlyAsk);
   int32_t saveAs(bool onlyAsk);
   int32_t revert(bool onlyAsk);
-  // The save dialog of the document's types, preset with `preset`; false when cancelled.
-  bool askSavePath(const FNPath* preset, FNPath& chosen);
+  // The open or save dialog of the document's types, preset with `preset`; false when cancelled.
+  bool askPath(bool forOpening, const FNPath* preset, FNPath& chosen);
   void startupMessage(FMessage& message);
 
   CmLinkedList documents;        // one reference each

@@ -196,6 +196,7 @@ TEST_F(Documents, TheMenuBuilderBindsTheStandardItemsToCommandsWithTheirFirstKey
     ASSERT_NE(item, nullptr);
     auto* command = dynamic_cast<GCommand*>(item->getTarget());
     ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(item->isEnabled());
     EXPECT_STREQ(command->category().text(), c.category);
     EXPECT_STREQ(command->name().text(), c.name);
     UKeyCode key;
