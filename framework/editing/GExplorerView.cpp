@@ -37,6 +37,13 @@ GExplorerView::GExplorerView(const URectCoords& frame, GTreeInformer* informer, 
   if (titleView) listSide->addSubview(titleView);
   addSubview(listSide);
 
+  // The bar takes its two pixels from the halves where they meet; the list then fills its side.
   splitter = new USeparatorView(treeView, listSide, USeparatorView::kSimple, nullptr);
   addSubview(splitter);
+  const URect& list = folderView->getFrame();
+  folderView->setFrame(URectCoords{0, list.top, listSide->getFrame().width(), list.bottom}, false);
+  if (titleView) {
+    const URect& bar = titleView->getFrame();
+    titleView->setFrame(URectCoords{bar.left, bar.top, listSide->getFrame().width() - 1, bar.bottom}, false);
+  }
 }

@@ -520,8 +520,7 @@ bool GFolderViewer::mouseDown(const UPointCoords& where) {
       return true;
     }
   }
-  if (!(informer->getFlags() & GTreeInformer::kNoRenaming) && wasSelected && inText && !unselectedWholeRow &&
-      tryRename(row.entry))
+  if (!(informer->getFlags() & GTreeInformer::kNoRenaming) && !inText && !unselectedWholeRow && tryRename(row.entry))
     return true;
   if (counting && row.entry->hasFlag(GTreeEntry::kMayHaveSubEntries)) openInTree(row.entry);
   return true;
