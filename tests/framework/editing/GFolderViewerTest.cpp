@@ -14,12 +14,17 @@
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GTreeView.h"
+#include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/skin/UISkinProbe.h"
+#include "framework/ui/skin/UIViewBuilder.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/USeparatorView.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "tests/common/TestFolders.h"
 #include "tests/framework/editing/TreeTestSupport.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
@@ -431,6 +436,61 @@ TEST(GTreeView, TheStyleWordsAddTheirOptionsToTypeAheadAndMultiSelect) {
       {"HideRoot", 0x810},            // as the words are spelled
   };
   for (const Case& c : cases) EXPECT_EQ(treeOptionsFromStyle(c.style), c.options) << (c.style ? c.style : "null");
+}
+
+// Makes a skin's "view" named "tree" as a tree view over its informer; every other view is the
+// builder's.
+class TreeController : public UISkinProbe {
+ public:
+  explicit TreeController(GTreeInformer* informer) : informer(informer) {}
+  UView* createView(CmObject* object, void* extra) override {
+    auto* element = dynamic_cast<UViewElement*>(object);
+    if (!element || !extra || std::string(element->getName()) != "tree") return nullptr;
+    made = GTreeView::fromElement(*element, informer);
+    return made;
+  }
+  GTreeInformer* informer;
+  GTreeView* made = nullptr;
+};
+
+TEST(GTreeView, ASkinsTreeViewTakesItsRectangleAndOptionsFromItsElement) {
+  struct Case {
+    const char* style;
+    uint32_t treeFlags;  // as the viewer stores them: leaves shown unless hidden
+  };
+  const Case cases[] = {
+      {nullptr, GTreeViewerBase::kShowLeaves | GTreeViewerBase::kMultiSelect},
+      {"hideRoot rubberSelect", GTreeViewerBase::kShowLeaves | 0x2 | 0x10 | 0x200},
+      {"hideLeaves transparent", 0x10 | 0x4000},
+  };
+  const std::string folder = testing_support::makeTempFolder("trees");
+  CmRef<GTree> tree(new GTree("Root", nullptr, 0));
+  CmRef<GTreeInformer> informer(new GTreeInformer(tree.get(), 0));
+  for (const Case& c : cases) {
+    const std::string style = c.style ? std::string(" style=\"") + c.style + "\"" : "";
+    testing_support::writeFile(folder + "/skin.xml", "<skin><templates><template name=\"main\" size=\"0,0,300,200\">"
+                                                     "<view name=\"tree\" size=\"10,20,150,120\"" + style +
+                                                     "/></template></templates></skin>");
+    UIWizard wizard;
+    FNPath path((folder + "/skin.xml").c_str(), FPath::kFile);
+    ASSERT_TRUE(wizard.load(path)) << wizard.getErrorMessage().text();
+    CmRef<TreeController> controller(new TreeController(informer.get()));
+    UIWizard* previous = UIWizard::getActive();
+    UIWizard::setActive(&wizard);
+    CmRef<UView> built(wizard.createView("main", controller.get(), nullptr));
+    UIWizard::setActive(previous);
+    ASSERT_TRUE(built && controller->made) << (c.style ? c.style : "null");
+    EXPECT_EQ(controller->made->getParent(), built.get());
+    const URect& frame = controller->made->getFrame();
+    EXPECT_EQ(frame.left, 10);
+    EXPECT_EQ(frame.top, 20);
+    EXPECT_EQ(frame.width(), 150);
+    EXPECT_EQ(frame.height(), 120);
+    GTreeViewer* viewer = controller->made->getTreeViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->getTreeFlags(), c.treeFlags) << (c.style ? c.style : "null");
+    EXPECT_TRUE(viewer->getKeySelector() != nullptr);  // type-ahead always
+  }
 }
 
 }  // namespace
