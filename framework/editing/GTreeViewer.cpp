@@ -1000,7 +1000,7 @@ int32_t GTreeViewer::visibleDescendants(GTreeEntry* entry) const {
   return count;
 }
 
-void GTreeViewer::drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoords& cell) {
+void GTreeViewerBase::drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoords& cell) {
   if ((treeFlags & kNoIcons) || !informer) return;
   const bool open = entry->hasFlag(GTreeEntry::kMarked) && !(treeFlags & kFullyExpanded);
   CmObject* icon = nullptr;
@@ -1038,7 +1038,7 @@ void GTreeViewer::drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoord
   }
 }
 
-int32_t GTreeViewer::drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool drawFocus) {
+int32_t GTreeViewerBase::drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool drawFocus) {
   GTree* tree = getTree();
   if (!tree || !informer) return 0;
   GTreeStyle& style = informer->getStyle();

@@ -235,6 +235,9 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   void setupColumns(int32_t mode);
   // The separators between columns and the grid lines between rows that meet the rectangle.
   void drawRules(UDrawPort& port, const URectCoords& update) const;
+  // Draws the icon and name at the row's left; the width drawn.
+  int32_t drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool drawFocus);
+  void drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoords& cell);
 
   GTreeEntry* focusEntry = nullptr;  // not counted
   UColumnList* columns = nullptr;    // one reference; observed
@@ -281,9 +284,6 @@ class GTreeViewer : public GTreeViewerBase {
   void treeChanged() override;
 
  private:
-  // Draws the icon and name at the row's left; the width drawn.
-  int32_t drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool drawFocus);
-  void drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoords& cell);
   void drawTreeParts(UDrawPort& port, const URectCoords& update, const TreeRow& row, int32_t top);
   int32_t visibleDescendants(GTreeEntry* entry) const;
   bool visitsRow(GTreeEntry* entry) const;
