@@ -208,6 +208,7 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
 
   // An Edit action ("CanInterpret" with testOnly); false leaves it to the viewer base.
   virtual bool interpretEdit(GAction& action, bool testOnly, int32_t& answer);
+  int32_t canInterpretEdit(const GAction& action) override;
   // The tree changed: entries that left it are dropped from the selection and the focus.
   virtual void treeChanged();
   bool isInTree(const GTreeEntry* entry) const;

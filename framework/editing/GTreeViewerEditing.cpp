@@ -483,13 +483,19 @@ int32_t GTreeViewerBase::handleMessage(FMessage& message) {
     }
     return GViewer::handleMessage(message);
   }
-  const bool interpret = message.isMessage("Interpret");
-  if (interpret || message.isMessage("CanInterpret")) {
+  if (message.isMessage("Interpret")) {
     auto* action = dynamic_cast<GAction*>(message.getObject("Action"));
     int32_t answer = 0;
-    if (action && action->category() == "Edit" && interpretEdit(*action, !interpret, answer)) return answer;
+    if (action && action->category() == "Edit" && interpretEdit(*action, false, answer)) return answer;
   }
+  // "CanInterpret" reaches canInterpretEdit through the viewer base.
   return GViewer::handleMessage(message);
+}
+
+int32_t GTreeViewerBase::canInterpretEdit(const GAction& action) {
+  int32_t answer = 0;
+  if (interpretEdit(const_cast<GAction&>(action), true, answer)) return answer;
+  return GViewer::canInterpretEdit(action);
 }
 
 // --- Dragging and dropping -----------------------------------------------------------------------
