@@ -26,6 +26,7 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "tests/framework/ui/windows/DragScript.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
+#include "tests/platform/ui/DrawingFixture.h"
 
 namespace native_window_test {
 namespace {
@@ -494,6 +495,29 @@ TEST_F(GTreeViewerEditingTest, ReleasingBelowTheLastRowDropsNothingThoughTheRoot
   EXPECT_EQ(leaves[3]->getParentEntry(), tree->getRoot());
   EXPECT_EQ(below(tree->getRoot()).size(), 6u);
   EXPECT_TRUE(history().getUndoStack().empty());
+  EXPECT_EQ(viewer->getDropTarget(), nullptr);
+}
+
+TEST_F(GTreeViewerEditingTest, TheRowADragWouldDropOnIsHighlightedAsTheGolden) {
+  informer->getStyle().dragColor = UColor(0xF0C040u);
+  informer->getStyle().selectionBackground = UColor(0x3060C0u);
+  informer->getStyle().selectionColor = UColor(0xFFFFFFu);
+  GTreeViewer* viewer = makeViewer(0x2, nullptr, URectCoords{0, 0, 160, 120});
+  tree->setExpanded(a, true);
+  a1->setFlag(GTreeEntry::kMayHaveSubEntries, false);
+  viewer->setFocusEntry(leaves[1], false, false);
+  CmRef<UDragPack> pack(new UDragPack(viewer->getSelection(), viewer, 0));
+  // Over A1, a leaf: the drop would go into A, its folder above.
+  ASSERT_TRUE(viewer->dragOver(onRow(*viewer, 1), pack.get()));
+  ASSERT_EQ(viewer->getDropTarget(), a);
+  window->invalidateAll();
+  drain();
+  const ui::Surface shot = hl::capture(window->getHandle());
+  ui::Surface part = ui::Surface::make(160, 120, 32, false, {}, 32);
+  for (int32_t y = 0; y < 120; ++y)
+    for (int32_t x = 0; x < 160; ++x) part.setValue(x, y, shot.rgbAt(x, y) & 0xFFFFFF);
+  EXPECT_TRUE(ui_test::matchesGolden(part, "editing/tree_drop_target", 0, 0.0));
+  viewer->dragLeave(onRow(*viewer, 1), pack.get());
   EXPECT_EQ(viewer->getDropTarget(), nullptr);
 }
 
