@@ -20,6 +20,7 @@
 #include "framework/ui/skin/UISkinProbe.h"
 #include "framework/ui/skin/UIViewBuilder.h"
 #include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/USeparatorView.h"
 #include "framework/ui/windows/UDocWindow.h"
@@ -62,8 +63,7 @@ class ListInformer : public TextInformer {
     opened.push_back({entry, column, mode});
     auto* folderViewer = dynamic_cast<GFolderViewer*>(viewer);
     if (!opensEditors || !folderViewer) return false;
-    auto* editor = new UView(cell);
-    folderViewer->addSubview(editor);
+    folderViewer->setEditControl(new UTextEdit(cell, 3, "", nullptr));
     return true;
   }
   void saveSelection(CmObject* selection, CmContainer& saved) override {
@@ -325,7 +325,7 @@ TEST_F(GFolderViewerTest, TheCellCursorWrapsAcrossRowsAndColumnsWhileAnEditorIsO
     ASSERT_EQ(informer->opened.size(), 1u) << c.row << "," << c.column << " key " << c.key;
     EXPECT_EQ(informer->opened[0].column, c.toColumn);
     EXPECT_EQ(informer->opened[0].mode, 2);
-    EXPECT_EQ(list.getEditRow(), c.toRow);
+    EXPECT_EQ(list.getEditRow(), c.toRow) << c.row << "," << c.column << " key " << c.key;
     EXPECT_TRUE(list.getCellEditor() != nullptr);  // the new cell's editor; the old one went
     EXPECT_EQ(list.countSubviews(), 1);
     window->removeSubview(explorer);
