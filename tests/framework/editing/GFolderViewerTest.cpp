@@ -374,6 +374,29 @@ TEST_F(GFolderViewerTest, ADoubleClickOnAFolderRowOpensItInTheTreeAndTheListFoll
   explorer->release();
 }
 
+TEST_F(GFolderViewerTest, ReturnWithoutACellEditorRenamesTheFocusEntryOverItsNameInTheList) {
+  struct Case {
+    int32_t row;
+    const char* name;
+    int32_t left;  // the edit starts 2 pixels before the text: after the icon, at the left margin
+  };
+  for (const Case& c : {Case{2, "s1", 6 - 2}, Case{1, "B", 6 + 20 - 2}}) {
+    GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, false);
+    GFolderViewer& list = listOf(*explorer);
+    controller->setFocusView(&list);
+    focusRow(list, c.row);
+    ASSERT_EQ(nameOf(list.getFocusEntry()), c.name);
+    pressKey(ui::VK_RETURN);
+    ASSERT_TRUE(list.getEditControl() != nullptr) << c.name;
+    EXPECT_EQ(list.getRenameEntry(), list.getFocusEntry());
+    EXPECT_EQ(list.getEditControl()->getFrame().left, c.left) << c.name;
+    EXPECT_EQ(list.getEditControl()->getFrame().top, list.rowTop(c.row) - 2) << c.name;
+    EXPECT_EQ(list.getShownFolder(), tree->getRoot());  // a folder is renamed, not opened
+    window->removeSubview(explorer);
+    explorer->release();
+  }
+}
+
 TEST_F(GFolderViewerTest, SelectAllIsAlwaysPossibleAndSelectsEveryRow) {
   GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, false);
   GFolderViewer& list = listOf(*explorer);
