@@ -14,6 +14,7 @@
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GTreeIterator.h"
+#include "framework/editing/GTreeView.h"
 #include "framework/editing/GTreeViewer.h"
 #include "framework/persistence/FPreset.h"
 #include "framework/persistence/FPresetPool.h"
@@ -155,6 +156,15 @@ class PreferenceTreeViewer final : public GTreeViewer {
   }
 };
 
+// The tree view of the editor's viewer.
+class PreferenceTreeView final : public GTreeViewBase {
+ public:
+  PreferenceTreeView(const URectCoords& frame, GTreeInformer* informer)
+      : GTreeViewBase(frame, kHorizontalBar | kVerticalBar | kTwoPixelFrame, 16) {
+    setContentView(new PreferenceTreeViewer(URectCoords{0, 0, frame.width(), frame.height()}, informer));
+  }
+};
+
 }  // namespace
 
 // --- GPreferenceEditor: rows -------------------------------------------------------------------------
@@ -284,10 +294,8 @@ void GPreferenceEditor::build() {
 
   if (tree) {
     informer = new GPreferenceInformer(tree);
-    treeViewer = new PreferenceTreeViewer(URectCoords{0, 0, kTreeWidth - 20, inner.height() - 20}, informer);
-    treeScroller = new UScrollView(URectCoords{inner.left, inner.top, inner.left + kTreeWidth, inner.bottom},
-                                   UScrollView::kHorizontalBar | UScrollView::kVerticalBar | UScrollView::kTwoPixelFrame,
-                                   treeViewer);
+    treeScroller = new PreferenceTreeView(URectCoords{inner.left, inner.top, inner.left + kTreeWidth, inner.bottom}, informer);
+    treeViewer = static_cast<GTreeViewer*>(treeScroller->getViewer());
     treeScroller->setAttachment(kAttachLeft | kAttachTop | kAttachBottom);
     main->addSubview(treeScroller);
     treeViewer->updateContentSize(true, true);

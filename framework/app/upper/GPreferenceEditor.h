@@ -19,10 +19,10 @@ class GPreferenceManager;
 class GPreferenceValue;
 class GTree;
 class GTreeEntry;
+class GTreeViewBase;
 class GTreeViewer;
 class UFrame;
 class UPresetListValue;
-class UScrollView;
 class UStringValue;
 class UTextDisplay;
 class UValue;
@@ -130,7 +130,7 @@ class GPreferenceEditor : public UModalDialog {
   GPreferenceManager* manager;
   GTree* tree;                          // the manager's
   GPreferenceInformer* informer = nullptr;  // one reference
-  UScrollView* treeScroller = nullptr;  // in the view tree
+  GTreeViewBase* treeScroller = nullptr;  // in the view tree
   GTreeViewer* treeViewer = nullptr;    // the scroller's content
   UFrame* pageArea = nullptr;
   UView* currentPage = nullptr;         // retained while shown

@@ -10,6 +10,7 @@
 #include "framework/core/FMessenger.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
+#include "framework/editing/GTreeView.h"
 #include "framework/editing/GTreeViewer.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
@@ -200,11 +201,13 @@ GWindowsBrowserView::GWindowsBrowserView(const URectCoords& frame) : UView(frame
   const int32_t c = scheme->getMetric(UScheme::kButtonHeight);
   const int32_t w = frame.width(), h = frame.height();
 
-  viewer = new GTreeViewer(URectCoords{0, 0, w - b - 3 * m - 20, h - 2 * m - 20}, informer, GTreeViewerBase::kHideRoot | GTreeViewerBase::kFullyExpanded | GTreeViewerBase::kMultiSelect | GTreeViewerBase::kNoIcons);
-  auto* scroller = new UScrollView(URectCoords{m, m, w - b - 2 * m, h - m},
-                                   UScrollView::kHorizontalBar | UScrollView::kVerticalBar | UScrollView::kTwoPixelFrame, viewer);
-  scroller->setAttachment(kAttachAll);
-  addSubview(scroller);
+  auto* treeView = new GTreeView(URectCoords{m, m, w - b - 2 * m, h - m}, informer,
+                                 GTreeViewerBase::kHideRoot | GTreeViewerBase::kFullyExpanded | GTreeViewerBase::kMultiSelect |
+                                     GTreeViewerBase::kNoIcons,
+                                 UScrollView::kHorizontalBar | UScrollView::kVerticalBar | UScrollView::kTwoPixelFrame, 16);
+  treeView->setAttachment(kAttachAll);
+  addSubview(treeView);
+  viewer = treeView->getTreeViewer();
   viewer->updateContentSize(true, true);
 
   const int32_t x = w - m - b;
