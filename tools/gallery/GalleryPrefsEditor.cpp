@@ -8,7 +8,6 @@
 #include "framework/app/upper/GPreferenceManager.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "platform/ui/Headless.h"
-#include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tools/gallery/GalleryCommand.h"
 #include "tools/gallery/GalleryPages.h"
@@ -34,12 +33,7 @@ int writeCapture(GPreferenceEditor& editor, const std::string& png) {
     std::fprintf(stderr, "could not capture the preference editor\n");
     return 1;
   }
-  if (!ui::writePng(surface, png)) {
-    std::fprintf(stderr, "could not write %s\n", png.c_str());
-    return 1;
-  }
-  std::printf("capture %dx%d %s\n", surface.width(), surface.height(), png.c_str());
-  return 0;
+  return gallery::writeCapture(surface, png);
 }
 
 int runEditor(const std::string& png, bool show) {

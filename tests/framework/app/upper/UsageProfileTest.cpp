@@ -18,14 +18,6 @@ namespace {
 
 constexpr const char* kUndo = "GCommandFire-Edit";
 
-std::vector<std::string> argumentsIn(const std::string& log) {
-  const std::string all = testing_support::readFile(log);
-  std::vector<std::string> out;
-  size_t from = 0;
-  for (size_t nul; (nul = all.find('\0', from)) != std::string::npos; from = nul + 1) out.push_back(all.substr(from, nul - from));
-  return out;
-}
-
 std::string pathOf(const char* fileName) {
   CmStr path;
   EXPECT_TRUE(FXmlArchive::xmlFilePath(fileName, path));
@@ -168,7 +160,7 @@ TEST_F(UsageProfiles, TooFewEntriesOrActionsShowTheNoticeAndKeepTheEntries) {
               "Too few actions, yet (less than 20). Continue working with the program and try again later.");
     EXPECT_EQ(few.count(), c.entries);
     EXPECT_EQ(few.totalActions(), c.actions);
-    EXPECT_TRUE(argumentsIn(log).empty());
+    EXPECT_TRUE(testing_support::readArguments(log).empty());
   }
 }
 
@@ -182,7 +174,7 @@ TEST_F(UsageProfiles, ASuccessfulSendMailsTheSentProfileAndStartsANewOne) {
   EXPECT_FALSE(exists(pathOf(UsageProfiler::kFileName)));
   const std::string content = testing_support::readFile(sent);
   EXPECT_NE(content.find("GCommandFire-Edit-//A//-Command 4-//B//-4"), std::string::npos) << content;
-  EXPECT_EQ(argumentsIn(log), (std::vector<std::string>{"--subject", "Varnix Test", "--body", "", "--attach", sent,
+  EXPECT_EQ(testing_support::readArguments(log), (std::vector<std::string>{"--subject", "Varnix Test", "--body", "", "--attach", sent,
                                                         "profiles@example.org"}));
   // The next send replaces the sent profile.
   record(5, 25);
@@ -199,7 +191,7 @@ TEST_F(UsageProfiles, AProfileThatCannotBeWrittenIsNotSentAndKeepsEverything) {
   EXPECT_EQ(list.count(), 5);
   EXPECT_EQ(list.totalActions(), 20);
   EXPECT_FALSE(exists(pathOf(UsageProfiler::kSentFileName)));
-  EXPECT_TRUE(argumentsIn(log).empty());
+  EXPECT_TRUE(testing_support::readArguments(log).empty());
   std::remove((blocker + "/inside").c_str());
   ::rmdir(blocker.c_str());
 }
