@@ -329,6 +329,7 @@ void GPreferenceEditor::build() {
   }
   addButtons(kOk, kCancel);
   addHelpButton("preferences");
+  setSizeLimits(URectCoords{kMinimumWidth, kMinimumHeight, kMaximumExtent, kMaximumExtent});
   forEachPreference([](CmObject* data) {
     if (auto* preference = dynamic_cast<GPreference*>(data)) preference->setShownInEditor(false);
   });

@@ -77,6 +77,7 @@ class GPreferenceEditor : public UModalDialog {
     kStoreMarkedOnly = 1005,
   };
   static constexpr int32_t kWidth = 550, kHeight = 350;
+  static constexpr int32_t kMinimumWidth = 500, kMinimumHeight = 300, kMaximumExtent = 50000;
   static constexpr int32_t kTreeWidth = 180;
   static constexpr int32_t kTitleHeight = 25;
   static constexpr int32_t kPresetMenuWidth = 110;

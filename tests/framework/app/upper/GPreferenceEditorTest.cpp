@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "framework/app/UPresetListValue.h"
 #include "framework/app/upper/GPreferenceEditor.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GTreeViewer.h"
@@ -262,6 +263,36 @@ TEST_F(EditorPresets, ShiftClickingAMarkSetsEveryFolderAndAConfigurationThenHold
   EXPECT_FALSE(manager->isStoreMarkedOnly());
   EXPECT_EQ(editor->getTreeViewer()->getColumns(), nullptr);
   EXPECT_EQ(editor->getFrame().width(), narrow);
+  close(editor);
+}
+
+// Names every stored preset "Set".
+class FixedName final : public IPresetNameSource {
+ public:
+  bool presetName(CmStr& name) override {
+    name = "Set";
+    return true;
+  }
+};
+
+TEST_F(EditorPresets, AStoredConfigurationComesBackIntoTheEditValuesAndApplyTakesItOver) {
+  GPreferenceEditor* editor = open(0);
+  UPresetListValue* configurations = editor->getConfigurations();
+  ASSERT_NE(configurations, nullptr);
+  FixedName name;
+  configurations->setNameSource(&name);
+  delay->getEditValue()->setValueEx(500, true);
+  editor->press(GPreferenceEditor::kStorePreset);
+  ASSERT_GE(configurations->getValue(), 0);
+  const int32_t stored = configurations->getValue();
+  delay->getEditValue()->setValueEx(300, true);
+  configurations->setValue(-1);
+  configurations->setValue(stored);
+  EXPECT_EQ(delay->getEditValue()->getValue(), 500);
+  EXPECT_EQ(app.dragDelay, 200);  // still only in the editor
+  editor->press(GPreferenceEditor::kApply);
+  EXPECT_EQ(app.dragDelay, 500);
+  editor->press(GPreferenceEditor::kDeletePreset);
   close(editor);
 }
 
