@@ -33,6 +33,7 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UCheckBox.h"
 #include "framework/ui/widgets/UColumnList.h"
+#include "framework/ui/widgets/UColumnView.h"
 #include "framework/ui/widgets/UFrame.h"
 #include "framework/ui/widgets/UOptionMenu.h"
 #include "framework/ui/widgets/UPasswordDisplay.h"
@@ -156,12 +157,29 @@ class PreferenceTreeViewer final : public GTreeViewer {
   }
 };
 
-// The tree view of the editor's viewer.
+// The tree view of the editor's viewer; its column header shows only with the "Store" column.
 class PreferenceTreeView final : public GTreeViewBase {
  public:
+  static constexpr int32_t kBarWidth = 16;
+
   PreferenceTreeView(const URectCoords& frame, GTreeInformer* informer)
-      : GTreeViewBase(frame, kHorizontalBar | kVerticalBar | kTwoPixelFrame, 16) {
+      : GTreeViewBase(frame, kHorizontalBar | kVerticalBar | kTwoPixelFrame | kHeader | kHeaderFollows, kBarWidth) {
     setContentView(new PreferenceTreeViewer(URectCoords{0, 0, frame.width(), frame.height()}, informer));
+    setHeaderHeight(0);
+  }
+
+  // The viewer shows the list (null: none) and the header its columns.
+  void showColumns(UColumnList* list) {
+    GTreeViewerBase* viewer = getViewer();
+    if (!viewer) return;
+    viewer->setColumns(list);
+    if (list) {
+      setHeaderHeight(kBarWidth);
+      setHeaderView(new UColumnView(URectCoords{0, 0, getWidth(), kBarWidth}, list, viewer));
+    } else {
+      setHeaderView(nullptr);
+      setHeaderHeight(0);
+    }
   }
 };
 
@@ -285,9 +303,19 @@ void GPreferenceEditor::build() {
   const int32_t m = scheme->getMetric(UScheme::kMargin);
   const int32_t bh = scheme->getMetric(UScheme::kButtonHeight);
   const int32_t bw = scheme->getMetric(UScheme::kButtonWidth);
+  // The presets section sits between the main frame and the buttons; the dialog grows by it.
+  const bool presets = manager->areConfigurationsEnabled();
+  const int32_t fieldHeight = scheme->getMetric(UScheme::kDataFieldHeight);
+  const int32_t sectionHeight = presets ? std::max(bh, fieldHeight) + scheme->getMetric(UScheme::kCheckboxHeight) + 3 * m : 0;
+  if (presets) {
+    URectCoords frame = getFrame();
+    frame.bottom += sectionHeight + m;
+    setFrame(frame, false);
+  }
   UPointCoords client;
   getSize(client);
-  auto* main = new UFrame(URectCoords{m, m, client.x - m, client.y - 2 * m - bh}, 2);
+  const int32_t mainBottom = client.y - 2 * m - bh - (presets ? sectionHeight + m : 0);
+  auto* main = new UFrame(URectCoords{m, m, client.x - m, mainBottom}, 2);
   main->setAttachment(kAttachAll);
   addSubview(main);
   const URectCoords inner{m, m, main->getFrame().width() - m, main->getFrame().height() - m};
@@ -311,7 +339,7 @@ void GPreferenceEditor::build() {
   pageArea->setAttachment(kAttachAll);
   main->addSubview(pageArea);
 
-  if (manager->areConfigurationsEnabled()) buildPresetSection(client.y - m - bh);
+  if (presets) buildPresetSection(URectCoords{m, mainBottom + m, client.x - m, mainBottom + m + sectionHeight});
 
   // Apply and Defaults left of OK and Cancel.
   getSize(client);
@@ -336,20 +364,13 @@ void GPreferenceEditor::build() {
   (void)tree;
 }
 
-void GPreferenceEditor::buildPresetSection(int32_t top) {
+void GPreferenceEditor::buildPresetSection(const URectCoords& frame) {
   UScheme* scheme = getScheme();
   const int32_t m = scheme->getMetric(UScheme::kMargin);
   const int32_t bh = scheme->getMetric(UScheme::kButtonHeight);
   const int32_t bw = scheme->getMetric(UScheme::kButtonWidth);
   const int32_t fieldHeight = scheme->getMetric(UScheme::kDataFieldHeight);
-  const int32_t sectionHeight = std::max(bh, fieldHeight) + 2 * m;
-  // The dialog grows by the section; the section sits where the buttons were.
-  URectCoords frame = getFrame();
-  frame.bottom += sectionHeight + m;
-  setFrame(frame, false);
-  UPointCoords client;
-  getSize(client);
-  auto* section = new UFrame(URectCoords{m, top, client.x - m, top + sectionHeight}, 2);
+  auto* section = new UFrame(frame, 2);
   section->setAttachment(kAttachLeft | kAttachRight | kAttachBottom);
   addSubview(section);
 
@@ -360,7 +381,7 @@ void GPreferenceEditor::buildPresetSection(int32_t top) {
   int32_t x = m;
   const char* heading = tr("Preference Presets");
   const int32_t headingWidth = textWidth(*this, heading, UScheme::kLabelFont) + m;
-  section->addSubview(new ULabel(URectCoords{x, m, x + headingWidth, m + fieldHeight}, heading, 0x11, 0));
+  section->addSubview(new ULabel(URectCoords{x, m, x + headingWidth, m + std::max(bh, fieldHeight)}, heading, ULabel::kLeft, 0));
   x += headingWidth + m;
   section->addSubview(new UOptionMenu(URectCoords{x, m, x + kPresetMenuWidth, m + fieldHeight}, 0x10003, configurations, nullptr, nullptr));
   x += kPresetMenuWidth + m;
@@ -375,9 +396,11 @@ void GPreferenceEditor::buildPresetSection(int32_t top) {
     }
     x += bw + m;
   }
+  // The check box on a line of its own: the row above fills the dialog's width.
   storeMarkedOnlyValue = new UValue;
   storeMarkedOnlyValue->setObject(this, kStoreMarkedOnly, false);
-  section->addSubview(new UCheckBox(URectCoords{x, m, section->getFrame().width() - m, m + scheme->getMetric(UScheme::kCheckboxHeight)},
+  const int32_t boxTop = 2 * m + std::max(bh, fieldHeight);
+  section->addSubview(new UCheckBox(URectCoords{m, boxTop, frame.width() - m, boxTop + scheme->getMetric(UScheme::kCheckboxHeight)},
                                     storeMarkedOnlyValue, tr("Store marked preferences only")));
 }
 
@@ -548,13 +571,14 @@ void GPreferenceEditor::showStoreColumn(bool on) {
   if (!informer || !treeViewer || informer->isStoreColumnShown() == on) return;
   const int32_t grow = on ? GPreferenceInformer::kStoreColumnWidth : -GPreferenceInformer::kStoreColumnWidth;
   informer->setStoreColumnShown(on, treeScroller ? treeScroller->getFrame().width() : kTreeWidth);
+  auto* view = static_cast<PreferenceTreeView*>(treeScroller);
   if (on) {
     auto* list = new UColumnList(0);
     informer->setupColumns(nullptr, list, 0);
-    treeViewer->setColumns(list);
+    view->showColumns(list);
     list->release();
   } else {
-    treeViewer->setColumns(nullptr);
+    view->showColumns(nullptr);
   }
   URectCoords frame = getFrame();
   frame.right += grow;

@@ -120,7 +120,7 @@ class GPreferenceEditor : public UModalDialog {
 
  private:
   void build();
-  void buildPresetSection(int32_t top);
+  void buildPresetSection(const URectCoords& frame);
   void showPage();
   UView* buildPage(GTreeEntry* entry);
   void applyShown();

@@ -296,6 +296,16 @@ TEST_F(EditorPresets, AStoredConfigurationComesBackIntoTheEditValuesAndApplyTake
   close(editor);
 }
 
+TEST_F(EditorPresets, GoldenLooksOfTheStoreColumnAndThePresetsSection) {
+  UScheme::loadProcessDefaults();
+  GPreferenceEditor* editor = open(0);
+  UModalDialog::findControlByTag(editor, GPreferenceEditor::kStoreMarkedOnly)->getValue()->setValueEx(1, true);
+  drain();
+  clickMark(*editor, folder({"Editing"}), false);
+  EXPECT_TRUE(ui_test::matchesGolden(hl::capture(editor->getHandle()), "preferences/store_column", 0, 0.0));
+  close(editor);
+}
+
 TEST_F(Editor, GoldenLooksOfTheGeneralPage) {
   UScheme::loadProcessDefaults();
   auto* choice = new UStringListValue;
