@@ -31,6 +31,8 @@ class Editor : public Preferences {
   void SetUp() override {
     Preferences::SetUp();
     FDefaultPool::instance()->removeDefaults(GPreferenceEditor::kSettingsGroup);
+    // The dialog keeps its size as every window of its style does: each test starts afresh.
+    FDefaultPool::instance()->removeDefaults("GPreferenceEditor");
     actionCalls = 0;
     // General: three rows; Editing: a row and the folder Controls with one; Paths: a page.
     addSwitch("Show Tips", path({"General"}), true);
@@ -46,6 +48,7 @@ class Editor : public Preferences {
   }
   void TearDown() override {
     FDefaultPool::instance()->removeDefaults(GPreferenceEditor::kSettingsGroup);
+    FDefaultPool::instance()->removeDefaults("GPreferenceEditor");
     Preferences::TearDown();
   }
   GTreeEntry* folder(std::initializer_list<const char*> names) { return manager->findFolder(path(names).data(), false); }

@@ -29,13 +29,18 @@ class WindowsBrowser : public native_window_test::NativeWindowTest {
  protected:
   void SetUp() override {
     NativeWindowTest::SetUp();
-    FDefaultPool::instance()->removeDefaults(GWindowsBrowserWindow::kSettingsGroup);
+    forgetWindowStates();
   }
   void TearDown() override {
     for (UWindow* window : std::vector<UWindow*>(opened)) window->close();
     drain();
-    FDefaultPool::instance()->removeDefaults(GWindowsBrowserWindow::kSettingsGroup);
+    forgetWindowStates();
     NativeWindowTest::TearDown();
+  }
+  // What windows of this style keep of their state, under their class's name or their view's.
+  static void forgetWindowStates() {
+    for (const char* name : {GWindowsBrowserWindow::kSettingsGroup, "GWindowsBrowserWindow", "GWindowsBrowserView"})
+      FDefaultPool::instance()->removeDefaults(name);
   }
   UDocWindow* openDocument(const char* title, const URectCoords& frame = URectCoords{40, 40, 340, 240}) {
     auto* window = new UDocWindow(frame, 0x420F3, title);
