@@ -185,8 +185,8 @@ void GWindowsInformer::rebuild() {
 }
 
 void GWindowsInformer::update(CmObject* changedObject, int32_t code) {
-  (void)code;
-  if (changedObject && changedObject == UDesktop::getDesktop()) rebuild();
+  // A desktop on its way out has no windows to list.
+  if (changedObject && changedObject == UDesktop::getDesktop() && code == UView::kChanged) rebuild();
 }
 
 // --- GWindowsBrowserView -----------------------------------------------------------------------------
