@@ -126,25 +126,27 @@ TEST_F(Editor, APageShowsUngroupedRowsThenEachGroupInRegistrationOrder) {
 }
 
 TEST_F(Editor, EditsReachTheApplicationOnApplyOrOkButNeverOnCancelOrDefaults) {
+  // The default is 200 (what the application held when the preference was made); the
+  // application now holds 350 and the editor is given 500.
   struct Case {
     const char* what;
     std::vector<int32_t> presses;
     int32_t delay;  // what the application then holds
     int32_t stored;
   };
-  for (const Case& c : {Case{"cancel", {GPreferenceEditor::kCancel}, 200, 200},
-                        Case{"defaults, cancel", {GPreferenceEditor::kDefaults, GPreferenceEditor::kCancel}, 200, 200},
-                        Case{"apply, cancel", {GPreferenceEditor::kApply, GPreferenceEditor::kCancel}, 500, 200},
-                        Case{"defaults, apply", {GPreferenceEditor::kDefaults, GPreferenceEditor::kApply, GPreferenceEditor::kCancel}, 200, 200},
+  for (const Case& c : {Case{"cancel", {GPreferenceEditor::kCancel}, 350, 350},
+                        Case{"defaults, cancel", {GPreferenceEditor::kDefaults, GPreferenceEditor::kCancel}, 350, 350},
+                        Case{"apply, cancel", {GPreferenceEditor::kApply, GPreferenceEditor::kCancel}, 500, 350},
+                        Case{"defaults, apply", {GPreferenceEditor::kDefaults, GPreferenceEditor::kApply, GPreferenceEditor::kCancel}, 200, 350},
                         Case{"ok", {GPreferenceEditor::kOk}, 500, 500}}) {
     SCOPED_TRACE(c.what);
-    app.dragDelay = 200;
-    delay->getValue()->setValue(200);
-    group()->setInt("Drag Delay", 200);
+    app.dragDelay = 350;
+    group()->setInt("Drag Delay", 350);
     GPreferenceEditor* editor = open(0);
     ASSERT_NE(delay->getEditValue(), nullptr);
+    EXPECT_EQ(delay->getEditValue()->getValue(), 350);  // the page shows the application's state
     delay->getEditValue()->setValueEx(500, true);
-    EXPECT_EQ(app.dragDelay, 200);
+    EXPECT_EQ(app.dragDelay, 350);
     for (int32_t tag : c.presses) editor->press(tag);
     EXPECT_EQ(app.dragDelay, c.delay);
     EXPECT_EQ(group()->getInt("Drag Delay"), c.stored);

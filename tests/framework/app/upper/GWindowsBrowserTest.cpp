@@ -126,6 +126,33 @@ TEST_F(WindowsBrowser, MinimizeActsOnOwnedWindowsOnlyWithTheCascadedScope) {
   }
 }
 
+// Says no to closing.
+class StubbornWindow final : public UDocWindow {
+ public:
+  using UDocWindow::UDocWindow;
+  bool canClose() override { return false; }
+};
+
+TEST_F(WindowsBrowser, CloseWindowsWithTheScopeAllClosesEveryOtherWindowThatAgrees) {
+  openDocument("Alpha");
+  auto* stubborn = new StubbornWindow(URectCoords{50, 50, 300, 200}, 0x420F3, "Stubborn");
+  stubborn->open();
+  openDocument("Beta");
+  GWindowsBrowserWindow* browser = openBrowser();
+  GWindowsBrowserView& view = *browser->getView();
+  view.getScope()->setValue(GWindowsBrowserView::kAll);
+  opened.clear();  // closed by the browser now
+  view.press(GWindowsBrowserView::kCloseWindows);
+  drain();
+  EXPECT_FALSE(UController::instance->isClosingAllWindows());  // for the action only
+  // The browser stays (it is the one acting) and so does the window that refused.
+  EXPECT_EQ(listed(view), (std::vector<std::string>{"Windows", "Stubborn"}));
+  stubborn->close();  // closing outright asks nobody
+  drain();
+  browser->close();
+  drain();
+}
+
 TEST_F(WindowsBrowser, TheFirstBrowserIsCentredAtItsSizeAndTheNextOpensWhereTheLastWas) {
   GWindowsBrowserWindow* first = openBrowser();
   const URectCoords frame = first->getFrame();
