@@ -527,6 +527,8 @@ inline constexpr ExtraClassRow kRegisteredBeyondTable[] = {
     {"FCompressionStream", "framework/persistence"},
     // The menu values make their empty menus by class name, so the views never include the menus.
     {"UMenu", "framework/app"},
+    // Documents are read back from their files only as objects of a class derived from it.
+    {"GDocument", "framework/app/upper"},
 };
 
 // Registered rows that differ from the table in one field, accepted until their owners mend

@@ -4,14 +4,22 @@
 #include <cstdio>
 #include <cstring>
 
-#include "framework/app/GApplication.h"
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/app/UApplication.h"
 #include "framework/app/UMenu.h"
+#include "framework/app/UMenuBar.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/ui/windows/platform/UController.h"
 
 namespace {
+
+// Commands go only into the menus of an application with commands, which is told by its class
+// name: its class lives in a library above this one. It inserts command items as the menu does.
+UMenuBar* commandMenuBar() {
+  UApplication* app = UApplication::instance;
+  return app && app->isKindOf("GApplication") ? app->getMenuBar() : nullptr;
+}
 
 class Comparer final : public IObjectComparer {
  public:
@@ -91,7 +99,7 @@ HRESULT UHostMenuBar::queryInterface(const GUID& iid, void** object) {
 HRESULT UHostMenuBar::insertCommand(int32_t number, const char* menuName, const char* title, int32_t position,
                                     const char* category, const char* name) {
   UApplication* app = UApplication::instance;
-  UMenuBar* bar = GApplication::runningMenuBar();
+  UMenuBar* bar = commandMenuBar();
   if (!app || !bar) return E_FAIL;
   UMenu* menu = bar->findMenu(menuName);
   if (!menu) return E_INVALIDARG;
@@ -106,7 +114,7 @@ HRESULT UHostMenuBar::insertCommand(int32_t number, const char* menuName, const 
   }
   if (GCommand* command = GCommandManager::instance().findOrCreateCommand(category, name, nullptr))
     command->setCanBeDisabledFlag(false);
-  UMenuItem* item = static_cast<GApplication*>(app)->insertCommandItem(menu, category, name, title, index);
+  UMenuItem* item = menu->addCommand(category, name, title, index);
   if (item) {
     char text[24];
     formatNumber(number, text);
@@ -117,7 +125,7 @@ HRESULT UHostMenuBar::insertCommand(int32_t number, const char* menuName, const 
 
 HRESULT UHostMenuBar::removeCommand(int32_t number) {
   if (UController::instance && UController::instance->isQuitting()) return S_OK;
-  UMenuBar* bar = GApplication::runningMenuBar();
+  UMenuBar* bar = commandMenuBar();
   if (!bar) return E_FAIL;
   char text[24];
   formatNumber(number, text);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/app/FServiceHost.h"
-#include "framework/app/GApplication.h"
+#include "framework/app/upper/GApplication.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FHostClassEntry.h"
