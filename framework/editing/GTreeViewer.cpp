@@ -511,6 +511,12 @@ void GTreeViewerBase::update(CmObject* changedObject, int32_t code) {
     }
     return;
   }
+  if (changedObject == getSelection()) {
+    if (informer) informer->viewerSelectionChanged(this);
+    changed(1);
+    GViewer::update(changedObject, code);
+    return;
+  }
   if (changedObject == getTree()) {
     treeChanged();
     return;

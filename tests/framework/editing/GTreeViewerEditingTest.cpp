@@ -18,8 +18,10 @@
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/UClipboard.h"
+#include "framework/editing/UConverter.h"
 #include "framework/editing/UDragPack.h"
 #include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/windows/UDocWindow.h"
@@ -75,6 +77,8 @@ class GTreeViewerEditingTest : public NativeWindowTest {
       leaves.push_back(leaf);
     }
     informer = new EditInformer(tree, GTreeInformer::kCopyPaste);
+    // Windows register their drop targets only while the converters run.
+    ASSERT_TRUE(UConverter::startUp());
     window = new UDocWindow(URectCoords{100, 100, 500, 500}, 0, "Edits");
     window->open();
     edits = new GEditController;
@@ -89,6 +93,7 @@ class GTreeViewerEditingTest : public NativeWindowTest {
     }
     window->close();
     drain();
+    UConverter::shutDown();
     unit->release();
     edits->release();
     informer->release();
@@ -439,6 +444,56 @@ TEST_F(GTreeViewerEditingTest, ADraggedEntryLandsOnTheNearestAcceptingRowAboveUn
     EXPECT_EQ(viewer->getDropTarget(), nullptr) << c.what;
     if (c.answer) undoOrRedo("Undo");
     settle();
+  }
+}
+
+TEST_F(GTreeViewerEditingTest, DraggingARowByItsNameWithTheMouseMovesItOntoTheRowBelowThePointer) {
+  GTreeViewer* viewer = makeViewer(0x2);
+  const auto screen = [&](UPointCoords p) {
+    viewer->localToScreen(p);
+    return ui::Point{p.x, p.y};
+  };
+  // L1's name (row 3) starts at x 31; B is row 1.
+  const ui::Point start = screen({35, viewer->rowTop(3) + 8});
+  hl::moveTo(start);
+  hl::press();
+  hl::wait(20);
+  hl::moveTo(ui::Point{start.x + 6, start.y});
+  hl::wait(20);
+  hl::moveTo(screen({60, viewer->rowTop(1) + 6}));
+  hl::wait(20);
+  hl::moveTo(screen({60, viewer->rowTop(1) + 8}));
+  hl::wait(20);
+  hl::release();
+  settle();
+  EXPECT_EQ(leaves[1]->getParentEntry(), b);
+  EXPECT_EQ(lastStep(), "Move");
+  EXPECT_EQ(informer->getDropTarget(), nullptr);
+  EXPECT_EQ(UDragPack::getActive(), nullptr);
+}
+
+TEST_F(GTreeViewerEditingTest, ARightPressForTheContextMenuSelectsTheUnselectedRowUnderIt) {
+  struct Case {
+    int32_t buttons;
+    int32_t row;
+    int32_t answer;
+    Names selected;
+  };
+  const Case cases[] = {
+      {UControllerFacade::kSecondaryButton, 3, 0, {"L1"}},
+      {UControllerFacade::kSecondaryButton, 2, 0, {"L0"}},  // already selected: nothing changes
+      {UControllerFacade::kPrimaryButton, 3, 0, {"L0"}},
+  };
+  for (const Case& c : cases) {
+    GTreeViewer* viewer = makeViewer(0x2);
+    viewer->selectRowAt(2, true);
+    drag_script::DragController script;
+    script.eventButtons = c.buttons;
+    UPoint where(UPointCoords{60, viewer->rowTop(c.row) + 4});
+    FMessage menu("ContextMenu");
+    menu.setObject("Where", &where, false);
+    EXPECT_EQ(viewer->handleMessage(menu), c.answer);
+    EXPECT_EQ(selectedNames(*viewer), c.selected) << c.buttons << " on row " << c.row;
   }
 }
 
