@@ -17,6 +17,7 @@
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -304,6 +305,11 @@ UView* GFolderViewer::getCellEditor() const { return getFirstSubview(); }
 void GFolderViewer::endCellEditor() {
   UView* editor = getCellEditor();
   if (!editor) return;
+  // A rename's edit belongs to the editing, which takes its text and lets it go.
+  if (editor == editControl) {
+    setEditControl(nullptr);
+    return;
+  }
   const URectCoords area{0, editor->getFrame().top, editor->getFrame().right, editor->getFrame().bottom};
   removeSubview(editor);
   editor->release();
