@@ -50,6 +50,17 @@ class EditInformer : public GTreeInformer {
     if (auto* text = dynamic_cast<CmString*>(entry->getDataObject())) text->fText = name;
     return true;
   }
+  bool openCell(GTreeEntry* entry, const URectCoords& cell, int32_t column, CmObject* viewer, int32_t mode) override {
+    (void)cell, (void)viewer;
+    opened.push_back({entry, column, mode});
+    return true;
+  }
+  struct Opened {
+    GTreeEntry* entry;
+    int32_t column;
+    int32_t mode;
+  };
+  std::vector<Opened> opened;
   bool canInsert(CmObject* object, CmObject* target) override {
     auto* entry = dynamic_cast<GTreeEntry*>(target);
     return !(entry && object && getTree() && refusing == getTree()->getEntryName(entry));
@@ -354,6 +365,29 @@ TEST_F(GTreeViewerEditingTest, CopyAndPasteNeedTheInformersClipboardFlagAndAFocu
   GTreeViewer* viewer = makeViewer(0x2);
   viewer->getSelection()->removeAll();
   EXPECT_EQ(interpret(*viewer, "Copy", true), 0) << "an empty selection";
+}
+
+TEST_F(GTreeViewerEditingTest, OpenAsksTheInformerToOpenTheFocusEntryInMode4UnlessItForbidsOpening) {
+  struct Case {
+    uint32_t informerFlags;
+    bool focus;
+    int32_t answer;
+    size_t opened;
+  };
+  for (const Case& c : {Case{0, true, 1, 1}, Case{GTreeInformer::kNoOpen, true, 0, 0}, Case{0, false, 0, 0}}) {
+    informer->opened.clear();
+    informer->setFlags(c.informerFlags);
+    GTreeViewer* viewer = makeViewer(0x2);
+    viewer->setFocusEntry(c.focus ? b : nullptr, false, false);
+    EXPECT_EQ(interpret(*viewer, "Open", true), c.answer);
+    EXPECT_EQ(interpret(*viewer, "Open"), c.answer);
+    ASSERT_EQ(informer->opened.size(), c.opened);
+    if (c.opened) {
+      EXPECT_EQ(informer->opened[0].entry, b);
+      EXPECT_EQ(informer->opened[0].mode, 4);
+      EXPECT_EQ(viewer->getRenameEntry(), b);
+    }
+  }
 }
 
 // Each edit is one step of the controller's history, undone and redone there.
