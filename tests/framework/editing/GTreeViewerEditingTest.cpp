@@ -24,6 +24,7 @@
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "tests/framework/ui/windows/DragScript.h"
@@ -644,6 +645,34 @@ TEST_F(GTreeViewerEditingTest, TheRubberBandFollowsTheClickDragAndLeavesNothingB
   viewer->localToWindow(corner);
   const ui::Surface after = hl::capture(window->getHandle());
   EXPECT_EQ(after.rgbAt(corner.x - 1, corner.y - 3), before.rgbAt(corner.x - 1, corner.y - 3)) << "the band is gone";
+}
+
+// Two columns: the names and a second one the header may sort by.
+class ColumnsInformer final : public EditInformer {
+ public:
+  using EditInformer::EditInformer;
+  bool setupColumns(CmObject*, UColumnList* list, int32_t) override {
+    list->addColumn(120, "Name", 40)->setSortable(true);
+    list->addColumn(80, "Size")->setNumber(1);
+    list->columnAt(1)->setSortable(true);
+    list->setSortable(true);
+    return true;
+  }
+};
+
+TEST_F(GTreeViewerEditingTest, SortingByAHeaderColumnGivesTheRootItsSortKeyAndTheComplementDescending) {
+  CmRef<ColumnsInformer> columned(new ColumnsInformer(tree, 0));
+  GTreeViewer* viewer = makeViewer(0x2, columned.get());
+  UColumnList* columns = viewer->getColumns();
+  ASSERT_NE(columns, nullptr);
+  columns->sortBy(1);
+  EXPECT_EQ(tree->getRoot()->getSortKey(), 2);
+  EXPECT_EQ(a->getSortKey(), 2) << "the whole tree re-sorts by it";
+  columns->sortBy(1);  // the same column again: descending
+  EXPECT_EQ(tree->getRoot()->getSortKey(), ~2);
+  window->removeSubview(viewer);
+  viewer->release();
+  viewers.pop_back();
 }
 
 TEST_F(GTreeViewerEditingTest, ExpandAllOpensEveryFolderAndCollapsingLeavesTheRootOpen) {
