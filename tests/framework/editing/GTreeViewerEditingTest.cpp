@@ -159,13 +159,13 @@ class GTreeViewerEditingTest : public NativeWindowTest {
     }
     return out;
   }
-  // Types the text into the open edit and commits it with Return.
-  void typeAndCommit(GTreeViewer& viewer, const char* text) {
+  // Types the text into the open edit and ends it with the key: Return commits, Escape cancels.
+  void typeAndCommit(GTreeViewer& viewer, const char* text, uint32_t key = ui::VK_RETURN) {
     UTextEdit* edit = viewer.getEditControl();
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(edit->getCell().isEditing());
     ui::setWindowText(edit->getCell().getField(), text);
-    hl::key(ui::VK_RETURN);
+    hl::key(key);
     settle();
   }
   UPointCoords onRow(GTreeViewer& viewer, int32_t index) const { return UPointCoords{200, viewer.rowTop(index) + 8}; }
@@ -186,15 +186,22 @@ class GTreeViewerEditingTest : public NativeWindowTest {
 TEST_F(GTreeViewerEditingTest, RenamingTakesANewNameButTheSameOrAnEmptyTextChangesNothingAndRecordsNoStep) {
   struct Case {
     const char* typed;
+    uint32_t key;
     const char* expected;
   };
-  for (const Case& c : {Case{"A", "A"}, Case{"", "A"}, Case{"Alpha", "Alpha"}}) {
+  const Case cases[] = {
+      {"A", ui::VK_RETURN, "A"},
+      {"", ui::VK_RETURN, "A"},
+      {"Alpha", ui::VK_RETURN, "Alpha"},
+      {"Alpha", ui::VK_ESCAPE, "A"},  // cancelled
+  };
+  for (const Case& c : cases) {
     a->setName("A");
     GTreeViewer* viewer = makeViewer(0x2);
     viewer->selectRowAt(0, true);
     ASSERT_TRUE(viewer->startRename(a)) << c.typed;
     EXPECT_TRUE(viewer->isRenameOpen());
-    typeAndCommit(*viewer, c.typed);
+    typeAndCommit(*viewer, c.typed, c.key);
     EXPECT_STREQ(tree->getEntryName(a), c.expected) << c.typed;
     EXPECT_EQ(viewer->getEditControl(), nullptr) << c.typed << ": the reset removed the edit";
     EXPECT_FALSE(viewer->isRenameOpen());
