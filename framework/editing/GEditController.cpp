@@ -3,7 +3,32 @@
 
 #include <algorithm>
 
+#include "framework/app/GAction.h"
+#include "framework/app/GActionProcessor.h"
+#include "framework/core/FMessage.h"
 #include "framework/editing/GViewer.h"
+
+GEditController::~GEditController() { cmRelease(processor); }
+
+GActionProcessorBase* GEditController::getActionProcessor() {
+  if (!processor) processor = new GActionProcessor;
+  return processor;
+}
+
+int32_t GEditController::handleMessage(FMessage& message) {
+  if (!message.isMessage("Interpret")) return CmObject::handleMessage(message);
+  auto* action = dynamic_cast<GAction*>(message.getObject("Action"));
+  if (!action || !(action->category() == "Edit")) return 0;
+  if (action->name() == "Undo") {
+    getActionProcessor()->undo();
+    return 1;
+  }
+  if (action->name() == "Redo") {
+    getActionProcessor()->redo();
+    return 1;
+  }
+  return 0;
+}
 
 bool GEditUnitController::addView(GViewer* view) {
   if (!view || hasView(view)) return false;

@@ -8,14 +8,29 @@
 
 #include "framework/core/CmObject.h"
 
+class GActionProcessor;
+class GActionProcessorBase;
 class GViewer;
 
 class GEditController : public CmObject {
   CM_DECLARE_CLASS_NAME(GEditController, CmObject)
 
  public:
+  GEditController() = default;
+  // A copy starts a history of its own.
+  GEditController(const GEditController& other) : CmObject(other) {}
+  GEditController& operator=(const GEditController&) = delete;
+  ~GEditController() override;
+
   // A manipulation or a drag over one of the window's viewers starts (true) or ends (false).
   virtual void manipulationHook(bool starting) { (void)starting; }
+  // The history of the window's actions, made on first use.
+  virtual GActionProcessorBase* getActionProcessor();
+  // "Interpret" of ("Edit", "Undo") or ("Edit", "Redo") walks the history one step.
+  int32_t handleMessage(FMessage& message) override;
+
+ private:
+  GActionProcessor* processor = nullptr;  // one reference
 };
 
 class GEditUnitController : public CmObject {
