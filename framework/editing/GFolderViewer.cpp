@@ -534,9 +534,11 @@ void GFolderViewer::sortShownFolder(bool reverseOnly) {
   if (!shownFolder || !tree || !columns) return;
   WaitCursor waiting;
   if (reverseOnly) {
-    shownFolder->reverseOrder();
+    shownFolder->reverseOrder();  // the key turns with it
   } else {
+    // Sorted by a column, the folder keeps its entries in that order.
     shownFolder->setSortKey(sortKeyOf(*columns));
+    shownFolder->setSorted(true);
     shownFolder->sortSubEntries(tree);
   }
   shownFolder->invalidate();
@@ -588,8 +590,8 @@ void GFolderViewer::update(CmObject* changedObject, int32_t code) {
     return;
   }
   if (columns && changedObject == columns) {
-    if (columns->isSortChanged() || columns->isDirectionToggled()) {
-      sortShownFolder(columns->isDirectionToggled() && !columns->isSortChanged());
+    if (columns->isSortChanged()) {
+      sortShownFolder(columns->isDirectionToggled());
       invalidateAll();
       if (treeViewer) treeViewer->invalidateAll();
       return;

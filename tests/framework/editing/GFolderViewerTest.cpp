@@ -90,6 +90,16 @@ class ListInformer : public TextInformer {
       if (getEntryKey(sub) == key) return sub;
     return nullptr;
   }
+  // By the folder's sorting column: 1 the sizes (name lengths), else the names; a negative key
+  // sorts downward.
+  int32_t compareEntries(const GTreeEntry* x, const GTreeEntry* y) override {
+    const GTreeEntry* folder = x->getParentEntry();
+    const std::string a = getTree()->getEntryName(x), b = getTree()->getEntryName(y);
+    int32_t order = 0;
+    if (folder && folder->getSortColumn() == 1 && a.size() != b.size()) order = a.size() < b.size() ? -1 : 1;
+    if (order == 0) order = a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    return folder && folder->getSortKey() < 0 ? -order : order;
+  }
   GTreeEntry* byName(GTreeEntry* folder, const std::string& name) {
     for (GTreeEntry* sub = folder->getFirstSubEntry(); sub; sub = sub->getNextSibling())
       if (nameOf(sub->getDataObject()) == name) return sub;
@@ -395,6 +405,37 @@ TEST_F(GFolderViewerTest, ReturnWithoutACellEditorRenamesTheFocusEntryOverItsNam
     window->removeSubview(explorer);
     explorer->release();
   }
+}
+
+TEST_F(GFolderViewerTest, TheHeaderSortsTheListedFolderAndReversesItWhenTheSameColumnIsPressedAgain) {
+  informer->withColumns = true;
+  informer->children["A"] = {"bb", "a", "ccc", "dddd"};
+  informer->updateEntry(a, true, true);
+  GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, false);
+  treeOf(*explorer).setFocusEntry(a, false, true);
+  drain();
+  GFolderViewer& list = listOf(*explorer);
+  ASSERT_EQ(rowNames(list), (Names{"bb", "a", "ccc", "dddd"}));
+  UColumnList* columns = list.getColumns();
+  ASSERT_TRUE(columns != nullptr);
+  struct Step {
+    int32_t column;
+    Names rows;
+    int16_t sortKey;
+  };
+  const Step steps[] = {
+      {1, {"a", "bb", "ccc", "dddd"}, 2},   // by size
+      {1, {"dddd", "ccc", "bb", "a"}, -2},  // the same column again: reversed
+      {0, {"a", "bb", "ccc", "dddd"}, 1},   // by name
+  };
+  for (const Step& step : steps) {
+    columns->sortBy(step.column);
+    drain();
+    EXPECT_EQ(rowNames(list), step.rows) << step.column;
+    EXPECT_EQ(a->getSortKey(), step.sortKey) << step.column;
+  }
+  window->removeSubview(explorer);
+  explorer->release();
 }
 
 TEST_F(GFolderViewerTest, SelectAllIsAlwaysPossibleAndSelectsEveryRow) {
