@@ -237,6 +237,34 @@ TEST_F(GFolderViewerTest, AnExplorerSplitsItsFrameAndTheListFollowsOnlyTheTreesF
   }
 }
 
+TEST_F(GFolderViewerTest, AnExplorerWithATitleGivesItsTreeAHeaderOfOneColumnAndTheListAHeader) {
+  struct Case {
+    const char* title;
+    bool titleBar;
+    bool treeHeader;
+    int32_t listTop;
+  };
+  for (const Case& c : {Case{"Folders", true, true, 20}, Case{"Folders", false, true, 0}, Case{nullptr, true, false, 20}}) {
+    auto* explorer = new GExplorerView(URectCoords{0, 0, 400, 300}, informer, c.title, c.titleBar, 0, 16);
+    window->addSubview(explorer);
+    drain();
+    GTreeView* treeView = explorer->getTreeView();
+    EXPECT_EQ(treeView->getHeaderView() != nullptr, c.treeHeader);
+    EXPECT_EQ(explorer->getFolderView()->getHeaderView() != nullptr, c.title != nullptr);
+    if (c.title) {
+      UColumnList* columns = treeView->getTreeViewer()->getColumns();
+      ASSERT_TRUE(columns != nullptr);
+      ASSERT_EQ(columns->getColumnCount(), 1);
+      EXPECT_EQ(columns->columnAt(0)->getWidth(), 50);
+      EXPECT_STREQ(columns->columnAt(0)->getTitle(), c.title);
+    }
+    EXPECT_EQ(explorer->getTitleView() != nullptr, c.titleBar);
+    EXPECT_EQ(explorer->getFolderView()->getFrame().top, c.listTop);
+    window->removeSubview(explorer);
+    explorer->release();
+  }
+}
+
 TEST_F(GFolderViewerTest, OpeningAnotherFolderEmptiesTheListsSelectionFocusesItsFirstChildAndRetitles) {
   GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, true);
   ASSERT_TRUE(explorer->getTitleView() != nullptr);
