@@ -265,6 +265,35 @@ TEST_F(GFolderViewerTest, AnExplorerWithATitleGivesItsTreeAHeaderOfOneColumnAndT
   }
 }
 
+TEST_F(GFolderViewerTest, AResizedTreeViewKeepsItsViewerAsLargeAsTheVisibleArea) {
+  auto* view = new GTreeView(URectCoords{0, 0, 200, 100}, informer, 0, UScrollView::kVerticalBar, 16);
+  window->addSubview(view);
+  drain();
+  GTreeViewer* viewer = view->getTreeViewer();
+  struct Case {
+    int32_t width;
+    int32_t height;
+  };
+  for (const Case& c : {Case{200, 280}, Case{320, 300}, Case{320, 120}}) {
+    view->setFrame(URectCoords{0, 0, c.width, c.height}, true);
+    drain();
+    const URect client = view->getClientRect();
+    EXPECT_GE(viewer->getFrame().height(), client.height()) << c.width << "x" << c.height;
+    EXPECT_GE(viewer->getFrame().width(), client.width()) << c.width << "x" << c.height;
+    URectCoords content;
+    viewer->getContentRect(content);
+    EXPECT_EQ(viewer->getFrame().height(), std::max(content.height(), client.height())) << c.width << "x" << c.height;
+  }
+  GTreeEntry* entry = nullptr;
+  int32_t index = -1;
+  EXPECT_TRUE(view->entryAtPoint(UPointCoords{40, 6 + 16 + 8}, entry, index));
+  EXPECT_EQ(entry, a);
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(view->entryAtPoint(UPointCoords{500, 10}, entry, index));  // outside the content
+  window->removeSubview(view);
+  view->release();
+}
+
 TEST_F(GFolderViewerTest, OpeningAnotherFolderEmptiesTheListsSelectionFocusesItsFirstChildAndRetitles) {
   GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, true);
   ASSERT_TRUE(explorer->getTitleView() != nullptr);
