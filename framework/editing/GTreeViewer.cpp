@@ -520,11 +520,26 @@ void GTreeViewerBase::update(CmObject* changedObject, int32_t code) {
     }
     return;
   }
+  if (changedObject == getSelection()) {
+    if (informer) informer->viewerSelectionChanged(this);
+    changed(1);
+    GViewer::update(changedObject, code);
+    return;
+  }
   if (changedObject == getTree()) {
     treeChanged();
     return;
   }
   if (changedObject == columns) {
+    GTree* tree = getTree();
+    if (columns->isSortChanged() && tree && tree->getRoot()) {
+      // The header's sorting column, counted from 1; descending as its complement.
+      const int32_t key = columns->getSortColumn() + 1;
+      tree->getRoot()->setSortKey(static_cast<int16_t>(columns->isDescending() ? ~key : key));
+      tree->sortAll();
+    } else if (getScrollView()) {
+      updateContentSize(false, true);
+    }
     if (isAttached()) invalidateAll();
     return;
   }

@@ -510,6 +510,22 @@ TEST_F(GFolderViewerTest, SelectAllIsAlwaysPossibleAndSelectsEveryRow) {
   explorer->release();
 }
 
+TEST_F(GFolderViewerTest, APressElsewhereEndsARenameThroughTheEditingThatOwnsItsEdit) {
+  GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 401, 300}, false);
+  GFolderViewer& list = listOf(*explorer);
+  TreeRow first;
+  first.index = 0;
+  ASSERT_TRUE(list.locateRow(first));
+  ASSERT_TRUE(list.startRename(first.entry));
+  ASSERT_NE(list.getEditControl(), nullptr);
+  EXPECT_EQ(list.getCellEditor(), list.getEditControl());
+  list.mouseDown(UPointCoords{40, list.rowTop(2) + 4});
+  EXPECT_EQ(list.getEditControl(), nullptr);
+  EXPECT_EQ(list.getCellEditor(), nullptr);
+  window->removeSubview(explorer);
+  explorer->release();
+}
+
 TEST_F(GFolderViewerTest, AListOfThreeColumnsDrawsItsFocusCellAsTheGolden) {
   informer->withColumns = true;
   informer->getStyle().selectionBackground = UColor(0x3060C0u);
