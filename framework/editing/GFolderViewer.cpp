@@ -154,11 +154,7 @@ GTreeEntry* GFolderViewer::getDropTarget() const {
 
 // --- Drawing ---------------------------------------------------------------------------------------
 
-int32_t GFolderViewer::drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool withFocus) {
-  return GTreeViewerBase::drawEntry(port, row, entry, withFocus);
-}
-
-void GFolderViewer::drawRow(UDrawPort& port, const URectCoords& update, int32_t right, int32_t index, GTreeEntry* entry) {
+void GFolderViewer::drawRow(UDrawPort& port, int32_t right, int32_t index, GTreeEntry* entry) {
   GTreeStyle& style = informer->getStyle();
   const int32_t top = rowTop(index);
   const URectCoords rowRect{0, top, right, top + kRowHeight};
@@ -214,24 +210,19 @@ void GFolderViewer::drawRow(UDrawPort& port, const URectCoords& update, int32_t 
     informer->drawCell(entry, port, URectCoords{leftMargin + drawn + 11, top, right, top + kRowHeight}, -1, index);
   }
   port.setClipRect(saved);
-  (void)update;
 }
 
 bool GFolderViewer::draw(const URectCoords& update) {
   if (!informer || !getTree()) return false;
   UDrawPort port(*this);
   if (!port.isValid()) return false;
-  if (!(treeFlags & kTransparent)) {
-    port.setBrush(informer->getStyle().getBrush());
-    port.fillRect(update);
-  }
-  drawRules(port, update);
+  drawBackdrop(port, update);
   const int32_t right = std::min(update.right, getWidth());
   std::unique_ptr<GTreeIterator> rows(newRowIterator());
   for (int32_t index = 0; rows && !rows->isDone(); ++index) {
     GTreeEntry* entry = rows->next();
     const int32_t top = rowTop(index);
-    if (top + kRowHeight > update.top) drawRow(port, update, right, index, entry);
+    if (top + kRowHeight > update.top) drawRow(port, right, index, entry);
     if (top > update.bottom) break;
   }
   UView::draw(update);  // the cell editor
@@ -252,7 +243,7 @@ void GFolderViewer::redrawRow(const TreeRow& row, bool erase, bool) {
     port.fillRect(rect);
   }
   drawRules(port, rect);
-  drawRow(port, rect, rect.right, row.index, row.entry);
+  drawRow(port, rect.right, row.index, row.entry);
 }
 
 // --- Selection -------------------------------------------------------------------------------------
@@ -483,6 +474,15 @@ bool GFolderViewer::mouseDown(const UPointCoords& where) {
   }
   lastClickRow = -1;
   const bool wasSelected = getSelection()->contains(row.entry);
+  if (informer && onEntryText(row, where) && row.entry->hasFlag(GTreeEntry::kMovable) &&
+      !(informer->getFlags() & GTreeInformer::kReadOnly)) {
+    URectCoords rect;
+    if (!wasSelected && getRowRect(row, rect)) markRowSelected(row, rect, true);
+    if (UController::instance && UController::instance->waitForDrag()) {
+      startDrag();
+      return true;
+    }
+  }
   clickSelect(row, 0);
   const bool doubleClick = UController::instance && UController::instance->isDoubleClick();
   if ((treeFlags & kDefaultButton) && doubleClick) {
@@ -534,9 +534,11 @@ void GFolderViewer::sortShownFolder(bool reverseOnly) {
   if (!shownFolder || !tree || !columns) return;
   WaitCursor waiting;
   if (reverseOnly) {
-    shownFolder->reverseOrder();
+    shownFolder->reverseOrder();  // the key turns with it
   } else {
+    // Sorted by a column, the folder keeps its entries in that order.
     shownFolder->setSortKey(sortKeyOf(*columns));
+    shownFolder->setSorted(true);
     shownFolder->sortSubEntries(tree);
   }
   shownFolder->invalidate();
@@ -588,8 +590,8 @@ void GFolderViewer::update(CmObject* changedObject, int32_t code) {
     return;
   }
   if (columns && changedObject == columns) {
-    if (columns->isSortChanged() || columns->isDirectionToggled()) {
-      sortShownFolder(columns->isDirectionToggled() && !columns->isSortChanged());
+    if (columns->isSortChanged()) {
+      sortShownFolder(columns->isDirectionToggled());
       invalidateAll();
       if (treeViewer) treeViewer->invalidateAll();
       return;

@@ -73,8 +73,7 @@ class GFolderViewer : public GTreeViewerBase {
   int32_t visibleColumns() const;
   // The cell of the column number on the row (from the left margin in the current column).
   URectCoords cellRect(int32_t row, int32_t column) const;
-  int32_t drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool withIcon);
-  void drawRow(UDrawPort& port, const URectCoords& update, int32_t right, int32_t index, GTreeEntry* entry);
+  void drawRow(UDrawPort& port, int32_t right, int32_t index, GTreeEntry* entry);
   void followOpenFolder();
   void sortShownFolder(bool reverseOnly);
   void scrollColumnIntoView(int32_t column);

@@ -205,6 +205,15 @@ void GTreeViewerBase::drawRules(UDrawPort& port, const URectCoords& update) cons
   }
 }
 
+void GTreeViewerBase::drawBackdrop(UDrawPort& port, const URectCoords& update) const {
+  if (!informer) return;
+  if (!(treeFlags & kTransparent)) {
+    port.setBrush(informer->getStyle().getBrush());
+    port.fillRect(update);
+  }
+  drawRules(port, update);
+}
+
 GTree* GTreeViewerBase::getTree() const { return informer ? informer->getTree() : nullptr; }
 
 GTreeIterator* GTreeViewerBase::newRowIterator() const {
@@ -511,11 +520,26 @@ void GTreeViewerBase::update(CmObject* changedObject, int32_t code) {
     }
     return;
   }
+  if (changedObject == getSelection()) {
+    if (informer) informer->viewerSelectionChanged(this);
+    changed(1);
+    GViewer::update(changedObject, code);
+    return;
+  }
   if (changedObject == getTree()) {
     treeChanged();
     return;
   }
   if (changedObject == columns) {
+    GTree* tree = getTree();
+    if (columns->isSortChanged() && tree && tree->getRoot()) {
+      // The header's sorting column, counted from 1; descending as its complement.
+      const int32_t key = columns->getSortColumn() + 1;
+      tree->getRoot()->setSortKey(static_cast<int16_t>(columns->isDescending() ? ~key : key));
+      tree->sortAll();
+    } else if (getScrollView()) {
+      updateContentSize(false, true);
+    }
     if (isAttached()) invalidateAll();
     return;
   }
@@ -1142,11 +1166,7 @@ bool GTreeViewer::draw(const URectCoords& update) {
   if (!tree || !informer || !tree->getRoot()) return false;
   UDrawPort port(*this);
   if (!port.isValid()) return false;
-  if (!(treeFlags & kTransparent)) {
-    port.setBrush(informer->getStyle().getBrush());
-    port.fillRect(update);
-  }
-  drawRules(port, update);
+  drawBackdrop(port, update);
   TreeRow row;
   row.index = (treeFlags & kHideRoot) ? -1 : 0;
   drawRows(port, update, tree->getRoot(), 0, row);

@@ -90,6 +90,16 @@ class ListInformer : public TextInformer {
       if (getEntryKey(sub) == key) return sub;
     return nullptr;
   }
+  // By the folder's sorting column: 1 the sizes (name lengths), else the names; a negative key
+  // sorts downward.
+  int32_t compareEntries(const GTreeEntry* x, const GTreeEntry* y) override {
+    const GTreeEntry* folder = x->getParentEntry();
+    const std::string a = getTree()->getEntryName(x), b = getTree()->getEntryName(y);
+    int32_t order = 0;
+    if (folder && folder->getSortColumn() == 1 && a.size() != b.size()) order = a.size() < b.size() ? -1 : 1;
+    if (order == 0) order = a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    return folder && folder->getSortKey() < 0 ? -order : order;
+  }
   GTreeEntry* byName(GTreeEntry* folder, const std::string& name) {
     for (GTreeEntry* sub = folder->getFirstSubEntry(); sub; sub = sub->getNextSibling())
       if (nameOf(sub->getDataObject()) == name) return sub;
@@ -225,6 +235,63 @@ TEST_F(GFolderViewerTest, AnExplorerSplitsItsFrameAndTheListFollowsOnlyTheTreesF
     window->removeSubview(explorer);
     explorer->release();
   }
+}
+
+TEST_F(GFolderViewerTest, AnExplorerWithATitleGivesItsTreeAHeaderOfOneColumnAndTheListAHeader) {
+  struct Case {
+    const char* title;
+    bool titleBar;
+    bool treeHeader;
+    int32_t listTop;
+  };
+  for (const Case& c : {Case{"Folders", true, true, 20}, Case{"Folders", false, true, 0}, Case{nullptr, true, false, 20}}) {
+    auto* explorer = new GExplorerView(URectCoords{0, 0, 400, 300}, informer, c.title, c.titleBar, 0, 16);
+    window->addSubview(explorer);
+    drain();
+    GTreeView* treeView = explorer->getTreeView();
+    EXPECT_EQ(treeView->getHeaderView() != nullptr, c.treeHeader);
+    EXPECT_EQ(explorer->getFolderView()->getHeaderView() != nullptr, c.title != nullptr);
+    if (c.title) {
+      UColumnList* columns = treeView->getTreeViewer()->getColumns();
+      ASSERT_TRUE(columns != nullptr);
+      ASSERT_EQ(columns->getColumnCount(), 1);
+      EXPECT_EQ(columns->columnAt(0)->getWidth(), 50);
+      EXPECT_STREQ(columns->columnAt(0)->getTitle(), c.title);
+    }
+    EXPECT_EQ(explorer->getTitleView() != nullptr, c.titleBar);
+    EXPECT_EQ(explorer->getFolderView()->getFrame().top, c.listTop);
+    window->removeSubview(explorer);
+    explorer->release();
+  }
+}
+
+TEST_F(GFolderViewerTest, AResizedTreeViewKeepsItsViewerAsLargeAsTheVisibleArea) {
+  auto* view = new GTreeView(URectCoords{0, 0, 200, 100}, informer, 0, UScrollView::kVerticalBar, 16);
+  window->addSubview(view);
+  drain();
+  GTreeViewer* viewer = view->getTreeViewer();
+  struct Case {
+    int32_t width;
+    int32_t height;
+  };
+  for (const Case& c : {Case{200, 280}, Case{320, 300}, Case{320, 120}}) {
+    view->setFrame(URectCoords{0, 0, c.width, c.height}, true);
+    drain();
+    const URect client = view->getClientRect();
+    EXPECT_GE(viewer->getFrame().height(), client.height()) << c.width << "x" << c.height;
+    EXPECT_GE(viewer->getFrame().width(), client.width()) << c.width << "x" << c.height;
+    URectCoords content;
+    viewer->getContentRect(content);
+    EXPECT_EQ(viewer->getFrame().height(), std::max(content.height(), client.height())) << c.width << "x" << c.height;
+  }
+  GTreeEntry* entry = nullptr;
+  int32_t index = -1;
+  EXPECT_TRUE(view->entryAtPoint(UPointCoords{40, 6 + 16 + 8}, entry, index));
+  EXPECT_EQ(entry, a);
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(view->entryAtPoint(UPointCoords{500, 10}, entry, index));  // outside the content
+  window->removeSubview(view);
+  view->release();
 }
 
 TEST_F(GFolderViewerTest, OpeningAnotherFolderEmptiesTheListsSelectionFocusesItsFirstChildAndRetitles) {
@@ -397,6 +464,37 @@ TEST_F(GFolderViewerTest, ReturnWithoutACellEditorRenamesTheFocusEntryOverItsNam
   }
 }
 
+TEST_F(GFolderViewerTest, TheHeaderSortsTheListedFolderAndReversesItWhenTheSameColumnIsPressedAgain) {
+  informer->withColumns = true;
+  informer->children["A"] = {"bb", "a", "ccc", "dddd"};
+  informer->updateEntry(a, true, true);
+  GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, false);
+  treeOf(*explorer).setFocusEntry(a, false, true);
+  drain();
+  GFolderViewer& list = listOf(*explorer);
+  ASSERT_EQ(rowNames(list), (Names{"bb", "a", "ccc", "dddd"}));
+  UColumnList* columns = list.getColumns();
+  ASSERT_TRUE(columns != nullptr);
+  struct Step {
+    int32_t column;
+    Names rows;
+    int16_t sortKey;
+  };
+  const Step steps[] = {
+      {1, {"a", "bb", "ccc", "dddd"}, 2},   // by size
+      {1, {"dddd", "ccc", "bb", "a"}, -2},  // the same column again: reversed
+      {0, {"a", "bb", "ccc", "dddd"}, 1},   // by name
+  };
+  for (const Step& step : steps) {
+    columns->sortBy(step.column);
+    drain();
+    EXPECT_EQ(rowNames(list), step.rows) << step.column;
+    EXPECT_EQ(a->getSortKey(), step.sortKey) << step.column;
+  }
+  window->removeSubview(explorer);
+  explorer->release();
+}
+
 TEST_F(GFolderViewerTest, SelectAllIsAlwaysPossibleAndSelectsEveryRow) {
   GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, false);
   GFolderViewer& list = listOf(*explorer);
@@ -408,6 +506,22 @@ TEST_F(GFolderViewerTest, SelectAllIsAlwaysPossibleAndSelectsEveryRow) {
   interpret.setObject("Action", action.get(), false);
   EXPECT_EQ(list.handleMessage(interpret), 2);
   EXPECT_EQ(selectedNames(list), (Names{"A", "B", "s1", "s2"}));
+  window->removeSubview(explorer);
+  explorer->release();
+}
+
+TEST_F(GFolderViewerTest, APressElsewhereEndsARenameThroughTheEditingThatOwnsItsEdit) {
+  GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 401, 300}, false);
+  GFolderViewer& list = listOf(*explorer);
+  TreeRow first;
+  first.index = 0;
+  ASSERT_TRUE(list.locateRow(first));
+  ASSERT_TRUE(list.startRename(first.entry));
+  ASSERT_NE(list.getEditControl(), nullptr);
+  EXPECT_EQ(list.getCellEditor(), list.getEditControl());
+  list.mouseDown(UPointCoords{40, list.rowTop(2) + 4});
+  EXPECT_EQ(list.getEditControl(), nullptr);
+  EXPECT_EQ(list.getCellEditor(), nullptr);
   window->removeSubview(explorer);
   explorer->release();
 }

@@ -18,10 +18,13 @@
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/UClipboard.h"
+#include "framework/editing/UConverter.h"
 #include "framework/editing/UDragPack.h"
 #include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "tests/framework/ui/windows/DragScript.h"
@@ -48,6 +51,17 @@ class EditInformer : public GTreeInformer {
     if (auto* text = dynamic_cast<CmString*>(entry->getDataObject())) text->fText = name;
     return true;
   }
+  bool openCell(GTreeEntry* entry, const URectCoords& cell, int32_t column, CmObject* viewer, int32_t mode) override {
+    (void)cell, (void)viewer;
+    opened.push_back({entry, column, mode});
+    return true;
+  }
+  struct Opened {
+    GTreeEntry* entry;
+    int32_t column;
+    int32_t mode;
+  };
+  std::vector<Opened> opened;
   bool canInsert(CmObject* object, CmObject* target) override {
     auto* entry = dynamic_cast<GTreeEntry*>(target);
     return !(entry && object && getTree() && refusing == getTree()->getEntryName(entry));
@@ -75,6 +89,8 @@ class GTreeViewerEditingTest : public NativeWindowTest {
       leaves.push_back(leaf);
     }
     informer = new EditInformer(tree, GTreeInformer::kCopyPaste);
+    // Windows register their drop targets only while the converters run.
+    ASSERT_TRUE(UConverter::startUp());
     window = new UDocWindow(URectCoords{100, 100, 500, 500}, 0, "Edits");
     window->open();
     edits = new GEditController;
@@ -89,6 +105,7 @@ class GTreeViewerEditingTest : public NativeWindowTest {
     }
     window->close();
     drain();
+    UConverter::shutDown();
     unit->release();
     edits->release();
     informer->release();
@@ -142,13 +159,13 @@ class GTreeViewerEditingTest : public NativeWindowTest {
     }
     return out;
   }
-  // Types the text into the open edit and commits it with Return.
-  void typeAndCommit(GTreeViewer& viewer, const char* text) {
+  // Types the text into the open edit and ends it with the key: Return commits, Escape cancels.
+  void typeAndCommit(GTreeViewer& viewer, const char* text, uint32_t key = ui::VK_RETURN) {
     UTextEdit* edit = viewer.getEditControl();
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(edit->getCell().isEditing());
     ui::setWindowText(edit->getCell().getField(), text);
-    hl::key(ui::VK_RETURN);
+    hl::key(key);
     settle();
   }
   UPointCoords onRow(GTreeViewer& viewer, int32_t index) const { return UPointCoords{200, viewer.rowTop(index) + 8}; }
@@ -169,15 +186,22 @@ class GTreeViewerEditingTest : public NativeWindowTest {
 TEST_F(GTreeViewerEditingTest, RenamingTakesANewNameButTheSameOrAnEmptyTextChangesNothingAndRecordsNoStep) {
   struct Case {
     const char* typed;
+    uint32_t key;
     const char* expected;
   };
-  for (const Case& c : {Case{"A", "A"}, Case{"", "A"}, Case{"Alpha", "Alpha"}}) {
+  const Case cases[] = {
+      {"A", ui::VK_RETURN, "A"},
+      {"", ui::VK_RETURN, "A"},
+      {"Alpha", ui::VK_RETURN, "Alpha"},
+      {"Alpha", ui::VK_ESCAPE, "A"},  // cancelled
+  };
+  for (const Case& c : cases) {
     a->setName("A");
     GTreeViewer* viewer = makeViewer(0x2);
     viewer->selectRowAt(0, true);
     ASSERT_TRUE(viewer->startRename(a)) << c.typed;
     EXPECT_TRUE(viewer->isRenameOpen());
-    typeAndCommit(*viewer, c.typed);
+    typeAndCommit(*viewer, c.typed, c.key);
     EXPECT_STREQ(tree->getEntryName(a), c.expected) << c.typed;
     EXPECT_EQ(viewer->getEditControl(), nullptr) << c.typed << ": the reset removed the edit";
     EXPECT_FALSE(viewer->isRenameOpen());
@@ -351,6 +375,29 @@ TEST_F(GTreeViewerEditingTest, CopyAndPasteNeedTheInformersClipboardFlagAndAFocu
   EXPECT_EQ(interpret(*viewer, "Copy", true), 0) << "an empty selection";
 }
 
+TEST_F(GTreeViewerEditingTest, OpenAsksTheInformerToOpenTheFocusEntryInMode4UnlessItForbidsOpening) {
+  struct Case {
+    uint32_t informerFlags;
+    bool focus;
+    int32_t answer;
+    size_t opened;
+  };
+  for (const Case& c : {Case{0, true, 1, 1}, Case{GTreeInformer::kNoOpen, true, 0, 0}, Case{0, false, 0, 0}}) {
+    informer->opened.clear();
+    informer->setFlags(c.informerFlags);
+    GTreeViewer* viewer = makeViewer(0x2);
+    viewer->setFocusEntry(c.focus ? b : nullptr, false, false);
+    EXPECT_EQ(interpret(*viewer, "Open", true), c.answer);
+    EXPECT_EQ(interpret(*viewer, "Open"), c.answer);
+    ASSERT_EQ(informer->opened.size(), c.opened);
+    if (c.opened) {
+      EXPECT_EQ(informer->opened[0].entry, b);
+      EXPECT_EQ(informer->opened[0].mode, 4);
+      EXPECT_EQ(viewer->getRenameEntry(), b);
+    }
+  }
+}
+
 // Each edit is one step of the controller's history, undone and redone there.
 TEST_F(GTreeViewerEditingTest, DeleteMovePasteAndNewFolderAreUndoneAndRedoneThroughTheControllersProcessor) {
   struct Case {
@@ -439,6 +486,56 @@ TEST_F(GTreeViewerEditingTest, ADraggedEntryLandsOnTheNearestAcceptingRowAboveUn
     EXPECT_EQ(viewer->getDropTarget(), nullptr) << c.what;
     if (c.answer) undoOrRedo("Undo");
     settle();
+  }
+}
+
+TEST_F(GTreeViewerEditingTest, DraggingARowByItsNameWithTheMouseMovesItOntoTheRowBelowThePointer) {
+  GTreeViewer* viewer = makeViewer(0x2);
+  const auto screen = [&](UPointCoords p) {
+    viewer->localToScreen(p);
+    return ui::Point{p.x, p.y};
+  };
+  // L1's name (row 3) starts at x 31; B is row 1.
+  const ui::Point start = screen({35, viewer->rowTop(3) + 8});
+  hl::moveTo(start);
+  hl::press();
+  hl::wait(20);
+  hl::moveTo(ui::Point{start.x + 6, start.y});
+  hl::wait(20);
+  hl::moveTo(screen({60, viewer->rowTop(1) + 6}));
+  hl::wait(20);
+  hl::moveTo(screen({60, viewer->rowTop(1) + 8}));
+  hl::wait(20);
+  hl::release();
+  settle();
+  EXPECT_EQ(leaves[1]->getParentEntry(), b);
+  EXPECT_EQ(lastStep(), "Move");
+  EXPECT_EQ(informer->getDropTarget(), nullptr);
+  EXPECT_EQ(UDragPack::getActive(), nullptr);
+}
+
+TEST_F(GTreeViewerEditingTest, ARightPressForTheContextMenuSelectsTheUnselectedRowUnderIt) {
+  struct Case {
+    int32_t buttons;
+    int32_t row;
+    int32_t answer;
+    Names selected;
+  };
+  const Case cases[] = {
+      {UControllerFacade::kSecondaryButton, 3, 0, {"L1"}},
+      {UControllerFacade::kSecondaryButton, 2, 0, {"L0"}},  // already selected: nothing changes
+      {UControllerFacade::kPrimaryButton, 3, 0, {"L0"}},
+  };
+  for (const Case& c : cases) {
+    GTreeViewer* viewer = makeViewer(0x2);
+    viewer->selectRowAt(2, true);
+    drag_script::DragController script;
+    script.eventButtons = c.buttons;
+    UPoint where(UPointCoords{60, viewer->rowTop(c.row) + 4});
+    FMessage menu("ContextMenu");
+    menu.setObject("Where", &where, false);
+    EXPECT_EQ(viewer->handleMessage(menu), c.answer);
+    EXPECT_EQ(selectedNames(*viewer), c.selected) << c.buttons << " on row " << c.row;
   }
 }
 
@@ -555,6 +652,34 @@ TEST_F(GTreeViewerEditingTest, TheRubberBandFollowsTheClickDragAndLeavesNothingB
   viewer->localToWindow(corner);
   const ui::Surface after = hl::capture(window->getHandle());
   EXPECT_EQ(after.rgbAt(corner.x - 1, corner.y - 3), before.rgbAt(corner.x - 1, corner.y - 3)) << "the band is gone";
+}
+
+// Two columns: the names and a second one the header may sort by.
+class ColumnsInformer final : public EditInformer {
+ public:
+  using EditInformer::EditInformer;
+  bool setupColumns(CmObject*, UColumnList* list, int32_t) override {
+    list->addColumn(120, "Name", 40)->setSortable(true);
+    list->addColumn(80, "Size")->setNumber(1);
+    list->columnAt(1)->setSortable(true);
+    list->setSortable(true);
+    return true;
+  }
+};
+
+TEST_F(GTreeViewerEditingTest, SortingByAHeaderColumnGivesTheRootItsSortKeyAndTheComplementDescending) {
+  CmRef<ColumnsInformer> columned(new ColumnsInformer(tree, 0));
+  GTreeViewer* viewer = makeViewer(0x2, columned.get());
+  UColumnList* columns = viewer->getColumns();
+  ASSERT_NE(columns, nullptr);
+  columns->sortBy(1);
+  EXPECT_EQ(tree->getRoot()->getSortKey(), 2);
+  EXPECT_EQ(a->getSortKey(), 2) << "the whole tree re-sorts by it";
+  columns->sortBy(1);  // the same column again: descending
+  EXPECT_EQ(tree->getRoot()->getSortKey(), ~2);
+  window->removeSubview(viewer);
+  viewer->release();
+  viewers.pop_back();
 }
 
 TEST_F(GTreeViewerEditingTest, ExpandAllOpensEveryFolderAndCollapsingLeavesTheRootOpen) {
