@@ -55,6 +55,10 @@ class VsEditorController : public CmObject, public FValueTable, public VsControl
   FControllerInterface* editorControls() const;
   // The editor as the object whose dependents hear its change codes.
   CmObject* editorObject() const;
+  // Tells the editor of a change as the instrument does (its change codes 1000-1005).
+  void notifyEditor(int32_t code) const;
+  // The editor's command (category, name); false when it was not carried out.
+  bool runEditorCommand(const char* category, const char* name) const;
 
   VarnixEditor* editor;
 };
