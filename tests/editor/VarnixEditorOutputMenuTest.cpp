@@ -27,7 +27,7 @@ std::string describe(UMenu& menu) {
   return out;
 }
 
-TEST(VarnixEditorOutputMenuTest, TitlesAndIdsFollowTheOutputList) {
+TEST(VarnixPlayerEditorValuesTest, OutputMenuTitlesAndIdsFollowTheOutputList) {
   struct Case {
     int32_t kind, firstId;
     VsOutputCounts counts;
