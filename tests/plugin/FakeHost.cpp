@@ -39,6 +39,7 @@ intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr
     case audioMasterAutomate:
       automation.emplace_back(index, opt);
       edits.push_back({opcode, index, opt});
+      if (onAutomate) onAutomate(index, opt);
       return 0;
     case audioMasterBeginEdit:
     case audioMasterEndEdit:

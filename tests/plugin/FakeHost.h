@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -70,6 +71,8 @@ class FakeHost {
   // terminateReturnPath false a single path fills the plug-in's buffer with no terminator.
   std::vector<std::string> chosenPaths;
   bool terminateReturnPath = true;
+  // Runs inside each automation report, as a host that calls back into the plug-in there.
+  std::function<void(int32_t index, float value)> onAutomate;
   bool acceptSizeWindow = true;  // false: sizeWindow is refused and the window stays
   intptr_t sampleRate = 44100;
   intptr_t blockSize = 256;
