@@ -36,10 +36,11 @@ void VsChannelVolumeValue::toString(CmStr& text) const {
     return;
   }
   const double decibels = decibelsOf(gain);
+  // The sign is the decibels' own, also where the digits round to zero.
   char number[valueformat::kBufferSize] = {};
-  valueformat::formatFloat(number, decibels, 1);
+  valueformat::formatFloat(number, std::fabs(decibels), 1);
   char buffer[valueformat::kBufferSize + 2] = {};
-  std::snprintf(buffer, sizeof buffer, "%s%s", number[0] == '-' ? "" : "+", number);
+  std::snprintf(buffer, sizeof buffer, "%s%s", decibels < 0 ? "-" : "+", number);
   text = buffer;
 }
 

@@ -77,7 +77,7 @@ TEST(VsChannelVolumeValueTest, TextsOfGains) {
     const char* shown;
   };
   const Case cases[] = {{0.0, "-oo"}, {1.0, "0"},      {0.5, "-6.0"}, {2.0, "+6.0"},
-                        {0.1, "-20.0"}, {1e-8, "-oo"}, {1.5, "+3.5"}};
+                        {0.1, "-20.0"}, {1e-8, "-oo"}, {1.5, "+3.5"}, {0.999, "-0.0"}, {1.001, "+0.0"}};
   for (const Case& c : cases) {
     VsChannelVolumeValue value;
     value.setGain(c.gain);
