@@ -97,6 +97,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   virtual bool takeNameChanged();
   virtual void setCurrentZoneParameter(int32_t parameter, float value, bool fromAutomation);
   virtual float getCurrentZoneParameter(int32_t parameter);
+  // Brings the current program back in line with the current part before an edit of its key or
+  // velocity ranges (parameters 74-77), so that the edit and its automation land on the part
+  // that plays it.
+  virtual void refreshProgramSelector();
   virtual void setPartZoneParameter(int32_t part, int32_t parameter, float value, bool flag);
   virtual void markZoneEdit(int32_t ignored, bool begin);
   virtual void setQuickControl(int32_t part, int32_t control, float value, bool fromMidi);

@@ -318,6 +318,8 @@ float SamplerInstrument::getCurrentZoneParameter(int32_t parameter) {
   return currentZoneValue && parameter >= 0 && parameter <= 256 ? currentZoneValue->getParameter(parameter) : 0.0f;
 }
 
+void SamplerInstrument::refreshProgramSelector() { syncCurrentProgram(); }
+
 void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float value, bool fromMidi) {
   const int32_t index = control - 10000;
   ProgramNode* program = part >= 0 && part < kParts ? programAt(partEntries[part].program) : nullptr;
