@@ -1,6 +1,7 @@
-// VsEditorController: the base of the editor's named controllers. It owns a table of named values,
-// answers the skin builder's lookups by name (values, sub-controllers, custom views, conditions),
-// hears every change of its own values and writes them through to the instrument.
+// VsEditorController: the base of the editor's named controllers. It owns a table of named
+// values, answers the skin builder's lookups by name, gets every change of its own values
+// (update) and, when it listens to the editor, the editor's change codes, and writes the changes
+// through to the instrument.
 #pragma once
 
 #include <cstdint>
@@ -8,52 +9,60 @@
 #include "framework/core/CmObject.h"
 #include "framework/ui/views/values/FValueTable.h"
 
+class FMessage;
 class SamplerEngine;
 class SamplerInstrument;
+class UValue;
+class UView;
 class VarnixEditor;
 
-// The listener face of the controller family; no controller gives it behaviour.
-class VsControllerListener {
+// The controllers' listener face; no controller of the family gives it behaviour.
+class VsEditorListener {
  public:
-  virtual ~VsControllerListener() = default;
+  virtual ~VsEditorListener() = default;
   virtual void listen(void* argument) { (void)argument; }
 };
 
-class VsEditorController : public CmObject, public FValueTable, public VsControllerListener {
+class VsEditorController : public CmObject, public FValueTable, public VsEditorListener {
  public:
-  CM_DECLARE_CLASS(VsEditorController, CmObject)
+  CM_CLASS_NAME_OPERATIONS(VsEditorController, CmObject)
+  // A copy made by the copy constructor.
+  CmObject* clone() const override;
 
-  // The editor is borrowed: it outlives its controllers.
-  explicit VsEditorController(VarnixEditor* editor = nullptr);
-  // The values are cloned and bound to the copy; the editor is the same.
+  // Stores the editor (not retained: it outlives its controllers); adds no values.
+  explicit VsEditorController(VarnixEditor* editor);
+  // Clones the values and binds the clones to the copy; shares the editor.
   VsEditorController(const VsEditorController& other);
   VsEditorController& operator=(const VsEditorController&) = delete;
   ~VsEditorController() override;
 
-  // The family's own query after the object's operations: false throughout.
-  virtual bool queryOption(int32_t which) const {
-    (void)which;
-    return false;
-  }
+  // Answers false in every controller of the family.
+  virtual bool query(void* argument);
 
   // ---- The controller face ----
-  void retain() override { addRef(); }
-  uint32_t release() override { return CmObject::release(); }
-  CmObject* getObject() override { return this; }
-  // Named messages from the controls reach handleMessage, for both faces.
-  int32_t handleMessage(FMessage& message) override { return CmObject::handleMessage(message); }
-  // Exact, case-sensitive, first entry added wins.
-  UValue* findValue(const char* name) override { return FValueTable::findValue(name); }
+  void retain() override;
+  uint32_t release() override;
+  CmObject* getObject() override;
+  // The CmObject face and the controller face share one message handler.
+  int32_t handleMessage(FMessage& message) override;
+  // Exact, case-sensitive; the first entry of that name in table order; empty names never match.
+  UValue* findValue(const char* name) override;
+  bool testCondition(const char* name) override;
+  FControllerInterface* findController(const char* name) override;
+  UView* createView(CmObject* node, void* extra) override;
+  UView* viewCreated(UView* view, CmObject* node) override;
+  void viewReady(UView* view, CmObject* node) override;
+  void* getExtension() override;
+  UValue* findValueByTag(int32_t tag) override;
 
   VarnixEditor* getEditor() const { return editor; }
+  SamplerInstrument* getInstrument() const;
+  SamplerEngine* getEngine() const;
 
  protected:
-  // What the controllers reach through the editor; null without one.
-  SamplerInstrument* instrument() const;
-  SamplerEngine* engine() const;
-  // The editor's own lookups (its values, controllers and views).
+  // The editor's own lookups (its values, controllers and views); null without an editor.
   FControllerInterface* editorControls() const;
-  // The editor as the object whose dependents hear its change codes.
+  // The editor as the object whose dependents hear its change codes; null without an editor.
   CmObject* editorObject() const;
   // Tells the editor of a change as the instrument does (its change codes 1000-1005).
   void notifyEditor(int32_t code) const;

@@ -17,7 +17,8 @@ class UView;
 
 class VsGlobalEditorController : public VsEditorController {
  public:
-  CM_DECLARE_CLASS(VsGlobalEditorController, VsEditorController)
+  CM_CLASS_NAME_OPERATIONS(VsGlobalEditorController, VsEditorController)
+  CmObject* clone() const override { return new VsGlobalEditorController(*this); }
 
   static constexpr int32_t kRows = 16;
   static constexpr int32_t kPrograms = 128;

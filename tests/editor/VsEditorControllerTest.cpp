@@ -19,7 +19,7 @@ class CountingController : public VsEditorController {
 };
 
 TEST(VsEditorControllerTest, LookupsByNameAndTag) {
-  VsEditorController controller;
+  VsEditorController controller(nullptr);
   UValue* first = controller.addIntValue(0, 10, &controller, 3, "level");
   UValue* second = controller.addIntValue(0, 10, &controller, 4, "level");
   UValue* unnamed = controller.addBoolValue(&controller, 5, "");
@@ -35,7 +35,7 @@ TEST(VsEditorControllerTest, LookupsByNameAndTag) {
   EXPECT_FALSE(controller.testCondition("isMacroEditor"));
   EXPECT_EQ(controller.findController("global"), nullptr);
   EXPECT_EQ(controller.createView(nullptr, nullptr), nullptr);
-  EXPECT_FALSE(controller.queryOption(0));
+  EXPECT_FALSE(controller.query(nullptr));
   EXPECT_EQ(controller.getObject(), &controller);
 
   EXPECT_STREQ(controller.getClassName(), "VsEditorController");
