@@ -11,6 +11,7 @@
 
 #include "editor/controllers/VsEditorController.h"
 
+class FMessage;
 class UMenu;
 class UValue;
 class UView;
@@ -88,4 +89,28 @@ class VsGlobalEditorController : public VsEditorController {
   UMenu* programMenu = nullptr;    // owned; the PatchMenu values hold it too
   UMenu* outputMenu = nullptr;     // owned; shared by the Output values
   UMenu* curveMenu = nullptr;      // owned; shared by the VeloCurve values
+};
+
+// The player's program table: per row also a program-load button that opens the content popup
+// and two category menus. Its class and copies are those of the table it extends.
+class VsPlayerGlobalController : public VsGlobalEditorController {
+ public:
+  enum PlayerTag : int32_t {
+    kLoadPatch = 1000,
+    kProgCategory = 1016,
+    kProgSubCategory = 1032,
+  };
+
+  explicit VsPlayerGlobalController(VarnixEditor* editor);
+  ~VsPlayerGlobalController() override;
+
+  void update(CmObject* changedObject, int32_t code) override;
+  // "Switch Mouse Down" from a row's "LoadPatch" switch.
+  int32_t handleMessage(FMessage& message) override;
+
+ private:
+  void fillSubCategories(int32_t row);
+
+  UMenu* categoryMenus[kRows] = {};     // owned, one per row
+  UMenu* subCategoryMenus[kRows] = {};  // owned, one per row
 };
