@@ -212,6 +212,28 @@ TEST(VsGlobalEditorControllerTest, RangesPanSoloAndCurvesReachTheEngine) {
   EXPECT_NEAR(table.player.instrument->getPartVolume(7), std::pow(10.0, -0.3), 1e-4);
 }
 
+TEST(VsGlobalEditorControllerTest, FollowsTheCurrentChannelAndShowsTheProgramTip) {
+  Table table;
+  ASSERT_NE(table.controller, nullptr);
+  using G = VsGlobalEditorController;
+  ASSERT_TRUE(table.player.loadTone());
+  table.player.instrument->setCurrentPart(4);
+  for (int32_t n = 0; n < 16; ++n) EXPECT_EQ(table.row(G::kPatchSelect, n)->isOn(), n == 4) << n;
+  // A selected row stays selected when clicked again.
+  table.click(table.row(G::kPatchSelect, 4));
+  EXPECT_TRUE(table.row(G::kPatchSelect, 4)->isOn());
+  // Clicking another row makes its channel current.
+  table.click(table.row(G::kPatchSelect, 2));
+  EXPECT_EQ(table.player.instrument->getCurrentPart(), 2);
+  EXPECT_FALSE(table.row(G::kPatchSelect, 4)->isOn());
+
+  table.player.instrument->setCurrentPart(0);
+  table.controller->refreshProgramTip();
+  CmStr tip;
+  table.editor->findController("tipDisplay")->findValue("tipValue")->toString(tip);
+  EXPECT_EQ(std::string(tip.text()).rfind("Contains 1 Samples\n", 0), 0u) << tip.text();
+}
+
 TEST(VsGlobalEditorControllerTest, ProgramMenuTexts) {
   Table table;
   ASSERT_NE(table.controller, nullptr);
