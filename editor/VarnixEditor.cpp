@@ -9,6 +9,7 @@
 
 #include "editor/EditorChildWindow.h"
 #include "editor/EditorContent.h"
+#include "editor/VSTParameterProxy.h"
 #include "editor/controllers/VsEditorController.h"
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/model/ProgramNode.h"
@@ -524,7 +525,9 @@ void VarnixEditor::trackballPosition(bool horizontal, float position) {
   (void)horizontal, (void)position;
 }
 
-void VarnixEditor::forgetCachedValue(UValue* proxy) { (void)proxy; }
+void VarnixEditor::forgetCachedValue(UValue* proxy) {
+  if (auto* parameter = dynamic_cast<VSTParameterProxy*>(proxy)) parameter->resetCache();
+}
 
 // ---- The audio thread's records ---------------------------------------------------------------
 

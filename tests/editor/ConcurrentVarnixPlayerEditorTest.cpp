@@ -51,9 +51,6 @@ TEST(ConcurrentVarnixPlayerEditor, TheAudioThreadsNoticesReachTheEditorOnItsOwnT
 
   ThreadCheckedEditor editor(instrument);
   FValueTable& values = editor.getValues();
-  values.addBoolValue(&editor, VarnixEditor::kTagSustainPedal, "sustainPedal");
-  values.addBoolValue(&editor, VarnixEditor::kTagSoftPedal, "softPedal");
-  values.addBoolValue(&editor, VarnixEditor::kTagSustenutoPedal, "sustenutoPedal");
 
   std::atomic<bool> opened{false};
   std::atomic<bool> othersDone{false};
