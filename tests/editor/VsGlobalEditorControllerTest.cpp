@@ -78,7 +78,8 @@ struct RowSkin {
     previous = wizard.currentDescription();
     if (previous) previous->addRef();
     description = wizard.parseText(R"(<skin><templates>
-      <template name="global:programRow" size="0,0,300,20"><text name="PatchName%d" size="0,0,100,20"/></template>
+      <template name="global:programRow" size="0,0,300,20"><text name="PatchName%d" size="0,0,100,20"/>
+        <text name="editor:VoicesAllocated" size="100,0,140,20"/></template>
       <template name="global:macroProgramRow" size="0,0,150,20"><text name="MidiChannel%d" size="0,0,40,20"/></template>
     </templates></skin>)");
     wizard.setDescription(description);
@@ -105,7 +106,11 @@ TEST(VsGlobalEditorControllerTest, RowsFromTheTemplatesAndLookups) {
   std::vector<std::string> bound;
   collectBindings(*rows, *table.controller, bound);
   std::vector<std::string> expected;
-  for (int32_t n = 0; n < 16; ++n) expected.push_back(std::to_string(VsGlobalEditorController::kPatchName + n));
+  // Each row's own name and the editor's voice count.
+  for (int32_t n = 0; n < 16; ++n) {
+    expected.push_back(std::to_string(VsGlobalEditorController::kPatchName + n));
+    expected.push_back(std::to_string(VarnixEditor::kTagVoicesAllocated));
+  }
   EXPECT_EQ(bound, expected);
   rows->release();
 
