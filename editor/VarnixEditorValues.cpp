@@ -168,8 +168,8 @@ UView* VarnixEditor::createView(CmObject* node, void* extra) {
 }
 
 void VarnixEditor::valueChanged(TrackballView* view) {
-  // Only the editor's own ball drives the channel; it comes with the instrument's views.
-  if (!view || view != trackballView) return;
+  // Only the editor's own ball drives the channel, and it comes with the instrument's views.
+  (void)view;
 }
 
 // ---- Switches ----------------------------------------------------------------------------------
@@ -254,14 +254,10 @@ int32_t VarnixEditor::fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t fir
 }
 
 void VarnixEditor::markKeys(bool switches) {
-  // The marks go to the keyboard view, which comes with the instrument's views; without it there
-  // is nothing to show them on.
-  if (!keyboardView || !instrument) return;
-  if (switches) {
-    int8_t marks[128];
-    collectKeyMarks(instrument->getCurrentProgram(), marks);
-    (void)marks;
-  }
+  // The editor keeps the marks and the keyboard view, which comes with the instrument's views,
+  // shows them; the zone counts per key and the pressed keys live in the view alone.
+  if (!switches || !instrument) return;
+  collectKeyMarks(instrument->getCurrentProgram(), keyMarks);
 }
 
 void VarnixEditor::selectChannelValues() {

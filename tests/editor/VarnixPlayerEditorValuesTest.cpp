@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/VarnixEditor.h"
 #include "editor/controllers/VsEditorController.h"
+#include "engine/model/ProgramNode.h"
+#include "engine/model/SampleManager.h"
+#include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
 #include "framework/app/UMenu.h"
 #include "framework/runtime/FDefaultPool.h"
@@ -146,6 +151,38 @@ TEST(VarnixPlayerEditorValuesTest, SwitchesKeptInTheSettings) {
   EXPECT_FALSE(editor->getPatternFill());
   editor->setPatternFill(true);
   EXPECT_TRUE(editor->getPatternFill());
+}
+
+}  // namespace
+
+namespace {
+
+// A zone of the program whose first trigger row takes `key` from the controller (122 key
+// switches, 121 their reset keys).
+void addTriggerZone(SamplerInstrument& instrument, ProgramNode* program, uint8_t controller, int32_t key) {
+  Zone* zone = instrument.getSampleManager()->allocateZone(program);
+  ASSERT_NE(zone, nullptr);
+  zone->trigCont[0] = controller;
+  zone->trigCond[0] = 5;
+  zone->trigLo[0] = zone->trigHi[0] = static_cast<float>(key) / 127.0f;
+  program->addZone(zone);
+}
+
+TEST(VarnixPlayerEditorValuesTest, KeyMarksOfTheCurrentProgram) {
+  PlayerEditor fixture;
+  VarnixEditor* editor = fixture.editor;
+  ASSERT_NE(editor, nullptr);
+  SamplerInstrument& instrument = *fixture.player.instrument;
+  ProgramNode* program = instrument.getCurrentProgram();
+  ASSERT_NE(program, nullptr);
+  for (int32_t key : {50, 40, 45}) addTriggerZone(instrument, program, 122, key);
+  for (int32_t key : {90, 80}) addTriggerZone(instrument, program, 121, key);
+  // The program's change marks the keys.
+  instrument.setPartProgram(instrument.getCurrentPart(), instrument.getPartProgram(instrument.getCurrentPart()), true, false);
+  std::vector<std::pair<int32_t, int32_t>> marks;
+  for (int32_t key = 0; key < 128; ++key)
+    if (editor->getKeyMark(key) != 0) marks.emplace_back(key, editor->getKeyMark(key));
+  EXPECT_EQ(marks, (std::vector<std::pair<int32_t, int32_t>>{{40, 1}, {45, 2}, {50, 3}, {80, -1}, {90, -2}}));
 }
 
 }  // namespace
