@@ -7,6 +7,7 @@
 #include "editor/EditorContent.h"
 #include "editor/VarnixEditor.h"
 #include "editor/VarnixPlayerEditor.h"
+#include "editor/VstSamplerParameter.h"
 #include "editor/controllers/VsEditorController.h"
 #include "editor/controllers/VsGlobalEditorController.h"
 #include "editor/controllers/VsKeyMarks.h"
@@ -129,11 +130,7 @@ UValue* VarnixEditor::findValue(const char* name) {
   if (!name || !*name) return nullptr;
   if (UValue* own = values.findValue(name)) return own;
   if (std::strncmp(name, "param:", 6) != 0) return nullptr;
-  // The proxies are kept under the parameter's name; the first lookup of a name makes one.
-  const char* parameter = name + 6;
-  if (UValue* made = parameterValues.findValue(parameter)) return made;
-  if (!findParameterValueByName(parameter)) return nullptr;
-  return parameterValues.findValue(parameter);
+  return findParameterValueByName(name + 6);
 }
 
 bool VarnixEditor::testCondition(const char* name) {
