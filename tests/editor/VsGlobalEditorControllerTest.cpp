@@ -239,6 +239,51 @@ TEST(VsGlobalEditorControllerTest, FollowsTheCurrentChannelAndShowsTheProgramTip
   EXPECT_EQ(std::string(tip.text()).rfind("Contains 1 Samples\n", 0), 0u) << tip.text();
 }
 
+TEST(VsGlobalEditorControllerTest, RowValuesAndPageResetsWriteThrough) {
+  Table table;
+  ASSERT_NE(table.controller, nullptr);
+  using G = VsGlobalEditorController;
+  SamplerInstrument& instrument = *table.player.instrument;
+  SamplerEngine& engine = table.engine();
+
+  table.row(G::kMidiChannel, 5)->editValue(9);
+  EXPECT_EQ(engine.getPart(5)->getChannel(), 8);
+  table.row(G::kChannelTranspose, 5)->editValue(-12);
+  EXPECT_EQ(engine.getPart(5)->getTranspose(), -12);
+  table.row(G::kOutput, 5)->editValue(4);
+  EXPECT_EQ(instrument.getPartOutputBus(5), 4);
+  table.row(G::kPatchMenu, 5)->editValue(20);
+  EXPECT_EQ(instrument.getPartProgram(5), 20);
+
+  // Program volume mode shows and writes the program's own volume.
+  ProgramNode* program = instrument.programAt(20);
+  ASSERT_NE(program, nullptr);
+  program->volume = 0.5f;
+  table.click(table.value("volumeMode"));
+  EXPECT_NEAR(static_cast<VsChannelVolumeValue*>(table.row(G::kChannelVolume, 5))->getGain(), 0.5, 1e-6);
+  table.row(G::kChannelVolume, 5)->asIValue()->setText("0");
+  EXPECT_FLOAT_EQ(program->volume, 1.0f);
+  EXPECT_FLOAT_EQ(instrument.getPartVolume(5), 1.0f);
+  table.click(table.value("volumeMode"));
+
+  // Ctrl on the range switch resets every range and leaves the switch as it was.
+  table.row(G::kChannelHiRange, 5)->editValue(70);
+  {
+    HeldKeys ctrl(UControllerFacade::kCtrl);
+    table.click(table.value("rangeMode"));
+    table.click(table.value("resetProgram"));
+    table.click(table.value("resetMidiChannel"));
+    table.click(table.value("resetTranspose"));
+  }
+  EXPECT_FALSE(table.value("rangeMode")->isOn());
+  EXPECT_EQ(engine.getPart(5)->getKeyHigh(), 127);
+  for (int32_t n = 0; n < 16; ++n) {
+    EXPECT_EQ(instrument.getPartProgram(n), n) << n;
+    EXPECT_EQ(engine.getPart(n)->getChannel(), n) << n;
+    EXPECT_EQ(engine.getPart(n)->getTranspose(), 0) << n;
+  }
+}
+
 TEST(VsGlobalEditorControllerTest, ProgramMenuTexts) {
   Table table;
   ASSERT_NE(table.controller, nullptr);
