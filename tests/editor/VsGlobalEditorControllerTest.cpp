@@ -15,6 +15,7 @@
 #include "engine/model/SamplerPart.h"
 #include "engine/voice/SamplerEngine.h"
 #include "framework/app/UMenu.h"
+#include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIWizard.h"
@@ -282,6 +283,37 @@ TEST(VsGlobalEditorControllerTest, RowValuesAndPageResetsWriteThrough) {
     EXPECT_EQ(engine.getPart(n)->getChannel(), n) << n;
     EXPECT_EQ(engine.getPart(n)->getTranspose(), 0) << n;
   }
+}
+
+TEST(VsGlobalEditorControllerTest, ThePlayersRowsAndCopies) {
+  Table table;
+  ASSERT_NE(table.controller, nullptr);
+  for (const char* name : {"LoadPatch1", "LoadPatch16", "progCategory1", "progSubCategory16"})
+    EXPECT_NE(table.value(name), nullptr) << name;
+  EXPECT_EQ(table.value("LoadPatch1")->getTag(), VsPlayerGlobalController::kLoadPatch);
+  EXPECT_EQ(table.value("progSubCategory16")->getTag(), VsPlayerGlobalController::kProgSubCategory + 15);
+  EXPECT_STREQ(table.controller->getClassName(), "VsGlobalEditorController");
+
+  FMessage withoutControl("Switch Mouse Down");
+  withoutControl.setInt("Tag", VsPlayerGlobalController::kLoadPatch);
+  EXPECT_EQ(table.controller->handleMessage(withoutControl), -1);
+  UView control(URectCoords{0, 0, 10, 10}, "");
+  FMessage outside("Switch Mouse Down");
+  outside.setInt("Tag", 5);
+  outside.setObject("Control", &control, false);
+  EXPECT_EQ(table.controller->handleMessage(outside), 1);
+  FMessage other("Other");
+  EXPECT_EQ(table.controller->handleMessage(other), 0);
+
+  // A copy is a plain table with the same values, sharing the program menu.
+  CmObject* copy = table.controller->clone();
+  auto* plain = dynamic_cast<VsGlobalEditorController*>(copy);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(dynamic_cast<VsPlayerGlobalController*>(copy), nullptr);
+  EXPECT_EQ(plain->getProgramMenu(), table.controller->getProgramMenu());
+  EXPECT_NE(plain->findValue("PatchName1"), table.value("PatchName1"));
+  EXPECT_EQ(plain->findValue("PatchName1")->getController(), plain);
+  copy->release();
 }
 
 TEST(VsGlobalEditorControllerTest, ProgramMenuTexts) {
