@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GTreeIterator.h"
+#include "framework/editing/URubberBand.h"
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UControllerFacade.h"
@@ -16,6 +19,7 @@
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/runtime/FDependencies.h"
@@ -131,6 +135,9 @@ GTreeViewerBase::GTreeViewerBase(const URectCoords& frame, GTreeInformer* link, 
 }
 
 GTreeViewerBase::~GTreeViewerBase() {
+  setEditControl(nullptr);
+  if (FMessenger::instance) FMessenger::instance->cancel(static_cast<CmObject*>(this), static_cast<FMessage*>(nullptr));
+  if (informer && getDropTarget() && isInTree(getDropTarget())) informer->setDropTarget(nullptr);
   if (keySelector) keySelector->release();
   setColumns(nullptr);
   if (informer) {
@@ -263,6 +270,19 @@ bool GTreeViewerBase::entryAtPoint(const UPointCoords& where, GTreeEntry*& entry
   entry = row.entry;
   index = row.index;
   return true;
+}
+
+bool GTreeViewerBase::onEntryText(const TreeRow& row, const UPointCoords& where) const {
+  if (!row.entry || where.y < rowTop(row.index) || where.y >= rowTop(row.index) + kRowHeight) return false;
+  if (treeFlags & kWholeRowIsText) return true;
+  GTree* tree = getTree();
+  const char* name = tree ? tree->getEntryName(row.entry) : nullptr;
+  if (!name || !*name || !informer) return false;
+  UOffscreen* measuring = UOffscreen::measuringDevice();
+  if (!measuring) return false;
+  measuring->setFont(informer->getStyle().getFont());
+  const int32_t left = entryLeft(row.depth) + iconWidthOf(row.entry);
+  return where.x >= left && where.x < left + measuring->getTextWidth(name) + 5;
 }
 
 bool GTreeViewerBase::getContentRect(URectCoords& out) const {
@@ -476,16 +496,95 @@ bool GTreeViewerBase::getSelectionBounds(GSelection& which, URectCoords& out) {
 }
 
 void GTreeViewerBase::update(CmObject* changedObject, int32_t code) {
-  if (changedObject && (changedObject == getTree() || changedObject == columns)) {
+  if (!changedObject) return;
+  if (editControl && changedObject == editControl->getValue()) {
+    if (code != 2) commitRename();
+    return;
+  }
+  if (editControl && changedObject == editControl) {
+    // The edit ended; it is removed once it has finished telling its dependents.
+    if (!(treeFlags & kCellMove) && !editControl->getCell().isEditing() && FMessenger::instance) {
+      auto* reset = new FMessage("ResetEditControl");
+      reset->setInt("Tag", editControl->getTag());
+      reset->setInt("Canceled", renameState == kRenameOpen ? 1 : 0);
+      FMessenger::instance->post(static_cast<CmObject*>(this), reset, false);
+    }
+    return;
+  }
+  if (changedObject == getSelection()) {
+    if (informer) informer->viewerSelectionChanged(this);
+    changed(1);
+    GViewer::update(changedObject, code);
+    return;
+  }
+  if (changedObject == getTree()) {
+    treeChanged();
+    return;
+  }
+  if (changedObject == columns) {
+    GTree* tree = getTree();
+    if (columns->isSortChanged() && tree && tree->getRoot()) {
+      // The header's sorting column, counted from 1; descending as its complement.
+      const int32_t key = columns->getSortColumn() + 1;
+      tree->getRoot()->setSortKey(static_cast<int16_t>(columns->isDescending() ? ~key : key));
+      tree->sortAll();
+    } else if (getScrollView()) {
+      updateContentSize(false, true);
+    }
     if (isAttached()) invalidateAll();
+    return;
+  }
+  if (auto* entry = dynamic_cast<GTreeEntry*>(changedObject)) {
+    entryChanged(entry, code);
     return;
   }
   GViewer::update(changedObject, code);
 }
 
+void GTreeViewerBase::entryChanged(GTreeEntry* entry, int32_t code) {
+  GSelection* selection = getSelection();
+  if (entry->hasFlag(GTreeEntry::kReloading)) {
+    setEditControl(nullptr);
+    if (auto* viewer = dynamic_cast<GTreeViewer*>(this); viewer && viewer->getOpenFolder() &&
+                                                        (viewer->getOpenFolder() == entry || entry->containsEntry(viewer->getOpenFolder(), true)))
+      reopenEntry = entry;
+    if (focusEntry && focusEntry != entry && entry->containsEntry(focusEntry, true)) focusEntry = nullptr;
+    if (!selection->isEmpty() && entry->hasSubEntries()) {
+      std::vector<CmObject*> inside;
+      CmAutoDelete<CmIterator> it(selection->newSelectionIterator());
+      while (it && !it->done())
+        if (auto* selected = dynamic_cast<GTreeEntry*>(it->next()); selected && selected != entry && entry->containsEntry(selected, true))
+          inside.push_back(selected);
+      for (CmObject* gone : inside) selection->remove(gone);
+    }
+    return;
+  }
+  if (GTreeEntry* reopen = std::exchange(reopenEntry, nullptr); reopen && isInTree(reopen)) {
+    selection->removeAll();
+    focusEntry = reopen;
+    if (auto* viewer = dynamic_cast<GTreeViewer*>(this)) viewer->reopenFolder(reopen);
+    selection->add(reopen);
+  }
+  GTree* tree = getTree();
+  const bool reloaded = (code & GTreeInformer::kUpdateReload) != 0;
+  const bool redraw = (code & GTreeInformer::kUpdateStructure) != 0;
+  if (tree && (treeFlags & kHideRoot) && entry == tree->getRoot()) {
+    if (getScrollView()) updateContentSize(false, true);
+    if (!redraw) return;
+  } else if (rowOfEntry(entry) < 0) {
+    return;
+  }
+  if (entry->isLoaded() && reloaded && getScrollView()) updateContentSize(false, true);
+  if (!redraw || !isAttached()) return;
+  if ((entry->isLoaded() && reloaded) || entry->hasFlag(GTreeEntry::kResorted))
+    invalidateAll();
+  else
+    redrawEntry(entry, true, false);
+}
+
 bool GTreeViewerBase::mouseUp(const UPointCoords&) { return true; }
 
-bool GTreeViewerBase::mouseEnter(const UPointCoords&) { return true; }
+bool GTreeViewerBase::mouseEnter(const UPointCoords&) { return editControl == nullptr; }
 
 bool GTreeViewerBase::mouseMove(const UPointCoords& where) {
   if ((treeFlags & kHover) && informer) {
@@ -494,7 +593,7 @@ bool GTreeViewerBase::mouseMove(const UPointCoords& where) {
     entryAtPoint(where, entry, index);
     informer->hover(entry, entry ? index : -1, entry ? columnAtX(where.x) : -1);
   }
-  return true;
+  return editControl == nullptr;
 }
 
 bool GTreeViewerBase::mouseLeave(const UPointCoords&) {
@@ -554,6 +653,8 @@ bool GTreeViewerBase::keyDown(const UKeyCode& key) {
   }
   const bool shift = key.modifiers & UKeyCode::kShift;
   if (key.modifiers & ~UKeyCode::kShift) return GViewer::keyDown(key);
+  // A focus that moves by the keys ends an open edit first.
+  if (editControl && key.virtualKey != UKeyCode::kShiftKey) setEditControl(nullptr);
   if (shift) {
     if (!(treeFlags & kMultiSelect)) return GViewer::keyDown(key);
     switch (key.virtualKey) {
@@ -862,6 +963,7 @@ void GTreeViewer::activateFocus() {
     URectCoords rect;
     if (locateRow(row) && getRowRect(row, rect) && informer->openCell(focusEntry, rect, 0, this, 0)) return;
   }
+  if (renamingAllowed() && startRename(focusEntry)) return;
   toggleExpansion();
 }
 
@@ -913,7 +1015,7 @@ int32_t GTreeViewer::visibleDescendants(GTreeEntry* entry) const {
   return count;
 }
 
-void GTreeViewer::drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoords& cell) {
+void GTreeViewerBase::drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoords& cell) {
   if ((treeFlags & kNoIcons) || !informer) return;
   const bool open = entry->hasFlag(GTreeEntry::kMarked) && !(treeFlags & kFullyExpanded);
   CmObject* icon = nullptr;
@@ -951,7 +1053,7 @@ void GTreeViewer::drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoord
   }
 }
 
-int32_t GTreeViewer::drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool drawFocus) {
+int32_t GTreeViewerBase::drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool drawFocus) {
   GTree* tree = getTree();
   if (!tree || !informer) return 0;
   GTreeStyle& style = informer->getStyle();
@@ -1105,12 +1207,22 @@ bool GTreeViewer::clickSelect(const UPointCoords& where) {
     markRowSelected(clicked, rect, true);
     announce(clicked.entry);
   }
-  return (treeFlags & kClickWithoutTracking) ? false : trackClick(clicked);
+  if (treeFlags & kClickWithoutTracking) return false;
+  // The band is only what the user sees of the drag: the rows follow the pointer as they do without it.
+  CmRef<URubberBand> band;
+  if (treeFlags & kRubberSelect) {
+    band = CmRef<URubberBand>(new URubberBand(this, URectCoords{where.x, where.y, where.x, where.y}, where,
+                                               URubberBand::kRightEdge | URubberBand::kBottomEdge | URubberBand::kMayCross));
+    band->show();
+  }
+  const bool moved = trackClick(clicked, band.get());
+  if (band) band->hide();
+  return moved;
 }
 
 // While the button is held the range between the pressed row and the row under the pointer
 // follows it; rows selected before the press stay selected when the range leaves them.
-bool GTreeViewer::trackClick(const TreeRow& clicked) {
+bool GTreeViewer::trackClick(const TreeRow& clicked, URubberBand* band) {
   UControllerFacade* facade = UControllerFacade::get();
   if (!facade) return false;
   GSelection* selection = getSelection();
@@ -1123,10 +1235,18 @@ bool GTreeViewer::trackClick(const TreeRow& clicked) {
   bool done = false;
   while (!done) {
     done = !facade->poll() || facade->getMouseButtons() == 0;
-    if (!done) scrollTowards(getMousePosition(), count);
+    if (!done) {
+      // The band is drawn inverted: nothing under it may scroll or repaint while it shows.
+      if (band) band->hide();
+      scrollTowards(getMousePosition(), count);
+    }
     const UPointCoords mouse = getMousePosition();
     const int32_t target = std::clamp(rowAt(mouse.y), 0, std::max(count - 1, 0));
-    if (target == last) continue;
+    if (target == last) {
+      if (band && !done) band->track(mouse);
+      continue;
+    }
+    if (band) band->hide();
     if (treeFlags & kMultiSelect) {
       const int32_t oldLow = std::min(clicked.index, last), oldHigh = std::max(clicked.index, last);
       const int32_t newLow = std::min(clicked.index, target), newHigh = std::max(clicked.index, target);
@@ -1148,6 +1268,7 @@ bool GTreeViewer::trackClick(const TreeRow& clicked) {
       URectCoords rect;
       if (locateRow(row) && getRowRect(row, rect)) markRowSelected(row, rect, true);
     }
+    // The band comes back on the next pass, after the rows changed here were repainted.
     last = target;
   }
   return last != clicked.index;
@@ -1166,6 +1287,14 @@ bool GTreeViewer::scrollTowards(const UPointCoords& mouse, int32_t count) {
 bool GTreeViewer::mouseDown(const UPointCoords& where) {
   GTree* tree = getTree();
   if (!tree) return false;
+  if (editControl) {
+    if (editControl->getFrame().contains(where)) {
+      UPointCoords inside = where;
+      editControl->parentToLocal(inside);
+      if (editControl->mouseDown(inside)) return true;
+    }
+    setEditControl(nullptr);
+  }
   UControllerFacade* facade = UControllerFacade::get();
   const int32_t modifiers = facade ? facade->getModifierKeys() : 0;
   if ((treeFlags & kMultiSelect) && (modifiers & (UControllerFacade::kShift | UControllerFacade::kCtrl))) {
@@ -1203,7 +1332,18 @@ bool GTreeViewer::mouseDown(const UPointCoords& where) {
     invalidateAll();
     return true;
   }
-  if (!getSelection()->contains(row.entry) && clickSelect(where)) return true;  // it ended on another row
+  const bool wasSelected = getSelection()->contains(row.entry);
+  const bool onText = onEntryText(row, where);
+  lastClickRow = row.index;
+  if (onText && row.entry->hasFlag(GTreeEntry::kMovable) && informer && !(informer->getFlags() & GTreeInformer::kReadOnly)) {
+    URectCoords rect;
+    if (!wasSelected && getRowRect(row, rect)) markRowSelected(row, rect, true);
+    if (UController::instance && UController::instance->waitForDrag()) {
+      startDrag();
+      return true;
+    }
+  }
+  if (!wasSelected && clickSelect(where)) return true;  // it ended on another row
   const bool doubleClick = UController::instance && UController::instance->isDoubleClick();
   if ((treeFlags & kDefaultButton) && doubleClick) {
     pressDefaultButton();
@@ -1212,6 +1352,7 @@ bool GTreeViewer::mouseDown(const UPointCoords& where) {
   URectCoords rect;
   getRowRect(row, rect);
   if (!doubleClick) {
+    if (wasSelected && onText && renamingAllowed() && startRename(row.entry)) return true;
     if (treeFlags & kMultiSelect) markRowSelected(row, rect, true);
     return true;
   }

@@ -13,11 +13,18 @@
 #include "framework/editing/GViewer.h"
 #include "framework/ui/widgets/UKeySelector.h"
 
+class FMessage;
+class GAction;
+class GActionProcessorBase;
 class GTree;
 class GTreeEntry;
 class GTreeIterator;
+class GTreeMacroCommand;
 class UColumnList;
+class UDragPack;
 class UDrawPort;
+class URubberBand;
+class UTextEdit;
 
 // A row among the visible rows: its number, its entry's depth and its entry; locateRow completes
 // whichever of index and entry is missing.
@@ -143,6 +150,32 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   // Moves the enclosing scroll view's vertical value straight to the row, without the gliding of
   // makeRowVisible; answers whether the value changed.
   bool scrollRowIntoView(int32_t index);
+  // Expands or collapses every entry, then reports the tree changed.
+  void expandAll(bool expand);
+
+  // --- Editing (GTreeViewerEditing.cpp) ----------------------------------------------------------
+  // Renaming in place: a text edit over the entry's row. False when the row is not shown or the
+  // entry may not be renamed.
+  bool startRename(GTreeEntry* entry);
+  bool beginRename(GTreeEntry* entry, const URectCoords& rowRect);
+  // Ends the open edit (its typed text is taken first) and installs the given one (null: none).
+  void setEditControl(UTextEdit* control);
+  UTextEdit* getEditControl() const { return editControl; }
+  GTreeEntry* getRenameEntry() const { return renameEntry; }
+  // The text of an edit the viewer opened is still to be taken.
+  bool isRenameOpen() const { return renameState == kRenameOpen; }
+  // The Edit commands: testOnly answers whether the command is possible.
+  int32_t deleteSelection(GAction* action, bool testOnly);
+  int32_t paste(bool testOnly);
+  // Inserts "New Folder" under the parent as an undoable step and starts renaming it.
+  GTreeEntry* newFolder(GTreeEntry* parent);
+  // Drags the selection; the answer of the view it was dropped on.
+  int32_t startDrag();
+  void makeEntryVisible(GTreeEntry* entry, bool withChildren);
+  // The entry a drag points at: the informer's drop target.
+  virtual GTreeEntry* getDropTarget() const;
+  // The edit controller's processor, else the application's; tree edits are undone through it.
+  GActionProcessorBase* getActionProcessor() const;
 
   // --- GViewer and UView -----------------------------------------------------------------------
   GSelection* createSelection() override;
@@ -156,6 +189,10 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   void focusGained() override;
   void focusLost() override;
   void attached(UView* parent) override;
+  int32_t handleMessage(FMessage& message) override;
+  bool canAcceptDrop(const UPointCoords& where, UDragPack& pack) override;
+  bool dragLeave(const UPointCoords& where, CmObject* data) override;
+  int32_t drop(const UPointCoords& where, CmObject* data) override;
 
   // GTreeViewerFace
   const CmContainer* getSelectionElements() const override;
@@ -167,6 +204,23 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   UKeySelector* getKeySelector() const { return keySelector; }
 
  protected:
+  static constexpr int32_t kRenameOpen = -1000;
+
+  // An Edit action ("CanInterpret" with testOnly); false leaves it to the viewer base.
+  virtual bool interpretEdit(GAction& action, bool testOnly, int32_t& answer);
+  int32_t canInterpretEdit(const GAction& action) override;
+  // The tree changed: entries that left it are dropped from the selection and the focus.
+  virtual void treeChanged();
+  bool isInTree(const GTreeEntry* entry) const;
+  // Whether a press at the point lies on the entry's name (anywhere in the row with 0x2000).
+  bool onEntryText(const TreeRow& row, const UPointCoords& where) const;
+  bool renamingAllowed() const;
+  // The edit's value came back: the typed name goes to the entry.
+  void commitRename();
+  // An entry's change (bits 0x100 redraw, 0x200 sub-entries reloaded) or its coming reload.
+  void entryChanged(GTreeEntry* entry, int32_t code);
+  void changeDropTarget(GTreeEntry* target, UDragPack& pack);
+  void performTreeCommand(GTreeMacroCommand* macro, GAction* action, const char* undoName);
   bool showsLeaves() const { return (treeFlags & kShowLeaves) != 0; }
   bool mixedLevels() const;
   // "Entry Selected" to the window when the viewer announces its selections.
@@ -182,12 +236,23 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   void setupColumns(int32_t mode);
   // The separators between columns and the grid lines between rows that meet the rectangle.
   void drawRules(UDrawPort& port, const URectCoords& update) const;
+  // Draws the icon and name at the row's left; the width drawn.
+  int32_t drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool drawFocus);
+  void drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoords& cell);
 
   GTreeEntry* focusEntry = nullptr;  // not counted
   UColumnList* columns = nullptr;    // one reference; observed
   UKeySelector* keySelector = nullptr;  // owned; type-ahead
   int32_t leftMargin = 6;
   int32_t topMargin = 6;
+  // Renaming in place.
+  UTextEdit* editControl = nullptr;  // one reference; a sub-view while open
+  GTreeEntry* renameEntry = nullptr;  // not counted
+  int32_t renameColumn = 0;
+  int32_t lastClickRow = -1;
+  const URectCoords* renameRect = nullptr;  // the rectangle all viewers share
+  int32_t renameState = -1;
+  GTreeEntry* reopenEntry = nullptr;  // not counted; an open folder whose entries are reloading
 };
 
 class GTreeViewer : public GTreeViewerBase {
@@ -199,6 +264,8 @@ class GTreeViewer : public GTreeViewerBase {
   GTreeViewer(const URectCoords& frame, GTreeInformer* informer, uint32_t options);
 
   GTreeEntry* getOpenFolder() const { return openFolder; }
+  // The folder whose entries were reloaded is the open one again.
+  void reopenFolder(GTreeEntry* folder) { moveOpenMark(folder); }
 
   bool setFocusEntry(GTreeEntry* entry, bool closeOld, bool scroll) override;
   bool markRowSelected(TreeRow& row, const URectCoords& rect, bool exclusive) override;
@@ -214,10 +281,10 @@ class GTreeViewer : public GTreeViewerBase {
   bool draw(const URectCoords& update) override;
   bool mouseDown(const UPointCoords& where) override;
 
+ protected:
+  void treeChanged() override;
+
  private:
-  // Draws the icon and name at the row's left; the width drawn.
-  int32_t drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool drawFocus);
-  void drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoords& cell);
   void drawTreeParts(UDrawPort& port, const URectCoords& update, const TreeRow& row, int32_t top);
   int32_t visibleDescendants(GTreeEntry* entry) const;
   bool visitsRow(GTreeEntry* entry) const;
@@ -226,7 +293,7 @@ class GTreeViewer : public GTreeViewerBase {
   // The entry itself, or with several columns each visible column's cell.
   void drawRowContent(UDrawPort& port, const URectCoords& rowRect, const TreeRow& row);
   bool clickSelect(const UPointCoords& where);
-  bool trackClick(const TreeRow& clicked);
+  bool trackClick(const TreeRow& clicked, URubberBand* band);
   bool scrollTowards(const UPointCoords& mouse, int32_t count);
   void moveOpenMark(GTreeEntry* entry);
 

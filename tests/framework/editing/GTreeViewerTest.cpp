@@ -590,7 +590,8 @@ TEST_F(GTreeViewerTest, ReturnOpensTheFocusEntryOrPressesTheDefaultButton) {
     bool expandsA;
     std::vector<int32_t> presses;
   };
-  // The informer opens nothing, so Return toggles the focus entry's expansion.
+  // The informer opens nothing and forbids renaming, so Return toggles the focus entry's expansion.
+  informer->setFlags(GTreeInformer::kNoRenaming);
   for (const Case& c : {Case{0x2, true, {}}, Case{0x2 | 0x400, false, {11}}}) {
     window->defaultPresses.clear();
     GTreeViewer* viewer = makeViewer(c.options);
@@ -630,11 +631,14 @@ TEST_F(GTreeViewerTest, ReturnAsksTheInformerToOpenTheFocusEntryUnlessItForbidsO
     bool opens;
     size_t asked;
     bool expandsA;
+    bool renames;
   };
+  const uint32_t noRenaming = GTreeInformer::kNoRenaming;
   const Case cases[] = {
-      {"the informer opens it", 0, true, 1, false},
-      {"the informer declines: the entry expands", 0, false, 1, true},
-      {"opening forbidden: the entry expands unasked", GTreeInformer::kNoOpen, true, 0, true},
+      {"the informer opens it", 0, true, 1, false, false},
+      {"the informer declines: renaming starts", 0, false, 1, false, true},
+      {"the informer declines, no renaming: the entry expands", noRenaming, false, 1, true, false},
+      {"opening forbidden: the entry expands unasked", GTreeInformer::kNoOpen | noRenaming, true, 0, true, false},
   };
   for (const Case& c : cases) {
     auto* opening = new OpeningInformer(tree, c.informerFlags);
@@ -646,6 +650,8 @@ TEST_F(GTreeViewerTest, ReturnAsksTheInformerToOpenTheFocusEntryUnlessItForbidsO
     viewer->selectRowAt(0, true);
     pressKey(ui::VK_RETURN);
     EXPECT_EQ(a->isExpanded(), c.expandsA) << c.what;
+    EXPECT_EQ(viewer->getEditControl() != nullptr, c.renames) << c.what;
+    EXPECT_EQ(viewer->getRenameEntry(), c.renames ? a : nullptr) << c.what;
     ASSERT_EQ(opening->asked.size(), c.asked) << c.what;
     if (c.asked) {
       const OpeningInformer::Asked& asked = opening->asked[0];

@@ -94,6 +94,8 @@ class UScrollView : public UView {
   void setHorizontalBarInsets(int32_t left, int32_t right);
   void setVerticalBarInsets(int32_t top, int32_t bottom);
   int32_t getScrollFlags() const { return scrollFlags; }
+  // Bits passed through to the bars and the header later on (a header that now exists).
+  void addScrollFlags(int32_t bits) { scrollFlags |= bits; }
 
   // --- Bars --------------------------------------------------------------------------------------
   void addScrollBars(int32_t flags);

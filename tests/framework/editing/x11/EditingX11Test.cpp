@@ -1,14 +1,24 @@
 // Drag and drop and the clipboard with other X clients: files and a folder dropped by XDND from
-// another connection reach the view under the pointer as native paths, and text copied through
-// the clipboard package is read by another connection as UTF8_STRING.
+// another connection reach the view under the pointer as native paths, a file dropped on a tree
+// viewer's row becomes an entry that Ctrl+Z takes back, and text copied through the clipboard
+// package is read by another connection as UTF8_STRING.
 #include "tests/platform/ui/x11/OtherClient.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "framework/app/GAction.h"
 #include "framework/core/CmString.h"
+#include "framework/core/FMessage.h"
+#include "framework/editing/GEditController.h"
+#include "framework/editing/GTree.h"
+#include "framework/editing/GTreeEntry.h"
+#include "framework/editing/GTreeViewer.h"
 #include "framework/editing/UClipboard.h"
 #include "framework/editing/UConverter.h"
 #include "framework/editing/UDragPack.h"
@@ -18,6 +28,8 @@
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/x11/X11.h"
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
 
@@ -44,6 +56,38 @@ class PathDropView final : public UView {
   int32_t drops = 0;
 };
 
+// Takes dropped paths into any folder and names their entries after the files.
+class PathInformer final : public GTreeInformer {
+ public:
+  using GTreeInformer::GTreeInformer;
+  const char* getObjectName(CmObject* object) override {
+    auto* path = dynamic_cast<FNPath*>(object);
+    return path ? path->getName().text() : GTreeInformer::getObjectName(object);
+  }
+  bool canInsert(CmObject* object, CmObject*) override { return !object || object->isKindOf("FNPath"); }
+};
+
+// A document window whose Edit actions go to its edit controller, and whose Ctrl+Z is "Undo", as
+// the application's key commands make it.
+class EditingWindow final : public UDocWindow {
+ public:
+  EditingWindow(const URectCoords& rect, GEditController* edits) : UDocWindow(rect, 0, "tree drops"), edits(edits) {}
+  int32_t handleMessage(FMessage& message) override {
+    if (message.isMessage("Interpret") || message.isMessage("CanInterpret"))
+      if (int32_t answer = edits->handleMessage(message)) return answer;
+    return UDocWindow::handleMessage(message);
+  }
+  bool keyDown(const UKeyCode& key) override {
+    const bool z = key.character == 'z' || key.character == 'Z' || key.virtualKey == UKeyCode::kCharacterKeyOffset + 'Z';
+    if (!z || (key.modifiers & ~UKeyCode::kShift) != UKeyCode::kCtrl) return UDocWindow::keyDown(key);
+    CmRef<GAction> undo(new GAction("Edit", "Undo"));
+    ++undos;
+    return undo->perform() == 1;
+  }
+  GEditController* edits;
+  int32_t undos = 0;
+};
+
 class EditingX11 : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,6 +109,16 @@ class EditingX11 : public ::testing::Test {
     UScheme::releaseProcessSchemes();
     ui::shutdown();
     if (other) XCloseDisplay(other);
+  }
+  // The controller's own pump, which reads the modifier keys before it routes a key; the events
+  // come from another connection, so it waits for them a while (3 s at most).
+  bool pumpControllerUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      controller->processPendingMessages();
+      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
   }
   static Window xidOf(const UWindow* window) { return static_cast<Window>(ui::x11::nativeWindowOf(window->getHandle())); }
   bool viewable(const UWindow* window) const {
@@ -95,6 +149,49 @@ TEST_F(EditingX11, AFileAndAFolderDroppedByXdndReachTheViewUnderThePointer) {
   EXPECT_EQ(under->dropped, (std::vector<std::string>{"file:" + folder + "/kick one.wav", "folder:" + folder + "/kit"}));
   EXPECT_EQ(beside->drops, 0);
   EXPECT_EQ(UDragPack::getActive(), nullptr);
+  EXPECT_EQ(ui::x11::errorCount(), 0u);
+  window->close();
+}
+
+TEST_F(EditingX11, AFileDroppedOnATreeRowBecomesAnEntryUnderItAndCtrlZTakesItBack) {
+  const std::string folder = testing_support::makeTempFolder("editing-tree-drop");
+  testing_support::writeFile(folder + "/kick one.wav", "k");
+  CmRef<GTree> tree(new GTree("Root", nullptr, GTree::kSharesData));
+  GTreeEntry* drums = tree->addNamedEntry(tree->getRoot(), "Drums", -1);
+  GTreeEntry* bass = tree->addNamedEntry(tree->getRoot(), "Bass", -1);
+  CmRef<PathInformer> informer(new PathInformer(tree.get(), 0));
+  CmRef<GEditController> edits(new GEditController);
+  CmRef<GEditUnitController> unit(new GEditUnitController(edits.get()));
+  auto* window = new EditingWindow(URectCoords{200, 200, 500, 400}, edits.get());
+  auto* viewer = new GTreeViewer(URectCoords{10, 10, 290, 190}, informer.get(), 0x2);
+  window->addSubview(viewer);
+  unit->addView(viewer);
+  ASSERT_TRUE(window->open());
+  ASSERT_TRUE(testing_support::pumpX11Until([&] { return viewable(window); }));
+  controller->setFocusView(viewer);
+
+  UPointCoords onBass{60, viewer->rowTop(1) + 8};
+  viewer->localToScreen(onBass);
+  const std::string uri = "file://" + folder + "/kick%20one.wav\r\n";
+  const x11_test::XdndOutcome outcome = x11_test::dropOn(xidOf(window), "text/uri-list", uri, ui::Point{onBass.x, onBass.y});
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.accepted, 1);
+  ASSERT_EQ(bass->countSubEntries(), 1);
+  EXPECT_STREQ(tree->getEntryName(bass->getFirstSubEntry()), "kick one.wav");
+  EXPECT_EQ(drums->countSubEntries(), 0);
+  EXPECT_EQ(informer->getDropTarget(), nullptr);
+
+  // Ctrl+Z typed into the window, the pointer over it.
+  XTestFakeMotionEvent(other, DefaultScreen(other), onBass.x, onBass.y, 0);
+  const KeyCode ctrl = XKeysymToKeycode(other, XK_Control_L);
+  const KeyCode z = XKeysymToKeycode(other, XK_z);
+  XTestFakeKeyEvent(other, ctrl, True, 0);
+  XTestFakeKeyEvent(other, z, True, 0);
+  XTestFakeKeyEvent(other, z, False, 0);
+  XTestFakeKeyEvent(other, ctrl, False, 0);
+  XSync(other, False);
+  EXPECT_TRUE(pumpControllerUntil([&] { return bass->countSubEntries() == 0; }));
+  EXPECT_EQ(window->undos, 1);
   EXPECT_EQ(ui::x11::errorCount(), 0u);
   window->close();
 }
