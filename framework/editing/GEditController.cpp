@@ -15,6 +15,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/editing/GTool.h"
+#include "framework/runtime/FDefaultPool.h"
 #include "framework/editing/GViewer.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/views/controls/UContextMenu.h"
@@ -173,6 +174,16 @@ void GEditController::updateTitle() {
 }
 
 bool GEditController::getWindowName(CmStr& out) { return activeUnit && activeUnit->getWindowName(out); }
+
+FDefaults* GEditController::getDefaults() {
+  FDefaultPool* pool = FDefaultPool::instance();
+  if (!pool) return nullptr;
+  CmStr name;
+  int32_t version = 0;
+  if (getStateName(name, version)) return pool->getDefaults(name.text(), version, true);
+  if (activeUnit && activeUnit->getDefaultsName(name, version)) return pool->getDefaults(name.text(), version, true);
+  return nullptr;
+}
 
 // --- Units ---------------------------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "framework/ui/views/values/FValueTable.h"
 
 class FAttributes;
+class FDefaults;
 class GActionProcessorBase;
 class GEditUnitController;
 class GTool;
@@ -116,6 +117,9 @@ class GEditController : public FController, public IEditAttributes {
   UIntValue* getToolIndexValue() const { return toolIndexValue; }
   UWindowController* getWindowController() const { return windowController; }
 
+  // The settings group of getStateName (made when missing), else the active unit's group of its
+  // defaults name; null without either.
+  FDefaults* getDefaults();
   // The first unit's window, else the desktop's window this controller serves, else null.
   UWindow* findWindow();
   // True when handleMessage answers above 0 or a command handler takes the message.

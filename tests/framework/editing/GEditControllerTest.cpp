@@ -4,6 +4,10 @@
 // frame that activates its unit.
 #include "framework/editing/GEditController.h"
 
+#include "framework/editing/GTool.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FDefaults.h"
+
 #include <string>
 #include <vector>
 
@@ -419,6 +423,40 @@ TEST_F(GEditControllerTest, WindowMessagesActivateCloseAndOpenThroughTheUnits) {
   EXPECT_EQ(send("Interpret", "Tool", "Next Tool"), 0);
   EXPECT_EQ(journal.size(), 2u);
   EXPECT_EQ(send("CanInterpret", "Tool", "Popup Tools"), 1);
+}
+
+TEST_F(GEditControllerTest, ARightClickPopsUpTheToolsOnlyForAUnitWithSeveralToolsAsThePreferenceSays) {
+  // No modifier is held: with the preference on a unit with two tools takes the click; else every
+  // right click goes on to the units.
+  struct Case {
+    bool preference;
+    int32_t tools;
+    bool routed;
+  };
+  const Case cases[] = {{false, 0, true}, {false, 2, true}, {true, 1, true}, {true, 2, false}};
+  for (const Case& c : cases) {
+    GEditController::popupToolbox = c.preference;
+    auto* unit = new RecordingUnit("tooled", &journal);
+    for (int32_t i = 0; i < c.tools; ++i) unit->addTool(new GTool);
+    ASSERT_TRUE(edits->addUnit(unit));
+    journal.clear();
+    FMessage click("RightMouseClick");
+    EXPECT_EQ(edits->handleMessage(click), c.routed ? 0 : 1) << c.preference << c.tools;
+    const std::vector<std::string> asked{"first:RightMouseClick", "second:RightMouseClick", "tooled:RightMouseClick"};
+    EXPECT_EQ(journal, c.routed ? asked : std::vector<std::string>{}) << c.preference << c.tools;
+    ASSERT_TRUE(edits->removeUnit(unit));
+  }
+  GEditController::popupToolbox = false;
+}
+
+TEST_F(GEditControllerTest, TheWindowsSettingsGroupIsNamedByItsStateName) {
+  FDefaults* defaults = edits->getDefaults();
+  ASSERT_NE(defaults, nullptr);
+  EXPECT_EQ(defaults->getName(), "RecordingUnit");
+  EXPECT_EQ(FDefaultPool::instance()->getDefaults("RecordingUnit", 0, false), defaults);
+  edits->setActiveUnit(nullptr);
+  EXPECT_EQ(edits->getDefaults(), nullptr);
+  FDefaultPool::instance()->removeDefaults("RecordingUnit");
 }
 
 TEST_F(GEditControllerTest, AnEditFrameActivatesItsUnitOnAPressAndOnAContextMenu) {
