@@ -39,6 +39,29 @@ bool rightClickMenuAbandoned = false;
 
 bool isRunningAnswer(int32_t answer) { return answer == 1 || answer == -1; }
 
+// Asks `first`, then the others in order: 1 or -1 ends the walk; once the answer is 2 the rest
+// are only told. Each is held while asked, since an answer may take it out of its list.
+int32_t askInTurn(CmObject* first, const std::vector<CmObject*>& all, FMessage& message) {
+  std::vector<CmRef<CmObject>> held;
+  for (CmObject* object : all) {
+    object->addRef();
+    held.emplace_back(object);
+  }
+  int32_t answer = 0;
+  if (first) {
+    answer = first->handleMessage(message);
+    if (isRunningAnswer(answer)) return answer;
+  }
+  for (auto& object : held) {
+    if (object.get() == first) continue;
+    const int32_t given = object->handleMessage(message);
+    if (answer == 2) continue;
+    answer = given;
+    if (isRunningAnswer(answer)) return answer;
+  }
+  return answer;
+}
+
 }  // namespace
 
 void GEditController::setApplicationProcessorHook(ApplicationProcessorHook hook) { applicationProcessorHook = hook; }
@@ -296,24 +319,7 @@ bool GEditController::canInterpret(FMessage& message) {
 }
 
 int32_t GEditController::route(FMessage& message) {
-  int32_t answer = 0;
-  if (activeUnit) {
-    answer = activeUnit->handleMessage(message);
-    if (isRunningAnswer(answer)) return answer;
-  }
-  // A unit may leave the list while it is asked: walk a counted copy.
-  std::vector<CmRef<GEditUnitController>> others;
-  for (GEditUnitController* unit : units) {
-    if (unit == activeUnit) continue;
-    unit->addRef();
-    others.emplace_back(unit);
-  }
-  for (auto& unit : others) {
-    const int32_t given = unit->handleMessage(message);
-    if (answer == 2) continue;
-    answer = given;
-    if (isRunningAnswer(answer)) return answer;
-  }
+  const int32_t answer = askInTurn(activeUnit, std::vector<CmObject*>(units.begin(), units.end()), message);
   if (answer != 2) return answer;
   auto* action = dynamic_cast<GAction*>(message.getObject("Action"));
   if (action)
@@ -742,25 +748,7 @@ void GEditUnitController::update(CmObject* changedObject, int32_t code) {
 int32_t GEditUnitController::handleMessage(FMessage& message) {
   if (message.isMessage("ContextMenu")) return 0;
   if (message.isMessage("Idle")) return 1;
-  std::vector<CmRef<UView>> asked;
-  for (UView* view : views) {
-    view->addRef();
-    asked.emplace_back(view);
-  }
-  UView* focus = getFocusView();
-  int32_t answer = 0;
-  if (focus) {
-    answer = focus->handleMessage(message);
-    if (isRunningAnswer(answer)) return answer;
-  }
-  for (auto& view : asked) {
-    if (view.get() == focus) continue;
-    const int32_t given = view->handleMessage(message);
-    if (answer == 2) continue;
-    answer = given;
-    if (isRunningAnswer(answer)) return answer;
-  }
-  return answer;
+  return askInTurn(getFocusView(), std::vector<CmObject*>(views.begin(), views.end()), message);
 }
 
 // --- GEditFrame ----------------------------------------------------------------------------------
