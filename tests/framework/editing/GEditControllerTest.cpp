@@ -16,6 +16,7 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GExecutor.h"
 #include "framework/app/UMenu.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/controls/UContextMenu.h"
 #include "framework/ui/windows/UBaseView.h"
@@ -70,6 +71,13 @@ class RecordingUnit : public GEditUnitController {
     return true;
   }
   bool canClose() override { return closes; }
+  bool storeAttributes(FAttributes& attributes) const override { return attributes.setString("Name", name.c_str()); }
+  bool loadAttributes(FAttributes& attributes) override {
+    CmStr text;
+    if (!attributes.queryString("Name", text)) return false;
+    restored.push_back(text.text());
+    return true;
+  }
   UView* createToolbar() override { return toolbarHeight >= 0 ? new UView(URectCoords{0, 0, 50, toolbarHeight}) : nullptr; }
   UView* createContentView(const URectCoords& rect) override { return new UView(rect, "content"); }
   bool getTitle(CmStr& out) override {
@@ -86,6 +94,7 @@ class RecordingUnit : public GEditUnitController {
   int32_t minimumHeight = 0;
   int32_t toolbarHeight = -1;
   bool closes = true;
+  std::vector<std::string> restored;
 };
 
 class GEditControllerTest : public NativeWindowTest {
@@ -230,6 +239,31 @@ TEST_F(GEditControllerTest, WithoutAnyProcessorTheWindowKeepsAHistoryOfItsOwn) {
   GEditController other;
   EXPECT_EQ(other.getActionProcessor(), &application);
   GActionProcessorBase::defaultProcessor = nullptr;
+}
+
+TEST_F(GEditControllerTest, ACopyHasUnitsOfItsOwnAndSharesTheHistoryAndTheUnitsStoreInOrder) {
+  auto* processor = new GActionProcessor;
+  edits->setActionProcessor(processor);
+  ASSERT_TRUE(second->activate());
+  CmRef<GEditController> copy(static_cast<GEditController*>(edits->clone()));
+  ASSERT_EQ(copy->countUnits(), 2);
+  EXPECT_NE(copy->getUnit(0), first);
+  EXPECT_EQ(copy->getUnit(0)->getController(), copy.get());
+  EXPECT_EQ(copy->getActiveUnit(), copy->getUnit(1));
+  EXPECT_EQ(copy->getActionProcessor(), processor);
+  EXPECT_EQ(first->getController(), edits);
+
+  FAttributes attributes;
+  ASSERT_TRUE(edits->storeAttributes(attributes));
+  EXPECT_EQ(attributes.getListCount("Controller"), 2);
+  ASSERT_TRUE(copy->loadAttributes(attributes));
+  // The list is read from its start again.
+  ASSERT_TRUE(edits->loadAttributes(attributes));
+  auto* firstCopy = static_cast<RecordingUnit*>(copy->getUnit(0));
+  auto* secondCopy = static_cast<RecordingUnit*>(copy->getUnit(1));
+  EXPECT_EQ(firstCopy->restored, std::vector<std::string>{"first"});
+  EXPECT_EQ(secondCopy->restored, std::vector<std::string>{"second"});
+  EXPECT_EQ(first->restored, std::vector<std::string>{"first"});
 }
 
 TEST_F(GEditControllerTest, UnitsJoinOnceAndRemovingTheActiveOneActivatesTheFirstLeft) {
