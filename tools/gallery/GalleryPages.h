@@ -105,6 +105,10 @@ const Page& containersPage();
 // scheme's button look (GalleryThemesPage.cpp).
 const Page& themesPage();
 
+// A tree viewer with columns, a selection, the focus frame and a drop-target row, and an explorer
+// view with its title bar (GalleryTreesPage.cpp).
+const Page& treesPage();
+
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
 inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;
