@@ -19,6 +19,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -71,6 +72,11 @@ class RecordingUnit : public GEditUnitController {
     return true;
   }
   bool canClose() override { return closes; }
+  UView* createView(CmObject* node, void* extra) override {
+    (void)extra;
+    auto* element = dynamic_cast<UViewElement*>(node);
+    return makesViews && element ? new UView(URectCoords{0, 0, 5, 5}, (name + ":" + element->getName()).c_str()) : nullptr;
+  }
   bool storeAttributes(FAttributes& attributes) const override { return attributes.setString("Name", name.c_str()); }
   bool loadAttributes(FAttributes& attributes) override {
     CmStr text;
@@ -94,6 +100,7 @@ class RecordingUnit : public GEditUnitController {
   int32_t minimumHeight = 0;
   int32_t toolbarHeight = -1;
   bool closes = true;
+  bool makesViews = false;
   std::vector<std::string> restored;
 };
 
@@ -491,6 +498,36 @@ TEST_F(GEditControllerTest, TheWindowsSettingsGroupIsNamedByItsStateName) {
   edits->setActiveUnit(nullptr);
   EXPECT_EQ(edits->getDefaults(), nullptr);
   FDefaultPool::instance()->removeDefaults("RecordingUnit");
+}
+
+TEST_F(GEditControllerTest, SkinViewsComeFromTheFirstUnitThatMakesOneAndNoToolGroupIsMade) {
+  struct Case {
+    bool firstMakes;
+    bool secondMakes;
+    const char* element;
+    const char* made;  // null: none
+  };
+  const Case cases[] = {
+      {false, false, "list", nullptr},
+      {false, true, "list", "second:list"},
+      {true, true, "list", "first:list"},
+      {true, true, "toolGroup", nullptr},
+  };
+  for (const Case& c : cases) {
+    first->makesViews = c.firstMakes;
+    second->makesViews = c.secondMakes;
+    UViewElement element(URectCoords{0, 0, 10, 10}, c.element);
+    CmRef<UView> view(edits->createView(&element, nullptr));
+    if (!c.made) {
+      EXPECT_EQ(view.get(), nullptr) << c.element;
+      continue;
+    }
+    ASSERT_NE(view.get(), nullptr) << c.made;
+    EXPECT_STREQ(view->getName(), c.made);
+  }
+  // The window's own values come first.
+  EXPECT_NE(edits->findValue("window.title"), nullptr);
+  EXPECT_EQ(edits->findValue("missing"), nullptr);
 }
 
 TEST_F(GEditControllerTest, AnEditFrameActivatesItsUnitOnAPressAndOnAContextMenu) {
