@@ -428,3 +428,49 @@ TEST(VarnixPlayerEditorChain, ClosingDuringAModalDialogClosesOnlyTheEditorsDialo
 }
 
 }  // namespace
+
+namespace {
+
+// What the engine's audio road leaves for the editor: each notice one record, in order.
+TEST(EditorEventRing, TheEnginesNotesPedalsAndTrackballInputsArriveAsRecords) {
+  Player player;
+  SamplerInstrument* instrument = player.instrument;
+  EditorEventRing& ring = instrument->getEditorEvents();
+  EditorEvent event{};
+  while (ring.pop(event)) {
+  }
+  player.host.sendMidi(player.effect, {{0, 0x91, 60, 99}, {0, 0xB1, 64, 127}, {0, 0xE1, 0x7F, 0x7F}});
+  player.host.processBlock(player.effect, 64);
+  instrument->getEngine()->trackballInput(1, 100);
+  std::vector<EditorEvent> got;
+  while (ring.pop(event)) got.push_back(event);
+  struct Expected {
+    uint8_t kind;
+    int16_t a;
+    float value;
+  };
+  const Expected expected[] = {
+      {EditorEvent::kPedal, 0, 0.0f},
+      {EditorEvent::kPitchBend, 0, 16383.0f},
+      {EditorEvent::kTrackballY, 0, 100.0f},
+  };
+  // A note reaches the editor only where a zone plays it; the pedals and inputs always do.
+  std::vector<EditorEvent> others;
+  for (const EditorEvent& e : got)
+    if (e.kind != EditorEvent::kNote) others.push_back(e);
+  ASSERT_EQ(others.size(), std::size(expected));
+  for (size_t i = 0; i < others.size(); ++i) {
+    EXPECT_EQ(others[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(others[i].channel, 1) << i;
+    EXPECT_EQ(others[i].a, expected[i].a) << i;
+    EXPECT_FLOAT_EQ(others[i].value, expected[i].value) << i;
+  }
+  // Without an editor nothing is recorded.
+  instrument->attachEditorInterface(nullptr);
+  player.host.sendMidi(player.effect, {{0, 0xB1, 64, 0}});
+  player.host.processBlock(player.effect, 64);
+  EXPECT_TRUE(ring.empty());
+  instrument->attachEditorInterface(player.editor);
+}
+
+}  // namespace
