@@ -222,6 +222,9 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // closed too, so a keyboard made at the next open starts from them.
   bool isKeyPressed(int32_t key) const { return key >= 0 && key < 128 && pressedKeys[key]; }
   int32_t countPressedKeys() const;
+  // The key-switch mark the keyboard shows on the key: 1, 2, 3 … for the current program's
+  // key-switch keys, -1, -2 … for its reset keys, 0 for none.
+  int32_t getKeyMark(int32_t key) const { return key >= 0 && key < 128 ? keyMarks[key] : 0; }
 
  protected:
   // Loads the skin once per process (with the define "Windows"); false when it failed.
@@ -282,6 +285,7 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   bool skinLoaded = false;
   bool pluginWasOpened = false;
   bool pressedKeys[128] = {};
+  int8_t keyMarks[128] = {};
   // The editor's thread, bound at the first open.
   std::atomic<std::thread::id> editorThread;
   std::atomic<bool> threadBound{false};
