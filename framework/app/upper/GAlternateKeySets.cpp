@@ -17,6 +17,7 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/windows/UModalDialog.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/runtime/FAlertFromThread.h"
 
@@ -173,7 +174,7 @@ bool GAlternateKeySets::loadNextSet(GCommandManager& manager) {
     // The set's name goes in where the text says, never through a format.
     std::string text = kLoaded.text();
     if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, nameOf(file));
-    UPopupWindow::showMessage(text.c_str(), kLoadedMessageMilliseconds);
+    if (UDesktop::getDesktop()) UPopupWindow::showMessage(text.c_str(), kLoadedMessageMilliseconds);
     position = position + 1 >= count ? 0 : position + 1;
   }
   return true;
