@@ -14,16 +14,16 @@
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/prompts/ScriptedTextPrompt.h"
-#include "tests/framework/app/CommandTestSupport.h"
+#include "tests/common/commands/CommandLayer.h"
 
 namespace {
 
 const UKeyCode kF5(0, UKeyCode::kF1 + 4, 0);
 
-class KeySets : public command_test::Layer {
+class KeySets : public command_test::HeadlessCommandLayer {
  protected:
   void SetUp() override {
-    Layer::SetUp();
+    HeadlessCommandLayer::SetUp();
     manager().registerCommands(GCommandManager::kApplicationCommands, GCommandManager::kApplicationCommandCount);
     std::filesystem::remove_all(GAlternateKeySets::user().folderText());
     GAlternateKeySets::setCyclingPosition(0);
@@ -31,7 +31,7 @@ class KeySets : public command_test::Layer {
   void TearDown() override {
     closePopups();
     std::filesystem::remove_all(GAlternateKeySets::user().folderText());
-    Layer::TearDown();
+    HeadlessCommandLayer::TearDown();
   }
   static GCommandManager& manager() { return GCommandManager::instance(); }
   // Whether the loaded-set message is up; closes it.

@@ -10,17 +10,17 @@
 #include "framework/runtime/FNPath.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
-#include "tests/framework/app/CommandTestSupport.h"
+#include "tests/common/commands/CommandLayer.h"
 
 namespace {
 
 constexpr const char* kNotAFile = "This is not a key commands file!";
 constexpr const char* kBadVersion = "Can not import this version of key commands file!";
 
-class KeyFile : public command_test::Layer {
+class KeyFile : public command_test::HeadlessCommandLayer {
  protected:
   void SetUp() override {
-    Layer::SetUp();
+    HeadlessCommandLayer::SetUp();
     UKeyCode::loadTranslatedNames();
     manager().setMacrosEnabled(true);
     manager().registerCommands(GCommandManager::kApplicationCommands, GCommandManager::kApplicationCommandCount);

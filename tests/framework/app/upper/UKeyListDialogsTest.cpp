@@ -12,14 +12,14 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColumnList.h"
-#include "tests/framework/app/CommandTestSupport.h"
+#include "tests/common/commands/CommandLayer.h"
 
 namespace {
 
-class KeyLists : public command_test::Layer {
+class KeyLists : public command_test::HeadlessCommandLayer {
  protected:
   void SetUp() override {
-    Layer::SetUp();
+    HeadlessCommandLayer::SetUp();
     UKeyCode::loadTranslatedNames();
     manager().registerCommands(GCommandManager::kApplicationCommands, GCommandManager::kApplicationCommandCount);
     if (FDefaults* settings = FDefaultPool::instance()->getDefaults(UListKeyDialog::kSettingsGroup, 0, false))
@@ -33,7 +33,7 @@ class KeyLists : public command_test::Layer {
   void TearDown() override {
     UScheme::setDialog(previousDialogScheme);
     if (previousDialogScheme) previousDialogScheme->release();
-    Layer::TearDown();
+    HeadlessCommandLayer::TearDown();
   }
   UScheme* previousDialogScheme = nullptr;
   static GCommandManager& manager() { return GCommandManager::instance(); }
