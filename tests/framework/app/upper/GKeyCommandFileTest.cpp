@@ -8,6 +8,7 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNPath.h"
+#include "platform/ui/Headless.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/commands/CommandLayer.h"
@@ -82,6 +83,36 @@ TEST_F(KeyFile, ExportedDocumentsImportBackIntoAChangedRegistry) {
   EXPECT_EQ(read->steps()[1]->name(), "Paste");
   EXPECT_TRUE(table().empty());
   EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(KeyFile, TheDialogsOfferTheFileTypesAndACancelChangesNothing) {
+  namespace hl = plat::ui::headless;
+  const std::string folder = testing_support::makeTempFolder("keydialog");
+  struct Case {
+    const char* name;
+    bool withMacros;
+    size_t exportTypes;
+  } cases[] = {{"without macros", false, 1}, {"with macros", true, 2}};
+  int n = 0;
+  for (const Case& c : cases) {
+    manager().removeCategory(GCommandManager::kMacroCategory);
+    if (c.withMacros) manager().addMacro("Once", UKeyCode());
+    const size_t before = hl::fileDialogs().size();
+    hl::answerFileDialog({true, {folder + "/chosen" + std::to_string(n++) + ".key"}, -1, {}});
+    EXPECT_TRUE(GKeyCommandFile::exportWithDialog(manager(), nullptr)) << c.name;
+    ASSERT_EQ(hl::fileDialogs().size(), before + 1) << c.name;
+    EXPECT_EQ(hl::fileDialogs().back().title, "Export Key Commands") << c.name;
+    EXPECT_EQ(hl::fileDialogs().back().filters.size(), c.exportTypes) << c.name;
+  }
+  manager().clearKeyCommands();
+  hl::answerFileDialog({false, {}, -1, {}});
+  EXPECT_FALSE(GKeyCommandFile::importWithDialog(manager(), nullptr));
+  EXPECT_EQ(hl::fileDialogs().back().title, "Import Key Commands");
+  EXPECT_TRUE(table().empty());
+  hl::answerFileDialog({true, {folder + "/chosen1.key"}, -1, {}});
+  EXPECT_TRUE(GKeyCommandFile::importWithDialog(manager(), nullptr));
+  EXPECT_FALSE(table().empty());
+  EXPECT_TRUE(hl::checkAnswersUsed());
 }
 
 TEST_F(KeyFile, TheTextHeaderIsCheckedBeforeAnythingChanges) {
