@@ -4,7 +4,8 @@
 // 100,000 entries with the searches' options; drawing one visible page of an expanded tree
 // viewer over 10,000 rows at the top, the middle and the end (the rows above a page are stepped
 // over by each folder's cached row count, so the three cost about the same), and paging down
-// through it one page at a time.
+// through it one page at a time; and a tree view (the scroll view that holds the viewer) scrolled
+// by pages from the top and from near the end, each page drawn (flat by the same cache).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeInformer.h"
 #include "framework/editing/GTreeIterator.h"
+#include "framework/editing/GTreeView.h"
 #include "framework/editing/GTreeViewer.h"
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -172,6 +174,35 @@ void BM_TreeViewerPagingDown(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (10000 / (pageRows * 50) + 1));
 }
 BENCHMARK(BM_TreeViewerPagingDown)->Unit(benchmark::kMillisecond);
+
+// The same 10,000 rows in a tree view one page high: each step scrolls one page down through the
+// vertical scroll value and draws what became visible.
+void BM_TreeViewScrollingByPages(benchmark::State& state) {
+  TreePageBench bench;
+  bench.window.removeSubview(bench.viewer);
+  auto* view = new GTreeView(URectCoords{0, 0, kPageWidth, kPageHeight}, bench.informer, 0x2 | 0x8,
+                             UScrollView::kVerticalBar, 16);
+  bench.window.addSubview(view);
+  GTreeViewer* viewer = view->getTreeViewer();
+  viewer->updateContentSize(false, true);
+  const int32_t first = viewer->rowTop(static_cast<int32_t>(state.range(0)));
+  constexpr int32_t kPages = 20;
+  for (auto _ : state) {
+    view->setVerticalPosition(first);
+    for (int32_t i = 0; i < kPages; ++i) {
+      view->scrollPage(UScrollView::kPageDown);
+      URectCoords visible;
+      viewer->getVisibleRect(visible);
+      viewer->draw(visible);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPages);
+  state.counters["first row"] = static_cast<double>(state.range(0));
+  bench.window.removeSubview(view);
+  view->release();
+  bench.window.addSubview(bench.viewer);
+}
+BENCHMARK(BM_TreeViewScrollingByPages)->Arg(0)->Arg(9500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,14 +11,15 @@
 #include "framework/runtime/FDependencies.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
-#include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UScrollView.h"
+#include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/windows/platform/UController.h"
 
@@ -66,6 +67,7 @@ GFolderViewer::GFolderViewer(const URectCoords& frame, GTreeViewer* viewer)
     : GTreeViewerBase(frame, viewer ? viewer->getInformer() : nullptr, kMultiSelect | kShowLeaves),
       treeViewer(viewer) {
   setViewerFlags(getViewerFlags() | kFullRowHighlight);
+  renameColumn = -1;
   if (treeViewer) {
     treeViewer->addRef();
     treeViewer->addDependent(this);
@@ -102,7 +104,7 @@ bool GFolderViewer::getRowRect(const TreeRow& row, URectCoords& out) const {
   if (row.index < 0 || !shownFolder) return false;
   const int32_t top = rowTop(row.index);
   if (visibleColumns() > 0) {
-    const int32_t column = currentColumn >= 0 ? currentColumn : (informer ? informer->getCurrentColumn() : 0);
+    const int32_t column = renameColumn >= 0 ? renameColumn : (informer ? informer->getCurrentColumn() : 0);
     out = cellRect(row.index, column);
     out.left += leftMargin;
     return true;
@@ -152,11 +154,7 @@ GTreeEntry* GFolderViewer::getDropTarget() const {
 
 // --- Drawing ---------------------------------------------------------------------------------------
 
-int32_t GFolderViewer::drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool withFocus) {
-  return GTreeViewerBase::drawEntry(port, row, entry, withFocus);
-}
-
-void GFolderViewer::drawRow(UDrawPort& port, const URectCoords& update, int32_t right, int32_t index, GTreeEntry* entry) {
+void GFolderViewer::drawRow(UDrawPort& port, int32_t right, int32_t index, GTreeEntry* entry) {
   GTreeStyle& style = informer->getStyle();
   const int32_t top = rowTop(index);
   const URectCoords rowRect{0, top, right, top + kRowHeight};
@@ -173,7 +171,7 @@ void GFolderViewer::drawRow(UDrawPort& port, const URectCoords& update, int32_t 
   const int32_t visible = visibleColumns();
   if (visible > 1) {
     const int32_t nameColumn = informer->getCurrentColumn();
-    const int32_t cursorColumn = currentColumn >= 0 ? currentColumn : nameColumn;
+    const int32_t cursorColumn = renameColumn >= 0 ? renameColumn : nameColumn;
     int32_t left = 0;
     for (int32_t i = 0; i < visible; ++i) {
       const UColumn* column = columns->columnAtVisibleIndex(i);
@@ -212,24 +210,19 @@ void GFolderViewer::drawRow(UDrawPort& port, const URectCoords& update, int32_t 
     informer->drawCell(entry, port, URectCoords{leftMargin + drawn + 11, top, right, top + kRowHeight}, -1, index);
   }
   port.setClipRect(saved);
-  (void)update;
 }
 
 bool GFolderViewer::draw(const URectCoords& update) {
   if (!informer || !getTree()) return false;
   UDrawPort port(*this);
   if (!port.isValid()) return false;
-  if (!(treeFlags & kTransparent)) {
-    port.setBrush(informer->getStyle().getBrush());
-    port.fillRect(update);
-  }
-  drawRules(port, update);
+  drawBackdrop(port, update);
   const int32_t right = std::min(update.right, getWidth());
   std::unique_ptr<GTreeIterator> rows(newRowIterator());
   for (int32_t index = 0; rows && !rows->isDone(); ++index) {
     GTreeEntry* entry = rows->next();
     const int32_t top = rowTop(index);
-    if (top + kRowHeight > update.top) drawRow(port, update, right, index, entry);
+    if (top + kRowHeight > update.top) drawRow(port, right, index, entry);
     if (top > update.bottom) break;
   }
   UView::draw(update);  // the cell editor
@@ -250,7 +243,7 @@ void GFolderViewer::redrawRow(const TreeRow& row, bool erase, bool) {
     port.fillRect(rect);
   }
   drawRules(port, rect);
-  drawRow(port, rect, rect.right, row.index, row.entry);
+  drawRow(port, rect.right, row.index, row.entry);
 }
 
 // --- Selection -------------------------------------------------------------------------------------
@@ -300,27 +293,20 @@ void GFolderViewer::openInTree(GTreeEntry* folder) {
 
 // --- Cell editors and the cell cursor --------------------------------------------------------------
 
-UView* GFolderViewer::getCellEditor() const { return getFirstSubview(); }
+UView* GFolderViewer::getCellEditor() const { return getEditControl(); }
 
 void GFolderViewer::endCellEditor() {
-  UView* editor = getCellEditor();
-  if (!editor) return;
-  // A rename's edit belongs to the editing, which takes its text and lets it go.
-  if (editor == editControl) {
-    setEditControl(nullptr);
-    return;
-  }
-  const URectCoords area{0, editor->getFrame().top, editor->getFrame().right, editor->getFrame().bottom};
-  removeSubview(editor);
-  editor->release();
-  invalidate(area);
-  setWantsFocus(true);
-  if (UController::instance) UController::instance->setFocusView(this);
+  if (getEditControl()) setEditControl(nullptr);
 }
 
-bool GFolderViewer::tryRename(GTreeEntry*) {
-  // Renaming in place comes with the tree viewers' editing.
-  return false;
+bool GFolderViewer::openCellEditor(GTreeEntry* entry, int32_t index, int32_t column, int32_t mode) {
+  URectCoords cell = cellRect(index, column);
+  if (column == informer->getCurrentColumn()) cell.left += leftMargin + iconWidthOf(entry) + 3;
+  renameEntry = entry;
+  renameColumn = column;
+  if (!informer->openCell(entry, cell, column, this, mode)) return false;
+  lastClickRow = index;
+  return true;
 }
 
 void GFolderViewer::scrollColumnIntoView(int32_t column) {
@@ -328,6 +314,11 @@ void GFolderViewer::scrollColumnIntoView(int32_t column) {
   row.entry = focusEntry;
   if (!locateRow(row)) return;
   scrollRectVisible(cellRect(row.index, column));
+  // An editor opened next must find the content where the scroll leaves it.
+  if (UScrollView* scroller = getScrollView(); scroller && FDependencies::instance)
+    for (CmObject* value : {static_cast<CmObject*>(scroller->getHorizontalScrollValue()),
+                            static_cast<CmObject*>(scroller->getVerticalScrollValue())})
+      FDependencies::instance->flushDeferredChanges(value);
 }
 
 bool GFolderViewer::moveCell(int32_t direction) {
@@ -336,7 +327,7 @@ bool GFolderViewer::moveCell(int32_t direction) {
   if (rows <= 0 || !informer) return false;
   const int32_t startRow = std::max(rowOfEntry(focusEntry), 0);
   int32_t rowIndex = startRow;
-  int32_t columnIndex = columns && currentColumn >= 0 ? columns->visibleIndexOfNumber(currentColumn) : 0;
+  int32_t columnIndex = columns && renameColumn >= 0 ? columns->visibleIndexOfNumber(renameColumn) : 0;
   if (columnIndex < 0) columnIndex = 0;
   const int32_t lastColumn = std::max(visible - 1, 0);
   for (int32_t steps = 0; steps <= rows * (lastColumn + 1); ++steps) {
@@ -360,18 +351,11 @@ bool GFolderViewer::moveCell(int32_t direction) {
     row.index = rowIndex;
     if (!locateRow(row)) return false;
     if (row.entry != focusEntry) selectRow(row, true);
-    currentColumn = columns && visible > 0 ? columns->numberOfVisibleIndex(columnIndex) : informer->getCurrentColumn();
-    scrollColumnIntoView(currentColumn);
+    renameColumn = columns && visible > 0 ? columns->numberOfVisibleIndex(columnIndex) : informer->getCurrentColumn();
+    scrollColumnIntoView(renameColumn);
     redrawRow(row, true, true);
-    URectCoords cell = cellRect(rowIndex, currentColumn);
-    if (currentColumn == informer->getCurrentColumn()) cell.left += leftMargin + iconWidthOf(row.entry) + 3;
-    if (informer->openCell(row.entry, cell, currentColumn, this, 2)) {
-      lastClickRow = rowIndex;
-      return true;
-    }
-    if (currentColumn == informer->getCurrentColumn() && !(informer->getFlags() & GTreeInformer::kNoRenaming) &&
-        tryRename(row.entry))
-      return true;
+    if (openCellEditor(row.entry, rowIndex, renameColumn, 2)) return true;
+    if (renameColumn == informer->getCurrentColumn() && renamingAllowed() && startRename(row.entry)) return true;
     if (rowIndex == startRow && (direction == kUp || direction == kDown)) return false;
     if (rowIndex == startRow && columnIndex == 0 && direction == kForward && steps > 0) return false;
   }
@@ -381,7 +365,7 @@ bool GFolderViewer::moveCell(int32_t direction) {
 void GFolderViewer::horizontalKey(bool isLeft) {
   const int32_t visible = visibleColumns();
   if (visible <= 1 || !columns) return;
-  int32_t index = currentColumn >= 0 ? columns->visibleIndexOfNumber(currentColumn) : 0;
+  int32_t index = renameColumn >= 0 ? columns->visibleIndexOfNumber(renameColumn) : 0;
   if (index < 0) index = 0;
   bool wrapped = false;
   if (isLeft) {
@@ -391,26 +375,19 @@ void GFolderViewer::horizontalKey(bool isLeft) {
     wrapped = index == visible - 1;
     index = wrapped ? 0 : index + 1;
   }
-  currentColumn = columns->numberOfVisibleIndex(index);
+  renameColumn = columns->numberOfVisibleIndex(index);
   if (wrapped) moveFocusBy(isLeft ? -1 : 1);
   if (focusEntry) redrawEntry(focusEntry, true, true);
-  scrollColumnIntoView(currentColumn);
+  scrollColumnIntoView(renameColumn);
 }
 
 void GFolderViewer::activateFocus() {
   if (!focusEntry || !informer) return;
-  const int32_t column = currentColumn >= 0 ? currentColumn : informer->getCurrentColumn();
+  const int32_t column = renameColumn >= 0 ? renameColumn : informer->getCurrentColumn();
   const int32_t index = rowOfEntry(focusEntry);
   if (index < 0) return;
-  URectCoords cell = cellRect(index, column);
-  if (column == informer->getCurrentColumn()) cell.left += leftMargin + iconWidthOf(focusEntry) + 3;
-  if (!(informer->getFlags() & GTreeInformer::kNoOpen) && informer->openCell(focusEntry, cell, column, this, 0)) {
-    lastClickRow = index;
-    return;
-  }
-  if (column == informer->getCurrentColumn() && !(informer->getFlags() & GTreeInformer::kNoRenaming) &&
-      tryRename(focusEntry))
-    return;
+  if (!(informer->getFlags() & GTreeInformer::kNoOpen) && openCellEditor(focusEntry, index, column, 0)) return;
+  if (column == informer->getCurrentColumn() && renamingAllowed() && startRename(focusEntry)) return;
   if (focusEntry->hasFlag(GTreeEntry::kMayHaveSubEntries)) openInTree(focusEntry);
 }
 
@@ -497,6 +474,15 @@ bool GFolderViewer::mouseDown(const UPointCoords& where) {
   }
   lastClickRow = -1;
   const bool wasSelected = getSelection()->contains(row.entry);
+  if (informer && onEntryText(row, where) && row.entry->hasFlag(GTreeEntry::kMovable) &&
+      !(informer->getFlags() & GTreeInformer::kReadOnly)) {
+    URectCoords rect;
+    if (!wasSelected && getRowRect(row, rect)) markRowSelected(row, rect, true);
+    if (UController::instance && UController::instance->waitForDrag()) {
+      startDrag();
+      return true;
+    }
+  }
   clickSelect(row, 0);
   const bool doubleClick = UController::instance && UController::instance->isDoubleClick();
   if ((treeFlags & kDefaultButton) && doubleClick) {
@@ -518,15 +504,9 @@ bool GFolderViewer::mouseDown(const UPointCoords& where) {
   }
   const bool unselectedWholeRow = !wasSelected && (treeFlags & kWholeRowIsText);
   if (row.entry->getDataObject() && (!unselectedWholeRow || counting)) {
-    URectCoords cell = cellRect(row.index, column);
-    if (column == nameColumn) cell.left += leftMargin + iconWidthOf(row.entry) + 3;
-    currentColumn = column;
-    if (informer->openCell(row.entry, cell, column, this, counting ? 1 : 0)) {
-      lastClickRow = row.index;
-      return true;
-    }
+    if (openCellEditor(row.entry, row.index, column, counting ? 1 : 0)) return true;
   }
-  if (!(informer->getFlags() & GTreeInformer::kNoRenaming) && !inText && !unselectedWholeRow && tryRename(row.entry))
+  if (renamingAllowed() && !inText && !unselectedWholeRow && startRename(row.entry))
     return true;
   if (counting && row.entry->hasFlag(GTreeEntry::kMayHaveSubEntries)) openInTree(row.entry);
   return true;
@@ -554,9 +534,11 @@ void GFolderViewer::sortShownFolder(bool reverseOnly) {
   if (!shownFolder || !tree || !columns) return;
   WaitCursor waiting;
   if (reverseOnly) {
-    shownFolder->reverseOrder();
+    shownFolder->reverseOrder();  // the key turns with it
   } else {
+    // Sorted by a column, the folder keeps its entries in that order.
     shownFolder->setSortKey(sortKeyOf(*columns));
+    shownFolder->setSorted(true);
     shownFolder->sortSubEntries(tree);
   }
   shownFolder->invalidate();
@@ -571,7 +553,7 @@ void GFolderViewer::followOpenFolder() {
   selection->removeAll();
   selection->setNotify(true);
   focusEntry = nullptr;
-  currentColumn = -1;
+  renameColumn = -1;
   lastClickRow = -1;
   shownFolder = open;
   bool redrawn = false;
@@ -608,8 +590,8 @@ void GFolderViewer::update(CmObject* changedObject, int32_t code) {
     return;
   }
   if (columns && changedObject == columns) {
-    if (columns->isSortChanged() || columns->isDirectionToggled()) {
-      sortShownFolder(columns->isDirectionToggled() && !columns->isSortChanged());
+    if (columns->isSortChanged()) {
+      sortShownFolder(columns->isDirectionToggled());
       invalidateAll();
       if (treeViewer) treeViewer->invalidateAll();
       return;

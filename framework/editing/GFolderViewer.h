@@ -26,19 +26,19 @@ class GFolderViewer : public GTreeViewerBase {
 
   GTreeViewer* getTreeViewer() const { return treeViewer; }
   GTreeEntry* getShownFolder() const { return shownFolder; }
-  // The column of the cell cursor (a column number; -1 none).
-  int32_t getCurrentColumn() const { return currentColumn; }
-  void setCurrentColumn(int32_t number) { currentColumn = number; }
+  // The column of the cell cursor (a column number; -1 none); a rename makes it the names' column.
+  int32_t getCurrentColumn() const { return renameColumn; }
+  void setCurrentColumn(int32_t number) { renameColumn = number; }
   // The row an in-place editor was opened on, -1 when none.
   int32_t getEditRow() const { return lastClickRow; }
   // The informer's drop target unless that is the tree's root, else the open folder.
-  GTreeEntry* getDropTarget() const;
+  GTreeEntry* getDropTarget() const override;
   // Walks the cells from the focus row and the current column until an editor opens (or a
   // rename starts) or the walk comes back to the starting row.
   bool moveCell(int32_t direction);
   // Shows the folder in the tree viewer, which the list then follows.
   void openInTree(GTreeEntry* folder);
-  // The open in-place editor: the viewer's sub-view while there is one.
+  // The open in-place editor (an informer's cell editor or a rename), null when none.
   UView* getCellEditor() const;
   void endCellEditor();
 
@@ -73,18 +73,16 @@ class GFolderViewer : public GTreeViewerBase {
   int32_t visibleColumns() const;
   // The cell of the column number on the row (from the left margin in the current column).
   URectCoords cellRect(int32_t row, int32_t column) const;
-  int32_t drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool withIcon);
-  void drawRow(UDrawPort& port, const URectCoords& update, int32_t right, int32_t index, GTreeEntry* entry);
+  void drawRow(UDrawPort& port, int32_t right, int32_t index, GTreeEntry* entry);
   void followOpenFolder();
   void sortShownFolder(bool reverseOnly);
   void scrollColumnIntoView(int32_t column);
-  bool tryRename(GTreeEntry* entry);
+  // Asks the informer for an editor in the cell; the cell cursor and the edit's entry follow.
+  bool openCellEditor(GTreeEntry* entry, int32_t index, int32_t column, int32_t mode);
   bool clickSelect(const TreeRow& clicked, int32_t modifiers);
 
   GTreeViewer* treeViewer = nullptr;  // one reference; observed
   GTreeEntry* shownFolder = nullptr;  // not counted
-  int32_t currentColumn = -1;
-  int32_t lastClickRow = -1;
   // What a reload of the listed folder must give back.
   GTreeEntry* reloadFolder = nullptr;
   int32_t reloadKey = 0;

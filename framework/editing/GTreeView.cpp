@@ -4,6 +4,7 @@
 
 #include "framework/editing/GFolderViewer.h"
 #include "framework/editing/GTreeViewer.h"
+#include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UColumnView.h"
 
@@ -68,6 +69,11 @@ GTreeView::GTreeView(const URectCoords& frame, GTreeInformer* informer, uint32_t
 }
 
 GTreeViewer* GTreeView::getTreeViewer() const { return dynamic_cast<GTreeViewer*>(getContentView()); }
+
+GTreeView* GTreeView::fromElement(const UViewElement& element, GTreeInformer* informer) {
+  return new GTreeView(element.getRect(), informer, treeOptionsFromStyle(element.getAttribute("style")),
+                       kHorizontalBar | kVerticalBar | kTwoPixelFrame, 16);
+}
 
 // --- GFolderView -----------------------------------------------------------------------------------
 

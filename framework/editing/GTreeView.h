@@ -14,6 +14,7 @@ class GTreeInformer;
 class GTreeViewer;
 class GTreeViewerBase;
 class UColumnList;
+class UViewElement;
 
 class GTreeViewBase : public UScrollView {
   CM_CLASS_NAME_OPERATIONS(GTreeViewBase, UScrollView)
@@ -47,6 +48,9 @@ class GTreeView : public GTreeViewBase {
   GTreeView(const URectCoords& frame, GTreeInformer* informer, uint32_t options, int32_t scrollFlags, int32_t barWidth);
 
   GTreeViewer* getTreeViewer() const;
+  // A skin's "tree" view as a controller makes it: the element's rectangle, the options of its
+  // style words, both scroll bars in a two-pixel frame, a 16-pixel header.
+  static GTreeView* fromElement(const UViewElement& element, GTreeInformer* informer);
 };
 
 class GFolderView : public GTreeViewBase {

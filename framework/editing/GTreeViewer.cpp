@@ -205,6 +205,15 @@ void GTreeViewerBase::drawRules(UDrawPort& port, const URectCoords& update) cons
   }
 }
 
+void GTreeViewerBase::drawBackdrop(UDrawPort& port, const URectCoords& update) const {
+  if (!informer) return;
+  if (!(treeFlags & kTransparent)) {
+    port.setBrush(informer->getStyle().getBrush());
+    port.fillRect(update);
+  }
+  drawRules(port, update);
+}
+
 GTree* GTreeViewerBase::getTree() const { return informer ? informer->getTree() : nullptr; }
 
 GTreeIterator* GTreeViewerBase::newRowIterator() const {
@@ -1157,11 +1166,7 @@ bool GTreeViewer::draw(const URectCoords& update) {
   if (!tree || !informer || !tree->getRoot()) return false;
   UDrawPort port(*this);
   if (!port.isValid()) return false;
-  if (!(treeFlags & kTransparent)) {
-    port.setBrush(informer->getStyle().getBrush());
-    port.fillRect(update);
-  }
-  drawRules(port, update);
+  drawBackdrop(port, update);
   TreeRow row;
   row.index = (treeFlags & kHideRoot) ? -1 : 0;
   drawRows(port, update, tree->getRoot(), 0, row);

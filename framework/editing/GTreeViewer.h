@@ -236,6 +236,8 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   void setupColumns(int32_t mode);
   // The separators between columns and the grid lines between rows that meet the rectangle.
   void drawRules(UDrawPort& port, const URectCoords& update) const;
+  // The background (unless transparent), then the separators and grid lines.
+  void drawBackdrop(UDrawPort& port, const URectCoords& update) const;
   // Draws the icon and name at the row's left; the width drawn.
   int32_t drawEntry(UDrawPort& port, const URectCoords& row, GTreeEntry* entry, bool drawFocus);
   void drawIcon(UDrawPort& port, GTreeEntry* entry, const UPointCoords& cell);

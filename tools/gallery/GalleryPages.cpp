@@ -149,6 +149,7 @@ const std::vector<Page>& pages() {
       colorsPage(),
       containersPage(),
       themesPage(),
+      treesPage(),
   };
   return all;
 }

@@ -105,6 +105,10 @@ const Page& containersPage();
 // scheme's button look (GalleryThemesPage.cpp).
 const Page& themesPage();
 
+// A tree viewer with columns, a selection, the focus frame and a drop-target row, and an explorer
+// view with its title bar (GalleryTreesPage.cpp).
+const Page& treesPage();
+
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).
 inline constexpr int32_t kChoicesFramesWidth = 380, kChoicesFramesHeight = 240;
@@ -128,6 +132,8 @@ bool renderPage(const Page& page, plat::ui::Surface& out);
 // `x11` asks for it; "headless" wins over `x11`); headless, alerts and message boxes print "alert: <text>" on stderr and
 // take their default button. False, told on stderr, when it cannot start.
 bool startWindowLayer(bool x11);
+// Writes the surface to `png` and prints "capture WIDTHxHEIGHT FILE"; 0, or 1 told on stderr.
+int writeCapture(const plat::ui::Surface& surface, const std::string& png);
 // What a shown window of the running back end shows (X11: read back from the server).
 bool captureWindow(plat::ui::Hwnd hwnd, plat::ui::Surface& out);
 // Shows the page in a window until the window is closed.

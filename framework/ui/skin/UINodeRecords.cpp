@@ -6,8 +6,9 @@
 // "sizelimit" and "background-style"; every view's "focus"; a "for" beyond its variable; a
 // "column" and "columns" beyond name and data; a "customitem"'s command, shortcut and
 // alternative; an "optmenu"'s popup size; a "scrolldisplay"'s bitmap font; a "customview"'s
-// spacing; a "switch"'s offset; the attachment and title of "frame", "row" and "col"; a
-// "customgroup"'s attachment; deferred size expressions (the records are taken after resolving).
+// spacing; a plain "view"'s style text; a "switch"'s offset; the attachment and title of "frame",
+// "row" and "col"; a "customgroup"'s attachment; deferred size expressions (the records are taken
+// after resolving).
 #include "framework/ui/skin/UINodeRecords.h"
 
 #include <algorithm>

@@ -181,6 +181,8 @@ void UIViewNode::exchange(UIAttributeIO& io) {
   io.translated("title", title, true);
   io.translated("tip", tip, true);
   io.text("cursor", cursor);
+  // A plain view's style words belong to whoever makes it (a controller's own view kinds).
+  if (getKind() == kView && (io.isReading() || !styleText.empty())) io.text("style", styleText);
   if (io.isReading()) {
     if (const char* f = io.raw("focus")) noFocus = std::strstr(f, "no") != nullptr;
   } else if (noFocus) {

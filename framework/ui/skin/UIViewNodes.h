@@ -35,6 +35,8 @@ class UIViewNode : public UIDescriptionNode {
   std::string title;
   std::string tip;
   std::string cursor;
+  // "view" only: the style text as written, for the controller that makes the view.
+  std::string styleText;
   bool noFocus = false;
 
   static constexpr int32_t kMaxSizeDepth = 10;

@@ -14,12 +14,18 @@
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GTreeView.h"
+#include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/skin/UISkinProbe.h"
+#include "framework/ui/skin/UIViewBuilder.h"
+#include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/USeparatorView.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "tests/common/TestFolders.h"
 #include "tests/framework/editing/TreeTestSupport.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
@@ -57,8 +63,7 @@ class ListInformer : public TextInformer {
     opened.push_back({entry, column, mode});
     auto* folderViewer = dynamic_cast<GFolderViewer*>(viewer);
     if (!opensEditors || !folderViewer) return false;
-    auto* editor = new UView(cell);
-    folderViewer->addSubview(editor);
+    folderViewer->setEditControl(new UTextEdit(cell, 3, "", nullptr));
     return true;
   }
   void saveSelection(CmObject* selection, CmContainer& saved) override {
@@ -84,6 +89,16 @@ class ListInformer : public TextInformer {
     for (GTreeEntry* sub = parent->getFirstSubEntry(); sub; sub = sub->getNextSibling())
       if (getEntryKey(sub) == key) return sub;
     return nullptr;
+  }
+  // By the folder's sorting column: 1 the sizes (name lengths), else the names; a negative key
+  // sorts downward.
+  int32_t compareEntries(const GTreeEntry* x, const GTreeEntry* y) override {
+    const GTreeEntry* folder = x->getParentEntry();
+    const std::string a = getTree()->getEntryName(x), b = getTree()->getEntryName(y);
+    int32_t order = 0;
+    if (folder && folder->getSortColumn() == 1 && a.size() != b.size()) order = a.size() < b.size() ? -1 : 1;
+    if (order == 0) order = a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    return folder && folder->getSortKey() < 0 ? -order : order;
   }
   GTreeEntry* byName(GTreeEntry* folder, const std::string& name) {
     for (GTreeEntry* sub = folder->getFirstSubEntry(); sub; sub = sub->getNextSibling())
@@ -222,6 +237,63 @@ TEST_F(GFolderViewerTest, AnExplorerSplitsItsFrameAndTheListFollowsOnlyTheTreesF
   }
 }
 
+TEST_F(GFolderViewerTest, AnExplorerWithATitleGivesItsTreeAHeaderOfOneColumnAndTheListAHeader) {
+  struct Case {
+    const char* title;
+    bool titleBar;
+    bool treeHeader;
+    int32_t listTop;
+  };
+  for (const Case& c : {Case{"Folders", true, true, 20}, Case{"Folders", false, true, 0}, Case{nullptr, true, false, 20}}) {
+    auto* explorer = new GExplorerView(URectCoords{0, 0, 400, 300}, informer, c.title, c.titleBar, 0, 16);
+    window->addSubview(explorer);
+    drain();
+    GTreeView* treeView = explorer->getTreeView();
+    EXPECT_EQ(treeView->getHeaderView() != nullptr, c.treeHeader);
+    EXPECT_EQ(explorer->getFolderView()->getHeaderView() != nullptr, c.title != nullptr);
+    if (c.title) {
+      UColumnList* columns = treeView->getTreeViewer()->getColumns();
+      ASSERT_TRUE(columns != nullptr);
+      ASSERT_EQ(columns->getColumnCount(), 1);
+      EXPECT_EQ(columns->columnAt(0)->getWidth(), 50);
+      EXPECT_STREQ(columns->columnAt(0)->getTitle(), c.title);
+    }
+    EXPECT_EQ(explorer->getTitleView() != nullptr, c.titleBar);
+    EXPECT_EQ(explorer->getFolderView()->getFrame().top, c.listTop);
+    window->removeSubview(explorer);
+    explorer->release();
+  }
+}
+
+TEST_F(GFolderViewerTest, AResizedTreeViewKeepsItsViewerAsLargeAsTheVisibleArea) {
+  auto* view = new GTreeView(URectCoords{0, 0, 200, 100}, informer, 0, UScrollView::kVerticalBar, 16);
+  window->addSubview(view);
+  drain();
+  GTreeViewer* viewer = view->getTreeViewer();
+  struct Case {
+    int32_t width;
+    int32_t height;
+  };
+  for (const Case& c : {Case{200, 280}, Case{320, 300}, Case{320, 120}}) {
+    view->setFrame(URectCoords{0, 0, c.width, c.height}, true);
+    drain();
+    const URect client = view->getClientRect();
+    EXPECT_GE(viewer->getFrame().height(), client.height()) << c.width << "x" << c.height;
+    EXPECT_GE(viewer->getFrame().width(), client.width()) << c.width << "x" << c.height;
+    URectCoords content;
+    viewer->getContentRect(content);
+    EXPECT_EQ(viewer->getFrame().height(), std::max(content.height(), client.height())) << c.width << "x" << c.height;
+  }
+  GTreeEntry* entry = nullptr;
+  int32_t index = -1;
+  EXPECT_TRUE(view->entryAtPoint(UPointCoords{40, 6 + 16 + 8}, entry, index));
+  EXPECT_EQ(entry, a);
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(view->entryAtPoint(UPointCoords{500, 10}, entry, index));  // outside the content
+  window->removeSubview(view);
+  view->release();
+}
+
 TEST_F(GFolderViewerTest, OpeningAnotherFolderEmptiesTheListsSelectionFocusesItsFirstChildAndRetitles) {
   GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, true);
   ASSERT_TRUE(explorer->getTitleView() != nullptr);
@@ -320,7 +392,7 @@ TEST_F(GFolderViewerTest, TheCellCursorWrapsAcrossRowsAndColumnsWhileAnEditorIsO
     ASSERT_EQ(informer->opened.size(), 1u) << c.row << "," << c.column << " key " << c.key;
     EXPECT_EQ(informer->opened[0].column, c.toColumn);
     EXPECT_EQ(informer->opened[0].mode, 2);
-    EXPECT_EQ(list.getEditRow(), c.toRow);
+    EXPECT_EQ(list.getEditRow(), c.toRow) << c.row << "," << c.column << " key " << c.key;
     EXPECT_TRUE(list.getCellEditor() != nullptr);  // the new cell's editor; the old one went
     EXPECT_EQ(list.countSubviews(), 1);
     window->removeSubview(explorer);
@@ -365,6 +437,60 @@ TEST_F(GFolderViewerTest, ADoubleClickOnAFolderRowOpensItInTheTreeAndTheListFoll
   hl::click(onSample);
   drain();
   EXPECT_EQ(list.getShownFolder(), b);
+  window->removeSubview(explorer);
+  explorer->release();
+}
+
+TEST_F(GFolderViewerTest, ReturnWithoutACellEditorRenamesTheFocusEntryOverItsNameInTheList) {
+  struct Case {
+    int32_t row;
+    const char* name;
+    int32_t left;  // the edit starts 2 pixels before the text: after the icon, at the left margin
+  };
+  for (const Case& c : {Case{2, "s1", 6 - 2}, Case{1, "B", 6 + 20 - 2}}) {
+    GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, false);
+    GFolderViewer& list = listOf(*explorer);
+    controller->setFocusView(&list);
+    focusRow(list, c.row);
+    ASSERT_EQ(nameOf(list.getFocusEntry()), c.name);
+    pressKey(ui::VK_RETURN);
+    ASSERT_TRUE(list.getEditControl() != nullptr) << c.name;
+    EXPECT_EQ(list.getRenameEntry(), list.getFocusEntry());
+    EXPECT_EQ(list.getEditControl()->getFrame().left, c.left) << c.name;
+    EXPECT_EQ(list.getEditControl()->getFrame().top, list.rowTop(c.row) - 2) << c.name;
+    EXPECT_EQ(list.getShownFolder(), tree->getRoot());  // a folder is renamed, not opened
+    window->removeSubview(explorer);
+    explorer->release();
+  }
+}
+
+TEST_F(GFolderViewerTest, TheHeaderSortsTheListedFolderAndReversesItWhenTheSameColumnIsPressedAgain) {
+  informer->withColumns = true;
+  informer->children["A"] = {"bb", "a", "ccc", "dddd"};
+  informer->updateEntry(a, true, true);
+  GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, false);
+  treeOf(*explorer).setFocusEntry(a, false, true);
+  drain();
+  GFolderViewer& list = listOf(*explorer);
+  ASSERT_EQ(rowNames(list), (Names{"bb", "a", "ccc", "dddd"}));
+  UColumnList* columns = list.getColumns();
+  ASSERT_TRUE(columns != nullptr);
+  struct Step {
+    int32_t column;
+    Names rows;
+    int16_t sortKey;
+  };
+  const Step steps[] = {
+      {1, {"a", "bb", "ccc", "dddd"}, 2},   // by size
+      {1, {"dddd", "ccc", "bb", "a"}, -2},  // the same column again: reversed
+      {0, {"a", "bb", "ccc", "dddd"}, 1},   // by name
+  };
+  for (const Step& step : steps) {
+    columns->sortBy(step.column);
+    drain();
+    EXPECT_EQ(rowNames(list), step.rows) << step.column;
+    EXPECT_EQ(a->getSortKey(), step.sortKey) << step.column;
+  }
   window->removeSubview(explorer);
   explorer->release();
 }
@@ -447,6 +573,61 @@ TEST(GTreeView, TheStyleWordsAddTheirOptionsToTypeAheadAndMultiSelect) {
       {"HideRoot", 0x810},            // as the words are spelled
   };
   for (const Case& c : cases) EXPECT_EQ(treeOptionsFromStyle(c.style), c.options) << (c.style ? c.style : "null");
+}
+
+// Makes a skin's "view" named "tree" as a tree view over its informer; every other view is the
+// builder's.
+class TreeController : public UISkinProbe {
+ public:
+  explicit TreeController(GTreeInformer* informer) : informer(informer) {}
+  UView* createView(CmObject* object, void* extra) override {
+    auto* element = dynamic_cast<UViewElement*>(object);
+    if (!element || !extra || std::string(element->getName()) != "tree") return nullptr;
+    made = GTreeView::fromElement(*element, informer);
+    return made;
+  }
+  GTreeInformer* informer;
+  GTreeView* made = nullptr;
+};
+
+TEST(GTreeView, ASkinsTreeViewTakesItsRectangleAndOptionsFromItsElement) {
+  struct Case {
+    const char* style;
+    uint32_t treeFlags;  // as the viewer stores them: leaves shown unless hidden
+  };
+  const Case cases[] = {
+      {nullptr, GTreeViewerBase::kShowLeaves | GTreeViewerBase::kMultiSelect},
+      {"hideRoot rubberSelect", GTreeViewerBase::kShowLeaves | 0x2 | 0x10 | 0x200},
+      {"hideLeaves transparent", 0x10 | 0x4000},
+  };
+  const std::string folder = testing_support::makeTempFolder("trees");
+  CmRef<GTree> tree(new GTree("Root", nullptr, 0));
+  CmRef<GTreeInformer> informer(new GTreeInformer(tree.get(), 0));
+  for (const Case& c : cases) {
+    const std::string style = c.style ? std::string(" style=\"") + c.style + "\"" : "";
+    testing_support::writeFile(folder + "/skin.xml", "<skin><templates><template name=\"main\" size=\"0,0,300,200\">"
+                                                     "<view name=\"tree\" size=\"10,20,150,120\"" + style +
+                                                     "/></template></templates></skin>");
+    UIWizard wizard;
+    FNPath path((folder + "/skin.xml").c_str(), FPath::kFile);
+    ASSERT_TRUE(wizard.load(path)) << wizard.getErrorMessage().text();
+    CmRef<TreeController> controller(new TreeController(informer.get()));
+    UIWizard* previous = UIWizard::getActive();
+    UIWizard::setActive(&wizard);
+    CmRef<UView> built(wizard.createView("main", controller.get(), nullptr));
+    UIWizard::setActive(previous);
+    ASSERT_TRUE(built && controller->made) << (c.style ? c.style : "null");
+    EXPECT_EQ(controller->made->getParent(), built.get());
+    const URect& frame = controller->made->getFrame();
+    EXPECT_EQ(frame.left, 10);
+    EXPECT_EQ(frame.top, 20);
+    EXPECT_EQ(frame.width(), 150);
+    EXPECT_EQ(frame.height(), 120);
+    GTreeViewer* viewer = controller->made->getTreeViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->getTreeFlags(), c.treeFlags) << (c.style ? c.style : "null");
+    EXPECT_TRUE(viewer->getKeySelector() != nullptr);  // type-ahead always
+  }
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\ncolors\ncontainers\nthemes\n");
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\ncolors\ncontainers\nthemes\ntrees\n");
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
@@ -127,6 +127,9 @@ TEST(GalleryHeadless, TheContainersPageEqualsItsGolden) { expectGolden("containe
 // The colour theme panel's rows over a theme of three items, a themed bitmap and a text switch
 // after the page applied a red button face and recoloured the bitmap's item.
 TEST(GalleryHeadless, TheThemesPageEqualsItsGolden) { expectGolden("themes", "--page themes"); }
+
+// A tree viewer with columns, its selection, focus frame and drop-target row, and an explorer view.
+TEST(GalleryHeadless, TheTreesPageEqualsItsGolden) { expectGolden("trees", "--page trees"); }
 
 TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGolden) {
   setenv("VARNIX_UI", "headless", 1);
@@ -376,7 +379,7 @@ TEST(GalleryX11, TheAlertAndTheProgressDialogOnXvfbMatchTheirGoldens) {
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices",
-                           "displays", "lists", "lists-selected", "editor", "colors", "containers", "themes"}) {
+                           "displays", "lists", "lists-selected", "editor", "colors", "containers", "themes", "trees"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }
