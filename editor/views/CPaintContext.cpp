@@ -51,11 +51,15 @@ constexpr int16_t kFrameworkDottedPen = 2;
 // ---- CColorRGBA ---------------------------------------------------------------------------------
 
 CColorRGBA makeColorRGBA(const UColor& color) {
-  return CColorRGBA{static_cast<uint8_t>(color.getRed()), static_cast<uint8_t>(color.getGreen()),
-                    static_cast<uint8_t>(color.getBlue()), 255};
+  // The drawing layer's colour reference keeps red in its low byte.
+  const uint32_t ref = color.toColorRef();
+  return CColorRGBA{static_cast<uint8_t>(ref & 0xFF), static_cast<uint8_t>((ref >> 8) & 0xFF),
+                    static_cast<uint8_t>((ref >> 16) & 0xFF), 255};
 }
 
-UColor toFrameworkColor(const CColorRGBA& color) { return UColor(color.red, color.green, color.blue); }
+UColor toFrameworkColor(const CColorRGBA& color) {
+  return UColor((uint32_t(color.red) << 16) | (uint32_t(color.green) << 8) | uint32_t(color.blue));
+}
 
 // ---- CPaintContext ------------------------------------------------------------------------------
 
