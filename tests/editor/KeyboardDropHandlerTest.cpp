@@ -59,7 +59,10 @@ class FakeContent final : public EditorContent {
 class KeyboardDropHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+    // The layer stays: the library's application, which lives as long as the program, uses it.
+    if (!plat::ui::isInitialized()) {
+      ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+    }
     // 80 pixels high, scale 1 from C3 (60).
     view = new KeyboardView(URectCoords{0, 0, 600, 80}, nullptr, nullptr);
     giveImages(*view);
@@ -67,7 +70,6 @@ class KeyboardDropHandlerTest : public ::testing::Test {
   }
   void TearDown() override {
     view->release();
-    plat::ui::shutdown();
   }
   KeyboardView* view = nullptr;
 };
