@@ -119,7 +119,9 @@ TEST_F(KeyboardViewMouseTest, ButtonsAndModifiersChooseTheGesture) {
     drain();
     // A right press may reach the view both ways, depending on whose controller routes it.
     ASSERT_FALSE(listener.calls.empty());
-    if (c.button != hl::Button::Right) EXPECT_EQ(listener.calls.size(), 1u);
+    if (c.button != hl::Button::Right) {
+      EXPECT_EQ(listener.calls.size(), 1u);
+    }
     for (const Call& call : listener.calls) EXPECT_EQ(call, c.call);
   }
   EXPECT_EQ(listener.menuAt.x, whiteKey(62).x - kLeft) << "the menu opens at the point";
