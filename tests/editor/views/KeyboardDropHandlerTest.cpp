@@ -11,7 +11,7 @@
 #include "editor/views/KeyboardView.h"
 #include "framework/editing/UDragPack.h"
 #include "platform/ui/Headless.h"
-#include "tests/editor/KeyboardViewFixture.h"
+#include "tests/editor/views/KeyboardViewFixture.h"
 
 namespace {
 

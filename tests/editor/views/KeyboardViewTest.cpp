@@ -7,7 +7,7 @@
 
 #include "editor/views/CColorRGBA.h"
 #include "platform/ui/Headless.h"
-#include "tests/editor/KeyboardViewFixture.h"
+#include "tests/editor/views/KeyboardViewFixture.h"
 #include "tests/framework/ui/windows/DrawnView.h"
 #include "tests/platform/ui/DrawingFixture.h"
 

@@ -13,7 +13,7 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
-#include "tests/editor/KeyboardViewFixture.h"
+#include "tests/editor/views/KeyboardViewFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
 
 namespace {
