@@ -81,6 +81,7 @@ struct EditorHost::State {
   bool opened = false;
   int width = 0;
   int height = 0;
+  int childrenAtClose = -1;
   Clock::time_point nextIdle;
   std::atomic<int64_t> idles{0};
 
@@ -214,11 +215,27 @@ struct EditorHost::State {
     changed.notify_all();
   }
 
+  int countChildren() {
+    Window root = 0, up = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    const bool known = parent != 0 && XQueryTree(display, parent, &root, &up, &children, &n) != 0;
+    if (children != nullptr) XFree(children);
+    return known ? static_cast<int>(n) : -1;
+  }
+
   bool closeEditor() {
     if (parent == 0) return false;
     const bool was = opened;
     if (opened) effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
     opened = false;
+    // The editor's windows go on its own connection: the server may take a moment to get there.
+    for (int i = 0; i < 50; ++i) {
+      XSync(display, False);
+      childrenAtClose = countChildren();
+      if (childrenAtClose <= 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     XDestroyWindow(display, parent);
     XSync(display, False);
     parent = 0;
@@ -313,14 +330,7 @@ bool EditorHost::parentSize(int& width, int& height) {
 int EditorHost::childWindows() {
   int count = -1;
   if (!state->started || state->display == nullptr) return count;
-  state->runThere([&] {
-    Window root = 0, up = 0;
-    Window* children = nullptr;
-    unsigned int n = 0;
-    if (state->parent != 0 && XQueryTree(state->display, state->parent, &root, &up, &children, &n) != 0)
-      count = static_cast<int>(n);
-    if (children != nullptr) XFree(children);
-  });
+  state->runThere([&] { count = state->countChildren(); });
   return count;
 }
 
@@ -382,6 +392,12 @@ intptr_t EditorHost::onGuiThread(const std::function<intptr_t()>& call) {
   if (!state->started || state->display == nullptr) return call();
   state->runThere([&] { result = call(); });
   return result;
+}
+
+int EditorHost::childWindowsAtClose() const {
+  int count = -1;
+  if (state->started && state->display != nullptr) state->runThere([&] { count = state->childrenAtClose; });
+  return count;
 }
 
 std::thread::id EditorHost::guiThread() const { return state->gui; }

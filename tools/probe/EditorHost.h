@@ -49,6 +49,8 @@ class EditorHost {
   unsigned long parent() const;
   // The number of X windows below the parent, as the server reports them (-1 while closed).
   int childWindows();
+  // The windows left below the parent after the last effEditClose, before the parent went.
+  int childWindowsAtClose() const;
 
   // Lets the GUI thread run (and idle) for this long.
   void run(int ms);

@@ -257,7 +257,7 @@ int showEditor(AEffect* effect, const EditorOptions& options) {
   const bool written = host.capture(surface) && plat::ui::writePng(surface, options.png);
   const int64_t idles = host.idles();
   const bool closed = host.close();
-  const int children = host.childWindows();
+  const int left = host.childWindowsAtClose();
   audio.stop();
   bool wav = true;
   if (!options.out.empty()) wav = writeWav(options.out, audio.left, audio.right);
@@ -269,8 +269,11 @@ int showEditor(AEffect* effect, const EditorOptions& options) {
   else
     std::printf("%s NOT written, ", options.png.c_str());
   if (!options.out.empty()) std::printf("%s%s, ", options.out.c_str(), wav ? "" : " NOT written");
-  std::printf("x errors %d and %d, %s\n", host.hostErrors(), host.otherErrors(), closed && children < 0 ? "closed" : "still open");
-  return written && wav && closed && clicked == options.clicks.size() && host.hostErrors() == 0 &&
+  if (closed && left == 0)
+    std::printf("x errors %d and %d, closed\n", host.hostErrors(), host.otherErrors());
+  else
+    std::printf("x errors %d and %d, %d windows left\n", host.hostErrors(), host.otherErrors(), left);
+  return written && wav && closed && left == 0 && clicked == options.clicks.size() && host.hostErrors() == 0 &&
                  host.otherErrors() == 0
              ? 0
              : 1;

@@ -202,6 +202,7 @@ TEST_F(EditorHostX11, ClosesBeforeDestroyingTheParentLeavesNoWindowAndOpensAgain
     EXPECT_EQ(host.childWindows(), 1);
     ASSERT_TRUE(host.close());
     EXPECT_TRUE(editor.parentAliveAtClose);
+    EXPECT_EQ(host.childWindowsAtClose(), 0);
     EXPECT_EQ(editor.callsSoFar().back(), effEditClose);
     EXPECT_EQ(host.parent(), 0u);
     EXPECT_EQ(host.childWindows(), -1);
