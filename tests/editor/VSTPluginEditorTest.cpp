@@ -1,6 +1,6 @@
 // The editor as a host drives it: the dispatcher's editor opcodes reach the framework editor,
 // keys arrive in the framework's form, and size changes go to the host or to the child frame.
-#include "plugin/VSTPluginEditor.h"
+#include "editor/VSTPluginEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,12 @@ class QuietInstrument : public AudioEffectX {
 };
 
 // Records what the framework side was asked.
-class RecordingPluginEditor : public UPluginEditor {
+class RecordingPluginEditor : public VSTPluginEditor {
  public:
+  explicit RecordingPluginEditor(AudioEffectX* plugin) : VSTPluginEditor(plugin) {}
+  using VSTPluginEditor::onKeyDown;
+  using VSTPluginEditor::onKeyUp;
+  using VSTPluginEditor::getRect;
   void* openedWith = nullptr;
   bool openAnswer = true;
   URectCoords size{};
@@ -34,11 +38,11 @@ class RecordingPluginEditor : public UPluginEditor {
   float wheelDistance = 0.0f;
 
   URectCoords& getRect(URectCoords& rect) override { return rect = size; }
-  bool open(void* parent) override {
+  bool openEditor(void* parent) override {
     openedWith = parent;
     return openAnswer;
   }
-  void close() override { ++closes; }
+  void closeEditor() override { ++closes; }
   void idle() override { ++idles; }
   bool onKeyDown(const UKeyCode& key) override {
     downs.push_back(key);
@@ -48,10 +52,6 @@ class RecordingPluginEditor : public UPluginEditor {
     ups.push_back(key);
     return false;
   }
-  bool onWheel(float distance) override {
-    wheelDistance = distance;
-    return distance > 0;
-  }
   // A child window as the instrument's editor makes when it opens.
   void giveWindow(UChildWindow* window) { setWindow(window, this); }
 };
@@ -60,8 +60,8 @@ class VSTPluginEditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     plugin = new QuietInstrument(&FakeHost::audioMaster);
-    editor = new RecordingPluginEditor;
-    hostEditor = new VSTPluginEditor(plugin, editor);
+    editor = new RecordingPluginEditor(plugin);
+    hostEditor = editor;
     plugin->setEditor(hostEditor);
     effect = plugin->getAeffect();
   }
@@ -69,7 +69,7 @@ class VSTPluginEditorFixture : public ::testing::Test {
 
   FakeHost host;
   QuietInstrument* plugin = nullptr;
-  RecordingPluginEditor* editor = nullptr;  // owned by hostEditor
+  RecordingPluginEditor* editor = nullptr;  // owned by the plug-in
   VSTPluginEditor* hostEditor = nullptr;
   AEffect* effect = nullptr;
 };
@@ -100,6 +100,10 @@ TEST_F(VSTPluginEditorFixture, OpenIdleAndCloseReachTheFrameworkEditor) {
   editor->openAnswer = false;
   EXPECT_EQ(host.dispatch(effect, effEditOpen, 0, 0, &parent), 0);  // the framework's answer
   EXPECT_EQ(editor->openedWith, &parent);
+  // A window that did not open leaves the editor closed for the host too.
+  EXPECT_FALSE(hostEditor->isOpen());
+  editor->openAnswer = true;
+  EXPECT_EQ(host.dispatch(effect, effEditOpen, 0, 0, &parent), 1);
   EXPECT_TRUE(hostEditor->isOpen());
   host.dispatch(effect, effEditIdle);
   host.dispatch(effect, effEditIdle);
@@ -107,9 +111,6 @@ TEST_F(VSTPluginEditorFixture, OpenIdleAndCloseReachTheFrameworkEditor) {
   host.dispatch(effect, effEditClose);
   EXPECT_FALSE(hostEditor->isOpen());
   EXPECT_EQ(editor->closes, 1);
-  EXPECT_TRUE(hostEditor->onWheel(2.5f));
-  EXPECT_FALSE(hostEditor->onWheel(-1.0f));
-  EXPECT_EQ(editor->wheelDistance, -1.0f);
 }
 
 TEST(VSTPluginEditor, WithoutAnEditorOfItsOwnTheFrameworkBaseAnswers) {
