@@ -304,6 +304,20 @@ bool EditorHost::isOpen() const {
   return open;
 }
 
+bool EditorHost::setEffect(AEffect* effect) {
+  bool changed = false;
+  auto change = [&] {
+    if (state->parent != 0) return;
+    state->effect = effect;
+    changed = true;
+  };
+  if (state->started && state->display != nullptr)
+    state->runThere(change);
+  else
+    change();
+  return changed;
+}
+
 int EditorHost::width() const { return state->width; }
 int EditorHost::height() const { return state->height; }
 

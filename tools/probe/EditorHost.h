@@ -40,6 +40,9 @@ class EditorHost {
   // effEditClose, then the parent is destroyed; true when an editor was open.
   bool close();
   bool isOpen() const;
+  // Another plug-in instance for the next open, as one host shows the editors of many on its one
+  // GUI thread; false (and nothing changes) while an editor is open.
+  bool setEffect(AEffect* effect);
 
   // The size effEditGetRect gave, and the parent's size as the server reports it.
   int width() const;
