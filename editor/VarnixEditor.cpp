@@ -327,7 +327,7 @@ void VarnixEditor::closeEditor() {
 void VarnixEditor::keyStateChanged(int32_t channel, int32_t key, int32_t unused, bool on) {
   if (postIfElsewhere("keyStateChanged", channel, key, on ? 1 : 0)) return;
   (void)unused;
-  if (!getWindow() || !instrument || channel != instrument->getCurrentPart()) return;
+  if (!instrument || channel != instrument->getCurrentPart()) return;
   keyboardPressed(key, on);
 }
 
@@ -349,7 +349,7 @@ void VarnixEditor::notePlayed(int32_t channel, int32_t key, int32_t velocity, bo
   learnChannel = channel;
   learnKey = key;
   learnVelocity = velocity;
-  if (getWindow()) keyboardPressed(key, on);
+  keyboardPressed(key, on);
 }
 
 void VarnixEditor::pedalChanged(int32_t channel, int32_t pedal, bool down) {
@@ -371,7 +371,7 @@ void VarnixEditor::playNote(int32_t key, int32_t velocity, bool on) {
 
 void VarnixEditor::clearKeys() {
   if (postIfElsewhere("clearKeys")) return;
-  if (getWindow()) keyboardCleared();
+  keyboardCleared();
 }
 
 bool VarnixEditor::progressTick() {
@@ -430,7 +430,7 @@ void VarnixEditor::partParameterChanged(int32_t id, float value) {
 
 void VarnixEditor::instrumentChanged(int32_t code) {
   if (postIfElsewhere("instrumentChanged", code)) return;
-  if (!initialized || !instrument) {
+  if (!instrument) {
     changed(code);
     return;
   }
@@ -677,9 +677,8 @@ int32_t VarnixEditor::partListeningOn(int32_t midiChannel) const {
   return -1;
 }
 
-int32_t VarnixEditor::showProgramListMenu() {
+int32_t VarnixEditor::fillProgramListMenu(UMenu& menu) {
   if (!instrument) return -1;
-  UMenu menu;
   int32_t current = -1;
   for (int32_t slot = 0; slot < SamplerInstrument::kPrograms; ++slot) {
     ProgramNode* node = instrument->programAt(slot);
@@ -696,6 +695,12 @@ int32_t VarnixEditor::showProgramListMenu() {
     menu.addItem(text, slot, nullptr);
     if (node && node == instrument->getCurrentProgram()) current = slot;
   }
+  return current;
+}
+
+int32_t VarnixEditor::showProgramListMenu() {
+  UMenu menu;
+  const int32_t current = fillProgramListMenu(menu);
   UPointCoords where{0, 0};
   if (UController* controller = UController::instance) where = controller->getMousePosition();
   int32_t tag = -1;

@@ -216,7 +216,8 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // Lets the next editor load the skin again (tests: a fresh process).
   static void forgetSkinLoaded();
 
-  // The keys of the current channel that the keyboard shows pressed.
+  // The keys of the current channel that the keyboard shows pressed; kept while the window is
+  // closed too, so a keyboard made at the next open starts from them.
   bool isKeyPressed(int32_t key) const { return key >= 0 && key < 128 && pressedKeys[key]; }
   int32_t countPressedKeys() const;
 
@@ -225,7 +226,10 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   bool loadSkin();
   // The low-memory alert; a test seam.
   virtual void showLowMemoryAlert(const char* text);
-  // The program list popup: the items' texts and the one preselected; the choice or -1.
+  // The program list popup: one item per program slot; answers the current program's index, which
+  // the popup preselects (-1 without one).
+  int32_t fillProgramListMenu(UMenu& menu);
+  // The chosen slot, or -1.
   virtual int32_t showProgramListMenu();
   // The disk status of one poll from the sample manager's flags.
   int32_t pollDiskStatus(bool overload, int32_t pending, bool error);

@@ -232,6 +232,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // leave memory.
   void updateSampleLoading();
   void setPartOutputBus(int32_t part, int32_t bus);
+  // The channel's mix gain (0..2, unity 1) and pan (0 left, 0.5 centre, 1 right).
+  void setPartVolume(int32_t part, float gain);
+  void setPartPan(int32_t part, float pan);
   void setIndexedProgramName(int32_t index, const char* name);
   double effectiveSampleRate() const;
   void setRackSampleRates(double rate);
@@ -254,6 +257,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   ProgramNode* programAt(int32_t index) const { return index >= 0 && index < kPrograms ? programs[index] : nullptr; }
   EffectRack* getMasterRack() const { return globalRack; }
   int32_t getCurrentPart() const { return currentPart; }
+  // While a part's program changes and the editor hears of it, that part; else -1.
+  int32_t getPartBeingChanged() const { return partBeingChanged; }
   ProgramNode* getCurrentProgram() const { return currentProgram; }
   int32_t getPartProgram(int32_t part) const { return part >= 0 && part < kParts ? partEntries[part].program : -1; }
   int32_t getPartOutputBus(int32_t part) const { return part >= 0 && part < kParts ? partEntries[part].bus : -1; }

@@ -3,6 +3,7 @@
 // effect-use flags and the idle pass.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "engine/effects/EffectRack.h"
@@ -199,6 +200,16 @@ void SamplerInstrument::updateEffectUse() {
 void SamplerInstrument::setPartOutputBus(int32_t part, int32_t bus) {
   if (part < 0 || part >= kParts) return;
   partEntries[part].bus = bus < 0 ? -1 : bus % std::max(totalOutputs(), 1);
+}
+
+void SamplerInstrument::setPartVolume(int32_t part, float gain) {
+  if (part < 0 || part >= kParts || !std::isfinite(gain)) return;
+  partEntries[part].volume = std::clamp(gain, 0.0f, 2.0f);
+}
+
+void SamplerInstrument::setPartPan(int32_t part, float pan) {
+  if (part < 0 || part >= kParts || !std::isfinite(pan)) return;
+  partEntries[part].pan = std::clamp(pan, 0.0f, 1.0f);
 }
 
 void SamplerInstrument::setIndexedProgramName(int32_t index, const char* name) {

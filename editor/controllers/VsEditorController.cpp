@@ -2,11 +2,19 @@
 #include "editor/controllers/VsEditorController.h"
 
 #include "editor/VarnixEditor.h"
+#include "framework/ui/views/values/UValue.h"
 
 VsEditorController::VsEditorController(VarnixEditor* editor) : editor(editor) {}
 
 VsEditorController::VsEditorController(const VsEditorController& other)
-    : CmObject(other), FValueTable(other), VsEditorListener(other), editor(other.editor) {}
+    : CmObject(other), FValueTable(other), VsEditorListener(other), editor(other.editor) {
+  // The cloned values still name the original as their controller, which the copy may outlive.
+  const CmObject* original = &other;
+  for (int32_t i = 0; i < countValues(); ++i) {
+    UValue* value = getValueAt(i);
+    if (value && value->getController() == original) value->setObject(this, value->getTag(), false);
+  }
+}
 
 VsEditorController::~VsEditorController() = default;
 
@@ -43,3 +51,15 @@ void* VsEditorController::getExtension() { return nullptr; }
 UValue* VsEditorController::findValueByTag(int32_t tag) { return FValueTable::findValueByTag(tag); }
 SamplerInstrument* VsEditorController::getInstrument() const { return editor ? editor->getInstrument() : nullptr; }
 SamplerEngine* VsEditorController::getEngine() const { return editor ? editor->getEngine() : nullptr; }
+
+FControllerInterface* VsEditorController::editorControls() const { return editor; }
+
+CmObject* VsEditorController::editorObject() const { return editor; }
+
+void VsEditorController::notifyEditor(int32_t code) const {
+  if (editor) editor->instrumentChanged(code);
+}
+
+bool VsEditorController::runEditorCommand(const char* category, const char* name) const {
+  return editor && editor->interpretCommand(category, name);
+}

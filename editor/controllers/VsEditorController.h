@@ -31,7 +31,7 @@ class VsEditorController : public CmObject, public FValueTable, public VsEditorL
 
   // Stores the editor (not retained: it outlives its controllers); adds no values.
   explicit VsEditorController(VarnixEditor* editor);
-  // Clones the values; shares the editor.
+  // Clones the values and binds the clones to the copy; shares the editor.
   VsEditorController(const VsEditorController& other);
   VsEditorController& operator=(const VsEditorController&) = delete;
   ~VsEditorController() override;
@@ -60,5 +60,14 @@ class VsEditorController : public CmObject, public FValueTable, public VsEditorL
   SamplerEngine* getEngine() const;
 
  protected:
+  // The editor's own lookups (its values, controllers and views); null without an editor.
+  FControllerInterface* editorControls() const;
+  // The editor as the object whose dependents hear its change codes; null without an editor.
+  CmObject* editorObject() const;
+  // Tells the editor of a change as the instrument does (its change codes 1000-1005).
+  void notifyEditor(int32_t code) const;
+  // The editor's command (category, name); false when it was not carried out.
+  bool runEditorCommand(const char* category, const char* name) const;
+
   VarnixEditor* editor;
 };

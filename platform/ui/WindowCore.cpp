@@ -95,12 +95,8 @@ bool adoptOwnerThread() {
   WindowCore* core = gCore.load(std::memory_order_acquire);
   if (!core) return false;
   if (pthread_equal(core->ownerThread.load(std::memory_order_acquire), pthread_self())) return true;
-  // Only a layer at rest moves: no message loop runs and no window is shown on the old thread.
+  // Only a layer at rest moves: no message loop of the old thread runs.
   if (!core->loopNames.empty()) return false;
-  for (Hwnd h : core->topLevels) {
-    const WindowRecord* w = core->find(h);
-    if (w && !w->foreign && (w->style & WS_VISIBLE)) return false;
-  }
   core->ownerThread.store(pthread_self(), std::memory_order_release);
   return true;
 }
