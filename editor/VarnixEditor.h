@@ -115,6 +115,8 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   using VSTPluginEditor::getRect;
   bool openEditor(void* parentWindow) override;
   void closeEditor() override;
+  // The host's idle, with the instrument held against a chunk restore on another thread.
+  void idle() override;
 
   // ---- The skin's lookups (FControllerInterface) ----
   // "RightMouseClick" and "Interpret", then the controllers.
@@ -220,6 +222,9 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // closed too, so a keyboard made at the next open starts from them.
   bool isKeyPressed(int32_t key) const { return key >= 0 && key < 128 && pressedKeys[key]; }
   int32_t countPressedKeys() const;
+  // The key-switch mark the keyboard shows on the key: 1, 2, 3 … for the current program's
+  // key-switch keys, -1, -2 … for its reset keys, 0 for none.
+  int32_t getKeyMark(int32_t key) const { return key >= 0 && key < 128 ? keyMarks[key] : 0; }
 
  protected:
   // Loads the skin once per process (with the define "Windows"); false when it failed.
@@ -280,6 +285,7 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   bool skinLoaded = false;
   bool pluginWasOpened = false;
   bool pressedKeys[128] = {};
+  int8_t keyMarks[128] = {};
   // The editor's thread, bound at the first open.
   std::atomic<std::thread::id> editorThread;
   std::atomic<bool> threadBound{false};

@@ -7,6 +7,7 @@
 #include "editor/EditorContent.h"
 #include "editor/VarnixEditor.h"
 #include "editor/VarnixPlayerEditor.h"
+#include "editor/VstSamplerParameter.h"
 #include "editor/controllers/VsEditorController.h"
 #include "editor/controllers/VsGlobalEditorController.h"
 #include "editor/controllers/VsKeyMarks.h"
@@ -129,11 +130,7 @@ UValue* VarnixEditor::findValue(const char* name) {
   if (!name || !*name) return nullptr;
   if (UValue* own = values.findValue(name)) return own;
   if (std::strncmp(name, "param:", 6) != 0) return nullptr;
-  // The proxies are kept under the parameter's name; the first lookup of a name makes one.
-  const char* parameter = name + 6;
-  if (UValue* made = parameterValues.findValue(parameter)) return made;
-  if (!findParameterValueByName(parameter)) return nullptr;
-  return parameterValues.findValue(parameter);
+  return findParameterValueByName(name + 6);
 }
 
 bool VarnixEditor::testCondition(const char* name) {
@@ -171,8 +168,8 @@ UView* VarnixEditor::createView(CmObject* node, void* extra) {
 }
 
 void VarnixEditor::valueChanged(TrackballView* view) {
-  // Only the editor's own ball drives the channel; it comes with the instrument's views.
-  if (!view || view != trackballView) return;
+  // Only the editor's own ball drives the channel, and it comes with the instrument's views.
+  (void)view;
 }
 
 // ---- Switches ----------------------------------------------------------------------------------
@@ -257,14 +254,10 @@ int32_t VarnixEditor::fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t fir
 }
 
 void VarnixEditor::markKeys(bool switches) {
-  // The marks go to the keyboard view, which comes with the instrument's views; without it there
-  // is nothing to show them on.
-  if (!keyboardView || !instrument) return;
-  if (switches) {
-    int8_t marks[128];
-    collectKeyMarks(instrument->getCurrentProgram(), marks);
-    (void)marks;
-  }
+  // The editor keeps the marks and the keyboard view, which comes with the instrument's views,
+  // shows them; the zone counts per key and the pressed keys live in the view alone.
+  if (!switches || !instrument) return;
+  collectKeyMarks(instrument->getCurrentProgram(), keyMarks);
 }
 
 void VarnixEditor::selectChannelValues() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/EditorContent.h"
 #include "editor/controllers/VsChannelValues.h"
 #include "editor/controllers/VsKeyValue.h"
 #include "editor/controllers/VsOutputMenu.h"
@@ -178,7 +179,7 @@ void VsGlobalEditorController::syncRow(int32_t n) {
     rowValue(kChannelHiRange, n)->setValue(velocities ? part->getVelocityHigh() : part->getKeyHigh());
     rowValue(kChannelTranspose, n)->setValue(part->getTranspose());
   }
-  rowValue(kVeloCurve, n)->setValue(parts->velocityCurveTypes[n]);
+  rowValue(kVeloCurve, n)->setValue(parts->getVelocityCurveType(n));
   rowValue(kOutput, n)->setValue(plugin->getPartOutputBus(n));
 }
 
@@ -196,6 +197,16 @@ void VsGlobalEditorController::refreshProgramTip() {
   auto* text = dynamic_cast<UStringValue*>(tip);
   if (!text) return;
   std::string composed;
+  EditorContent* content = EditorContent::get();
+  CmStr category;
+  CmStr subCategory;
+  if (content && (program->category != 0 || program->subCategory != 0) &&
+      content->getCategoryName(program->category, category) &&
+      content->getSubCategoryName(program->category, program->subCategory, subCategory)) {
+    char line[256];
+    std::snprintf(line, sizeof line, "Category: %s - %s\n", category.text(), subCategory.text());
+    composed += line;
+  }
   const int64_t bytes = program->sampleSize(true);
   if (bytes != 0) {
     char size[64] = {};

@@ -5,8 +5,6 @@
 
 #include "support/VstNoteHelpers.h"
 
-CM_DEFINE_CLASS(VsKeyValue, UIntDefValue)
-
 VsKeyValue::VsKeyValue(int32_t fallback) : UIntDefValue(0, 127, fallback) {
   value = clamp(fallback);
   setSendsEditMessages(true);

@@ -8,7 +8,7 @@
 
 class VsKeyValue : public UIntDefValue {
  public:
-  CM_DECLARE_CLASS(VsKeyValue, UIntDefValue)
+  CM_DECLARE_CLASS_NAME(VsKeyValue, UIntDefValue)
 
   // Sends "BeginEdit"/"EndEdit" to its controller, so a range typed in is one edit.
   explicit VsKeyValue(int32_t fallback = 0);

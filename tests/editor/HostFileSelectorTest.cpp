@@ -44,7 +44,7 @@ class HostFileSelectorTest : public ::testing::Test {
   void TearDown() override {
     if (effect) host.close(effect);
     EXPECT_TRUE(hl::checkAnswersUsed());
-    ui::shutdown();
+    // The layer stays: the library's application, which lives as long as the program, uses it.
   }
   const FakeHost::FileSelectorCall* call(size_t index) const {
     return index < host.fileSelectorCalls.size() ? &host.fileSelectorCalls[index] : nullptr;
@@ -101,6 +101,16 @@ TEST_F(HostFileSelectorTest, OneFileThroughTheHostWithTheRecordsItIsHanded) {
   EXPECT_EQ(close.opcode, audioMasterCloseFileSelector);
   EXPECT_EQ(close.record, open.record);
   EXPECT_EQ(host.countOf(audioMasterOpenFileSelector), 1);
+
+  // The variant of one type hands the host that type alone.
+  FPath* single = selector.openFile("Open", FFileType("Bank", "VsBk", "vsb", "", "", ""));
+  ASSERT_NE(single, nullptr);
+  single->release();
+  ASSERT_EQ(host.fileSelectorCalls.size(), 4u);
+  ASSERT_EQ(call(2)->fileTypes.size(), 1u);
+  EXPECT_STREQ(call(2)->fileTypes[0].name, "Bank");
+  EXPECT_STREQ(call(2)->fileTypes[0].unixType, "vsb");
+  EXPECT_EQ(call(2)->title, "Open");
 }
 
 TEST_F(HostFileSelectorTest, TheCloseFollowsEveryOpenAndAnAnswerIsReadWithinItsBuffer) {

@@ -87,6 +87,11 @@ TEST_F(VarnixPlayerEditorParametersTest, ParamNamesBindTheCurrentPartsParameterA
     EXPECT_EQ(editor->findParameterValueByName(c.name), proxy);  // found in the table next time
     EXPECT_EQ(editor->getParameterValue(c.id), proxy);
   }
+  // The skin reaches the same proxies through "param:" names.
+  EXPECT_EQ(editor->findValue("param:Pan"), editor->getParameterValue(129));
+  EXPECT_EQ(editor->findValue("param:Velocity Low"), editor->getParameterValue(202));
+  EXPECT_EQ(editor->findValue("param:No Such Parameter"), nullptr);
+  EXPECT_EQ(editor->findValue("param:"), nullptr);
   // "Pan" stands for the current part: its value is part 5's, its change goes to part 5.
   VstSamplerParameter* pan = editor->findParameterValueByName("Pan");
   host.edits.clear();

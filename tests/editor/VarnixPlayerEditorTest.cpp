@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/EditorChildWindow.h"
+#include "editor/VstSamplerParameter.h"
 #include "editor/controllers/VsEditorController.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
@@ -19,6 +22,9 @@
 #include "engine/voice/SamplerEngine.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
+#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -74,9 +80,12 @@ TEST(VarnixPlayerEditorChain, OpenCloseAndOpenAgainRebuildThePageAndKeepTheContr
   Player player;
   VarnixPlayerEditor* editor = player.editor;
   ASSERT_NE(editor, nullptr);
-  // Closing before any open changes nothing.
+  // Closing before any open changes nothing; a parent window nobody knows opens nothing.
   player.close();
   EXPECT_FALSE(editor->isOpen());
+  EXPECT_EQ(player.host.dispatch(player.effect, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{0x7654321})), 0);
+  EXPECT_FALSE(editor->isOpen());
+  EXPECT_EQ(editor->getWindow(), nullptr);
 
   ASSERT_EQ(player.open(), 1);
   EXPECT_TRUE(editor->isInitialized());
@@ -86,8 +95,12 @@ TEST(VarnixPlayerEditorChain, OpenCloseAndOpenAgainRebuildThePageAndKeepTheContr
   EXPECT_EQ(first->getWidth(), 769);
   EXPECT_EQ(first->getHeight(), 460);
   ASSERT_EQ(first->countSubviews(), 1) << "the skin's macro page";
-  FControllerInterface* options = editor->getControllers().findController("options");
+  VsEditorController* options = editor->findNamedController("options");
+  VsEditorController* global = editor->findNamedController("global");
   ASSERT_NE(options, nullptr);
+  ASSERT_NE(global, nullptr);
+  ASSERT_NE(editor->getParameterValue(129), nullptr);
+  EXPECT_GE(editor->getParameterValues().countValues(), 1);
 
   // A second open while open is refused and changes nothing.
   EXPECT_EQ(player.open(), 0);
@@ -104,7 +117,11 @@ TEST(VarnixPlayerEditorChain, OpenCloseAndOpenAgainRebuildThePageAndKeepTheContr
   ASSERT_EQ(player.open(), 1);
   ASSERT_NE(editor->getEditorWindow(), nullptr);
   EXPECT_EQ(editor->getEditorWindow()->countSubviews(), 1) << "the page is built again";
-  EXPECT_EQ(editor->getControllers().findController("options"), options) << "the controllers stay";
+  EXPECT_EQ(editor->findNamedController("options"), options) << "the controllers stay";
+  EXPECT_EQ(editor->findNamedController("global"), global);
+  VstSamplerParameter* pan = editor->getParameterValue(129);
+  ASSERT_NE(pan, nullptr) << "made again on demand";
+  EXPECT_EQ(pan->getTag(), 129);
   player.close();
 }
 
@@ -165,22 +182,10 @@ TEST(VarnixPlayerEditorIdle, TheDiskStatusHoldsOverloadsAndErrorsOverPolls) {
   }
 }
 
-// The values the poll writes, as the editor's table holds them.
-void addPolledValues(VarnixEditor& editor) {
-  FValueTable& values = editor.getValues();
-  values.addIntValue(0, 4, &editor, VarnixEditor::kTagDiskStatus, "diskStatus");
-  values.addBoolValue(&editor, VarnixEditor::kTagDiskStatusReset, "diskStatusReset");
-  values.addIntValue(0, 1024, &editor, VarnixEditor::kTagVoicesAllocated, "VoicesAllocated");
-  for (int32_t n = 1; n <= 16; ++n) {
-    values.addBoolValue(&editor, VarnixEditor::kTagMidiActivity1 + n - 1, ("midiActivity" + std::to_string(n)).c_str());
-    values.addBoolValue(&editor, VarnixEditor::kTagMidiSelected1 + n - 1, ("midiSelected" + std::to_string(n)).c_str());
-  }
-}
-
 TEST(VarnixPlayerEditorIdle, ThePolledValuesChangeOnlyAtEveryThirtySecondIdle) {
   Player player;
   PollingEditor editor(player.instrument);
-  addPolledValues(editor);
+  editor.initialize();
   StreamingEngine* streaming = player.instrument->getSampleManager()->getStreamingEngine();
   ASSERT_NE(streaming, nullptr);
   FValueTable& values = editor.getValues();
@@ -203,7 +208,7 @@ TEST(VarnixPlayerEditorIdle, ThePolledValuesChangeOnlyAtEveryThirtySecondIdle) {
 TEST(VarnixPlayerEditorIdle, ChannelButtonsAndTheHeldDiskError) {
   Player player;
   PollingEditor editor(player.instrument);
-  addPolledValues(editor);
+  editor.initialize();
   FValueTable& values = editor.getValues();
   SamplerEngine* engine = player.instrument->getEngine();
   ASSERT_NE(engine, nullptr);
@@ -229,7 +234,7 @@ TEST(VarnixPlayerEditorIdle, ChannelButtonsAndTheHeldDiskError) {
 TEST(VarnixPlayerEditorIdle, TheLowMemoryAlertComesOncePerPreload) {
   Player player;
   PollingEditor editor(player.instrument);
-  addPolledValues(editor);
+  editor.initialize();
   player.editor = &editor;
   SampleManager::clearPreloadRan();
   VarnixEditor::preloadStarted();
@@ -270,10 +275,8 @@ TEST(VarnixPlayerEditorIdle, TheProgramListNamesEveryProgramWithThePartsThatPlay
 TEST(VarnixPlayerEditorIdle, NotesAndPedalsOfTheCurrentChannelReachTheKeyboardAndThePedals) {
   Player player;
   PollingEditor editor(player.instrument);
+  editor.initialize();
   FValueTable& values = editor.getValues();
-  values.addBoolValue(&editor, VarnixEditor::kTagSustainPedal, "sustainPedal");
-  values.addBoolValue(&editor, VarnixEditor::kTagSoftPedal, "softPedal");
-  values.addBoolValue(&editor, VarnixEditor::kTagSustenutoPedal, "sustenutoPedal");
   player.instrument->setCurrentPart(0);
   struct Case {
     EditorEvent event;
@@ -301,6 +304,173 @@ TEST(VarnixPlayerEditorIdle, NotesAndPedalsOfTheCurrentChannelReachTheKeyboardAn
   // The pressed keys go with code 1005.
   editor.instrumentChanged(InstrumentEditorInterface::kClearPressedKeys);
   EXPECT_EQ(editor.countPressedKeys(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A control whose focus-lost handling is counted: the end of its editing.
+class FocusedControl : public UControl {
+ public:
+  using UControl::UControl;
+  void focusLost() override {
+    ++lost;
+    UControl::focusLost();
+  }
+  int32_t lost = 0;
+};
+
+TEST(VarnixPlayerEditorIdle, AFocusedKeyOrVelocityControlLearnsThePlayedNoteAtTheNextIdle) {
+  struct Case {
+    int32_t tag;
+    const char* what;
+    int32_t learnt;  // the key (60) or the velocity (100) of the note
+  };
+  const Case cases[] = {
+      {147, "Root Key", 60}, {204, "Note Low", 60}, {205, "Note High", 60},
+      {202, "Velocity Low", 100}, {203, "Velocity High", 100},
+  };
+  Player player;
+  PollingEditor editor(player.instrument);
+  editor.initialize();
+  player.editor = &editor;
+  player.instrument->setCurrentPart(0);
+  for (const Case& c : cases) {
+    VstSamplerParameter* proxy = editor.getParameterValue(c.tag);
+    ASSERT_NE(proxy, nullptr) << c.what;
+    auto* control = new FocusedControl(URectCoords{0, 0, 40, 16}, c.what, proxy);
+    UController::instance->setFocusView(control);
+    player.host.automation.clear();
+    editor.notePlayed(0, 60, 100, true);
+    player.idle(1);
+    bool reported = false;
+    for (const auto& [index, value] : player.host.automation)
+      if (index == c.tag && std::fabs(value - static_cast<float>(c.learnt) / 127.0f) < 1e-4f) reported = true;
+    EXPECT_TRUE(reported) << c.what << " takes " << c.learnt << "/127";
+    EXPECT_EQ(control->lost, 1) << c.what << ": its editing ends";
+    // The note is learnt once.
+    player.host.automation.clear();
+    player.idle(1);
+    EXPECT_TRUE(player.host.automation.empty()) << c.what;
+    UController::instance->clearFocusView();
+    control->release();
+  }
+  player.editor = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A step run when its message is delivered, inside whatever loop delivers it.
+class Step final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(Step, CmObject)
+  explicit Step(std::function<void()> step) : step(std::move(step)) {}
+  CmObject* clone() const override { return nullptr; }
+  int32_t handleMessage(FMessage&) override {
+    step();
+    return 1;
+  }
+
+ private:
+  std::function<void()> step;
+};
+
+TEST(VarnixPlayerEditorChain, ClosingDuringAModalDialogClosesOnlyTheEditorsDialogs) {
+  Player player;
+  VarnixPlayerEditor* editor = player.editor;
+  ASSERT_EQ(player.open(), 1);
+  EditorChildWindow* window = editor->getEditorWindow();
+  ASSERT_NE(window, nullptr);
+  window->addRef();  // the test's own hold, to watch the editor's
+  auto* ours = new UModalDialog(URectCoords{120, 120, 320, 220}, 0, "Ours");
+  ASSERT_EQ(ours->setOwner(static_cast<CmObject*>(window)), S_OK);
+  // Another instance's editor with a dialog of its own, which stays.
+  Player second;
+  ASSERT_EQ(second.open(), 1);
+  auto* another = new UModalDialog(URectCoords{400, 120, 600, 220}, 0, "Another's");
+  ASSERT_EQ(another->setOwner(static_cast<CmObject*>(second.editor->getEditorWindow())), S_OK);
+  another->open();
+  ASSERT_TRUE(another->hasHandle());
+  UController::instance->addDialog(another);
+  int32_t oursClosed = 0;
+  int32_t anotherClosed = 0;
+  Step oursListener([&] { ++oursClosed; });
+  Step anotherListener([&] { ++anotherClosed; });
+  ours->addCloseListener(&oursListener);
+  another->addCloseListener(&anotherListener);
+
+  int32_t heldInside = 0;
+  bool openInside = true;
+  Step closeIt([&] {
+    player.close();
+    heldInside = window->getRefCount();
+    openInside = editor->isOpen();
+  });
+  FMessenger::instance->post(static_cast<CmObject*>(&closeIt), new FMessage("close"), false);
+  EXPECT_TRUE(ours->runModal()) << "the loop ends with the dialog the close closed";
+
+  EXPECT_FALSE(openInside);
+  EXPECT_EQ(heldInside, 2) << "the window is kept while the loop runs";
+  EXPECT_EQ(oursClosed, 1);
+  EXPECT_EQ(anotherClosed, 0) << "another instance's dialog stays open";
+  UController::instance->onIdle(false);
+  EXPECT_EQ(window->getRefCount(), 1) << "released after the loop";
+  window->release();
+  another->removeCloseListener(&anotherListener);
+  UController::instance->removeWindow(another);
+  another->close();
+  another->release();
+  ours->release();
+  second.close();
+}
+
+}  // namespace
+
+namespace {
+
+// What the engine's audio road leaves for the editor: each notice one record, in order.
+TEST(EditorEventRing, TheEnginesNotesPedalsAndTrackballInputsArriveAsRecords) {
+  Player player;
+  SamplerInstrument* instrument = player.instrument;
+  EditorEventRing& ring = instrument->getEditorEvents();
+  EditorEvent event{};
+  while (ring.pop(event)) {
+  }
+  player.host.sendMidi(player.effect, {{0, 0x91, 60, 99}, {0, 0xB1, 64, 127}, {0, 0xE1, 0x7F, 0x7F}});
+  player.host.processBlock(player.effect, 64);
+  instrument->getEngine()->trackballInput(1, 100);
+  std::vector<EditorEvent> got;
+  while (ring.pop(event)) got.push_back(event);
+  struct Expected {
+    uint8_t kind;
+    int16_t a;
+    float value;
+  };
+  const Expected expected[] = {
+      {EditorEvent::kPedal, 0, 0.0f},
+      {EditorEvent::kPitchBend, 0, 16383.0f},
+      {EditorEvent::kTrackballY, 0, 100.0f},
+  };
+  // A note reaches the editor only where a zone plays it; the pedals and inputs always do.
+  std::vector<EditorEvent> others;
+  for (const EditorEvent& e : got)
+    if (e.kind != EditorEvent::kNote) others.push_back(e);
+  ASSERT_EQ(others.size(), std::size(expected));
+  for (size_t i = 0; i < others.size(); ++i) {
+    EXPECT_EQ(others[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(others[i].channel, 1) << i;
+    EXPECT_EQ(others[i].a, expected[i].a) << i;
+    EXPECT_FLOAT_EQ(others[i].value, expected[i].value) << i;
+  }
+  // Without an editor nothing is recorded.
+  instrument->attachEditorInterface(nullptr);
+  player.host.sendMidi(player.effect, {{0, 0xB1, 64, 0}});
+  player.host.processBlock(player.effect, 64);
+  EXPECT_TRUE(ring.empty());
+  instrument->attachEditorInterface(player.editor);
 }
 
 }  // namespace

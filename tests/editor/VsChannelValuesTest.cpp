@@ -4,14 +4,29 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "editor/controllers/VsChannelValues.h"
 #include "editor/controllers/VsKeyValue.h"
-#include "tests/framework/ui/views/ValuesFixture.h"
+#include "framework/core/FMessage.h"
 
 namespace {
 
-using values_test::RecordingController;
+// Records what its values tell it: "update" per change, and the edit messages by name.
+class RecordingController : public CmObject {
+ public:
+  void update(CmObject* changedObject, int32_t code) override {
+    if (code != 1) return;
+    senders.push_back(changedObject);
+    log.push_back("update");
+  }
+  int32_t handleMessage(FMessage& message) override {
+    log.push_back(message.getId().text());
+    return 1;
+  }
+  std::vector<std::string> log;
+  std::vector<CmObject*> senders;
+};
 
 std::string textOf(UValue& value) {
   CmStr text;

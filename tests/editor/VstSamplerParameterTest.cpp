@@ -26,7 +26,7 @@ namespace {
 // noted in the host's call record.
 class OrderedPlayer final : public SamplerPlayerPlugin {
  public:
-  OrderedPlayer(FakeHost& host) : SamplerPlayerPlugin(&FakeHost::audioMaster, libraryIdentity()), host(host) {}
+  explicit OrderedPlayer(FakeHost& host) : SamplerPlayerPlugin(&FakeHost::audioMaster, libraryIdentity()), host(host) {}
   void refreshProgramSelector() override {
     journal.push_back("refresh@" + std::to_string(host.calls.size()));
     SamplerPlayerPlugin::refreshProgramSelector();
