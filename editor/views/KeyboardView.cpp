@@ -30,6 +30,7 @@ KeyboardDropHandler* dropHandlerOf(CmObject* data) {
 
 KeyboardView::KeyboardView(const URectCoords& rect, KeyboardListener* listener, SamplerInstrument* owner)
     : KeyboardViewBase(rect, listener), instrument(owner) {
+  std::fill(std::begin(paintedCount), std::end(paintedCount), -1);
   for (int32_t i = 0; i < kBitmaps; ++i) images[i] = CImage::createFromId(kFirstBitmap + i);
   chooseImages();
   markDirty(true);
@@ -52,6 +53,7 @@ KeyboardView::KeyboardView(const KeyboardView& other)
   std::copy(std::begin(other.pressedCount), std::end(other.pressedCount), pressedCount);
   std::copy(std::begin(other.keyMark), std::end(other.keyMark), keyMark);
   std::copy(std::begin(other.keyCount), std::end(other.keyCount), keyCount);
+  std::copy(std::begin(other.paintedCount), std::end(other.paintedCount), paintedCount);
   chooseImages();
 }
 
@@ -99,7 +101,10 @@ void KeyboardView::setKeyPressed(int32_t key, bool on) {
   markDirty(true);
 }
 
+// The clearing and counting setters repaint only what changes: the editor runs them on every
+// change of the program or the channel, mostly with nothing to show anew.
 void KeyboardView::clearPressedKeys() {
+  if (std::all_of(std::begin(pressedCount), std::end(pressedCount), [](int32_t n) { return n == 0; })) return;
   std::fill(std::begin(pressedCount), std::end(pressedCount), 0);
   markDirty(true);
 }
@@ -115,16 +120,17 @@ void KeyboardView::clearKeyCounts() { std::fill(std::begin(keyCount), std::end(k
 void KeyboardView::setKeyCount(int32_t key, int32_t count) {
   if (!validKey(key)) return;
   keyCount[key] = count;
-  markDirty(true);
+  if (paintedCount[key] != count) markDirty(true);
 }
 
 void KeyboardView::clearKeyMarks() {
+  if (std::all_of(std::begin(keyMark), std::end(keyMark), [](int8_t m) { return m == 0; })) return;
   std::fill(std::begin(keyMark), std::end(keyMark), int8_t{0});
   markDirty(true);
 }
 
 void KeyboardView::setKeyMark(int32_t key, int32_t mark) {
-  if (!validKey(key)) return;
+  if (!validKey(key) || keyMark[key] == static_cast<int8_t>(mark)) return;
   keyMark[key] = static_cast<int8_t>(mark);
   markDirty(true);
 }

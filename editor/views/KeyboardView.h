@@ -161,6 +161,8 @@ class KeyboardView : public KeyboardViewBase {
   int32_t selectedVelocity = 127;
   int8_t keyMark[128] = {};
   int32_t keyCount[128] = {};
+  // The counts the last paint showed (-1: none painted yet).
+  int32_t paintedCount[128];
   CmStr tooltip;
   bool groupByCount = true;
   // The feedback of the drag over the view, owned by its pack; null when none.

@@ -1,5 +1,6 @@
 // Painting the keyboard: the octave images with their C labels, then per key the held keys, the
 // selected key's marker, the lines over keys with zones and the key-switch marks.
+#include <algorithm>
 #include <cstdio>
 
 #include "editor/views/CImage.h"
@@ -37,6 +38,7 @@ int32_t KeyboardView::markerSide() const {
 int32_t KeyboardView::markerShift() const { return geometry.scale <= 0.25 ? 1 : 2; }
 
 void KeyboardView::paint(CPaintContext& context) {
+  std::copy(std::begin(keyCount), std::end(keyCount), paintedCount);
   if (octaveImage && octaveImage->getWidth() > 0) {
     paintOctaves(context);
     paintKeys(context);
