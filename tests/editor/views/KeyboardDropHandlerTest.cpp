@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "editor/EditorContent.h"
 #include "editor/views/KeyboardView.h"
 #include "framework/editing/UDragPack.h"
+#include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Headless.h"
 #include "tests/editor/views/KeyboardViewFixture.h"
 
@@ -59,10 +61,7 @@ class FakeContent final : public EditorContent {
 class KeyboardDropHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The layer stays: the library's application, which lives as long as the program, uses it.
-    if (!plat::ui::isInitialized()) {
-      ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    }
+    ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
     // 80 pixels high, scale 1 from C3 (60).
     view = new KeyboardView(URectCoords{0, 0, 600, 80}, nullptr, nullptr);
     giveImages(*view);
@@ -70,6 +69,7 @@ class KeyboardDropHandlerTest : public ::testing::Test {
   }
   void TearDown() override {
     view->release();
+    plat::ui::shutdown();
   }
   KeyboardView* view = nullptr;
 };
@@ -142,6 +142,28 @@ TEST_F(KeyboardDropHandlerTest, OutlinesFollowTheKeysEdges) {
       EXPECT_EQ(points[i].y, c.points[i].y) << c.name << " point " << i;
     }
   }
+}
+
+TEST_F(KeyboardDropHandlerTest, TheFeedbackCoversTheOutlinesItDrewAndHidingForgetsThem) {
+  UWindow window(URectCoords{0, 0, 600, 80});
+  window.addSubview(view);
+  UDragPack pack(nullptr, nullptr, 0);
+  KeyboardDropHandler handler(2, nullptr);
+  // Over D3's lower row at half height: 7 keys per sample, D3..G#3 and A3..D#4.
+  UPointCoords screen{60, 40};
+  view->localToScreen(screen);
+  handler.move(pack, view, screen);
+  const URectCoords drawn = handler.getFeedbackRect();
+  EXPECT_EQ(handler.getOptions().keysPerSample, 7);
+  const std::vector<UPointCoords> first = KeyboardDropHandler::outline(*view, 62, 68, 1);
+  const std::vector<UPointCoords> last = KeyboardDropHandler::outline(*view, 69, 75, 1);
+  EXPECT_EQ(drawn.left, std::min_element(first.begin(), first.end(), [](auto& a, auto& b) { return a.x < b.x; })->x);
+  EXPECT_EQ(drawn.right - 1, std::max_element(last.begin(), last.end(), [](auto& a, auto& b) { return a.x < b.x; })->x);
+  EXPECT_EQ(drawn.top, 1);
+  EXPECT_EQ(drawn.bottom - 1, kOctaveHeight - 1 - 2);
+  EXPECT_TRUE(handler.hide(pack, view));
+  EXPECT_TRUE(handler.getFeedbackRect().isEmpty());
+  window.removeSubview(view);
 }
 
 TEST_F(KeyboardDropHandlerTest, TheOptionsDescribeThemselves) {

@@ -28,18 +28,11 @@ constexpr int32_t kC3 = 60;
 
 class KeyboardViewMouseTest : public ::testing::Test {
  protected:
-  // The library's application keeps its controller and the layer for the whole program once a
-  // player has started; without one the test brings its own.
   void SetUp() override {
-    if (!ui::isInitialized()) {
-      ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
-    }
-    if (!UController::instance) {
-      own = std::make_unique<UController>(UController::kApplicationMode);
-      ui::killTimer(own->getFrameWindow(), UController::kIdleTimerId);
-    }
-    controller = UController::instance;
-    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
+    own = std::make_unique<UController>(UController::kApplicationMode);
+    ui::killTimer(own->getFrameWindow(), UController::kIdleTimerId);
+    controller = own.get();
     hwnd = ui::createWindowEx(0, "QuillmarkDocWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, kLeft, kTop, 700, 200,
                               ui::Hwnd());
     window = new UWindow(URectCoords{kLeft, kTop, kLeft + 700, kTop + 200});
@@ -51,6 +44,7 @@ class KeyboardViewMouseTest : public ::testing::Test {
     window->release();
     ui::destroyWindow(hwnd);
     own.reset();
+    ui::shutdown();
   }
   KeyboardView* keyboard(KeyboardListener* listener) {
     auto* view = new KeyboardView(URectCoords{0, 0, 600, kOctaveHeight}, listener, nullptr);
@@ -104,25 +98,11 @@ TEST_F(KeyboardViewMouseTest, ButtonsAndModifiersChooseTheGesture) {
     SCOPED_TRACE(c.name);
     listener.calls.clear();
     for (uint32_t key : c.keys) hl::keyDown(key);
-    if (c.button == hl::Button::Right) {
-      // A right click reaches a view of the layer through the editor's "RightMouseClick", which
-      // calls its press with the button down.
-      hl::moveTo(whiteKey(62, 13));
-      hl::press(c.button);
-      drain();
-      view->mouseDown(UPointCoords{whiteKey(62, 13).x - kLeft, 13});
-      hl::release(c.button);
-    } else {
-      hl::click(whiteKey(62, 13), c.button);
-    }
+    hl::click(whiteKey(62, 13), c.button);
     for (uint32_t key : c.keys) hl::keyUp(key);
     drain();
-    // A right press may reach the view both ways, depending on whose controller routes it.
-    ASSERT_FALSE(listener.calls.empty());
-    if (c.button != hl::Button::Right) {
-      EXPECT_EQ(listener.calls.size(), 1u);
-    }
-    for (const Call& call : listener.calls) EXPECT_EQ(call, c.call);
+    ASSERT_EQ(listener.calls.size(), 1u);
+    EXPECT_EQ(listener.calls[0], c.call);
   }
   EXPECT_EQ(listener.menuAt.x, whiteKey(62).x - kLeft) << "the menu opens at the point";
   EXPECT_EQ(view->getSelectedKey(), -1) << "no gesture here selects";

@@ -17,12 +17,8 @@ using namespace keyboard_test;
 
 class KeyboardViewTest : public ::testing::Test {
  protected:
-  // The layer stays: the library's application, which lives as long as the program, uses it.
-  void SetUp() override {
-    if (!plat::ui::isInitialized()) {
-      ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
-    }
-  }
+  void SetUp() override { ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless)); }
+  void TearDown() override { plat::ui::shutdown(); }
 
   // A keyboard of 600 × 60 at the origin, with the tests' bitmaps.
   static KeyboardView* keyboard(double zoom, int32_t firstKey, KeyboardListener* listener = nullptr) {
