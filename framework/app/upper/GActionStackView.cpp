@@ -100,7 +100,7 @@ bool GActionStackDef::drawCell(UDrawDevice& device, const URectCoords& cell, int
 // --- UStackView ------------------------------------------------------------------------------
 
 UStackView::UStackView(const URectCoords& frame, GActionStackDef* def, UColumnList* columns)
-    : UMatrixView(frame, matrix_style::kRowSelection | matrix_style::kSingleSelection | kVerticalBar | kTwoPixelFrame,
+    : UMatrixView(frame, matrix_style::kRowSelection | matrix_style::kSingleSelection | kVerticalBar | kTwoPixelFrame | kHeader,
                   def, columns) {
   UStringList::applyListRowHeight(*this);
   setRowCount(def->rowCount());
