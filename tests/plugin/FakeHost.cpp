@@ -38,7 +38,17 @@ intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr
   switch (opcode) {
     case audioMasterAutomate:
       automation.emplace_back(index, opt);
+      edits.push_back({opcode, index, opt});
+      if (onAutomate) onAutomate(index, opt);
       return 0;
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+      edits.push_back({opcode, index, 0.0f});
+      return 1;
+    case audioMasterOpenFileSelector:
+      return openFileSelector(static_cast<VstFileSelect*>(ptr));
+    case audioMasterCloseFileSelector:
+      return closeFileSelector(static_cast<VstFileSelect*>(ptr));
     case audioMasterVersion:
       return version;
     case audioMasterGetChunkFile:
@@ -68,17 +78,76 @@ intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr
       return 1;
     case audioMasterGetVendorVersion:
       return vendorVersion;
-    case audioMasterCanDo:
-      return ptr && canDos.count(static_cast<const char*>(ptr)) ? 1 : 0;
+    case audioMasterCanDo: {
+      if (!ptr) return 0;
+      const auto reply = canDoReplies.find(static_cast<const char*>(ptr));
+      if (reply != canDoReplies.end()) return reply->second;
+      return canDos.count(static_cast<const char*>(ptr)) ? 1 : 0;
+    }
     case audioMasterWantMidi:
-    case audioMasterBeginEdit:
-    case audioMasterEndEdit:
     case audioMasterUpdateDisplay:
     case audioMasterIOChanged:
       return 1;
     default:
       return 0;
   }
+}
+
+namespace {
+FakeHost::FileSelectorCall describe(int32_t opcode, const VstFileSelect* select) {
+  FakeHost::FileSelectorCall call;
+  call.opcode = opcode;
+  call.record = select;
+  if (!select) return call;
+  call.command = select->command;
+  call.type = select->type;
+  const char* end = static_cast<const char*>(std::memchr(select->title, 0, sizeof select->title));
+  call.titleTerminated = end != nullptr;
+  call.title.assign(select->title, end ? static_cast<size_t>(end - select->title) : sizeof select->title);
+  if (select->fileTypes && select->nbFileTypes > 0)
+    call.fileTypes.assign(select->fileTypes, select->fileTypes + select->nbFileTypes);
+  call.hasReturnPath = select->returnPath != nullptr;
+  call.sizeReturnPath = select->sizeReturnPath;
+  bool zero = select->macCreator == 0 && select->reserved == 0 && select->initialPath == nullptr;
+  for (char c : select->future) zero = zero && c == 0;
+  call.zeroedFuture = zero;
+  return call;
+}
+}  // namespace
+
+intptr_t FakeHost::openFileSelector(VstFileSelect* select) {
+  fileSelectorCalls.push_back(describe(audioMasterOpenFileSelector, select));
+  if (!select || chosenPaths.empty()) return 0;
+  if (select->command == kVstMultipleFilesLoad) {
+    handedPaths = chosenPaths;
+    handedPointers.clear();
+    for (std::string& path : handedPaths) handedPointers.push_back(path.data());
+    select->returnMultiplePaths = handedPointers.data();
+    select->nbReturnPath = static_cast<int32_t>(handedPointers.size());
+    return 1;
+  }
+  if (!select->returnPath || select->sizeReturnPath <= 0) return 0;
+  const std::string& path = chosenPaths.front();
+  const auto size = static_cast<size_t>(select->sizeReturnPath);
+  if (terminateReturnPath) {
+    copyText(select->returnPath, path, size);
+  } else {
+    // Fills the whole buffer with the path's bytes (repeated when short), no terminator.
+    for (size_t i = 0; i < size; ++i) select->returnPath[i] = path.empty() ? 'x' : path[i % path.size()];
+  }
+  select->nbReturnPath = 1;
+  return 1;
+}
+
+intptr_t FakeHost::closeFileSelector(VstFileSelect* select) {
+  fileSelectorCalls.push_back(describe(audioMasterCloseFileSelector, select));
+  if (select && select->returnMultiplePaths && select->returnMultiplePaths == handedPointers.data()) {
+    select->returnMultiplePaths = nullptr;
+    select->nbReturnPath = 0;
+    handedPointers.clear();
+    handedPaths.clear();
+  }
+  return 1;
 }
 
 AEffect* FakeHost::load(Entry entry) { return entry(&FakeHost::audioMaster); }
