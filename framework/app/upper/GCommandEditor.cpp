@@ -9,7 +9,9 @@
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GKeyCommand.h"
+#include "framework/app/upper/GKeyCommandFile.h"
 #include "framework/app/upper/GMacroCommandView.h"
+#include "framework/app/upper/UKeyListDialogs.h"
 #include "framework/app/upper/UKeyCodeEdit.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FMessage.h"
@@ -27,8 +29,13 @@
 namespace {
 
 
-GCommandEditorView::ButtonAction buttonActions[3] = {};
-GCommandEditor::SearchDialog searchDialog = nullptr;
+// Runs the dialog modally, through the alert presenter when there is one.
+void runDialog(UModalDialog& dialog) {
+  if (IAlertPresenter* presenter = FAlertFromThread::getPresenter())
+    presenter->runModal(&dialog);
+  else
+    dialog.runModal();
+}
 
 int32_t ask(const char* message, const char* confirm) {
   return FAlertFromThread::show(FAlertFromThread::kQuestion, message, key_editor::text(confirm), key_editor::text("Cancel"), nullptr, nullptr);
@@ -122,10 +129,6 @@ GCommandEditorView::GCommandEditorView(const URectCoords& frame, GCommandManager
 GCommandEditorView::~GCommandEditorView() {
   manager->removeDependent(this);
   if (keyField) keyField->removeDependent(this);
-}
-
-void GCommandEditorView::setButtonAction(int32_t tag, ButtonAction action) {
-  if (tag >= kImport && tag <= kShowList) buttonActions[tag - kImport] = action;
 }
 
 UControl* GCommandEditorView::getButton(int32_t tag) const {
@@ -430,9 +433,13 @@ void GCommandEditorView::update(CmObject* changedObject, int32_t code) {
       resetCommandKeys();
       break;
     case kImport:
+      if (GKeyCommandFile::importWithDialog(*manager, dynamic_cast<UWindow*>(getWindow()))) reloadKeys();
+      break;
     case kExport:
+      GKeyCommandFile::exportWithDialog(*manager, dynamic_cast<UWindow*>(getWindow()));
+      break;
     case kShowList:
-      if (ButtonAction action = buttonActions[value->getTag() - kImport]) action(*this);
+      UListKeyDialog::show(*manager);
       break;
     default:
       break;
@@ -481,15 +488,10 @@ GCommandEditor::~GCommandEditor() {
   if (macroFrame) macroFrame->release();
 }
 
-void GCommandEditor::setSearchDialog(SearchDialog dialog) { searchDialog = dialog; }
-
 void GCommandEditor::run(GCommandManager& manager) {
   auto* dialog = new (std::nothrow) GCommandEditor(manager);
   if (!dialog) return;
-  if (IAlertPresenter* presenter = FAlertFromThread::getPresenter())
-    presenter->runModal(dialog);
-  else
-    dialog->runModal();
+  runDialog(*dialog);
   dialog->release();
 }
 
@@ -551,7 +553,10 @@ void GCommandEditor::press(int32_t tag) {
     case kSearch: {
       CmStr category;
       CmStr title;
-      if (!searchDialog || !searchDialog(*manager, category, title)) break;
+      CmRef<UCommandSearchDialog> search(new (std::nothrow) UCommandSearchDialog);
+      if (!search) break;
+      runDialog(*search);
+      if (!search->getChosenCommand(category, title)) break;
       FMessage message("SelectCommand");
       message.setObject("Category", new CmString(category.text()), true);
       message.setObject("Title", new CmString(title.text()), true);

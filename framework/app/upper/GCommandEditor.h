@@ -60,11 +60,6 @@ class GCommandEditorView : public UView {
   int32_t handleMessage(FMessage& message) override;
   void update(CmObject* changedObject, int32_t code) override;
 
-  // The key commands file and the key list live beside the editor and install what their
-  // buttons do (kImport, kExport, kShowList); without it those buttons do nothing.
-  using ButtonAction = void (*)(GCommandEditorView& view);
-  static void setButtonAction(int32_t tag, ButtonAction action);
-
   GCommandManager& getManager() const { return *manager; }
   GCommand* getSelectedCommand() const { return selectedCommand; }
   int32_t getSelectedCategory() const { return categoryIndex; }
@@ -127,11 +122,6 @@ class GCommandEditor : public UModalDialog {
   GCommandEditorView* getEditorView() const { return view; }
   GMacroCommandView* getMacroView() const { return macroView; }
   UControl* getMacroButton() const { return macroButton; }
-
-  // The command search dialog: true when the user picked a row, whose category text and command
-  // title it answers. Its library part installs it; without one "Search" does nothing.
-  using SearchDialog = bool (*)(GCommandManager& manager, CmStr& category, CmStr& title);
-  static void setSearchDialog(SearchDialog dialog);
 
  private:
   GCommandManager* manager;  // not counted
