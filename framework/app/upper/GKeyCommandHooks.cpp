@@ -3,11 +3,15 @@
 #include "framework/app/GActionProcessor.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/upper/GActionStackView.h"
+#include "framework/app/upper/GCommandEditController.h"
 #include "framework/app/upper/GCommandEditor.h"
 
 namespace {
 
-void openKeyCommandEditor(GCommandManager& manager) { GCommandEditor::run(manager); }
+// The skin's own editor when it has one, else the one built in code.
+void openKeyCommandEditor(GCommandManager& manager) {
+  if (!GCommandEditController::run(manager)) GCommandEditor::run(manager);
+}
 
 void openHistory(GActionProcessor& processor) { GActionStackDialog::show(processor); }
 

@@ -1,0 +1,175 @@
+// The key command editor a skin lays out, over a fixture skin with a "KeyCommands" template: the
+// views it asks for, the search through the command tree, what a preset stores, the reset that
+// takes default keys without asking, the menus after a change, and the macro tree.
+#include "framework/app/upper/GCommandEditController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/app/upper/UKeyCodeEdit.h"
+#include "framework/core/FAttributes.h"
+#include "framework/editing/GTree.h"
+#include "framework/editing/GTreeEntry.h"
+#include "framework/editing/GTreeView.h"
+#include "framework/editing/GTreeViewer.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/widgets/UStringList.h"
+#include "tests/common/TestFolders.h"
+#include "tests/framework/app/upper/KeyEditorTestSupport.h"
+
+namespace {
+
+using key_editor_test::key;
+using key_editor_test::KeyEditors;
+using Names = std::vector<std::string>;
+
+class SkinEditor : public KeyEditors {
+ protected:
+  void SetUp() override {
+    KeyEditors::SetUp();
+    // More titles with "copy" in them, in two categories, and one command the search finds by
+    // its category.
+    command("Edit", "Copy", {}, {});
+    command("Edit", "Cut", {}, {});
+    command("Edit", "Paste Copy", {}, {});
+    command("Tools", "Copy All", {}, {});
+    command("Tools", "Measure", {}, {});
+    folder = testing_support::makeTempFolder("keyskin");
+    testing_support::writeFile(folder + "/skin.xml", R"(<skin><templates>
+      <template name="KeyCommands" size="0,0,500,300">
+        <view name="commandTree" size="0,0,250,300"/>
+        <view name="keyList" size="260,0,490,100"/>
+        <view name="keyInput" size="260,110,490,130"/>
+      </template></templates></skin>)");
+    FNPath path((folder + "/skin.xml").c_str(), FPath::kFile);
+    ASSERT_TRUE(wizard.load(path)) << wizard.getErrorMessage().text();
+    previousWizard = UIWizard::getActive();
+    UIWizard::setActive(&wizard);
+    controller = new GCommandEditController(manager());
+    view = wizard.createView(GCommandEditController::kTemplateName, controller, nullptr);
+    ASSERT_NE(view, nullptr);
+    FMessage opening("Before Open");
+    controller->handleMessage(opening);
+  }
+  void TearDown() override {
+    if (view) view->release();
+    if (controller) controller->release();
+    UIWizard::setActive(previousWizard);
+    KeyEditors::TearDown();
+  }
+  std::string selected() {
+    GCommand* command = controller->selectedCommand();
+    return command ? std::string(command->category().text()) + "/" + command->name().text() : "none";
+  }
+  void searchFor(const char* text) { controller->getValues().setTextExByTag(GCommandEditController::kSearchText, text, true); }
+  void press(int32_t tag) { controller->getValues().findValueByTag(tag)->setValueEx(1, true); }
+
+  std::string folder;
+  UIWizard wizard;
+  UIWizard* previousWizard = nullptr;
+  GCommandEditController* controller = nullptr;
+  UView* view = nullptr;
+};
+
+TEST_F(SkinEditor, OnlyTheNamedViewsTheSkinAsksForAreMade) {
+  EXPECT_NE(controller->getCommandTree(), nullptr);
+  EXPECT_NE(controller->getKeyList(), nullptr);
+  EXPECT_NE(controller->getKeyField(), nullptr);
+  EXPECT_EQ(controller->getMacroTree(), nullptr);
+  EXPECT_EQ(controller->getAlternateSetList(), nullptr);
+  // Values without views are harmless.
+  press(GCommandEditController::kNewMacro);
+  press(GCommandEditController::kAddToMacro);
+  press(GCommandEditController::kDeleteMacro);
+  EXPECT_EQ(manager().findCategory("Macro"), nullptr);
+}
+
+TEST_F(SkinEditor, SearchStepsThroughMatchingTitlesInTreeOrderIgnoringCaseAndWrapsOnce) {
+  searchFor("COPY");
+  EXPECT_EQ(selected(), "Edit/Copy");
+  const Names expected = {"Edit/Paste Copy", "Tools/Copy All", "Edit/Copy", "Edit/Paste Copy"};
+  for (const std::string& next : expected) {
+    press(GCommandEditController::kSearch);
+    EXPECT_EQ(selected(), next);
+  }
+  // A category's translated name finds its first command; "*a*" is used as it stands.
+  searchFor("tool");
+  EXPECT_EQ(selected(), "Tools/Copy All");
+  searchFor("nothing like it");
+  EXPECT_EQ(selected(), "Tools/Copy All");
+  // The keys list follows the selection.
+  ASSERT_TRUE(controller->selectCommand("File", "Save"));
+  ASSERT_EQ(controller->getKeyList()->getCount(), 2);
+  EXPECT_STREQ(controller->getKeyList()->getString(0), "Ctrl+S");
+}
+
+TEST_F(SkinEditor, APresetStoresEveryKeyWithoutTheStoreColumnAndOnlyTheMarkedOnesWithIt) {
+  auto table = [&] {
+    Names out;
+    for (GKeyCommand* entry : manager().keyTable())
+      out.push_back(std::string(entry->name().text()) + "=" + key_editor_test::text(entry->keyCode()));
+    return out;
+  };
+  const Names before = table();
+  CmRef<FAttributes> all(new FAttributes);
+  ASSERT_TRUE(controller->storeKeys(*all));
+  manager().clearKeyCommands();
+  ASSERT_TRUE(manager().loadAttributes(*all));
+  EXPECT_EQ(table(), before);
+
+  press(GCommandEditController::kStorageFilter);
+  ASSERT_TRUE(controller->getCommandInformer()->showsStoreColumn());
+  CmRef<FAttributes> none(new FAttributes);
+  EXPECT_FALSE(controller->storeKeys(*none));
+
+  GTree* tree = controller->getCommandInformer()->getTree();
+  GTreeEntry* save = tree->findEntryForData(manager().findCommand("File", "Save"));
+  ASSERT_NE(save, nullptr);
+  controller->getCommandInformer()->toggleStoreMark(save, false);
+  CmRef<FAttributes> marked(new FAttributes);
+  ASSERT_TRUE(controller->storeKeys(*marked));
+  // Read into an empty registry, the preset gives Save its two keys and nothing else.
+  manager().clearKeyCommands();
+  ASSERT_TRUE(manager().loadAttributes(*marked));
+  EXPECT_EQ(keysOf("File", "Save"), (Names{"Ctrl+S", "F2"}));
+  EXPECT_TRUE(keysOf("Edit", "Undo").empty());
+}
+
+TEST_F(SkinEditor, ResetCurrentTakesTheDefaultKeysFromOtherCommandsWithoutAsking) {
+  manager().removeKeyCommand(key("Ctrl+S"));
+  manager().addKeyCommand("File", "Open", key("Ctrl+S"));
+  ASSERT_TRUE(controller->selectCommand("File", "Save"));
+  press(GCommandEditController::kResetCurrent);
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_EQ(keysOf("File", "Save"), (Names{"Ctrl+S"}));
+  EXPECT_EQ(keysOf("File", "Open"), (Names{"Ctrl+O"}));
+  EXPECT_TRUE(controller->isModified());
+}
+
+TEST_F(SkinEditor, AssigningAsksForAnotherCommandsKeyAndClosingWithChangesUpdatesTheMenus) {
+  manager().removeKeyCommandsOf("File", "Open");
+  ASSERT_EQ(menuKeyOf("File", "Open"), "Ctrl+O");  // not told yet
+  ASSERT_TRUE(controller->selectCommand("File", "Open"));
+  ASSERT_TRUE(controller->getKeyField()->keyDown(key("Ctrl+Z")));
+  CmStr owner;
+  controller->getValues().getTextByTag(GCommandEditController::kAssignedCommand, owner);
+  EXPECT_STREQ(owner.text(), "Edit - Undo");
+  alerts.script({2});
+  press(GCommandEditController::kAssignKeyCommand);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_TRUE(keysOf("File", "Open").empty());
+  ASSERT_TRUE(controller->getKeyField()->keyDown(key("F9")));
+  press(GCommandEditController::kAssignKeyCommand);
+  EXPECT_EQ(keysOf("File", "Open"), (Names{"F9"}));
+  EXPECT_EQ(menuKeyOf("File", "Open"), "Ctrl+O");
+  view->release();
+  view = nullptr;
+  controller->release();
+  controller = nullptr;
+  EXPECT_EQ(menuKeyOf("File", "Open"), "F9");
+}
+
+}  // namespace
