@@ -358,7 +358,15 @@ void GCommandEditController::reloadTrees() {
   if (GTree* tree = commandInformer ? commandInformer->getTree() : nullptr) {
     GCommandCategory* macros = manager->findCategory(GCommandManager::kMacroCategory);
     GTreeEntry* entry = macros ? tree->findEntryForData(macros) : nullptr;
-    tree->reloadEntry(entry ? entry : tree->getRoot());
+    if (!entry) entry = tree->getRoot();
+    // A focused entry below the reloaded one would be replaced under the viewer.
+    GTreeEntry* focus = commandViewer ? commandViewer->getFocusEntry() : nullptr;
+    for (GTreeEntry* up = focus ? focus->getParentEntry() : nullptr; up; up = up->getParentEntry())
+      if (up == entry) {
+        commandViewer->setFocusEntry(entry, true, false);
+        break;
+      }
+    tree->reloadEntry(entry);
   }
   if (commandTree) commandTree->invalidateAll();
   if (macroTree) macroTree->invalidateAll();
@@ -558,6 +566,7 @@ void GCommandEditController::newMacro() {
       if (auto* macro = dynamic_cast<GMacroCommand*>(command); macro && macro->steps().empty()) return;
   GMacroCommand* made = manager->createMacro(GMacroCommandView::kNewMacroName, GMacroCommandView::kNewMacroName);
   if (!made) return;
+  if (macroViewer && macroInformer) macroViewer->setFocusEntry(macroInformer->getTree()->getRoot(), true, false);
   reloadTrees();
   if (GTree* tree = macroInformer ? macroInformer->getTree() : nullptr) {
     tree->loadAll();
@@ -577,6 +586,8 @@ void GCommandEditController::deleteMacro() {
   CmObject* again = neighbour ? neighbour->getDataObject() : (parent ? parent->getDataObject() : nullptr);
   auto* macro = parent ? dynamic_cast<GMacroCommand*>(parent->getDataObject()) : nullptr;
   GTree* tree = macroInformer->getTree();
+  // The focus leaves the entries the reload is about to replace.
+  viewer->setFocusEntry(parent ? parent : tree->getRoot(), true, false);
   if (auto* step = dynamic_cast<GCommand*>(entry->getDataObject()); macro && step) {
     macro->removeStep(step);
     tree->reloadEntry(parent);
@@ -616,6 +627,7 @@ void GCommandEditController::addToMacro() {
   modified = true;
   GTree* tree = macroInformer->getTree();
   GTreeEntry* macroEntry = tree->findEntryForData(macro);
+  if (macroEntry) macros->setFocusEntry(macroEntry, true, false);
   tree->reloadEntry(macroEntry);
   if (index < 0) {
     if (macroEntry && !macroEntry->isExpanded()) tree->setExpanded(macroEntry, true);

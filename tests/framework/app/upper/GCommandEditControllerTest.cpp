@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GCommand.h"
 #include "framework/app/upper/UKeyCodeEdit.h"
 #include "framework/core/FAttributes.h"
 #include "framework/editing/GTree.h"
@@ -38,12 +39,11 @@ class SkinEditor : public KeyEditors {
     command("Tools", "Copy All", {}, {});
     command("Tools", "Measure", {}, {});
     folder = testing_support::makeTempFolder("keyskin");
-    testing_support::writeFile(folder + "/skin.xml", R"(<skin><templates>
+    testing_support::writeFile(folder + "/skin.xml", std::string(R"(<skin><templates>
       <template name="KeyCommands" size="0,0,500,300">
         <view name="commandTree" size="0,0,250,300"/>
         <view name="keyList" size="260,0,490,100"/>
-        <view name="keyInput" size="260,110,490,130"/>
-      </template></templates></skin>)");
+        <view name="keyInput" size="260,110,490,130"/>)") + extraViews() + "</template></templates></skin>");
     FNPath path((folder + "/skin.xml").c_str(), FPath::kFile);
     ASSERT_TRUE(wizard.load(path)) << wizard.getErrorMessage().text();
     previousWizard = UIWizard::getActive();
@@ -60,6 +60,7 @@ class SkinEditor : public KeyEditors {
     UIWizard::setActive(previousWizard);
     KeyEditors::TearDown();
   }
+  virtual const char* extraViews() const { return ""; }
   std::string selected() {
     GCommand* command = controller->selectedCommand();
     return command ? std::string(command->category().text()) + "/" + command->name().text() : "none";
@@ -170,6 +171,65 @@ TEST_F(SkinEditor, AssigningAsksForAnotherCommandsKeyAndClosingWithChangesUpdate
   controller->release();
   controller = nullptr;
   EXPECT_EQ(menuKeyOf("File", "Open"), "F9");
+}
+
+class SkinMacroEditor : public SkinEditor {
+ protected:
+  void SetUp() override {
+    manager().setMacrosEnabled(true);
+    SkinEditor::SetUp();
+    manager().setMacrosEnabled(true);
+  }
+  const char* extraViews() const override { return R"(<view name="macroView" size="260,140,490,300"/>)"; }
+  GTreeViewer& macros() { return *controller->getMacroTree()->getTreeViewer(); }
+  std::string focused() {
+    GTreeEntry* entry = macros().getFocusEntry();
+    const char* name = entry ? controller->getMacroTree()->getTreeViewer()->getInformer()->getTree()->getEntryName(entry) : nullptr;
+    return name ? name : "none";
+  }
+  Names stepsOf(const char* macro) {
+    Names out;
+    auto* found = dynamic_cast<GMacroCommand*>(manager().findCommand("Macro", macro));
+    if (found)
+      for (GCommand* step : found->steps()) out.emplace_back(step->name().text());
+    return out;
+  }
+};
+
+TEST_F(SkinMacroEditor, TheMacroTreeMakesAddsToAndDeletesMacrosAndSelectsANeighbour) {
+  ASSERT_NE(controller->getMacroTree(), nullptr);
+  EXPECT_TRUE(controller->testCondition("macroCommands"));
+  press(GCommandEditController::kNewMacro);
+  press(GCommandEditController::kNewMacro);
+  ASSERT_NE(manager().findCategory("Macro"), nullptr);
+  EXPECT_EQ(manager().findCategory("Macro")->commandCount(), 1);
+  EXPECT_EQ(focused(), "New Command");
+  // A selected macro gets the command at its end; Undo is refused.
+  ASSERT_TRUE(controller->selectCommand("File", "Save"));
+  press(GCommandEditController::kAddToMacro);
+  ASSERT_TRUE(controller->selectCommand("File", "Open"));
+  press(GCommandEditController::kAddToMacro);
+  ASSERT_TRUE(controller->selectCommand("Edit", "Undo"));
+  press(GCommandEditController::kAddToMacro);
+  EXPECT_EQ(alerts.shown, (std::vector<std::string>{"This command is not allowed to be used in a macro!"}));
+  EXPECT_EQ(stepsOf("New Command"), (Names{"Save", "Open"}));
+  // Deleting the first step selects its neighbour, deleting the macro its parent.
+  GTree* tree = macros().getInformer()->getTree();
+  tree->loadAll();
+  GTreeEntry* macroEntry = tree->findEntryForData(manager().findCommand("Macro", "New Command"));
+  ASSERT_NE(macroEntry, nullptr);
+  ASSERT_NE(macroEntry->getFirstSubEntry(), nullptr);
+  macros().setFocusEntry(macroEntry->getFirstSubEntry(), true, false);
+  press(GCommandEditController::kDeleteMacro);
+  EXPECT_EQ(stepsOf("New Command"), (Names{"Open"}));
+  EXPECT_EQ(focused(), "File - Open");
+  macroEntry = tree->findEntryForData(manager().findCommand("Macro", "New Command"));
+  macros().setFocusEntry(macroEntry, true, false);
+  manager().addKeyCommand("Macro", "New Command", key("Ctrl+M"));
+  press(GCommandEditController::kDeleteMacro);
+  EXPECT_EQ(manager().findCommand("Macro", "New Command"), nullptr);
+  EXPECT_EQ(manager().findKeyCommand(key("Ctrl+M")), nullptr);
+  EXPECT_EQ(focused(), "Macros");
 }
 
 }  // namespace
