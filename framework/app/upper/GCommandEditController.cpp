@@ -9,6 +9,7 @@
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GKeyCommand.h"
+#include "framework/app/upper/GAlternateKeySets.h"
 #include "framework/app/upper/GCommandEditor.h"
 #include "framework/app/upper/GKeyCommandFile.h"
 #include "framework/app/upper/GKeyEditorSupport.h"
@@ -24,6 +25,7 @@
 #include "framework/editing/GTreeViewer.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/graphics/UDrawPort.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/views/values/UValue.h"
@@ -246,6 +248,8 @@ GCommandEditController::GCommandEditController(GCommandManager& registry)
 }
 
 GCommandEditController::~GCommandEditController() {
+  // Hidden macro controls are ours alone.
+  if (macroControls && macroParent && !macrosShown) macroControls->release();
   if (commandViewer) commandViewer->removeDependent(this);
   if (keyField) keyField->removeDependent(this);
   if (modified) {
@@ -323,6 +327,33 @@ UView* GCommandEditController::viewCreated(UView* view, CmObject* node) {
   return view;
 }
 
+void GCommandEditController::viewReady(UView* view, CmObject* node) {
+  (void)view;
+  auto* element = dynamic_cast<UViewElement*>(node);
+  if (!element || std::string_view(element->getName()) != kTemplateName) return;
+  // After the whole template: the macro controls start hidden, their parent closing the gap.
+  if (macroControls && !macroParent && macroControls->getParent()) {
+    macroParent = macroControls->getParent();
+    macroParent->removeSubviewPulling(macroControls, UView::kVertical | UView::kForward);  // our reference now
+    macrosShown = false;
+    if (showMacrosView) showMacrosView->setName(text("Show Macros"));
+  }
+}
+
+void GCommandEditController::setMacrosShown(bool show) {
+  if (!macroControls || !macroParent || show == macrosShown) return;
+  if (show) {
+    const int32_t margin = macroParent->getScheme() ? macroParent->getScheme()->getMetric(UScheme::kMargin) : 0;
+    macroControls->addRef();  // the parent takes one; ours stays for the next hiding
+    macroParent->insertSubviewPushing(macroControls, margin, UView::kVertical | UView::kForward);
+    macroControls->release();
+  } else {
+    macroParent->removeSubviewPulling(macroControls, UView::kVertical | UView::kForward);
+  }
+  macrosShown = show;
+  if (showMacrosView) showMacrosView->setName(text(show ? "Hide Macros" : "Show Macros"));
+}
+
 GCommand* GCommandEditController::selectedCommand() const {
   GTreeViewer* viewer = viewerOf(commandTree);
   return viewer ? commandOf(viewer->getFocusEntry()) : nullptr;
@@ -350,6 +381,12 @@ void GCommandEditController::refillKeys() {
   manager->findKeyCommands(command->category().text(), command->name().text(), found);
   for (GKeyCommand* entry : found) keyList->addString(keyCommandText(entry->keyCode()).text());
   if (keyList->getCount() > 0) keyList->setSelectedIndex(0);
+}
+
+void GCommandEditController::refillAlternateSets() {
+  if (!altKeySetList) return;
+  altKeySetList->removeAll();
+  for (const std::string& name : GAlternateKeySets::user().setNames()) altKeySetList->addString(name.c_str());
 }
 
 void GCommandEditController::reloadTrees() {
@@ -644,6 +681,7 @@ void GCommandEditController::addToMacro() {
 
 int32_t GCommandEditController::handleMessage(FMessage& message) {
   if (message.isMessage("Before Open")) {
+    refillAlternateSets();
     if (GTree* tree = commandInformer ? commandInformer->getTree() : nullptr) tree->loadAll();
     GCommand& last = GCommandManager::lastCommand();
     if (!last.category().isEmpty()) selectCommand(last.category().text(), last.name().text());
@@ -725,6 +763,22 @@ void GCommandEditController::update(CmObject* changedObject, int32_t code) {
       break;
     case kImportKeyFile:
       if (GKeyCommandFile::importWithDialog(*manager, nullptr)) {
+        reloadTrees();
+        refillKeys();
+      }
+      break;
+    case kShowMacros:
+      setMacrosShown(!macrosShown);
+      break;
+    case kStoreAlternateSet:
+      if (GAlternateKeySets::user().storeSet([this](FAttributes& attributes) { return storeKeys(attributes); }))
+        refillAlternateSets();
+      break;
+    case kDeleteAlternateSet:
+      if (altKeySetList && GAlternateKeySets::user().deleteSet(altKeySetList->getSelectedIndex())) refillAlternateSets();
+      break;
+    case kLoadAlternateSet:
+      if (altKeySetList && GAlternateKeySets::user().loadSet(altKeySetList->getSelectedIndex(), *manager)) {
         reloadTrees();
         refillKeys();
       }

@@ -115,6 +115,7 @@ class GCommandEditController : public UDialogController {
   bool testCondition(const char* name) override;
   UView* createView(CmObject* node, void* extra) override;
   UView* viewCreated(UView* view, CmObject* node) override;
+  void viewReady(UView* view, CmObject* node) override;
   int32_t handleMessage(FMessage& message) override;
   void update(CmObject* changedObject, int32_t code) override;
 
@@ -126,6 +127,9 @@ class GCommandEditController : public UDialogController {
   void resetAll();
   void findCommandFromKey();
   void setStoreColumnShown(bool shown);
+  // Puts the "macroControls" view back into its parent or takes it out again.
+  void setMacrosShown(bool show);
+  bool areMacrosShown() const { return macrosShown; }
   void newMacro();
   void deleteMacro();
   void addToMacro();
@@ -136,6 +140,7 @@ class GCommandEditController : public UDialogController {
   bool selectCommand(const char* category, const char* name);
   GCommand* selectedCommand() const;
   void refillKeys();
+  void refillAlternateSets();
   void reloadTrees();
 
   bool isModified() const { return modified; }
@@ -163,6 +168,8 @@ class GCommandEditController : public UDialogController {
   UStringList* altKeySetList = nullptr;
   UKeyCodeEdit* keyField = nullptr;
   UView* showMacrosView = nullptr;
-  UView* macroControls = nullptr;
+  UView* macroControls = nullptr;  // one reference of ours while hidden
+  UView* macroParent = nullptr;    // not counted
+  bool macrosShown = true;
   bool modified = false;
 };

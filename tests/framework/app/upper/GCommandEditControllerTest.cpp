@@ -180,7 +180,11 @@ class SkinMacroEditor : public SkinEditor {
     SkinEditor::SetUp();
     manager().setMacrosEnabled(true);
   }
-  const char* extraViews() const override { return R"(<view name="macroView" size="260,140,490,300"/>)"; }
+  const char* extraViews() const override {
+    return R"(<view name="showMacros" size="0,300,80,320"/>
+      <view name="macroControls" size="0,320,500,420"><view name="macroView" size="0,0,500,100"/></view>
+      <view title="below" size="0,430,500,450"/>)";
+  }
   GTreeViewer& macros() { return *controller->getMacroTree()->getTreeViewer(); }
   std::string focused() {
     GTreeEntry* entry = macros().getFocusEntry();
@@ -195,6 +199,29 @@ class SkinMacroEditor : public SkinEditor {
     return out;
   }
 };
+
+UView* named(UView& parent, const char* name) {
+  for (UView* sub : parent.getSubviews())
+    if (sub->getName() && std::string(sub->getName()) == name) return sub;
+  return nullptr;
+}
+
+TEST_F(SkinMacroEditor, TheMacroControlsStartHiddenAndShowMacrosTogglesThem) {
+  ASSERT_NE(named(*view, "Show Macros"), nullptr) << "the button's title";
+  ASSERT_NE(controller->getMacroTree(), nullptr);
+  EXPECT_FALSE(view->isAncestorOf(controller->getMacroTree()));
+  UView* below = named(*view, "below");
+  ASSERT_NE(below, nullptr);
+  const int32_t hiddenTop = below->getFrame().top;
+  press(GCommandEditController::kShowMacros);
+  EXPECT_TRUE(controller->areMacrosShown());
+  EXPECT_TRUE(view->isAncestorOf(controller->getMacroTree()));
+  EXPECT_NE(named(*view, "Hide Macros"), nullptr);
+  EXPECT_GT(below->getFrame().top, hiddenTop);
+  press(GCommandEditController::kShowMacros);
+  EXPECT_FALSE(view->isAncestorOf(controller->getMacroTree()));
+  EXPECT_EQ(below->getFrame().top, hiddenTop);
+}
 
 TEST_F(SkinMacroEditor, TheMacroTreeMakesAddsToAndDeletesMacrosAndSelectsANeighbour) {
   ASSERT_NE(controller->getMacroTree(), nullptr);
