@@ -205,13 +205,7 @@ bool GMacroCommandInformer::canRename(CmObject* object) { return dynamic_cast<GM
 
 bool GMacroCommandInformer::renameEntry(GTreeEntry* entry, const char* newName) {
   auto* macro = entry ? dynamic_cast<GMacroCommand*>(entry->getDataObject()) : nullptr;
-  if (!macro || !newName || !*newName) return false;
-  if (macro->name() == newName) return true;
-  // Two macros of one name would leave one unreachable.
-  if (manager->findCommand(GCommandManager::kMacroCategory, newName)) return false;
-  const std::string old = macro->name().text();
-  manager->renameCommand(GCommandManager::kMacroCategory, old.c_str(), newName);
-  manager->updateMacroMenus();
+  if (!macro || !renameMacro(*manager, *macro, newName)) return false;
   if (notified) notified->update(this, 1);
   manager->deferChanged(1);
   return true;
@@ -475,12 +469,8 @@ void GCommandEditController::assignKey() {
     if (std::string_view(keyList->getString(row)) == keyText.text()) return;
   if (GKeyCommand* owner = manager->findKeyCommand(key)) {
     if (GCommand* other = manager->findCommand(owner->category().text(), owner->name().text())) {
-      std::string message =
-          text("\"%s\" is already used as key command by \"%s->%s\".\nDo you want to reassign this existing key command?");
-      for (const char* part : {keyText.text(), text(owner->category().text()), other->title().text()}) {
-        const size_t at = message.find("%s");
-        if (at != std::string::npos) message.replace(at, 2, part);
-      }
+      const std::string message = key_editor::fillIn(
+          key_editor::kTakeoverQuestion, {keyText.text(), text(owner->category().text()), other->title().text()});
       if (FAlertFromThread::show(FAlertFromThread::kQuestion, message.c_str(), text("Assign"), text("Cancel"), nullptr,
                                  nullptr) != 1)
         return;
@@ -499,8 +489,7 @@ void GCommandEditController::removeKey() {
   const int32_t row = keyList->getSelectedIndex();
   if (row < 0 || row >= keyList->getCount()) return;
   const std::string shown = keyList->getString(row);
-  std::string message = text("Do you want to remove this key command\n\"%s\" ?");
-  if (const size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, shown);
+  const std::string message = key_editor::fillIn(key_editor::kRemoveQuestion, {shown.c_str()});
   if (FAlertFromThread::show(FAlertFromThread::kQuestion, message.c_str(), text("Remove"), text("Cancel"), nullptr,
                              nullptr) != 1)
     return;
@@ -535,7 +524,7 @@ void GCommandEditController::resetCurrent() {
 }
 
 void GCommandEditController::resetAll() {
-  if (FAlertFromThread::show(FAlertFromThread::kQuestion, text("Do you want to reset all key commands?"),
+  if (FAlertFromThread::show(FAlertFromThread::kQuestion, text(key_editor::kResetAllQuestion),
                              text("Reset All"), text("Cancel"), nullptr, nullptr) != 1)
     return;
   manager->resetKeyCommands();

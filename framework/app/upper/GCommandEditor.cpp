@@ -41,22 +41,6 @@ int32_t ask(const char* message, const char* confirm) {
   return FAlertFromThread::show(FAlertFromThread::kQuestion, message, key_editor::text(confirm), key_editor::text("Cancel"), nullptr, nullptr);
 }
 
-// The message with its "%s" places filled in order, at most `limit` characters.
-std::string format(const char* pattern, std::initializer_list<const char*> texts, size_t limit = 255) {
-  std::string out;
-  auto next = texts.begin();
-  for (const char* p = pattern; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      if (next != texts.end()) out += *next ? *next++ : (++next, "");
-      ++p;
-      continue;
-    }
-    out += *p;
-  }
-  if (out.size() > limit) out.resize(limit);
-  return out;
-}
-
 UKeyCode parseKey(const char* text) {
   UKeyCode key;
   key.fromString(text, true);
@@ -293,9 +277,8 @@ bool GCommandEditorView::takeOver(const UKeyCode& key, const char* keyText) {
   if (!owner) return true;
   GCommand* command = manager->findCommand(owner->category().text(), owner->name().text());
   if (!command) return true;
-  const std::string message =
-      format(key_editor::text("\"%s\" is already used as key command by \"%s->%s\".\nDo you want to reassign this existing key command?"),
-             {keyText, key_editor::text(owner->category().text()), key_editor::text(owner->name().text())});
+  const std::string message = key_editor::fillIn(
+      key_editor::kTakeoverQuestion, {keyText, key_editor::text(owner->category().text()), key_editor::text(owner->name().text())});
   if (ask(message.c_str(), "Assign") != 1) return false;
   manager->removeKeyCommand(key);
   showFirstKeyOf(command);
@@ -325,7 +308,7 @@ void GCommandEditorView::assignKey() {
 void GCommandEditorView::removeSelectedKey() {
   if (!selectedCommand || keyIndex < 0 || keyIndex >= keyList->getCount()) return;
   const std::string row = keyList->getString(keyIndex);
-  const std::string message = format(key_editor::text("Do you want to remove this key command\n\"%s\" ?"), {row.c_str()});
+  const std::string message = key_editor::fillIn(key_editor::kRemoveQuestion, {row.c_str()});
   if (ask(message.c_str(), "Remove") != 1) return;
   if (manager->removeKeyCommand(parseKey(row.c_str()))) keyList->removeAt(keyIndex);
   showFirstKeyOf(selectedCommand);
@@ -335,7 +318,7 @@ void GCommandEditorView::removeSelectedKey() {
 
 void GCommandEditorView::resetCommandKeys() {
   if (!selectedCommand) return;
-  const std::string message = format(key_editor::text("Do you want to reset this key command\n\"%s->%s\" ?"),
+  const std::string message = key_editor::fillIn("Do you want to reset this key command\n\"%s->%s\" ?",
                                      {key_editor::text(selectedCommand->category().text()), key_editor::text(selectedCommand->name().text())});
   if (ask(message.c_str(), "Reset") != 1) return;
   for (int32_t row = 0; row < keyList->getCount(); ++row) manager->removeKeyCommand(parseKey(keyList->getString(row)));
@@ -354,7 +337,7 @@ void GCommandEditorView::resetCommandKeys() {
 }
 
 void GCommandEditorView::resetAllKeys(bool askFirst) {
-  if (askFirst && ask(key_editor::text("Do you want to reset all key commands?"), "Reset All") != 1) return;
+  if (askFirst && ask(key_editor::text(key_editor::kResetAllQuestion), "Reset All") != 1) return;
   manager->clearKeyCommands();
   for (int32_t c = 0; c < manager->countCategories(); ++c) {
     for (GCommand* command : manager->categoryAt(c)->allCommands()) {

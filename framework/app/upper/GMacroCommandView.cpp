@@ -43,6 +43,16 @@ bool acceptMacroStep(const char* category, const char* name) {
   return false;
 }
 
+bool renameMacro(GCommandManager& manager, GMacroCommand& macro, const char* name) {
+  if (!name || !*name) return false;
+  if (macro.name() == name) return true;
+  if (manager.findCommand(GCommandManager::kMacroCategory, name)) return false;
+  const std::string old = macro.name().text();
+  manager.renameCommand(GCommandManager::kMacroCategory, old.c_str(), name);
+  manager.updateMacroMenus();
+  return true;
+}
+
 // --- GMacroCommandListDef --------------------------------------------------------------------
 
 GMacroCommandListDef::GMacroCommandListDef(GMacroCommandView& view, GCommandManager& registry)
@@ -98,14 +108,7 @@ void GMacroCommandListDef::startRename(int32_t row) {
 
 bool GMacroCommandListDef::rename(int32_t row, const char* name) {
   GMacroCommand* macro = macroAt(row);
-  if (!macro || !name || !*name) return false;
-  if (macro->name() == name) return true;
-  // Two macros of one name: the second could never be fired or given keys.
-  if (manager->findCommand(GCommandManager::kMacroCategory, name)) return false;
-  const std::string old = macro->name().text();
-  manager->renameCommand(GCommandManager::kMacroCategory, old.c_str(), name);
-  manager->updateMacroMenus();
-  return true;
+  return macro && renameMacro(*manager, *macro, name);
 }
 
 void GMacroCommandListDef::update(CmObject* changedObject, int32_t code) {

@@ -106,3 +106,6 @@ class GMacroCommandView : public UView {
 
 // Refused in a macro: "This command is not allowed to be used in a macro!" shown, false.
 bool acceptMacroStep(const char* category, const char* name);
+// The registry's rename of the macro's name and title, its keys following; false (nothing
+// changed) for an empty name or one another macro has, which would leave one unreachable.
+bool renameMacro(GCommandManager& manager, GMacroCommand& macro, const char* name);
