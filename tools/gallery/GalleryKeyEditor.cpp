@@ -17,14 +17,6 @@ namespace {
 
 namespace ui = plat::ui;
 
-void pumpPending() {
-  ui::Msg msg;
-  for (int i = 0; i < 200 && ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE); ++i) {
-    ui::translateMessage(msg);
-    ui::dispatchMessage(msg);
-  }
-}
-
 // Takes the editor's run: opens it, writes the capture when asked, presses OK. Its questions
 // count as cancelled.
 class EditorRun final : public IAlertPresenter {
@@ -46,7 +38,7 @@ class EditorRun final : public IAlertPresenter {
       return;
     }
     if (!png.empty()) {
-      pumpPending();
+      gallery::pumpPending();
       editor->redraw(true);
       ui::Surface surface;
       result = gallery::captureWindow(editor->getHandle(), surface) ? gallery::writeCapture(surface, png) : 1;
@@ -64,6 +56,14 @@ class EditorRun final : public IAlertPresenter {
 }  // namespace
 
 namespace gallery {
+
+void pumpPending() {
+  ui::Msg msg;
+  for (int i = 0; i < 200 && ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE); ++i) {
+    ui::translateMessage(msg);
+    ui::dispatchMessage(msg);
+  }
+}
 
 int runKeyEditor(const std::string& png, bool show) {
   // The application's start-up is skipped here: the schemes come from the gallery.
