@@ -385,6 +385,9 @@ void GCommandEditController::refillAlternateSets() {
 
 void GCommandEditController::reloadTrees() {
   modified = true;
+  // The selection by name: a reload may replace the entries, a restore the macros themselves.
+  std::string keptCategory, keptName;
+  if (GCommand* kept = selectedCommand()) keptCategory = kept->category().text(), keptName = kept->name().text();
   if (macroInformer && macroInformer->getTree()) macroInformer->getTree()->reloadEntry(macroInformer->getTree()->getRoot());
   if (GTree* tree = commandInformer ? commandInformer->getTree() : nullptr) {
     GCommandCategory* macros = manager->findCategory(GCommandManager::kMacroCategory);
@@ -399,6 +402,7 @@ void GCommandEditController::reloadTrees() {
       }
     tree->reloadEntry(entry);
   }
+  if (!keptName.empty()) selectCommand(keptCategory.c_str(), keptName.c_str());
   if (commandTree) commandTree->invalidateAll();
   if (macroTree) macroTree->invalidateAll();
 }
@@ -584,6 +588,27 @@ bool GCommandEditController::storeKeys(FAttributes& attributes) {
   attributes.appendAttributesToList("Categories", categorySet.detach());
   // The macros go along whole when any of them was marked: a key needs its macro to exist.
   return !anyMacro || manager->storeMacros(attributes);
+}
+
+CmObject* GCommandEditController::makePreset(CmObject* context) {
+  (void)context;
+  auto* attributes = new (std::nothrow) FAttributes;
+  if (attributes && !storeKeys(*attributes)) {
+    attributes->release();
+    return nullptr;
+  }
+  return attributes;
+}
+
+void GCommandEditController::applyPreset(CmObject* context, CmObject* preset) {
+  (void)context;
+  auto* attributes = dynamic_cast<FAttributes*>(preset);
+  if (!attributes) return;
+  manager->loadAttributes(*attributes);
+  reloadTrees();
+  if (commandTree) commandTree->invalidateAll();
+  refillKeys();
+  refreshOwner();
 }
 
 void GCommandEditController::newMacro() {

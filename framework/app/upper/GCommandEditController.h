@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "framework/app/UPresetListValue.h"
 #include "framework/editing/GTreeInformer.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/windows/dialogs/UDialogController.h"
@@ -74,7 +75,7 @@ class GMacroCommandInformer : public GTreeInformer {
   std::string stepText;
 };
 
-class GCommandEditController : public UDialogController {
+class GCommandEditController : public UDialogController, public IPresetProvider {
   CM_CLASS_NAME_OPERATIONS(GCommandEditController, UDialogController)
   CmObject* clone() const override { return nullptr; }
 
@@ -136,6 +137,10 @@ class GCommandEditController : public UDialogController {
   // The key commands of the marked commands (all of them without the "Store" column) into the
   // attribute set, for a preset or an alternative key set; false when nothing was stored.
   bool storeKeys(FAttributes& attributes);
+  // The key-command presets' data: a new attribute set by the storing rule (null when nothing
+  // was stored), and the registry restored from one with the editor brought up to date.
+  CmObject* makePreset(CmObject* context) override;
+  void applyPreset(CmObject* context, CmObject* preset) override;
   // Selects the command's entry in the command tree.
   bool selectCommand(const char* category, const char* name);
   GCommand* selectedCommand() const;

@@ -125,6 +125,7 @@ TEST_F(SkinEditor, APresetStoresEveryKeyWithoutTheStoreColumnAndOnlyTheMarkedOne
   ASSERT_TRUE(controller->getCommandInformer()->showsStoreColumn());
   CmRef<FAttributes> none(new FAttributes);
   EXPECT_FALSE(controller->storeKeys(*none));
+  EXPECT_EQ(controller->makePreset(nullptr), nullptr) << "a preset of nothing marked gets no data";
 
   GTree* tree = controller->getCommandInformer()->getTree();
   GTreeEntry* save = tree->findEntryForData(manager().findCommand("File", "Save"));
@@ -132,11 +133,15 @@ TEST_F(SkinEditor, APresetStoresEveryKeyWithoutTheStoreColumnAndOnlyTheMarkedOne
   controller->getCommandInformer()->toggleStoreMark(save, false);
   CmRef<FAttributes> marked(new FAttributes);
   ASSERT_TRUE(controller->storeKeys(*marked));
-  // Read into an empty registry, the preset gives Save its two keys and nothing else.
+  // Restored into an empty registry, the preset gives Save its two keys and nothing else, and
+  // the keys list shows them.
   manager().clearKeyCommands();
-  ASSERT_TRUE(manager().loadAttributes(*marked));
+  ASSERT_TRUE(controller->selectCommand("File", "Save"));
+  controller->applyPreset(nullptr, marked.get());
   EXPECT_EQ(keysOf("File", "Save"), (Names{"Ctrl+S", "F2"}));
   EXPECT_TRUE(keysOf("Edit", "Undo").empty());
+  EXPECT_EQ(controller->getKeyList()->getCount(), 2);
+  EXPECT_TRUE(controller->isModified());
 }
 
 TEST_F(SkinEditor, ResetCurrentTakesTheDefaultKeysFromOtherCommandsWithoutAsking) {
