@@ -170,8 +170,9 @@ TEST_F(KeyFile, TextLinesAreCutAndSplitAsTheOldReaderDid) {
     std::vector<std::string> table;  // empty with keepsDefaults: nothing changed
     bool keepsDefaults;
   } cases[] = {
-      // The quote at byte 1024 of a long line starts the next line: nothing of it is lost.
+      // Byte 1024 of a long line starts the next line: the rest is read, nothing of it lost.
       {"cut at 1023", std::string(1023, 'x') + "\"Edit\" \"Undo\" \"F3\"\r\n", {"Edit/Undo=F3"}, false},
+      {"cut before a comment mark", std::string(1023, 'x') + "#\"Edit\" \"Undo\" \"F3\"\r\n", {}, true},
       {"quotes in runs", "\"\"Edit\"\"  \"\"\"Undo\"\"\"\t\"\"F4\"\n", {"Edit/Undo=F4"}, false},
       {"no key piece", "\"Edit\" \"Undo\"", {}, false},
       {"comments and unknown commands only", "# \"Edit\" \"Undo\" \"F3\"\n\"Plug\" \"Later\" \"F3\"\n\"\"\"\n", {}, true},
