@@ -15,6 +15,7 @@
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "framework/editing/GEditController.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
@@ -109,6 +110,16 @@ void GDocument::closeDocument() {
 
 // --- GApplication --------------------------------------------------------------------------------
 
+namespace {
+
+// An editing window that becomes active brings its history; one that stops takes the default back.
+void editingWindowActivated(GActionProcessorBase* processor) {
+  if (GApplication* application = GApplication::running())
+    application->setActionProcessor(processor ? processor : application->getDefaultActionProcessor());
+}
+
+}  // namespace
+
 GApplication::GApplication(int32_t windowMode, const char* name, bool startHidden)
     : UApplication(windowMode, name, startHidden) {
   documents.setOwnership(kCmShared);
@@ -118,10 +129,12 @@ GApplication::GApplication(int32_t windowMode, const char* name, bool startHidde
   defaultProcessor = new (std::nothrow) GActionProcessor;
   currentProcessor = defaultProcessor;
   GActionProcessorBase::defaultProcessor = defaultProcessor;
+  GEditController::setApplicationProcessorHook(&editingWindowActivated);
   getRecentDocuments().setTarget(this);
 }
 
 GApplication::~GApplication() {
+  GEditController::setApplicationProcessorHook(nullptr);
   if (UController* controller = getController()) controller->removeIdleReceiver(this);
   if (GActionProcessorBase::defaultProcessor == defaultProcessor || GActionProcessorBase::defaultProcessor == currentProcessor)
     GActionProcessorBase::defaultProcessor = nullptr;

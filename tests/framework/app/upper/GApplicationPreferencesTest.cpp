@@ -7,8 +7,10 @@
 
 #include "framework/app/GActionProcessor.h"
 #include "framework/app/upper/GApplicationPreferences.h"
+#include "framework/app/upper/GEditPreferences.h"
 #include "framework/app/upper/GPreference.h"
 #include "framework/app/upper/GPreferenceManager.h"
+#include "framework/editing/GEditController.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/runtime/FDefaultPool.h"
@@ -231,6 +233,30 @@ TEST_F(ApplicationPreferences, SendingTheUsageProfileActsAtOnceFromTheEditorsBut
   // Reading it never sends.
   linkApplicationPreference(send->getValue(), 0);
   EXPECT_EQ(app->sends, 2);
+}
+
+TEST_F(ApplicationPreferences, ThePopupToolboxSwitchSetsTheEditingFlagAndIsStoredUnderGEditor) {
+  FDefaultPool::instance()->removeDefaults("GEditor");
+  GEditController::popupToolbox = false;
+  ASSERT_TRUE(registerPopupToolboxPreference());
+  GPreferenceValue* popup = find({"Editing", "Tools", "Popup Toolbox on right Click"});
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->getKind(), GPreferenceValue::kSwitch);
+  CmStr storage;
+  ASSERT_TRUE(popup->getStorageName(storage));
+  EXPECT_EQ(storage, "GEditorPopup Toolbox");
+  popup->getValue()->setValueEx(1, true);
+  EXPECT_TRUE(GEditController::popupToolbox);
+  popup->store();
+  FDefaults* stored = FDefaultPool::instance()->getDefaults("GEditor", 0, false);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->getInt("Popup Toolbox"), 1);
+  popup->getValue()->setValueEx(0, true);
+  EXPECT_FALSE(GEditController::popupToolbox);
+  popup->load();
+  EXPECT_TRUE(GEditController::popupToolbox);
+  GEditController::popupToolbox = false;
+  FDefaultPool::instance()->removeDefaults("GEditor");
 }
 
 }  // namespace

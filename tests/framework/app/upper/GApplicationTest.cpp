@@ -10,6 +10,8 @@
 #include "framework/app/GCommand.h"
 #include "framework/app/UMenu.h"
 #include "framework/app/UMenuBar.h"
+#include "framework/core/FMessage.h"
+#include "framework/editing/GEditController.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "tests/framework/app/upper/DocumentTestSupport.h"
 
@@ -168,6 +170,34 @@ TEST_F(Documents, TheProcessorOfADocumentBecomesCurrentOnlyWhileTheDefaultOneIs)
   EXPECT_EQ(app->getActionProcessor(), &document);
   app->setDocumentActionProcessor(nullptr);
   EXPECT_EQ(app->getActionProcessor(), fallback);
+}
+
+TEST_F(Documents, AnEditingWindowsHistoryIsCurrentWhileItIsActiveAndTheDefaultComesBackAfter) {
+  GActionProcessor* fallback = app->getDefaultActionProcessor();
+  CmRef<GEditController> edits(new GEditController);
+  auto* own = new GActionProcessor;
+  own->addRef();
+  CmRef<GActionProcessor> kept(own);  // outlives the window's reference
+  edits->setActionProcessor(own);
+  struct Case {
+    int32_t state;
+    GActionProcessorBase* current;
+  };
+  const Case cases[] = {{1, own}, {0, fallback}, {1, own}};
+  for (const Case& c : cases) {
+    FMessage activation("MsgWindowOnActivate");
+    activation.setInt("State", c.state);
+    EXPECT_EQ(edits->handleMessage(activation), 1);
+    EXPECT_EQ(app->getActionProcessor(), c.current) << c.state;
+  }
+  // A window without a history of its own leaves the application's as it is.
+  edits->setActionProcessor(nullptr);
+  edits->setControllerFlags(GEditController::kNoActionProcessor);
+  FMessage deactivation("MsgWindowOnActivate");
+  deactivation.setInt("State", 0);
+  EXPECT_EQ(edits->handleMessage(deactivation), 1);
+  EXPECT_EQ(app->getActionProcessor(), own);
+  app->setActionProcessor(nullptr);
 }
 
 TEST_F(Documents, TheMenuBuilderBindsTheStandardItemsToCommandsWithTheirFirstKeys) {
