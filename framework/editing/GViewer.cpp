@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr const char* kDragGroup = "Drag & Drop";
-
 // A visible view under a point, with the point in its local coordinates.
 struct ViewAtPoint {
   UView* view;
@@ -425,9 +423,9 @@ int32_t GViewer::drop(const UPointCoords& where, CmObject* data) {
   delete made;
   if (!hasViewer) return 0;
 
-  const int32_t held = liveModifiers() & ~GEditModifierPool::getConstraintDirectionModifier(kDragGroup);
-  const bool sharedCopy = held == GEditModifierPool::getSharedCopyModifier(kDragGroup);
-  const bool copy = sharedCopy || held == GEditModifierPool::getCopyModifier(kDragGroup);
+  const int32_t held = liveModifiers() & ~getConstraintDirectionModifier();
+  const bool sharedCopy = held == getSharedCopyModifier();
+  const bool copy = sharedCopy || held == getCopyModifier();
   auto* action = copy ? new GAction("Edit", "Duplicate") : new GAction("Edit", "Move");
   if (sharedCopy) action->setIntArgument("LightCopy", 1);
   int32_t result = copy ? UDragPack::kCopied : UDragPack::kMoved;
