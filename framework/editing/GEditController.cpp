@@ -245,12 +245,6 @@ GEditUnitController* GEditController::getUnit(int32_t index) const {
   return index >= 0 && index < countUnits() ? units[static_cast<size_t>(index)] : nullptr;
 }
 
-void GEditController::resetToolIndex() {
-  // Until the tools are built the window offers one tool position.
-  toolIndexValue->setMax(0);
-  toolIndexValue->setValue(0);
-}
-
 bool GEditController::hasUnitWithTools() const {
   return std::any_of(units.begin(), units.end(), [](const GEditUnitController* u) { return u->getTools().size() > 1; });
 }
