@@ -87,11 +87,8 @@ UCursor* GTool::cursorOfKind(int32_t kind) const {
     case 0: {
       const int32_t index = getOptionIndex();
       UCursor* cursor = index >= 0 ? options[static_cast<size_t>(index)]->cursor : nullptr;
-      if (cursor) {
-        cursor->addRef();
-        return cursor;
-      }
-      return UCursor::get(UCursor::kArrow);
+      if (cursor) cursor->addRef();
+      return cursor;  // null is the arrow
     }
     case 1: return UCursor::get(6);
     case 2: return UCursor::get(7);
@@ -271,7 +268,7 @@ void GSelectTool::dragSelection(GViewer& target, GSelection& selection, const UP
 void GSelectTool::mouseMoved(GViewer& target, const UPointCoords&, bool inside) {
   if (inside || getCursorKind() == 0) return;
   setCursorKind(0);
-  if (UControllerFacade* facade = UControllerFacade::get()) facade->setCursor(UCursor::get(UCursor::kArrow), &target);
+  if (UControllerFacade* facade = UControllerFacade::get()) facade->setCursor(nullptr, &target);
 }
 
 // --- GSizeTool -----------------------------------------------------------------------------------
@@ -314,8 +311,9 @@ UCursor* GSizeTool::getCursor(const UPointCoords& where) {
   GViewer* target = getViewer();
   CmObject* object = target ? target->objectAt(where) : nullptr;
   URectCoords rect;
-  if (!object || !target->getObjectRect(object, rect)) return UCursor::get(UCursor::kArrow);
-  return UCursor::get(cursorForEdges(edges & 0xF, rect, where));
+  if (!object || !target->getObjectRect(object, rect)) return nullptr;
+  const int32_t number = cursorForEdges(edges & 0xF, rect, where);
+  return number != 0 ? UCursor::get(number) : nullptr;
 }
 
 // --- GDrawTool, GLineTool ------------------------------------------------------------------------
