@@ -6,6 +6,8 @@
 #include "framework/core/FInitializer.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Window.h"
 
 CM_DEFINE_CLASS(GEditModifiers, CmObject)
 CM_DEFINE_CLASS(GEditModifierPool, CmObject)
@@ -181,6 +183,15 @@ int32_t getCopyModifier() { return dragDropEntry("Copy", 2); }
 int32_t getConstraintDirectionModifier() { return dragDropEntry("Constraint Direction", 4); }
 
 int32_t liveEditModifiers() {
+  // Gesture loops take no key messages, so the message-time key state would stay as it was at
+  // the press: with the platform controller the keys are read as they are now.
+  if (UController::instance) {
+    int32_t bits = 0;
+    if (plat::ui::getAsyncKeyState(plat::ui::VK_SHIFT) < 0) bits |= UControllerFacade::kShift;
+    if (plat::ui::getAsyncKeyState(plat::ui::VK_MENU) < 0) bits |= UControllerFacade::kAlt;
+    if (plat::ui::getAsyncKeyState(plat::ui::VK_CONTROL) < 0) bits |= UControllerFacade::kCtrl;
+    return bits;
+  }
   UControllerFacade* facade = UControllerFacade::get();
   return facade ? facade->getModifierKeys() : 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,21 @@
 #include "framework/editing/GSelection.h"
 #include "framework/editing/GTool.h"
 #include "framework/editing/GViewer.h"
+#include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
+
+// Coordinates compared in the tests' expectations.
+inline bool operator==(const URectCoords& a, const URectCoords& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline bool operator==(const UPointCoords& a, const UPointCoords& b) { return a.x == b.x && a.y == b.y; }
+inline std::ostream& operator<<(std::ostream& out, const URectCoords& r) {
+  return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+inline std::ostream& operator<<(std::ostream& out, const UPointCoords& p) { return out << "(" << p.x << ", " << p.y << ")"; }
 
 namespace tool_test {
 
@@ -137,6 +149,7 @@ class ToolWindowTest : public native_window_test::NativeWindowTest {
     window->close();
     drain();
     GEditModifierPool::instance().removeAll();
+    UCursor::releaseShared();  // the tools' cursors are shared
     NativeWindowTest::TearDown();
   }
   ui::Point screen(UPointCoords p) const {
