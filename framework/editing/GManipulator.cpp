@@ -371,10 +371,12 @@ bool GSizeManipulator::track() {
   URectCoords v;
   visibleRect(v);
   const UPointCoords start = getStartPoint();
+  // The hooks first: a cross-hair shown over a drawn band would repaint half of it, and hiding
+  // the band (it inverts) would then leave the other half behind.
+  notifyHooks(start, kStart, true);
   for (Band& b : bands) b.band->show();
   UPointCoords last = plus(start, offset);
   bool lastCommon = false, scrollAllowed = true, cancelled = false;
-  notifyHooks(start, kStart, true);
   UPointCoords q = last;
   const auto followEdges = [&](const UPointCoords& at) {
     if (sizeFlags & kLeft)
@@ -425,8 +427,7 @@ bool GSizeManipulator::track() {
     for (size_t i = 0; i < bands.size(); ++i) {
       UPointCoords to = q;
       if (i > 0 && !common) to.x += bands[i].distance;
-      bands[i].band->track(to);
-      bands[i].band->show();
+      bands[i].band->track(to);  // shows it again
     }
     last = q;
     lastCommon = common;

@@ -17,7 +17,10 @@
 #include "framework/editing/GSelection.h"
 #include "framework/editing/GTool.h"
 #include "framework/editing/GViewer.h"
+#include "framework/ui/graphics/UBrush.h"
+#include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UCursor.h"
+#include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -85,6 +88,28 @@ class BoxViewer : public GViewer {
           box->rect.bottom <= rect.bottom)
         out.add(box);
     return true;
+  }
+  // White, the boxes grey with a black frame, then the cross-hair.
+  bool draw(const URectCoords& update) override {
+    {
+      UDrawPort port(*this);
+      port.setBrushColor(1);
+      port.fillRect(URectCoords{0, 0, getWidth(), getHeight()});
+      for (Box* box : boxes) {
+        UBrush grey;
+        grey.setColor(UColor(0xC0C0C0u));
+        port.setBrush(grey);
+        port.fillRect(box->rect);
+        port.setPenColor(0);
+        port.frameRect(box->rect);
+      }
+    }
+    return GViewer::draw(update);
+  }
+  std::vector<URectCoords> invalidated;
+  bool invalidate(const URectCoords& rect) override {
+    invalidated.push_back(rect);
+    return GViewer::invalidate(rect);
   }
   bool manipulate(GManipulator& manipulator, const UPointCoords& where) override {
     manipulated.push_back({manipulator.getPhase(), where});
