@@ -20,7 +20,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/runtime/FNPath.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "plugin/PluginEntry.h"
 #include "support/VstMemoryStream.h"
 #include "support/VstSystemHelpers.h"
@@ -247,6 +247,7 @@ void SamplerInstrument::disposeModel() {
 void SamplerInstrument::open() {
   configureOutputs();
   initializeInstrument();
+  if (InstrumentEditorInterface* editor = getEditorInterface()) editor->pluginOpened(firstOpenPending);
   if (firstOpenPending) {
     firstOpenPending = false;
     VstPath folder;
@@ -276,8 +277,8 @@ int32_t SamplerInstrument::countPrograms(bool used) {
 }
 
 bool SamplerInstrument::mayReadOutputSettings() {
-  PlayerEditorInterface* editor = getEditorInterface();
-  return !editor || editor->state() != PlayerEditorInterface::kStateReadingOutputs;
+  InstrumentEditorInterface* editor = getEditorInterface();
+  return !editor || editor->getMode() != InstrumentEditorInterface::kDeviceMode;
 }
 
 bool SamplerInstrument::takeNameChanged() {
@@ -645,7 +646,7 @@ void SamplerInstrument::clearProgramMaps(ProgramNode* topProgram) {
 }
 
 void SamplerInstrument::zoneChanged(Zone* zone) {
-  if (zone && zone == currentZoneValue) notifyEditor(PlayerEditorInterface::kCurrentZoneChanged);
+  if (zone && zone == currentZoneValue) notifyEditor(InstrumentEditorInterface::kCurrentZoneChanged);
 }
 
 ProgramNode* SamplerInstrument::partProgram(int32_t part) {
@@ -661,5 +662,5 @@ double SamplerInstrument::songPosition() const noexcept {
 void SamplerInstrument::setEffectSampleRate(double rate) { setRackSampleRates(rate); }
 
 void SamplerInstrument::notifyEditor(int32_t message) {
-  if (PlayerEditorInterface* editor = getEditorInterface()) editor->notify(message);
+  if (InstrumentEditorInterface* editor = getEditorInterface()) editor->instrumentChanged(message);
 }

@@ -16,19 +16,21 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "engine/model/ModelHost.h"
 #include "engine/voice/EngineHost.h"
 #include "platform/system/LockFree.h"
+#include "plugin/EditorEventRing.h"
 #include "plugin/AudioEffectX.h"
 #include "support/VstPath.h"
 #include "support/VstPlugObject.h"
 
 class EffectRack;
 class MultiPointEnvelope;
-class PlayerEditorInterface;
+class InstrumentEditorInterface;
 class SampleSearchProgress;
 class ProgramNode;
 class SampleManager;
@@ -86,7 +88,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
 
   // ---- Operations the instrument adds ----
   // The audio thread reads it too (controllers, learn mode), so it is handed over atomically.
-  virtual PlayerEditorInterface* getEditorInterface() { return editorInterface.load(std::memory_order_acquire); }
+  virtual InstrumentEditorInterface* getEditorInterface() { return editorInterface.load(std::memory_order_acquire); }
   virtual bool supportsClassId(const void* classId) {
     (void)classId;
     return false;
@@ -96,6 +98,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   virtual bool takeNameChanged();
   virtual void setCurrentZoneParameter(int32_t parameter, float value, bool fromAutomation);
   virtual float getCurrentZoneParameter(int32_t parameter);
+  // Brings the current program back in line with the current part before an edit of its key or
+  // velocity ranges (parameters 74-77), so that the edit and its automation land on the part
+  // that plays it.
+  virtual void refreshProgramSelector();
   virtual void setPartZoneParameter(int32_t part, int32_t parameter, float value, bool flag);
   virtual void markZoneEdit(int32_t ignored, bool begin);
   virtual void setQuickControl(int32_t part, int32_t control, float value, bool fromMidi);
@@ -204,9 +210,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool defaultBankPath(VstPath& out);
 
   // ---- Selection and edits ----
-  PlayerEditorInterface* setCurrentPart(int32_t part);
+  InstrumentEditorInterface* setCurrentPart(int32_t part);
   void setPartProgram(int32_t part, int32_t program, bool force, bool selectAll);
-  PlayerEditorInterface* setCurrentProgram(ProgramNode* node);
+  InstrumentEditorInterface* setCurrentProgram(ProgramNode* node);
   bool makeZoneCurrent(Zone* zone);
   bool setZoneSelected(Zone* zone, bool selected, bool notify);
   void syncCurrentProgram();
@@ -227,6 +233,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // leave memory.
   void updateSampleLoading();
   void setPartOutputBus(int32_t part, int32_t bus);
+  // The channel's mix gain (0..2, unity 1) and pan (0 left, 0.5 centre, 1 right).
+  void setPartVolume(int32_t part, float gain);
+  void setPartPan(int32_t part, float pan);
   void setIndexedProgramName(int32_t index, const char* name);
   double effectiveSampleRate() const;
   void setRackSampleRates(double rate);
@@ -234,7 +243,16 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   static int32_t storedDefault(const char* group, const char* key, int32_t fallback);
   // Lets the editor attach its notification interface (null detaches it). User-interface thread:
   // returns once no block or event call can still hold the interface it replaced.
-  void attachEditorInterface(PlayerEditorInterface* editorInterface);
+  void attachEditorInterface(InstrumentEditorInterface* editorInterface);
+  // Held by a chunk restore and by the editor for each of its passes: a host may restore a chunk
+  // from its main thread while its GUI thread runs the editor. Never taken on the audio thread.
+  std::recursive_mutex& editingLock() { return editing; }
+  // What the audio thread has for the editor, which drains it on its own thread. Records are
+  // pushed only while an editor is attached; a full ring drops them.
+  EditorEventRing& getEditorEvents() { return editorEvents; }
+  void pushEditorEvent(const EditorEvent& event) noexcept {
+    if (getEditorInterface()) editorEvents.push(event);
+  }
 
   // ---- Reading the state (editor, tests) ----
   SamplerEngine* getEngine() const { return engine; }
@@ -243,6 +261,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   ProgramNode* programAt(int32_t index) const { return index >= 0 && index < kPrograms ? programs[index] : nullptr; }
   EffectRack* getMasterRack() const { return globalRack; }
   int32_t getCurrentPart() const { return currentPart; }
+  // While a part's program changes and the editor hears of it, that part; else -1.
+  int32_t getPartBeingChanged() const { return partBeingChanged; }
   ProgramNode* getCurrentProgram() const { return currentProgram; }
   int32_t getPartProgram(int32_t part) const { return part >= 0 && part < kParts ? partEntries[part].program : -1; }
   int32_t getPartOutputBus(int32_t part) const { return part >= 0 && part < kParts ? partEntries[part].bus : -1; }
@@ -270,6 +290,13 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   void setGlobalTempo(double bpm) { globalTempoValue = static_cast<float>(bpm); }
   void setProcessLevelOverride(int32_t level) { processLevelOverride = level; }
   uint32_t partActivity() const { return activeParts.load(std::memory_order_relaxed); }
+  // The highest share (0..1 and above) of a block's time that rendering took since the last
+  // call, which starts the next measure.
+  // The sustain pedal of the channel as its last pedal event left it; any thread.
+  bool isSustainDown(int32_t channel) const {
+    return channel >= 0 && channel < kParts && sustainShown[channel].load(std::memory_order_relaxed) != 0;
+  }
+  float takePerformancePeak() { return performancePeak.exchange(0.0f, std::memory_order_relaxed); }
   int32_t voicesInBlock() const { return blockVoices; }
 
   // ---- ModelHost ----
@@ -301,6 +328,11 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool useGlobalTempo() const noexcept override { return hasOption(kUseGlobalTempo); }
   double globalTempo() const noexcept override { return globalTempoValue; }
   double hostTempo() const noexcept override;
+  // The engine's notes, pedals, pitch bends and second trackball input, for the editor.
+  void noteEvent(int32_t channel, int32_t key, int32_t velocity, bool on) noexcept override;
+  void pedalEvent(int32_t channel, int32_t pedal, bool down) noexcept override;
+  void pitchBendEvent(int32_t channel, int32_t value) noexcept override;
+  void trackballInputEvent(int32_t channel, int32_t index) noexcept override;
   void channelSounding(int32_t channel) noexcept override {
     if (channel >= 0 && channel < 32) activeParts.fetch_or(1u << channel, std::memory_order_relaxed);
   }
@@ -421,7 +453,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool relativeEditing = false;
   float referenceValue = 0.0f;
   std::vector<std::pair<Zone*, float>> editStarts;
-  std::atomic<PlayerEditorInterface*> editorInterface{nullptr};
+  std::atomic<InstrumentEditorInterface*> editorInterface{nullptr};
+  EditorEventRing editorEvents;
+  std::recursive_mutex editing;
   VstMemoryStream* chunkStream = nullptr;
   uint8_t filler[32760] = {};
   std::atomic<bool> insertsUsed{false};
@@ -446,6 +480,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   std::atomic<float*> previewPlaying{nullptr};
   float* previewOwned = nullptr;
   std::atomic<uint32_t> blocksStarted{0};
+  // Set while a chunk is restored on another thread than the audio thread's: blocks and events
+  // pass untouched; holdBlocks (true) returns once no block runs.
+  std::atomic<bool> blocksHeld{false};
+  void holdBlocks(bool on);
   std::atomic<uint32_t> blocksEnded{0};
   int32_t previewPosition = 0;
   int32_t previewLength = 0;
@@ -455,6 +493,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   int32_t previewChannels = 1;
 
   std::atomic<uint32_t> activeParts{0};
+  std::atomic<float> performancePeak{0.0f};
+  std::atomic<uint8_t> sustainShown[kParts] = {};
   int32_t blockVoices = 0;
 
   // The edit clipboard (SamplerInstrumentClipboard.cpp) and the file of the last restored

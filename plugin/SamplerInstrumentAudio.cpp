@@ -1,6 +1,7 @@
 // SamplerInstrument: the audio and event road: the process calls, the note queue and the pedal
 // requests the editor feeds, the preview player, and the rate, size and processing state.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -14,7 +15,7 @@
 #include "engine/stream/StreamingEngine.h"
 #include "engine/voice/SamplerEngine.h"
 #include "platform/system/FloatMath.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "plugin/SamplerInstrument.h"
 
 // ---- Process calls (audio thread) -----------------------------------------------------------
@@ -30,7 +31,13 @@ void SamplerInstrument::processBlock(float** inputs, float** outputs, int32_t fr
   // The rounding mode stays as it is (every floor goes through one helper); denormals are
   // flushed for the block and the host's state comes back after it.
   ScopedDenormalGuard denormals;
+  const auto started = std::chrono::steady_clock::now();
   blocksStarted.fetch_add(1);
+  // A chunk being restored: the block stays silent (processReplacing cleared it).
+  if (blocksHeld.load()) {
+    blocksEnded.fetch_add(1);
+    return;
+  }
   if (engine) engine->processLevel = getCurrentProcessLevel();
   applyPedalRequests();
   activeParts.store(0, std::memory_order_relaxed);
@@ -38,14 +45,42 @@ void SamplerInstrument::processBlock(float** inputs, float** outputs, int32_t fr
   mixPreview(outputs, frames);
   drainNoteQueue();
   if (engine && !engine->isSuspended()) engine->process(inputs, outputs, frames);
+  const double rate = AudioEffect::sampleRate > 0.0f ? AudioEffect::sampleRate : 44100.0;
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const auto share = static_cast<float>(took * rate / frames);
+  float peak = performancePeak.load(std::memory_order_relaxed);
+  while (share > peak && !performancePeak.compare_exchange_weak(peak, share, std::memory_order_relaxed)) {
+  }
   blocksEnded.fetch_add(1);
+}
+
+// ---- What the engine shows the editor ---------------------------------------------------------
+
+void SamplerInstrument::noteEvent(int32_t channel, int32_t key, int32_t velocity, bool on) noexcept {
+  pushEditorEvent(EditorEvent{EditorEvent::kNote, static_cast<uint8_t>(on ? 1 : 0), static_cast<int16_t>(channel),
+                              static_cast<int16_t>(key), static_cast<int16_t>(velocity), 0.0f});
+}
+
+void SamplerInstrument::pedalEvent(int32_t channel, int32_t pedal, bool down) noexcept {
+  if (pedal == 0 && channel >= 0 && channel < kParts) sustainShown[channel].store(down ? 1 : 0, std::memory_order_relaxed);
+  pushEditorEvent(EditorEvent{EditorEvent::kPedal, static_cast<uint8_t>(down ? 1 : 0), static_cast<int16_t>(channel),
+                              static_cast<int16_t>(pedal), 0, 0.0f});
+}
+
+void SamplerInstrument::pitchBendEvent(int32_t channel, int32_t value) noexcept {
+  pushEditorEvent(EditorEvent{EditorEvent::kPitchBend, 0, static_cast<int16_t>(channel), 0, 0, static_cast<float>(value)});
+}
+
+void SamplerInstrument::trackballInputEvent(int32_t channel, int32_t index) noexcept {
+  pushEditorEvent(EditorEvent{EditorEvent::kTrackballY, 0, static_cast<int16_t>(channel), 0, 0, static_cast<float>(index)});
 }
 
 int32_t SamplerInstrument::processEvents(VstEvents* events) noexcept {
   // Counted as a block: its controllers reach the editor's interface (waitForRunningBlock).
   blocksStarted.fetch_add(1);
   timeInfo = getTimeInfo(kVstTempoValid);
-  if (engine && events) engine->processEvents(events);
+  // Events that arrive while a chunk is restored are dropped with their block.
+  if (engine && events && !blocksHeld.load()) engine->processEvents(events);
   blocksEnded.fetch_add(1);
   return 1;
 }
@@ -157,7 +192,12 @@ void SamplerInstrument::waitForRunningBlock() const {
   while (static_cast<int32_t>(blocksEnded.load() - started) < 0) std::this_thread::yield();
 }
 
-void SamplerInstrument::attachEditorInterface(PlayerEditorInterface* editor) {
+void SamplerInstrument::holdBlocks(bool on) {
+  blocksHeld.store(on);
+  if (on) waitForRunningBlock();
+}
+
+void SamplerInstrument::attachEditorInterface(InstrumentEditorInterface* editor) {
   if (editorInterface.exchange(editor, std::memory_order_acq_rel) != editor) waitForRunningBlock();
 }
 
@@ -299,7 +339,7 @@ void SamplerInstrument::suspend() {
     engine->suspend();
     engine->stopAllVoices();
   }
-  notifyEditor(PlayerEditorInterface::kEngineStateChanged);
+  notifyEditor(InstrumentEditorInterface::kClearPressedKeys);
   if (sampleManager) sampleManager->resetStreaming(false);
 }
 
@@ -312,5 +352,5 @@ void SamplerInstrument::resume() {
     noteCount.fetch_sub(1, std::memory_order_acq_rel);
   setRackSampleRates(effectiveSampleRate());
   if (engine) engine->resume();
-  notifyEditor(PlayerEditorInterface::kEngineStateChanged);
+  notifyEditor(InstrumentEditorInterface::kClearPressedKeys);
 }

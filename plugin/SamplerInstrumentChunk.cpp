@@ -17,7 +17,7 @@
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
 #include "platform/system/Random15.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/VstMemoryStream.h"
 #include "support/VstMessageBoxes.h"
@@ -104,7 +104,11 @@ int32_t SamplerInstrument::getChunk(void** data, bool isPreset) {
 
 int32_t SamplerInstrument::setChunk(void* data, int32_t size, bool isPreset) {
   if (!data || size <= 0 || !sampleManager) return 0;
-  PlayerEditorInterface* editor = getEditorInterface();
+  // The host may restore a chunk while its audio thread renders and its GUI thread runs the
+  // editor: the blocks stay silent and the editor waits meanwhile.
+  std::lock_guard<std::recursive_mutex> restoring(editing);
+  holdBlocks(true);
+  InstrumentEditorInterface* editor = getEditorInterface();
   const bool wasBusy = editor && editor->isBusy();
   if (editor) editor->setBusy(true);
   if (!isPreset) bankName[0] = 0;
@@ -134,6 +138,7 @@ int32_t SamplerInstrument::setChunk(void* data, int32_t size, bool isPreset) {
   }
   finishChunkRestore(chunkFile, isPreset);
   if (editor) editor->setBusy(wasBusy);
+  holdBlocks(false);
   return done ? 1 : 0;
 }
 
@@ -181,7 +186,7 @@ bool SamplerInstrument::writeGlobalRecord(VstFileStream& out) {
   for (const PartEntry& entry : partEntries) write.f32(entry.pan);
   for (const PartEntry& entry : partEntries) write.i32(entry.program);
   for (const PartEntry& entry : partEntries) write.i32(entry.bus);
-  PlayerEditorInterface* editor = getEditorInterface();
+  InstrumentEditorInterface* editor = getEditorInterface();
   int32_t word = 0;
   const Option bits[] = {kEditorOption, kKeyActivatesSample, kFullQualityExport, kReceiveMidiController,
                          kMoveOnlyWithShift, kNoteOffVeloToNoteOne};
@@ -304,7 +309,7 @@ bool SamplerInstrument::readBankChunk(VstFileStream& stream, ProgramNode* target
     currentProgram = nullptr;
     currentZoneValue = nullptr;
     setCurrentProgram(programAt(partEntries[currentPart].program));
-    if (PlayerEditorInterface* editor = getEditorInterface()) editor->refresh();
+    if (InstrumentEditorInterface* editor = getEditorInterface()) editor->refresh();
     bindAllParts();
   }
   return done;
@@ -359,7 +364,7 @@ bool SamplerInstrument::readGlobalRecord(VstFileStream& in, bool skip) {
     entry.bus = buses[p] < 0 ? -1 : buses[p] % total;
   }
   currentPart = part >= 0 && part < kParts ? part : 0;
-  PlayerEditorInterface* editor = getEditorInterface();
+  InstrumentEditorInterface* editor = getEditorInterface();
   if (editor) {
     editor->setChunkValue(editorValue);
     editor->setChunkOptions((word & 1) != 0, (word & 16) != 0);
@@ -461,7 +466,7 @@ bool SamplerInstrument::readProgramChunk(VstFileStream& stream, ProgramNode* nod
   programEdited(node, true);
   if (node->getParent() == root) {
     makeZoneCurrent(firstZone(node));
-    if (PlayerEditorInterface* editor = getEditorInterface()) editor->refresh();
+    if (InstrumentEditorInterface* editor = getEditorInterface()) editor->refresh();
     updateEffectUse();
   }
   return done;

@@ -4,7 +4,7 @@
 #include "engine/model/ProgramNode.h"
 #include "engine/model/VsClipboard.h"
 #include "engine/model/Zone.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "plugin/SamplerInstrument.h"
 
 VsClipboard* SamplerInstrument::getClipboard() {
@@ -19,8 +19,8 @@ void SamplerInstrument::saveUndo(ProgramNode* node) {
 }
 
 int32_t SamplerInstrument::selectedKeyboardKey() {
-  PlayerEditorInterface* editor = getEditorInterface();
-  return editor ? editor->selectedKey() : -1;
+  InstrumentEditorInterface* editor = getEditorInterface();
+  return editor ? editor->getSelectedKey() : -1;
 }
 
 bool SamplerInstrument::holdProgramEdits(bool on) {
@@ -36,5 +36,5 @@ void SamplerInstrument::programSlotReplaced(int32_t index, ProgramNode* previous
   if (isZoneInTree(previous, currentZoneValue)) currentZoneValue = nullptr;
   ensureCurrentZone();
   bindAllParts();
-  if (PlayerEditorInterface* editor = getEditorInterface()) editor->refresh();
+  if (InstrumentEditorInterface* editor = getEditorInterface()) editor->refresh();
 }

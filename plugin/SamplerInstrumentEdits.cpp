@@ -3,6 +3,7 @@
 // effect-use flags and the idle pass.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "engine/effects/EffectRack.h"
@@ -11,7 +12,7 @@
 #include "engine/model/VsUserParamSet.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/VstMemoryStream.h"
 
@@ -48,24 +49,24 @@ Zone* SamplerInstrument::firstZone(ProgramNode* tree) {
 
 // ---- Selection -------------------------------------------------------------------------------
 
-PlayerEditorInterface* SamplerInstrument::setCurrentPart(int32_t part) {
+InstrumentEditorInterface* SamplerInstrument::setCurrentPart(int32_t part) {
   if (part == currentPart || part < 0 || part >= kParts) return nullptr;
   currentPart = part;
   setCurrentProgram(programAt(partEntries[part].program));
-  notifyEditor(PlayerEditorInterface::kCurrentPartChanged);
+  notifyEditor(InstrumentEditorInterface::kCurrentPartChanged);
   return getEditorInterface();
 }
 
-PlayerEditorInterface* SamplerInstrument::setCurrentProgram(ProgramNode* node) {
+InstrumentEditorInterface* SamplerInstrument::setCurrentProgram(ProgramNode* node) {
   if (node == currentProgram) return nullptr;
-  PlayerEditorInterface* editor = getEditorInterface();
+  InstrumentEditorInterface* editor = getEditorInterface();
   const bool wasBusy = editor && editor->isBusy();
   if (editor) editor->setBusy(true);
   currentProgram = node;
   currentZoneValue = firstSelectedZone(node);
-  notifyEditor(PlayerEditorInterface::kPartProgramChanged);
+  notifyEditor(InstrumentEditorInterface::kPartProgramChanged);
   syncCurrentProgram();
-  if (!currentZoneValue) notifyEditor(PlayerEditorInterface::kCurrentZoneChanged);
+  if (!currentZoneValue) notifyEditor(InstrumentEditorInterface::kCurrentZoneChanged);
   if (editor) editor->setBusy(wasBusy);
   return editor;
 }
@@ -77,13 +78,13 @@ bool SamplerInstrument::makeZoneCurrent(Zone* zone) {
   if (zone && zone->parent && !(currentProgram && isZoneInTree(currentProgram->getTopProgram(), zone)))
     currentProgram = zone->parent;
   if (zone) syncCurrentProgram();
-  notifyEditor(PlayerEditorInterface::kCurrentZoneChanged);
+  notifyEditor(InstrumentEditorInterface::kCurrentZoneChanged);
   return true;
 }
 
 bool SamplerInstrument::setZoneSelected(Zone* zone, bool selected, bool notify) {
   if (!zone || !zone->setSelected(selected)) return false;
-  if (notify) notifyEditor(PlayerEditorInterface::kZoneSelectionChanged);
+  if (notify) notifyEditor(InstrumentEditorInterface::kZoneSelectionChanged);
   return true;
 }
 
@@ -98,7 +99,7 @@ void SamplerInstrument::syncCurrentProgram() {
       ProgramNode* keep = currentProgram;
       Zone* zone = currentZoneValue;
       currentPart = otherPart;
-      notifyEditor(PlayerEditorInterface::kCurrentPartChanged);
+      notifyEditor(InstrumentEditorInterface::kCurrentPartChanged);
       currentProgram = keep;
       currentZoneValue = zone;
     } else {
@@ -141,7 +142,7 @@ void SamplerInstrument::setPartProgram(int32_t part, int32_t program, bool force
   updateSampleLoading();
   if (engine) engine->bindPart(part, node, true);
   partBeingChanged = part;
-  notifyEditor(PlayerEditorInterface::kPartProgramChanged);
+  notifyEditor(InstrumentEditorInterface::kPartProgramChanged);
   partBeingChanged = -1;
   updateEffectUse();
 }
@@ -152,8 +153,8 @@ void SamplerInstrument::bindAllParts() {
     for (int32_t p = 0; p < kParts; ++p) engine->bindPart(p, programAt(partEntries[p].program), true);
   setPartProgram(currentPart, partEntries[currentPart].program, false, true);
   updateEffectUse();
-  notifyEditor(PlayerEditorInterface::kCurrentPartChanged);
-  notifyEditor(PlayerEditorInterface::kPartProgramChanged);
+  notifyEditor(InstrumentEditorInterface::kCurrentPartChanged);
+  notifyEditor(InstrumentEditorInterface::kPartProgramChanged);
 }
 
 void SamplerInstrument::programEdited(ProgramNode* node, bool withSampleUpdate) {
@@ -199,6 +200,16 @@ void SamplerInstrument::updateEffectUse() {
 void SamplerInstrument::setPartOutputBus(int32_t part, int32_t bus) {
   if (part < 0 || part >= kParts) return;
   partEntries[part].bus = bus < 0 ? -1 : bus % std::max(totalOutputs(), 1);
+}
+
+void SamplerInstrument::setPartVolume(int32_t part, float gain) {
+  if (part < 0 || part >= kParts || !std::isfinite(gain)) return;
+  partEntries[part].volume = std::clamp(gain, 0.0f, 2.0f);
+}
+
+void SamplerInstrument::setPartPan(int32_t part, float pan) {
+  if (part < 0 || part >= kParts || !std::isfinite(pan)) return;
+  partEntries[part].pan = std::clamp(pan, 0.0f, 1.0f);
 }
 
 void SamplerInstrument::setIndexedProgramName(int32_t index, const char* name) {
@@ -317,6 +328,8 @@ void SamplerInstrument::setPartZoneParameter(int32_t part, int32_t parameter, fl
 float SamplerInstrument::getCurrentZoneParameter(int32_t parameter) {
   return currentZoneValue && parameter >= 0 && parameter <= 256 ? currentZoneValue->getParameter(parameter) : 0.0f;
 }
+
+void SamplerInstrument::refreshProgramSelector() { syncCurrentProgram(); }
 
 void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float value, bool fromMidi) {
   const int32_t index = control - 10000;

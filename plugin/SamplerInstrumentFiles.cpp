@@ -9,30 +9,13 @@
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRange.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "plugin/ProgramBankFile.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/IVstFileSystem.h"
 #include "support/VstFileStream.h"
 
 namespace {
-// The editor's busy flag for the time of one load, restored whatever the result.
-class EditorFreeze {
- public:
-  explicit EditorFreeze(PlayerEditorInterface* editor) : editor(editor), was(editor && editor->isBusy()) {
-    if (editor) editor->setBusy(true);
-  }
-  ~EditorFreeze() {
-    if (editor) editor->setBusy(was);
-  }
-  EditorFreeze(const EditorFreeze&) = delete;
-  EditorFreeze& operator=(const EditorFreeze&) = delete;
-
- private:
-  PlayerEditorInterface* editor;
-  bool was;
-};
-
 ProgramBankFile::Identity identityOf(const AEffect& effect) {
   return ProgramBankFile::Identity{effect.uniqueID, effect.version, effect.numParams};
 }
@@ -45,13 +28,13 @@ bool SamplerInstrument::defaultBankPath(VstPath& out) {
 }
 
 void SamplerInstrument::noteFileLoaded(const VstPath& path) {
-  if (PlayerEditorInterface* editor = getEditorInterface()) editor->fileLoaded(path.textPointer());
+  if (InstrumentEditorInterface* editor = getEditorInterface()) editor->fileLoaded(path.textPointer());
   lastFilePath = path;
 }
 
 bool SamplerInstrument::loadProgramFile(const VstPath& path, ProgramNode* node, bool merge) {
   if (!node) return false;
-  EditorFreeze freeze(getEditorInterface());
+  VsEditorBusyGuard freeze(getEditorInterface());
   if (sampleManager) sampleManager->getDefaultFolder() = path;
   const bool loaded = ProgramBankFile::readProgramFile(
       path, [this](int32_t id) { return acceptsProgramId(id); },

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/model/SampleManager.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "plugin/SampleSearchProgress.h"
 #include "plugin/SamplerInstrument.h"
 
@@ -40,10 +40,10 @@ void SamplerInstrument::finishChunkRestore(const VstPath& chunkPath, bool isPres
     if (dot != std::string::npos && (name[dot + 1] == 'f' || name[dot + 1] == 'F'))
       setBankName(name.substr(0, std::min<size_t>(dot, kBankNameSize - 1)).c_str());
   }
-  notifyEditor(PlayerEditorInterface::kPartProgramChanged);
-  PlayerEditorInterface* editor = getEditorInterface();
+  notifyEditor(InstrumentEditorInterface::kPartProgramChanged);
+  InstrumentEditorInterface* editor = getEditorInterface();
   // lastChunkPath still names the previous chunk's file while the search runs.
-  int32_t changed = editor ? editor->offerSampleSearch(chunkPath.textPointer(), !isPreset) : -1;
+  int32_t changed = editor ? editor->searchAfterLoad(chunkPath.textPointer(), !isPreset) : -1;
   if (changed < 0) {
     // Nobody to ask: the places beside the chunk's file are searched at once.
     const int32_t missing = sampleManager ? sampleManager->countMissing(false) : 0;
@@ -53,8 +53,8 @@ void SamplerInstrument::finishChunkRestore(const VstPath& chunkPath, bool isPres
   }
   lastChunkPath = chunkPath;
   if (changed > 0) {
-    notifyEditor(PlayerEditorInterface::kPartProgramChanged);
-    notifyEditor(PlayerEditorInterface::kCurrentZoneChanged);
+    notifyEditor(InstrumentEditorInterface::kPartProgramChanged);
+    notifyEditor(InstrumentEditorInterface::kCurrentZoneChanged);
   }
 }
 

@@ -6,5 +6,6 @@
 class SamplerPlayerPlugin : public SamplerPlayerBase {
  public:
   SamplerPlayerPlugin(audioMasterCallback audioMaster, const PluginIdentity& identity);
-  ~SamplerPlayerPlugin() override = default;
+  // The editor goes first: it detaches itself from the instrument it watches.
+  ~SamplerPlayerPlugin() override;
 };

@@ -37,6 +37,8 @@ class ProgramNode : public VstPlugObject {
   static constexpr uint32_t kHidden = 0x1;
   static constexpr uint32_t kFlag1 = 0x2;
   static constexpr uint32_t kFlag2 = 0x4;
+  // The program's key zones are locked against edits in the editor.
+  static constexpr uint32_t kLocked = 0x8;
 
   // The instrument comes from the sample manager; a null name gives "Default".
   ProgramNode(SampleManager* manager, ProgramNode* parent = nullptr, const char* name = nullptr);
@@ -137,6 +139,8 @@ class ProgramNode : public VstPlugObject {
   bool nodeFlag1() const { return (nodeFlags & kFlag1) != 0; }
   void setNodeFlag2(bool on, bool recursive) { setNodeFlag(kFlag2, on, recursive); }
   bool nodeFlag2() const { return (nodeFlags & kFlag2) != 0; }
+  void setLocked(bool on) { setNodeFlag(kLocked, on, false); }
+  bool isLocked() const { return (nodeFlags & kLocked) != 0; }
   void resetToDefaults(bool notify);
 
   // ---- Edit operations (ProgramEdits.cpp); user-interface thread ----

@@ -89,6 +89,16 @@ class EngineHost {
     (void)pedal;
     (void)down;
   }
+  // The editor's trackball: a pitch bend of the channel (0..16383, 8192 the centre) and the
+  // channel's second trackball input (0..127); audio thread.
+  virtual void pitchBendEvent(int32_t channel, int32_t value) noexcept {
+    (void)channel;
+    (void)value;
+  }
+  virtual void trackballInputEvent(int32_t channel, int32_t index) noexcept {
+    (void)channel;
+    (void)index;
+  }
   // The tempo settings: the instrument's options "useGlobalTempo" and "globalTempo" (BPM), and
   // the tempo of the host's time information for the current block (0 when the host gave none).
   virtual bool useGlobalTempo() const noexcept { return false; }
@@ -117,6 +127,8 @@ class EngineHost {
 // The audio thread's calls: an override that could throw does not compile.
 static_assert(noexcept(std::declval<EngineHost&>().noteEvent(0, 0, 0, true)) &&
               noexcept(std::declval<EngineHost&>().pedalEvent(0, 0, true)) &&
+              noexcept(std::declval<EngineHost&>().pitchBendEvent(0, 0)) &&
+              noexcept(std::declval<EngineHost&>().trackballInputEvent(0, 0)) &&
               noexcept(std::declval<EngineHost&>().channelSounding(0)) &&
               noexcept(std::declval<EngineHost&>().controllerReceived(0, 0, 0)) &&
               noexcept(std::declval<EngineHost&>().setParameterFromController(0, 0, 0.0f, 0)) &&

@@ -132,6 +132,14 @@ class SamplerEngine : public MidiProcessor {
   void sustainPedal(int32_t channel, int32_t value, int32_t offset) noexcept override;
   void sostenutoPedal(int32_t channel, int32_t value, int32_t offset) noexcept override;
   void softPedal(int32_t channel, int32_t value, int32_t offset) noexcept override;
+  // Also shown on the editor's trackball.
+  void pitchBend(int32_t channel, int32_t low, int32_t high) noexcept override;
+  // The trackball's second input (0..127) of the channel: kept per channel and shown on the
+  // editor's trackball.
+  void trackballInput(int32_t channel, int32_t index) noexcept;
+  int32_t getTrackballInput(int32_t channel) const noexcept {
+    return channel >= 0 && channel < kParts ? trackballInputs[channel] : 0;
+  }
   void programChange(int32_t channel, int32_t program) noexcept override;
   void controller(int32_t channel, int32_t number, int32_t value, int32_t offset) noexcept override;
   virtual void reset() noexcept;
@@ -172,6 +180,7 @@ class SamplerEngine : public MidiProcessor {
   float* partSendBuffer(int32_t slot, int32_t send, bool clear) noexcept;
 
   EngineHost* host;
+  int32_t trackballInputs[kParts] = {};
   SampleManager* sampleManager;
   double sampleRate = 44100.0;
   double inverseSampleRate = 1.0 / 44100.0;

@@ -380,3 +380,14 @@ void SamplerEngine::controller(int32_t channel, int32_t number, int32_t value, i
   MidiProcessor::controller(channel, number, value, offset);
   host->controllerReceived(channel, number, value);
 }
+
+void SamplerEngine::pitchBend(int32_t channel, int32_t low, int32_t high) noexcept {
+  MidiProcessor::pitchBend(channel, low, high);
+  if (channel >= 0 && channel < kParts) host->pitchBendEvent(channel, ((high & 0x7F) << 7) | (low & 0x7F));
+}
+
+void SamplerEngine::trackballInput(int32_t channel, int32_t index) noexcept {
+  if (channel < 0 || channel >= kParts) return;
+  trackballInputs[channel] = std::clamp(index, 0, 127);
+  host->trackballInputEvent(channel, trackballInputs[channel]);
+}

@@ -19,6 +19,7 @@
 #include "framework/editing/GViewer.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/UDocWindow.h"
@@ -596,6 +597,10 @@ FControllerInterface* GEditController::findController(const char* name) {
 }
 
 UView* GEditController::createView(CmObject* node, void* extra) {
+  // Stand-in until the editing framework's tools are built: no tool group is made.
+  if (auto* element = dynamic_cast<UViewElement*>(node); element && element->getName() &&
+                                                          std::strcmp(element->getName(), "toolGroup") == 0)
+    return nullptr;
   for (GEditUnitController* unit : units)
     if (UView* view = unit->createView(node, extra)) return view;
   return nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/editing/GEditController.h"
 #include "framework/editing/GFolderViewer.h"
 #include "framework/editing/GTreeViewer.h"
 #include "framework/ui/views/tree/UViewElement.h"
@@ -68,11 +69,20 @@ GTreeView::GTreeView(const URectCoords& frame, GTreeInformer* informer, uint32_t
   if (options & 0x4) setHeader(true);
 }
 
+GTreeView::~GTreeView() { cmRelease(editing); }
+
 GTreeViewer* GTreeView::getTreeViewer() const { return dynamic_cast<GTreeViewer*>(getContentView()); }
 
 GTreeView* GTreeView::fromElement(const UViewElement& element, GTreeInformer* informer) {
-  return new GTreeView(element.getRect(), informer, treeOptionsFromStyle(element.getAttribute("style")),
-                       kHorizontalBar | kVerticalBar | kTwoPixelFrame, 16);
+  auto* view = new GTreeView(element.getRect(), informer, treeOptionsFromStyle(element.getAttribute("style")),
+                             kHorizontalBar | kVerticalBar | kTwoPixelFrame, 16);
+  if (GTreeViewer* viewer = view->getTreeViewer()) {
+    view->editing = new GEditController;
+    auto* unit = new GEditUnitController;
+    view->editing->addUnit(unit);  // takes the reference
+    unit->addView(viewer);
+  }
+  return view;
 }
 
 // --- GFolderView -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "framework/ui/views/tree/UScrollView.h"
 
+class GEditController;
 class GFolderViewer;
 class GTreeEntry;
 class GTreeInformer;
@@ -46,11 +47,20 @@ class GTreeView : public GTreeViewBase {
   // The viewer's options (GTreeViewer); 4 gives the view a column header, 0x4000 (transparent)
   // redraws on every scroll.
   GTreeView(const URectCoords& frame, GTreeInformer* informer, uint32_t options, int32_t scrollFlags, int32_t barWidth);
+  GTreeView(const GTreeView&) = delete;
+  GTreeView& operator=(const GTreeView&) = delete;
+  ~GTreeView() override;
 
   GTreeViewer* getTreeViewer() const;
   // A skin's "tree" view as a controller makes it: the element's rectangle, the options of its
-  // style words, both scroll bars in a two-pixel frame, a 16-pixel header.
+  // style words, both scroll bars in a two-pixel frame, a 16-pixel header, and an edit controller
+  // of its own whose one unit holds the viewer, so that the tree's edits have their own undo.
   static GTreeView* fromElement(const UViewElement& element, GTreeInformer* informer);
+  // The view's own edit controller, or null.
+  GEditController* getEditController() const { return editing; }
+
+ private:
+  GEditController* editing = nullptr;  // one reference
 };
 
 class GFolderView : public GTreeViewBase {

@@ -30,6 +30,10 @@ bool init(BackendKind kind = BackendKind::Automatic);
 // Ends the layer: every window, timer and context is dropped without messages.
 void shutdown();
 bool isInitialized();
+// Makes the calling thread the layer's owner, with every window, timer and message it has: a
+// plug-in whose host shows editors from a thread of its own. Only while no message loop runs;
+// true also when the caller owns it already. The old thread's calls fail from then on.
+bool adoptOwnerThread();
 // The back end the layer runs on; Automatic while it does not run.
 BackendKind runningBackend();
 

@@ -31,7 +31,7 @@ void eraseHandle(std::vector<Hwnd>& list, Hwnd h) { list.erase(std::remove(list.
 
 WindowCore* ownerCore() {
   WindowCore* core = gCore.load(std::memory_order_acquire);
-  if (!core || !pthread_equal(core->ownerThread, pthread_self())) return nullptr;
+  if (!core || !pthread_equal(core->ownerThread.load(std::memory_order_acquire), pthread_self())) return nullptr;
   return core;
 }
 
@@ -67,7 +67,7 @@ bool init(BackendKind kind) {
     }
   }
   if (WindowCore* running = gCore.load(std::memory_order_acquire)) {
-    const bool sameThread = pthread_equal(running->ownerThread, pthread_self()) != 0;
+    const bool sameThread = pthread_equal(running->ownerThread.load(std::memory_order_acquire), pthread_self()) != 0;
     return sameThread && (fallBack || running->back->kind() == kind);
   }
   std::unique_ptr<Backend> backend = kind == BackendKind::X11 ? makeX11Backend() : makeHeadlessBackend();
@@ -90,6 +90,16 @@ void shutdown() {
 }
 
 bool isInitialized() { return ownerCore() != nullptr; }
+
+bool adoptOwnerThread() {
+  WindowCore* core = gCore.load(std::memory_order_acquire);
+  if (!core) return false;
+  if (pthread_equal(core->ownerThread.load(std::memory_order_acquire), pthread_self())) return true;
+  // Only a layer at rest moves: no message loop of the old thread runs.
+  if (!core->loopNames.empty()) return false;
+  core->ownerThread.store(pthread_self(), std::memory_order_release);
+  return true;
+}
 
 BackendKind runningBackend() {
   const WindowCore* core = ownerCore();

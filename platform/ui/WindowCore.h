@@ -197,7 +197,8 @@ class WindowCore {
   void setSyncKey(uint32_t vk, bool down);
 
   // ---- state (owner thread only)
-  pthread_t ownerThread;
+  // Read by every call to tell its thread; moved once by adoptOwnerThread.
+  std::atomic<pthread_t> ownerThread;
   std::unique_ptr<Backend> back;
   int wakeFd = -1;
   HandleTable<WindowRecord, Hwnd> windows;

@@ -301,7 +301,60 @@ struct VstVariableIo {
 };
 static_assert(sizeof(VstVariableIo) == 40);
 
+// One file type a plug-in offers the host's file selector. Every text starts empty; the Mac
+// type holds a four-character code as a 32-bit value followed by a zero byte.
+struct VstFileType {
+  char name[128];
+  char macType[8];
+  char dosType[8];
+  char unixType[8];
+  char mimeType1[128];
+  char mimeType2[128];
+};
+static_assert(sizeof(VstFileType) == 408);
+static_assert(offsetof(VstFileType, macType) == 128);
+static_assert(offsetof(VstFileType, dosType) == 136);
+static_assert(offsetof(VstFileType, unixType) == 144);
+static_assert(offsetof(VstFileType, mimeType1) == 152);
+static_assert(offsetof(VstFileType, mimeType2) == 280);
+
+enum VstFileSelectCommand : int32_t {
+  kVstFileLoad = 0,
+  kVstFileSave,
+  kVstMultipleFilesLoad,
+  kVstDirectorySelect,
+};
+enum VstFileSelectType : int32_t { kVstFileType = 0 };
+
+// What the plug-in asks of the host's file selector and what the host answers in it. The host
+// writes one chosen path into returnPath (sizeReturnPath bytes), or, for several files, points
+// returnMultiplePaths at nbReturnPath texts of its own, which it frees in the close call.
+struct VstFileSelect {
+  int32_t command;
+  int32_t type;
+  int32_t macCreator;
+  int32_t nbFileTypes;
+  VstFileType* fileTypes;
+  char title[1024];
+  char* initialPath;
+  char* returnPath;
+  int32_t sizeReturnPath;
+  char** returnMultiplePaths;
+  int32_t nbReturnPath;
+  intptr_t reserved;
+  char future[116];
+};
+static_assert(sizeof(VstFileSelect) == 1216);
+static_assert(offsetof(VstFileSelect, nbFileTypes) == 12);
+static_assert(offsetof(VstFileSelect, fileTypes) == 16);
+static_assert(offsetof(VstFileSelect, title) == 24);
+static_assert(offsetof(VstFileSelect, initialPath) == 1048);
+static_assert(offsetof(VstFileSelect, returnPath) == 1056);
+static_assert(offsetof(VstFileSelect, sizeReturnPath) == 1064);
+static_assert(offsetof(VstFileSelect, returnMultiplePaths) == 1072);
+static_assert(offsetof(VstFileSelect, nbReturnPath) == 1080);
+static_assert(offsetof(VstFileSelect, reserved) == 1088);
+
 // Records the base layer only passes through by address.
 struct VstOfflineTask;
 struct VstAudioFile;
-struct VstFileSelect;

@@ -67,6 +67,14 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> readArguments(const std::string& path) {
+  const std::string all = readFile(path);
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t nul; (nul = all.find('\0', from)) != std::string::npos; from = nul + 1) out.push_back(all.substr(from, nul - from));
+  return out;
+}
+
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   writeFile(path, std::string(bytes.begin(), bytes.end()));
 }

@@ -17,6 +17,9 @@ const std::string& stateHome();
 void writeFile(const std::string& path, const std::string& bytes);
 // The file's whole content; empty when it cannot be read.
 std::string readFile(const std::string& path);
+// The NUL-terminated texts of a file, in order: the arguments tests/data/dialogs/helper-standin
+// recorded (empty when it did not run).
+std::vector<std::string> readArguments(const std::string& path);
 // The same two for byte vectors.
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readBytes(const std::string& path);

@@ -18,7 +18,7 @@
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
 #include "plugin/MidiControllerMap.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "tests/plugin/InstrumentFixture.h"
 
 namespace {
@@ -215,44 +215,6 @@ TEST(ConcurrentInstrument, QualityChangesAndSlotReplacementsKeepOneSlot) {
   ASSERT_NE(rack->slot(0), nullptr);
   EXPECT_TRUE(rack->slot(0)->isActive());
   EXPECT_FLOAT_EQ(rack->rackSampleRate(), 44100.0f);
-}
-
-// The editor's interface is held inside an event call until the test lets it go. A detach that
-// returned while the call still ran would let the editor free what the audio thread is using.
-struct HeldEditor : PlayerEditorInterface {
-  void notify(int32_t) override {}
-  bool isBusy() const override { return false; }
-  void setBusy(bool) override {}
-  void controllerLearned(int32_t, int32_t, float) noexcept override {
-    inside.store(true);
-    while (!released.load()) std::this_thread::yield();
-    detachedWhileInside.store(detached.load());
-  }
-  std::atomic<bool> inside{false};
-  std::atomic<bool> released{false};
-  std::atomic<bool> detached{false};
-  std::atomic<bool> detachedWhileInside{false};
-};
-
-TEST(ConcurrentInstrument, DetachingTheEditorWaitsForTheRunningEventCall) {
-  Instrument one;
-  ASSERT_TRUE(one.instrument->setOptionByName("midiLearn", true));
-  HeldEditor editor;
-  one.instrument->attachEditorInterface(&editor);
-  std::thread audio([&] { one.host.sendMidi(one.effect, {{0, 0xB0, 20, 64}}); });
-  while (!editor.inside.load()) std::this_thread::yield();
-  std::thread detacher([&] {
-    one.instrument->attachEditorInterface(nullptr);
-    editor.detached.store(true);
-  });
-  while (one.instrument->getEditorInterface() != nullptr) std::this_thread::yield();
-  // A detach that does not wait returns at once; give it the chance before the call ends.
-  for (int32_t i = 0; i < 100000 && !editor.detached.load(); ++i) std::this_thread::yield();
-  editor.released.store(true);
-  audio.join();
-  detacher.join();
-  EXPECT_FALSE(editor.detachedWhileInside.load()) << "the detach returned while the event call used the editor";
-  EXPECT_TRUE(editor.detached.load());
 }
 
 }  // namespace

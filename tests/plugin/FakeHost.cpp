@@ -31,14 +31,51 @@ intptr_t FakeHost::audioMaster(AEffect* effect, int32_t opcode, int32_t index, i
   return newestHost ? newestHost->answer(effect, opcode, index, value, ptr, opt) : 0;
 }
 
+namespace {
+// A spin lock: the allocation trap counts a mutex taken on the audio thread as blocking.
+class RecordGuard {
+ public:
+  explicit RecordGuard(std::atomic_flag& flag) : flag(flag) {
+    while (flag.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~RecordGuard() { flag.clear(std::memory_order_release); }
+  RecordGuard(const RecordGuard&) = delete;
+  RecordGuard& operator=(const RecordGuard&) = delete;
+
+ private:
+  std::atomic_flag& flag;
+};
+}  // namespace
+
 intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   Call call{effect, opcode, index, value, opt, {}};
   if (opcode == audioMasterCanDo && ptr) call.text = static_cast<const char*>(ptr);
-  calls.push_back(call);
+  {
+    // A plug-in calls from its audio thread and its user-interface threads at once, as hosts allow.
+    RecordGuard lock(recordLock);
+    calls.push_back(call);
+  }
   switch (opcode) {
-    case audioMasterAutomate:
-      automation.emplace_back(index, opt);
+    case audioMasterAutomate: {
+      {
+        RecordGuard lock(recordLock);
+        automation.emplace_back(index, opt);
+        edits.push_back({opcode, index, opt});
+      }
+      if (onAutomate) onAutomate(index, opt);
       return 0;
+    }
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit: {
+      RecordGuard lock(recordLock);
+      edits.push_back({opcode, index, 0.0f});
+      return 1;
+    }
+    case audioMasterOpenFileSelector:
+      return openFileSelector(static_cast<VstFileSelect*>(ptr));
+    case audioMasterCloseFileSelector:
+      return closeFileSelector(static_cast<VstFileSelect*>(ptr));
     case audioMasterVersion:
       return version;
     case audioMasterGetChunkFile:
@@ -68,17 +105,76 @@ intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr
       return 1;
     case audioMasterGetVendorVersion:
       return vendorVersion;
-    case audioMasterCanDo:
-      return ptr && canDos.count(static_cast<const char*>(ptr)) ? 1 : 0;
+    case audioMasterCanDo: {
+      if (!ptr) return 0;
+      const auto reply = canDoReplies.find(static_cast<const char*>(ptr));
+      if (reply != canDoReplies.end()) return reply->second;
+      return canDos.count(static_cast<const char*>(ptr)) ? 1 : 0;
+    }
     case audioMasterWantMidi:
-    case audioMasterBeginEdit:
-    case audioMasterEndEdit:
     case audioMasterUpdateDisplay:
     case audioMasterIOChanged:
       return 1;
     default:
       return 0;
   }
+}
+
+namespace {
+FakeHost::FileSelectorCall describe(int32_t opcode, const VstFileSelect* select) {
+  FakeHost::FileSelectorCall call;
+  call.opcode = opcode;
+  call.record = select;
+  if (!select) return call;
+  call.command = select->command;
+  call.type = select->type;
+  const char* end = static_cast<const char*>(std::memchr(select->title, 0, sizeof select->title));
+  call.titleTerminated = end != nullptr;
+  call.title.assign(select->title, end ? static_cast<size_t>(end - select->title) : sizeof select->title);
+  if (select->fileTypes && select->nbFileTypes > 0)
+    call.fileTypes.assign(select->fileTypes, select->fileTypes + select->nbFileTypes);
+  call.hasReturnPath = select->returnPath != nullptr;
+  call.sizeReturnPath = select->sizeReturnPath;
+  bool zero = select->macCreator == 0 && select->reserved == 0 && select->initialPath == nullptr;
+  for (char c : select->future) zero = zero && c == 0;
+  call.zeroedFuture = zero;
+  return call;
+}
+}  // namespace
+
+intptr_t FakeHost::openFileSelector(VstFileSelect* select) {
+  fileSelectorCalls.push_back(describe(audioMasterOpenFileSelector, select));
+  if (!select || chosenPaths.empty()) return 0;
+  if (select->command == kVstMultipleFilesLoad) {
+    handedPaths = chosenPaths;
+    handedPointers.clear();
+    for (std::string& path : handedPaths) handedPointers.push_back(path.data());
+    select->returnMultiplePaths = handedPointers.data();
+    select->nbReturnPath = static_cast<int32_t>(handedPointers.size());
+    return 1;
+  }
+  if (!select->returnPath || select->sizeReturnPath <= 0) return 0;
+  const std::string& path = chosenPaths.front();
+  const auto size = static_cast<size_t>(select->sizeReturnPath);
+  if (terminateReturnPath) {
+    copyText(select->returnPath, path, size);
+  } else {
+    // Fills the whole buffer with the path's bytes (repeated when short), no terminator.
+    for (size_t i = 0; i < size; ++i) select->returnPath[i] = path.empty() ? 'x' : path[i % path.size()];
+  }
+  select->nbReturnPath = 1;
+  return 1;
+}
+
+intptr_t FakeHost::closeFileSelector(VstFileSelect* select) {
+  fileSelectorCalls.push_back(describe(audioMasterCloseFileSelector, select));
+  if (select && select->returnMultiplePaths && select->returnMultiplePaths == handedPointers.data()) {
+    select->returnMultiplePaths = nullptr;
+    select->nbReturnPath = 0;
+    handedPointers.clear();
+    handedPaths.clear();
+  }
+  return 1;
 }
 
 AEffect* FakeHost::load(Entry entry) { return entry(&FakeHost::audioMaster); }

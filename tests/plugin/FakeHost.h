@@ -1,11 +1,15 @@
 // FakeHost: a VST 2.4 host for tests. It answers audioMaster the way a real
-// host does (version, time info, automation, window size, canDo, vendor and
-// product, process level), records every call, and drives a plug-in through
-// its dispatcher, process callbacks, parameters and processEvents.
+// host does (version, time info, automation and its edit brackets, window size,
+// canDo, vendor and product, process level, the file selector), records every
+// call, and drives a plug-in through its dispatcher, process callbacks,
+// parameters and processEvents.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +66,14 @@ class FakeHost {
   std::string product = "Fake Host";
   int32_t vendorVersion = 1100;
   std::set<std::string> canDos{"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "sizeWindow"};
+  // Replies other than 1 (-1, 2, ...) or 0 for a text, asked before canDos.
+  std::map<std::string, intptr_t> canDoReplies;
+  // What openFileSelector answers: the paths the user picks (none: the selector fails). With
+  // terminateReturnPath false a single path fills the plug-in's buffer with no terminator.
+  std::vector<std::string> chosenPaths;
+  bool terminateReturnPath = true;
+  // Runs inside each automation report, as a host that calls back into the plug-in there.
+  std::function<void(int32_t index, float value)> onAutomate;
   bool acceptSizeWindow = true;  // false: sizeWindow is refused and the window stays
   intptr_t sampleRate = 44100;
   intptr_t blockSize = 256;
@@ -70,6 +82,30 @@ class FakeHost {
   // What the plug-in told it.
   std::vector<Call> calls;
   std::vector<std::pair<int32_t, float>> automation;
+  // Begin edit, automate and end edit in the order they came (value 0 for the brackets).
+  struct Edit {
+    int32_t opcode;
+    int32_t index;
+    float value;
+    bool operator==(const Edit&) const = default;
+  };
+  std::vector<Edit> edits;
+  // Each open and close of the file selector with what the record held at the call.
+  struct FileSelectorCall {
+    int32_t opcode = 0;  // audioMasterOpenFileSelector or audioMasterCloseFileSelector
+    const VstFileSelect* record = nullptr;
+    int32_t command = 0;
+    int32_t type = 0;
+    std::string title;  // read within the title field
+    bool titleTerminated = false;
+    std::vector<VstFileType> fileTypes;
+    bool hasReturnPath = false;
+    int32_t sizeReturnPath = 0;
+    bool zeroedFuture = false;  // the reserved fields all zero
+  };
+  std::vector<FileSelectorCall> fileSelectorCalls;
+  // Host-owned paths of a multiple selection not yet taken back by a close call.
+  int32_t pathsHandedOut() const { return static_cast<int32_t>(handedPointers.size()); }
   int32_t windowWidth = 0;
   int32_t windowHeight = 0;
 
@@ -77,9 +113,15 @@ class FakeHost {
   std::vector<std::vector<float>> outputs;
 
  private:
+  std::atomic_flag recordLock = ATOMIC_FLAG_INIT;
   intptr_t answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
+  intptr_t openFileSelector(VstFileSelect* select);
+  intptr_t closeFileSelector(VstFileSelect* select);
+
   FakeHost* previous;
+  std::vector<std::string> handedPaths;
+  std::vector<char*> handedPointers;
   std::vector<VstMidiEvent> eventStore;
   std::vector<intptr_t> eventsBlock;
 };

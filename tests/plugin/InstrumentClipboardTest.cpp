@@ -1,5 +1,6 @@
 // The edit clipboard between two instances in one process (the bank XML text on the in-process
 // clipboard), inside one instance (its own copy with everything), parameter copies and undo.
+#include <utility>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include "engine/model/VsClipboard.h"
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRange.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "support/VstSystemHelpers.h"
 #include "tests/engine/model/ModelFixtures.h"
 #include "tests/plugin/InstrumentFixture.h"
@@ -22,11 +23,11 @@ using instrument_fixture::Instrument;
 
 constexpr int32_t kCutoff = 7;
 
-struct KeyboardEditor : PlayerEditorInterface {
-  void notify(int32_t) override {}
-  bool isBusy() const override { return busy; }
-  void setBusy(bool on) override { busy = on; }
-  int32_t selectedKey() const override { return key; }
+struct KeyboardEditor : InstrumentEditorInterface {
+  void instrumentChanged(int32_t) override {}
+  bool isBusy() override { return busy; }
+  bool setBusy(bool on) override { return std::exchange(busy, on); }
+  int32_t getSelectedKey() override { return key; }
   bool busy = false;
   int32_t key = -1;
 };

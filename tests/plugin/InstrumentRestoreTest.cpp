@@ -1,6 +1,7 @@
 // Restoring a chunk the host gives back: the bank name from the host's file, failure reported,
 // the places the moved samples are looked for and in which order, and the programs a bank
 // save writes.
+#include <utility>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "plugin/SampleSearchProgress.h"
 #include "tests/engine/model/ModelFixtures.h"
 #include "tests/plugin/InstrumentFixture.h"
@@ -36,11 +37,11 @@ struct Steps : SampleSearchProgress {
 };
 
 // The editor's part of a restore: it searches at once and keeps the search's texts.
-struct SearchingEditor : PlayerEditorInterface {
-  void notify(int32_t message) override { messages.push_back(message); }
-  bool isBusy() const override { return busy; }
-  void setBusy(bool on) override { busy = on; }
-  int32_t offerSampleSearch(const char* path, bool isBank) override {
+struct SearchingEditor : InstrumentEditorInterface {
+  void instrumentChanged(int32_t message) override { messages.push_back(message); }
+  bool isBusy() override { return busy; }
+  bool setBusy(bool on) override { return std::exchange(busy, on); }
+  int32_t searchAfterLoad(const char* path, bool isBank) override {
     banks.push_back(isBank);
     Steps steps;
     instrument->searchMissingSamples(VstPath(path), false, &steps);
@@ -206,6 +207,6 @@ TEST_F(InstrumentSampleSearch, AProgramRestoredTwiceFromOneFileSkipsTheRelativeS
   EXPECT_TRUE(startsRelative(editor.searches[1]));
   EXPECT_EQ(editor.searches[1][0], kRelative + top + "/Other/Song1.fxp");
   EXPECT_FALSE(startsRelative(editor.searches[2]));
-  EXPECT_NE(std::find(editor.messages.begin(), editor.messages.end(), PlayerEditorInterface::kPartProgramChanged),
+  EXPECT_NE(std::find(editor.messages.begin(), editor.messages.end(), InstrumentEditorInterface::kPartProgramChanged),
             editor.messages.end());
 }

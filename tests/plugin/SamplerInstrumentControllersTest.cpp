@@ -13,7 +13,7 @@
 #include "engine/model/Zone.h"
 #include "engine/voice/VsMidiTargetList.h"
 #include "plugin/MidiControllerMap.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "support/VstPresetStore.h"
 #include "tests/common/TestFolders.h"
 #include "tests/plugin/InstrumentFixture.h"
@@ -22,18 +22,18 @@ namespace {
 
 using instrument_fixture::Instrument;
 
-// Its notices come from the audio thread, so the records are reserved up front.
-struct ControllerEditor : PlayerEditorInterface {
-  ControllerEditor() {
-    moved.reserve(64);
-    learned.reserve(64);
-  }
-  void notify(int32_t) override {}
-  bool isBusy() const override { return false; }
-  void setBusy(bool) override {}
-  void controllerMovedParameter(int32_t index, float value) noexcept override { moved.push_back({index, value}); }
-  void controllerLearned(int32_t part, int32_t controller, float value) noexcept override {
-    learned.push_back({part * 1000 + controller, value});
+// The audio thread's notices wait in the instrument's ring; the test drains it after each block,
+// as the editor does at its idle.
+struct ControllerEditor : InstrumentEditorInterface {
+  void instrumentChanged(int32_t) override {}
+  bool isBusy() override { return false; }
+  bool setBusy(bool) override { return false; }
+  void drain(SamplerInstrument& instrument) {
+    EditorEvent event{};
+    while (instrument.getEditorEvents().pop(event)) {
+      if (event.kind == EditorEvent::kParameter) moved.push_back({event.a, event.value});
+      if (event.kind == EditorEvent::kControllerLearned) learned.push_back({event.channel * 1000 + event.a, event.value});
+    }
   }
   std::vector<std::pair<int32_t, float>> moved;
   std::vector<std::pair<int32_t, float>> learned;
@@ -68,6 +68,7 @@ TEST_F(InstrumentControllers, AControllerDrivesItsTargetOnTheChannelsPart) {
   auto send = [&](uint8_t status, uint8_t number, uint8_t value) {
     one.host.sendMidi(one.effect, {{0, status, number, value}});
     one.host.processBlock(one.effect, 256);
+    editor.drain(*one.instrument);
   };
 
   // The defaults of the first open: controller 16 is quick control 1.

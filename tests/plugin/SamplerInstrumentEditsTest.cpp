@@ -1,5 +1,6 @@
 // The editing state: current part, program and zone with the messages an editor gets, zone
 // selection, and edits that reach many zones, absolutely or relative to a gesture's start.
+#include <utility>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,17 +9,17 @@
 #include "engine/dsp/StepEnvelope.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/Zone.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "tests/plugin/InstrumentFixture.h"
 
 namespace {
 
 using instrument_fixture::Instrument;
 
-struct RecordingEditor : PlayerEditorInterface {
-  void notify(int32_t message) override { messages.push_back(message); }
-  bool isBusy() const override { return busy; }
-  void setBusy(bool on) override { busy = on; }
+struct RecordingEditor : InstrumentEditorInterface {
+  void instrumentChanged(int32_t message) override { messages.push_back(message); }
+  bool isBusy() override { return busy; }
+  bool setBusy(bool on) override { return std::exchange(busy, on); }
   bool got(int32_t message) const {
     for (int32_t m : messages)
       if (m == message) return true;
@@ -56,8 +57,8 @@ TEST_F(SamplerInstrumentEdits, SelectingAPartMakesItsProgramAndZoneCurrent) {
   EXPECT_EQ(in->getCurrentPart(), 3);
   EXPECT_EQ(in->getCurrentProgram(), in->programAt(7));
   EXPECT_EQ(in->currentZone(), zone);
-  EXPECT_TRUE(editor.got(PlayerEditorInterface::kCurrentPartChanged));
-  EXPECT_TRUE(editor.got(PlayerEditorInterface::kPartProgramChanged));
+  EXPECT_TRUE(editor.got(InstrumentEditorInterface::kCurrentPartChanged));
+  EXPECT_TRUE(editor.got(InstrumentEditorInterface::kPartProgramChanged));
   EXPECT_FALSE(editor.busy);
   EXPECT_EQ(in->setCurrentPart(3), nullptr);
   EXPECT_EQ(in->setCurrentPart(16), nullptr);
@@ -68,18 +69,18 @@ TEST_F(SamplerInstrumentEdits, SelectingAPartMakesItsProgramAndZoneCurrent) {
   editor.messages.clear();
   EXPECT_TRUE(in->makeZoneCurrent(other));
   EXPECT_EQ(in->getCurrentPart(), 5);
-  EXPECT_TRUE(editor.got(PlayerEditorInterface::kCurrentZoneChanged));
+  EXPECT_TRUE(editor.got(InstrumentEditorInterface::kCurrentZoneChanged));
   EXPECT_FALSE(in->makeZoneCurrent(other));
 
   editor.messages.clear();
   EXPECT_TRUE(in->setZoneSelected(other, false, true));
   EXPECT_FALSE(in->setZoneSelected(other, false, true));
-  EXPECT_EQ(editor.messages, (std::vector<int32_t>{PlayerEditorInterface::kZoneSelectionChanged}));
+  EXPECT_EQ(editor.messages, (std::vector<int32_t>{InstrumentEditorInterface::kZoneSelectionChanged}));
   editor.messages.clear();
   one.host.dispatch(one.effect, effMainsChanged, 0, 0);
   one.host.dispatch(one.effect, effMainsChanged, 0, 1);
-  EXPECT_EQ(editor.messages, (std::vector<int32_t>{PlayerEditorInterface::kEngineStateChanged,
-                                                   PlayerEditorInterface::kEngineStateChanged}));
+  EXPECT_EQ(editor.messages, (std::vector<int32_t>{InstrumentEditorInterface::kClearPressedKeys,
+                                                   InstrumentEditorInterface::kClearPressedKeys}));
 }
 
 TEST_F(SamplerInstrumentEdits, EditsReachTheSelectedZonesAndTheCurrentOne) {

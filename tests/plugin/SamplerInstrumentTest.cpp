@@ -13,7 +13,7 @@
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
 #include "engine/voice/VoiceGroupList.h"
-#include "plugin/PlayerEditorInterface.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "support/VstSystemHelpers.h"
 #include "tests/plugin/InstrumentFixture.h"
 

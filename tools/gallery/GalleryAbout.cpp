@@ -61,12 +61,7 @@ int showAbout(UAboutDialog& about, const std::string& capture) {
     std::fprintf(stderr, "could not capture the about box\n");
     return 1;
   }
-  if (!ui::writePng(surface, capture)) {
-    std::fprintf(stderr, "could not write %s\n", capture.c_str());
-    return 1;
-  }
-  std::printf("capture %dx%d %s\n", surface.width(), surface.height(), capture.c_str());
-  return 0;
+  return gallery::writeCapture(surface, capture);
 }
 
 int runAbout(int argc, char** argv) {

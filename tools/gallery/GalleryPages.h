@@ -132,6 +132,8 @@ bool renderPage(const Page& page, plat::ui::Surface& out);
 // `x11` asks for it; "headless" wins over `x11`); headless, alerts and message boxes print "alert: <text>" on stderr and
 // take their default button. False, told on stderr, when it cannot start.
 bool startWindowLayer(bool x11);
+// Writes the surface to `png` and prints "capture WIDTHxHEIGHT FILE"; 0, or 1 told on stderr.
+int writeCapture(const plat::ui::Surface& surface, const std::string& png);
 // What a shown window of the running back end shows (X11: read back from the server).
 bool captureWindow(plat::ui::Hwnd hwnd, plat::ui::Surface& out);
 // Shows the page in a window until the window is closed.

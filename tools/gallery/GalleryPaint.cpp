@@ -198,6 +198,10 @@ int capturePage(const Page& page, const std::string& png) {
       return 1;
     }
   }
+  return writeCapture(surface, png);
+}
+
+int writeCapture(const ui::Surface& surface, const std::string& png) {
   if (!ui::writePng(surface, png)) {
     std::fprintf(stderr, "could not write %s\n", png.c_str());
     return 1;

@@ -1,14 +1,18 @@
-// The application's side of the usage profile: what the profile's own file fills in.
+// The application's side of the usage profile: its own list of entries, run through the
+// profile's operations (UsageProfile.h) while profiling is on.
 #include "framework/app/upper/GApplication.h"
+#include "framework/app/upper/UsageProfile.h"
 
 void GApplication::recordUsage(const char* category, const char* name, int32_t count) {
-  (void)category;
-  (void)name;
-  (void)count;
+  if (isUsageProfiling()) UsageProfiler::record(usageProfileEntries, category, name, count);
 }
 
-bool GApplication::loadUsageProfile() { return false; }
+bool GApplication::loadUsageProfile() {
+  return isUsageProfiling() && UsageProfiler::load(usageProfileEntries, getName(), getInfoText());
+}
 
-bool GApplication::saveUsageProfile() { return false; }
+bool GApplication::saveUsageProfile() {
+  return isUsageProfiling() && UsageProfiler::save(usageProfileEntries, getName(), getInfoText());
+}
 
-bool GApplication::sendUsageProfile() { return false; }
+bool GApplication::sendUsageProfile() { return UsageProfiler::send(usageProfileEntries, getName(), getInfoText()); }

@@ -351,6 +351,11 @@ class UWindow : public UView {
   };
   static void setSkinMouseHooks(const SkinMouseHooks& hooks);
   static const SkinMouseHooks& getSkinMouseHooks();
+  // Set while a WM_SIZE is handled with Shift held, and while the windows browser acts on a window
+  // with the windows it owns: minimizing and restoring a window then act on its owned windows.
+  static bool shiftResizing();
+  static void setShiftResizing(bool on);
+
   struct Options {
     bool offscreenDrawing = true;
     bool schemeColoursForControls = false;
@@ -420,9 +425,6 @@ class UWindow : public UView {
   UPointCoords toStoredPosition(const UPointCoords& screen) const;
   UPointCoords toScreenPosition(const UPointCoords& stored) const;
   static UPointCoords clientWindowOrigin();
-  // Set while a WM_SIZE is handled with Shift held.
-  static bool shiftResizing();
-  static void setShiftResizing(bool on);
 
   FController* controller = nullptr;  // retained
   FController* controllerFocus = nullptr;

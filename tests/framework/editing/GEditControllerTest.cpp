@@ -16,8 +16,10 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GExecutor.h"
 #include "framework/app/UMenu.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
@@ -70,6 +72,18 @@ class RecordingUnit : public GEditUnitController {
     return true;
   }
   bool canClose() override { return closes; }
+  UView* createView(CmObject* node, void* extra) override {
+    (void)extra;
+    auto* element = dynamic_cast<UViewElement*>(node);
+    return makesViews && element ? new UView(URectCoords{0, 0, 5, 5}, (name + ":" + element->getName()).c_str()) : nullptr;
+  }
+  bool storeAttributes(FAttributes& attributes) const override { return attributes.setString("Name", name.c_str()); }
+  bool loadAttributes(FAttributes& attributes) override {
+    CmStr text;
+    if (!attributes.queryString("Name", text)) return false;
+    restored.push_back(text.text());
+    return true;
+  }
   UView* createToolbar() override { return toolbarHeight >= 0 ? new UView(URectCoords{0, 0, 50, toolbarHeight}) : nullptr; }
   UView* createContentView(const URectCoords& rect) override { return new UView(rect, "content"); }
   bool getTitle(CmStr& out) override {
@@ -86,6 +100,8 @@ class RecordingUnit : public GEditUnitController {
   int32_t minimumHeight = 0;
   int32_t toolbarHeight = -1;
   bool closes = true;
+  bool makesViews = false;
+  std::vector<std::string> restored;
 };
 
 class GEditControllerTest : public NativeWindowTest {
@@ -230,6 +246,31 @@ TEST_F(GEditControllerTest, WithoutAnyProcessorTheWindowKeepsAHistoryOfItsOwn) {
   GEditController other;
   EXPECT_EQ(other.getActionProcessor(), &application);
   GActionProcessorBase::defaultProcessor = nullptr;
+}
+
+TEST_F(GEditControllerTest, ACopyHasUnitsOfItsOwnAndSharesTheHistoryAndTheUnitsStoreInOrder) {
+  auto* processor = new GActionProcessor;
+  edits->setActionProcessor(processor);
+  ASSERT_TRUE(second->activate());
+  CmRef<GEditController> copy(static_cast<GEditController*>(edits->clone()));
+  ASSERT_EQ(copy->countUnits(), 2);
+  EXPECT_NE(copy->getUnit(0), first);
+  EXPECT_EQ(copy->getUnit(0)->getController(), copy.get());
+  EXPECT_EQ(copy->getActiveUnit(), copy->getUnit(1));
+  EXPECT_EQ(copy->getActionProcessor(), processor);
+  EXPECT_EQ(first->getController(), edits);
+
+  FAttributes attributes;
+  ASSERT_TRUE(edits->storeAttributes(attributes));
+  EXPECT_EQ(attributes.getListCount("Controller"), 2);
+  ASSERT_TRUE(copy->loadAttributes(attributes));
+  // The list is read from its start again.
+  ASSERT_TRUE(edits->loadAttributes(attributes));
+  auto* firstCopy = static_cast<RecordingUnit*>(copy->getUnit(0));
+  auto* secondCopy = static_cast<RecordingUnit*>(copy->getUnit(1));
+  EXPECT_EQ(firstCopy->restored, std::vector<std::string>{"first"});
+  EXPECT_EQ(secondCopy->restored, std::vector<std::string>{"second"});
+  EXPECT_EQ(first->restored, std::vector<std::string>{"first"});
 }
 
 TEST_F(GEditControllerTest, UnitsJoinOnceAndRemovingTheActiveOneActivatesTheFirstLeft) {
@@ -457,6 +498,36 @@ TEST_F(GEditControllerTest, TheWindowsSettingsGroupIsNamedByItsStateName) {
   edits->setActiveUnit(nullptr);
   EXPECT_EQ(edits->getDefaults(), nullptr);
   FDefaultPool::instance()->removeDefaults("RecordingUnit");
+}
+
+TEST_F(GEditControllerTest, SkinViewsComeFromTheFirstUnitThatMakesOneAndNoToolGroupIsMade) {
+  struct Case {
+    bool firstMakes;
+    bool secondMakes;
+    const char* element;
+    const char* made;  // null: none
+  };
+  const Case cases[] = {
+      {false, false, "list", nullptr},
+      {false, true, "list", "second:list"},
+      {true, true, "list", "first:list"},
+      {true, true, "toolGroup", nullptr},
+  };
+  for (const Case& c : cases) {
+    first->makesViews = c.firstMakes;
+    second->makesViews = c.secondMakes;
+    UViewElement element(URectCoords{0, 0, 10, 10}, c.element);
+    CmRef<UView> view(edits->createView(&element, nullptr));
+    if (!c.made) {
+      EXPECT_EQ(view.get(), nullptr) << c.element;
+      continue;
+    }
+    ASSERT_NE(view.get(), nullptr) << c.made;
+    EXPECT_STREQ(view->getName(), c.made);
+  }
+  // The window's own values come first.
+  EXPECT_NE(edits->findValue("window.title"), nullptr);
+  EXPECT_EQ(edits->findValue("missing"), nullptr);
 }
 
 TEST_F(GEditControllerTest, AnEditFrameActivatesItsUnitOnAPressAndOnAContextMenu) {

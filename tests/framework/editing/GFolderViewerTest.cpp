@@ -10,6 +10,7 @@
 
 #include "framework/app/GAction.h"
 #include "framework/core/CmString.h"
+#include "framework/editing/GEditController.h"
 #include "framework/editing/GExplorerView.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
@@ -627,6 +628,14 @@ TEST(GTreeView, ASkinsTreeViewTakesItsRectangleAndOptionsFromItsElement) {
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->getTreeFlags(), c.treeFlags) << (c.style ? c.style : "null");
     EXPECT_TRUE(viewer->getKeySelector() != nullptr);  // type-ahead always
+    // Its edits have an undo of their own.
+    GEditController* edits = controller->made->getEditController();
+    ASSERT_NE(edits, nullptr);
+    EXPECT_EQ(viewer->getEditController(), edits);
+    ASSERT_NE(edits->getActiveUnit(), nullptr);
+    EXPECT_TRUE(edits->getActiveUnit()->hasView(viewer));
+    EXPECT_NE(edits->getActionProcessor(), nullptr);
+    EXPECT_EQ(viewer->getActionProcessor(), edits->getActionProcessor());
   }
 }
 

@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/common/TestFolders.h"
 #include "tests/platform/ui/HeadlessFixture.h"
 
 namespace ui_test {
@@ -161,14 +160,7 @@ class HelperDialogs : public Dialogs {
     unlink(log.c_str());
     Dialogs::TearDown();
   }
-  std::vector<std::string> arguments() {
-    std::ifstream in(log, std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> out;
-    size_t from = 0;
-    for (size_t nul; (nul = all.find('\0', from)) != std::string::npos; from = nul + 1) out.push_back(all.substr(from, nul - from));
-    return out;
-  }
+  std::vector<std::string> arguments() { return testing_support::readArguments(log); }
   std::string log;
 };
 

@@ -7,11 +7,6 @@
 #include "framework/app/UApplication.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/ISkinLookup.h"
-#include "framework/ui/graphics/UBrush.h"
-#include "framework/ui/graphics/UColor.h"
-#include "framework/ui/graphics/UDrawPort.h"
-#include "framework/ui/graphics/UFont.h"
-#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
@@ -19,36 +14,6 @@
 namespace {
 // Process-wide: every instance in the process shares one skin.
 bool skinLoaded = false;
-
-// The placeholder page: the title centred on the scheme's background, in the scheme's text
-// colour, or in black or white where a scheme gives its text the background's colour.
-class UPlaceholderPage : public UView {
- public:
-  UPlaceholderPage(const URectCoords& frame, const char* title) : UView(frame, title) { setAttachment(kAttachAll); }
-  bool draw(const URectCoords& update) override {
-    (void)update;
-    UDrawPort port(*this);
-    const URectCoords area{0, 0, getFrame().width(), getFrame().height()};
-    UColor behind(0xFFFFFFu);
-    if (UBrush* background = getBackground()) {
-      port.setBrush(*background);
-      port.fillRect(area);
-      behind = background->getColor();
-    }
-    if (UScheme* scheme = getScheme()) {
-      UFont font(scheme->getFont(UScheme::kLargeDataFont));
-      UColor text = scheme->getColor(UScheme::kText);
-      if (text.toRgb() == behind.toRgb()) {
-        const uint32_t light = behind.getRed() / 257u * 3u + behind.getGreen() / 257u * 6u + behind.getBlue() / 257u;
-        text = UColor(light > 1280u ? 0x000000u : 0xFFFFFFu);
-      }
-      font.setColor(text);
-      port.setFont(font);
-    }
-    port.drawTextInRect(getName(), area, 0, 0);
-    return true;
-  }
-};
 }  // namespace
 
 UPluginEditor::~UPluginEditor() { close(); }
@@ -134,20 +99,6 @@ bool UPluginEditor::reloadSkin() {
 }
 
 void UPluginEditor::forgetSkinLoaded() { skinLoaded = false; }
-
-bool UPluginEditor::openView(void* hostWindow, const URectCoords& rect, const char* title) {
-  dropWindow();
-  const plat::ui::Hwnd parent = plat::ui::foreignWindow(reinterpret_cast<uintptr_t>(hostWindow));
-  if (!parent) return false;
-  auto* child = new UChildWindow(parent, rect, 0, title);
-  if (!child->getHandle()) {
-    child->close();
-    return false;
-  }
-  child->addSubview(new UPlaceholderPage(URectCoords{0, 0, rect.width(), rect.height()}, title));
-  setWindow(child, hostWindow);
-  return true;
-}
 
 UView* findWheelTarget(UView* view, const UPointCoords* point) {
   if (!view || view->countSubviews() == 0 || !point) return view;

@@ -54,14 +54,6 @@ class UPluginEditor : public CmObject {
   // Lets the next loadSkinOnce load again (tests: a fresh process).
   static void forgetSkinLoaded();
 
-  // Stand-in until the plug-in editor subsystem is built.
-  // The editor's page until the skin builds it: a child window of `rect` inside the host's
-  // window (its native id as the host passes it) showing `title` on the scheme's background.
-  // False when the host's window is unknown or the child cannot be made; an open view is closed
-  // first.
-  bool openView(void* hostWindow, const URectCoords& rect, const char* title);
-  void closeView() { dropWindow(); }
-
  protected:
   // For subclasses when they open: takes over the caller's reference to the window.
   void setWindow(UChildWindow* newWindow, void* parent);

@@ -69,31 +69,45 @@ bool UWindowPlane::contains(const UView* window) const {
   return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
+namespace {
+// The windows browser follows the windows that come and go through the desktop's dependents;
+// popups (tool tips, messages) come and go too often to count.
+void tellWindowsChanged(const UWindow* window) {
+  if (window->isKindOf("UPopupWindow")) return;
+  if (UDesktop* desktop = UDesktop::getDesktop()) desktop->changed(UView::kChanged);
+}
+}  // namespace
+
 bool UWindowPlane::addSubview(UView* window) {
   auto* w = dynamic_cast<UWindow*>(window);
   if (!w) return false;
   // Listed twice, a window would stay listed after it left.
   if (contains(w)) return bringToFront(w);
   windows.insert(windows.begin(), w);
+  tellWindowsChanged(w);
   return true;
 }
 
 bool UWindowPlane::removeSubview(UView* window) {
   const auto it = std::find(windows.begin(), windows.end(), window);
   if (it == windows.end()) return false;
+  UWindow* gone = *it;
   windows.erase(it);
+  tellWindowsChanged(gone);
   return true;
 }
 
 bool UWindowPlane::bringToFront(UView* window) {
-  if (!removeSubview(window)) return false;
-  windows.insert(windows.begin(), static_cast<UWindow*>(window));
+  const auto it = std::find(windows.begin(), windows.end(), window);
+  if (it == windows.end()) return false;
+  std::rotate(windows.begin(), it, it + 1);
   return true;
 }
 
 bool UWindowPlane::sendToBack(UView* window) {
-  if (!removeSubview(window)) return false;
-  windows.push_back(static_cast<UWindow*>(window));
+  const auto it = std::find(windows.begin(), windows.end(), window);
+  if (it == windows.end()) return false;
+  std::rotate(it, it + 1, windows.end());
   return true;
 }
 

@@ -1,8 +1,10 @@
 #include "framework/ui/windows/platform/GHTMLBrowser.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/core/FInitializer.h"
@@ -65,6 +67,19 @@ bool GHTMLBrowser::deleteInstance() {
 }
 
 void GHTMLBrowser::setMailProgram(const std::string& program) { mailProgram() = program; }
+
+bool GHTMLBrowser::hasMailProgram() {
+  const std::string program = mailProgram().empty() ? "xdg-email" : mailProgram();
+  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+  const char* search = std::getenv("PATH");
+  for (std::string rest = search ? search : ""; !rest.empty();) {
+    const size_t colon = rest.find(':');
+    const std::string folder = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
 
 namespace {
 void postRequest(GHTMLBrowser* browser, const char* id, const char* address) {

@@ -63,6 +63,8 @@ class GHTMLBrowser : public CmObject {
 
   // The mail program; empty text goes back to "xdg-email".
   static void setMailProgram(const std::string& program);
+  // Whether the mail program can be started: an executable file, or a name found in PATH.
+  static bool hasMailProgram();
 
   // The terminator's part: deletes the instance.
   static bool deleteInstance();

@@ -392,7 +392,9 @@ bool UController::translateAppCommand(int32_t command, uint32_t keyState, UKeyCo
 
 void UController::setScreenSaverActive(bool active) { screenSaverActive = active; }
 
-bool UController::isMainThread() const { return currentThreadKey() == mainThread; }
+bool UController::isMainThread() const { return currentThreadKey() == mainThread.load(); }
+
+void UController::adoptThread() { mainThread.store(currentThreadKey()); }
 
 void UController::onIdle(bool throttle) {
   if (inIdle) return;
@@ -473,11 +475,21 @@ void UController::releaseLater(CmObject* object) {
   deferredRelease.push_back(object);
 }
 
+void UController::releaseAfterModalLoop(CmObject* object) {
+  if (!object) return;
+  std::lock_guard<std::mutex> lock(deferredLock);
+  afterModalRelease.push_back(object);
+}
+
 void UController::releaseDeferred() {
   std::vector<CmObject*> due;
   {
     std::lock_guard<std::mutex> lock(deferredLock);
     due.swap(deferredRelease);
+    if (!modalLoop) {
+      due.insert(due.end(), afterModalRelease.begin(), afterModalRelease.end());
+      afterModalRelease.clear();
+    }
   }
   // Released outside the lock: a release may hand further objects to the list.
   for (CmObject* object : due) object->release();

@@ -206,6 +206,9 @@ class UController : public CmObject, public UControllerFacade {
   void removeIdleReceiver(CmObject* receiver);
   // Any thread: the list takes over one reference, released on the user-interface thread.
   void releaseLater(CmObject* object);
+  // Any thread: released on the user-interface thread at the first idle pass outside every
+  // modal loop (a window a plug-in's host closed while a dialog of the window was running).
+  void releaseAfterModalLoop(CmObject* object);
   // Any thread: "Notification" with the text reaches the receiver on the user-interface thread.
   static void postNotification(CmObject* receiver, const char* text);
   // True while the idle receivers get their "Idle" message.
@@ -213,6 +216,8 @@ class UController : public CmObject, public UControllerFacade {
   // What `onIdle` counted, for tests and diagnostics.
   uint32_t getIdlePasses() const { return idlePasses; }
   bool isMainThread() const;
+  // The calling thread becomes the user-interface thread (after the window layer moved to it).
+  void adoptThread();
 
   // --- Input routing, modal states and activation ---------------------------------------------
   // Windows are found through the window layer: the window under a point is the layer's hit
@@ -331,6 +336,7 @@ class UController : public CmObject, public UControllerFacade {
   std::vector<CmObject*> idleReceivers;
   std::mutex deferredLock;
   std::vector<CmObject*> deferredRelease;
+  std::vector<CmObject*> afterModalRelease;
   void releaseDeferred();
   void afterDispatch();
   void deliverPosted();
@@ -357,7 +363,7 @@ class UController : public CmObject, public UControllerFacade {
   std::string folders[4];
   std::string moduleFileName;
   CmStr companyName{"Quillmark"};
-  uint64_t mainThread = 0;
+  std::atomic<uint64_t> mainThread{0};
 
   // --- Second start, the controller interface, idle tasks, colour space and desktop ------------
  public:

@@ -27,14 +27,6 @@ namespace {
 namespace ui = plat::ui;
 namespace hl = plat::ui::headless;
 
-std::vector<std::string> argumentsIn(const std::string& log) {
-  const std::string all = testing_support::readFile(log);
-  std::vector<std::string> out;
-  size_t from = 0;
-  for (size_t nul; (nul = all.find('\0', from)) != std::string::npos; from = nul + 1) out.push_back(all.substr(from, nul - from));
-  return out;
-}
-
 class Browser : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,7 +57,7 @@ class Browser : public ::testing::Test {
     while (testing_support::readFile(log).empty() && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return argumentsIn(log);
+    return testing_support::readArguments(log);
   }
   void deliver() { controller->onIdle(false); }
 
@@ -138,11 +130,11 @@ TEST_F(Browser, MailsTakeSubjectBodyAndTheLeadingNativePathsAsSeparateArguments)
   ULabel notAPath;
   std::vector<CmObject*> attachments{first, second, &notAPath, first};
   EXPECT_TRUE(browser.sendMail("to@example.org", "Sub ject", "Body; rm -rf", &attachments));
-  EXPECT_EQ(argumentsIn(log), (std::vector<std::string>{"--subject", "Sub ject", "--body", "Body; rm -rf", "--attach",
+  EXPECT_EQ(testing_support::readArguments(log), (std::vector<std::string>{"--subject", "Sub ject", "--body", "Body; rm -rf", "--attach",
                                                         "/tmp/a one.wav", "--attach", "/tmp/b.wav", "to@example.org"}));
   std::vector<CmObject*> none{&notAPath, first};
   EXPECT_TRUE(browser.sendMail("to@example.org", nullptr, nullptr, &none));
-  EXPECT_EQ(argumentsIn(log), std::vector<std::string>{"to@example.org"}) << "nothing attached";
+  EXPECT_EQ(testing_support::readArguments(log), std::vector<std::string>{"to@example.org"}) << "nothing attached";
   EXPECT_FALSE(browser.sendMail(nullptr, nullptr, nullptr, nullptr));
   setenv("VARNIX_STANDIN_STATUS", "1", 1);
   EXPECT_FALSE(browser.sendMail("to@example.org", nullptr, nullptr, nullptr)) << "the program failed";

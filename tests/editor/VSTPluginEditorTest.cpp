@@ -1,6 +1,6 @@
 // The editor as a host drives it: the dispatcher's editor opcodes reach the framework editor,
 // keys arrive in the framework's form, and size changes go to the host or to the child frame.
-#include "plugin/VSTPluginEditor.h"
+#include "editor/VSTPluginEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "framework/ui/graphics/upper/UPluginEditor.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "plugin/AudioEffectX.h"
+#include "plugin/InstrumentEditorInterface.h"
 #include "tests/plugin/FakeHost.h"
 
 namespace {
@@ -22,8 +23,12 @@ class QuietInstrument : public AudioEffectX {
 };
 
 // Records what the framework side was asked.
-class RecordingPluginEditor : public UPluginEditor {
+class RecordingPluginEditor : public VSTPluginEditor {
  public:
+  explicit RecordingPluginEditor(AudioEffectX* plugin) : VSTPluginEditor(plugin) {}
+  using VSTPluginEditor::onKeyDown;
+  using VSTPluginEditor::onKeyUp;
+  using VSTPluginEditor::getRect;
   void* openedWith = nullptr;
   bool openAnswer = true;
   URectCoords size{};
@@ -34,11 +39,11 @@ class RecordingPluginEditor : public UPluginEditor {
   float wheelDistance = 0.0f;
 
   URectCoords& getRect(URectCoords& rect) override { return rect = size; }
-  bool open(void* parent) override {
+  bool openEditor(void* parent) override {
     openedWith = parent;
     return openAnswer;
   }
-  void close() override { ++closes; }
+  void closeEditor() override { ++closes; }
   void idle() override { ++idles; }
   bool onKeyDown(const UKeyCode& key) override {
     downs.push_back(key);
@@ -48,10 +53,6 @@ class RecordingPluginEditor : public UPluginEditor {
     ups.push_back(key);
     return false;
   }
-  bool onWheel(float distance) override {
-    wheelDistance = distance;
-    return distance > 0;
-  }
   // A child window as the instrument's editor makes when it opens.
   void giveWindow(UChildWindow* window) { setWindow(window, this); }
 };
@@ -60,8 +61,8 @@ class VSTPluginEditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     plugin = new QuietInstrument(&FakeHost::audioMaster);
-    editor = new RecordingPluginEditor;
-    hostEditor = new VSTPluginEditor(plugin, editor);
+    editor = new RecordingPluginEditor(plugin);
+    hostEditor = editor;
     plugin->setEditor(hostEditor);
     effect = plugin->getAeffect();
   }
@@ -69,7 +70,7 @@ class VSTPluginEditorFixture : public ::testing::Test {
 
   FakeHost host;
   QuietInstrument* plugin = nullptr;
-  RecordingPluginEditor* editor = nullptr;  // owned by hostEditor
+  RecordingPluginEditor* editor = nullptr;  // owned by the plug-in
   VSTPluginEditor* hostEditor = nullptr;
   AEffect* effect = nullptr;
 };
@@ -100,6 +101,10 @@ TEST_F(VSTPluginEditorFixture, OpenIdleAndCloseReachTheFrameworkEditor) {
   editor->openAnswer = false;
   EXPECT_EQ(host.dispatch(effect, effEditOpen, 0, 0, &parent), 0);  // the framework's answer
   EXPECT_EQ(editor->openedWith, &parent);
+  // A window that did not open leaves the editor closed for the host too.
+  EXPECT_FALSE(hostEditor->isOpen());
+  editor->openAnswer = true;
+  EXPECT_EQ(host.dispatch(effect, effEditOpen, 0, 0, &parent), 1);
   EXPECT_TRUE(hostEditor->isOpen());
   host.dispatch(effect, effEditIdle);
   host.dispatch(effect, effEditIdle);
@@ -107,9 +112,6 @@ TEST_F(VSTPluginEditorFixture, OpenIdleAndCloseReachTheFrameworkEditor) {
   host.dispatch(effect, effEditClose);
   EXPECT_FALSE(hostEditor->isOpen());
   EXPECT_EQ(editor->closes, 1);
-  EXPECT_TRUE(hostEditor->onWheel(2.5f));
-  EXPECT_FALSE(hostEditor->onWheel(-1.0f));
-  EXPECT_EQ(editor->wheelDistance, -1.0f);
 }
 
 TEST(VSTPluginEditor, WithoutAnEditorOfItsOwnTheFrameworkBaseAnswers) {
@@ -231,5 +233,55 @@ TEST(AEffEditor, SlotsKeepThePublishedOrder) {
   EXPECT_EQ(slotOf(&AEffEditor::setKnobMode), 10);
   EXPECT_EQ(slotOf(&AEffEditor::onWheel), 11);
 }
+
+// The instrument's face of the editor: the 36 operations (the destructor the first) in their
+// published order, then the ones this instrument adds.
+TEST(InstrumentEditorInterface, SlotsKeepThePublishedOrder) {
+  using I = InstrumentEditorInterface;
+  struct Case {
+    ptrdiff_t slot;
+    ptrdiff_t operation;  // its number in the published table
+  };
+  const Case cases[] = {
+      {slotOf(&I::keyStateChanged), 1},
+      {slotOf(&I::setTrackballX), 2},
+      {slotOf(&I::setTrackballY), 3},
+      {slotOf(&I::notePlayed), 4},
+      {slotOf(&I::pedalChanged), 5},
+      {slotOf(&I::playNote), 6},
+      {slotOf(&I::clearKeys), 7},
+      {slotOf(&I::progressTick), 8},
+      {slotOf(&I::reservedNotice), 9},
+      {slotOf(&I::getPage), 10},
+      {slotOf(&I::setPage), 11},
+      {slotOf(&I::reservedHook12), 12},
+      {slotOf(&I::reservedHook15), 15},
+      {slotOf(&I::optionsChanged), 16},
+      {slotOf(&I::getSelectedKey), 17},
+      {slotOf(&I::showAbout), 18},
+      {slotOf(&I::openManual), 19},
+      {slotOf(&I::searchAfterLoad), 20},
+      {slotOf(&I::askOutputConfiguration), 21},
+      {slotOf(&I::reservedQuery22), 22},
+      {slotOf(&I::reservedQuery23), 23},
+      {slotOf(&I::pluginOpened), 24},
+      {slotOf(&I::parameterChanged), 25},
+      {slotOf(&I::programEffectChanged), 26},
+      {slotOf(&I::quickControlTargetChanged), 27},
+      {slotOf(&I::partParameterChanged), 28},
+      {slotOf(&I::instrumentChanged), 29},
+      {slotOf(&I::setBusy), 30},
+      {slotOf(&I::isBusy), 31},
+      {slotOf(&I::navigationChanged), 32},
+      {slotOf(&I::setMode), 33},
+      {slotOf(&I::getMode), 34},
+      {slotOf(&I::reservedHook35), 35},
+      {slotOf(&I::chunkValue), 36},
+      {slotOf(&I::refresh), 41},
+  };
+  // The destructor takes two slots, so operation n sits in slot n + 1.
+  for (const Case& c : cases) EXPECT_EQ(c.slot, c.operation + 1) << "operation " << c.operation;
+}
+
 
 }  // namespace

@@ -1,0 +1,34 @@
+// The faces through which the instrument's keyboard and trackball views tell the editor what the
+// user did. Both views arrive with their own step; the editor implements the faces now.
+#pragma once
+
+#include <cstdint>
+
+struct UPointCoords;
+class TrackballView;
+
+class KeyboardListener {
+ public:
+  virtual ~KeyboardListener() = default;
+  // A key pressed or released on the keyboard view.
+  virtual void playNote(int32_t key, int32_t velocity, bool on) { (void)key, (void)velocity, (void)on; }
+  virtual void setRootKey(int32_t key) { (void)key; }
+  virtual void showKeyMenu(const UPointCoords& where, int32_t key, int32_t velocity) {
+    (void)where, (void)key, (void)velocity;
+  }
+  virtual void selectKeyZones(int32_t key, bool addToSelection, bool select) {
+    (void)key, (void)addToSelection, (void)select;
+  }
+  // True when the turn was used.
+  virtual bool wheel(const UPointCoords& where, float distance) {
+    (void)where, (void)distance;
+    return false;
+  }
+};
+
+class TrackballListener {
+ public:
+  virtual ~TrackballListener() = default;
+  // The ball moved; the listener reads its position from the view.
+  virtual void valueChanged(TrackballView* view) { (void)view; }
+};

@@ -1,0 +1,297 @@
+// VarnixEditor: the instrument's editor: its value tables, its named controllers, the custom
+// views it makes for the skin, its notifications and its idle poll. Only its player edition
+// (VarnixPlayerEditor) is ever made.
+//
+// Files: the chain, the window, notifications and idle (VarnixEditor.cpp); the parameter proxies
+// and the "param:" lookup (VarnixEditorParameters.cpp); the value table, the skin's lookups,
+// conditions, custom views and menus (VarnixEditorValues.cpp).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "editor/VSTPluginEditor.h"
+#include "framework/ui/views/values/FValueTable.h"
+
+class EditorChildWindow;
+class FMessage;
+class IMenu;
+class ProgramNode;
+class SamplerEngine;
+class SamplerInstrument;
+class UMenu;
+class UValue;
+class UView;
+class VsEditorController;
+class VstSamplerParameter;
+class Zone;
+struct EditorEvent;
+
+class VarnixEditor : public VSTPluginEditor, public TrackballListener {
+ public:
+  CM_CLASS_NAME_OPERATIONS(VarnixEditor, VSTPluginEditor)
+
+  // The tags of the editor's own values ("values"); the proxies use the parameter id.
+  enum ValueTag : int32_t {
+    kTagLearn = 203,
+    kTagLearning = 204,
+    kTagFxUsed = 205,
+    kTagDiskStatusReset = 206,
+    kTagMidiActivity1 = 207,  // ..222
+    kTagDiskStatus = 223,
+    kTagMidiSelected1 = 224,  // ..239
+    kTagVoicesAllocated = 240,
+    kTagPerformancePeak = 243,
+    kTagKeyzoneLocked = 244,
+    kTagCurrentProgramName = 245,
+    kTagCurrentSampleName = 246,
+    kTagProgramList = 247,
+    kTagSampleList = 248,
+    kTagSampleOutput = 249,
+    kTagProgCategory = 250,
+    kTagProgSubCategory = 251,
+    kTagSustenutoPedal = 252,
+    kTagSoftPedal = 253,
+    kTagSustainPedal = 254,
+    kTagAbout = 255,
+    kTagShowOptions = 500,
+    kTagAboutContent = 501,
+    kTagOutputsEdit = 502,
+  };
+  // The pages; the player shows only the macro page.
+  enum Page : int32_t {
+    kGlobalPage = 0,
+    kKeyzonesPage = 1,
+    kLoopPage = 2,
+    kSoundPage = 3,
+    kImportPage = 4,
+    kOptionsPage = 5,
+    kMacroPage = 6,
+  };
+  // The page's fixed size.
+  static constexpr int32_t kPageWidth = 769;
+  static constexpr int32_t kPageHeight = 460;
+  // The poll runs on every 32nd "Idle".
+  static constexpr int32_t kPollInterval = 32;
+
+  // The instrument is borrowed and outlives the editor; the editor attaches its interface to it.
+  explicit VarnixEditor(SamplerInstrument* instrument);
+  ~VarnixEditor() override;
+
+  // ---- The editor's own operations ----
+  // The proxy of plug-in parameter `id`, made when missing.
+  virtual VstSamplerParameter* getParameterValue(int32_t id);
+  // One-time set-up at the plug-in's first open: skin, values, controllers.
+  virtual void initialize();
+  // The main popup menu; false when none was shown.
+  virtual bool showGlobalMenu();
+  virtual bool showProgramMenu(ProgramNode* node, const UPointCoords* where);
+  virtual bool showSampleMenu(Zone* zone);
+  virtual bool showLoopMenu(Zone* zone);
+  virtual bool interpretCommand(const char* category, const char* name);
+  virtual bool doProgramCommand(ProgramNode* node, const char* category, const char* name);
+  virtual bool openFile(const char* path, bool reportErrors, bool clear);
+  virtual bool menuItemSelected(CmObject* item);
+  virtual bool doGlobalCommand(const char* category, const char* name);
+  virtual bool doSampleCommand(Zone* zone, const char* category, const char* name);
+  virtual bool doZoneCommand(Zone* zone, const char* category, const char* name);
+  // The instrument's counters and flags into the display values.
+  virtual void idlePoll();
+  // Forgets the custom views of a window that closes or is rebuilt.
+  virtual void resetViews();
+  // Fills `values` and `controllers`.
+  virtual void registerValues();
+  virtual bool reservedHook() { return true; }
+  // Makes and registers the proxy of plug-in parameter `id`.
+  virtual VstSamplerParameter* createParameterValue(int32_t id);
+
+  // The proxy for a parameter name (the text after "param:"), made on first use; null when no
+  // parameter has that name.
+  VstSamplerParameter* findParameterValueByName(const char* parameterName);
+
+  // ---- The window (UPluginEditor) ----
+  URectCoords& getRect(URectCoords& rect) override;
+  using VSTPluginEditor::getRect;
+  bool openEditor(void* parentWindow) override;
+  void closeEditor() override;
+  // The host's idle, with the instrument held against a chunk restore on another thread.
+  void idle() override;
+
+  // ---- The skin's lookups (FControllerInterface) ----
+  // "RightMouseClick" and "Interpret", then the controllers.
+  int32_t handleViewMessage(FMessage& message);
+  UValue* findValue(const char* name) override;
+  bool testCondition(const char* name) override;
+  FControllerInterface* findController(const char* name) override;
+  UView* createView(CmObject* node, void* extra) override;
+  // The controller that findController gives; with a class name null unless it is of that class.
+  VsEditorController* findNamedController(const char* name, const char* className = nullptr);
+
+  // ---- CmObject ----
+  // A change of one of the editor's own values, by its tag.
+  void update(CmObject* sender, int32_t code) override;
+  // "Idle", "setEditor", "MenuSelect" and what comes from the instrument on other threads; then
+  // the skin's view messages.
+  int32_t handleMessage(FMessage& message) override;
+
+  // ---- InstrumentEditorInterface ----
+  void keyStateChanged(int32_t channel, int32_t key, int32_t unused, bool on) override;
+  void setTrackballX(int32_t channel, float value) override;
+  void setTrackballY(int32_t channel, float value) override;
+  void notePlayed(int32_t channel, int32_t key, int32_t velocity, bool on) override;
+  void pedalChanged(int32_t channel, int32_t pedal, bool down) override;
+  void playNote(int32_t key, int32_t velocity, bool on) override;
+  void clearKeys() override;
+  bool progressTick() override;
+  int32_t getPage() override { return currentPage; }
+  void setPage(int32_t page) override { (void)page; }
+  void optionsChanged() override;
+  int32_t getSelectedKey() override { return selectedKey.load(std::memory_order_relaxed); }
+  void pluginOpened(bool first) override;
+  void parameterChanged(int32_t index, float value) override;
+  void programEffectChanged(int32_t target, float value) override;
+  void quickControlTargetChanged(ProgramNode* program, int32_t parameter, float value) override;
+  void partParameterChanged(int32_t id, float value) override;
+  void instrumentChanged(int32_t code) override;
+  // Lowering the flag carries out a full redraw the window held meanwhile.
+  bool setBusy(bool flag) override;
+  bool isBusy() override { return busy.load(std::memory_order_acquire); }
+  void navigationChanged(const NavigationState* state) override;
+  void refresh() override;
+
+  // ---- TrackballListener: the ball drives the current channel's pitch bend and second input ----
+  void valueChanged(TrackballView* view) override;
+
+  // ---- Switches of the options controller ----
+  void setShowSampleRange(bool on);
+  void setPatternFill(bool on);
+  bool getPatternFill();
+
+  // ---- Menus the values and the controllers fill ----
+  // The output menu: kind 1 leads with "Program", kind 0 with the four inserts and the program
+  // effects; the item ids are first channels of the instrument's outputs.
+  void fillOutputMenu(UMenu* menu, int32_t kind, int32_t firstId, CmObject* target);
+  // `category` -1: the top-level categories; else that category's sub-categories.
+  void fillCategoryMenu(UMenu* menu, int32_t category, int32_t firstId, CmObject* target, bool withSubmenus);
+  // The answer is the id of the current sample's item, -1 when it has none.
+  int32_t fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t firstId, Zone* currentSample);
+  // true: the key-switch marks; false: the zone counts per key (when shown) and no pressed keys.
+  void markKeys(bool switches);
+  // "midiSelected%d" on for the current part's MIDI channel only.
+  void selectChannelValues();
+
+  // ---- State ----
+  SamplerInstrument* getInstrument() const { return instrument; }
+  SamplerEngine* getEngine() const;
+  FValueTable& getValues() { return values; }
+  FValueTable& getParameterValues() { return parameterValues; }
+  FControllerList& getControllers() { return controllers; }
+  VsEditorController* getQuickControls() const { return quickControls; }
+  EditorChildWindow* getEditorWindow() const;
+  bool isInitialized() const { return initialized; }
+  int32_t getIdleCount() const { return idleCount; }
+  int32_t getImportKey() const { return importKey; }
+  void setImportKey(int32_t key) { importKey = static_cast<int16_t>(key); }
+  bool isCommandFromAction() const { return commandFromAction; }
+  bool isMenuOpen() const { return menuOpen; }
+  ProgramNode* getProgramTarget() const { return programTarget; }
+  void setProgramTarget(ProgramNode* node) { programTarget = node; }
+  Zone* getZoneTarget() const { return zoneTarget; }
+  void setZoneTarget(Zone* zone) { zoneTarget = zone; }
+  bool getShowSampleRange() const { return showSampleRange; }
+
+  // The editor's thread: the one of the first open (until then the one that made the editor).
+  bool onEditorThread() const;
+  // Drains the instrument's event ring (the audio thread's notes, pedals, trackball and
+  // controller records); run at every "Idle".
+  void drainInstrumentEvents();
+  // The ring's records, one at a time (tests feed it directly).
+  void applyInstrumentEvent(const EditorEvent& event);
+  // A controller arrived while the instrument's MIDI learn is on; the controller matrix takes it.
+  virtual void controllerLearned(int32_t part, int32_t controller, float value);
+
+  // The process-wide flags of the RAM preload that the low-memory alert reads.
+  static void preloadStarted();
+  static void setMemoryShort(bool on);
+  static bool isAlertArmed();
+  // Lets the next editor load the skin again (tests: a fresh process).
+  static void forgetSkinLoaded();
+
+  // The keys of the current channel that the keyboard shows pressed; kept while the window is
+  // closed too, so a keyboard made at the next open starts from them.
+  bool isKeyPressed(int32_t key) const { return key >= 0 && key < 128 && pressedKeys[key]; }
+  int32_t countPressedKeys() const;
+  // The key-switch mark the keyboard shows on the key: 1, 2, 3 … for the current program's
+  // key-switch keys, -1, -2 … for its reset keys, 0 for none.
+  int32_t getKeyMark(int32_t key) const { return key >= 0 && key < 128 ? keyMarks[key] : 0; }
+
+ protected:
+  // Loads the skin once per process (with the define "Windows"); false when it failed.
+  bool loadSkin();
+  // The low-memory alert; a test seam.
+  virtual void showLowMemoryAlert(const char* text);
+  // The program list popup: one item per program slot; answers the current program's index, which
+  // the popup preselects (-1 without one).
+  int32_t fillProgramListMenu(UMenu& menu);
+  // The chosen slot, or -1.
+  virtual int32_t showProgramListMenu();
+  // The disk status of one poll from the sample manager's flags.
+  int32_t pollDiskStatus(bool overload, int32_t pending, bool error);
+  // Key and velocity learning at an "Idle".
+  void learnFromPlayedKey();
+  // Binds the window layer and the editor to the calling thread at the first open; false for an
+  // open from another thread once bound.
+  bool bindEditorThread();
+  // The keyboard's pressed keys and the trackball's position, shown by their views.
+  void keyboardPressed(int32_t key, bool on);
+  void keyboardCleared();
+  void trackballPosition(bool horizontal, float position);
+  // A proxy reads the plug-in again at its next read.
+  void forgetCachedValue(UValue* proxy);
+  // The part that listens on a MIDI channel, -1 when none; a part's MIDI channel.
+  int32_t partListeningOn(int32_t midiChannel) const;
+  int32_t partChannel(int32_t part) const;
+  // The option "keyActivatesSample": the zones under the played key become selected.
+  void selectZonesUnderKey();
+  // Runs one call that arrived on another thread, at the editor's next idle.
+  bool runPostedCall(FMessage& message);
+  // Posts a call to the editor's thread when the caller is on another one; true when posted.
+  bool postIfElsewhere(const char* operation, int32_t a = 0, int32_t b = 0, int32_t c = 0, float value = 0.0f);
+
+  SamplerInstrument* instrument;
+  int32_t diskOverloadHold = 0;
+  int32_t diskErrorHold = 0;
+  UView* editorFrameView = nullptr;
+  TrackballView* trackballView = nullptr;
+  int32_t currentPage = kMacroPage;
+  Zone* zoneTarget = nullptr;
+  ProgramNode* programTarget = nullptr;
+  int16_t importKey = 36;
+  int32_t learnChannel = -1;
+  int32_t learnKey = -1;
+  int32_t learnVelocity = -1;
+  int32_t idleCount = 0;
+  bool showSampleRange = true;
+  bool commandFromAction = false;
+  bool menuOpen = false;
+  std::atomic<bool> busy{false};
+  FValueTable values;
+  FValueTable parameterValues;
+  FControllerList controllers;
+  VsEditorController* quickControls = nullptr;
+
+  bool initialized = false;
+  bool skinLoaded = false;
+  bool pluginWasOpened = false;
+  bool pressedKeys[128] = {};
+  int8_t keyMarks[128] = {};
+  // The editor's thread, bound at the first open.
+  std::atomic<std::thread::id> editorThread;
+  std::atomic<bool> threadBound{false};
+  bool otherThreadReported = false;
+  // The key the keyboard view has selected, for any thread.
+  std::atomic<int32_t> selectedKey{-1};
+  // The window a close during a modal loop keeps until the loop has ended.
+  EditorChildWindow* windowAfterModal = nullptr;
+};

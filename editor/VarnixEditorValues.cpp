@@ -1,0 +1,267 @@
+// VarnixEditor: the editor's value table and controllers, the skin's lookups (values, controllers,
+// custom views, conditions, view messages), the trackball's listener, key marks, the channel
+// radio, the editor's switches and the output, category and sample menus.
+#include <cstdio>
+#include <cstring>
+
+#include "editor/EditorContent.h"
+#include "editor/VarnixEditor.h"
+#include "editor/VarnixPlayerEditor.h"
+#include "editor/VstSamplerParameter.h"
+#include "editor/controllers/VsEditorController.h"
+#include "editor/controllers/VsGlobalEditorController.h"
+#include "editor/controllers/VsKeyMarks.h"
+#include "editor/controllers/VsOutputMenu.h"
+#include "engine/model/ProgramNode.h"
+#include "engine/model/Zone.h"
+#include "framework/app/GAction.h"
+#include "framework/app/UMenu.h"
+#include "framework/core/CmString.h"
+#include "framework/core/FMessage.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/ui/graphics/ISkinLookup.h"
+#include "framework/ui/views/tree/UView.h"
+#include "framework/ui/views/tree/UViewElement.h"
+#include "framework/ui/views/values/UMenuValue.h"
+#include "framework/ui/views/values/UValueKinds.h"
+#include "plugin/SamplerInstrument.h"
+
+namespace {
+
+// The controllers of the editor pages that come with later steps: plain controllers under their
+// names, so the skin finds them and the editor's calls into them (by class) find none.
+constexpr int32_t kMidiChannels = 16;
+
+const char* const kPlainControllers[] = {"keyzones", "insertFx", "sendFx", "programFx", "quickControls"};
+
+// The views whose right click opens the main menu.
+const char* const kMenuViewClasses[] = {"CFrame", "UImage", "UBaseView", "UView", "UChildWindow", "ULabel"};
+
+// The object the program tip writes into: one text value, "tipValue".
+VsEditorController* createTipDisplay(VarnixEditor* editor) {
+  auto* tip = new VsEditorController(editor);
+  tip->addStringValue(tip, 0, "tipValue");
+  return tip;
+}
+
+void addController(FControllerList& list, const char* name, VsEditorController* controller) {
+  if (!controller) return;
+  list.addController(name, controller);
+  controller->release();
+}
+
+}  // namespace
+
+void VarnixEditor::registerValues() {
+  values.addBoolValue(this, kTagAbout, "about");
+  char name[32];
+  for (int32_t n = 1; n <= kMidiChannels; ++n) {
+    std::snprintf(name, sizeof name, "midiActivity%d", static_cast<int>(n));
+    values.addBoolValue(this, kTagMidiActivity1 + n - 1, name);
+    std::snprintf(name, sizeof name, "midiSelected%d", static_cast<int>(n));
+    values.addBoolValue(this, kTagMidiSelected1 + n - 1, name);
+  }
+  values.addIntValue(0, 1024, this, kTagVoicesAllocated, "VoicesAllocated");
+  values.addFloatValue(0, 100, this, kTagPerformancePeak, "PerformancePeak");
+  values.addBoolValue(this, kTagKeyzoneLocked, "KeyzoneLocked");
+  values.addIntValue(0, 4, this, kTagDiskStatus, "diskStatus");
+  values.addBoolValue(this, kTagFxUsed, "FxUsed");
+  values.addBoolValue(this, kTagDiskStatusReset, "diskStatusReset");
+  values.addStringValue(this, kTagCurrentProgramName, "currentProgramName");
+  values.addStringValue(this, kTagCurrentSampleName, "currentSampleName");
+  values.addBoolValue(this, kTagProgramList, "programList");
+  values.addBoolValue(this, kTagSampleList, "sampleList");
+
+  auto* outputs = new UMenu;
+  fillOutputMenu(outputs, 0, 0, this);
+  values.addValue(new UMenuValue(outputs, true), this, kTagSampleOutput, "sampleOutput");
+  outputs->release();
+  auto* categories = new UMenu;
+  fillCategoryMenu(categories, -1, 0, this, true);
+  values.addValue(new UMenuValue(categories, true), this, kTagProgCategory, "progCategory");
+  categories->release();
+  auto* subCategories = new UMenu;
+  UValue* subCategory = values.addValue(new UMenuValue(subCategories, true), this, kTagProgSubCategory, "progSubCategory");
+  subCategories->release();
+  if (subCategory) subCategory->setValue(0);
+
+  for (const char* plain : kPlainControllers) {
+    auto* controller = new VsEditorController(this);
+    if (std::strcmp(plain, "quickControls") == 0) quickControls = controller;
+    addController(controllers, plain, controller);
+  }
+  addController(controllers, "tipDisplay", createTipDisplay(this));
+
+  values.addBoolValue(this, kTagSustenutoPedal, "sustenutoPedal");
+  values.addBoolValue(this, kTagSoftPedal, "softPedal");
+  values.addBoolValue(this, kTagSustainPedal, "sustainPedal");
+  int32_t shown = 1;
+  ISkinLookup* lookup = ISkinLookup::get();
+  if (!lookup || !lookup->findVariable("ShowSampleRangeKeyboard", shown)) shown = 1;
+  showSampleRange = shown != 0;
+  values.addBoolValue(this, kTagLearn, "Learn");
+  values.addBoolValue(this, kTagLearning, "Learning");
+}
+
+VsEditorController* VarnixPlayerEditor::createGlobalController() { return new VsPlayerGlobalController(this); }
+
+// ---- The skin's lookups ---------------------------------------------------------------------------
+
+int32_t VarnixEditor::handleViewMessage(FMessage& message) {
+  if (message.isMessage("RightMouseClick")) {
+    CmObject* view = message.getObject("MouseView");
+    if (view) {
+      for (const char* className : kMenuViewClasses)
+        if (view->isClass(className)) return showGlobalMenu() ? 1 : -1;
+    }
+    // The instrument's own views take their clicks themselves once they exist.
+  } else if (message.isMessage("Interpret")) {
+    if (auto* action = dynamic_cast<GAction*>(message.getObject("Action"))) {
+      commandFromAction = !menuOpen;
+      const bool done = interpretCommand(action->category().text(), action->name().text());
+      commandFromAction = false;
+      if (done) return 1;
+    }
+  }
+  return controllers.handleMessage(message);
+}
+
+UValue* VarnixEditor::findValue(const char* name) {
+  if (!name || !*name) return nullptr;
+  if (UValue* own = values.findValue(name)) return own;
+  if (std::strncmp(name, "param:", 6) != 0) return nullptr;
+  return findParameterValueByName(name + 6);
+}
+
+bool VarnixEditor::testCondition(const char* name) {
+  if (!name) return false;
+  if (std::strcmp(name, "isGlobalEditor") == 0) return currentPage == kGlobalPage;
+  if (std::strcmp(name, "isSoundEditor") == 0) return currentPage == kSoundPage;
+  if (std::strcmp(name, "isMacroEditor") == 0) return currentPage == kMacroPage;
+  if (std::strcmp(name, "isNoResize") == 0) return false;
+  return std::strcmp(name, "isVarnixPlayerRetail") == 0 || std::strcmp(name, "RAMSaveOption") == 0;
+}
+
+FControllerInterface* VarnixEditor::findController(const char* name) {
+  return name && *name ? controllers.findController(name) : nullptr;
+}
+
+VsEditorController* VarnixEditor::findNamedController(const char* name, const char* className) {
+  FControllerInterface* found = findController(name);
+  CmObject* object = found ? found->getObject() : nullptr;
+  auto* controller = dynamic_cast<VsEditorController*>(object);
+  if (!controller) return nullptr;
+  if (className && !controller->isKindOf(className)) return nullptr;
+  return controller;
+}
+
+UView* VarnixEditor::createView(CmObject* node, void* extra) {
+  (void)extra;
+  auto* element = dynamic_cast<UViewElement*>(node);
+  if (!element || !element->getName()) return nullptr;
+  if (std::strcmp(element->getName(), "editorFrame") == 0 && !editorFrameView) {
+    editorFrameView = new UView(element->getRect(), "editorFrame");
+    return editorFrameView;
+  }
+  // "keyboard" and "trackBall" are the instrument's own views, which come with their step.
+  return nullptr;
+}
+
+void VarnixEditor::valueChanged(TrackballView* view) {
+  // Only the editor's own ball drives the channel, and it comes with the instrument's views.
+  (void)view;
+}
+
+// ---- Switches ----------------------------------------------------------------------------------
+
+void VarnixEditor::setShowSampleRange(bool on) {
+  showSampleRange = on;
+  if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt("General", "Show Samples Range on Keyboard", on ? 1 : 0);
+  markKeys(false);
+}
+
+void VarnixEditor::setPatternFill(bool on) {
+  if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt("keyzone", "PatternFill", on ? 1 : 0);
+  // The keyzones controller takes the switch once its page exists.
+}
+
+bool VarnixEditor::getPatternFill() {
+  int32_t stored = 1;
+  FDefaultPool* pool = FDefaultPool::instance();
+  if (!pool || !pool->queryInt("keyzone", "PatternFill", stored)) stored = 1;
+  return stored > 0;
+}
+
+// ---- Menus -------------------------------------------------------------------------------------
+
+void VarnixEditor::fillOutputMenu(UMenu* menu, int32_t kind, int32_t firstId, CmObject* target) {
+  if (!menu || !instrument) return;
+  ::fillOutputMenu(*menu, kind, firstId, target,
+                   VsOutputCounts{instrument->getStereoOutputs(), instrument->getMonoOutputs(),
+                                  instrument->getSurroundOutputs()});
+}
+
+void VarnixEditor::fillCategoryMenu(UMenu* menu, int32_t category, int32_t firstId, CmObject* target,
+                                    bool withSubmenus) {
+  if (!menu) return;
+  menu->removeAllItems();
+  EditorContent* content = EditorContent::get();
+  if (!content) return;
+  const bool topLevel = category < 0;
+  const int32_t count = topLevel ? content->countCategories() : content->countSubCategories(category);
+  CmStr name;
+  for (int32_t number = 0; number < count; ++number) {
+    const bool named = topLevel ? content->getCategoryName(number, name)
+                                : content->getSubCategoryName(category, number, name);
+    if (!named) continue;
+    if (number == 2) menu->addSeparator();
+    if (topLevel && withSubmenus) {
+      if (UMenu* sub = menu->addSubMenu(name.text())) fillCategoryMenu(sub, number, number * 65536, target, false);
+      continue;
+    }
+    menu->addItem(name.text(), firstId + number, target);
+  }
+}
+
+int32_t VarnixEditor::fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t firstId, Zone* currentSample) {
+  if (!menu || !node) return -1;
+  int32_t answer = -1;
+  int32_t id = firstId;
+  // One running id over the whole tree, the folders' zones first.
+  struct Walk {
+    static void fill(UMenu& into, ProgramNode& from, int32_t& next, Zone* current, int32_t& found) {
+      for (int32_t i = 0; i < from.getChildCount(); ++i) {
+        ProgramNode* child = from.childAt(i);
+        if (!child) continue;
+        if (UMenu* sub = into.addSubMenu(child->nameText())) fill(*sub, *child, next, current, found);
+      }
+      char title[96];
+      for (int32_t i = 0; i < from.getZoneCount(); ++i) {
+        Zone* zone = from.zoneAt(i);
+        if (!zone) continue;
+        std::snprintf(title, sizeof title, "%d. %s", static_cast<int>(i + 1), zone->name);
+        UMenuItem* item = into.addItem(title, next, nullptr);
+        if (zone == current && item) {
+          item->setFlag(UMenuItem::kChecked, true);
+          found = next;
+        }
+        ++next;
+      }
+    }
+  };
+  Walk::fill(*menu, *node, id, currentSample, answer);
+  return answer;
+}
+
+void VarnixEditor::markKeys(bool switches) {
+  // The editor keeps the marks and the keyboard view, which comes with the instrument's views,
+  // shows them; the zone counts per key and the pressed keys live in the view alone.
+  if (!switches || !instrument) return;
+  collectKeyMarks(instrument->getCurrentProgram(), keyMarks);
+}
+
+void VarnixEditor::selectChannelValues() {
+  if (!instrument) return;
+  const int32_t channel = partChannel(instrument->getCurrentPart());
+  for (int32_t n = 0; n < kMidiChannels; ++n) values.setIntByTag(kTagMidiSelected1 + n, n == channel ? 1 : 0);
+}

@@ -1,0 +1,67 @@
+// VarnixPlayerEditor: the player's construction and first set-up.
+#include "editor/VarnixPlayerEditor.h"
+
+#include "editor/EditorContent.h"
+#include "editor/controllers/VsEditorController.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/ui/graphics/ISkinLookup.h"
+#include "plugin/SamplerInstrument.h"
+
+namespace {
+// The process-wide switch the sample search after a load asks (off: it stays silent).
+bool askForSearch = true;
+}  // namespace
+
+VarnixPlayerEditor::VarnixPlayerEditor(SamplerInstrument* instrument) : VarnixEditor(instrument) {
+  // Kept as the player always did, though it overrides an earlier choice of the user.
+  if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt("import", "DontAskForSearch", 1);
+  askForSearch = false;
+}
+
+VarnixPlayerEditor::~VarnixPlayerEditor() { cmRelease(archiveInfo); }
+
+URectCoords& VarnixPlayerEditor::getRect(URectCoords& rect) {
+  rect = URectCoords{0, 0, kWidth, kHeight};
+  return rect;
+}
+
+bool VarnixPlayerEditor::isAskingForSearch() { return askForSearch; }
+
+void VarnixPlayerEditor::setAskingForSearch(bool on) { askForSearch = on; }
+
+void VarnixPlayerEditor::initialize() {
+  if (initialized) return;
+  initialized = true;
+  skinLoaded = loadSkin();
+  if (EditorContent* content = EditorContent::get()) {
+    archiveInfo = content->retainArchiveInfoCache();
+    content->mountContentArchives();
+  }
+  registerValues();
+  if (FDefaultPool* pool = FDefaultPool::instance()) {
+    int32_t stored = 0;
+    if (!pool->queryInt("Player", "showContentCategories", stored)) {
+      int32_t byCategory = 1;
+      ISkinLookup* lookup = ISkinLookup::get();
+      if (!lookup || !lookup->findVariable("ShowContentByCategory", byCategory)) byCategory = 1;
+      pool->setInt("Player", "showContentCategories", byCategory);
+    }
+  }
+  values.addBoolValue(this, kTagShowOptions, "showOptions");
+  values.addBoolValue(this, kTagAboutContent, "aboutContent");
+  values.addBoolValue(this, kTagOutputsEdit, "outputsEdit");
+  if (VsEditorController* global = createGlobalController()) {
+    controllers.addController("global", global);
+    global->release();
+  }
+  if (VsEditorController* options = createOptionsController()) {
+    controllers.addController("options", options);
+    options->release();
+  }
+}
+
+VsEditorController* VarnixPlayerEditor::createOptionsController() {
+  // Stand-in until the options controller subsystem is built.
+  // A plain controller under the options' name, so that the skin and the idle find it.
+  return new VsEditorController(this);
+}

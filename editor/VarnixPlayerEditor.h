@@ -1,0 +1,40 @@
+// VarnixPlayerEditor: the edition of the editor that the plug-in makes: one fixed 769 x 460 page
+// (the macro page), the player's "global" and "options" controllers, and no context menus.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/VarnixEditor.h"
+
+class CmObject;
+
+class VarnixPlayerEditor : public VarnixEditor {
+ public:
+  CM_CLASS_NAME_OPERATIONS(VarnixPlayerEditor, VarnixEditor)
+
+  static constexpr int32_t kWidth = kPageWidth;
+  static constexpr int32_t kHeight = kPageHeight;
+
+  // Also stops the editor from asking for a sample search: "import" / "DontAskForSearch" = 1.
+  explicit VarnixPlayerEditor(SamplerInstrument* instrument);
+  ~VarnixPlayerEditor() override;
+
+  URectCoords& getRect(URectCoords& rect) override;
+  using VarnixEditor::getRect;
+  void initialize() override;
+
+  // The player's variants of the two controllers that initialize adds after the others.
+  VsEditorController* createGlobalController();
+  VsEditorController* createOptionsController();
+
+  // The process-wide switch of the sample search after a load: off from the first player's
+  // construction until a program load turns it on again.
+  static bool isAskingForSearch();
+  static void setAskingForSearch(bool on);
+
+  // The counted reference to the content archives' information, from the first open on.
+  CmObject* getArchiveInfo() const { return archiveInfo; }
+
+ private:
+  CmObject* archiveInfo = nullptr;
+};

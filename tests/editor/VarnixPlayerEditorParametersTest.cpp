@@ -1,0 +1,105 @@
+// The editor's table of parameter proxies on the real player: made on demand by id and by
+// "param:" name, one per id, named after the parameter, and bound to the current part.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/VarnixPlayerEditor.h"
+#include "editor/VstSamplerParameter.h"
+#include "plugin/AudioEffect.h"
+#include "plugin/PluginEntry.h"
+#include "plugin/SamplerInstrument.h"
+#include "tests/common/TestFolders.h"
+#include "tests/common/samples/SampleFiles.h"
+#include "tests/plugin/FakeHost.h"
+
+namespace {
+
+class VarnixPlayerEditorParametersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    effect = host.load(&pluginEntry);
+    ASSERT_NE(effect, nullptr);
+    host.start(effect);
+    instrument = dynamic_cast<SamplerInstrument*>(static_cast<AudioEffect*>(effect->object));
+    ASSERT_NE(instrument, nullptr);
+    editor = dynamic_cast<VarnixPlayerEditor*>(instrument->getEditor());
+    ASSERT_NE(editor, nullptr);
+  }
+  void TearDown() override {
+    if (effect) host.close(effect);
+  }
+  // A generated tone over every key of part `part`'s program, which becomes current.
+  void loadToneInto(int32_t part) {
+    if (tone.empty()) tone = sample_files::writeSample(testing_support::makeTempFolder("params") + "/tone", sample_files::sine(4410));
+    instrument->setCurrentPart(part);
+    ASSERT_EQ(host.dispatch(effect, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'), vstFourCC('L', 'o', 'a', 'd'),
+                            const_cast<char*>(tone.c_str())),
+              1);
+  }
+
+  FakeHost host;
+  AEffect* effect = nullptr;
+  SamplerInstrument* instrument = nullptr;
+  VarnixPlayerEditor* editor = nullptr;
+  std::string tone;
+};
+
+TEST_F(VarnixPlayerEditorParametersTest, ProxiesAreMadeOncePerIdUnderTheParametersName) {
+  FValueTable& table = editor->getParameterValues();
+  EXPECT_EQ(table.countValues(), 0);
+  VstSamplerParameter* pan = editor->getParameterValue(129);
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(pan->getTag(), 129);
+  EXPECT_EQ(pan->getMax(), 128);
+  EXPECT_EQ(pan->getController(), editor->getObject());
+  EXPECT_EQ(editor->getParameterValue(129), pan);
+  EXPECT_STREQ(table.getNameOf(pan), "Pan");
+  VstSamplerParameter* master = editor->getParameterValue(0);
+  ASSERT_NE(master, nullptr);
+  EXPECT_STREQ(table.getNameOf(master), "M. Volume");
+  EXPECT_EQ(table.countValues(), 2);
+  EXPECT_EQ(editor->getParameterValue(SamplerInstrument::kParameterCount), nullptr);
+  EXPECT_EQ(editor->getParameterValue(-1), nullptr);
+}
+
+TEST_F(VarnixPlayerEditorParametersTest, ParamNamesBindTheCurrentPartsParameterAndUnknownNamesNothing) {
+  loadToneInto(5);
+  ASSERT_EQ(instrument->getCurrentPart(), 5);
+  struct Case {
+    const char* name;
+    int32_t id;  // -1: no value
+  };
+  const Case cases[] = {
+      {"Pan", 129},          {"M. Volume", 0},  {"Volume", 128},  {"Release Mode", 360},
+      {"Velocity High", 203}, {"Mod Value12 Hi (range)", 195},
+      {"pan", -1},           {"Pan ", -1},       {"", -1},         {"No Such Parameter", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VstSamplerParameter* proxy = editor->findParameterValueByName(c.name);
+    if (c.id < 0) {
+      EXPECT_EQ(proxy, nullptr);
+      continue;
+    }
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->getTag(), c.id);
+    EXPECT_EQ(editor->findParameterValueByName(c.name), proxy);  // found in the table next time
+    EXPECT_EQ(editor->getParameterValue(c.id), proxy);
+  }
+  // The skin reaches the same proxies through "param:" names.
+  EXPECT_EQ(editor->findValue("param:Pan"), editor->getParameterValue(129));
+  EXPECT_EQ(editor->findValue("param:Velocity Low"), editor->getParameterValue(202));
+  EXPECT_EQ(editor->findValue("param:No Such Parameter"), nullptr);
+  EXPECT_EQ(editor->findValue("param:"), nullptr);
+  // "Pan" stands for the current part: its value is part 5's, its change goes to part 5.
+  VstSamplerParameter* pan = editor->findParameterValueByName("Pan");
+  host.edits.clear();
+  pan->setNormalized(0.25f);
+  EXPECT_FLOAT_EQ(instrument->getParameter(128 + 237 * 5 + 1), 0.25f);
+  ASSERT_EQ(host.edits.size(), 2u);
+  EXPECT_EQ(host.edits[1].index, 128 + 237 * 5 + 1);
+  EXPECT_EQ(pan->getValue(), 32);
+}
+
+}  // namespace
