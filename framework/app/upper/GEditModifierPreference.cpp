@@ -40,7 +40,7 @@ bool releaseSnapshot() {
 
 FTerminator snapshotTerminator(&releaseSnapshot, "GEditModifierPreference");
 
-const char* tr(const char* key) { return ITranslator::get().translate(key); }
+const char* modifierTr(const char* key) { return ITranslator::get().translate(key); }
 
 // The keys as the page shows them: the key-code text of the modifiers alone.
 CmStr modifierText(int32_t bits) {
@@ -62,7 +62,7 @@ void registerPreference() {
   if (!manager) return;
   auto* preference = new (std::nothrow) GEditModifierPreference;
   if (!preference) return;
-  const char* const folder[] = {tr("Editing"), nullptr};
+  const char* const folder[] = {modifierTr("Editing"), nullptr};
   manager->addPreference(preference, folder, nullptr);
 }
 
@@ -98,9 +98,9 @@ void EditModifierCells::assign(int32_t bits) {
     for (int32_t other = 0; other < set->count(); ++other) {
       if (other == row || set->entryValue(other) != bits) continue;
       char question[1024];
-      std::snprintf(question, sizeof question, tr("This modifier combination is used by %s.\nDo you want to overwrite it?"),
-                    tr(set->entryName(other)));
-      if (FAlertFromThread::show(FAlertFromThread::kQuestion, question, tr("Overwrite"), tr("Cancel"), nullptr, nullptr) != 1)
+      std::snprintf(question, sizeof question, modifierTr("This modifier combination is used by %s.\nDo you want to overwrite it?"),
+                    modifierTr(set->entryName(other)));
+      if (FAlertFromThread::show(FAlertFromThread::kQuestion, question, modifierTr("Overwrite"), modifierTr("Cancel"), nullptr, nullptr) != 1)
         return;
       set->setEntryValue(other, 0);
       if (getView()) getView()->redrawRow(other);
@@ -113,11 +113,11 @@ void EditModifierCells::assign(int32_t bits) {
 bool EditModifierCells::drawCell(UDrawDevice& device, const URectCoords& cell, int32_t column, int32_t row) {
   if (!set || row >= set->count()) return true;
   if (column == 0) {
-    device.drawTextInRect(tr(set->entryName(row)), cell, UDrawDevice::kAlignLeft, 4);
+    device.drawTextInRect(modifierTr(set->entryName(row)), cell, UDrawDevice::kAlignLeft, 4);
   } else if (column == 1) {
     const int32_t bits = set->entryValue(row);
     const CmStr text = modifierText(bits);
-    device.drawTextInRect(bits != 0 ? text.text() : tr("(none)"), cell, UDrawDevice::kAlignLeft, 4);
+    device.drawTextInRect(bits != 0 ? text.text() : modifierTr("(none)"), cell, UDrawDevice::kAlignLeft, 4);
   }
   return true;
 }
@@ -132,7 +132,7 @@ GEditModifierView::GEditModifierView(const URectCoords& rect, GEditModifierPool*
   const int32_t w = rect.width(), h = rect.height();
   const int32_t listBottom = (h / 4) * 3;
 
-  categoryList = new (std::nothrow) UStringList(URectCoords{m, m, m + 150, listBottom}, 0x1C0012, 4, tr("Categories"));
+  categoryList = new (std::nothrow) UStringList(URectCoords{m, m, m + 150, listBottom}, 0x1C0012, 4, modifierTr("Categories"));
   if (categoryList) {
     if (pool)
       for (int32_t i = 0; i < pool->count(); ++i) categoryList->addString(pool->at(i)->getName().c_str());
@@ -142,8 +142,8 @@ GEditModifierView::GEditModifierView(const URectCoords& rect, GEditModifierPool*
 
   auto* columns = new (std::nothrow) UColumnList(6);
   if (columns) {
-    columns->addColumn(150, tr("Action"), 20);
-    columns->addColumn(80, tr("Modifiers"), 20);
+    columns->addColumn(150, modifierTr("Action"), 20);
+    columns->addColumn(80, modifierTr("Modifiers"), 20);
   }
   cells = new (std::nothrow) EditModifierCells;
   if (cells) {
@@ -178,7 +178,7 @@ GEditModifierView::GEditModifierView(const URectCoords& rect, GEditModifierPool*
   assignValue = new (std::nothrow) UIntValue(-1, 1);
   if (assignValue) assignValue->setObject(this, kAssignTag, false);
   const int32_t buttonTop = displayTop + t;
-  if (auto* button = new (std::nothrow) UTextButton(URectCoords{m, buttonTop, m + 150, buttonTop + b}, 0, assignValue, tr("Assign"))) {
+  if (auto* button = new (std::nothrow) UTextButton(URectCoords{m, buttonTop, m + 150, buttonTop + b}, 0, assignValue, modifierTr("Assign"))) {
     button->setAttachment(kAttachBottom);
     addSubview(button);
   }
@@ -186,7 +186,7 @@ GEditModifierView::GEditModifierView(const URectCoords& rect, GEditModifierPool*
   if (auto* frame = new (std::nothrow) UFrame(frameRect, 3)) {
     frame->setAttachment(kAttachLeft | kAttachRight | kAttachBottom);
     if (auto* help = new (std::nothrow) UTextView(URectCoords{m, m, frameRect.width(), frameRect.height() - m},
-                                                  tr("Press the 'Assign' Button while Holding Down Modifier Keys"), 0, nullptr)) {
+                                                  modifierTr("Press the 'Assign' Button while Holding Down Modifier Keys"), 0, nullptr)) {
       if (scheme) help->setFont(scheme->getFont(0));
       help->setAttachment(kAttachAll);
       frame->addSubview(help);
@@ -253,7 +253,7 @@ void GEditModifierView::detached(UView* parent) {
 
 // --- GEditModifierPreference ---------------------------------------------------------------------
 
-GEditModifierPreference::GEditModifierPreference() : GPreference(tr("Tool Modifiers")) {}
+GEditModifierPreference::GEditModifierPreference() : GPreference(modifierTr("Tool Modifiers")) {}
 
 GEditModifierPreference::GEditModifierPreference(const GEditModifierPreference& other)
     : GPreference(other), workingCopy(other.workingCopy), view(other.view) {
