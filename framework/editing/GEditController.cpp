@@ -597,7 +597,7 @@ FControllerInterface* GEditController::findController(const char* name) {
 }
 
 UView* GEditController::createView(CmObject* node, void* extra) {
-  // Stand-in until the editing framework's tools are built: no tool group is made.
+  // Stand-in until the toolbox views are built: no tool group is made.
   if (auto* element = dynamic_cast<UViewElement*>(node); element && element->getName() &&
                                                           std::strcmp(element->getName(), "toolGroup") == 0)
     return nullptr;

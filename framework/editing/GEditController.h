@@ -128,7 +128,7 @@ class GEditController : public FController, public IEditAttributes {
   // The tool index value chooses the units' tool; a changed tool option reaches the views'
   // copies of that tool.
   void update(CmObject* changedObject, int32_t code) override;
-  // The tool popup; stand-in until the editing framework's tools are built (nothing opens).
+  // The tool popup; stand-in until the toolbox views are built (nothing opens).
   virtual void openToolPopup() {}
 
   uint32_t getControllerFlags() const { return controllerFlags; }
