@@ -45,7 +45,8 @@ const char* modifierTr(const char* key) { return ITranslator::get().translate(ke
 // The keys as the page shows them: the key-code text of the modifiers alone.
 CmStr modifierText(int32_t bits) {
   CmStr text;
-  UKeyCode(0, 0, static_cast<uint8_t>(bits)).toString(text, true, true);
+  // Any key will do: only its modifiers are written, and a key code without a key has no text.
+  UKeyCode(0, UKeyCode::kF1, static_cast<uint8_t>(bits)).toString(text, true, true);
   return text;
 }
 
@@ -169,7 +170,10 @@ GEditModifierView::GEditModifierView(const URectCoords& rect, GEditModifierPool*
   setAttachment(kAttachAll);
 
   const int32_t displayTop = listBottom + m;
-  modifierDisplay = new (std::nothrow) UTextDisplay(URectCoords{m, displayTop, m + 150, displayTop + t}, 3, nullptr, nullptr);
+  CmRef<UStringValue> shownKeys(new (std::nothrow) UStringValue(""));
+  modifierDisplay = shownKeys ? new (std::nothrow) UTextDisplay(URectCoords{m, displayTop, m + 150, displayTop + t}, 3,
+                                                                shownKeys.get(), nullptr)
+                              : nullptr;
   if (modifierDisplay) {
     modifierDisplay->setText("");
     modifierDisplay->setAttachment(kAttachBottom);
@@ -238,7 +242,10 @@ void GEditModifierView::idle(uint32_t) {
   const int32_t held = liveEditModifiers();
   if (held == lastModifiers) return;
   lastModifiers = held;
-  if (modifierDisplay) modifierDisplay->setText(modifierText(held).text());
+  if (auto* shown = modifierDisplay ? dynamic_cast<UStringValue*>(modifierDisplay->getValue()) : nullptr) {
+    shown->setText(modifierText(held).text());
+    modifierDisplay->invalidateAll();
+  }
 }
 
 void GEditModifierView::attached(UView* parent) {

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/FAttributes.h"
 #include "framework/editing/GEditModifierPool.h"
+#include "framework/ui/views/controls/UTextDisplay.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/runtime/FDefaultsDocument.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/widgets/UStringList.h"
@@ -27,6 +30,7 @@ class GEditModifierPoolPage : public native_window_test::NativeWindowTest {
  protected:
   void SetUp() override {
     NativeWindowTest::SetUp();
+    UKeyCode::loadTranslatedNames();  // the start-up step the program runs
     GEditModifierPool::instance().removeAll();
     addStandardSets();
   }
@@ -91,6 +95,29 @@ TEST_F(GEditModifierPoolPage, TheCategoryListChoosesTheSetTheCellsShow) {
   shown->getCategoryList()->getSelectionValue().setValueEx(1, true);
   EXPECT_EQ(shown->getCells()->getSet(), page.getWorkingCopy()->find("Select Tool"));
   EXPECT_EQ(shown->getCells()->getView()->getRowCount(), 1);
+}
+
+TEST_F(GEditModifierPoolPage, TheDisplayShowsTheHeldKeysInKeyTextOrderAndAssignTakesThem) {
+  GEditModifierView* shown = openOn(0);
+  ASSERT_NE(shown, nullptr);
+  namespace hl = plat::ui::headless;
+  hl::keyDown(plat::ui::VK_SHIFT);
+  hl::keyDown(plat::ui::VK_CONTROL);
+  drain();
+  shown->idle(0);
+  CmStr text;
+  shown->getModifierDisplay()->getText(text);
+  EXPECT_STREQ(text.text(), "Ctrl+Shift");
+  EXPECT_EQ(shown->getLastModifiers(), 5);
+  ScriptedAlerts alerts;
+  shown->getCells()->assign(shown->getLastModifiers());
+  EXPECT_EQ(working().getModifier("Copy"), 5);
+  FAttributes stored;
+  working().storeAttributes(stored);
+  EXPECT_STREQ(stored.getString("Copy"), "Shift+Ctrl");  // the stored order differs from the shown one
+  hl::keyUp(plat::ui::VK_CONTROL);
+  hl::keyUp(plat::ui::VK_SHIFT);
+  drain();
 }
 
 TEST_F(GEditModifierPoolPage, ThePageIsNeverNarrowerThan350) {
