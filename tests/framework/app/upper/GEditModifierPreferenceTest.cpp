@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "framework/app/upper/GPreferenceManager.h"
+#include "framework/core/CmLinkedList.h"
 #include "framework/core/FAttributes.h"
 #include "framework/editing/GEditModifierPool.h"
 #include "framework/ui/views/controls/UTextDisplay.h"
@@ -118,6 +120,24 @@ TEST_F(GEditModifierPoolPage, TheDisplayShowsTheHeldKeysInKeyTextOrderAndAssignT
   hl::keyUp(plat::ui::VK_CONTROL);
   hl::keyUp(plat::ui::VK_SHIFT);
   drain();
+}
+
+TEST_F(GEditModifierPoolPage, TheFirstSetRegistersThePageUnderEditingOnceEnabled) {
+  auto* manager = new GPreferenceManager;
+  ASSERT_EQ(GPreferenceManager::instance(), manager);
+  GEditModifierPool::instance().removeAll();
+  enableEditModifierPreference();
+  addDragDropModifiers(2, 3, 4);
+  addSelectToolModifier("Toggle", 1);
+  const char* const page[] = {"Editing", "Tool Modifiers", nullptr};
+  auto* registered = dynamic_cast<GEditModifierPreference*>(manager->getPreference(page));
+  EXPECT_NE(registered, nullptr);
+  CmLinkedList found;
+  const char* const folder[] = {"Editing", nullptr};
+  manager->collectPreferences(folder, found);
+  EXPECT_EQ(found.count(), 1);
+  GEditModifierPool::setFirstSetHook(nullptr);
+  manager->release();
 }
 
 TEST_F(GEditModifierPoolPage, ThePageIsNeverNarrowerThan350) {
