@@ -253,7 +253,11 @@ TEST_F(VarnixEditorSkin, AClickOnRowFoursChannelButtonMakesChannelFourCurrent) {
   ui::Rect r;
   ASSERT_TRUE(ui::getWindowRect(window->getHandle(), r));
   ASSERT_GT(r.left, 0);
-  ui::headless::click(ui::Point{r.left + 12, r.top + 44 + 3 * 24 + 12});
+  const ui::Point press{r.left + 12, r.top + 44 + 3 * 24 + 12};
+  // The host shows its window in front, as a user sees it before clicking.
+  ui::bringWindowToTop(player->parent);
+  ASSERT_EQ(ui::getAncestor(ui::windowFromPoint(press), ui::GA_ROOT), player->parent);
+  ui::headless::click(press);
   for (int i = 0; i < 80; ++i) {
     player->host.dispatch(player->effect, effEditIdle);
     ui::sleep(12);

@@ -60,6 +60,9 @@ struct EditorHost::State {
 
   std::thread thread;
   std::thread::id gui;
+  // The pointer's own connection (clicks); any caller's thread, one at a time.
+  std::mutex pointerMutex;
+  Display* pointer = nullptr;
   int wake = -1;
 
   std::mutex mutex;
@@ -260,6 +263,7 @@ EditorHost::~EditorHost() {
     state->post([] {});
     state->thread.join();
   }
+  if (state->pointer != nullptr) XCloseDisplay(state->pointer);
   if (state->wake >= 0) ::close(state->wake);
 }
 
@@ -351,32 +355,29 @@ int EditorHost::childWindows() {
 void EditorHost::run(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool EditorHost::click(int x, int y, int settleMs) {
-  bool sent = false;
-  if (!state->started || state->display == nullptr) return false;
-  state->runThere([&] {
-    Display* d = state->display;
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (state->parent == 0 || !XTestQueryExtension(d, &event, &error, &major, &minor)) return;
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XRaiseWindow(d, state->parent);
-    XTranslateCoordinates(d, state->parent, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY, CurrentTime);
-    XSync(d, False);
-    sent = true;
-  });
-  if (!sent) return false;
+  const Window window = parent();
+  if (window == 0) return false;
+  // The pointer is the user's hand, not the host's thread: its events go out on a connection of
+  // their own, so a press the editor tracks in a loop of its own (inside an idle of the GUI
+  // thread) still sees the release.
+  std::lock_guard<std::mutex> lock(state->pointerMutex);
+  if (state->pointer == nullptr) state->pointer = XOpenDisplay(nullptr);
+  Display* d = state->pointer;
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (d == nullptr || !XTestQueryExtension(d, &event, &error, &major, &minor)) return false;
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  XRaiseWindow(d, window);
+  if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rootX, &rootY, &child)) return false;
+  XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY, CurrentTime);
+  XSync(d, False);
   // The pointer rests a moment before the press, as a hand's does.
   run(2 * state->timing.idleMs);
-  state->runThere([&] {
-    XTestFakeButtonEvent(state->display, 1, True, CurrentTime);
-    XSync(state->display, False);
-  });
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XSync(d, False);
   run(state->timing.idleMs);
-  state->runThere([&] {
-    XTestFakeButtonEvent(state->display, 1, False, CurrentTime);
-    XSync(state->display, False);
-  });
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
   run(settleMs);
   return true;
 }
