@@ -31,6 +31,8 @@ namespace palette {
 constexpr Rgb ink = hex(0x1C1E21);         // data fields, the deepest wells
 constexpr Rgb window = hex(0x2B2E33);      // the page
 constexpr Rgb panel = hex(0x33373D);       // raised places
+constexpr Rgb header = hex(0x3A3F46);      // the page's header strip, where the LEDs sit
+constexpr Rgb place = hex(0x24272B);       // the sunk places of the page, where the knobs sit
 constexpr Rgb panelLight = hex(0x454A52);  // their lit edge
 constexpr Rgb frame = hex(0x50555C);       // frames and grooves
 constexpr Rgb label = hex(0xD8DCE0);       // light faces
@@ -190,9 +192,11 @@ void trackPad(cairo_t* cr, int w, int h) {
   cairo_fill(cr);
 }
 
-// One knob frame of a 64-frame strip: a ring from 7:30 to 4:30 o'clock, lit up to the value, a body
+// One knob frame of a 64-frame strip, on the page's sunk places: a ring from 7:30 to 4:30 o'clock, lit up to the value, a body
 // and a pointer.
 void knobFrame(cairo_t* cr, double size, double value) {
+  // Opaque on the place's colour: controls copy their frames without blending.
+  fillRect(cr, 0, 0, size, size, palette::place);
   const double c = size / 2, ring = size / 2 - 2, body = size / 2 - size / 6;
   const double start = M_PI * 0.75, sweep = M_PI * 1.5, at = start + sweep * value;
   cairo_set_line_width(cr, std::max(2.0, size / 12));
@@ -259,11 +263,12 @@ void pushStrip(cairo_t* cr, int w, int h) {
   }
 }
 
-// An LED: dark, dark pressed, lit, lit pressed.
+// An LED on the header's colour: dark, dark pressed, lit, lit pressed.
 void ledStrip(cairo_t* cr, int w, int h) {
   (void)h;
   for (int i = 0; i < 4; ++i) {
     const double c = w / 2.0, y = i * w + c;
+    fillRect(cr, 0, i * w, w, w, palette::header);
     set(cr, palette::ink);
     cairo_arc(cr, c, y, c - 0.5, 0, 2 * M_PI);
     cairo_fill(cr);
