@@ -323,28 +323,20 @@ void ledDigits(cairo_t* cr, int w, int h) {
   }
 }
 
-// Nine-part panels, 24 x 24 with an 8-pixel border: raised and sunk.
-void panelRaised(cairo_t* cr, int w, int h) {
+// Nine-part panels, 24 x 24 with an 8-pixel border: raised (a lit top edge) and sunk (a shaded one).
+void panel(cairo_t* cr, int w, int h, const Rgb& face, const Rgb& edge, double radius) {
   fillRect(cr, 0, 0, w, h, palette::window);
-  roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 4);
-  set(cr, palette::panel);
+  roundedRect(cr, 0.5, 0.5, w - 1, h - 1, radius);
+  set(cr, face);
   cairo_fill_preserve(cr);
   set(cr, palette::frame);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
-  fillRect(cr, 4, 1, w - 8, 1, palette::panelLight);
+  const int inset = static_cast<int>(radius);
+  fillRect(cr, inset, 1, w - 2 * inset, 1, edge);
 }
-
-void panelSunk(cairo_t* cr, int w, int h) {
-  fillRect(cr, 0, 0, w, h, palette::window);
-  roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 3);
-  set(cr, palette::ink);
-  cairo_fill_preserve(cr);
-  set(cr, palette::frame);
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-  fillRect(cr, 3, 1, w - 6, 1, mix(palette::ink, palette::window, 0.5));
-}
+void panelRaised(cairo_t* cr, int w, int h) { panel(cr, w, h, palette::panel, palette::panelLight, 4); }
+void panelSunk(cairo_t* cr, int w, int h) { panel(cr, w, h, palette::ink, mix(palette::ink, palette::window, 0.5), 3); }
 
 // Slider: a vertical groove to tile and a handle.
 void sliderTrack(cairo_t* cr, int w, int h) {
