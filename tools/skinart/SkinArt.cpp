@@ -47,7 +47,7 @@ constexpr Rgb blueLight = hex(0x73C3EC);
 constexpr Rgb green = hex(0x9FE0A0);       // LEDs lit
 constexpr Rgb greenOff = hex(0x2E3A30);    // LEDs dark
 constexpr Rgb red = hex(0xC8463C);
-constexpr Rgb redDeep = hex(0x3A1214);
+constexpr Rgb pad = hex(0x4A1716);         // the trackball's pad, under its ball
 constexpr Rgb mapWhite = hex(0xE6EFF3);    // keyzone map columns of white and black keys
 constexpr Rgb mapBlack = hex(0xCFDCE2);
 constexpr Rgb mapOctave = hex(0x94AAB5);
@@ -159,8 +159,10 @@ void mapTile(cairo_t* cr, int w, int h, double scale) {
   fillRect(cr, std::floor(kUpperBoundary[5] * scale), 0, 1, h, palette::mapHalf);
 }
 
-// A radial glow: opaque core fading to transparent at the edge.
+// The ball: a radial glow on the pad's colour. The views copy their images without blending, so
+// the ball is opaque and its edge is the pad's own colour.
 void glow(cairo_t* cr, int w, int h, const Rgb& core, const Rgb& halo) {
+  fillRect(cr, 0, 0, w, h, palette::pad);
   const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) / 2.0;
   cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
   cairo_pattern_add_color_stop_rgba(p, 0.0, 1, 1, 1, 1);
@@ -168,21 +170,17 @@ void glow(cairo_t* cr, int w, int h, const Rgb& core, const Rgb& halo) {
   cairo_pattern_add_color_stop_rgba(p, 0.6, halo.r, halo.g, halo.b, 0.6);
   cairo_pattern_add_color_stop_rgba(p, 1.0, halo.r, halo.g, halo.b, 0);
   cairo_set_source(cr, p);
-  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+  cairo_rectangle(cr, 0, 0, w, h);
   cairo_fill(cr);
   cairo_pattern_destroy(p);
 }
 
-// The trackball's pad: a dark red well with a faint cross through its centre.
+// The trackball's pad: a flat red well in a frame, with a faint cross through its centre.
 void trackPad(cairo_t* cr, int w, int h) {
   fillRect(cr, 0, 0, w, h, palette::window);
   roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 5);
-  cairo_pattern_t* p = cairo_pattern_create_radial(w / 2.0, h / 2.0, 2, w / 2.0, h / 2.0, h / 1.6);
-  cairo_pattern_add_color_stop_rgb(p, 0, 0.42, 0.13, 0.12);
-  cairo_pattern_add_color_stop_rgb(p, 1, palette::redDeep.r, palette::redDeep.g, palette::redDeep.b);
-  cairo_set_source(cr, p);
+  set(cr, palette::pad);
   cairo_fill_preserve(cr);
-  cairo_pattern_destroy(p);
   set(cr, palette::frame);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);

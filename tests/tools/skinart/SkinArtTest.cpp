@@ -207,6 +207,18 @@ TEST_F(SkinArt, TheSchemesControlsFindTheirArt) {
   }
 }
 
+// The views and controls copy these without blending: a transparent pixel would show black.
+TEST_F(SkinArt, TheImagesTheViewsCopyAreOpaque) {
+  for (const char* name : {"400", "401", "402", "403", "404", "405", "406", "407", "408", "136", "137", "138",
+                           "bmTrackBallRedBack", "bmTrackBallGlow", "bmTrackBallGlow2", "progressBar", "bmKnob32",
+                           "bmKnob48", "bmSwitch16", "bmPush16", "bmLed12", "bmLedDigits"}) {
+    const plat::ui::Image image = decoded(name);
+    size_t clear = 0;
+    for (uint32_t p : image.pixels) clear += (p >> 24) != 0xFF;
+    EXPECT_EQ(clear, 0u) << name;
+  }
+}
+
 // VARNIX_UPDATE_GOLDEN=1 rewrites the manifest; look at the changed pictures before committing it.
 TEST_F(SkinArt, ThePicturesAreThoseOfTheManifest) {
   const std::string manifest = std::string(VARNIX_TEST_DATA) + "/skinart/manifest.txt";
