@@ -159,10 +159,11 @@ void mapTile(cairo_t* cr, int w, int h, double scale) {
   fillRect(cr, std::floor(kUpperBoundary[5] * scale), 0, 1, h, palette::mapHalf);
 }
 
-// The ball: a radial glow on the pad's colour. The views copy their images without blending, so
-// the ball is opaque and its edge is the pad's own colour.
-void glow(cairo_t* cr, int w, int h, const Rgb& core, const Rgb& halo) {
-  fillRect(cr, 0, 0, w, h, palette::pad);
+// The ball: a radial glow on what lies under it. The views copy their images without blending, so
+// the ball is opaque and its edge is the colour around it: the red pad for the ball that rolls on
+// it, the page's sunk place for the ball shown without the pad.
+void glow(cairo_t* cr, int w, int h, const Rgb& core, const Rgb& halo, const Rgb& under) {
+  fillRect(cr, 0, 0, w, h, under);
   const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) / 2.0;
   cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
   cairo_pattern_add_color_stop_rgba(p, 0.0, 1, 1, 1, 1);
@@ -494,8 +495,10 @@ std::vector<Art> artTable() {
                      [s](cairo_t* cr, int w, int h) { mapTile(cr, w, h, s); }});
   }
   table.push_back({"bmTrackBallRedBack", 56, 96, trackPad});
-  table.push_back({"bmTrackBallGlow", 16, 16, [](cairo_t* cr, int w, int h) { glow(cr, w, h, palette::amber, palette::red); }});
-  table.push_back({"bmTrackBallGlow2", 16, 16, [](cairo_t* cr, int w, int h) { glow(cr, w, h, palette::blueLight, palette::blue); }});
+  table.push_back({"bmTrackBallGlow", 16, 16,
+                   [](cairo_t* cr, int w, int h) { glow(cr, w, h, palette::blueLight, palette::blue, palette::place); }});
+  table.push_back({"bmTrackBallGlow2", 16, 16,
+                   [](cairo_t* cr, int w, int h) { glow(cr, w, h, palette::amber, palette::red, palette::pad); }});
   // The scroll bar's parts in the set's order.
   table.push_back({"scrollbarUp", kBar, 2 * kBar, [](cairo_t* cr, int, int) { verticalArrow(cr, 0); }});
   table.push_back({"scrollbarDown", kBar, 2 * kBar, [](cairo_t* cr, int, int) { verticalArrow(cr, 1); }});
