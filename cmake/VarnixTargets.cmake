@@ -206,11 +206,10 @@ endfunction()
 
 # The instrument's skin (its XML and images) into FOLDER/Skins/Varnix, where the editor looks for it
 # beside the module that loads it, with the art VarnixSkinArt draws at build time (tools/skinart;
-# never committed). The TARGETS that load the skin from there build after the art.
+# no picture of the skin is committed). The TARGETS that load the skin from there build after the art.
 function(varnix_copy_skin folder)
   cmake_parse_arguments(ARG "" "" "TARGETS" ${ARGN})
-  file(GLOB skin_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/Skins/Varnix/*.xml
-       ${PROJECT_SOURCE_DIR}/resources/Skins/Varnix/*.png)
+  file(GLOB skin_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/Skins/Varnix/*.xml)
   foreach(skin_file ${skin_files})
     get_filename_component(skin_name ${skin_file} NAME)
     configure_file(${skin_file} ${folder}/Skins/Varnix/${skin_name} COPYONLY)

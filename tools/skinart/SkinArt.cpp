@@ -1,5 +1,5 @@
 // VarnixSkinArt: draws every bitmap the instrument's skin names, in one palette, and writes each as
-// <name>.png into the folder given, where the skin's XML finds it. The build runs it beside every
+// <name>.png into the folder given, where the skin's XML finds it (other pictures there go). The build runs it beside every
 // copy of the skin, so the images are never committed; a test pins them by a manifest of their
 // pixels. Only shapes are drawn (no text), so the pictures do not depend on the fonts installed.
 //
@@ -494,6 +494,10 @@ std::vector<Art> artTable() {
     table.push_back({std::to_string(136 + i), static_cast<int>(280 * s), 512,
                      [s](cairo_t* cr, int w, int h) { mapTile(cr, w, h, s); }});
   }
+  // The page's flat tiles: the page, its header strip and its sunk places.
+  table.push_back({"bmPage", 8, 8, [](cairo_t* cr, int w, int h) { fillRect(cr, 0, 0, w, h, palette::window); }});
+  table.push_back({"bmHeader", 8, 8, [](cairo_t* cr, int w, int h) { fillRect(cr, 0, 0, w, h, palette::header); }});
+  table.push_back({"bmPlace", 8, 8, [](cairo_t* cr, int w, int h) { fillRect(cr, 0, 0, w, h, palette::place); }});
   table.push_back({"bmTrackBallRedBack", 56, 96, trackPad});
   table.push_back({"bmTrackBallGlow", 16, 16,
                    [](cairo_t* cr, int w, int h) { glow(cr, w, h, palette::blueLight, palette::blue, palette::place); }});
@@ -566,8 +570,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "VarnixSkinArt: cannot make %s: %s\n", argv[2], error.message().c_str());
     return 1;
   }
+  // The folder's pictures are all ours: one that is no longer drawn goes, so the folder holds what
+  // the skin names and nothing a build before left behind.
+  const std::vector<Art> table = artTable();
+  std::vector<std::filesystem::path> stale;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() != ".png") continue;
+    bool drawn = false;
+    for (const Art& art : table) drawn = drawn || entry.path().stem().string() == art.name;
+    if (!drawn) stale.push_back(entry.path());
+  }
+  for (const auto& file : stale) std::filesystem::remove(file, error);
   bool ok = true;
-  for (const Art& art : artTable()) ok = writeArt(art, folder) && ok;
+  for (const Art& art : table) ok = writeArt(art, folder) && ok;
   cairo_debug_reset_static_data();
   return ok ? 0 : 1;
 }

@@ -211,7 +211,8 @@ TEST_F(SkinArt, TheSchemesControlsFindTheirArt) {
 TEST_F(SkinArt, TheImagesTheViewsCopyAreOpaque) {
   for (const char* name : {"400", "401", "402", "403", "404", "405", "406", "407", "408", "136", "137", "138",
                            "bmTrackBallRedBack", "bmTrackBallGlow", "bmTrackBallGlow2", "progressBar", "bmKnob32",
-                           "bmKnob48", "bmSwitch16", "bmPush16", "bmLed12", "bmLedDigits"}) {
+                           "bmKnob48", "bmSwitch16", "bmPush16", "bmLed12", "bmLedDigits", "bmPage", "bmHeader",
+                           "bmPlace"}) {
     const plat::ui::Image image = decoded(name);
     size_t clear = 0;
     for (uint32_t p : image.pixels) clear += (p >> 24) != 0xFF;
