@@ -24,6 +24,7 @@
 #include "framework/ui/skin/UIDescriptionReader.h"
 #include "tests/common/OutsideTools.h"
 #include "tests/common/TestFolders.h"
+#include "tests/framework/ui/graphics/LanguageStub.h"
 #include "tests/framework/ui/skin/SkinImagesFixture.h"
 
 namespace compiled_skin_test {
@@ -45,35 +46,6 @@ void setFileTime(const std::string& path, std::time_t when) {
   utimbuf times{when, when};
   ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
 }
-
-// Answers a language name of the test's choosing.
-class NamedLanguage final : public ITranslator {
- public:
-  explicit NamedLanguage(const char* name) : name(name), previous(ITranslator::install(this)) {}
-  ~NamedLanguage() { ITranslator::install(previous); }
-  NamedLanguage(const NamedLanguage&) = delete;
-  NamedLanguage& operator=(const NamedLanguage&) = delete;
-  HRESULT queryInterface(const GUID&, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t addRef() override { return 1; }
-  uint32_t release() override { return 1; }
-  HRESULT loadBuffer(const char*, int32_t, int32_t*) override { return S_FALSE; }
-  HRESULT reserved(void*, void*) override { return E_NOTIMPL; }
-  HRESULT getLanguage(char*) override { return S_OK; }
-  HRESULT translateInto(const char*, char*, int32_t) override { return E_NOTIMPL; }
-  void touch(const char*) override {}
-  HRESULT loadModuleResource(uintptr_t, const char*, const char*) override { return S_FALSE; }
-  const char* translate(const char* key) override { return key; }
-  const char* languageName() override { return name; }
-  int32_t getSystemLanguage() override { return 0; }
-  int32_t getUILanguage() override { return 0; }
-
- private:
-  const char* name;
-  ITranslator* previous;
-};
 
 constexpr const char* kCachedSkin = R"(<skin>
 <header>
@@ -338,7 +310,8 @@ TEST_F(CompiledSkin, AHeaderOnlyLoadLeavesTheRestAndTheDefaultSchemeAlone) {
 TEST_F(CompiledSkin, StaleOrForeignCachesAreIgnored) {
   save();
   {
-    NamedLanguage other("Deutsch");
+    graphics_test::LanguageStub other(0, 0);
+    other.name = "Deutsch";
     EXPECT_FALSE(CmRef<UIDescription>(loadCompiledDescription(skinPath, true))) << "another language";
   }
   EXPECT_TRUE(CmRef<UIDescription>(loadCompiledDescription(skinPath, true)));
