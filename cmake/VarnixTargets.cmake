@@ -205,12 +205,26 @@ function(varnix_embed_resources target)
 endfunction()
 
 # The instrument's skin (its XML and images) into FOLDER/Skins/Varnix, where the editor looks for it
-# beside the module that loads it.
+# beside the module that loads it, with the art VarnixSkinArt draws at build time (tools/skinart;
+# no picture of the skin is committed). The TARGETS that load the skin from there build after the art.
 function(varnix_copy_skin folder)
-  file(GLOB skin_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/Skins/Varnix/*.xml
-       ${PROJECT_SOURCE_DIR}/resources/Skins/Varnix/*.png)
+  cmake_parse_arguments(ARG "" "" "TARGETS" ${ARGN})
+  file(GLOB skin_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/Skins/Varnix/*.xml)
   foreach(skin_file ${skin_files})
     get_filename_component(skin_name ${skin_file} NAME)
     configure_file(${skin_file} ${folder}/Skins/Varnix/${skin_name} COPYONLY)
+  endforeach()
+  # The stamp stays out of the skin's folder, which is installed whole.
+  string(MD5 id "${folder}")
+  string(SUBSTRING ${id} 0 10 id)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/skinart-${id}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+                     COMMAND VarnixSkinArt --out ${folder}/Skins/Varnix
+                     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+                     DEPENDS VarnixSkinArt
+                     COMMENT "Drawing the skin's art into ${folder}/Skins/Varnix" VERBATIM)
+  add_custom_target(varnix_skin_art_${id} ALL DEPENDS ${stamp})
+  foreach(target ${ARG_TARGETS})
+    add_dependencies(${target} varnix_skin_art_${id})
   endforeach()
 endfunction()

@@ -3,6 +3,7 @@
 
 #include "editor/VarnixEditor.h"
 #include "framework/app/GCommandManager.h"
+#include "platform/ui/Window.h"
 
 namespace {
 bool redrawDeferral = true;
@@ -23,7 +24,10 @@ bool EditorChildWindow::keyDown(const UKeyCode& key) {
 
 void EditorChildWindow::redraw(bool useOffscreen) {
   if (redrawDeferral && editor && editor->isBusy()) {
+    // The held redraw covers what is invalid now: left invalid, the window would be offered for
+    // painting again at once, and a pass that paints until nothing is invalid would never end.
     redrawDeferred = true;
+    plat::ui::validateRect(getHandle(), nullptr);
     return;
   }
   redrawDeferred = false;

@@ -24,6 +24,7 @@
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FModuleFolder.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/NMessenger.h"
 #include "framework/ui/graphics/ITranslator.h"
@@ -113,6 +114,10 @@ UApplication::UApplication(int32_t mode, const char* name, bool hidden)
   mainThread.adoptCurrentThread();
   setName(name && *name ? name : translated("Application"));
   instance = this;
+  // The module scans of start-up (the component registry's) show their folder.
+  FModuleFolder::setStatusText([](const char* text) {
+    if (instance) instance->setStartupStatus(text);
+  });
   controller = UController::instance;
   if (!controller) {
     UController::setApplicationPrefix(getName());
@@ -140,7 +145,10 @@ UApplication::~UApplication() {
   closeAboutDialog();
   if (ShutdownHook emptyClipboard = shutdownHooks[kShutdownClipboard]) emptyClipboard();
   shutdownFramework();
-  if (instance == this) instance = nullptr;
+  if (instance == this) {
+    FModuleFolder::setStatusText(nullptr);
+    instance = nullptr;
+  }
 }
 
 void UApplication::shutdownFramework() {

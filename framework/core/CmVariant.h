@@ -13,7 +13,12 @@
 
 // Owned texts of both classes are malloc'd and freed with free().
 struct VariantValue {
-  enum : uint16_t { kEmpty = 0, kInt64 = 1, kDouble = 2, kText = 4, kInterface = 8, kOwned = 0x10 };
+  // The kind is the low four bits; kHolderText marks a text that a script's result holder frees
+  // through its allocator, kPointer a payload that is a plain pointer.
+  enum : uint16_t {
+    kEmpty = 0, kInt64 = 1, kDouble = 2, kText = 4, kInterface = 8, kOwned = 0x10,
+    kHolderText = 0x100, kPointer = 0x200, kKindMask = 0xF
+  };
 
   // These store a value without taking ownership.
   VariantValue() { value.raw = 0; }
@@ -31,6 +36,25 @@ struct VariantValue {
   void setInt64(int64_t number);
   void setDouble(double number);
   void setText(const char* text);  // not owned: the caller keeps the text alive
+  // Clears first (an owned payload goes), then holds the object without a reference.
+  void setObject(IUnknown* object) {
+    clear();
+    type = kInterface;
+    value.object = object;
+  }
+
+  // Each read answers only its own kind, never a conversion: 0, 0.0 or null otherwise.
+  int64_t getInt64() const { return (type & kInt64) != 0 ? value.integer : 0; }
+  double getFloat() const { return (type & kDouble) != 0 ? value.real : 0.0; }
+  const char* getText() const { return (type & kText) != 0 ? value.text : nullptr; }
+  IUnknown* getObject() const { return (type & kInterface) != 0 ? value.object : nullptr; }
+  uint16_t getKind() const { return type & kKindMask; }
+  int32_t isOwner() const { return (type & kOwned) != 0 ? 1 : 0; }
+  // An integer as a float, a float as it is; texts are not parsed.
+  double getNumber() const {
+    if ((type & kInt64) != 0) return static_cast<double>(value.integer);
+    return (type & kDouble) != 0 ? value.real : 0.0;
+  }
 
   uint16_t type = kEmpty;
   union {
@@ -45,6 +69,13 @@ struct VariantValue {
   void copyFrom(const VariantValue& other);
 };
 static_assert(sizeof(VariantValue) == 16);
+
+// The plain pointer a record carries under kPointer, else null. The whole payload is the
+// pointer: a 64-bit address does not fit in its low half.
+inline void* getPointer(const VariantValue& record) {
+  return (record.type & VariantValue::kPointer) != 0 ? reinterpret_cast<void*>(static_cast<uintptr_t>(record.value.raw))
+                                                      : nullptr;
+}
 
 class CmVariant : public CmObject {
   CM_DECLARE_CLASS(CmVariant, CmObject)

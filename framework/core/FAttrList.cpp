@@ -90,12 +90,12 @@ FStringList::~FStringList() {
     for (const char* text : texts) std::free(const_cast<char*>(text));
 }
 
-bool FStringList::append(const char* text, bool copy) {
+bool FStringList::append(const char* text) {
   if (!text) return false;
-  const char* kept = copy ? copyText(text) : text;
+  const char* kept = ownsTexts ? copyText(text) : text;
   if (!kept) return false;
   if (pushBack(texts, kept)) return true;
-  if (copy) std::free(const_cast<char*>(kept));
+  if (ownsTexts) std::free(const_cast<char*>(kept));
   return false;
 }
 

@@ -68,7 +68,8 @@ class FFloatList : public FAttrList {
 };
 
 // With ownsTexts every appended text is copied and freed with the list; without it the list
-// borrows the caller's texts, which must outlive it.
+// borrows the caller's texts, which must outlive it. The one flag decides both, so the list
+// never frees a text it did not copy nor keeps a copy it will not free.
 class FStringList : public FAttrList {
   CM_DECLARE_CLASS(FStringList, FAttrList)
 
@@ -79,14 +80,15 @@ class FStringList : public FAttrList {
   ~FStringList() override;
 
   int32_t getCount() const override { return static_cast<int32_t>(texts.size()); }
-  // A null text is not appended; with copy a private copy is kept.
-  bool append(const char* text, bool copy);
+  // A null text is not appended; a copying list keeps a private copy.
+  bool append(const char* text);
   // Takes private copies of borrowed texts and sets ownsTexts.
   bool makeOwned();
   bool next(CmStr& text);
   const char* next();  // null at the end
   const char* at(int32_t index) const;  // null out of range
   bool getOwnsTexts() const { return ownsTexts; }
+  bool isCopying() const { return ownsTexts; }
 
  private:
   std::vector<const char*> texts;
@@ -104,7 +106,16 @@ class FObjectList : public FAttrList {
 
   int32_t getCount() const override { return items.count(); }
   bool append(CmObject* object);
+  bool add(CmObject* object) { return append(object); }
   CmObject* next();  // no reference added; null at the end
+  // The next item (null items too) into `out`, no reference added; false past the end, with
+  // `out` untouched and the cursor back at the first item.
+  bool next(CmObject*& out) {
+    const int32_t at = take();
+    if (at < 0) return false;
+    out = items.at(at);
+    return true;
+  }
   CmObject* at(int32_t index) const { return items.at(index); }
   bool isOwning() const { return items.getOwnership() == kCmOwned; }
 
@@ -123,8 +134,10 @@ class FSubList : public FAttrList {
 
   int32_t getCount() const override { return items.count(); }
   bool append(FAttributes* attributes);  // takes over the caller's reference
+  bool add(FAttributes* attributes) { return append(attributes); }
   FAttributes* next();                   // with a reference added; null at the end
   FAttributes* at(int32_t index) const;
+  CmArray& getElements() { return items; }
 
  private:
   CmArray items;

@@ -41,6 +41,7 @@ class FAttributeValue : public CmObject {
 
   uint16_t getFlags() const { return flags; }
   uint16_t kind() const { return flags & kKindMask; }
+  int32_t isShared() const { return (flags & kShared) != 0 ? 1 : 0; }
   // Decimal text reads as a number; other kinds give 0.
   int64_t getInt64() const;
   double getFloat() const;

@@ -471,7 +471,7 @@ bool FAttributes::appendStringToList(const char* name, const char* text, bool co
   FStringList* list = existingList<FStringList>(*this, name);
   if (list && list->getOwnsTexts() != copy) return false;
   if (!list) list = listFor<FStringList>(*this, name, copy);
-  return list && list->append(text, copy);
+  return list && list->append(text);
 }
 
 bool FAttributes::nextStringFromList(const char* name, CmStr& text) {

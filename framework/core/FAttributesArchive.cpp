@@ -315,7 +315,7 @@ class Reader {
       if (length == 0) continue;  // a null text has no place in the list
       std::string text;
       if (!readBytes(length, text)) return false;
-      list->append(text.c_str(), true);
+      list->append(text.c_str());
     }
     return true;
   }

@@ -246,12 +246,6 @@ GEditUnitController* GEditController::getUnit(int32_t index) const {
   return index >= 0 && index < countUnits() ? units[static_cast<size_t>(index)] : nullptr;
 }
 
-void GEditController::resetToolIndex() {
-  // Until the tools are built the window offers one tool position.
-  toolIndexValue->setMax(0);
-  toolIndexValue->setValue(0);
-}
-
 bool GEditController::hasUnitWithTools() const {
   return std::any_of(units.begin(), units.end(), [](const GEditUnitController* u) { return u->getTools().size() > 1; });
 }
@@ -603,7 +597,7 @@ FControllerInterface* GEditController::findController(const char* name) {
 }
 
 UView* GEditController::createView(CmObject* node, void* extra) {
-  // Stand-in until the editing framework's tools are built: no tool group is made.
+  // Stand-in until the toolbox views are built: no tool group is made.
   if (auto* element = dynamic_cast<UViewElement*>(node); element && element->getName() &&
                                                           std::strcmp(element->getName(), "toolGroup") == 0)
     return nullptr;

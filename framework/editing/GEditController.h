@@ -105,9 +105,30 @@ class GEditController : public FController, public IEditAttributes {
   // Replaces the base view's toolbar; null only removes it.
   virtual bool setToolbar(UView* toolbar, UView* baseView);
   virtual void setTool(GTool* tool);
-  // Stand-in until the editing framework's tools are built: no tool command is done.
-  virtual bool doToolCommand(CmObject* action, bool checkOnly) { (void)action, (void)checkOnly; return false; }
-  // The tool popup; stand-in until the editing framework's tools are built (nothing opens).
+  // "Next Tool", "Previous Tool", "Tool 1"-"Tool 10" or a tool's name; a command naming the
+  // current tool cycles its options.
+  virtual bool doToolCommand(CmObject* action, bool checkOnly);
+
+  // --- Tools -----------------------------------------------------------------------------------
+  // The window's distinct tools (one per class), units and tools in order; hidden ones only when
+  // asked. The list with hidden tools is what every tool index counts in.
+  bool collectTools(std::vector<GTool*>& list, bool includeHidden) const;
+  // The tool index value's maximum becomes the tool count - 1, its value 0.
+  void resetToolIndex();
+  void selectToolOfClass(const char* className);
+  void setToolOption(int32_t index);
+  int32_t getToolOption() const;
+  void addToolMenuItems(UContextMenu& menu);
+  bool storeToolState(FAttributes& attributes) const;
+  bool restoreToolState(FAttributes& attributes);
+  // The tool under the mouse sets its cursor and hears a move.
+  void refreshCursor();
+  // The tool at the index value's position (hidden tools counted), or null.
+  GTool* getSelectedTool() const;
+  // The tool index value chooses the units' tool; a changed tool option reaches the views'
+  // copies of that tool.
+  void update(CmObject* changedObject, int32_t code) override;
+  // The tool popup; stand-in until the toolbox views are built (nothing opens).
   virtual void openToolPopup() {}
 
   uint32_t getControllerFlags() const { return controllerFlags; }
@@ -151,7 +172,6 @@ class GEditController : public FController, public IEditAttributes {
   int32_t route(FMessage& message);
   int32_t rightMouseClick(FMessage& message);
   bool hasUnitWithTools() const;
-  void resetToolIndex();
 
   GActionProcessorBase* actionProcessor = nullptr;  // one reference
   UIntValue* toolIndexValue = nullptr;              // one reference
@@ -210,6 +230,11 @@ class GEditUnitController : public CmObject, public FControllerInterface {
   UView* getFrontView() const { return views.empty() ? nullptr : views.front(); }
   const std::vector<UView*>& getViews() const { return views; }
   GTool* getCurrentTool() const { return currentTool; }
+  // The unit's other views show, move or hide their cross-hair with the source's (a point in
+  // the source's window coordinates); they show only its vertical line and pass nothing on.
+  void showCrossHairInSiblings(const UPointCoords& point, CmObject* source, UView* sourceView);
+  void updateCrossHairInSiblings(const UPointCoords& point, CmObject* source, UView* sourceView);
+  void hideCrossHairInSiblings(UView* sourceView);
   // Takes over the caller's reference; the first tool added stays first.
   void addTool(GTool* tool);
   const std::vector<GTool*>& getTools() const { return tools; }

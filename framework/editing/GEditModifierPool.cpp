@@ -1,96 +1,203 @@
-// Stand-in until the editing framework subsystem is built.
 #include "framework/editing/GEditModifierPool.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 
+#include "framework/core/FAttributes.h"
 #include "framework/core/FInitializer.h"
+#include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Window.h"
+
+CM_DEFINE_CLASS(GEditModifiers, CmObject)
+CM_DEFINE_CLASS(GEditModifierPool, CmObject)
 
 namespace {
 
-bool lookUpModifiers(const char* group, const char* operation, int32_t& bits) {
-  const GEditModifiers* found = GEditModifierPool::instance().findGroup(group);
-  return found && found->getModifiers(operation, bits);
+constexpr const char* kDragDropSet = "Drag & Drop";
+constexpr const char* kSelectToolSet = "Select Tool";
+
+GEditModifierPool::FirstSetHook firstSetHook = nullptr;
+
+bool lookUpModifiers(const char* setName, const char* entry, int32_t& bits) {
+  const GEditModifiers* set = GEditModifierPool::instance().find(setName);
+  if (!set || !set->hasEntry(entry)) return false;
+  bits = set->getModifier(entry);
+  return true;
 }
 
-FInitializer controlsGroup(&GEditModifierPool::addControlsGroup, "UControl");
+FInitializer controlsSet(&GEditModifierPool::addControlsSet, "UControl");
+
+int32_t dragDropEntry(const char* entry, int32_t fallback) {
+  int32_t bits = fallback;
+  return lookUpModifiers(kDragDropSet, entry, bits) ? bits : fallback;
+}
 
 }  // namespace
 
-void GEditModifiers::setModifiers(const char* operation, int32_t bits) {
-  const std::string key = operation ? operation : "";
-  for (auto& entry : assignments)
-    if (entry.first == key) {
-      entry.second = bits;
+// --- GEditModifiers ------------------------------------------------------------------------------
+
+void GEditModifiers::setModifier(const char* entry, int32_t bits) {
+  const std::string key = entry ? entry : "";
+  for (auto& e : entries)
+    if (e.first == key) {
+      e.second = bits;
       return;
     }
-  assignments.emplace_back(key, bits);
+  entries.emplace_back(key, bits);
 }
 
-bool GEditModifiers::getModifiers(const char* operation, int32_t& bits) const {
-  const std::string key = operation ? operation : "";
-  for (const auto& entry : assignments)
-    if (entry.first == key) {
-      bits = entry.second;
-      return true;
-    }
+bool GEditModifiers::hasEntry(const char* entry) const {
+  const std::string key = entry ? entry : "";
+  for (const auto& e : entries)
+    if (e.first == key) return true;
   return false;
 }
+
+int32_t GEditModifiers::getModifier(const char* entry) const {
+  const std::string key = entry ? entry : "";
+  for (const auto& e : entries)
+    if (e.first == key) return e.second;
+  return 0;
+}
+
+const char* GEditModifiers::entryName(int32_t index) const {
+  if (index < 0 || index >= count()) return nullptr;
+  return entries[static_cast<size_t>(index)].first.c_str();
+}
+
+int32_t GEditModifiers::entryValue(int32_t index) const {
+  return index >= 0 && index < count() ? entries[static_cast<size_t>(index)].second : 0;
+}
+
+bool GEditModifiers::setEntryValue(int32_t index, int32_t bits) {
+  if (index < 0 || index >= count()) return false;
+  entries[static_cast<size_t>(index)].second = bits;
+  return true;
+}
+
+bool GEditModifiers::storeAttributes(FAttributes& attributes) const {
+  for (const auto& e : entries)
+    attributes.setString(e.first.c_str(), e.second != 0 ? UControllerFacade::modifiersToString(e.second) : "none");
+  return true;
+}
+
+bool GEditModifiers::loadAttributes(FAttributes& attributes) {
+  for (auto& e : entries)
+    if (const char* text = attributes.getString(e.first.c_str())) e.second = UControllerFacade::parseModifiers(text);
+  return true;
+}
+
+// --- GEditModifierPool ---------------------------------------------------------------------------
 
 GEditModifierPool& GEditModifierPool::instance() {
   static GEditModifierPool pool;
   return pool;
 }
 
-GEditModifiers* GEditModifierPool::findGroup(const char* name) const {
-  if (!name) return nullptr;
-  for (GEditModifiers* group : groups)
-    if (group->getName() == name) return group;
+namespace {
+// Made at library start rather than on first use.
+[[maybe_unused]] GEditModifierPool& processPool = GEditModifierPool::instance();
+}  // namespace
+
+GEditModifierPool::GEditModifierPool(const GEditModifierPool& other) : CmObject(other) {
+  for (const GEditModifiers* set : other.sets)
+    if (auto* copy = new (std::nothrow) GEditModifiers(*set)) sets.push_back(copy);
+}
+
+GEditModifiers* GEditModifierPool::find(const char* setName) const {
+  if (!setName) return nullptr;
+  for (GEditModifiers* set : sets)
+    if (set->getName() == setName) return set;
   return nullptr;
 }
 
-void GEditModifierPool::addGroup(GEditModifiers* group) {
-  if (!group) return;
-  auto same = std::find_if(groups.begin(), groups.end(), [&](GEditModifiers* g) { return g->getName() == group->getName(); });
-  if (same != groups.end()) {
-    (*same)->release();
-    *same = group;
-    return;
-  }
-  groups.push_back(group);
+void GEditModifierPool::add(GEditModifiers* set) {
+  if (!set) return;
+  const bool first = this == &instance() && sets.empty();
+  if (first && firstSetHook) firstSetHook();
+  sets.push_back(set);
+}
+
+GEditModifiers* GEditModifierPool::at(int32_t index) const {
+  return index >= 0 && index < count() ? sets[static_cast<size_t>(index)] : nullptr;
 }
 
 void GEditModifierPool::removeAll() {
-  for (GEditModifiers* group : groups) group->release();
-  groups.clear();
+  for (GEditModifiers* set : sets) set->release();
+  sets.clear();
 }
 
-bool GEditModifierPool::addControlsGroup() {
-  auto* group = new (std::nothrow) GEditModifiers(UControl::kResetGroup);
-  if (!group) return false;
-  group->setModifiers(UControl::kResetOperation, UControl::kDefaultResetModifiers);
-  instance().addGroup(group);
+bool GEditModifierPool::storeAttributes(FAttributes& attributes) const {
+  for (const GEditModifiers* set : sets) attributes.storeObject(set->getName().c_str(), *set);
+  return true;
+}
+
+bool GEditModifierPool::loadAttributes(FAttributes& attributes) {
+  for (GEditModifiers* set : sets) attributes.restoreObject(set->getName().c_str(), *set);
+  return true;
+}
+
+void GEditModifierPool::setFirstSetHook(FirstSetHook hook) { firstSetHook = hook; }
+
+bool GEditModifierPool::addControlsSet() {
+  auto* set = new (std::nothrow) GEditModifiers(UControl::kResetGroup);
+  if (!set) return false;
+  set->setModifier(UControl::kResetOperation, UControl::kDefaultResetModifiers);
+  instance().add(set);
   UControlHooks::editModifier = &lookUpModifiers;
   return true;
 }
 
-namespace {
+// --- The standard sets ---------------------------------------------------------------------------
 
-int32_t operationModifier(const char* groupName, const char* operation, int32_t fallback) {
-  int32_t bits = fallback;
-  return groupName && lookUpModifiers(groupName, operation, bits) ? bits : fallback;
+void addDragDropModifiers(int32_t copy, int32_t sharedCopy, int32_t constraintDirection) {
+  auto* set = new (std::nothrow) GEditModifiers(kDragDropSet);
+  if (!set) return;
+  set->setModifier("Copy", copy);
+  set->setModifier("Shared Copy", sharedCopy);
+  set->setModifier("Constraint Direction", constraintDirection);
+  GEditModifierPool::instance().add(set);
 }
 
-}  // namespace
-
-int32_t GEditModifierPool::getCopyModifier(const char* groupName) { return operationModifier(groupName, "Copy", 2); }
-
-int32_t GEditModifierPool::getSharedCopyModifier(const char* groupName) {
-  return operationModifier(groupName, "Shared Copy", 3);
+void addSelectToolModifier(const char* entry, int32_t bits) {
+  GEditModifierPool& pool = GEditModifierPool::instance();
+  GEditModifiers* set = pool.find(kSelectToolSet);
+  if (!set) {
+    set = new (std::nothrow) GEditModifiers(kSelectToolSet);
+    if (!set) return;
+    pool.add(set);
+  }
+  set->setModifier(entry, bits);
 }
 
-int32_t GEditModifierPool::getConstraintDirectionModifier(const char* groupName) {
-  return operationModifier(groupName, "Constraint Direction", 4);
+bool isSelectToolModifier(const char* entry) {
+  const GEditModifiers* set = GEditModifierPool::instance().find(kSelectToolSet);
+  if (!set) return false;
+  const int32_t bits = set->getModifier(entry);
+  return bits != 0 && bits == liveEditModifiers();
+}
+
+int32_t getSharedCopyModifier() { return dragDropEntry("Shared Copy", 3); }
+int32_t getCopyModifier() { return dragDropEntry("Copy", 2); }
+int32_t getConstraintDirectionModifier() { return dragDropEntry("Constraint Direction", 4); }
+
+int32_t liveEditModifiers() {
+  // Gesture loops take no key messages, so the message-time key state would stay as it was at
+  // the press: with the platform controller the keys are read as they are now.
+  if (UController::instance) {
+    int32_t bits = 0;
+    if (plat::ui::getAsyncKeyState(plat::ui::VK_SHIFT) < 0) bits |= UControllerFacade::kShift;
+    if (plat::ui::getAsyncKeyState(plat::ui::VK_MENU) < 0) bits |= UControllerFacade::kAlt;
+    if (plat::ui::getAsyncKeyState(plat::ui::VK_CONTROL) < 0) bits |= UControllerFacade::kCtrl;
+    return bits;
+  }
+  UControllerFacade* facade = UControllerFacade::get();
+  return facade ? facade->getModifierKeys() : 0;
+}
+
+bool editModifierHeld(const char* setName, const char* entry) {
+  int32_t bits = 0;
+  // A cleared entry selects nothing; it would otherwise match a press without keys.
+  return lookUpModifiers(setName, entry, bits) && bits != 0 && bits == liveEditModifiers();
 }

@@ -1,5 +1,6 @@
 #include "framework/editing/GViewer.h"
 
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "framework/editing/GEditController.h"
 #include "framework/editing/GEditModifierPool.h"
 #include "framework/editing/GSelection.h"
+#include "framework/editing/GManipulator.h"
 #include "framework/editing/GTool.h"
+#include "framework/editing/UCrossHairCursor.h"
 #include "framework/editing/UClipboard.h"
 #include "framework/editing/UConverter.h"
 #include "framework/editing/UDragFeedback.h"
@@ -19,8 +22,6 @@
 #include "framework/ui/views/values/UScrollValue.h"
 
 namespace {
-
-constexpr const char* kDragGroup = "Drag & Drop";
 
 // A visible view under a point, with the point in its local coordinates.
 struct ViewAtPoint {
@@ -85,6 +86,7 @@ GViewer::~GViewer() {
     if (tool->getViewer() == this) tool->setViewer(nullptr);
     tool->release();
   }
+  cmRelease(crossHair);
   setModel(nullptr);
 }
 
@@ -273,6 +275,7 @@ void GViewer::setTool(GTool* newTool) {
     replaceSelection = true;
   }
   if (tool) {
+    if (tool->usesCrossHair() && crossHair) hideCrossHair(false);
     if (tool->getViewer() == this) tool->setViewer(nullptr);
     tool->release();
   }
@@ -319,7 +322,7 @@ bool GViewer::mouseDown(const UPointCoords& where) {
   GEditController* controller =
       (manipulator->getFlags() & GManipulator::kUsesManipulationHook) ? getEditController() : nullptr;
   if (controller) controller->manipulationHook(true);
-  const bool completed = manipulator->track(where);
+  const bool completed = manipulator->track();
   if (controller) controller->manipulationHook(false);
   GViewer* target = manipulator->getViewer() ? manipulator->getViewer() : this;
   bool result = true;
@@ -338,7 +341,10 @@ bool GViewer::mouseDown(const UPointCoords& where) {
 bool GViewer::mouseUp(const UPointCoords&) { return false; }
 
 bool GViewer::mouseMove(const UPointCoords& where) {
-  if (GTool* current = getTool()) current->mouseMoved(*this, where, true);
+  if (GTool* current = getTool()) {
+    current->mouseMoved(*this, where, true);
+    if (current->usesCrossHair()) updateCrossHair(where, nullptr, false);
+  }
   return false;
 }
 
@@ -351,6 +357,10 @@ bool GViewer::mouseEnter(const UPointCoords& where) {
     facade->setCursor(cursor, this);
   else if (cursor)
     cursor->release();
+  if (current->usesCrossHair() && isCrossHairEnabled())
+    showCrossHair(where, nullptr, false, false);
+  else if (crossHair)
+    hideCrossHair(false);
   return true;
 }
 
@@ -359,6 +369,53 @@ bool GViewer::mouseLeave(const UPointCoords& where) {
     current->setModifiers(0);
     current->mouseMoved(*this, where, false);
   }
+  if (crossHair) hideCrossHair(false);
+  return true;
+}
+
+bool GViewer::draw(const URectCoords& update) {
+  const bool drawn = UView::draw(update);
+  if (crossHair) crossHair->draw(update);
+  return drawn;
+}
+
+int32_t GViewer::showCrossHair(const UPointCoords& point, CmObject* source, bool verticalOnly, bool localOnly) {
+  if (findParentViewer()) return 0;
+  if (!crossHair) {
+    crossHair = new (std::nothrow) UCrossHairCursor(this, verticalOnly);
+    if (!crossHair) return 0;
+    crossHair->applySettings();
+  }
+  updateCrossHair(point, source, true);
+  const int32_t shown = crossHair->show();
+  if (localOnly || !editUnit) return localOnly ? shown : 0;
+  UPointCoords inWindow = point;
+  localToWindow(inWindow);
+  editUnit->showCrossHairInSiblings(inWindow, source, this);
+  return shown;
+}
+
+void GViewer::updateCrossHair(const UPointCoords& point, CmObject* source, bool quiet) {
+  if (!crossHair) return;
+  UPointCoords moved = point;
+  adjustPoint(moved, source);
+  crossHair->moveTo(moved);
+  if (quiet || !editUnit) return;
+  UPointCoords inWindow = point;
+  localToWindow(inWindow);
+  editUnit->updateCrossHairInSiblings(inWindow, source, this);
+}
+
+void GViewer::hideCrossHair(bool quiet) {
+  if (!crossHair) return;
+  crossHair->hide();
+  cmRelease(crossHair);
+  if (!quiet && editUnit) editUnit->hideCrossHairInSiblings(this);
+}
+
+bool GViewer::getCrossHairPoint(UPointCoords& out) const {
+  if (!crossHair) return false;
+  out = crossHair->getPosition();
   return true;
 }
 
@@ -425,9 +482,9 @@ int32_t GViewer::drop(const UPointCoords& where, CmObject* data) {
   delete made;
   if (!hasViewer) return 0;
 
-  const int32_t held = liveModifiers() & ~GEditModifierPool::getConstraintDirectionModifier(kDragGroup);
-  const bool sharedCopy = held == GEditModifierPool::getSharedCopyModifier(kDragGroup);
-  const bool copy = sharedCopy || held == GEditModifierPool::getCopyModifier(kDragGroup);
+  const int32_t held = liveModifiers() & ~getConstraintDirectionModifier();
+  const bool sharedCopy = held == getSharedCopyModifier();
+  const bool copy = sharedCopy || held == getCopyModifier();
   auto* action = copy ? new GAction("Edit", "Duplicate") : new GAction("Edit", "Move");
   if (sharedCopy) action->setIntArgument("LightCopy", 1);
   int32_t result = copy ? UDragPack::kCopied : UDragPack::kMoved;

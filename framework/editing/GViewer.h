@@ -17,6 +17,7 @@ class GEditUnitController;
 class GManipulator;
 class GSelection;
 class GTool;
+class UCrossHairCursor;
 class UDragFeedback;
 class UDragPack;
 
@@ -91,6 +92,16 @@ class GViewer : public UView {
   // Whether the drag feedback gets its option 1.
   virtual bool wantsFeedbackOption() { return false; }
 
+  // --- The cross-hair cursor --------------------------------------------------------------------
+  // The source (a drag pack or a manipulator, or null) is handed to adjustPoint. A viewer inside
+  // another one shows none. Without localOnly the unit's other views show the vertical line too.
+  // Answers show's answer (1 when it was shown already).
+  int32_t showCrossHair(const UPointCoords& point, CmObject* source, bool verticalOnly, bool localOnly);
+  void updateCrossHair(const UPointCoords& point, CmObject* source, bool quiet);
+  void hideCrossHair(bool quiet);
+  bool getCrossHairPoint(UPointCoords& out) const;
+  UCrossHairCursor* getCrossHair() const { return crossHair; }
+
   // --- For subclasses --------------------------------------------------------------------------
   GViewer* findParentViewer() const;
   // Empties the pack and fills it with what a dragged selection stands for.
@@ -105,6 +116,8 @@ class GViewer : public UView {
   // A change of the selection redraws the viewer.
   void update(CmObject* changedObject, int32_t code) override;
   int32_t handleMessage(FMessage& message) override;
+  // The view, then the cross-hair over it.
+  bool draw(const URectCoords& update) override;
   bool mouseDown(const UPointCoords& where) override;
   bool mouseUp(const UPointCoords& where) override;
   bool mouseMove(const UPointCoords& where) override;
@@ -130,6 +143,7 @@ class GViewer : public UView {
   CmObject* model = nullptr;
   GTool* tool = nullptr;
   GSelection* selection = nullptr;
+  UCrossHairCursor* crossHair = nullptr;  // one reference, while shown
   GEditUnitController* editUnit = nullptr;  // not counted
   uint32_t viewerFlags = 0;
 };

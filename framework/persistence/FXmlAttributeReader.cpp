@@ -212,7 +212,7 @@ bool FXmlAttributeReader::readItem(const FXmlAttributeList& attributes, Frame& f
   switch (frame.kind) {
     case kIntListFrame: return static_cast<FIntList*>(frame.list)->append(parseInteger(value));
     case kFloatListFrame: return static_cast<FFloatList*>(frame.list)->append(parseReal(value));
-    case kStringListFrame: return !value || static_cast<FStringList*>(frame.list)->append(value, true);
+    case kStringListFrame: return !value || static_cast<FStringList*>(frame.list)->append(value);
     case kObjectListFrame: {
       const int64_t id = parseInteger(value);
       return id != 0 && appendToList(frame, newReference(id));

@@ -30,7 +30,8 @@ class FXmlInstance : public FXmlObject {
   CmObject* getObjectOfKind(const char* baseClass);
   // Null once the object was made; kept when it could not be made.
   FAttributes* getAttributes() override { return attributes; }
-  const char* getInstanceClassName() const override { return className.text(); }
+  // The stored class name, "" when there is none (never null).
+  const char* getInstanceClassName() const override { return className.text() != nullptr ? className.text() : ""; }
   const CmStr& getClassNameText() const { return className; }
 
   // Adopts the caller's reference on an already made object and gives up the attributes.

@@ -42,6 +42,12 @@ class CmBuffer : public CmObject, public IBinaryBlock {
   bool append(const void* bytes, int32_t count);
   bool appendByte(uint8_t byte);
   bool appendString(const char* text);  // without the terminator
+  bool appendText(const char* text) { return text != nullptr && appendString(text); }
+  // The buffer's text becomes `text` (without the terminator).
+  bool setText(const char* text) {
+    clear();
+    return appendString(text);
+  }
   bool appendCmStr(const char* text);   // with the terminator; a single 0 for an empty text
   void insertAtFront(int32_t count, bool zero);
   bool insertByteAtFront(uint8_t byte);

@@ -30,6 +30,8 @@ bool startsWithFolder(const CmStr& text, const CmStr& prefix, int32_t mode) {
   return text.length() == n || FPath::isSeparator(text.text()[n]) || FPath::isSeparator(prefix.text()[n - 1]);
 }
 
+FModuleFolder::StatusText statusText = nullptr;
+
 bool fileTimeOf(const FModuleBase& module, int64_t& seconds) {
   FNFileSystem* fs = FNFileSystem::instance();
   const FPath* path = module.getPath();
@@ -94,6 +96,8 @@ void FModuleFolder::setSettingsPool(FDefaultPool* pool) { settingsPool = pool; }
 
 FDefaultPool* FModuleFolder::getSettingsPool() const { return settingsPool ? settingsPool : FDefaultPool::instance(); }
 
+void FModuleFolder::setStatusText(StatusText show) { statusText = show; }
+
 int32_t FModuleFolder::scanDefaultFolder() {
   if (scanned) return 0;
   scanned = true;
@@ -101,7 +105,11 @@ int32_t FModuleFolder::scanDefaultFolder() {
   if (!getDefaultFolder(folder)) return 0;
   FNFileSystem* fs = FNFileSystem::instance();
   if (fs && !fs->folderExists(folder)) fs->createFolder(folder);
-  return scanFolder(folder, nullptr);
+  const StatusText show = statusText;
+  if (show) show(folderTextOf(folder).text());
+  const int32_t added = scanFolder(folder, nullptr);
+  if (show) show("");
+  return added;
 }
 
 int32_t FModuleFolder::rescanDefaultFolder() {

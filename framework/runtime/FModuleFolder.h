@@ -1,6 +1,13 @@
 // FModuleFolder: finds module files in a folder tree, keeps one module per file and caches
 // what a derived class learned from each module, with the file's last-write time, in the
 // settings store, so that an unchanged module need not be loaded at the next start.
+//
+// The same class serves where the module cache goes by other names: FModuleCache for the class,
+// scan and rescan for scanDefaultFolder and rescanDefaultFolder, addPath for addModuleFile,
+// loadFromCache and scanEntry for restoreFromCache and loadAndRegister, loadEntry and
+// storeEntry for restoreModule and registerModule, getRelativeFolder for relativeFolder, and
+// takeEntry, indexOfName and findByName for takeModule, indexOfModule and findModule. Its name
+// list and menu are made by the application layer (FModuleFolderMenus.h).
 #pragma once
 
 #include <cstdint>
@@ -36,7 +43,7 @@ class FModuleFolder {
   virtual bool registerModule(FDefaults& group, FModuleBase* module);
 
   // At most once (until `rescanDefaultFolder`); the default folder is created when missing.
-  // Returns the number of modules added.
+  // The status text shows the folder while it is scanned. Returns the number of modules added.
   int32_t scanDefaultFolder();
   int32_t rescanDefaultFolder();
   // A folder that does not exist adds nothing and is not created. A null `type` leaves the
@@ -68,6 +75,11 @@ class FModuleFolder {
   const char* getFolderName() const { return folderName.text(); }
 
   static constexpr int32_t kSettingsVersion = 1;
+
+  // Where the application shows a status text; null (the default) shows none. A scan shows its
+  // folder's path and then an empty text.
+  using StatusText = void (*)(const char* text);
+  static void setStatusText(StatusText show);
 
  protected:
   bool restoreFromCache(FModuleBase* module);

@@ -40,7 +40,7 @@ int64_t NBroadcastStream::write(const void* buffer, int64_t count) {
 
 int64_t NBroadcastStream::read(void* buffer, int64_t count) {
   if (!NSocket::socketsAvailable() || mode != kReceiver || !socket || !buffer || count <= 0) return 0;
-  if (!socket->waitReady(NSocket::kReadable, 0) || socket->isClosed()) return 0;
+  if (!socket->wait(NSocket::kReadable, 0) || socket->isClosed()) return 0;
   uint32_t address = 0;
   uint16_t from = 0;
   const int32_t size = static_cast<int32_t>(std::min<int64_t>(count, 65535));

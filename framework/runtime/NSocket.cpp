@@ -54,18 +54,21 @@ int32_t NSocket::create(int32_t family, int32_t type, int32_t protocol) {
   return 0;
 }
 
+int32_t NSocket::requestNonBlocking(bool flag) {
+  if (handle) return setNonBlocking(flag);
+  nonBlocking = flag;
+  return 0;
+}
+
 int32_t NSocket::setNonBlocking(bool flag) {
-  if (!handle) {
-    nonBlocking = flag;
-    return 0;
-  }
   net::SocketCall call(handle);
   if (!call.ok() || net::setNonBlocking(call.get(), flag) != 0) return kSocketError;
   nonBlocking = flag;
   return 0;
 }
 
-bool NSocket::waitReady(int32_t kind, int32_t timeoutMilliseconds) {
+bool NSocket::wait(int32_t kind, int32_t timeoutMilliseconds) {
+  if (kind != kReadable && kind != kWritable && kind != kErrorState) return true;
   net::SocketCall call(handle);
   if (!call.ok()) return false;
   // Ours: 0 without limit, -1 only a poll. The layer's: negative without limit, 0 a poll.

@@ -2,7 +2,9 @@
 //
 // Copies (clone) name the same handle: closing any of them ends the connection for all, and the
 // handle itself is closed once, after the last copy and the last call in flight are gone. Closing
-// from another thread wakes a call blocked in accept, receive or waitReady.
+// from another thread wakes a call blocked in accept, receive or wait. Once closed, every
+// operation on the socket is refused: the descriptor number stays taken until the handle is gone,
+// and no call reaches a socket that another open got the same number for.
 #pragma once
 
 #include <atomic>
@@ -31,17 +33,23 @@ class NSocket : public CmObject {
   // A new socket of the family, type and protocol; kErrorCreate on failure. A socket marked
   // non-blocking beforehand is switched at once (the flag stays when that fails). Result 0.
   int32_t create(int32_t family, int32_t type, int32_t protocol);
-  // Without a socket only the flag is stored; otherwise -1 on failure (flag unchanged), else 0.
+  // Switches the socket's mode: 0, or -1 without a socket or on failure (the flag unchanged).
   int32_t setNonBlocking(bool flag);
+  // As setNonBlocking, except that without a socket the flag is stored (result 0), so that
+  // create applies it.
+  int32_t requestNonBlocking(bool flag);
   bool isNonBlocking() const { return nonBlocking; }
+  // Whether the object holds a socket handle; it still does after close (isClosed tells that).
+  bool isOpen() const { return handle != nullptr; }
   bool isValid() const { return handle != nullptr; }
   // The descriptor, INVALID_SOCKET without a socket; it stays open until the last copy is gone.
   net::SOCKET getDescriptor() const { return handle ? handle->descriptor() : net::INVALID_SOCKET; }
 
-  // Waits on this socket alone: kind 0 readable, 1 writable, 2 error state. Time-out 0 waits
-  // without limit, -1 only polls, other values wait that many milliseconds. True when the socket
-  // is in the asked state; a socket closed meanwhile gives false.
-  bool waitReady(int32_t kind, int32_t timeoutMilliseconds);
+  // Waits on this socket alone: kind 0 readable, 1 writable, 2 error state; any other kind answers
+  // true at once. Time-out 0 waits without limit, -1 only polls, other values wait that many
+  // milliseconds. True when the socket is in the asked state; a failed wait, a closed socket and
+  // one closed meanwhile give false.
+  bool wait(int32_t kind, int32_t timeoutMilliseconds);
 
   // A new socket for the next connection (one reference for the caller), or null. A blocking
   // socket tries once; a non-blocking one retries every 20 ms while `retry` is set and the socket

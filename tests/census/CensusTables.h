@@ -377,7 +377,7 @@ inline constexpr HookRow kPreInitializerRows[] = {
 };
 inline constexpr HookRow kInitializerRows[] = {
     {"VarnixPlayerCommands", "VarnixInitKeyCommands", "framework/app", "removes every command and command category from the command manager, then registers the player's command table of 30 entries"},
-    {"VarnixControls", nullptr, "framework/ui/skin", "registers the control class \"patterntext\" for skins"},
+    {"VarnixControls", nullptr, "editor", "registers the control class \"patterntext\" for skins"},
     {"VarnixInitKeyCommands", "GApplication", "framework/app", "removes every command and command category from the command manager, then registers three command tables of 68, 50 and 34 entries"},
     {"ArchiveNode", nullptr, "browser", "registers the browser's node creator for the content-file type"},
     {"ZudeVivizoController", nullptr, "browser", "makes the content scan's list of skipped folders owning and adds two folder paths to it: the Program Files folder and the Windows folder"},
@@ -385,7 +385,7 @@ inline constexpr HookRow kInitializerRows[] = {
     {"FileNode", nullptr, "browser", "makes the browser's list of node creators by file type owning"},
     {"PSelectionToImportItems", nullptr, "browser", "registers four converters to \"ImportItems\": from \"GTreeSelection\", \"FNPath\", \"VstSamplesPack\" and \"CmString\""},
     {"VstFileNode", nullptr, "browser", "installs a content sniffer that answers \"Tamb4/Tamb9 File\" for data beginning with the 11 bytes \"vst samples\"; adds the file types of banks, programs, WAV, AIFF, AIFC, REX, REX2 and Sound Designer II to the type table; registers the browser's node creators for banks, programs, Tamb4/Tamb9 files, WAV, AIFF, AIFC, REX and REX2"},
-    {"VSTGUIStubs", nullptr, "framework/ui/skin", "registers the control classes \"delegate\" and \"CFrame\" for skins"},
+    {"VSTGUIStubs", nullptr, "editor", "registers the control classes \"delegate\" and \"CFrame\" for skins"},
     {"UChildWindow", nullptr, "framework/ui/windows", "registers the window class \"QuillmarkChildWindowClass\"; a failed registration makes the initializer fail"},
     {"UPluginEditor", nullptr, "framework/ui/skin", "registers the control class \"UInvisibleView\" for skins"},
     {"UTranslator", nullptr, "framework/app", "when the preference manager exists and translations are not switched off: adds the language preference, titled \"Language\" on the page \"General\" (both translated), a choice among the names of the available translations, or only \"American English (built-in)\" when none was found"},

@@ -136,6 +136,13 @@ TEST(VarnixPlayerEditorChain, ABusyEditorHoldsItsFullRedrawUntilTheFlagIsLowered
     EXPECT_TRUE(editor->isBusy());
     window->redraw(true);
     EXPECT_TRUE(window->hasDeferredRedraw());
+    // A part switch while busy flushes the paints: the held window must not come back for ever.
+    plat::ui::invalidateRect(window->getHandle(), nullptr, false);
+    ASSERT_NE(UController::instance, nullptr);
+    UController::instance->flushPaintMessages();
+    plat::ui::Rect invalid;
+    EXPECT_FALSE(plat::ui::getUpdateRect(window->getHandle(), &invalid, false)) << "the held redraw covers it";
+    EXPECT_TRUE(window->hasDeferredRedraw());
   }
   EXPECT_FALSE(editor->isBusy());
   EXPECT_FALSE(window->hasDeferredRedraw()) << "lowering the flag carries out the held redraw";

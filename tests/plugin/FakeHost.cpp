@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/system/AudioBlockScope.h"
+
 namespace {
 FakeHost* newestHost = nullptr;
 
@@ -54,7 +56,14 @@ intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr
   {
     // A plug-in calls from its audio thread and its user-interface threads at once, as hosts allow.
     RecordGuard lock(recordLock);
-    calls.push_back(call);
+    // A record that would grow the list inside an audio block is dropped: a host's audio thread
+    // must not allocate on the plug-in's behalf, and how many blocks a test plays depends on the
+    // machine's speed.
+    if (calls.size() < calls.capacity() || !sys::inAudioBlock()) {
+      calls.push_back(call);
+    } else {
+      ++droppedCalls;
+    }
   }
   switch (opcode) {
     case audioMasterAutomate: {

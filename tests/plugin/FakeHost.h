@@ -81,6 +81,8 @@ class FakeHost {
 
   // What the plug-in told it.
   std::vector<Call> calls;
+  // Records left out because the list was full inside an audio block.
+  size_t droppedCalls = 0;
   std::vector<std::pair<int32_t, float>> automation;
   // Begin edit, automate and end edit in the order they came (value 0 for the brackets).
   struct Edit {

@@ -43,23 +43,10 @@ std::string keyText(const UKeyCode& key) {
   return text.text();
 }
 
-int runKeys(int argc, char** argv) {
-  std::vector<const char*> removals;
-  std::vector<const char*> presses;
-  const char* importPath = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const bool remove = std::strcmp(argv[i], "--remove") == 0;
-    const bool import = std::strcmp(argv[i], "--import") == 0;
-    if ((!remove && !import && std::strcmp(argv[i], "--press") != 0) || i + 1 >= argc || (import && importPath)) {
-      std::fprintf(stderr, "usage: VarnixGallery keys [--import FILE] [--remove KEY]... [--press KEY]...\n");
-      return 2;
-    }
-    if (import)
-      importPath = argv[++i];
-    else
-      (remove ? removals : presses).push_back(argv[++i]);
-  }
-  if (!gallery::startWindowLayer(false)) return 1;
+// The table after the start-up restore (and an import), the removals and presses, then the
+// editor when asked.
+int keysInApplication(const char* importPath, const std::vector<const char*>& removals,
+                      const std::vector<const char*>& presses, bool editor, const std::string& png, bool show) {
   UController::setAllowSeveralInstances(true);
   UApplication application(UController::kApplicationMode, "VarnixGallery");
   GCommandManager& manager = GCommandManager::instance();
@@ -89,8 +76,49 @@ int runKeys(int argc, char** argv) {
     std::printf("%s -> %s\n", text, recorder.fired.empty() ? "none" : recorder.fired.c_str());
   }
   manager.removeCommandHandler(&recorder);
+  const int result = editor ? gallery::runKeyEditor(png, show) : 0;
   GCommandManager::saveKeyCommands();
-  return 0;
+  return result;
+}
+
+int runKeys(int argc, char** argv) {
+  std::vector<const char*> removals;
+  std::vector<const char*> presses;
+  const char* importPath = nullptr;
+  bool editor = false;
+  bool show = false;
+  std::string png;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--editor") == 0) {
+      editor = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--show") == 0) {
+      show = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
+      png = argv[++i];
+      continue;
+    }
+    const bool remove = std::strcmp(argv[i], "--remove") == 0;
+    const bool import = std::strcmp(argv[i], "--import") == 0;
+    if ((!remove && !import && std::strcmp(argv[i], "--press") != 0) || i + 1 >= argc || (import && importPath)) {
+      std::fprintf(stderr,
+                   "usage: VarnixGallery keys [--import FILE] [--remove KEY]... [--press KEY]... "
+                   "[--editor [--png FILE] [--show]]\n");
+      return 2;
+    }
+    if (import)
+      importPath = argv[++i];
+    else
+      (remove ? removals : presses).push_back(argv[++i]);
+  }
+  if (!gallery::startWindowLayer(editor && show)) return 1;
+  const int result = keysInApplication(importPath, removals, presses, editor, png, show);
+  // The editor's texts started the font system: the layer's end releases it.
+  if (editor) plat::ui::shutdown();
+  return result;
 }
 
 // Writes the open popup to `png`, then chooses the n-th selectable entry by keys (0: none).

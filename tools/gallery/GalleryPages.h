@@ -134,6 +134,12 @@ bool renderPage(const Page& page, plat::ui::Surface& out);
 bool startWindowLayer(bool x11);
 // Writes the surface to `png` and prints "capture WIDTHxHEIGHT FILE"; 0, or 1 told on stderr.
 int writeCapture(const plat::ui::Surface& surface, const std::string& png);
+// Dispatches what the window layer has queued (at most 200 messages), so that a window just
+// opened has painted before its capture.
+void pumpPending();
+// "keys --editor": the registry's key command editor, captured to the PNG and closed with OK, or
+// kept open on X11 with show (GalleryKeyEditor.cpp).
+int runKeyEditor(const std::string& png, bool show);
 // What a shown window of the running back end shows (X11: read back from the server).
 bool captureWindow(plat::ui::Hwnd hwnd, plat::ui::Surface& out);
 // Shows the page in a window until the window is closed.

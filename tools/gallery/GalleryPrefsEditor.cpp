@@ -17,16 +17,8 @@ namespace {
 
 namespace ui = plat::ui;
 
-void pumpPending() {
-  ui::Msg msg;
-  for (int i = 0; i < 200 && ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE); ++i) {
-    ui::translateMessage(msg);
-    ui::dispatchMessage(msg);
-  }
-}
-
 int writeCapture(GPreferenceEditor& editor, const std::string& png) {
-  pumpPending();
+  gallery::pumpPending();
   editor.redraw(true);
   ui::Surface surface;
   if (!gallery::captureWindow(editor.getHandle(), surface)) {

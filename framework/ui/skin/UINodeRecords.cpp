@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "framework/core/FStream.h"
-#include "framework/runtime/FMemoryStream.h"
-#include "framework/ui/graphics/UBitmapFileHandler.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/skin/UIAttributes.h"
+#include "framework/ui/skin/UICompiledSkin.h"
 #include "framework/ui/skin/UIDescriptionNode.h"
 #include "framework/ui/skin/UIResourceNodes.h"
 #include "framework/ui/skin/UIViewNodes.h"
@@ -133,41 +132,25 @@ class RecordIo {
     }
   }
 
-  // "RBMP" and the bitmap as a BMP file with its byte count, or 0 without a loaded DIB.
+  // "RBMP" and the pixels as a bitmap block, or 0 without a loaded DIB. A DIB below 16 bits is
+  // left to load from the skin's files: its block would not read back.
   void image(UIBitmapNode& node) {
     if (!good) return;
     if (!reading) {
       auto* dib = node.loaded != nullptr && node.loaded->isKindOf("UDIBitmap") ? static_cast<UDIBitmap*>(node.loaded)
                                                                               : nullptr;
-      CmRef<FMemoryStream> bytes(new FMemoryStream());
-      UBitmapFileHandler writer;
-      if (dib == nullptr || !writer.save(*dib, *bytes, nullptr)) {
+      if (dib == nullptr || dib->getPixels() == nullptr || dib->getDepth() < 16) {
         good = stream.writeInt32(0);
         return;
       }
-      const auto size = static_cast<int32_t>(bytes->getSize());
-      good = stream.writeInt32(node_records::kBitmapMagic) && stream.writeInt32(size) &&
-             stream.write(bytes->getBuffer(), size) == size;
+      good = stream.writeInt32(node_records::kBitmapMagic) && writeBitmapBlock(stream, *dib, 0.0f);
       return;
     }
     int32_t marker = 0;
     good = stream.readInt32(marker) && (marker == 0 || marker == node_records::kBitmapMagic);
     if (!good || marker == 0) return;
-    int32_t size = 0;
-    good = stream.readInt32(size) && size > 0;
-    std::vector<uint8_t> bytes;
-    uint8_t block[4096];
-    for (int32_t left = size; left > 0 && good;) {
-      const int32_t want = std::min<int32_t>(left, static_cast<int32_t>(sizeof block));
-      good = stream.read(block, want) == want;
-      if (good) bytes.insert(bytes.end(), block, block + want);
-      left -= want;
-    }
-    if (!good) return;
-    CmRef<FMemoryStream> in(new FMemoryStream(bytes.data(), static_cast<int64_t>(bytes.size())));
-    CmRef<UDIBitmap> dib(new UDIBitmap());
-    UBitmapFileHandler reader;
-    good = reader.load(*dib, *in, 0, 0, nullptr) && dib->getPixels() != nullptr;
+    CmRef<UDIBitmap> dib(readBitmapBlock(stream));
+    good = dib.get() != nullptr;
     if (!good) return;
     if (node.alpha != -1) dib->setConstantAlpha(static_cast<int16_t>(node.alpha));
     if (node.mask) dib->setTransparentColor(*node.mask);

@@ -306,6 +306,25 @@ TEST(CPaintContextState, AnOffscreenCopiesItsPartAndGoesOnDrawing) {
   plat::ui::shutdown();
 }
 
+TEST(CPaintContextState, TheTablesFacesDrawText) {
+  ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+  for (const int32_t id : {int32_t(CPaintContext::kDefaultFont), int32_t(CPaintContext::kFont18), int32_t(CPaintContext::kFontSymbol)}) {
+    COffscreenPaintContext context(nullptr, 40, 24, colorWhite);
+    context.setFontById(id);
+    context.setTextColor(colorBlack);
+    EXPECT_GT(context.getTextWidth("C3"), 0) << id;
+    context.drawText("C3", URectCoords{0, 0, 40, 24});
+    auto* device = dynamic_cast<UPhysicalDrawDevice*>(context.getPort());
+    ASSERT_NE(device, nullptr);
+    int32_t inked = 0;
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = 0; x < 40; ++x)
+        inked += (plat::ui::Surface::pixelOf(plat::ui::getPixel(device->getHDC(), x, y)) & 0xFFFFFF) != 0xFFFFFFu;
+    EXPECT_GT(inked, 10) << id;
+  }
+  plat::ui::shutdown();
+}
+
 TEST(CViewMath, NormalizedToIntAndLinearStep) {
   struct IntCase {
     double x;

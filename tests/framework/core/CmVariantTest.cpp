@@ -281,3 +281,55 @@ TEST(VariantValue, OwnershipOfTextsAndInterfaces) {
 }
 
 }  // namespace
+
+TEST(VariantValueReads, EachReadAnswersOnlyItsOwnKind) {
+  VariantValue integer(int64_t{-7});
+  VariantValue real(2.5);
+  VariantValue text("t");
+  const struct {
+    const VariantValue* value;
+    int64_t asInt;
+    double asFloat, asNumber;
+    bool hasText;
+    uint16_t kind;
+  } cases[] = {
+      {&integer, -7, 0.0, -7.0, false, VariantValue::kInt64},
+      {&real, 0, 2.5, 2.5, false, VariantValue::kDouble},
+      {&text, 0, 0.0, 0.0, true, VariantValue::kText},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.value->getInt64(), c.asInt) << c.kind;
+    EXPECT_EQ(c.value->getFloat(), c.asFloat) << c.kind;
+    EXPECT_EQ(c.value->getNumber(), c.asNumber) << c.kind;
+    EXPECT_EQ(c.value->getText() != nullptr, c.hasText) << c.kind;
+    EXPECT_EQ(c.value->getObject(), nullptr) << c.kind;
+    EXPECT_EQ(c.value->getKind(), c.kind);
+    EXPECT_EQ(c.value->isOwner(), 0);
+  }
+  VariantValue owned;
+  owned.type = VariantValue::kText | VariantValue::kOwned;
+  owned.value.text = static_cast<char*>(std::malloc(4));
+  EXPECT_EQ(owned.getKind(), 4);
+  EXPECT_EQ(owned.isOwner(), 1);
+
+  // setObject frees the owned text first (ASan reports a leak otherwise) and takes no reference.
+  testing_support::ForeignUnknown object;
+  owned.setObject(&object);
+  EXPECT_EQ(owned.type, VariantValue::kInterface);
+  EXPECT_EQ(owned.isOwner(), 0);
+  EXPECT_EQ(owned.getObject(), &object);
+  EXPECT_EQ(object.count, 1);
+  owned.clear();
+  EXPECT_EQ(object.count, 1) << "nor gives one back";
+}
+
+TEST(VariantValueReads, APointerComesBackWhole) {
+  VariantValue record;
+  EXPECT_EQ(getPointer(record), nullptr);
+  const uintptr_t high = (uintptr_t{1} << 40) + 0x1234;
+  record.type = VariantValue::kPointer;
+  record.value.raw = high;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(getPointer(record)), high);
+  record.type = VariantValue::kInt64;
+  EXPECT_EQ(getPointer(record), nullptr);
+}

@@ -61,7 +61,7 @@ TEST(FAttributesLists, ListsOfAnotherKindOrModeRefuse) {
 TEST(FAttributesLists, StringListsCopyOrBorrow) {
   auto* owning = new FStringList(true);
   char text[] = "abc";
-  owning->append(text, true);
+  owning->append(text);
   CmRef<FStringList> copy(static_cast<FStringList*>(owning->clone()));
   owning->release();
   text[0] = 'X';
@@ -69,7 +69,7 @@ TEST(FAttributesLists, StringListsCopyOrBorrow) {
   EXPECT_EQ(copy->at(1), nullptr);
 
   FStringList lending(false);
-  lending.append(text, false);
+  lending.append(text);
   EXPECT_EQ(lending.at(0), text);
   EXPECT_TRUE(lending.makeOwned());
   EXPECT_NE(lending.at(0), text);
@@ -131,3 +131,49 @@ TEST(FAttributesLists, ClonesOfListsAndBuffers) {
 }
 
 }  // namespace
+
+TEST(FAttributesLists, ObjectAndSubListsWalkOnceThenRewind) {
+  FObjectList objects(true);
+  auto* a = new CmString("a");
+  auto* b = new CmString("b");
+  ASSERT_TRUE(objects.add(a));
+  ASSERT_TRUE(objects.add(b));
+  CmObject* out = nullptr;
+  const CmObject* expected[] = {a, b};
+  for (const CmObject* want : expected) {
+    ASSERT_TRUE(objects.next(out));
+    EXPECT_EQ(out, want);
+  }
+  CmObject* untouched = out;
+  EXPECT_FALSE(objects.next(out));
+  EXPECT_EQ(out, untouched) << "past the end the out value is left";
+  ASSERT_TRUE(objects.next(out));
+  EXPECT_EQ(out, a) << "and the next walk starts again";
+
+  FSubList sets;
+  auto* nested = new FAttributes;
+  ASSERT_TRUE(sets.add(nested));
+  const int32_t before = nested->getRefCount();
+  CmRef<FAttributes> found(sets.next());
+  EXPECT_EQ(found.get(), nested);
+  EXPECT_EQ(nested->getRefCount(), before + 1);
+  EXPECT_EQ(sets.next(), nullptr);
+  EXPECT_EQ(sets.getCursor(), 0);
+  CmRef<FAttributes> again(sets.next());
+  EXPECT_EQ(again.get(), nested) << "the next walk starts again";
+  EXPECT_EQ(sets.getElements().count(), 1);
+}
+
+TEST(FAttributesLists, AStringListsOwnFlagDecidesCopyAndFree) {
+  char text[] = "abc";
+  for (bool copying : {true, false}) {
+    FStringList list(copying);
+    EXPECT_EQ(list.isCopying(), copying);
+    EXPECT_FALSE(list.append(nullptr));
+    EXPECT_EQ(list.getCount(), 0);
+    ASSERT_TRUE(list.append(text));
+    EXPECT_EQ(list.at(0) == text, !copying) << copying;
+    EXPECT_STREQ(list.at(0), "abc");
+  }
+  // Freed at destruction only when copied: ASan reports a borrowed text freed or a copy leaked.
+}

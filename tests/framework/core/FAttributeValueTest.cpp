@@ -188,3 +188,23 @@ TEST(FAttributeIds, NamesOrderCaseSensitivelyAndIdsUnsigned) {
 }
 
 }  // namespace
+
+TEST(FAttributeValue, SharedTellsAHeldReferenceOrABorrowedText) {
+  CmRef<CmString> object(new CmString("o"));
+  const struct {
+    const char* what;
+    void (*set)(FAttributeValue&, CmString*);
+    int32_t shared;
+  } cases[] = {
+      {"shared object", [](FAttributeValue& v, CmString* o) { v.setObject(o, FAttributeValue::kShared); }, 1},
+      {"plain object", [](FAttributeValue& v, CmString* o) { v.setObject(o, 0); }, 0},
+      {"borrowed text", [](FAttributeValue& v, CmString*) { v.setString("t", true); }, 1},
+      {"copied text", [](FAttributeValue& v, CmString*) { v.setString("t", false); }, 0},
+      {"integer", [](FAttributeValue& v, CmString*) { v.setInt64(3); }, 0},
+  };
+  for (const auto& c : cases) {
+    FAttributeValue value;
+    c.set(value, object.get());
+    EXPECT_EQ(value.isShared(), c.shared) << c.what;
+  }
+}

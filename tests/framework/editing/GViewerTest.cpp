@@ -12,6 +12,7 @@
 #include "framework/core/CmString.h"
 #include "framework/editing/GEditController.h"
 #include "framework/editing/GSelection.h"
+#include "framework/editing/GManipulator.h"
 #include "framework/editing/GTool.h"
 #include "framework/editing/UClipboard.h"
 #include "framework/editing/UConverter.h"
@@ -77,7 +78,9 @@ class PickingViewer : public RecordingViewer {
   using RecordingViewer::RecordingViewer;
   GManipulator* manipulatorAt(GTool&, const UPointCoords& where) override {
     asked = where;
-    return new GNullManipulator(this);
+    auto* made = new GNullManipulator(false);
+    made->setViewer(this);
+    return made;
   }
   std::optional<UPointCoords> asked;
 };
@@ -85,8 +88,8 @@ class PickingViewer : public RecordingViewer {
 class CompletingManipulator : public GManipulator {
  public:
   CompletingManipulator(GViewer* target, int32_t flags, bool completes, std::vector<std::string>& log)
-      : GManipulator(target, flags), completes(completes), log(&log) {}
-  bool track(const UPointCoords&) override {
+      : GManipulator(target, {}, static_cast<uint32_t>(flags)), completes(completes), log(&log) {}
+  bool track() override {
     log->push_back("track");
     return completes;
   }

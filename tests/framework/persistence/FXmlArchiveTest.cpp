@@ -599,3 +599,14 @@ TEST(FXmlArchive, SettingsPoolWritesAndReadsThroughTheXmlDocument) {
   XmlArchiveThing refusing(1, true);
   EXPECT_FALSE(document->writeDocument(*stream, "Defaults", refusing));
 }
+
+TEST(FXmlArchive, AnInstanceWithoutAClassNameAnswersAnEmptyText) {
+  for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+    CmRef<FXmlInstance> instance(new FXmlInstance(3, name, nullptr));
+    ASSERT_NE(instance->getInstanceClassName(), nullptr);
+    EXPECT_STREQ(instance->getInstanceClassName(), "");
+  }
+  CmRef<FXmlInstance> named(new FXmlInstance((int64_t{5} << 32) | 7, "Thing", nullptr));
+  EXPECT_STREQ(named->getInstanceClassName(), "Thing");
+  EXPECT_EQ(named->getId(), (int64_t{5} << 32) | 7);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "framework/core/FBinaryArchive.h"
 #include "framework/runtime/CmBuffer.h"
@@ -138,4 +139,16 @@ TEST(CmBufferTest, ReadTrimmedLine) {
   ASSERT_TRUE(readTrimmedLine(b, line, 1));
   EXPECT_EQ(line.getSize(), 0);
   EXPECT_EQ(line.getData()[0], 0);
+}
+
+TEST(CmBufferTest, TextHelpersAppendOrReplaceWithoutTheTerminator) {
+  CmBuffer b;
+  EXPECT_FALSE(b.appendText(nullptr));
+  EXPECT_TRUE(b.appendText("ab"));
+  EXPECT_TRUE(b.appendText("cd"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.getData()), static_cast<size_t>(b.getSize())), "abcd");
+  EXPECT_TRUE(b.setText("xyz"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.getData()), static_cast<size_t>(b.getSize())), "xyz");
+  EXPECT_FALSE(b.setText(nullptr));
+  EXPECT_EQ(b.getSize(), 0) << "a null text still clears";
 }

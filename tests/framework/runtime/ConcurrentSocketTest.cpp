@@ -60,7 +60,7 @@ TEST_F(ConcurrentSocketTest, CloseWakesAWaitWithoutLimit) {
   ASSERT_TRUE(pair.ok());
   NSocket* socket = pair.accepted->getSocket();
   bool ready = true;
-  expectReleased([&] { ready = socket->waitReady(NSocket::kReadable, 0); }, [&] { socket->close(); });
+  expectReleased([&] { ready = socket->wait(NSocket::kReadable, 0); }, [&] { socket->close(); });
   EXPECT_FALSE(ready);
 }
 

@@ -68,7 +68,10 @@ TEST_F(NSocketTest, FailedOperationsAnswerTheLayersErrorCodes) {
 
 TEST_F(NSocketTest, NonBlockingFlagIsStoredFirstAndAppliedOnCreate) {
   NSocket socket;
-  EXPECT_EQ(socket.setNonBlocking(true), 0);
+  // Switching needs a socket; requesting stores the flag for create.
+  EXPECT_EQ(socket.setNonBlocking(true), NSocket::kSocketError);
+  EXPECT_FALSE(socket.isNonBlocking());
+  EXPECT_EQ(socket.requestNonBlocking(true), 0);
   EXPECT_TRUE(socket.isNonBlocking());
   ASSERT_EQ(socket.create(net::kInet, net::kStream, 6), 0);
   EXPECT_NE(fcntl(socket.getDescriptor(), F_GETFL) & O_NONBLOCK, 0);
@@ -98,18 +101,107 @@ TEST_F(NSocketTest, NonBlockingAcceptReturnsAtOnceWithoutRetryAndGetsAConnection
   EXPECT_EQ(port, client.getLocalPort());
 }
 
-TEST_F(NSocketTest, WaitReadyPollsOrWaitsForData) {
+TEST_F(NSocketTest, WaitPollsOrWaitsForData) {
   LoopbackPair pair;
   ASSERT_TRUE(pair.ok());
   NSocket* socket = pair.accepted->getSocket();
-  EXPECT_FALSE(socket->waitReady(NSocket::kReadable, -1));  // nothing there: answers at once
-  EXPECT_TRUE(socket->waitReady(NSocket::kWritable, -1));
+  EXPECT_FALSE(socket->wait(NSocket::kReadable, -1));  // nothing there: answers at once
+  EXPECT_TRUE(socket->wait(NSocket::kWritable, -1));
   ASSERT_EQ(pair.client->write("z", 1), 1);
-  EXPECT_TRUE(socket->waitReady(NSocket::kReadable, 10000));
-  EXPECT_FALSE(socket->waitReady(NSocket::kErrorState, -1));
+  EXPECT_TRUE(socket->wait(NSocket::kReadable, 10000));
+  EXPECT_FALSE(socket->wait(NSocket::kErrorState, -1));
   char byte = 0;
   EXPECT_EQ(socket->receive(&byte, 1), 1);
   EXPECT_EQ(byte, 'z');
+}
+
+// Two datagram sockets on loopback, the second bound to an ephemeral port.
+struct DatagramPair {
+  DatagramPair() {
+    if (sender.create(net::kInet, net::kDatagram, 17) != 0 || receiver.create(net::kInet, net::kDatagram, 17) != 0 ||
+        receiver.bind(kLoopback, 0) != 0)
+      return;
+    uint32_t address = 0;
+    ready = receiver.getLocalAddress(address, &port) == 0 && port != 0;
+  }
+  bool sendBytes(int32_t count) {
+    const std::vector<char> bytes(static_cast<size_t>(count), 'd');
+    return sender.sendTo(bytes.data(), count, kLoopback, port) == count;
+  }
+  static constexpr uint32_t kLoopback = 0x0100007F;  // 127.0.0.1 in network byte order
+  NSocket sender, receiver;
+  uint16_t port = 0;
+  bool ready = false;
+};
+
+TEST_F(NSocketTest, WaitAnswersByKindAndData) {
+  DatagramPair pair;
+  ASSERT_TRUE(pair.ready);
+  EXPECT_FALSE(pair.receiver.wait(NSocket::kReadable, -1)) << "no datagram yet";
+  ASSERT_TRUE(pair.sendBytes(10));
+  EXPECT_TRUE(pair.receiver.wait(NSocket::kReadable, 0)) << "a datagram waits";
+  EXPECT_TRUE(pair.receiver.wait(NSocket::kReadable, -1));
+  EXPECT_TRUE(pair.receiver.wait(NSocket::kWritable, 250));
+  for (int32_t kind : {3, 7, -1}) EXPECT_TRUE(pair.receiver.wait(kind, 0)) << kind;
+
+  // Ten bytes into 64: the rest of the buffer is cleared.
+  std::vector<uint8_t> buffer(64, 0xEE);
+  EXPECT_EQ(pair.receiver.receive(buffer.data(), 64), 10);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 10), std::vector<uint8_t>(10, 'd'));
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 10, buffer.end()), std::vector<uint8_t>(54, 0));
+}
+
+TEST_F(NSocketTest, AddressQueriesOfABoundAndAnUnconnectedSocket) {
+  NSocket bound;
+  ASSERT_EQ(bound.create(net::kInet, net::kDatagram, 17), 0);
+  ASSERT_EQ(bound.setReuseAddress(true), 0);
+  ASSERT_EQ(bound.bind(net::kAnyAddress, 6991), 0);
+  uint32_t address = 0xDEADBEEF;
+  uint16_t port = 0;
+  EXPECT_EQ(bound.getLocalAddress(address, &port), 0);
+  EXPECT_EQ(address, 0u);
+  EXPECT_EQ(port, 6991);
+  address = 0xDEADBEEF;
+  EXPECT_EQ(bound.getPeerAddress(address, &port), NSocket::kErrorAddress);
+  EXPECT_EQ(port, 0);
+  EXPECT_EQ(address, 0xDEADBEEFu) << "a failed query leaves the address alone";
+}
+
+TEST_F(NSocketTest, AClosedSocketKeepsItsHandleAndRefusesEveryCall) {
+  DatagramPair pair;
+  ASSERT_TRUE(pair.ready);
+  const int oldNumber = pair.receiver.getDescriptor();
+  pair.receiver.close();
+  pair.receiver.close();
+  EXPECT_TRUE(pair.receiver.isOpen());
+  EXPECT_TRUE(pair.receiver.isClosed());
+  EXPECT_TRUE(descriptorOpen(oldNumber)) << "the number stays taken while the object names it";
+
+  // A socket opened now cannot get the old number, and the old object reaches nothing.
+  NSocket fresh;
+  ASSERT_EQ(fresh.create(net::kInet, net::kDatagram, 17), 0);
+  EXPECT_NE(fresh.getDescriptor(), oldNumber);
+  ASSERT_EQ(fresh.bind(DatagramPair::kLoopback, 0), 0);
+  uint32_t address = 0;
+  uint16_t port = 0;
+  ASSERT_EQ(fresh.getLocalAddress(address, &port), 0);
+  ASSERT_EQ(pair.sender.sendTo("abc", 3, DatagramPair::kLoopback, port), 3);
+  char buffer[8];
+  EXPECT_EQ(pair.receiver.receive(buffer, 8), NSocket::kSocketError);
+  EXPECT_EQ(pair.receiver.send("x", 1), NSocket::kSocketError);
+  EXPECT_FALSE(pair.receiver.wait(NSocket::kWritable, -1));
+  EXPECT_EQ(pair.receiver.getLocalAddress(address, &port), NSocket::kErrorAddress);
+  EXPECT_EQ(pair.receiver.setNonBlocking(true), NSocket::kSocketError);
+  EXPECT_EQ(fresh.receive(buffer, 8), 3) << "the datagram is still the new socket's";
+
+  // A stream's peer sees one orderly end.
+  LoopbackPair stream;
+  ASSERT_TRUE(stream.ok());
+  NSocket* near = stream.client->getSocket();
+  near->close();
+  near->close();
+  EXPECT_TRUE(near->isOpen());
+  EXPECT_EQ(stream.accepted->getSocket()->receive(buffer, 8), 0);
 }
 
 TEST_F(NSocketTest, ServerStatesThroughListenAndStop) {

@@ -504,7 +504,8 @@ TEST(GalleryHeadless, LinksOpenTheBrowserAndMailsTheMailProgramWithTheAddressAsO
 
 // Skin pages built by "build": the fixture page of the controls skins use most (a text display, a
 // label, a scheme knob and a film-strip knob, bitmap switches on and off and the scheme's slider
-// over the template's background image), and the instrument's own editor page.
+// over the template's background image), and the instrument's own editor page (from a built copy
+// of its skin, where its art is).
 struct SkinPage {
   const char* golden;
   std::string skin;
@@ -512,7 +513,7 @@ struct SkinPage {
 };
 std::vector<SkinPage> skinPages() {
   return {{"skin-elements", std::string(VARNIX_TEST_DATA) + "/skins/elements/skin.xml", "page"},
-          {"macro-editor", std::string(VARNIX_TEST_DATA) + "/../../resources/Skins/Varnix/skin.xml", "macroEditor"}};
+          {"macro-editor", VARNIX_BUILT_SKIN, "macroEditor"}};
 }
 
 TEST(GalleryHeadless, SkinPagesBuiltFromTheirSkinsEqualTheirGoldens) {

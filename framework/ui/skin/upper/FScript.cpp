@@ -26,11 +26,13 @@ void printTo(FConsole& console, const char* format, ...) {
 }  // namespace
 
 void ScriptResult::clear() {
-  if ((value.type & VariantValue::kText) != 0 && (value.type & script::kEngineAllocated) != 0 &&
-      value.value.text != nullptr && allocator != nullptr)
-    allocator->free(value.value.text);
-  value.type = VariantValue::kEmpty;
-  value.value.raw = 0;
+  if ((value.type & VariantValue::kText) != 0 && (value.type & script::kEngineAllocated) != 0) {
+    if (value.value.text != nullptr && allocator != nullptr) allocator->free(value.value.text);
+    // The allocator's text is never the C heap's, even when the engine also marked it owned.
+    value.type = static_cast<uint16_t>(value.type & ~VariantValue::kOwned);
+    value.value.raw = 0;
+  }
+  value.clear();
 }
 
 // --- Engines -------------------------------------------------------------------------------------

@@ -96,8 +96,8 @@ struct ScriptResult {
   ScriptResult& operator=(const ScriptResult&) = delete;
   ~ScriptResult() { clear(); }
 
-  // An engine-made text goes back to its allocator; the value is emptied without freeing anything
-  // else, since the engine's texts are not the C heap's.
+  // An engine-made text (kEngineAllocated) goes back to its allocator, once; then the value is
+  // cleared as a VariantValue, which frees or releases what it owns otherwise.
   void clear();
 
   VariantValue value;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/controls/UToolTipCollection.h"
@@ -167,8 +168,15 @@ void UController::updatePendingMenus() {
 }
 
 void UController::flushPaintMessages() {
+  // A paint stays pending until its window validates what is invalid; a window that paints
+  // without validating would come back for ever, so each window paints once per flush.
+  std::vector<ui::Hwnd> painted;
   ui::Msg msg{};
-  while (ui::peekMessage(msg, ui::Hwnd(), ui::WM_PAINT, ui::WM_PAINT, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+  while (ui::peekMessage(msg, ui::Hwnd(), ui::WM_PAINT, ui::WM_PAINT, ui::PM_REMOVE)) {
+    if (std::find(painted.begin(), painted.end(), msg.hwnd) != painted.end()) break;
+    painted.push_back(msg.hwnd);
+    ui::dispatchMessage(msg);
+  }
 }
 
 uint32_t UController::getCurrentTicks() const { return messageTimeSeen ? lastMessageTime : ui::tickCount(); }

@@ -45,12 +45,13 @@ class LanguageStub final : public ITranslator {
     }
     return nullptr;
   }
-  const char* languageName() override { return "Stub"; }
+  const char* languageName() override { return name.c_str(); }
   int32_t getSystemLanguage() override { return system; }
   int32_t getUILanguage() override { return ui; }
 
   std::map<std::string, std::string> texts;
   std::string languageCode;
+  std::string name = "Stub";
 
  private:
   int32_t system;

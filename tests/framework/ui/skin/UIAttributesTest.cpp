@@ -176,6 +176,7 @@ TEST_F(SkinAttributes, EachSyntaxReadsItsValueOrKeepsTheDefault) {
       {"all attaches every edge", element({{"attach", "all"}}), attach, "3840"},
       {"ALL is no word", element({{"attach", "ALL"}}), attach, "0"},
       {"attach words", element({{"attach", "left right"}}), attach, "1280"},
+      {"left and top", element({{"attach", "left top"}}), attach, "768"},
       {"absent attach is 0", element({}), attach, "0"},
       {"a seven-character hex colour", element({{"color", "#A0b1C2"}}), color, "#A0B1C2"},
       {"a six-character # colour is ignored", element({{"color", "#A0B1C"}}), color, "#777777"},

@@ -491,3 +491,41 @@ TEST_F(ControllerTest, TheFramePlacementRoundTripsAndOnlyTwentyBytesCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that answers its paints without validating: Win32-style windows may, and a flush must
+// still come back once every window had its turn.
+int stubbornPaints = 0;
+intptr_t paintsWithoutValidating(ui::Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
+  if (msg == ui::WM_PAINT) {
+    ++stubbornPaints;
+    return 0;
+  }
+  return ui::defWindowProc(h, msg, w, l);
+}
+
+TEST_F(QuietController, FlushingPaintsGivesEachWindowOneTurnEvenWhenItLeavesItselfInvalid) {
+  ui::WindowClass stubborn;
+  stubborn.name = "Stubborn";
+  stubborn.proc = &paintsWithoutValidating;
+  ASSERT_TRUE(ui::registerClass(stubborn));
+  ui::WindowClass plain;
+  plain.name = "PlainPainted";
+  plain.proc = &ui::defWindowProc;
+  ASSERT_TRUE(ui::registerClass(plain));
+  const ui::Hwnd first = ui::createWindowEx(0, "Stubborn", "", ui::WS_POPUP | ui::WS_VISIBLE, 0, 0, 50, 50, ui::Hwnd(), 0);
+  const ui::Hwnd second = ui::createWindowEx(0, "PlainPainted", "", ui::WS_POPUP | ui::WS_VISIBLE, 60, 0, 50, 50, ui::Hwnd(), 0);
+  ASSERT_TRUE(first && second);
+  ui::invalidateRect(first, nullptr, false);
+  ui::invalidateRect(second, nullptr, false);
+  stubbornPaints = 0;
+  controller->flushPaintMessages();
+  EXPECT_EQ(stubbornPaints, 1);
+  ui::Rect left;
+  EXPECT_TRUE(ui::getUpdateRect(first, &left, false)) << "the stubborn window is still invalid";
+  ui::destroyWindow(first);
+  ui::destroyWindow(second);
+}
+
+}  // namespace

@@ -171,23 +171,33 @@ struct CountingAllocator final : IMemoryAllocator {
 
 TEST_F(ScriptHost, ResultTextsGoBackToTheAllocatorThatMadeThemAndRunsCopyThemFirst) {
   CountingAllocator allocator;
+  // Only a text the engine allocated is the allocator's, and it goes back once even when the
+  // engine also marked it owned; a borrowed one, a null one and an integer are left alone.
   struct Case {
     uint16_t type;
+    bool withText;
     int32_t freed;
   };
-  // Only a text the engine allocated is the allocator's; a borrowed one is left alone.
-  for (const Case c : {Case{VariantValue::kText | script::kEngineAllocated, 1},
-                       Case{VariantValue::kText | VariantValue::kOwned | script::kEngineAllocated, 1},
-                       Case{VariantValue::kText, 0}}) {
+  for (const Case c : {Case{VariantValue::kText | script::kEngineAllocated, true, 1},
+                       Case{VariantValue::kText | VariantValue::kOwned | script::kEngineAllocated, true, 1},
+                       Case{VariantValue::kText, true, 0},
+                       Case{VariantValue::kText | script::kEngineAllocated, false, 0},
+                       Case{VariantValue::kInt64 | script::kEngineAllocated, false, 0}}) {
     allocator.freed = 0;
-    char* text = static_cast<char*>(allocator.allocate(6));
-    std::strcpy(text, "hello");
-    {
-      ScriptResult result(&allocator);
-      result.value.type = c.type;
+    char* text = c.withText ? static_cast<char*>(allocator.allocate(6)) : nullptr;
+    if (text != nullptr) std::strcpy(text, "hello");
+    ScriptResult result(&allocator);
+    result.value.type = c.type;
+    if ((c.type & VariantValue::kText) != 0)
       result.value.value.text = text;
-    }
+    else
+      result.value.value.integer = 42;
+    result.clear();
     EXPECT_EQ(allocator.freed, c.freed) << c.type;
+    EXPECT_EQ(result.value.type, VariantValue::kEmpty) << c.type;
+    EXPECT_EQ(result.value.value.raw, 0u) << c.type;
+    result.clear();
+    EXPECT_EQ(allocator.freed, c.freed) << "a second clear frees nothing: " << c.type;
     if (c.freed == 0) std::free(text);
   }
 

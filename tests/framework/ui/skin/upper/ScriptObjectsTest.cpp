@@ -154,6 +154,11 @@ TEST_F(Scripts, TheSharedContextHandsTheEngineItsGlobalsClassesAndFunctionOnce) 
   EXPECT_EQ(port->properties[0].id, 0x80);
   EXPECT_STREQ(port->properties[0].name, "");
   EXPECT_EQ(port->methodCount, 5);
+  CmRef<USDrawDevice> fresh(new USDrawDevice());
+  EXPECT_TRUE(fresh->isKindOf("FScriptObject"));
+  EXPECT_TRUE(fresh->isKindOf("USDrawDevice"));
+  EXPECT_EQ(fresh->getDevice(), nullptr);
+  EXPECT_EQ(fresh->getClass(), port);
   const ScriptClassDescriptor* scheme = engine->global("scheme")->getClass();
   ASSERT_EQ(scheme->propertyCount, 2);
   EXPECT_EQ(scheme->properties[1].id, 16);

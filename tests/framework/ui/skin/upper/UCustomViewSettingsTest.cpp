@@ -468,7 +468,17 @@ TEST_F(CustomViewSettingsPieces, FlagsIndexesAndStyleWords) {
   for (const char* name : {"a", "b", "c"}) settings.addItem(new UCustomSettingsItem(name, name, "", 0));
   EXPECT_EQ(settings.itemAt(2)->index, 2);
   EXPECT_TRUE(UCustomSettingsGroup("g", "", 0, 0).isTopLevel());
+  EXPECT_TRUE(UCustomSettingsGroup("g", nullptr, 0, 0).isTopLevel());
   EXPECT_FALSE(UCustomSettingsGroup("g", "top", 0, 0).isTopLevel());
+  EXPECT_EQ(item.group, 0) << "an item without a group";
+
+  // Every string and the value of an extended item go once with it (ASan tells a double free).
+  auto* extended = new UExtCustomSettingsItem("n", "t", "c", 0, "group", "command", UKeyCode());
+  extended->alternative = "alt";
+  EXPECT_STREQ(extended->getGroupName().text(), "group");
+  EXPECT_STREQ(extended->getCommand().text(), "command");
+  EXPECT_EQ(extended->getView(), nullptr);
+  extended->release();
 
   struct Row {
     const char* name;
