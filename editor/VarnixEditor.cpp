@@ -304,6 +304,13 @@ bool VarnixEditor::openEditor(void* parentWindow) {
     if (UView* page = factory->createTemplateView("macroEditor", this, nullptr)) window->addSubview(page);
   }
   window->show(true);
+  // The header shows the current part, its program and sample from the first paint, not only
+  // after the instrument's next change.
+  if (instrument) {
+    instrumentChanged(kPartProgramChanged);
+    instrumentChanged(kCurrentZoneChanged);
+    instrumentChanged(kCurrentPartChanged);
+  }
   if (UController* controller = UController::instance) {
     controller->addIdleReceiver(this);
     if (VsEditorController* options = findNamedController("options")) controller->addIdleReceiver(options);

@@ -95,6 +95,13 @@ TEST(VarnixPlayerEditorChain, OpenCloseAndOpenAgainRebuildThePageAndKeepTheContr
   EXPECT_EQ(first->getWidth(), 769);
   EXPECT_EQ(first->getHeight(), 460);
   ASSERT_EQ(first->countSubviews(), 1) << "the skin's macro page";
+  // The header names the current part's program from the first paint on.
+  UValue* programName = editor->getValues().findValueByTag(VarnixEditor::kTagCurrentProgramName);
+  ASSERT_NE(programName, nullptr);
+  ASSERT_NE(player.instrument->getCurrentProgram(), nullptr);
+  CmStr shown;
+  programName->toString(shown);
+  EXPECT_STREQ(shown.text(), player.instrument->getCurrentProgram()->nameText());
   VsEditorController* options = editor->findNamedController("options");
   VsEditorController* global = editor->findNamedController("global");
   ASSERT_NE(options, nullptr);
