@@ -378,8 +378,12 @@ bool GViewer::mouseLeave(const UPointCoords& where) {
 
 bool GViewer::draw(const URectCoords& update) {
   const bool drawn = UView::draw(update);
-  if (crossHair) crossHair->drawLines(update);
+  drawCrossHairLines(update);
   return drawn;
+}
+
+void GViewer::drawCrossHairLines(const URectCoords& update) {
+  if (crossHair) crossHair->drawLines(update);
 }
 
 int32_t GViewer::showCrossHair(const UPointCoords& point, CmObject* source, bool verticalOnly, bool localOnly) {

@@ -107,6 +107,8 @@ class GViewer : public UView {
   void hideCrossHair(bool quiet);
   bool getCrossHairPoint(UPointCoords& out) const;
   UCrossHairCursor* getCrossHair() const { return crossHair; }
+  // The lines over what a viewer drew; a viewer that draws without GViewer::draw calls it last.
+  void drawCrossHairLines(const URectCoords& update);
 
   // --- For subclasses --------------------------------------------------------------------------
   GViewer* findParentViewer() const;
