@@ -1170,6 +1170,7 @@ bool GTreeViewer::draw(const URectCoords& update) {
   TreeRow row;
   row.index = (treeFlags & kHideRoot) ? -1 : 0;
   drawRows(port, update, tree->getRoot(), 0, row);
+  drawCrossHairLines(update);
   return true;
 }
 

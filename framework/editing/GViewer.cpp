@@ -11,10 +11,11 @@
 #include "framework/editing/GSelection.h"
 #include "framework/editing/GManipulator.h"
 #include "framework/editing/GTool.h"
+#include "framework/core/CmStr.h"
+#include "framework/editing/GViewerDragFeedback.h"
 #include "framework/editing/UCrossHairCursor.h"
 #include "framework/editing/UClipboard.h"
 #include "framework/editing/UConverter.h"
-#include "framework/editing/UDragFeedback.h"
 #include "framework/editing/UDragPack.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UCursor.h"
@@ -292,8 +293,10 @@ void GViewer::setTool(GTool* newTool) {
   if (replaceSelection) selection = createSelection();
 }
 
-UDragFeedback* GViewer::createDragFeedback(UDragPack& pack) {
-  return new UDragFeedback(this, pack, wantsFeedbackOption() ? UDragFeedback::kViewerOption : 0);
+GViewerDragFeedback* GViewer::createDragFeedback(UDragPack& pack) {
+  auto* made = new GViewerDragFeedback(this, pack);
+  made->setShowsCrossHair(usesCrossHairCursor());
+  return made;
 }
 
 int32_t GViewer::handleMessage(FMessage& message) {
@@ -375,8 +378,12 @@ bool GViewer::mouseLeave(const UPointCoords& where) {
 
 bool GViewer::draw(const URectCoords& update) {
   const bool drawn = UView::draw(update);
-  if (crossHair) crossHair->draw(update);
+  drawCrossHairLines(update);
   return drawn;
+}
+
+void GViewer::drawCrossHairLines(const URectCoords& update) {
+  if (crossHair) crossHair->drawLines(update);
 }
 
 int32_t GViewer::showCrossHair(const UPointCoords& point, CmObject* source, bool verticalOnly, bool localOnly) {
@@ -384,7 +391,7 @@ int32_t GViewer::showCrossHair(const UPointCoords& point, CmObject* source, bool
   if (!crossHair) {
     crossHair = new (std::nothrow) UCrossHairCursor(this, verticalOnly);
     if (!crossHair) return 0;
-    crossHair->applySettings();
+    crossHair->applyPreferences();
   }
   updateCrossHair(point, source, true);
   const int32_t shown = crossHair->show();
@@ -455,7 +462,9 @@ bool GViewer::dragEnter(const UPointCoords& where, CmObject* data) {
   if (!pack) return false;
   int32_t action = 0;
   URectCoords rect;
-  if (pack->isSourceView(this) || welcomesDrag(where, *pack, action) || getObjectRect(pack, rect)) {
+  CmStr tip;
+  if (pack->isSourceView(this) || welcomesDrag(where, *pack, action) || getDragFeedbackText(where, *pack, tip) ||
+      getObjectRect(pack, rect)) {
     if (GEditController* controller = getEditController()) controller->manipulationHook(true);
     pack->setFeedback(createDragFeedback(*pack));
     return true;
@@ -476,7 +485,7 @@ bool GViewer::dragOver(const UPointCoords& where, CmObject* data) {
 int32_t GViewer::drop(const UPointCoords& where, CmObject* data) {
   auto* pack = dynamic_cast<UDragPack*>(data);
   if (!pack || !pack->isSourceView(this)) return 0;
-  UDragFeedback* made = createDragFeedback(*pack);
+  GViewerDragFeedback* made = createDragFeedback(*pack);
   const bool hasViewer = made && made->getViewer();
   const UPointCoords grab = made ? made->getGrabOffset() : UPointCoords{};
   delete made;

@@ -18,7 +18,8 @@ class GManipulator;
 class GSelection;
 class GTool;
 class UCrossHairCursor;
-class UDragFeedback;
+class GViewerDragFeedback;
+class CmStr;
 class UDragPack;
 
 class GViewer : public UView {
@@ -89,8 +90,13 @@ class GViewer : public UView {
   virtual GTool* getTool() const;
   // Retains the tool; a selection of a kind the tool does not take is emptied and replaced.
   virtual void setTool(GTool* newTool);
-  // Whether the drag feedback gets its option 1.
-  virtual bool wantsFeedbackOption() { return false; }
+  // Whether a drag over the viewer brings its cross-hair cursor along.
+  virtual bool usesCrossHairCursor() { return false; }
+  // The text the drag feedback shows beside the pointer for a position; none by default.
+  virtual bool getDragFeedbackText(const UPointCoords& position, UDragPack& pack, CmStr& out) {
+    (void)position, (void)pack, (void)out;
+    return false;
+  }
 
   // --- The cross-hair cursor --------------------------------------------------------------------
   // The source (a drag pack or a manipulator, or null) is handed to adjustPoint. A viewer inside
@@ -101,6 +107,8 @@ class GViewer : public UView {
   void hideCrossHair(bool quiet);
   bool getCrossHairPoint(UPointCoords& out) const;
   UCrossHairCursor* getCrossHair() const { return crossHair; }
+  // The lines over what a viewer drew; a viewer that draws without GViewer::draw calls it last.
+  void drawCrossHairLines(const URectCoords& update);
 
   // --- For subclasses --------------------------------------------------------------------------
   GViewer* findParentViewer() const;
@@ -108,9 +116,8 @@ class GViewer : public UView {
   bool fillPackFromSelection(UDragPack& pack);
   uint32_t getViewerFlags() const { return viewerFlags; }
   void setViewerFlags(uint32_t bits) { viewerFlags = bits; }
-  // A feedback that draws nothing while the viewer's own one is not built; it carries the grab
-  // offset the drop measures positions by.
-  virtual UDragFeedback* createDragFeedback(UDragPack& pack);
+  // The frame, tip and cross-hair of a drag over the viewer; its grab offset also places drops.
+  virtual GViewerDragFeedback* createDragFeedback(UDragPack& pack);
 
   // --- UView -----------------------------------------------------------------------------------
   // A change of the selection redraws the viewer.

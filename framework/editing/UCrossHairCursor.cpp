@@ -7,10 +7,7 @@
 
 namespace {
 
-bool meetsRect(const URectCoords& band, const URectCoords& rect) {
-  return !band.isEmpty() && band.left < rect.right && rect.left < band.right && band.top < rect.bottom &&
-         rect.top < band.bottom;
-}
+bool meetsRect(const URectCoords& band, const URectCoords& rect) { return !band.isEmpty() && band.intersects(rect); }
 
 // Made even: towards zero for the low end, away from zero for the high end.
 int32_t evenTowardsZero(int32_t v) { return v / 2 * 2; }
@@ -18,7 +15,7 @@ int32_t evenAwayFromZero(int32_t v) { return v % 2 == 0 ? v : (v > 0 ? v + 1 : v
 
 }  // namespace
 
-bool UCrossHairBands::meets(const URectCoords& rect) const {
+bool UCrossHairLines::intersects(const URectCoords& rect) const {
   return meetsRect(horizontal, rect) || meetsRect(vertical, rect);
 }
 
@@ -32,7 +29,7 @@ bool isCrossHairEnabled() { return UCrossHairCursor::settings().enabled; }
 UCrossHairCursor::UCrossHairCursor(UView* owner, bool verticalOnly)
     : view(owner), style(verticalOnly ? kVerticalOnly : 0) {}
 
-void UCrossHairCursor::applySettings() {
+void UCrossHairCursor::applyPreferences() {
   const Settings& s = settings();
   linePen.setColor(UColor(s.lineColor));
   linePen.setStyle(static_cast<int16_t>(s.lineStyle));
@@ -43,14 +40,14 @@ void UCrossHairCursor::applySettings() {
 int32_t UCrossHairCursor::show() {
   if (isShown()) return 1;
   visibility |= 1;
-  invalidate(0);
+  redraw(0);
   return 0;
 }
 
 void UCrossHairCursor::hide() {
   if (!isShown()) return;
   visibility &= ~1u;
-  invalidate(kNoImmediateRedraw);
+  redraw(kNoImmediateRedraw);
 }
 
 void UCrossHairCursor::moveTo(const UPointCoords& point) {
@@ -62,36 +59,38 @@ void UCrossHairCursor::moveTo(const UPointCoords& point) {
   if (wasShown) {
     visibility &= ~1u;
     keepMask = keep;
-    invalidate(keep);
+    redraw(keep);
     keepMask = 0;
   }
   position = point;
   if (wasShown) {
     visibility |= 1;
-    invalidate(keep);
+    redraw(keep);
   }
 }
 
-void UCrossHairCursor::getBands(URectCoords& horizontal, URectCoords& vertical) const {
+UCrossHairLines& UCrossHairCursor::getLineRects(UCrossHairLines& out) const {
   URectCoords v;
   if (view) view->getVisibleRect(v);
   const int32_t w = maskWidth;
-  horizontal = (style & kVerticalOnly) ? URectCoords{} : URectCoords{v.left, position.y - w, v.right, position.y + 2 * w};
-  vertical = URectCoords{position.x - w, v.top, position.x + 2 * w, v.bottom};
-}
-
-UCrossHairBands UCrossHairCursor::bands() const {
-  UCrossHairBands out;
-  getBands(out.horizontal, out.vertical);
+  const int32_t before = (2 * w + 1) / 2;  // w for any width the preference page offers
+  out.horizontal =
+      (style & kVerticalOnly) ? URectCoords{} : URectCoords{v.left, position.y - before, v.right, position.y + 2 * w};
+  out.vertical = URectCoords{position.x - before, v.top, position.x + 2 * w, v.bottom};
   return out;
 }
 
-void UCrossHairCursor::invalidate(uint32_t flags) {
+UCrossHairLines UCrossHairCursor::lines() const {
+  UCrossHairLines out;
+  return getLineRects(out);
+}
+
+void UCrossHairCursor::redraw(uint32_t flags) {
   if (!view) return;
-  const UCrossHairBands b = bands();
+  const UCrossHairLines b = lines();
   auto redrawWindow = [&] {
     if (flags & kNoImmediateRedraw) return;
-    if (auto* window = dynamic_cast<UWindow*>(view->getWindow())) window->redraw(false);
+    if (auto* window = dynamic_cast<UWindow*>(view->getWindow())) window->redraw(true);
   };
   if (!(flags & kSkipHorizontal) && !b.horizontal.isEmpty()) {
     view->invalidate(b.horizontal);
@@ -103,10 +102,10 @@ void UCrossHairCursor::invalidate(uint32_t flags) {
   }
 }
 
-void UCrossHairCursor::draw(const URectCoords& updateRect) {
+void UCrossHairCursor::drawLines(const URectCoords& updateRect) {
   if (!view || (!isShown() && keepMask == 0)) return;
-  const UCrossHairBands b = bands();
-  if (!b.meets(updateRect)) return;
+  const UCrossHairLines b = lines();
+  if (!b.intersects(updateRect)) return;
   URectCoords v;
   view->getVisibleRect(v);
   const int32_t w = maskWidth;
@@ -139,4 +138,58 @@ void UCrossHairCursor::draw(const URectCoords& updateRect) {
     port.moveTo({x, from});
     port.lineTo({x, to});
   }
+}
+
+UCrossHairClient::~UCrossHairClient() { cmRelease(cursor); }
+
+void UCrossHairClient::setCursor(UCrossHairCursor* newCursor) {
+  if (newCursor) newCursor->addRef();
+  cmRelease(cursor);
+  cursor = newCursor;
+}
+
+void UCrossHairClient::drawLines(const URectCoords& updateRect) {
+  if (cursor) cursor->drawLines(updateRect);
+}
+
+void UCrossHairClient::mouseMoved(const UPointCoords& point) {
+  if (cursor) cursor->moveTo(mapPoint(point));
+}
+
+void UCrossHairClient::mouseEntered(const UPointCoords& point) {
+  if (!cursor) return;
+  cursor->moveTo(mapPoint(point));
+  cursor->show();
+}
+
+void UCrossHairClient::mouseLeft() {
+  if (cursor) cursor->hide();
+}
+
+UCrossHairView::UCrossHairView(const URectCoords& frame) : UView(frame) {
+  auto* cursor = new UCrossHairCursor(this, false);
+  cursor->applyPreferences();
+  client.setCursor(cursor);
+  cursor->release();
+}
+
+bool UCrossHairView::draw(const URectCoords& update) {
+  UView::draw(update);
+  client.drawLines(update);
+  return true;
+}
+
+bool UCrossHairView::mouseMove(const UPointCoords& where) {
+  client.mouseMoved(where);
+  return true;
+}
+
+bool UCrossHairView::mouseEnter(const UPointCoords& where) {
+  client.mouseEntered(where);
+  return true;
+}
+
+bool UCrossHairView::mouseLeave(const UPointCoords&) {
+  client.mouseLeft();
+  return true;
 }

@@ -12,14 +12,14 @@
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/graphics/URect.h"
+#include "framework/ui/views/tree/UView.h"
 
-class UView;
-
-// The horizontal and the vertical band, handed around as one.
-struct UCrossHairBands {
+// The horizontal and the vertical line's area, handed around as one; an empty one is no line.
+struct UCrossHairLines {
   URectCoords horizontal;
   URectCoords vertical;
-  bool meets(const URectCoords& rect) const;
+  // Touching edges count.
+  bool intersects(const URectCoords& rect) const;
 };
 
 class UCrossHairCursor : public CmObject {
@@ -37,26 +37,37 @@ class UCrossHairCursor : public CmObject {
     int32_t lineStyle = 2;            // handed to the pen; any value but 0 draws dotted
   };
   static Settings& settings();
+  static bool getShowCursor() { return settings().enabled; }
+  static void setShowCursor(bool on) { settings().enabled = on; }
+  static int32_t getMaskWidth() { return settings().maskWidth; }
+  static uint32_t getMaskColor() { return settings().maskColor; }
+  static uint32_t getLineColor() { return settings().lineColor; }
+  static int32_t getLineStyle() { return settings().lineStyle; }
   static constexpr const char* kSettingsGroup = "UCrossHairCursor";
 
   // The view is not retained.
   UCrossHairCursor(UView* view, bool verticalOnly);
   UCrossHairCursor(const UCrossHairCursor& other) = default;
 
-  virtual void applySettings();
+  virtual void applyPreferences();
   // 1 when it was shown already.
   virtual int32_t show();
   virtual void hide();
   virtual void moveTo(const UPointCoords& point);
-  virtual void draw(const URectCoords& updateRect);
-  virtual void getBands(URectCoords& horizontal, URectCoords& vertical) const;
-  virtual void invalidate(uint32_t flags);
+  // From the owning view's drawing: the lines over what it drew, when they meet the update.
+  virtual void drawLines(const URectCoords& updateRect);
+  virtual UCrossHairLines& getLineRects(UCrossHairLines& out) const;
+  // Repaints the lines' areas; InvalidateFlag bits leave a line out or the painting for later.
+  virtual void redraw(uint32_t flags);
 
-  UCrossHairBands bands() const;
+  UCrossHairLines lines() const;
   bool isShown() const { return (visibility & 1) != 0; }
+  // The bit alone, without repainting.
+  void setShown(bool on) { visibility = on ? (visibility | 1) : (visibility & ~1u); }
+  uint32_t getEraseMask() const { return keepMask; }
   const UPointCoords& getPosition() const { return position; }
   int32_t getStyle() const { return style; }
-  int32_t getMaskWidth() const { return maskWidth; }
+  int32_t getWidth() const { return maskWidth; }
   const UPen& getLinePen() const { return linePen; }
   const UBrush& getMaskBrush() const { return maskBrush; }
   UView* getView() const { return view; }
@@ -69,8 +80,48 @@ class UCrossHairCursor : public CmObject {
   int32_t style = 0;
   UPen linePen;
   UBrush maskBrush;
-  int32_t maskWidth = 2;
+  int32_t maskWidth = 0;  // until the preferences are applied
 };
 
 // The enabled setting.
 bool isCrossHairEnabled();
+
+// Hands a view's mouse to a cursor: it follows while the mouse is inside and hides when it
+// leaves. Holds one reference on its cursor.
+class UCrossHairClient {
+ public:
+  UCrossHairClient() = default;
+  UCrossHairClient(const UCrossHairClient&) = delete;
+  UCrossHairClient& operator=(const UCrossHairClient&) = delete;
+  virtual ~UCrossHairClient();
+
+  void setCursor(UCrossHairCursor* cursor);
+  UCrossHairCursor* getCursor() const { return cursor; }
+
+  virtual void drawLines(const URectCoords& updateRect);
+  virtual void mouseMoved(const UPointCoords& point);
+  virtual void mouseEntered(const UPointCoords& point);
+  virtual void mouseLeft();
+  // View points to cursor points; the same point here.
+  virtual UPointCoords mapPoint(const UPointCoords& point) { return point; }
+
+ private:
+  UCrossHairCursor* cursor = nullptr;
+};
+
+// A view whose cross-hair follows the mouse over it, both lines, drawn over its content.
+class UCrossHairView : public UView {
+ public:
+  explicit UCrossHairView(const URectCoords& frame);
+
+  UCrossHairClient& getClient() { return client; }
+  UCrossHairCursor* getCursor() const { return client.getCursor(); }
+
+  bool draw(const URectCoords& update) override;
+  bool mouseMove(const UPointCoords& where) override;
+  bool mouseEnter(const UPointCoords& where) override;
+  bool mouseLeave(const UPointCoords& where) override;
+
+ private:
+  UCrossHairClient client;
+};

@@ -150,6 +150,7 @@ const std::vector<Page>& pages() {
       containersPage(),
       themesPage(),
       treesPage(),
+      crossHairPage(),
   };
   return all;
 }

@@ -108,6 +108,8 @@ const Page& themesPage();
 // A tree viewer with columns, a selection, the focus frame and a drop-target row, and an explorer
 // view with its title bar (GalleryTreesPage.cpp).
 const Page& treesPage();
+// A tree viewer with a drag in progress: the drop frame, the position tip and the cross-hair lines.
+const Page& crossHairPage();
 
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).

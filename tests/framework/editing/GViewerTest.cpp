@@ -16,7 +16,7 @@
 #include "framework/editing/GTool.h"
 #include "framework/editing/UClipboard.h"
 #include "framework/editing/UConverter.h"
-#include "framework/editing/UDragFeedback.h"
+#include "framework/editing/GViewerDragFeedback.h"
 #include "framework/editing/UDragPack.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
@@ -64,7 +64,13 @@ class RecordingViewer : public GViewer {
     return GViewer::mouseMove(where);
   }
   bool acceptManipulator(GManipulator&) override { return acceptsManipulator; }
+  // The dragged selection's rectangle the drag feedback measures from.
+  bool getSelectionBounds(GSelection&, URectCoords& out) override {
+    out = selectionBounds;
+    return !selectionBounds.isEmpty();
+  }
 
+  URectCoords selectionBounds;
   int32_t interpretAnswer = 1;
   bool acceptsManipulator = false;
   int32_t moves = 0;
@@ -157,6 +163,7 @@ class GViewerTest : public NativeWindowTest {
     auto* pack = new UDragPack(new CmString("dragged"), viewer, options);
     pack->at(0)->release();
     pack->setDragRectangle(dragRect);
+    viewer->selectionBounds = dragRect;
     return pack;
   }
   UDocWindow* window = nullptr;
@@ -438,10 +445,10 @@ TEST_F(GViewerTest, ANewToolOfAnotherSelectionKindReplacesTheSelection) {
 TEST_F(GViewerTest, DraggingTheViewersOwnPackIntoItAttachesAFeedbackThatKnowsTheViewer) {
   UDragPack* pack = packFrom({50, 30}, {40, 10, 90, 40});
   EXPECT_TRUE(viewer->dragEnter({50, 30}, pack));
-  auto* feedback = dynamic_cast<UDragFeedback*>(pack->getFeedback());
+  auto* feedback = dynamic_cast<GViewerDragFeedback*>(pack->getFeedback());
   ASSERT_NE(feedback, nullptr);
   EXPECT_EQ(feedback->getViewer(), viewer);
-  EXPECT_EQ(text(feedback->getGrabOffset()), "10,20");
+  EXPECT_EQ(text(feedback->getGrabOffset()), "10,0");  // rows: the vertical position is the pointer's
   EXPECT_TRUE(viewer->dragOver({55, 30}, pack));
   EXPECT_TRUE(viewer->dragLeave({55, 30}, pack));
   pack->release();

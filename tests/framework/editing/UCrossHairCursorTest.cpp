@@ -40,10 +40,10 @@ class UCrossHairCursorTest : public ToolWindowTest {
 TEST_F(UCrossHairCursorTest, WidthTwoFillsThreePixelsAndInvalidatesSix) {
   UCrossHairCursor cursor(viewer, false);
   UCrossHairCursor::settings().maskWidth = 2;
-  cursor.applySettings();
+  cursor.applyPreferences();
   cursor.moveTo({100, 80});
   URectCoords horizontal, vertical;
-  cursor.getBands(horizontal, vertical);
+  { UCrossHairLines l; cursor.getLineRects(l); horizontal = l.horizontal; vertical = l.vertical; }
   EXPECT_EQ(vertical, (URectCoords{98, 0, 104, 200}));
   EXPECT_EQ(horizontal, (URectCoords{0, 78, 300, 84}));
   viewer->invalidated.clear();
@@ -55,7 +55,7 @@ TEST_F(UCrossHairCursorTest, WidthTwoFillsThreePixelsAndInvalidatesSix) {
 
 TEST_F(UCrossHairCursorTest, AHorizontalMoveLeavesTheHorizontalBandAndADiagonalOneRepaintsBoth) {
   UCrossHairCursor cursor(viewer, false);
-  cursor.applySettings();
+  cursor.applyPreferences();
   cursor.moveTo({100, 80});
   cursor.show();
   viewer->invalidated.clear();
