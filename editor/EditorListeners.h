@@ -1,13 +1,15 @@
 // The faces through which the instrument's keyboard and trackball views tell the editor what the
-// user did. Both views arrive with their own step; the editor implements the faces now.
+// user did.
 #pragma once
 
 #include <cstdint>
 
-struct UPointCoords;
-class TrackballView;
+#include "editor/views/CViewListener.h"
 
-class KeyboardListener {
+struct UPointCoords;
+class CTrackBallView;
+
+class KeyboardListener : public CViewListener {
  public:
   virtual ~KeyboardListener() = default;
   // A key pressed or released on the keyboard view.
@@ -26,9 +28,9 @@ class KeyboardListener {
   }
 };
 
-class TrackballListener {
+class TrackballListener : public CViewListener {
  public:
   virtual ~TrackballListener() = default;
   // The ball moved; the listener reads its position from the view.
-  virtual void valueChanged(TrackballView* view) { (void)view; }
+  virtual void valueChanged(CTrackBallView* view) { (void)view; }
 };

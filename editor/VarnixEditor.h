@@ -159,7 +159,7 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   void refresh() override;
 
   // ---- TrackballListener: the ball drives the current channel's pitch bend and second input ----
-  void valueChanged(TrackballView* view) override;
+  void valueChanged(CTrackBallView* view) override;
 
   // ---- Switches of the options controller ----
   void setShowSampleRange(bool on);
@@ -261,7 +261,7 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   int32_t diskOverloadHold = 0;
   int32_t diskErrorHold = 0;
   UView* editorFrameView = nullptr;
-  TrackballView* trackballView = nullptr;
+  CTrackBallView* trackballView = nullptr;
   int32_t currentPage = kMacroPage;
   Zone* zoneTarget = nullptr;
   ProgramNode* programTarget = nullptr;

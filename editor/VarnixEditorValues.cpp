@@ -167,7 +167,7 @@ UView* VarnixEditor::createView(CmObject* node, void* extra) {
   return nullptr;
 }
 
-void VarnixEditor::valueChanged(TrackballView* view) {
+void VarnixEditor::valueChanged(CTrackBallView* view) {
   // Only the editor's own ball drives the channel, and it comes with the instrument's views.
   (void)view;
 }
