@@ -11,6 +11,7 @@
 #include "editor/EditorContent.h"
 #include "editor/VSTParameterProxy.h"
 #include "editor/controllers/VsEditorController.h"
+#include "editor/views/CTrackBallView.h"
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
@@ -521,8 +522,12 @@ int32_t VarnixEditor::countPressedKeys() const {
 }
 
 void VarnixEditor::trackballPosition(bool horizontal, float position) {
-  // The trackball view arrives with the instrument's own views; until then there is none to move.
-  (void)horizontal, (void)position;
+  if (!trackballView) return;
+  if (horizontal)
+    trackballView->setPosX(position);
+  else
+    trackballView->setPosY(position);
+  trackballView->markDirty(true);
 }
 
 void VarnixEditor::forgetCachedValue(UValue* proxy) {
@@ -540,7 +545,8 @@ void VarnixEditor::applyInstrumentEvent(const EditorEvent& event) {
       pedalChanged(event.channel, event.a, event.flag != 0);
       break;
     case EditorEvent::kPitchBend:
-      setTrackballX(event.channel, event.value / 16384.0f);
+      // The engine's 14-bit bend, told as 1 − bend / 16384 so that the ball's posX is the bend.
+      setTrackballX(event.channel, 1.0f - event.value / 16384.0f);
       break;
     case EditorEvent::kTrackballY:
       setTrackballY(event.channel, event.value / 127.0f);

@@ -12,6 +12,8 @@
 #include "editor/controllers/VsGlobalEditorController.h"
 #include "editor/controllers/VsKeyMarks.h"
 #include "editor/controllers/VsOutputMenu.h"
+#include "editor/views/CImage.h"
+#include "editor/views/CTrackBallView.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/Zone.h"
 #include "framework/app/GAction.h"
@@ -163,13 +165,28 @@ UView* VarnixEditor::createView(CmObject* node, void* extra) {
     editorFrameView = new UView(element->getRect(), "editorFrame");
     return editorFrameView;
   }
-  // "keyboard" and "trackBall" are the instrument's own views, which come with their step.
+  if (std::strcmp(element->getName(), "trackBall") == 0 && !trackballView) {
+    // With "edit selected zones only" the ball glows on its own; else it sits on the red pad.
+    const bool selectedOnly = instrument && instrument->hasOption(SamplerInstrument::kEditSelectedZonesOnly);
+    CmRef<CImage> ball(CImage::createFromName(selectedOnly ? "bmTrackBallGlow" : "bmTrackBallGlow2"));
+    CmRef<CImage> back(selectedOnly ? nullptr : CImage::createFromName("bmTrackBallRedBack"));
+    trackballView = new CTrackBallView(element->getRect(), this, 0, ball.get(), back.get());
+    trackballView->setAbsolutePosition(true);
+    trackballView->setSpringBackX(true);
+    trackballView->setWheelStep(0.05f);
+    return trackballView;
+  }
+  // "keyboard" is the keyboard view's, which comes with its own step.
   return nullptr;
 }
 
 void VarnixEditor::valueChanged(CTrackBallView* view) {
-  // Only the editor's own ball drives the channel, and it comes with the instrument's views.
-  (void)view;
+  // Only the editor's own ball drives the current channel.
+  if (!view || view != trackballView || !instrument) return;
+  const int32_t part = instrument->getCurrentPart();
+  const TrackballBend bend = trackballPitchBend(view->getPosX());
+  instrument->queuePitchBend(part, bend.low, bend.high);
+  instrument->queueTrackballInput(part, trackballSecondInput(view->getPosY()));
 }
 
 // ---- Switches ----------------------------------------------------------------------------------

@@ -39,7 +39,8 @@ class VstMemoryStream;
 class VsClipboard;
 class Zone;
 
-// One event the editor plays: type 0 note on, 1 note off, 2 controller.
+// One event the editor plays: type 0 note on, 1 note off, 2 controller, 3 pitch bend (number the
+// low seven bits, value the high seven), 4 the second trackball input (number).
 struct PendingNoteEvent {
   int16_t type;
   int16_t part;
@@ -180,6 +181,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // False when the queue is full (128 waiting) and the event was dropped.
   bool queueNote(int32_t part, int32_t key, int32_t velocity, bool on);
   bool queueController(int32_t part, int32_t number, int32_t value);
+  // The editor's trackball: a 14-bit bend as its two 7-bit halves, and the second input 0..127.
+  bool queuePitchBend(int32_t part, int32_t low, int32_t high);
+  bool queueTrackballInput(int32_t part, int32_t index);
   int32_t queuedEvents() const { return noteCount.load(std::memory_order_acquire); }
   // Carried out at the next block, after those asked for before; false when 63 are waiting.
   bool requestPedal(int32_t part, int32_t kind, bool down);
@@ -390,6 +394,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool prepareRacks(ProgramNode* node);
   void fillFiller();
   void drainNoteQueue() noexcept;
+  // False when the queue is full and the event was dropped.
+  bool queueEditorEvent(int16_t type, int32_t part, int32_t number, int32_t value);
   void mixPreview(float** outputs, int32_t frames) noexcept;
   void applyPedalRequests() noexcept;
   void waitForRunningBlock() const;

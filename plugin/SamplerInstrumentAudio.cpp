@@ -102,6 +102,10 @@ void SamplerInstrument::drainNoteQueue() noexcept {
     } else if (event.type == 1) {
       engine->setReleaseVelocity(event.value / 127.0);
       engine->noteOff(event.part, event.number, 0, false);
+    } else if (event.type == 3) {
+      engine->pitchBend(event.part, event.number, event.value);
+    } else if (event.type == 4) {
+      engine->trackballInput(event.part, event.number);
     } else {
       engine->controller(event.part, event.number, event.value, 0);
     }
@@ -147,8 +151,18 @@ bool SamplerInstrument::queueNote(int32_t part, int32_t key, int32_t velocity, b
 }
 
 bool SamplerInstrument::queueController(int32_t part, int32_t number, int32_t value) {
+  return queueEditorEvent(2, part, number, value);
+}
+
+bool SamplerInstrument::queuePitchBend(int32_t part, int32_t low, int32_t high) {
+  return queueEditorEvent(3, part, low, high);
+}
+
+bool SamplerInstrument::queueTrackballInput(int32_t part, int32_t index) { return queueEditorEvent(4, part, index, 0); }
+
+bool SamplerInstrument::queueEditorEvent(int16_t type, int32_t part, int32_t number, int32_t value) {
   if (noteCount.load(std::memory_order_acquire) >= kNoteQueueSize) return false;
-  const PendingNoteEvent event{2, static_cast<int16_t>(std::clamp(part, 0, 15)),
+  const PendingNoteEvent event{type, static_cast<int16_t>(std::clamp(part, 0, 15)),
                                static_cast<int16_t>(std::clamp(number, 0, 127)),
                                static_cast<int16_t>(std::clamp(value, 0, 127))};
   if (!noteQueue.push(event)) return false;

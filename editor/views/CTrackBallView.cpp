@@ -1,9 +1,21 @@
 #include "editor/views/CTrackBallView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor/views/CImage.h"
 #include "editor/views/CPaintContext.h"
+
+TrackballBend trackballPitchBend(double posX) {
+  // The top of the range is 16383: a full 16384 would wrap the high half to 0, the lowest bend.
+  const double clamped = std::clamp(posX, 0.0, 1.0);
+  const int32_t a = std::min(static_cast<int32_t>(std::floor(clamped * 16384.0)), 16383);
+  return TrackballBend{a & 0x7F, a >> 7};
+}
+
+int32_t trackballSecondInput(double posY) {
+  return std::clamp(static_cast<int32_t>(std::floor((1.0 - std::clamp(posY, 0.0, 1.0)) * 127.0)), 0, 127);
+}
 
 CTrackBallView::CTrackBallView(const URectCoords& rect, TrackballListener* listener, int32_t tag, CImage* ball,
                                CImage* backgroundImage)

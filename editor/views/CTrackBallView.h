@@ -9,6 +9,16 @@
 #include "editor/EditorListeners.h"
 #include "editor/views/CView.h"
 
+// The pitch bend a horizontal position 0..1 stands for, as the 14-bit pair of seven-bit halves the
+// engine reads: a = min(⌊posX · 16384⌋, 16383), low a & 0x7F, high a >> 7.
+struct TrackballBend {
+  int32_t low = 0;
+  int32_t high = 0;
+};
+TrackballBend trackballPitchBend(double posX);
+// The second input a vertical position 0..1 stands for: ⌊(1 − posY) · 127⌋ in 0..127.
+int32_t trackballSecondInput(double posY);
+
 class CTrackBallView : public CValueView {
  public:
   CmObject* clone() const override { return new CTrackBallView(*this); }
