@@ -50,12 +50,15 @@ constexpr int16_t kFrameworkDottedPen = 2;
 
 // ---- CColorRGBA ---------------------------------------------------------------------------------
 
+// The framework's channels are 8.8 fixed point: the packed form converts both ways.
 CColorRGBA makeColorRGBA(const UColor& color) {
-  return CColorRGBA{static_cast<uint8_t>(color.getRed()), static_cast<uint8_t>(color.getGreen()),
-                    static_cast<uint8_t>(color.getBlue()), 255};
+  const uint32_t rgb = color.toRgb();
+  return CColorRGBA{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 255};
 }
 
-UColor toFrameworkColor(const CColorRGBA& color) { return UColor(color.red, color.green, color.blue); }
+UColor toFrameworkColor(const CColorRGBA& color) {
+  return UColor((uint32_t{color.red} << 16) | (uint32_t{color.green} << 8) | uint32_t{color.blue});
+}
 
 // ---- CPaintContext ------------------------------------------------------------------------------
 

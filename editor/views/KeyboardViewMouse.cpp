@@ -8,9 +8,10 @@ namespace {
 
 constexpr int32_t kLeft = CPaintContext::kLeftButton;
 
-// 1, then 12.7 steps truncated (12, 25 … 126): single precision keeps 10 × 12.7 below 127.
+// 1, then 12.7 steps truncated (12, 25 … 126): 12.7 in single precision lies just below it, which
+// keeps 10 steps below 127 when the product is taken exactly.
 int32_t sweepVelocity(int32_t step) {
-  return step == 0 ? 1 : static_cast<int32_t>(static_cast<float>(step) * 12.7f);
+  return step == 0 ? 1 : static_cast<int32_t>(step * static_cast<double>(12.7f));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 namespace {
 
 // The black keys of the middle bitmap set are 50 pixels high.
-constexpr int32_t kBlackHeight = 50;
-constexpr double kUpper = 10.0, kLower = 70.0;
+constexpr int32_t kLayoutBlackHeight = 50;
+constexpr double kUpper = 10.0, kLower = 70.0;  // a point in each row
 
 KeyGeometry at(double scrollX, double zoomX) {
   KeyGeometry g;
@@ -80,22 +80,22 @@ TEST(KeyGeometryTest, PointsFindTheirKeys) {
       {"upper row, B", 279, kUpper, 71},
       {"upper row far right is 127", 5000, kUpper, 127},
       {"lower row far right is 127", 5000, kLower, 127},
-      {"a point at the black keys' edge is in the lower row", 30, kBlackHeight, 60},
+      {"a point at the black keys' edge is in the lower row", 30, kLayoutBlackHeight, 60},
   };
   const KeyGeometry g = at(60.0 / 128.0, 1.0);
   ASSERT_EQ(g.firstKey, 60);
-  for (const Case& c : cases) EXPECT_EQ(g.keyAt(c.x, c.y, kBlackHeight), c.key) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(g.keyAt(c.x, c.y, kLayoutBlackHeight), c.key) << c.name;
 
   // A first key that is not a C: F#3 at scale 0.5.
   const KeyGeometry h = at(66.0 / 128.0, 0.5);
   ASSERT_EQ(h.firstKey, 66);
-  EXPECT_EQ(h.keyAt(0.5, kUpper, kBlackHeight), 66);
-  EXPECT_EQ(h.keyAt(10.0, kUpper, kBlackHeight), 67);  // G starts at 165: 9.5 past F#'s 145 / 2
-  EXPECT_EQ(h.keyAt(7.5, kLower, kBlackHeight), 67);  // G's white key starts at 7 (160/2 − 73)
-  EXPECT_EQ(h.keyAt(7.0, kLower, kBlackHeight), 65);  // on G's edge: F#, whose white key is F
-  EXPECT_EQ(h.keyAt(-1.0, kUpper, kBlackHeight), 65);
-  EXPECT_EQ(h.keyAt(-200.0, kUpper, kBlackHeight), 49);
-  EXPECT_EQ(h.keyAt(-800.0, kUpper, kBlackHeight), 0);  // left of note 0
+  EXPECT_EQ(h.keyAt(0.5, kUpper, kLayoutBlackHeight), 66);
+  EXPECT_EQ(h.keyAt(10.0, kUpper, kLayoutBlackHeight), 67);  // G starts at 165: 9.5 past F#'s 145 / 2
+  EXPECT_EQ(h.keyAt(7.5, kLower, kLayoutBlackHeight), 67);  // G's white key starts at 7 (160/2 − 73)
+  EXPECT_EQ(h.keyAt(7.0, kLower, kLayoutBlackHeight), 65);  // on G's edge: F#, whose white key is F
+  EXPECT_EQ(h.keyAt(-1.0, kUpper, kLayoutBlackHeight), 65);
+  EXPECT_EQ(h.keyAt(-200.0, kUpper, kLayoutBlackHeight), 49);
+  EXPECT_EQ(h.keyAt(-800.0, kUpper, kLayoutBlackHeight), 0);  // left of note 0
 }
 
 TEST(KeyGeometryTest, TheLowerRowNeverGivesABlackKey) {
@@ -103,7 +103,7 @@ TEST(KeyGeometryTest, TheLowerRowNeverGivesABlackKey) {
     for (double scroll : {0.0, 0.3, 37.0 / 128.0, 0.55}) {
       const KeyGeometry g = at(scroll, zoom);
       for (double x = 0.0; x < 1200.0; x += 0.5) {
-        const int32_t key = g.keyAt(x, kLower, kBlackHeight);
+        const int32_t key = g.keyAt(x, kLower, kLayoutBlackHeight);
         ASSERT_FALSE(KeyGeometry::isBlackKey(key)) << "x " << x << " scale " << g.scale << " first " << g.firstKey;
         ASSERT_GE(key, 0);
         ASSERT_LE(key, 127);
