@@ -2,6 +2,7 @@
 // and the operations the editor forwards to the map.
 #include "editor/controllers/VsKeyZonesController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -182,9 +183,15 @@ void VsKeyZonesController::update(CmObject* sender, int32_t code) {
 }
 
 void VsKeyZonesController::applyNavigation() {
+  // The position is kept across a change of the reach: the bar's units mean another scroll then.
+  const double scrollX = navigation->getState().scrollX;
   const auto step = static_cast<int32_t>(std::lround(navigation->getNormalizedByTag(VsNavigation::kZoomX) / navigation->zoomStepX));
-  navigation->scaleX = horizontalReach(step);
-  navigation->setVisibleX(1.0 - navigation->scaleX);
+  const double reach = horizontalReach(step);
+  if (reach != navigation->scaleX) {
+    navigation->scaleX = reach;
+    navigation->setVisibleX(1.0 - reach);
+    navigation->setNormalizedByTag(VsNavigation::kScrollX, static_cast<float>(std::min(scrollX / reach, 1.0)));
+  }
   const NavigationState state = navigation->getState();
   navigation->setVisibleY(state.zoomY);
   if (keyzoneView) keyzoneView->setNavigationState(state);
