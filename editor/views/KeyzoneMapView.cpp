@@ -3,6 +3,7 @@
 #include "editor/views/KeyzoneMapView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -114,10 +115,6 @@ KeyzoneMapView::~KeyzoneMapView() {
     if (image) image->release();
     image = nullptr;
   }
-  for (UCursor*& cursor : cursors) {
-    if (cursor) cursor->release();
-    cursor = nullptr;
-  }
 }
 
 void KeyzoneMapView::setBackgrounds(CImage* quarter, CImage* half, CImage* whole) {
@@ -157,9 +154,8 @@ void KeyzoneMapView::pushNavigation(const NavigationState& state) {
 
 void KeyzoneMapView::setCursorNumber(int32_t number) {
   cursorNumber = number;
-  if (number < 0 || number >= 10) return;
-  if (!cursors[number]) cursors[number] = UCursor::create(number);
-  if (UController* controller = UController::instance) controller->setCursor(number == 0 ? nullptr : cursors[number], this);
+  // The controller takes the new cursor's reference.
+  if (UController* controller = UController::instance) controller->setCursor(UCursor::create(number), this);
 }
 
 void KeyzoneMapView::openUndoStep(ProgramNode* program) {
@@ -718,7 +714,10 @@ void KeyzoneMapView::trackMove(CPaintContext& context, ProgramNode* program, Zon
     const int32_t velocitySpan = zone->endVelocity - zone->startVelocity;
     const int32_t newLeft = std::clamp(now.x - grabX, 0, layout.width - 1);
     const int32_t newLow = std::min(layout.keyAt(newLeft), 127 - span);
-    int32_t newHigh = layout.yToVelocity(now.y - grabY);
+    // The top edge lies on the line above the zone's highest velocity; taken as it stands a
+    // zone would jump up one velocity at the first motion.
+    int32_t newHigh =
+        static_cast<int32_t>(std::lround((layout.height - (now.y - grabY)) * layout.velocitiesPerPixel)) + layout.bottomVelocity - 1;
     if (newHigh < layout.bottomVelocity) newHigh = layout.bottomVelocity;
     newHigh = std::clamp(std::max(newHigh, velocitySpan), 0, 127);
     int32_t keyOffset = newLow - zone->startKey;

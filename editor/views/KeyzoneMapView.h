@@ -18,7 +18,6 @@ class CImage;
 class COffscreenPaintContext;
 class ProgramNode;
 class SamplerInstrument;
-class UCursor;
 class VarnixEditor;
 class VsNavigation;
 class Zone;
@@ -145,7 +144,6 @@ class KeyzoneMapView : public KeyzoneViewBase {
   bool locked = false;
   bool bandFill = true;
   int32_t cursorNumber = 0;
-  UCursor* cursors[10] = {};
   CmStr tooltip;
 };
 

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "editor/views/CImage.h"
 #include "editor/views/KeyzoneMapView.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "framework/ui/graphics/UDIBitmap.h"
+#include "platform/ui/Window.h"
 #include "tests/plugin/InstrumentFixture.h"
 
 namespace keyzone_test {
@@ -31,8 +34,19 @@ inline CImage* tile(double scale, int32_t height) {
   return image;
 }
 
+inline std::vector<int> zoneRange(const Zone* zone) {
+  return {zone->startKey, zone->endKey, zone->startVelocity, zone->endVelocity};
+}
+inline bool zoneSelected(const Zone* zone) { return (zone->zoneFlags & Zone::kSelected) != 0; }
+
+// The window layer the bitmaps and views need; a suite before may have ended it.
+inline bool windowLayer() {
+  return plat::ui::isInitialized() || plat::ui::init(plat::ui::BackendKind::Headless);
+}
+
 struct MapFixture {
   MapFixture() {
+    EXPECT_TRUE(windowLayer());
     program = player.instrument ? player.instrument->getCurrentProgram() : nullptr;
     if (program) {
       program->removeAllChildren(false);

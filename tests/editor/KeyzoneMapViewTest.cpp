@@ -22,8 +22,6 @@ using keyzone_test::MapFixture;
 
 constexpr NavigationState kWholeMap{36 / 128.0, 1.0, 1.0, 1.0};
 
-bool selected(const Zone* zone) { return (zone->zoneFlags & Zone::kSelected) != 0; }
-
 VstKeyCode key(uint8_t virt, uint8_t modifier = 0) { return VstKeyCode{0, virt, modifier}; }
 
 TEST(KeyzoneMapViewTest, CentringOnAZoneOrTheProgram) {
@@ -57,15 +55,15 @@ TEST(KeyzoneMapViewTest, ArrowsCycleZonesAndScroll) {
   // Up goes back, wrapping to the last zone, which lies outside the view and is centred.
   EXPECT_EQ(view->keyPressed(key(12)), 1);
   EXPECT_EQ(f.player.instrument->currentZone(), zones[2]);
-  EXPECT_FALSE(selected(zones[0]));
-  EXPECT_TRUE(selected(zones[2]));
+  EXPECT_FALSE(keyzone_test::zoneSelected(zones[0]));
+  EXPECT_TRUE(keyzone_test::zoneSelected(zones[2]));
   EXPECT_LE(view->getLayout().geometry.firstKey, 100);
   EXPECT_GE(view->getLayout().lastKey, 101);
   // Down with Shift adds the next one (wrapping to the first).
   EXPECT_EQ(view->keyPressed(key(14, CView::kKeyShift)), 1);
   EXPECT_EQ(f.player.instrument->currentZone(), zones[0]);
-  EXPECT_TRUE(selected(zones[0]) && selected(zones[2]));
-  EXPECT_FALSE(selected(zones[1]));
+  EXPECT_TRUE(keyzone_test::zoneSelected(zones[0]) && keyzone_test::zoneSelected(zones[2]));
+  EXPECT_FALSE(keyzone_test::zoneSelected(zones[1]));
 
   // Left and Right scroll by keys; with Ctrl they scroll the velocities.
   view->setNavigationState(NavigationState{0.5, 0.55, 1.0, 0.0});
