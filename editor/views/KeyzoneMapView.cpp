@@ -740,6 +740,8 @@ void KeyzoneMapView::trackMove(CPaintContext& context, ProgramNode* program, Zon
     moveSelected(program, keyOffset, velocityOffset, !(state & CPaintContext::kAlt));
     tipEndKey = zone->startKey;
     tipEndVelocity = zone->endVelocity;
+    // The tip shows where the zone went.
+    markDirty(true);
   }
 }
 

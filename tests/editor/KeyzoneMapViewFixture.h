@@ -66,8 +66,9 @@ struct MapFixture {
     return zone;
   }
   // A map of the size on the current program, with the tests' tiles, at the state.
-  KeyzoneMapView* map(const NavigationState& state, int32_t width = 560, int32_t height = 128, bool continuous = false) {
-    auto* view = new KeyzoneMapView(URectCoords{0, 0, width, height}, 0, player.instrument, continuous);
+  template <typename View = KeyzoneMapView>
+  View* map(const NavigationState& state, int32_t width = 560, int32_t height = 128, bool continuous = false) {
+    auto* view = new View(URectCoords{0, 0, width, height}, 0, player.instrument, continuous);
     CImage* tiles[3] = {tile(0.25, height), tile(0.5, height), tile(1.0, height)};
     view->setBackgrounds(tiles[0], tiles[1], tiles[2]);
     for (CImage* image : tiles) image->release();

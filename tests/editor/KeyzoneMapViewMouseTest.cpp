@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/views/KeyzoneMapView.h"
@@ -28,6 +29,20 @@ constexpr NavigationState kMapState{36 / 128.0, 1.0, 1.0, 0.0};
 using keyzone_test::zoneRange;
 using keyzone_test::zoneSelected;
 
+// Notes the tooltip whenever a drag changes what the map shows.
+class TippedMap : public KeyzoneMapView {
+ public:
+  using KeyzoneMapView::KeyzoneMapView;
+  void markDirty(bool state) override {
+    KeyzoneMapView::markDirty(state);
+    if (getMode() == kIdle) return;
+    CmStr tip;
+    tooltipAt(UPointCoords{5, 5}, tip);
+    tips.emplace_back(tip.text());
+  }
+  std::vector<std::string> tips;
+};
+
 class KeyzoneMapViewMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,7 +62,7 @@ class KeyzoneMapViewMouseTest : public ::testing::Test {
     window = new UWindow(URectCoords{kMapLeft, kMapTop, kMapLeft + 700, kMapTop + 300});
     window->setHandle(hwnd);
     controller->addDocWindow(window);
-    view = f.map(kMapState, 560, 250);
+    view = f.map<TippedMap>(kMapState, 560, 250);
     window->addSubview(view);
   }
   void TearDown() override {
@@ -73,7 +88,7 @@ class KeyzoneMapViewMouseTest : public ::testing::Test {
   UController* controller = nullptr;
   ui::Hwnd hwnd;
   UWindow* window = nullptr;
-  KeyzoneMapView* view = nullptr;
+  TippedMap* view = nullptr;
 };
 
 TEST_F(KeyzoneMapViewMouseTest, CtrlAltSplitsEveryZoneSpanningTheKey) {
@@ -103,6 +118,9 @@ TEST_F(KeyzoneMapViewMouseTest, ALeftEdgeDraggedPastTheRightEdgeStopsAtTheHighKe
   drain();
   EXPECT_EQ(zoneRange(zone), (std::vector<int>{40, 40, 2, 6}));
   EXPECT_EQ(view->getMode(), KeyzoneMapView::kIdle);
+  // The tip names the pointer's key at the last change: the first step went past the high key.
+  ASSERT_FALSE(view->tips.empty());
+  EXPECT_EQ(view->tips.back(), "Resize Sample(s)\nKey: A# 1 (46), Vel.:4");
 }
 
 TEST_F(KeyzoneMapViewMouseTest, TheRubberBandSelectsExactlyItsCells) {
@@ -119,6 +137,8 @@ TEST_F(KeyzoneMapViewMouseTest, TheRubberBandSelectsExactlyItsCells) {
   EXPECT_FALSE(zoneSelected(below));
   EXPECT_FALSE(zoneSelected(right));
   EXPECT_FALSE(zoneSelected(left));
+  ASSERT_FALSE(view->tips.empty());
+  EXPECT_EQ(view->tips.back(), "Sample(s) Selection\nKey: [D# 1 - F# 1] (39 - 42)\nVel.: [2 - 5]");
 }
 
 TEST_F(KeyzoneMapViewMouseTest, MovingTheSelection) {
@@ -131,6 +151,8 @@ TEST_F(KeyzoneMapViewMouseTest, MovingTheSelection) {
   EXPECT_EQ(zoneRange(zone), (std::vector<int>{41, 43, 4, 6}));
   EXPECT_EQ(zoneRange(partner), (std::vector<int>{47, 48, 3, 4}));
   EXPECT_EQ(f.player.instrument->currentZone(), zone);
+  ASSERT_FALSE(view->tips.empty());
+  EXPECT_EQ(view->tips.back(), "Move Sample(s)\nFrom Key: D  1 (38), Vel.:4\nTo     Key: F  1 (41), Vel.: 6  (3 2)");
 }
 
 TEST_F(KeyzoneMapViewMouseTest, AutoscrollWhileTheDragIsOutside) {
