@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/views/CPaintContext.h"
 #include "editor/views/KeyzoneMapView.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -190,6 +191,46 @@ TEST_F(KeyzoneMapViewMouseTest, AutoscrollWhileTheDragIsOutside) {
     EXPECT_EQ(movedVelocities > 0, c.velocities > 0);
     EXPECT_EQ(movedVelocities < 0, c.velocities < 0);
   }
+}
+
+TEST_F(KeyzoneMapViewMouseTest, TheWheelScrollsVelocitiesWithCtrlAndKeysWithout) {
+  const NavigationState middle{60 / 128.0, 0.55, 1.0, 0.0};
+  struct Case {
+    bool ctrl;
+    float distance;
+    int keys;
+    int velocities;
+  };
+  const Case cases[] = {{false, 1.0f, -1, 0}, {false, -1.0f, 1, 0}, {true, 1.0f, 0, 1}, {true, -1.0f, 0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ctrl " << c.ctrl << " distance " << c.distance);
+    view->setNavigationState(middle);
+    const int first = view->getLayout().geometry.firstKey;
+    const int bottom = view->getLayout().bottomVelocity;
+    if (c.ctrl) hl::keyDown(ui::VK_CONTROL);
+    drain();
+    CPaintContext context(view);
+    EXPECT_TRUE(view->wheelTurned(context, UPointCoords{100, 100}, c.distance));
+    if (c.ctrl) hl::keyUp(ui::VK_CONTROL);
+    drain();
+    EXPECT_EQ(view->getLayout().geometry.firstKey - first, c.keys);
+    EXPECT_EQ(view->getLayout().bottomVelocity - bottom, c.velocities);
+  }
+}
+
+TEST_F(KeyzoneMapViewMouseTest, ZonesDraggedInsideTheEditorAreCutOrCopiedOntoTheKey) {
+  Zone* zone = f.addZone(f.program, 38, 39, 0, 127);
+  zone->setSelected(true);
+  const URectCoords target = view->getLayout().rangeRect(44, 44, 0, 0);
+  // A cut takes the zone away and pastes it at the key; the current zone is cleared.
+  EXPECT_TRUE(view->filesDropped(nullptr, 0, KeyzoneMapView::kDropCutZones, UPointCoords{target.left + 2, 100}));
+  ASSERT_EQ(f.program->getZoneCount(), 1);
+  EXPECT_EQ(f.program->zoneAt(0)->startKey, 44);
+  EXPECT_EQ(f.player.instrument->currentZone(), nullptr);
+  // A copy keeps it and adds another.
+  f.program->zoneAt(0)->setSelected(true);
+  EXPECT_TRUE(view->filesDropped(nullptr, 0, KeyzoneMapView::kDropCopiedZones, UPointCoords{2, 100}));
+  EXPECT_EQ(f.program->getZoneCount(), 2);
 }
 
 }  // namespace keyzone_mouse_test
