@@ -203,3 +203,14 @@ function(varnix_embed_resources target)
                      DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake VERBATIM)
   target_sources(${target} PRIVATE ${output})
 endfunction()
+
+# The instrument's skin (its XML and images) into FOLDER/Skins/Varnix, where the editor looks for it
+# beside the module that loads it.
+function(varnix_copy_skin folder)
+  file(GLOB skin_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/Skins/Varnix/*.xml
+       ${PROJECT_SOURCE_DIR}/resources/Skins/Varnix/*.png)
+  foreach(skin_file ${skin_files})
+    get_filename_component(skin_name ${skin_file} NAME)
+    configure_file(${skin_file} ${folder}/Skins/Varnix/${skin_name} COPYONLY)
+  endforeach()
+endfunction()

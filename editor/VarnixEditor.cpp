@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "editor/EditorChildWindow.h"
 #include "editor/EditorContent.h"
@@ -82,18 +83,25 @@ bool isFocusedControlOf(UControl*& control, UValue*& value) {
 struct OwnedWindowTest {
   UWindow* editorWindow;
   VarnixEditor* editor;
+  std::vector<UWindow*> found;
 };
 
-bool belongsToEditor(UWindow* window, void* argument) {
+// Collects every match (answers false to go on through the planes).
+bool collectEditorWindows(UWindow* window, void* argument) {
   auto* test = static_cast<OwnedWindowTest*>(argument);
   if (window == test->editorWindow) return false;
-  for (UWindow* owner = window->getOwner(); owner; owner = owner->getOwner())
-    if (owner == test->editorWindow) return true;
-  FController* controller = window->getController();
-  if (!controller) return false;
-  if (static_cast<FControllerInterface*>(controller) == static_cast<FControllerInterface*>(test->editor)) return true;
-  FControllerList& list = test->editor->getControllers();
-  (void)list;
+  bool mine = false;
+  for (UWindow* owner = window->getOwner(); owner && !mine; owner = owner->getOwner())
+    mine = owner == test->editorWindow;
+  if (!mine) {
+    if (FController* controller = window->getController()) {
+      FControllerInterface* face = controller;
+      mine = face == static_cast<FControllerInterface*>(test->editor);
+      FControllerList& list = test->editor->getControllers();
+      for (int32_t i = 0; i < list.countControllers() && !mine; ++i) mine = list.controllerAt(i) == face;
+    }
+  }
+  if (mine) test->found.push_back(window);
   return false;
 }
 
@@ -269,8 +277,16 @@ URectCoords& VarnixEditor::getRect(URectCoords& rect) {
   return rect;
 }
 
+void VarnixEditor::idle() {
+  if (!instrument) return VSTPluginEditor::idle();
+  std::lock_guard<std::recursive_mutex> hold(instrument->editingLock());
+  VSTPluginEditor::idle();
+}
+
 bool VarnixEditor::openEditor(void* parentWindow) {
   if (getWindow()) return false;
+  std::unique_lock<std::recursive_mutex> hold;
+  if (instrument) hold = std::unique_lock<std::recursive_mutex>(instrument->editingLock());
   if (!bindEditorThread()) return false;
   if (!initialized) initialize();
   URectCoords rect{};
@@ -300,6 +316,8 @@ bool VarnixEditor::openEditor(void* parentWindow) {
 void VarnixEditor::closeEditor() {
   UChildWindow* window = getWindow();
   if (!window) return;
+  std::unique_lock<std::recursive_mutex> hold;
+  if (instrument) hold = std::unique_lock<std::recursive_mutex>(instrument->editingLock());
   UController* controller = UController::instance;
   if (controller) {
     controller->removeIdleReceiver(this);
@@ -309,11 +327,12 @@ void VarnixEditor::closeEditor() {
   if (controller && controller->isModalLoop()) {
     // Only this editor's dialogs: another instance's dialog may be the one the loop runs for.
     if (UDesktop* desktop = UDesktop::getDesktop()) {
-      OwnedWindowTest test{window, this};
-      for (int32_t guard = 0; guard < 64; ++guard) {
-        UWindow* dialog = desktop->findWindow(&belongsToEditor, &test);
-        if (!dialog) break;
+      OwnedWindowTest test{window, this, {}};
+      desktop->findWindow(&collectEditorWindows, &test);
+      for (UWindow* dialog : test.found) {
+        dialog->addRef();
         dialog->close();
+        dialog->release();
       }
     }
     window->addRef();
@@ -467,9 +486,8 @@ void VarnixEditor::instrumentChanged(int32_t code) {
       markKeys(true);
       markKeys(false);
       values.setIntByTag(kTagKeyzoneLocked, program && program->isLocked() ? 1 : 0);
-      SamplerEngine* engine = getEngine();
       const int32_t part = instrument->getCurrentPart();
-      pedalChanged(part, 0, engine && part >= 0 && part < kChannels && engine->sustainDown[partChannel(part)] != 0);
+      pedalChanged(part, 0, instrument->isSustainDown(partChannel(part)));
       break;
     }
     case kCurrentPartChanged:
@@ -730,6 +748,8 @@ int32_t VarnixEditor::partChannel(int32_t part) const {
 // ---- Messages and the poll -------------------------------------------------------------------
 
 int32_t VarnixEditor::handleMessage(FMessage& message) {
+  std::unique_lock<std::recursive_mutex> hold;
+  if (instrument) hold = std::unique_lock<std::recursive_mutex>(instrument->editingLock());
   if (message.isMessage("Idle")) {
     drainInstrumentEvents();
     if (idleCount++ >= kPollInterval - 1) {

@@ -115,6 +115,8 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   using VSTPluginEditor::getRect;
   bool openEditor(void* parentWindow) override;
   void closeEditor() override;
+  // The host's idle, with the instrument held against a chunk restore on another thread.
+  void idle() override;
 
   // ---- The skin's lookups (FControllerInterface) ----
   // "RightMouseClick" and "Interpret", then the controllers.

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -247,6 +248,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // Lets the editor attach its notification interface (null detaches it). User-interface thread:
   // returns once no block or event call can still hold the interface it replaced.
   void attachEditorInterface(InstrumentEditorInterface* editorInterface);
+  // Held by a chunk restore and by the editor for each of its passes: a host may restore a chunk
+  // from its main thread while its GUI thread runs the editor. Never taken on the audio thread.
+  std::recursive_mutex& editingLock() { return editing; }
   // What the audio thread has for the editor, which drains it on its own thread. Records are
   // pushed only while an editor is attached; a full ring drops them.
   EditorEventRing& getEditorEvents() { return editorEvents; }
@@ -292,6 +296,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   uint32_t partActivity() const { return activeParts.load(std::memory_order_relaxed); }
   // The highest share (0..1 and above) of a block's time that rendering took since the last
   // call, which starts the next measure.
+  // The sustain pedal of the channel as its last pedal event left it; any thread.
+  bool isSustainDown(int32_t channel) const {
+    return channel >= 0 && channel < kParts && sustainShown[channel].load(std::memory_order_relaxed) != 0;
+  }
   float takePerformancePeak() { return performancePeak.exchange(0.0f, std::memory_order_relaxed); }
   int32_t voicesInBlock() const { return blockVoices; }
 
@@ -453,6 +461,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   std::vector<std::pair<Zone*, float>> editStarts;
   std::atomic<InstrumentEditorInterface*> editorInterface{nullptr};
   EditorEventRing editorEvents;
+  std::recursive_mutex editing;
   VstMemoryStream* chunkStream = nullptr;
   uint8_t filler[32760] = {};
   std::atomic<bool> insertsUsed{false};
@@ -477,6 +486,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   std::atomic<float*> previewPlaying{nullptr};
   float* previewOwned = nullptr;
   std::atomic<uint32_t> blocksStarted{0};
+  // Set while a chunk is restored on another thread than the audio thread's: blocks and events
+  // pass untouched; holdBlocks (true) returns once no block runs.
+  std::atomic<bool> blocksHeld{false};
+  void holdBlocks(bool on);
   std::atomic<uint32_t> blocksEnded{0};
   int32_t previewPosition = 0;
   int32_t previewLength = 0;
@@ -487,6 +500,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
 
   std::atomic<uint32_t> activeParts{0};
   std::atomic<float> performancePeak{0.0f};
+  std::atomic<uint8_t> sustainShown[kParts] = {};
   int32_t blockVoices = 0;
 
   // The edit clipboard (SamplerInstrumentClipboard.cpp) and the file of the last restored

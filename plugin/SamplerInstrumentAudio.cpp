@@ -33,6 +33,11 @@ void SamplerInstrument::processBlock(float** inputs, float** outputs, int32_t fr
   ScopedDenormalGuard denormals;
   const auto started = std::chrono::steady_clock::now();
   blocksStarted.fetch_add(1);
+  // A chunk being restored: the block stays silent (processReplacing cleared it).
+  if (blocksHeld.load()) {
+    blocksEnded.fetch_add(1);
+    return;
+  }
   if (engine) engine->processLevel = getCurrentProcessLevel();
   applyPedalRequests();
   activeParts.store(0, std::memory_order_relaxed);
@@ -57,6 +62,7 @@ void SamplerInstrument::noteEvent(int32_t channel, int32_t key, int32_t velocity
 }
 
 void SamplerInstrument::pedalEvent(int32_t channel, int32_t pedal, bool down) noexcept {
+  if (pedal == 0 && channel >= 0 && channel < kParts) sustainShown[channel].store(down ? 1 : 0, std::memory_order_relaxed);
   pushEditorEvent(EditorEvent{EditorEvent::kPedal, static_cast<uint8_t>(down ? 1 : 0), static_cast<int16_t>(channel),
                               static_cast<int16_t>(pedal), 0, 0.0f});
 }
@@ -73,7 +79,8 @@ int32_t SamplerInstrument::processEvents(VstEvents* events) noexcept {
   // Counted as a block: its controllers reach the editor's interface (waitForRunningBlock).
   blocksStarted.fetch_add(1);
   timeInfo = getTimeInfo(kVstTempoValid);
-  if (engine && events) engine->processEvents(events);
+  // Events that arrive while a chunk is restored are dropped with their block.
+  if (engine && events && !blocksHeld.load()) engine->processEvents(events);
   blocksEnded.fetch_add(1);
   return 1;
 }
@@ -197,6 +204,11 @@ void SamplerInstrument::waitForRunningBlock() const {
   // block running there is nothing to wait for.
   const uint32_t started = blocksStarted.load();
   while (static_cast<int32_t>(blocksEnded.load() - started) < 0) std::this_thread::yield();
+}
+
+void SamplerInstrument::holdBlocks(bool on) {
+  blocksHeld.store(on);
+  if (on) waitForRunningBlock();
 }
 
 void SamplerInstrument::attachEditorInterface(InstrumentEditorInterface* editor) {

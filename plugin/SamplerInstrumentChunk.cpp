@@ -104,6 +104,10 @@ int32_t SamplerInstrument::getChunk(void** data, bool isPreset) {
 
 int32_t SamplerInstrument::setChunk(void* data, int32_t size, bool isPreset) {
   if (!data || size <= 0 || !sampleManager) return 0;
+  // The host may restore a chunk while its audio thread renders and its GUI thread runs the
+  // editor: the blocks stay silent and the editor waits meanwhile.
+  std::lock_guard<std::recursive_mutex> restoring(editing);
+  holdBlocks(true);
   InstrumentEditorInterface* editor = getEditorInterface();
   const bool wasBusy = editor && editor->isBusy();
   if (editor) editor->setBusy(true);
@@ -134,6 +138,7 @@ int32_t SamplerInstrument::setChunk(void* data, int32_t size, bool isPreset) {
   }
   finishChunkRestore(chunkFile, isPreset);
   if (editor) editor->setBusy(wasBusy);
+  holdBlocks(false);
   return done ? 1 : 0;
 }
 

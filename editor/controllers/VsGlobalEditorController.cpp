@@ -179,7 +179,7 @@ void VsGlobalEditorController::syncRow(int32_t n) {
     rowValue(kChannelHiRange, n)->setValue(velocities ? part->getVelocityHigh() : part->getKeyHigh());
     rowValue(kChannelTranspose, n)->setValue(part->getTranspose());
   }
-  rowValue(kVeloCurve, n)->setValue(parts->velocityCurveTypes[n]);
+  rowValue(kVeloCurve, n)->setValue(parts->getVelocityCurveType(n));
   rowValue(kOutput, n)->setValue(plugin->getPartOutputBus(n));
 }
 

@@ -669,7 +669,7 @@ void MidiProcessor::applyPendingCurves() noexcept {
     int32_t expected = 2;
     if (!request.state.compare_exchange_strong(expected, 3, std::memory_order_acq_rel)) continue;
     buildVelocityCurve(velocityCurves[c], request.type, request.table);
-    velocityCurveTypes[c] = request.type;
+    __atomic_store_n(&velocityCurveTypes[c], request.type, __ATOMIC_RELAXED);
     request.state.store(0, std::memory_order_release);
   }
   int32_t type = pendingVolumeCurve.exchange(kNoVolumeRequest, std::memory_order_acq_rel);

@@ -135,7 +135,12 @@ class MidiProcessor {
   uint8_t maxBelowSplit = 3;
   uint8_t parserChannel = 0;
 
+  // Written by the audio thread when it takes a new curve; the editor reads it through
+  // getVelocityCurveType.
   int32_t velocityCurveTypes[kChannels];
+  int32_t getVelocityCurveType(int32_t channel) const noexcept {
+    return channel >= 0 && channel < kChannels ? __atomic_load_n(&velocityCurveTypes[channel], __ATOMIC_RELAXED) : 0;
+  }
   uint8_t velocityCurves[kChannels][128];
 
   double linearTable[128];

@@ -82,6 +82,9 @@ bool init(BackendKind kind) {
 }
 
 void shutdown() {
+  // On the layer's own thread, or on any once no loop of the layer runs: a host that showed the
+  // editor from a thread of its own ends the library from another one.
+  if (!ownerCore() && !adoptOwnerThread()) return;
   WindowCore* core = ownerCore();
   if (!core) return;
   serveTextClipboard(false);

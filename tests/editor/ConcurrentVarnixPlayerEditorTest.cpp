@@ -10,6 +10,7 @@
 
 #include "editor/VarnixPlayerEditor.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "plugin/MidiControllerMap.h"
@@ -74,15 +75,23 @@ TEST(ConcurrentVarnixPlayerEditor, TheAudioThreadsNoticesReachTheEditorOnItsOwnT
   });
   while (!opened.load()) std::this_thread::yield();
 
+  std::atomic<bool> restored{false};
   std::thread audio([&] {
+    // While the chunk is restored: pitch bends and the controller on the part parameter (blocks
+    // held by the restore drop theirs).
+    for (int32_t round = 0; round < 40 || !restored.load(); ++round) {
+      player.host.sendMidi(player.effect, {{0, 0xE0, 0, static_cast<uint8_t>(round % 128)}});
+      player.host.sendMidi(player.effect, {{0, 0xB0, 21, static_cast<uint8_t>(round % 128)}});
+      player.host.processBlock(player.effect, 64);
+    }
+    // Then notes and pedals, once the editor took what the restore told it.
+    while (FMessenger::instance->hasPending(static_cast<CmObject*>(&editor))) std::this_thread::yield();
     for (int32_t round = 0; round < 40; ++round) {
       const uint8_t key = static_cast<uint8_t>(40 + round);
       player.host.sendMidi(player.effect, {{0, 0x90, key, 100}});
       // Every other note is released again: keys 40, 42, ... stay down.
       if (round % 2 == 1) player.host.sendMidi(player.effect, {{0, 0x80, key, 0}});
       player.host.sendMidi(player.effect, {{0, 0xB0, 64, static_cast<uint8_t>(round % 2 ? 0 : 127)}});
-      player.host.sendMidi(player.effect, {{0, 0xE0, 0, static_cast<uint8_t>(round * 3)}});
-      player.host.sendMidi(player.effect, {{0, 0xB0, 21, static_cast<uint8_t>(round * 3)}});
       player.host.processBlock(player.effect, 64);
     }
     // The last word on each: sustain down, the soft pedal down.
@@ -94,7 +103,8 @@ TEST(ConcurrentVarnixPlayerEditor, TheAudioThreadsNoticesReachTheEditorOnItsOwnT
     for (int32_t i = 0; i < 200; ++i) sum += player.host.getParameter(player.effect, 128 + (i % 237));
     EXPECT_GE(sum, 0.0f);
     std::vector<char> copy = saved;
-    player.host.dispatch(player.effect, effSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data());
+    EXPECT_EQ(player.host.dispatch(player.effect, effSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data()), 1);
+    restored.store(true);
   });
   audio.join();
   creator.join();

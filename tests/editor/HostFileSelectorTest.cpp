@@ -44,7 +44,7 @@ class HostFileSelectorTest : public ::testing::Test {
   void TearDown() override {
     if (effect) host.close(effect);
     EXPECT_TRUE(hl::checkAnswersUsed());
-    ui::shutdown();
+    // The layer stays: the library's application, which lives as long as the program, uses it.
   }
   const FakeHost::FileSelectorCall* call(size_t index) const {
     return index < host.fileSelectorCalls.size() ? &host.fileSelectorCalls[index] : nullptr;

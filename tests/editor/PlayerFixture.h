@@ -44,7 +44,8 @@ struct Player {
       UChildWindow::registerChildWindowClass();
     }
     host.canDoReplies = replies;
-    host.calls.reserve(1 << 14);
+    // Room for every call a test records: the audio thread must not grow the record.
+    host.calls.reserve(1 << 18);
     effect = host.load(&pluginEntry);
     instrument = effect ? dynamic_cast<SamplerInstrument*>(static_cast<AudioEffect*>(effect->object)) : nullptr;
     if (effect) host.start(effect, 44100.0f, 256);

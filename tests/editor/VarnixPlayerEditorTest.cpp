@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +22,9 @@
 #include "engine/voice/SamplerEngine.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
 #include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -354,6 +357,120 @@ TEST(VarnixPlayerEditorIdle, AFocusedKeyOrVelocityControlLearnsThePlayedNoteAtTh
     control->release();
   }
   player.editor = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A step run when its message is delivered, inside whatever loop delivers it.
+class Step final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(Step, CmObject)
+  explicit Step(std::function<void()> step) : step(std::move(step)) {}
+  CmObject* clone() const override { return nullptr; }
+  int32_t handleMessage(FMessage&) override {
+    step();
+    return 1;
+  }
+
+ private:
+  std::function<void()> step;
+};
+
+TEST(VarnixPlayerEditorChain, ClosingDuringAModalDialogClosesOnlyTheEditorsDialogs) {
+  Player player;
+  VarnixPlayerEditor* editor = player.editor;
+  ASSERT_EQ(player.open(), 1);
+  EditorChildWindow* window = editor->getEditorWindow();
+  ASSERT_NE(window, nullptr);
+  window->addRef();  // the test's own hold, to watch the editor's
+  auto* ours = new UModalDialog(URectCoords{120, 120, 320, 220}, 0, "Ours");
+  ASSERT_EQ(ours->setOwner(static_cast<CmObject*>(window)), S_OK);
+  // Another instance's editor with a dialog of its own, which stays.
+  Player second;
+  ASSERT_EQ(second.open(), 1);
+  auto* another = new UModalDialog(URectCoords{400, 120, 600, 220}, 0, "Another's");
+  ASSERT_EQ(another->setOwner(static_cast<CmObject*>(second.editor->getEditorWindow())), S_OK);
+  another->open();
+  ASSERT_TRUE(another->hasHandle());
+  UController::instance->addDialog(another);
+  int32_t oursClosed = 0;
+  int32_t anotherClosed = 0;
+  Step oursListener([&] { ++oursClosed; });
+  Step anotherListener([&] { ++anotherClosed; });
+  ours->addCloseListener(&oursListener);
+  another->addCloseListener(&anotherListener);
+
+  int32_t heldInside = 0;
+  bool openInside = true;
+  Step closeIt([&] {
+    player.close();
+    heldInside = window->getRefCount();
+    openInside = editor->isOpen();
+  });
+  FMessenger::instance->post(static_cast<CmObject*>(&closeIt), new FMessage("close"), false);
+  EXPECT_TRUE(ours->runModal()) << "the loop ends with the dialog the close closed";
+
+  EXPECT_FALSE(openInside);
+  EXPECT_EQ(heldInside, 2) << "the window is kept while the loop runs";
+  EXPECT_EQ(oursClosed, 1);
+  EXPECT_EQ(anotherClosed, 0) << "another instance's dialog stays open";
+  UController::instance->onIdle(false);
+  EXPECT_EQ(window->getRefCount(), 1) << "released after the loop";
+  window->release();
+  another->removeCloseListener(&anotherListener);
+  UController::instance->removeWindow(another);
+  another->close();
+  another->release();
+  ours->release();
+  second.close();
+}
+
+}  // namespace
+
+namespace {
+
+// What the engine's audio road leaves for the editor: each notice one record, in order.
+TEST(EditorEventRing, TheEnginesNotesPedalsAndTrackballInputsArriveAsRecords) {
+  Player player;
+  SamplerInstrument* instrument = player.instrument;
+  EditorEventRing& ring = instrument->getEditorEvents();
+  EditorEvent event{};
+  while (ring.pop(event)) {
+  }
+  player.host.sendMidi(player.effect, {{0, 0x91, 60, 99}, {0, 0xB1, 64, 127}, {0, 0xE1, 0x7F, 0x7F}});
+  player.host.processBlock(player.effect, 64);
+  instrument->getEngine()->trackballInput(1, 100);
+  std::vector<EditorEvent> got;
+  while (ring.pop(event)) got.push_back(event);
+  struct Expected {
+    uint8_t kind;
+    int16_t a;
+    float value;
+  };
+  const Expected expected[] = {
+      {EditorEvent::kPedal, 0, 0.0f},
+      {EditorEvent::kPitchBend, 0, 16383.0f},
+      {EditorEvent::kTrackballY, 0, 100.0f},
+  };
+  // A note reaches the editor only where a zone plays it; the pedals and inputs always do.
+  std::vector<EditorEvent> others;
+  for (const EditorEvent& e : got)
+    if (e.kind != EditorEvent::kNote) others.push_back(e);
+  ASSERT_EQ(others.size(), std::size(expected));
+  for (size_t i = 0; i < others.size(); ++i) {
+    EXPECT_EQ(others[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(others[i].channel, 1) << i;
+    EXPECT_EQ(others[i].a, expected[i].a) << i;
+    EXPECT_FLOAT_EQ(others[i].value, expected[i].value) << i;
+  }
+  // Without an editor nothing is recorded.
+  instrument->attachEditorInterface(nullptr);
+  player.host.sendMidi(player.effect, {{0, 0xB1, 64, 0}});
+  player.host.processBlock(player.effect, 64);
+  EXPECT_TRUE(ring.empty());
+  instrument->attachEditorInterface(player.editor);
 }
 
 }  // namespace

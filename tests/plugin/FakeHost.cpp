@@ -31,20 +31,47 @@ intptr_t FakeHost::audioMaster(AEffect* effect, int32_t opcode, int32_t index, i
   return newestHost ? newestHost->answer(effect, opcode, index, value, ptr, opt) : 0;
 }
 
+namespace {
+// A spin lock: the allocation trap counts a mutex taken on the audio thread as blocking.
+class RecordGuard {
+ public:
+  explicit RecordGuard(std::atomic_flag& flag) : flag(flag) {
+    while (flag.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~RecordGuard() { flag.clear(std::memory_order_release); }
+  RecordGuard(const RecordGuard&) = delete;
+  RecordGuard& operator=(const RecordGuard&) = delete;
+
+ private:
+  std::atomic_flag& flag;
+};
+}  // namespace
+
 intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   Call call{effect, opcode, index, value, opt, {}};
   if (opcode == audioMasterCanDo && ptr) call.text = static_cast<const char*>(ptr);
-  calls.push_back(call);
+  {
+    // A plug-in calls from its audio thread and its user-interface threads at once, as hosts allow.
+    RecordGuard lock(recordLock);
+    calls.push_back(call);
+  }
   switch (opcode) {
-    case audioMasterAutomate:
-      automation.emplace_back(index, opt);
-      edits.push_back({opcode, index, opt});
+    case audioMasterAutomate: {
+      {
+        RecordGuard lock(recordLock);
+        automation.emplace_back(index, opt);
+        edits.push_back({opcode, index, opt});
+      }
       if (onAutomate) onAutomate(index, opt);
       return 0;
+    }
     case audioMasterBeginEdit:
-    case audioMasterEndEdit:
+    case audioMasterEndEdit: {
+      RecordGuard lock(recordLock);
       edits.push_back({opcode, index, 0.0f});
       return 1;
+    }
     case audioMasterOpenFileSelector:
       return openFileSelector(static_cast<VstFileSelect*>(ptr));
     case audioMasterCloseFileSelector:

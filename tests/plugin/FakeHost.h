@@ -5,6 +5,7 @@
 // parameters and processEvents.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -112,6 +113,7 @@ class FakeHost {
   std::vector<std::vector<float>> outputs;
 
  private:
+  std::atomic_flag recordLock = ATOMIC_FLAG_INIT;
   intptr_t answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
   intptr_t openFileSelector(VstFileSelect* select);

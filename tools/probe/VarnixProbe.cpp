@@ -2,22 +2,28 @@
 // it and reports what it finds. Without options it plays middle C over a few blocks and prints
 // the peak; with --midi it renders a Standard MIDI File, optionally after loading a program, bank
 // or sample file (--program), writes the first stereo pair to a WAV file (--out) and prints the
-// length, peak and RMS of the render. With --editor it plays a host with an X window on a
-// connection of its own: it opens the instrument's editor in that window, calls the editor's idle
-// every 20 ms for a second, writes the window's content as a PNG, closes the editor and reports
-// the X errors of both connections. Exits 1 when the library, its entry or a file cannot be used,
-// and when the editor does not open or an X error came.
+// length, peak and RMS of the render. With --editor it is a Linux host with a GUI thread of its
+// own (EditorHost): it opens the instrument's editor in that thread's window, idles for
+// --editor-ms (1000) while an audio thread of its own keeps playing (into --out when given),
+// clicks at each --click X,Y, writes the window's content as a PNG, closes the editor and reports
+// on one line, with the X errors of both connections. Exits 1 when the library, its entry or a
+// file cannot be used, and when the editor does not open or close, a click fails or an X error
+// came.
 #include <dlfcn.h>
-#include <time.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/system/MidiFile.h"
@@ -26,8 +32,7 @@
 #include "platform/vst/VstTypes.h"
 
 #ifdef VARNIX_HAVE_X11
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tools/probe/EditorHost.h"
 #endif
 
 namespace {
@@ -160,132 +165,152 @@ bool writeWav(const std::string& path, const std::vector<float>& left, const std
   return static_cast<bool>(out);
 }
 
-#ifdef VARNIX_HAVE_X11
-// The X error handler is one per process: the instrument's layer chains to the one it found for
-// connections other than its own, so the probe installs its handler again after the editor is
-// open, counts every error there and passes the instrument's on to the instrument's handler.
-Display* hostDisplay = nullptr;
-int hostErrors = 0;
-int editorErrors = 0;
-XErrorHandler nextHandler = nullptr;
+// The phrase the audio thread repeats while the editor is shown: middle C, two seconds a turn.
+std::vector<TimedMessage> editorPhrase() {
+  const auto turn = static_cast<int64_t>(2.0 * kSampleRate);
+  return {{0, {0x90, 60, 100}}, {turn / 2, {0x80, 60, 0}}, {turn, {0x90, 60, 100}}};
+}
 
-int countError(Display* display, XErrorEvent* event) {
-  if (display == hostDisplay) {
-    ++hostErrors;
-    char message[256] = {};
-    XGetErrorText(display, event->error_code, message, sizeof message);
-    std::fprintf(stderr, "X error on the host's connection: %s (request %d)\n", message, event->request_code);
-    return 0;
+// Renders blocks at the pace of their sound on a thread of its own, as a host's audio thread
+// does while the editor is shown, keeping the first stereo pair when asked to.
+class AudioThread {
+ public:
+  AudioThread(AEffect* effect, std::vector<TimedMessage> phrase, bool keep)
+      : effect(effect), phrase(std::move(phrase)), keep(keep), thread([this] { run(); }) {}
+  ~AudioThread() { stop(); }
+
+  void stop() {
+    stopping = true;
+    if (thread.joinable()) thread.join();
   }
-  ++editorErrors;
-  return nextHandler ? nextHandler(display, event) : 0;
-}
+  std::vector<float> left, right;
+  int64_t blocks = 0;
 
-void pause20ms() {
-  const timespec interval{0, 20 * 1000 * 1000};
-  nanosleep(&interval, nullptr);
-}
+ private:
+  void run() {
+    const int32_t outputs = effect->numOutputs;
+    if (!effect->processReplacing || outputs <= 0) return;
+    std::vector<std::vector<float>> buffers(static_cast<size_t>(std::max(outputs, 2)), std::vector<float>(kBlock));
+    std::vector<float*> channels;
+    for (auto& buffer : buffers) channels.push_back(buffer.data());
+    const int64_t loop = phrase.empty() ? 0 : phrase.back().frame;
+    const auto blockTime = std::chrono::microseconds(static_cast<int64_t>(1e6 * kBlock / kSampleRate));
+    auto next = std::chrono::steady_clock::now();
+    size_t at = 0;
+    int64_t start = 0;
+    while (!stopping) {
+      // The phrase's last message starts it again.
+      std::vector<TimedMessage> due;
+      while (at < phrase.size() && phrase[at].frame < start + kBlock) {
+        due.push_back(phrase[at]);
+        if (++at == phrase.size() && loop > 0) {
+          for (TimedMessage& m : phrase) m.frame += loop;
+          at = 1;
+        }
+      }
+      sendMessages(effect, due.data(), due.size(), start);
+      effect->processReplacing(effect, nullptr, channels.data(), kBlock);
+      if (keep) {
+        left.insert(left.end(), buffers[0].begin(), buffers[0].end());
+        right.insert(right.end(), buffers[1].begin(), buffers[1].end());
+      }
+      ++blocks;
+      start += kBlock;
+      next += blockTime;
+      std::this_thread::sleep_until(next);
+    }
+  }
 
-// The host window's pixels as the server holds them.
-bool captureWindow(Window window, int width, int height, plat::ui::Surface& out) {
-  XSync(hostDisplay, False);
-  XImage* image = XGetImage(hostDisplay, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
-  if (!image) return false;
-  out = plat::ui::Surface(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      out.setValue(x, y, out.encode(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu));
-  XDestroyImage(image);
-  return true;
-}
+  AEffect* effect;
+  std::vector<TimedMessage> phrase;
+  bool keep;
+  std::atomic<bool> stopping{false};
+  std::thread thread;
+};
 
-// Number of distinct colours in the capture, so a blank window shows in the report.
-size_t countColours(const plat::ui::Surface& surface) {
-  std::vector<uint32_t> colours;
-  for (int y = 0; y < surface.height(); ++y)
-    for (int x = 0; x < surface.width(); ++x) colours.push_back(surface.rgbAt(x, y));
-  std::sort(colours.begin(), colours.end());
-  return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
-}
+struct EditorOptions {
+  std::string png, out;
+  int milliseconds = 1000;
+  std::vector<std::pair<int, int>> clicks;
+};
 
-int showEditor(AEffect* effect, const std::string& png) {
+#ifdef VARNIX_HAVE_X11
+// Opens the editor the way a Linux host with a GUI thread of its own does, idles while the audio
+// thread plays, clicks, captures the parent window and closes, then reports on one line.
+int showEditor(AEffect* effect, const EditorOptions& options) {
   if (!(effect->flags & effFlagsHasEditor)) {
     std::printf("editor  none: the instrument has no editor\n");
     return 1;
   }
-  ERect* rect = nullptr;
-  effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f);
-  const int width = rect ? rect->right - rect->left : 0;
-  const int height = rect ? rect->bottom - rect->top : 0;
-  if (width <= 0 || height <= 0) {
-    std::printf("editor  has no size\n");
+  AudioThread audio(effect, editorPhrase(), !options.out.empty());
+  probe::EditorHost host(effect);
+  const bool opened = host.open();
+  if (!opened) {
+    audio.stop();
+    std::printf("editor  NOT open: %s\n", host.error().c_str());
     return 1;
   }
-  hostDisplay = XOpenDisplay(nullptr);
-  if (!hostDisplay) {
-    std::fprintf(stderr, "--editor needs an X display (DISPLAY is %s)\n", std::getenv("DISPLAY") ? "not usable" : "unset");
-    return 1;
-  }
-  nextHandler = XSetErrorHandler(&countError);
-  XSetWindowAttributes attributes{};
-  attributes.background_pixel = BlackPixel(hostDisplay, DefaultScreen(hostDisplay));
-  const Window host = XCreateWindow(hostDisplay, DefaultRootWindow(hostDisplay), 40, 40, static_cast<unsigned>(width),
-                                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                    CWBackPixel, &attributes);
-  XStoreName(hostDisplay, host, "VarnixProbe");
-  XMapWindow(hostDisplay, host);
-  XSync(hostDisplay, False);
-
-  const bool opened = effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(host), 0.0f) == 1;
-  // The instrument's layer may have put its own handler in front of ours.
-  XErrorHandler found = XSetErrorHandler(&countError);
-  if (found != &countError) nextHandler = found;
-  std::printf("editor  %dx%d %s in host window 0x%lx\n", width, height, opened ? "opened" : "NOT opened",
-              static_cast<unsigned long>(host));
-  for (int i = 0; i < 50; ++i) {
-    effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
-    while (XPending(hostDisplay) > 0) {
-      XEvent event;
-      XNextEvent(hostDisplay, &event);
-    }
-    pause20ms();
-  }
+  host.run(options.milliseconds);
+  size_t clicked = 0;
+  for (const auto& [x, y] : options.clicks) clicked += host.click(x, y) ? 1 : 0;
   plat::ui::Surface surface;
-  const bool captured = captureWindow(host, width, height, surface);
-  const bool written = captured && plat::ui::writePng(surface, png);
+  const bool written = host.capture(surface) && plat::ui::writePng(surface, options.png);
+  const int64_t idles = host.idles();
+  const bool closed = host.close();
+  const int left = host.childWindowsAtClose();
+  audio.stop();
+  bool wav = true;
+  if (!options.out.empty()) wav = writeWav(options.out, audio.left, audio.right);
+  std::printf("editor  open %dx%d from the host's thread, %lld idles, %lld blocks, %zu of %zu clicks, ",
+              host.width(), host.height(), static_cast<long long>(idles), static_cast<long long>(audio.blocks), clicked,
+              options.clicks.size());
   if (written)
-    std::printf("capture %dx%d %s, %zu colours\n", width, height, png.c_str(), countColours(surface));
+    std::printf("%s, %zu colours, ", options.png.c_str(), probe::countColours(surface));
   else
-    std::printf("capture %s FAILED\n", png.c_str());
-  effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
-  XSync(hostDisplay, False);
-  XDestroyWindow(hostDisplay, host);
-  XSync(hostDisplay, False);
-  std::printf("x errors %d on the host's connection, %d on the instrument's\n", hostErrors, editorErrors);
-  XSetErrorHandler(nextHandler);
-  XCloseDisplay(hostDisplay);
-  hostDisplay = nullptr;
-  return opened && written && hostErrors == 0 && editorErrors == 0 ? 0 : 1;
+    std::printf("%s NOT written, ", options.png.c_str());
+  if (!options.out.empty()) std::printf("%s%s, ", options.out.c_str(), wav ? "" : " NOT written");
+  if (closed && left == 0)
+    std::printf("x errors %d and %d, closed\n", host.hostErrors(), host.otherErrors());
+  else
+    std::printf("x errors %d and %d, %d windows left\n", host.hostErrors(), host.otherErrors(), left);
+  return written && wav && closed && left == 0 && clicked == options.clicks.size() && host.hostErrors() == 0 &&
+                 host.otherErrors() == 0
+             ? 0
+             : 1;
 }
 #else
-int showEditor(AEffect*, const std::string&) {
+int showEditor(AEffect*, const EditorOptions&) {
   std::fprintf(stderr, "--editor needs the X11 build\n");
   return 1;
 }
 #endif
 
 struct Options {
-  std::string library, program, midi, out, editor;
+  std::string library, program, midi, out, editor, editorMs;
+  std::vector<std::pair<int, int>> clicks;
 };
+
+// "X,Y" as two numbers.
+bool parsePoint(const std::string& text, std::pair<int, int>& out) {
+  int x = 0, y = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &end) != 2) return false;
+  out = {x, y};
+  return true;
+}
 
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string* target = arg == "--program" ? &options.program : arg == "--midi" ? &options.midi
                           : arg == "--out" ? &options.out
-                          : arg == "--editor" ? &options.editor : nullptr;
-    if (target) {
+                          : arg == "--editor" ? &options.editor
+                          : arg == "--editor-ms" ? &options.editorMs : nullptr;
+    if (arg == "--click") {
+      std::pair<int, int> point;
+      if (++i >= argc || !parsePoint(argv[i], point)) return false;
+      options.clicks.push_back(point);
+    } else if (target) {
       if (++i >= argc) return false;
       *target = argv[i];
     } else if (options.library.empty() && arg.rfind("--", 0) != 0) {
@@ -294,6 +319,7 @@ bool parse(int argc, char** argv, Options& options) {
       return false;
     }
   }
+  if (!options.editorMs.empty() && std::atoi(options.editorMs.c_str()) <= 0) return false;
   return !options.library.empty();
 }
 
@@ -302,7 +328,8 @@ bool parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s <path of VarnixPlayer.so> [--program FILE] [--midi FILE] [--out FILE] [--editor PNG]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <path of VarnixPlayer.so> [--program FILE] [--midi FILE] [--out FILE] [--editor PNG "
+                 "[--editor-ms N] [--click X,Y]...]\n", argv[0]);
     return 1;
   }
   std::vector<TimedMessage> phrase;
@@ -335,7 +362,11 @@ int main(int argc, char** argv) {
               effect->numOutputs, effect->numPrograms, effect->numParams,
               (effect->flags & effFlagsIsSynth) ? "instrument" : "effect");
   int status = 0;
-  if (!options.editor.empty() && showEditor(effect, options.editor) != 0) status = 1;
+  if (!options.editor.empty()) {
+    EditorOptions shown{options.editor, options.out, 1000, options.clicks};
+    if (!options.editorMs.empty()) shown.milliseconds = std::atoi(options.editorMs.c_str());
+    if (showEditor(effect, shown) != 0) status = 1;
+  }
   if (!options.program.empty()) {
     const bool loaded = loadProgram(effect, options.program);
     std::printf("program %s %s\n", options.program.c_str(), loaded ? "loaded" : "NOT loaded");
@@ -378,7 +409,8 @@ int main(int argc, char** argv) {
                 static_cast<double>(left.size()) / kSampleRate, static_cast<double>(peak), rms,
                 peak > 0.0f ? "" : " (silent)");
   }
-  if (!options.out.empty()) {
+  // With the editor the render written is the audio thread's, made while the editor was shown.
+  if (!options.out.empty() && options.editor.empty()) {
     const bool written = writeWav(options.out, left, right);
     std::printf("wrote   %s%s\n", options.out.c_str(), written ? "" : " FAILED");
     if (!written) status = 1;

@@ -291,7 +291,8 @@ TEST(InstrumentSkin, ParsesWithTheReaderAndPassesXmllint) {
   ASSERT_NE(page, nullptr);
   EXPECT_NE(UIDescription::describeNode(*page).find("size=\"0,0,769,460\""), std::string::npos)
       << UIDescription::describeNode(*page);
-  EXPECT_EQ(page->countChildren(), 0);
+  EXPECT_GT(page->countChildren(), 0);
+  for (const char* row : {"global:macroProgramRow", "global:programRow"}) EXPECT_NE(skin->findTemplate(row), nullptr) << row;
   EXPECT_EQ(skin->getScripts()->countChildren(), 0);
   EXPECT_TRUE(skin->hasSchemeItems());
   std::string faces;

@@ -1,6 +1,8 @@
 // Windows, handles, geometry, metrics and the owner-thread rule.
 #include "tests/platform/ui/HeadlessFixture.h"
 
+#include <thread>
+
 namespace ui_test {
 namespace {
 
@@ -141,3 +143,24 @@ TEST_F(HeadlessTest, CursorsSubclassingAndWindowData) {
 
 }  // namespace
 }  // namespace ui_test
+
+// A host that shows the editor from a thread of its own ends the library from another one: the
+// layer that thread took over ends there once no loop of it runs, and starts again afterwards.
+TEST(WindowLayer, EndsFromAnotherThreadOnceTheThreadThatTookItOverIsDone) {
+  ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+  bool adopted = false;
+  bool madeThere = false;
+  std::thread editorThread([&] {
+    adopted = plat::ui::adoptOwnerThread();
+    const plat::ui::Hwnd host = plat::ui::headless::hostWindow(plat::ui::Rect{0, 0, 100, 100}, "HostFrame");
+    madeThere = static_cast<bool>(host);
+  });
+  editorThread.join();
+  ASSERT_TRUE(adopted);
+  EXPECT_TRUE(madeThere);
+  EXPECT_FALSE(plat::ui::isInitialized()) << "the layer is the other thread's";
+  plat::ui::shutdown();
+  ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless)) << "the old layer is gone";
+  EXPECT_EQ(plat::ui::headless::countWindows(), 0u);
+  plat::ui::shutdown();
+}

@@ -462,14 +462,43 @@ UPointCoords& UView::windowToFrame(UPointCoords& p) const {
   add(p, originOf(bounds));
   return p;
 }
+namespace {
+// The native window of a window view that is a child window (an editor inside a host's window):
+// its frame lies in its parent window's coordinates, not the screen's, so only the native layer
+// knows where it is on the screen. None for every other window, whose frame is on the screen.
+plat::ui::Hwnd hostedNativeWindow(const UView& window) {
+  const plat::ui::Hwnd handle = window.getTargetWindowHandle();
+  const bool child = handle && (plat::ui::getWindowLong(handle, plat::ui::GWL_STYLE) & plat::ui::WS_CHILD) != 0;
+  return child ? handle : plat::ui::Hwnd();
+}
+}  // namespace
+
 UPointCoords& UView::localToScreen(UPointCoords& p) const {
   localToWindow(p);
+  const UView* window = getWindow();
+  if (!window) return p;
+  if (const plat::ui::Hwnd hosted = hostedNativeWindow(*window)) {
+    add(p, originOf(window->bounds));
+    plat::ui::Point q{p.x, p.y};
+    plat::ui::clientToScreen(hosted, q);
+    p = UPointCoords{q.x, q.y};
+    return p;
+  }
   // The window's own frame lies in screen coordinates.
-  if (const UView* window = getWindow()) window->localToParent(p);
+  window->localToParent(p);
   return p;
 }
 UPointCoords& UView::screenToLocal(UPointCoords& p) const {
-  if (const UView* window = getWindow()) window->parentToLocal(p);
+  const UView* window = getWindow();
+  if (!window) return windowToLocal(p);
+  if (const plat::ui::Hwnd hosted = hostedNativeWindow(*window)) {
+    plat::ui::Point q{p.x, p.y};
+    plat::ui::screenToClient(hosted, q);
+    p = UPointCoords{q.x, q.y};
+    add(p, negated(originOf(window->bounds)));
+    return windowToLocal(p);
+  }
+  window->parentToLocal(p);
   return windowToLocal(p);
 }
 UPointCoords& UView::frameToScreen(UPointCoords& p) const {

@@ -211,6 +211,10 @@ class FControllerList : public FControllerInterface {
   void setDottedPaths(bool state) { dottedPaths = state; }
   bool hasDottedPaths() const { return dottedPaths; }
   int32_t countControllers() const { return static_cast<int32_t>(entries.size()); }
+  // The controller of the entry at the index (in the order added), or null.
+  FControllerInterface* controllerAt(int32_t index) const {
+    return index >= 0 && index < countControllers() ? entries[static_cast<size_t>(index)]->getController() : nullptr;
+  }
 
  private:
   FControllerInterface* findEntry(const char* name) const;

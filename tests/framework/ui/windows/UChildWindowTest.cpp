@@ -208,4 +208,54 @@ TEST_F(ChildWindowTest, AFailedCreationLeavesAWindowWithoutAHandle) {
   orphan->release();  // nothing native to close: its owner lets go of it
 }
 
+// A view in a child of a host's window: its frame lies in the host window's coordinates, so the
+// host's own place on the screen comes into every conversion; a press tracked by the pointer's
+// screen position lands on the view that was pressed, also in a host away from the screen's
+// corner and in a window of ours nested in it.
+TEST_F(ChildWindowTest, ViewsInAChildOfAHostConvertWithTheHostsPlaceOnTheScreen) {
+  struct Case {
+    const char* name;
+    ui::Rect host;
+    URect child;
+    bool ownFrame;  // the child sits in a window of ours inside the host's
+  };
+  const Case cases[] = {
+      {"host at the corner", ui::Rect{0, 0, 600, 400}, URect(0, 0, 300, 200), false},
+      {"host away from it", ui::Rect{140, 90, 740, 490}, URect(0, 0, 300, 200), false},
+      {"child offset in the host", ui::Rect{140, 90, 740, 490}, URect(20, 30, 320, 230), false},
+      {"in a frame of ours", ui::Rect{140, 90, 740, 490}, URect(0, 0, 300, 200), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ui::Hwnd host = hl::hostWindow(c.host, "HostFrame");
+    ui::Hwnd parent = host;
+    if (c.ownFrame) parent = ui::createWindowEx(0, kOwnFrameClass, "", ui::WS_CHILD | ui::WS_VISIBLE, 10, 10, 390, 290, host);
+    ASSERT_TRUE(parent);
+    auto* child = new UChildWindow(parent, c.child, 0, "Hosted");
+    ASSERT_TRUE(child->getHandle());
+    auto* view = new UView(URect(40, 50, 80, 70));
+    child->addSubview(view);
+
+    // (5, 6) of the view is (45, 56) of the child's client area.
+    ui::Point expected{45, 56};
+    ASSERT_TRUE(ui::clientToScreen(child->getHandle(), expected));
+    UPointCoords p{5, 6};
+    view->localToScreen(p);
+    EXPECT_EQ(p.x, expected.x);
+    EXPECT_EQ(p.y, expected.y);
+    UPointCoords back{expected.x, expected.y};
+    view->screenToLocal(back);
+    EXPECT_EQ(back.x, 5);
+    EXPECT_EQ(back.y, 6);
+
+    ui::Point inside{50, 55};
+    ui::clientToScreen(child->getHandle(), inside);
+    ui::setCursorPos(inside.x, inside.y);
+    EXPECT_TRUE(view->containsPoint(view->getMousePosition()));
+    child->close();
+    if (c.ownFrame) ui::destroyWindow(parent);
+    ui::destroyWindow(host);
+  }
+}
+
 }  // namespace

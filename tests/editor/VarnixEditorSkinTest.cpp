@@ -1,0 +1,281 @@
+// The instrument's skin against the real editor and controllers, headless, on the player made
+// through the library entry and opened in a host's window: the macro page and both program row templates build with every
+// control bound, every view inside its parent, the names of the page map bound where the page
+// map puts them, no missing template, bitmap or colour; and the page as the user sees it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/EditorChildWindow.h"
+#include "editor/VarnixEditor.h"
+#include "framework/core/CmStr.h"
+#include "framework/ui/graphics/UColor.h"
+#include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIDescriptionNode.h"
+#include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/views/tree/UView.h"
+#include "framework/ui/views/values/FValueTable.h"
+#include "framework/ui/views/values/UValue.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/ImageCodec.h"
+#include "platform/ui/Png.h"
+#include "platform/ui/Window.h"
+#include "tests/common/TestFolders.h"
+#include "tests/editor/PlayerFixture.h"
+
+namespace {
+
+namespace ui = plat::ui;
+
+// Every view of a built tree, with what the contract asks of it.
+struct Walk {
+  std::vector<std::string> outside;   // a view not inside its parent
+  std::vector<std::string> unbound;   // a control whose value belongs to no controller
+  std::map<const UValue*, std::vector<const UView*>> bound;
+
+  void visit(const UView& view, const std::string& path) {
+    const URect& frame = view.getFrame();
+    if (const UView* parent = view.getParent(); parent != nullptr && !path.empty()) {
+      const URect& outer = parent->getFrame();
+      if (frame.left < 0 || frame.top < 0 || frame.right > outer.width() || frame.bottom > outer.height())
+        outside.push_back(path);
+    }
+    if (const auto* control = dynamic_cast<const UControl*>(&view)) {
+      const UValue* value = control->getValue();
+      if (value == nullptr || value->getController() == nullptr)
+        unbound.push_back(path);
+      else
+        bound[value].push_back(&view);
+    }
+    for (const UView* subview : view.getSubviews()) {
+      char at[64];
+      std::snprintf(at, sizeof at, "@%d,%d", subview->getFrame().left, subview->getFrame().top);
+      visit(*subview, path + "/" + subview->getClassName() + at);
+    }
+  }
+};
+
+// The view's rectangle in the coordinates of `root`.
+URect inRoot(const UView& view, const UView& root) {
+  URect r = view.getFrame();
+  for (const UView* up = view.getParent(); up != nullptr && up != &root; up = up->getParent())
+    r.offset(up->getFrame().left, up->getFrame().top);
+  return r;
+}
+
+std::string withRow(const char* name, int row) {
+  char text[64];
+  std::snprintf(text, sizeof text, name, row);
+  return text;
+}
+
+constexpr const char* kHeaderNames[] = {
+    "currentProgramName", "programList", "currentSampleName", "sampleList", "VoicesAllocated", "PerformancePeak",
+    "diskStatus", "diskStatusReset", "sustainPedal", "sustenutoPedal", "softPedal", "Learn", "about",
+    "showOptions", "outputsEdit", "aboutContent"};
+constexpr const char* kMacroRowNames[] = {"PatchSelect%d", "LoadPatch%d", "PatchName%d", "PatchMenu%d",
+                                          "MidiChannel%d", "ChannelVolume%d", "ChannelPan%d", "PatchSolo%d",
+                                          "Output%d", "progCategory%d", "progSubCategory%d"};
+constexpr const char* kFullRowNames[] = {"PatchSelect%d", "PatchSolo%d", "MidiChannel%d", "LoadPatch%d",
+                                         "PatchName%d", "PatchMenu%d", "Output%d", "ChannelVolume%d",
+                                         "ChannelPan%d", "ChannelLoRange%d", "ChannelHiRange%d",
+                                         "ChannelTranspose%d", "VeloCurve%d", "progCategory%d",
+                                         "progSubCategory%d"};
+constexpr const char* kParameterNames[] = {"param:M. Volume", "param:Volume", "param:Pan"};
+
+// One player with its editor open for the suite.
+class VarnixEditorSkin : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The skin is read afresh, as by the first editor of a process: a suite before may have ended
+    // the window layer that its images and fonts were made for.
+    VarnixEditor::forgetSkinLoaded();
+    player = new editor_fixture::Player();
+    ASSERT_NE(player->editor, nullptr);
+    ASSERT_EQ(player->open(), 1);
+    for (int i = 0; i < 40; ++i) {
+      player->host.dispatch(player->effect, effEditIdle);
+      ui::sleep(12);
+    }
+  }
+  static void TearDownTestSuite() {
+    if (player != nullptr && player->effect != nullptr) player->close();
+    delete player;
+    player = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(player, nullptr);
+    editor = player->editor;
+    window = editor->getEditorWindow();
+    ASSERT_NE(window, nullptr);
+  }
+
+  // The value a name of the page binds: the editor's, a controller's or a proxy.
+  UValue* valueOf(const std::string& name, const char* controller = nullptr) {
+    FControllerInterface* face = editor;
+    if (controller != nullptr) face = editor->findController(controller);
+    return face != nullptr ? face->findValue(name.c_str()) : nullptr;
+  }
+
+  // The one view bound to that name's value in a walk.
+  const UView* boundView(const Walk& walk, const std::string& name, const char* controller = nullptr) {
+    const UValue* value = valueOf(name, controller);
+    EXPECT_NE(value, nullptr) << name << " is not offered";
+    auto found = value != nullptr ? walk.bound.find(value) : walk.bound.end();
+    EXPECT_TRUE(found != walk.bound.end()) << name << " has no control";
+    return found != walk.bound.end() ? found->second.front() : nullptr;
+  }
+
+  static editor_fixture::Player* player;
+  VarnixEditor* editor = nullptr;
+  EditorChildWindow* window = nullptr;
+};
+editor_fixture::Player* VarnixEditorSkin::player = nullptr;
+
+TEST_F(VarnixEditorSkin, TheSkinNamesNoMissingTemplateBitmapOrColour) {
+  UIDescription* skin = UIWizard::instance().getDescription();
+  ASSERT_NE(skin, nullptr);
+  for (const char* name : {"macroEditor", "global:macroProgramRow", "global:programRow", "globalEditor"})
+    EXPECT_NE(skin->findTemplate(name), nullptr) << name;
+  // Every resource an element names is in the skin.
+  const std::string text = UIDescription::describeNode(*skin->findTemplate("macroEditor")) +
+                           UIDescription::describeNode(*skin->findTemplate("global:macroProgramRow")) +
+                           UIDescription::describeNode(*skin->findTemplate("global:programRow")) +
+                           UIDescription::describeNode(*skin->findTemplate("globalEditor"));
+  const std::regex named(R"re(\b(bitmap|background|handle|icon|bitmaps|bitmapfont)="([^"]+)")re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it)
+    EXPECT_NE(skin->findBitmapNode((*it)[2].str().c_str()), nullptr) << (*it)[0].str();
+  // The colours the editor reads and the scheme's own.
+  for (const char* name : {"kbUsedKey1", "kbUsedKey2", "windowback", "labelcolor", "text", "datafieldback", "frame"}) {
+    UColor colour;
+    EXPECT_TRUE(skin->findColor(name, colour)) << name;
+  }
+}
+
+TEST_F(VarnixEditorSkin, TheMacroPageBindsEveryControlInsideItsParentWhereThePageMapSaysFor) {
+  const UView& page = *window;
+  ASSERT_EQ(page.getFrame().width(), 769);
+  ASSERT_EQ(page.getFrame().height(), 460);
+  Walk walk;
+  walk.visit(page, "");
+  for (const std::string& view : walk.outside) ADD_FAILURE() << "outside its parent: " << view;
+  for (const std::string& view : walk.unbound) ADD_FAILURE() << "unbound: " << view;
+
+  const URect header(0, 0, 769, 40), programs(4, 44, 765, 236), controls(4, 240, 765, 320);
+  auto expectIn = [&](const UView* view, const URect& area, const std::string& name) {
+    if (view == nullptr) return;
+    const URect r = inRoot(*view, page);
+    EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom)
+        << name << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  };
+  for (const char* name : kHeaderNames) expectIn(boundView(walk, name), header, name);
+  for (int n = 1; n <= 16; ++n) {
+    expectIn(boundView(walk, withRow("midiActivity%d", n)), header, withRow("midiActivity%d", n));
+    expectIn(boundView(walk, withRow("midiSelected%d", n)), header, withRow("midiSelected%d", n));
+  }
+  expectIn(boundView(walk, "tipValue", "tipDisplay"), header, "tipValue");
+  for (const char* name : kParameterNames) expectIn(boundView(walk, name), controls, name);
+
+  // Eight rows of two channels: r on the left, r + 8 beside it on the same line.
+  for (int r = 1; r <= 16; ++r)
+    for (const char* name : kMacroRowNames) {
+      const std::string bound = withRow(name, r);
+      const UView* view = boundView(walk, bound, "global");
+      expectIn(view, programs, bound);
+      if (view == nullptr) continue;
+      const URect at = inRoot(*view, page);
+      const int line = (r - 1) % 8;
+      EXPECT_EQ(at.top, 44 + line * 24 + 4) << bound;
+      EXPECT_EQ(at.left < 4 + 380, r <= 8) << bound;
+      EXPECT_EQ(walk.bound[valueOf(bound, "global")].size(), 1u) << bound;
+    }
+}
+
+TEST_F(VarnixEditorSkin, TheFullProgramRowsBuildAllSixteenChannelsBound) {
+  FControllerInterface* face = editor;
+  UView* built = UIWizard::instance().createView("globalEditor", face, nullptr);
+  ASSERT_NE(built, nullptr);
+  Walk walk;
+  walk.visit(*built, "");
+  for (const std::string& view : walk.outside) ADD_FAILURE() << "outside its parent: " << view;
+  for (const std::string& view : walk.unbound) ADD_FAILURE() << "unbound: " << view;
+  for (int r = 1; r <= 16; ++r)
+    for (const char* name : kFullRowNames) {
+      const UView* view = boundView(walk, withRow(name, r), "global");
+      if (view == nullptr) continue;
+      EXPECT_EQ(inRoot(*view, *built).top, 32 + (r - 1) * 24 + 4) << withRow(name, r);
+    }
+  for (const char* name : {"clearAll", "clearSelect", "rangeMode", "resetProgram", "resetMidiChannel", "volumeMode",
+                           "resetPan", "resetTranspose", "resetCurve"})
+    boundView(walk, name, "global");
+  built->release();
+}
+
+// The page as a user first sees it; VARNIX_UPDATE_GOLDEN=1 rewrites the golden (look at it).
+TEST_F(VarnixEditorSkin, TheMacroPageEqualsItsGolden) {
+  const std::string golden = std::string(VARNIX_TEST_DATA) + "/golden/editor/macro-page.png";
+  const ui::Surface shown = ui::headless::capture(window->getHandle());
+  ASSERT_EQ(shown.width(), 769);
+  ASSERT_EQ(shown.height(), 460);
+  if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
+    ASSERT_TRUE(ui::writePng(shown, golden));
+    return;
+  }
+  std::ifstream in(golden, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ui::Image want;
+  ASSERT_TRUE(ui::decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), want)) << golden;
+  ASSERT_EQ(want.width, shown.width());
+  ASSERT_EQ(want.height, shown.height());
+  size_t differing = 0;
+  for (int y = 0; y < want.height; ++y)
+    for (int x = 0; x < want.width; ++x)
+      differing += (want.pixels[static_cast<size_t>(y * want.width + x)] & 0xFFFFFFu) != shown.rgbAt(x, y);
+  if (differing != 0) ui::writePng(shown, testing_support::makeTempFolder("editorpage") + "/shown.png");
+  EXPECT_EQ(differing, 0u);
+}
+
+// The page map holds where a user clicks: row 4's channel button, pressed and released inside the
+// editor's window in a host's window away from the screen's corner, makes channel 4 current, and
+// the header's channel LEDs follow at the next idles.
+TEST_F(VarnixEditorSkin, AClickOnRowFoursChannelButtonMakesChannelFourCurrent) {
+  ASSERT_EQ(player->instrument->getCurrentPart(), 0);
+  ui::Rect r;
+  ASSERT_TRUE(ui::getWindowRect(window->getHandle(), r));
+  ASSERT_GT(r.left, 0);
+  const ui::Point press{r.left + 12, r.top + 44 + 3 * 24 + 12};
+  // The host shows its window in front, as a user sees it before clicking.
+  ui::bringWindowToTop(player->parent);
+  ASSERT_EQ(ui::getAncestor(ui::windowFromPoint(press), ui::GA_ROOT), player->parent);
+  ui::headless::click(press);
+  for (int i = 0; i < 80; ++i) {
+    player->host.dispatch(player->effect, effEditIdle);
+    ui::sleep(12);
+  }
+  EXPECT_EQ(player->instrument->getCurrentPart(), 3);
+  EXPECT_EQ(valueOf("PatchSelect4", "global")->getValue(), 1);
+  EXPECT_EQ(valueOf("PatchSelect1", "global")->getValue(), 0);
+  EXPECT_EQ(valueOf("midiSelected4")->getValue(), 1);
+  EXPECT_EQ(valueOf("midiSelected1")->getValue(), 0);
+  // The header names the program of the channel now current, as its row does.
+  CmStr header, row;
+  valueOf("currentProgramName")->toString(header);
+  valueOf("PatchName4", "global")->toString(row);
+  EXPECT_STREQ(header.text(), row.text());
+  EXPECT_NE(std::string(header.text() != nullptr ? header.text() : ""), "");
+  // Back as it was for the suite's other cases.
+  valueOf("PatchSelect1", "global")->editValue(1);
+  EXPECT_EQ(player->instrument->getCurrentPart(), 0);
+}
+
+}  // namespace

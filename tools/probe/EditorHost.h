@@ -1,0 +1,85 @@
+// EditorHost: a Linux VST host's way of showing a plug-in's editor, for VarnixProbe and the X11
+// tests. Like the hosts that run every editor on a GUI thread of their own, it opens an X
+// connection on a thread it starts, makes a 1 x 1 parent window there and sends itself a client
+// message; on its arrival it calls effEditOpen (value: its Display*, ptr: the parent's XID),
+// sleeps 100 ms, asks effEditGetRect and resizes the parent, then calls effEditIdle every 40 ms.
+// effEditClose comes before the parent is destroyed, all from that thread. Clicks go through
+// XTest, captures through XGetImage of the parent. Everything else (instantiation, parameters,
+// processing) stays with the caller's threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/ui/Surface.h"
+
+struct AEffect;
+
+namespace probe {
+
+class EditorHost {
+ public:
+  struct Timing {
+    int settleMs = 100;  // between effEditOpen and effEditGetRect
+    int idleMs = 40;     // between two effEditIdle calls
+  };
+
+  explicit EditorHost(AEffect* effect);
+  EditorHost(AEffect* effect, Timing timing);
+  // Closes the editor when it is open and ends the thread.
+  ~EditorHost();
+  EditorHost(const EditorHost&) = delete;
+  EditorHost& operator=(const EditorHost&) = delete;
+
+  // Starts the GUI thread (at the first call) and opens the editor from it; effEditOpen's answer.
+  // False also without a display; error() says why.
+  bool open();
+  // effEditClose, then the parent is destroyed; true when an editor was open.
+  bool close();
+  bool isOpen() const;
+  // Another plug-in instance for the next open, as one host shows the editors of many on its one
+  // GUI thread; false (and nothing changes) while an editor is open.
+  bool setEffect(AEffect* effect);
+
+  // The size effEditGetRect gave, and the parent's size as the server reports it.
+  int width() const;
+  int height() const;
+  bool parentSize(int& width, int& height);
+  // The parent's XID (0 while closed).
+  unsigned long parent() const;
+  // The number of X windows below the parent, as the server reports them (-1 while closed).
+  int childWindows();
+  // The windows left below the parent after the last effEditClose, before the parent went.
+  int childWindowsAtClose() const;
+
+  // Lets the GUI thread run (and idle) for this long.
+  void run(int ms);
+  // A left click at (x, y) of the parent through XTest, then the idles of `settleMs`.
+  bool click(int x, int y, int settleMs = 200);
+  // The parent's pixels (width() x height()).
+  bool capture(plat::ui::Surface& out);
+
+  // Runs `call` on the GUI thread between two idles and answers its result: how a host hands
+  // effSetProgram and effSetChunk to its GUI thread.
+  intptr_t onGuiThread(const std::function<intptr_t()>& call);
+
+  // What the host saw: the thread of its editor calls, the idles it sent, and the X errors since
+  // it was made on its own connection and on the others.
+  std::thread::id guiThread() const;
+  int64_t idles() const;
+  int hostErrors() const;
+  int otherErrors() const;
+  const std::string& error() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state;
+};
+
+// Number of distinct colours of a surface, so that a blank capture shows in a report.
+size_t countColours(const plat::ui::Surface& surface);
+
+}  // namespace probe
