@@ -9,30 +9,18 @@
 #include "editor/views/KeyzoneEdits.h"
 #include "editor/views/KeyzoneMapLayout.h"
 #include "engine/model/ProgramNode.h"
-#include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
+#include "tests/engine/model/ModelFixtures.h"
 
 namespace {
 
-// A root with programs, as the instrument keeps them.
-struct Programs {
-  Programs() : root(new ProgramNode(&manager, nullptr, "ROOT")) { manager.setRoot(root); }
-  ~Programs() { root->release(); }
-  Zone* addZone(ProgramNode* node, int lowKey, int highKey, int lowVelocity = 0, int highVelocity = 127,
-                bool selected = false) {
-    Zone* zone = manager.allocateZone(node);
-    zone->startKey = lowKey;
-    zone->endKey = highKey;
-    zone->startVelocity = lowVelocity;
-    zone->endVelocity = highVelocity;
-    zone->orderIndex = node->getZoneCount();
-    zone->setSelected(selected);
-    node->addZone(zone);
-    return zone;
-  }
-  SampleManager manager;
-  ProgramNode* root;
-};
+// A zone of the tree, selected or not.
+Zone* addZone(model_fixtures::Tree& tree, ProgramNode* node, int lowKey, int highKey, int lowVelocity = 0,
+              int highVelocity = 127, bool selected = false) {
+  Zone* zone = tree.addZone(node, lowKey, highKey, lowVelocity, highVelocity);
+  zone->setSelected(selected);
+  return zone;
+}
 
 using Range = std::vector<int>;
 Range rangeOf(const Zone* zone) { return {zone->startKey, zone->endKey, zone->startVelocity, zone->endVelocity}; }
@@ -179,13 +167,13 @@ TEST(KeyzoneMapViewLayout, DropLayoutsByHeightAndKeys) {
 }
 
 TEST(KeyzoneMapViewEdits, MovingClampsEachNodeOnItsOwn) {
-  Programs programs;
+  model_fixtures::Tree programs;
   ProgramNode* program = programs.root->createChild();
   ProgramNode* folder = program->createChild();
-  Zone* top = programs.addZone(program, 10, 20, 100, 127, true);
-  Zone* low = programs.addZone(program, 30, 40, 10, 50, true);
-  Zone* unselected = programs.addZone(program, 50, 60, 0, 10);
-  Zone* nested = programs.addZone(folder, 0, 5, 110, 120, true);
+  Zone* top = addZone(programs, program, 10, 20, 100, 127, true);
+  Zone* low = addZone(programs, program, 30, 40, 10, 50, true);
+  Zone* unselected = addZone(programs, program, 50, 60, 0, 10);
+  Zone* nested = addZone(programs, folder, 0, 5, 110, 120, true);
 
   EXPECT_TRUE(moveSelectedZones(program, 3, 20, false, low));
   // One zone at 127 holds its node's velocities; the folder clamps to its own 7 and its keys too.
@@ -208,9 +196,9 @@ TEST(KeyzoneMapViewEdits, MovingClampsEachNodeOnItsOwn) {
 }
 
 TEST(KeyzoneMapViewEdits, ResizingStopsAtTheOppositeEdge) {
-  Programs programs;
+  model_fixtures::Tree programs;
   ProgramNode* program = programs.root->createChild();
-  Zone* zone = programs.addZone(program, 40, 50, 20, 90, true);
+  Zone* zone = addZone(programs, program, 40, 50, 20, 90, true);
   // A left edge dragged past the right one stops at the high key.
   EXPECT_TRUE(resizeSelectedZones(program, 30, 0, 0, 0, zone));
   EXPECT_EQ(rangeOf(zone), (Range{50, 50, 20, 90}));
@@ -221,14 +209,14 @@ TEST(KeyzoneMapViewEdits, ResizingStopsAtTheOppositeEdge) {
 }
 
 TEST(KeyzoneMapViewEdits, FindingZonesAndExtents) {
-  Programs programs;
+  model_fixtures::Tree programs;
   ProgramNode* program = programs.root->createChild();
   ProgramNode* hidden = program->createChild();
   ProgramNode* shown = program->createChild();
   hidden->setHidden(true, false);
-  Zone* inHidden = programs.addZone(hidden, 60, 70);
-  Zone* inShown = programs.addZone(shown, 60, 70);
-  Zone* own = programs.addZone(program, 65, 65, 0, 63);
+  Zone* inHidden = addZone(programs, hidden, 60, 70);
+  Zone* inShown = addZone(programs, shown, 60, 70);
+  Zone* own = addZone(programs, program, 65, 65, 0, 63);
   EXPECT_EQ(findZoneAt(program, 65, 10), own);
   EXPECT_EQ(findZoneAt(program, 65, 64), inShown);
   EXPECT_EQ(findZoneAt(program, 71, 64), nullptr);
