@@ -2,7 +2,8 @@
 // opening the editor in a host's window (the child window and the macro page built from the
 // skin: the header, sixteen program rows through the program table's controller and the
 // parameter controls) and closing it again; and one pass of the editor's poll of the instrument
-// (voices, peak, MIDI activity, disk state, the displays it updates), as every 32nd "Idle" runs it.
+// (voices, peak, MIDI activity, disk state, the displays it updates), as every 32nd "Idle" runs it;
+// and painting the keyboard view at scale 1.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,16 +12,18 @@
 
 #include "editor/VarnixEditor.h"
 #include "editor/views/CImage.h"
+#include "editor/views/KeyboardView.h"
 #include "editor/views/KeyzoneMapView.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "framework/ui/graphics/UBitmap.h"
+#include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UWindow.h"
-#include "plugin/SamplerInstrument.h"
 #include "plugin/AudioEffect.h"
 #include "plugin/PluginEntry.h"
+#include "plugin/SamplerInstrument.h"
 #include "plugin/VstTypes.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
@@ -147,6 +150,56 @@ void BM_KeyzoneMapPaint(benchmark::State& state) {
   program->removeAllZones(false);
 }
 BENCHMARK(BM_KeyzoneMapPaint)->Arg(199)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A bitmap of one colour for the keyboard's images, which the skin's art supplies in the program.
+CImage* plainImage(int32_t width, int32_t height, uint32_t rgb) {
+  auto* bitmap = new UBitmap(width, height);
+  bitmap->getHandle();
+  {
+    CmRef<UOffscreen> device(new UOffscreen(*bitmap));
+    device->setBrush(UBrush(UColor(rgb)));
+    device->fillRect(URectCoords{0, 0, width, height});
+  }
+  auto* image = new CImage(bitmap);
+  bitmap->release();
+  return image;
+}
+
+// The keyboard at scale 1 across the macro page's width, with held keys, the selection, a zone
+// line over every key and marks, painted whole into an offscreen bitmap.
+void BM_KeyboardPaintAtScale1(benchmark::State& state) {
+  thePlayer();  // the window layer
+  constexpr int32_t kWidth = 760, kHeight = 60;
+  auto* keyboard = new KeyboardView(URectCoords{0, 0, kWidth, kHeight}, nullptr, nullptr);
+  const int32_t sizes[3][3][2] = {{{70, 60}, {10, 24}, {6, 36}}, {{140, 60}, {20, 24}, {12, 36}}, {{280, 60}, {40, 24}, {24, 36}}};
+  for (int32_t set = 0; set < 3; ++set)
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      CImage* image = plainImage(sizes[set][kind][0], sizes[set][kind][1], kind == 0 ? 0xF0F0F0 : 0x3060A0);
+      keyboard->setImage(kind * 3 + set, image);
+      image->release();
+    }
+  keyboard->setNavigationState(NavigationState{36 / 128.0, 1.0, 1.0, 1.0});
+  for (int32_t key = 36; key < 128; ++key) keyboard->setKeyCount(key, 1 + key % 3);
+  for (int32_t key : {48, 52, 55, 61}) keyboard->setKeyPressed(key, true);
+  keyboard->setKeyMark(40, 1);
+  keyboard->setKeyMark(42, -1);
+  keyboard->setSelectedKey(60);
+  UWindow window(URectCoords{0, 0, kWidth, kHeight});
+  window.addSubview(keyboard);
+  CmRef<UBitmap> bitmap(new UBitmap(kWidth, kHeight));
+  bitmap->getHandle();
+  CmRef<UOffscreen> device(new UOffscreen(*bitmap));
+  window.setDrawDevice(device.get());
+  for (auto _ : state) {
+    keyboard->markDirty(true);
+    window.draw(URectCoords{0, 0, kWidth, kHeight});
+    benchmark::DoNotOptimize(keyboard->isDirty());
+  }
+  window.setDrawDevice(nullptr);
+  window.removeSubview(keyboard);
+  keyboard->release();
+}
+BENCHMARK(BM_KeyboardPaintAtScale1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

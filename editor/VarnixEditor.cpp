@@ -15,6 +15,7 @@
 #include "editor/controllers/VsKeyZonesController.h"
 #include "editor/controllers/VsNavigation.h"
 #include "editor/views/CTrackBallView.h"
+#include "editor/views/KeyboardView.h"
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
@@ -532,10 +533,15 @@ void VarnixEditor::controllerLearned(int32_t part, int32_t controller, float val
 // ---- What the keyboard and the trackball show ---------------------------------------------------
 
 void VarnixEditor::keyboardPressed(int32_t key, bool on) {
-  if (key >= 0 && key < 128) pressedKeys[key] = on;
+  if (key < 0 || key >= 128) return;
+  pressedKeys[key] = on;
+  if (keyboardView) keyboardView->setKeyPressed(key, on);
 }
 
-void VarnixEditor::keyboardCleared() { std::fill(std::begin(pressedKeys), std::end(pressedKeys), false); }
+void VarnixEditor::keyboardCleared() {
+  std::fill(std::begin(pressedKeys), std::end(pressedKeys), false);
+  if (keyboardView) keyboardView->clearPressedKeys();
+}
 
 int32_t VarnixEditor::countPressedKeys() const {
   return static_cast<int32_t>(std::count(std::begin(pressedKeys), std::end(pressedKeys), true));

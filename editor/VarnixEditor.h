@@ -227,6 +227,9 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   int32_t getKeyMark(int32_t key) const { return key >= 0 && key < 128 ? keyMarks[key] : 0; }
 
  protected:
+  // The skin's "keyboard": the used-key colours of the skin, the marks and zone counts of the
+  // current program and the keys held meanwhile.
+  KeyboardView* makeKeyboard(const URectCoords& rect);
   // Loads the skin once per process (with the define "Windows"); false when it failed.
   bool loadSkin();
   // The low-memory alert; a test seam.

@@ -3,6 +3,7 @@
 // radio, the editor's switches and the output, category and sample menus.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "editor/EditorContent.h"
 #include "editor/VarnixEditor.h"
@@ -15,6 +16,7 @@
 #include "editor/controllers/VsOutputMenu.h"
 #include "editor/views/CImage.h"
 #include "editor/views/CTrackBallView.h"
+#include "editor/views/KeyboardView.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/Zone.h"
 #include "framework/app/GAction.h"
@@ -178,8 +180,30 @@ UView* VarnixEditor::createView(CmObject* node, void* extra) {
     trackballView->setWheelStep(0.05f);
     return trackballView;
   }
-  // "keyboard" is the keyboard view's, which comes with its own step.
+  if (std::strcmp(element->getName(), "keyboard") == 0 && !keyboardView) return makeKeyboard(element->getRect());
   return nullptr;
+}
+
+KeyboardView* VarnixEditor::makeKeyboard(const URectCoords& rect) {
+  keyboardView = new KeyboardView(rect, this, instrument);
+  // The keyzones controller's navigation gives the keyboard its scroll and zoom, now and later.
+  if (auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController"))) {
+    keyzones->setKeyboard(keyboardView);
+    keyzones->applyProgramNavigation();
+  }
+  UColor first, second;
+  ISkinLookup* skin = ISkinLookup::get();
+  if (skin && skin->findColor("kbUsedKey1", first) && skin->findColor("kbUsedKey2", second))
+    keyboardView->setUsedKeyColors(makeColorRGBA(first), makeColorRGBA(second));
+  // Every key with zones gets a line of its own, so neighbouring zones stay told apart.
+  keyboardView->setGroupByCount(false);
+  keyboardView->markDirty(true);
+  markKeys(true);
+  markKeys(false);
+  // The keys still held from before the window opened.
+  for (int32_t key = 0; key < 128; ++key)
+    if (pressedKeys[key]) keyboardView->setKeyPressed(key, true);
+  return keyboardView;
 }
 
 void VarnixEditor::valueChanged(CTrackBallView* view) {
@@ -196,6 +220,10 @@ void VarnixEditor::valueChanged(CTrackBallView* view) {
 void VarnixEditor::setShowSampleRange(bool on) {
   showSampleRange = on;
   if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt("General", "Show Samples Range on Keyboard", on ? 1 : 0);
+  if (keyboardView) {
+    keyboardView->clearKeyCounts();
+    keyboardView->markDirty(true);
+  }
   markKeys(false);
 }
 
@@ -274,10 +302,26 @@ int32_t VarnixEditor::fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t fir
 }
 
 void VarnixEditor::markKeys(bool switches) {
-  // The editor keeps the marks and the keyboard view, which comes with the instrument's views,
-  // shows them; the zone counts per key and the pressed keys live in the view alone.
-  if (!switches || !instrument) return;
-  collectKeyMarks(instrument->getCurrentProgram(), keyMarks);
+  ProgramNode* program = instrument ? instrument->getCurrentProgram() : nullptr;
+  if (switches) {
+    collectKeyMarks(program, keyMarks);
+    if (!keyboardView) return;
+    keyboardView->clearKeyMarks();
+    for (int32_t key = 0; key < 128; ++key)
+      if (keyMarks[key] != 0) keyboardView->setKeyMark(key, keyMarks[key]);
+    return;
+  }
+  if (!keyboardView) return;
+  if (showSampleRange) {
+    keyboardView->clearKeyCounts();
+    std::vector<Zone*> found(program ? static_cast<size_t>(program->totalZoneCount()) + 1 : 1);
+    for (int32_t key = 0; program && key < 128; ++key) {
+      int32_t count = 0;
+      program->findZonesAtKey(key, count, found.data(), static_cast<int32_t>(found.size()), true);
+      if (count != 0) keyboardView->setKeyCount(key, count);
+    }
+  }
+  keyboardView->clearPressedKeys();
 }
 
 void VarnixEditor::selectChannelValues() {

@@ -25,6 +25,9 @@ class CFrame : public CView {
   // The controller's tracking view when it is one of the layer's, else null.
   virtual CView* getTrackingCView() const;
 
+  // Only the flag: the idle pass repaints a dirty frame whole.
+  void markDirty(bool state = true) override { dirty = state; }
+
   void registerView(CView* view);
   void unregisterView(CView* view);
   bool isRegistered(const CView* view) const;

@@ -50,14 +50,15 @@ constexpr int16_t kFrameworkDottedPen = 2;
 
 // ---- CColorRGBA ---------------------------------------------------------------------------------
 
-// The framework's channels are 8.8 fixed point: the packed form converts both ways.
 CColorRGBA makeColorRGBA(const UColor& color) {
-  const uint32_t rgb = color.toRgb();
-  return CColorRGBA{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 255};
+  // The drawing layer's colour reference keeps red in its low byte.
+  const uint32_t ref = color.toColorRef();
+  return CColorRGBA{static_cast<uint8_t>(ref & 0xFF), static_cast<uint8_t>((ref >> 8) & 0xFF),
+                    static_cast<uint8_t>((ref >> 16) & 0xFF), 255};
 }
 
 UColor toFrameworkColor(const CColorRGBA& color) {
-  return UColor((uint32_t{color.red} << 16) | (uint32_t{color.green} << 8) | uint32_t{color.blue});
+  return UColor((uint32_t(color.red) << 16) | (uint32_t(color.green) << 8) | uint32_t(color.blue));
 }
 
 // ---- CPaintContext ------------------------------------------------------------------------------
@@ -274,13 +275,14 @@ void CPaintContext::resetClip() {
 int32_t CPaintContext::getMouseButtons() const {
   UController* controller = UController::instance;
   if (!controller) return 0;
-  const int32_t buttons = controller->getMouseButtons();
-  const int32_t keys = controller->getModifierKeys();
-  int32_t state = buttons & (kLeftButton | kMiddleButton | kRightButton);
-  if (keys & UControllerFacade::kShift) state |= kShift;
-  if (keys & UControllerFacade::kCtrl) state |= kControl;
-  if (keys & UControllerFacade::kAlt) state |= kAlt;
-  if (keys & UControllerFacade::kMeta) state |= kMeta;
+  int32_t state = controller->getMouseButtons() & (kLeftButton | kMiddleButton | kRightButton);
+  // The keys as they are now: a view's tracking loop takes no key messages that would update
+  // the controller's own record of them.
+  namespace ui = plat::ui;
+  if (ui::getAsyncKeyState(ui::VK_SHIFT) < 0) state |= kShift;
+  if (ui::getAsyncKeyState(ui::VK_CONTROL) < 0) state |= kControl;
+  if (ui::getAsyncKeyState(ui::VK_MENU) < 0) state |= kAlt;
+  if (ui::getAsyncKeyState(ui::VK_LWIN) < 0 || ui::getAsyncKeyState(ui::VK_RWIN) < 0) state |= kMeta;
   return state;
 }
 

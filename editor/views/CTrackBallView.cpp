@@ -92,7 +92,7 @@ void CTrackBallView::mousePressed(CPaintContext& context, const UPointCoords& wh
   const int32_t height = sizeRect.height();
   UPointCoords last;
   context.getMousePosition(last);
-  const UPointCoords start = last;
+  const UPointCoords start = where;
   bool first = true;
   for (int32_t state = context.getMouseButtons(); state != 0; state = context.getMouseButtons()) {
     secondaryActive = (state & CPaintContext::kRightButton) != 0 ||

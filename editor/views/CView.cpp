@@ -189,6 +189,9 @@ int32_t CView::handleMessage(FMessage& message) {
 
 CValueView::CValueView(const URectCoords& rect, CViewListener* listener, int32_t tag, CImage* background)
     : CView(rect), listener(listener), tag(tag) {
+  // A value view makes its own use of the right button (the trackball's second pair, the
+  // keyboard's key menu), so the press reaches it before the window's context menu.
+  setFlag(kTakesRightButton, true);
   setBackground(background);
 }
 

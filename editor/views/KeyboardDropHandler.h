@@ -53,6 +53,7 @@ class KeyboardDropHandler : public UDragTextFeedback {
   // (1 Shift, 2 Alt, 4 Ctrl, 8 Meta): the options follow the point, and the key ranges to outline.
   struct Range {
     int32_t low, high;
+    bool operator==(const Range&) const = default;
   };
   std::vector<Range> place(const KeyboardView& keyboard, const UPointCoords& local, int32_t modifiers);
   // The closed outline of keys low..high on the keyboard, `inset` pixels in.

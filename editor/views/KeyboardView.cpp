@@ -167,11 +167,11 @@ void KeyboardView::getToolTipText(CmStr& out, const UPointCoords& where) const {
   out = "";
   const URect frame = getFrame();
   if (where.x < 0 || where.y < 0 || where.x >= frame.width() || where.y >= frame.height()) return;
+  // The drag's options while one of ours is over the view; a pack that replaced its feedback
+  // meanwhile has none of ours.
   UDragPack* active = UDragPack::getActive();
-  auto* handler = active && active->getTargetView() == this ? dynamic_cast<KeyboardDropHandler*>(active->getFeedback())
-                                                             : nullptr;
-  if (handler) {
-    handler->getOptions().describe(out);
+  if (dropHandler && (!active || active->getFeedback() == dropHandler)) {
+    dropHandler->getOptions().describe(out);
     return;
   }
   const int32_t key = keyAt(where);
@@ -188,8 +188,14 @@ bool KeyboardView::dragEnter(const UPointCoords& where, CmObject* data) {
   EditorContent* content = EditorContent::get();
   const int32_t items = pack && content ? content->countImportItems(pack, instrument) : 0;
   if (items <= 0) return false;
-  pack->setFeedback(new KeyboardDropHandler(items, instrument ? instrument->getCurrentProgram() : nullptr));
+  dropHandler = new KeyboardDropHandler(items, instrument ? instrument->getCurrentProgram() : nullptr);
+  pack->setFeedback(dropHandler);
   return true;
+}
+
+bool KeyboardView::dragLeave(const UPointCoords& where, CmObject* data) {
+  dropHandler = nullptr;
+  return KeyboardViewBase::dragLeave(where, data);
 }
 
 bool KeyboardView::dragOver(const UPointCoords& where, CmObject* data) {
@@ -200,6 +206,7 @@ bool KeyboardView::dragOver(const UPointCoords& where, CmObject* data) {
 int32_t KeyboardView::drop(const UPointCoords& where, CmObject* data) {
   (void)where;
   KeyboardDropHandler* handler = dropHandlerOf(data);
+  dropHandler = nullptr;
   EditorContent* content = EditorContent::get();
   if (!handler || !content || handler->getItemCount() <= 0 || !handler->getOptions().targetProgram)
     return UDragPack::kNothing;

@@ -18,6 +18,7 @@
 #include "framework/core/CmStr.h"
 
 class CImage;
+class KeyboardDropHandler;
 class SamplerInstrument;
 
 // What the editor drives on a keyboard, whichever draws it.
@@ -96,6 +97,7 @@ class KeyboardView : public KeyboardViewBase {
   // Import items of the instrument get a KeyboardDropHandler as the pack's feedback.
   bool dragEnter(const UPointCoords& where, CmObject* data) override;
   bool dragOver(const UPointCoords& where, CmObject* data) override;
+  bool dragLeave(const UPointCoords& where, CmObject* data) override;
   // 2 when the import succeeded, else 0.
   int32_t drop(const UPointCoords& where, CmObject* data) override;
 
@@ -161,4 +163,6 @@ class KeyboardView : public KeyboardViewBase {
   int32_t keyCount[128] = {};
   CmStr tooltip;
   bool groupByCount = true;
+  // The feedback of the drag over the view, owned by its pack; null when none.
+  KeyboardDropHandler* dropHandler = nullptr;
 };

@@ -22,6 +22,7 @@ CM_DEFINE_CLASS(GCommandManager, CmObject)
 namespace {
 GCommandManager* firstManager = nullptr;
 GCommandManager::EditorHook editorHook = nullptr;
+GCommandManager::AlternateSetHook alternateSetHook = nullptr;
 
 UKeyCode keyOf(uint8_t character, uint8_t virtualKey, uint8_t modifiers) { return UKeyCode(character, virtualKey, modifiers); }
 }  // namespace
@@ -304,8 +305,8 @@ int32_t GCommandManager::handleMessage(FMessage& message) {
   if (interpret || message.isMessage("CanInterpret")) {
     auto* action = dynamic_cast<GAction*>(message.getObject("Action"));
     if (!action || !equalsText(action->name(), "Toggle Alternate Key Commands")) return 0;
-    // The alternate key sets come with the key command editors; until then there is no next set.
-    return interpret ? -1 : 1;
+    if (!interpret) return 1;
+    return alternateSetHook && alternateSetHook() ? 1 : -1;
   }
   if (message.isMessage("PerformAction")) {
     if (auto* action = dynamic_cast<GAction*>(message.getObject("Action"))) action->perform();
@@ -315,6 +316,8 @@ int32_t GCommandManager::handleMessage(FMessage& message) {
 }
 
 void GCommandManager::setEditorHook(EditorHook hook) { editorHook = hook; }
+
+void GCommandManager::setAlternateSetHook(AlternateSetHook hook) { alternateSetHook = hook; }
 
 int32_t GCommandManager::editKeyCommands(int32_t flag) {
   if (flag == 0 && editorHook) editorHook(*this);

@@ -97,6 +97,10 @@ class GCommandManager : public CmObject {
   int32_t editKeyCommands(int32_t flag);
   using EditorHook = void (*)(GCommandManager& manager);
   static void setEditorHook(EditorHook hook);
+  // "Toggle Alternate Key Commands" loads the next stored key set through this hook; without one
+  // (or when it answers false) the command is refused.
+  using AlternateSetHook = bool (*)();
+  static void setAlternateSetHook(AlternateSetHook hook);
 
   // --- Macros ---------------------------------------------------------------------------------
   GMacroCommand* addMacro(const char* name, const UKeyCode& key);
@@ -131,6 +135,9 @@ class GCommandManager : public CmObject {
   static void setMenuBarWalker(MenuBarWalker walker);
 
   bool storeAttributes(FAttributes& attributes) const override;
+  // The macros alone ("Macros" entries); writes nothing unless macros are enabled.
+  bool storeMacros(FAttributes& attributes) const;
+  // False when the document lacks a name the assignments need (what was read stays applied).
   bool loadAttributes(FAttributes& attributes) override;
   bool storeToArchive(FBinaryArchive& archive) const override;
   bool loadFromArchive(FBinaryArchive& archive) override;

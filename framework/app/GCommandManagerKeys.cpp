@@ -242,6 +242,10 @@ bool GCommandManager::storeAttributes(FAttributes& attributes) const {
     }
     attributes.appendAttributesToList("Categories", categoryEntry.detach());
   }
+  return storeMacros(attributes);
+}
+
+bool GCommandManager::storeMacros(FAttributes& attributes) const {
   if (!areMacrosEnabled()) return true;
   GCommandCategory* macros = findCategory(kMacroCategory);
   if (!macros) return true;
@@ -339,11 +343,11 @@ bool GCommandManager::loadKeyAssignments(FAttributes& attributes) {
 
 bool GCommandManager::loadAttributes(FAttributes& attributes) {
   if (areMacrosEnabled()) loadMacros(attributes);
-  loadKeyAssignments(attributes);
+  const bool complete = loadKeyAssignments(attributes);
   updateMacroMenus();
   updateMenuShortcuts();
   deferChanged(1);
-  return true;
+  return complete;
 }
 
 // --- The legacy binary form --------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/tree/UViewElement.h"
+#include "editor/views/KeyboardView.h"
+#include "plugin/EditorEventRing.h"
 #include "framework/ui/views/values/UMenuValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tests/plugin/InstrumentFixture.h"
@@ -124,7 +126,12 @@ TEST(VarnixPlayerEditorValuesTest, ControllersCustomViewsAndTheChannelRadio) {
   made->release();
   editor->resetViews();
   UViewElement keyboard(URectCoords{0, 0, 100, 40}, "keyboard");
-  EXPECT_EQ(editor->createView(&keyboard, nullptr), nullptr);
+  UView* keys = editor->createView(&keyboard, nullptr);
+  ASSERT_NE(keys, nullptr);
+  EXPECT_TRUE(keys->isKindOf("KeyboardView"));
+  EXPECT_EQ(editor->createView(&keyboard, nullptr), nullptr) << "a second keyboard gets no view";
+  keys->release();
+  editor->resetViews();
 
   // The radio follows the current part's MIDI channel.
   fixture.player.instrument->getEngine()->setPartChannel(3, 11);
@@ -183,6 +190,53 @@ TEST(VarnixPlayerEditorValuesTest, KeyMarksOfTheCurrentProgram) {
   for (int32_t key = 0; key < 128; ++key)
     if (editor->getKeyMark(key) != 0) marks.emplace_back(key, editor->getKeyMark(key));
   EXPECT_EQ(marks, (std::vector<std::pair<int32_t, int32_t>>{{40, 1}, {45, 2}, {50, 3}, {80, -1}, {90, -2}}));
+}
+
+TEST(VarnixPlayerEditorValuesTest, TheKeyboardShowsTheProgramsMarksZonesAndTheHeldKeys) {
+  PlayerEditor fixture;
+  VarnixEditor* editor = fixture.editor;
+  ASSERT_NE(editor, nullptr);
+  SamplerInstrument& instrument = *fixture.player.instrument;
+  ProgramNode* program = instrument.getCurrentProgram();
+  ASSERT_NE(program, nullptr);
+  addTriggerZone(instrument, program, 122, 30);
+  addTriggerZone(instrument, program, 121, 31);
+  const auto part = static_cast<int16_t>(instrument.getCurrentPart());
+  const auto otherPart = static_cast<int16_t>((part + 1) % 16);
+  // A key held before the window opens stays held on the new keyboard.
+  editor->applyInstrumentEvent(EditorEvent{EditorEvent::kNote, 1, part, 70, 100, 0.0f});
+
+  UViewElement element(URectCoords{0, 0, 600, 60}, "keyboard");
+  auto* keyboard = dynamic_cast<KeyboardView*>(editor->createView(&element, nullptr));
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_FALSE(keyboard->getGroupByCount()) << "every used key gets a line of its own";
+  EXPECT_EQ(keyboard->getKeyMark(30), 1);
+  EXPECT_EQ(keyboard->getKeyMark(31), -1);
+  EXPECT_EQ(keyboard->getPressedCount(70), 1);
+  // The zone counts per key, as the program has them (its trigger zones span every key).
+  int32_t expected = 0;
+  Zone* found[64];
+  program->findZonesAtKey(64, expected, found, 64, true);
+  EXPECT_GT(expected, 0);
+  EXPECT_EQ(keyboard->getKeyCount(64), expected);
+
+  // The ring's notes of the current channel press and release keys; other channels do not.
+  editor->applyInstrumentEvent(EditorEvent{EditorEvent::kNote, 1, part, 60, 100, 0.0f});
+  editor->applyInstrumentEvent(EditorEvent{EditorEvent::kNote, 1, otherPart, 62, 100, 0.0f});
+  EXPECT_EQ(keyboard->getPressedCount(60), 1);
+  EXPECT_EQ(keyboard->getPressedCount(62), 0);
+  editor->applyInstrumentEvent(EditorEvent{EditorEvent::kNote, 0, part, 60, 0, 0.0f});
+  EXPECT_EQ(keyboard->getPressedCount(60), 0);
+  editor->instrumentChanged(InstrumentEditorInterface::kClearPressedKeys);
+  EXPECT_EQ(keyboard->getPressedCount(70), 0);
+
+  // Without the sample range the counts go.
+  editor->setShowSampleRange(false);
+  EXPECT_EQ(keyboard->getKeyCount(64), 0);
+  editor->setShowSampleRange(true);
+  EXPECT_EQ(keyboard->getKeyCount(64), expected);
+  keyboard->release();
+  editor->resetViews();
 }
 
 }  // namespace

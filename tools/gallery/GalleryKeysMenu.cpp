@@ -1,5 +1,5 @@
-// VarnixGallery's "keys" and "menu": the application's key table as the settings file leaves it,
-// and an Edit menu built from commands.
+// VarnixGallery's "keys" and "menu": the application's key table as the settings file leaves it
+// (and as an imported key command file changes it), and an Edit menu built from commands.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +10,9 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/app/UApplication.h"
 #include "framework/app/UMenu.h"
+#include "framework/app/upper/GKeyCommandFile.h"
 #include "framework/core/FMessage.h"
+#include "framework/runtime/FNPath.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Menu.h"
@@ -44,13 +46,18 @@ std::string keyText(const UKeyCode& key) {
 int runKeys(int argc, char** argv) {
   std::vector<const char*> removals;
   std::vector<const char*> presses;
+  const char* importPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const bool remove = std::strcmp(argv[i], "--remove") == 0;
-    if ((!remove && std::strcmp(argv[i], "--press") != 0) || i + 1 >= argc) {
-      std::fprintf(stderr, "usage: VarnixGallery keys [--remove KEY]... [--press KEY]...\n");
+    const bool import = std::strcmp(argv[i], "--import") == 0;
+    if ((!remove && !import && std::strcmp(argv[i], "--press") != 0) || i + 1 >= argc || (import && importPath)) {
+      std::fprintf(stderr, "usage: VarnixGallery keys [--import FILE] [--remove KEY]... [--press KEY]...\n");
       return 2;
     }
-    (remove ? removals : presses).push_back(argv[++i]);
+    if (import)
+      importPath = argv[++i];
+    else
+      (remove ? removals : presses).push_back(argv[++i]);
   }
   if (!gallery::startWindowLayer(false)) return 1;
   UController::setAllowSeveralInstances(true);
@@ -58,6 +65,13 @@ int runKeys(int argc, char** argv) {
   GCommandManager& manager = GCommandManager::instance();
   manager.registerCommands(GCommandManager::kApplicationCommands, GCommandManager::kApplicationCommandCount);
   GCommandManager::loadKeyCommands();
+  if (importPath) {
+    FNPath file(importPath, FPath::kFile);
+    if (!GKeyCommandFile::importFrom(manager, file)) {
+      std::fprintf(stderr, "could not import %s\n", importPath);
+      return 1;
+    }
+  }
   for (const char* text : removals) {
     UKeyCode key;
     key.fromString(text, false);

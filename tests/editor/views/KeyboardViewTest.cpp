@@ -7,7 +7,7 @@
 
 #include "editor/views/CColorRGBA.h"
 #include "platform/ui/Headless.h"
-#include "tests/editor/KeyboardViewFixture.h"
+#include "tests/editor/views/KeyboardViewFixture.h"
 #include "tests/framework/ui/windows/DrawnView.h"
 #include "tests/platform/ui/DrawingFixture.h"
 
@@ -17,8 +17,12 @@ using namespace keyboard_test;
 
 class KeyboardViewTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless)); }
-  void TearDown() override { plat::ui::shutdown(); }
+  // The layer stays: the library's application, which lives as long as the program, uses it.
+  void SetUp() override {
+    if (!plat::ui::isInitialized()) {
+      ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+    }
+  }
 
   // A keyboard of 600 × 60 at the origin, with the tests' bitmaps.
   static KeyboardView* keyboard(double zoom, int32_t firstKey, KeyboardListener* listener = nullptr) {
