@@ -8,16 +8,22 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "editor/VarnixEditor.h"
 #include "editor/views/CImage.h"
 #include "editor/views/KeyboardView.h"
+#include "editor/views/KeyzoneMapView.h"
+#include "engine/model/ProgramNode.h"
+#include "engine/model/SampleManager.h"
+#include "engine/model/Zone.h"
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UWindow.h"
 #include "plugin/AudioEffect.h"
 #include "plugin/PluginEntry.h"
+#include "plugin/SamplerInstrument.h"
 #include "plugin/VstTypes.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
@@ -102,6 +108,48 @@ void BM_EditorPoll(benchmark::State& state) {
   player.dispatch(effEditClose);
 }
 BENCHMARK(BM_EditorPoll)->Unit(benchmark::kMicrosecond);
+
+// Painting the keyzone map of a program with state.range(0) zones, overlapping in runs of three
+// keys, into a bitmap of the map's size.
+void BM_KeyzoneMapPaint(benchmark::State& state) {
+  Player& player = thePlayer();
+  auto* plugin = player.effect != nullptr ? dynamic_cast<SamplerInstrument*>(static_cast<AudioEffect*>(player.effect->object)) : nullptr;
+  ProgramNode* program = plugin ? plugin->getCurrentProgram() : nullptr;
+  if (program == nullptr) {
+    state.SkipWithError("no program");
+    return;
+  }
+  program->removeAllZones(false);
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    Zone* zone = program->getSampleManager()->allocateZone(program);
+    if (zone == nullptr) break;
+    zone->startKey = static_cast<int32_t>(i % 120);
+    zone->endKey = zone->startKey + 2;
+    zone->startVelocity = static_cast<int32_t>(i * 7 % 100);
+    zone->endVelocity = zone->startVelocity + 27;
+    zone->orderIndex = static_cast<int32_t>(i);
+    zone->setName("Zone");
+    if (program->addZone(zone) == 0) break;
+  }
+  auto* map = new KeyzoneMapView(URectCoords{0, 0, 760, 380}, 0, plugin, false);
+  auto* tileBitmap = new UBitmap(280, 380);
+  tileBitmap->getHandle();
+  auto* tile = new CImage(tileBitmap);
+  map->setBackgrounds(tile, tile, tile);
+  map->setNavigationState(NavigationState{0.0, 1.0, 1.0, 1.0});
+  UWindow window(URectCoords{0, 0, 760, 380});
+  window.addSubview(map);
+  auto* target = new UBitmap(760, 380);
+  target->getHandle();
+  auto* device = new UOffscreen(*target);
+  window.setDrawDevice(device);
+  for (auto _ : state) window.draw(URectCoords{0, 0, 760, 380});
+  window.setDrawDevice(nullptr);
+  window.removeSubview(map);
+  for (CmObject* object : std::initializer_list<CmObject*>{device, target, map, tile, tileBitmap}) object->release();
+  program->removeAllZones(false);
+}
+BENCHMARK(BM_KeyzoneMapPaint)->Arg(199)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // A bitmap of one colour for the keyboard's images, which the skin's art supplies in the program.
 CImage* plainImage(int32_t width, int32_t height, uint32_t rgb) {

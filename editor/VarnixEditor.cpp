@@ -12,6 +12,8 @@
 #include "editor/EditorContent.h"
 #include "editor/VSTParameterProxy.h"
 #include "editor/controllers/VsEditorController.h"
+#include "editor/controllers/VsKeyZonesController.h"
+#include "editor/controllers/VsNavigation.h"
 #include "editor/views/CTrackBallView.h"
 #include "editor/views/KeyboardView.h"
 #include "engine/dsp/EngineMemoryPool.h"
@@ -520,8 +522,8 @@ bool VarnixEditor::setBusy(bool flag) {
 }
 
 void VarnixEditor::navigationChanged(const NavigationState* state) {
-  (void)state;
-  // The keyzones controller's navigation arrives with its step; until then there is none.
+  auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController"));
+  if (state && keyzones) keyzones->getNavigation()->setState(*state, true);
 }
 
 void VarnixEditor::refresh() {
@@ -646,6 +648,8 @@ void VarnixEditor::update(CmObject* sender, int32_t code) {
       break;
     case kTagKeyzoneLocked:
       if (program) program->setLocked(number >= 1);
+      if (auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController")))
+        keyzones->setLocked(number >= 1);
       break;
     case kTagCurrentProgramName:
       if (program) {

@@ -12,6 +12,7 @@
 #include "editor/controllers/VsEditorController.h"
 #include "editor/controllers/VsGlobalEditorController.h"
 #include "editor/controllers/VsKeyMarks.h"
+#include "editor/controllers/VsKeyZonesController.h"
 #include "editor/controllers/VsOutputMenu.h"
 #include "editor/views/CImage.h"
 #include "editor/views/CTrackBallView.h"
@@ -36,7 +37,7 @@ namespace {
 // names, so the skin finds them and the editor's calls into them (by class) find none.
 constexpr int32_t kMidiChannels = 16;
 
-const char* const kPlainControllers[] = {"keyzones", "insertFx", "sendFx", "programFx", "quickControls"};
+const char* const kPlainControllers[] = {"insertFx", "sendFx", "programFx", "quickControls"};
 
 // The views whose right click opens the main menu.
 const char* const kMenuViewClasses[] = {"CFrame", "UImage", "UBaseView", "UView", "UChildWindow", "ULabel"};
@@ -89,6 +90,7 @@ void VarnixEditor::registerValues() {
   subCategories->release();
   if (subCategory) subCategory->setValue(0);
 
+  addController(controllers, "keyzones", new VsKeyZonesController(this));
   for (const char* plain : kPlainControllers) {
     auto* controller = new VsEditorController(this);
     if (std::strcmp(plain, "quickControls") == 0) quickControls = controller;
@@ -184,6 +186,11 @@ UView* VarnixEditor::createView(CmObject* node, void* extra) {
 
 KeyboardView* VarnixEditor::makeKeyboard(const URectCoords& rect) {
   keyboardView = new KeyboardView(rect, this, instrument);
+  // The keyzones controller's navigation gives the keyboard its scroll and zoom, now and later.
+  if (auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController"))) {
+    keyzones->setKeyboard(keyboardView);
+    keyzones->applyProgramNavigation();
+  }
   UColor first, second;
   ISkinLookup* skin = ISkinLookup::get();
   if (skin && skin->findColor("kbUsedKey1", first) && skin->findColor("kbUsedKey2", second))
@@ -222,7 +229,8 @@ void VarnixEditor::setShowSampleRange(bool on) {
 
 void VarnixEditor::setPatternFill(bool on) {
   if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt("keyzone", "PatternFill", on ? 1 : 0);
-  // The keyzones controller takes the switch once its page exists.
+  if (auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController")))
+    keyzones->setPatternFill(on);
 }
 
 bool VarnixEditor::getPatternFill() {

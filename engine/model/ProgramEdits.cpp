@@ -146,7 +146,7 @@ bool ProgramNode::selectZonesInArea(int32_t keyLow, int32_t keyHigh, int32_t vel
   for (int32_t i = 0; i < zoneCount; ++i) {
     Zone* zone = zones[i];
     const bool meets = std::max(keyLow, zone->startKey) < std::min(keyHigh, zone->endKey + 1) &&
-                       std::max(velocityLow, zone->startVelocity) <= std::min(velocityHigh, zone->endVelocity + 1);
+                       std::max(velocityLow, zone->startVelocity) < std::min(velocityHigh, zone->endVelocity + 1);
     if (!meets) continue;
     if (zone->setSelected(on)) {
       changed = true;
@@ -164,7 +164,7 @@ bool ProgramNode::setSelectionFromArea(int32_t keyLow, int32_t keyHigh, int32_t 
   for (int32_t i = 0; i < zoneCount; ++i) {
     Zone* zone = zones[i];
     const bool meets = std::max(keyLow, zone->startKey) < std::min(keyHigh, zone->endKey + 1) &&
-                       std::max(velocityLow, zone->startVelocity) <= std::min(velocityHigh, zone->endVelocity + 1);
+                       std::max(velocityLow, zone->startVelocity) < std::min(velocityHigh, zone->endVelocity + 1);
     if (zone->setSelected(meets ? on : !on)) {
       changed = true;
       if (instrument != nullptr) instrument->zoneChanged(zone);

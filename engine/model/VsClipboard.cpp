@@ -135,8 +135,9 @@ bool VsClipboard::paste(ProgramNode* target, const ZoneRange* pasteRange, bool d
   }
   int32_t keyOffset = 0;
   if (range.startKey >= 0) {
-    int32_t low = 0;
-    int32_t high = 0;
+    // The extent only narrows what it is given: the content's lowest key goes to the range's.
+    int32_t low = 128;
+    int32_t high = -1;
     clipboardNode->getKeyExtent(low, high);
     if (low >= 0 && low <= 127) keyOffset = range.startKey - low;
   }

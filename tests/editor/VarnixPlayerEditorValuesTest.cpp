@@ -107,9 +107,9 @@ TEST(VarnixPlayerEditorValuesTest, ControllersCustomViewsAndTheChannelRadio) {
     EXPECT_NE(editor->findController(name), nullptr) << name;
   EXPECT_EQ(editor->findController("Global"), nullptr);
   EXPECT_NE(editor->findNamedController("global", "VsGlobalEditorController"), nullptr);
-  // The later pages' controllers are plain ones: a class name finds none.
-  EXPECT_NE(editor->findNamedController("keyzones"), nullptr);
-  EXPECT_EQ(editor->findNamedController("keyzones", "VsKeyZonesController"), nullptr);
+  // The keyzones controller is the real one; the later pages' controllers are plain ones.
+  EXPECT_NE(editor->findNamedController("keyzones", "VsKeyZonesController"), nullptr);
+  EXPECT_EQ(editor->findNamedController("insertFx", "VsEffectsController"), nullptr);
   EXPECT_EQ(editor->getQuickControls(), editor->findNamedController("quickControls"));
 
   // The program tip has its display.

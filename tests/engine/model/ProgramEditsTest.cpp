@@ -166,6 +166,22 @@ TEST(ZoneEdits, SelectionAreaSplitAndSort) {
   EXPECT_FALSE(right->zoneFlags & ZoneValues::kSelected);
   EXPECT_FALSE(program->selectZonesInArea(5, 8, 0, 127, true));
   EXPECT_EQ(program->selectedZoneCount(), 1);
+  {
+    // Both ranges are half-open: velocities 2..5 are (2, 6) and meet neither the layer just
+    // above nor the one just below.
+    Tree layers;
+    ProgramNode* node = layers.addProgram();
+    Zone* below = layers.addZone(node, 40, 41, 0, 1);
+    Zone* inside = layers.addZone(node, 40, 41, 3, 4);
+    Zone* above = layers.addZone(node, 40, 41, 6, 7);
+    EXPECT_TRUE(node->setSelectionFromArea(39, 43, 2, 6, true));
+    EXPECT_FALSE(below->zoneFlags & ZoneValues::kSelected);
+    EXPECT_TRUE(inside->zoneFlags & ZoneValues::kSelected);
+    EXPECT_FALSE(above->zoneFlags & ZoneValues::kSelected);
+    EXPECT_TRUE(node->selectZonesInArea(40, 41, 1, 2, true));
+    EXPECT_TRUE(below->zoneFlags & ZoneValues::kSelected);
+    EXPECT_FALSE(above->zoneFlags & ZoneValues::kSelected);
+  }
   program->invertZoneSelection();
   EXPECT_EQ(program->selectedZoneCount(), 1);
   EXPECT_TRUE(right->zoneFlags & ZoneValues::kSelected);
