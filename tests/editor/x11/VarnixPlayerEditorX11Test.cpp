@@ -53,9 +53,11 @@ std::string slurp(const std::string& path) {
 }
 
 // The share of pixels in which any channel differs by more than `delta`.
-double differingShare(const plat::ui::Surface& got, const plat::ui::Image& want, int delta) {
+double differingShare(const plat::ui::Surface& got, const plat::ui::Image& want, int delta, int top = 0,
+                      int bottom = -1) {
+  if (bottom < 0) bottom = want.height;
   size_t differing = 0;
-  for (int y = 0; y < want.height; ++y)
+  for (int y = top; y < bottom; ++y)
     for (int x = 0; x < want.width; ++x) {
       const uint32_t a = want.pixels[static_cast<size_t>(y) * static_cast<size_t>(want.width) + static_cast<size_t>(x)];
       const uint32_t b = got.rgbAt(x, y);
@@ -67,7 +69,7 @@ double differingShare(const plat::ui::Surface& got, const plat::ui::Image& want,
         }
       }
     }
-  return static_cast<double>(differing) / static_cast<double>(want.pixels.size());
+  return static_cast<double>(differing) / (static_cast<double>(bottom - top) * static_cast<double>(want.width));
 }
 
 bool sameBox(const plat::ui::Surface& a, const plat::ui::Surface& b, const Box& box) {
@@ -160,11 +162,12 @@ TEST_F(VarnixPlayerEditorX11, TheCaptureIsTheHeadlessPageWithinTolerance) {
   ASSERT_TRUE(plat::ui::decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), want)) << golden;
   ASSERT_EQ(want.width, shown.width());
   ASSERT_EQ(want.height, shown.height());
-  // The library here loads its default bank, so the header names that bank's program and its
-  // tip where the headless page shows a plain program: two text fields of the page differ.
-  const double share = differingShare(shown, want, 8);
-  if (share > 0.02) plat::ui::writePng(shown, testing_support::makeTempFolder("editorx11") + "/shown.png");
-  EXPECT_LE(share, 0.02);
+  // The library here loads its default bank, and the headless page a bank of empty programs: the
+  // header's texts, the zones overview and the keyboard's zone marks show the bank, so the rows
+  // between them (the channels' table and the controls) are what must match.
+  const double share = differingShare(shown, want, 8, 44, 320);
+  if (share > 0.01) plat::ui::writePng(shown, testing_support::makeTempFolder("editorx11") + "/shown.png");
+  EXPECT_LE(share, 0.01);
 }
 
 TEST_F(VarnixPlayerEditorX11, AClickOnRowThreesChannelButtonMakesChannelThreeCurrent) {
