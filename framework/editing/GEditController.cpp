@@ -367,7 +367,7 @@ int32_t GEditController::rightMouseClick(FMessage& message) {
     menu->release();
   }
   buildingRightClickMenu = false;
-  if (rightClickMenuAbandoned || !menu) openToolPopup();
+  if (rightClickMenuAbandoned || !menu) openToolPopup(true);
   rightClickMenuAbandoned = false;
   return 1;
 }
@@ -597,10 +597,9 @@ FControllerInterface* GEditController::findController(const char* name) {
 }
 
 UView* GEditController::createView(CmObject* node, void* extra) {
-  // Stand-in until the toolbox views are built: no tool group is made.
   if (auto* element = dynamic_cast<UViewElement*>(node); element && element->getName() &&
                                                           std::strcmp(element->getName(), "toolGroup") == 0)
-    return nullptr;
+    return buildToolGroup(element->getRect());
   for (GEditUnitController* unit : units)
     if (UView* view = unit->createView(node, extra)) return view;
   return nullptr;

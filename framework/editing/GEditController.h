@@ -128,8 +128,11 @@ class GEditController : public FController, public IEditAttributes {
   // The tool index value chooses the units' tool; a changed tool option reaches the views'
   // copies of that tool.
   void update(CmObject* changedObject, int32_t code) override;
-  // The tool popup; stand-in until the toolbox views are built (nothing opens).
-  virtual void openToolPopup() {}
+  // Opens the tool popup at the pointer.
+  virtual void openToolPopup(bool byRightClick = false);
+  // The skin's "toolGroup": a radio group of the tools' buttons bound to the tool index value;
+  // null without tools.
+  virtual UView* buildToolGroup(const URectCoords& rect);
 
   uint32_t getControllerFlags() const { return controllerFlags; }
   void setControllerFlags(uint32_t bits) { controllerFlags = bits; }
@@ -161,7 +164,7 @@ class GEditController : public FController, public IEditAttributes {
   UValue* findValue(const char* name) override;
   bool testCondition(const char* name) override;
   FControllerInterface* findController(const char* name) override;
-  // "toolGroup" stays unanswered until the toolbox views are built.
+  // "toolGroup" is the controller's own tool group.
   UView* createView(CmObject* node, void* extra) override;
   UView* viewCreated(UView* view, CmObject* node) override;
   void viewReady(UView* view, CmObject* node) override;
