@@ -488,7 +488,7 @@ void KeyzoneMapView::paintVelocityScale(CPaintContext& context) {
   const int32_t left = sizeRect.left + layout.width - kScaleWidth;
   const int32_t right = sizeRect.left + layout.width;
   context.setTextColor(kScaleText);
-  char label[8];
+  char label[12];  // room for any int, though velocities are 0..127
   auto labelAt = [&](int32_t v, int32_t y) {
     std::snprintf(label, sizeof label, "%3d", static_cast<int>(v));
     context.drawText(label, URectCoords{left, sizeRect.top + y - 13, right, sizeRect.top + y + 7});
