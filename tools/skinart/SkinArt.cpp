@@ -494,10 +494,11 @@ std::vector<Art> artTable() {
     table.push_back({std::to_string(136 + i), static_cast<int>(280 * s), 512,
                      [s](cairo_t* cr, int w, int h) { mapTile(cr, w, h, s); }});
   }
-  // The page's flat tiles: the page, its header strip and its sunk places.
-  table.push_back({"bmPage", 8, 8, [](cairo_t* cr, int w, int h) { fillRect(cr, 0, 0, w, h, palette::window); }});
-  table.push_back({"bmHeader", 8, 8, [](cairo_t* cr, int w, int h) { fillRect(cr, 0, 0, w, h, palette::header); }});
-  table.push_back({"bmPlace", 8, 8, [](cairo_t* cr, int w, int h) { fillRect(cr, 0, 0, w, h, palette::place); }});
+  // The page's flat tiles: the page, its header strip and its sunk places. They are tiled over
+  // whole areas, so large tiles keep a full repaint to a few copies.
+  table.push_back({"bmPage", 256, 256, [](cairo_t* cr, int w, int h) { fillRect(cr, 0, 0, w, h, palette::window); }});
+  table.push_back({"bmHeader", 256, 256, [](cairo_t* cr, int w, int h) { fillRect(cr, 0, 0, w, h, palette::header); }});
+  table.push_back({"bmPlace", 256, 256, [](cairo_t* cr, int w, int h) { fillRect(cr, 0, 0, w, h, palette::place); }});
   table.push_back({"bmTrackBallRedBack", 56, 96, trackPad});
   table.push_back({"bmTrackBallGlow", 16, 16,
                    [](cairo_t* cr, int w, int h) { glow(cr, w, h, palette::blueLight, palette::blue, palette::place); }});
