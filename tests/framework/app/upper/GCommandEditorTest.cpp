@@ -380,6 +380,30 @@ TEST_F(KeyEditors, TheDialogOpensAtTheLastCommandStoresTheSelectionOnClosingAndO
   EXPECT_NE(written.find("F7"), std::string::npos) << written;
 }
 
+TEST_F(KeyEditors, ImportStartsTheViewAgainOverTheImportedTable) {
+  CmRef<GCommandEditorView> view(new GCommandEditorView(URectCoords{0, 0, 500, 260}, manager()));
+  openAt(*view, "File", "Save");
+  ASSERT_EQ(rows(*view->getKeyList()), (std::vector<std::string>{"Ctrl+S", "F2"}));
+  struct Case {
+    const char* file;
+    bool imported;
+  };
+  for (const Case& c : {Case{"version12.key", false}, Case{"version10.key", true}}) {
+    SCOPED_TRACE(c.file);
+    alerts.script({});
+    hl::answerFileDialog({true, {std::string(VARNIX_TEST_DATA) + "/keycommands/" + c.file}, -1, {}});
+    ASSERT_NE(view->getButton(GCommandEditorView::kImport), nullptr);
+    view->update(view->getButton(GCommandEditorView::kImport)->getValue(), 0);
+    EXPECT_EQ(alerts.shown.size(), c.imported ? 0u : 1u);
+    // A refused file leaves the view as it was; an imported one starts it again, with nothing
+    // selected and no keys of the command that was.
+    EXPECT_EQ(view->getSelectedCommand() != nullptr, !c.imported);
+    EXPECT_EQ(rows(*view->getKeyList()), c.imported ? std::vector<std::string>{} : keysOf("File", "Save"));
+  }
+  EXPECT_EQ(keysOf("File", "Save"), (std::vector<std::string>{"F2"}));
+  EXPECT_TRUE(hl::checkAnswersUsed());
+}
+
 TEST_F(KeyEditors, ShowMacrosGrowsTheWindowByTheMacroFrameAndHideGivesItBack) {
   manager().setMacrosEnabled(true);
   CmRef<GCommandEditor> dialog(new GCommandEditor(manager()));
