@@ -41,8 +41,10 @@ constexpr Box kProgramName{46, 6, 194, 18};
 // The keyboard (4, 360 - 704, 456) shows C1 to B5 at half size, 20 pixels a white key: the lower
 // part of middle C's white key, below its black neighbour and above its octave label.
 constexpr Box kMiddleCLower{334 + 3, 360 + 56, 334 + 17, 360 + 72};
-// A white key's lower part: A2, whatever the program plays there.
+// A white key's lower part: A2 (290 - 310), whatever the program plays there, and the bottom of
+// that key, where its selection marker shows.
 constexpr int kWhiteKeyX = 300, kWhiteKeyY = 440;
+constexpr Box kWhiteKeyBottom{291, 440, 309, 456};
 
 // Sends one channel message to the instrument, as a host before its next block.
 void sendMidi(AEffect* effect, uint8_t status, uint8_t data1, uint8_t data2) {
@@ -284,11 +286,17 @@ TEST_F(VarnixPlayerEditorX11, AClickOnAWhiteKeyPlaysItsNote) {
   AudioThread audio(effect);
   audio.waitBlocks(20);
   EXPECT_EQ(audio.peakFrom(0), 0.0f) << "no note before the click";
+  plat::ui::Surface shown;
+  ASSERT_TRUE(h.capture(shown));
   const int64_t before = audio.blocks();
   ASSERT_TRUE(h.click(kWhiteKeyX, kWhiteKeyY));
   audio.waitBlocks(10);
   EXPECT_GT(audio.peakFrom(before), 0.01f) << "the key's note plays";
   audio.stop();
+  idleFor(h.idles() + 5);
+  plat::ui::Surface clicked;
+  ASSERT_TRUE(h.capture(clicked));
+  EXPECT_FALSE(sameBox(shown, clicked, kWhiteKeyBottom)) << "the clicked key is selected";
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
 }
