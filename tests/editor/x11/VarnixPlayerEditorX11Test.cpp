@@ -38,10 +38,10 @@ struct Box {
 // A lit LED differs from an unlit one only in its bevel: the whole box, border included.
 Box midiSelectedLed(int channel) { return {248 + 12 * (channel - 1), 24, 248 + 12 * channel, 36}; }
 constexpr Box kProgramName{46, 6, 194, 18};
-// The keyboard (4, 360 - 704, 456) shows C1 to B5 at half size, 20 pixels a white key: the lower
-// part of middle C's white key, below its black neighbour and above its octave label.
-constexpr Box kMiddleCLower{334 + 3, 360 + 56, 334 + 17, 360 + 72};
-// A white key's lower part: A2 (290 - 310), whatever the program plays there, and the bottom of
+// The keyboard (4, 360 - 704, 456) at half size, 20 pixels a white key, C2 from x 191 and C3 from
+// 331: the lower part of middle C's white key, below its black neighbour and above its label.
+constexpr Box kMiddleCLower{337, 416, 351, 432};
+// A white key's lower part: A2 (291 - 311), whatever the program plays there, and the bottom of
 // that key, where its selection marker shows.
 constexpr int kWhiteKeyX = 300, kWhiteKeyY = 440;
 constexpr Box kWhiteKeyBottom{291, 440, 309, 456};
