@@ -373,7 +373,15 @@ void GPreferenceEditor::build() {
   forEachPreference([](CmObject* data) {
     if (auto* preference = dynamic_cast<GPreference*>(data)) preference->setShownInEditor(false);
   });
-  (void)tree;
+  // The tree's column widens when its names need more room than it has.
+  URectCoords content;
+  if (treeViewer && treeViewer->getParent() && treeViewer->getContentRect(content)) {
+    const int32_t more = content.width() - treeViewer->getParent()->getWidth();
+    if (more > 0) {
+      widenTree(more);
+      treeViewer->updateContentSize(true, true);
+    }
+  }
 }
 
 void GPreferenceEditor::buildPresetSection(const URectCoords& frame) {
@@ -600,23 +608,26 @@ void GPreferenceEditor::showStoreColumn(bool on) {
   } else {
     view->showColumns(nullptr);
   }
-  URectCoords frame = getFrame();
-  frame.right += grow;
-  setFrame(frame, true);
-  if (treeScroller) {
-    // The page moves over by the tree's change; both keep their other edges.
-    URectCoords tf = treeScroller->getFrame();
-    tf.right += grow;
-    treeScroller->setFrame(tf, true);
-    for (UView* moved : {static_cast<UView*>(titleDisplay), static_cast<UView*>(pageArea)}) {
-      URectCoords f = moved->getFrame();
-      f.left += grow;
-      moved->setFrame(f, true);
-    }
-  }
+  widenTree(grow);
   treeViewer->updateContentSize(true, true);
   treeViewer->invalidateAll();
   manager->setStoreMarkedOnly(on);
+}
+
+void GPreferenceEditor::widenTree(int32_t grow) {
+  URectCoords frame = getFrame();
+  frame.right += grow;
+  setFrame(frame, true);
+  if (!treeScroller) return;
+  // The page moves over by the tree's change; both keep their other edges.
+  URectCoords tf = treeScroller->getFrame();
+  tf.right += grow;
+  treeScroller->setFrame(tf, true);
+  for (UView* moved : {static_cast<UView*>(titleDisplay), static_cast<UView*>(pageArea)}) {
+    URectCoords f = moved->getFrame();
+    f.left += grow;
+    moved->setFrame(f, true);
+  }
 }
 
 void GPreferenceEditor::press(int32_t tag) {

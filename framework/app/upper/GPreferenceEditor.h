@@ -132,6 +132,8 @@ class GPreferenceEditor : public UModalDialog {
   void applyShown();
   void resetSelected();
   void showStoreColumn(bool on);
+  // The tree and the dialog wider by `grow` pixels, the title and the page moved over.
+  void widenTree(int32_t grow);
   void forEachPreference(void (*visit)(CmObject* data));
 
   GPreferenceManager* manager;
