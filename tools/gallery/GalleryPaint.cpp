@@ -259,7 +259,15 @@ bool renderPage(const Page& page, ui::Surface& out) {
   const ui::Hwnd hwnd = openWindow(window, page);
   if (!hwnd) return false;
   pumpUntilPainted(window, hwnd);
-  const bool ok = captureWindow(hwnd, out);
+  bool ok = false;
+  if (page.live)
+    page.live([&] {
+      ui::Msg msg;
+      while (ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+      ok = captureWindow(hwnd, out);
+    });
+  else
+    ok = captureWindow(hwnd, out);
   window.root.setHandle({});
   ui::destroyWindow(hwnd);
   return ok;
