@@ -326,6 +326,10 @@ int showPage(const Page& page) {
   const ui::Hwnd hwnd = openWindow(window, page);
   if (!hwnd) return 1;
   ui::showWindow(hwnd, ui::SW_SHOW);
+  if (page.live) {
+    pumpUntilPainted(window, hwnd);
+    page.live([] {});
+  }
   ui::Msg msg;
   while (ui::getMessage(msg, {}, 0, 0)) ui::dispatchMessage(msg);
   window.root.setHandle({});

@@ -5,7 +5,8 @@
 // - the tool popup of ten tools, its buttons as it lays them out, moved into the page;
 // - a viewer of boxes during a size gesture: the right edge's band, the text box beside the
 //   pointer and the cross-hair with its mask band (the preference page's look).
-// The gesture runs once the page has been painted, and the page is captured at its last move.
+// The gesture runs once the page has been painted, and the page is captured at its last move; a
+// page shown on the screen keeps the cross-hair where the gesture ended.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -292,8 +293,12 @@ void runSizeGesture(const std::function<void()>& capture) {
   points.push_back(UPointCoords{kGestureEnd, y});
   const UPointCoords press = points.front();
   for (UPointCoords& p : points) viewer->localToScreen(p);
-  GestureInput input(points, capture);
-  viewer->mouseDown(press);
+  {
+    GestureInput input(points, capture);
+    viewer->mouseDown(press);
+  }
+  // The gesture took its lines along; a page that stays on the screen keeps them where it ended.
+  viewer->showCrossHair(UPointCoords{kGestureEnd, y}, nullptr, false, true);
 }
 
 }  // namespace
