@@ -142,7 +142,8 @@ GToolPopup::GToolPopup(GEditController* controller, bool openedByRightClick)
   }
   sizeToFit(0, 0);
   UPointCoords mouse = UController::instance ? UController::instance->getMousePosition() : UPointCoords{};
-  URectCoords frame{mouse.x - width / 2, mouse.y - height / 2, 0, 0};
+  // Half a button width up and left of the pointer, on both axes.
+  URectCoords frame{mouse.x - width / 2, mouse.y - width / 2, 0, 0};
   frame.right = frame.left + getWidth();
   frame.bottom = frame.top + getHeight();
   const URectCoords desk = UDesktop::getDesktopRect();

@@ -201,9 +201,14 @@ TEST_F(GToolPopupTest, AReleaseAfterARightClickSelectsTheToolUnderItOnceTheMessa
   addTool("first");
   addTool("second");
   edits->resetToolIndex();
+  hl::moveTo(plat::ui::Point{400, 300});
+  drain();
   CmRef<GToolPopup> popup(new GToolPopup(edits, true));
   popup->addRef();
   EXPECT_TRUE(popup->wasOpenedByRightClick());
+  // Half a button width (32) up and left of the pointer, on both axes, though the buttons are 31 high.
+  EXPECT_EQ(popup->getFrame().left, 400 - 16);
+  EXPECT_EQ(popup->getFrame().top, 300 - 16);
   popup->mouseUp(UPointCoords{32 + 10, 10});
   EXPECT_EQ(edits->getToolIndexValue()->getValue(), 0);  // only posted so far
   FMessenger::instance->dispatchPending();
