@@ -1,9 +1,11 @@
 // Drag and drop and the clipboard with other X clients: files and a folder dropped by XDND from
 // another connection reach the view under the pointer as native paths, a file dropped on a tree
 // viewer's row becomes an entry that Ctrl+Z takes back, and text copied through the clipboard
-// package is read by another connection as UTF8_STRING.
+// package is read by another connection as UTF8_STRING. And the tool popup a right click opens
+// in an editing window, seen by another connection, chosen from by the release.
 #include "tests/platform/ui/x11/OtherClient.h"
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +18,8 @@
 #include "framework/core/CmString.h"
 #include "framework/core/FMessage.h"
 #include "framework/editing/GEditController.h"
+#include "framework/editing/GTool.h"
+#include "framework/editing/GToolbox.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GTreeViewer.h"
@@ -23,11 +27,16 @@
 #include "framework/editing/UConverter.h"
 #include "framework/editing/UDragPack.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/graphics/UBitmapFileHandler.h"
+#include "framework/ui/graphics/UGraphicFileHandler.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/x11/X11.h"
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include "tests/common/OutsideTools.h"
@@ -206,6 +215,91 @@ TEST_F(EditingX11, TextCopiedThroughTheClipboardIsReadByAnotherClient) {
   UClipboard::instance().UDataPackage::removeAll();
   EXPECT_EQ(ui::x11::errorCount(), 0u);
   window->close();
+}
+
+// The other connection's view of the screen: the viewable override-redirect windows at the top
+// level, as (x, y, width, height).
+std::vector<std::array<int, 4>> overrideRedirectWindows(Display* display) {
+  std::vector<std::array<int, 4>> found;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+      found.push_back({a.x, a.y, a.width, a.height});
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+uint32_t screenPixel(Display* display, int x, int y) {
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0xFFFFFFFFu;
+  const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+  XDestroyImage(image);
+  return pixel;
+}
+
+// An editing window of two tools with "Popup Toolbox" on: the right press opens the tool popup,
+// drawn from the tools' skin, at the pointer as an override-redirect window; the release over its
+// second button chooses the second tool once the posted "Select Tool" is delivered.
+TEST_F(EditingX11, ARightClickOpensTheToolPopupAtThePointerAndTheReleaseChoosesATool) {
+  UBitmapFileHandler::registerHandler();  // the skin's pictures are PNG files
+  GDIGraphicHandler::startUp();
+  UIWizard wizard;
+  UIWizard* previousWizard = UIWizard::getActive();
+  UIWizard::setActive(&wizard);
+  FNPath skin(VARNIX_TOOLBOX_SKIN, FPath::kFile);
+  ASSERT_TRUE(wizard.load(skin)) << VARNIX_TOOLBOX_SKIN;
+  const bool previousPreference = GEditController::popupToolbox;
+  GEditController::popupToolbox = true;
+
+  CmRef<GEditController> edits(new GEditController);
+  CmRef<GEditUnitController> unit(new GEditUnitController(edits.get()));
+  unit->addTool(new GSelectTool);
+  unit->addTool(new GSizeTool);
+  edits->resetToolIndex();
+  auto* window = new UDocWindow(URectCoords{200, 200, 500, 400}, 0, "tools");
+  window->setController(edits.get());
+  auto* content = new UView(URectCoords{0, 0, 300, 200});
+  window->addSubview(content);  // the window takes our reference
+  ASSERT_TRUE(window->open());
+  ASSERT_TRUE(testing_support::pumpX11Until([&] { return viewable(window); }));
+  ASSERT_TRUE(overrideRedirectWindows(other).empty());
+
+  UPointCoords at{150, 100};
+  content->localToScreen(at);
+  XTestFakeMotionEvent(other, DefaultScreen(other), at.x, at.y, 0);
+  XTestFakeButtonEvent(other, 3, True, 0);
+  XSync(other, False);
+  std::vector<std::array<int, 4>> shown;
+  ASSERT_TRUE(pumpControllerUntil([&] { return !(shown = overrideRedirectWindows(other)).empty(); }));
+  ASSERT_EQ(shown.size(), 1u);
+  // Two buttons of 28 x 28 (the strip less its last column and row) in a row, the popup's
+  // top-left half a button up and left of the pointer; the button under it is lit, the other up.
+  const auto [x, y, width, height] = shown[0];
+  EXPECT_EQ(width, 2 * 28);
+  EXPECT_EQ(height, 28);
+  EXPECT_EQ(x, at.x - 14);
+  EXPECT_EQ(y, at.y - 14);
+  EXPECT_EQ(screenPixel(other, x + 3, y + 3), 0xBEC3C8u) << "the first button's face, under the pointer";
+  EXPECT_EQ(screenPixel(other, x + 28 + 3, y + 3), 0xD4D8DCu) << "the second button's face, up";
+  EXPECT_EQ(edits->getToolIndexValue()->getValue(), 0);
+
+  XTestFakeMotionEvent(other, DefaultScreen(other), x + 28 + 14, y + 14, 0);
+  XTestFakeButtonEvent(other, 3, False, 0);
+  XSync(other, False);
+  EXPECT_TRUE(pumpControllerUntil([&] { return edits->getToolIndexValue()->getValue() == 1; }));
+  EXPECT_TRUE(pumpControllerUntil([&] { return overrideRedirectWindows(other).empty(); })) << "the popup closes on the release";
+  ASSERT_NE(unit->getCurrentTool(), nullptr) << "the chosen tool is the unit's";
+  EXPECT_STREQ(unit->getCurrentTool()->getClassName(), "GSizeTool");
+  EXPECT_EQ(ui::x11::errorCount(), 0u);
+
+  window->close();
+  GEditController::popupToolbox = previousPreference;
+  UIWizard::setActive(previousWizard);
+  releaseImageHandlers();
 }
 
 }  // namespace
