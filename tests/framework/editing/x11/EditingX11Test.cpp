@@ -275,9 +275,16 @@ TEST_F(EditingX11, TextCopiedThroughTheClipboardIsReadByAnotherClient) {
 // nothing else on the page has their colours); when the pointer leaves the viewer they are gone
 // and the viewer reads back as it was before the drag.
 TEST_F(EditingX11, ADraggedRowShowsItsFrameTipAndCrossHairAndTakesThemAwayWhenTheDragLeaves) {
-  const UCrossHairCursor::Settings saved = UCrossHairCursor::settings();
+  // The look and the drag delay go back however the test ends.
+  struct Restore {
+    UCrossHairCursor::Settings look = UCrossHairCursor::settings();
+    uint32_t delay = UController::getDragDelay();
+    ~Restore() {
+      UCrossHairCursor::settings() = look;
+      UController::setDragDelay(delay);
+    }
+  } restore;
   UCrossHairCursor::settings() = UCrossHairCursor::Settings{true, 2, 0xFF0000, 0x0000FF, 0};
-  const uint32_t delay = UController::getDragDelay();
   UController::setDragDelay(0);
   CmRef<GTree> kit(new GTree("Kit", nullptr, 0));
   GTreeEntry* drums = kit->addNamedEntry(kit->getRoot(), "Drums", -1);
@@ -412,8 +419,6 @@ TEST_F(EditingX11, ADraggedRowShowsItsFrameTipAndCrossHairAndTakesThemAwayWhenTh
   EXPECT_EQ(rowsUnderDrums(), before) << "released where nothing takes it";
   EXPECT_EQ(viewer->getCrossHair(), nullptr);
   EXPECT_EQ(ui::x11::errorCount(), 0u);
-  UController::setDragDelay(delay);
-  UCrossHairCursor::settings() = saved;
   window->close();
 }
 
