@@ -27,11 +27,19 @@ class ScriptedAlerts final : public IAlertPresenter {
   void script(std::vector<int32_t> list) {
     answers.assign(list.begin(), list.end());
     shown.clear();
+    offeredCheckBox.clear();
   }
+  // The states the user leaves the check boxes of the next alerts in, one per alert that has one.
+  void tickCheckBoxes(std::vector<bool> list) { ticks.assign(list.begin(), list.end()); }
   int32_t showAlert(int32_t kind, const char* message, const char* title1, const char* title2, const char* title3,
                     uint8_t* checkState) override {
-    (void)kind, (void)title1, (void)title2, (void)title3, (void)checkState;
+    (void)kind, (void)title1, (void)title2, (void)title3;
     shown.emplace_back(message ? message : "");
+    offeredCheckBox.push_back(checkState != nullptr);
+    if (checkState && !ticks.empty()) {
+      *checkState = ticks.front() ? 1 : 0;
+      ticks.pop_front();
+    }
     if (answers.empty()) return 0;
     const int32_t answer = answers.front();
     answers.pop_front();
@@ -81,6 +89,7 @@ class ScriptedAlerts final : public IAlertPresenter {
   int32_t unused() const { return static_cast<int32_t>(answers.size() + dialogAnswers.size()); }
 
   std::vector<std::string> shown;
+  std::vector<bool> offeredCheckBox;  // per alert shown
   std::vector<ShownDialog> dialogs;
 
  private:
@@ -101,6 +110,7 @@ class ScriptedAlerts final : public IAlertPresenter {
   }
 
   std::deque<int32_t> answers;
+  std::deque<bool> ticks;
   std::deque<DialogAnswer> dialogAnswers;
   IAlertPresenter* previous;
 };
