@@ -867,6 +867,7 @@ void VarnixEditor::idlePoll() {
     showLowMemoryAlert(
         "Out of Ram Memory and Disk-Swapping will be used!\nPlease reduce the 'Preload into Ram' value in the Options "
         "Page.");
+  remindMissingSamples();
 }
 
 void VarnixEditor::showLowMemoryAlert(const char* text) { UController::postNotification(UController::instance, text); }

@@ -224,6 +224,18 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   int32_t getSelectedKey() override { return selectedKey.load(std::memory_order_relaxed); }
   void showAbout() override;
   void openManual() override;
+  // 2 applied and the bank loads, 1 applied without loading it, 0 cancelled.
+  int32_t askOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround) override;
+  // After a load: -1 leaves the search to the instrument (not here), 1 when samples were found.
+  int32_t searchAfterLoad(const char* path, bool isBank) override;
+  // The folder search for the zone's sample and every other missing one; false without a zone.
+  bool searchSamples(Zone* zone, bool ask);
+  // The search passes to run: all five, or the standard one alone, as the user or the settings say.
+  std::vector<int32_t> searchPasses();
+  // The idle reminder of missing samples; true when it asked.
+  bool remindMissingSamples();
+  // True when the counts are in force already or were stored for the next load.
+  bool applyOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround);
   void pluginOpened(bool first) override;
   void parameterChanged(int32_t index, float value) override;
   void programEffectChanged(int32_t target, float value) override;

@@ -35,6 +35,11 @@ int32_t ask(const char* message, const char* button1, const char* button2, const
                                button2 ? tr(button2) : nullptr, button3 ? tr(button3) : nullptr, checkState);
 }
 
+int32_t askText3(const char* text, const char* button1, const char* button2, const char* button3, uint8_t* checkState) {
+  return FAlertFromThread::show(FAlertFromThread::kQuestion, text, button1 ? tr(button1) : nullptr,
+                                button2 ? tr(button2) : nullptr, button3 ? tr(button3) : nullptr, checkState);
+}
+
 void notify(const char* message) {
   FAlertFromThread::show(FAlertFromThread::kNotice, tr(message), tr("Ok"), nullptr, nullptr, nullptr);
 }

@@ -25,6 +25,9 @@ const char* tr(const char* english);
 // A check box when checkState is given, which receives its state.
 int32_t ask(const char* message, const char* button1, const char* button2 = nullptr, const char* button3 = nullptr,
             uint8_t* checkState = nullptr);
+// The same for a message made (and translated) already; the buttons are translated.
+int32_t askText3(const char* text, const char* button1, const char* button2, const char* button3,
+                 uint8_t* checkState = nullptr);
 // A notice with an "Ok" button: a text to translate, or one made already.
 void notify(const char* message);
 void notifyText(const char* text);

@@ -5,6 +5,7 @@
 
 #include "editor/commands/EditorCommandTexts.h"
 #include "engine/model/ProgramNode.h"
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/UBitmap.h"
@@ -21,34 +22,43 @@
 
 namespace {
 // The template's view in a modal dialog of its size; null when the skin has no such template.
-UModalDialog* makeTemplateDialog(const char* templateName, FControllerInterface* controller, FController* owner) {
+UModalDialog* makeTemplateDialog(const char* templateName, const char* title, FControllerInterface* controller,
+                                 FController* owner) {
   ITemplateFactory* factory = ITemplateFactory::get();
   UView* view = factory && templateName ? factory->createTemplateView(templateName, controller, nullptr) : nullptr;
   if (!view) return nullptr;
   const URectCoords frame = view->getFrame();
-  auto* dialog = new UModalDialog(URectCoords{0, 0, frame.width(), frame.height()}, 0, editor_texts::tr(templateName));
+  auto* dialog = new UModalDialog(URectCoords{0, 0, frame.width(), frame.height()}, 0, editor_texts::tr(title));
   if (owner) dialog->setController(owner);
   view->setFrame(URectCoords{0, 0, frame.width(), frame.height()}, false);
   dialog->addSubview(view);
   dialog->center();
   return dialog;
 }
+
+// The alert presenter runs the dialog as it runs every modal dialog (tests answer it with theirs).
+void runModalDialog(UModalDialog& dialog) {
+  if (IAlertPresenter* presenter = FAlertFromThread::getPresenter())
+    presenter->runModal(&dialog);
+  else
+    dialog.runModal();
+}
 }  // namespace
 
 bool runSkinDialog(const char* templateName, FControllerInterface* controller) {
-  UModalDialog* dialog = makeTemplateDialog(templateName, controller, nullptr);
+  UModalDialog* dialog = makeTemplateDialog(templateName, templateName, controller, nullptr);
   if (!dialog) return false;
-  dialog->runModal();
+  runModalDialog(*dialog);
   dialog->release();
   return true;
 }
 
 bool EditorDialogController::run() {
-  dialog = makeTemplateDialog(templateName, this, this);
+  dialog = makeTemplateDialog(templateName, title, this, this);
   if (!dialog) return false;
   cancelled = false;
   accepted = false;
-  dialog->runModal();
+  runModalDialog(*dialog);
   UModalDialog* ran = dialog;
   dialog = nullptr;
   ran->release();
@@ -88,7 +98,7 @@ constexpr Switch kImportSwitches[] = {
 }  // namespace
 
 VstImportDialog::VstImportDialog(SamplerInstrument* instrument, const char* templateName)
-    : EditorDialogController(templateName), instrument(instrument) {
+    : EditorDialogController(templateName, "Import"), instrument(instrument) {
   values.addBoolValue(this, kOk, "ok");
   values.addBoolValue(this, kCancel, "cancel");
   auto* target = static_cast<UStringListValue*>(values.addStringListValue(this, kTarget, "target"));
@@ -155,7 +165,7 @@ constexpr const char* kOctaves[] = {"-2", "-1", "0", "1", "2", "3", "4", "5", "6
 constexpr const char* kModeNames[] = {"chroma", "noteName", "noteNumber", "whiteKeys", "blackKeys", "stack", "velocity"};
 }  // namespace
 
-MappingDialog::MappingDialog(int32_t low, int32_t high, int32_t mode, bool useRoot) : EditorDialogController("mappingDialog") {
+MappingDialog::MappingDialog(int32_t low, int32_t high, int32_t mode, bool useRoot) : EditorDialogController("mappingDialog", "Mapping") {
   values.addBoolValue(this, kOk, "ok");
   values.addBoolValue(this, kCancel, "cancel");
   values.addValue(new UStringListValue(kNotes), this, kNoteStart, "noteStart");
@@ -243,7 +253,7 @@ void VarnixAboutDialog::show() {
   // From 12 to 2 pixels above the lower edge, widened 16 pixels downwards.
   dialog->addSubview(new ULabel(URectCoords{0, height - 12, width, height - 2 + 16}, version.c_str(), 0, 0));
   dialog->center();
-  dialog->runModal();
+  runModalDialog(*dialog);
   UModalDialog* ran = dialog;
   dialog = nullptr;
   ran->release();

@@ -20,7 +20,9 @@ bool runSkinDialog(const char* templateName, FControllerInterface* controller);
 class EditorDialogController : public FController {
  public:
   enum : int32_t { kOk = 0, kCancel = 1 };
-  explicit EditorDialogController(const char* templateName) : templateName(templateName) {}
+  // The title is the template's name unless one is given (not copied).
+  explicit EditorDialogController(const char* templateName, const char* title = nullptr)
+      : templateName(templateName), title(title ? title : templateName) {}
 
   // Builds the template and runs it modally; true when "ok" closed it. False at once when the
   // skin has no such template.
@@ -36,6 +38,7 @@ class EditorDialogController : public FController {
 
   FValueTable values;
   const char* templateName;
+  const char* title;
   UModalDialog* dialog = nullptr;
   bool cancelled = false;
   bool accepted = false;

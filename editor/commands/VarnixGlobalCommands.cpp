@@ -97,8 +97,12 @@ bool VarnixEditor::doGlobalCommand(const char* category, const char* name) {
     if (instrument) instrument->saveDefaultBank();
     return true;
   }
+  if (editor_texts::same(name, "Search in Directories")) {
+    searchSamples(instrument ? instrument->currentZone() : nullptr, true);
+    return true;
+  }
   if (editor_texts::same(name, "Set Data Folder") || editor_texts::same(name, "Save Content File") || editor_texts::same(name, "Save Content File (16 CH Programs)") ||
-      editor_texts::same(name, "Search in Directories") || editor_texts::same(name, "Repair FXP")) {
+      editor_texts::same(name, "Repair FXP")) {
     // Content files, the sample search and the program repair come with their own commands.
     return true;
   }
@@ -181,6 +185,7 @@ bool VarnixEditor::doSampleCommand(Zone* zone, const char* category, const char*
     return true;
   }
   if (editor_texts::same(name, "Search in Directories")) {
+    searchSamples(zone, true);
     zoneChanged();
     return true;
   }

@@ -11,6 +11,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "platform/ui/Headless.h"
 #include "support/VstPath.h"
+#include "support/VstSystemHelpers.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/samples/SampleFiles.h"
@@ -130,8 +131,13 @@ TEST(SampleImport, TheImportCommandAsksForFilesAndMapsThemChromatically) {
   const std::string folder = testing_support::makeTempFolder("command");
   const std::vector<std::string> files{wavFile(folder, "a.wav"), wavFile(folder, "b.wav")};
   if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt("import", "LastMappingMode", 0);
+  ASSERT_EQ(c.player.open(), 1);  // the skin and its templates
   hl::answerFileDialog({true, files, -1, {}});
+  ScriptedAlerts alerts;
+  alerts.scriptDialogs({{ScriptedAlerts::kPressNamed, -1, -1}});
+  alerts.pressNamed({"OK"});
   EXPECT_TRUE(c.editor->interpretCommand("Program", "Import Sample"));
+  EXPECT_EQ(alerts.dialogs.size(), 1u);
   EXPECT_TRUE(hl::checkAnswersUsed());
   std::vector<int> keys = ranges(c.instrument->getCurrentProgram(), false);
   std::sort(keys.begin(), keys.end());
@@ -140,6 +146,20 @@ TEST(SampleImport, TheImportCommandAsksForFilesAndMapsThemChromatically) {
   hl::answerFileDialog({false, {}, -1, {}});
   EXPECT_TRUE(c.editor->interpretCommand("Program", "Import Sample"));
   EXPECT_EQ(c.instrument->getCurrentProgram()->getZoneCount(), 2);
+}
+
+TEST(SampleImport, CancellingTheMappingDialogImportsNothing) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);  // the skin and its templates
+  const std::string folder = testing_support::makeTempFolder("cancel");
+  hl::answerFileDialog({true, {wavFile(folder, "a.wav")}, -1, {}});
+  ScriptedAlerts alerts;
+  alerts.scriptDialogs({{MappingDialog::kCancel}});
+  EXPECT_TRUE(c.editor->interpretCommand("Program", "Import Sample"));
+  ASSERT_EQ(alerts.dialogs.size(), 1u);
+  const std::vector<std::string>& texts = alerts.dialogs[0].texts;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Stacked"), texts.end());
+  EXPECT_EQ(c.instrument->getCurrentProgram()->getZoneCount(), 0);
 }
 
 // ---- Files -------------------------------------------------------------------------------------
@@ -252,6 +272,92 @@ TEST(VarnixEditorCommandsSample, LocatingAMissingFileRepairsTheOtherZonesThatUse
   EXPECT_EQ(pathOf(first), found);
   EXPECT_EQ(pathOf(second), found);
   EXPECT_EQ(pathOf(other), "/nowhere/else.wav");
+}
+
+// ---- Sample search ------------------------------------------------------------------------------
+
+TEST(VarnixEditorSampleSearch, WithoutTheQuestionOnlyTheStandardPassRunsUnlessSwappingIsOn) {
+  Commands c;
+  FDefaultPool* pool = FDefaultPool::instance();
+  ASSERT_NE(pool, nullptr);
+  pool->setInt("search", "DontAskForExtensionSwap", 1);
+  pool->setInt("search", "SearchWithExtensionSwap", 0);
+  ScriptedAlerts alerts;
+  EXPECT_EQ(c.editor->searchPasses(), std::vector<int32_t>{0});
+  pool->setInt("search", "SearchWithExtensionSwap", 1);
+  EXPECT_EQ(c.editor->searchPasses(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_TRUE(alerts.shown.empty());
+  // Asked: "Standard Search" with the box ticked cuts to the standard pass and stops the question.
+  pool->setInt("search", "DontAskForExtensionSwap", 0);
+  alerts.script({2});
+  alerts.tickCheckBoxes({true});
+  EXPECT_EQ(c.editor->searchPasses(), std::vector<int32_t>{0});
+  EXPECT_EQ(alerts.offeredCheckBox, std::vector<bool>{true});
+  int32_t stored = 0;
+  EXPECT_TRUE(pool->queryInt("search", "DontAskForExtensionSwap", stored));
+  EXPECT_EQ(stored, 1);
+  pool->setInt("search", "SearchWithExtensionSwap", 0);
+}
+
+TEST(VarnixEditorSampleSearch, TheReminderStaysSilentUntilAProgramLoadRan) {
+  Commands c;
+  Zone* zone = Commands::addZone(c.program, 36, 40, "Lost");
+  VstPath missing("/nowhere/lost.wav");
+  zone->changeSamplePath(&missing);
+  zone->stateFlags |= Zone::kSampleWanted;  // as a load leaves a zone whose file it did not find
+  c.instrument->getSampleManager()->setSamplesMissing(true);
+  ScriptedAlerts alerts({2});
+  // The player starts with the question off.
+  EXPECT_FALSE(VarnixPlayerEditor::isAskingForSearch());
+  EXPECT_FALSE(c.editor->remindMissingSamples());
+  EXPECT_TRUE(alerts.shown.empty());
+  // A program load turns it on.
+  VarnixEditor::ImportChoice choice;
+  EXPECT_TRUE(c.editor->loadProgramFiles(c.instrument->programAt(100), {}, false, choice));
+  EXPECT_TRUE(VarnixPlayerEditor::isAskingForSearch());
+  EXPECT_TRUE(c.editor->remindMissingSamples());
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].rfind("Some Audio File(s) could not be found (", 0), 0u);
+  EXPECT_FALSE(c.instrument->getSampleManager()->areSamplesMissing());
+  VarnixPlayerEditor::setAskingForSearch(false);
+}
+
+// ---- Output configuration ------------------------------------------------------------------------
+
+TEST(OutputConfiguration, TheConfigurationInForceAsksNothingAndNoOutputsAreRefused) {
+  Commands c;
+  ScriptedAlerts alerts;
+  EXPECT_TRUE(c.editor->applyOutputConfiguration(c.instrument->getMonoOutputs(), c.instrument->getStereoOutputs(),
+                                                 c.instrument->getSurroundOutputs()));
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_FALSE(c.editor->applyOutputConfiguration(0, 0, 0));
+  EXPECT_EQ(alerts.shown, std::vector<std::string>{"You need to have minimum 1 output!"});
+}
+
+TEST(OutputConfiguration, TheBanksQuestionAndTheConfirmation) {
+  Commands c;
+  const int32_t counts[3] = {c.instrument->getMonoOutputs(), c.instrument->getStereoOutputs(),
+                             c.instrument->getSurroundOutputs()};
+  const int32_t mono = counts[0] + 1;
+  struct Case {
+    std::vector<int32_t> answers;
+    int32_t result;
+  };
+  // Apply then Cancel; Apply without Loading then Cancel; Cancel; Apply then Apply.
+  const Case cases[] = {{{1, 2}, 0}, {{2, 2}, 1}, {{3}, 0}, {{1, 1}, 2}};
+  for (const Case& k : cases) {
+    ScriptedAlerts alerts(k.answers);
+    EXPECT_EQ(c.editor->askOutputConfiguration(mono, 1, 0), k.result);
+    ASSERT_FALSE(alerts.shown.empty());
+    EXPECT_EQ(alerts.shown[0].rfind("The Bank you are trying to load needs another Ouput Configuration:\n", 0), 0u);
+    EXPECT_NE(alerts.shown[0].find("Do you want to apply this new Output Configuration?"), std::string::npos);
+  }
+  VstSettings settings(c.instrument->getSettingsName());
+  EXPECT_EQ(settings.getInt("numMonoOutputs"), mono);
+  // The next start reads the stored counts again: they go back for the tests after this one.
+  settings.setInt("numMonoOutputs", counts[0]);
+  settings.setInt("numStereoOutputs", counts[1]);
+  settings.setInt("num51Outputs", counts[2]);
 }
 
 // ---- Dialogs -----------------------------------------------------------------------------------

@@ -52,6 +52,10 @@ class ScriptedAlerts final : public IAlertPresenter {
     int32_t listChoice = -1;
     int32_t checked = -1;
   };
+  // As the button of an answer: the control named next in pressNames is pressed (one whose tag
+  // is 0, say).
+  static constexpr int32_t kPressNamed = -3;
+  void pressNamed(std::vector<std::string> names) { pressNames.assign(names.begin(), names.end()); }
   // The names of the dialog's views, depth first (its message and titles among them), and the
   // rows of its first string list.
   struct ShownDialog {
@@ -73,6 +77,11 @@ class ScriptedAlerts final : public IAlertPresenter {
     if (dialogAnswers.empty()) return;
     const DialogAnswer answer = dialogAnswers.front();
     dialogAnswers.pop_front();
+    std::string named;
+    if (answer.button == kPressNamed && !pressNames.empty()) {
+      named = pressNames.front();
+      pressNames.pop_front();
+    }
     UControl* list = nullptr;
     UControl* check = nullptr;
     UControl* button = nullptr;
@@ -81,6 +90,7 @@ class ScriptedAlerts final : public IAlertPresenter {
       if (!list && value && value->isKindOf("UStringListValue")) list = c;
       if (!check && c->isKindOf("UCheckBoxBase")) check = c;
       if (!button && answer.button != 0 && c->getTag() == answer.button) button = c;
+      if (!button && !named.empty() && c->getName() && named == c->getName()) button = c;
     }
     if (list && answer.listChoice >= 0) list->getValue()->setValueEx(answer.listChoice, true);
     if (check && check->getValue() && answer.checked >= 0) check->getValue()->setValueEx(answer.checked, true);
@@ -111,6 +121,7 @@ class ScriptedAlerts final : public IAlertPresenter {
 
   std::deque<int32_t> answers;
   std::deque<bool> ticks;
+  std::deque<std::string> pressNames;
   std::deque<DialogAnswer> dialogAnswers;
   IAlertPresenter* previous;
 };
