@@ -365,8 +365,7 @@ TEST(OutputConfiguration, TheBanksQuestionAndTheConfirmation) {
 TEST(MappingDialog, OneModeIsAlwaysOnAndTheRangeFollowsIt) {
   MappingDialog dialog(52, 40, MappingDialog::kChromatic, true);
   FValueTable& values = dialog.getValues();
-  // A key is octave index x 12 + note: E3 is 64... here the low key 52 is E2 in the -2 based
-  // octaves, and the high key below it becomes the low key.
+  // A high key below the low key becomes the low key.
   EXPECT_EQ(dialog.lowKey(), 52);
   EXPECT_EQ(dialog.highKey(), 52);
   values.findValue("stack")->setValueEx(1, true);
