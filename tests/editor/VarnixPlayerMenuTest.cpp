@@ -2,6 +2,7 @@
 // key menu, selecting the zones on a key and the root key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,18 @@ TEST(VarnixPlayerMenu, ThePlayerHasNoContextMenusAndAboutContentReturnsToZero) {
   EXPECT_TRUE(c.editor->interpretCommand("Player", "Learn"));
   EXPECT_NE(learn->getValue(), before);
   EXPECT_TRUE(c.editor->interpretCommand("Player", "Something Else"));
+}
+
+TEST(VarnixPlayerMenu, AboutShowsTheSkinsAboutBoxWithTheVersion) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);  // the skin and its templates
+  EXPECT_EQ(VarnixEditor::versionText(), "3.3.0.450 - Built on Apr 17 2007");
+  ScriptedAlerts alerts;
+  alerts.scriptDialogs({{}});
+  EXPECT_TRUE(c.editor->interpretCommand("Global", "About"));
+  ASSERT_EQ(alerts.dialogs.size(), 1u);
+  const std::vector<std::string>& texts = alerts.dialogs[0].texts;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "VarnixPlayer"), texts.end());
 }
 
 // ---- Keyboard callbacks ---------------------------------------------------------------------------
