@@ -182,6 +182,19 @@ TEST(MappingDialog, TheSkinsDialogEqualsItsGolden) {
   c.player.close();
 }
 
+TEST(AboutDialog, TheSkinsBoxEqualsItsGolden) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);
+  {
+    plat::ui::Surface drawn;
+    OpeningPresenter presenter([&](UWindow& window) { drawn = capture(window); });
+    VarnixAboutDialog about(VarnixEditor::versionText(), "Thanks to everyone who tried it.");
+    about.show();
+    EXPECT_TRUE(ui_test::matchesGolden(drawn, "editor/about", 0, 0.0));
+  }
+  c.player.close();
+}
+
 TEST(VstImportDialog, TheSkinsDialogEqualsItsGolden) {
   Commands c;
   ASSERT_EQ(c.player.open(), 1);
