@@ -1,0 +1,113 @@
+// The per-file import loop on the real player: how each mapping mode places a run of WAV files,
+// and the progress window's cancel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/model/ZoneRange.h"
+#include "framework/runtime/FAlertFromThread.h"
+#include "framework/ui/views/tree/UKeyCode.h"
+#include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "tests/common/TestFolders.h"
+#include "tests/common/samples/SampleFiles.h"
+#include "tests/editor/CommandFixture.h"
+
+namespace sample_import_test {
+namespace {
+
+using command_fixture::Commands;
+
+std::vector<std::string> wavFiles(const std::string& folder, int32_t count) {
+  std::vector<std::string> files;
+  for (int32_t i = 0; i < count; ++i) {
+    files.push_back(folder + "/take" + std::to_string(i) + ".wav");
+    EXPECT_TRUE(sample_files::writeWav(files.back(), sample_files::sine(800)));
+  }
+  return files;
+}
+
+// The zones' key ranges from the lowest: low, high, low, high …
+std::vector<int> keyRanges(ProgramNode* node) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int32_t i = 0; i < node->getZoneCount(); ++i) pairs.emplace_back(node->zoneAt(i)->startKey, node->zoneAt(i)->endKey);
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<int> out;
+  for (const auto& [low, high] : pairs) {
+    out.push_back(low);
+    out.push_back(high);
+  }
+  return out;
+}
+
+TEST(SampleImport, EachKeyModePlacesOneFileAKeyFromTheLowKeyAndStackKeepsTheRange) {
+  const std::string folder = testing_support::makeTempFolder("keymodes");
+  const std::vector<std::string> files = wavFiles(folder, 4);
+  struct Case {
+    int32_t mode;
+    int32_t low;
+    int32_t high;
+    std::vector<int> ranges;
+  };
+  const Case cases[] = {
+      {0, 60, 72, {60, 60, 61, 61, 62, 62, 63, 63}},  // chromatic: the range the dialog gave is one key a file
+      {3, 60, 72, {60, 60, 62, 62, 64, 64, 65, 65}},  // white keys: E to F is one step
+      {4, 61, 72, {61, 61, 63, 63, 66, 66, 68, 68}},  // black keys: D# to F# skips E and F
+      {5, 60, 72, {60, 72, 60, 72, 60, 72, 60, 72}},  // stacked: every file over the whole range
+      {6, 60, 72, {60, 72, 60, 72, 60, 72, 60, 72}},  // velocity layers: the same keys
+  };
+  for (const Case& k : cases) {
+    Commands c;
+    VarnixEditor::ImportMapping mapping;
+    mapping.range = ZoneRange(k.low, k.high, 0, 127);
+    mapping.mode = k.mode;
+    ASSERT_TRUE(c.editor->importFiles(c.program, files, mapping, true, false)) << k.mode;
+    EXPECT_EQ(keyRanges(c.program), k.ranges) << "mode " << k.mode;
+  }
+}
+
+// Answers every alert with its first button after pressing Esc in the progress window open then.
+class CancellingPresenter final : public IAlertPresenter {
+ public:
+  CancellingPresenter() : previous(FAlertFromThread::setPresenter(this)) {}
+  ~CancellingPresenter() { FAlertFromThread::setPresenter(previous); }
+  int32_t showAlert(int32_t, const char* message, const char*, const char*, const char*, uint8_t*) override {
+    shown.emplace_back(message ? message : "");
+    if (UWindow* progress = UController::instance ? UController::instance->getModalWindow() : nullptr) {
+      UKeyCode esc;
+      esc.virtualKey = UKeyCode::kEsc;
+      pressed = progress->keyDown(esc);
+    }
+    return 1;
+  }
+  void runModal(CmObject*) override {}
+  std::vector<std::string> shown;
+  bool pressed = false;
+
+ private:
+  IAlertPresenter* previous;
+};
+
+TEST(SampleImport, ACancelInTheProgressWindowStopsBeforeTheNextFile) {
+  Commands c;
+  const std::string folder = testing_support::makeTempFolder("cancelimport");
+  testing_support::writeFile(folder + "/broken.wav", "not a wave file");
+  std::vector<std::string> files{folder + "/broken.wav"};
+  for (const std::string& file : wavFiles(folder, 2)) files.push_back(file);
+  CancellingPresenter presenter;
+  VarnixEditor::ImportMapping mapping;
+  mapping.range = ZoneRange(36, 36, 0, 127);
+  ASSERT_TRUE(c.editor->importFiles(c.program, files, mapping, true, false));
+  // The failed first file's alert came while the progress window was open; its cancel held the
+  // two good files back.
+  EXPECT_TRUE(presenter.pressed);
+  EXPECT_EQ(presenter.shown, std::vector<std::string>{"Cannot Import this Sample (or Program):\nbroken.wav !"});
+  EXPECT_EQ(c.program->getZoneCount(), 0);
+  EXPECT_EQ(UController::instance->getModalWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace sample_import_test
