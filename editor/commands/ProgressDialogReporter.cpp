@@ -8,9 +8,11 @@
 
 ProgressDialogReporter::ProgressDialogReporter(const char* title, bool* cancelFlag, uint32_t style, bool steps)
     : callerFlag(cancelFlag) {
-  UController* controller = UController::instance;
-  if (!controller) return;
   if (callerFlag) *callerFlag = false;
+  UController* controller = UController::instance;
+  // Windows belong to the window layer's thread; elsewhere (a host loading on its own thread) the
+  // work runs without one.
+  if (!controller || !controller->isMainThread()) return;
   uint8_t* flag = callerFlag ? &cancelByte : nullptr;
   previousWindow = controller->getModalWindow();
   if (steps) {

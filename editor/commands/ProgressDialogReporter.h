@@ -32,8 +32,9 @@ class ProgressDialogReporter : public ProgressReporter {
  public:
   // The dialog opens at once. With a cancel flag it has its Abort button, and the flag follows
   // the user's answer at every call. Single-step: `style` is the dialog's option word;
-  // multi-step: style 1 shows the remaining time. Without a window layer no dialog is made: the
-  // operations then do nothing and the reporter answers cancelled.
+  // multi-step: style 1 shows the remaining time. Without a window layer, or off its thread, no
+  // dialog is made: the operations then do nothing, the caller's flag stays clear and the
+  // reporter answers cancelled.
   ProgressDialogReporter(const char* title, bool* cancelFlag, uint32_t style, bool multiStep);
   // Closes the dialog, delivers what it left queued and hands the controller back the progress
   // window that was open before (a nested operation's dialog ends before its caller's).
@@ -69,14 +70,19 @@ class ProgressDialogReporter : public ProgressReporter {
 };
 
 // The sample manager's and the instrument's search progress shown by a reporter: their positions
-// and texts go to the bar, whose range stays the caller's.
+// and texts go to the bar, whose range stays the caller's. The search stops when the user
+// cancelled (the reporter's cancel flag), not merely because no dialog could be shown.
 class ReporterSearchProgress : public SampleSearchProgress {
  public:
-  explicit ReporterSearchProgress(ProgressReporter& reporter) : reporter(reporter) {}
-  bool cancelled() override { return reporter.cancelled(); }
+  ReporterSearchProgress(ProgressReporter& reporter, const bool* cancelFlag) : reporter(reporter), flag(cancelFlag) {}
+  bool cancelled() override {
+    reporter.cancelled();
+    return flag && *flag;
+  }
   void setPosition(int32_t position) override { reporter.setPosition(position); }
   void setText(const char* text) override { reporter.setText(text); }
 
  private:
   ProgressReporter& reporter;
+  const bool* flag;
 };

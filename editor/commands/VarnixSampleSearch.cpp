@@ -66,7 +66,7 @@ bool VarnixEditor::searchSamples(Zone* zone, bool ask) {
   progress.setRangeEnd(100);
   progress.setStepCount(4);
   const std::vector<int32_t> passes = searchPasses();
-  ReporterSearchProgress folders(progress);
+  ReporterSearchProgress folders(progress, &cancel);
   bool found = false;
   for (size_t step = 0; step < passes.size() && !found && !cancel; ++step) {
     const int32_t mode = passes[step];
@@ -115,7 +115,7 @@ int32_t VarnixEditor::searchAfterLoad(const char* path, bool isBank) {
     ProgressDialogReporter progress(editor_texts::tr("Search in Directories and Load..."), nullptr, 0, false);
     progress.setRangeStart(0);
     progress.setRangeEnd(missing - 1);
-    ReporterSearchProgress shown(progress);
+    ReporterSearchProgress shown(progress, nullptr);
     instrument->searchMissingSamples(VstPath(path), false, &shown);
   }
   const bool changed = manager->countMissing(false) < missing;

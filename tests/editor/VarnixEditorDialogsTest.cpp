@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/commands/EditorDialogs.h"
@@ -114,6 +115,25 @@ TEST(ProgressDialogReporter, ASingleStepDialogIgnoresStepsAndANestedOneGivesTheO
     EXPECT_EQ(controller->getModalWindow(), inner.getDialog());
   }
   EXPECT_EQ(controller->getModalWindow(), outer.getDialog());
+}
+
+TEST(ProgressDialogReporter, OffTheWindowLayersThreadNoDialogIsMadeAndNothingIsCancelled) {
+  Commands c;
+  bool cancel = true;
+  bool made = true;
+  bool answered = false;
+  std::thread other([&] {
+    ProgressDialogReporter reporter("Elsewhere", &cancel, 0, true);
+    made = reporter.getDialog() != nullptr;
+    reporter.setStep(1);
+    reporter.setText("ignored");
+    answered = reporter.cancelled();
+  });
+  other.join();
+  EXPECT_FALSE(made);
+  // The reporter answers cancelled, but the caller's flag says the user asked nothing.
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(cancel);
 }
 
 // ---- About -----------------------------------------------------------------------------------------
