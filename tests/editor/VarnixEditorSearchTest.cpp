@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/runtime/FDefaultPool.h"
+#include "platform/ui/Headless.h"
 #include "platform/vst/VstTypes.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "support/VstPath.h"
@@ -19,6 +20,7 @@ namespace editor_search_test {
 namespace {
 
 using command_fixture::Commands;
+namespace hl = plat::ui::headless;
 
 // A zone whose file a load did not find.
 Zone* lostZone(Commands& c, const char* path) {
@@ -61,6 +63,37 @@ TEST(VarnixEditorSampleSearch, WithoutTheQuestionMissingSamplesAreFoundBesideThe
   EXPECT_EQ(std::string(text), folder + "/Grand/lost.wav");
   // The search's progress window is gone again.
   EXPECT_EQ(UController::instance->getModalWindow(), nullptr);
+}
+
+TEST(VarnixEditorSampleSearch, TheFolderSearchFindsTheZonesFileInTheChosenFolder) {
+  Commands c;
+  const std::string folder = testing_support::makeTempFolder("foldersearch");
+  std::filesystem::create_directories(folder + "/deep/er");
+  ASSERT_TRUE(sample_files::writeWav(folder + "/deep/er/lost.wav", sample_files::sine(500)));
+  Zone* zone = lostZone(c, "/nowhere/lost.wav");
+  FDefaultPool* pool = FDefaultPool::instance();
+  ASSERT_NE(pool, nullptr);
+  pool->setInt("search", "DontAskForExtensionSwap", 1);
+  pool->setInt("search", "SearchWithExtensionSwap", 0);
+  c.instrument->getSampleManager()->setSamplesMissing(true);
+  ScriptedAlerts alerts;
+  // Cancelled, the folder dialog leaves everything as it was.
+  hl::answerFileDialog({false, {}, -1, {}});
+  EXPECT_TRUE(c.editor->searchSamples(zone, false));
+  EXPECT_TRUE(c.instrument->getSampleManager()->areSamplesMissing());
+  hl::answerFileDialog({true, {folder}, -1, {}});
+  EXPECT_TRUE(c.editor->searchSamples(zone, false));
+  EXPECT_TRUE(hl::checkAnswersUsed());
+  ASSERT_FALSE(hl::fileDialogs().empty());
+  EXPECT_EQ(hl::fileDialogs().back().title, "Search \"lost.wav\" (Lost) in");
+  char text[VstPath::kBufferSize] = {};
+  zone->samplePath->getTextOrEmpty(text);
+  EXPECT_EQ(std::string(text), folder + "/deep/er/lost.wav");
+  EXPECT_FALSE(c.instrument->getSampleManager()->areSamplesMissing());
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_EQ(UController::instance->getModalWindow(), nullptr);
+  EXPECT_FALSE(c.editor->searchSamples(nullptr, false));
+  pool->setInt("search", "DontAskForExtensionSwap", 0);
 }
 
 // ---- The host's sample editor --------------------------------------------------------------------
