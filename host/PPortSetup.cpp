@@ -16,11 +16,19 @@ const char* text(const char* key) {
   const char* translated = ITranslator::get().translate(key);
   return translated ? translated : key;
 }
+
+std::vector<PPort*> registeredPorts(const PPortFilter& filter) {
+  CmArray found(0, 20);
+  PPortRegistry::instance()->collectPorts(filter, found);
+  std::vector<PPort*> ports;
+  for (int32_t i = 0; i < found.count(); ++i) ports.push_back(static_cast<PPort*>(found.at(i)));
+  return ports;
+}
 }  // namespace port_setup
 
 namespace {
 
-constexpr int32_t kTextInset = 3;
+constexpr int32_t kCellTextInset = 3;
 
 // A list sorted by the comparisons in order, equal ports keeping their place.
 template <class... Compare>
@@ -30,14 +38,6 @@ void sortPorts(std::vector<PPort*>& ports, Compare... compare) {
     ((order = order != 0 ? order : compare(*a, *b)), ...);
     return order < 0;
   });
-}
-
-std::vector<PPort*> registeredPorts(const PPortFilter& filter) {
-  CmArray found(0, 20);
-  PPortRegistry::instance()->collectPorts(filter, found);
-  std::vector<PPort*> ports;
-  for (int32_t i = 0; i < found.count(); ++i) ports.push_back(static_cast<PPort*>(found.at(i)));
-  return ports;
 }
 
 bool isMerged(const PPort& port) { return port.hasSubtype("merged"); }
@@ -98,7 +98,7 @@ void PPortSetupDef::cellText(const PPort& port, int32_t column, CmStr& out) {
 
 void PPortSetupDef::rebuildRows() {
   rows.removeAll();
-  std::vector<PPort*> ports = registeredPorts(filter);
+  std::vector<PPort*> ports = port_setup::registeredPorts(filter);
   sortPorts(ports, PPort::compareDeviceName, PPort::compareDirection);
   for (PPort* port : ports) rows.add(port);
   editedRow = -1;
@@ -159,7 +159,7 @@ bool PPortSetupDef::drawCell(UDrawDevice& device, const URectCoords& cell, int32
   }
   CmStr text;
   cellText(*port, column, text);
-  device.drawTextInRect(text.text(), cell, UDrawDevice::kAlignLeft, kTextInset);
+  device.drawTextInRect(text.text(), cell, UDrawDevice::kAlignLeft, kCellTextInset);
   return true;
 }
 
@@ -261,7 +261,7 @@ void PPortValue::clearMenu() {
 }
 
 void PPortValue::rebuildMenu() {
-  std::vector<PPort*> ports = registeredPorts(filter);
+  std::vector<PPort*> ports = port_setup::registeredPorts(filter);
   PPort* partner = firstRegisteredConnection();
   if (partner && std::find(ports.begin(), ports.end(), partner) == ports.end()) ports.push_back(partner);
   sortPorts(ports, PPort::compareType, PPort::compareSubtype, PPort::compareDeviceName, PPort::comparePosition);
@@ -436,13 +436,13 @@ bool PPortSelectionDef::drawCell(UDrawDevice& device, const URectCoords& cell, i
   if (column == 0) {
     const bool chosen = value && entry.port && entry.port == value->chosenPort();
     if (chosen) device.drawTextInRect(">", cell, UDrawDevice::kAlignLeft, 1);
-    device.drawTextInRect(entry.text.c_str(), cell, UDrawDevice::kAlignLeft, kTextInset + 8);
+    device.drawTextInRect(entry.text.c_str(), cell, UDrawDevice::kAlignLeft, kCellTextInset + 8);
     return true;
   }
   if (column == 1 && entry.port) {
     CmStr text;
     connectionText(*entry.port, text);
-    device.drawTextInRect(text.text(), cell, UDrawDevice::kAlignLeft, kTextInset);
+    device.drawTextInRect(text.text(), cell, UDrawDevice::kAlignLeft, kCellTextInset);
   }
   return true;
 }

@@ -23,6 +23,8 @@ class UColumnList;
 namespace port_setup {
 // The translated text (the key itself without a translator).
 const char* text(const char* key);
+// The registered ports that pass the filter, in registration order.
+std::vector<PPort*> registeredPorts(const PPortFilter& filter);
 }  // namespace port_setup
 
 class PPortSetupDef : public UMatrixDef, public IPortRegistryListener {
