@@ -195,6 +195,15 @@ PPresetChoiceInformer::PPresetChoiceInformer(PPresetBank* bank, PDeviceNode* dev
 
 PPresetChoiceInformer::~PPresetChoiceInformer() {
   if (UController::instance) UController::instance->removeIdleReceiver(this);
+  // A "WantFocus" still queued would reach a freed informer.
+  if (FMessenger::instance) FMessenger::instance->cancel(this, static_cast<FMessage*>(nullptr));
+  cmRelease(popup);
+}
+
+void PPresetChoiceInformer::setPopup(UPopupWindow* window) {
+  if (window) window->addRef();
+  cmRelease(popup);
+  popup = window;
 }
 
 void PPresetChoiceInformer::redrawViews() {

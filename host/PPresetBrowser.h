@@ -92,7 +92,9 @@ class PPresetChoiceInformer : public PPresetInformerBase {
   void selectCurrent();
   // The periodic tick with the time since the user's last input.
   void idle(int32_t sinceInput);
-  void setPopup(UPopupWindow* window) { popup = window; }
+  // Held until the next popup or the informer's end, so that a late close request meets a
+  // live window.
+  void setPopup(UPopupWindow* window);
   bool closeRequested() const { return closeRequests > 0; }
 
   void update(CmObject* sender, int32_t code) override;
@@ -114,7 +116,7 @@ class PPresetChoiceInformer : public PPresetInformerBase {
   void closePopup();
 
   PDeviceNode* node;  // not counted
-  UPopupWindow* popup = nullptr;
+  UPopupWindow* popup = nullptr;  // counted
   int32_t closeRequests = 0;
 };
 

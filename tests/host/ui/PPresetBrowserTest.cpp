@@ -9,6 +9,7 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FMessenger.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GTreeIterator.h"
@@ -243,6 +244,20 @@ TEST_F(PresetFixture, SelectionRecallsAfterTheDelayAndActivatingTheCurrentPreset
   EXPECT_TRUE(informer.closeRequested());
   viewer.selection.removeAll();
   informer.removeView(&viewer);
+}
+
+TEST_F(PresetFixture, AFocusRequestStillQueuedGoesWithTheInformer) {
+  PHostPresets* root = bank("Root");
+  save(*root, {"A"});
+  PresetNode node(root);
+  auto* informer = new PPresetChoiceInformer(root, &node);
+  FakeViewer viewer;
+  informer->addView(&viewer);
+  informer->selectCurrent();
+  ASSERT_TRUE(FMessenger::instance->hasPending(informer));
+  informer->removeView(&viewer);
+  informer->release();
+  FMessenger::instance->dispatchPending();  // nothing reaches the freed informer
 }
 
 TEST(PresetPopupPlacement, BelowTheCornerOrUpwardsWhenLessThanAThirdIsLeft) {
