@@ -138,7 +138,14 @@ std::string PendrelApplication::hostTitleSuffix() const {
 
 // --- Start-up ---------------------------------------------------------------------------------------
 
-bool PendrelApplication::start() { return GApplication::start(); }
+// The framework's start without the document program's start-up action: the host opens no
+// documents, its main window is the instrument's editor.
+bool PendrelApplication::start() {
+  if (!runStartUp()) return false;
+  run();
+  loopEnded();
+  return true;
+}
 
 void PendrelApplication::started() {
   GApplication::started();

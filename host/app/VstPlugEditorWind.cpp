@@ -69,13 +69,9 @@ bool VstPlugEditorWind::openEditor(VstPlug& plug) {
     return false;
   }
   plug.setEditorWindow(window);
-  registerChildClass();
-  const ui::Hwnd child = ui::createWindowEx(0, kChildClass, "Plugin Editor",
-                                            ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_CLIPCHILDREN, 0, 0, width, height,
-                                            window->getHandle());
-  if (child) ui::setWindowLong(child, ui::GWL_USERDATA, reinterpret_cast<intptr_t>(&plug));
   // With a menu bar in every document window, the window grows by what the bar takes from its
-  // client area, so that the editor keeps its full size.
+  // client area, so that the editor keeps its full size. The bar comes before the child, whose
+  // native window the layer places below the bar as it is made.
   UController* controller = UController::instance;
   UApplication* application = UApplication::instance;
   if (controller && controller->getMode() == UController::kApplicationMode && application) {
@@ -91,6 +87,11 @@ bool VstPlugEditorWind::openEditor(VstPlug& plug) {
       if (taken > 0) window->setSize(UPointCoords{width, height + taken});
     }
   }
+  registerChildClass();
+  const ui::Hwnd child = ui::createWindowEx(0, kChildClass, "Plugin Editor",
+                                            ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_CLIPCHILDREN, 0, 0, width, height,
+                                            window->getHandle());
+  if (child) ui::setWindowLong(child, ui::GWL_USERDATA, reinterpret_cast<intptr_t>(&plug));
   plug.setEditorChild(child);
   // The plug-in's own window layer takes the child's native id (on X11 the X window).
   const uintptr_t nativeId = child ? ui::componentWindowId(child) : 0;
