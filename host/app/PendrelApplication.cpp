@@ -143,6 +143,8 @@ std::string PendrelApplication::hostTitleSuffix() const {
 bool PendrelApplication::start() {
   if (!runStartUp()) return false;
   run();
+  // The end asked for was this loop's: a later quit asks again.
+  endRequested = false;
   loopEnded();
   return true;
 }
@@ -304,8 +306,8 @@ bool PendrelApplication::canQuit() {
 }
 
 void PendrelApplication::shutDownHost() {
-  if (shutDown) return;
-  shutDown = true;
+  if (hasShutDown) return;
+  hasShutDown = true;
   if (shutDownHook) shutDownHook(*this);
   if (slaveMode)
     closeSlaveConnection(false);
@@ -321,6 +323,7 @@ void PendrelApplication::shutDownHost() {
   }
   if (plugHost) {
     if (plug) VstPlugEditorWind::closeEditor(*plug);
+    VstPlugEditorWind::unregisterChildClass();
     unloadPlugins(*plugHost, plug);
     plug = nullptr;
     plugHost.reset();

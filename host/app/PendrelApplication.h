@@ -75,6 +75,9 @@ class PendrelApplication : public GApplication {
   void setRunPort(const std::string& portName) { runPort = portName; }
   // Ends the loop without the quit question.
   void requestQuit();
+  // The shut-down in its order; the destructor runs it unless it ran (a subclass whose steps
+  // are its own calls it from its destructor).
+  void shutDown() { shutDownHost(); }
   // Runs once at the start of shut-down, while the editor is still open.
   void setShutDownHook(std::function<void(PendrelApplication&)> hook) { shutDownHook = std::move(hook); }
 
@@ -139,7 +142,7 @@ class PendrelApplication : public GApplication {
   bool quitConfirmed = false;
   bool endRequested = false;
   bool slaveMode = false;
-  bool shutDown = false;
+  bool hasShutDown = false;
   std::unique_ptr<VstPlugHost> plugHost;
   VstPlug* plug = nullptr;
   std::unique_ptr<HostMidiReceiver> receiver;

@@ -17,7 +17,6 @@ namespace ui = plat::ui;
 
 namespace {
 bool slaveModeOn = false;
-bool childClassRegistered = false;
 
 const char* editorText(const char* key) { return ITranslator::get().translate(key); }
 }  // namespace
@@ -32,21 +31,17 @@ VstPlugEditorWind::VstPlugEditorWind(const URectCoords& frame, VstPlug* shown, c
 VstPlugEditorWind::~VstPlugEditorWind() = default;
 
 bool VstPlugEditorWind::registerChildClass() {
-  if (childClassRegistered) return true;
   ui::WindowClass windowClass;
   windowClass.name = kChildClass;
   windowClass.proc = &ui::defWindowProc;
   // A native window of its own, so that the plug-in's own window layer can put its editor in it.
   windowClass.style = ui::CS_NATIVECHILD;
   windowClass.background = ui::getSysColor(ui::COLOR_BTNFACE);
-  childClassRegistered = ui::registerClass(windowClass);
-  return childClassRegistered;
+  // Refused when the layer has it already; a layer that ended took its classes with it.
+  return ui::registerClass(windowClass);
 }
 
-void VstPlugEditorWind::unregisterChildClass() {
-  if (childClassRegistered) ui::unregisterClass(kChildClass);
-  childClassRegistered = false;
-}
+void VstPlugEditorWind::unregisterChildClass() { ui::unregisterClass(kChildClass); }
 
 void VstPlugEditorWind::setSlaveMode(bool on) { slaveModeOn = on; }
 

@@ -26,8 +26,8 @@ class VstPlugEditorWind : public UDocWindow {
   VstPlugEditorWind(const URectCoords& frame, VstPlug* plug, const char* name);
   ~VstPlugEditorWind() override;
 
-  // The child window class, registered once per process (the start-up hook) and unregistered at
-  // the end (the shut-down hook).
+  // The child window class, registered by the first editor of a window layer and unregistered
+  // at shut-down.
   static bool registerChildClass();
   static void unregisterChildClass();
 
