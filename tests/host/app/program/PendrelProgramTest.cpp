@@ -1,0 +1,172 @@
+// The built program's folder, copied elsewhere and run as a user runs it from a shell: headless,
+// on the null WAV driver, with a MIDI file played into its receiver. The notes must sound at
+// their pitch in the file the driver writes. On X11 (label x11) the editor shows in its window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ImageCodec.h"
+#include "tests/common/TestFolders.h"
+#include "tests/host/PitchMeasure.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the built folder somewhere else: the program must find everything beside itself.
+std::string copyFolder(const char* tag) {
+  const std::string to = testing_support::makeTempFolder(tag) + "/pendrel";
+  fs::copy(PENDREL_FOLDER, to, fs::copy_options::recursive);
+  return to;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the program with its own settings home; answers its exit status. The instrument's
+// module is unloaded at the end, which leaves what its headless editor made unreachable for the
+// leak checker: the run is checked for what it plays and says, not for that.
+int runPendrel(const std::string& folder, const std::string& home, const std::string& arguments, const std::string& log) {
+  const std::string line = "env VARNIX_HOME=" + home + " ASAN_OPTIONS=detect_leaks=0 " + folder + "/Pendrel " + arguments +
+                           " > " + log + ".out 2> " + log + ".err";
+  return std::system(line.c_str());
+}
+
+#ifndef PENDREL_X11
+// A Standard MIDI File of the keys, one a second from `first` seconds on, each held 0.8 s
+// (96 ticks a quarter at 120 BPM: 192 ticks a second).
+void writePhrase(const std::string& path, const std::vector<int>& keys, double first) {
+  std::vector<uint8_t> track;
+  uint32_t last = 0;
+  auto add = [&](uint32_t tick, uint8_t status, int key, uint8_t velocity) {
+    uint32_t delta = tick - last;
+    last = tick;
+    uint8_t bytes[4];
+    int count = 0;
+    bytes[count++] = static_cast<uint8_t>(delta & 0x7F);
+    while ((delta >>= 7) != 0) bytes[count++] = static_cast<uint8_t>(0x80 | (delta & 0x7F));
+    while (count > 0) track.push_back(bytes[--count]);
+    track.insert(track.end(), {status, static_cast<uint8_t>(key), velocity});
+  };
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const auto on = static_cast<uint32_t>((first + static_cast<double>(i)) * 192.0);
+    add(on, 0x90, keys[i], 100);
+    add(on + 154, 0x80, keys[i], 0);
+  }
+  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k',
+                               static_cast<uint8_t>(track.size() >> 24), static_cast<uint8_t>(track.size() >> 16),
+                               static_cast<uint8_t>(track.size() >> 8), static_cast<uint8_t>(track.size())};
+  file.insert(file.end(), track.begin(), track.end());
+  testing_support::writeFile(path, file);
+}
+
+TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
+  const std::string folder = copyFolder("pendrel-run");
+  const std::string work = testing_support::makeTempFolder("pendrel-work");
+  const std::vector<int> keys = {48, 52, 55, 57};  // C3 E3 G3 A3
+  writePhrase(work + "/notes.mid", keys, 1.5);
+  const std::string wav = work + "/out.wav";
+  ASSERT_EQ(runPendrel(folder, work + "/home",
+                       "--headless --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --wav " + wav + " --midi-file " +
+                           work + "/notes.mid --quit-after 7",
+                       work + "/log"),
+            0)
+      << slurp(work + "/log.err");
+  EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
+  const std::vector<uint8_t> bytes = testing_support::readBytes(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  const int channels = bytes[22];
+  ASSERT_GE(channels, 2);
+  const size_t frames = (bytes.size() - 44) / (4 * static_cast<size_t>(channels));
+  std::vector<float> left(frames);
+  for (size_t i = 0; i < frames; ++i)
+    std::memcpy(&left[i], &bytes[44 + i * static_cast<size_t>(channels) * 4], 4);
+  // The file plays from when its port opened, before the driver's first block: the first note
+  // is where the sound begins, the others a second apart.
+  const auto first = std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.005f; });
+  ASSERT_NE(first, left.end());
+  const auto onset = static_cast<size_t>(first - left.begin());
+  for (size_t n = 0; n < keys.size(); ++n) {
+    const size_t from = onset + n * 44100 + 8820;  // 0.2 s into the note
+    ASSERT_LT(from + 8192, frames) << "key " << keys[n] << " is not in the file";
+    const std::vector<float> window(left.begin() + static_cast<std::ptrdiff_t>(from),
+                                    left.begin() + static_cast<std::ptrdiff_t>(from + 8192));
+    const double expected = 440.0 * std::pow(2.0, (keys[n] - 69) / 12.0);
+    const double got = host_test::pitchOf(window, 44100.0);
+    EXPECT_NEAR(got / expected, 1.0, 0.02) << "key " << keys[n] << ": " << got << " Hz";
+  }
+  // The run's port was not the user's choice, and the first start has passed.
+  const std::string settings = slurp(work + "/home/Defaults.xml");
+  EXPECT_NE(settings.find("First Start"), std::string::npos);
+  const std::string key = "name=\"MIDI Port\" value=\"";
+  const size_t at = settings.find(key);
+  ASSERT_NE(at, std::string::npos) << settings;
+  const std::string stored = settings.substr(at + key.size(), settings.find('"', at + key.size()) - at - key.size());
+  EXPECT_EQ(stored.find("MIDI File"), std::string::npos) << stored;
+}
+
+TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEnds) {
+  const std::string folder = copyFolder("pendrel-bare");
+  fs::remove(folder + "/Pendrel.so");
+  const std::string work = testing_support::makeTempFolder("pendrel-bare-work");
+  ASSERT_EQ(runPendrel(folder, work + "/home", "--headless --quit-after 30", work + "/log"), 0);
+  EXPECT_NE(slurp(work + "/log.err").find("alert: Plugin \"Pendrel.so\" not found!"), std::string::npos)
+      << slurp(work + "/log.err");
+}
+#else
+// The editor in its window on a real X server: the capture holds the instrument's page under the
+// menu bar, within tolerance of its reference (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
+TEST(PendrelProgramX11Test, TheEditorShowsInItsWindow) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-work");
+  const std::string png = work + "/editor.png";
+  ASSERT_EQ(runPendrel(folder, work + "/home",
+                       "--set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" --wav " + work +
+                           "/out.wav --capture " + png + " --quit-after 6",
+                       work + "/log"),
+            0)
+      << slurp(work + "/log.err");
+  const std::string shown = slurp(png);
+  ASSERT_FALSE(shown.empty()) << slurp(work + "/log.err");
+  plat::ui::Image got;
+  ASSERT_TRUE(plat::ui::decodeImage(reinterpret_cast<const uint8_t*>(shown.data()), shown.size(), got));
+  EXPECT_EQ(got.width, 769);
+  EXPECT_EQ(got.height, 460 + 19);
+  const std::string golden = std::string(VARNIX_TEST_DATA) + "/golden/pendrel/editor-window.png";
+  if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    fs::create_directories(fs::path(golden).parent_path());
+    fs::copy_file(png, golden, fs::copy_options::overwrite_existing);
+    return;
+  }
+  const std::string bytes = slurp(golden);
+  plat::ui::Image want;
+  ASSERT_TRUE(plat::ui::decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), want)) << golden;
+  ASSERT_EQ(want.width, got.width);
+  ASSERT_EQ(want.height, got.height);
+  // The meters move with what plays: a few pixels may differ, not the page.
+  size_t differing = 0;
+  for (size_t i = 0; i < want.pixels.size(); ++i) {
+    const uint32_t a = want.pixels[i], b = got.pixels[i];
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8) {
+        ++differing;
+        break;
+      }
+  }
+  EXPECT_LT(static_cast<double>(differing) / static_cast<double>(want.pixels.size()), 0.01) << differing << " pixels";
+}
+#endif
+
+}  // namespace
