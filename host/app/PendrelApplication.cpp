@@ -296,7 +296,12 @@ void PendrelApplication::update(CmObject* sender, int32_t code) {
 // --- Quitting and shut-down -------------------------------------------------------------------------
 
 bool PendrelApplication::canQuit() {
-  if (endRequested || quitConfirmed || !plug || !plug->getEditorWindow()) return true;
+  // A loop whose end was asked for already (a start-up failure, the editor's window closed, the
+  // mixer's quit in slave mode, the command line's time) ends without the question, which is the
+  // Quit command's.
+  UController* controller = getController();
+  if (endRequested || (controller && controller->isQuitting())) return true;
+  if (quitConfirmed || !plug || !plug->getEditorWindow()) return true;
   const std::string question = formatted(hostText(kQuitQuestion), getName() ? getName() : "");
   if (FAlertFromThread::show(FAlertFromThread::kQuestion, question.c_str(), hostText("Quit"), hostText("Cancel"), nullptr,
                              nullptr) != 1)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,8 +124,10 @@ class RecordingApplication : public PendrelApplication {
   void started() override {
     steps.push_back("framework");
     PendrelApplication::started();
+    if (whileRunning) whileRunning();
     if (quitAtOnce) requestQuit();
   }
+  std::function<void()> whileRunning;
 
   std::vector<std::string>& steps;
   bool slave = false;
@@ -361,13 +364,18 @@ TEST_F(PendrelApplicationTest, QuitAsksOnceAndNotAgainAfterQuit) {
   markFirstStartPassed();
   std::vector<std::string> steps;
   RecordingApplication app(program, steps);
-  ASSERT_TRUE(app.start());
   ScriptedAlerts alerts({2, 1});
-  EXPECT_FALSE(app.canQuit());  // Cancel
-  EXPECT_TRUE(app.canQuit());   // Quit
-  EXPECT_TRUE(app.canQuit());   // not asked again
+  std::vector<bool> answers;
+  app.whileRunning = [&] {
+    for (int i = 0; i < 3; ++i) answers.push_back(app.canQuit());  // Cancel, Quit, not asked again
+  };
+  ASSERT_TRUE(app.start());
+  EXPECT_EQ(answers, (std::vector<bool>{false, true, true}));
   ASSERT_EQ(alerts.shown.size(), 2u);
   EXPECT_EQ(alerts.shown[0], "Do you want to quit Pendrel Standalone?");
+  // A loop whose end was asked for (here by the test) does not ask.
+  EXPECT_TRUE(app.canQuit());
+  EXPECT_EQ(alerts.shown.size(), 2u);
 }
 
 // --- The editor window ------------------------------------------------------------------------------

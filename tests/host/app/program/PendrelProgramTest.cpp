@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/ui/ImageCodec.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/PitchMeasure.h"
@@ -71,19 +73,8 @@ void writePhrase(const std::string& path, const std::vector<int>& keys, double f
   testing_support::writeFile(path, file);
 }
 
-TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
-  const std::string folder = copyFolder("pendrel-run");
-  const std::string work = testing_support::makeTempFolder("pendrel-work");
-  const std::vector<int> keys = {48, 52, 55, 57};  // C3 E3 G3 A3
-  writePhrase(work + "/notes.mid", keys, 1.5);
-  const std::string wav = work + "/out.wav";
-  ASSERT_EQ(runPendrel(folder, work + "/home",
-                       "--headless --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --wav " + wav + " --midi-file " +
-                           work + "/notes.mid --quit-after 7",
-                       work + "/log"),
-            0)
-      << slurp(work + "/log.err");
-  EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
+// The keys, a second apart from where the sound begins, at their pitch in the float WAV file.
+void expectNotesAtPitch(const std::string& wav, const std::vector<int>& keys) {
   const std::vector<uint8_t> bytes = testing_support::readBytes(wav);
   ASSERT_GT(bytes.size(), 44u);
   const int channels = bytes[22];
@@ -106,6 +97,22 @@ TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
     const double got = host_test::pitchOf(window, 44100.0);
     EXPECT_NEAR(got / expected, 1.0, 0.02) << "key " << keys[n] << ": " << got << " Hz";
   }
+}
+
+TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
+  const std::string folder = copyFolder("pendrel-run");
+  const std::string work = testing_support::makeTempFolder("pendrel-work");
+  const std::vector<int> keys = {48, 52, 55, 57};  // C3 E3 G3 A3
+  writePhrase(work + "/notes.mid", keys, 1.5);
+  const std::string wav = work + "/out.wav";
+  ASSERT_EQ(runPendrel(folder, work + "/home",
+                       "--headless --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --wav " + wav + " --midi-file " +
+                           work + "/notes.mid --quit-after 7",
+                       work + "/log"),
+            0)
+      << slurp(work + "/log.err");
+  EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
+  expectNotesAtPitch(wav, keys);
   // The run's port was not the user's choice, and the first start has passed.
   const std::string settings = slurp(work + "/home/Defaults.xml");
   EXPECT_NE(settings.find("First Start"), std::string::npos);
@@ -115,6 +122,34 @@ TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
   const std::string stored = settings.substr(at + key.size(), settings.find('"', at + key.size()) - at - key.size());
   EXPECT_EQ(stored.find("MIDI File"), std::string::npos) << stored;
 }
+
+#ifdef REWIRE_MIXER
+// With a mixer running the device, the program becomes its slave; in hybrid mode its own MIDI
+// input plays into the mixer's blocks as well.
+TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
+  const std::string folder = copyFolder("pendrel-rewire");
+  const std::string work = testing_support::makeTempFolder("pendrel-rewire-work");
+  const std::vector<int> keys = {48, 52, 55, 57};
+  writePhrase(work + "/notes.mid", keys, 1.5);
+  // A socket folder of its own: no other mixer on the machine is met.
+  const std::string sockets = testing_support::makeTempFolder("pendrel-rewire-sockets");
+  ASSERT_EQ(::setenv("VARNIX_REWIRE_FOLDER", sockets.c_str(), 1), 0);
+  const std::string wav = work + "/mixer.wav";
+  const std::string mixer = std::string("env VARNIX_HOME=") + work + "/home " + REWIRE_MIXER + " " + folder +
+                            "/VarnixReWire.so --seconds 9 --wait-panel 30 --out " + wav + " > " + work + "/mixer.log 2>&1 &";
+  ASSERT_EQ(std::system(mixer.c_str()), 0);
+  const int status = runPendrel(folder, work + "/home",
+                                "--headless --set Pendrel/HybridRewireMode=1 --midi-file " + work + "/notes.mid --quit-after 20",
+                                work + "/log");
+  ::unsetenv("VARNIX_REWIRE_FOLDER");
+  ASSERT_EQ(status, 0) << slurp(work + "/log.err");
+  // The mixer's quit ended the slave, which asked nothing.
+  EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
+  for (int i = 0; i < 100 && slurp(work + "/mixer.log").find("blocks") == std::string::npos; ++i) ::usleep(100000);
+  ASSERT_NE(slurp(work + "/mixer.log").find("panel connected"), std::string::npos) << slurp(work + "/mixer.log");
+  expectNotesAtPitch(wav, keys);
+}
+#endif
 
 TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEnds) {
   const std::string folder = copyFolder("pendrel-bare");
