@@ -38,13 +38,13 @@ std::string slurp(const std::string& path) {
 // Runs the program with its own settings home; answers its exit status. The instrument's
 // module is unloaded at the end, which leaves what its headless editor made unreachable for the
 // leak checker: the run is checked for what it plays and says, not for that.
-int runPendrel(const std::string& folder, const std::string& home, const std::string& arguments, const std::string& log) {
+[[maybe_unused]] int runPendrel(const std::string& folder, const std::string& home, const std::string& arguments, const std::string& log) {
   const std::string line = "env VARNIX_HOME=" + home + " ASAN_OPTIONS=detect_leaks=0 " + folder + "/Pendrel " + arguments +
                            " > " + log + ".out 2> " + log + ".err";
   return std::system(line.c_str());
 }
 
-#ifndef PENDREL_X11
+#if !defined(PENDREL_X11) && !defined(PENDREL_JACK)
 // A Standard MIDI File of the keys, one a second from `first` seconds on, each held 0.8 s
 // (96 ticks a quarter at 120 BPM: 192 ticks a second).
 void writePhrase(const std::string& path, const std::vector<int>& keys, double first) {
@@ -158,6 +158,44 @@ TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEnds) {
   ASSERT_EQ(runPendrel(folder, work + "/home", "--headless --quit-after 30", work + "/log"), 0);
   EXPECT_NE(slurp(work + "/log.err").find("alert: Plugin \"Pendrel.so\" not found!"), std::string::npos)
       << slurp(work + "/log.err");
+}
+#elif defined(PENDREL_JACK)
+// On a private dummy server (tools/with-jackd): jack_midiseq's note through JACK MIDI into the
+// chosen port, and the instrument through JACK audio into jack_rec's file at the note's pitch.
+TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
+  ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
+  const std::string folder = copyFolder("pendrel-jack");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-work");
+  const std::string rec = work + "/rec.wav";
+  // A3 for half a second of every second.
+  const std::string script =
+      "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; "
+      "env VARNIX_HOME=" + work + "/home ASAN_OPTIONS=detect_leaks=0 " + folder +
+      "/Pendrel --headless --quit-after 12 --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' > " + work +
+      "/log.out 2> " + work + "/log.err & p=$!; "
+      "for i in $(seq 100); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; sleep 0.1; done; sleep 1; "
+      "jack_rec -f " + rec + " -d 3 Pendrel:out_1 Pendrel:out_2 > /dev/null 2>&1; r=$?; wait $p; q=$?; kill $seq; "
+      "[ $r -eq 0 ] && [ $q -eq 0 ]";
+  testing_support::writeFile(work + "/run.sh", script);
+  ASSERT_EQ(std::system(("bash " + work + "/run.sh").c_str()), 0) << slurp(work + "/log.err");
+  const std::vector<uint8_t> bytes = testing_support::readBytes(rec);
+  ASSERT_GT(bytes.size(), 44u);
+  ASSERT_EQ(bytes[34], 16);  // jack_rec's 16-bit samples, two channels, 48000 Hz
+  const size_t frames = (bytes.size() - 44) / 4;
+  std::vector<float> left(frames);
+  for (size_t i = 0; i < frames; ++i)
+    left[i] = static_cast<float>(static_cast<int16_t>(bytes[44 + 4 * i] | (bytes[45 + 4 * i] << 8))) / 32768.0f;
+  // Every loud stretch is the note.
+  int measured = 0;
+  for (size_t from = 0; from + 4096 < frames; from += 12000) {
+    const std::vector<float> window(left.begin() + static_cast<std::ptrdiff_t>(from),
+                                    left.begin() + static_cast<std::ptrdiff_t>(from + 4096));
+    if (*std::max_element(window.begin(), window.end()) < 0.02f) continue;
+    const double got = host_test::pitchOf(window, 48000.0);
+    EXPECT_NEAR(got / 220.0, 1.0, 0.02) << "at frame " << from << ": " << got << " Hz";
+    ++measured;
+  }
+  EXPECT_GE(measured, 2) << slurp(work + "/log.err");
 }
 #else
 // The editor in its window on a real X server: the capture holds the instrument's page under the
