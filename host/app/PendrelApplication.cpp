@@ -23,6 +23,7 @@
 #include "framework/ui/windows/desktop/UFileSelector.h"
 #include "framework/ui/windows/platform/GHTMLBrowser.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/platform/UWaitCursor.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
 #include "host/PMmeMidiDevice.h"
@@ -54,19 +55,6 @@ bool allDigits(const std::string& text) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   return true;
 }
-
-// Shows the wait cursor while it lives.
-class WaitCursor {
- public:
-  WaitCursor() {
-    if (UController::instance) UController::instance->setWaitCursor(true);
-  }
-  ~WaitCursor() {
-    if (UController::instance) UController::instance->setWaitCursor(false);
-  }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 const FFileType& programType() {
   static const FFileType type("VST Effect Program", "AFxP", "fxp", "fxp", "application/x-vnd.Quillmark-vst-effect-program",
@@ -160,7 +148,7 @@ void PendrelApplication::startUpHost() {
   plugHost = createPlugHost();
   plugHost->setSlaveMode(slaveMode);
   {
-    WaitCursor waiting;
+    UWaitCursor waiting;
     plug = loadPlugin(*plugHost);
   }
   if (!plug) {
@@ -175,7 +163,7 @@ void PendrelApplication::startUpHost() {
     requestQuit();
     return;
   }
-  WaitCursor waiting;
+  UWaitCursor waiting;
   if (slaveMode) {
     if (hostSetting(kHybridKey) != 0) {
       receiver = std::make_unique<HostMidiReceiver>();

@@ -17,7 +17,7 @@
 
 #include "platform/ui/ImageCodec.h"
 #include "tests/common/TestFolders.h"
-#include "tests/host/PitchMeasure.h"
+#include "tests/host/HostTestSupport.h"
 
 namespace {
 
@@ -45,34 +45,6 @@ std::string slurp(const std::string& path) {
 }
 
 #if !defined(PENDREL_X11) && !defined(PENDREL_JACK)
-// A Standard MIDI File of the keys, one a second from `first` seconds on, each held 0.8 s
-// (96 ticks a quarter at 120 BPM: 192 ticks a second).
-void writePhrase(const std::string& path, const std::vector<int>& keys, double first) {
-  std::vector<uint8_t> track;
-  uint32_t last = 0;
-  auto add = [&](uint32_t tick, uint8_t status, int key, uint8_t velocity) {
-    uint32_t delta = tick - last;
-    last = tick;
-    uint8_t bytes[4];
-    int count = 0;
-    bytes[count++] = static_cast<uint8_t>(delta & 0x7F);
-    while ((delta >>= 7) != 0) bytes[count++] = static_cast<uint8_t>(0x80 | (delta & 0x7F));
-    while (count > 0) track.push_back(bytes[--count]);
-    track.insert(track.end(), {status, static_cast<uint8_t>(key), velocity});
-  };
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const auto on = static_cast<uint32_t>((first + static_cast<double>(i)) * 192.0);
-    add(on, 0x90, keys[i], 100);
-    add(on + 154, 0x80, keys[i], 0);
-  }
-  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k',
-                               static_cast<uint8_t>(track.size() >> 24), static_cast<uint8_t>(track.size() >> 16),
-                               static_cast<uint8_t>(track.size() >> 8), static_cast<uint8_t>(track.size())};
-  file.insert(file.end(), track.begin(), track.end());
-  testing_support::writeFile(path, file);
-}
-
 // The keys, a second apart from where the sound begins, at their pitch in the float WAV file.
 void expectNotesAtPitch(const std::string& wav, const std::vector<int>& keys) {
   const std::vector<uint8_t> bytes = testing_support::readBytes(wav);
@@ -103,7 +75,7 @@ TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
   const std::string folder = copyFolder("pendrel-run");
   const std::string work = testing_support::makeTempFolder("pendrel-work");
   const std::vector<int> keys = {48, 52, 55, 57};  // C3 E3 G3 A3
-  writePhrase(work + "/notes.mid", keys, 1.5);
+  host_test::writeMidiPhrase(work + "/notes.mid", keys, 288, 192, 154);  // from 1.5 s, held 0.8 s
   const std::string wav = work + "/out.wav";
   ASSERT_EQ(runPendrel(folder, work + "/home",
                        "--headless --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --wav " + wav + " --midi-file " +
@@ -130,7 +102,7 @@ TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
   const std::string folder = copyFolder("pendrel-rewire");
   const std::string work = testing_support::makeTempFolder("pendrel-rewire-work");
   const std::vector<int> keys = {48, 52, 55, 57};
-  writePhrase(work + "/notes.mid", keys, 1.5);
+  host_test::writeMidiPhrase(work + "/notes.mid", keys, 288, 192, 154);  // from 1.5 s, held 0.8 s
   // A socket folder of its own: no other mixer on the machine is met.
   const std::string sockets = testing_support::makeTempFolder("pendrel-rewire-sockets");
   ASSERT_EQ(::setenv("VARNIX_REWIRE_FOLDER", sockets.c_str(), 1), 0);
