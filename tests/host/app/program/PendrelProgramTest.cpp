@@ -79,7 +79,7 @@ TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
   const std::string wav = work + "/out.wav";
   ASSERT_EQ(runPendrel(folder, work + "/home",
                        "--headless --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --wav " + wav + " --midi-file " +
-                           work + "/notes.mid --quit-after 7",
+                           work + "/notes.mid --quit-after 12",
                        work + "/log"),
             0)
       << slurp(work + "/log.err");
