@@ -207,22 +207,34 @@ endfunction()
 # The instrument's skin (its XML and images) into FOLDER/Skins/Varnix, where the editor looks for it
 # beside the module that loads it, with the art VarnixSkinArt draws at build time (tools/skinart;
 # no picture of the skin is committed). The TARGETS that load the skin from there build after the art.
+# NAME, SOURCE and SET copy another skin: the XML of the folder SOURCE into FOLDER/Skins/NAME, with
+# VarnixSkinArt's art set SET (the tools' skin of tests/data/skins/toolbox).
 function(varnix_copy_skin folder)
-  cmake_parse_arguments(ARG "" "" "TARGETS" ${ARGN})
-  file(GLOB skin_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/Skins/Varnix/*.xml)
+  cmake_parse_arguments(ARG "" "NAME;SOURCE;SET" "TARGETS" ${ARGN})
+  if(NOT ARG_NAME)
+    set(ARG_NAME Varnix)
+  endif()
+  if(NOT ARG_SOURCE)
+    set(ARG_SOURCE ${PROJECT_SOURCE_DIR}/resources/Skins/Varnix)
+  endif()
+  set(art_set)
+  if(ARG_SET)
+    set(art_set --set ${ARG_SET})
+  endif()
+  file(GLOB skin_files CONFIGURE_DEPENDS ${ARG_SOURCE}/*.xml)
   foreach(skin_file ${skin_files})
     get_filename_component(skin_name ${skin_file} NAME)
-    configure_file(${skin_file} ${folder}/Skins/Varnix/${skin_name} COPYONLY)
+    configure_file(${skin_file} ${folder}/Skins/${ARG_NAME}/${skin_name} COPYONLY)
   endforeach()
   # The stamp stays out of the skin's folder, which is installed whole.
-  string(MD5 id "${folder}")
+  string(MD5 id "${folder}/${ARG_NAME}")
   string(SUBSTRING ${id} 0 10 id)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/skinart-${id}.stamp)
   add_custom_command(OUTPUT ${stamp}
-                     COMMAND VarnixSkinArt --out ${folder}/Skins/Varnix
+                     COMMAND VarnixSkinArt --out ${folder}/Skins/${ARG_NAME} ${art_set}
                      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
                      DEPENDS VarnixSkinArt
-                     COMMENT "Drawing the skin's art into ${folder}/Skins/Varnix" VERBATIM)
+                     COMMENT "Drawing the skin's art into ${folder}/Skins/${ARG_NAME}" VERBATIM)
   add_custom_target(varnix_skin_art_${id} ALL DEPENDS ${stamp})
   foreach(target ${ARG_TARGETS})
     add_dependencies(${target} varnix_skin_art_${id})

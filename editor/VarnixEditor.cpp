@@ -23,6 +23,7 @@
 #include "engine/model/Zone.h"
 #include "engine/stream/StreamingEngine.h"
 #include "engine/voice/SamplerEngine.h"
+#include "framework/app/GCommandManager.h"
 #include "framework/app/UApplication.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
@@ -142,35 +143,6 @@ bool VarnixEditor::showLoopMenu(Zone* zone) {
   (void)zone;
   return false;
 }
-bool VarnixEditor::interpretCommand(const char* category, const char* name) {
-  (void)category, (void)name;
-  return false;
-}
-bool VarnixEditor::doProgramCommand(ProgramNode* node, const char* category, const char* name) {
-  (void)node, (void)category, (void)name;
-  return false;
-}
-bool VarnixEditor::openFile(const char* path, bool reportErrors, bool clear) {
-  (void)reportErrors, (void)clear;
-  return instrument && path && instrument->loadFile(path);
-}
-bool VarnixEditor::menuItemSelected(CmObject* item) {
-  (void)item;
-  return false;
-}
-bool VarnixEditor::doGlobalCommand(const char* category, const char* name) {
-  (void)category, (void)name;
-  return false;
-}
-bool VarnixEditor::doSampleCommand(Zone* zone, const char* category, const char* name) {
-  (void)zone, (void)category, (void)name;
-  return false;
-}
-bool VarnixEditor::doZoneCommand(Zone* zone, const char* category, const char* name) {
-  (void)zone, (void)category, (void)name;
-  return false;
-}
-
 void VarnixEditor::resetViews() {
   keyboardView = nullptr;
   editorFrameView = nullptr;
@@ -317,6 +289,8 @@ bool VarnixEditor::openEditor(void* parentWindow) {
     controller->addIdleReceiver(this);
     if (VsEditorController* options = findNamedController("options")) controller->addIdleReceiver(options);
   }
+  // Key commands and command menu items reach the editor as actions while its window is open.
+  GCommandManager::instance().addCommandHandler(this);
   idleCount = 0;
   return true;
 }
@@ -331,6 +305,7 @@ void VarnixEditor::closeEditor() {
     controller->removeIdleReceiver(this);
     if (VsEditorController* options = findNamedController("options")) controller->removeIdleReceiver(options);
   }
+  GCommandManager::instance().removeCommandHandler(this);
   bool keep = false;
   if (controller && controller->isModalLoop()) {
     // Only this editor's dialogs: another instance's dialog may be the one the loop runs for.
@@ -892,6 +867,7 @@ void VarnixEditor::idlePoll() {
     showLowMemoryAlert(
         "Out of Ram Memory and Disk-Swapping will be used!\nPlease reduce the 'Preload into Ram' value in the Options "
         "Page.");
+  remindMissingSamples();
 }
 
 void VarnixEditor::showLowMemoryAlert(const char* text) { UController::postNotification(UController::instance, text); }

@@ -9,9 +9,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "editor/VSTPluginEditor.h"
+#include "engine/model/ZoneRange.h"
 #include "framework/ui/views/values/FValueTable.h"
 
 class EditorChildWindow;
@@ -21,6 +24,8 @@ class ProgramNode;
 class SamplerEngine;
 class SamplerInstrument;
 class UMenu;
+class UMenuItem;
+class VstPath;
 class UValue;
 class UView;
 class VsEditorController;
@@ -96,6 +101,13 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   virtual bool doGlobalCommand(const char* category, const char* name);
   virtual bool doSampleCommand(Zone* zone, const char* category, const char* name);
   virtual bool doZoneCommand(Zone* zone, const char* category, const char* name);
+  // How the import dialog placed programs: the chosen slot and the mode (1 merge, 2 insert at
+  // the target, 3 use empty programs, 0 none). False when it was cancelled.
+  struct ImportChoice {
+    int32_t targetSlot = -1;
+    int32_t mode = 0;
+  };
+  virtual bool askImportOptions(ImportChoice& choice);
   // The instrument's counters and flags into the display values.
   virtual void idlePoll();
   // Forgets the custom views of a window that closes or is rebuilt.
@@ -109,6 +121,68 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // The proxy for a parameter name (the text after "param:"), made on first use; null when no
   // parameter has that name.
   VstSamplerParameter* findParameterValueByName(const char* parameterName);
+
+  // ---- Commands (commands/) ----
+  // An item of the registered command (never created here), its first key as the shortcut; an
+  // unregistered command gives an item without target and key.
+  UMenuItem* addCommandItem(UMenu* menu, const char* category, const char* name, const char* title, int32_t tag);
+  // The key chosen on the keyboard, 48 without one; Program commands map from it.
+  int32_t mappingKey() const;
+  // Saving a node: a plain program file, or a folder with or without its samples.
+  enum SaveMode : int32_t { kPlainSave = 0, kFolderWithSamples = 1, kFolderWithoutSamples = 2 };
+  // Exporting the bank: one bank file, or a folder of program files with a bank.
+  enum BankMode : int32_t { kBankFile = 0, kBankFolder = 1 };
+  // False when the import dialog was cancelled.
+  bool loadProgramInto(ProgramNode* node, bool folderMode);
+  // The chosen files into the node (a sub-folder each in folder mode), else into the choice's
+  // slot and the empty slots after it; a failed file is reported and the rest go on.
+  bool loadProgramFiles(ProgramNode* node, const std::vector<std::string>& files, bool folderMode,
+                        const ImportChoice& choice);
+  bool saveProgram(ProgramNode* node, int32_t mode);
+  // True when at least one program was written.
+  bool exportBank(int32_t mode, bool allPrograms, bool withSamples);
+  // The program slot of a top-level node, -1 for any other.
+  int32_t slotOf(const ProgramNode* node) const;
+  bool playedByAChannel(int32_t slot) const;
+  // How imported audio files go onto keys: the key range of the first file, the mode of the
+  // mapping dialog (0 chromatic, 1 note name, 2 note number, 3 white keys, 4 black keys, 5
+  // stacked, 6 velocity layers) and whether the files' root keys are used.
+  struct ImportMapping {
+    ZoneRange range{36, 36, 0, 127};
+    int32_t mode = 0;
+    bool useRootKey = true;
+  };
+  // False when the mapping dialog was cancelled.
+  bool importSamplesInto(ProgramNode* node, int32_t key, bool clear);
+  bool askMapping(ImportMapping& mapping);
+  bool importFiles(ProgramNode* node, const std::vector<std::string>& files, ImportMapping mapping, bool overwrite,
+                   bool folderPerFile);
+  Zone* importFile(ProgramNode* node, const std::string& file, const ImportMapping& mapping, bool overwrite, bool select);
+  // The key a file name names in mode 1 (a note name) or 2 (a number 1-127), else the fallback.
+  static int32_t keyFromFileName(const char* fileName, int32_t mode, int32_t fallback);
+  void locateSample(Zone* zone, bool replace);
+  // Hands the zone's description to the host's file editor; false when none was sent.
+  bool editInHost(Zone* zone);
+  // The plug-in info's web link of that title; false when there is none.
+  bool openWebLink(const char* title);
+  void clearCurrentProgram();
+  void clearAllPrograms();
+  // The mounted content files, or an alert when there are none.
+  void showContentInformation();
+  static std::string versionText();
+  // The audition of "Play" holds its note this long.
+  static constexpr uint32_t kAuditionMs = 1000;
+  int32_t getAuditionKey() const { return auditionKey; }
+  // The keyboard's menu of a key: one item per zone, "Clear Key" and the key's line; the zones
+  // listed (at most 20) in `listed`.
+  static constexpr int32_t kClearKeyTag = -1000;
+  int32_t fillKeyMenu(UMenu& menu, int32_t key, int32_t velocity, Zone** listed);
+  static std::string keyMenuTitle(const Zone& zone, const ProgramNode* top);
+
+  // ---- KeyboardListener ----
+  void showKeyMenu(const UPointCoords& where, int32_t key, int32_t velocity) override;
+  void selectKeyZones(int32_t key, bool addToSelection, bool select) override;
+  void setRootKey(int32_t key) override;
 
   // ---- The window (UPluginEditor) ----
   URectCoords& getRect(URectCoords& rect) override;
@@ -148,6 +222,20 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   void setPage(int32_t page) override { (void)page; }
   void optionsChanged() override;
   int32_t getSelectedKey() override { return selectedKey.load(std::memory_order_relaxed); }
+  void showAbout() override;
+  void openManual() override;
+  // 2 applied and the bank loads, 1 applied without loading it, 0 cancelled.
+  int32_t askOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround) override;
+  // After a load: -1 leaves the search to the instrument (not here), 1 when samples were found.
+  int32_t searchAfterLoad(const char* path, bool isBank) override;
+  // The folder search for the zone's sample and every other missing one; false without a zone.
+  bool searchSamples(Zone* zone, bool ask);
+  // The search passes to run: all five, or the standard one alone, as the user or the settings say.
+  std::vector<int32_t> searchPasses();
+  // The idle reminder of missing samples; true when it asked.
+  bool remindMissingSamples();
+  // True when the counts are in force already or were stored for the next load.
+  bool applyOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround);
   void pluginOpened(bool first) override;
   void parameterChanged(int32_t index, float value) override;
   void programEffectChanged(int32_t target, float value) override;
@@ -230,6 +318,11 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // The skin's "keyboard": the used-key colours of the skin, the marks and zone counts of the
   // current program and the keys held meanwhile.
   KeyboardView* makeKeyboard(const URectCoords& rect);
+  // "Edit" commands on the program target; false for a name it does not know.
+  bool doEditCommand(const char* name);
+  void resetChannel(int32_t part);
+  void auditionZone(Zone* zone);
+  void repairZonesNamed(ProgramNode* node, const char* old, const VstPath& path);
   // Loads the skin once per process (with the define "Windows"); false when it failed.
   bool loadSkin();
   // The low-memory alert; a test seam.
@@ -271,6 +364,7 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   Zone* zoneTarget = nullptr;
   ProgramNode* programTarget = nullptr;
   int16_t importKey = 36;
+  int32_t auditionKey = -1;
   int32_t learnChannel = -1;
   int32_t learnKey = -1;
   int32_t learnVelocity = -1;

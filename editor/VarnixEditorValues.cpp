@@ -40,6 +40,9 @@ constexpr int32_t kMidiChannels = 16;
 const char* const kPlainControllers[] = {"insertFx", "sendFx", "programFx", "quickControls"};
 
 // The views whose right click opens the main menu.
+// The categories of the commands the editor carries out.
+const char* const kCommandCategories[] = {"Player", "Page", "Edit", "Navigate", "Program", "Global", "Sample", "Loop"};
+
 const char* const kMenuViewClasses[] = {"CFrame", "UImage", "UBaseView", "UView", "UChildWindow", "ULabel"};
 
 // The object the program tip writes into: one text value, "tipValue".
@@ -121,6 +124,10 @@ int32_t VarnixEditor::handleViewMessage(FMessage& message) {
         if (view->isClass(className)) return showGlobalMenu() ? 1 : -1;
     }
     // The instrument's own views take their clicks themselves once they exist.
+  } else if (message.isMessage("CanInterpret")) {
+    if (auto* action = dynamic_cast<GAction*>(message.getObject("Action")))
+      for (const char* category : kCommandCategories)
+        if (std::strcmp(action->category().text(), category) == 0) return 1;
   } else if (message.isMessage("Interpret")) {
     if (auto* action = dynamic_cast<GAction*>(message.getObject("Action"))) {
       commandFromAction = !menuOpen;

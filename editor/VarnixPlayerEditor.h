@@ -23,6 +23,16 @@ class VarnixPlayerEditor : public VarnixEditor {
   using VarnixEditor::getRect;
   void initialize() override;
 
+  // ---- The main popup menu and the player's own commands ----
+  // Items of the plug-in info's web links carry this tag.
+  static constexpr int32_t kWebLinkTag = 100;
+  void fillGlobalMenu(UMenu& menu);
+  bool showGlobalMenu() override;
+  bool interpretCommand(const char* category, const char* name) override;
+  bool menuItemSelected(CmObject* item) override;
+  void update(CmObject* sender, int32_t code) override;
+  void loadBank();
+
   // The player's variants of the two controllers that initialize adds after the others.
   VsEditorController* createGlobalController();
   VsEditorController* createOptionsController();

@@ -288,6 +288,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool isBusActive(int32_t bus) const { return bus >= 0 && bus < busCount && busActive[bus] != 0; }
   int32_t getBusCount() const { return busCount; }
   const VstPath& getLastFilePath() const { return lastFilePath; }
+  // The settings group the output counts are stored in.
+  const char* getSettingsName() const { return settingsName; }
   int32_t storedHeaderValue() const { return headerValue80; }
   bool isLoading() const { return loading; }
   bool isBusy() const { return busy; }

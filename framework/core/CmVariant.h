@@ -50,6 +50,11 @@ struct VariantValue {
   IUnknown* getObject() const { return (type & kInterface) != 0 ? value.object : nullptr; }
   uint16_t getKind() const { return type & kKindMask; }
   int32_t isOwner() const { return (type & kOwned) != 0 ? 1 : 0; }
+  // The plain pointer carried under kPointer, else null. The whole payload is the pointer: a
+  // 64-bit address does not fit in its low half.
+  void* getPointer() const {
+    return (type & kPointer) != 0 ? reinterpret_cast<void*>(static_cast<uintptr_t>(value.raw)) : nullptr;
+  }
   // An integer as a float, a float as it is; texts are not parsed.
   double getNumber() const {
     if ((type & kInt64) != 0) return static_cast<double>(value.integer);
@@ -69,13 +74,6 @@ struct VariantValue {
   void copyFrom(const VariantValue& other);
 };
 static_assert(sizeof(VariantValue) == 16);
-
-// The plain pointer a record carries under kPointer, else null. The whole payload is the
-// pointer: a 64-bit address does not fit in its low half.
-inline void* getPointer(const VariantValue& record) {
-  return (record.type & VariantValue::kPointer) != 0 ? reinterpret_cast<void*>(static_cast<uintptr_t>(record.value.raw))
-                                                      : nullptr;
-}
 
 class CmVariant : public CmObject {
   CM_DECLARE_CLASS(CmVariant, CmObject)

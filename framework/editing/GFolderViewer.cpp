@@ -544,9 +544,7 @@ void GFolderViewer::sortShownFolder(bool reverseOnly) {
   shownFolder->invalidate();
 }
 
-void GFolderViewer::followOpenFolder() {
-  GTreeEntry* open = treeViewer ? treeViewer->getOpenFolder() : nullptr;
-  if (open == shownFolder) return;
+void GFolderViewer::forgetRows() {
   endCellEditor();
   GSelection* selection = getSelection();
   selection->setNotify(false);
@@ -555,6 +553,21 @@ void GFolderViewer::followOpenFolder() {
   focusEntry = nullptr;
   renameColumn = -1;
   lastClickRow = -1;
+}
+
+void GFolderViewer::letGoOfShownFolder() {
+  forgetRows();
+  shownFolder = nullptr;
+  if (isAttached()) {
+    updateContentSize(false, true);
+    invalidateAll();
+  }
+}
+
+void GFolderViewer::followOpenFolder() {
+  GTreeEntry* open = treeViewer ? treeViewer->getOpenFolder() : nullptr;
+  if (open == shownFolder) return;
+  forgetRows();
   shownFolder = open;
   bool redrawn = false;
   if (shownFolder) {
@@ -576,6 +589,12 @@ void GFolderViewer::followOpenFolder() {
     if (!redrawn) invalidateAll();
   }
   changed(1);
+}
+
+void GFolderViewer::treeChanged() {
+  if (reloadFolder && !isInTree(reloadFolder)) reloadFolder = nullptr;
+  if (shownFolder && !isInTree(shownFolder)) letGoOfShownFolder();
+  GTreeViewerBase::treeChanged();
 }
 
 void GFolderViewer::update(CmObject* changedObject, int32_t code) {
@@ -607,6 +626,13 @@ void GFolderViewer::update(CmObject* changedObject, int32_t code) {
   GSelection* selection = getSelection();
   if (entry->hasFlag(GTreeEntry::kReloading)) {
     if (entry != shownFolder && !entry->containsEntry(shownFolder, true)) return;
+    if (entry != shownFolder) {
+      // The listed folder lies inside the entry and goes with the reload: the list lets go of it
+      // now and follows the tree viewer's folder once the entries are back.
+      letGoOfShownFolder();
+      reloadFolder = entry;
+      return;
+    }
     CmLinkedList& remembered = rememberedObjects();
     remembered.removeAll();
     if (informer) informer->saveSelection(selection, remembered);

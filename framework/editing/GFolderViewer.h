@@ -67,6 +67,8 @@ class GFolderViewer : public GTreeViewerBase {
 
  protected:
   int32_t canInterpretEdit(const GAction& action) override;
+  // A listed folder the tree no longer holds is let go of, before the rows are counted again.
+  void treeChanged() override;
 
  private:
   // The visible columns' count, 0 without a list.
@@ -75,6 +77,10 @@ class GFolderViewer : public GTreeViewerBase {
   URectCoords cellRect(int32_t row, int32_t column) const;
   void drawRow(UDrawPort& port, int32_t right, int32_t index, GTreeEntry* entry);
   void followOpenFolder();
+  // Empties the selection, the focus and the cell cursor, ending an open cell editor.
+  void forgetRows();
+  // Lists nothing until the tree viewer's folder is followed again.
+  void letGoOfShownFolder();
   void sortShownFolder(bool reverseOnly);
   void scrollColumnIntoView(int32_t column);
   // Asks the informer for an editor in the cell; the cell cursor and the edit's entry follow.

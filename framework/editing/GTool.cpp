@@ -185,8 +185,8 @@ GManipulator* GSelectTool::createManipulator(GViewer& target, const UPointCoords
     }
     return new (std::nothrow) GNullManipulator(true);
   }
-  if (ctrl && !shift) return clickWithModifier(target, *selection, object, !alt);
-  if (shift || alt || ctrl) return clickWithModifier(target, *selection, object, false);
+  if (ctrl && !shift) return clickWithModifier(target, *selection, object, where, !alt);
+  if (shift || alt || ctrl) return clickWithModifier(target, *selection, object, where, false);
 
   const bool wasSelected = selection->contains(object);
   if (!wasSelected) select(object, true);
@@ -209,10 +209,12 @@ GManipulator* GSelectTool::createManipulator(GViewer& target, const UPointCoords
   return new (std::nothrow) GNullManipulator(answer > 0);
 }
 
-GManipulator* GSelectTool::clickWithModifier(GViewer& target, GSelection& selection, CmObject* object, bool toggleIt) {
+GManipulator* GSelectTool::clickWithModifier(GViewer& target, GSelection& selection, CmObject* object,
+                                             const UPointCoords& where, bool toggleIt) {
   if (isDragStart()) {
     select(object, false);
-    dragSelection(target, selection, target.getMousePosition());
+    // The press point, as a plain drag has it: the drop places the objects by their offset from it.
+    dragSelection(target, selection, where);
   } else if (toggleIt) {
     toggle(selection, object);
   } else {

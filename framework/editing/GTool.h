@@ -138,7 +138,8 @@ class GSelectTool : public GTool {
   static int32_t dragOptions(int32_t held);
 
  private:
-  GManipulator* clickWithModifier(GViewer& target, GSelection& selection, CmObject* object, bool toggle);
+  GManipulator* clickWithModifier(GViewer& target, GSelection& selection, CmObject* object, const UPointCoords& where,
+                                  bool toggle);
   void toggle(GSelection& selection, CmObject* object);
   void dragSelection(GViewer& target, GSelection& selection, const UPointCoords& where);
 };

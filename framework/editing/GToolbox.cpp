@@ -15,6 +15,11 @@
 #include "framework/ui/widgets/URadioGroup.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Window.h"
+
+// Made by name as a button without a tool; its record names CmObject as the parent, as the stored
+// class records have it.
+CM_CLASS_INFO_RECORD(GToolButton, CmObject, &::cm::createInstance<GToolButton>, 0)
 
 namespace {
 
@@ -112,7 +117,10 @@ int32_t GToolPopup::columnsFor(int32_t toolCount) { return std::max(kMinimumColu
 GToolPopup::GToolPopup(GEditController* controller, bool openedByRightClick)
     : UPopupWindow(URectCoords{0, 0, 1, 1}, kPopupStyle), controller(controller),
       openedByRightClick(openedByRightClick ? 1 : 0) {
-  state |= kCloseOnDeactivate;
+  // Opened by the command it goes when the user clicks elsewhere. Opened by a right click it holds
+  // the pointer until the release closes it: an activation that the window under it still had on
+  // its way must not take it away under the held button.
+  if (!openedByRightClick) state |= kCloseOnDeactivate;
   UBitmap* bitmap = toolboxBitmap("bmOnOffButtonToolBox");
   const URectCoords button = toolboxButtonRect(bitmap, 1);
   const int32_t width = button.right, height = button.bottom;
@@ -134,7 +142,8 @@ GToolPopup::GToolPopup(GEditController* controller, bool openedByRightClick)
   }
   sizeToFit(0, 0);
   UPointCoords mouse = UController::instance ? UController::instance->getMousePosition() : UPointCoords{};
-  URectCoords frame{mouse.x - width / 2, mouse.y - height / 2, 0, 0};
+  // Half a button width up and left of the pointer, on both axes.
+  URectCoords frame{mouse.x - width / 2, mouse.y - width / 2, 0, 0};
   frame.right = frame.left + getWidth();
   frame.bottom = frame.top + getHeight();
   const URectCoords desk = UDesktop::getDesktopRect();
@@ -146,6 +155,9 @@ GToolPopup::GToolPopup(GEditController* controller, bool openedByRightClick)
   setPosition(UPointCoords{frame.left, frame.top});
   if (UController::instance) UController::instance->setCursor(nullptr, nullptr);
   open();
+  // The right button is still down over the window it was pressed in, which would get the
+  // release: the popup takes the pointer, so the release (and the moves before it) reach it.
+  if (this->openedByRightClick && getHandle()) plat::ui::setCapture(getHandle());
 }
 
 void GToolPopup::update(CmObject* changedObject, int32_t code) {
@@ -184,7 +196,10 @@ bool GToolPopup::mouseLeave(const UPointCoords& where) {
 bool GToolPopup::mouseUp(const UPointCoords& where) {
   addRef();  // the press may close the popup, which drops the desktop's reference
   CmRef<GToolPopup> hold(this);
-  if (openedByRightClick) UPopupWindow::mouseDown(where);
+  if (getHandle() && plat::ui::getCapture() == getHandle()) plat::ui::releaseCapture();
+  // The view's press handling finds the button under the point; the window's would take the
+  // right button's release for another right click.
+  if (openedByRightClick) UView::mouseDown(where);
   if (state & kOpened) close();
   return true;
 }
@@ -192,9 +207,10 @@ bool GToolPopup::mouseUp(const UPointCoords& where) {
 // --- The edit controller's toolbox ---------------------------------------------------------------
 
 void GEditController::openToolPopup(bool byRightClick) {
-  // The desktop holds the open popup; ours goes once it has opened.
+  // A window holds its own first reference until it closes: the popup lives while it is open and
+  // goes when the release closes it (dropping that reference here closed it at once).
   auto* popup = new (std::nothrow) GToolPopup(this, byRightClick);
-  if (popup) popup->release();
+  if (popup && !popup->getHandle()) popup->release();  // it could not open
 }
 
 UView* GEditController::buildToolGroup(const URectCoords& rect) {

@@ -14,7 +14,7 @@ class GEditController;
 class GTool;
 
 class GToolButton : public UIconSwitch {
-  CM_DECLARE_CLASS_NAME(GToolButton, UIconSwitch)
+  CM_DECLARE_CLASS(GToolButton, UIconSwitch)
 
  public:
   // The style bits every tool button adds to its own.

@@ -554,9 +554,12 @@ void GTreeViewerBase::entryChanged(GTreeEntry* entry, int32_t code) {
   GSelection* selection = getSelection();
   if (entry->hasFlag(GTreeEntry::kReloading)) {
     setEditControl(nullptr);
-    if (auto* viewer = dynamic_cast<GTreeViewer*>(this); viewer && viewer->getOpenFolder() &&
-                                                        (viewer->getOpenFolder() == entry || entry->containsEntry(viewer->getOpenFolder(), true)))
+    auto* viewer = dynamic_cast<GTreeViewer*>(this);
+    if (GTreeEntry* open = viewer ? viewer->getOpenFolder() : nullptr; open && (open == entry || entry->containsEntry(open, true))) {
       reopenEntry = entry;
+      // An open folder below the entry goes with the reload: its mark comes off while it still exists.
+      if (open != entry) viewer->reopenFolder(nullptr);
+    }
     if (focusEntry && focusEntry != entry && entry->containsEntry(focusEntry, true)) focusEntry = nullptr;
     if (!selection->isEmpty() && entry->hasSubEntries()) {
       std::vector<CmObject*> inside;

@@ -266,7 +266,7 @@ class GTreeViewer : public GTreeViewerBase {
   GTreeViewer(const URectCoords& frame, GTreeInformer* informer, uint32_t options);
 
   GTreeEntry* getOpenFolder() const { return openFolder; }
-  // The folder whose entries were reloaded is the open one again.
+  // The folder whose entries were reloaded is the open one again (null: none while they reload).
   void reopenFolder(GTreeEntry* folder) { moveOpenMark(folder); }
 
   bool setFocusEntry(GTreeEntry* entry, bool closeOld, bool scroll) override;

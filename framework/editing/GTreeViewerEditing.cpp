@@ -663,8 +663,13 @@ void GTreeViewerBase::expandAll(bool expand) {
 bool GTreeViewerBase::isInTree(const GTreeEntry* entry) const {
   GTree* tree = getTree();
   if (!tree || !entry) return false;
+  // A removed entry keeps its parent (an undo puts it back there) but is no longer linked into
+  // the parent's sub-entries, and neither is an entry below it.
   const GTreeEntry* top = entry;
-  while (GTreeEntry* up = top->getParentEntry()) top = up;
+  while (GTreeEntry* up = top->getParentEntry()) {
+    if (!top->getList()) return false;
+    top = up;
+  }
   return top == tree->getRoot();
 }
 
@@ -684,8 +689,11 @@ void GTreeViewerBase::treeChanged() {
 }
 
 void GTreeViewer::treeChanged() {
-  if (openFolder && !isInTree(openFolder)) openFolder = nullptr;
+  const bool folderGone = openFolder && !isInTree(openFolder);
+  if (folderGone) moveOpenMark(nullptr);  // an undo may bring it back, not as the open folder
   GTreeViewerBase::treeChanged();
+  // A folder viewer listing the folder that went follows, and its title with it.
+  if (folderGone) changed(1);
   GTree* tree = getTree();
   if (!tree || !focusEntry) return;
   // A focus hidden inside a collapsed folder moves up to the nearest row that shows.

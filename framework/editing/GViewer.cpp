@@ -524,8 +524,19 @@ int32_t GViewer::drop(const UPointCoords& where, CmObject* data) {
 }
 
 void GViewer::attached(UView* parent) {
-  if (!editUnit)
-    if (GViewer* enclosing = findParentViewer()) editUnit = enclosing->getEditUnit();
+  if (!editUnit) {
+    if (GViewer* enclosing = findParentViewer()) {
+      editUnit = enclosing->getEditUnit();
+    } else {
+      // A viewer placed straight into an edit frame joins the frame's unit, so its edits reach that
+      // unit's controller without the builder wiring it up.
+      for (UView* p = getParent(); p; p = p->getParent()) {
+        if (!p->isKindOf("GEditFrame")) continue;
+        if (GEditUnitController* unit = static_cast<GEditFrame*>(p)->getUnit()) unit->addView(this);
+        break;
+      }
+    }
+  }
   UView::attached(parent);
 }
 

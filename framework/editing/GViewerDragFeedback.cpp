@@ -1,5 +1,6 @@
 #include "framework/editing/GViewerDragFeedback.h"
 
+#include "framework/core/CmAutoRelease.h"
 #include "framework/editing/GSelection.h"
 #include "framework/editing/GViewer.h"
 #include "framework/ui/graphics/UColor.h"
@@ -86,7 +87,7 @@ void GViewerDragFeedback::getFeedbackRect(UDragPack& pack, URectCoords& out, boo
   }
   out = URectCoords{p.x, p.y, p.x + width, p.y + height};
   if (!draw) return;
-  const CmRef<UDrawPort> port(makePort(nullptr));
+  const CmAutoRelease<UDrawPort> port(makePort(nullptr));
   if (!port) return;
   UPen pen(UColor::named(0));
   pen.setStyle(UPen::kStyleDotted);
@@ -134,7 +135,7 @@ void GViewerDragFeedback::drawTip(UDragPack&, UView* view, bool show) {
   UFont font = scheme->getFont(kTipFont);
   font.setMode(0);
   font.setColor(UColor::named(0));
-  const CmRef<UDrawPort> port(makePort(view));
+  const CmAutoRelease<UDrawPort> port(makePort(view));
   if (!port) return;
   port->setFont(font);
   port->setBrushColor(1);

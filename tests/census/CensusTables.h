@@ -376,9 +376,9 @@ inline constexpr HookRow kPreInitializerRows[] = {
     {"UBitmapFileHandler", nullptr, "framework/ui/graphics", "once: renames the file type \"Bitmap File\" to the translation of \"Bitmap File\" (UTranslatableText), adds it to the type table, installs the bitmap content sniffer and registers a bitmap file handler for that type"},
 };
 inline constexpr HookRow kInitializerRows[] = {
-    {"VarnixPlayerCommands", "VarnixInitKeyCommands", "framework/app", "removes every command and command category from the command manager, then registers the player's command table of 30 entries"},
+    {"VarnixPlayerCommands", "VarnixInitKeyCommands", "editor", "removes every command and command category from the command manager, then registers the player's command table of 30 entries"},
     {"VarnixControls", nullptr, "editor", "registers the control class \"patterntext\" for skins"},
-    {"VarnixInitKeyCommands", "GApplication", "framework/app", "removes every command and command category from the command manager, then registers three command tables of 68, 50 and 34 entries"},
+    {"VarnixInitKeyCommands", "GApplication", "editor", "removes every command and command category from the command manager, then registers three command tables of 68, 50 and 34 entries"},
     {"ArchiveNode", nullptr, "browser", "registers the browser's node creator for the content-file type"},
     {"ZudeVivizoController", nullptr, "browser", "makes the content scan's list of skipped folders owning and adds two folder paths to it: the Program Files folder and the Windows folder"},
     {"FolderNode", nullptr, "browser", "makes the list of folders that the browser's folder nodes leave out owning"},

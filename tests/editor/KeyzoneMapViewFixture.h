@@ -53,8 +53,8 @@ struct MapFixture {
       program->removeAllZones(false);
     }
   }
-  Zone* addZone(ProgramNode* node, int lowKey, int highKey, int lowVelocity = 0, int highVelocity = 127,
-                const char* name = "Zone") {
+  static Zone* addZone(ProgramNode* node, int lowKey, int highKey, int lowVelocity = 0, int highVelocity = 127,
+                       const char* name = "Zone") {
     Zone* zone = node->getSampleManager()->allocateZone(node);
     zone->startKey = lowKey;
     zone->endKey = highKey;

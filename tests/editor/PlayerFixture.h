@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/VarnixPlayerEditor.h"
+#include "framework/core/FInitializer.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -38,10 +39,12 @@ inline ::testing::Environment* const libraryEnd = ::testing::AddGlobalTestEnviro
 struct Player {
   explicit Player(const std::map<std::string, intptr_t>& replies = {}) {
     // A suite before this one may have ended the window layer under the library's application,
-    // which stays for the process: the layer starts again with the editor's window class.
+    // which stays for the process: the layer starts again with the editor's window class. Before
+    // the library's start its own hook registers the class; registered twice, the hook would fail
+    // and stop the start-up hooks after it.
     if (!ui::isInitialized()) {
       EXPECT_TRUE(ui::init(ui::BackendKind::Headless));
-      UChildWindow::registerChildWindowClass();
+      if (FInitializer::wasStarted()) UChildWindow::registerChildWindowClass();
     }
     host.canDoReplies = replies;
     // Room for every call a test records: the audio thread must not grow the record.

@@ -1,7 +1,8 @@
 // The instrument's skin against the real editor and controllers, headless, on the player made
 // through the library entry and opened in a host's window: the macro page and both program row templates build with every
 // control bound, every view inside its parent, the names of the page map bound where the page
-// map puts them, no missing template, bitmap or colour; and the page as the user sees it.
+// map puts them, no missing template, bitmap or colour; and the page as the user sees it, with
+// the default bank's first program on its keyboard and in its zones overview.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
+#include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
 #include "tests/editor/PlayerFixture.h"
 
@@ -102,6 +104,8 @@ class VarnixEditorSkin : public ::testing::Test {
     VarnixEditor::forgetSkinLoaded();
     player = new editor_fixture::Player();
     ASSERT_NE(player->editor, nullptr);
+    // The bank the installed library loads at its first instance, so the page shows its zones.
+    ASSERT_TRUE(player->instrument->loadBankFile(VstPath(VARNIX_DEFAULT_BANK), nullptr)) << VARNIX_DEFAULT_BANK;
     ASSERT_EQ(player->open(), 1);
     for (int i = 0; i < 40; ++i) {
       player->host.dispatch(player->effect, effEditIdle);

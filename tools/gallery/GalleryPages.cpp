@@ -151,6 +151,7 @@ const std::vector<Page>& pages() {
       themesPage(),
       treesPage(),
       crossHairPage(),
+      toolsPage(),
   };
   return all;
 }

@@ -28,6 +28,9 @@ struct Page {
   std::function<void(UView& parent)> build = {};
   // Shown in the framework program's window, whose controller gives its views the input.
   bool interactive = false;
+  // Runs once the page has been painted, for what shows only while it goes on (a gesture's
+  // feedback): it calls `capture` at the moment the rendered page is to be taken.
+  std::function<void(const std::function<void()>& capture)> live = {};
 };
 
 // A filled, framed area behind the page's views (the scheme's labels are light).
@@ -110,6 +113,9 @@ const Page& themesPage();
 const Page& treesPage();
 // A tree viewer with a drag in progress: the drop frame, the position tip and the cross-hair lines.
 const Page& crossHairPage();
+// The tool group, the tool popup and a size gesture with its bands, text box and cross-hair, in
+// the tools' skin (GalleryToolsPage.cpp).
+const Page& toolsPage();
 
 // The frames part of the "choices" page: a frame of every style with titles and a tab view, in
 // kChoicesFramesWidth × kChoicesFramesHeight with its top-left at `at` (GalleryChoicesFrames.cpp).

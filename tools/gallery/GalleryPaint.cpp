@@ -259,7 +259,15 @@ bool renderPage(const Page& page, ui::Surface& out) {
   const ui::Hwnd hwnd = openWindow(window, page);
   if (!hwnd) return false;
   pumpUntilPainted(window, hwnd);
-  const bool ok = captureWindow(hwnd, out);
+  bool ok = false;
+  if (page.live)
+    page.live([&] {
+      ui::Msg msg;
+      while (ui::peekMessage(msg, {}, 0, 0, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+      ok = captureWindow(hwnd, out);
+    });
+  else
+    ok = captureWindow(hwnd, out);
   window.root.setHandle({});
   ui::destroyWindow(hwnd);
   return ok;
@@ -318,6 +326,10 @@ int showPage(const Page& page) {
   const ui::Hwnd hwnd = openWindow(window, page);
   if (!hwnd) return 1;
   ui::showWindow(hwnd, ui::SW_SHOW);
+  if (page.live) {
+    pumpUntilPainted(window, hwnd);
+    page.live([] {});
+  }
   ui::Msg msg;
   while (ui::getMessage(msg, {}, 0, 0)) ui::dispatchMessage(msg);
   window.root.setHandle({});

@@ -268,7 +268,13 @@ int showEditor(AEffect* effect, const EditorOptions& options) {
     std::printf("%s, %zu colours, ", options.png.c_str(), probe::countColours(surface));
   else
     std::printf("%s NOT written, ", options.png.c_str());
-  if (!options.out.empty()) std::printf("%s%s, ", options.out.c_str(), wav ? "" : " NOT written");
+  if (!options.out.empty()) {
+    float peak = 0.0f;
+    for (const std::vector<float>* channel : {&audio.left, &audio.right})
+      for (float s : *channel) peak = std::max(peak, std::fabs(s));
+    std::printf("%s%s peak %.4f%s, ", options.out.c_str(), wav ? "" : " NOT written", static_cast<double>(peak),
+                peak > 0.0f ? "" : " (silent)");
+  }
   if (closed && left == 0)
     std::printf("x errors %d and %d, closed\n", host.hostErrors(), host.otherErrors());
   else

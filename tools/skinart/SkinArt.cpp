@@ -3,8 +3,12 @@
 // copy of the skin, so the images are never committed; a test pins them by a manifest of their
 // pixels. Only shapes are drawn (no text), so the pictures do not depend on the fonts installed.
 //
-//   VarnixSkinArt --out FOLDER     writes the images (the folder is made when missing)
-//   VarnixSkinArt --list           prints "name width height" for every image
+//   VarnixSkinArt --out FOLDER [--set toolbox]   writes the images (the folder is made when missing)
+//   VarnixSkinArt --list [--set toolbox]         prints "name width height" for every image
+//
+// The set "toolbox" is the small skin of the editing framework's tools (their icons and the
+// four-frame button strips) that the tests and the gallery load; the instrument's skin is the
+// default set.
 #include <cairo.h>
 
 #include <cmath>
@@ -12,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -538,6 +544,104 @@ std::vector<Art> artTable() {
   return table;
 }
 
+// --- The toolbox set -------------------------------------------------------------------------------
+
+// A light look, as the editing windows have it.
+namespace toolbox {
+constexpr Rgb key = hex(0xFFFFFF);    // the icons' transparent colour (the scheme's default key)
+constexpr Rgb ink = hex(0x1C1E21);
+constexpr Rgb face = hex(0xD4D8DC);   // a button up
+constexpr Rgb lit = hex(0xF4F6F8);
+constexpr Rgb shade = hex(0x80868C);
+constexpr Rgb sunk = hex(0xBEC3C8);   // a button held down
+constexpr Rgb chosen = hex(0xA8C4E0); // the selected tool
+constexpr Rgb chosenDeep = hex(0x8EAED0);
+constexpr Rgb accent = hex(0xC8463C);
+}  // namespace toolbox
+
+// A filled polygon through the points.
+void polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points, const Rgb& c) {
+  set(cr, c);
+  for (const auto& [x, y] : points) cairo_line_to(cr, x, y);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
+// Four frames of w x fh stacked: up, up and pressed, selected, selected and pressed.
+void toolButtonStrip(cairo_t* cr, int w, int fh, bool optionMark) {
+  const Rgb faces[4] = {toolbox::face, toolbox::sunk, toolbox::chosen, toolbox::chosenDeep};
+  for (int i = 0; i < 4; ++i) {
+    const int y = i * fh;
+    fillRect(cr, 0, y, w, fh, faces[i]);
+    if (i == 0)
+      bevel(cr, 0, y, w, fh, toolbox::lit, toolbox::shade);
+    else
+      bevel(cr, 0, y, w, fh, toolbox::shade, toolbox::lit);
+    if (optionMark) {
+      // A small triangle in the bottom-right corner: the tool has options.
+      polygon(cr, {{w - 3.0, y + fh - 3.0}, {w - 8.0, y + fh - 3.0}, {w - 3.0, y + fh - 8.0}}, toolbox::ink);
+    }
+  }
+}
+
+void iconGround(cairo_t* cr, int w, int h) {
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  fillRect(cr, 0, 0, w, h, toolbox::key);
+}
+
+void arrowIcon(cairo_t* cr, int w, int h) {
+  iconGround(cr, w, h);
+  polygon(cr, {{4, 1}, {4, 14}, {7, 11}, {9, 15}, {11, 14}, {9, 10}, {13, 10}}, toolbox::ink);
+}
+
+// An edge with a double arrow across it.
+void trimIcon(cairo_t* cr, int w, int h) {
+  iconGround(cr, w, h);
+  fillRect(cr, 7, 1, 2, 14, toolbox::ink);
+  fillRect(cr, 1, 7, 14, 2, toolbox::accent);
+  polygon(cr, {{0, 8}, {4, 4}, {4, 12}}, toolbox::accent);
+  polygon(cr, {{16, 8}, {12, 4}, {12, 12}}, toolbox::accent);
+}
+
+// A pencil from the top right to its point at the bottom left.
+void drawIcon(cairo_t* cr, int w, int h) {
+  iconGround(cr, w, h);
+  polygon(cr, {{1, 15}, {2, 11}, {11, 2}, {14, 5}, {5, 14}}, toolbox::ink);
+  polygon(cr, {{11, 2}, {12, 1}, {15, 4}, {14, 5}}, toolbox::accent);
+}
+
+// A line between two end points.
+void lineIcon(cairo_t* cr, int w, int h) {
+  iconGround(cr, w, h);
+  set(cr, toolbox::ink);
+  cairo_set_line_width(cr, 2);
+  cairo_move_to(cr, 3, 13);
+  cairo_line_to(cr, 13, 3);
+  cairo_stroke(cr);
+  fillRect(cr, 1, 11, 4, 4, toolbox::accent);
+  fillRect(cr, 11, 1, 4, 4, toolbox::accent);
+}
+
+// The tool popup's buttons are the strip's width and a quarter of its height less one pixel:
+// the last column and row are the popup's shadow line.
+constexpr int kPopupButton = 28;
+
+std::vector<Art> toolboxTable() {
+  std::vector<Art> table;
+  table.push_back({"bmArrowIcon", 16, 16, arrowIcon});
+  table.push_back({"bmTrimIcon", 16, 16, trimIcon});
+  table.push_back({"bmDrawIcon", 16, 16, drawIcon});
+  table.push_back({"bmLineIcon", 16, 16, lineIcon});
+  table.push_back({"bmToolButton", 26, 4 * 26, [](cairo_t* cr, int w, int h) { toolButtonStrip(cr, w, h / 4, false); }});
+  table.push_back({"bmOptionToolButton", 26, 4 * 26, [](cairo_t* cr, int w, int h) { toolButtonStrip(cr, w, h / 4, true); }});
+  table.push_back({"bmOnOffButtonToolBox", kPopupButton + 1, 4 * kPopupButton + 1, [](cairo_t* cr, int w, int h) {
+                     toolButtonStrip(cr, w - 1, kPopupButton, false);
+                     fillRect(cr, w - 1, 0, 1, h, toolbox::shade);
+                     fillRect(cr, 0, h - 1, w, 1, toolbox::shade);
+                   }});
+  return table;
+}
+
 bool writeArt(const Art& art, const std::filesystem::path& folder) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, art.width, art.height);
   cairo_t* cr = cairo_create(surface);
@@ -552,28 +656,41 @@ bool writeArt(const Art& art, const std::filesystem::path& folder) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: VarnixSkinArt --out FOLDER | --list\n");
+  std::fprintf(stderr, "usage: VarnixSkinArt --out FOLDER [--set toolbox] | --list [--set toolbox]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-    for (const Art& art : artTable()) std::printf("%s %d %d\n", art.name.c_str(), art.width, art.height);
+  std::string out, set;
+  bool list = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--list") == 0) {
+      list = true;
+    } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+      out = argv[++i];
+    } else if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc) {
+      set = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (list == !out.empty() || (!set.empty() && set != "toolbox")) return usage();
+  const std::vector<Art> table = set.empty() ? artTable() : toolboxTable();
+  if (list) {
+    for (const Art& art : table) std::printf("%s %d %d\n", art.name.c_str(), art.width, art.height);
     return 0;
   }
-  if (argc != 3 || std::strcmp(argv[1], "--out") != 0) return usage();
-  const std::filesystem::path folder(argv[2]);
+  const std::filesystem::path folder(out);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    std::fprintf(stderr, "VarnixSkinArt: cannot make %s: %s\n", argv[2], error.message().c_str());
+    std::fprintf(stderr, "VarnixSkinArt: cannot make %s: %s\n", out.c_str(), error.message().c_str());
     return 1;
   }
   // The folder's pictures are all ours: one that is no longer drawn goes, so the folder holds what
   // the skin names and nothing a build before left behind.
-  const std::vector<Art> table = artTable();
   std::vector<std::filesystem::path> stale;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     if (entry.path().extension() != ".png") continue;

@@ -364,8 +364,17 @@ void GApplication::updateUndoItems(UMenuBar& bar, GActionProcessorBase& processo
 }
 
 void GApplication::updateEditMenus() {
-  // Windows with menu bars of their own follow the same processor until editors hand theirs in.
   if (UMenuBar* bar = getMenuBar(); bar && currentProcessor) updateUndoItems(*bar, *currentProcessor);
+  // In mode 1 an editing window's own menu bar follows its own history.
+  UDesktop* desktop = getWindowMode() == UController::kApplicationMode ? UDesktop::getDesktop() : nullptr;
+  if (!desktop) return;
+  for (int32_t plane : {UDesktop::kDocumentPlane, UDesktop::kPanelPlane, UDesktop::kFullScreenPlane})
+    for (UWindow* window : desktop->getPlane(plane)->getWindows()) {
+      auto* edits = dynamic_cast<GEditController*>(window->getController());
+      auto* bar = dynamic_cast<UMenuBar*>(window->getMenuBar());
+      GActionProcessorBase* processor = edits && bar ? edits->getActionProcessor() : nullptr;
+      if (processor) updateUndoItems(*bar, *processor);
+    }
 }
 
 // --- Documents ---------------------------------------------------------------------------------
@@ -473,9 +482,11 @@ bool GApplication::saveDocument(GDocument* document, const FNPath* given) {
     written = archive.writeObject(document, false);
   }
   files->closeStream(stream);
+  // A document whose write failed is not saved: it keeps what tells it so, and is not recent.
+  if (!written) return false;
   if (!given || pathsEqual(given, own)) addRecentDocument(path);
   document->saved();
-  return written;
+  return true;
 }
 
 // --- Undo -----------------------------------------------------------------------------------------
@@ -527,7 +538,7 @@ void GApplication::saveSettingsHook() {
 
 // --- Usage profile -------------------------------------------------------------------------------------
 
-void GApplication::setUsageProfiling(bool on) { usageProfiling = on ? 1 : 0; }
+void GApplication::setUsageProfiling(bool on) { usageProfiling.store(on, std::memory_order_relaxed); }
 
 void GApplication::setUsageProfiler(CmObject* profiler) {
   if (profiler == usageProfiler) return;

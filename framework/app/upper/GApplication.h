@@ -7,6 +7,7 @@
 // manager with itself. User-interface thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "framework/app/UApplication.h"
@@ -158,7 +159,7 @@ class GApplication : public UApplication {
   // Counts one use of (category, name); any thread.
   virtual void recordUsage(const char* category, const char* name, int32_t count);
   void setUsageProfiling(bool on) override;
-  bool isUsageProfiling() const override { return usageProfiling != 0; }
+  bool isUsageProfiling() const override { return usageProfiling.load(std::memory_order_relaxed); }
   CmObject* getUsageProfiler() const override { return usageProfiler; }
   // Retained; released with the application.
   void setUsageProfiler(CmObject* profiler);
@@ -194,6 +195,6 @@ class GApplication : public UApplication {
   int32_t maxBackupFiles = 1;
   int32_t startupAction = 0;
   CmLinkedList usageProfileEntries;  // owned
-  uint8_t usageProfiling = 0;
+  std::atomic<bool> usageProfiling{false};  // read by recordUsage on any thread
   CmObject* usageProfiler = nullptr;  // retained
 };

@@ -422,9 +422,7 @@ void GCommandEditController::search() {
   CmStr typed;
   values.getTextByName("searchText", typed);
   if (typed.isEmpty() || !commandInformer || !commandInformer->getTree()) return;
-  std::string pattern = typed.text();
-  if (pattern.front() != '*') pattern.insert(pattern.begin(), '*');
-  if (pattern.back() != '*') pattern += '*';
+  const std::string pattern = key_editor::searchPattern(typed.text());
   // Without case through the matcher's own flag: the process-wide default stays as it is.
   const CmRegularExpression matcher(pattern.c_str(), false);
   GTree* tree = commandInformer->getTree();

@@ -383,6 +383,8 @@ void GCommandEditorView::update(CmObject* changedObject, int32_t code) {
     selectedCommand = nullptr;
     reloadCategories();
     reloadCommands();
+    // No command is selected now: the keys of the one that was would stay in the list.
+    reloadKeys();
     return;
   }
   if (changedObject == keyField) {
@@ -416,7 +418,8 @@ void GCommandEditorView::update(CmObject* changedObject, int32_t code) {
       resetCommandKeys();
       break;
     case kImport:
-      if (GKeyCommandFile::importWithDialog(*manager, dynamic_cast<UWindow*>(getWindow()))) reloadKeys();
+      // Whatever was shown may be gone: the view starts again as after any change of the registry.
+      if (GKeyCommandFile::importWithDialog(*manager, dynamic_cast<UWindow*>(getWindow()))) update(manager, 1);
       break;
     case kExport:
       GKeyCommandFile::exportWithDialog(*manager, dynamic_cast<UWindow*>(getWindow()));

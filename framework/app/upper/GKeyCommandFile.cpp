@@ -192,7 +192,12 @@ bool GKeyCommandFile::importText(GCommandManager& manager, FStream& stream) {
       manager.removeKeyCommand(key);
       manager.addKeyCommand(category.c_str(), name.c_str(), key);
     }
-    manager.setMenuShortcut(command, key);
+  }
+  // The table was replaced: every menu shows its command's first key again, as after a restart,
+  // and commands the file left out or whose key another line took show none.
+  if (cleared) {
+    manager.updateMenuShortcuts();
+    manager.updateMacroMenus();
   }
   return true;
 }

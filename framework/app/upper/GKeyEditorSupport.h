@@ -33,6 +33,15 @@ inline std::string fillIn(const char* pattern, std::initializer_list<const char*
   return out;
 }
 
+// What the searches match: the typed text with "*" put before and after it where it has none.
+inline std::string searchPattern(const char* typed) {
+  std::string pattern = typed ? typed : "";
+  if (pattern.empty()) return pattern;
+  if (pattern.front() != '*') pattern.insert(0, "*");
+  if (pattern.back() != '*') pattern.push_back('*');
+  return pattern;
+}
+
 inline constexpr const char* kTakeoverQuestion =
     "\"%s\" is already used as key command by \"%s->%s\".\nDo you want to reassign this existing key command?";
 inline constexpr const char* kRemoveQuestion = "Do you want to remove this key command\n\"%s\" ?";

@@ -23,6 +23,7 @@
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UDrawPort.h"
+#include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/views/controls/USlider.h"
@@ -67,6 +68,13 @@ int32_t textWidth(UView& view, const char* text, int32_t fontIndex) {
   URectCoords extent{};
   port.getTextExtent(text, extent);
   return extent.width();
+}
+
+// The label column of a row: the given width, or wider when the name needs more (beside the
+// field's frame on both sides), so that no name is cut.
+int32_t labelColumn(UScheme& scheme, const char* name, int32_t width) {
+  const int32_t border = scheme.getMetric(UScheme::kDataFieldBorder);
+  return std::max(width, measureTextWidth(scheme.getFont(UScheme::kLabelFont), name) + 4 + 2 * border);
 }
 
 // The name in the first `label` pixels, the field in the rest of the row; the unit follows the
@@ -202,13 +210,15 @@ UView* GPreferenceEditor::buildRow(GPreferenceValue& preference, const URectCoor
       return new UCheckBox(URectCoords{frame.left, frame.top, frame.right, frame.top + scheme->getMetric(UScheme::kCheckboxHeight)},
                            edit, name);
     case GPreferenceValue::kText:
-      return labelled(new UTextEdit(row, kFieldStyle, edit, name), row, 2 * label, preference);
+      return labelled(new UTextEdit(row, kFieldStyle, edit, name), row, labelColumn(*scheme, name, 2 * label), preference);
     case GPreferenceValue::kChoice:
-      return labelled(new UOptionMenu(row, 0x10001 | UTextDisplay::kFieldOnRight, edit, name, nullptr), row, 2 * label, preference);
+      return labelled(new UOptionMenu(row, 0x10001 | UTextDisplay::kFieldOnRight, edit, name, nullptr), row,
+                      labelColumn(*scheme, name, 2 * label), preference);
     case GPreferenceValue::kNumber: {
       constexpr int32_t kNumberField = 60;
-      const URectCoords number{row.left, row.top, std::min(row.right, row.left + label + kNumberField), row.bottom};
-      return labelled(new UValueBox(number, kFieldStyle, edit, name, kNumberField), number, label, preference);
+      const int32_t column = labelColumn(*scheme, name, label);
+      const URectCoords number{row.left, row.top, std::min(row.right, row.left + column + kNumberField), row.bottom};
+      return labelled(new UValueBox(number, kFieldStyle, edit, name, kNumberField), number, column, preference);
     }
     case GPreferenceValue::kRange: {
       auto* holder = new UView(row);
@@ -229,14 +239,16 @@ UView* GPreferenceEditor::buildRow(GPreferenceValue& preference, const URectCoor
       return box;
     }
     case GPreferenceValue::kAction: {
-      const URectCoords button{row.left, row.top, row.left + scheme->getMetric(UScheme::kButtonWidth),
+      // The scheme's size, wider when the title needs it.
+      const int32_t width = std::max(scheme->getMetric(UScheme::kButtonWidth), measureTextWidth(scheme->getFont(0), name) + 20);
+      const URectCoords button{row.left, row.top, std::min(row.right, row.left + width),
                                row.top + scheme->getMetric(UScheme::kButtonHeight)};
       UView* made = scheme->createControl(UScheme::kTextButton, button, 0, edit, name);
       if (made) made->setAttachment(kAttachLeft);
       return made;
     }
     case GPreferenceValue::kPassword:
-      return labelled(new UPasswordDisplay(row, kFieldStyle, edit, name), row, 2 * label, preference);
+      return labelled(new UPasswordDisplay(row, kFieldStyle, edit, name), row, labelColumn(*scheme, name, 2 * label), preference);
     default:
       return nullptr;
   }
@@ -361,7 +373,15 @@ void GPreferenceEditor::build() {
   forEachPreference([](CmObject* data) {
     if (auto* preference = dynamic_cast<GPreference*>(data)) preference->setShownInEditor(false);
   });
-  (void)tree;
+  // The tree's column widens when its names need more room than it has.
+  URectCoords content;
+  if (treeViewer && treeViewer->getParent() && treeViewer->getContentRect(content)) {
+    const int32_t more = content.width() - treeViewer->getParent()->getWidth();
+    if (more > 0) {
+      widenTree(more);
+      treeViewer->updateContentSize(true, true);
+    }
+  }
 }
 
 void GPreferenceEditor::buildPresetSection(const URectCoords& frame) {
@@ -515,12 +535,6 @@ void GPreferenceEditor::showPage() {
   pathTextOf(*tree, entry, title);
   titleValue->setText(title.text());
   const int32_t m = getScheme()->getMetric(UScheme::kMargin);
-  const int32_t titleNeeds = textWidth(*titleDisplay, title.text(), 6) + 2 * m - titleDisplay->getFrame().width();
-  if (titleNeeds > 0) {
-    URectCoords frame = getFrame();
-    frame.right += titleNeeds;
-    setFrame(frame, true);
-  }
   auto cached = pageCache.find(entry);
   if (cached == pageCache.end()) {
     UView* page = buildPage(entry);
@@ -528,23 +542,37 @@ void GPreferenceEditor::showPage() {
     cached = pageCache.emplace(entry, page).first;
   }
   UView* page = cached->second;
-  const URectCoords area = pageArea->getSizeRect();
-  if (page->getAttachment() == kAttachAll) {
-    page->setFrame(URectCoords{0, 0, area.width(), area.height()}, false);
-  } else {
-    const int32_t wider = std::max(page->getFrame().right - area.width(), titleNeeds > 0 ? 0 : 0);
-    const int32_t higher = page->getFrame().bottom - area.height();
-    if (wider > 0 || higher > 0) {
-      URectCoords frame = getFrame();
-      frame.right += std::max(wider, 0);
-      frame.bottom += std::max(higher, 0);
-      setFrame(frame, true);
-    }
-  }
   page->addRef();
-  pageArea->addSubview(page);
   currentPage = page;
+  fitPage();
+  pageArea->addSubview(page);
   pageArea->invalidateAll();
+}
+
+void GPreferenceEditor::fitPage() {
+  if (!pageArea || !titleDisplay) return;
+  const int32_t m = getScheme()->getMetric(UScheme::kMargin);
+  const int32_t titleNeeds = textWidth(*titleDisplay, getTitleText(), 6) + 2 * m - titleDisplay->getFrame().width();
+  int32_t wider = std::max(titleNeeds, 0);
+  int32_t higher = 0;
+  const URectCoords area = pageArea->getSizeRect();
+  if (currentPage && currentPage->getAttachment() == kAttachAll) {
+    currentPage->setFrame(URectCoords{0, 0, area.width(), area.height()}, false);
+  } else if (currentPage) {
+    wider = std::max(wider, currentPage->getFrame().right - area.width());
+    higher = currentPage->getFrame().bottom - area.height();
+  }
+  if (wider <= 0 && higher <= 0) return;
+  URectCoords frame = getFrame();
+  frame.right += wider;
+  frame.bottom += std::max(higher, 0);
+  setFrame(frame, true);
+}
+
+bool GPreferenceEditor::open() {
+  const bool opened = UModalDialog::open();
+  fitPage();
+  return opened;
 }
 
 // --- GPreferenceEditor: buttons ----------------------------------------------------------------------
@@ -580,23 +608,26 @@ void GPreferenceEditor::showStoreColumn(bool on) {
   } else {
     view->showColumns(nullptr);
   }
-  URectCoords frame = getFrame();
-  frame.right += grow;
-  setFrame(frame, true);
-  if (treeScroller) {
-    // The page moves over by the tree's change; both keep their other edges.
-    URectCoords tf = treeScroller->getFrame();
-    tf.right += grow;
-    treeScroller->setFrame(tf, true);
-    for (UView* moved : {static_cast<UView*>(titleDisplay), static_cast<UView*>(pageArea)}) {
-      URectCoords f = moved->getFrame();
-      f.left += grow;
-      moved->setFrame(f, true);
-    }
-  }
+  widenTree(grow);
   treeViewer->updateContentSize(true, true);
   treeViewer->invalidateAll();
   manager->setStoreMarkedOnly(on);
+}
+
+void GPreferenceEditor::widenTree(int32_t grow) {
+  URectCoords frame = getFrame();
+  frame.right += grow;
+  setFrame(frame, true);
+  if (!treeScroller) return;
+  // The page moves over by the tree's change; both keep their other edges.
+  URectCoords tf = treeScroller->getFrame();
+  tf.right += grow;
+  treeScroller->setFrame(tf, true);
+  for (UView* moved : {static_cast<UView*>(titleDisplay), static_cast<UView*>(pageArea)}) {
+    URectCoords f = moved->getFrame();
+    f.left += grow;
+    moved->setFrame(f, true);
+  }
 }
 
 void GPreferenceEditor::press(int32_t tag) {

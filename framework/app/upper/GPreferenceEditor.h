@@ -90,6 +90,9 @@ class GPreferenceEditor : public UModalDialog {
   GPreferenceEditor(const GPreferenceEditor&) = delete;
   ~GPreferenceEditor() override;
 
+  // Opening restores the size a user gave the editor, which may be less than the shown page
+  // needs: the editor grows again to fit it.
+  bool open() override;
   void update(CmObject* changedObject, int32_t code) override;
   // The "File"/"Preferences" command closes the editor it opened.
   int32_t handleMessage(FMessage& message) override;
@@ -122,10 +125,15 @@ class GPreferenceEditor : public UModalDialog {
   void build();
   void buildPresetSection(const URectCoords& frame);
   void showPage();
+  // Grows the editor so that the title and the current page fit, unless the page follows the
+  // page area's size.
+  void fitPage();
   UView* buildPage(GTreeEntry* entry);
   void applyShown();
   void resetSelected();
   void showStoreColumn(bool on);
+  // The tree and the dialog wider by `grow` pixels, the title and the page moved over.
+  void widenTree(int32_t grow);
   void forEachPreference(void (*visit)(CmObject* data));
 
   GPreferenceManager* manager;

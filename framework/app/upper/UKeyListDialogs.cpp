@@ -7,6 +7,7 @@
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/UTranslator.h"
+#include "framework/app/upper/GKeyEditorSupport.h"
 #include "framework/core/CmRegularExpression.h"
 #include "framework/core/CmStr.h"
 #include "framework/runtime/FDefaultPool.h"
@@ -208,9 +209,7 @@ UCommandSearchDialog::~UCommandSearchDialog() {
 void UCommandSearchDialog::search(const GCommandManager& manager, const char* text, GKeyRows& out) {
   out.clear();
   if (!text || !*text) return;
-  std::string pattern = text;
-  if (pattern.front() != '*') pattern.insert(0, "*");
-  if (pattern.back() != '*') pattern.push_back('*');
+  const std::string pattern = key_editor::searchPattern(text);
   // The matcher's own flag: the process-wide comparison stays as other threads read it.
   const CmRegularExpression matcher(pattern.c_str(), false);
   for (int32_t c = 0; c < manager.countCategories(); ++c) {

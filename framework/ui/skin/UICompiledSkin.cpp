@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "framework/core/CmDate.h"
 #include "framework/persistence/FCompressionStream.h"
@@ -263,18 +262,22 @@ UDIBitmap* readBitmapBlock(FStream& stream) {
     FStreamProxy window(&stream, start, length, 1);
     CmRef<FCompressionStream> expander(new FCompressionStream(&window, nullptr));
     if (!expander->openForReading(-1)) return nullptr;
-    // One byte more than the pixels tells a body that expands beyond them.
-    std::vector<uint8_t> expanded;
-    uint8_t block[16384];
-    while (static_cast<int64_t>(expanded.size()) <= pixelBytes) {
-      const int64_t got = expander->read(block, sizeof block);
-      if (got <= 0) break;
-      expanded.insert(expanded.end(), block, block + got);
-    }
-    if (!expander->isValid() || expanded.empty() || static_cast<int64_t>(expanded.size()) > pixelBytes) return nullptr;
+    // The first piece comes before the pixels are made, so a body that expands to nothing costs
+    // no bitmap; the rest goes straight into them, and one byte more than they hold fails.
+    uint8_t first[16384];
+    const int64_t got = expander->read(first, std::min<int64_t>(int64_t{sizeof first}, pixelBytes));
+    if (got <= 0 || !expander->isValid()) return nullptr;
     bitmap = CmRef<UDIBitmap>(new UDIBitmap(UPointCoords{width, height}, depth, nullptr));
-    if (bitmap->getPixels() == nullptr) return nullptr;
-    std::memcpy(bitmap->getPixels(), expanded.data(), expanded.size());
+    uint8_t* pixels = bitmap->getPixels();
+    if (pixels == nullptr) return nullptr;
+    std::memcpy(pixels, first, static_cast<size_t>(got));
+    for (int64_t filled = got; filled < pixelBytes;) {
+      const int64_t more = expander->read(pixels + filled, pixelBytes - filled);
+      if (more <= 0) break;
+      filled += more;
+    }
+    uint8_t beyond = 0;
+    if (!expander->isValid() || expander->read(&beyond, 1) > 0 || !expander->isValid()) return nullptr;
   } else {
     if (length - int64_t{4} < pixelBytes) return nullptr;
     bitmap = CmRef<UDIBitmap>(new UDIBitmap(UPointCoords{width, height}, depth, nullptr));

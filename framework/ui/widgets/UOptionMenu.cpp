@@ -438,17 +438,20 @@ bool UOptionMenu::drawBackground(const URectCoords& update) {
     }
   }
   if (!has(kNoDropDown) || (has(kTransparentLook) && has(kBorder))) drawDropDown(port);
-  if (hasLabel()) {
-    UFont label = labelFont();
-    label.setMode(0);
-    port.setFont(label);
-    const int32_t width = labelWidth();
-    URect full = fieldRect();
-    full.inset(has(kBorder) && !has(kLed) ? -dataFieldBorder() : 0);
-    const int32_t x = has(kTitleRight) ? full.left - width - 2 : full.right + 3;
-    port.drawTextInRect(getName(), URect(x, 0, x + width + 1, getFrame().height()), kLeft, 0);
-  }
+  drawTitle(port);
   return true;
+}
+
+void UOptionMenu::drawTitle(UDrawPort& port) {
+  if (!hasLabel()) return;
+  UFont label = labelFont();
+  label.setMode(0);
+  port.setFont(label);
+  const int32_t width = labelWidth();
+  URect full = fieldRect();
+  full.inset(has(kBorder) && !has(kLed) ? -dataFieldBorder() : 0);
+  const int32_t x = has(kTitleRight) ? full.left - width - 2 : full.right + 3;
+  port.drawTextInRect(getName(), URect(x, 0, x + width + 1, getFrame().height()), kLeft, 0);
 }
 
 bool UOptionMenu::draw(const URectCoords& update) {
@@ -489,5 +492,6 @@ void UOptionMenu::drawFocus(bool focused) {
   field.inset(-dataFieldBorder());
   const int32_t width = labelWidth();
   const int32_t x = has(kTitleRight) ? field.left - width - 2 : field.right + 3;
-  drawFocusMark(port, URect(x - 1, 0, x + width + 1, getFrame().height() - 1), focused);
+  // Clearing the mark wipes the title it surrounds.
+  if (drawFocusMark(port, URect(x - 1, 0, x + width + 1, getFrame().height() - 1), focused)) drawTitle(port);
 }

@@ -98,6 +98,8 @@ class UOptionMenu : public UTextDisplay {
   URect fieldRect() const;
   URect dropDownRect() const;
   void drawDropDown(UDrawDevice& port);
+  // The title beside the field (left of it with kTitleRight).
+  void drawTitle(UDrawPort& port);
   void runPopup();
   void popupList(UMenuValue* menuValue, IMenu* menu, const UPointCoords& where);
   void popupRangeMenu(const UPointCoords& where);

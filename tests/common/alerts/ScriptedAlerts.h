@@ -27,11 +27,19 @@ class ScriptedAlerts final : public IAlertPresenter {
   void script(std::vector<int32_t> list) {
     answers.assign(list.begin(), list.end());
     shown.clear();
+    offeredCheckBox.clear();
   }
+  // The states the user leaves the check boxes of the next alerts in, one per alert that has one.
+  void tickCheckBoxes(std::vector<bool> list) { ticks.assign(list.begin(), list.end()); }
   int32_t showAlert(int32_t kind, const char* message, const char* title1, const char* title2, const char* title3,
                     uint8_t* checkState) override {
-    (void)kind, (void)title1, (void)title2, (void)title3, (void)checkState;
+    (void)kind, (void)title1, (void)title2, (void)title3;
     shown.emplace_back(message ? message : "");
+    offeredCheckBox.push_back(checkState != nullptr);
+    if (checkState && !ticks.empty()) {
+      *checkState = ticks.front() ? 1 : 0;
+      ticks.pop_front();
+    }
     if (answers.empty()) return 0;
     const int32_t answer = answers.front();
     answers.pop_front();
@@ -44,6 +52,10 @@ class ScriptedAlerts final : public IAlertPresenter {
     int32_t listChoice = -1;
     int32_t checked = -1;
   };
+  // As the button of an answer: the control named next in pressNames is pressed (one whose tag
+  // is 0, say).
+  static constexpr int32_t kPressNamed = -3;
+  void pressNamed(std::vector<std::string> names) { pressNames.assign(names.begin(), names.end()); }
   // The names of the dialog's views, depth first (its message and titles among them), and the
   // rows of its first string list.
   struct ShownDialog {
@@ -65,6 +77,11 @@ class ScriptedAlerts final : public IAlertPresenter {
     if (dialogAnswers.empty()) return;
     const DialogAnswer answer = dialogAnswers.front();
     dialogAnswers.pop_front();
+    std::string named;
+    if (answer.button == kPressNamed && !pressNames.empty()) {
+      named = pressNames.front();
+      pressNames.pop_front();
+    }
     UControl* list = nullptr;
     UControl* check = nullptr;
     UControl* button = nullptr;
@@ -73,6 +90,7 @@ class ScriptedAlerts final : public IAlertPresenter {
       if (!list && value && value->isKindOf("UStringListValue")) list = c;
       if (!check && c->isKindOf("UCheckBoxBase")) check = c;
       if (!button && answer.button != 0 && c->getTag() == answer.button) button = c;
+      if (!button && !named.empty() && c->getName() && named == c->getName()) button = c;
     }
     if (list && answer.listChoice >= 0) list->getValue()->setValueEx(answer.listChoice, true);
     if (check && check->getValue() && answer.checked >= 0) check->getValue()->setValueEx(answer.checked, true);
@@ -81,6 +99,7 @@ class ScriptedAlerts final : public IAlertPresenter {
   int32_t unused() const { return static_cast<int32_t>(answers.size() + dialogAnswers.size()); }
 
   std::vector<std::string> shown;
+  std::vector<bool> offeredCheckBox;  // per alert shown
   std::vector<ShownDialog> dialogs;
 
  private:
@@ -101,6 +120,8 @@ class ScriptedAlerts final : public IAlertPresenter {
   }
 
   std::deque<int32_t> answers;
+  std::deque<bool> ticks;
+  std::deque<std::string> pressNames;
   std::deque<DialogAnswer> dialogAnswers;
   IAlertPresenter* previous;
 };

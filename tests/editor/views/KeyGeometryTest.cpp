@@ -17,7 +17,7 @@ KeyGeometry at(double scrollX, double zoomX) {
   return g;
 }
 
-TEST(KeyGeometryTest, ZoomPicksTheScaleAndTheLastFirstKey) {
+TEST(KeyboardViewGeometry, ZoomPicksTheScaleAndTheLastFirstKey) {
   struct Case {
     double scrollX, zoomX;
     double scale;
@@ -44,7 +44,7 @@ TEST(KeyGeometryTest, ZoomPicksTheScaleAndTheLastFirstKey) {
   EXPECT_EQ(continuous.firstKey, 101);
 }
 
-TEST(KeyGeometryTest, KeyEdgesStartAtTheFirstKey) {
+TEST(KeyboardViewGeometry, KeyEdgesStartAtTheFirstKey) {
   KeyGeometry g = at(38.0 / 128.0, 1.0);  // D2
   ASSERT_EQ(g.firstKey, 38);
   EXPECT_DOUBLE_EQ(g.keyX(38), 0.0);
@@ -56,7 +56,7 @@ TEST(KeyGeometryTest, KeyEdgesStartAtTheFirstKey) {
   EXPECT_DOUBLE_EQ(g.keyX(14), 70.0 + 10.0);
 }
 
-TEST(KeyGeometryTest, PointsFindTheirKeys) {
+TEST(KeyboardViewGeometry, PointsFindTheirKeys) {
   struct Case {
     const char* name;
     double x, y;
@@ -98,7 +98,7 @@ TEST(KeyGeometryTest, PointsFindTheirKeys) {
   EXPECT_EQ(h.keyAt(-800.0, kUpper, kLayoutBlackHeight), 0);  // left of note 0
 }
 
-TEST(KeyGeometryTest, TheLowerRowNeverGivesABlackKey) {
+TEST(KeyboardViewGeometry, TheLowerRowNeverGivesABlackKey) {
   for (double zoom : {0.0, 0.5, 1.0}) {
     for (double scroll : {0.0, 0.3, 37.0 / 128.0, 0.55}) {
       const KeyGeometry g = at(scroll, zoom);
@@ -112,7 +112,7 @@ TEST(KeyGeometryTest, TheLowerRowNeverGivesABlackKey) {
   }
 }
 
-TEST(KeyGeometryTest, VelocityGrowsDownToTenPixelsAboveTheBlackKeysEdge) {
+TEST(KeyboardViewGeometry, VelocityGrowsDownToTenPixelsAboveTheBlackKeysEdge) {
   struct Case {
     int32_t y, blackHeight, velocity;
   };

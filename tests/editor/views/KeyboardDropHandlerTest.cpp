@@ -58,7 +58,7 @@ class FakeContent final : public EditorContent {
   EditorContent* previous = nullptr;
 };
 
-class KeyboardDropHandlerTest : public ::testing::Test {
+class KeyboardViewDrop : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
@@ -75,7 +75,7 @@ class KeyboardDropHandlerTest : public ::testing::Test {
 };
 
 
-TEST_F(KeyboardDropHandlerTest, TheHigherThePointTheMoreKeysEachSampleTakes) {
+TEST_F(KeyboardViewDrop, TheHigherThePointTheMoreKeysEachSampleTakes) {
   struct Case {
     int32_t y;  // of 80: the ratio times 80
     int32_t keysPerSample;
@@ -100,7 +100,7 @@ TEST_F(KeyboardDropHandlerTest, TheHigherThePointTheMoreKeysEachSampleTakes) {
   }
 }
 
-TEST_F(KeyboardDropHandlerTest, CtrlPutsOneSamplePerBlackOrWhiteKey) {
+TEST_F(KeyboardViewDrop, CtrlPutsOneSamplePerBlackOrWhiteKey) {
   KeyboardDropHandler handler(5, nullptr);
   // Over C#3 (the upper row at x 30): black keys only, stepping over E-F and B-C.
   EXPECT_EQ(handler.place(*view, UPointCoords{30, 10}, kCtrl),
@@ -121,7 +121,7 @@ TEST_F(KeyboardDropHandlerTest, CtrlPutsOneSamplePerBlackOrWhiteKey) {
   EXPECT_LT(placed.size(), 40u);
 }
 
-TEST_F(KeyboardDropHandlerTest, OutlinesFollowTheKeysEdges) {
+TEST_F(KeyboardViewDrop, OutlinesFollowTheKeysEdges) {
   struct Case {
     const char* name;
     int32_t low, high;
@@ -144,7 +144,7 @@ TEST_F(KeyboardDropHandlerTest, OutlinesFollowTheKeysEdges) {
   }
 }
 
-TEST_F(KeyboardDropHandlerTest, TheFeedbackCoversTheOutlinesItDrewAndHidingForgetsThem) {
+TEST_F(KeyboardViewDrop, TheFeedbackCoversTheOutlinesItDrewAndHidingForgetsThem) {
   UWindow window(URectCoords{0, 0, 600, 80});
   window.addSubview(view);
   UDragPack pack(nullptr, nullptr, 0);
@@ -166,7 +166,7 @@ TEST_F(KeyboardDropHandlerTest, TheFeedbackCoversTheOutlinesItDrewAndHidingForge
   window.removeSubview(view);
 }
 
-TEST_F(KeyboardDropHandlerTest, TheOptionsDescribeThemselves) {
+TEST_F(KeyboardViewDrop, TheOptionsDescribeThemselves) {
   KeyboardImportOptions options;
   options.lowKey = 60;
   options.mappingMode = KeyboardImportOptions::kWhiteKeys;
@@ -179,7 +179,7 @@ TEST_F(KeyboardDropHandlerTest, TheOptionsDescribeThemselves) {
   EXPECT_STREQ(text.text(), "Key: C  3 (60)\nMap chromatic, 12 keys per sample");
 }
 
-TEST_F(KeyboardDropHandlerTest, ADragOfImportItemsShowsItsOptionsAndDropsThem) {
+TEST_F(KeyboardViewDrop, ADragOfImportItemsShowsItsOptionsAndDropsThem) {
   FakeContent content;
   CmStr tip;
   view->getToolTipText(tip, UPointCoords{60, 70});

@@ -106,6 +106,25 @@ TEST_F(KeyboardViewMouseTest, ButtonsAndModifiersChooseTheGesture) {
   }
   EXPECT_EQ(listener.menuAt.x, whiteKey(62).x - kLeft) << "the menu opens at the point";
   EXPECT_EQ(view->getSelectedKey(), -1) << "no gesture here selects";
+
+  // The window lets no press through while a Windows key is down, so Meta (with Alt too) reaches
+  // the view only from its own caller: the key menu.
+  for (uint32_t key : {ui::VK_LWIN, ui::VK_RWIN}) {
+    listener.calls.clear();
+    hl::keyDown(key);
+    hl::keyDown(ui::VK_MENU);
+    drain();
+    {
+      CPaintContext context(view);
+      const ui::Point point = whiteKey(62, 13);
+      view->mousePressed(context, UPointCoords{point.x - kLeft, point.y - kTop});
+    }
+    hl::keyUp(ui::VK_MENU);
+    hl::keyUp(key);
+    drain();
+    ASSERT_EQ(listener.calls.size(), 1u) << key;
+    EXPECT_EQ(listener.calls[0], (Call{"menu", 62, 63})) << key;
+  }
 }
 
 TEST_F(KeyboardViewMouseTest, CtrlAltSweepsElevenVelocitiesKeyAfterKeyWhileTheButtonIsDown) {

@@ -4,12 +4,19 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/Png.h"
@@ -31,6 +38,93 @@ struct Box {
 // A lit LED differs from an unlit one only in its bevel: the whole box, border included.
 Box midiSelectedLed(int channel) { return {248 + 12 * (channel - 1), 24, 248 + 12 * channel, 36}; }
 constexpr Box kProgramName{46, 6, 194, 18};
+// The keyboard (4, 360 - 704, 456) at half size, 20 pixels a white key, C2 from x 191 and C3 from
+// 331: the lower part of middle C's white key, below its black neighbour and above its label.
+constexpr Box kMiddleCLower{337, 416, 351, 432};
+// A white key's lower part: A2 (291 - 311), whatever the program plays there, and the bottom of
+// that key, where its selection marker shows.
+constexpr int kWhiteKeyX = 300, kWhiteKeyY = 440;
+constexpr Box kWhiteKeyBottom{291, 440, 309, 456};
+
+// Sends one channel message to the instrument, as a host before its next block.
+void sendMidi(AEffect* effect, uint8_t status, uint8_t data1, uint8_t data2) {
+  VstMidiEvent midi{};
+  midi.type = kVstMidiType;
+  midi.byteSize = static_cast<int32_t>(sizeof midi);
+  midi.midiData[0] = static_cast<char>(status);
+  midi.midiData[1] = static_cast<char>(data1);
+  midi.midiData[2] = static_cast<char>(data2);
+  VstEvents events{};
+  events.numEvents = 1;
+  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
+  effect->dispatcher(effect, effProcessEvents, 0, 0, &events, 0.0f);
+}
+
+// A host's audio thread: blocks at the pace of their sound, each block's peak kept, MIDI sent
+// before the next block.
+class AudioThread {
+ public:
+  explicit AudioThread(AEffect* effect) : effect(effect), thread([this] { run(); }) {}
+  ~AudioThread() { stop(); }
+  void stop() {
+    stopping = true;
+    if (thread.joinable()) thread.join();
+  }
+  void send(uint8_t status, uint8_t data1, uint8_t data2) {
+    std::lock_guard<std::mutex> lock(mutex);
+    pending.push_back({status, data1, data2});
+  }
+  // The loudest sample of the blocks rendered from `first` on, and how many there are.
+  int64_t blocks() const { return rendered.load(); }
+  float peakFrom(int64_t first) {
+    std::lock_guard<std::mutex> lock(mutex);
+    float peak = 0.0f;
+    for (size_t i = static_cast<size_t>(std::max<int64_t>(first, 0)); i < peaks.size(); ++i) peak = std::max(peak, peaks[i]);
+    return peak;
+  }
+  // Waits until `count` more blocks are rendered.
+  void waitBlocks(int64_t count) {
+    const int64_t until = blocks() + count;
+    for (int i = 0; i < 1000 && blocks() < until; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+ private:
+  static constexpr int kBlock = 512;
+  void run() {
+    std::vector<std::vector<float>> buffers(static_cast<size_t>(std::max(effect->numOutputs, 2)), std::vector<float>(kBlock));
+    std::vector<float*> channels;
+    for (auto& buffer : buffers) channels.push_back(buffer.data());
+    peaks.reserve(1 << 16);
+    auto next = std::chrono::steady_clock::now();
+    while (!stopping) {
+      std::vector<std::array<uint8_t, 3>> due;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        due.swap(pending);
+      }
+      for (const auto& m : due) sendMidi(effect, m[0], m[1], m[2]);
+      effect->processReplacing(effect, nullptr, channels.data(), kBlock);
+      float peak = 0.0f;
+      for (const auto& buffer : buffers)
+        for (float s : buffer) peak = std::max(peak, std::fabs(s));
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        peaks.push_back(peak);
+      }
+      ++rendered;
+      next += std::chrono::microseconds(static_cast<int64_t>(1e6 * kBlock / 44100.0));
+      std::this_thread::sleep_until(next);
+    }
+  }
+
+  AEffect* effect;
+  std::mutex mutex;
+  std::vector<std::array<uint8_t, 3>> pending;
+  std::vector<float> peaks;
+  std::atomic<int64_t> rendered{0};
+  std::atomic<bool> stopping{false};
+  std::thread thread;
+};
 
 intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
   switch (opcode) {
@@ -162,10 +256,8 @@ TEST_F(VarnixPlayerEditorX11, TheCaptureIsTheHeadlessPageWithinTolerance) {
   ASSERT_TRUE(plat::ui::decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), want)) << golden;
   ASSERT_EQ(want.width, shown.width());
   ASSERT_EQ(want.height, shown.height());
-  // The library here loads its default bank, and the headless page a bank of empty programs: the
-  // header's texts, the zones overview and the keyboard's zone marks show the bank, so the rows
-  // between them (the channels' table and the controls) are what must match.
-  const double share = differingShare(shown, want, 8, 44, 320);
+  // The library here loads its default bank, as the headless page does before it is shown.
+  const double share = differingShare(shown, want, 8);
   if (share > 0.01) plat::ui::writePng(shown, testing_support::makeTempFolder("editorx11") + "/shown.png");
   EXPECT_LE(share, 0.01);
 }
@@ -182,6 +274,54 @@ TEST_F(VarnixPlayerEditorX11, AClickOnRowThreesChannelButtonMakesChannelThreeCur
   EXPECT_FALSE(sameBox(before, after, midiSelectedLed(3))) << "channel 3's LED lit";
   EXPECT_TRUE(sameBox(before, after, midiSelectedLed(2)));
   EXPECT_FALSE(sameBox(before, after, kProgramName)) << "channel 3's program in the header";
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// The pointer on a white key of the page's keyboard: the note sounds in what the host's audio
+// thread renders meanwhile, and nothing did before.
+TEST_F(VarnixPlayerEditorX11, AClickOnAWhiteKeyPlaysItsNote) {
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  AudioThread audio(effect);
+  audio.waitBlocks(20);
+  EXPECT_EQ(audio.peakFrom(0), 0.0f) << "no note before the click";
+  plat::ui::Surface shown;
+  ASSERT_TRUE(h.capture(shown));
+  const int64_t before = audio.blocks();
+  ASSERT_TRUE(h.click(kWhiteKeyX, kWhiteKeyY));
+  audio.waitBlocks(10);
+  EXPECT_GT(audio.peakFrom(before), 0.01f) << "the key's note plays";
+  audio.stop();
+  idleFor(h.idles() + 5);
+  plat::ui::Surface clicked;
+  ASSERT_TRUE(h.capture(clicked));
+  EXPECT_FALSE(sameBox(shown, clicked, kWhiteKeyBottom)) << "the clicked key is selected";
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// A note the host plays lights its key at the editor's next captures, and its note-off puts the
+// keyboard back as it was.
+TEST_F(VarnixPlayerEditorX11, AHostsNoteOnHoldsItsKeyAndTheNoteOffReleasesIt) {
+  probe::EditorHost& h = openedHost();
+  AudioThread audio(effect);
+  idleFor(h.idles() + 10);
+  plat::ui::Surface before;
+  ASSERT_TRUE(h.capture(before));
+  audio.send(0x90, 60, 100);
+  audio.waitBlocks(4);
+  idleFor(h.idles() + 5);
+  plat::ui::Surface held;
+  ASSERT_TRUE(h.capture(held));
+  EXPECT_FALSE(sameBox(before, held, kMiddleCLower)) << "middle C shows held";
+  audio.send(0x80, 60, 0);
+  audio.waitBlocks(4);
+  idleFor(h.idles() + 5);
+  plat::ui::Surface released;
+  ASSERT_TRUE(h.capture(released));
+  EXPECT_TRUE(sameBox(before, released, Box{4, 360, 704, 456})) << "the keyboard as before the note";
+  audio.stop();
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
 }

@@ -325,11 +325,11 @@ TEST(VariantValueReads, EachReadAnswersOnlyItsOwnKind) {
 
 TEST(VariantValueReads, APointerComesBackWhole) {
   VariantValue record;
-  EXPECT_EQ(getPointer(record), nullptr);
+  EXPECT_EQ(record.getPointer(), nullptr);
   const uintptr_t high = (uintptr_t{1} << 40) + 0x1234;
   record.type = VariantValue::kPointer;
   record.value.raw = high;
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(getPointer(record)), high);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(record.getPointer()), high);
   record.type = VariantValue::kInt64;
-  EXPECT_EQ(getPointer(record), nullptr);
+  EXPECT_EQ(record.getPointer(), nullptr);
 }

@@ -35,8 +35,9 @@ class GEditModifierPoolTest : public ::testing::Test {
     UControlHooks::editModifier = nullptr;
   }
 };
+using GEditModifiersTest = GEditModifierPoolTest;
 
-TEST_F(GEditModifierPoolTest, GEditModifiersStoresTheKeyTextsAndNoneForZero) {
+TEST_F(GEditModifiersTest, StoresTheKeyTextsAndNoneForZero) {
   GEditModifiers set("Drag & Drop");
   set.setModifier("Copy", 2);
   set.setModifier("Shared Copy", 0);
@@ -48,7 +49,7 @@ TEST_F(GEditModifierPoolTest, GEditModifiersStoresTheKeyTextsAndNoneForZero) {
   EXPECT_STREQ(stored.getString("Constraint Direction"), "Shift+Ctrl+Meta");
 }
 
-TEST_F(GEditModifierPoolTest, GEditModifiersLoadsOnlyEntriesItHas) {
+TEST_F(GEditModifiersTest, LoadsOnlyEntriesItHas) {
   struct Case {
     const char* text;
     int32_t bits;
@@ -73,7 +74,7 @@ TEST_F(GEditModifierPoolTest, GEditModifiersLoadsOnlyEntriesItHas) {
   EXPECT_EQ(untouched.getModifier("Copy"), 2);
 }
 
-TEST_F(GEditModifierPoolTest, GEditModifierPoolStoresEachSetAsANestedList) {
+TEST_F(GEditModifierPoolTest, StoresEachSetAsANestedList) {
   addDragDropModifiers(2, 3, 4);
   addSelectToolModifier("Toggle", 1);
   addSelectToolModifier("Add", 4);

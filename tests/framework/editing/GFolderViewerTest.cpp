@@ -527,6 +527,65 @@ TEST_F(GFolderViewerTest, APressElsewhereEndsARenameThroughTheEditingThatOwnsIts
   explorer->release();
 }
 
+// The listed folder lies inside a folder whose entries reload, so the entry it was goes: the tree
+// opens the reloaded folder again and the list follows it.
+TEST_F(GFolderViewerTest, AReloadAboveTheListedFolderListsTheReloadedFolder) {
+  informer->children["A1"] = {"x1", "x2"};
+  informer->updateEntry(a, true, true);
+  GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 480, 300}, true);
+  GFolderViewer& list = listOf(*explorer);
+  GTreeViewer& viewer = treeOf(*explorer);
+  GTreeEntry* a1 = entryNamed(a, "A1");
+  ASSERT_NE(a1, nullptr);
+  viewer.setFocusEntry(a1, false, true);
+  drain();
+  ASSERT_EQ(list.getShownFolder(), a1);
+  ASSERT_EQ(rowNames(list), (Names{"x1", "x2"}));
+  list.selectRowAt(1, true);
+  informer->updateEntry(a, true, true);
+  window->invalidateAll();
+  drain();
+  EXPECT_NE(entryNamed(a, "A1"), a1) << "the reload made new entries";
+  EXPECT_EQ(viewer.getOpenFolder(), a);
+  EXPECT_TRUE(a->hasFlag(GTreeEntry::kMarked));
+  EXPECT_EQ(list.getShownFolder(), a);
+  EXPECT_EQ(rowNames(list), (Names{"A1", "A2", "A3"}));
+  EXPECT_EQ(explorer->getTitleView()->getTitle(), CmStr("Root/A"));
+  pressKey(ui::VK_DOWN);
+  drain();
+  window->removeSubview(explorer);
+  explorer->release();
+}
+
+// Another viewer of the same tree deletes the folder the list shows.
+TEST_F(GFolderViewerTest, WhenTheListedFolderLeavesTheTreeTheListShowsNothing) {
+  GExplorerView* explorer = makeExplorer(URectCoords{0, 0, 400, 300}, true);
+  GFolderViewer& list = listOf(*explorer);
+  treeOf(*explorer).setFocusEntry(a, false, true);
+  drain();
+  ASSERT_EQ(list.getShownFolder(), a);
+  list.selectRowAt(1, true);
+  auto* other = new GTreeViewer(URectCoords{400, 0, 480, 300}, informer, 0x2 | 0x1);
+  window->addSubview(other);
+  other->setFocusEntry(a, false, false);
+  CmRef<GAction> action(new GAction("Edit", "Delete"));
+  FMessage interpret("Interpret");
+  interpret.setObject("Action", action.get(), false);
+  EXPECT_EQ(other->handleMessage(interpret), 1);
+  ASSERT_EQ(entryNamed(tree->getRoot(), "A"), nullptr);
+  window->invalidateAll();
+  drain();
+  EXPECT_EQ(treeOf(*explorer).getOpenFolder(), nullptr);
+  EXPECT_EQ(list.getShownFolder(), nullptr);
+  EXPECT_EQ(list.getRowCount(), 0);
+  EXPECT_TRUE(list.getSelection()->isEmpty());
+  EXPECT_EQ(explorer->getTitleView()->getTitle(), CmStr(""));
+  window->removeSubview(other);
+  other->release();
+  window->removeSubview(explorer);
+  explorer->release();
+}
+
 TEST_F(GFolderViewerTest, AListOfThreeColumnsDrawsItsFocusCellAsTheGolden) {
   informer->withColumns = true;
   informer->getStyle().selectionBackground = UColor(0x3060C0u);

@@ -46,7 +46,13 @@ class GManipulatorGestures : public ToolWindowTest {
   }
 };
 
-TEST_F(GManipulatorGestures, GDirectManipulatorStartedWithCtrlKeepsTheAxisOfTheLargerMove) {
+// One suite per manipulator class, over the same window.
+using GDirectManipulatorGestures = GManipulatorGestures;
+using GSelectManipulatorGestures = GManipulatorGestures;
+using GLineManipulatorGestures = GManipulatorGestures;
+using GStringFeedbackManipHookGestures = GManipulatorGestures;
+
+TEST_F(GDirectManipulatorGestures, StartedWithCtrlKeepsTheAxisOfTheLargerMove) {
   struct Case {
     UPointCoords move;
     UPointCoords seen;
@@ -68,7 +74,7 @@ TEST_F(GManipulatorGestures, GDirectManipulatorStartedWithCtrlKeepsTheAxisOfTheL
   EXPECT_EQ(lastManipulated().y, 103);
 }
 
-TEST_F(GManipulatorGestures, GDirectManipulatorClampsOutsidePointsUnlessTheAxisIsFree) {
+TEST_F(GDirectManipulatorGestures, ClampsOutsidePointsUnlessTheAxisIsFree) {
   struct Case {
     uint8_t options;
     UPointCoords seen;
@@ -175,7 +181,7 @@ TEST_F(GSizeManipulatorGestures, HoldingCommonPositionPutsEveryBandAtOneXAndRele
   EXPECT_EQ(steps.back(), (std::vector<int32_t>{120, 170}));
 }
 
-TEST_F(GManipulatorGestures, GSelectManipulatorTogglesWithCtrlAddsWithoutAndEscLeavesTheSelection) {
+TEST_F(GSelectManipulatorGestures, TogglesWithCtrlAddsWithoutAndEscLeavesTheSelection) {
   Box* inside1 = viewer->addBox("in1", URectCoords{20, 20, 40, 40});
   Box* inside2 = viewer->addBox("in2", URectCoords{50, 20, 70, 40});
   Box* outside = viewer->addBox("out", URectCoords{200, 20, 220, 40});
@@ -206,7 +212,7 @@ TEST_F(GManipulatorGestures, GSelectManipulatorTogglesWithCtrlAddsWithoutAndEscL
   EXPECT_FALSE(isSelected(inside2));
 }
 
-TEST_F(GManipulatorGestures, GLineManipulatorSendsTheLeftPointAsStart) {
+TEST_F(GLineManipulatorGestures, SendsTheLeftPointAsStart) {
   struct Case {
     UPointCoords from, to;
   };
@@ -235,7 +241,7 @@ class LeftHalfText : public StringFeedbackSource {
   }
 };
 
-TEST_F(GManipulatorGestures, GStringFeedbackManipHookSitsBesideThePointerAndGoesWithoutText) {
+TEST_F(GStringFeedbackManipHookGestures, SitsBesideThePointerAndGoesWithoutText) {
   std::vector<std::pair<UPointCoords, URectCoords>> boxes;  // (pointer in the window, box) per move
   std::vector<bool> shown;
   use([&](GViewer& v, const UPointCoords& p) {

@@ -16,6 +16,8 @@
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/URadioGroup.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
@@ -199,13 +201,49 @@ TEST_F(GToolPopupTest, AReleaseAfterARightClickSelectsTheToolUnderItOnceTheMessa
   addTool("first");
   addTool("second");
   edits->resetToolIndex();
+  hl::moveTo(plat::ui::Point{400, 300});
+  drain();
   CmRef<GToolPopup> popup(new GToolPopup(edits, true));
   popup->addRef();
   EXPECT_TRUE(popup->wasOpenedByRightClick());
+  // Half a button width (32) up and left of the pointer, on both axes, though the buttons are 31 high.
+  EXPECT_EQ(popup->getFrame().left, 400 - 16);
+  EXPECT_EQ(popup->getFrame().top, 300 - 16);
   popup->mouseUp(UPointCoords{32 + 10, 10});
   EXPECT_EQ(edits->getToolIndexValue()->getValue(), 0);  // only posted so far
   FMessenger::instance->dispatchPending();
   EXPECT_EQ(edits->getToolIndexValue()->getValue(), 1);
+  drain();
+}
+
+// The controller keeps no reference: the open popup is the desktop's until the release closes it.
+// Opened by a right click it holds the pointer, so the release reaches it, and it outlives a
+// deactivation; opened by the command a deactivation closes it.
+TEST_F(GToolPopupTest, AnOpenedPopupLivesUntilTheReleaseAndARightClicksOneHoldsThePointer) {
+  skin.add("bmOnOffButtonToolBox", 33, 4 * 31 + 1);
+  addTool("first");
+  addTool("second");
+  edits->resetToolIndex();
+  for (const bool byRightClick : {true, false}) {
+    SCOPED_TRACE(byRightClick);
+    edits->openToolPopup(byRightClick);
+    drain();
+    auto* popup = dynamic_cast<GToolPopup*>(UDesktop::getDesktop()->findWindowOfClass("GToolPopup"));
+    ASSERT_NE(popup, nullptr);
+    const plat::ui::Hwnd handle = popup->getHandle();
+    EXPECT_EQ(plat::ui::getCapture() == handle, byRightClick);
+    popup->deactivate();
+    if (!byRightClick) {
+      EXPECT_EQ(UDesktop::getDesktop()->findWindowOfClass("GToolPopup"), nullptr);
+      continue;
+    }
+    ASSERT_EQ(UDesktop::getDesktop()->findWindowOfClass("GToolPopup"), popup);
+    popup->mouseUp(UPointCoords{32 + 10, 10});  // closes it: the desktop's reference goes
+    EXPECT_FALSE(plat::ui::getCapture() == handle);
+    EXPECT_EQ(UDesktop::getDesktop()->findWindowOfClass("GToolPopup"), nullptr);
+    FMessenger::instance->dispatchPending();
+    EXPECT_EQ(edits->getToolIndexValue()->getValue(), 1);
+  }
   drain();
 }
 

@@ -442,6 +442,43 @@ TEST_F(GViewerTest, ANewToolOfAnotherSelectionKindReplacesTheSelection) {
   viewer->getSelection()->removeAll();
 }
 
+TEST_F(GViewerTest, AViewerShownInsideAnEditFrameJoinsItsUnitAndNestedViewersShareIt) {
+  CmRef<GEditController> edits(new GEditController);
+  auto* unit = new GEditUnitController;
+  ASSERT_TRUE(edits->addUnit(unit));
+  auto* frame = new GEditFrame(URectCoords{320, 10, 390, 280}, unit);
+  UView* plain = new UView(URectCoords{0, 0, 70, 270});  // the frame need not be the direct parent
+  frame->addSubview(plain);
+  auto* outer = new RecordingViewer({0, 0, 70, 200}, "outer");
+  auto* inner = new RecordingViewer({0, 0, 60, 100}, "inner");
+  outer->addSubview(inner);
+  plain->addSubview(outer);
+  auto* beside = new RecordingViewer({0, 0, 50, 50}, "beside");  // outside every frame
+  window->addSubview(beside);
+  EXPECT_EQ(beside->getEditUnit(), nullptr);
+
+  window->addSubview(frame);
+  EXPECT_EQ(outer->getEditUnit(), unit);
+  EXPECT_EQ(inner->getEditUnit(), unit);
+  EXPECT_EQ(outer->getEditController(), edits.get());
+  EXPECT_TRUE(unit->hasView(outer));
+  EXPECT_FALSE(unit->hasView(inner)) << "a nested viewer takes the unit of the viewer around it";
+
+  // Hidden and shown again: the viewer leaves the unit and joins it once more.
+  frame->hide();
+  EXPECT_FALSE(unit->hasView(outer));
+  EXPECT_EQ(outer->getEditUnit(), nullptr);
+  frame->show();
+  EXPECT_TRUE(unit->hasView(outer));
+  EXPECT_EQ(unit->getViews().size(), 1u);
+
+  window->removeSubview(frame);
+  EXPECT_FALSE(unit->hasView(outer));
+  frame->release();
+  window->removeSubview(beside);
+  beside->release();
+}
+
 TEST_F(GViewerTest, DraggingTheViewersOwnPackIntoItAttachesAFeedbackThatKnowsTheViewer) {
   UDragPack* pack = packFrom({50, 30}, {40, 10, 90, 40});
   EXPECT_TRUE(viewer->dragEnter({50, 30}, pack));

@@ -107,6 +107,7 @@ TEST_F(NSocketTest, WaitPollsOrWaitsForData) {
   NSocket* socket = pair.accepted->getSocket();
   EXPECT_FALSE(socket->wait(NSocket::kReadable, -1));  // nothing there: answers at once
   EXPECT_TRUE(socket->wait(NSocket::kWritable, -1));
+  EXPECT_TRUE(socket->wait(NSocket::kWritable, 250)) << "a connected socket can take bytes";
   ASSERT_EQ(pair.client->write("z", 1), 1);
   EXPECT_TRUE(socket->wait(NSocket::kReadable, 10000));
   EXPECT_FALSE(socket->wait(NSocket::kErrorState, -1));

@@ -93,7 +93,7 @@ void expectCapture(const std::string& page, int32_t delta, double share, const s
 TEST(GalleryHeadless, ListsItsPagesAndTheyEqualTheirGoldens) {
   std::string listed;
   ASSERT_EQ(gallery("--list", &listed), 0);
-  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\ncolors\ncontainers\nthemes\ntrees\ncrosshair\n");
+  EXPECT_EQ(listed, "devices\nbitmaps\nelements\nstrips\nwindows\ncontrols\nlists\nlists-selected\ndragdrop\nswitches\nswitches-pressed\nchoices\ndisplays\neditor\nboxes\ncolors\ncontainers\nthemes\ntrees\ncrosshair\ntools\n");
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page));
@@ -134,6 +134,10 @@ TEST(GalleryHeadless, TheTreesPageEqualsItsGolden) { expectGolden("trees", "--pa
 // A tree viewer whose selected row the page's script dragged 30 pixels right: the dotted frame,
 // the position tip and the cross-hair lines.
 TEST(GalleryHeadless, TheCrossHairPageEqualsItsGolden) { expectGolden("crosshair", "--page crosshair"); }
+
+// The tool group with the size tool chosen, the tool popup of ten tools, and a size gesture
+// captured at its last move: the edge's band, the text box beside the pointer and the cross-hair.
+TEST(GalleryHeadless, TheToolsPageEqualsItsGolden) { expectGolden("tools", "--page tools"); }
 
 TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGolden) {
   setenv("VARNIX_UI", "headless", 1);
@@ -383,7 +387,7 @@ TEST(GalleryX11, TheAlertAndTheProgressDialogOnXvfbMatchTheirGoldens) {
 TEST(GalleryX11, PagesReadBackFromAWindowEqualTheirGoldens) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   for (const char* page : {"devices", "bitmaps", "elements", "strips", "windows", "controls", "dragdrop", "switches", "switches-pressed", "choices",
-                           "displays", "lists", "lists-selected", "editor", "colors", "containers", "themes", "trees", "crosshair"}) {
+                           "displays", "lists", "lists-selected", "editor", "colors", "containers", "themes", "trees", "crosshair", "tools"}) {
     SCOPED_TRACE(page);
     expectGolden(page, "--page " + std::string(page) + " --x11");
   }

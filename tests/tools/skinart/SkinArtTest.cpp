@@ -40,9 +40,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kFolder = VARNIX_SKIN_FOLDER;
+const std::string kToolboxFolder = VARNIX_TOOLBOX_FOLDER;
 
-plat::ui::Image decoded(const std::string& name) {
-  const std::vector<uint8_t> bytes = testing_support::readBytes(kFolder + "/" + name + ".png");
+plat::ui::Image decoded(const std::string& name, const std::string& folder = kFolder) {
+  const std::vector<uint8_t> bytes = testing_support::readBytes(folder + "/" + name + ".png");
   plat::ui::Image image;
   EXPECT_TRUE(plat::ui::decodeImage(bytes.data(), bytes.size(), image)) << name;
   return image;
@@ -71,16 +72,17 @@ uint64_t pictureHash(const plat::ui::Image& image) {
 
 class SkinArt : public ::testing::Test {
  protected:
+  virtual std::string folder() const { return kFolder; }
   void SetUp() override {
     // The headless layer, the schemes and the image handlers the skin's bitmaps are read with.
     ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
     UScheme::prepareProcessSchemes();
     UBitmapFileHandler::registerHandler();
     GDIGraphicHandler::startUp();
-    CmRef<FVFileSystem> source(new FVFileSystem(FNPath(kFolder.c_str(), FPath::kFolder), true));
+    CmRef<FVFileSystem> source(new FVFileSystem(FNPath(folder().c_str(), FPath::kFolder), true));
     FPath entry("skin.xml", FPath::kFile);
     FStream* stream = source->openStream(entry, FFileSystem::kRead, nullptr);
-    ASSERT_NE(stream, nullptr) << kFolder;
+    ASSERT_NE(stream, nullptr) << folder();
     UIDescriptionReader reader(stream, source.get());
     ASSERT_TRUE(reader.parse(nullptr)) << reader.getErrorText();
     stream->release();
@@ -109,28 +111,74 @@ class SkinArt : public ::testing::Test {
     return out;
   }
 
+  // Every bitmap the skin names loads, and every picture of the folder is named: at least `fewest`.
+  void expectEveryPictureNamed(int fewest) {
+    std::set<std::string> named;
+    for (UIDescriptionNode* node : bitmapNodes()) {
+      const auto& bitmap = static_cast<const UIBitmapNode&>(*node);
+      named.insert(bitmap.path);
+      UBitmap* loaded = skin->loadBitmap(node, true);
+      ASSERT_NE(loaded, nullptr) << node->getName() << " from " << bitmap.path;
+      EXPECT_GT(loaded->getWidth(), 0) << node->getName();
+    }
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(folder())) {
+      if (entry.path().extension() != ".png") continue;
+      ++pictures;
+      EXPECT_TRUE(named.count(entry.path().filename().string())) << entry.path().filename() << " is named by no bitmap";
+    }
+    EXPECT_GE(pictures, fewest);
+  }
+
   CmRef<UIDescription> skin;
 };
 
+class ToolboxArt : public SkinArt {
+ protected:
+  std::string folder() const override { return kToolboxFolder; }
+};
+
+// The pictures of the folder against the manifest: size and pixels of each; VARNIX_UPDATE_GOLDEN=1
+// rewrites the manifest (look at the changed pictures before committing it).
+void expectManifest(const std::string& folder, const std::string& manifest) {
+  std::map<std::string, std::string> drawn;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".png") continue;
+    const std::string name = entry.path().stem().string();
+    const plat::ui::Image image = decoded(name, folder);
+    char line[96];
+    std::snprintf(line, sizeof line, "%dx%d %016" PRIx64, image.width, image.height, pictureHash(image));
+    drawn[entry.path().filename().string()] = line;
+  }
+  if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
+    std::ofstream out(manifest);
+    out << "# The skin's pictures as tools/skinart draws them: file, size, FNV-1a of the pixels.\n";
+    for (const auto& [file, line] : drawn) out << file << " " << line << "\n";
+  }
+  std::ifstream in(manifest);
+  ASSERT_TRUE(in) << manifest;
+  std::map<std::string, std::string> pinned;
+  for (std::string text; std::getline(in, text);) {
+    if (text.empty() || text[0] == '#') continue;
+    std::istringstream fields(text);
+    std::string file, size, hash;
+    fields >> file >> size >> hash;
+    pinned[file] = size + " " + hash;
+  }
+  for (const auto& [file, line] : drawn) {
+    auto it = pinned.find(file);
+    if (it == pinned.end()) {
+      ADD_FAILURE() << file << " is drawn but not in the manifest";
+      continue;
+    }
+    EXPECT_EQ(line, it->second) << file << " changed";
+  }
+  for (const auto& [file, line] : pinned) EXPECT_TRUE(drawn.count(file)) << file << " is in the manifest but not drawn";
+}
+
 }  // namespace
 
-TEST_F(SkinArt, EveryBitmapTheSkinNamesLoadsAndNoPictureIsLeftUnnamed) {
-  std::set<std::string> named;
-  for (UIDescriptionNode* node : bitmapNodes()) {
-    const auto& bitmap = static_cast<const UIBitmapNode&>(*node);
-    named.insert(bitmap.path);
-    UBitmap* loaded = skin->loadBitmap(node, true);
-    ASSERT_NE(loaded, nullptr) << node->getName() << " from " << bitmap.path;
-    EXPECT_GT(loaded->getWidth(), 0) << node->getName();
-  }
-  int pictures = 0;
-  for (const auto& entry : fs::directory_iterator(kFolder)) {
-    if (entry.path().extension() != ".png") continue;
-    ++pictures;
-    EXPECT_TRUE(named.count(entry.path().filename().string())) << entry.path().filename() << " is named by no bitmap";
-  }
-  EXPECT_GT(pictures, 40);
-}
+TEST_F(SkinArt, EveryBitmapTheSkinNamesLoadsAndNoPictureIsLeftUnnamed) { expectEveryPictureNamed(41); }
 
 TEST_F(SkinArt, TheKeyboardsBitmapsHaveTheSizesAndPlacesOfItsKeys) {
   struct Scale {
@@ -220,40 +268,36 @@ TEST_F(SkinArt, TheImagesTheViewsCopyAreOpaque) {
   }
 }
 
-// VARNIX_UPDATE_GOLDEN=1 rewrites the manifest; look at the changed pictures before committing it.
 TEST_F(SkinArt, ThePicturesAreThoseOfTheManifest) {
-  const std::string manifest = std::string(VARNIX_TEST_DATA) + "/skinart/manifest.txt";
-  std::map<std::string, std::string> drawn;
-  for (const auto& entry : fs::directory_iterator(kFolder)) {
-    if (entry.path().extension() != ".png") continue;
-    const std::string name = entry.path().stem().string();
-    const plat::ui::Image image = decoded(name);
-    char line[96];
-    std::snprintf(line, sizeof line, "%dx%d %016" PRIx64, image.width, image.height, pictureHash(image));
-    drawn[entry.path().filename().string()] = line;
-  }
-  if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
-    std::ofstream out(manifest);
-    out << "# The skin's pictures as tools/skinart draws them: file, size, FNV-1a of the pixels.\n";
-    for (const auto& [file, line] : drawn) out << file << " " << line << "\n";
-  }
-  std::ifstream in(manifest);
-  ASSERT_TRUE(in) << manifest;
-  std::map<std::string, std::string> pinned;
-  for (std::string text; std::getline(in, text);) {
-    if (text.empty() || text[0] == '#') continue;
-    std::istringstream fields(text);
-    std::string file, size, hash;
-    fields >> file >> size >> hash;
-    pinned[file] = size + " " + hash;
-  }
-  for (const auto& [file, line] : drawn) {
-    auto it = pinned.find(file);
-    if (it == pinned.end()) {
-      ADD_FAILURE() << file << " is drawn but not in the manifest";
-      continue;
+  expectManifest(kFolder, std::string(VARNIX_TEST_DATA) + "/skinart/manifest.txt");
+}
+
+// The tools' skin: the four icons on the key colour, the tool group's strips of four square frames
+// and the popup's strip whose last column and row are left out of its buttons.
+TEST_F(ToolboxArt, TheIconsAndStripsAreThereInTheirSizes) {
+  expectEveryPictureNamed(7);
+  for (const char* icon : {"bmArrowIcon", "bmTrimIcon", "bmDrawIcon", "bmLineIcon"}) {
+    const plat::ui::Image image = decoded(icon, kToolboxFolder);
+    EXPECT_EQ(image.width, 16) << icon;
+    EXPECT_EQ(image.height, 16) << icon;
+    EXPECT_EQ(image.pixels[0] & 0xFFFFFFu, 0xFFFFFFu) << icon << ": the corner is the key colour";
+    size_t clear = 0, inked = 0;
+    for (uint32_t p : image.pixels) {
+      clear += (p >> 24) != 0xFF;
+      inked += (p & 0xFFFFFFu) != 0xFFFFFFu;
     }
-    EXPECT_EQ(line, it->second) << file << " changed";
+    EXPECT_EQ(clear, 0u) << icon;
+    EXPECT_GT(inked, 20u) << icon;
   }
-  for (const auto& [file, line] : pinned) EXPECT_TRUE(drawn.count(file)) << file << " is in the manifest but not drawn";
+  for (const char* strip : {"bmToolButton", "bmOptionToolButton"}) {
+    const plat::ui::Image image = decoded(strip, kToolboxFolder);
+    EXPECT_EQ(image.height, 4 * image.width) << strip;
+    // Up, pressed, selected: three faces that differ.
+    const int frame = image.height / 4, mid = image.width / 2;
+    EXPECT_NE(brightness(image, mid, frame / 2), brightness(image, mid, frame + frame / 2)) << strip;
+    EXPECT_NE(brightness(image, mid, frame / 2), brightness(image, mid, 2 * frame + frame / 2)) << strip;
+  }
+  const plat::ui::Image popup = decoded("bmOnOffButtonToolBox", kToolboxFolder);
+  EXPECT_EQ((popup.height - 1) / 4, popup.width - 1);
+  expectManifest(kToolboxFolder, std::string(VARNIX_TEST_DATA) + "/skinart/toolbox-manifest.txt");
 }

@@ -104,6 +104,8 @@ struct ScriptResult {
   IMemoryAllocator* allocator = nullptr;
 };
 static_assert(sizeof(VariantValue) == 16 && offsetof(ScriptResult, allocator) == 16 && sizeof(ScriptResult) == 24);
+// The name the widgets' script methods know the same holder by.
+using VariantHolder = ScriptResult;
 
 // Host objects as scripts see them; ids are the class descriptor's. Non-zero: not handled.
 struct IScriptObject : public IUnknown {

@@ -37,7 +37,8 @@ class NoteDocument : public GDocument {
   explicit NoteDocument(int32_t number) : number(number) {}
   NoteDocument(const NoteDocument& other) = default;
 
-  bool storeToArchive(FBinaryArchive& archive) const override { return archive.getStream()->writeInt32(number); }
+  bool storeToArchive(FBinaryArchive& archive) const override { return !refusesToWrite && archive.getStream()->writeInt32(number); }
+  void saved() override { ++saves; }
   bool loadFromArchive(FBinaryArchive& archive) override {
     ++reads;
     return archive.getStream()->readInt32(number);
@@ -49,6 +50,8 @@ class NoteDocument : public GDocument {
   }
 
   int32_t number = 0;
+  bool refusesToWrite = false;
+  int32_t saves = 0;
   inline static int32_t reads = 0;
   inline static int32_t closes = 0;
 };

@@ -7,18 +7,23 @@
 
 #include "framework/app/GActionProcessor.h"
 #include "framework/app/upper/GApplicationPreferences.h"
+#include "framework/app/upper/GPreferenceEditor.h"
 #include "framework/app/upper/GEditPreferences.h"
 #include "framework/app/upper/GPreference.h"
 #include "framework/app/upper/GPreferenceManager.h"
+#include "framework/app/upper/ULanguagePreference.h"
 #include "framework/editing/GEditController.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/controls/UTextDisplay.h"
 #include "framework/ui/views/controls/UKnob.h"
 #include "framework/ui/views/controls/USlider.h"
 #include "framework/ui/views/controls/UToolTipCollection.h"
 #include "tests/framework/app/upper/DocumentTestSupport.h"
+#include "tests/platform/ui/DrawingFixture.h"
 
 namespace {
 
@@ -257,6 +262,53 @@ TEST_F(ApplicationPreferences, ThePopupToolboxSwitchSetsTheEditingFlagAndIsStore
   EXPECT_TRUE(GEditController::popupToolbox);
   GEditController::popupToolbox = false;
   FDefaultPool::instance()->removeDefaults("GEditor");
+}
+
+// Every row of the application's General page lies inside the page, labels and titles whole,
+// and the page lies inside the area that shows it, also when the editor's stored size is
+// smaller than the page needs.
+TEST_F(ApplicationPreferences, TheEditorsGeneralPageShowsEveryRowWhole) {
+  UScheme::loadProcessDefaults();
+  FDefaultPool::instance()->removeDefaults(GPreferenceEditor::kSettingsGroup);
+  FDefaultPool::instance()->removeDefaults("GPreferenceEditor");
+  registerApplicationPreferences(app_prefs::kAll);
+  ASSERT_TRUE(addLanguagePreference());  // as the start-up hook adds it: a page higher than the area
+  const char* const general[] = {"General", nullptr};
+  GTreeEntry* folder = manager->findFolder(general, false);
+  ASSERT_NE(folder, nullptr);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    auto* editor = new GPreferenceEditor(*manager, GPreferenceEditor::focusIndexOf(*manager->getTree(), folder));
+    editor->open();
+    drain();
+    UView* page = editor->getCurrentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->getParent(), nullptr);
+    EXPECT_LE(page->getFrame().right, page->getParent()->getFrame().width());
+    EXPECT_LE(page->getFrame().bottom, page->getParent()->getFrame().height());
+    int32_t rows = 0;
+    for (UView* row = page->getFirstSubview(); row; row = page->getNextSubview(row), ++rows) {
+      SCOPED_TRACE(row->getName());
+      EXPECT_GE(row->getFrame().left, 0);
+      EXPECT_LE(row->getFrame().right, page->getFrame().width());
+      auto* display = dynamic_cast<UTextDisplay*>(row);
+      if (!display || !row->getName() || !*row->getName()) continue;
+      // The name stands left of the field, right-aligned: all of it inside the row.
+      EXPECT_GE(display->getBounds().left - display->labelWidth() - 4, 0);
+    }
+    EXPECT_EQ(rows, 9);  // eight of the application's and the language
+    if (run == 1) {
+      EXPECT_TRUE(ui_test::matchesGolden(hl::capture(editor->getHandle()), "preferences/application_general", 0, 0.0));
+    }
+    // The next editor is made at the size this one had before it grew: what a user may store.
+    editor->setFrame(URectCoords{0, 0, GPreferenceEditor::kWidth, GPreferenceEditor::kHeight}, true);
+    drain();
+    editor->close();
+    drain();
+    editor->release();
+  }
+  FDefaultPool::instance()->removeDefaults(GPreferenceEditor::kSettingsGroup);
+  FDefaultPool::instance()->removeDefaults("GPreferenceEditor");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/editing/GEditController.h"
 #include "framework/ui/views/tree/UKeyCode.h"
+#include "framework/ui/windows/UDocWindow.h"
 #include "tests/framework/app/upper/DocumentTestSupport.h"
 
 namespace doc_test {
@@ -122,6 +123,22 @@ TEST_F(Documents, SaveAsPutsTheOldPathBackWhenSavingFailsAndCancelledDialogsAnsw
   app->current = nullptr;
 }
 
+TEST_F(Documents, AWriteThatFailsLeavesTheDocumentUnsavedAndNotRecent) {
+  CmRef<NoteDocument> note(new NoteDocument(4));
+  note->setPath(path("refusing.note"));
+  struct Case {
+    bool refuses;
+    bool saved;
+  };
+  for (const Case& c : {Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(c.refuses);
+    note->refusesToWrite = c.refuses;
+    EXPECT_EQ(app->saveDocument(note.get(), nullptr), c.saved);
+    EXPECT_EQ(note->saves, c.saved ? 1 : 0);
+    EXPECT_EQ(GApplication::getRecentDocuments().count(), c.saved ? 1 : 0);
+  }
+}
+
 TEST_F(Documents, TheUndoItemNamesTheLastActionAndIsDisabledWhileTheProcessorIsLocked) {
   CmRef<UMenuBar> bar(app->createMenuBar());
   ASSERT_TRUE(bar);
@@ -151,6 +168,44 @@ TEST_F(Documents, TheUndoItemNamesTheLastActionAndIsDisabledWhileTheProcessorIsL
     EXPECT_STREQ(redo->getTitle().text(), "Redo");
     EXPECT_FALSE(redo->isEnabled());
   }
+}
+
+TEST_F(Documents, InModeOneAnEditingWindowsOwnMenuBarShowsItsOwnHistory) {
+  CmRef<UMenuBar> own(app->createMenuBar());
+  CmRef<UMenuBar> plain(app->createMenuBar());
+  app->setMenuBar(app->createMenuBar());  // takes the reference
+  auto* history = new GActionProcessor;
+  CmRef<GAction> action(new GAction("Edit", "Paste"));
+  action->setDescription("Paste Zone");
+  action->setDone(true);
+  history->addAction(action.get());
+  CmRef<GEditController> edits(new GEditController);
+  edits->setActionProcessor(history);  // takes the reference
+  auto* editing = new UDocWindow(URectCoords{40, 40, 340, 240}, 0x420F3, "Editing");
+  editing->setController(edits.get());
+  editing->setMenuBar(own.get());
+  editing->open();
+  // A window without an editing controller keeps what its bar shows.
+  auto* other = new UDocWindow(URectCoords{60, 60, 360, 260}, 0x420F3, "Other");
+  other->setMenuBar(plain.get());
+  other->open();
+  drain();
+  plain->findMenu("Edit")->findItem(UApplication::kTagUndo)->setTitle("Undo Before");
+  FMessage update("UpdateEditMenus");
+  EXPECT_EQ(app->handleMessage(update), 1);
+  UMenuItem* undo = own->findMenu("Edit")->findItem(UApplication::kTagUndo);
+  EXPECT_STREQ(undo->getTitle().text(), "Undo Paste Zone");
+  EXPECT_TRUE(undo->isEnabled());
+  // The application's bar follows the current processor, which has nothing to undo.
+  EXPECT_STREQ(app->getMenuBar()->findMenu("Edit")->findItem(UApplication::kTagUndo)->getTitle().text(), "Undo");
+  EXPECT_STREQ(plain->findMenu("Edit")->findItem(UApplication::kTagUndo)->getTitle().text(), "Undo Before");
+  for (UWindow* window : {static_cast<UWindow*>(editing), static_cast<UWindow*>(other)}) {
+    window->setMenuBar(nullptr);
+    window->setController(nullptr);
+    window->close();
+  }
+  drain();
+  app->setMenuBar(nullptr);
 }
 
 TEST_F(Documents, TheProcessorOfADocumentBecomesCurrentOnlyWhileTheDefaultOneIs) {

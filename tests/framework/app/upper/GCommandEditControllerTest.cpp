@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/app/GCommand.h"
@@ -48,11 +49,19 @@ class SkinEditor : public KeyEditors {
     ASSERT_TRUE(wizard.load(path)) << wizard.getErrorMessage().text();
     previousWizard = UIWizard::getActive();
     UIWizard::setActive(&wizard);
+    open();
+  }
+  // The editor over the template, as the registry opens it.
+  void open() {
     controller = new GCommandEditController(manager());
     view = wizard.createView(GCommandEditController::kTemplateName, controller, nullptr);
     ASSERT_NE(view, nullptr);
     FMessage opening("Before Open");
     controller->handleMessage(opening);
+  }
+  void close() {
+    std::exchange(view, nullptr)->release();
+    std::exchange(controller, nullptr)->release();
   }
   void TearDown() override {
     if (view) view->release();
@@ -226,6 +235,31 @@ TEST_F(SkinMacroEditor, TheMacroControlsStartHiddenAndShowMacrosTogglesThem) {
   press(GCommandEditController::kShowMacros);
   EXPECT_FALSE(view->isAncestorOf(controller->getMacroTree()));
   EXPECT_EQ(below->getFrame().top, hiddenTop);
+}
+
+TEST_F(SkinMacroEditor, ClosingWithChangesRefillsTheMacroMenus) {
+  GMacroCommand* macro = manager().createMacro("Twice", "Twice");
+  ASSERT_NE(macro, nullptr);
+  macro->appendStep(manager().findCommand("File", "Save"));
+  UMenu* macroMenu = manager().createMacroMenu();
+  ASSERT_NE(macroMenu, nullptr);
+  auto shownKey = [&] {
+    UKeyCode shown;
+    return macroMenu->countItems() == 1 && macroMenu->itemAt(0)->getKeyCode(shown) ? key_editor_test::text(shown)
+                                                                                    : std::string();
+  };
+  ASSERT_EQ(shownKey(), "");
+  close();
+  open();
+  ASSERT_TRUE(controller->selectCommand("Macro", "Twice"));
+  ASSERT_TRUE(controller->getKeyField()->keyDown(key("F8")));
+  press(GCommandEditController::kAssignKeyCommand);
+  EXPECT_EQ(keysOf("Macro", "Twice"), (Names{"F8"}));
+  EXPECT_EQ(shownKey(), "");  // the menus wait for the editor to close
+  close();
+  EXPECT_EQ(shownKey(), "F8");
+  manager().removeMacroMenu(macroMenu);
+  macroMenu->release();
 }
 
 TEST_F(SkinMacroEditor, TheMacroTreeMakesAddsToAndDeletesMacrosAndSelectsANeighbour) {

@@ -70,6 +70,107 @@ TEST_F(KeyEditors, KeyFieldPassesNavigationKeysOnAndCapturesTheRestUpperCased) {
   }
 }
 
+// A document window that keeps the virtual keys the views left to it.
+class KeyWindow final : public UWindow {
+ public:
+  using UWindow::UWindow;
+  bool keyDown(const UKeyCode& key) override {
+    left.push_back(key);
+    return true;
+  }
+  std::vector<UKeyCode> left;
+};
+
+// A second focus target beside the field.
+class FocusTaker final : public UView {
+ public:
+  using UView::UView;
+  bool keyDown(const UKeyCode&) override { return false; }
+};
+
+TEST_F(KeyEditors, KeyFieldOnTheInputTimelineLetsNavigationKeysThroughAndCapturesTheRest) {
+  const URectCoords screen{100, 100, 400, 200};
+  CmRef<KeyWindow> window(new KeyWindow(screen));
+  const auto hwnd = plat::ui::createWindowEx(0, "QuillmarkDocWindowClass", "", plat::ui::WS_POPUP | plat::ui::WS_VISIBLE,
+                                             screen.left, screen.top, screen.width(), screen.height(), plat::ui::Hwnd());
+  window->setHandle(hwnd);
+  controller->addDocWindow(window.get());
+  auto* field = new UKeyCodeEdit(URectCoords{10, 10, 200, 30});
+  window->addSubview(field);
+  auto* other = new FocusTaker(URectCoords{10, 40, 200, 60});
+  other->setWantsFocus(true);
+  window->addSubview(other);
+  UFont font = field->getTextFont();
+  font.setColor(UColor(0x102030u));
+  field->setFont(font);
+  field->setBackground(UBrush(UColor(0xF0E0D0u)));
+  plat::ui::setActiveWindow(hwnd);
+  plat::ui::setFocus(hwnd);
+  auto shown = [&] {
+    CmStr out;
+    field->getText(out);
+    return std::string(out.text());
+  };
+  auto textColour = [&] { return field->getTextFont().getColor().toRgb(); };
+  // Keys pressed with the modifiers held, as the keyboard sends them.
+  auto press = [&](uint32_t vk, std::vector<uint32_t> held = {}) {
+    window->left.clear();
+    for (uint32_t modifier : held) hl::keyDown(modifier);
+    hl::key(vk, vk == plat::ui::VK_PRIOR || vk == plat::ui::VK_NEXT ? hl::KeySide::Extended : hl::KeySide::Standard);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) hl::keyUp(*it);
+    drain();
+  };
+
+  // Tab from nowhere focuses the field, which then shows inverted colours.
+  press(plat::ui::VK_TAB);
+  ASSERT_EQ(controller->getFocusView(), field);
+  EXPECT_EQ(textColour(), 0xF0E0D0u);
+  EXPECT_EQ(field->getBackgroundBrush().getColor().toRgb(), 0x102030u);
+  // Tab moves on and Shift+Tab comes back: nothing is captured, the colours follow the focus.
+  press(plat::ui::VK_TAB);
+  EXPECT_EQ(controller->getFocusView(), other);
+  EXPECT_EQ(textColour(), 0x102030u);
+  press(plat::ui::VK_TAB, {plat::ui::VK_SHIFT});
+  EXPECT_EQ(controller->getFocusView(), field);
+  EXPECT_EQ(textColour(), 0xF0E0D0u);
+  EXPECT_EQ(shown(), "");
+  // The page keys and F1 reach the window; the field stays empty.
+  for (uint32_t vk : {plat::ui::VK_PRIOR, plat::ui::VK_NEXT, plat::ui::VK_F1}) {
+    SCOPED_TRACE(vk);
+    press(vk);
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(field->getKeyCode().virtualKey, 0);
+    ASSERT_FALSE(window->left.empty());
+    EXPECT_EQ(window->left.back().modifiers, 0);
+  }
+  // With modifiers they are keys like any other, captured and kept from the window, which sees
+  // only the modifier keys themselves go by.
+  struct Case {
+    uint32_t vk;
+    std::vector<uint32_t> held;
+    const char* text;
+  };
+  const Case captured[] = {
+      {plat::ui::VK_F1, {plat::ui::VK_CONTROL}, "Ctrl+F1"},
+      {plat::ui::VK_NEXT, {plat::ui::VK_SHIFT}, "Shift+PgDown"},
+      {'A', {plat::ui::VK_CONTROL}, "Ctrl+A"},
+  };
+  for (const Case& c : captured) {
+    SCOPED_TRACE(c.text);
+    press(c.vk, c.held);
+    EXPECT_EQ(shown(), c.text);
+    EXPECT_EQ(text(field->getKeyCode()), c.text);
+    EXPECT_EQ(window->left.size(), c.held.size());
+    for (const UKeyCode& left : window->left)
+      EXPECT_TRUE(left.virtualKey == UKeyCode::kCtrlKey || left.virtualKey == UKeyCode::kShiftKey) << text(left);
+    EXPECT_EQ(controller->getFocusView(), field);
+  }
+  EXPECT_EQ(field->getKeyCode().character, 'A');  // upper-cased
+  controller->removeWindow(window.get());
+  window->removeAllSubviews();
+  plat::ui::destroyWindow(hwnd);
+}
+
 TEST_F(KeyEditors, KeyFieldInvertsItsColoursWhileFocused) {
   CmRef<UModalDialog> dialog(new UModalDialog(URectCoords{0, 0, 200, 100}, 0));
   auto* field = new UKeyCodeEdit(URectCoords{10, 10, 130, 30});
@@ -277,6 +378,30 @@ TEST_F(KeyEditors, TheDialogOpensAtTheLastCommandStoresTheSelectionOnClosingAndO
   const std::string written = testing_support::readFile(file);
   EXPECT_NE(written.find("KeyCommands"), std::string::npos);
   EXPECT_NE(written.find("F7"), std::string::npos) << written;
+}
+
+TEST_F(KeyEditors, ImportStartsTheViewAgainOverTheImportedTable) {
+  CmRef<GCommandEditorView> view(new GCommandEditorView(URectCoords{0, 0, 500, 260}, manager()));
+  openAt(*view, "File", "Save");
+  ASSERT_EQ(rows(*view->getKeyList()), (std::vector<std::string>{"Ctrl+S", "F2"}));
+  struct Case {
+    const char* file;
+    bool imported;
+  };
+  for (const Case& c : {Case{"version12.key", false}, Case{"version10.key", true}}) {
+    SCOPED_TRACE(c.file);
+    alerts.script({});
+    hl::answerFileDialog({true, {std::string(VARNIX_TEST_DATA) + "/keycommands/" + c.file}, -1, {}});
+    ASSERT_NE(view->getButton(GCommandEditorView::kImport), nullptr);
+    view->update(view->getButton(GCommandEditorView::kImport)->getValue(), 0);
+    EXPECT_EQ(alerts.shown.size(), c.imported ? 0u : 1u);
+    // A refused file leaves the view as it was; an imported one starts it again, with nothing
+    // selected and no keys of the command that was.
+    EXPECT_EQ(view->getSelectedCommand() != nullptr, !c.imported);
+    EXPECT_EQ(rows(*view->getKeyList()), c.imported ? std::vector<std::string>{} : keysOf("File", "Save"));
+  }
+  EXPECT_EQ(keysOf("File", "Save"), (std::vector<std::string>{"F2"}));
+  EXPECT_TRUE(hl::checkAnswersUsed());
 }
 
 TEST_F(KeyEditors, ShowMacrosGrowsTheWindowByTheMacroFrameAndHideGivesItBack) {

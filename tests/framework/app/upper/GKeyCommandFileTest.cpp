@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/GCommandManager.h"
+#include "framework/app/UMenu.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNPath.h"
 #include "platform/ui/Headless.h"
@@ -160,6 +161,33 @@ TEST_F(KeyFile, ATextFileReplacesTheWholeTableWithItsAssignments) {
     ASSERT_TRUE(importFile(fixture(c.file))) << c.file;
     EXPECT_EQ(table(), c.table) << c.file;
   }
+}
+
+TEST_F(KeyFile, AfterATextImportTheMenusShowTheFirstKeyOfTheNewTable) {
+  static UMenu* shown = nullptr;
+  CmRef<UMenu> menu(new UMenu("Edit"));
+  const char* const names[][2] = {{"Edit", "Undo"}, {"Edit", "Redo"}, {"Edit", "Copy"}, {"File", "Save"}};
+  for (const auto& name : names) menu->addCommand(name[0], name[1]);
+  shown = menu.get();
+  GCommandManager::setMenuBarWalker([](void (*visit)(UMenu&, void*), void* context) { visit(*shown, context); });
+  manager().resetKeyCommands();
+  manager().updateMenuShortcuts();
+  auto menuKeys = [&] {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < menu->countItems(); ++i) {
+      UKeyCode key;
+      CmStr text;
+      if (menu->itemAt(i)->getKeyCode(key)) key.toString(text, false);
+      out.emplace_back(text.text());
+    }
+    return out;
+  };
+  ASSERT_EQ(menuKeys()[2], "Ctrl+C");
+  ASSERT_TRUE(importFile(fixture("version10.key")));
+  // Copy's line gave no key and the clearing took its old one: its menu item shows none.
+  EXPECT_EQ(menuKeys(), (std::vector<std::string>{"Ctrl+Y", "Pad +", "", "F2"}));
+  GCommandManager::setMenuBarWalker(nullptr);
+  shown = nullptr;
 }
 
 TEST_F(KeyFile, TextLinesAreCutAndSplitAsTheOldReaderDid) {

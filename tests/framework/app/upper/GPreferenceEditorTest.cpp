@@ -175,6 +175,30 @@ TEST_F(Editor, AnActionButtonActsAtOnceBeforeApply) {
   EXPECT_EQ(actionCalls, 1);
 }
 
+TEST_F(Editor, TheTreeWidensForNamesThatNeedMoreRoomAndTheDialogWithIt) {
+  struct Case {
+    const char* folder;  // null: only the fixture's folders
+    bool wider;
+  };
+  int32_t pageWidth = 0;
+  for (const Case& c : {Case{nullptr, false}, Case{"A folder whose name needs more room than the tree has", true}}) {
+    SCOPED_TRACE(c.wider);
+    if (c.folder) addSwitch("Deep", path({"Editing", "Controls", c.folder}));
+    GPreferenceEditor* editor = open(0);
+    GTreeViewer* viewer = editor->getTreeViewer();
+    URectCoords content;
+    ASSERT_TRUE(viewer->getContentRect(content));
+    const int32_t shown = viewer->getParent()->getWidth();
+    EXPECT_LE(content.width(), shown);
+    const int32_t grown = editor->getFrame().width() - GPreferenceEditor::kWidth;
+    EXPECT_EQ(grown > 0, c.wider);
+    // The page keeps its width: the dialog grew by what the tree did.
+    if (!c.wider) pageWidth = editor->getPageArea()->getFrame().width();
+    EXPECT_EQ(editor->getPageArea()->getFrame().width(), pageWidth);
+    close(editor);
+  }
+}
+
 TEST_F(Editor, RunEditorOpensOnTheFolderItsPathTextNames) {
   struct Case {
     const char* path;

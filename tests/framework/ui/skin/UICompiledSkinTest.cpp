@@ -370,9 +370,12 @@ TEST_F(CompiledSkin, SavingNeedsTheFolder) {
 
 TEST_F(CompiledSkin, AnOutsideReaderReadsTheFileAndTheBlocks) {
   VARNIX_REQUIRE_TOOL(testing_support::python3());
+  const std::string work = testing_support::makeTempFolder("compiled-py");
   CmRef<UIDescription> empty(new UIDescription());
   ASSERT_TRUE(saveCompiledDescription(*empty, skinPath));
-  const std::string work = testing_support::makeTempFolder("compiled-py");
+  testing_support::writeFile(work + "/empty.compiled", testing_support::readBytes(cacheFile));
+  save();
+  testing_support::writeFile(work + "/skin.compiled", testing_support::readBytes(cacheFile));
   CmRef<UDIBitmap> bitmap = patternedBitmap(10, 2, 32);
   for (float level : {0.0f, 0.7f}) {
     CmRef<FMemoryStream> out(new FMemoryStream());
@@ -381,6 +384,6 @@ TEST_F(CompiledSkin, AnOutsideReaderReadsTheFileAndTheBlocks) {
   }
   testing_support::writeFile(work + "/pixels", std::vector<uint8_t>(bitmap->getPixels(), bitmap->getPixels() + 80));
   const std::string command = std::string(testing_support::python3()) + " -S -I " COMPILED_SKIN_READER " '" +
-                              cacheFile + "' '" + ITranslator::get().languageName() + "' " + work;
+                              ITranslator::get().languageName() + "' " + work;
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }

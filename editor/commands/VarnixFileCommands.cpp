@@ -1,0 +1,268 @@
+// The editor's side of program (.fxp) and bank (.fxb) files: it asks for the names, keeps the last
+// folders, reports errors, and hands paths and nodes to the instrument, which reads and writes them.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/VarnixEditor.h"
+#include "editor/VarnixPlayerEditor.h"
+#include "editor/commands/EditorCommandTexts.h"
+#include "editor/commands/EditorDialogs.h"
+#include "editor/controllers/VsKeyZonesController.h"
+#include "engine/model/ProgramNode.h"
+#include "engine/model/SampleCollection.h"
+#include "framework/core/CmLinkedList.h"
+#include "framework/runtime/FFileType.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/views/tree/ITemplateFactory.h"
+#include "framework/ui/windows/desktop/UFileSelector.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "plugin/SamplerInstrument.h"
+#include "support/VstPath.h"
+
+namespace {
+
+// The program and bank types of the dialogs.
+FFileType programType() {
+  return FFileType("VarnixPlayer Effect Program", "AFxP", "fxp", "fxp", "application/x-vnd.Quillmark-vst-effect-program",
+                   nullptr);
+}
+FFileType bankType() {
+  return FFileType("VarnixPlayer Effect Bank", "AFxB", "fxb", "fxb", "application/x-vnd.Quillmark-vst-effect-bank", nullptr);
+}
+
+std::string nativeText(const FPath& path) {
+  char buffer[FNPath::kMaxPath];
+  if (const auto* native = dynamic_cast<const FNPath*>(&path); native && native->getNativePath(buffer, sizeof buffer))
+    return buffer;
+  CmStr text;
+  return path.getPath(text) ? std::string(text.text()) : std::string();
+}
+
+// One run of the framework's file dialog, starting in a remembered folder and remembering the
+// folder of what was chosen.
+struct RememberedDialog {
+  RememberedDialog(int32_t mode, const char* title, const FFileType& type, const char* setting, const char* fileName)
+      : setting(setting) {
+    start.setKind(mode == UFileSelector::kChooseFolder ? FPath::kFolder : FPath::kFolder);
+    const bool known = start.loadDefaultPath(setting);
+    if (known && fileName && *fileName) {
+      start.descend(fileName, FPath::kFile);
+      startIsFile = true;
+    }
+    selector = new UFileSelector(mode, editor_texts::tr(title), type, known ? &start : nullptr);
+  }
+  ~RememberedDialog() { selector->release(); }
+  RememberedDialog(const RememberedDialog&) = delete;
+  RememberedDialog& operator=(const RememberedDialog&) = delete;
+
+  // The chosen paths' native texts; none when cancelled.
+  std::vector<std::string> run() {
+    std::vector<std::string> chosen;
+    const int32_t count = selector->run();
+    for (int32_t i = 0; i < count; ++i)
+      if (FPath* path = selector->getResult(i)) chosen.push_back(nativeText(*path));
+    if (!chosen.empty()) {
+      FNPath folder(chosen.front().c_str(), selector->getMode() == UFileSelector::kChooseFolder ? FPath::kFolder : FPath::kFile);
+      if (selector->getMode() != UFileSelector::kChooseFolder) folder.ascend();
+      folder.storeDefaultPath(setting);
+    }
+    return chosen;
+  }
+
+  const char* setting;
+  FNPath start;
+  bool startIsFile = false;
+  UFileSelector* selector = nullptr;
+};
+
+void alertWithName(const char* format, const std::string& name) {
+  char text[1200];
+  std::snprintf(text, sizeof text, editor_texts::tr(format), name.c_str());
+  editor_texts::notifyText(text);
+}
+
+}  // namespace
+
+int32_t VarnixEditor::slotOf(const ProgramNode* node) const {
+  if (!instrument || !node) return -1;
+  for (int32_t slot = 0; slot < SamplerInstrument::kPrograms; ++slot)
+    if (instrument->programAt(slot) == node) return slot;
+  return -1;
+}
+
+bool VarnixEditor::loadProgramInto(ProgramNode* node, bool folderMode) {
+  if (!instrument || !node) return true;
+  const char* title = folderMode ? "Load Folder(s)..." : "Load Program(s)...";
+  RememberedDialog dialog(UFileSelector::kOpenSeveral, title, programType(), "loadProgram", nullptr);
+  const std::vector<std::string> files = dialog.run();
+  if (files.empty()) return true;
+  ImportChoice choice;
+  choice.targetSlot = slotOf(node);
+  if (!folderMode && editor_texts::hasContent(node) && !askImportOptions(choice)) return false;
+  return loadProgramFiles(node, files, folderMode, choice);
+}
+
+bool VarnixEditor::loadProgramFiles(ProgramNode* node, const std::vector<std::string>& files, bool folderMode,
+                                    const ImportChoice& choice) {
+  if (!instrument || !node) return true;
+  bool merge = false;
+  ProgramNode* destination = node;
+  if (!folderMode && editor_texts::hasContent(node)) {
+    merge = choice.mode == 1;
+    if (ProgramNode* chosen = instrument->programAt(choice.targetSlot)) destination = chosen;
+  }
+  VsEditorBusyGuard busyGuard(this);
+  VarnixPlayerEditor::setAskingForSearch(false);
+  int32_t slot = slotOf(destination);
+  for (size_t i = 0; i < files.size() && destination; ++i) {
+    ProgramNode* target = destination;
+    if (folderMode && !merge) target = destination->createChild();
+    if (!target) break;
+    VstPath path(files[i].c_str());
+    if (instrument->loadProgramFile(path, target, merge)) {
+      target->sortZonesByKey();
+    } else {
+      alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
+      // A folder made for a file that did not load goes again.
+      if (target != destination) destination->removeChild(target);
+    }
+    if (!folderMode && files.size() >= 2) {
+      destination = nullptr;
+      for (int32_t next = slot + 1; next < SamplerInstrument::kPrograms && !destination; ++next)
+        if (!editor_texts::hasContent(instrument->programAt(next))) {
+          destination = instrument->programAt(next);
+          slot = next;
+        }
+    }
+  }
+  VarnixPlayerEditor::setAskingForSearch(true);
+  return true;
+}
+
+bool VarnixEditor::saveProgram(ProgramNode* node, int32_t mode) {
+  if (!instrument || !node) return false;
+  const bool topLevel = node->getParent() && node->getParent()->isRootNode();
+  const char* format = mode == kFolderWithSamples ? (topLevel ? "Save Program \"%s\" with Samples" : "Save Folder \"%s\" with Samples")
+                       : mode == kFolderWithoutSamples
+                           ? (topLevel ? "Save Program \"%s\" without Sample" : "Save Folder \"%s\" without Sample")
+                           : (topLevel ? "Save Program \"%s\"" : "Save Folder \"%s\"");
+  char title[256];
+  std::snprintf(title, sizeof title, editor_texts::tr(format), node->nameText());
+  RememberedDialog dialog(UFileSelector::kSave, title, programType(), "Save Program Path", node->nameText());
+  const std::vector<std::string> chosen = dialog.run();
+  if (chosen.empty()) return true;
+  VsEditorBusyGuard busyGuard(this);
+  VstPath path(chosen.front().c_str());
+  if (!instrument->saveProgramFile(path, node))
+    alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(chosen.front()));
+  return true;
+}
+
+bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples) {
+  if (!instrument) return false;
+  const char* title = !allPrograms ? (withSamples ? "Save 16 CH Programs with Samples..." : "Save 16 CH Programs without Sample...")
+                      : withSamples      ? "Save All Programs with Samples..."
+                      : mode == kBankFile ? "Save Bank..."
+                                          : "Save All Programs without Sample...";
+  RememberedDialog dialog(mode == kBankFile ? UFileSelector::kSave : UFileSelector::kChooseFolder, title, bankType(),
+                          "exportBank", nullptr);
+  const std::vector<std::string> chosen = dialog.run();
+  if (chosen.empty()) return false;
+  VsEditorBusyGuard busyGuard(this);
+  int32_t last = -1;
+  for (int32_t slot = SamplerInstrument::kPrograms - 1; slot >= 0 && last < 0; --slot)
+    if (editor_texts::hasContent(instrument->programAt(slot))) last = slot;
+  if (last < 0) last = 1;
+  std::string folder = chosen.front();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  // The copies the bank is written from, by slot; each one released at the end.
+  std::vector<ProgramNode*> copies(SamplerInstrument::kPrograms + 1, nullptr);
+  bool any = false;
+  for (int32_t slot = 0; slot <= last; ++slot) {
+    ProgramNode* program = instrument->programAt(slot);
+    if (!editor_texts::hasContent(program) || (!allPrograms && !playedByAChannel(slot))) continue;
+    ProgramNode* copy = program->clone();
+    if (!copy) continue;
+    if (mode == kBankFolder) {
+      char name[VstPath::kBufferSize] = {};
+      std::snprintf(name, sizeof name, "%s", program->nameText()[0] ? program->nameText() : "Program");
+      makeSafePathComponent(name);
+      if (withSamples) {
+        VstPath samples((folder + "/" + name).c_str());
+        if (!copy->collectSamples(&samples, nullptr, nullptr)) {
+          copy->release();
+          continue;
+        }
+      }
+      const std::string file = folder + "/" + name + ".fxp";
+      if (!instrument->saveProgramFile(VstPath(file.c_str()), copy)) {
+        alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", file);
+        copy->release();
+        continue;
+      }
+    }
+    copies[slot] = copy;
+    any = true;
+  }
+  bool written = false;
+  if (!any) {
+    editor_texts::notify("There was nothing to archive!");
+  } else {
+    std::string bank = chosen.front();
+    if (mode == kBankFolder) {
+      const std::string folderName = editor_texts::fileNameOf(folder);
+      bank = folder + "/" + (folderName.empty() ? std::string("all") : folderName) + ".fxb";
+    }
+    written = instrument->saveBankFile(VstPath(bank.c_str()), copies.data());
+    if (!written) alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", bank);
+  }
+  for (ProgramNode* copy : copies)
+    if (copy) copy->release();
+  return written;
+}
+
+bool VarnixEditor::playedByAChannel(int32_t slot) const {
+  if (!instrument) return false;
+  for (int32_t part = 0; part < kChannels; ++part)
+    if (instrument->getPartProgram(part) == slot) return true;
+  return false;
+}
+
+bool VarnixEditor::openFile(const char* path, bool reportErrors, bool clear) {
+  if (!instrument || !path || !*path) return false;
+  VstPath file(path);
+  bool loaded = false;
+  bool known = true;
+  if (instrument->isProgramFile(file)) {
+    if (clear) clearCurrentProgram();
+    if (UController* controller = UController::instance) controller->onIdle(false);
+    loaded = instrument->loadProgramFile(file, instrument->getCurrentProgram(), false);
+    instrumentChanged(kPartProgramChanged);
+    if (ProgramNode* program = instrument->getCurrentProgram()) instrument->programEdited(program, true);
+  } else if (instrument->isBankFile(file)) {
+    clearAllPrograms();
+    if (UController* controller = UController::instance) controller->onIdle(false);
+    loaded = instrument->loadBankFile(file, nullptr);
+  } else {
+    known = false;
+  }
+  if (auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController")))
+    keyzones->redraw();
+  if (!loaded && known && reportErrors) alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(path));
+  return loaded;
+}
+
+bool VarnixEditor::askImportOptions(ImportChoice& choice) {
+  VstImportDialog dialog(instrument, "simpleImportDialog");
+  dialog.setTargetSlot(choice.targetSlot);
+  if (!dialog.run()) {
+    ITemplateFactory* factory = ITemplateFactory::get();
+    // A skin without the dialog imports into the node as the dialog would preset it.
+    if (dialog.wasCancelled() || (factory && factory->hasTemplate("simpleImportDialog"))) return false;
+  }
+  choice.mode = dialog.importMode();
+  choice.targetSlot = dialog.getTargetSlot();
+  return true;
+}

@@ -1,0 +1,296 @@
+// Importing samples (and programs, banks, sample lists, REX loops) into a node: the files asked
+// for, the mapping of audio files onto keys, the per-file loop that advances the key or velocity
+// range; and the sample file of one zone: located, replaced, or handed to the host's editor.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/HostFileSelector.h"
+#include "editor/VarnixEditor.h"
+#include "editor/VarnixPlayerEditor.h"
+#include "editor/commands/EditorCommandTexts.h"
+#include "editor/commands/EditorDialogs.h"
+#include "engine/model/ProgramNode.h"
+#include "engine/model/VsClipboard.h"
+#include "engine/model/Zone.h"
+#include "engine/model/ZoneRange.h"
+#include "framework/core/CmLinkedList.h"
+#include "framework/runtime/FFileType.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/views/tree/ITemplateFactory.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/vst/VstTypes.h"
+#include "plugin/SamplerInstrument.h"
+#include "support/VstNoteHelpers.h"
+#include "support/VstPath.h"
+
+namespace {
+
+struct TypeRow {
+  const char* name;
+  const char* code;
+  const char* extension;
+  const char* mime;
+  const char* mime2;
+};
+// The types the import offers, in this order.
+constexpr TypeRow kImportTypes[] = {
+    {"Wave File", ".WAV", "wav", "audio/wav", "audio/x-wav"},
+    {"AIFC File", "AIFC", "aif", "audio/aifc", "audio/x-aifc"},
+    {"AIFF File", "AIFF", "aif", "audio/aiff", "audio/x-aiff"},
+    {"Tamb4/Tamb9 File", "TEXT", "txt", "text/plain", nullptr},
+    {"REX File", "REX ", "rex", "audio/x-rex", nullptr},
+    {"REX2 File", "RX2 ", "rx2", "audio/x-rx2", nullptr},
+    {"Zero-X Groove File", ".ZGR", "zgr", nullptr, nullptr},
+    {"VarnixPlayer Effect Program", "AFxP", "fxp", "application/x-vnd.Quillmark-vst-effect-program", nullptr},
+    {"VarnixPlayer Effect Bank", "AFxB", "fxb", "application/x-vnd.Quillmark-vst-effect-bank", nullptr},
+};
+
+std::string extensionOf(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// Files other than audio, which are imported whole and not mapped.
+bool isWholeFile(const std::string& path) {
+  const std::string extension = extensionOf(path);
+  for (const char* whole : {"txt", "rex", "rx2", "zgr", "fxp", "fxb"})
+    if (extension == whole) return true;
+  return false;
+}
+
+bool isProgramLike(const std::string& path) {
+  const std::string extension = extensionOf(path);
+  return extension == "fxp" || extension == "txt" || extension == "zgr";
+}
+
+
+}  // namespace
+
+int32_t VarnixEditor::keyFromFileName(const char* fileName, int32_t mode, int32_t fallback) {
+  if (!fileName || (mode != 1 && mode != 2)) return fallback;
+  const uint16_t found = findNoteInText(fileName, mode == 2);
+  return found < 128 ? found : fallback;
+}
+
+bool VarnixEditor::importSamplesInto(ProgramNode* node, int32_t key, bool clear) {
+  if (!instrument || !node) return false;
+  char title[256];
+  std::snprintf(title, sizeof title, editor_texts::tr("Import Sample(s) into %s"), node->nameText());
+  CmLinkedList types;
+  types.setOwnership(kCmOwned);
+  for (const TypeRow& row : kImportTypes)
+    types.append(new FFileType(row.name, row.code, row.extension, row.extension, row.mime, row.mime2));
+  CmLinkedList chosen;
+  chosen.setOwnership(kCmOwned);
+  HostFileSelector selector(instrument);
+  if (selector.openFiles(title, chosen, &types) < 1) return true;
+  std::vector<std::string> files;
+  for (int32_t i = 0; i < chosen.count(); ++i) {
+    auto* path = dynamic_cast<FNPath*>(chosen.at(i));
+    char text[FNPath::kMaxPath] = {};
+    if (path && path->getNativePath(text, sizeof text)) files.emplace_back(text);
+  }
+  if (files.empty()) return true;
+  if (VsClipboard* clipboard = instrument->getClipboard()) clipboard->saveUndo(node);
+  ImportMapping mapping;
+  mapping.range = ZoneRange(key, key, 0, 127);
+  bool overwrite;
+  if (!isWholeFile(files.front())) {
+    if (!askMapping(mapping)) return false;
+    if (clear) {
+      node->clear(true);
+      instrumentChanged(kPartProgramChanged);
+    }
+    overwrite = true;
+  } else {
+    mapping.mode = 0;
+    mapping.useRootKey = true;
+    overwrite = editor_texts::hasContent(node) || extensionOf(files.front()) == "fxp" ? false : !clear;
+  }
+  importFiles(node, files, mapping, overwrite, false);
+  return true;
+}
+
+bool VarnixEditor::askMapping(ImportMapping& mapping) {
+  MappingDialog dialog(mapping.range.startKey, mapping.range.endKey, editor_texts::setting("import", "LastMappingMode", 0),
+                       editor_texts::setting("import", "LastUseKeyRoot", 1) != 0);
+  if (!dialog.run()) {
+    ITemplateFactory* factory = ITemplateFactory::get();
+    // A skin without the dialog maps with the last choice.
+    if (dialog.wasCancelled() || (factory && factory->hasTemplate("mappingDialog"))) return false;
+  }
+  mapping.mode = dialog.mappingMode();
+  mapping.useRootKey = dialog.useRootKey();
+  mapping.range.startKey = dialog.lowKey();
+  mapping.range.endKey = dialog.highKey();
+  editor_texts::storeSetting("import", "LastMappingMode", mapping.mode);
+  editor_texts::storeSetting("import", "LastUseKeyRoot", mapping.useRootKey ? 1 : 0);
+  return true;
+}
+
+bool VarnixEditor::importFiles(ProgramNode* node, const std::vector<std::string>& files, ImportMapping mapping,
+                               bool overwrite, bool folderPerFile) {
+  if (files.empty() || !node || !instrument) return false;
+  VsEditorBusyGuard busyGuard(this);
+  const bool asking = VarnixPlayerEditor::isAskingForSearch();
+  VarnixPlayerEditor::setAskingForSearch(false);
+  const int32_t count = static_cast<int32_t>(files.size());
+  const double step = 128.0 / count;
+  ZoneRange& range = mapping.range;
+  if (mapping.mode == 6) {
+    range.startVelocity = 0;
+    range.endVelocity = static_cast<int32_t>(std::lround(step));
+  }
+  ProgramNode* destination = node;
+  Zone* first = nullptr;
+  for (int32_t i = 0; i < count && destination; ++i) {
+    const std::string& file = files[i];
+    if (count > 1 && isProgramLike(file)) {
+      ProgramNode* target = folderPerFile ? destination->createChild() : destination;
+      if (!target) break;
+      importFile(target, file, mapping, overwrite, true);
+      progressTick();
+      if (folderPerFile) continue;
+      // The next top-level program; occupied ones only when overwriting.
+      ProgramNode* top = destination->getTopProgram();
+      ProgramNode* root = top ? top->getParent() : nullptr;
+      destination = nullptr;
+      for (int32_t next = root ? root->indexOfChild(top) + 1 : 0; root && next < root->getChildCount(); ++next) {
+        ProgramNode* candidate = root->childAt(next);
+        if (overwrite || !editor_texts::hasContent(candidate)) {
+          destination = candidate;
+          break;
+        }
+      }
+      continue;
+    }
+    ProgramNode* target = folderPerFile ? destination->createChild() : destination;
+    if (!target) break;
+    if (mapping.mode == 1 || mapping.mode == 2) {
+      const int32_t key = keyFromFileName(editor_texts::fileNameOf(file).c_str(), mapping.mode, range.startKey);
+      range.startKey = range.endKey = key;
+    }
+    Zone* zone = importFile(target, file, mapping, overwrite, false);
+    if (zone && !first) first = zone;
+    if (i == count - 1) break;
+    progressTick();
+    overwrite = true;
+    switch (mapping.mode) {
+      case 0:
+        range.transpose(1, 0);
+        break;
+      case 3:
+        do range.transpose(1, 0);
+        while (editor_texts::isBlackKey(range.startKey) && range.startKey < 127);
+        break;
+      case 4:
+        do range.transpose(1, 0);
+        while (!editor_texts::isBlackKey(range.startKey) && range.startKey < 127);
+        break;
+      case 6: {
+        // Layers meet without sharing a velocity, so no velocity plays two of them.
+        const int32_t layer = i + 1;
+        range.startVelocity = range.endVelocity + 1;
+        range.endVelocity = layer == count - 1 ? 127 : static_cast<int32_t>(std::lround((layer + 1) * step));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (first) {
+    first->setSelected(true);
+    instrument->setCurrentZone(first);
+  }
+  instrument->programEdited(node, true);
+  instrument->setCurrentProgram(node->getTopProgram());
+  instrumentChanged(kPartProgramChanged);
+  instrumentChanged(kCurrentZoneChanged);
+  instrumentChanged(kCurrentPartChanged);
+  if (UController* controller = UController::instance) controller->flushPaintMessages();
+  VarnixPlayerEditor::setAskingForSearch(asking);
+  return true;
+}
+
+Zone* VarnixEditor::importFile(ProgramNode* node, const std::string& file, const ImportMapping& mapping, bool overwrite,
+                               bool select) {
+  if (!node || file.empty()) return nullptr;
+  VstPath path(file.c_str());
+  int32_t status = 0;
+  Zone* zone = node->importSample(&path, mapping.range, mapping.useRootKey, status, !overwrite);
+  if (status == 0) {
+    char text[1200];
+    std::snprintf(text, sizeof text, editor_texts::tr("Cannot Import this Sample (or Program):\n%s !"),
+                  editor_texts::fileNameOf(file).c_str());
+    editor_texts::notifyText(text);
+    return nullptr;
+  }
+  if (select && zone) {
+    zone->setSelected(true);
+    instrument->setCurrentZone(zone);
+  }
+  instrument->programEdited(node, true);
+  return zone;
+}
+
+void VarnixEditor::locateSample(Zone* zone, bool replace) {
+  if (!zone || !instrument) return;
+  CmLinkedList types;
+  types.setOwnership(kCmOwned);
+  for (int32_t i = 0; i < 3; ++i) {
+    const TypeRow& row = kImportTypes[i];
+    types.append(new FFileType(row.name, row.code, row.extension, row.extension, row.mime, row.mime2));
+  }
+  HostFileSelector selector(instrument);
+  FPath* chosen = selector.openFile(editor_texts::tr(replace ? "Replace Sample" : "Locate Sample"), &types);
+  if (!chosen) return;
+  char text[FNPath::kMaxPath] = {};
+  auto* native = dynamic_cast<FNPath*>(chosen);
+  const bool named = native && native->getNativePath(text, sizeof text);
+  chosen->release();
+  if (!named) return;
+  char old[VstPath::kBufferSize] = {};
+  if (zone->samplePath) zone->samplePath->getTextOrEmpty(old);
+  VstPath path(text);
+  zone->changeSamplePath(&path);
+  zone->openSample(true);
+  // A located file also repairs the other zones that named the same missing file.
+  if (!replace && old[0]) {
+    for (int32_t slot = 0; slot < SamplerInstrument::kPrograms; ++slot) {
+      ProgramNode* program = instrument->programAt(slot);
+      if (program) repairZonesNamed(program, old, path);
+    }
+  }
+  if (zone->parent) instrument->programEdited(zone->parent, false);
+}
+
+void VarnixEditor::repairZonesNamed(ProgramNode* node, const char* old, const VstPath& path) {
+  for (int32_t c = 0; c < node->getChildCount(); ++c) repairZonesNamed(node->childAt(c), old, path);
+  for (int32_t z = 0; z < node->getZoneCount(); ++z) {
+    Zone* other = node->zoneAt(z);
+    char text[VstPath::kBufferSize] = {};
+    if (!other || !other->samplePath) continue;
+    other->samplePath->getTextOrEmpty(text);
+    if (std::strcmp(text, old) != 0) continue;
+    other->changeSamplePath(&path);
+    other->openSample(true);
+  }
+}
+
+bool VarnixEditor::editInHost(Zone* zone) {
+  if (!zone || !instrument) return false;
+  std::string region;
+  if (!zone->writeRegion(region, 0)) return false;
+  std::string text = "<vst-xml version=\"1.0\">\r\n<originator>Varnix</originator>\r\n" + region + "</vst-xml>\r\n";
+  // The zone's description escapes its names and paths itself.
+  instrument->callHost(audioMasterEditFile, 0, 0, text.data());
+  return true;
+}
