@@ -13,7 +13,9 @@
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "host/PPresetBank.h"
+#include "host/PPresetBrowser.h"
 #include "host/PPresetChoiceValue.h"
+#include "framework/ui/views/tree/UViewElement.h"
 
 CM_DEFINE_ABSTRACT_CLASS(PDeviceNode, FNode)
 CM_DEFINE_CLASS(ParameterTagState, CmObject)
@@ -390,6 +392,14 @@ PDeviceNode* PDeviceNode::resolveAddress(const char* text, const char*& rest) {
   }
   if (match && *rest == '[') return match->resolveAddress(rest, rest);
   return match;
+}
+
+UView* PDeviceNode::createPresetChoice(CmObject* description) {
+  auto* element = dynamic_cast<UViewElement*>(description);
+  if (!element || std::strcmp(element->getName(), "Presets") != 0) return nullptr;
+  const char* kind = element->getAttribute("class");
+  if (!kind || std::strcmp(kind, "PresetChoice") != 0) return nullptr;
+  return new (std::nothrow) PPresetChoice(element->getRect(), 0, this);
 }
 
 UValue* PDeviceNode::findValue(const char* text) {

@@ -179,6 +179,8 @@ class PDeviceNode : public FNode {
 
   // The controller face's lookups.
   UValue* findValue(const char* name);
+  // The skin's element "Presets" of class "PresetChoice": a preset choice control of this node.
+  UView* createPresetChoice(CmObject* description);
   bool hasFeature(const char* name);
   FControllerInterface* getController() { return &controllerFace; }
   IDeviceNode* getNodeInterface() { return &nodeFace; }
@@ -207,6 +209,10 @@ class PDeviceNode : public FNode {
     CmObject* getObject() override { return &owner; }
     UValue* findValue(const char* name) override { return owner.findValue(name); }
     bool testCondition(const char* name) override { return owner.hasFeature(name); }
+    UView* createView(CmObject* node, void* extra) override {
+      (void)extra;
+      return owner.createPresetChoice(node);
+    }
 
    private:
     PDeviceNode& owner;

@@ -1,5 +1,6 @@
 #include "host/PMidiInterface.h"
 
+#include <cstring>
 #include <string>
 
 #include "framework/core/FMessage.h"
@@ -9,6 +10,25 @@
 #include "host/PMidiPort.h"
 
 CM_DEFINE_CLASS(PMidiInterface, PDevice)
+
+UValue* PMidiInterface::getTimestampValue() {
+  timestampValue.setValue(usesSystemTimestamp() ? 1 : 0);
+  return &timestampValue;
+}
+
+void PMidiInterface::update(CmObject* sender, int32_t code) {
+  if (sender == &timestampValue) {
+    setUseSystemTimestamp(timestampValue.getValue() != 0);
+    return;
+  }
+  PDevice::update(sender, code);
+}
+
+intptr_t PMidiInterface::requestInfo(int32_t code, int32_t argument, const char* extra) {
+  if (code == kValueOfName && extra && std::strcmp(extra, "useSystemTimestamp") == 0)
+    return reinterpret_cast<intptr_t>(getTimestampValue());
+  return PDevice::requestInfo(code, argument, extra);
+}
 
 bool PMidiInterface::addNodeFor(PPort* port) {
   auto* node = new (std::nothrow) PMidiPortNode(port);

@@ -16,9 +16,11 @@ class PMidiInterface : public PDevice {
   CM_DECLARE_CLASS(PMidiInterface, PDevice)
 
  public:
-  PMidiInterface() = default;
-  PMidiInterface(const char* name, const char* title) : PDevice(name, title) {}
-  PMidiInterface(const PMidiInterface& other) : PDevice(other), useSystemTimestamp(other.useSystemTimestamp.load()) {}
+  PMidiInterface() { bindTimestampValue(); }
+  PMidiInterface(const char* name, const char* title) : PDevice(name, title) { bindTimestampValue(); }
+  PMidiInterface(const PMidiInterface& other) : PDevice(other), useSystemTimestamp(other.useSystemTimestamp.load()) {
+    bindTimestampValue();
+  }
 
   const char* getDeviceType() const override { return "MIDI"; }
   bool addInputPort(PPort* port, bool registerPort) override;
@@ -28,6 +30,12 @@ class PMidiInterface : public PDevice {
   bool start() override;
   bool stop() override;
   int32_t handleMessage(FMessage& message) override;
+  void update(CmObject* sender, int32_t code) override;
+  // Answers the value "useSystemTimestamp" by name.
+  intptr_t requestInfo(int32_t code, int32_t argument, const char* extra) override;
+
+  // The on/off value of the time-stamp choice, for the check box of the MIDI port setup.
+  UValue* getTimestampValue();
 
   // Channel above 15: the port node; else that channel's node of it.
   PDeviceNode* findPortNode(const PPort* socket, int32_t channel) const;
@@ -42,5 +50,8 @@ class PMidiInterface : public PDevice {
   // The per-port names and hidden flags of an older settings form, read once and removed.
   void migrateSettings();
 
+  void bindTimestampValue() { timestampValue.setObject(this, 0, false); }
+
   std::atomic<bool> useSystemTimestamp{false};
+  UValue timestampValue;
 };

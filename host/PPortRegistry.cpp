@@ -227,7 +227,7 @@ bool PPortRegistry::collectPorts(const PPortFilter& filter, CmContainer& out) co
 
 void PPortRegistry::notify(PPort* port, int32_t code) {
   const std::vector<IPortMenuValue*> menus(menuValues);
-  for (IPortMenuValue* menu : menus) code == kUserNameChanged ? menu->displayChanged() : menu->portsChanged();
+  for (IPortMenuValue* menu : menus) menu->registryChanged(port, code);
   deferChanged(code);
   const std::vector<IPortRegistryListener*> called(listeners);
   for (IPortRegistryListener* listener : called) listener->portChanged(port, code);

@@ -44,10 +44,9 @@ class IPortRegistryListener {
 // process-wide list of these.
 class IPortMenuValue {
  public:
-  // The choices are made again.
-  virtual void portsChanged() = 0;
-  // A user name changed: only the shown texts are refreshed.
-  virtual void displayChanged() = 0;
+  // Any announcement, with its port (null for the whole set) and code; a user name change
+  // (101) leaves the choice alone and refreshes only the shown texts.
+  virtual void registryChanged(PPort* port, int32_t code) = 0;
 
  protected:
   ~IPortMenuValue() = default;

@@ -1,4 +1,5 @@
 #include "host/PStudio.h"
+#include "host/PStudioSetup.h"
 
 #include <cstring>
 
@@ -274,7 +275,13 @@ void PStudio::stop() {
     if (device && !device->hasNodeFlags(kStartFailed)) device->stop();
     if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
   }
-  panelStrip = nullptr;  // the panel strip window is not built yet
+  if (panelStrip) {
+    // Closing the studio closes its strip.
+    CmObject* strip = panelStrip;
+    panelStrip = nullptr;
+    strip->removeDependent(this);
+    static_cast<PPanelStrip*>(strip)->close();
+  }
   flags &= ~kStarted;
 }
 
@@ -424,7 +431,14 @@ bool PStudio::showPanelByName(const char* name) {
 }
 
 void PStudio::showPanelStrip() {
-  // The panel strip window comes with the studio setup and its device panels.
+  if (panelStrip) {
+    static_cast<PPanelStrip*>(panelStrip)->toFront();
+    return;
+  }
+  auto* strip = new (std::nothrow) PPanelStrip;
+  if (!strip) return;
+  strip->addDependent(this);
+  panelStrip = strip;
 }
 
 // --- The studio face ---------------------------------------------------------------------------

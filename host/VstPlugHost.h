@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/core/CmObject.h"
+#include "platform/ui/Handle.h"
 #include "platform/vst/VstTypes.h"
 
 class FStream;
@@ -54,6 +55,11 @@ class VstPlug : public CmObject {
   bool needsIdle() const { return needsIdleFlag.load(); }
   bool isSuspended() const { return suspended; }
   int32_t getLoadedIndex() const { return loadedIndex; }
+  // The window that shows the plug-in's editor (not owned) and the native child it opened in.
+  CmObject* getEditorWindow() const { return editorWindow; }
+  void setEditorWindow(CmObject* window) { editorWindow = window; }
+  plat::ui::Hwnd getEditorChild() const { return editorChild; }
+  void setEditorChild(plat::ui::Hwnd child) { editorChild = child; }
 
  private:
   friend class VstPlugHost;
@@ -70,6 +76,8 @@ class VstPlug : public CmObject {
   std::atomic<bool> receivesMidiFlag{false};
   std::atomic<bool> needsIdleFlag{false};
   bool suspended = true;
+  CmObject* editorWindow = nullptr;
+  plat::ui::Hwnd editorChild;
 };
 
 class VstPlugHost {

@@ -11,6 +11,7 @@
 #include "editor/commands/EditorDialogs.h"
 #include "editor/controllers/VsKeyZonesController.h"
 #include "engine/model/ProgramNode.h"
+#include "engine/model/SampleCollection.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/runtime/FFileType.h"
 #include "framework/runtime/FNPath.h"
@@ -165,40 +166,61 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples) 
                       : withSamples      ? "Save All Programs with Samples..."
                       : mode == kBankFile ? "Save Bank..."
                                           : "Save All Programs without Sample...";
-  if (mode != kBankFile) {
-    // A folder of program files with its bank comes with the folder export.
-    return false;
-  }
-  RememberedDialog dialog(UFileSelector::kSave, title, bankType(), "exportBank", nullptr);
+  RememberedDialog dialog(mode == kBankFile ? UFileSelector::kSave : UFileSelector::kChooseFolder, title, bankType(),
+                          "exportBank", nullptr);
   const std::vector<std::string> chosen = dialog.run();
   if (chosen.empty()) return false;
   VsEditorBusyGuard busyGuard(this);
-  std::vector<ProgramNode*> list;
   int32_t last = -1;
   for (int32_t slot = SamplerInstrument::kPrograms - 1; slot >= 0 && last < 0; --slot)
     if (editor_texts::hasContent(instrument->programAt(slot))) last = slot;
+  if (last < 0) last = 1;
+  std::string folder = chosen.front();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  // The copies the bank is written from, by slot; each one released at the end.
+  std::vector<ProgramNode*> copies(SamplerInstrument::kPrograms + 1, nullptr);
   bool any = false;
   for (int32_t slot = 0; slot <= last; ++slot) {
     ProgramNode* program = instrument->programAt(slot);
-    if (!editor_texts::hasContent(program)) continue;
-    if (!allPrograms && !playedByAChannel(slot)) continue;
+    if (!editor_texts::hasContent(program) || (!allPrograms && !playedByAChannel(slot))) continue;
+    ProgramNode* copy = program->clone();
+    if (!copy) continue;
+    if (mode == kBankFolder) {
+      char name[VstPath::kBufferSize] = {};
+      std::snprintf(name, sizeof name, "%s", program->nameText()[0] ? program->nameText() : "Program");
+      makeSafePathComponent(name);
+      if (withSamples) {
+        VstPath samples((folder + "/" + name).c_str());
+        if (!copy->collectSamples(&samples, nullptr, nullptr)) {
+          copy->release();
+          continue;
+        }
+      }
+      const std::string file = folder + "/" + name + ".fxp";
+      if (!instrument->saveProgramFile(VstPath(file.c_str()), copy)) {
+        alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", file);
+        copy->release();
+        continue;
+      }
+    }
+    copies[slot] = copy;
     any = true;
   }
+  bool written = false;
   if (!any) {
     editor_texts::notify("There was nothing to archive!");
-    return false;
+  } else {
+    std::string bank = chosen.front();
+    if (mode == kBankFolder) {
+      const std::string folderName = editor_texts::fileNameOf(folder);
+      bank = folder + "/" + (folderName.empty() ? std::string("all") : folderName) + ".fxb";
+    }
+    written = instrument->saveBankFile(VstPath(bank.c_str()), copies.data());
+    if (!written) alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", bank);
   }
-  for (int32_t slot = 0; slot < SamplerInstrument::kPrograms; ++slot) {
-    ProgramNode* program = instrument->programAt(slot);
-    list.push_back(allPrograms || playedByAChannel(slot) ? program : nullptr);
-  }
-  list.push_back(nullptr);
-  VstPath path(chosen.front().c_str());
-  if (!instrument->saveBankFile(path, list.data())) {
-    alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", chosen.front());
-    return false;
-  }
-  return true;
+  for (ProgramNode* copy : copies)
+    if (copy) copy->release();
+  return written;
 }
 
 bool VarnixEditor::playedByAChannel(int32_t slot) const {

@@ -1,5 +1,6 @@
 // The zone's parameter indexes: one table of descriptors, and reading,
 // writing, naming, display and parsing generic over it.
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -86,19 +87,32 @@ struct IntAccess {
   void (*set)(Zone&, int32_t, int32_t) noexcept = nullptr;
 };
 
-// A field of the zone, `e` the entry's element (row, envelope point, shaped source).
-#define FLOAT_FIELD(expr)                                                                            \
-  FloatAccess {                                                                                      \
-    [](const Zone& z, int32_t e) noexcept -> float { (void)e; return static_cast<float>(expr); },    \
-        [](Zone& z, int32_t e, float v) noexcept { (void)e; expr = v; }                              \
+// A field of the zone, `e` the entry's element (row, envelope point, shaped source). A host or
+// the editor may read a field while the audio thread's controller map writes it: each access is
+// one relaxed atomic load or store (a plain move on x86-64).
+#define ZONE_FIELD_REF(expr) std::atomic_ref<std::remove_reference_t<decltype((expr))>>(expr)
+#define FLOAT_FIELD(expr)                                                                              \
+  FloatAccess {                                                                                        \
+    [](const Zone& z, int32_t e) noexcept -> float {                                                   \
+      (void)e;                                                                                         \
+      return static_cast<float>(ZONE_FIELD_REF(expr).load(std::memory_order_relaxed));                 \
+    },                                                                                                 \
+        [](Zone& z, int32_t e, float v) noexcept {                                                     \
+          (void)e;                                                                                     \
+          ZONE_FIELD_REF(expr).store(v, std::memory_order_relaxed);                                    \
+        }                                                                                              \
   }
-#define INT_FIELD(expr)                                                                              \
-  IntAccess {                                                                                        \
-    [](const Zone& z, int32_t e) noexcept -> int32_t { (void)e; return static_cast<int32_t>(expr); }, \
-        [](Zone& z, int32_t e, int32_t v) noexcept {                                                 \
-          (void)e;                                                                                   \
-          expr = static_cast<std::remove_reference_t<decltype(expr)>>(v);                            \
-        }                                                                                            \
+#define INT_FIELD(expr)                                                                                \
+  IntAccess {                                                                                          \
+    [](const Zone& z, int32_t e) noexcept -> int32_t {                                                 \
+      (void)e;                                                                                         \
+      return static_cast<int32_t>(ZONE_FIELD_REF(expr).load(std::memory_order_relaxed));               \
+    },                                                                                                 \
+        [](Zone& z, int32_t e, int32_t v) noexcept {                                                   \
+          (void)e;                                                                                     \
+          ZONE_FIELD_REF(expr).store(static_cast<std::remove_reference_t<decltype(expr)>>(v),          \
+                                     std::memory_order_relaxed);                                       \
+        }                                                                                              \
   }
 
 enum class After { Nothing, RenderFlags, OutputGain };

@@ -662,7 +662,9 @@ bool UMenu::insertNative(UMenuItem& item) {
   const int32_t height = item.isSeparator() ? kSeparatorHeight : kItemHeight;
   int32_t limit = 0;
   for (const plat::ui::MonitorInfo& monitor : plat::ui::monitors()) limit = std::max(limit, monitor.rcWork.height());
-  if (limit > 0 && runningHeight > limit) {
+  // The popup starts a column before the entry that would pass the work area inside its frame;
+  // a break asked one entry later would leave that entry a column of its own.
+  if (limit > 0 && runningHeight > 0 && runningHeight + height > limit - 2 * plat::ui::kMenuFrame) {
     info.type |= plat::ui::MFT_MENUBARBREAK;
     runningHeight = 0;
   }

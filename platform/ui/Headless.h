@@ -28,6 +28,9 @@ void setQuantum(uint32_t ms);    // 1 ms unless set
 // getMessage with nothing scheduled waits this long (real time) for another thread's post
 // before the watchdog ends the process; 5000 ms unless set.
 void setRealWaitLimit(uint32_t ms);
+// A program run headless against the wall clock: getMessage waits for the next timer in real
+// time (a post ends the wait early), so timers fire at their real pace. Off unless set.
+void setWallClockPace(bool on);
 // Any thread: waits until the owner thread is waiting for other threads' posts.
 bool waitUntilBlocked(uint32_t timeoutMs);
 

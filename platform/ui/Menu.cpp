@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <vector>
@@ -463,6 +464,11 @@ Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
   bool told = false;
   bool done = false;
   const bool rightButton = (t->flags & TPM_RIGHTBUTTON) != 0;
+  // The click that opened the popup gives it only its release, which must not choose the entry
+  // that happens to lie under the pointer (a tall menu moved onto the monitor puts one there):
+  // a release chooses once a press came inside the popup or the pointer moved off the spot.
+  Point openedAt;
+  bool armed = !getCursorPos(openedAt);
   {
     LoopScope scope("the popup menu");
     Msg m;
@@ -525,6 +531,8 @@ Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
         const int32_t k = inside ? slotAt(*live, p) : -1;
         const bool press = m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN;
         const bool release = m.message == WM_LBUTTONUP || (m.message == WM_RBUTTONUP && rightButton);
+        if (press || (m.message == WM_MOUSEMOVE && (std::abs(m.pt.x - openedAt.x) > 2 || std::abs(m.pt.y - openedAt.y) > 2)))
+          armed = true;
         if (m.message == WM_MOUSEMOVE && inside) setHot(h, *live, k >= 0 && navigable(record->items[live->slots[static_cast<size_t>(k)].item]) ? k : -1);
         // Over another entry of the bar, that entry's popup takes this one's place.
         const int32_t onBar = !inside && t->barHit ? t->barHit(m.pt) : -1;
@@ -541,7 +549,7 @@ Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
             setHot(h, *live, k);
             out = openSub(h, *live, *record, k, depth);
             done = out.closeAll || out.barTo >= 0;
-          } else if (release && selectable(item)) {
+          } else if (release && armed && selectable(item)) {
             out.chosen = &item;
             out.chosenIn = menu;
             out.closeAll = done = true;

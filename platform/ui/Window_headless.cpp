@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +117,19 @@ class HeadlessBackend final : public Backend {
 
   void waitForWork(WindowCore& core, std::optional<uint64_t> nextDue, int wakeFd) override {
     const std::optional<uint64_t> next = nextWake(nextDue);
+    if (next && wallClockPace) {
+      // A program that runs against the wall clock: the wait is real, and only a post or the
+      // due time ends it.
+      if (*next > clock) {
+        const auto start = std::chrono::steady_clock::now();
+        pollfd fd{wakeFd, POLLIN, 0};
+        const int ready = poll(&fd, 1, static_cast<int>(std::min<uint64_t>(*next - clock, INT32_MAX)));
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        clock = ready > 0 ? std::min<uint64_t>(*next, clock + static_cast<uint64_t>(waited.count())) : *next;
+      }
+      idleMs = 0;
+      return;
+    }
     if (next) {
       if (*next > clock) {
         idleMs += *next - clock;
@@ -284,6 +299,7 @@ class HeadlessBackend final : public Backend {
   uint64_t scheduleAt = 0;
   uint32_t quantum = 1;
   uint32_t realWaitLimit = 5000;
+  bool wallClockPace = false;
   uint64_t idleMs = 0;
   std::deque<RawEvent> timeline;
   std::deque<Answer> answers;
@@ -433,6 +449,10 @@ void setQuantum(uint32_t ms) {
 
 void setRealWaitLimit(uint32_t ms) {
   if (HeadlessBackend* b = backend()) b->realWaitLimit = ms;
+}
+
+void setWallClockPace(bool on) {
+  if (HeadlessBackend* b = backend()) b->wallClockPace = on;
 }
 
 bool waitUntilBlocked(uint32_t timeoutMs) {

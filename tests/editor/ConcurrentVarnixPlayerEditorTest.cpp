@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "editor/VSTParameterProxy.h"
 #include "editor/VarnixPlayerEditor.h"
+#include "editor/VstSamplerParameter.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "plugin/MidiControllerMap.h"
+#include "tests/common/TestFolders.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tests/editor/PlayerFixture.h"
 
 namespace {
@@ -36,6 +41,21 @@ class ThreadCheckedEditor : public VarnixPlayerEditor {
   std::atomic<int32_t> elsewhere{0};
 };
 
+// A view of a proxy: how often it was told of a change, and whether ever off the editor's thread.
+class ProxyWatcher final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(ProxyWatcher, CmObject)
+  explicit ProxyWatcher(VarnixEditor& editor) : editor(editor) {}
+  CmObject* clone() const override { return nullptr; }
+  void update(CmObject*, int32_t) override {
+    told.fetch_add(1);
+    if (!editor.onEditorThread()) elsewhere.fetch_add(1);
+  }
+  VarnixEditor& editor;
+  std::atomic<int32_t> told{0};
+  std::atomic<int32_t> elsewhere{0};
+};
+
 TEST(ConcurrentVarnixPlayerEditor, TheAudioThreadsNoticesReachTheEditorOnItsOwnThread) {
   Player player;
   SamplerInstrument* instrument = player.instrument;
@@ -44,6 +64,14 @@ TEST(ConcurrentVarnixPlayerEditor, TheAudioThreadsNoticesReachTheEditorOnItsOwnT
   // Controller 21 drives part parameter 1 (pan) of the channel's part.
   MidiControllerMap::shared().assignController(1, 21);
   instrument->setCurrentPart(0);
+  // A zone over every key, so that the part has a pan for the controller to move.
+  const std::string tone =
+      sample_files::writeSample(testing_support::makeTempFolder("concurrent-editor") + "/tone", sample_files::sine(4410));
+  ASSERT_FALSE(tone.empty());
+  ASSERT_EQ(player.host.dispatch(player.effect, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'),
+                                 vstFourCC('L', 'o', 'a', 'd'), const_cast<char*>(tone.c_str())),
+            1);
+  ASSERT_NE(instrument->currentZone(), nullptr);
   void* chunk = nullptr;
   const intptr_t chunkSize = player.host.dispatch(player.effect, effGetChunk, 0, 0, &chunk);
   ASSERT_GT(chunkSize, 0);
@@ -56,8 +84,14 @@ TEST(ConcurrentVarnixPlayerEditor, TheAudioThreadsNoticesReachTheEditorOnItsOwnT
   std::atomic<bool> opened{false};
   std::atomic<bool> othersDone{false};
   std::atomic<bool> openedOnItsThread{false};
+  // The proxy the page shows pan through, made (as every proxy) on the editor's thread.
+  VSTParameterProxy* pan = nullptr;
+  ProxyWatcher panWatcher(editor);
+  std::atomic<float> panShown{-1.0f};
   std::thread gui([&] {
     openedOnItsThread.store(editor.open(parent));
+    pan = editor.getParameterValue(129);
+    if (pan) pan->addDependent(&panWatcher);
     opened.store(true);
     while (!othersDone.load()) {
       editor.idle();
@@ -71,11 +105,16 @@ TEST(ConcurrentVarnixPlayerEditor, TheAudioThreadsNoticesReachTheEditorOnItsOwnT
       FMessage tick("Idle");
       editor.handleMessage(tick);
     }
-    editor.close();
+    if (pan) {
+      panShown.store(pan->getNormalized());
+      pan->removeDependent(&panWatcher);
+    }
+    editor.close();  // the page's proxies go with it
   });
   while (!opened.load()) std::this_thread::yield();
 
   std::atomic<bool> restored{false};
+  std::atomic<int32_t> lastPan{-1};
   std::thread audio([&] {
     // While the chunk is restored: pitch bends and the controller on the part parameter (blocks
     // held by the restore drop theirs).
@@ -95,8 +134,11 @@ TEST(ConcurrentVarnixPlayerEditor, TheAudioThreadsNoticesReachTheEditorOnItsOwnT
       player.host.processBlock(player.effect, 64);
     }
     // The last word on each: sustain down, the soft pedal down.
-    player.host.sendMidi(player.effect, {{0, 0xB0, 64, 127}, {0, 0xB0, 67, 127}});
+    // A block that ended the loop may have run while the restore held the instrument: the
+    // controller's last move comes after it.
+    player.host.sendMidi(player.effect, {{0, 0xB0, 64, 127}, {0, 0xB0, 67, 127}, {0, 0xB0, 21, 106}});
     player.host.processBlock(player.effect, 64);
+    lastPan.store(106);
   });
   std::thread creator([&] {
     float sum = 0.0f;
@@ -118,6 +160,14 @@ TEST(ConcurrentVarnixPlayerEditor, TheAudioThreadsNoticesReachTheEditorOnItsOwnT
   EXPECT_EQ(values.getIntByTag(VarnixEditor::kTagSustainPedal), 1);
   EXPECT_EQ(values.getIntByTag(VarnixEditor::kTagSoftPedal), 1);
   EXPECT_EQ(editor.elsewhere.load(), 0) << "the editor ran on another thread";
+  // The last controller value, sent after the restore ended, is the part's pan and the proxy's.
+  ASSERT_NE(pan, nullptr);
+  ASSERT_GE(lastPan.load(), 0);
+  const float expectedPan = MidiControllerMap::controllerValue(lastPan.load());
+  EXPECT_FLOAT_EQ(instrument->getParameter(128 + 1), expectedPan);
+  EXPECT_FLOAT_EQ(panShown.load(), expectedPan);
+  EXPECT_GT(panWatcher.told.load(), 0) << "the controller's moves reached the proxy's views";
+  EXPECT_EQ(panWatcher.elsewhere.load(), 0) << "the proxy told its views off the editor's thread";
 
   // The window layer goes back to the test's thread.
   EXPECT_TRUE(ui::adoptOwnerThread());

@@ -200,6 +200,33 @@ TEST(VarnixEditorCommandsFiles, ABankSavedAndOpenedAgainNamesTheBankAfterTheFile
   EXPECT_TRUE(alerts.shown.empty());
 }
 
+TEST(VarnixEditorCommandsFiles, ExportingInFolderModeWritesTheProgramsAndABankNamedAfterTheFolder) {
+  Commands c;
+  c.instrument->clearProgramsFrom(0);
+  const std::string root = testing_support::makeTempFolder("export");
+  const std::string folder = root + "/Session";
+  testing_support::writeFile(folder + "/.keep", "");
+  for (int32_t slot : {0, 3}) {
+    ProgramNode* program = c.instrument->programAt(slot);
+    program->setName(slot == 0 ? "Keys" : "Pads");
+    const std::string wav = wavFile(root, std::string(program->nameText()) + ".wav");
+    VstPath sample(wav.c_str());
+    int32_t status = 0;
+    program->importSample(&sample, ZoneRange(60, 60, 0, 127), false, status, true);
+  }
+  hl::answerFileDialog({true, {folder}, -1, {}});
+  EXPECT_TRUE(c.editor->interpretCommand("Global", "Save All Programs without Sample"));
+  EXPECT_FALSE(testing_support::readFile(folder + "/Keys.fxp").empty());
+  EXPECT_FALSE(testing_support::readFile(folder + "/Pads.fxp").empty());
+  EXPECT_FALSE(testing_support::readFile(folder + "/Session.fxb").empty());
+  // The bank loads again with both programs (the instrument's bank lists them one after the other).
+  c.instrument->clearProgramsFrom(0);
+  EXPECT_TRUE(c.editor->openFile((folder + "/Session.fxb").c_str(), true, true));
+  EXPECT_STREQ(c.instrument->programAt(0)->nameText(), "Keys");
+  EXPECT_STREQ(c.instrument->programAt(1)->nameText(), "Pads");
+  EXPECT_EQ(c.instrument->programAt(1)->totalZoneCount(), 1);
+}
+
 TEST(VarnixEditorCommandsFiles, ThreeProgramsIntoAnOccupiedProgramFillTheTargetAndTheNextEmptySlots) {
   Commands c;
   const std::string folder = testing_support::makeTempFolder("three");

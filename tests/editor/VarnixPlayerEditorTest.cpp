@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/EditorChildWindow.h"
@@ -130,6 +132,40 @@ TEST(VarnixPlayerEditorChain, OpenCloseAndOpenAgainRebuildThePageAndKeepTheContr
   ASSERT_NE(pan, nullptr) << "made again on demand";
   EXPECT_EQ(pan->getTag(), 129);
   player.close();
+}
+
+TEST(VarnixPlayerEditorChain, OnceAThreadShowedTheEditorAnOpenFromAnotherIsRefusedAndToldOnce) {
+  Player player;
+  VarnixPlayerEditor* editor = player.editor;
+  ASSERT_NE(editor, nullptr);
+  void* parent = player.hostWindow();
+  // The host's GUI thread opens and closes the editor and lives on, as a host's does.
+  std::atomic<intptr_t> opened{-1};
+  std::atomic<bool> checked{false};
+  std::thread gui([&] {
+    opened.store(player.host.dispatch(player.effect, effEditOpen, 0, 0, parent));
+    player.close();
+    while (!checked.load()) std::this_thread::yield();
+  });
+  while (opened.load() < 0) std::this_thread::yield();
+  EXPECT_EQ(opened.load(), 1) << "the first open binds the editor to the host's thread";
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(player.open(), 0);
+  EXPECT_EQ(player.open(), 0);
+  std::thread third([&] { EXPECT_EQ(player.host.dispatch(player.effect, effEditOpen, 0, 0, parent), 0); });
+  third.join();
+  const std::string told = testing::internal::GetCapturedStderr();
+  checked.store(true);
+  gui.join();
+  EXPECT_FALSE(editor->isOpen());
+  const std::string line = "the editor's window lives on another thread";
+  ASSERT_NE(told.find(line), std::string::npos) << told;
+  EXPECT_EQ(told.find(line, told.find(line) + 1), std::string::npos) << "told once: " << told;
+
+  // The window layer goes back to the test's thread for the suites after this one.
+  EXPECT_TRUE(plat::ui::adoptOwnerThread());
+  if (UController* controller = UController::instance) controller->adoptThread();
 }
 
 TEST(VarnixPlayerEditorChain, ABusyEditorHoldsItsFullRedrawUntilTheFlagIsLowered) {

@@ -39,30 +39,6 @@ namespace reg = platform::registry;
 
 using host_test::pitchOf;
 
-// A Standard MIDI File of the keys, one a second from 0.2 s on, each held 0.9 s.
-void writePhrase(const std::string& path, const std::vector<int>& keys) {
-  // 96 ticks a quarter at the default 120 BPM: 192 ticks a second.
-  std::vector<uint8_t> track;
-  uint32_t last = 0;
-  auto add = [&](uint32_t tick, uint8_t status, int key, uint8_t velocity) {
-    const uint32_t delta = tick - last;  // below 2^14: two bytes at most
-    last = tick;
-    if (delta >= 128) track.push_back(static_cast<uint8_t>(0x80 | (delta >> 7)));
-    track.insert(track.end(), {static_cast<uint8_t>(delta & 0x7F), status, static_cast<uint8_t>(key), velocity});
-  };
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const auto on = static_cast<uint32_t>(38 + 192 * i);
-    add(on, 0x90, keys[i], 100);
-    add(on + 173, 0x80, keys[i], 0);
-  }
-  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k',
-                               static_cast<uint8_t>(track.size() >> 24), static_cast<uint8_t>(track.size() >> 16),
-                               static_cast<uint8_t>(track.size() >> 8), static_cast<uint8_t>(track.size())};
-  file.insert(file.end(), track.begin(), track.end());
-  testing_support::writeFile(path, file);
-}
-
 // Notes the port delivers, with the frames the driver had rendered when each arrived.
 struct FrameMarks final : IMidiEventSink {
   explicit FrameMarks(asio::NullWavDriver*& driver) : driver(driver) {}
@@ -120,7 +96,7 @@ TEST(HostHarnessTest, NullDriverFreewheelingRendersMidiFileNotesAtTheirPitch) {
 
   const std::vector<int> keys = {48, 52, 55, 57};  // C3 E3 G3 A3
   const std::string phrase = folder + "/phrase.mid";
-  writePhrase(phrase, keys);
+  host_test::writeMidiPhrase(phrase, keys, 38, 192, 173);  // one a second from 0.2 s, held 0.9 s
   mme::loopback::useSequencer(false);
   ASSERT_TRUE(mme::loopback::addMidiFileInput("Phrase", phrase.c_str()));
 

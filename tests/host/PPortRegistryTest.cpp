@@ -49,8 +49,9 @@ struct Recorder : CmObject, IPortRegistryListener, IPortMenuValue {
     if (sender == PPortRegistry::instance()) deferred.push_back(code);
   }
   void portChanged(PPort*, int32_t code) override { atOnce.push_back(code); }
-  void portsChanged() override { menus.push_back("choices"); }
-  void displayChanged() override { menus.push_back("display"); }
+  void registryChanged(PPort*, int32_t code) override {
+    menus.push_back(code == PPortRegistry::kUserNameChanged ? "display" : "choices");
+  }
   std::vector<int32_t> deferred, atOnce;
   std::vector<std::string> menus;
 };

@@ -27,25 +27,13 @@
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/platform/UWaitCursor.h"
 
 CM_DEFINE_CLASS(GDocument, CmObject)
 
 namespace {
 
 const char* appText(const char* key) { return ITranslator::get().translate(key); }
-
-// The wait cursor for as long as it lives.
-class WaitCursor {
- public:
-  WaitCursor() {
-    if (UController::instance) UController::instance->setWaitCursor(true);
-  }
-  ~WaitCursor() {
-    if (UController::instance) UController::instance->setWaitCursor(false);
-  }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool sameText(const char* a, const char* b) { return a && b && ::strcasecmp(a, b) == 0; }
 
@@ -633,7 +621,7 @@ int32_t GApplication::interpret(FMessage& message, bool onlyAsk) {
   }
   if (is("File", "Open")) {
     if (onlyAsk) return 1;
-    WaitCursor wait;
+    UWaitCursor wait;
     openDocument(nullptr, false);
     return -1;
   }
@@ -731,7 +719,7 @@ int32_t GApplication::revert(bool onlyAsk) {
   if (FAlertFromThread::show(FAlertFromThread::kQuestion, appText("Revert to the previously saved version?"), revertTitle,
                              appText("Cancel"), nullptr, nullptr) != 1)
     return -1;
-  WaitCursor wait;
+  UWaitCursor wait;
   const FNPath path(*document->getPath());
   if (openDocument(&path, true)) document->closeDocument();
   return 1;

@@ -2,6 +2,8 @@
 // native popup on the headless layer with its scripted choice.
 #include "framework/app/UMenu.h"
 
+#include <string>
+#include <vector>
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FIDSet.h"
@@ -114,6 +116,32 @@ TEST_F(Menus, TidyingHidesLeadingDoubledAndTrailingSeparatorsAndEmptySubMenus) {
     outer.tidy();
     EXPECT_EQ(sub->isHidden(), fixed == 0) << fixed;
   }
+}
+
+TEST_F(Menus, ALongMenuBreaksIntoColumnsWhereThePopupDoes) {
+  struct Case {
+    int32_t workHeight;
+    std::vector<int32_t> breaks;  // the positions that start a column
+  };
+  // A column holds the entries that fit the work area inside the popup's frame of 3.
+  const Case cases[] = {{1080, {56, 112}}, {1024, {53, 106}}, {500, {26, 52, 78, 104}}};
+  for (const Case& c : cases) {
+    const plat::ui::Rect area{0, 0, 1920, c.workHeight};
+    plat::ui::headless::setMonitors({plat::ui::MonitorInfo{area, area, plat::ui::MONITORINFOF_PRIMARY}});
+    UMenu programs("Programs");
+    for (int32_t i = 0; i < 128; ++i) programs.addItem(("Program " + std::to_string(i + 1)).c_str(), i, nullptr);
+    programs.createNative();
+    std::vector<int32_t> breaks;
+    for (int32_t position = 0; position < 128; ++position) {
+      plat::ui::MenuItemInfo info;
+      ASSERT_TRUE(plat::ui::getMenuItemInfo(programs.getNative(), static_cast<uint32_t>(position), true, info));
+      if (info.type & plat::ui::MFT_MENUBARBREAK) breaks.push_back(position);
+    }
+    EXPECT_EQ(breaks, c.breaks) << c.workHeight;
+    programs.destroyNative();
+  }
+  const plat::ui::Rect full{0, 0, 1920, 1080};
+  plat::ui::headless::setMonitors({plat::ui::MonitorInfo{full, full, plat::ui::MONITORINFOF_PRIMARY}});
 }
 
 TEST_F(Menus, StatesSerialIdsAndCopies) {

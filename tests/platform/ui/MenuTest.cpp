@@ -180,6 +180,30 @@ TEST_F(NativeMenu, TheClosingClickNeverReachesTheWindowBelow) {
   destroyMenu(menu);
 }
 
+TEST_F(NativeMenu, TheReleaseOfTheClickThatOpenedThePopupChoosesNothingWhereItIs) {
+  Hwnd owner = topLevel(Rect{0, 0, 400, 300});
+  Hmenu menu = editMenu();
+  const int32_t copyY = 50 + kMenuFrame + 3 * kMenuItemHeight + kMenuSeparatorHeight + kMenuItemHeight / 2;
+  // The press went to the owner, which opened the popup with Copy under the pointer.
+  headless::moveTo(Point{80, copyY});
+  headless::press();
+  pump();
+  headless::release();
+  headless::key(VK_ESCAPE);
+  EXPECT_EQ(trackPopupMenu(menu, TPM_RETURNCMD, 50, 50, owner), 0);
+  pump();
+  // Held, dragged onto Copy and let go there, the entry is chosen.
+  headless::moveTo(Point{80, copyY - 2 * kMenuItemHeight});
+  headless::press();
+  pump();
+  headless::wait(50);  // the popup is open by then
+  headless::moveTo(Point{80, copyY});
+  headless::release();
+  EXPECT_EQ(trackPopupMenu(menu, TPM_RETURNCMD, 50, 50, owner), 103);
+  pump();
+  destroyMenu(menu);
+}
+
 TEST_F(NativeMenu, AWindowsMenuBarTakesItsHeightFromTheClientArea) {
   Hwnd owner = topLevel(Rect{10, 20, 310, 220});
   Hwnd inside = child(owner, Rect{0, 0, 50, 50});
@@ -319,6 +343,7 @@ TEST_F(NativeMenu, AClickOnTheBarOpensItsPopupAndNeverReachesTheWindow) {
   headless::click(Point{25, 30 + kMenuBarHeight / 2});  // File opens...
   headless::moveTo(Point{20 + editLeft + 5, 30 + kMenuBarHeight / 2});  // ...and Edit's takes its place
   const int32_t copyY = 30 + kMenuBarHeight + kMenuFrame + 3 * kMenuItemHeight + kMenuSeparatorHeight + kMenuItemHeight / 2;
+  headless::wait(50);  // Edit's popup is open when the click comes
   headless::click(Point{20 + editLeft + 30, copyY});
   pump();
   EXPECT_EQ(commandsOf(owner), (std::vector<uintptr_t>{201, 103}));

@@ -32,6 +32,7 @@ struct FakeEditor {
   std::mutex mutex;
   std::vector<int32_t> calls;           // the editor opcodes, in order
   std::vector<std::thread::id> threads;  // the thread of each
+  std::vector<std::chrono::steady_clock::time_point> times;  // the start of each
   intptr_t openValue = 0;
   uintptr_t openParent = 0;
   bool parentAliveAtClose = false;
@@ -56,6 +57,7 @@ struct FakeEditor {
     std::lock_guard<std::mutex> lock(mutex);
     calls.push_back(opcode);
     threads.push_back(std::this_thread::get_id());
+    times.push_back(std::chrono::steady_clock::now());
   }
 
   intptr_t handle(int32_t opcode, intptr_t value, void* ptr) {
@@ -140,10 +142,20 @@ class EditorHostX11 : public ::testing::Test {
 
 TEST_F(EditorHostX11, OpensFromItsOwnThreadInTheOrderOfALinuxHostAndResizesTheParent) {
   FakeEditor editor;
-  probe::EditorHost host(&editor.effect, {20, 10});
+  // A Linux host's own pace: the rectangle 100 ms after the open, an idle every 40 ms.
+  probe::EditorHost host(&editor.effect);
   ASSERT_TRUE(host.open()) << host.error();
-  ASSERT_TRUE(waitForIdles(editor, host, 3));
+  ASSERT_TRUE(waitForIdles(editor, host, 4));
   const std::vector<int32_t> calls = editor.callsSoFar();
+  {
+    std::lock_guard<std::mutex> lock(editor.mutex);
+    using std::chrono::milliseconds;
+    // A loaded machine only stretches the gaps, so their least lengths hold.
+    ASSERT_GE(editor.times.size(), 5u);
+    EXPECT_GE(editor.times[1] - editor.times[0], milliseconds(100)) << "the rectangle after the open's settling";
+    for (size_t i = 3; i < editor.times.size(); ++i)
+      EXPECT_GE(editor.times[i] - editor.times[i - 1], milliseconds(40)) << "idle " << i;
+  }
   ASSERT_GE(calls.size(), 5u);
   EXPECT_EQ(calls[0], effEditOpen);
   EXPECT_EQ(calls[1], effEditGetRect);

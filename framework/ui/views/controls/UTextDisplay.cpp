@@ -176,6 +176,27 @@ UFont UTextDisplay::getTextFont() const {
   return chosen;
 }
 
+namespace {
+
+// The field draws one line, where a line break would show as the font's missing-glyph box:
+// the lines of a text that has several (a program's tip, say) are set side by side instead.
+std::string textDisplayLine(const char* text) {
+  std::string line;
+  bool broken = false;
+  for (const char* c = text; *c; ++c) {
+    if (*c == '\n' || *c == '\r') {
+      broken = true;
+      continue;
+    }
+    if (broken && !line.empty()) line += "  ";
+    broken = false;
+    line += *c;
+  }
+  return line;
+}
+
+}  // namespace
+
 void UTextDisplay::drawText(UDrawPort& port, const URectCoords& rect) {
   CmStr shown;
   getText(shown);
@@ -187,7 +208,7 @@ void UTextDisplay::drawText(UDrawPort& port, const URectCoords& rect) {
   const UFont textFont = getTextFont();
   port.setFont(textFont);
   const int32_t margin = textMargin();
-  std::string text = shown.text();
+  std::string text = textDisplayLine(shown.text());
   if (style & kEllipsis) text = shortenToFit(textFont, text, rect.right - rect.left - margin);
   UFont drawn = textFont;
   drawn.setMode(0);  // the field is filled already

@@ -1,0 +1,476 @@
+#include "host/app/PendrelApplication.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/app/GAction.h"
+#include "framework/app/GCommandManager.h"
+#include "framework/app/UMenu.h"
+#include "framework/app/UMenuBar.h"
+#include "framework/app/upper/GPreferenceManager.h"
+#include "framework/core/FMessage.h"
+#include "framework/runtime/FAlertFromThread.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FFileType.h"
+#include "framework/runtime/FNFileSystem.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/ITranslator.h"
+#include "framework/ui/windows/desktop/UFileSelector.h"
+#include "framework/ui/windows/platform/GHTMLBrowser.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/platform/UWaitCursor.h"
+#include "host/HostAudioEngine.h"
+#include "host/HostMidiReceiver.h"
+#include "host/PMmeMidiDevice.h"
+#include "host/PStudio.h"
+#include "host/ReWireSlaveHost.h"
+#include "host/VstPlugHost.h"
+#include "host/app/VstPlugEditorWind.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+const char* hostText(const char* key) { return ITranslator::get().translate(key); }
+
+std::string runningProgram() {
+  char buffer[PATH_MAX] = {};
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+
+std::string formatted(const char* format, const std::string& value) {
+  char text[1024];
+  std::snprintf(text, sizeof text, format, value.c_str());
+  return text;
+}
+
+bool allDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+const FFileType& programType() {
+  static const FFileType type("VST Effect Program", "AFxP", "fxp", "fxp", "application/x-vnd.Quillmark-vst-effect-program",
+                              nullptr);
+  return type;
+}
+
+const FFileType& bankType() {
+  static const FFileType type("VST Effect Bank", "AFxB", "fxb", "fxb", "application/x-vnd.Quillmark-vst-effect-bank",
+                              nullptr);
+  return type;
+}
+
+}  // namespace
+
+PendrelApplication::PendrelApplication(const char* path)
+    : GApplication(UController::kApplicationMode,
+                   applicationNameFor(path && *path ? std::string(path) : runningProgram()).c_str()),
+      programPath(path && *path ? std::string(path) : runningProgram()) {
+  if (!GPreferenceManager::instance()) new GPreferenceManager;  // the framework releases it
+  studio = new PStudio;
+  browser = new GHTMLBrowser(0);
+}
+
+PendrelApplication::~PendrelApplication() {
+  shutDownHost();
+  delete browser;
+  browser = nullptr;
+}
+
+std::string PendrelApplication::applicationNameFor(const std::string& path) {
+  std::string leaf = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+  const size_t dot = leaf.rfind('.');
+  if (dot != std::string::npos && dot > 0) leaf.resize(dot);
+  return leaf + " Standalone";
+}
+
+PendrelApplication* PendrelApplication::running() {
+  UApplication* application = UApplication::instance;
+  return application && application->isKindOf("PendrelApplication") ? static_cast<PendrelApplication*>(application)
+                                                                    : nullptr;
+}
+
+int32_t PendrelApplication::hostSetting(const char* key) {
+  int32_t value = 0;
+  if (FDefaultPool* pool = FDefaultPool::instance()) pool->queryInt(kSettingsGroup, key, value);
+  return value;
+}
+
+void PendrelApplication::addSettingOverride(const std::string& group, const std::string& key, const std::string& value) {
+  overrides.push_back({group, {key, value}});
+}
+
+void PendrelApplication::requestQuit() {
+  endRequested = true;
+  if (UController* controller = getController()) {
+    controller->quit();
+    plat::ui::postQuitMessage(0);
+  }
+}
+
+void PendrelApplication::alert(const char* text) {
+  FAlertFromThread::show(FAlertFromThread::kNotice, text, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string PendrelApplication::hostTitleSuffix() const {
+  return hostText(hostSetting(kHybridKey) != 0 ? kHybridSuffix : kSlaveSuffix);
+}
+
+// --- Start-up ---------------------------------------------------------------------------------------
+
+// The framework's start without the document program's start-up action: the host opens no
+// documents, its main window is the instrument's editor.
+bool PendrelApplication::start() {
+  if (!runStartUp()) return false;
+  run();
+  // The end asked for was this loop's: a later quit asks again.
+  endRequested = false;
+  loopEnded();
+  return true;
+}
+
+void PendrelApplication::started() {
+  GApplication::started();
+  startUpHost();
+}
+
+void PendrelApplication::startUpHost() {
+  restoreSettings();
+  slaveMode = probeSlaveMode();
+  plugHost = createPlugHost();
+  plugHost->setSlaveMode(slaveMode);
+  {
+    UWaitCursor waiting;
+    plug = loadPlugin(*plugHost);
+  }
+  if (!plug) {
+    alert(formatted(hostText(kNotFoundText), plugHost->getExpectedModuleName()).c_str());
+    closeSlaveConnection(true);
+    requestQuit();
+    return;
+  }
+  VstPlugEditorWind::setSlaveMode(slaveMode);
+  if (!openEditorWindow(*plug)) {
+    alert(hostText(kNoEditorText));
+    requestQuit();
+    return;
+  }
+  UWaitCursor waiting;
+  if (slaveMode) {
+    if (hostSetting(kHybridKey) != 0) {
+      receiver = std::make_unique<HostMidiReceiver>();
+      startReceiver(*receiver);
+    }
+    attachSlave(*plug, receiver.get());
+    if (auto* window = static_cast<UWindow*>(plug->getEditorWindow())) {
+      const std::string title = std::string(window->getName() ? window->getName() : "") + hostTitleSuffix();
+      window->setTitle(title.c_str());
+    }
+    return;
+  }
+  closeSlaveConnection(true);
+  receiver = std::make_unique<HostMidiReceiver>();
+  startReceiver(*receiver);
+  engine = startAudioEngine(*plug, plugHost->getTimeInfo(), receiver.get());
+  if (!engine) {
+    alert(hostText(kNoEngineText));
+    requestQuit();
+    return;
+  }
+  int32_t stored = 0;
+  FDefaultPool* pool = FDefaultPool::instance();
+  if (pool && !pool->queryInt(kSettingsGroup, kFirstStartKey, stored) && !pool->getString(kSettingsGroup, kFirstStartKey)) {
+    FMessage preferences("Interpret");
+    preferences.setObject("Action", new GAction("File", "Preferences"), true);
+    handleMessage(preferences);
+    pool->setInt(kSettingsGroup, kFirstStartKey, 1);
+    if (auto* window = static_cast<UWindow*>(plug->getEditorWindow())) window->toFront();
+  }
+  addHelpItems();
+}
+
+void PendrelApplication::restoreSettings() {
+  FDefaultPool* pool = FDefaultPool::instance();
+  if (!pool) return;
+  if (!pool->isLoaded()) {
+    pool->loadFile();
+    pool->restore();
+  }
+  for (const auto& [group, entry] : overrides) {
+    if (allDigits(entry.second))
+      pool->setInt(group.c_str(), entry.first.c_str(), static_cast<int32_t>(std::strtol(entry.second.c_str(), nullptr, 10)));
+    else
+      pool->setString(group.c_str(), entry.first.c_str(), entry.second.c_str());
+  }
+}
+
+bool PendrelApplication::probeSlaveMode() {
+  ReWireSlaveHost* connection = ReWireSlaveHost::obtain();
+  return connection && connection->open();
+}
+
+void PendrelApplication::closeSlaveConnection(bool destroy) {
+  if (ReWireSlaveHost* connection = ReWireSlaveHost::obtain()) connection->close();
+  if (destroy) ReWireSlaveHost::destroy();
+}
+
+void PendrelApplication::attachSlave(VstPlug& plugin, HostMidiReceiver* midi) {
+  ReWireSlaveHost* connection = ReWireSlaveHost::obtain();
+  if (!connection) return;
+  connection->setMidiReceiver(midi);
+  connection->attachPlugin(&plugin);
+}
+
+std::unique_ptr<VstPlugHost> PendrelApplication::createPlugHost() {
+  return std::make_unique<VstPlugHost>(programPath.c_str());
+}
+
+VstPlug* PendrelApplication::loadPlugin(VstPlugHost& host) { return host.load(0); }
+
+bool PendrelApplication::openEditorWindow(VstPlug& plugin) { return VstPlugEditorWind::openEditor(plugin); }
+
+void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
+  FDefaultPool* pool = FDefaultPool::instance();
+  const char* stored = pool ? pool->getString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey) : nullptr;
+  const std::string before = stored ? stored : "";
+  midi.restorePortChoice(*studio);
+  if (runPort.empty()) return;
+  PDevice* alsa = studio->findDeviceByDeviceName(PMmeMidiDevice::kName);
+  PPort* port = alsa ? alsa->findOutputPortByName(runPort.c_str()) : nullptr;
+  if (port) midi.connectTo(port);
+  // The run's port is not the user's choice: the stored one stays.
+  storedPortChoice = before;
+  portForRun = port != nullptr;
+}
+
+std::unique_ptr<HostAudioEngine> PendrelApplication::startAudioEngine(VstPlug& plugin, VstTimeInfo& timeInfo,
+                                                                       HostMidiReceiver* midi) {
+  auto audio = std::make_unique<HostAudioEngine>(plugin, timeInfo, midi);
+  if (!audio->startAudio()) return nullptr;
+  // The stored transport is the current one from the start, so that the plug-in's bars agree
+  // with what the Preferences show.
+  FDefaultPool* pool = FDefaultPool::instance();
+  int32_t tempo = 120, numerator = 4, denominator = 4;
+  if (pool) {
+    pool->queryInt(kSettingsGroup, "Tempo", tempo);
+    pool->queryInt(kSettingsGroup, "SigNumerator", numerator);
+    pool->queryInt(kSettingsGroup, "SigDenominator", denominator);
+  }
+  audio->setRateTempoAndSignature(0.0, tempo, numerator, denominator);
+  return audio;
+}
+
+void PendrelApplication::openSetupDialog() {
+  // The setup dialog is not built yet: the command is answered and opens nothing.
+}
+
+void PendrelApplication::update(CmObject* sender, int32_t code) {
+  if (sender && sender == setupDialog && code == 2) {
+    sender->removeDependent(this);
+    setupDialog = nullptr;
+    return;
+  }
+  GApplication::update(sender, code);
+}
+
+// --- Quitting and shut-down -------------------------------------------------------------------------
+
+bool PendrelApplication::canQuit() {
+  // A loop whose end was asked for already (a start-up failure, the editor's window closed, the
+  // mixer's quit in slave mode, the command line's time) ends without the question, which is the
+  // Quit command's.
+  UController* controller = getController();
+  if (endRequested || (controller && controller->isQuitting())) return true;
+  if (quitConfirmed || !plug || !plug->getEditorWindow()) return true;
+  const std::string question = formatted(hostText(kQuitQuestion), getName() ? getName() : "");
+  if (FAlertFromThread::show(FAlertFromThread::kQuestion, question.c_str(), hostText("Quit"), hostText("Cancel"), nullptr,
+                             nullptr) != 1)
+    return false;
+  quitConfirmed = true;
+  return true;
+}
+
+void PendrelApplication::shutDownHost() {
+  if (hasShutDown) return;
+  hasShutDown = true;
+  if (shutDownHook) shutDownHook(*this);
+  if (slaveMode)
+    closeSlaveConnection(false);
+  else if (engine)
+    stopAudioEngine(*engine);
+  engine.reset();
+  if (receiver) closeReceiver(*receiver);
+  receiver.reset();
+  if (studio) {
+    clearStudio(*studio);
+    studio->release();
+    studio = nullptr;
+  }
+  if (plugHost) {
+    if (plug) VstPlugEditorWind::closeEditor(*plug);
+    VstPlugEditorWind::unregisterChildClass();
+    unloadPlugins(*plugHost, plug);
+    plug = nullptr;
+    plugHost.reset();
+  }
+  writeSettings();
+  closeSlaveConnection(true);
+  VstPlugEditorWind::setSlaveMode(false);
+}
+
+void PendrelApplication::stopAudioEngine(HostAudioEngine& audio) { audio.stopAudio(); }
+
+void PendrelApplication::closeReceiver(HostMidiReceiver& midi) {
+  FDefaultPool* pool = FDefaultPool::instance();
+  midi.storePortChoiceAndClose(studio);
+  // A port given for this run only leaves the stored choice as it was.
+  if (pool && portForRun)
+    pool->setString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey, storedPortChoice.c_str());
+}
+
+void PendrelApplication::clearStudio(PStudio& devices) { devices.removeAllDevices(); }
+
+void PendrelApplication::unloadPlugins(VstPlugHost& host, VstPlug* plugin) {
+  if (plugin) host.unload(plugin);
+  host.unloadAll();
+}
+
+void PendrelApplication::writeSettings() {
+  if (FDefaultPool* pool = FDefaultPool::instance()) pool->save();
+}
+
+// --- Menus ------------------------------------------------------------------------------------------
+
+UMenuBar* PendrelApplication::createMenuBar() {
+  auto* bar = new UMenuBar;
+  GCommandManager::instance().findOrCreateCommand("File", "Preferences", nullptr);
+  constexpr uint8_t ctrl = UKeyCode::kCtrl;
+  auto letter = [](char c) { return UKeyCode(static_cast<uint8_t>(c), static_cast<uint8_t>(c + UKeyCode::kCharacterKeyOffset), UKeyCode::kCtrl); };
+  auto* file = new UMenu(hostText("File"), 0x40);
+  auto add = [&](const char* title, int32_t tag, const UKeyCode* key, const char* name) {
+    UMenuItem* item = file->addItem(hostText(title), tag, this);
+    if (item && key) item->setKeyCode(*key);
+    if (item && name) item->setName(name);
+  };
+  const UKeyCode preferencesKey(0, UKeyCode::kF1, ctrl);
+  const UKeyCode saveKey = letter('S'), openKey = letter('O'), resetKey = letter('R'), quitKey = letter('Q');
+  add("Preferences...", kTagPreferences, &preferencesKey, "preferences item");
+  file->addSeparator();
+  add("Save Program", kTagSaveProgram, &saveKey, nullptr);
+  add("Load Program", kTagLoadProgram, &openKey, nullptr);
+  add("Save Bank", kTagSaveBank, nullptr, nullptr);
+  add("Load Bank", kTagLoadBank, nullptr, nullptr);
+  file->addSeparator();
+  add("Reset MIDI", kTagResetMidi, &resetKey, nullptr);
+  file->addSeparator();
+  add("Quit", kTagQuit, &quitKey, "quit item");
+  bar->addMenu(file);
+  fileMenu = file;
+  auto* help = new UMenu(hostText("Help"));
+  help->setName("Help");
+  bar->addMenu(help);
+  return bar;
+}
+
+void PendrelApplication::addHelpItems() {
+  UMenuBar* bar = getMenuBar();
+  UMenu* help = bar ? bar->findMenu("Help") : nullptr;
+  if (!help) return;
+  if (plug && plug->dispatch(effVendorSpecific, kVendorIndex, kAskHelp, nullptr, 0.0f) == 1) {
+    help->addItem(hostText("Help..."), kTagHelp, this);
+    help->addSeparator();
+  }
+  help->addItem(hostText("Quillmark Home Page"), kTagHomePage, this);
+  help->addItem(hostText("Users Forum"), kTagForum, this);
+  help->addItem(hostText("Product Updates"), kTagUpdates, this);
+  if (plug && plug->dispatch(effVendorSpecific, kVendorIndex, kAskAbout, nullptr, 0.0f) == 1) {
+    help->addSeparator();
+    const std::string title = formatted(hostText("About %s"), plug->getName());
+    if (UMenuItem* about = help->addItem(title.c_str(), kTagAbout, this)) about->setName("about item");
+  }
+}
+
+// --- Commands ---------------------------------------------------------------------------------------
+
+int32_t PendrelApplication::handleMessage(FMessage& message) {
+  if (message.isMessage("MenuSelect")) {
+    const auto tag = static_cast<int32_t>(message.getInt("Tag"));
+    switch (tag) {
+      case kTagPreferences:
+        openSetupDialog();
+        break;
+      case kTagSaveProgram:
+      case kTagLoadProgram:
+      case kTagSaveBank:
+      case kTagLoadBank:
+        if (plug) runFileCommand(tag);
+        break;
+      case kTagResetMidi:
+        if (receiver) receiver->resetMidi();
+        break;
+      case kTagHomePage:
+      case kTagForum:
+      case kTagUpdates: {
+        const char* key = tag == kTagHomePage ? kHomePageKey : tag == kTagForum ? kForumKey : kUpdatesKey;
+        FDefaultPool* pool = FDefaultPool::instance();
+        const char* address = pool ? pool->getString(kSettingsGroup, key) : nullptr;
+        if (browser && address && *address) openWebPage(address);
+        break;
+      }
+      case kTagHelp:
+      case kTagAbout:
+        if (plug && plug->dispatch(effVendorSpecific, kVendorIndex, tag == kTagHelp ? kShowHelp : kShowAbout, nullptr,
+                                   1.0f) == 1)
+          return 1;
+        break;
+      default:
+        break;
+    }
+    return GApplication::handleMessage(message);
+  }
+  if (message.isMessage("Interpret")) {
+    auto* action = dynamic_cast<GAction*>(message.getObject("Action"));
+    if (action && std::strcmp(action->category().text(), "File") == 0 &&
+        std::strcmp(action->name().text(), "Preferences") == 0) {
+      openSetupDialog();
+      // The framework's own preferences editor has nothing of the host's to show.
+      UApplication::handleMessage(message);
+      return 1;
+    }
+  }
+  return GApplication::handleMessage(message);
+}
+
+void PendrelApplication::openWebPage(const char* address) { browser->openURL(address); }
+
+bool PendrelApplication::askFile(bool save, bool bank, std::string& path) {
+  UFileSelector selector(save ? UFileSelector::kSave : UFileSelector::kOpen,
+                         hostText(save ? (bank ? "Save Bank" : "Save Program") : (bank ? "Load Bank" : "Load Program")),
+                         bank ? bankType() : programType(), nullptr);
+  if (selector.run() < 1 || !selector.getResult(0)) return false;
+  path = FNFileSystem::nativeText(*selector.getResult(0));
+  return !path.empty();
+}
+
+bool PendrelApplication::runFileCommand(int32_t tag) {
+  const bool save = tag == kTagSaveProgram || tag == kTagSaveBank;
+  const bool bank = tag == kTagSaveBank || tag == kTagLoadBank;
+  std::string path;
+  if (!askFile(save, bank, path)) return false;  // cancelled: nothing to report
+  int32_t answer = 0;
+  switch (tag) {
+    case kTagSaveProgram: answer = plugHost->saveProgram(*plug, path.c_str()); break;
+    case kTagLoadProgram: answer = plugHost->loadProgram(*plug, path.c_str()); break;
+    case kTagSaveBank: answer = plugHost->saveBank(*plug, path.c_str()); break;
+    default: answer = plugHost->loadBank(*plug, path.c_str()); break;
+  }
+  return answer > 0;
+}

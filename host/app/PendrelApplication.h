@@ -1,0 +1,159 @@
+// PendrelApplication: the standalone host as a program. At start-up it finds the instrument
+// library beside the program under the program's own name, opens the instrument's editor as its
+// main window and then either plays it on an audio driver with MIDI from its own receiver, or,
+// when a ReWire mixer runs, serves the mixer as its slave. Shut-down runs the reverse. It builds
+// the File and Help menus and answers their commands. User-interface thread only.
+//
+// Every step that reaches the outside world (the ReWire engine, the plug-in host, the MIDI
+// drivers, the audio driver, the settings file) is a virtual operation of its own, so that a
+// test can record the order and stand in for the parts it does not run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/app/upper/GApplication.h"
+
+class GHTMLBrowser;
+class HostAudioEngine;
+class HostMidiReceiver;
+class PStudio;
+class UMenu;
+class VstPlug;
+class VstPlugHost;
+struct VstTimeInfo;
+
+class PendrelApplication : public GApplication {
+ public:
+  CM_CLASS_NAME_OPERATIONS(PendrelApplication, GApplication)
+
+  static constexpr const char* kSettingsGroup = "Pendrel";
+  static constexpr const char* kFirstStartKey = "First Start";
+  static constexpr const char* kHybridKey = "HybridRewireMode";
+  static constexpr const char* kHomePageKey = "Home Page";
+  static constexpr const char* kForumKey = "Users Forum";
+  static constexpr const char* kUpdatesKey = "Product Updates";
+  static constexpr const char* kSlaveSuffix = " (ReWire Slave Mode)";
+  static constexpr const char* kHybridSuffix = " (Hybrid ReWire Slave Mode)";
+  static constexpr const char* kNotFoundText = "Plugin \"%s\" not found!";
+  static constexpr const char* kNoEditorText = "Failed to open Plugin Editor!";
+  static constexpr const char* kNoEngineText = "Audio Engine could not be started !";
+  static constexpr const char* kQuitQuestion = "Do you want to quit %s?";
+
+  // The menu tags of the host's own items.
+  enum Tag : int32_t {
+    kTagPreferences = 1001, kTagSaveProgram, kTagLoadProgram, kTagSaveBank, kTagLoadBank,
+    kTagResetMidi = 1007, kTagHomePage = 1009, kTagForum, kTagUpdates, kTagHelp,
+  };
+  // The plug-in's help and about boxes, through its vendor-specific call.
+  static constexpr int32_t kVendorIndex = 0x716B5242;  // 'qkRB'
+  static constexpr intptr_t kAskHelp = 0x3F48656C;     // '?Hel'
+  static constexpr intptr_t kAskAbout = 0x3F41626F;    // '?Abo'
+  static constexpr intptr_t kShowHelp = 0x5348656C;    // 'SHel'
+  static constexpr intptr_t kShowAbout = 0x5341626F;   // 'SAbo'
+
+  // The program's file (absolute): its leaf without extension names the application and the
+  // library it loads. Empty: the running program.
+  explicit PendrelApplication(const char* programPath = nullptr);
+  ~PendrelApplication() override;
+
+  // "<program's leaf without extension> Standalone".
+  static std::string applicationNameFor(const std::string& programPath);
+  // The application of the process when it is a PendrelApplication, else null.
+  static PendrelApplication* running();
+
+  // --- What the command line sets before start-up ----------------------------------------------
+  // Written into the settings store right after its stored values are restored (so they win).
+  // A value of digits only is stored as an integer, anything else as text.
+  void addSettingOverride(const std::string& group, const std::string& key, const std::string& value);
+  // A port the receiver connects to for this run, found by its name among the ALSA MIDI device's
+  // inputs; the stored choice stays as it was.
+  void setRunPort(const std::string& portName) { runPort = portName; }
+  // Ends the loop without the quit question.
+  void requestQuit();
+  // The shut-down in its order; the destructor runs it unless it ran (a subclass whose steps
+  // are its own calls it from its destructor).
+  void shutDown() { shutDownHost(); }
+  // Runs once at the start of shut-down, while the editor is still open.
+  void setShutDownHook(std::function<void(PendrelApplication&)> hook) { shutDownHook = std::move(hook); }
+
+  // --- The framework's operations ---------------------------------------------------------------
+  bool start() override;
+  void started() override;
+  void loadSettings() override {}  // start-up's step 2 reads the store
+  bool canQuit() override;
+  UMenuBar* createMenuBar() override;
+  UMenu* getFileMenu() const override { return fileMenu; }
+  int32_t handleMessage(FMessage& message) override;
+  void update(CmObject* sender, int32_t code) override;
+
+  // --- State ------------------------------------------------------------------------------------
+  bool isSlaveMode() const { return slaveMode; }
+  bool isQuitConfirmed() const { return quitConfirmed; }
+  VstPlugHost* getPlugHost() const { return plugHost.get(); }
+  VstPlug* getPlug() const { return plug; }
+  HostMidiReceiver* getReceiver() const { return receiver.get(); }
+  HostAudioEngine* getEngine() const { return engine.get(); }
+  PStudio* getStudio() const { return studio; }
+  const std::string& getProgramPath() const { return programPath; }
+  // The Help items of normal mode, after start-up.
+  void addHelpItems();
+  // A setting of the group "Pendrel", 0 when absent.
+  static int32_t hostSetting(const char* key);
+
+ protected:
+  // --- Start-up's steps, in their order ---------------------------------------------------------
+  virtual void restoreSettings();
+  // Obtains and opens the ReWire slave connection: true when a mixer accepted it.
+  virtual bool probeSlaveMode();
+  virtual void closeSlaveConnection(bool destroy);
+  virtual void attachSlave(VstPlug& plugin, HostMidiReceiver* midi);
+  virtual std::unique_ptr<VstPlugHost> createPlugHost();
+  virtual VstPlug* loadPlugin(VstPlugHost& host);
+  virtual bool openEditorWindow(VstPlug& plugin);
+  virtual void startReceiver(HostMidiReceiver& midi);
+  // The engine for the plug-in, started; null when it does not start.
+  virtual std::unique_ptr<HostAudioEngine> startAudioEngine(VstPlug& plugin, VstTimeInfo& timeInfo,
+                                                             HostMidiReceiver* midi);
+  virtual void openSetupDialog();
+  // --- Shut-down's steps ------------------------------------------------------------------------
+  virtual void stopAudioEngine(HostAudioEngine& audio);
+  virtual void closeReceiver(HostMidiReceiver& midi);
+  virtual void clearStudio(PStudio& devices);
+  virtual void unloadPlugins(VstPlugHost& host, VstPlug* plugin);
+  virtual void writeSettings();
+  // The web page of a Help item: its setting's address, nothing when empty.
+  virtual void openWebPage(const char* address);
+  // The file dialog of a program or bank command; false when cancelled.
+  virtual bool askFile(bool save, bool bank, std::string& path);
+
+ private:
+  void startUpHost();
+  void shutDownHost();
+  bool runFileCommand(int32_t tag);
+  void alert(const char* text);
+  std::string hostTitleSuffix() const;
+
+  std::string programPath;
+  bool quitConfirmed = false;
+  bool endRequested = false;
+  bool slaveMode = false;
+  bool hasShutDown = false;
+  std::unique_ptr<VstPlugHost> plugHost;
+  VstPlug* plug = nullptr;
+  std::unique_ptr<HostMidiReceiver> receiver;
+  std::unique_ptr<HostAudioEngine> engine;
+  PStudio* studio = nullptr;        // one reference
+  GHTMLBrowser* browser = nullptr;  // owned
+  CmObject* setupDialog = nullptr;  // while open, not counted
+  UMenu* fileMenu = nullptr;        // the bar's
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> overrides;
+  std::string runPort;
+  std::function<void(PendrelApplication&)> shutDownHook;
+  std::string storedPortChoice;
+  bool portForRun = false;
+};

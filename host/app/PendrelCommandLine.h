@@ -1,0 +1,32 @@
+// The command line of Pendrel, for tests and checks: the program itself needs none.
+//   --headless            the headless window layer, here and in the instrument's copy of it;
+//                         every alert takes its default button and is written to stderr
+//   --quit-after SECONDS  ends the message loop then, without the quit question
+//   --set GROUP/KEY=VALUE one settings value before start-up (repeatable; digits: an integer)
+//   --midi-file FILE      a MIDI-file input of the ALSA MIDI device, played into the receiver
+//                         for this run (the stored port choice stays)
+//   --wav FILE            the null WAV driver's output file
+//   --capture FILE        a PNG of the editor window and its child, written at quit
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PendrelCommandLine {
+  struct Setting {
+    std::string group;
+    std::string key;
+    std::string value;
+  };
+  bool headless = false;
+  double quitAfter = 0.0;  // seconds; 0: never
+  std::vector<Setting> settings;
+  std::string midiFile;
+  std::string wav;
+  std::string capture;
+  std::string error;  // empty when the line was understood
+
+  // False with `error` set when an option is unknown, lacks its value or has a bad one.
+  bool parse(int argc, const char* const* argv);
+  static const char* usage();
+};

@@ -1,0 +1,568 @@
+// The standalone host as a program, on the headless window layer: start-up and shut-down in
+// their order (recorded by an application whose outside steps note themselves), the start-up
+// failures, slave mode, the quit question, the editor window and the menus and commands, with a
+// plug-in of this test program's own whose answers each case sets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/app/UMenu.h"
+#include "framework/app/UMenuBar.h"
+#include "framework/core/FMessage.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "host/AsioHost.h"
+#include "host/HostAudioEngine.h"
+#include "host/HostMidiReceiver.h"
+#include "host/VstPlugHost.h"
+#include "host/app/PendrelApplication.h"
+#include "host/app/VstPlugEditorWind.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Window.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
+#include "tests/common/TestFolders.h"
+#include "tests/host/FakeAsioDriver.h"
+
+namespace {
+
+// --- A plug-in whose answers each test sets ----------------------------------------------------
+struct EditorPlug {
+  bool hasRect = true;
+  ERect rect{0, 0, 300, 400};
+  intptr_t askHelp = 0, askAbout = 0, showAbout = 0;
+  bool throwOnWheel = false;
+  int opened = 0, closed = 0, idles = 0;
+  intptr_t openedWith = -1;
+  float wheelDistance = 0.0f;
+  int32_t keyIndex = -1;
+  intptr_t keyValue = -1;
+  float keyModifiers = -1.0f;
+  AEffect effect{};
+};
+EditorPlug* current = nullptr;
+
+intptr_t editorDispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  EditorPlug& p = *current;
+  switch (opcode) {
+    case effEditGetRect:
+      *static_cast<ERect**>(ptr) = p.hasRect ? &p.rect : nullptr;
+      return p.hasRect ? 1 : 0;
+    case effEditOpen:
+      ++p.opened;
+      p.openedWith = reinterpret_cast<intptr_t>(ptr);
+      return 1;
+    case effEditClose:
+      ++p.closed;
+      return 0;
+    case effEditIdle:
+      ++p.idles;
+      return 0;
+    case effEditKeyDown:
+      p.keyIndex = index;
+      p.keyValue = value;
+      p.keyModifiers = opt;
+      return 1;
+    case effGetProductString:
+      std::strcpy(static_cast<char*>(ptr), "Fake Product");
+      return 1;
+    case effGetEffectName:
+      std::strcpy(static_cast<char*>(ptr), "Fake");
+      return 1;
+    case effVendorSpecific:
+      if (index != PendrelApplication::kVendorIndex) return 0;
+      if (value == VstPlugEditorWind::kWheelValue) {
+        if (p.throwOnWheel) throw std::runtime_error("wheel");
+        p.wheelDistance = opt;
+        return 1;
+      }
+      if (value == PendrelApplication::kAskHelp) return p.askHelp;
+      if (value == PendrelApplication::kAskAbout) return p.askAbout;
+      if (value == PendrelApplication::kShowAbout) return p.showAbout;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+float parameter = 0.5f;
+void setFakeParameter(AEffect*, int32_t, float value) { parameter = value; }
+float getFakeParameter(AEffect*, int32_t) { return parameter; }
+
+void silentProcess(AEffect*, float**, float** outputs, int32_t frames) {
+  for (int i = 0; i < 2; ++i) std::memset(outputs[i], 0, sizeof(float) * static_cast<size_t>(frames));
+}
+
+AEffect* editorEntry(audioMasterCallback) {
+  AEffect& e = current->effect;
+  e = AEffect{};
+  e.magic = kEffectMagic;
+  e.dispatcher = editorDispatcher;
+  e.processReplacing = silentProcess;
+  e.numOutputs = 2;
+  e.numPrograms = 1;
+  e.numParams = 1;
+  e.setParameter = setFakeParameter;
+  e.getParameter = getFakeParameter;
+  e.flags = effFlagsCanReplacing | effFlagsIsSynth | effFlagsHasEditor;
+  return &e;
+}
+
+// --- The application with its outside steps noted ---------------------------------------------
+class RecordingApplication : public PendrelApplication {
+ public:
+  RecordingApplication(const std::string& program, std::vector<std::string>& log, bool fakePlug = true)
+      : PendrelApplication(program.c_str()), steps(log), fakePlug(fakePlug) {}
+  // The shut-down runs here, while this object's steps still answer.
+  ~RecordingApplication() override { shutDown(); }
+
+  void started() override {
+    steps.push_back("framework");
+    PendrelApplication::started();
+    if (whileRunning) whileRunning();
+    if (quitAtOnce) requestQuit();
+  }
+  std::function<void()> whileRunning;
+
+  std::vector<std::string>& steps;
+  bool slave = false;
+  bool fakePlug;
+  bool engineStarts = true;
+  bool quitAtOnce = true;
+  std::vector<std::string> asked;
+  std::string answer;
+  std::vector<std::string> pages;
+
+ protected:
+  void restoreSettings() override {
+    steps.push_back("settings");
+    PendrelApplication::restoreSettings();
+  }
+  bool probeSlaveMode() override {
+    steps.push_back("rewire probe");
+    return slave;
+  }
+  void closeSlaveConnection(bool destroy) override { steps.push_back(destroy ? "rewire close+delete" : "rewire close"); }
+  void attachSlave(VstPlug&, HostMidiReceiver* midi) override { steps.push_back(midi ? "attach hybrid" : "attach"); }
+  std::unique_ptr<VstPlugHost> createPlugHost() override {
+    steps.push_back("plug-in host");
+    return PendrelApplication::createPlugHost();
+  }
+  VstPlug* loadPlugin(VstPlugHost& host) override {
+    steps.push_back("load");
+    return fakePlug ? host.loadEntry(&editorEntry, "Pendrel.so") : PendrelApplication::loadPlugin(host);
+  }
+  bool openEditorWindow(VstPlug& plugin) override {
+    steps.push_back("editor");
+    return PendrelApplication::openEditorWindow(plugin);
+  }
+  void startReceiver(HostMidiReceiver& midi) override {
+    steps.push_back("receiver");
+    PendrelApplication::startReceiver(midi);
+  }
+  std::unique_ptr<HostAudioEngine> startAudioEngine(VstPlug& plugin, VstTimeInfo& timeInfo,
+                                                     HostMidiReceiver* midi) override {
+    steps.push_back("engine");
+    return engineStarts ? PendrelApplication::startAudioEngine(plugin, timeInfo, midi) : nullptr;
+  }
+  void openSetupDialog() override { steps.push_back("preferences"); }
+  void stopAudioEngine(HostAudioEngine& audio) override {
+    steps.push_back("stop engine");
+    PendrelApplication::stopAudioEngine(audio);
+  }
+  void closeReceiver(HostMidiReceiver& midi) override {
+    steps.push_back("close receiver");
+    PendrelApplication::closeReceiver(midi);
+  }
+  void clearStudio(PStudio& devices) override {
+    steps.push_back("studio");
+    PendrelApplication::clearStudio(devices);
+  }
+  void unloadPlugins(VstPlugHost& host, VstPlug* plugin) override {
+    steps.push_back("unload");
+    PendrelApplication::unloadPlugins(host, plugin);
+  }
+  void writeSettings() override {
+    steps.push_back("write settings");
+    PendrelApplication::writeSettings();
+  }
+  void openWebPage(const char* address) override { pages.push_back(address); }
+  bool askFile(bool save, bool bank, std::string& path) override {
+    asked.push_back(std::string(save ? "save " : "load ") + (bank ? "bank" : "program"));
+    if (answer.empty()) return false;
+    path = answer;
+    return true;
+  }
+};
+
+std::vector<std::string> menuTitles(UMenu& menu) {
+  std::vector<std::string> titles;
+  for (int32_t i = 0; i < menu.countAll(); ++i) {
+    UMenuItem* item = menu.getItem(i);
+    titles.push_back(item->isSeparator() ? "-" : item->getTitle().text());
+  }
+  return titles;
+}
+
+class PendrelApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VARNIX_UI", "headless", 1);
+    UController::setAllowSeveralInstances(true);
+    current = &plug;
+    folder = testing_support::makeTempFolder("pendrel");
+    program = folder + "/Pendrel";
+    testing_support::writeFile(program, std::string("x"));
+    host_test::clearDrivers();
+    AsioDriverRegistry::registerClass(host_test::kFakeClass, host_test::createFake);
+    ASSERT_TRUE(AsioDriverRegistry::installDriver("Fake", host_test::kFakeClass, program.c_str()));
+    if (FDefaultPool* pool = FDefaultPool::instance()) {
+      pool->removeDefaults(PendrelApplication::kSettingsGroup);
+      pool->setString(HostAudioEngine::kAudioGroup, HostAudioEngine::kDriverKey, "Fake");
+    }
+  }
+  void TearDown() override {
+    host_test::clearDrivers();
+    current = nullptr;
+  }
+  static void markFirstStartPassed() { FDefaultPool::instance()->setInt(PendrelApplication::kSettingsGroup, PendrelApplication::kFirstStartKey, 1); }
+
+  EditorPlug plug;
+  std::string folder;
+  std::string program;
+};
+
+// --- Start-up and shut-down ------------------------------------------------------------------------
+
+TEST_F(PendrelApplicationTest, StartUpAndShutDownRunInTheirOrder) {
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  {
+    RecordingApplication app(program, steps);
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(std::string(app.getName()), "Pendrel Standalone");
+    EXPECT_FALSE(app.isSlaveMode());
+    EXPECT_NE(app.getEngine(), nullptr);
+    EXPECT_NE(app.getReceiver(), nullptr);
+    EXPECT_EQ(plug.opened, 1);
+    steps.push_back("running");
+  }
+  const std::vector<std::string> expected = {
+      "framework", "settings", "rewire probe", "plug-in host", "load", "editor", "rewire close+delete", "receiver",
+      "engine", "preferences", "running", "stop engine", "close receiver", "studio", "unload", "write settings",
+      "rewire close+delete"};
+  EXPECT_EQ(steps, expected);
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_EQ(plug.closed, 1);
+  // The first start is noted: the next one opens no Preferences.
+  EXPECT_EQ(PendrelApplication::hostSetting(PendrelApplication::kFirstStartKey), 1);
+  steps.clear();
+  {
+    RecordingApplication app(program, steps);
+    ASSERT_TRUE(app.start());
+  }
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), 0);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "engine"), 1);
+}
+
+TEST_F(PendrelApplicationTest, StartUpFailuresAlertAndEndTheProgram) {
+  struct Case {
+    const char* name;
+    bool fakePlug;
+    bool hasRect;
+    bool engineStarts;
+    const char* alert;
+    const char* lastStep;
+  };
+  const Case cases[] = {
+      {"no library", false, true, true, "Plugin \"Pendrel.so\" not found!", "rewire close+delete"},
+      {"no editor rectangle", true, false, true, "Failed to open Plugin Editor!", "editor"},
+      {"no driver starts", true, true, false, "Audio Engine could not be started !", "engine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plug.hasRect = c.hasRect;
+    ScriptedAlerts alerts;
+    std::vector<std::string> steps;
+    {
+      RecordingApplication app(program, steps, c.fakePlug);
+      app.engineStarts = c.engineStarts;
+      ASSERT_TRUE(app.start());
+      steps.push_back("ended");
+    }
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0], c.alert);
+    const auto ended = std::find(steps.begin(), steps.end(), "ended");
+    ASSERT_NE(ended, steps.begin());
+    EXPECT_EQ(*(ended - 1), c.lastStep);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), 0);
+  }
+  // Nothing was opened that stays open.
+  EXPECT_EQ(plug.opened, plug.closed);
+}
+
+TEST_F(PendrelApplicationTest, AProgramOfAnotherNameLooksForItsOwnLibrary) {
+  const std::string synth = folder + "/Synth";
+  testing_support::writeFile(synth, std::string("x"));
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  {
+    RecordingApplication app(synth, steps, false);
+    EXPECT_EQ(std::string(app.getName()), "Synth Standalone");
+    ASSERT_TRUE(app.start());
+    ASSERT_NE(app.getPlugHost(), nullptr);
+    EXPECT_EQ(app.getPlugHost()->getExpectedModuleName(), "Synth.so");
+  }
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0], "Plugin \"Synth.so\" not found!");
+  EXPECT_EQ(PendrelApplication::applicationNameFor("/opt/x/Pendrel.bin"), "Pendrel Standalone");
+}
+
+TEST_F(PendrelApplicationTest, SlaveModeOpensMidiInputOnlyWhenHybridAndNeverADriver) {
+  for (const int32_t hybrid : {0, 1}) {
+    SCOPED_TRACE(hybrid);
+    FDefaultPool::instance()->setInt(PendrelApplication::kSettingsGroup, PendrelApplication::kHybridKey, hybrid);
+    std::vector<std::string> steps;
+    ScriptedAlerts alerts;
+    {
+      RecordingApplication app(program, steps);
+      app.slave = true;
+      ASSERT_TRUE(app.start());
+      EXPECT_TRUE(app.isSlaveMode());
+      EXPECT_EQ(app.getEngine(), nullptr);
+      EXPECT_EQ(app.getReceiver() != nullptr, hybrid != 0);
+      auto* window = static_cast<UWindow*>(app.getPlug()->getEditorWindow());
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(std::string(window->getName()),
+                std::string("Fake Product") + (hybrid ? " (Hybrid ReWire Slave Mode)" : " (ReWire Slave Mode)"));
+      // No Help items in slave mode.
+      UMenu* help = app.getMenuBar()->findMenu("Help");
+      ASSERT_NE(help, nullptr);
+      EXPECT_EQ(help->countAll(), 0);
+      // The first close only minimizes: the mixer still uses the host.
+      EXPECT_FALSE(window->canClose());
+      EXPECT_TRUE(window->isMinimized());
+      EXPECT_TRUE(window->canClose());
+    }
+    std::vector<std::string> expected = {"framework", "settings", "rewire probe", "plug-in host", "load", "editor"};
+    if (hybrid) expected.push_back("receiver");
+    expected.push_back(hybrid ? "attach hybrid" : "attach");
+    expected.insert(expected.end(), {"rewire close"});
+    if (hybrid) expected.push_back("close receiver");
+    expected.insert(expected.end(), {"studio", "unload", "write settings", "rewire close+delete"});
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(alerts.shown.empty());
+  }
+}
+
+TEST_F(PendrelApplicationTest, QuitAsksOnceAndNotAgainAfterQuit) {
+  markFirstStartPassed();
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  ScriptedAlerts alerts({2, 1});
+  std::vector<bool> answers;
+  app.whileRunning = [&] {
+    for (int i = 0; i < 3; ++i) answers.push_back(app.canQuit());  // Cancel, Quit, not asked again
+  };
+  ASSERT_TRUE(app.start());
+  EXPECT_EQ(answers, (std::vector<bool>{false, true, true}));
+  ASSERT_EQ(alerts.shown.size(), 2u);
+  EXPECT_EQ(alerts.shown[0], "Do you want to quit Pendrel Standalone?");
+  // A loop whose end was asked for (here by the test) does not ask.
+  EXPECT_TRUE(app.canQuit());
+  EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
+// --- The editor window ------------------------------------------------------------------------------
+
+TEST_F(PendrelApplicationTest, EditorWindowFrameTitleAndSecondOpen) {
+  markFirstStartPassed();
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  ASSERT_TRUE(app.start());
+  VstPlug* loaded = app.getPlug();
+  auto* window = static_cast<VstPlugEditorWind*>(loaded->getEditorWindow());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(std::string(window->getName()), "Fake Product");
+  const int32_t index = loaded->getLoadedIndex();
+  plat::ui::Rect frame;
+  ASSERT_TRUE(plat::ui::getWindowRect(window->getHandle(), frame));
+  EXPECT_EQ(frame.left, 20 + 20 * index);
+  EXPECT_EQ(frame.top, 50 + 20 * index);
+  EXPECT_EQ(frame.width(), 400);
+  EXPECT_EQ(frame.height(), 300 + plat::ui::kMenuBarHeight);
+  plat::ui::Rect client;
+  ASSERT_TRUE(plat::ui::getClientRect(window->getHandle(), client));
+  EXPECT_EQ(client.height(), 300);  // the editor keeps its full size under the bar
+  // The child of its class, its id handed to the plug-in.
+  const plat::ui::Hwnd child = loaded->getEditorChild();
+  EXPECT_EQ(plat::ui::getClassName(child), VstPlugEditorWind::kChildClass);
+  EXPECT_EQ(plat::ui::getParent(child), window->getHandle());
+  EXPECT_EQ(plug.openedWith, static_cast<intptr_t>(plat::ui::componentWindowId(child)));
+  // A second open brings the window to the front and opens nothing.
+  EXPECT_TRUE(VstPlugEditorWind::openEditor(*loaded));
+  EXPECT_EQ(plug.opened, 1);
+  EXPECT_EQ(loaded->getEditorWindow(), window);
+}
+
+TEST_F(PendrelApplicationTest, EditorWindowPassesWheelKeysAndIdleAndSurvivesAThrowingPlugIn) {
+  markFirstStartPassed();
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  ASSERT_TRUE(app.start());
+  auto* window = static_cast<VstPlugEditorWind*>(app.getPlug()->getEditorWindow());
+  ASSERT_NE(window, nullptr);
+  FMessage wheel("Wheel");
+  wheel.setInt("Distance", -3);
+  EXPECT_EQ(window->handleMessage(wheel), 1);
+  EXPECT_EQ(plug.wheelDistance, -3.0f);
+  plug.throwOnWheel = true;
+  EXPECT_NO_THROW(window->handleMessage(wheel));
+  struct KeyCase {
+    uint8_t modifiers;
+    float vst;
+  };
+  for (const KeyCase& k : {KeyCase{UKeyCode::kShift, 1}, KeyCase{UKeyCode::kAlt, 2}, KeyCase{UKeyCode::kMeta, 4},
+                           KeyCase{UKeyCode::kCtrl, 8}, KeyCase{UKeyCode::kShift | UKeyCode::kCtrl, 9}}) {
+    EXPECT_TRUE(window->keyDown(UKeyCode('a', 'a' + UKeyCode::kCharacterKeyOffset, k.modifiers)));
+    EXPECT_EQ(plug.keyIndex, 'a');
+    EXPECT_EQ(plug.keyValue, 'a' + UKeyCode::kCharacterKeyOffset);
+    EXPECT_EQ(plug.keyModifiers, k.vst);
+  }
+  const int idles = plug.idles;
+  window->idle(0);
+  EXPECT_EQ(plug.idles, idles + 1);
+}
+
+TEST_F(PendrelApplicationTest, ClosingTheEditorAsksAndEndsTheProgram) {
+  markFirstStartPassed();
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  ASSERT_TRUE(app.start());
+  auto* window = static_cast<VstPlugEditorWind*>(app.getPlug()->getEditorWindow());
+  ScriptedAlerts alerts({2});
+  EXPECT_FALSE(window->requestClose());
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0], "Do you want to quit Fake Product?");
+  EXPECT_EQ(app.getPlug()->getEditorWindow(), window);
+  alerts.script({1});
+  EXPECT_TRUE(window->requestClose());
+  EXPECT_EQ(app.getPlug()->getEditorWindow(), nullptr);
+  EXPECT_EQ(plug.closed, 1);
+  EXPECT_TRUE(UController::instance->isQuitting());
+  // The program's quit asks nothing more: its window is gone.
+  EXPECT_TRUE(app.canQuit());
+  EXPECT_EQ(alerts.shown.size(), 1u);
+}
+
+// --- Menus and commands -----------------------------------------------------------------------------
+
+TEST_F(PendrelApplicationTest, FileMenuItemsTagsAndKeys) {
+  markFirstStartPassed();
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  ASSERT_TRUE(app.start());
+  UMenu* file = app.getFileMenu();
+  ASSERT_NE(file, nullptr);
+  const std::vector<std::string> titles = {"Preferences...", "-", "Save Program", "Load Program", "Save Bank",
+                                           "Load Bank", "-", "Reset MIDI", "-", "Quit"};
+  EXPECT_EQ(menuTitles(*file), titles);
+  struct Item {
+    int32_t index;
+    int32_t tag;
+    const char* key;  // empty: none
+  };
+  const Item items[] = {{0, 1001, "Ctrl+F1"}, {2, 1002, "Ctrl+S"}, {3, 1003, "Ctrl+O"}, {4, 1004, ""},
+                        {5, 1005, ""},        {7, 1007, "Ctrl+R"}, {9, 7, "Ctrl+Q"}};
+  for (const Item& item : items) {
+    UMenuItem* entry = file->getItem(item.index);
+    EXPECT_EQ(entry->getTag(), item.tag) << item.index;
+    UKeyCode key;
+    if (*item.key) {
+      ASSERT_TRUE(entry->getKeyCode(key)) << item.index;
+      UKeyCode expected;
+      expected.fromString(item.key, false);
+      EXPECT_TRUE(key.equals(expected)) << item.key;
+    } else {
+      EXPECT_FALSE(entry->getKeyCode(key)) << item.index;
+    }
+  }
+  EXPECT_EQ(std::string(file->getItem(0)->getName().text()), "preferences item");
+  EXPECT_EQ(std::string(file->getItem(9)->getName().text()), "quit item");
+}
+
+TEST_F(PendrelApplicationTest, HelpItemsFollowThePlugInsAnswers) {
+  markFirstStartPassed();
+  struct Case {
+    intptr_t answers;
+    std::vector<std::string> titles;
+  };
+  const Case cases[] = {
+      {0, {"Quillmark Home Page", "Users Forum", "Product Updates"}},
+      {1, {"Help...", "-", "Quillmark Home Page", "Users Forum", "Product Updates", "-", "About Pendrel"}},
+  };
+  for (const Case& c : cases) {
+    plug.askHelp = plug.askAbout = c.answers;
+    std::vector<std::string> steps;
+    RecordingApplication app(program, steps);
+    ASSERT_TRUE(app.start());
+    UMenu* help = app.getMenuBar()->findMenu("Help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(menuTitles(*help), c.titles);
+  }
+}
+
+TEST_F(PendrelApplicationTest, AboutAndWebPagesAndFileCommands) {
+  markFirstStartPassed();
+  FDefaultPool::instance()->setString(PendrelApplication::kSettingsGroup, PendrelApplication::kHomePageKey,
+                                      "https://example.org/home");
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  ASSERT_TRUE(app.start());
+  auto select = [&](int32_t tag) {
+    FMessage message("MenuSelect");
+    message.setInt("Tag", tag);
+    return app.handleMessage(message);
+  };
+  {
+    // An About the plug-in does not show goes on to the framework's own.
+    ScriptedAlerts alerts({1});
+    plug.showAbout = 0;
+    select(PendrelApplication::kTagAbout);
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    alerts.script({1});
+    plug.showAbout = 1;
+    EXPECT_EQ(select(PendrelApplication::kTagAbout), 1);
+    EXPECT_TRUE(alerts.shown.empty());
+  }
+  // An empty page setting opens nothing.
+  select(PendrelApplication::kTagHomePage);
+  select(PendrelApplication::kTagForum);
+  EXPECT_EQ(app.pages, std::vector<std::string>{"https://example.org/home"});
+  // Cancelled file dialogs do nothing; a chosen path is written and read back.
+  select(PendrelApplication::kTagSaveProgram);
+  EXPECT_EQ(app.asked, std::vector<std::string>{"save program"});
+  app.answer = folder + "/one.fxp";
+  select(PendrelApplication::kTagSaveProgram);
+  const std::vector<uint8_t> bytes = testing_support::readBytes(app.answer);
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "CcnK");
+  select(PendrelApplication::kTagLoadProgram);
+  app.answer = folder + "/one.fxb";
+  select(PendrelApplication::kTagSaveBank);
+  EXPECT_EQ(testing_support::readBytes(app.answer).size() > 8, true);
+  select(PendrelApplication::kTagLoadBank);
+  const std::vector<std::string> asked = {"save program", "save program", "load program", "save bank", "load bank"};
+  EXPECT_EQ(app.asked, asked);
+  // Preferences goes through the one opening, from the menu as from the command.
+  const auto before = std::count(steps.begin(), steps.end(), "preferences");
+  select(PendrelApplication::kTagPreferences);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The built program's folder, copied elsewhere and run as a user runs it from a shell: headless,
+// on the null WAV driver, with a MIDI file played into its receiver. The notes must sound at
+// their pitch in the file the driver writes. On X11 (label x11) the editor shows in its window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/ui/ImageCodec.h"
+#include "tests/common/TestFolders.h"
+#include "tests/host/HostTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the built folder somewhere else: the program must find everything beside itself.
+std::string copyFolder(const char* tag) {
+  const std::string to = testing_support::makeTempFolder(tag) + "/pendrel";
+  fs::copy(PENDREL_FOLDER, to, fs::copy_options::recursive);
+  return to;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the program with its own settings home; answers its exit status. The instrument's
+// module is unloaded at the end, which leaves what its headless editor made unreachable for the
+// leak checker: the run is checked for what it plays and says, not for that.
+[[maybe_unused]] int runPendrel(const std::string& folder, const std::string& home, const std::string& arguments, const std::string& log) {
+  const std::string line = "env VARNIX_HOME=" + home + " ASAN_OPTIONS=detect_leaks=0 " + folder + "/Pendrel " + arguments +
+                           " > " + log + ".out 2> " + log + ".err";
+  return std::system(line.c_str());
+}
+
+#if !defined(PENDREL_X11) && !defined(PENDREL_JACK)
+// The keys, a second apart from where the sound begins, at their pitch in the float WAV file.
+void expectNotesAtPitch(const std::string& wav, const std::vector<int>& keys) {
+  const std::vector<uint8_t> bytes = testing_support::readBytes(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  const int channels = bytes[22];
+  ASSERT_GE(channels, 2);
+  const size_t frames = (bytes.size() - 44) / (4 * static_cast<size_t>(channels));
+  std::vector<float> left(frames);
+  for (size_t i = 0; i < frames; ++i)
+    std::memcpy(&left[i], &bytes[44 + i * static_cast<size_t>(channels) * 4], 4);
+  // The file plays from when its port opened, before the driver's first block: the first note
+  // is where the sound begins, the others a second apart.
+  const auto first = std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.005f; });
+  ASSERT_NE(first, left.end());
+  const auto onset = static_cast<size_t>(first - left.begin());
+  for (size_t n = 0; n < keys.size(); ++n) {
+    const size_t from = onset + n * 44100 + 8820;  // 0.2 s into the note
+    ASSERT_LT(from + 8192, frames) << "key " << keys[n] << " is not in the file";
+    const std::vector<float> window(left.begin() + static_cast<std::ptrdiff_t>(from),
+                                    left.begin() + static_cast<std::ptrdiff_t>(from + 8192));
+    const double expected = 440.0 * std::pow(2.0, (keys[n] - 69) / 12.0);
+    const double got = host_test::pitchOf(window, 44100.0);
+    EXPECT_NEAR(got / expected, 1.0, 0.02) << "key " << keys[n] << ": " << got << " Hz";
+  }
+}
+
+TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
+  const std::string folder = copyFolder("pendrel-run");
+  const std::string work = testing_support::makeTempFolder("pendrel-work");
+  const std::vector<int> keys = {48, 52, 55, 57};  // C3 E3 G3 A3
+  host_test::writeMidiPhrase(work + "/notes.mid", keys, 288, 192, 154);  // from 1.5 s, held 0.8 s
+  const std::string wav = work + "/out.wav";
+  ASSERT_EQ(runPendrel(folder, work + "/home",
+                       "--headless --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --wav " + wav + " --midi-file " +
+                           work + "/notes.mid --quit-after 12",
+                       work + "/log"),
+            0)
+      << slurp(work + "/log.err");
+  EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
+  expectNotesAtPitch(wav, keys);
+  // The run's port was not the user's choice, and the first start has passed.
+  const std::string settings = slurp(work + "/home/Defaults.xml");
+  EXPECT_NE(settings.find("First Start"), std::string::npos);
+  const std::string key = "name=\"MIDI Port\" value=\"";
+  const size_t at = settings.find(key);
+  ASSERT_NE(at, std::string::npos) << settings;
+  const std::string stored = settings.substr(at + key.size(), settings.find('"', at + key.size()) - at - key.size());
+  EXPECT_EQ(stored.find("MIDI File"), std::string::npos) << stored;
+}
+
+#ifdef REWIRE_MIXER
+// With a mixer running the device, the program becomes its slave; in hybrid mode its own MIDI
+// input plays into the mixer's blocks as well.
+TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
+  const std::string folder = copyFolder("pendrel-rewire");
+  const std::string work = testing_support::makeTempFolder("pendrel-rewire-work");
+  const std::vector<int> keys = {48, 52, 55, 57};
+  host_test::writeMidiPhrase(work + "/notes.mid", keys, 288, 192, 154);  // from 1.5 s, held 0.8 s
+  // A socket folder of its own: no other mixer on the machine is met.
+  const std::string sockets = testing_support::makeTempFolder("pendrel-rewire-sockets");
+  ASSERT_EQ(::setenv("VARNIX_REWIRE_FOLDER", sockets.c_str(), 1), 0);
+  const std::string wav = work + "/mixer.wav";
+  const std::string mixer = std::string("env VARNIX_HOME=") + work + "/home " + REWIRE_MIXER + " " + folder +
+                            "/VarnixReWire.so --seconds 9 --wait-panel 30 --out " + wav + " > " + work + "/mixer.log 2>&1 &";
+  ASSERT_EQ(std::system(mixer.c_str()), 0);
+  const int status = runPendrel(folder, work + "/home",
+                                "--headless --set Pendrel/HybridRewireMode=1 --midi-file " + work + "/notes.mid --quit-after 20",
+                                work + "/log");
+  ::unsetenv("VARNIX_REWIRE_FOLDER");
+  ASSERT_EQ(status, 0) << slurp(work + "/log.err");
+  // The mixer's quit ended the slave, which asked nothing.
+  EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
+  for (int i = 0; i < 100 && slurp(work + "/mixer.log").find("blocks") == std::string::npos; ++i) ::usleep(100000);
+  ASSERT_NE(slurp(work + "/mixer.log").find("panel connected"), std::string::npos) << slurp(work + "/mixer.log");
+  expectNotesAtPitch(wav, keys);
+}
+#endif
+
+TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEnds) {
+  const std::string folder = copyFolder("pendrel-bare");
+  fs::remove(folder + "/Pendrel.so");
+  const std::string work = testing_support::makeTempFolder("pendrel-bare-work");
+  ASSERT_EQ(runPendrel(folder, work + "/home", "--headless --quit-after 30", work + "/log"), 0);
+  EXPECT_NE(slurp(work + "/log.err").find("alert: Plugin \"Pendrel.so\" not found!"), std::string::npos)
+      << slurp(work + "/log.err");
+}
+#elif defined(PENDREL_JACK)
+// On a private dummy server (tools/with-jackd): jack_midiseq's note through JACK MIDI into the
+// chosen port, and the instrument through JACK audio into jack_rec's file at the note's pitch.
+TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
+  ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
+  const std::string folder = copyFolder("pendrel-jack");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-work");
+  const std::string rec = work + "/rec.wav";
+  // A3 for half a second of every second.
+  const std::string script =
+      "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; "
+      "env VARNIX_HOME=" + work + "/home ASAN_OPTIONS=detect_leaks=0 " + folder +
+      "/Pendrel --headless --quit-after 12 --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' > " + work +
+      "/log.out 2> " + work + "/log.err & p=$!; "
+      "for i in $(seq 100); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; sleep 0.1; done; sleep 1; "
+      "jack_rec -f " + rec + " -d 3 Pendrel:out_1 Pendrel:out_2 > /dev/null 2>&1; r=$?; wait $p; q=$?; kill $seq; "
+      "[ $r -eq 0 ] && [ $q -eq 0 ]";
+  testing_support::writeFile(work + "/run.sh", script);
+  ASSERT_EQ(std::system(("bash " + work + "/run.sh").c_str()), 0) << slurp(work + "/log.err");
+  const std::vector<uint8_t> bytes = testing_support::readBytes(rec);
+  ASSERT_GT(bytes.size(), 44u);
+  ASSERT_EQ(bytes[34], 16);  // jack_rec's 16-bit samples, two channels, 48000 Hz
+  const size_t frames = (bytes.size() - 44) / 4;
+  std::vector<float> left(frames);
+  for (size_t i = 0; i < frames; ++i)
+    left[i] = static_cast<float>(static_cast<int16_t>(bytes[44 + 4 * i] | (bytes[45 + 4 * i] << 8))) / 32768.0f;
+  // Every loud stretch is the note.
+  int measured = 0;
+  for (size_t from = 0; from + 4096 < frames; from += 12000) {
+    const std::vector<float> window(left.begin() + static_cast<std::ptrdiff_t>(from),
+                                    left.begin() + static_cast<std::ptrdiff_t>(from + 4096));
+    if (*std::max_element(window.begin(), window.end()) < 0.02f) continue;
+    const double got = host_test::pitchOf(window, 48000.0);
+    EXPECT_NEAR(got / 220.0, 1.0, 0.02) << "at frame " << from << ": " << got << " Hz";
+    ++measured;
+  }
+  EXPECT_GE(measured, 2) << slurp(work + "/log.err");
+}
+#else
+// The editor in its window on a real X server: the capture holds the instrument's page under the
+// menu bar, within tolerance of its reference (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
+TEST(PendrelProgramX11Test, TheEditorShowsInItsWindow) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-work");
+  const std::string png = work + "/editor.png";
+  ASSERT_EQ(runPendrel(folder, work + "/home",
+                       "--set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" --wav " + work +
+                           "/out.wav --capture " + png + " --quit-after 6",
+                       work + "/log"),
+            0)
+      << slurp(work + "/log.err");
+  const std::string shown = slurp(png);
+  ASSERT_FALSE(shown.empty()) << slurp(work + "/log.err");
+  plat::ui::Image got;
+  ASSERT_TRUE(plat::ui::decodeImage(reinterpret_cast<const uint8_t*>(shown.data()), shown.size(), got));
+  EXPECT_EQ(got.width, 769);
+  EXPECT_EQ(got.height, 460 + 19);
+  const std::string golden = std::string(VARNIX_TEST_DATA) + "/golden/pendrel/editor-window.png";
+  if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    fs::create_directories(fs::path(golden).parent_path());
+    fs::copy_file(png, golden, fs::copy_options::overwrite_existing);
+    return;
+  }
+  const std::string bytes = slurp(golden);
+  plat::ui::Image want;
+  ASSERT_TRUE(plat::ui::decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), want)) << golden;
+  ASSERT_EQ(want.width, got.width);
+  ASSERT_EQ(want.height, got.height);
+  // The meters move with what plays: a few pixels may differ, not the page.
+  size_t differing = 0;
+  for (size_t i = 0; i < want.pixels.size(); ++i) {
+    const uint32_t a = want.pixels[i], b = got.pixels[i];
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8) {
+        ++differing;
+        break;
+      }
+  }
+  EXPECT_LT(static_cast<double>(differing) / static_cast<double>(want.pixels.size()), 0.01) << differing << " pixels";
+}
+#endif
+
+}  // namespace
