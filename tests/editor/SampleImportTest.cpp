@@ -1,5 +1,5 @@
 // The per-file import loop on the real player: how each mapping mode places a run of WAV files,
-// and the progress window's cancel.
+// and the progress window's cancel, in the import and in loading program files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "tests/common/TestFolders.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/samples/SampleFiles.h"
 #include "tests/editor/CommandFixture.h"
 
@@ -106,6 +107,26 @@ TEST(SampleImport, ACancelInTheProgressWindowStopsBeforeTheNextFile) {
   EXPECT_TRUE(presenter.pressed);
   EXPECT_EQ(presenter.shown, std::vector<std::string>{"Cannot Import this Sample (or Program):\nbroken.wav !"});
   EXPECT_EQ(c.program->getZoneCount(), 0);
+  EXPECT_EQ(UController::instance->getModalWindow(), nullptr);
+}
+
+// Loading program files goes through the same progress window.
+TEST(VarnixEditorCommandsFiles, ACancelInTheLoadsProgressWindowStopsBeforeTheNextFile) {
+  Commands c;
+  const std::string folder = testing_support::makeTempFolder("cancelload");
+  const std::vector<std::string> files{folder + "/first.fxp", folder + "/second.fxp"};
+  for (const std::string& file : files) testing_support::writeFile(file, "not a program");
+  VarnixEditor::ImportChoice choice;
+  {
+    // Without a cancel both files are tried, and both fail.
+    ScriptedAlerts alerts;
+    ASSERT_TRUE(c.editor->loadProgramFiles(c.program, files, false, choice));
+    EXPECT_EQ(alerts.shown.size(), 2u);
+  }
+  CancellingPresenter presenter;
+  ASSERT_TRUE(c.editor->loadProgramFiles(c.program, files, false, choice));
+  EXPECT_TRUE(presenter.pressed);
+  EXPECT_EQ(presenter.shown, std::vector<std::string>{"Cannot Open the VarnixPlayer Preset File:\nfirst.fxp !"});
   EXPECT_EQ(UController::instance->getModalWindow(), nullptr);
 }
 
