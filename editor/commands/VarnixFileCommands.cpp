@@ -252,6 +252,45 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples) 
   return written;
 }
 
+void VarnixEditor::repairPrograms() {
+  if (!instrument) return;
+  if (editor_texts::ask("Repair will overwrite the selected FXP files and encode them to the current format of "
+                        "Varnix!\nThis means that they will not be loadable in previous version of Varnix (<3.1)\nDo "
+                        "you want to continue?",
+                        "Continue", "Cancel") != 1)
+    return;
+  RememberedDialog dialog(UFileSelector::kOpenSeveral, "Repair FXP files", programType(), "loadProgram", nullptr);
+  const std::vector<std::string> files = dialog.run();
+  if (files.empty()) return;
+  VsEditorBusyGuard busyGuard(this);
+  bool cancel = false;
+  ProgressDialogReporter progress(editor_texts::tr("Repair FXP files"), &cancel, 0, false);
+  progress.setRangeStart(0);
+  progress.setRangeEnd(static_cast<int32_t>(files.size()));
+  for (size_t i = 0; i < files.size(); ++i) {
+    progress.setText(files[i].c_str());
+    progress.setPosition(static_cast<int32_t>(i));
+    progress.cancelled();
+    if (cancel) break;
+    auto* node = new ProgramNode(instrument->getSampleManager(), nullptr, nullptr);
+    const VstPath path(files[i].c_str());
+    if (!instrument->loadProgramFile(path, node, false)) {
+      alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
+    } else {
+      searchAfterLoad(files[i].c_str(), false);
+      // Written beside the original and renamed over it, so a failing write leaves the original
+      // whole.
+      const std::string temporary = files[i] + ".repair";
+      if (!instrument->saveProgramFile(VstPath(temporary.c_str()), node) ||
+          std::rename(temporary.c_str(), files[i].c_str()) != 0) {
+        std::remove(temporary.c_str());
+        alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
+      }
+    }
+    node->release();
+  }
+}
+
 bool VarnixEditor::playedByAChannel(int32_t slot) const {
   if (!instrument) return false;
   for (int32_t part = 0; part < kChannels; ++part)

@@ -1,8 +1,12 @@
 // The per-file import loop on the real player: how each mapping mode places a run of WAV files,
-// and the progress window's cancel, in the import and in loading program files.
+// and the progress window's cancel, in the import and in loading program files; the program
+// files' repair.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +16,8 @@
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Headless.h"
+#include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/samples/SampleFiles.h"
@@ -21,6 +27,7 @@ namespace sample_import_test {
 namespace {
 
 using command_fixture::Commands;
+namespace hl = plat::ui::headless;
 
 std::vector<std::string> wavFiles(const std::string& folder, int32_t count) {
   std::vector<std::string> files;
@@ -128,6 +135,55 @@ TEST(VarnixEditorCommandsFiles, ACancelInTheLoadsProgressWindowStopsBeforeTheNex
   EXPECT_TRUE(presenter.pressed);
   EXPECT_EQ(presenter.shown, std::vector<std::string>{"Cannot Open the VarnixPlayer Preset File:\nfirst.fxp !"});
   EXPECT_EQ(UController::instance->getModalWindow(), nullptr);
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(VarnixEditorCommandsFiles, RepairRewritesEachProgramFileAndAFailedRewriteLeavesTheOriginal) {
+  Commands c;
+  const std::string folder = testing_support::makeTempFolder("repair");
+  // Two program files of one zone each, written by the instrument from a spare slot.
+  ProgramNode* spare = c.instrument->programAt(127);
+  std::vector<std::string> files;
+  for (const char* name : {"Good", "Stuck"}) {
+    spare->clear(false);
+    spare->setName(name);
+    VstPath sample(wavFiles(folder, 1).front().c_str());
+    int32_t status = 0;
+    spare->importSample(&sample, ZoneRange(60, 60, 0, 127), false, status, true);
+    files.push_back(folder + "/" + name + ".fxp");
+    ASSERT_TRUE(c.instrument->saveProgramFile(VstPath(files.back().c_str()), spare));
+  }
+  spare->clear(false);
+  // The good file's rewrite differs from what was there; the other one's cannot be written: a
+  // folder stands where its temporary file would go.
+  testing_support::writeFile(files[0], slurp(files[0]) + "trailing bytes the rewrite drops");
+  const std::string good = slurp(files[0]);
+  const std::string stuck = slurp(files[1]);
+  std::filesystem::create_directory(files[1] + ".repair");
+  ASSERT_EQ(c.player.open(), 1);
+  hl::answerFileDialog({true, files, -1, {}});
+  ScriptedAlerts alerts({1});
+  EXPECT_TRUE(c.editor->interpretCommand("Global", "Repair FXP"));
+  EXPECT_TRUE(hl::checkAnswersUsed());
+  ASSERT_GE(alerts.shown.size(), 2u);
+  EXPECT_EQ(alerts.shown[0].rfind("Repair will overwrite the selected FXP files", 0), 0u);
+  EXPECT_EQ(alerts.shown.back(), "Cannot Save the VarnixPlayer Preset File:\nStuck.fxp !");
+  EXPECT_NE(slurp(files[0]), good);
+  EXPECT_EQ(slurp(files[1]), stuck);
+  EXPECT_FALSE(std::filesystem::exists(files[0] + ".repair"));
+  // The rewritten file loads again.
+  EXPECT_TRUE(c.instrument->loadProgramFile(VstPath(files[0].c_str()), spare, false));
+  EXPECT_EQ(spare->getZoneCount(), 1);
+  spare->clear(false);
+  // "Cancel" in the question asks for no files.
+  ScriptedAlerts refused({2});
+  EXPECT_TRUE(c.editor->interpretCommand("Global", "Repair FXP"));
+  EXPECT_EQ(refused.shown.size(), 1u);
+  c.player.close();
 }
 
 }  // namespace
