@@ -22,6 +22,7 @@
 #include "framework/ui/windows/dialogs/UProgressDialog.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/Menu.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/editor/CommandFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
@@ -212,6 +213,21 @@ TEST(AboutDialog, TheSkinsBoxEqualsItsGolden) {
     about.show();
     EXPECT_TRUE(ui_test::matchesGolden(drawn, "editor/about", 0, 0.0));
   }
+  c.player.close();
+}
+
+TEST(VarnixPlayerMenu, TheMainMenuEqualsItsGolden) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);
+  plat::ui::Surface drawn;
+  plat::ui::setPopupListener([&](plat::ui::Hwnd popup) {
+    drawn = hl::capture(popup);
+    plat::ui::endMenu();
+  });
+  EXPECT_TRUE(c.editor->showGlobalMenu());
+  plat::ui::setPopupListener(nullptr);
+  ASSERT_FALSE(drawn.isEmpty());
+  EXPECT_TRUE(ui_test::matchesGolden(drawn, "editor/main-menu", 0, 0.0));
   c.player.close();
 }
 
