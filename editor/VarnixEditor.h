@@ -141,6 +141,9 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   bool saveProgram(ProgramNode* node, int32_t mode);
   // True when at least one program was written.
   bool exportBank(int32_t mode, bool allPrograms, bool withSamples);
+  // Loads each chosen program file and writes it again in the current format; a file whose
+  // rewrite fails stays as it was.
+  void repairPrograms();
   // The program slot of a top-level node, -1 for any other.
   int32_t slotOf(const ProgramNode* node) const;
   bool playedByAChannel(int32_t slot) const;

@@ -21,14 +21,30 @@
 // ---- The controller around a template -----------------------------------------------------------
 
 namespace {
+// A dialog that a click its views leave closes (the about box).
+class ClickClosedDialog : public UModalDialog {
+ public:
+  using UModalDialog::UModalDialog;
+  bool mouseDown(const UPointCoords& where) override {
+    if (UModalDialog::mouseDown(where)) return true;
+    close();
+    return true;
+  }
+};
+
+UModalDialog* makeDialog(const URectCoords& frame, const char* title, bool closesOnClick) {
+  return closesOnClick ? new ClickClosedDialog(frame, 0, title) : new UModalDialog(frame, 0, title);
+}
+
 // The template's view in a modal dialog of its size; null when the skin has no such template.
 UModalDialog* makeTemplateDialog(const char* templateName, const char* title, FControllerInterface* controller,
-                                 FController* owner) {
+                                 FController* owner, bool closesOnClick = false) {
   ITemplateFactory* factory = ITemplateFactory::get();
   UView* view = factory && templateName ? factory->createTemplateView(templateName, controller, nullptr) : nullptr;
   if (!view) return nullptr;
   const URectCoords frame = view->getFrame();
-  auto* dialog = new UModalDialog(URectCoords{0, 0, frame.width(), frame.height()}, 0, editor_texts::tr(title));
+  UModalDialog* dialog =
+      makeDialog(URectCoords{0, 0, frame.width(), frame.height()}, editor_texts::tr(title), closesOnClick);
   if (owner) dialog->setController(owner);
   view->setFrame(URectCoords{0, 0, frame.width(), frame.height()}, false);
   dialog->addSubview(view);
@@ -54,7 +70,7 @@ bool runSkinDialog(const char* templateName, FControllerInterface* controller) {
 }
 
 bool EditorDialogController::run() {
-  dialog = makeTemplateDialog(templateName, title, this, this);
+  dialog = makeTemplateDialog(templateName, title, this, this, closesOnClick);
   if (!dialog) return false;
   cancelled = false;
   accepted = false;
@@ -233,6 +249,7 @@ int32_t MappingDialog::highKey() { return values.getIntByTag(kOctaveEnd) * 12 + 
 
 VarnixAboutDialog::VarnixAboutDialog(const std::string& version, const std::string& additional)
     : EditorDialogController("about"), version(version) {
+  closesOnClick = true;
   values.addStringValue(this, 2, "version")->editText(version.c_str());
   const std::string thanks = additional.empty() ? version : std::string(30, ' ') + version + additional;
   values.addStringValue(this, 3, "thanks")->editText(thanks.c_str());
@@ -247,7 +264,7 @@ void VarnixAboutDialog::show() {
   UBitmap* picture = ISkinLookup::get() ? ISkinLookup::get()->findBitmap("bmAbout") : nullptr;
   const int32_t width = picture ? picture->getWidth() : 500;
   const int32_t height = picture ? picture->getHeight() : 300;
-  dialog = new UModalDialog(URectCoords{0, 0, width, height}, 0, editor_texts::tr("About"));
+  dialog = makeDialog(URectCoords{0, 0, width, height}, editor_texts::tr("About"), true);
   dialog->setController(this);
   if (picture) dialog->addSubview(new UImage(URectCoords{0, 0, width, height}, picture));
   // From 12 to 2 pixels above the lower edge, widened 16 pixels downwards.

@@ -40,6 +40,8 @@ class EditorDialogController : public FController {
   const char* templateName;
   const char* title;
   UModalDialog* dialog = nullptr;
+  // A click that the dialog's views leave closes it.
+  bool closesOnClick = false;
   bool cancelled = false;
   bool accepted = false;
 };

@@ -9,6 +9,7 @@
 #include "editor/VarnixPlayerEditor.h"
 #include "editor/commands/EditorCommandTexts.h"
 #include "editor/commands/EditorDialogs.h"
+#include "editor/commands/ProgressDialogReporter.h"
 #include "editor/controllers/VsKeyZonesController.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleCollection.h"
@@ -114,9 +115,22 @@ bool VarnixEditor::loadProgramFiles(ProgramNode* node, const std::vector<std::st
     if (ProgramNode* chosen = instrument->programAt(choice.targetSlot)) destination = chosen;
   }
   VsEditorBusyGuard busyGuard(this);
+  UController* controller = UController::instance;
+  const bool waiting = controller && controller->isWaitCursor();
+  if (controller) controller->setWaitCursor(true);
   VarnixPlayerEditor::setAskingForSearch(false);
+  bool cancel = false;
+  ProgressDialogReporter progress(editor_texts::tr(folderMode ? "Load Folder(s)..." : "Load Program(s)..."), &cancel, 0,
+                                  false);
+  progress.setRangeStart(0);
+  progress.setRangeEnd(static_cast<int32_t>(files.size()) - 1);
   int32_t slot = slotOf(destination);
   for (size_t i = 0; i < files.size() && destination; ++i) {
+    progress.setText(editor_texts::fileNameOf(files[i]).c_str());
+    progress.setPosition(static_cast<int32_t>(i));
+    // The user's cancel stops before the next file.
+    progress.cancelled();
+    if (cancel) break;
     ProgramNode* target = destination;
     if (folderMode && !merge) target = destination->createChild();
     if (!target) break;
@@ -138,6 +152,7 @@ bool VarnixEditor::loadProgramFiles(ProgramNode* node, const std::vector<std::st
     }
   }
   VarnixPlayerEditor::setAskingForSearch(true);
+  if (controller) controller->setWaitCursor(waiting);
   return true;
 }
 
@@ -171,6 +186,11 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples) 
   const std::vector<std::string> chosen = dialog.run();
   if (chosen.empty()) return false;
   VsEditorBusyGuard busyGuard(this);
+  UController* controller = UController::instance;
+  const bool waiting = controller && controller->isWaitCursor();
+  if (controller) controller->setWaitCursor(true);
+  bool cancel = false;
+  ProgressDialogReporter progress(editor_texts::tr(title), &cancel, 0, false);
   int32_t last = -1;
   for (int32_t slot = SamplerInstrument::kPrograms - 1; slot >= 0 && last < 0; --slot)
     if (editor_texts::hasContent(instrument->programAt(slot))) last = slot;
@@ -180,7 +200,12 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples) 
   // The copies the bank is written from, by slot; each one released at the end.
   std::vector<ProgramNode*> copies(SamplerInstrument::kPrograms + 1, nullptr);
   bool any = false;
+  progress.setRangeStart(0);
+  progress.setRangeEnd(last);
   for (int32_t slot = 0; slot <= last; ++slot) {
+    progress.setPosition(slot);
+    progress.cancelled();
+    if (cancel) break;
     ProgramNode* program = instrument->programAt(slot);
     if (!editor_texts::hasContent(program) || (!allPrograms && !playedByAChannel(slot))) continue;
     ProgramNode* copy = program->clone();
@@ -207,9 +232,12 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples) 
     any = true;
   }
   bool written = false;
-  if (!any) {
+  if (cancel) {
+    // Cancelled: no bank is written.
+  } else if (!any) {
     editor_texts::notify("There was nothing to archive!");
   } else {
+    progress.setText(editor_texts::tr("Exporting Bank... please wait"));
     std::string bank = chosen.front();
     if (mode == kBankFolder) {
       const std::string folderName = editor_texts::fileNameOf(folder);
@@ -220,7 +248,47 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples) 
   }
   for (ProgramNode* copy : copies)
     if (copy) copy->release();
+  if (controller) controller->setWaitCursor(waiting);
   return written;
+}
+
+void VarnixEditor::repairPrograms() {
+  if (!instrument) return;
+  if (editor_texts::ask("Repair will overwrite the selected FXP files and encode them to the current format of "
+                        "Varnix!\nThis means that they will not be loadable in previous version of Varnix (<3.1)\nDo "
+                        "you want to continue?",
+                        "Continue", "Cancel") != 1)
+    return;
+  RememberedDialog dialog(UFileSelector::kOpenSeveral, "Repair FXP files", programType(), "loadProgram", nullptr);
+  const std::vector<std::string> files = dialog.run();
+  if (files.empty()) return;
+  VsEditorBusyGuard busyGuard(this);
+  bool cancel = false;
+  ProgressDialogReporter progress(editor_texts::tr("Repair FXP files"), &cancel, 0, false);
+  progress.setRangeStart(0);
+  progress.setRangeEnd(static_cast<int32_t>(files.size()));
+  for (size_t i = 0; i < files.size(); ++i) {
+    progress.setText(files[i].c_str());
+    progress.setPosition(static_cast<int32_t>(i));
+    progress.cancelled();
+    if (cancel) break;
+    auto* node = new ProgramNode(instrument->getSampleManager(), nullptr, nullptr);
+    const VstPath path(files[i].c_str());
+    if (!instrument->loadProgramFile(path, node, false)) {
+      alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
+    } else {
+      searchAfterLoad(files[i].c_str(), false);
+      // Written beside the original and renamed over it, so a failing write leaves the original
+      // whole.
+      const std::string temporary = files[i] + ".repair";
+      if (!instrument->saveProgramFile(VstPath(temporary.c_str()), node) ||
+          std::rename(temporary.c_str(), files[i].c_str()) != 0) {
+        std::remove(temporary.c_str());
+        alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
+      }
+    }
+    node->release();
+  }
 }
 
 bool VarnixEditor::playedByAChannel(int32_t slot) const {

@@ -101,9 +101,12 @@ bool VarnixEditor::doGlobalCommand(const char* category, const char* name) {
     searchSamples(instrument ? instrument->currentZone() : nullptr, true);
     return true;
   }
-  if (editor_texts::same(name, "Set Data Folder") || editor_texts::same(name, "Save Content File") || editor_texts::same(name, "Save Content File (16 CH Programs)") ||
-      editor_texts::same(name, "Repair FXP")) {
-    // Content files, the sample search and the program repair come with their own commands.
+  if (editor_texts::same(name, "Repair FXP")) {
+    repairPrograms();
+    return true;
+  }
+  if (editor_texts::same(name, "Set Data Folder") || editor_texts::same(name, "Save Content File") || editor_texts::same(name, "Save Content File (16 CH Programs)")) {
+    // Content files come with their own commands.
     return true;
   }
   if (editor_texts::same(name, "Help")) {

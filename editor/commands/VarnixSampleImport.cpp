@@ -1,10 +1,12 @@
 // Importing samples (and programs, banks, sample lists, REX loops) into a node: the files asked
 // for, the mapping of audio files onto keys, the per-file loop that advances the key or velocity
 // range; and the sample file of one zone: located, replaced, or handed to the host's editor.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "editor/VarnixPlayerEditor.h"
 #include "editor/commands/EditorCommandTexts.h"
 #include "editor/commands/EditorDialogs.h"
+#include "editor/commands/ProgressDialogReporter.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/VsClipboard.h"
 #include "engine/model/Zone.h"
@@ -140,19 +143,39 @@ bool VarnixEditor::importFiles(ProgramNode* node, const std::vector<std::string>
                                bool overwrite, bool folderPerFile) {
   if (files.empty() || !node || !instrument) return false;
   VsEditorBusyGuard busyGuard(this);
+  UController* controller = UController::instance;
+  const bool waiting = controller && controller->isWaitCursor();
+  if (controller) controller->setWaitCursor(true);
   const bool asking = VarnixPlayerEditor::isAskingForSearch();
   VarnixPlayerEditor::setAskingForSearch(false);
   const int32_t count = static_cast<int32_t>(files.size());
+  bool cancel = false;
+  std::unique_ptr<ProgressDialogReporter> progress;
+  if (count > 1) {
+    progress = std::make_unique<ProgressDialogReporter>(editor_texts::tr("Load Program(s)..."), &cancel, 0, false);
+    progress->setRangeStart(0);
+    progress->setRangeEnd(count - 1);
+  }
   const double step = 128.0 / count;
   ZoneRange& range = mapping.range;
   if (mapping.mode == 6) {
     range.startVelocity = 0;
     range.endVelocity = static_cast<int32_t>(std::lround(step));
+  } else if (mapping.mode != 5) {
+    // One key a file, from the low key on.
+    range.endKey = range.startKey;
   }
   ProgramNode* destination = node;
   Zone* first = nullptr;
   for (int32_t i = 0; i < count && destination; ++i) {
     const std::string& file = files[i];
+    if (progress) {
+      progress->setText(file.c_str());
+      progress->setPosition(i);
+      // The user's cancel stops before the next file.
+      progress->cancelled();
+      if (cancel) break;
+    }
     if (count > 1 && isProgramLike(file)) {
       ProgramNode* target = folderPerFile ? destination->createChild() : destination;
       if (!target) break;
@@ -207,6 +230,7 @@ bool VarnixEditor::importFiles(ProgramNode* node, const std::vector<std::string>
     }
   }
   if (first) {
+    if (progress) progress->setText(editor_texts::tr("Update Program and Load Samples..."));
     first->setSelected(true);
     instrument->setCurrentZone(first);
   }
@@ -215,8 +239,10 @@ bool VarnixEditor::importFiles(ProgramNode* node, const std::vector<std::string>
   instrumentChanged(kPartProgramChanged);
   instrumentChanged(kCurrentZoneChanged);
   instrumentChanged(kCurrentPartChanged);
-  if (UController* controller = UController::instance) controller->flushPaintMessages();
+  progress.reset();
+  if (controller) controller->flushPaintMessages();
   VarnixPlayerEditor::setAskingForSearch(asking);
+  if (controller) controller->setWaitCursor(waiting);
   return true;
 }
 
@@ -233,6 +259,10 @@ Zone* VarnixEditor::importFile(ProgramNode* node, const std::string& file, const
     editor_texts::notifyText(text);
     return nullptr;
   }
+  // The model places a file on the range's low key; stacked files and velocity layers span the
+  // keys the mapping dialog gave.
+  if (zone && (mapping.mode == 5 || mapping.mode == 6) && mapping.range.endKey > zone->startKey)
+    zone->setEndKey(std::min<int32_t>(mapping.range.endKey, 127));
   if (select && zone) {
     zone->setSelected(true);
     instrument->setCurrentZone(zone);

@@ -1,5 +1,7 @@
 // Finding samples whose files moved: the search in a folder the user picks, the search after a
 // program or bank was loaded, and the idle reminder.
+#include <strings.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,12 +9,23 @@
 #include "editor/VarnixEditor.h"
 #include "editor/VarnixPlayerEditor.h"
 #include "editor/commands/EditorCommandTexts.h"
+#include "editor/commands/ProgressDialogReporter.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/VstPath.h"
+
+namespace {
+// The passes by mode: the names as they are, with the other extension, without one, as AIFF, as
+// WAV.
+constexpr const char* kPassTexts[] = {"Standard Search", "Search with exchanging extension", "Search without extension",
+                                      "Search with Aiff extension", "Search with Wave extension"};
+
+// Paths inside a mounted content file are addresses of the content file system.
+bool insideContentFile(const char* path) { return path && strncasecmp(path, "archive://", 10) == 0; }
+}  // namespace
 
 std::vector<int32_t> VarnixEditor::searchPasses() {
   std::vector<int32_t> passes{0, 1, 2, 3, 4};
@@ -45,12 +58,23 @@ bool VarnixEditor::searchSamples(Zone* zone, bool ask) {
   auto* chosen = dynamic_cast<FNPath*>(selector->getResult(0));
   if (!chosen || !chosen->getNativePath(folderText, sizeof folderText)) return true;
   VstPath folder(folderText);
+  const std::string progressTitle =
+      std::string("VarnixPlayer") + ": " + editor_texts::tr("Search in Directories and Load...");
+  bool cancel = false;
+  ProgressDialogReporter progress(progressTitle.c_str(), &cancel, 0, true);
+  progress.setRangeStart(0);
+  progress.setRangeEnd(100);
+  progress.setStepCount(4);
+  const std::vector<int32_t> passes = searchPasses();
+  ReporterSearchProgress folders(progress, &cancel);
   bool found = false;
-  for (int32_t mode : searchPasses()) {
-    if (manager->searchFolderTree(&folder, nullptr, mode, ask, nullptr)) {
-      found = true;
-      break;
-    }
+  for (size_t step = 0; step < passes.size() && !found && !cancel; ++step) {
+    const int32_t mode = passes[step];
+    progress.setStep(static_cast<int32_t>(step));
+    progress.setStepText(editor_texts::tr(kPassTexts[mode]));
+    found = manager->searchFolderTree(&folder, nullptr, mode, ask, &folders);
+    // A cancel lets the running pass finish.
+    progress.cancelled();
   }
   manager->setSamplesMissing(!found);
   instrument->bindAllParts();
@@ -66,6 +90,14 @@ int32_t VarnixEditor::searchAfterLoad(const char* path, bool isBank) {
   const int32_t missing = manager->countMissing(false);
   if (missing == 0) return 0;
   char text[256];
+  if (insideContentFile(path)) {
+    // Nothing inside a content file can have moved: nobody is asked to search for it.
+    std::snprintf(text, sizeof text,
+                  editor_texts::tr("Some Audio File(s) could not be found (%d samples).\nContent File seems to be broken!"),
+                  missing);
+    editor_texts::notifyText(text);
+    return 0;
+  }
   if (editor_texts::setting("import", "DontAskForSearch", 0) <= 0) {
     std::snprintf(text, sizeof text,
                   editor_texts::tr("Some Audio File(s) could not be found (%d samples).\nDo you want to search them automatically?"),
@@ -79,7 +111,13 @@ int32_t VarnixEditor::searchAfterLoad(const char* path, bool isBank) {
     }
     if (answer != 1) return 0;
   }
-  instrument->searchMissingSamples(VstPath(path), false, nullptr);
+  {
+    ProgressDialogReporter progress(editor_texts::tr("Search in Directories and Load..."), nullptr, 0, false);
+    progress.setRangeStart(0);
+    progress.setRangeEnd(missing - 1);
+    ReporterSearchProgress shown(progress, nullptr);
+    instrument->searchMissingSamples(VstPath(path), false, &shown);
+  }
   const bool changed = manager->countMissing(false) < missing;
   if (changed) instrument->bindAllParts();
   return changed ? 1 : 0;

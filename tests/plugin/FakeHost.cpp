@@ -52,7 +52,7 @@ class RecordGuard {
 
 intptr_t FakeHost::answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   Call call{effect, opcode, index, value, opt, {}};
-  if (opcode == audioMasterCanDo && ptr) call.text = static_cast<const char*>(ptr);
+  if ((opcode == audioMasterCanDo || opcode == audioMasterEditFile) && ptr) call.text = static_cast<const char*>(ptr);
   {
     // A plug-in calls from its audio thread and its user-interface threads at once, as hosts allow.
     RecordGuard lock(recordLock);

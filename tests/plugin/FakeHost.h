@@ -52,7 +52,7 @@ class FakeHost {
     int32_t index;
     intptr_t value;
     float opt;
-    std::string text;
+    std::string text;  // a can-do's question, the XML of a file handed over for editing
   };
   int32_t countOf(int32_t opcode) const;
   const Call* lastOf(int32_t opcode) const;

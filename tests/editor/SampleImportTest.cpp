@@ -1,0 +1,190 @@
+// The per-file import loop on the real player: how each mapping mode places a run of WAV files,
+// and the progress window's cancel, in the import and in loading program files; the program
+// files' repair.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/model/ZoneRange.h"
+#include "framework/runtime/FAlertFromThread.h"
+#include "framework/ui/views/tree/UKeyCode.h"
+#include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Headless.h"
+#include "support/VstPath.h"
+#include "tests/common/TestFolders.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
+#include "tests/common/samples/SampleFiles.h"
+#include "tests/editor/CommandFixture.h"
+
+namespace sample_import_test {
+namespace {
+
+using command_fixture::Commands;
+namespace hl = plat::ui::headless;
+
+std::vector<std::string> wavFiles(const std::string& folder, int32_t count) {
+  std::vector<std::string> files;
+  for (int32_t i = 0; i < count; ++i) {
+    files.push_back(folder + "/take" + std::to_string(i) + ".wav");
+    EXPECT_TRUE(sample_files::writeWav(files.back(), sample_files::sine(800)));
+  }
+  return files;
+}
+
+// The zones' key ranges from the lowest: low, high, low, high …
+std::vector<int> keyRanges(ProgramNode* node) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int32_t i = 0; i < node->getZoneCount(); ++i) pairs.emplace_back(node->zoneAt(i)->startKey, node->zoneAt(i)->endKey);
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<int> out;
+  for (const auto& [low, high] : pairs) {
+    out.push_back(low);
+    out.push_back(high);
+  }
+  return out;
+}
+
+TEST(SampleImport, EachKeyModePlacesOneFileAKeyFromTheLowKeyAndStackKeepsTheRange) {
+  const std::string folder = testing_support::makeTempFolder("keymodes");
+  const std::vector<std::string> files = wavFiles(folder, 4);
+  struct Case {
+    int32_t mode;
+    int32_t low;
+    int32_t high;
+    std::vector<int> ranges;
+  };
+  const Case cases[] = {
+      {0, 60, 72, {60, 60, 61, 61, 62, 62, 63, 63}},  // chromatic: the range the dialog gave is one key a file
+      {3, 60, 72, {60, 60, 62, 62, 64, 64, 65, 65}},  // white keys: E to F is one step
+      {4, 61, 72, {61, 61, 63, 63, 66, 66, 68, 68}},  // black keys: D# to F# skips E and F
+      {5, 60, 72, {60, 72, 60, 72, 60, 72, 60, 72}},  // stacked: every file over the whole range
+      {6, 60, 72, {60, 72, 60, 72, 60, 72, 60, 72}},  // velocity layers: the same keys
+  };
+  for (const Case& k : cases) {
+    Commands c;
+    VarnixEditor::ImportMapping mapping;
+    mapping.range = ZoneRange(k.low, k.high, 0, 127);
+    mapping.mode = k.mode;
+    ASSERT_TRUE(c.editor->importFiles(c.program, files, mapping, true, false)) << k.mode;
+    EXPECT_EQ(keyRanges(c.program), k.ranges) << "mode " << k.mode;
+  }
+}
+
+// Answers every alert with its first button after pressing Esc in the progress window open then.
+class CancellingPresenter final : public IAlertPresenter {
+ public:
+  CancellingPresenter() : previous(FAlertFromThread::setPresenter(this)) {}
+  ~CancellingPresenter() { FAlertFromThread::setPresenter(previous); }
+  int32_t showAlert(int32_t, const char* message, const char*, const char*, const char*, uint8_t*) override {
+    shown.emplace_back(message ? message : "");
+    if (UWindow* progress = UController::instance ? UController::instance->getModalWindow() : nullptr) {
+      UKeyCode esc;
+      esc.virtualKey = UKeyCode::kEsc;
+      pressed = progress->keyDown(esc);
+    }
+    return 1;
+  }
+  void runModal(CmObject*) override {}
+  std::vector<std::string> shown;
+  bool pressed = false;
+
+ private:
+  IAlertPresenter* previous;
+};
+
+TEST(SampleImport, ACancelInTheProgressWindowStopsBeforeTheNextFile) {
+  Commands c;
+  const std::string folder = testing_support::makeTempFolder("cancelimport");
+  testing_support::writeFile(folder + "/broken.wav", "not a wave file");
+  std::vector<std::string> files{folder + "/broken.wav"};
+  for (const std::string& file : wavFiles(folder, 2)) files.push_back(file);
+  CancellingPresenter presenter;
+  VarnixEditor::ImportMapping mapping;
+  mapping.range = ZoneRange(36, 36, 0, 127);
+  ASSERT_TRUE(c.editor->importFiles(c.program, files, mapping, true, false));
+  // The failed first file's alert came while the progress window was open; its cancel held the
+  // two good files back.
+  EXPECT_TRUE(presenter.pressed);
+  EXPECT_EQ(presenter.shown, std::vector<std::string>{"Cannot Import this Sample (or Program):\nbroken.wav !"});
+  EXPECT_EQ(c.program->getZoneCount(), 0);
+  EXPECT_EQ(UController::instance->getModalWindow(), nullptr);
+}
+
+// Loading program files goes through the same progress window.
+TEST(VarnixEditorCommandsFiles, ACancelInTheLoadsProgressWindowStopsBeforeTheNextFile) {
+  Commands c;
+  const std::string folder = testing_support::makeTempFolder("cancelload");
+  const std::vector<std::string> files{folder + "/first.fxp", folder + "/second.fxp"};
+  for (const std::string& file : files) testing_support::writeFile(file, "not a program");
+  VarnixEditor::ImportChoice choice;
+  {
+    // Without a cancel both files are tried, and both fail.
+    ScriptedAlerts alerts;
+    ASSERT_TRUE(c.editor->loadProgramFiles(c.program, files, false, choice));
+    EXPECT_EQ(alerts.shown.size(), 2u);
+  }
+  CancellingPresenter presenter;
+  ASSERT_TRUE(c.editor->loadProgramFiles(c.program, files, false, choice));
+  EXPECT_TRUE(presenter.pressed);
+  EXPECT_EQ(presenter.shown, std::vector<std::string>{"Cannot Open the VarnixPlayer Preset File:\nfirst.fxp !"});
+  EXPECT_EQ(UController::instance->getModalWindow(), nullptr);
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(VarnixEditorCommandsFiles, RepairRewritesEachProgramFileAndAFailedRewriteLeavesTheOriginal) {
+  Commands c;
+  const std::string folder = testing_support::makeTempFolder("repair");
+  // Two program files of one zone each, written by the instrument from a spare slot.
+  ProgramNode* spare = c.instrument->programAt(127);
+  std::vector<std::string> files;
+  for (const char* name : {"Good", "Stuck"}) {
+    spare->clear(false);
+    spare->setName(name);
+    VstPath sample(wavFiles(folder, 1).front().c_str());
+    int32_t status = 0;
+    spare->importSample(&sample, ZoneRange(60, 60, 0, 127), false, status, true);
+    files.push_back(folder + "/" + name + ".fxp");
+    ASSERT_TRUE(c.instrument->saveProgramFile(VstPath(files.back().c_str()), spare));
+  }
+  spare->clear(false);
+  // The good file's rewrite differs from what was there; the other one's cannot be written: a
+  // folder stands where its temporary file would go.
+  testing_support::writeFile(files[0], slurp(files[0]) + "trailing bytes the rewrite drops");
+  const std::string good = slurp(files[0]);
+  const std::string stuck = slurp(files[1]);
+  std::filesystem::create_directory(files[1] + ".repair");
+  ASSERT_EQ(c.player.open(), 1);
+  hl::answerFileDialog({true, files, -1, {}});
+  ScriptedAlerts alerts({1});
+  EXPECT_TRUE(c.editor->interpretCommand("Global", "Repair FXP"));
+  EXPECT_TRUE(hl::checkAnswersUsed());
+  ASSERT_GE(alerts.shown.size(), 2u);
+  EXPECT_EQ(alerts.shown[0].rfind("Repair will overwrite the selected FXP files", 0), 0u);
+  EXPECT_EQ(alerts.shown.back(), "Cannot Save the VarnixPlayer Preset File:\nStuck.fxp !");
+  EXPECT_NE(slurp(files[0]), good);
+  EXPECT_EQ(slurp(files[1]), stuck);
+  EXPECT_FALSE(std::filesystem::exists(files[0] + ".repair"));
+  // The rewritten file loads again.
+  EXPECT_TRUE(c.instrument->loadProgramFile(VstPath(files[0].c_str()), spare, false));
+  EXPECT_EQ(spare->getZoneCount(), 1);
+  spare->clear(false);
+  // "Cancel" in the question asks for no files.
+  ScriptedAlerts refused({2});
+  EXPECT_TRUE(c.editor->interpretCommand("Global", "Repair FXP"));
+  EXPECT_EQ(refused.shown.size(), 1u);
+  c.player.close();
+}
+
+}  // namespace
+}  // namespace sample_import_test
