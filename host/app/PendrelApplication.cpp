@@ -317,6 +317,9 @@ void PendrelApplication::shutDownHost() {
   if (hasShutDown) return;
   hasShutDown = true;
   if (shutDownHook) shutDownHook(*this);
+  // The Preferences act on the engine, the receiver and the plug-in: they go first.
+  if (auto* open = static_cast<UWindow*>(setupDialog)) open->close();
+  setupDialog = nullptr;
   if (slaveMode)
     closeSlaveConnection(false);
   else if (engine)

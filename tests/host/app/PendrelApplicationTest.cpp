@@ -626,11 +626,17 @@ TEST_F(PendrelApplicationTest, FirstStartOpensOnePreferencesPanel) {
     EXPECT_EQ(app.getSetupDialog(), nullptr);
     app.handleMessage(preferences);
     EXPECT_NE(app.getSetupDialog(), nullptr);
-    static_cast<UWindow*>(app.getSetupDialog())->close();
+    // Left open: the shut-down closes it before the engine goes, and its transport is kept.
+    auto* again = dynamic_cast<PendrelSetup*>(static_cast<UWindow*>(app.getSetupDialog())->getController());
+    ASSERT_NE(again, nullptr);
+    again->getValues().findValue("tempo")->editValue(97);
   };
   ASSERT_TRUE(app.start());
+  app.shutDown();
+  EXPECT_EQ(app.getSetupDialog(), nullptr);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), 3);
   EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_EQ(PendrelApplication::hostSetting("Tempo"), 97);
 }
 
 }  // namespace
