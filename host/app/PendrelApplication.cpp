@@ -30,6 +30,7 @@
 #include "host/PStudio.h"
 #include "host/ReWireSlaveHost.h"
 #include "host/VstPlugHost.h"
+#include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/ui/Window.h"
 
@@ -264,12 +265,26 @@ std::unique_ptr<HostAudioEngine> PendrelApplication::startAudioEngine(VstPlug& p
     pool->queryInt(kSettingsGroup, "SigNumerator", numerator);
     pool->queryInt(kSettingsGroup, "SigDenominator", denominator);
   }
+  PendrelSetup::current() = PendrelSetup::Transport{tempo, numerator, denominator};
   audio->setRateTempoAndSignature(0.0, tempo, numerator, denominator);
   return audio;
 }
 
 void PendrelApplication::openSetupDialog() {
-  // The setup dialog is not built yet: the command is answered and opens nothing.
+  if (auto* open = static_cast<UWindow*>(setupDialog)) {
+    open->toFront();
+    return;
+  }
+  PendrelSetupDialog::registerTemplate();
+  auto* dialog = new PendrelSetupDialog;
+  if (slaveMode) {
+    const std::string title = std::string(dialog->getName() ? dialog->getName() : "") + hostTitleSuffix();
+    dialog->setTitle(title.c_str());
+  }
+  // Told when it closes: then another may open. The open window holds its own reference.
+  dialog->addCloseListener(this);
+  setupDialog = dialog;
+  dialog->open();
 }
 
 void PendrelApplication::update(CmObject* sender, int32_t code) {
@@ -302,6 +317,9 @@ void PendrelApplication::shutDownHost() {
   if (hasShutDown) return;
   hasShutDown = true;
   if (shutDownHook) shutDownHook(*this);
+  // The Preferences act on the engine, the receiver and the plug-in: they go first.
+  if (auto* open = static_cast<UWindow*>(setupDialog)) open->close();
+  setupDialog = nullptr;
   if (slaveMode)
     closeSlaveConnection(false);
   else if (engine)
@@ -435,6 +453,10 @@ int32_t PendrelApplication::handleMessage(FMessage& message) {
         break;
     }
     return GApplication::handleMessage(message);
+  }
+  if (message.isMessage("WindowClosed")) {
+    if (setupDialog && message.getObject("Window") == setupDialog) setupDialog = nullptr;
+    return 1;
   }
   if (message.isMessage("Interpret")) {
     auto* action = dynamic_cast<GAction*>(message.getObject("Action"));

@@ -99,6 +99,8 @@ class PendrelApplication : public GApplication {
   HostMidiReceiver* getReceiver() const { return receiver.get(); }
   HostAudioEngine* getEngine() const { return engine.get(); }
   PStudio* getStudio() const { return studio; }
+  // The open Preferences panel, null when none is open.
+  CmObject* getSetupDialog() const { return setupDialog; }
   const std::string& getProgramPath() const { return programPath; }
   // The Help items of normal mode, after start-up.
   void addHelpItems();

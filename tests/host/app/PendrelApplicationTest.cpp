@@ -22,7 +22,11 @@
 #include "host/HostMidiReceiver.h"
 #include "host/VstPlugHost.h"
 #include "host/app/PendrelApplication.h"
+#include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
+#include "platform/ui/Headless.h"
+#include "tests/platform/ui/DrawingFixture.h"
+#include "tests/platform/ui/HeadlessFixture.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
@@ -134,6 +138,7 @@ class RecordingApplication : public PendrelApplication {
   bool fakePlug;
   bool engineStarts = true;
   bool quitAtOnce = true;
+  bool realPreferences = false;
   std::vector<std::string> asked;
   std::string answer;
   std::vector<std::string> pages;
@@ -170,7 +175,10 @@ class RecordingApplication : public PendrelApplication {
     steps.push_back("engine");
     return engineStarts ? PendrelApplication::startAudioEngine(plugin, timeInfo, midi) : nullptr;
   }
-  void openSetupDialog() override { steps.push_back("preferences"); }
+  void openSetupDialog() override {
+    steps.push_back("preferences");
+    if (realPreferences) PendrelApplication::openSetupDialog();
+  }
   void stopAudioEngine(HostAudioEngine& audio) override {
     steps.push_back("stop engine");
     PendrelApplication::stopAudioEngine(audio);
@@ -563,6 +571,72 @@ TEST_F(PendrelApplicationTest, AboutAndWebPagesAndFileCommands) {
   const auto before = std::count(steps.begin(), steps.end(), "preferences");
   select(PendrelApplication::kTagPreferences);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), before + 1);
+}
+
+// --- The Preferences panel -------------------------------------------------------------------------
+
+// The first start opens the panel over the host's template; Preferences again brings the same one
+// forward; once closed, the next opens a new one. Its picture is checked against its reference
+// (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
+TEST_F(PendrelApplicationTest, FirstStartOpensOnePreferencesPanel) {
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  app.realPreferences = true;
+  app.whileRunning = [&] {
+    auto* dialog = dynamic_cast<PendrelSetupDialog*>(app.getSetupDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_STREQ(dialog->getName(), "Preferences");
+    EXPECT_TRUE(dialog->isKindOf("UPanel"));
+    // The template's controls, bound to the controller's values.
+    auto* setup = dynamic_cast<PendrelSetup*>(dialog->getController());
+    ASSERT_NE(setup, nullptr);
+    EXPECT_NE(setup->getRoutingMatrix(), nullptr);
+    // Resizing: never below the fitted size, at most 50 wider and 150 taller.
+    UPointCoords size{};
+    dialog->getSize(size);
+    URectCoords limits{};
+    dialog->getSizeLimits(limits);
+    EXPECT_EQ(limits.left, size.x);
+    EXPECT_EQ(limits.top, size.y);
+    EXPECT_EQ(limits.right, size.x + 50);
+    EXPECT_EQ(limits.bottom, size.y + 150);
+    EXPECT_GT(size.x, 200);
+    EXPECT_GT(size.y, 150);
+    // What the window manager stops a user's resize at.
+    plat::ui::Rect outer, client;
+    plat::ui::getWindowRect(dialog->getHandle(), outer);
+    plat::ui::getClientRect(dialog->getHandle(), client);
+    const int32_t dx = outer.width() - client.width(), dy = outer.height() - client.height();
+    plat::ui::MinMaxInfo track{};
+    plat::ui::sendMessage(dialog->getHandle(), plat::ui::WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&track));
+    EXPECT_EQ(track.ptMinTrackSize.x, size.x + dx);
+    EXPECT_EQ(track.ptMinTrackSize.y, size.y + dy);
+    EXPECT_EQ(track.ptMaxTrackSize.x, size.x + 50 + dx);
+    EXPECT_EQ(track.ptMaxTrackSize.y, size.y + 150 + dy);
+    // Its paints first.
+    ui_test::drainQueue([] { UController::instance->processMessage(); });
+    const plat::ui::Surface drawn = plat::ui::headless::capture(dialog->getHandle());
+    EXPECT_TRUE(ui_test::matchesGolden(drawn, "pendrel/preferences", 0, 0.0));
+    FMessage preferences("MenuSelect");
+    preferences.setInt("Tag", PendrelApplication::kTagPreferences);
+    app.handleMessage(preferences);
+    EXPECT_EQ(app.getSetupDialog(), dialog);
+    dialog->close();
+    EXPECT_EQ(app.getSetupDialog(), nullptr);
+    app.handleMessage(preferences);
+    EXPECT_NE(app.getSetupDialog(), nullptr);
+    // Left open: the shut-down closes it before the engine goes, and its transport is kept.
+    auto* again = dynamic_cast<PendrelSetup*>(static_cast<UWindow*>(app.getSetupDialog())->getController());
+    ASSERT_NE(again, nullptr);
+    again->getValues().findValue("tempo")->editValue(97);
+  };
+  ASSERT_TRUE(app.start());
+  app.shutDown();
+  EXPECT_EQ(app.getSetupDialog(), nullptr);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), 3);
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_EQ(PendrelApplication::hostSetting("Tempo"), 97);
 }
 
 }  // namespace
