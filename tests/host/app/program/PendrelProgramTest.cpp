@@ -15,6 +15,13 @@
 
 #include <unistd.h>
 
+#ifdef PENDREL_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
+
 #include "platform/ui/ImageCodec.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/HostTestSupport.h"
@@ -211,6 +218,78 @@ TEST(PendrelProgramX11Test, TheEditorShowsInItsWindow) {
       }
   }
   EXPECT_LT(static_cast<double>(differing) / static_cast<double>(want.pixels.size()), 0.01) << differing << " pixels";
+}
+
+// The mapped top-level window of the class, or 0.
+Window findTopLevel(Display* display, const char* className) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XClassHint hint{};
+    XWindowAttributes attributes;
+    if (XGetClassHint(display, children[i], &hint)) {
+      if (hint.res_class && std::string(hint.res_class) == className &&
+          XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+        found = children[i];
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// A user closes the window: the quit question, answered with its default button "Quit" by the
+// Return key, ends the program cleanly, its settings written.
+TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-close");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-close-work");
+  const std::string line = "(env VARNIX_HOME=" + work + "/home ASAN_OPTIONS=detect_leaks=0 " + folder +
+                           "/Pendrel --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" "
+                           "--wav " + work + "/out.wav --quit-after 90 > " + work + "/log.out 2> " + work +
+                           "/log.err; echo $? > " + work + "/status) &";
+  ASSERT_EQ(std::system(line.c_str()), 0);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Window editor = 0;
+  for (int i = 0; i < 300 && !editor; ++i, ::usleep(100000)) editor = findTopLevel(display, "QuillmarkDocWindowClass");
+  if (!editor) XCloseDisplay(display);
+  ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
+  ::usleep(500000);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = editor;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, editor, False, NoEventMask, &close);
+  XFlush(display);
+  // The question's window comes up in front with the keyboard; Return presses "Quit".
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i, ::usleep(100000)) {
+    if (i % 10 == 5) {
+      const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+      XTestFakeKeyEvent(display, enter, True, 0);
+      XTestFakeKeyEvent(display, enter, False, 0);
+      XFlush(display);
+    }
+    ended = !slurp(work + "/status").empty();
+  }
+  XCloseDisplay(display);
+  ASSERT_TRUE(ended) << "Pendrel did not end; " << slurp(work + "/log.err");
+  EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
+  std::string listing;
+  if (fs::exists(work + "/home"))
+    for (const auto& entry : fs::recursive_directory_iterator(work + "/home")) listing += entry.path().string() + "\n";
+  const std::string settings = slurp(work + "/home/Defaults.xml");
+  EXPECT_NE(settings.find("PendrelAudio"), std::string::npos) << "settings not written: " << listing << settings.substr(0, 600);
+  // The instrument's own copy of the framework saves at the process's exit, after the host: into
+  // its own folder, not over the host's file.
+  EXPECT_TRUE(fs::exists(work + "/home/VarnixPlayer/Defaults.xml")) << listing;
 }
 #endif
 
