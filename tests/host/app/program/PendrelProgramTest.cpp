@@ -42,11 +42,10 @@ std::string slurp(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs the program with its own settings home; answers its exit status. The instrument's
-// module is unloaded at the end, which leaves what its headless editor made unreachable for the
-// leak checker: the run is checked for what it plays and says, not for that.
+// Runs the program with its own settings home; answers its exit status (the leak checker's
+// report, when the build has one, makes it fail).
 [[maybe_unused]] int runPendrel(const std::string& folder, const std::string& home, const std::string& arguments, const std::string& log) {
-  const std::string line = "env VARNIX_HOME=" + home + " ASAN_OPTIONS=detect_leaks=0 " + folder + "/Pendrel " + arguments +
+  const std::string line = "env VARNIX_HOME=" + home + " " + folder + "/Pendrel " + arguments +
                            " > " + log + ".out 2> " + log + ".err";
   return std::system(line.c_str());
 }
@@ -149,7 +148,7 @@ TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   // A3 for half a second of every second.
   const std::string script =
       "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; "
-      "env VARNIX_HOME=" + work + "/home ASAN_OPTIONS=detect_leaks=0 " + folder +
+      "env VARNIX_HOME=" + work + "/home " + folder +
       "/Pendrel --headless --quit-after 12 --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' > " + work +
       "/log.out 2> " + work + "/log.err & p=$!; "
       "for i in $(seq 100); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; sleep 0.1; done; sleep 1; "
@@ -247,7 +246,7 @@ TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
   const std::string folder = copyFolder("pendrel-x11-close");
   const std::string work = testing_support::makeTempFolder("pendrel-x11-close-work");
-  const std::string line = "(env VARNIX_HOME=" + work + "/home ASAN_OPTIONS=detect_leaks=0 " + folder +
+  const std::string line = "(env VARNIX_HOME=" + work + "/home " + folder +
                            "/Pendrel --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" "
                            "--wav " + work + "/out.wav --quit-after 90 > " + work + "/log.out 2> " + work +
                            "/log.err; echo $? > " + work + "/status) &";
