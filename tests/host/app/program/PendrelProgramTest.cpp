@@ -240,6 +240,88 @@ Window findTopLevel(Display* display, const char* className) {
   return found;
 }
 
+// The pixels of a rectangle of the window, as 0x00RRGGBB values.
+std::vector<uint32_t> grab(Display* display, Window window, int x, int y, int width, int height) {
+  std::vector<uint32_t> pixels;
+  XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+  XDestroyImage(image);
+  return pixels;
+}
+
+size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t count = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
+  return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+void typeKey(Display* display, KeySym symbol, bool shift = false) {
+  const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(display, shiftCode, True, 0);
+  const KeyCode code = XKeysymToKeycode(display, symbol);
+  XTestFakeKeyEvent(display, code, True, 0);
+  XTestFakeKeyEvent(display, code, False, 0);
+  if (shift) XTestFakeKeyEvent(display, shiftCode, False, 0);
+  XFlush(display);
+  ::usleep(50000);
+}
+
+// A user clicks the first channel's program name (a text field of the instrument's window layer,
+// inside the host's window) and types a new name: the keys reach the field, not the host's key
+// handling, and Return gives the name to the current program, which the header then shows.
+TEST(PendrelProgramX11Test, TypingIntoATextFieldOfTheEditorReachesTheField) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-type");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-type-work");
+  const std::string line = "(env VARNIX_HOME=" + work + "/home " + folder +
+                           "/Pendrel --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" "
+                           "--wav " + work + "/out.wav --quit-after 20 > " + work + "/log.out 2> " + work +
+                           "/log.err; echo $? > " + work + "/status) &";
+  ASSERT_EQ(std::system(line.c_str()), 0);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Window editor = 0;
+  for (int i = 0; i < 300 && !editor; ++i, ::usleep(100000)) editor = findTopLevel(display, "QuillmarkDocWindowClass");
+  if (!editor) XCloseDisplay(display);
+  ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
+  ::usleep(1500000);
+  // The page sits under the 19 px menu bar; channel 1's name field at 72,48 (76 x 16), the
+  // current program's name in the header at 44,4 (152 x 16).
+  constexpr int kTop = 19;
+  const auto field = [&] { return grab(display, editor, 74, kTop + 50, 72, 12); };
+  const auto header = [&] { return grab(display, editor, 46, kTop + 6, 148, 12); };
+  const std::vector<uint32_t> fieldBefore = field(), headerBefore = header();
+  ASSERT_FALSE(fieldBefore.empty());
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(display, editor, DefaultRootWindow(display), 110, kTop + 56, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, 0);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XFlush(display);
+  ::usleep(500000);
+  // Select what the field holds, then the new name.
+  const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+  XTestFakeKeyEvent(display, control, True, 0);
+  typeKey(display, XK_a);
+  XTestFakeKeyEvent(display, control, False, 0);
+  for (KeySym key : {XK_Q, XK_u, XK_i, XK_r, XK_k}) typeKey(display, key, key == XK_Q);
+  ::usleep(500000);
+  const std::vector<uint32_t> fieldTyped = field();
+  typeKey(display, XK_Return);
+  ::usleep(1000000);
+  const std::vector<uint32_t> headerAfter = header();
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i, ::usleep(100000)) ended = !slurp(work + "/status").empty();
+  XCloseDisplay(display);
+  ASSERT_TRUE(ended) << slurp(work + "/log.err");
+  EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
+  EXPECT_GT(differing(fieldBefore, fieldTyped), 20u) << "the field shows nothing typed";
+  EXPECT_GT(differing(headerBefore, headerAfter), 20u) << "the program did not take the typed name";
+}
+
 // A user closes the window: the quit question, answered with its default button "Quit" by the
 // Return key, ends the program cleanly, its settings written.
 TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
