@@ -240,6 +240,21 @@ Window findTopLevel(Display* display, const char* className) {
   return found;
 }
 
+// Pendrel started in the background with a settings home of its own in `work`, on the null WAV
+// driver, past its first start; `work`/status gets its exit status. Answers its mapped editor
+// window, or 0 (the display then closed).
+Window startWithItsWindow(Display* display, const std::string& folder, const std::string& work, int quitAfter) {
+  const std::string line = "(env VARNIX_HOME=" + work + "/home " + folder +
+                           "/Pendrel --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" "
+                           "--wav " + work + "/out.wav --quit-after " + std::to_string(quitAfter) + " > " + work +
+                           "/log.out 2> " + work + "/log.err; echo $? > " + work + "/status) &";
+  if (std::system(line.c_str()) != 0) return 0;
+  Window editor = 0;
+  for (int i = 0; i < 300 && !editor; ++i, ::usleep(100000)) editor = findTopLevel(display, "QuillmarkDocWindowClass");
+  if (!editor) XCloseDisplay(display);
+  return editor;
+}
+
 // The pixels of a rectangle of the window, as 0x00RRGGBB values.
 std::vector<uint32_t> grab(Display* display, Window window, int x, int y, int width, int height) {
   std::vector<uint32_t> pixels;
@@ -275,16 +290,9 @@ TEST(PendrelProgramX11Test, TypingIntoATextFieldOfTheEditorReachesTheField) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
   const std::string folder = copyFolder("pendrel-x11-type");
   const std::string work = testing_support::makeTempFolder("pendrel-x11-type-work");
-  const std::string line = "(env VARNIX_HOME=" + work + "/home " + folder +
-                           "/Pendrel --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" "
-                           "--wav " + work + "/out.wav --quit-after 20 > " + work + "/log.out 2> " + work +
-                           "/log.err; echo $? > " + work + "/status) &";
-  ASSERT_EQ(std::system(line.c_str()), 0);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  Window editor = 0;
-  for (int i = 0; i < 300 && !editor; ++i, ::usleep(100000)) editor = findTopLevel(display, "QuillmarkDocWindowClass");
-  if (!editor) XCloseDisplay(display);
+  const Window editor = startWithItsWindow(display, folder, work, 20);
   ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
   ::usleep(1500000);
   // The page sits under the 19 px menu bar; channel 1's name field at 72,48 (76 x 16), the
@@ -328,16 +336,9 @@ TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
   const std::string folder = copyFolder("pendrel-x11-close");
   const std::string work = testing_support::makeTempFolder("pendrel-x11-close-work");
-  const std::string line = "(env VARNIX_HOME=" + work + "/home " + folder +
-                           "/Pendrel --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" "
-                           "--wav " + work + "/out.wav --quit-after 90 > " + work + "/log.out 2> " + work +
-                           "/log.err; echo $? > " + work + "/status) &";
-  ASSERT_EQ(std::system(line.c_str()), 0);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  Window editor = 0;
-  for (int i = 0; i < 300 && !editor; ++i, ::usleep(100000)) editor = findTopLevel(display, "QuillmarkDocWindowClass");
-  if (!editor) XCloseDisplay(display);
+  const Window editor = startWithItsWindow(display, folder, work, 90);
   ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
   ::usleep(500000);
   XEvent close{};
