@@ -9,6 +9,7 @@
 #include "framework/persistence/FResourceArchive.h"
 #include "framework/persistence/FZlibCompressor.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "plugin/AudioEffect.h"
 #include "plugin/PluginLibraryExtension.h"
 #include "plugin/SamplerPlayerPlugin.h"
@@ -155,6 +156,9 @@ void terminateLibrary() {
   stopExtensions(extensions());
   // Destroying the application shuts the framework down, which runs the terminators.
   cmRelease(lib.application);
+  lib.application = nullptr;
+  // The skin wizard the editors shared: this library's copy of the framework ends here.
+  UIWizard::destroyInstance();
   lib.libraryInitialized = false;
 }
 

@@ -184,7 +184,22 @@ void FDefaultPool::addSaveHook(Hook hook) { addHook(saveHooks, hook); }
 
 // --- Life cycle --------------------------------------------------------------
 
-bool FDefaultPool::loadFile() { return loadSettingsDocument(kDocumentName, kDocumentName, *this); }
+void FDefaultPool::setDocumentFolder(const char* folder) {
+  const std::string name = folder ? folder : "";
+  const bool single = name.find('/') == std::string::npos && name != "." && name != "..";
+  documentFolder = single ? name : std::string();
+}
+
+std::string FDefaultPool::documentName() const {
+  return documentFolder.empty() ? std::string(kDocumentName) : documentFolder + "/" + kDocumentName;
+}
+
+bool FDefaultPool::loadFile() {
+  const std::string own = documentName();
+  if (!documentFolder.empty() && !settingsDocumentExists(own.c_str()))
+    return loadSettingsDocument(kDocumentName, kDocumentName, *this);
+  return loadSettingsDocument(own.c_str(), kDocumentName, *this);
+}
 
 bool FDefaultPool::restore() {
   if (pendingAutoSaverState) {
@@ -204,7 +219,7 @@ bool FDefaultPool::restore() {
 bool FDefaultPool::save(bool runSaveHooks) {
   if (!loaded) return false;
   if (runSaveHooks) runHooks(saveHooks);
-  return saveSettingsDocument(kDocumentName, kDocumentName, *this);
+  return saveSettingsDocument(documentName().c_str(), kDocumentName, *this);
 }
 
 void FDefaultPool::clearAndLock() {

@@ -3,13 +3,15 @@
 // IDefaultsAccess and IDefaultsFile.
 //
 // The process-wide pool (FDefaultPool::instance) is saved as the document
-// "Defaults" (root element "Defaults") in the settings folder. Component pools
+// "Defaults" (root element "Defaults") in the settings folder, or in its
+// document folder below it (a plug-in library's pool). Component pools
 // come from the creator registered for CID_FDefaultPool and are saved
 // wherever their owner names. The pool has no lock: it belongs to the
 // user-interface thread.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmObject.h"
@@ -96,7 +98,17 @@ class FDefaultPool : public CmObject, public IDefaultsAccess, public IDefaultsFi
   static void addLoadHook(Hook hook);
   static void addSaveHook(Hook hook);
 
-  // Reads "Defaults" from the settings folder; true when it was found and read.
+  // Keeps the document in the subfolder `folder` of the settings folder from now on. A plug-in
+  // library brings its own copy of the framework, and so its own process-wide pool, into a host
+  // that may be built on the framework too: with one document for both, whichever saved last
+  // would write its stale copy of the other's groups over the file. Empty or null (or a name that
+  // is not a single folder name) puts the document back at the top.
+  void setDocumentFolder(const char* folder);
+  const std::string& getDocumentFolder() const { return documentFolder; }
+
+  // Reads "Defaults" from the settings folder (from the document folder when one is set; until
+  // that holds a document, the one at the top is read, which is where the pool saved before it
+  // had a folder of its own); true when it was found and read.
   bool loadFile();
   // Hands the stored auto-saver state out, runs the load hooks and lets
   // save write from now on.
@@ -127,9 +139,13 @@ class FDefaultPool : public CmObject, public IDefaultsAccess, public IDefaultsFi
   static void clearHooks();
 
  private:
+  // "Defaults", below the document folder when one is set.
+  std::string documentName() const;
+
   CmLinkedList groups;      // owns its groups
   CmLinkedList autoSavers;  // borrowed
   FAttributes* pendingAutoSaverState = nullptr;
+  std::string documentFolder;
   uint8_t loaded = 0;
   uint8_t locked = 0;
   bool processWide;

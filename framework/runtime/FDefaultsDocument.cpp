@@ -128,6 +128,11 @@ std::string settingsDocumentPath(const char* fileName) {
   return platform::stateFolder() + "/" + withExtension(fileName);
 }
 
+bool settingsDocumentExists(const char* fileName) {
+  std::string path = settingsDocumentPath(fileName);
+  return !path.empty() && (isFile(path) || isFile(backupPathOf(path)));
+}
+
 bool loadSettingsDocument(const char* fileName, const char* rootName, CmObject& object) {
   std::string path = settingsDocumentPath(fileName);
   if (path.empty()) return false;

@@ -40,3 +40,6 @@ bool loadSettingsDocument(const char* fileName, const char* rootName, CmObject& 
 bool saveSettingsDocument(const char* fileName, const char* rootName, const CmObject& object);
 // Where such a document lives; empty for an empty name.
 std::string settingsDocumentPath(const char* fileName);
+// Whether the settings folder holds the document (or the backup a cut-off save left of it); the
+// module's factory copy does not count.
+bool settingsDocumentExists(const char* fileName);

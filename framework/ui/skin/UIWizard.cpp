@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "framework/core/FMessage.h"
 #include "framework/persistence/FResourceArchive.h"
@@ -170,10 +171,23 @@ UIWizard::~UIWizard() {
   cmRelease(description);
 }
 
+namespace {
+// Not a static object: its destructor would run at unload before the library's own end, which
+// still uses it.
+UIWizard*& processWizard() {
+  static UIWizard* wizard = nullptr;
+  return wizard;
+}
+}  // namespace
+
 UIWizard& UIWizard::instance() {
-  static UIWizard* wizard = new UIWizard;
+  UIWizard*& wizard = processWizard();
+  if (wizard == nullptr) wizard = new UIWizard;
   return *wizard;
 }
+
+// A library that unloads takes its wizard along: left behind, it is memory nobody can reach.
+void UIWizard::destroyInstance() { delete std::exchange(processWizard(), nullptr); }
 
 UIWizard* UIWizard::getActive() { return activeWizard(); }
 void UIWizard::setActive(UIWizard* wizard) { activeWizard() = wizard; }

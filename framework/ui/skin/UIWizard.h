@@ -72,8 +72,10 @@ class UIWizard : public CmObject {
   ~UIWizard() override;
   CmObject* clone() const override { return nullptr; }
 
-  // The process-wide wizard, made on the first call and kept for the life of the process.
+  // The process-wide wizard, made on the first call and kept for the life of the process, or,
+  // in a plug-in library, until the library ends and destroys it (a later call makes a new one).
   static UIWizard& instance();
+  static void destroyInstance();
   // The wizard whose description lookups and conditions use; null while none is active.
   static UIWizard* getActive();
   static void setActive(UIWizard* wizard);

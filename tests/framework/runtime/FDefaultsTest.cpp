@@ -338,6 +338,48 @@ TEST_F(DefaultsFile, AFailedSaveLeavesThePreviousFileAndReportsFailure) {
   EXPECT_EQ(loaded->getDefaults("Player", 0, false)->getInt("v"), 2);
 }
 
+// A host and the plug-in library it loads each bring a process-wide pool: the library's keeps
+// its document in its own folder, so whichever saves last leaves the other's groups alone. Until
+// that folder holds a document, the library reads the one it saved at the top before.
+TEST_F(DefaultsFile, APoolWithADocumentFolderNeitherOverwritesNorLosesTheTopDocument) {
+  const std::string own = settingsDocumentPath("Player/Defaults");
+  std::remove(own.c_str());
+  auto earlier = newPool();
+  earlier->restore();
+  earlier->getDefaults("Player", 0, true)->setInt("Volume", 3);
+  ASSERT_TRUE(earlier->save(false));
+
+  auto host = newPool();
+  ASSERT_TRUE(host->loadFile());
+  host->restore();
+  auto plugin = newPool();
+  plugin->setDocumentFolder("Player");
+  ASSERT_TRUE(plugin->loadFile());  // the top document, which it wrote before
+  plugin->restore();
+  EXPECT_EQ(plugin->getDefaults("Player", 0, false)->getInt("Volume"), 3);
+  plugin->getDefaults("Player", 0, true)->setInt("Volume", 4);
+  host->getDefaults("Host", 0, true)->setInt("Tempo", 140);
+  ASSERT_TRUE(host->save(false));
+  ASSERT_TRUE(plugin->save(false));  // last, as at a process exit
+
+  auto hostAgain = newPool();
+  ASSERT_TRUE(hostAgain->loadFile());
+  ASSERT_NE(hostAgain->getDefaults("Host", 0, false), nullptr);
+  EXPECT_EQ(hostAgain->getDefaults("Host", 0, false)->getInt("Tempo"), 140);
+  auto pluginAgain = newPool();
+  pluginAgain->setDocumentFolder("Player");
+  ASSERT_TRUE(pluginAgain->loadFile());
+  EXPECT_EQ(pluginAgain->getDefaults("Player", 0, false)->getInt("Volume"), 4);
+  EXPECT_EQ(folderEntries(platform::stateFolder() + "/Player"), std::vector<std::string>{"Defaults.xml"});
+
+  // A name that is not one folder keeps the document at the top.
+  for (const char* odd : {"a/b", "..", ".", ""}) {
+    plugin->setDocumentFolder(odd);
+    EXPECT_EQ(plugin->getDocumentFolder(), "") << odd;
+  }
+  std::remove(own.c_str());
+}
+
 TEST_F(DefaultsFile, ACutOffSaveIsRecoveredFromTheBackup) {
   auto pool = newPool();
   pool->restore();

@@ -26,7 +26,11 @@ void UPluginApplication::startUp() {
 bool UPluginApplication::preInitialize() {
   runPreInitializers();
   FDefaultPool* pool = FDefaultPool::instance();
-  return pool && pool->loadFile();
+  if (!pool) return false;
+  // The library's settings live in its product's folder: a host on this framework keeps its own
+  // "Defaults" at the top, in the same process, and neither save may overwrite the other's.
+  pool->setDocumentFolder(getName());
+  return pool->loadFile();
 }
 
 bool UPluginApplication::createSchemes() {

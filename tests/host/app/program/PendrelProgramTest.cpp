@@ -15,6 +15,13 @@
 
 #include <unistd.h>
 
+#ifdef PENDREL_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
+
 #include "platform/ui/ImageCodec.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/HostTestSupport.h"
@@ -35,11 +42,10 @@ std::string slurp(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs the program with its own settings home; answers its exit status. The instrument's
-// module is unloaded at the end, which leaves what its headless editor made unreachable for the
-// leak checker: the run is checked for what it plays and says, not for that.
+// Runs the program with its own settings home; answers its exit status (the leak checker's
+// report, when the build has one, makes it fail).
 [[maybe_unused]] int runPendrel(const std::string& folder, const std::string& home, const std::string& arguments, const std::string& log) {
-  const std::string line = "env VARNIX_HOME=" + home + " ASAN_OPTIONS=detect_leaks=0 " + folder + "/Pendrel " + arguments +
+  const std::string line = "env VARNIX_HOME=" + home + " " + folder + "/Pendrel " + arguments +
                            " > " + log + ".out 2> " + log + ".err";
   return std::system(line.c_str());
 }
@@ -142,7 +148,7 @@ TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   // A3 for half a second of every second.
   const std::string script =
       "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; "
-      "env VARNIX_HOME=" + work + "/home ASAN_OPTIONS=detect_leaks=0 " + folder +
+      "env VARNIX_HOME=" + work + "/home " + folder +
       "/Pendrel --headless --quit-after 12 --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' > " + work +
       "/log.out 2> " + work + "/log.err & p=$!; "
       "for i in $(seq 100); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; sleep 0.1; done; sleep 1; "
@@ -211,6 +217,161 @@ TEST(PendrelProgramX11Test, TheEditorShowsInItsWindow) {
       }
   }
   EXPECT_LT(static_cast<double>(differing) / static_cast<double>(want.pixels.size()), 0.01) << differing << " pixels";
+}
+
+// The mapped top-level window of the class, or 0.
+Window findTopLevel(Display* display, const char* className) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XClassHint hint{};
+    XWindowAttributes attributes;
+    if (XGetClassHint(display, children[i], &hint)) {
+      if (hint.res_class && std::string(hint.res_class) == className &&
+          XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+        found = children[i];
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Pendrel started in the background with a settings home of its own in `work`, on the null WAV
+// driver, past its first start; `work`/status gets its exit status. Answers its mapped editor
+// window, or 0 (the display then closed).
+Window startWithItsWindow(Display* display, const std::string& folder, const std::string& work, int quitAfter) {
+  const std::string line = "(env VARNIX_HOME=" + work + "/home " + folder +
+                           "/Pendrel --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" "
+                           "--wav " + work + "/out.wav --quit-after " + std::to_string(quitAfter) + " > " + work +
+                           "/log.out 2> " + work + "/log.err; echo $? > " + work + "/status) &";
+  if (std::system(line.c_str()) != 0) return 0;
+  Window editor = 0;
+  for (int i = 0; i < 300 && !editor; ++i, ::usleep(100000)) editor = findTopLevel(display, "QuillmarkDocWindowClass");
+  if (!editor) XCloseDisplay(display);
+  return editor;
+}
+
+// The pixels of a rectangle of the window, as 0x00RRGGBB values.
+std::vector<uint32_t> grab(Display* display, Window window, int x, int y, int width, int height) {
+  std::vector<uint32_t> pixels;
+  XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return pixels;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+  XDestroyImage(image);
+  return pixels;
+}
+
+size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t count = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
+  return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+void typeKey(Display* display, KeySym symbol, bool shift = false) {
+  const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(display, shiftCode, True, 0);
+  const KeyCode code = XKeysymToKeycode(display, symbol);
+  XTestFakeKeyEvent(display, code, True, 0);
+  XTestFakeKeyEvent(display, code, False, 0);
+  if (shift) XTestFakeKeyEvent(display, shiftCode, False, 0);
+  XFlush(display);
+  ::usleep(50000);
+}
+
+// A user clicks the first channel's program name (a text field of the instrument's window layer,
+// inside the host's window) and types a new name: the keys reach the field, not the host's key
+// handling, and Return gives the name to the current program, which the header then shows.
+TEST(PendrelProgramX11Test, TypingIntoATextFieldOfTheEditorReachesTheField) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-type");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-type-work");
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window editor = startWithItsWindow(display, folder, work, 20);
+  ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
+  ::usleep(1500000);
+  // The page sits under the 19 px menu bar; channel 1's name field at 72,48 (76 x 16), the
+  // current program's name in the header at 44,4 (152 x 16).
+  constexpr int kTop = 19;
+  const auto field = [&] { return grab(display, editor, 74, kTop + 50, 72, 12); };
+  const auto header = [&] { return grab(display, editor, 46, kTop + 6, 148, 12); };
+  const std::vector<uint32_t> fieldBefore = field(), headerBefore = header();
+  ASSERT_FALSE(fieldBefore.empty());
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(display, editor, DefaultRootWindow(display), 110, kTop + 56, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, 0);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XFlush(display);
+  ::usleep(500000);
+  // Select what the field holds, then the new name.
+  const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+  XTestFakeKeyEvent(display, control, True, 0);
+  typeKey(display, XK_a);
+  XTestFakeKeyEvent(display, control, False, 0);
+  for (KeySym key : {XK_Q, XK_u, XK_i, XK_r, XK_k}) typeKey(display, key, key == XK_Q);
+  ::usleep(500000);
+  const std::vector<uint32_t> fieldTyped = field();
+  typeKey(display, XK_Return);
+  ::usleep(1000000);
+  const std::vector<uint32_t> headerAfter = header();
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i, ::usleep(100000)) ended = !slurp(work + "/status").empty();
+  XCloseDisplay(display);
+  ASSERT_TRUE(ended) << slurp(work + "/log.err");
+  EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
+  EXPECT_GT(differing(fieldBefore, fieldTyped), 20u) << "the field shows nothing typed";
+  EXPECT_GT(differing(headerBefore, headerAfter), 20u) << "the program did not take the typed name";
+}
+
+// A user closes the window: the quit question, answered with its default button "Quit" by the
+// Return key, ends the program cleanly, its settings written.
+TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-close");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-close-work");
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window editor = startWithItsWindow(display, folder, work, 90);
+  ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
+  ::usleep(500000);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = editor;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, editor, False, NoEventMask, &close);
+  XFlush(display);
+  // The question's window comes up in front with the keyboard; Return presses "Quit".
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i, ::usleep(100000)) {
+    if (i % 10 == 5) {
+      const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+      XTestFakeKeyEvent(display, enter, True, 0);
+      XTestFakeKeyEvent(display, enter, False, 0);
+      XFlush(display);
+    }
+    ended = !slurp(work + "/status").empty();
+  }
+  XCloseDisplay(display);
+  ASSERT_TRUE(ended) << "Pendrel did not end; " << slurp(work + "/log.err");
+  EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
+  std::string listing;
+  if (fs::exists(work + "/home"))
+    for (const auto& entry : fs::recursive_directory_iterator(work + "/home")) listing += entry.path().string() + "\n";
+  const std::string settings = slurp(work + "/home/Defaults.xml");
+  EXPECT_NE(settings.find("PendrelAudio"), std::string::npos) << "settings not written: " << listing << settings.substr(0, 600);
+  // The instrument's own copy of the framework saves at the process's exit, after the host: into
+  // its own folder, not over the host's file.
+  EXPECT_TRUE(fs::exists(work + "/home/VarnixPlayer/Defaults.xml")) << listing;
 }
 #endif
 

@@ -198,11 +198,8 @@ TEST_F(PluginSide, InitializeOfAQuittingControllerEmptiesTheHookListsAndFails) {
 TEST_F(PluginSide, TheDefaultsAreWrittenWhenTheApplicationGoes) {
   const char* home = std::getenv("VARNIX_HOME");
   ASSERT_NE(home, nullptr);
-  const auto written = [home] {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
-      if (entry.path().filename() == "Defaults.xml") return true;
-    return false;
-  };
+  // In the application's own folder: a host on the same framework keeps its file at the top.
+  const auto written = [home] { return std::filesystem::exists(std::string(home) + "/Player/Defaults.xml"); };
   ASSERT_FALSE(written());
   {
     UPluginApplication application("Player");
@@ -210,6 +207,7 @@ TEST_F(PluginSide, TheDefaultsAreWrittenWhenTheApplicationGoes) {
     FDefaultPool::instance()->setInt("PluginSide", "Kept", 7);
   }
   EXPECT_TRUE(written());
+  EXPECT_FALSE(std::filesystem::exists(std::string(home) + "/Defaults.xml"));
   // The pool is closed with the library: nothing is stored any more.
   EXPECT_FALSE(FDefaultPool::instance()->setInt("PluginSide", "Late", 1));
 }
