@@ -117,15 +117,23 @@ TEST(VarnixPlayerMenu, TheWebLinksOfThePluginInfoMakeASubMenuThatOpensTheirAddre
 TEST(VarnixPlayerMenu, ARightClickOnTheBackgroundPopsTheMenuAndTheChosenCommandRuns) {
   Commands c;
   ASSERT_EQ(c.player.open(), 1);
-  ScriptedAlerts alerts({2});
-  hl::answerPopupMenu("Clear All...");
-  CmRef<UImage> background(new UImage());
-  FMessage click("RightMouseClick");
-  click.setObject("MouseView", background.get(), false);
-  EXPECT_EQ(c.editor->handleMessage(click), 1);
-  EXPECT_FALSE(c.editor->isMenuOpen());
-  EXPECT_EQ(alerts.shown, std::vector<std::string>{"Are you sure you want to clear all Programs?"});
-  EXPECT_TRUE(hl::checkAnswersUsed());
+  // Every background the skin's image element makes: plain, and the scaled, repeated and tiled
+  // ones a skin paints its header and panels with.
+  for (const int32_t style : {0, int32_t{UImage::kScaled}, int32_t{UImage::kRepeatedBoth},
+                              int32_t{UImage::kRepeatedHorizontally}, int32_t{UImage::kTiledMargin},
+                              int32_t{UImage::kTiledBorder}}) {
+    SCOPED_TRACE(style);
+    ScriptedAlerts alerts({2});
+    hl::answerPopupMenu("Clear All...");
+    CmRef<UImage> background(UImage::create(URectCoords{0, 0, 16, 16}, nullptr, style));
+    ASSERT_NE(background.get(), nullptr);
+    FMessage click("RightMouseClick");
+    click.setObject("MouseView", background.get(), false);
+    EXPECT_EQ(c.editor->handleMessage(click), 1);
+    EXPECT_FALSE(c.editor->isMenuOpen());
+    EXPECT_EQ(alerts.shown, std::vector<std::string>{"Are you sure you want to clear all Programs?"});
+    EXPECT_TRUE(hl::checkAnswersUsed());
+  }
 }
 
 TEST(VarnixPlayerMenu, ThePlayerHasNoContextMenusAndAboutContentReturnsToZero) {
