@@ -10,6 +10,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/controls/UImage.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/windows/UChildWindow.h"
 #include "platform/ui/Headless.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/VSTPluginInfo.h"
@@ -129,7 +130,11 @@ TEST(VarnixPlayerMenu, ARightClickOnTheBackgroundPopsTheMenuAndTheChosenCommandR
     ASSERT_NE(background.get(), nullptr);
     FMessage click("RightMouseClick");
     click.setObject("MouseView", background.get(), false);
-    EXPECT_EQ(c.editor->handleMessage(click), 1);
+    // The window tells its controller, which is the editor.
+    UChildWindow* window = c.editor->getWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->getController(), nullptr);
+    EXPECT_EQ(window->getController()->handleMessage(click), 1);
     EXPECT_FALSE(c.editor->isMenuOpen());
     EXPECT_EQ(alerts.shown, std::vector<std::string>{"Are you sure you want to clear all Programs?"});
     EXPECT_TRUE(hl::checkAnswersUsed());
