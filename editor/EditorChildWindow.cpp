@@ -2,15 +2,45 @@
 #include "editor/EditorChildWindow.h"
 
 #include "editor/VarnixEditor.h"
+#include "framework/core/FMessage.h"
+#include "framework/ui/views/values/FValueTable.h"
 #include "framework/app/GCommandManager.h"
 #include "platform/ui/Window.h"
 
 namespace {
 bool redrawDeferral = true;
+
+// The window's controller is the editor: its messages (the right click on a background among
+// them) and its lookups go to the editor's controller face. The window holds it counted while the
+// editor is not, so it only borrows the editor and forgets it with the window.
+class EditorWindowController : public FController {
+ public:
+  explicit EditorWindowController(VarnixEditor* editor) : editor(editor) {}
+  void forget() { editor = nullptr; }
+
+  int32_t handleMessage(FMessage& message) override { return editor ? editor->handleMessage(message) : 0; }
+  UValue* findValue(const char* name) override { return editor ? editor->findValue(name) : nullptr; }
+  bool testCondition(const char* name) override { return editor && editor->testCondition(name); }
+  FControllerInterface* findController(const char* name) override {
+    return editor ? editor->findController(name) : nullptr;
+  }
+
+ private:
+  VarnixEditor* editor;
+};
 }  // namespace
 
 EditorChildWindow::EditorChildWindow(plat::ui::Hwnd parent, const URectCoords& rect, VarnixEditor* editor)
-    : UChildWindow(parent, rect, kStyle, "VarnixEditor"), editor(editor) {}
+    : UChildWindow(parent, rect, kStyle, "VarnixEditor"), editor(editor) {
+  auto* controller = new EditorWindowController(editor);
+  setController(controller);
+  controller->release();
+}
+
+void EditorChildWindow::forgetEditor() {
+  editor = nullptr;
+  if (auto* controller = dynamic_cast<EditorWindowController*>(getController())) controller->forget();
+}
 
 EditorChildWindow::~EditorChildWindow() = default;
 

@@ -26,7 +26,7 @@ class EditorChildWindow : public UChildWindow {
   // Whether a full redraw waits to be done; the next redraw that may draw clears it.
   bool hasDeferredRedraw() const { return redrawDeferred; }
   // The editor goes before its window when the host closes it during a modal loop.
-  void forgetEditor() { editor = nullptr; }
+  void forgetEditor();
 
  private:
   VarnixEditor* editor;

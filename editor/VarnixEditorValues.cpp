@@ -43,7 +43,12 @@ const char* const kPlainControllers[] = {"insertFx", "sendFx", "programFx", "qui
 // The categories of the commands the editor carries out.
 const char* const kCommandCategories[] = {"Player", "Page", "Edit", "Navigate", "Program", "Global", "Sample", "Loop"};
 
-const char* const kMenuViewClasses[] = {"CFrame", "UImage", "UBaseView", "UView", "UChildWindow", "ULabel"};
+// The image element makes a scaled, repeated or tiled image when its style asks for one; a skin
+// paints most of its backgrounds so, and a right click there is a click on the background too.
+const char* const kMenuViewClasses[] = {"CFrame",         "UImage",            "UScaledImage",
+                                        "URepeatedImage", "UTiledMarginImage", "UTiledBorderImage",
+                                        "UBaseView",      "UView",             "UChildWindow",
+                                        "ULabel"};
 
 // The object the program tip writes into: one text value, "tipValue".
 VsEditorController* createTipDisplay(VarnixEditor* editor) {

@@ -10,6 +10,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/controls/UImage.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/windows/UChildWindow.h"
 #include "platform/ui/Headless.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/VSTPluginInfo.h"
@@ -117,15 +118,27 @@ TEST(VarnixPlayerMenu, TheWebLinksOfThePluginInfoMakeASubMenuThatOpensTheirAddre
 TEST(VarnixPlayerMenu, ARightClickOnTheBackgroundPopsTheMenuAndTheChosenCommandRuns) {
   Commands c;
   ASSERT_EQ(c.player.open(), 1);
-  ScriptedAlerts alerts({2});
-  hl::answerPopupMenu("Clear All...");
-  CmRef<UImage> background(new UImage());
-  FMessage click("RightMouseClick");
-  click.setObject("MouseView", background.get(), false);
-  EXPECT_EQ(c.editor->handleMessage(click), 1);
-  EXPECT_FALSE(c.editor->isMenuOpen());
-  EXPECT_EQ(alerts.shown, std::vector<std::string>{"Are you sure you want to clear all Programs?"});
-  EXPECT_TRUE(hl::checkAnswersUsed());
+  // Every background the skin's image element makes: plain, and the scaled, repeated and tiled
+  // ones a skin paints its header and panels with.
+  for (const int32_t style : {0, int32_t{UImage::kScaled}, int32_t{UImage::kRepeatedBoth},
+                              int32_t{UImage::kRepeatedHorizontally}, int32_t{UImage::kTiledMargin},
+                              int32_t{UImage::kTiledBorder}}) {
+    SCOPED_TRACE(style);
+    ScriptedAlerts alerts({2});
+    hl::answerPopupMenu("Clear All...");
+    CmRef<UImage> background(UImage::create(URectCoords{0, 0, 16, 16}, nullptr, style));
+    ASSERT_NE(background.get(), nullptr);
+    FMessage click("RightMouseClick");
+    click.setObject("MouseView", background.get(), false);
+    // The window tells its controller, which is the editor.
+    UChildWindow* window = c.editor->getWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->getController(), nullptr);
+    EXPECT_EQ(window->getController()->handleMessage(click), 1);
+    EXPECT_FALSE(c.editor->isMenuOpen());
+    EXPECT_EQ(alerts.shown, std::vector<std::string>{"Are you sure you want to clear all Programs?"});
+    EXPECT_TRUE(hl::checkAnswersUsed());
+  }
 }
 
 TEST(VarnixPlayerMenu, ThePlayerHasNoContextMenusAndAboutContentReturnsToZero) {
