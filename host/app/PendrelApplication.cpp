@@ -20,6 +20,7 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/ITranslator.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
 #include "framework/ui/windows/platform/GHTMLBrowser.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -164,6 +165,9 @@ void PendrelApplication::startUpHost() {
     requestQuit();
     return;
   }
+  // The main window is open: the system's colours and fonts replace the schemes' construction
+  // defaults, whose fonts have no face, so that the host's own panels draw their texts.
+  UScheme::loadProcessDefaults();
   UWaitCursor waiting;
   if (slaveMode) {
     if (hostSetting(kHybridKey) != 0) {

@@ -8,6 +8,8 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/graphics/UFont.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UViewElement.h"
@@ -16,6 +18,7 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
+#include "framework/ui/widgets/UTextButton.h"
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
@@ -406,6 +409,30 @@ void PendrelSetup::update(CmObject* sender, int32_t code) {
 
 // --- The dialog ----------------------------------------------------------------------------------
 
+namespace {
+
+// A titled switch of the template takes the scheme's button width, narrower than "ASIO Control
+// Panel" in the system's label font: such a button grows to the right until its title fits.
+void fitButtonTitles(UView& root) {
+  root.findDescendant(
+      [](UView* view, void*) {
+        auto* button = dynamic_cast<UTextButton*>(view);
+        UScheme* scheme = button ? button->getScheme() : nullptr;
+        if (!scheme || !button->getTitle() || !*button->getTitle()) return false;
+        const int32_t needed =
+            measureTextWidth(scheme->getFont(UScheme::kLabelFont), button->getTitle()) + 2 * scheme->getMetric(UScheme::kMargin);
+        URectCoords frame = button->getFrame();
+        if (frame.width() < needed) {
+          frame.right = frame.left + needed;
+          button->setFrame(frame, false);
+        }
+        return false;
+      },
+      nullptr);
+}
+
+}  // namespace
+
 std::string PendrelSetupDialog::templateText() {
   std::string text = kSetupTemplate;
   std::replace(text.begin(), text.end(), '\'', '"');
@@ -435,6 +462,7 @@ PendrelSetupDialog::PendrelSetupDialog(PendrelSetup* given)
   controller->release();
   if (view) {
     addSubview(view);
+    fitButtonTitles(*view);
     sizeToFit(0, 0);
     view->setAttachment(0xf00);
     UPointCoords size{};

@@ -16,6 +16,9 @@
 #include "framework/app/UMenuBar.h"
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultPool.h"
+#include "framework/ui/graphics/UFont.h"
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/widgets/UTextButton.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
@@ -614,6 +617,22 @@ TEST_F(PendrelApplicationTest, FirstStartOpensOnePreferencesPanel) {
     EXPECT_EQ(track.ptMinTrackSize.y, size.y + dy);
     EXPECT_EQ(track.ptMaxTrackSize.x, size.x + 50 + dx);
     EXPECT_EQ(track.ptMaxTrackSize.y, size.y + 150 + dy);
+    // The start-up loaded the system's fonts, so the panel's texts have a face to draw with, and
+    // the control panel's button is wide enough for its title in the label font.
+    for (UScheme* scheme : {UScheme::getDefault(), UScheme::getDialog()}) {
+      ASSERT_NE(scheme, nullptr);
+      EXPECT_TRUE(scheme->getFont(UScheme::kLabelFont).hasFace());
+      EXPECT_TRUE(scheme->getFont(UScheme::kDataFont).hasFace());
+    }
+    auto* panelButton = dynamic_cast<UTextButton*>(dialog->findDescendant(
+        [](UView* view, void*) {
+          auto* button = dynamic_cast<UTextButton*>(view);
+          return button && button->getTitle() && std::strcmp(button->getTitle(), "ASIO Control Panel") == 0;
+        },
+        nullptr));
+    ASSERT_NE(panelButton, nullptr);
+    EXPECT_GT(panelButton->getFrame().width(), measureTextWidth(panelButton->getScheme()->getFont(UScheme::kLabelFont),
+                                                                "ASIO Control Panel"));
     // Its paints first.
     ui_test::drainQueue([] { UController::instance->processMessage(); });
     const plat::ui::Surface drawn = plat::ui::headless::capture(dialog->getHandle());
