@@ -487,10 +487,16 @@ TEST_F(EditingX11, ADraggedRowShowsItsFrameTipAndCrossHairAndTakesThemAwayWhenTh
     moveTo(press.x, press.y);
     XTestFakeButtonEvent(other, 1, True, 0);
     XSync(other, False);
-    for (int32_t dx : {4, 8, 14, 20, 26, 30}) moveTo(press.x + dx, press.y);
+    // The pack takes the pointer's place when the drag starts as its start point: let the drag start
+    // at the first step, however slowly the viewer works through the motions, before going on.
+    moveTo(press.x + 4, press.y);
+    within([&] { return viewer->last().steps > 0; });
+    for (int32_t dx : {8, 14, 20, 26, 30}) moveTo(press.x + dx, press.y);
+    // The viewer may still be working through the earlier motions: wait for the last one's place.
     outcome.shown = within([&] {
       outcome.seen = viewer->last();
-      return outcome.seen.steps > 0 && outcome.during.read(other, xid) && feedbackOnScreen(outcome.during, outcome.seen);
+      return outcome.seen.steps > 0 && std::abs(outcome.seen.position.x - (row.left + 30)) <= 4 &&
+             outcome.during.read(other, xid) && feedbackOnScreen(outcome.during, outcome.seen);
     });
     moveTo(awayOnScreen.x, awayOnScreen.y);
     outcome.erased = within([&] { return outcome.after.read(other, xid) && outcome.after.rgb == untouched; });
