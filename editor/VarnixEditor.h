@@ -231,6 +231,11 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   int32_t askOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround) override;
   // After a load: -1 leaves the search to the instrument (not here), 1 when samples were found.
   int32_t searchAfterLoad(const char* path, bool isBank) override;
+  // A program or bank file the instrument loaded on the thread of the opened editor (its
+  // commands): the missing samples are searched for as after a host's chunk, beside the file
+  // first, so a program saved with its samples and moved elsewhere finds them; 1001 and 1000
+  // follow when some were found.
+  void fileLoaded(const char* path) override;
   // The folder search for the zone's sample and every other missing one; false without a zone.
   bool searchSamples(Zone* zone, bool ask);
   // The search passes to run: all five, or the standard one alone, as the user or the settings say.
@@ -389,6 +394,8 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // The editor's thread, bound at the first open.
   std::atomic<std::thread::id> editorThread;
   std::atomic<bool> threadBound{false};
+  // Set while the repair loads a file: it searches that file's node itself.
+  bool loadSearchHeld = false;
   bool otherThreadReported = false;
   // The key the keyboard view has selected, for any thread.
   std::atomic<int32_t> selectedKey{-1};
