@@ -23,6 +23,11 @@ CM_DEFINE_CLASS(PMidiPortSetupDevice, PDevice)
 CM_DEFINE_CLASS(PMidiDevice, PDevice)
 
 namespace {
+CmObject* newUnboundSetupView() { return new (std::nothrow) PMidiSetupView(nullptr); }
+}  // namespace
+CM_CLASS_INFO_RECORD(PMidiSetupView, CmObject, &newUnboundSetupView, 0)
+
+namespace {
 
 constexpr int32_t kSetupRowHeight = 20;
 constexpr int32_t kSetupMargin = 8;
