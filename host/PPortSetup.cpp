@@ -6,10 +6,13 @@
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
+#include "framework/ui/windows/UPopupTracker.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
 
 namespace port_setup {
 const char* text(const char* key) {
@@ -299,6 +302,51 @@ void PPortValue::toString(CmStr& text) const {
     port->getDisplayName(text);
   else
     text.assign(getNoneText());
+}
+
+HRESULT PPortValue::queryInterface(const GUID& iid, void** object) {
+  if (object && isEqualGUID(iid, IID_OptionPopupProvider)) {
+    addRef();
+    *object = static_cast<IOptionPopupProvider*>(&popupFace);
+    return S_OK;
+  }
+  return UMenuValue::queryInterface(iid, object);
+}
+
+namespace {
+// The popup list: a framed list that finds rows by typing, with a vertical bar when it scrolls.
+constexpr uint32_t kSelectionListStyle = 0x4000010;
+constexpr uint32_t kSelectionListScrollStyle = 0x4000012;
+
+int32_t measureInFont(const char* text, void* font) { return measureTextWidth(*static_cast<const UFont*>(font), text); }
+}  // namespace
+
+bool PPortValue::popupSelection(int32_t x, int32_t y) {
+  UScheme* scheme = UScheme::getCurrent();
+  if (!scheme) return false;
+  // Held for the whole popup: the registry may rebuild the value's menu while the list is up.
+  CmRef<PPortValue> hold = CmRef<PPortValue>::share(this);
+  auto* def = new PPortSelectionDef(this);
+  const UFont font = scheme->getFont(UScheme::kListFont);
+  int32_t first = 0, second = 0;
+  def->columnWidths(&measureInFont, const_cast<UFont*>(&font), scheme->getMetric(UScheme::kListRowHeight), first, second);
+  auto* columns = new UColumnList(3);
+  columns->addColumn(first, "", first, 0);
+  if (second > 0) columns->addColumn(second, "", second, 0);
+  const int32_t rowCount = static_cast<int32_t>(def->getRows().size());
+  const PPortSelectionDef::Placement placed =
+      PPortSelectionDef::place(y, rowCount, scheme->getMetric(UScheme::kMargin), scheme->getMetric(UScheme::kListRowHeight),
+                               UDesktop::getDesktopRect().bottom);
+  const int32_t width = first + second + (placed.scrolls ? scheme->getMetric(UScheme::kScrollbarWidth) : 0);
+  const int32_t initial = def->initialRow();
+  CmRef<UMatrixView> list(new UMatrixView(URectCoords{0, 0, width, placed.height},
+                                          placed.scrolls ? kSelectionListScrollStyle : kSelectionListStyle, def, columns, 0));
+  list->setRowCount(rowCount);
+  if (initial >= 0) list->selectRow(initial);
+  UMatrixPopupTracker tracker(list.get());
+  int32_t row = -1, column = -1;
+  if (!tracker.runPopup(UPointCoords{x, placed.top}, row, column, 0)) return false;
+  return def->pick(row);
 }
 
 void PPortValue::registryChanged(PPort* port, int32_t code) {

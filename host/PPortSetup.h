@@ -15,6 +15,7 @@
 #include "framework/core/CmArray.h"
 #include "framework/ui/views/values/UMenuValue.h"
 #include "framework/ui/widgets/UMatrixDef.h"
+#include "framework/ui/widgets/UOptionMenu.h"
 #include "host/PPortRegistry.h"
 
 class CmStr;
@@ -108,13 +109,31 @@ class PPortValue : public UMenuValue, public IPortMenuValue {
   void update(CmObject* changedObject, int32_t code) override;
   void toString(CmStr& text) const override;
   void registryChanged(PPort* port, int32_t code) override;
+  // Also the option menu's popup provider: a "popupselect" control shows the ports in the list
+  // below.
+  HRESULT queryInterface(const GUID& iid, void** object) override;
+
+  // The popup list of the ports, each beside what it is connected to, opened at a screen point
+  // (the control's lower left corner); a pick sets the value as the user's choice. False when
+  // nothing was picked.
+  bool popupSelection(int32_t x, int32_t y);
 
  private:
+  class PopupFace final : public UValueMemberFace<IOptionPopupProvider, PPortValue> {
+   public:
+    using UValueMemberFace::UValueMemberFace;
+    HRESULT popupAt(int32_t x, int32_t y) override {
+      self->popupSelection(x, y);
+      return S_OK;
+    }
+  };
+
   // The number the value should hold now: the own port's partner, 0 when none.
   int32_t partnerNumber() const;
 
   PPort* ownPort = nullptr;
   PPortFilter filter;
+  PopupFace popupFace{this};
 };
 
 class PPortSelectionDef : public UMatrixDef {
