@@ -22,13 +22,17 @@
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/widgets/UTextButton.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/dialogs/UAboutDialog.h"
+#include "framework/ui/windows/layouts/UWindowLayout.h"
+#include "framework/ui/windows/layouts/UWindowManager.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
 #include "host/VstPlugHost.h"
 #include "host/app/PendrelApplication.h"
+#include "host/app/PPanelStripFactory.h"
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/ui/Headless.h"
@@ -727,6 +731,44 @@ TEST_F(PendrelApplicationTest, FirstStartOpensOnePreferencesPanel) {
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), 3);
   EXPECT_TRUE(alerts.shown.empty());
   EXPECT_EQ(PendrelApplication::hostSetting("Tempo"), 97);
+}
+
+// --- The studio's panel strip in window layouts -----------------------------------------------------
+
+// The window manager finds the studio's "Devices" strip through the program's factory, has the
+// studio make it when none is open, and makes it again when a layout that held it is restored.
+TEST_F(PendrelApplicationTest, ThePanelStripFactoryFindsOrMakesTheStudiosStripAlsoForALayout) {
+  markFirstStartPassed();
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  bool ran = false;
+  app.whileRunning = [&] {
+    ran = true;
+    UWindowManager& manager = UWindowManager::instance();
+    UWindowFactory* factory = PPanelStripFactory::install();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(manager.findFactoryById("PPanelStrip"), factory);
+    EXPECT_EQ(PPanelStripFactory::install(), factory);  // one only
+    UWindow* strip = factory->createWindow(0);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isClass("PPanelStrip"));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(factory->createWindow(0), strip);  // the open one, not a second
+    EXPECT_EQ(manager.findFactoryForWindow(*strip), factory);
+    CmRef<UWindowLayout> layout(manager.captureNewLayout(0));
+    ASSERT_TRUE(layout);
+    strip->close();
+    ASSERT_EQ(UDesktop::getDesktop()->findWindowOfClass("PPanelStrip"), nullptr);
+    EXPECT_TRUE(manager.applyLayout(0, layout.get()));
+    UWindow* again = UDesktop::getDesktop()->findWindowOfClass("PPanelStrip");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_NE(app.getPlug()->getEditorWindow(), nullptr);  // the layout leaves the editor be
+  };
+  ASSERT_TRUE(app.start());
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(alerts.shown.empty());
 }
 
 // --- The class registry ----------------------------------------------------------------------------
