@@ -437,6 +437,8 @@ std::string PendrelSetupDialog::templateText() { return host_templates::quoted(k
 
 bool PendrelSetupDialog::registerTemplate() { return host_templates::registerText(kTemplate, kSetupTemplate); }
 
+void PendrelSetupDialog::setSize(const UPointCoords& size) { UPanel::setSize(clampToLimits(size)); }
+
 PendrelSetupDialog::PendrelSetupDialog(PendrelSetup* given)
     : UPanel(URectCoords{40, 60, 380, 400}, kStyle, setupText("Preferences")) {
   PendrelSetup* controller = given;

@@ -712,6 +712,22 @@ TEST_F(PendrelApplicationTest, FirstStartOpensOnePreferencesPanel) {
     ui_test::drainQueue([] { UController::instance->processMessage(); });
     const plat::ui::Surface drawn = plat::ui::headless::capture(dialog->getHandle());
     EXPECT_TRUE(ui_test::matchesGolden(drawn, "pendrel/preferences", 0, 0.0));
+    // The program's own sizes (and the stored one at the next open) stop there too.
+    struct SizeCase {
+      UPointCoords asked, got;
+    };
+    const SizeCase sizes[] = {
+        {{size.x + 200, size.y + 400}, {size.x + 50, size.y + 150}},
+        {{size.x + 20, size.y + 30}, {size.x + 20, size.y + 30}},
+        {{size.x - 100, 10}, {size.x, size.y}},
+    };
+    for (const SizeCase& c : sizes) {
+      dialog->setSize(c.asked);
+      UPointCoords now{};
+      dialog->getSize(now);
+      EXPECT_EQ(now.x, c.got.x) << c.asked.x;
+      EXPECT_EQ(now.y, c.got.y) << c.asked.y;
+    }
     FMessage preferences("MenuSelect");
     preferences.setInt("Tag", PendrelApplication::kTagPreferences);
     app.handleMessage(preferences);
