@@ -8,6 +8,7 @@
 #include "framework/ui/graphics/UDrawDevice.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
@@ -454,9 +455,17 @@ int32_t PPortSelectionDef::initialRow() const {
   return -1;
 }
 
-int32_t PPortSelectionDef::skipSeparators(int32_t row) const {
-  while (row >= 0 && row < static_cast<int32_t>(rows.size()) && rows[static_cast<size_t>(row)].separator) ++row;
-  return row < static_cast<int32_t>(rows.size()) ? row : -1;
+bool PPortSelectionDef::pickable(int32_t row) const {
+  return row >= 0 && row < static_cast<int32_t>(rows.size()) && !rows[static_cast<size_t>(row)].separator;
+}
+
+int32_t PPortSelectionDef::stepRow(int32_t from, int32_t direction) const {
+  // Up across a separator goes on up: moving down only, as a separator alone would, left the
+  // rows above the first separator out of reach of the keys.
+  int32_t row = from < 0 ? 0 : from + direction;
+  if (from < 0) direction = 1;
+  while (row >= 0 && row < static_cast<int32_t>(rows.size()) && !pickable(row)) row += direction;
+  return pickable(row) ? row : from;
 }
 
 bool PPortSelectionDef::pick(int32_t row) {
@@ -501,14 +510,16 @@ bool PPortSelectionDef::clickCell(const URectCoords& cell, int32_t column, int32
   return pick(row);
 }
 
-bool PPortSelectionDef::cellPressed(int32_t row, int32_t column, bool onCell) {
-  (void)column;
-  if (onCell || row < 0) return false;
-  // A keyboard move onto a separator goes on to the next row below.
-  const int32_t next = skipSeparators(row);
-  if (next != row && next >= 0 && getView()) {
-    getView()->deselectAll();
-    getView()->selectRow(next);
+bool PPortSelectionDef::keyDown(const UKeyCode& key) {
+  UMatrixView* list = getView();
+  const bool down = key.virtualKey == UKeyCode::kDownArrow, up = key.virtualKey == UKeyCode::kUpArrow;
+  if (!list || key.modifiers != 0 || (!down && !up)) return false;
+  const int32_t now = list->getFirstSelectedRow();
+  const int32_t next = stepRow(now, down ? 1 : -1);
+  if (next >= 0 && next != now) {
+    list->deselectAll();
+    list->selectRow(next);
+    list->scrollCellVisible(0, next);
   }
   return true;
 }

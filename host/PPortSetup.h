@@ -172,19 +172,23 @@ class PPortSelectionDef : public UMatrixDef {
 
   // The row first selected: the chosen port's, else the first row whose port has no connections.
   int32_t initialRow() const;
-  // A key move that lands on a separator goes on down to the next row that is not one.
-  int32_t skipSeparators(int32_t row) const;
+  // The row a key move of one step (direction 1 down, -1 up) from a row lands on: separators are
+  // passed in the move's direction; where no row can be picked there, the move stays. From no
+  // row (-1) it lands on the first one that can be picked.
+  int32_t stepRow(int32_t from, int32_t direction) const;
   // A selectable row sets the value to its tag; false for a separator or outside.
   bool pick(int32_t row);
 
   bool prepareRows() override;
   bool drawCell(UDrawDevice& device, const URectCoords& cell, int32_t column, int32_t row) override;
   bool clickCell(const URectCoords& cell, int32_t column, int32_t row, bool byKeyboard) override;
-  bool cellPressed(int32_t row, int32_t column, bool onCell) override;
+  // Up and Down move the list's selection, never onto a separator.
+  bool keyDown(const UKeyCode& key) override;
   const char* getRowText(int32_t row) override;
 
  private:
   void collectRows();
+  bool pickable(int32_t row) const;
 
   PPortValue* value;
   std::vector<Row> rows;

@@ -241,6 +241,23 @@ TEST_F(MidiSetupFixture, AClickOnThePortChoiceOpensThePortListAndAPickConnectsTh
   EXPECT_EQ(view->getInputValue()->getValue(), inputs[1]->getPortNumber());
   ASSERT_EQ(synth.getSink()->countConnections(), 1);
   EXPECT_EQ(synth.getSink()->getConnection(0), inputs[1]);
+
+  // "Not Connected" leaves the sink unconnected; from there the list opens on its first row, and
+  // a key move onto the separator goes on to Keys below it.
+  hl::click(ui::Point{middle.x, middle.y});
+  hl::wait(400);
+  hl::click(ui::Point{corner.x + 10, corner.y + rowHeight / 2});
+  desk.drain();
+  EXPECT_EQ(view->getInputValue()->getValue(), 0);
+  EXPECT_EQ(synth.getSink()->countConnections(), 0);
+  hl::click(ui::Point{middle.x, middle.y});
+  hl::wait(400);
+  hl::key(ui::VK_DOWN);
+  hl::key(ui::VK_RETURN);
+  desk.drain();
+  EXPECT_EQ(view->getInputValue()->getValue(), inputs[0]->getPortNumber());
+  ASSERT_EQ(synth.getSink()->countConnections(), 1);
+  EXPECT_EQ(synth.getSink()->getConnection(0), inputs[0]);
   desk.window->removeSubview(view);
   view->release();
   synth.stop();
