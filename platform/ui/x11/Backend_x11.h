@@ -171,7 +171,9 @@ class X11Backend final : public Backend {
   std::map<uint64_t, Cursor> cursors;  // by raw handle: system numbers and created cursors
   Cursor shownCursor = 0;
   std::optional<std::vector<MonitorInfo>> monitorCache;
-  bool applyingConfigure = false;
+  // The window whose configure event the core is being told of: its own geometry change goes
+  // back to X no more (another window that its WM_SIZE lays out does).
+  Hwnd applyingConfigure;
   bool keyboardGrabbed = false;  // for an open popup menu
   bool displayDrawing = false;
   uint64_t displayPresentedAt = 0;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "platform/system/Module.h"
 #include "platform/ui/Cursors.h"
@@ -645,7 +646,7 @@ void X11Backend::windowShown(Hwnd h, bool shown) {
 }
 
 void X11Backend::windowGeometryChanged(Hwnd h) {
-  if (applyingConfigure) return;
+  if (h == applyingConfigure) return;
   WindowCore& c = core();
   WindowRecord* w = c.find(h);
   if (!w || w->foreign) return;
@@ -1127,10 +1128,8 @@ void X11Backend::handleConfigure(WindowCore& c, XConfigureEvent& e) {
     WindowRecord* w = c.find(host);
     Rect r;
     if (w && foreignWindowRect(e.window, r)) {
-      applyingConfigure = true;
       w->rect = r;
       w->sizeSurfaces();
-      applyingConfigure = false;
     }
     return;
   }
@@ -1147,9 +1146,9 @@ void X11Backend::handleConfigure(WindowCore& c, XConfigureEvent& e) {
     r = Rect{x, y, x + e.width, y + e.height};
   }
   if (r == w->rect) return;
-  applyingConfigure = true;
+  const Hwnd outer = std::exchange(applyingConfigure, w->self);
   c.moveTo(*w, r, true);
-  applyingConfigure = false;
+  applyingConfigure = outer;
   if ((n = nativeOf(e.window)) == nullptr) return;
   if (n->frame.width() != e.width || n->frame.height() != e.height) {
     dropImage(*n);
@@ -1269,6 +1268,26 @@ void sync() {
 }
 
 _XDisplay* connection() { return running() ? running()->display() : nullptr; }
+
+bool captureWindow(uintptr_t nativeId, Surface& out) {
+  X11Backend* b = running();
+  if (!b || !nativeId) return false;
+  Display* d = b->display();
+  const auto xid = static_cast<Window>(nativeId);
+  XWindowAttributes a{};
+  if (!askQuietly(d, [&] { return XGetWindowAttributes(d, xid, &a) != 0; }) || a.map_state != IsViewable) return false;
+  XImage* image = nullptr;
+  askQuietly(d, [&] {
+    image = XGetImage(d, xid, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    return image != nullptr;
+  });
+  if (!image) return false;
+  out = Surface(a.width, a.height);
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x) out.setValue(x, y, out.encode(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu));
+  XDestroyImage(image);
+  return true;
+}
 
 }  // namespace x11
 
