@@ -108,7 +108,7 @@ DxiPropertyPage::~DxiPropertyPage() {
   if (window) deactivate();
   releaseFilter();
   if (host) host->detachPage(this);
-  delete header;
+  cmRelease(header);
   if (site) site->release();
   if (classCounted && --pageClass().users == 0) ui::unregisterClass(windowClassName(), moduleNumber());
   com::serverObjectDestroyed();
@@ -157,8 +157,7 @@ HRESULT DxiPropertyPage::setObjects(uint32_t count, IUnknown** objects) {
     if (host) host->detachPage(this);
     host = nullptr;
     editor = nullptr;
-    delete header;
-    header = nullptr;
+    cmRelease(header);
     return S_OK;
   }
   if (editor) return S_OK;
