@@ -5,9 +5,7 @@
 // programs, flags and files, and the page as a user sees it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,29 +21,19 @@
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/dshow/PropertyFrame.h"
 #include "platform/ui/Headless.h"
-#include "platform/ui/ImageCodec.h"
-#include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "plugin/PluginEntry.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/dxi/DxiFixture.h"
+#include "tests/platform/ui/DrawingFixture.h"
+#include "tests/plugin/LibraryEnd.h"
 
 namespace dxi_test {
 namespace {
 
 namespace ui = plat::ui;
 namespace hl = plat::ui::headless;
-
-// The library's application and the layer it started end with the program, as at its unload.
-class LibraryEnd : public ::testing::Environment {
- public:
-  void TearDown() override {
-    terminateLibrary();
-    ui::shutdown();
-  }
-};
-::testing::Environment* const libraryEnd = ::testing::AddGlobalTestEnvironment(new LibraryEnd);
 
 constexpr int32_t kHeader = 28;  // the skin's "DXiHeaderPanel"
 
@@ -573,23 +561,7 @@ TEST_F(PropertyPage, ThePlayersPageEqualsItsGolden) {
   const ui::Surface shown = hl::capture(window);
   ASSERT_EQ(shown.width(), 769);
   ASSERT_EQ(shown.height(), 460 + kHeader);
-  const std::string golden = std::string(VARNIX_TEST_DATA) + "/golden/dxi/property-page.png";
-  if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-    EXPECT_TRUE(ui::writePng(shown, golden));
-  } else {
-    std::ifstream in(golden, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ui::Image want;
-    ASSERT_TRUE(ui::decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), want)) << golden;
-    ASSERT_EQ(want.width, shown.width());
-    ASSERT_EQ(want.height, shown.height());
-    size_t differing = 0;
-    for (int y = 0; y < want.height; ++y)
-      for (int x = 0; x < want.width; ++x)
-        differing += (want.pixels[static_cast<size_t>(y * want.width + x)] & 0xFFFFFFu) != shown.rgbAt(x, y);
-    if (differing != 0) ui::writePng(shown, testing_support::makeTempFolder("dxipage") + "/shown.png");
-    EXPECT_EQ(differing, 0u);
-  }
+  EXPECT_TRUE(ui_test::matchesGolden(shown, "dxi/property-page", 0, 0.0));
   pump->release();
   EXPECT_EQ(page->deactivate(), S_OK);
   page->release();

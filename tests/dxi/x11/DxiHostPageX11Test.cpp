@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/ui/ImageCodec.h"
+#include "platform/ui/Surface.h"
+#include "tests/platform/ui/DrawingFixture.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -34,25 +36,16 @@ HostRun runHost(const std::vector<std::string>& arguments) {
   return run;
 }
 
-bool readPng(const std::string& path, plat::ui::Image& image) {
+// The PNG as a surface of its pixels.
+bool readPng(const std::string& path, plat::ui::Surface& out) {
   const std::vector<uint8_t> bytes = testing_support::readBytes(path);
-  return !bytes.empty() && plat::ui::decodeImage(bytes.data(), bytes.size(), image);
-}
-
-// Pixels whose channels differ by more than `delta` from the reference's.
-size_t countDiffering(const plat::ui::Image& a, const plat::ui::Image& b, int32_t delta) {
-  size_t differing = 0;
-  for (size_t i = 0; i < a.pixels.size(); ++i) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int32_t x = static_cast<int32_t>((a.pixels[i] >> shift) & 0xFF);
-      const int32_t y = static_cast<int32_t>((b.pixels[i] >> shift) & 0xFF);
-      if (std::abs(x - y) > delta) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  return differing;
+  plat::ui::Image image;
+  if (bytes.empty() || !plat::ui::decodeImage(bytes.data(), bytes.size(), image)) return false;
+  out = plat::ui::Surface::make(image.width, image.height, 32, false, {}, 32);
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x)
+      out.setValue(x, y, image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] & 0xFFFFFFu);
+  return true;
 }
 
 TEST(DxiHostPage, OpensThePageWithItsHeaderAndEditorInAFrameThatGrowsAroundIt) {
@@ -73,21 +66,12 @@ TEST(DxiHostPage, OpensThePageWithItsHeaderAndEditorInAFrameThatGrowsAroundIt) {
       << shown.output;
   EXPECT_TRUE(std::regex_search(shown.output, std::regex("x errors 0\n"))) << shown.output;
 
-  plat::ui::Image captured;
+  plat::ui::Surface captured;
   ASSERT_TRUE(readPng(png, captured)) << png;
-  ASSERT_EQ(captured.width, 769);
-  ASSERT_EQ(captured.height, 512);
-  const std::string reference = std::string(VARNIX_TEST_DATA) + "/golden/dxi/dxihost-page.png";
-  if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    testing_support::writeFile(reference, testing_support::readBytes(png));
-    return;
-  }
-  plat::ui::Image want;
-  ASSERT_TRUE(readPng(reference, want)) << reference;
-  ASSERT_EQ(want.width, captured.width);
-  ASSERT_EQ(want.height, captured.height);
-  // The header's and the editor's pixels, within what a display's text and timing may move.
-  EXPECT_LE(countDiffering(captured, want, 8), want.pixels.size() / 100) << "see " << png;
+  ASSERT_EQ(captured.width(), 769);
+  ASSERT_EQ(captured.height(), 512);
+  // The header's and the editor's pixels, within what the display's timing may move.
+  EXPECT_TRUE(ui_test::matchesGolden(captured, "dxi/dxihost-page", 8, 0.01));
 }
 
 }  // namespace
