@@ -315,8 +315,9 @@ TEST_F(PropertyPage, SettingNoObjectsLetsGoOfTheFiltersInstrument) {
 TEST_F(PropertyPage, KeysReachTheEditorAsVstKeyCodesFirstRowWinning) {
   Rig rig(withEditor());
   IPropertyPage* page = makePage(unknownOf(rig.filter));
+  const ui::Hwnd app = ui::createWindowEx(0, "HostApp", "", ui::WS_POPUP | ui::WS_VISIBLE, 20, 20, 600, 500, ui::Hwnd());
   const RECT rect{0, 0, 500, 428};
-  ASSERT_EQ(page->activate(0, &rect, false), S_OK);
+  ASSERT_EQ(page->activate(ui::componentWindowId(app), &rect, false), S_OK);
   FakeEditor* editor = rig.instrument->fakeEditor();
   struct Case {
     uint32_t vk;
@@ -364,14 +365,25 @@ TEST_F(PropertyPage, KeysReachTheEditorAsVstKeyCodesFirstRowWinning) {
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(next[0].modifier, 1 | 8);
 
-  // The wheel: the distance in notches; a wheel the editor leaves goes on to the default.
+  // A press on the editor's window gives the page the keys back.
   const ui::Hwnd window = object(page)->pageWindow();
+  ui::setFocus(app);
+  const ui::Rect inEditor = rectOf(object(page)->editorWindowHandle());
+  hl::click(ui::Point{inEditor.left + 20, inEditor.top + 20});
+  for (int i = 0; i < 100 && hl::pendingEvents() > 0; ++i) {
+    ui::sleep(5);
+    pump->pump(20);
+  }
+  EXPECT_EQ(ui::getFocus(), window);
+
+  // The wheel: the distance in notches; a wheel the editor leaves goes on to the default.
   EXPECT_EQ(ui::sendMessage(window, ui::WM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(-240)) << 16, 0), 0);
   ASSERT_EQ(editor->wheels.size(), 1u);
   EXPECT_FLOAT_EQ(editor->wheels[0], -2.0f);
   pump->release();
   page->deactivate();
   page->release();
+  ui::destroyWindow(app);
 }
 
 // The hosts' 20 ms timer, whose message the page's turn of the host's loop dispatches, gives

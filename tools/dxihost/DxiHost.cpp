@@ -49,7 +49,6 @@ constexpr uint32_t kRate = 44100;
 constexpr int32_t kFrames = 1024;
 constexpr int32_t kTicksPerSecond = 960;  // 480 a quarter note at 120 BPM
 
-using GetClassObject = HRESULT (*)(const GUID&, const GUID&, void**);
 using ServerCall = HRESULT (*)();
 
 struct Options {
@@ -203,20 +202,29 @@ struct Ref {
   void** out() { return reinterpret_cast<void**>(&p); }
 };
 
+// The soft synth registered with this library as its in-process server; false (told) when none is.
+bool registeredClass(const std::string& library, GUID* classId) {
+  if (findClass(library, classId)) return true;
+  std::fprintf(stderr, "DxiHost: no soft synth of %s is registered (run --register first)\n", library.c_str());
+  return false;
+}
+
+// A new filter of the class, made through the library's class object; false (told) when it
+// cannot be made.
+bool makeFilter(void* module, const GUID& classId, Ref<IBaseFilter>& filter) {
+  const auto getClassObject = reinterpret_cast<dshow::GetClassObjectFunction>(dlsym(module, "DllGetClassObject"));
+  Ref<IClassFactory> factory;
+  if (getClassObject && SUCCEEDED(getClassObject(classId, IID_IClassFactory, factory.out())) &&
+      SUCCEEDED(factory.p->createInstance(nullptr, IID_IBaseFilter, filter.out())))
+    return true;
+  std::fprintf(stderr, "DxiHost: the filter could not be created\n");
+  return false;
+}
+
 int render(void* module, const Options& o) {
   GUID classId{};
-  if (!findClass(o.library, &classId)) {
-    std::fprintf(stderr, "DxiHost: no soft synth of %s is registered (run --register first)\n", o.library.c_str());
-    return 1;
-  }
-  auto getClassObject = reinterpret_cast<GetClassObject>(dlsym(module, "DllGetClassObject"));
-  Ref<IClassFactory> factory;
   Ref<IBaseFilter> filter;
-  if (!getClassObject || FAILED(getClassObject(classId, IID_IClassFactory, factory.out())) ||
-      FAILED(factory.p->createInstance(nullptr, IID_IBaseFilter, filter.out()))) {
-    std::fprintf(stderr, "DxiHost: the filter could not be created\n");
-    return 1;
-  }
+  if (!registeredClass(o.library, &classId) || !makeFilter(module, classId, filter)) return 1;
   char classText[39];
   com::guidToString(classId, classText);
   std::printf("filter   %s, %d pins\n", classText, filter.p->pinCount());
@@ -405,24 +413,16 @@ int showPage(void* module, const Options& o) {
   return 1;
 #else
   GUID classId{};
-  if (!findClass(o.library, &classId)) {
-    std::fprintf(stderr, "DxiHost: no soft synth of %s is registered (run --register first)\n", o.library.c_str());
-    return 1;
-  }
+  if (!registeredClass(o.library, &classId)) return 1;
   // The page lives in our window, which another copy of the window layer (the library's) must
   // see: a display it is.
   if (!ui::init(ui::BackendKind::X11) || !ui::x11::isActive()) {
     std::fprintf(stderr, "DxiHost: --page needs an X display (is DISPLAY set?)\n");
     return 1;
   }
-  auto getClassObject = reinterpret_cast<dshow::GetClassObjectFunction>(dlsym(module, "DllGetClassObject"));
-  Ref<IClassFactory> factory;
   Ref<IBaseFilter> filter;
-  if (!getClassObject || FAILED(getClassObject(classId, IID_IClassFactory, factory.out())) ||
-      FAILED(factory.p->createInstance(nullptr, IID_IBaseFilter, filter.out()))) {
-    std::fprintf(stderr, "DxiHost: the filter could not be created\n");
-    return 1;
-  }
+  if (!makeFilter(module, classId, filter)) return 1;
+  const auto getClassObject = reinterpret_cast<dshow::GetClassObjectFunction>(dlsym(module, "DllGetClassObject"));
   // The library started its window layer with the filter; our handler goes in front of its own.
   nextErrorHandler = XSetErrorHandler(&countXError);
 
