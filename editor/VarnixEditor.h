@@ -18,6 +18,7 @@
 #include "framework/ui/views/values/FValueTable.h"
 
 class EditorChildWindow;
+class FFileType;
 class FMessage;
 class IMenu;
 class ProgramNode;
@@ -313,6 +314,14 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   static bool isAlertArmed();
   // Lets the next editor load the skin again (tests: a fresh process).
   static void forgetSkinLoaded();
+  // Loads the skin once per process (with the define "Windows"), where the first editor's open
+  // would: the DXi page builds its header from the skin before it opens the editor. False when
+  // it failed.
+  static bool loadInstrumentSkin();
+  // The editor's program (.fxp) and bank (.fxb) file types, which other windows of the
+  // instrument hand their file dialogs too.
+  static FFileType programFileType();
+  static FFileType bankFileType();
 
   // The keys of the current channel that the keyboard shows pressed; kept while the window is
   // closed too, so a keyboard made at the next open starts from them.
@@ -331,8 +340,7 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   void resetChannel(int32_t part);
   void auditionZone(Zone* zone);
   void repairZonesNamed(ProgramNode* node, const char* old, const VstPath& path);
-  // Loads the skin once per process (with the define "Windows"); false when it failed.
-  bool loadSkin();
+  bool loadSkin() { return loadInstrumentSkin(); }
   // The low-memory alert; a test seam.
   virtual void showLowMemoryAlert(const char* text);
   // The program list popup: one item per program slot; answers the current program's index, which
