@@ -1,5 +1,6 @@
 #include "browser/BrowserNode.h"
 
+#include "browser/BrowserController.h"
 #include "browser/ProgramFileNodes.h"
 
 CM_DEFINE_CLASS(ImportOptions, CmObject)
@@ -9,6 +10,8 @@ void handOnAll(ImportList& pending, ImportList& remaining) {
 }
 
 BrowserNode::BrowserNode(BrowserNode* parent, const char* name) : parent(parent), name(name ? name : "") {}
+
+bool BrowserNode::passesFilter(const BrowserFilter& filter) { return !filter.owner || filter.owner->passes(*this); }
 
 BrowserNode* BrowserNode::findKind(const char* className) {
   for (BrowserNode* node = this; node; node = node->parent)

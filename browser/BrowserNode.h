@@ -92,13 +92,17 @@ class ImportOptions : public CmObject {
 // its pending items on.
 void handOnAll(ImportList& pending, ImportList& remaining);
 
+class BrowserNodeFilter;
+
 // The browser's view filter: file-type bits (the index's type codes ORed), a category and
-// sub-category (negative: any), and a version that grows by 2 with every change.
+// sub-category (negative: any), and a version that grows by 2 with every change. The node
+// filter it describes, when it has one, decides for nodes without a test of their own.
 struct BrowserFilter {
   int64_t typeBits = 0;
   int16_t category = -1;
   int16_t subCategory = -1;
   int32_t version = 0;
+  const BrowserNodeFilter* owner = nullptr;
 };
 
 class BrowserNode : public CmObject {
@@ -136,10 +140,8 @@ class BrowserNode : public CmObject {
     (void)removed;
     handOnAll(pending, remaining);
   }
-  virtual bool passesFilter(const BrowserFilter& filter) {
-    (void)filter;
-    return true;
-  }
+  // The filter's own test; without a node filter every node passes.
+  virtual bool passesFilter(const BrowserFilter& filter);
   virtual bool canAcceptDrop(CmObject* selection) {
     (void)selection;
     return false;

@@ -1,32 +1,103 @@
 // What the editor asks of the sound browser and its content archives.
-#include "editor/EditorContent.h"
+#include "browser/EditorContentStandIn.h"
+
+#include "browser/ArchiveInfo.h"
+#include "browser/ArchiveNodes.h"
+#include "browser/BrowserController.h"
+#include "browser/ContentRootNodes.h"
+#include "browser/ProgramFileNodes.h"
+#include "browser/VstArchiveFileSystem.h"
 #include "framework/core/CmStr.h"
+#include "framework/runtime/FNPath.h"
 
 namespace {
 
-// Stand-in until the sound browser subsystem is built.
-// Mounts nothing and knows no content files or categories, so the editor's category menus stay
-// empty and no drag carries import items.
-class EditorContentStandIn final : public EditorContent {
- public:
-  void mountContentArchives() override {}
-  CmObject* retainArchiveInfoCache() override { return nullptr; }
-  int32_t countContentFiles() override { return 0; }
-  bool getContentFile(int32_t, CmStr&) override { return false; }
-  int32_t countCategories() override { return 0; }
-  bool getCategoryName(int32_t, CmStr&) override { return false; }
-  int32_t countSubCategories(int32_t) override { return 0; }
-  bool getSubCategoryName(int32_t, int32_t, CmStr&) override { return false; }
-  bool locateContent() override { return false; }
-  bool autoBrowse() override { return false; }
-  int32_t countImportItems(UDragPack*, SamplerInstrument*) override { return 0; }
-  bool importItems(UDragPack*, SamplerInstrument*, CmObject*) override { return false; }
-  CmObject* createContentRoot() override { return nullptr; }
-  CmObject* createContentFilter() override { return nullptr; }
-  CmObject* createContentController(CmObject*, CmObject*) override { return nullptr; }
-};
+// The popup shows content files and program files, whatever the controller made visible.
+void showOnlyContent(BrowserNodeFilter& filter) {
+  filter.clearTypes();
+  filter.setTypeVisible(browser_types::content(), true);
+  filter.setTypeVisible(browser_types::effectProgram(), true);
+}
 
+ArchiveInfo* infoOf(CmObject* object) {
+  return object && object->isKindOf("ArchiveInfo") ? static_cast<ArchiveInfo*>(object) : nullptr;
+}
+
+}  // namespace
+
+CmObject* EditorContentStandIn::createArchiveInfo(const char* archivePath) {
+  auto* info = new ArchiveInfo;
+  if (archivePath && *archivePath) {
+    FNPath path(archivePath, FPath::kFile);
+    info->setPath(&path);
+  }
+  return info;
+}
+
+void EditorContentStandIn::getArchiveInfoText(CmObject* info, const char* field, CmStr& text) {
+  if (ArchiveInfo* own = infoOf(info)) own->getAttribute(text, field);
+}
+
+void EditorContentStandIn::setArchiveInfoText(CmObject* info, const char* field, const char* text) {
+  if (ArchiveInfo* own = infoOf(info)) own->setAttribute(field, text);
+}
+
+CmObject* EditorContentStandIn::createContentRoot() { return new ContentRootNode(nullptr); }
+
+CmObject* EditorContentStandIn::createContentFilter() {
+  auto* filter = new ImportNodeFilter;
+  showOnlyContent(*filter);
+  return filter;
+}
+
+CmObject* EditorContentStandIn::createContentController(CmObject* root, CmObject* filter) {
+  auto* nodeFilter = dynamic_cast<BrowserNodeFilter*>(filter);
+  auto* controller = new BrowserController(nodeFilter, "browser");
+  if (nodeFilter) showOnlyContent(*nodeFilter);
+  if (auto* top = dynamic_cast<RootNode*>(root)) {
+    controller->setRoot(top);
+    top->setContentProvider(controller);
+  }
+  return controller;
+}
+
+void EditorContentStandIn::setContentFilterKey(CmObject* filter, int32_t category, int32_t subCategory) {
+  auto* own = dynamic_cast<ImportNodeFilter*>(filter);
+  if (!own) return;
+  own->setFilterCategory(static_cast<int16_t>(category), static_cast<int16_t>(subCategory));
+  own->announceChange();
+}
+
+void EditorContentStandIn::setContentPopupOpen(bool open) { setNoExpand(open); }
+
+int64_t EditorContentStandIn::getNodeCategory(CmObject* node) {
+  auto* category = dynamic_cast<ArchiveCategoryNode*>(node);
+  return category ? category->getCode() : -1;
+}
+
+bool EditorContentStandIn::getNodeCommand(CmObject* node, CmStr& category, CmStr& name) {
+  auto* command = dynamic_cast<CommandNode*>(node);
+  if (!command) return false;
+  category = command->getCategory();
+  name = command->getCommand();
+  return true;
+}
+
+bool EditorContentStandIn::getNodeLoadPath(CmObject* node, CmStr& path) {
+  if (auto* archive = dynamic_cast<ArchiveRoot*>(node)) {
+    if (!archive->getMountName()[0]) return false;
+    VstArchiveFileSystem::formatAddress(path, archive->getMountName(), "all.fxb");
+    return true;
+  }
+  if (auto* file = dynamic_cast<VstFileNode*>(node)) {
+    path = file->pathText() ? file->pathText() : "";
+    return !path.isEmpty();
+  }
+  auto* plain = dynamic_cast<FileNode*>(node);
+  return plain && plain->getPathText(path) && !path.isEmpty();
+}
+
+namespace {
 EditorContentStandIn contentStandIn;
 [[maybe_unused]] const bool gContentInstalled = (EditorContent::install(&contentStandIn), true);
-
 }  // namespace

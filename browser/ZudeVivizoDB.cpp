@@ -300,7 +300,9 @@ void ZudeVivizoDB::removePath(const char* path) {
   const std::string text = path;
   SqliteStatement kind(*db, "select folder from files where path=?");
   kind.bindText(1, path);
-  const bool folder = kind.stepRow() ? kind.columnInt(0) != 0 : (text.back() == '/' || isRootText(text));
+  // An archive's address without a path ("archive://<mount name>") names its root folder too.
+  const bool folder = kind.stepRow() ? kind.columnInt(0) != 0
+                                     : (text.back() == '/' || isRootText(text) || isRootText(text + "/"));
   kind.finalize();
   beginTransaction();
   if (folder) {

@@ -1,4 +1,4 @@
-// EditorContent: the installedContent sound browser's face.
+// EditorContent: the installed sound browser's face.
 #include "editor/EditorContent.h"
 
 #include <atomic>

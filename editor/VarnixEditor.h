@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "editor/VSTPluginEditor.h"
+#include "editor/commands/ContentPopupSelector.h"
 #include "engine/model/ZoneRange.h"
 #include "framework/ui/views/values/FValueTable.h"
 
@@ -140,8 +142,21 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   bool loadProgramFiles(ProgramNode* node, const std::vector<std::string>& files, bool folderMode,
                         const ImportChoice& choice);
   bool saveProgram(ProgramNode* node, int32_t mode);
-  // True when at least one program was written.
-  bool exportBank(int32_t mode, bool allPrograms, bool withSamples);
+  // Told of each program file before it is written, with the copy it is written from.
+  using ExportedProgram = std::function<void(const std::string& file, ProgramNode* copy)>;
+  // True when at least one program was written. A target folder (a content file's) takes the
+  // dialog's place; the programs' samples then go below its folder "Samples".
+  bool exportBank(int32_t mode, bool allPrograms, bool withSamples, const char* target = nullptr,
+                  const ExportedProgram& told = {});
+  // The programs (all, or the 16 channels' only) with their samples as a content file; true when
+  // something was exported.
+  bool saveContentFile(bool sixteenOnly);
+  // The zones at and below the node whose samples lie in mounted content files; each such content
+  // file's name joins the list once.
+  int32_t countForeignSamples(ProgramNode* node, std::vector<std::string>& contentFiles);
+  // The content popup at a screen point: the node picked (a reference for the caller), or null.
+  CmObject* selectContent(const UPointCoords& where, const ContentPopupSelector::Key* filterKey,
+                          const ContentPopupSelector::Key* preferred);
   // Loads each chosen program file and writes it again in the current format; a file whose
   // rewrite fails stays as it was.
   void repairPrograms();
@@ -164,7 +179,10 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   Zone* importFile(ProgramNode* node, const std::string& file, const ImportMapping& mapping, bool overwrite, bool select);
   // The key a file name names in mode 1 (a note name) or 2 (a number 1-127), else the fallback.
   static int32_t keyFromFileName(const char* fileName, int32_t mode, int32_t fallback);
-  void locateSample(Zone* zone, bool replace);
+  // Gives the zone a sample file the user chooses: "Locate" (locate, keep the loops) or "Replace"
+  // (neither), the start and end offsets reset on request; the other zones of the old file follow.
+  // True when the zone took the file.
+  bool locateOrReplaceSample(Zone* zone, bool locate, bool keepLoop, bool resetOffsets);
   // Hands the zone's description to the host's file editor; false when none was sent.
   bool editInHost(Zone* zone);
   // The plug-in info's web link of that title; false when there is none.
@@ -339,7 +357,6 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   bool doEditCommand(const char* name);
   void resetChannel(int32_t part);
   void auditionZone(Zone* zone);
-  void repairZonesNamed(ProgramNode* node, const char* old, const VstPath& path);
   bool loadSkin() { return loadInstrumentSkin(); }
   // The low-memory alert; a test seam.
   virtual void showLowMemoryAlert(const char* text);

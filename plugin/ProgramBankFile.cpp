@@ -72,7 +72,9 @@ bool writeFile(const VstPath& path, const Kind& kind, const ProgramBankFile::Ide
   VstFileStream stream(&path);
   if (!stream.open(kVstOpenWrite)) return false;
   bool ok = writeContainer(stream, kind, identity, count, block, writeChunk);
-  ok = stream.setSize(stream.tell()) && ok;
+  // The open emptied the file; a stream that cannot be cut (a file inside a content file being
+  // made) is right as long as it ends where the writing did.
+  ok = (stream.setSize(stream.tell()) || stream.size() == stream.tell()) && ok;
   stream.close();
   return ok;
 }

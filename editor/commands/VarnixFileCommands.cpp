@@ -80,6 +80,13 @@ struct RememberedDialog {
   UFileSelector* selector = nullptr;
 };
 
+// A folder's own name; an address's host (a content file's root folder) names none.
+std::string folderNameOf(const std::string& folder) {
+  const size_t scheme = folder.find("://");
+  if (scheme != std::string::npos && folder.find('/', scheme + 3) == std::string::npos) return {};
+  return editor_texts::fileNameOf(folder);
+}
+
 void alertWithName(const char* format, const std::string& name) {
   char text[1200];
   std::snprintf(text, sizeof text, editor_texts::tr(format), name.c_str());
@@ -235,15 +242,23 @@ bool VarnixEditor::saveProgram(ProgramNode* node, int32_t mode) {
   return true;
 }
 
-bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples) {
+bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples, const char* target,
+                             const ExportedProgram& told) {
   if (!instrument) return false;
-  const char* title = !allPrograms ? (withSamples ? "Save 16 CH Programs with Samples..." : "Save 16 CH Programs without Sample...")
+  const char* title = target ? (allPrograms ? "Save VarnixPlayer Content File..."
+                                            : "Save VarnixPlayer Content File (only 16 CH Programs)...")
+                      : !allPrograms ? (withSamples ? "Save 16 CH Programs with Samples..." : "Save 16 CH Programs without Sample...")
                       : withSamples      ? "Save All Programs with Samples..."
                       : mode == kBankFile ? "Save Bank..."
                                           : "Save All Programs without Sample...";
-  RememberedDialog dialog(mode == kBankFile ? UFileSelector::kSave : UFileSelector::kChooseFolder, title, bankType(),
-                          "exportBank", nullptr);
-  const std::vector<std::string> chosen = dialog.run();
+  std::vector<std::string> chosen;
+  if (target) {
+    chosen.push_back(target);
+  } else {
+    RememberedDialog dialog(mode == kBankFile ? UFileSelector::kSave : UFileSelector::kChooseFolder, title, bankType(),
+                            "exportBank", nullptr);
+    chosen = dialog.run();
+  }
   if (chosen.empty()) return false;
   VsEditorBusyGuard busyGuard(this);
   UController* controller = UController::instance;
@@ -275,13 +290,16 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples) 
       std::snprintf(name, sizeof name, "%s", program->nameText()[0] ? program->nameText() : "Program");
       makeSafePathComponent(name);
       if (withSamples) {
-        VstPath samples((folder + "/" + name).c_str());
-        if (!copy->collectSamples(&samples, nullptr, nullptr)) {
+        // The program's own sub-folder, made here; a content file keeps them below "Samples".
+        VstPath samples(folder.c_str());
+        const bool made = (!target || samples.createSubFolder("Samples")) && samples.createSubFolder(name);
+        if (!made || !copy->collectSamples(&samples, nullptr, nullptr)) {
           copy->release();
           continue;
         }
       }
       const std::string file = folder + "/" + name + ".fxp";
+      if (told) told(file, copy);
       if (!instrument->saveProgramFile(VstPath(file.c_str()), copy)) {
         alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", file);
         copy->release();
@@ -300,7 +318,7 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples) 
     progress.setText(editor_texts::tr("Exporting Bank... please wait"));
     std::string bank = chosen.front();
     if (mode == kBankFolder) {
-      const std::string folderName = editor_texts::fileNameOf(folder);
+      const std::string folderName = folderNameOf(folder);
       bank = folder + "/" + (folderName.empty() ? std::string("all") : folderName) + ".fxb";
     }
     written = instrument->saveBankFile(VstPath(bank.c_str()), copies.data());

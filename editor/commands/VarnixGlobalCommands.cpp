@@ -105,10 +105,11 @@ bool VarnixEditor::doGlobalCommand(const char* category, const char* name) {
     repairPrograms();
     return true;
   }
-  if (editor_texts::same(name, "Set Data Folder") || editor_texts::same(name, "Save Content File") || editor_texts::same(name, "Save Content File (16 CH Programs)")) {
-    // Content files come with their own commands.
+  if (editor_texts::same(name, "Save Content File") || editor_texts::same(name, "Save Content File (16 CH Programs)")) {
+    saveContentFile(editor_texts::same(name, "Save Content File (16 CH Programs)"));
     return true;
   }
+  if (editor_texts::same(name, "Set Data Folder")) return true;
   if (editor_texts::same(name, "Help")) {
     openManual();
     return true;
@@ -183,7 +184,8 @@ bool VarnixEditor::doSampleCommand(Zone* zone, const char* category, const char*
     return true;
   }
   if (editor_texts::same(name, "Locate") || editor_texts::same(name, "Replace")) {
-    locateSample(zone, editor_texts::same(name, "Replace"));
+    const bool locate = editor_texts::same(name, "Locate");
+    locateOrReplaceSample(zone, locate, locate, false);
     zoneChanged();
     return true;
   }

@@ -17,6 +17,7 @@
 #include "editor/commands/EditorDialogs.h"
 #include "editor/commands/ProgressDialogReporter.h"
 #include "engine/model/ProgramNode.h"
+#include "engine/model/SampleManager.h"
 #include "engine/model/VsClipboard.h"
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRange.h"
@@ -271,48 +272,50 @@ Zone* VarnixEditor::importFile(ProgramNode* node, const std::string& file, const
   return zone;
 }
 
-void VarnixEditor::locateSample(Zone* zone, bool replace) {
-  if (!zone || !instrument) return;
+bool VarnixEditor::locateOrReplaceSample(Zone* zone, bool locate, bool keepLoop, bool resetOffsets) {
+  if (!zone || !instrument) return false;
   CmLinkedList types;
   types.setOwnership(kCmOwned);
   for (int32_t i = 0; i < 3; ++i) {
     const TypeRow& row = kImportTypes[i];
     types.append(new FFileType(row.name, row.code, row.extension, row.extension, row.mime, row.mime2));
   }
+  // The zone's file and name; a zone without a file shows its name and nothing.
+  const std::string old = zone->samplePath ? zone->samplePath->textPointer() : "";
+  // Taking a file renames the zone: the user's name for it is the one it had.
+  const std::string zoneName = zone->name[0] ? zone->name : "?";
+  char title[VstPath::kBufferSize + 256];
+  const char* format = locate ? "Locate \"%s\" (%s)" : "Replace \"%s\" (%s) with";
+  if (!old.empty())
+    std::snprintf(title, sizeof title, editor_texts::tr(format), editor_texts::fileNameOf(old).c_str(), zoneName.c_str());
+  else
+    std::snprintf(title, sizeof title, editor_texts::tr(format), zoneName.c_str(), "");
   HostFileSelector selector(instrument);
-  FPath* chosen = selector.openFile(editor_texts::tr(replace ? "Replace Sample" : "Locate Sample"), &types);
-  if (!chosen) return;
+  FPath* chosen = selector.openFile(title, &types);
+  if (!chosen) return false;
   char text[FNPath::kMaxPath] = {};
   auto* native = dynamic_cast<FNPath*>(chosen);
   const bool named = native && native->getNativePath(text, sizeof text);
   chosen->release();
-  if (!named) return;
-  char old[VstPath::kBufferSize] = {};
-  if (zone->samplePath) zone->samplePath->getTextOrEmpty(old);
-  VstPath path(text);
-  zone->changeSamplePath(&path);
+  if (!named) return false;
+  if (!locate) zone->releaseSample(false);
+  const VstPath path(text);
+  if (!zone->loadSampleFile(&path, ZoneRange(), locate, keepLoop)) {
+    char alert[2 * VstPath::kBufferSize + 64];
+    std::snprintf(alert, sizeof alert, editor_texts::tr("Cannot Replace %s with this File:\n%s !"), zoneName.c_str(),
+                  text);
+    editor_texts::notifyText(alert);
+    return false;
+  }
+  if (resetOffsets) zone->setPlayRange(0.0, 0.0, zone->startRange);
   zone->openSample(true);
-  // A located file also repairs the other zones that named the same missing file.
-  if (!replace && old[0]) {
-    for (int32_t slot = 0; slot < SamplerInstrument::kPrograms; ++slot) {
-      ProgramNode* program = instrument->programAt(slot);
-      if (program) repairZonesNamed(program, old, path);
-    }
-  }
   if (zone->parent) instrument->programEdited(zone->parent, false);
-}
-
-void VarnixEditor::repairZonesNamed(ProgramNode* node, const char* old, const VstPath& path) {
-  for (int32_t c = 0; c < node->getChildCount(); ++c) repairZonesNamed(node->childAt(c), old, path);
-  for (int32_t z = 0; z < node->getZoneCount(); ++z) {
-    Zone* other = node->zoneAt(z);
-    char text[VstPath::kBufferSize] = {};
-    if (!other || !other->samplePath) continue;
-    other->samplePath->getTextOrEmpty(text);
-    if (std::strcmp(text, old) != 0) continue;
-    other->changeSamplePath(&path);
-    other->openSample(true);
+  // The other zones of the old file take the new one too.
+  if (SampleManager* samples = instrument->getSampleManager(); samples && !old.empty()) {
+    const VstPath before(old.c_str());
+    if (!samples->relinkZones(&before, &path, zone)) samples->setSamplesMissing(true);
   }
+  return true;
 }
 
 bool VarnixEditor::editInHost(Zone* zone) {

@@ -107,6 +107,9 @@ class VsPlayerGlobalController : public VsGlobalEditorController {
   void update(CmObject* changedObject, int32_t code) override;
   // "Switch Mouse Down" from a row's "LoadPatch" switch.
   int32_t handleMessage(FMessage& message) override;
+  // What the row's channel does with a node picked in the content popup: a command runs, a
+  // content file loads its whole bank (after asking), any other node loads its file.
+  void loadChosen(int32_t row, CmObject* node);
 
  private:
   void fillSubCategories(int32_t row);

@@ -1,10 +1,16 @@
-// VsPlayerGlobalController: the player's program-load buttons and category menus of the rows.
+// VsPlayerGlobalController: the player's program-load buttons and category menus of the rows; a
+// button opens the content popup and the row's channel loads what was picked.
 #include <string>
 
+#include "editor/EditorContent.h"
 #include "editor/VarnixEditor.h"
+#include "editor/commands/ContentPopupSelector.h"
+#include "editor/commands/EditorCommandTexts.h"
 #include "editor/controllers/VsGlobalEditorController.h"
+#include "engine/model/ProgramNode.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
+#include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UMenuValue.h"
 #include "plugin/SamplerInstrument.h"
 
@@ -59,8 +65,41 @@ int32_t VsPlayerGlobalController::handleMessage(FMessage& message) {
   if (!message.isMessage("Switch Mouse Down")) return VsGlobalEditorController::handleMessage(message);
   if (!message.getObject("Control")) return -1;
   const int64_t row = message.getInt("Tag") - kLoadPatch;
-  if (row < 0 || row >= kRows) return 1;
-  // The content popup that offers the row's programs comes with the editor's content commands;
-  // until then nothing is chosen, and the row stays as it is.
+  if (row < 0 || row >= kRows || !editor) return 1;
+  const auto r = static_cast<int32_t>(row);
+  // Below the button; the popup lives on the screen.
+  auto* control = dynamic_cast<UView*>(message.getObject("Control"));
+  UPointCoords where{0, control ? control->getHeight() : 0};
+  if (control) control->localToScreen(where);
+  // The row's category menus narrow the popup; the category of the row's program comes first.
+  ContentPopupSelector::Key filterKey{findValueByTag(kProgCategory + r)->getValue(),
+                                      findValueByTag(kProgSubCategory + r)->getValue()};
+  SamplerInstrument* plugin = getInstrument();
+  const ProgramNode* program = plugin ? plugin->programAt(plugin->getPartProgram(r)) : nullptr;
+  ContentPopupSelector::Key programCategory;
+  if (program) programCategory = ContentPopupSelector::Key{program->category, program->subCategory};
+  CmRef<CmObject> chosen(editor->selectContent(where, &filterKey, program ? &programCategory : nullptr));
+  if (chosen) loadChosen(r, chosen.get());
   return 1;
+}
+
+void VsPlayerGlobalController::loadChosen(int32_t row, CmObject* node) {
+  SamplerInstrument* plugin = getInstrument();
+  EditorContent* content = EditorContent::get();
+  if (!plugin || !content || !editor) return;
+  if (row != plugin->getCurrentPart()) plugin->setCurrentPart(row);
+  CmStr category;
+  CmStr name;
+  if (content->getNodeCommand(node, category, name)) {
+    editor->interpretCommand(category.text(), name.text());
+    return;
+  }
+  if (node->isKindOf("ArchiveRoot") && editor_texts::setting("import", "DontAskForBankLoading", 0) == 0) {
+    uint8_t dontAsk = 0;
+    if (editor_texts::ask("Are you sure you want to load the entire bank?", "Load", "Cancel", nullptr, &dontAsk) != 1)
+      return;
+    editor_texts::storeSetting("import", "DontAskForBankLoading", dontAsk ? 1 : 0);
+  }
+  CmStr path;
+  if (content->getNodeLoadPath(node, path)) editor->openFile(path.text(), true, false);
 }

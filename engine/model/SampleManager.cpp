@@ -505,6 +505,21 @@ bool SampleManager::anyMissingIn(ProgramNode* topProgram) {
   return found;
 }
 
+bool SampleManager::relinkZones(const VstPath* oldPath, const VstPath* newPath, const Zone* except) {
+  if (oldPath == nullptr || newPath == nullptr || oldPath->isEmpty()) return true;
+  // The zones share their path entries: the old text is kept before any zone lets go of it.
+  const std::string old = oldPath->textPointer();
+  bool complete = true;
+  forEachZone(walkRoot(), [&](Zone* zone) {
+    if (zone == except || !zoneHasPath(zone) || old != zone->samplePath->textPointer()) return true;
+    zone->changeSamplePath(newPath);
+    if (zone->sample == nullptr) zone->openSample(false);
+    complete = complete && zone->sample != nullptr;
+    return true;
+  });
+  return complete;
+}
+
 void SampleManager::fileNameVariant(char* name, int32_t variant) {
   if (name == nullptr || variant <= 0 || variant > 4) return;
   const size_t length = std::strlen(name);

@@ -146,6 +146,9 @@ class SampleManager : public VstPlugObject {
   // finds samples stored below the old folders at the same place below the new ones.
   bool relocateByRelativePart(const VstPath* newLocation, const VstPath* oldLocation, const volatile int32_t* cancel,
                               int32_t variant, bool all, SearchProgress* progress);
+  // Every zone but `except` whose file is `oldPath` takes `newPath`; true when each of them has
+  // its sample open afterwards.
+  bool relinkZones(const VstPath* oldPath, const VstPath* newPath, const Zone* except);
   // Asks the instrument's file index for every missing zone's file by name.
   bool searchIndex(int32_t variant, bool all, SearchProgress* progress);
   // Rewrites a file name in place for the search variants 0..4; name holds 1024 bytes.

@@ -203,6 +203,10 @@ TEST_F(ZudeVivizoDBTest, ArchiveRootsAreKnownAndListedByCategory) {
   index->removePath("archive://G1/");
   EXPECT_FALSE(index->isKnownArchive("G1"));
   EXPECT_EQ(index->rowIdOf("archive://G1/Lead.fxp"), 0);
+  // An unmounted archive's rows go under its address without a path too.
+  index->removePath("archive://G2");
+  EXPECT_EQ(index->rowIdOf("archive://G2/Kick.wav"), 0);
+  EXPECT_FALSE(index->isKnownArchive("G2"));
 }
 
 class ConcurrentZudeVivizoDB : public ZudeVivizoDBTest {};

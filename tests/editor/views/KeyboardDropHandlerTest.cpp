@@ -46,9 +46,27 @@ class FakeContent final : public EditorContent {
     if (given) imported.push_back(*given);
     return given && succeeds;
   }
+  bool findContentFileHolding(const char*, CmStr&) override { return false; }
+  int32_t countContentCategories() override { return 0; }
+  int64_t getContentCategory(int32_t) override { return 0; }
+  CmObject* createArchiveInfo(const char*) override { return nullptr; }
+  void getArchiveInfoText(CmObject*, const char*, CmStr&) override {}
+  void setArchiveInfoText(CmObject*, const char*, const char*) override {}
+  bool allowsFullInfoEditing() override { return false; }
+  bool runArchiveInfoDialog(CmObject*, const char*, int32_t) override { return false; }
+  CmObject* createArchive(const char*, CmStr&) override { return nullptr; }
+  void addArchiveProgram(CmObject*, const char*) override {}
+  bool archiveHasInfo(CmObject*) override { return false; }
+  bool writeArchiveInfo(CmObject*, CmObject*) override { return false; }
+  bool closeArchive(CmObject*) override { return false; }
   CmObject* createContentRoot() override { return nullptr; }
   CmObject* createContentFilter() override { return nullptr; }
   CmObject* createContentController(CmObject*, CmObject*) override { return nullptr; }
+  void setContentFilterKey(CmObject*, int32_t, int32_t) override {}
+  void setContentPopupOpen(bool) override {}
+  int64_t getNodeCategory(CmObject*) override { return -1; }
+  bool getNodeCommand(CmObject*, CmStr&, CmStr&) override { return false; }
+  bool getNodeLoadPath(CmObject*, CmStr&) override { return false; }
 
   int32_t items = 0;
   bool succeeds = true;

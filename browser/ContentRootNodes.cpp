@@ -1,0 +1,55 @@
+#include "browser/ContentRootNodes.h"
+
+#include <new>
+#include <string>
+
+#include "browser/ArchiveNodes.h"
+#include "editor/EditorContent.h"
+#include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/ITranslator.h"
+
+CommandNode::CommandNode(BrowserNode* parent, const char* category, const char* command, const char* title)
+    : BrowserNode(parent, title), category(category ? category : ""), command(command ? command : "") {
+  childState = kLeaf;
+}
+
+namespace {
+
+// A leading blank sorts the commands above the content.
+void addCommand(BrowserNode* parent, CmArray& list, const char* category, const char* command, const char* title) {
+  const std::string shown = std::string(" ") + ITranslator::get().translate(title);
+  if (auto* node = new (std::nothrow) CommandNode(parent, category, command, shown.c_str())) list.add(node);
+}
+
+bool showsCategories() {
+  int32_t show = 1;
+  if (FDefaultPool* pool = FDefaultPool::instance()) pool->queryInt("Player", "showContentCategories", show);
+  return show > 0;
+}
+
+}  // namespace
+
+void ContentRootNode::populateChildren(CmArray& list) {
+  addCommand(this, list, "Player", "Load Program", "Load Sample(s) (Replace)...");
+  addCommand(this, list, "Program", "Import Sample", "Load Program/Sample(s) (Merge)...");
+  EditorContent* content = EditorContent::get();
+  if (!content) return;
+  if (showsCategories()) {
+    const int32_t count = content->countContentCategories();
+    for (int32_t i = 0; i < count && i < kMaxCategories; ++i)
+      if (auto* node = new (std::nothrow) ArchiveCategoryNode(this, content->getContentCategory(i))) list.add(node);
+    return;
+  }
+  const int32_t files = content->countContentFiles();
+  for (int32_t i = 0; i < files; ++i) {
+    CmStr path;
+    if (!content->getContentFile(i, path) || path.isEmpty()) continue;
+    BrowserNode* node = createArchiveRoot(this, FNPath(path.text(), FPath::kFile));
+    if (node && !node->getName().isEmpty()) {
+      list.add(node);
+    } else {
+      cmRelease(node);
+    }
+  }
+}

@@ -1,0 +1,58 @@
+// The top of a browser tree (RootNode), an entry that runs an editor command (CommandNode), and
+// the player's content root that the editor's content popup browses: its two commands, then the
+// content categories or the content files.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/BrowserNode.h"
+
+// Stand-in until the sound browser subsystem is built.
+// A named top node whose children its subclass lists; it keeps the object that provides its
+// content (the browser controller of the view it is shown in).
+class RootNode : public BrowserNode {
+ public:
+  BROWSER_NODE_CLASS(RootNode, BrowserNode)
+
+  // The provider is not counted: it holds the root.
+  RootNode(const char* name, CmObject* provider) : BrowserNode(nullptr, name), provider(provider) {}
+  RootNode(const RootNode& other) : BrowserNode(other.parent, other.name.text()), provider(other.provider) {}
+
+  CmObject* getContentProvider() const { return provider; }
+  void setContentProvider(CmObject* object) { provider = object; }
+
+ protected:
+  CmObject* provider = nullptr;
+};
+
+// Stand-in until the sound browser subsystem is built.
+// A leaf titled for the user that stands for one command (category and name).
+class CommandNode : public BrowserNode {
+ public:
+  BROWSER_NODE_CLASS(CommandNode, BrowserNode)
+
+  CommandNode(BrowserNode* parent, const char* category, const char* command, const char* title);
+
+  const CmStr& getCategory() const { return category; }
+  const CmStr& getCommand() const { return command; }
+
+ private:
+  CmStr category;
+  CmStr command;
+};
+
+// The player's content root "CONTENT". It answers the class name "RootNode" and copies keep its
+// provider. Its children, listed when asked: " Load Sample(s) (Replace)..." ("Player"/"Load
+// Program"), " Load Program/Sample(s) (Merge)..." ("Program"/"Import Sample"), then with
+// "Player"/"showContentCategories" above 0 (the default) a category node for each content
+// category, at most 256, else a node for each mounted content file.
+class ContentRootNode : public RootNode {
+ public:
+  static constexpr int32_t kMaxCategories = 256;
+
+  explicit ContentRootNode(CmObject* provider) : RootNode("CONTENT", provider) {}
+  ContentRootNode(const ContentRootNode& other) = default;
+
+  CmObject* clone() const override { return new ContentRootNode(*this); }
+  void populateChildren(CmArray& list) override;
+};
