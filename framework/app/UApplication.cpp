@@ -188,6 +188,9 @@ void UApplication::shutdownFramework() {
   if (ownsController) delete controller;
   controller = nullptr;
   ownsController = false;
+  // The windows are gone; the next start fills the two references from the default again.
+  UScheme::setDialog(nullptr);
+  UScheme::setMenu(nullptr);
   clearEveryHookList();
 }
 
@@ -201,6 +204,10 @@ bool UApplication::runStartUp() {
   }
   loadTranslations();
   createScheme();
+  // The main window, the controller's frame, is open: the default, dialog and menu schemes take
+  // the system's colours and fonts before the splash and the start-up hooks build anything with
+  // them. A plug-in has no main window of its own; its schemes come with its skin.
+  if (windowMode != UController::kPluginMode && controller->getFrameWindow()) UScheme::loadProcessDefaults();
   const uint32_t startTime = controller->getTickCount();
   showAbout(true);
   if (aboutDialog) controller->processPendingMessages();

@@ -1,9 +1,10 @@
 // UApplication: the application object, one per process. It names the program, makes the
 // platform controller (which refuses a second start and hands its command line to the first),
-// runs the start-up (translations, scheme, about dialog, the four hook lists, the default menus)
-// and then the controller's loop, chooses and loads the skin, answers "Quit" and "About" and
-// opens the documents named on the command line. While it lives it is the controller's
-// application hooks and owns the controller's menu bar. User-interface thread only.
+// runs the start-up (translations, schemes with the system's colours and fonts, about dialog, the
+// four hook lists, the default menus) and then the controller's loop, chooses and loads the skin,
+// answers "Quit" and "About" and opens the documents named on the command line. While it lives it
+// is the controller's application hooks and owns the controller's menu bar. User-interface thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -103,7 +104,9 @@ class UApplication : public CmObject, public IApplicationHooks {
   UMenuBar* getMenuBar() const { return menuBar; }
 
   // --- Scheme and skin ---------------------------------------------------------------------------
-  // The default scheme, also current; skin events switched on.
+  // The default scheme, also current; skin events switched on. The schemes keep their
+  // construction defaults (fonts without a face): the start-up loads the system's colours and
+  // fonts into them once the main window, the controller's frame, is open.
   virtual bool createScheme();
   virtual bool acceptSkin() { return true; }
   // The skin builder's last resort for a control class nobody registered; null leaves it out.
@@ -211,7 +214,7 @@ class UApplication : public CmObject, public IApplicationHooks {
   void installWindowSizer();
   // The shut-down in its order (the network messenger, the class registry, the window manager,
   // the skins manager, the skin wizard's description, the script objects, the start object, the
-  // controller, the hook lists).
+  // controller, the dialog and menu scheme references, the hook lists).
   void shutdownFramework();
 
  private:

@@ -181,9 +181,6 @@ void PendrelApplication::startUpHost() {
     requestQuit();
     return;
   }
-  // The main window is open: the system's colours and fonts replace the schemes' construction
-  // defaults, whose fonts have no face, so that the host's own panels draw their texts.
-  UScheme::loadProcessDefaults();
   UWaitCursor waiting;
   if (slaveMode) {
     if (hostSetting(kHybridKey) != 0) {

@@ -5,7 +5,6 @@
 
 #include "framework/app/UApplication.h"
 #include "framework/runtime/FNFileSystem.h"
-#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Window.h"
 #include "tools/gallery/GalleryCommand.h"
@@ -22,9 +21,6 @@ class DialogProgram {
     application = new UApplication(UController::kApplicationMode, "VarnixGallery");
     started = application->startWithoutLoop();
     if (!started) std::fprintf(stderr, "the application could not start\n");
-    // The system's colours and fonts, as a program loads them at start-up: without them fields
-    // and bars draw their text in the schemes' white.
-    if (started) UScheme::loadProcessDefaults();
   }
   ~DialogProgram() {
     delete application;

@@ -268,6 +268,79 @@ TEST_F(Application, AKeyWithoutACharacterNeverReachesTheMenuBar) {
   EXPECT_EXIT(roadKeysReachTheBar(), ::testing::ExitedWithCode(0), "calls=\\[7\\]\n");
 }
 
+// --- Schemes -------------------------------------------------------------------------------------
+
+// Every colour as a freshly loaded scheme of the same kind has it, and every font with a face.
+bool loadedLike(UScheme& scheme, UScheme& reference) {
+  reference.loadDefaultColors();
+  reference.loadDefaultFonts();
+  for (int32_t i = 0; i < UScheme::kColorCount; ++i)
+    if (!scheme.getColor(i).isEqual(reference.getColor(i))) return false;
+  for (int32_t i = 0; i < UScheme::kFontCount; ++i)
+    if (!scheme.getFont(i).hasFace()) return false;
+  return true;
+}
+
+// Default, dialog and menu scheme in turn: L loaded, - not.
+void noteSchemes() {
+  for (UScheme* scheme : {UScheme::getDefault(), UScheme::getDialog(), UScheme::getMenu()}) {
+    UScheme standard;
+    UGrayScheme gray;
+    calls += scheme && loadedLike(*scheme, dynamic_cast<UGrayScheme*>(scheme) ? gray : standard) ? 'L' : '-';
+  }
+}
+
+// Notes the schemes as the framework made them, whether the main window (the controller's frame)
+// is open by then, and the schemes the splash is shown with.
+class SchemeNotingApplication : public UApplication {
+ public:
+  using UApplication::UApplication;
+  bool createScheme() override {
+    const bool made = UApplication::createScheme();
+    calls += getController()->getFrameWindow() ? 'f' : '-';
+    noteSchemes();
+    return made;
+  }
+  void showAbout(bool atStartUp) override {
+    if (atStartUp) {
+      calls += '|';
+      noteSchemes();
+    }
+    UApplication::showAbout(atStartUp);
+  }
+};
+
+// The program's own start-up set a grey dialog scheme and a menu scheme of its own before the
+// framework's, so the three are distinct objects.
+[[noreturn]] void roadSchemesLoadOnceTheMainWindowIsOpen(int32_t mode) {
+  CmRef<UGrayScheme> dialog(new UGrayScheme);
+  CmRef<UScheme> menu(new UScheme);
+  UScheme::setDialog(dialog.get());
+  UScheme::setMenu(menu.get());
+  auto* app = new SchemeNotingApplication(mode, "Tester");
+  noteSchemes();
+  if (!app->startWithoutLoop()) report(" refused");
+  if (UScheme::getDefault() == menu.get() || UScheme::getDialog() != dialog.get() || UScheme::getMenu() != menu.get())
+    report(" the program's schemes were replaced");
+  calls += '|';
+  noteSchemes();
+  // The shut-down lets go of the dialog and menu references; the default stays.
+  delete app;
+  calls += UScheme::getDialog() ? 'd' : '-';
+  calls += UScheme::getMenu() == menu.get() ? 'm' : '-';
+  calls += UScheme::getDefault() ? 's' : '-';
+  report();
+}
+
+TEST_F(Application, TheStartUpLoadsTheSchemesOnceTheMainWindowIsOpenAndTheShutDownLetsTwoGo) {
+  // Made without their colours and fonts; each distinct scheme has them before the splash shows.
+  EXPECT_EXIT(roadSchemesLoadOnceTheMainWindowIsOpen(UController::kApplicationMode), ::testing::ExitedWithCode(0),
+              "calls=\\[---f---\\|LLL\\|LLL--s\\]\n");
+  // A plug-in lives in its host's windows: its hidden frame is no main window.
+  EXPECT_EXIT(roadSchemesLoadOnceTheMainWindowIsOpen(UController::kPluginMode), ::testing::ExitedWithCode(0),
+              "calls=\\[---f---\\|---\\|-----s\\]\n");
+}
+
 // --- Skins ---------------------------------------------------------------------------------------
 
 std::string appSkinText(const char* name, const char* application) {

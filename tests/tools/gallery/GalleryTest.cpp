@@ -78,8 +78,9 @@ void expectPixelsNear(const plat::ui::Image& got, const plat::ui::Image& want, i
 
 // --capture runs the framework program, writes its window's client area after the first complete
 // paint and says so; the picture is the page's golden within `delta`.
-// `golden` names the reference when the shown window differs from the rendered page (a window gives
-// its first text edit the focus, so the edit field shows over it).
+// `golden` names the reference when the shown window differs from the rendered page: the program's
+// start-up gave its schemes the system's colours and fonts, which a page rendered alone draws
+// without, and a window gives its first text edit the focus, so the edit field shows over it.
 void expectCapture(const std::string& page, int32_t delta, double share, const std::string& golden = "") {
   const std::string made = testing_support::makeTempFolder("capture") + "/" + page + ".png";
   std::string said;
@@ -142,7 +143,7 @@ TEST(GalleryHeadless, TheToolsPageEqualsItsGolden) { expectGolden("tools", "--pa
 TEST(GalleryHeadless, TheWindowsPageCapturedFromTheFrameworkProgramEqualsItsGolden) {
   setenv("VARNIX_UI", "headless", 1);
   setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
-  expectCapture("windows", 0, 0.0);
+  expectCapture("windows", 0, 0.0, "windows-window");
   expectCapture("controls", 0, 0.0, "controls-window");
   // A capture needs a page, and writes no --png beside it.
   EXPECT_EQ(gallery("--capture /dev/null"), 2);
@@ -403,7 +404,7 @@ TEST(GalleryX11, APageAsAChildInAnotherConnectionsWindowEqualsItsGolden) {
 TEST(GalleryX11, TheWindowsPageCapturedOnXvfbMatchesItsGolden) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   setenv("VARNIX_HOME", testing_support::makeTempFolder("home").c_str(), 1);
-  expectCapture("windows", 8, 0.002);
+  expectCapture("windows", 8, 0.002, "windows-window");
   expectCapture("controls", 8, 0.002, "controls-window");
 }
 
