@@ -154,6 +154,9 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // The zones at and below the node whose samples lie in mounted content files; each such content
   // file's name joins the list once.
   int32_t countForeignSamples(ProgramNode* node, std::vector<std::string>& contentFiles);
+  // Calls visit for each zone of the node's tree whose sample lies inside a mounted content file,
+  // with that content file's name.
+  static void forEachForeignSample(ProgramNode* node, const std::function<void(Zone&, const char*)>& visit);
   // The content popup at a screen point: the node picked (a reference for the caller), or null.
   CmObject* selectContent(const UPointCoords& where, const ContentPopupSelector::Key* filterKey,
                           const ContentPopupSelector::Key* preferred);

@@ -41,23 +41,27 @@ std::string askContentFileName(const char* title) {
 
 }  // namespace
 
-int32_t VarnixEditor::countForeignSamples(ProgramNode* node, std::vector<std::string>& contentFiles) {
+void VarnixEditor::forEachForeignSample(ProgramNode* node, const std::function<void(Zone&, const char*)>& visit) {
   EditorContent* content = EditorContent::get();
-  if (!node || !content) return 0;
-  int32_t count = 0;
+  if (!node || !content) return;
   for (int32_t z = 0; z < node->getZoneCount(); ++z) {
-    const Zone* zone = node->zoneAt(z);
+    Zone* zone = node->zoneAt(z);
     CmStr holder;
-    if (!zone || !zone->samplePath || zone->samplePath->isEmpty() ||
-        !content->findContentFileHolding(zone->samplePath->textPointer(), holder))
-      continue;
-    ++count;
-    const std::string name = holder.text();
-    bool listed = false;
-    for (const std::string& known : contentFiles) listed = listed || known == name;
-    if (!listed) contentFiles.push_back(name);
+    if (zone && zone->samplePath && !zone->samplePath->isEmpty() &&
+        content->findContentFileHolding(zone->samplePath->textPointer(), holder))
+      visit(*zone, holder.text());
   }
-  for (int32_t c = 0; c < node->getChildCount(); ++c) count += countForeignSamples(node->childAt(c), contentFiles);
+  for (int32_t c = 0; c < node->getChildCount(); ++c) forEachForeignSample(node->childAt(c), visit);
+}
+
+int32_t VarnixEditor::countForeignSamples(ProgramNode* node, std::vector<std::string>& contentFiles) {
+  int32_t count = 0;
+  forEachForeignSample(node, [&](Zone&, const char* holder) {
+    ++count;
+    bool listed = false;
+    for (const std::string& known : contentFiles) listed = listed || known == holder;
+    if (!listed) contentFiles.emplace_back(holder);
+  });
   return count;
 }
 

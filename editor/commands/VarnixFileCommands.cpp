@@ -14,6 +14,7 @@
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleCollection.h"
 #include "engine/model/SampleManager.h"
+#include "engine/model/Zone.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/runtime/FFileType.h"
 #include "framework/runtime/FNPath.h"
@@ -293,7 +294,14 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples, 
         // The program's own sub-folder, made here; a content file keeps them below "Samples".
         VstPath samples(folder.c_str());
         const bool made = (!target || samples.createSubFolder("Samples")) && samples.createSubFolder(name);
-        if (!made || !copy->collectSamples(&samples, nullptr, nullptr)) {
+        // Samples inside another content file cannot be copied out of it (the user agreed to that);
+        // their zones keep pointing into that file, so the program is exported all the same.
+        CopiedFileMap kept;
+        if (target)
+          forEachForeignSample(copy, [&](Zone& zone, const char*) {
+            kept.add(zone.samplePath->textPointer(), zone.samplePath->textPointer());
+          });
+        if (!made || !copy->collectSamples(&samples, &kept, nullptr)) {
           copy->release();
           continue;
         }

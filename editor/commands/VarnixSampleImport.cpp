@@ -16,6 +16,7 @@
 #include "editor/commands/EditorCommandTexts.h"
 #include "editor/commands/EditorDialogs.h"
 #include "editor/commands/ProgressDialogReporter.h"
+#include "engine/audiofile/AudioFile.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/VsClipboard.h"
@@ -298,9 +299,17 @@ bool VarnixEditor::locateOrReplaceSample(Zone* zone, bool locate, bool keepLoop,
   const bool named = native && native->getNativePath(text, sizeof text);
   chosen->release();
   if (!named) return false;
-  if (!locate) zone->releaseSample(false);
   const VstPath path(text);
-  if (!zone->loadSampleFile(&path, ZoneRange(), locate, keepLoop)) {
+  // Taking the file renames the zone and points it at the file before the file is read, so a file
+  // that is no sample is refused before the zone lets go of what it plays.
+  bool readable = false;
+  {
+    AudioFile probe(&path);
+    readable = probe.open(1);
+    if (readable) probe.close();
+  }
+  if (readable && !locate) zone->releaseSample(false);
+  if (!readable || !zone->loadSampleFile(&path, ZoneRange(), locate, keepLoop)) {
     char alert[2 * VstPath::kBufferSize + 64];
     std::snprintf(alert, sizeof alert, editor_texts::tr("Cannot Replace %s with this File:\n%s !"), zoneName.c_str(),
                   text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,37 @@ TEST_F(VarnixEditorCommandsContent, SamplesOfOtherContentFilesListEachContentFil
   EXPECT_TRUE(content.infoDialogs.empty());
   EXPECT_TRUE(content.created.empty());
   EXPECT_TRUE(hl::checkAnswersUsed());
+}
+
+// After "Ok" the program goes in all the same: its own sample copied, the other content file's
+// sample left where it lies.
+TEST_F(VarnixEditorCommandsContent, AProgramWithSamplesOfAnotherContentFileIsExportedPointingIntoIt) {
+  mountTwo();
+  const std::string tone = folder + "/tone.wav";
+  ASSERT_TRUE(sample_files::writeWav(tone, sample_files::sine(200)));
+  c.editor->clearAllPrograms();
+  ProgramNode* mixed = c.instrument->programAt(0);
+  mixed->setName("Mixed");
+  zoneOn(mixed, 36, "archive://DRUMS/Kick.wav");
+  zoneOn(mixed, 60, tone);
+  const std::string file = folder + "/Set.vxb";
+  alerts.script({1});
+  hl::answerFileDialog({true, {file}, -1, {}});
+  EXPECT_TRUE(c.editor->saveContentFile(true));
+  ASSERT_EQ(content.programs.size(), 1u);
+  EXPECT_EQ(editor_texts::fileNameOf(content.programs[0]), "Mixed.fxp");
+  EXPECT_EQ(inside(file, "Samples/Mixed/tone.wav"), testing_support::readFile(tone));
+  // The exported program, loaded again, still takes the kick from the other content file.
+  const std::string exported = folder + "/exported.fxp";
+  testing_support::writeFile(exported, inside(file, "Mixed.fxp"));
+  ProgramNode* again = c.instrument->programAt(9);
+  ASSERT_TRUE(c.instrument->loadProgramFile(VstPath(exported.c_str()), again, false));
+  ASSERT_EQ(again->getZoneCount(), 2);
+  std::vector<std::string> paths;
+  for (int32_t z = 0; z < again->getZoneCount(); ++z) paths.emplace_back(again->zoneAt(z)->samplePath->textPointer());
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "archive://DRUMS/Kick.wav"), paths.end());
+  // The instrument's own program is untouched by the export.
+  EXPECT_STREQ(mixed->zoneAt(0)->samplePath->textPointer(), "archive://DRUMS/Kick.wav");
 }
 
 TEST_F(VarnixEditorCommandsContent, TheChannelsProgramsGoIntoTheArchiveWithTheirSamples) {
@@ -181,6 +213,10 @@ TEST(VarnixEditorCommandsSample, ReplacingAsksWithTheZonesNamesAndTellsAFileItCa
   EXPECT_FALSE(c.editor->locateOrReplaceSample(zone, false, false, false));
   EXPECT_EQ(hl::fileDialogs().back().title, "Replace \"second.wav\" (second) with");
   EXPECT_EQ(alerts.shown, std::vector<std::string>{"Cannot Replace second with this File:\n" + text + " !"});
+  // The refused file changes nothing: the zone keeps its name and goes on playing its sample.
+  EXPECT_STREQ(zone->name, "second");
+  EXPECT_STREQ(zone->samplePath->textPointer(), second.c_str());
+  EXPECT_TRUE(zone->isSampleReady());
   EXPECT_TRUE(hl::checkAnswersUsed());
 }
 

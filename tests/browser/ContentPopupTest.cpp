@@ -23,6 +23,7 @@
 #include "platform/ui/Headless.h"
 #include "tests/browser/ContentArchiveFixture.h"
 #include "tests/browser/FakeContentSystem.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tests/editor/CommandFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
@@ -241,8 +242,12 @@ TEST_F(ContentPopup, ARowsLoadButtonLoadsWhatThePopupPicksIntoItsChannel) {
   drain();
   c.instrument->programAt(0)->setName("Archive Lead");
   c.instrument->programAt(1)->setName("Archive Pad");
-  Commands::addZone(c.instrument->programAt(0), 60, 60);
-  Commands::addZone(c.instrument->programAt(1), 62, 62);
+  // Samples that exist: a bank whose samples are missing would stop at the sample search.
+  const std::string tone = folder + "/tone.wav";
+  ASSERT_TRUE(sample_files::writeWav(tone, sample_files::sine(200)));
+  const VstPath sample(tone.c_str());
+  Commands::addZone(c.instrument->programAt(0), 60, 60)->changeSamplePath(&sample);
+  Commands::addZone(c.instrument->programAt(1), 62, 62)->changeSamplePath(&sample);
   std::vector<ProgramNode*> bank(SamplerInstrument::kPrograms + 1, nullptr);
   bank[0] = c.instrument->programAt(0);
   bank[1] = c.instrument->programAt(1);
