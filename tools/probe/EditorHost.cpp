@@ -362,7 +362,7 @@ int EditorHost::childWindows() {
 
 void EditorHost::run(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool EditorHost::click(int x, int y, int settleMs, int button) {
+bool EditorHost::click(int x, int y, int settleMs, int button, int holdMs) {
   int left = 0, top = 0;
   if (!parentOrigin(left, top)) return false;
   {
@@ -372,10 +372,10 @@ bool EditorHost::click(int x, int y, int settleMs, int button) {
     if (d == nullptr) return false;
     XRaiseWindow(d, state->shownParent.load());
   }
-  return clickOnScreen(left + x, top + y, settleMs, button);
+  return clickOnScreen(left + x, top + y, settleMs, button, holdMs);
 }
 
-bool EditorHost::clickOnScreen(int x, int y, int settleMs, int button) {
+bool EditorHost::clickOnScreen(int x, int y, int settleMs, int button, int holdMs) {
   // The pointer is the user's hand, not the host's thread: its events go out on a connection of
   // their own, so a press the editor tracks in a loop of its own (inside an idle of the GUI
   // thread) still sees the release.
@@ -388,7 +388,7 @@ bool EditorHost::clickOnScreen(int x, int y, int settleMs, int button) {
   run(2 * state->timing.idleMs);
   XTestFakeButtonEvent(d, static_cast<unsigned>(button), True, CurrentTime);
   XSync(d, False);
-  run(state->timing.idleMs);
+  run(holdMs < 0 ? state->timing.idleMs : holdMs);
   XTestFakeButtonEvent(d, static_cast<unsigned>(button), False, CurrentTime);
   XSync(d, False);
   run(settleMs);

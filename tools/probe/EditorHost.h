@@ -62,11 +62,12 @@ class EditorHost {
 
   // Lets the GUI thread run (and idle) for this long.
   void run(int ms);
-  // A click of `button` (1 left, 3 right) at (x, y) of the parent through XTest, then the idles
-  // of `settleMs`.
-  bool click(int x, int y, int settleMs = 200, int button = 1);
+  // A click of `button` (1 left, 3 right) at (x, y) of the parent through XTest, the button held
+  // for `holdMs` (-1: one idle period; 0: a tap whose press and release both arrive before the
+  // editor's next idle), then the idles of `settleMs`.
+  bool click(int x, int y, int settleMs = 200, int button = 1, int holdMs = -1);
   // The same at a point of the screen (root coordinates).
-  bool clickOnScreen(int x, int y, int settleMs = 200, int button = 1);
+  bool clickOnScreen(int x, int y, int settleMs = 200, int button = 1, int holdMs = -1);
   // A key (an X key symbol) pressed and released with the given modifier keys held (key symbols
   // too, such as XK_Control_L), wherever the keyboard's focus is; then `settleMs`.
   bool pressKey(unsigned long keySymbol, const std::vector<unsigned long>& modifiers = {}, int settleMs = 200);

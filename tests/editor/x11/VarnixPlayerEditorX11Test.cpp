@@ -451,7 +451,7 @@ TEST_F(VarnixPlayerEditorX11, CloseLeavesNoWindowAndNoErrorAndASecondOpenWorks) 
 // The user's way to a bank: a right click on the header's background pops the main menu (a
 // popup window of its own at the pointer, with its entries drawn); "Load Bank..." runs the file
 // dialog helper, whose answer is loaded: the rows show the bank's programs as a host that
-// restores the same bank shows them. The page takes left clicks again afterwards.
+// restores the same bank shows them. The page takes left clicks as left clicks afterwards.
 TEST_F(VarnixPlayerEditorX11, TheHeadersMenuLoadsABankChosenInTheFileDialog) {
   const std::string folder = testing_support::makeTempFolder("loadbank");
   const std::string bank = folder + "/Stage Set.fxb";
@@ -487,7 +487,8 @@ TEST_F(VarnixPlayerEditorX11, TheHeadersMenuLoadsABankChosenInTheFileDialog) {
   int left = 0, top = 0;
   ASSERT_TRUE(h.parentOrigin(left, top));
   const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
-  ASSERT_TRUE(h.click(kHeaderX, kHeaderY, 300, 3));
+  // A quick right click: its press and release both come before the editor's next idle.
+  ASSERT_TRUE(h.click(kHeaderX, kHeaderY, 300, 3, 0));
   std::vector<ScreenWindow> popups;
   ASSERT_TRUE(waitFor([&] {
     popups = newWindows(h, windowsBefore);
