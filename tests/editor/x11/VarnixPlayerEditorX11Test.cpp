@@ -215,6 +215,31 @@ std::string bankChunk(const std::string& path) {
   return bytes.size() > kBankHeader ? bytes.substr(kBankHeader) : std::string();
 }
 
+// Half a second of a sine at the key's pitch, 16-bit mono at 44.1 kHz: a plain WAV file that
+// names no keys of its own.
+std::string toneWav(int key) {
+  constexpr uint32_t kRate = 44100, kFrames = kRate / 2;
+  std::string out;
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF); };
+  auto u16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF); };
+  out += "RIFF";
+  u32(36 + 2 * kFrames);
+  out += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(kRate);
+  u32(2 * kRate);
+  u16(2);
+  u16(16);
+  out += "data";
+  u32(2 * kFrames);
+  const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+  for (uint32_t i = 0; i < kFrames; ++i)
+    u16(static_cast<uint16_t>(static_cast<int16_t>(12000.0 * std::sin(2.0 * 3.14159265358979 * hz * i / kRate))));
+  return out;
+}
+
 // Polls until `ready` holds, for at most `ms`.
 template <class Ready>
 bool waitFor(Ready ready, int ms = 5000) {
@@ -568,6 +593,64 @@ TEST_F(VarnixPlayerEditorX11, DelAsksBeforeItClearsTheCurrentProgram) {
     EXPECT_EQ(sameBox(before, after, kKeyzones), answer == XK_Escape) << "the zones of the program";
     EXPECT_TRUE(sameBox(before, after, patchName(1)));
   }
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// "Load Sample(s) (Replace)..." from the menu: the helper answers three WAV files, the mapping
+// dialog comes up and takes clicks ("Note number in the file name", then "OK"), and the
+// program's zones become the three files on the keys their names give: those keys sound, a key
+// between them does not.
+TEST_F(VarnixPlayerEditorX11, LoadSamplesReplaceMapsTheChosenFilesOntoTheirKeys) {
+  const std::string folder = testing_support::makeTempFolder("loadsamples");
+  std::string answer;
+  for (const int key : {48, 60, 72}) {
+    const std::string path = folder + "/Tone " + std::to_string(key) + ".wav";
+    testing_support::writeFile(path, toneWav(key));
+    answer += (answer.empty() ? "" : "\n") + path;
+  }
+  StandInHelper helper(folder, answer);
+  ASSERT_TRUE(helper.ready);
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  ASSERT_TRUE(h.click(kHeaderX, kHeaderY, 300, 3, 0));
+  std::vector<ScreenWindow> shown;
+  ASSERT_TRUE(waitFor([&] {
+    shown = newWindows(h, windowsBefore);
+    return shown.size() == 1;
+  }));
+  // "Load Sample(s) (Replace)..." is the menu's seventh entry, after two separators.
+  const ScreenWindow menu = shown[0];
+  const int replaceY = plat::ui::kMenuFrame + 6 * plat::ui::kMenuItemHeight + 2 * plat::ui::kMenuSeparatorHeight +
+                       plat::ui::kMenuItemHeight / 2;
+  ASSERT_TRUE(h.clickOnScreen(menu.x + 30, menu.y + replaceY, 300));
+  ASSERT_TRUE(waitFor([&] {
+    shown = newWindows(h, windowsBefore);
+    return shown.size() == 1 && !shown[0].overrideRedirect;
+  })) << "the mapping dialog";
+  // The dialog's template is 360 x 200 at the bottom right of its window.
+  const ScreenWindow dialog = shown[0];
+  const int left = dialog.x + dialog.width - 360, top = dialog.y + dialog.height - 200;
+  ASSERT_TRUE(h.clickOnScreen(left + 16, top + 112, 300));  // "Note number in the file name"
+  ASSERT_TRUE(h.clickOnScreen(left + 248, top + 182, 300));  // "OK"
+  EXPECT_TRUE(waitFor([&] { return newWindows(h, windowsBefore).empty(); })) << "the dialog closed";
+  idleFor(h.idles() + 40);
+  EXPECT_NE(std::find(helper.arguments().begin(), helper.arguments().end(), "--multiple"), helper.arguments().end());
+
+  AudioThread audio(effect);
+  audio.waitBlocks(10);
+  auto peakOf = [&](uint8_t key) {
+    const int64_t from = audio.blocks();
+    audio.send(0x90, key, 100);
+    audio.waitBlocks(8);
+    audio.send(0x80, key, 0);
+    audio.waitBlocks(30);  // past the release
+    return audio.peakFrom(from);
+  };
+  for (const uint8_t key : {48, 60, 72}) EXPECT_GT(peakOf(key), 0.01f) << "key " << int{key} << " sounds";
+  for (const uint8_t key : {54, 66}) EXPECT_EQ(peakOf(key), 0.0f) << "key " << int{key} << " is silent";
+  audio.stop();
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
 }
