@@ -43,8 +43,9 @@ struct Box {
 // A lit LED differs from an unlit one only in its bevel: the whole box, border included.
 Box midiSelectedLed(int channel) { return {248 + 12 * (channel - 1), 24, 248 + 12 * channel, 36}; }
 constexpr Box kProgramName{46, 6, 194, 18};
-// The current program's zones, in the strip above the keyboard.
+// The current program's zones, in the strip above the keyboard, and the header's current sample.
 constexpr Box kKeyzones{4, 324, 704, 356};
+constexpr Box kCurrentSampleName{238, 6, 374, 18};
 // The keyboard (4, 360 - 704, 456) at half size, 20 pixels a white key, C2 from x 191 and C3 from
 // 331: the lower part of middle C's white key, below its black neighbour and above its label.
 constexpr Box kMiddleCLower{337, 416, 351, 432};
@@ -599,8 +600,8 @@ TEST_F(VarnixPlayerEditorX11, DelAsksBeforeItClearsTheCurrentProgram) {
 
 // "Load Sample(s) (Replace)..." from the menu: the helper answers three WAV files, the mapping
 // dialog comes up and takes clicks ("Note number in the file name", then "OK"), and the
-// program's zones become the three files on the keys their names give: those keys sound, a key
-// between them does not.
+// program's zones become the three files on the keys their names give: the page shows them at
+// once, those keys sound, a key between them does not.
 TEST_F(VarnixPlayerEditorX11, LoadSamplesReplaceMapsTheChosenFilesOntoTheirKeys) {
   const std::string folder = testing_support::makeTempFolder("loadsamples");
   std::string answer;
@@ -613,6 +614,8 @@ TEST_F(VarnixPlayerEditorX11, LoadSamplesReplaceMapsTheChosenFilesOntoTheirKeys)
   ASSERT_TRUE(helper.ready);
   probe::EditorHost& h = openedHost();
   idleFor(h.idles() + 10);
+  plat::ui::Surface before;
+  ASSERT_TRUE(h.capture(before));
   const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
   ASSERT_TRUE(h.click(kHeaderX, kHeaderY, 300, 3, 0));
   std::vector<ScreenWindow> shown;
@@ -638,6 +641,11 @@ TEST_F(VarnixPlayerEditorX11, LoadSamplesReplaceMapsTheChosenFilesOntoTheirKeys)
   idleFor(h.idles() + 40);
   EXPECT_NE(std::find(helper.arguments().begin(), helper.arguments().end(), "--multiple"), helper.arguments().end());
 
+  // The page shows the new zones at once.
+  plat::ui::Surface imported;
+  ASSERT_TRUE(h.capture(imported));
+  EXPECT_FALSE(sameBox(before, imported, kKeyzones)) << "the strip shows the new zones";
+  EXPECT_FALSE(sameBox(before, imported, kCurrentSampleName)) << "the header names the first new sample";
   AudioThread audio(effect);
   audio.waitBlocks(10);
   auto peakOf = [&](uint8_t key) {
