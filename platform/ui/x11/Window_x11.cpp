@@ -451,7 +451,8 @@ void X11Backend::setHints(WindowRecord& w, NativeWindow& n) {
   std::string className = w.cls ? w.cls->windowClass.name : std::string("Window");
   XClassHint classHint{className.data(), className.data()};
   XSetClassHint(dpy, n.xid, &classHint);
-  windowTitleChanged(w.self);
+  // The native window is not among the made ones yet: its title goes to it directly.
+  storeTitle(w, n);
   if (n.overrideRedirect) return;
 
   const bool panel = (w.exStyle & WS_EX_TOOLWINDOW) != 0;
@@ -706,10 +707,14 @@ void X11Backend::windowDestroyed(Hwnd h) {
 void X11Backend::windowTitleChanged(Hwnd h) {
   const WindowRecord* w = core().find(h);
   NativeWindow* n = nativeFor(h);
-  if (!w || !n || n->gone || n->hosted) return;
-  XChangeProperty(dpy, n->xid, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(w->title.data()), static_cast<int>(w->title.size()));
-  XStoreName(dpy, n->xid, w->title.c_str());
+  if (w && n) storeTitle(*w, *n);
+}
+
+void X11Backend::storeTitle(const WindowRecord& w, const NativeWindow& n) {
+  if (n.gone || n.hosted) return;
+  XChangeProperty(dpy, n.xid, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(w.title.data()), static_cast<int>(w.title.size()));
+  XStoreName(dpy, n.xid, w.title.c_str());
 }
 
 // The window's region, and with a colour key only the pixels that are not the key: the X
