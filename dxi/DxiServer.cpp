@@ -5,6 +5,7 @@
 
 #include "dxi/DxiAutomation.h"
 #include "dxi/DxiFilter.h"
+#include "dxi/DxiPropertyPage.h"
 #include "platform/dshow/DShowTypes.h"
 #include "platform/dshow/FilterRegistration.h"
 #include "platform/registry/Registry.h"
@@ -36,8 +37,7 @@ void fill() {
   const GUID filterId = info.loaded && info.classId.isValid() ? info.classId.guid() : kDefaultFilterClass;
   const GUID editorId = info.loaded && info.editorClassId.isValid() ? info.editorClassId.guid() : kDefaultEditorClass;
   s.rows[0] = ClassTemplate{name, filterId, &createSynthFilter, true};
-  // The property page's creation comes with the page itself.
-  s.rows[1] = ClassTemplate{name + " Editor", editorId, nullptr, false};
+  s.rows[1] = ClassTemplate{name + " Editor", editorId, &DxiPropertyPage::create, false};
   s.filled = true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dxi/DxiAutomation.h"
+#include "dxi/DxiPropertyPage.h"
 #include "platform/system/ModulePath.h"
 #include "platform/ui/WinConstants.h"
 #include "platform/ui/Window.h"
@@ -37,6 +38,8 @@ HostList& hostList() {
 }
 
 constexpr uintptr_t kTimerId = 0x44586931;  // "DXi1"
+
+void idleTimer(plat::ui::Hwnd, uint32_t, uintptr_t, uint32_t) { DxiVstHost::idleAll(); }
 
 void copyText(char* target, const char* source, size_t maxChars) {
   size_t n = 0;
@@ -91,7 +94,8 @@ DxiVstHost::DxiVstHost(AEffect* effect) : instrument(effect) {
   HostList& list = hostList();
   std::lock_guard<std::mutex> hold(list.lock);
   list.hosts.push_back(this);
-  if (!list.timer && plat::ui::isInitialized()) list.timer = plat::ui::setTimer(plat::ui::Hwnd{}, kTimerId, kIdleInterval);
+  if (!list.timer && plat::ui::isInitialized())
+    list.timer = plat::ui::setTimer(plat::ui::Hwnd{}, kTimerId, kIdleInterval, &idleTimer);
 }
 
 DxiVstHost::~DxiVstHost() {
@@ -238,12 +242,7 @@ intptr_t DxiVstHost::audioMaster(AEffect* effect, int32_t opcode, int32_t index,
       if (!isInitialized()) return 0;
       Msg msg;
       if (peekMessage(msg, Hwnd{}, WM_PAINT, WM_PAINT, PM_REMOVE)) dispatchMessage(msg);
-      if (peekMessage(msg, Hwnd{}, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-        if (!msg.hwnd && isIdleTimer(msg.wParam))
-          idleAll();
-        else
-          dispatchMessage(msg);
-      }
+      if (peekMessage(msg, Hwnd{}, WM_TIMER, WM_TIMER, PM_REMOVE)) dispatchMessage(msg);
       return 0;
     }
     case audioMasterGetVendorString:
@@ -298,7 +297,7 @@ intptr_t DxiVstHost::answer(int32_t opcode, int32_t index, intptr_t value, void*
       idleWanted = true;
       return 1;
     case audioMasterSizeWindow:
-      return 0;  // there is no property page to resize yet
+      return propertyPage && propertyPage->resize(index, static_cast<int32_t>(value)) ? 1 : 0;
     case audioMasterGetCurrentProcessLevel:
       return filter && filter->renderingOffline() ? 4 : 0;
     case audioMasterCanDo: {
@@ -331,6 +330,7 @@ intptr_t DxiVstHost::answer(int32_t opcode, int32_t index, intptr_t value, void*
 // --- idle
 
 void DxiVstHost::idle() {
+  if (propertyPage) propertyPage->idle();
   if (captureEnd >= 0 && !mouseButtonDown()) {
     const uint32_t k = static_cast<uint32_t>(captureEnd);
     captureEnd = -1;
@@ -347,11 +347,6 @@ void DxiVstHost::idleAll() {
     hosts = list.hosts;
   }
   for (DxiVstHost* host : hosts) host->idle();
-}
-
-bool DxiVstHost::isIdleTimer(uintptr_t timerId) {
-  const HostList& list = hostList();
-  return list.timer != 0 && timerId == list.timer;
 }
 
 int32_t DxiVstHost::hostCount() {

@@ -9,6 +9,7 @@
 #include "plugin/VstTypes.h"
 
 class DxiAutomation;
+class DxiPropertyPage;
 class VstFileStream;
 
 // What the filter answers for its VST host: musical time, the instrument's MIDI output, the
@@ -65,17 +66,23 @@ class DxiVstHost {
   bool readBank(VstFileStream& stream);
   int64_t bankSize();
 
+  // The property page while it exists: it gets the idle's turn and the instrument's requests
+  // for another editor size. A page detaches only itself.
+  void attachPage(DxiPropertyPage* page) { propertyPage = page; }
+  void detachPage(const DxiPropertyPage* page) {
+    if (propertyPage == page) propertyPage = nullptr;
+  }
+  DxiPropertyPage* page() const { return propertyPage; }
+
   void setChunkFilePath(const char* path);
   const VstTimeInfo& timeInfo() const { return time; }
   VstTimeInfo& timeInfo() { return time; }
   bool needsIdle() const { return idleWanted; }
   int32_t pendingCaptureEnd() const { return captureEnd; }
 
-  // One idle turn of every host (the timer's work); the window layer's timer message of the
-  // thread that made the first host runs it too.
+  // One idle turn of every host: the work of the hosts' timer, whose message (on the thread
+  // that made the first host) runs it wherever it is dispatched.
   static void idleAll();
-  // True when `timerId` is the hosts' timer.
-  static bool isIdleTimer(uintptr_t timerId);
   static int32_t hostCount();
 
   // The host program's identity as the instrument is told it.
@@ -96,6 +103,7 @@ class DxiVstHost {
 
   AEffect* instrument;
   DxiHostClient* filter = nullptr;
+  DxiPropertyPage* propertyPage = nullptr;
   DxiAutomation* automation = nullptr;
   int32_t captureEnd = -1;
   float rate = 44100.0f;

@@ -29,6 +29,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FFileType.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
@@ -151,7 +152,7 @@ void VarnixEditor::resetViews() {
 
 // ---- Skin and first set-up -------------------------------------------------------------------
 
-bool VarnixEditor::loadSkin() {
+bool VarnixEditor::loadInstrumentSkin() {
   if (gSkinLoaded) return true;
   UIWizard::instance().addDefine("Windows");
   UApplication* application = UApplication::instance;
@@ -167,6 +168,15 @@ bool VarnixEditor::loadSkin() {
 }
 
 void VarnixEditor::forgetSkinLoaded() { gSkinLoaded = false; }
+
+FFileType VarnixEditor::programFileType() {
+  return FFileType("VarnixPlayer Effect Program", "AFxP", "fxp", "fxp", "application/x-vnd.Quillmark-vst-effect-program",
+                   nullptr);
+}
+
+FFileType VarnixEditor::bankFileType() {
+  return FFileType("VarnixPlayer Effect Bank", "AFxB", "fxb", "fxb", "application/x-vnd.Quillmark-vst-effect-bank", nullptr);
+}
 
 void VarnixEditor::initialize() {
   if (initialized) return;

@@ -18,6 +18,7 @@
 #include "framework/ui/views/values/FValueTable.h"
 
 class EditorChildWindow;
+class FFileType;
 class FMessage;
 class IMenu;
 class ProgramNode;
@@ -231,6 +232,11 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   int32_t askOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround) override;
   // After a load: -1 leaves the search to the instrument (not here), 1 when samples were found.
   int32_t searchAfterLoad(const char* path, bool isBank) override;
+  // A program or bank file the instrument loaded on the thread of the opened editor (its
+  // commands): the missing samples are searched for as after a host's chunk, beside the file
+  // first, so a program saved with its samples and moved elsewhere finds them; 1001 and 1000
+  // follow when some were found.
+  void fileLoaded(const char* path) override;
   // The folder search for the zone's sample and every other missing one; false without a zone.
   bool searchSamples(Zone* zone, bool ask);
   // The search passes to run: all five, or the standard one alone, as the user or the settings say.
@@ -308,6 +314,14 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   static bool isAlertArmed();
   // Lets the next editor load the skin again (tests: a fresh process).
   static void forgetSkinLoaded();
+  // Loads the skin once per process (with the define "Windows"), where the first editor's open
+  // would: the DXi page builds its header from the skin before it opens the editor. False when
+  // it failed.
+  static bool loadInstrumentSkin();
+  // The editor's program (.fxp) and bank (.fxb) file types, which other windows of the
+  // instrument hand their file dialogs too.
+  static FFileType programFileType();
+  static FFileType bankFileType();
 
   // The keys of the current channel that the keyboard shows pressed; kept while the window is
   // closed too, so a keyboard made at the next open starts from them.
@@ -326,8 +340,7 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   void resetChannel(int32_t part);
   void auditionZone(Zone* zone);
   void repairZonesNamed(ProgramNode* node, const char* old, const VstPath& path);
-  // Loads the skin once per process (with the define "Windows"); false when it failed.
-  bool loadSkin();
+  bool loadSkin() { return loadInstrumentSkin(); }
   // The low-memory alert; a test seam.
   virtual void showLowMemoryAlert(const char* text);
   // The program list popup: one item per program slot; answers the current program's index, which
@@ -389,6 +402,8 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // The editor's thread, bound at the first open.
   std::atomic<std::thread::id> editorThread;
   std::atomic<bool> threadBound{false};
+  // Set while the repair loads a file: it searches that file's node itself.
+  bool loadSearchHeld = false;
   bool otherThreadReported = false;
   // The key the keyboard view has selected, for any thread.
   std::atomic<int32_t> selectedKey{-1};

@@ -23,6 +23,11 @@ CM_DEFINE_CLASS(PMidiPortSetupDevice, PDevice)
 CM_DEFINE_CLASS(PMidiDevice, PDevice)
 
 namespace {
+CmObject* newUnboundSetupView() { return new (std::nothrow) PMidiSetupView(nullptr); }
+}  // namespace
+CM_CLASS_INFO_RECORD(PMidiSetupView, CmObject, &newUnboundSetupView, 0)
+
+namespace {
 
 constexpr int32_t kSetupRowHeight = 20;
 constexpr int32_t kSetupMargin = 8;
@@ -230,10 +235,12 @@ PMidiSetupView::PMidiSetupView(PMidiDevice* midiDevice)
   inputValue->setObject(this, kInputTag, false);
   outputValue->setObject(this, kOutputTag, false);
   const UFont* font = nullptr;
-  addSubview(new UOptionMenu(URectCoords{kSetupMargin, kSetupMargin, kWidth - kSetupMargin, kSetupMargin + kSetupRowHeight}, 0, inputValue,
-                             port_setup::text("MIDI Input"), font));
+  // A press opens the port list, which shows what each port is connected to already.
+  constexpr int32_t style = UOptionMenu::kPopupSelect;
+  addSubview(new UOptionMenu(URectCoords{kSetupMargin, kSetupMargin, kWidth - kSetupMargin, kSetupMargin + kSetupRowHeight}, style,
+                             inputValue, port_setup::text("MIDI Input"), font));
   addSubview(new UOptionMenu(URectCoords{kSetupMargin, 2 * kSetupMargin + kSetupRowHeight, kWidth - kSetupMargin, 2 * (kSetupMargin + kSetupRowHeight)},
-                             0, outputValue, port_setup::text("MIDI Output"), font));
+                             style, outputValue, port_setup::text("MIDI Output"), font));
 }
 
 PMidiSetupView::~PMidiSetupView() {

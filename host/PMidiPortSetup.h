@@ -98,6 +98,10 @@ class PMidiDevice : public PDevice {
 class PMidiSetupView : public UView {
   CM_CLASS_NAME_OPERATIONS(PMidiSetupView, UView)
   CmObject* clone() const override { return nullptr; }  // owns placeholders bound to one device
+  // Registered under its own name (made by name it edits no device); its record's parent is the
+  // root class.
+  static ClassInfo classInfo;
+  const ClassInfo* getClassInfo() const override { return &classInfo; }
 
  public:
   static constexpr int32_t kWidth = 400;

@@ -13,7 +13,7 @@
 #include "host/PDevice.h"
 #include "host/PPortRegistry.h"
 
-CM_DEFINE_ABSTRACT_CLASS(PPort, CmObject)
+CM_DEFINE_CLASS(PPort, CmObject)
 CM_DEFINE_CLASS(PInput, PPort)
 CM_DEFINE_CLASS(POutput, PPort)
 CM_DEFINE_CLASS(PMultiInput, PInput)

@@ -45,7 +45,7 @@ class IPort : public IUnknown {
 };
 
 class PPort : public CmObject {
-  CM_DECLARE_ABSTRACT_CLASS(PPort, CmObject)
+  CM_DECLARE_CLASS(PPort, CmObject)
 
  public:
   enum Flags : uint32_t {

@@ -6,10 +6,14 @@
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UDrawDevice.h"
+#include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
+#include "framework/ui/windows/UPopupTracker.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
 
 namespace port_setup {
 const char* text(const char* key) {
@@ -301,6 +305,51 @@ void PPortValue::toString(CmStr& text) const {
     text.assign(getNoneText());
 }
 
+HRESULT PPortValue::queryInterface(const GUID& iid, void** object) {
+  if (object && isEqualGUID(iid, IID_OptionPopupProvider)) {
+    addRef();
+    *object = static_cast<IOptionPopupProvider*>(&popupFace);
+    return S_OK;
+  }
+  return UMenuValue::queryInterface(iid, object);
+}
+
+namespace {
+// The popup list: a framed list that finds rows by typing, with a vertical bar when it scrolls.
+constexpr uint32_t kSelectionListStyle = 0x4000010;
+constexpr uint32_t kSelectionListScrollStyle = 0x4000012;
+
+int32_t measureInFont(const char* text, void* font) { return measureTextWidth(*static_cast<const UFont*>(font), text); }
+}  // namespace
+
+bool PPortValue::popupSelection(int32_t x, int32_t y) {
+  UScheme* scheme = UScheme::getCurrent();
+  if (!scheme) return false;
+  // Held for the whole popup: the registry may rebuild the value's menu while the list is up.
+  CmRef<PPortValue> hold = CmRef<PPortValue>::share(this);
+  auto* def = new PPortSelectionDef(this);
+  const UFont font = scheme->getFont(UScheme::kListFont);
+  int32_t first = 0, second = 0;
+  def->columnWidths(&measureInFont, const_cast<UFont*>(&font), scheme->getMetric(UScheme::kListRowHeight), first, second);
+  auto* columns = new UColumnList(3);
+  columns->addColumn(first, "", first, 0);
+  if (second > 0) columns->addColumn(second, "", second, 0);
+  const int32_t rowCount = static_cast<int32_t>(def->getRows().size());
+  const PPortSelectionDef::Placement placed =
+      PPortSelectionDef::place(y, rowCount, scheme->getMetric(UScheme::kMargin), scheme->getMetric(UScheme::kListRowHeight),
+                               UDesktop::getDesktopRect().bottom);
+  const int32_t width = first + second + (placed.scrolls ? scheme->getMetric(UScheme::kScrollbarWidth) : 0);
+  const int32_t initial = def->initialRow();
+  CmRef<UMatrixView> list(new UMatrixView(URectCoords{0, 0, width, placed.height},
+                                          placed.scrolls ? kSelectionListScrollStyle : kSelectionListStyle, def, columns, 0));
+  list->setRowCount(rowCount);
+  if (initial >= 0) list->selectRow(initial);
+  UMatrixPopupTracker tracker(list.get());
+  int32_t row = -1, column = -1;
+  if (!tracker.runPopup(UPointCoords{x, placed.top}, row, column, 0)) return false;
+  return def->pick(row);
+}
+
 void PPortValue::registryChanged(PPort* port, int32_t code) {
   if (ownPort && port && !ownPort->hasType(port->getPortType())) return;
   if (code != PPortRegistry::kUserNameChanged) {
@@ -406,9 +455,17 @@ int32_t PPortSelectionDef::initialRow() const {
   return -1;
 }
 
-int32_t PPortSelectionDef::skipSeparators(int32_t row) const {
-  while (row >= 0 && row < static_cast<int32_t>(rows.size()) && rows[static_cast<size_t>(row)].separator) ++row;
-  return row < static_cast<int32_t>(rows.size()) ? row : -1;
+bool PPortSelectionDef::pickable(int32_t row) const {
+  return row >= 0 && row < static_cast<int32_t>(rows.size()) && !rows[static_cast<size_t>(row)].separator;
+}
+
+int32_t PPortSelectionDef::stepRow(int32_t from, int32_t direction) const {
+  // Up across a separator goes on up: moving down only, as a separator alone would, left the
+  // rows above the first separator out of reach of the keys.
+  int32_t row = from < 0 ? 0 : from + direction;
+  if (from < 0) direction = 1;
+  while (row >= 0 && row < static_cast<int32_t>(rows.size()) && !pickable(row)) row += direction;
+  return pickable(row) ? row : from;
 }
 
 bool PPortSelectionDef::pick(int32_t row) {
@@ -453,14 +510,16 @@ bool PPortSelectionDef::clickCell(const URectCoords& cell, int32_t column, int32
   return pick(row);
 }
 
-bool PPortSelectionDef::cellPressed(int32_t row, int32_t column, bool onCell) {
-  (void)column;
-  if (onCell || row < 0) return false;
-  // A keyboard move onto a separator goes on to the next row below.
-  const int32_t next = skipSeparators(row);
-  if (next != row && next >= 0 && getView()) {
-    getView()->deselectAll();
-    getView()->selectRow(next);
+bool PPortSelectionDef::keyDown(const UKeyCode& key) {
+  UMatrixView* list = getView();
+  const bool down = key.virtualKey == UKeyCode::kDownArrow, up = key.virtualKey == UKeyCode::kUpArrow;
+  if (!list || key.modifiers != 0 || (!down && !up)) return false;
+  const int32_t now = list->getFirstSelectedRow();
+  const int32_t next = stepRow(now, down ? 1 : -1);
+  if (next >= 0 && next != now) {
+    list->deselectAll();
+    list->selectRow(next);
+    list->scrollCellVisible(0, next);
   }
   return true;
 }

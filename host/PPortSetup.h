@@ -15,6 +15,7 @@
 #include "framework/core/CmArray.h"
 #include "framework/ui/views/values/UMenuValue.h"
 #include "framework/ui/widgets/UMatrixDef.h"
+#include "framework/ui/widgets/UOptionMenu.h"
 #include "host/PPortRegistry.h"
 
 class CmStr;
@@ -108,13 +109,31 @@ class PPortValue : public UMenuValue, public IPortMenuValue {
   void update(CmObject* changedObject, int32_t code) override;
   void toString(CmStr& text) const override;
   void registryChanged(PPort* port, int32_t code) override;
+  // Also the option menu's popup provider: a "popupselect" control shows the ports in the list
+  // below.
+  HRESULT queryInterface(const GUID& iid, void** object) override;
+
+  // The popup list of the ports, each beside what it is connected to, opened at a screen point
+  // (the control's lower left corner); a pick sets the value as the user's choice. False when
+  // nothing was picked.
+  bool popupSelection(int32_t x, int32_t y);
 
  private:
+  class PopupFace final : public UValueMemberFace<IOptionPopupProvider, PPortValue> {
+   public:
+    using UValueMemberFace::UValueMemberFace;
+    HRESULT popupAt(int32_t x, int32_t y) override {
+      self->popupSelection(x, y);
+      return S_OK;
+    }
+  };
+
   // The number the value should hold now: the own port's partner, 0 when none.
   int32_t partnerNumber() const;
 
   PPort* ownPort = nullptr;
   PPortFilter filter;
+  PopupFace popupFace{this};
 };
 
 class PPortSelectionDef : public UMatrixDef {
@@ -153,19 +172,23 @@ class PPortSelectionDef : public UMatrixDef {
 
   // The row first selected: the chosen port's, else the first row whose port has no connections.
   int32_t initialRow() const;
-  // A key move that lands on a separator goes on down to the next row that is not one.
-  int32_t skipSeparators(int32_t row) const;
+  // The row a key move of one step (direction 1 down, -1 up) from a row lands on: separators are
+  // passed in the move's direction; where no row can be picked there, the move stays. From no
+  // row (-1) it lands on the first one that can be picked.
+  int32_t stepRow(int32_t from, int32_t direction) const;
   // A selectable row sets the value to its tag; false for a separator or outside.
   bool pick(int32_t row);
 
   bool prepareRows() override;
   bool drawCell(UDrawDevice& device, const URectCoords& cell, int32_t column, int32_t row) override;
   bool clickCell(const URectCoords& cell, int32_t column, int32_t row, bool byKeyboard) override;
-  bool cellPressed(int32_t row, int32_t column, bool onCell) override;
+  // Up and Down move the list's selection, never onto a separator.
+  bool keyDown(const UKeyCode& key) override;
   const char* getRowText(int32_t row) override;
 
  private:
   void collectRows();
+  bool pickable(int32_t row) const;
 
   PPortValue* value;
   std::vector<Row> rows;

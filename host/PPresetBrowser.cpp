@@ -23,12 +23,23 @@
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/platform/UController.h"
+#include "host/HostTemplates.h"
 #include "host/PDeviceNode.h"
 #include "host/PPortSetup.h"
 #include "host/PPresetBank.h"
 #include "host/PPresetChoiceValue.h"
 
 namespace {
+
+// The browser's look when the skin gives none: the filter field above the tree, both following
+// the popup's size.
+constexpr const char* kBrowserTemplate =
+    "<skin>"
+    "<template name='PopupPresetBrowser' size='0,0,230,300'>"
+    "<view name='filter' size='2,2,226,20' attach='left top right'/>"
+    "<view name='tree' size='2,24,226,274' attach='all'/>"
+    "</template>"
+    "</skin>";
 
 CmObject* namedBitmap(const char* name) {
   ISkinLookup* skin = ISkinLookup::get();
@@ -200,6 +211,10 @@ PPresetChoiceInformer::~PPresetChoiceInformer() {
   cmRelease(popup);
 }
 
+void PPresetChoiceInformer::closePopupNow() {
+  if (popup) CmRef<UPopupWindow>::share(popup)->close();
+}
+
 void PPresetChoiceInformer::setPopup(UPopupWindow* window) {
   if (window) window->addRef();
   cmRelease(popup);
@@ -279,6 +294,18 @@ int32_t PPresetChoiceInformer::handleMessage(FMessage& message) {
   if (message.isMessage("Idle")) {
     UController* controller = UController::instance;
     idle(controller ? static_cast<int32_t>(controller->getTickCount() - controller->getCurrentTicks()) : 0);
+    return 1;
+  }
+  if (message.isMessage("WindowClosed")) {
+    // The popup's views hold the informer: with the window closed they let go of each other, and
+    // of the window, so that both can go.
+    if (popup && message.getObject("Window") == popup) {
+      for (int32_t i = countViews() - 1; i >= 0; --i) {
+        auto* view = dynamic_cast<UView*>(getView(i));
+        if (view && view->getWindow() == popup) removeView(getView(i));
+      }
+      setPopup(nullptr);
+    }
     return 1;
   }
   if (message.isMessage("WantFocus")) {
@@ -410,7 +437,11 @@ PPresetChoice::PPresetChoice(const URectCoords& frame, int32_t style, PDeviceNod
   setWantsFocus(false);
 }
 
-PPresetChoice::~PPresetChoice() { cmRelease(informer); }
+PPresetChoice::~PPresetChoice() {
+  // The popup's views name this control as their controller: an open one goes first.
+  if (informer) informer->closePopupNow();
+  cmRelease(informer);
+}
 
 PDeviceNode* PPresetChoice::presetNode() const {
   if (!node) return nullptr;
@@ -541,25 +572,43 @@ PPresetChoiceInformer* PPresetChoice::getInformer() {
   return informer;
 }
 
+bool PPresetChoice::registerTemplate() { return host_templates::registerText(kTemplate, kBrowserTemplate); }
+
 bool PPresetChoice::openPopupBrowser(const UPointCoords& corner) {
   PPresetChoiceInformer* browser = getInformer();
   if (!browser) return false;
   for (int32_t i = browser->countViews() - 1; i >= 0; --i) browser->removeView(browser->getView(i));
+  registerTemplate();
   UView* content = UIWizard::instance().createView(kTemplate, &face, nullptr);
   if (!content) return false;
   const URectCoords frame = popupFrame(corner, URect(UDesktop::getDesktopRect()).height());
-  auto* window = new UPopupWindow(frame, 0x1800);
+  auto* window = new UPopupWindow(frame, kPopupStyle);
+  // Another window taking the activation closes the browser, as a menu would close.
+  window->setCloseOnDeactivate(true);
   window->addSubview(content);
+  // The template's views follow their attachments to the popup's size.
+  content->setFrame(URectCoords{0, 0, frame.right - frame.left, frame.bottom - frame.top}, false);
   browser->setPopup(window);
+  window->addCloseListener(browser);
   browser->selectCurrent();
   window->open();
+  // Kept by the control's window: it goes when that window closes.
+  if (auto* owner = dynamic_cast<UWindow*>(getWindow())) owner->addOwnedWindow(window);
   return true;
 }
 
 UView* PPresetChoice::Face::createView(CmObject* description, void* extra) {
   (void)extra;
   auto* element = dynamic_cast<UViewElement*>(description);
-  if (!element || std::string(element->getName()) != "tree") return nullptr;
+  if (!element) return nullptr;
+  const std::string name = element->getName();
   PPresetChoiceInformer* browser = owner.getInformer();
-  return browser ? new GTreeViewer(element->getRect(), browser, 0) : nullptr;
+  if (!browser) return nullptr;
+  if (name == "tree") return new GTreeViewer(element->getRect(), browser, 0);
+  if (name != "filter") return nullptr;
+  // Every key the user types narrows the tree at once.
+  auto* field = new UTextEdit(element->getRect(), UTextDisplay::kFramed | UTextDisplay::kFollowFrameWidth | UTextDisplay::kLive,
+                              PPresetChoiceInformer::filterText().c_str(), nullptr, 0);
+  if (UValue* text = field->getValue()) text->setObject(browser, 0, false);
+  return field;
 }

@@ -95,6 +95,8 @@ class PPresetChoiceInformer : public PPresetInformerBase {
   // Held until the next popup or the informer's end, so that a late close request meets a
   // live window.
   void setPopup(UPopupWindow* window);
+  // Closes a popup that is still open (its close lets the informer go of it).
+  void closePopupNow();
   bool closeRequested() const { return closeRequests > 0; }
 
   void update(CmObject* sender, int32_t code) override;
@@ -128,6 +130,7 @@ class PPresetChoice : public UValueBox {
   static constexpr int32_t kMenuLimit = 31;
   static constexpr int32_t kPopupWidth = 230;
   static constexpr const char* kTemplate = "PopupPresetBrowser";
+  static constexpr uint32_t kPopupStyle = 0x1800;
 
   PPresetChoice(const URectCoords& frame, int32_t style, PDeviceNode* node);
   ~PPresetChoice() override;
@@ -149,7 +152,10 @@ class PPresetChoice : public UValueBox {
 
   // The popup's frame for the control's lower left corner on a desktop of that height.
   static URectCoords popupFrame(const UPointCoords& corner, int32_t desktopHeight);
+  // The popup browser below the corner (or above it, near the desktop's bottom), built from the
+  // skin's "PopupPresetBrowser", which the host gives when the skin has none.
   bool openPopupBrowser(const UPointCoords& corner);
+  static bool registerTemplate();
   PPresetChoiceInformer* getInformer();
   FControllerInterface* getControllerFace() { return &face; }
 

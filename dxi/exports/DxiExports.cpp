@@ -4,14 +4,30 @@
 
 #define DXI_EXPORT extern "C" __attribute__((visibility("default")))
 
+extern "C" AEffect* VSTPluginMain(audioMasterCallback audioMaster);
+
+namespace {
+// Filters make their instrument through the library's own VST entry, which also arranges the
+// library's end when the host process exits.
+void useOwnEntry() {
+  static const bool set = (dxi::setInstrumentEntry(&VSTPluginMain), true);
+  (void)set;
+}
+}  // namespace
+
 DXI_EXPORT HRESULT DllGetClassObject(const GUID& classId, const GUID& iid, void** object) {
+  useOwnEntry();
   return dxi::getClassObject(classId, iid, object);
 }
 
 DXI_EXPORT HRESULT DllCanUnloadNow() { return dxi::canUnloadNow(); }
 
 DXI_EXPORT HRESULT DllRegisterServer() {
+  useOwnEntry();
   return dxi::registerServer(sys::moduleFilePath(reinterpret_cast<void*>(&DllRegisterServer)).c_str());
 }
 
-DXI_EXPORT HRESULT DllUnregisterServer() { return dxi::unregisterServer(); }
+DXI_EXPORT HRESULT DllUnregisterServer() {
+  useOwnEntry();
+  return dxi::unregisterServer();
+}

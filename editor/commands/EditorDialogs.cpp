@@ -15,6 +15,7 @@
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UScrollDisplay.h"
 #include "framework/ui/windows/UModalDialog.h"
 #include "plugin/SamplerInstrument.h"
 
@@ -72,6 +73,7 @@ bool runSkinDialog(const char* templateName, FControllerInterface* controller) {
 bool EditorDialogController::run() {
   dialog = makeTemplateDialog(templateName, title, this, this, closesOnClick);
   if (!dialog) return false;
+  dialogBuilt(*dialog);
   cancelled = false;
   accepted = false;
   runModalDialog(*dialog);
@@ -250,14 +252,42 @@ int32_t MappingDialog::highKey() { return values.getIntByTag(kOctaveEnd) * 12 + 
 VarnixAboutDialog::VarnixAboutDialog(const std::string& version, const std::string& additional)
     : EditorDialogController("about"), version(version) {
   closesOnClick = true;
-  values.addStringValue(this, 2, "version")->editText(version.c_str());
+  values.addStringValue(this, kVersion, "version")->editText(version.c_str());
   const std::string thanks = additional.empty() ? version : std::string(30, ' ') + version + additional;
-  values.addStringValue(this, 3, "thanks")->editText(thanks.c_str());
-  values.addIntValue(0, 1, this, 4, "scroll")->setValueEx(1, false);
+  values.addStringValue(this, kThanks, "thanks")->editText(thanks.c_str());
+  values.addIntValue(0, 1, this, kScroll, "scroll")->setValueEx(1, false);
+}
+
+namespace {
+void collectTickers(UView& view, const UValue* text, std::vector<UScrollDisplay*>& out) {
+  for (UView* sub : view.getSubviews()) {
+    if (auto* ticker = dynamic_cast<UScrollDisplay*>(sub); ticker && ticker->getValue() == text) out.push_back(ticker);
+    collectTickers(*sub, text, out);
+  }
+}
+}  // namespace
+
+void VarnixAboutDialog::dialogBuilt(UView& content) {
+  tickers.clear();
+  collectTickers(content, values.findValue("thanks"), tickers);
+  followScroll();
+}
+
+void VarnixAboutDialog::valueChanged(int32_t tag) {
+  if (tag == kScroll) followScroll();
+}
+
+void VarnixAboutDialog::followScroll() {
+  const bool on = values.getIntByTag(kScroll) != 0;
+  for (UScrollDisplay* ticker : tickers)
+    if (ticker->isRunning() != on) ticker->setRunning(on);
 }
 
 void VarnixAboutDialog::show() {
-  if (run()) return;
+  const bool shown = run();
+  // The tickers went with the dialog's views.
+  tickers.clear();
+  if (shown) return;
   ITemplateFactory* factory = ITemplateFactory::get();
   if (factory && factory->hasTemplate(templateName)) return;
   // Without the template: the skin's picture at its own size, the version line across its bottom.

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/ui/views/values/FValueTable.h"
 
 class SamplerInstrument;
 class ProgramNode;
 class UModalDialog;
+class UScrollDisplay;
+class UView;
 
 // Runs the skin's template modally with the controller; false when the skin has none.
 bool runSkinDialog(const char* templateName, FControllerInterface* controller);
@@ -35,6 +38,8 @@ class EditorDialogController : public FController {
  protected:
   // A change of one of the dialog's own values (not "ok" or "cancel").
   virtual void valueChanged(int32_t tag) { (void)tag; }
+  // The template's views are made and the dialog is about to run.
+  virtual void dialogBuilt(UView& content) { (void)content; }
 
   FValueTable values;
   const char* templateName;
@@ -101,14 +106,25 @@ class MappingDialog : public EditorDialogController {
 };
 
 // The about box: "version", "thanks" and "scroll" for the skin's "about" template; without it the
-// skin's "bmAbout" picture with the version line across its bottom.
+// skin's "bmAbout" picture with the version line across its bottom. The template shows "thanks"
+// in a ticker, which scrolls (on the window layer's timer) while "scroll" is 1.
 class VarnixAboutDialog : public EditorDialogController {
  public:
+  enum Tag : int32_t { kVersion = 2, kThanks = 3, kScroll = 4 };
+
   VarnixAboutDialog(const std::string& version, const std::string& additional);
   // Runs it; the texts of the line shown without a template (for the callers that check them).
   void show();
   const std::string& getVersion() const { return version; }
 
+ protected:
+  void dialogBuilt(UView& content) override;
+  void valueChanged(int32_t tag) override;
+
  private:
+  void followScroll();
+
   std::string version;
+  // The template's tickers of "thanks" while the dialog runs (its views).
+  std::vector<UScrollDisplay*> tickers;
 };

@@ -13,6 +13,7 @@
 #include "editor/controllers/VsKeyZonesController.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleCollection.h"
+#include "engine/model/SampleManager.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/runtime/FFileType.h"
 #include "framework/runtime/FNPath.h"
@@ -20,6 +21,7 @@
 #include "framework/ui/windows/desktop/UFileSelector.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "plugin/SamplerInstrument.h"
+#include "support/IVstFileSystem.h"
 #include "support/VstPath.h"
 
 namespace {
@@ -160,6 +162,40 @@ bool VarnixEditor::loadProgramFiles(ProgramNode* node, const std::vector<std::st
   return true;
 }
 
+namespace {
+// The copy of a program's samples, shown in the save's progress window; the window's Abort
+// stops it.
+class CollectProgress final : public SampleCollectProgress {
+ public:
+  CollectProgress(ProgressReporter& reporter, const bool* cancelFlag) : reporter(reporter), flag(cancelFlag) {}
+  void setRange(int32_t steps) override {
+    reporter.setRangeStart(0);
+    reporter.setRangeEnd(steps);
+  }
+  void setPosition(int32_t step) override { reporter.setPosition(step); }
+  void setText(const char* text) override { reporter.setText(text); }
+  bool isCanceled() override {
+    reporter.cancelled();
+    return flag && *flag;
+  }
+
+ private:
+  ProgressReporter& reporter;
+  const bool* flag;
+};
+
+// The folder of a program file's samples: beside the file, named after it without extension.
+std::string sampleFolderOf(const std::string& file) {
+  std::string name = editor_texts::fileNameOf(file);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  char safe[VstPath::kBufferSize] = {};
+  std::snprintf(safe, sizeof safe, "%s", name.c_str());
+  makeSafePathComponent(safe);
+  const size_t slash = file.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + safe;
+}
+}  // namespace
+
 bool VarnixEditor::saveProgram(ProgramNode* node, int32_t mode) {
   if (!instrument || !node) return false;
   const bool topLevel = node->getParent() && node->getParent()->isRootNode();
@@ -173,9 +209,33 @@ bool VarnixEditor::saveProgram(ProgramNode* node, int32_t mode) {
   const std::vector<std::string> chosen = dialog.run();
   if (chosen.empty()) return true;
   VsEditorBusyGuard busyGuard(this);
-  VstPath path(chosen.front().c_str());
-  if (!instrument->saveProgramFile(path, node))
-    alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(chosen.front()));
+  const std::string& file = chosen.front();
+  // The folder modes write a copy, so the program in memory keeps its own sample paths whatever
+  // the copy of its samples does.
+  ProgramNode* copy = mode == kPlainSave ? nullptr : node->clone();
+  ProgramNode* saved = copy ? copy : node;
+  if (mode == kFolderWithSamples) {
+    const std::string folder = sampleFolderOf(file);
+    bool cancel = false;
+    bool collected = false;
+    if (copy) {
+      ProgressDialogReporter progress(title, &cancel, 0, false);
+      CollectProgress shown(progress, &cancel);
+      const VstPath samples((folder + "/").c_str());
+      collected = getVstFileSystem()->createDirectory(&samples) && copy->collectSamples(&samples, nullptr, &shown);
+    }
+    if (!collected) {
+      // The program file still names the samples where they are.
+      saved = node;
+      if (!cancel)
+        alertWithName("Cannot copy the Samples into the Folder:\n%s !\nThe Program is saved with its Samples where "
+                      "they are.",
+                      folder);
+    }
+  }
+  if (!instrument->saveProgramFile(VstPath(file.c_str()), saved))
+    alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(file));
+  if (copy) copy->release();
   return true;
 }
 
@@ -276,12 +336,21 @@ void VarnixEditor::repairPrograms() {
     progress.setPosition(static_cast<int32_t>(i));
     progress.cancelled();
     if (cancel) break;
-    auto* node = new ProgramNode(instrument->getSampleManager(), nullptr, nullptr);
+    SampleManager* manager = instrument->getSampleManager();
+    auto* node = new ProgramNode(manager, nullptr, nullptr);
     const VstPath path(files[i].c_str());
-    if (!instrument->loadProgramFile(path, node, false)) {
+    loadSearchHeld = true;
+    const bool loaded = instrument->loadProgramFile(path, node, false);
+    loadSearchHeld = false;
+    if (!loaded) {
       alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
     } else {
+      // The node lies outside the instrument's programs: the search looks at its zones alone, and
+      // only at those whose files did not open.
+      node->reloadSamples(false, false);
+      if (manager) manager->setScanRoot(node);
       searchAfterLoad(files[i].c_str(), false);
+      if (manager) manager->setScanRoot(nullptr);
       // Written beside the original and renamed over it, so a failing write leaves the original
       // whole.
       const std::string temporary = files[i] + ".repair";

@@ -123,6 +123,16 @@ int32_t VarnixEditor::searchAfterLoad(const char* path, bool isBank) {
   return changed ? 1 : 0;
 }
 
+void VarnixEditor::fileLoaded(const char* path) {
+  // The default bank at the plug-in's start searches its own folder, and a host's restore goes
+  // through the chunk's search.
+  if (loadSearchHeld || !path || !*path || !threadBound.load(std::memory_order_acquire) || !onEditorThread()) return;
+  if (searchAfterLoad(path, instrument && instrument->isBankFile(VstPath(path))) > 0) {
+    instrumentChanged(kPartProgramChanged);
+    instrumentChanged(kCurrentZoneChanged);
+  }
+}
+
 bool VarnixEditor::remindMissingSamples() {
   SampleManager* manager = instrument ? instrument->getSampleManager() : nullptr;
   if (!manager || !VarnixPlayerEditor::isAskingForSearch() || !manager->areSamplesMissing()) return false;

@@ -2,7 +2,9 @@
 // bank files, sample lists) and the copy of a subtree's samples into a folder tree.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "engine/model/ModelHost.h"
 #include "engine/model/ProgramNode.h"
@@ -12,6 +14,7 @@
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRange.h"
 #include "support/IVstFileSystem.h"
+#include "support/VstFileStream.h"
 #include "support/VstPath.h"
 
 void ModelHost::selectImportedZone(Zone* zone) {
@@ -36,6 +39,47 @@ bool isRexFile(const VstPath* path) {
   path->getFileName(name);
   const char* dot = std::strrchr(name[0] != 0 ? name : path->textPointer(), '.');
   return dot != nullptr && (strcasecmp(dot, ".rex") == 0 || strcasecmp(dot, ".rx2") == 0);
+}
+
+// Both files hold the same bytes.
+bool sameBytes(const VstPath& a, const VstPath& b) {
+  VstFileStream first(&a);
+  VstFileStream second(&b);
+  if (!first.open(kVstOpenRead) || !second.open(kVstOpenRead) || first.size() != second.size()) return false;
+  constexpr int64_t kBlock = 65536;
+  std::vector<uint8_t> one(kBlock);
+  std::vector<uint8_t> other(kBlock);
+  for (int64_t left = first.size(); left > 0; left -= kBlock) {
+    const int64_t count = left < kBlock ? left : kBlock;
+    if (!first.readFully(one.data(), count) || !second.readFully(other.data(), count) ||
+        std::memcmp(one.data(), other.data(), static_cast<size_t>(count)) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Where the copy of source goes: target's name, else that name with a number (as makeUniqueName
+// numbers them), the first of them that is free or already holds the same bytes, so a program
+// saved again over its folder takes the copies it made before and a different file of the name
+// is never overwritten. `present` tells that the file is there already.
+bool placeCopy(const VstPath& source, VstPath& target, bool& present) {
+  char name[VstPath::kBufferSize] = {};
+  target.getFileName(name);
+  const char* dot = std::strrchr(name, '.');
+  const std::string base(name, dot != nullptr ? static_cast<size_t>(dot - name) : std::strlen(name));
+  const std::string extension = dot != nullptr ? dot : "";
+  for (int32_t n = 0; n < 100000; ++n) {
+    if (n > 0 && !target.setFileName((base + std::to_string(n) + extension).c_str())) return false;
+    if (!target.exists()) {
+      present = false;
+      return true;
+    }
+    if (sameBytes(source, target)) {
+      present = true;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -132,7 +176,12 @@ bool ProgramNode::collectSamples(const VstPath* folder, CopiedFileMap* copiedFil
       target.storeText(earlier);
     } else {
       // Two samples of one name from different folders must not end up as one file.
-      if (!target.appendName(fileName) || (target.exists() && !target.makeUniqueName())) return false;
+      bool present = false;
+      if (!target.appendName(fileName) || !placeCopy(source, target, present)) return false;
+      if (present) {
+        copyNeeded = false;
+        if (copiedFiles != nullptr) copiedFiles->add(source.textPointer(), target.textPointer());
+      }
     }
     if (progress != nullptr) {
       std::snprintf(text, sizeof text, "Current Sample: %s (%s)", zone->name, fileName);
@@ -140,7 +189,11 @@ bool ProgramNode::collectSamples(const VstPath* folder, CopiedFileMap* copiedFil
     }
     // A zone whose copy failed keeps its own sample rather than point at a missing file.
     if (copyNeeded) {
-      if (!getVstFileSystem()->copyFile(&source, &target, 0, progress)) return false;
+      if (!getVstFileSystem()->copyFile(&source, &target, 0, progress)) {
+        // What a failed or cancelled copy wrote is no sample: the name was free before.
+        std::remove(target.textPointer());
+        return false;
+      }
       if (copiedFiles != nullptr) copiedFiles->add(source.textPointer(), target.textPointer());
     }
     const bool purged = zone->isSampleUnloaded();

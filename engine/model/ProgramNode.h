@@ -255,8 +255,10 @@ class ProgramNode : public VstPlugObject {
   virtual Zone* importSamples(const char* const* names, int32_t count, ZoneRange& placement, bool applyFileRanges,
                               bool addToNode);
   // Copies every sample of the subtree into folder (a sub-folder per child, its name made a
-  // safe single component) and points the zones at the copies. False when the user cancels, a
-  // folder cannot be made or a copy fails; the zones done so far keep their copies.
+  // safe single component) and points the zones at the copies. A file of the name already there
+  // is taken as the copy when it holds the same bytes; a different one stays and the copy gets a
+  // numbered name. False when the user cancels, a folder cannot be made or a copy fails (the
+  // unfinished copy is removed); the zones done so far keep their copies.
   virtual bool collectSamples(const VstPath* folder, CopiedFileMap* copiedFiles, SampleCollectProgress* progress);
 
   // ---- Samples ----

@@ -21,7 +21,9 @@
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/graphics/UFont.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
+#include "framework/ui/windows/dialogs/UAboutDialog.h"
 #include "framework/ui/windows/platform/GHTMLBrowser.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "framework/ui/windows/platform/UWaitCursor.h"
@@ -33,7 +35,14 @@
 #include "host/VstPlugHost.h"
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
+
+namespace plat::ui {
+const ResourceRecord* pendrelResourceTable();
+}  // namespace plat::ui
+
+CM_CLASS_INFO_RECORD(PendrelApplication, CmObject, &::cm::createInstance<PendrelApplication>, 0)
 
 namespace {
 
@@ -83,6 +92,11 @@ PendrelApplication::PendrelApplication(const char* path)
 
 PendrelApplication::~PendrelApplication() {
   shutDownHost();
+  if (aboutBox) {
+    aboutBox->close();
+    aboutBox->release();
+    aboutBox = nullptr;
+  }
   delete browser;
   browser = nullptr;
 }
@@ -156,9 +170,11 @@ void PendrelApplication::startUpHost() {
   if (!plug) {
     alert(formatted(hostText(kNotFoundText), plugHost->getExpectedModuleName()).c_str());
     closeSlaveConnection(true);
+    closeAboutDialog();
     requestQuit();
     return;
   }
+  closeAboutDialog();
   VstPlugEditorWind::setSlaveMode(slaveMode);
   if (!openEditorWindow(*plug)) {
     alert(hostText(kNoEditorText));
@@ -298,6 +314,39 @@ void PendrelApplication::update(CmObject* sender, int32_t code) {
     return;
   }
   GApplication::update(sender, code);
+}
+
+// --- The splash -----------------------------------------------------------------------------------
+
+void PendrelApplication::showAbout(bool atStartUp) {
+  if (getAboutDialog()) return;
+  (void)plat::ui::pendrelResourceTable();  // keeps the picture linked into the program
+  auto* splash = new UAboutDialog(true, getName(), kSplashPicture, false);
+  if (plug) {
+    UPointCoords size;
+    splash->getSize(size);
+    UFont font(4, 12, 1, 0, 1.0f);
+    if (UScheme* scheme = UScheme::getCurrent()) font.setColor(scheme->getColor(UScheme::kLabelColor));
+    splash->addLabel(URectCoords{0, size.y - kSplashTextHeight, size.x, size.y}, plug->getName().c_str(), &font, 0);
+  }
+  splash->show();
+  if (atStartUp) {
+    // Held by the application until the hide-splash closes it.
+    setAboutDialog(splash);
+    splash->release();
+    return;
+  }
+  // Forgotten once shown: it closes when clicked. The dialog does not free itself when it
+  // closes, so the last one goes with the next or at shut-down.
+  if (aboutBox) {
+    aboutBox->close();
+    aboutBox->release();
+  }
+  aboutBox = splash;
+}
+
+void PendrelApplication::closeAboutDialog() {
+  if (plugHost) GApplication::closeAboutDialog();
 }
 
 // --- Quitting and shut-down -------------------------------------------------------------------------

@@ -23,6 +23,7 @@ class HostAudioEngine;
 class HostMidiReceiver;
 class PStudio;
 class UMenu;
+class UWindow;
 class VstPlug;
 class VstPlugHost;
 struct VstTimeInfo;
@@ -30,6 +31,9 @@ struct VstTimeInfo;
 class PendrelApplication : public GApplication {
  public:
   CM_CLASS_NAME_OPERATIONS(PendrelApplication, GApplication)
+  // Registered under its own name; its record's parent is the root class.
+  static ClassInfo classInfo;
+  const ClassInfo* getClassInfo() const override { return &classInfo; }
 
   static constexpr const char* kSettingsGroup = "Pendrel";
   static constexpr const char* kFirstStartKey = "First Start";
@@ -43,6 +47,10 @@ class PendrelApplication : public GApplication {
   static constexpr const char* kNoEditorText = "Failed to open Plugin Editor!";
   static constexpr const char* kNoEngineText = "Audio Engine could not be started !";
   static constexpr const char* kQuitQuestion = "Do you want to quit %s?";
+  // The splash picture among the program's resources, and the band at its bottom that shows the
+  // instrument's name once it is loaded.
+  static constexpr int32_t kSplashPicture = 1000;
+  static constexpr int32_t kSplashTextHeight = 25;
 
   // The menu tags of the host's own items.
   enum Tag : int32_t {
@@ -88,6 +96,11 @@ class PendrelApplication : public GApplication {
   bool canQuit() override;
   UMenuBar* createMenuBar() override;
   UMenu* getFileMenu() const override { return fileMenu; }
+  // The splash: at start-up it stays until hidden, afterwards (the About command the instrument
+  // leaves to the host) it stays until clicked.
+  void showAbout(bool atStartUp) override;
+  // Only once the plug-in host exists: the splash stays up while the instrument loads.
+  void closeAboutDialog() override;
   int32_t handleMessage(FMessage& message) override;
   void update(CmObject* sender, int32_t code) override;
 
@@ -102,6 +115,9 @@ class PendrelApplication : public GApplication {
   // The open Preferences panel, null when none is open.
   CmObject* getSetupDialog() const { return setupDialog; }
   const std::string& getProgramPath() const { return programPath; }
+  // The splash last shown after start-up (the About the instrument leaves to the host), null
+  // before.
+  UWindow* getAboutBox() const { return aboutBox; }
   // The Help items of normal mode, after start-up.
   void addHelpItems();
   // A setting of the group "Pendrel", 0 when absent.
@@ -153,6 +169,7 @@ class PendrelApplication : public GApplication {
   GHTMLBrowser* browser = nullptr;  // owned
   CmObject* setupDialog = nullptr;  // while open, not counted
   UMenu* fileMenu = nullptr;        // the bar's
+  UWindow* aboutBox = nullptr;      // the last splash shown after start-up, counted
   std::vector<std::pair<std::string, std::pair<std::string, std::string>>> overrides;
   std::string runPort;
   std::function<void(PendrelApplication&)> shutDownHook;

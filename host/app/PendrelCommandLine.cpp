@@ -11,7 +11,7 @@ bool PendrelCommandLine::parse(int argc, const char* const* argv) {
       continue;
     }
     const bool known = option == "--quit-after" || option == "--set" || option == "--midi-file" || option == "--wav" ||
-                       option == "--capture";
+                       option == "--capture" || option == "--splash-time";
     if (!known) {
       error = "unknown option " + option;
       return false;
@@ -41,6 +41,14 @@ bool PendrelCommandLine::parse(int argc, const char* const* argv) {
       midiFile = value;
     } else if (option == "--wav") {
       wav = value;
+    } else if (option == "--splash-time") {
+      char* end = nullptr;
+      const long milliseconds = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || milliseconds < 0 || milliseconds > 600000) {
+        error = "--splash-time needs milliseconds from 0 to 600000";
+        return false;
+      }
+      splashTime = static_cast<int32_t>(milliseconds);
     } else {
       capture = value;
     }
@@ -50,5 +58,5 @@ bool PendrelCommandLine::parse(int argc, const char* const* argv) {
 
 const char* PendrelCommandLine::usage() {
   return "usage: Pendrel [--headless] [--quit-after SECONDS] [--set GROUP/KEY=VALUE]... [--midi-file FILE] "
-         "[--wav FILE] [--capture FILE]\n";
+         "[--wav FILE] [--capture FILE] [--splash-time MS]\n";
 }

@@ -7,8 +7,12 @@
 //                         for this run (the stored port choice stays)
 //   --wav FILE            the null WAV driver's output file
 //   --capture FILE        a PNG of the editor window and its child, written at quit
+//   --splash-time MS      how long the start-up splash waits for a click at most (the
+//                         framework's 8000 ms unless given; 0 with --headless, where nobody
+//                         sees it)
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,7 @@ struct PendrelCommandLine {
   std::string midiFile;
   std::string wav;
   std::string capture;
+  int32_t splashTime = -1;  // milliseconds; -1: not given
   std::string error;  // empty when the line was understood
 
   // False with `error` set when an option is unknown, lacks its value or has a bad one.

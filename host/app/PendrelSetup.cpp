@@ -11,7 +11,6 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIWizard.h"
-#include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/views/values/IMenu.h"
 #include "framework/ui/views/values/UValue.h"
@@ -22,6 +21,7 @@
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
+#include "host/HostTemplates.h"
 #include "host/PMidiPort.h"
 #include "host/PPortRegistry.h"
 #include "host/PPortSetup.h"
@@ -433,21 +433,11 @@ void fitButtonTitles(UView& root) {
 
 }  // namespace
 
-std::string PendrelSetupDialog::templateText() {
-  std::string text = kSetupTemplate;
-  std::replace(text.begin(), text.end(), '\'', '"');
-  return text;
-}
+std::string PendrelSetupDialog::templateText() { return host_templates::quoted(kSetupTemplate); }
 
-bool PendrelSetupDialog::registerTemplate() {
-  ITemplateFactory* factory = ITemplateFactory::get();
-  if (factory && factory->hasTemplate(kTemplate)) return true;
-  const std::string text = templateText();
-  if (factory && factory->mergeTemplates(text.c_str())) return true;
-  UIWizard& wizard = UIWizard::instance();
-  if (!UIWizard::getActive()) UIWizard::setActive(&wizard);
-  return wizard.parseTemplateText(text.c_str()) != nullptr;
-}
+bool PendrelSetupDialog::registerTemplate() { return host_templates::registerText(kTemplate, kSetupTemplate); }
+
+void PendrelSetupDialog::setSize(const UPointCoords& size) { UPanel::setSize(clampToLimits(size)); }
 
 PendrelSetupDialog::PendrelSetupDialog(PendrelSetup* given)
     : UPanel(URectCoords{40, 60, 380, 400}, kStyle, setupText("Preferences")) {

@@ -138,4 +138,8 @@ class PendrelSetupDialog : public UPanel {
   static std::string templateText();
   // Adds the template to the skin unless it has one already; false when the skin takes none.
   static bool registerTemplate();
+
+  // The size stops at the size limits, as the user's resizing does: the size stored when the
+  // panel last closed, and any the program sets, as well.
+  void setSize(const UPointCoords& size) override;
 };

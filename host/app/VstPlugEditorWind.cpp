@@ -18,8 +18,12 @@ namespace ui = plat::ui;
 namespace {
 bool slaveModeOn = false;
 
+CmObject* newUnboundEditorWindow() { return new (std::nothrow) VstPlugEditorWind(URectCoords{}, nullptr, nullptr); }
+
 const char* editorText(const char* key) { return ITranslator::get().translate(key); }
 }  // namespace
+
+CM_CLASS_INFO_RECORD(VstPlugEditorWind, CmObject, &newUnboundEditorWindow, 0)
 
 VstPlugEditorWind::VstPlugEditorWind(const URectCoords& frame, VstPlug* shown, const char* name)
     : UDocWindow(frame, kStyle, name), plug(shown) {

@@ -14,6 +14,10 @@ class VstPlugEditorWind : public UDocWindow {
  public:
   CM_CLASS_NAME_OPERATIONS(VstPlugEditorWind, UDocWindow)
   CmObject* clone() const override { return nullptr; }  // one per plug-in
+  // Registered under its own name (made by name it shows no plug-in); its record's parent is the
+  // root class.
+  static ClassInfo classInfo;
+  const ClassInfo* getClassInfo() const override { return &classInfo; }
 
   static constexpr const char* kChildClass = "VSTPluginWindow";
   static constexpr uint32_t kStyle = 218;

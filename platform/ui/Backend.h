@@ -43,6 +43,14 @@ class Backend {
   virtual std::vector<MonitorInfo> monitors() = 0;
   // The rectangle (screen coordinates) of the host's window with this native id.
   virtual bool foreignWindowRect(uintptr_t nativeId, Rect& rect) = 0;
+  // The host's windows around and inside one of its windows, and their classes, as the display
+  // tells them (the headless host's windows live in the core's records instead): the parent's id
+  // (0 at the host's top-level window), the children's ids, the class (empty when it gives none).
+  virtual uintptr_t foreignParentId(uintptr_t) { return 0; }
+  virtual std::vector<uintptr_t> foreignChildIds(uintptr_t) { return {}; }
+  virtual std::string foreignClassName(uintptr_t) { return {}; }
+  // Asks the display to size the host's window; the headless host's windows are only records.
+  virtual bool resizeForeignWindow(uintptr_t, int32_t, int32_t) { return true; }
   // The id another component is handed for one of our windows (see componentWindowId).
   virtual uintptr_t componentWindowId(WindowCore& core, Hwnd hwnd) = 0;
   virtual int32_t messageBox(Hwnd owner, std::string_view text, std::string_view caption, uint32_t type) = 0;

@@ -8,6 +8,8 @@
 namespace plat::ui {
 
 using WndProc = intptr_t (*)(Hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+// A timer's own procedure: (window or none, WM_TIMER, timer id, message time).
+using TimerProc = void (*)(Hwnd, uint32_t msg, uintptr_t id, uint32_t time);
 using ColorRef = uint32_t;  // 0x00BBGGRR
 
 struct Point {

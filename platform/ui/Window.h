@@ -66,6 +66,15 @@ Hwnd foreignWindow(uintptr_t nativeId);
 // on the headless back end a number that foreignWindow turns back into the window. 0 for none.
 uintptr_t componentWindowId(Hwnd hwnd);
 bool isForeignWindow(Hwnd hwnd);
+// The host's window that holds the host's window `hwnd` (a foreign window too), as the display
+// tells it; null at the host's top-level window and for windows of ours.
+Hwnd foreignParent(Hwnd hwnd);
+// The first child of `parent` of the class; for a host's window also the children the display
+// knows, whose class is their WM_CLASS on X11. Null when there is none.
+Hwnd findChildWindow(Hwnd parent, std::string_view className);
+// Sizes a host's window, keeping its position: the one window of the host the layer sizes,
+// where a page must grow the host's frame around it. False for windows of ours.
+bool sizeForeignWindow(Hwnd hwnd, int32_t width, int32_t height);
 
 std::string getClassName(Hwnd hwnd);
 Hwnd findWindow(std::string_view className, std::optional<std::string_view> title = std::nullopt);
@@ -130,6 +139,9 @@ class LoopScope {
 // pumps delivers one WM_TIMER. Without a window the timer belongs to the calling thread and its
 // WM_TIMER carries no window. Answers the id, 0 on failure.
 uintptr_t setTimer(Hwnd hwnd, uintptr_t id, uint32_t ms);
+// The same with a procedure: its WM_TIMER carries the procedure in lParam, and dispatchMessage
+// calls it (for a timer that still runs with it) instead of a window procedure.
+uintptr_t setTimer(Hwnd hwnd, uintptr_t id, uint32_t ms, TimerProc proc);
 bool killTimer(Hwnd hwnd, uintptr_t id);
 uint32_t tickCount();  // wraps after 2^32 ms
 void sleep(uint32_t ms);

@@ -370,6 +370,63 @@ Hwnd foreignWindow(uintptr_t nativeId) {
   return core->createForeign(nativeId, r, "ForeignWindow");
 }
 
+namespace {
+// The record of the host's window with this native id (an earlier one, or a new one with the
+// class the display gives it); null when the display knows no such window.
+Hwnd hostRecord(WindowCore& core, uintptr_t nativeId) {
+  if (!nativeId) return Hwnd();
+  Hwnd known;
+  core.windows.forEach([&](Hwnd h, const WindowRecord& w) {
+    if (w.nativeId == nativeId) known = h;
+  });
+  if (known) return known;
+  Rect r;
+  if (!core.back->foreignWindowRect(nativeId, r)) return Hwnd();
+  const std::string className = core.back->foreignClassName(nativeId);
+  return core.createForeign(nativeId, r, className.empty() ? "ForeignWindow" : className);
+}
+}  // namespace
+
+Hwnd foreignParent(Hwnd h) {
+  WindowCore* core = ownerCore();
+  const WindowRecord* w = core ? core->find(h) : nullptr;
+  if (!w || !w->foreign) return Hwnd();
+  if (w->isChild()) {
+    const WindowRecord* up = core->find(w->parent);
+    return up && up->foreign ? w->parent : Hwnd();
+  }
+  return hostRecord(*core, core->back->foreignParentId(w->nativeId));
+}
+
+Hwnd findChildWindow(Hwnd parent, std::string_view className) {
+  WindowCore* core = ownerCore();
+  const WindowRecord* w = core ? core->find(parent) : nullptr;
+  if (!w) return Hwnd();
+  for (Hwnd child : w->children) {
+    const WindowRecord* c = core->find(child);
+    if (c && c->cls && c->cls->windowClass.name == className) return child;
+  }
+  if (!w->foreign) return Hwnd();
+  for (uintptr_t id : core->back->foreignChildIds(w->nativeId)) {
+    if (core->back->foreignClassName(id) == className) return hostRecord(*core, id);
+  }
+  return Hwnd();
+}
+
+bool sizeForeignWindow(Hwnd h, int32_t width, int32_t height) {
+  WindowCore* core = ownerCore();
+  WindowRecord* w = core ? core->find(h) : nullptr;
+  if (!w || !w->foreign || width < 0 || height < 0) return false;
+  if (!core->back->resizeForeignWindow(w->nativeId, width, height)) return false;
+  // The record answers the request at once, as for our own windows; the display's answer
+  // follows through its configure events.
+  w->rect.right = w->rect.left + width;
+  w->rect.bottom = w->rect.top + height;
+  w->normal = w->rect;
+  w->sizeSurfaces();
+  return true;
+}
+
 uintptr_t componentWindowId(Hwnd hwnd) {
   WindowCore* core = ownerCore();
   if (!core || !core->find(hwnd)) return 0;

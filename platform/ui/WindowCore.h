@@ -120,6 +120,7 @@ struct TimerRecord {
   uintptr_t id = 0;
   uint32_t interval = 10;
   uint64_t due = 0;
+  TimerProc proc = nullptr;
 };
 
 struct MessageFilter {

@@ -166,7 +166,8 @@ bool WindowCore::retrieve(Msg& out, const MessageFilter& filter, bool remove) {
     auto timer = std::find_if(timers.begin(), timers.end(), [&](const TimerRecord& t) {
       return t.due == *due && windowMatches(*this, t.hwnd, filter.hwnd);
     });
-    out = Msg{timer->hwnd, WM_TIMER, timer->id, 0, static_cast<uint32_t>(at), cursorPos};
+    out = Msg{timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<intptr_t>(timer->proc), static_cast<uint32_t>(at),
+              cursorPos};
     // No catch-up: ticks missed while nobody pumped collapse into this one.
     if (remove) {
       while (timer->due <= at) timer->due += timer->interval;
@@ -237,7 +238,19 @@ bool translateMessage(const Msg& msg) {
 
 intptr_t dispatchMessage(const Msg& msg) {
   WindowCore* core = ownerCore();
-  if (!core || !core->find(msg.hwnd)) return 0;
+  if (!core) return 0;
+  if (msg.message == WM_TIMER && msg.lParam) {
+    // Only the procedure of a timer that still runs is called: a posted WM_TIMER cannot make
+    // the layer jump to an address of the poster's choosing.
+    const auto proc = reinterpret_cast<TimerProc>(msg.lParam);
+    const bool running = std::any_of(core->timers.begin(), core->timers.end(), [&](const TimerRecord& t) {
+      return t.hwnd == msg.hwnd && t.id == msg.wParam && t.proc == proc;
+    });
+    if (!running) return 0;
+    proc(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
+    return 0;
+  }
+  if (!core->find(msg.hwnd)) return 0;
   return core->send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
@@ -252,7 +265,9 @@ LoopScope::~LoopScope() {
 
 // ---- time and timers -------------------------------------------------------------------
 
-uintptr_t setTimer(Hwnd h, uintptr_t id, uint32_t ms) {
+uintptr_t setTimer(Hwnd h, uintptr_t id, uint32_t ms) { return setTimer(h, id, ms, nullptr); }
+
+uintptr_t setTimer(Hwnd h, uintptr_t id, uint32_t ms, TimerProc proc) {
   WindowCore* core = ownerCore();
   // Without a window the timer is the thread's: its WM_TIMER carries no window.
   if (!core || (h && !core->find(h))) return 0;
@@ -262,10 +277,11 @@ uintptr_t setTimer(Hwnd h, uintptr_t id, uint32_t ms) {
     if (t.hwnd == h && t.id == id) {
       t.interval = ms;
       t.due = due;
+      t.proc = proc;
       return id ? id : 1;
     }
   }
-  core->timers.push_back(TimerRecord{h, id, ms, due});
+  core->timers.push_back(TimerRecord{h, id, ms, due, proc});
   return id ? id : 1;
 }
 

@@ -17,6 +17,8 @@ const std::string& stateHome();
 void writeFile(const std::string& path, const std::string& bytes);
 // The file's whole content; empty when it cannot be read.
 std::string readFile(const std::string& path);
+// The files below the folder, as paths relative to it, sorted.
+std::vector<std::string> filesBelow(const std::string& folder);
 // The NUL-terminated texts of a file, in order: the arguments tests/data/dialogs/helper-standin
 // recorded (empty when it did not run).
 std::vector<std::string> readArguments(const std::string& path);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dshow/FilterRegistration.h"
+#include "platform/dshow/PropertyPage.h"
 #include "platform/registry/Registry.h"
 #include "tests/common/TestFolders.h"
 #include "tests/dxi/DxiFixture.h"
@@ -106,13 +107,20 @@ TEST_F(Server, AnEntryWithoutInstrumentGivesNoFilter) {
   factory->release();
 }
 
-TEST_F(Server, ThePageClassIsNamedButNotAvailableYet) {
+TEST_F(Server, ThePageClassMakesThePropertyPage) {
   const dxi::ClassTemplate* table = dxi::classTable(nullptr);
   EXPECT_EQ(table[1].name, table[0].name + " Editor");
   IClassFactory* factory = nullptr;
   ASSERT_EQ(dxi::getClassObject(table[1].classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-  IUnknown* page = nullptr;
-  EXPECT_EQ(factory->createInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&page)), CLASS_E_CLASSNOTAVAILABLE);
+  const int32_t before = com::serverObjectCount();
+  IPropertyPage* page = nullptr;
+  ASSERT_EQ(factory->createInstance(nullptr, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(com::serverObjectCount(), before + 1) << "a page keeps the library loaded";
+  IUnknown* other = nullptr;
+  EXPECT_EQ(page->queryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&other)), E_NOINTERFACE);
+  page->release();
+  EXPECT_EQ(com::serverObjectCount(), before);
   factory->release();
   EXPECT_EQ(dxi::getClassObject(IID_IUnknown, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
             CLASS_E_CLASSNOTAVAILABLE);

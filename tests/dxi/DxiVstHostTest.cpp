@@ -75,9 +75,23 @@ TEST(DxiVstHost, TheSameRateTwiceChangesNothing) {
   EXPECT_EQ(rig.instrument->blockSizes, (std::vector<int32_t>{512}));
 }
 
+// The headless layer for one test, unless it runs already: a suite before may have started the
+// library's application on it, which must not lose its windows under it.
+struct Layer {
+  const bool started = !plat::ui::isInitialized();
+  Layer() {
+    if (started) {
+      EXPECT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+    }
+  }
+  ~Layer() {
+    if (started) plat::ui::shutdown();
+  }
+};
+
 // The editor's automation reaches the host as one capture while the mouse button is held.
 TEST(DxiVstHost, EditorAutomationCapturesUntilTheButtonIsReleased) {
-  ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+  Layer layer;
   Rig rig;
   FakeInstrument* i = rig.instrument;
   DxiAutomation* automation = rig.filter->automation();
@@ -112,7 +126,6 @@ TEST(DxiVstHost, EditorAutomationCapturesUntilTheButtonIsReleased) {
   EXPECT_TRUE(automation->isCaptured(2));
   ask(i, audioMasterEndEdit, 2);
   EXPECT_FALSE(automation->isCaptured(2));
-  plat::ui::shutdown();
 }
 
 TEST(DxiVstHost, NeedIdleDrivesTheInstrumentUntilItIsDone) {
@@ -126,7 +139,7 @@ TEST(DxiVstHost, NeedIdleDrivesTheInstrumentUntilItIsDone) {
 }
 
 TEST(DxiVstHost, TheIdleTimerRunsThroughTheInstrumentsIdleCall) {
-  ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+  Layer layer;
   {
     Config config;
     config.idleTurns = 100;
@@ -141,7 +154,6 @@ TEST(DxiVstHost, TheIdleTimerRunsThroughTheInstrumentsIdleCall) {
     }
     EXPECT_GT(rig.instrument->idleCalls, 0);
   }
-  plat::ui::shutdown();
 }
 
 }  // namespace

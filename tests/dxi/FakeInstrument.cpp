@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ui/Window.h"
 #include "tests/common/AllocationTrap.h"
 
 namespace dxi_test {
@@ -11,15 +12,69 @@ Config FakeInstrument::next;
 FakeInstrument* FakeInstrument::last = nullptr;
 int32_t FakeInstrument::closed = 0;
 
-FakeInstrument::FakeInstrument(const Config& c, audioMasterCallback master) : master(master), config(c) {
+namespace {
+constexpr const char* kEditorClass = "FakeEditorWindow";
+
+intptr_t editorWindowProc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  return plat::ui::defWindowProc(hwnd, msg, wParam, lParam);
+}
+}  // namespace
+
+FakeEditor::FakeEditor(AudioEffect* effect, const Config& config) : AEffEditor(effect), givesRect(config.editorRect) {
+  rect = ERect{0, 0, static_cast<int16_t>(config.editorHeight), static_cast<int16_t>(config.editorWidth)};
+}
+
+FakeEditor::~FakeEditor() { close(); }
+
+bool FakeEditor::getRect(ERect** out) {
+  *out = givesRect ? &rect : nullptr;
+  return givesRect;
+}
+
+bool FakeEditor::open(void* parentWindow) {
+  namespace ui = plat::ui;
+  systemWindow = parentWindow;
+  ++opens;
+  ui::WindowClass windowClass;
+  windowClass.name = kEditorClass;
+  windowClass.proc = &editorWindowProc;
+  windowClass.background = 0x00336699;
+  ui::registerClass(windowClass);  // the first editor's registration stays
+  const ui::Hwnd parent = ui::foreignWindow(reinterpret_cast<uintptr_t>(parentWindow));
+  window = ui::createWindowEx(0, kEditorClass, "Fake editor", ui::WS_CHILD | ui::WS_VISIBLE, 0, 0, rect.right - rect.left,
+                              rect.bottom - rect.top, parent);
+  return static_cast<bool>(window);
+}
+
+void FakeEditor::close() {
+  if (window) plat::ui::destroyWindow(window);
+  if (systemWindow) ++closes;
+  window = plat::ui::Hwnd();
+  systemWindow = nullptr;
+}
+
+bool FakeEditor::onKeyDown(VstKeyCode& key) {
+  keys.push_back(key);
+  return true;
+}
+
+bool FakeEditor::onWheel(float distance) {
+  wheels.push_back(distance);
+  return wantsWheel;
+}
+
+FakeInstrument* FakeInstrument::of(AEffect* e) { return static_cast<FakeInstrument*>(static_cast<AudioEffect*>(e->object)); }
+
+FakeInstrument::FakeInstrument(const Config& c, audioMasterCallback master)
+    : AudioEffect(master, c.programs, c.params), master(master), config(c) {
   effect.magic = kEffectMagic;
-  effect.dispatcher = &dispatch;
-  effect.setParameter = &setParameter;
-  effect.getParameter = &getParameter;
-  effect.processReplacing = &processReplacing;
+  effect.dispatcher = &dispatchCallback;
+  effect.setParameter = &setParameterCallback;
+  effect.getParameter = &getParameterCallback;
+  effect.processReplacing = &processCallback;
   effect.process = [](AEffect* e, float** in, float** out, int32_t frames) {
     (void)in;
-    static_cast<FakeInstrument*>(e->object)->render(out, frames, true);
+    of(e)->render(out, frames, true);
   };
   effect.numPrograms = c.programs;
   effect.numParams = c.params;
@@ -28,7 +83,8 @@ FakeInstrument::FakeInstrument(const Config& c, audioMasterCallback master) : ma
   effect.flags = effFlagsIsSynth | (c.replacing ? effFlagsCanReplacing : 0) | (c.chunks ? effFlagsProgramChunks : 0);
   effect.uniqueID = c.uniqueId;
   effect.version = c.version;
-  effect.object = this;
+  effect.object = static_cast<AudioEffect*>(this);
+  if (c.editorWidth > 0 && c.editorHeight > 0) setEditor(new FakeEditor(this, c));
   values.assign(static_cast<size_t>(c.params), 0.5f);
   for (int32_t i = 0; i < c.programs; ++i) programNames.push_back("Program " + std::to_string(i));
   blocks.reserve(4096);
@@ -42,8 +98,9 @@ AEffect* FakeInstrument::entry(audioMasterCallback master) {
   return &last->effect;
 }
 
-intptr_t FakeInstrument::dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
-  auto* self = static_cast<FakeInstrument*>(e->object);
+intptr_t FakeInstrument::dispatchCallback(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                          float opt) {
+  FakeInstrument* self = of(e);
   switch (opcode) {
     case effClose:
       if (last == self) last = nullptr;
@@ -51,6 +108,7 @@ intptr_t FakeInstrument::dispatch(AEffect* e, int32_t opcode, int32_t index, int
       delete self;
       return 0;
     case effSetProgram:
+      self->programsSet.push_back(static_cast<int32_t>(value));
       if (value >= 0 && value < self->config.programs) self->program = static_cast<int32_t>(value);
       return 0;
     case effGetProgram:
@@ -161,12 +219,12 @@ void FakeInstrument::render(float** outputs, int32_t frames, bool accumulate) {
   }
 }
 
-void FakeInstrument::processReplacing(AEffect* e, float**, float** outputs, int32_t frames) {
-  static_cast<FakeInstrument*>(e->object)->render(outputs, frames, false);
+void FakeInstrument::processCallback(AEffect* e, float**, float** outputs, int32_t frames) {
+  of(e)->render(outputs, frames, false);
 }
 
-void FakeInstrument::setParameter(AEffect* e, int32_t index, float value) {
-  auto* self = static_cast<FakeInstrument*>(e->object);
+void FakeInstrument::setParameterCallback(AEffect* e, int32_t index, float value) {
+  FakeInstrument* self = of(e);
   if (index < 0 || index >= self->config.params) return;
   std::lock_guard<std::mutex> hold(self->valueLock);
   self->values[static_cast<size_t>(index)] = value;
@@ -174,8 +232,8 @@ void FakeInstrument::setParameter(AEffect* e, int32_t index, float value) {
   self->parameterSets.emplace_back(index, value);
 }
 
-float FakeInstrument::getParameter(AEffect* e, int32_t index) {
-  auto* self = static_cast<FakeInstrument*>(e->object);
+float FakeInstrument::getParameterCallback(AEffect* e, int32_t index) {
+  FakeInstrument* self = of(e);
   std::lock_guard<std::mutex> hold(self->valueLock);
   return index >= 0 && index < self->config.params ? self->values[static_cast<size_t>(index)] : 0.0f;
 }

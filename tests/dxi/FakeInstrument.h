@@ -1,6 +1,8 @@
 // A VST instrument for the DXi tests, made through an entry the server is told to use: outputs
 // with chosen stereo flags, parameters, programs with names and chunks, MIDI program names,
 // and a record of every call the wrapper makes (blocks, events, mains, rates, idle, parameters).
+// Its object is a plug-in object as the library's own instrument is, and it may have an editor
+// that records what the property page asks of it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Handle.h"
+#include "plugin/AudioEffect.h"
 #include "plugin/VstTypes.h"
 
 namespace dxi_test {
@@ -34,6 +38,31 @@ struct Config {
   std::vector<std::string> categories;
   int32_t idleTurns = 0;  // effIdle answers 1 this many times, then 0
   bool nothing = false;   // the entry gives no instrument
+  // The editor's size; 0 x 0: no editor. Without `editorRect` it gives no rectangle.
+  int32_t editorWidth = 0, editorHeight = 0;
+  bool editorRect = true;
+};
+
+// Opens a window of its size (class "FakeEditorWindow", a plain colour) in the parent it is
+// handed, and keeps what reaches it.
+class FakeEditor final : public AEffEditor {
+ public:
+  FakeEditor(AudioEffect* effect, const Config& config);
+  ~FakeEditor() override;
+  bool getRect(ERect** rect) override;
+  bool open(void* parentWindow) override;
+  void close() override;
+  void idle() override { ++idles; }
+  bool onKeyDown(VstKeyCode& key) override;
+  bool onWheel(float distance) override;
+
+  ERect rect{};
+  bool givesRect = true;
+  plat::ui::Hwnd window;
+  int32_t opens = 0, closes = 0, idles = 0;
+  std::vector<VstKeyCode> keys;
+  std::vector<float> wheels;
+  bool wantsWheel = true;
 };
 
 struct Block {
@@ -42,7 +71,7 @@ struct Block {
   std::vector<VstMidiEvent> events;
 };
 
-class FakeInstrument {
+class FakeInstrument final : public AudioEffect {
  public:
   explicit FakeInstrument(const Config& config, audioMasterCallback master);
   static AEffect* entry(audioMasterCallback master);
@@ -58,6 +87,7 @@ class FakeInstrument {
   std::mutex valueLock;
   std::vector<std::string> programNames;
   int32_t program = 0;
+  std::vector<int32_t> programsSet;  // every effSetProgram
   std::vector<uint8_t> chunk = {1, 2, 3, 4, 5};
   std::vector<uint8_t> chunkSet;
   int32_t chunkSetIndex = -1;
@@ -72,12 +102,17 @@ class FakeInstrument {
   // What the instrument sends as its MIDI output in every block (one note-on at delta 3).
   bool sendsMidi = false;
   AEffect* effectPointer() { return &effect; }
+  FakeEditor* fakeEditor() { return static_cast<FakeEditor*>(getEditor()); }
+
+  // The record above is what the wrapper calls; the plug-in object's own entries stay unused.
+  void processReplacing(float**, float**, int32_t) noexcept override {}
 
  private:
-  static intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
-  static void processReplacing(AEffect* e, float** inputs, float** outputs, int32_t frames);
-  static void setParameter(AEffect* e, int32_t index, float value);
-  static float getParameter(AEffect* e, int32_t index);
+  static FakeInstrument* of(AEffect* e);
+  static intptr_t dispatchCallback(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+  static void processCallback(AEffect* e, float** inputs, float** outputs, int32_t frames);
+  static void setParameterCallback(AEffect* e, int32_t index, float value);
+  static float getParameterCallback(AEffect* e, int32_t index);
   void render(float** outputs, int32_t frames, bool accumulate);
 };
 

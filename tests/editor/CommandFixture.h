@@ -14,6 +14,7 @@
 #include "engine/model/Zone.h"
 #include "framework/app/GAction.h"
 #include "framework/core/FMessage.h"
+#include "support/VstPath.h"
 #include "tests/editor/KeyzoneMapViewFixture.h"
 #include "tests/editor/PlayerFixture.h"
 
@@ -51,6 +52,12 @@ struct Commands {
     return keyzone_test::MapFixture::addZone(node, lowKey, highKey, lowVelocity, highVelocity, name);
   }
   static bool selected(const Zone* zone) { return (zone->zoneFlags & ZoneValues::kSelected) != 0; }
+  // The file the zone names, empty for none.
+  static std::string pathOf(const Zone* zone) {
+    char text[VstPath::kBufferSize] = {};
+    if (zone->samplePath) zone->samplePath->getTextOrEmpty(text);
+    return text;
+  }
   static bool muted(const Zone* zone) { return (zone->muteFlags & Zone::kMuted) != 0; }
 
   // As a key command or a menu item delivers it: the framework's action in an "Interpret".

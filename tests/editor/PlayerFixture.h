@@ -18,22 +18,12 @@
 #include "plugin/PluginEntry.h"
 #include "plugin/SamplerInstrument.h"
 #include "tests/plugin/FakeHost.h"
+#include "tests/plugin/LibraryEnd.h"
 
 namespace editor_fixture {
 
 namespace ui = plat::ui;
 namespace hl = plat::ui::headless;
-
-// The library's application and the window layer it started end with the program, as at the
-// library's unload, so that what they hold (fonts among it) is let go.
-class LibraryEnd : public ::testing::Environment {
- public:
-  void TearDown() override {
-    terminateLibrary();
-    ui::shutdown();
-  }
-};
-inline ::testing::Environment* const libraryEnd = ::testing::AddGlobalTestEnvironment(new LibraryEnd);
 
 // A player made through the library entry and started, with the answers its host gives.
 struct Player {

@@ -117,6 +117,50 @@ TEST(SampleImport, ACancelInTheProgressWindowStopsBeforeTheNextFile) {
   EXPECT_EQ(UController::instance->getModalWindow(), nullptr);
 }
 
+// At each alert: how many of the node's zones hold their samples.
+class ReadyCounter final : public IAlertPresenter {
+ public:
+  explicit ReadyCounter(ProgramNode* node) : node(node), previous(FAlertFromThread::setPresenter(this)) {}
+  ~ReadyCounter() { FAlertFromThread::setPresenter(previous); }
+  int32_t showAlert(int32_t, const char*, const char*, const char*, const char*, uint8_t*) override {
+    int32_t ready = 0;
+    for (int32_t i = 0; i < node->getZoneCount(); ++i) ready += node->zoneAt(i)->isSampleReady() ? 1 : 0;
+    readyAtAlerts.push_back(ready);
+    return 1;
+  }
+  void runModal(CmObject*) override {}
+  std::vector<int32_t> readyAtAlerts;
+
+ private:
+  ProgramNode* node;
+  IAlertPresenter* previous;
+};
+
+TEST(SampleImport, TheImportedSamplesAreLoadedAsTheFilesComeAndAllOfThemAtTheEnd) {
+  const std::string folder = testing_support::makeTempFolder("importloads");
+  testing_support::writeFile(folder + "/broken.wav", "not a wave file");
+  const std::vector<std::string> good = wavFiles(folder, 2);
+  const std::vector<std::string> files{good[0], folder + "/broken.wav", good[1]};
+  // The current program (channel 1 plays it), and a program no channel played before.
+  for (int32_t slot : {-1, 40}) {
+    Commands c;
+    ProgramNode* node = slot < 0 ? c.program : c.instrument->programAt(slot);
+    node->clear(false);
+    ReadyCounter counter(node);
+    VarnixEditor::ImportMapping mapping;
+    mapping.range = ZoneRange(60, 60, 0, 127);
+    ASSERT_TRUE(c.editor->importFiles(node, files, mapping, true, false));
+    // The first file's sample was loaded when the second file failed (in the played program).
+    if (slot < 0) {
+      EXPECT_EQ(counter.readyAtAlerts, std::vector<int32_t>{1});
+    }
+    ASSERT_EQ(node->getZoneCount(), 2) << slot;
+    EXPECT_TRUE(node->zoneAt(0)->isSampleReady()) << slot;
+    EXPECT_TRUE(node->zoneAt(1)->isSampleReady()) << slot;
+    EXPECT_EQ(c.instrument->getCurrentProgram(), node);
+  }
+}
+
 // Loading program files goes through the same progress window.
 TEST(VarnixEditorCommandsFiles, ACancelInTheLoadsProgressWindowStopsBeforeTheNextFile) {
   Commands c;

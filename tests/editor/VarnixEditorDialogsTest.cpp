@@ -14,8 +14,10 @@
 #include "editor/commands/ProgressDialogReporter.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FDependencies.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
+#include "framework/ui/widgets/UScrollDisplay.h"
 #include "framework/ui/widgets/UTextView.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/dialogs/UProgressBar.h"
@@ -183,6 +185,70 @@ TEST(AboutDialog, AClickClosesTheSkinsBoxAndTheBareOne) {
     EXPECT_EQ(size.width(), 500) << bare;
     EXPECT_EQ(size.height(), 300) << bare;
   }
+  c.player.close();
+}
+
+// Handles what is due until the fake clock has gone on by `ms` (empty peeks move it on).
+void runFor(uint32_t ms) {
+  const uint64_t until = hl::now() + ms;
+  plat::ui::Msg m{};
+  while (hl::now() < until || hl::pendingEvents() > 0)
+    if (plat::ui::peekMessage(m, plat::ui::Hwnd(), 0, 0, plat::ui::PM_NOREMOVE)) UController::instance->processMessage();
+}
+
+UScrollDisplay* findTicker(UView& view) {
+  for (UView* sub : view.getSubviews()) {
+    if (auto* ticker = dynamic_cast<UScrollDisplay*>(sub)) return ticker;
+    if (UScrollDisplay* below = findTicker(*sub)) return below;
+  }
+  return nullptr;
+}
+
+// "scroll" as a control of the skin would set it.
+void setScroll(VarnixAboutDialog& about, int32_t on) {
+  about.getValues().changeIntByTag(VarnixAboutDialog::kScroll, on);
+  if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
+}
+
+TEST(AboutDialog, TheThanksScrollAPixelEvery150MsAndComeRoundAgainWhileScrollIsOn) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);
+  VarnixAboutDialog about(VarnixEditor::versionText(), " Thanks to everyone who tried it.");
+  bool checked = false;
+  OpeningPresenter presenter([&](UWindow& window) {
+    UScrollDisplay* ticker = findTicker(window);
+    ASSERT_NE(ticker, nullptr);
+    ASSERT_NE(ticker->getValue(), nullptr);
+    CmStr shown;
+    ticker->getValue()->toString(shown);
+    EXPECT_EQ(std::string(shown.text()),
+              std::string(30, ' ') + VarnixEditor::versionText() + " Thanks to everyone who tried it.");
+    // It runs from the start ("scroll" is 1).
+    EXPECT_TRUE(ticker->isRunning());
+    const int32_t start = ticker->getPosition();
+    runFor(1000);
+    EXPECT_GE(ticker->getPosition(), start + 6);
+    // "scroll" off holds the text where it is.
+    setScroll(about, 0);
+    EXPECT_FALSE(ticker->isRunning());
+    const int32_t held = ticker->getPosition();
+    runFor(600);
+    EXPECT_EQ(ticker->getPosition(), held);
+    // On again, it moves a pixel every 150 ms of the layer's clock.
+    setScroll(about, 1);
+    EXPECT_TRUE(ticker->isRunning());
+    runFor(3 * 150 + 5);
+    EXPECT_EQ(ticker->getPosition(), held + 3);
+    // At the end of the loop the copy stands where the text began: the position comes round to 0.
+    ticker->setPosition(ticker->getLoopLength() - 1);
+    runFor(150);
+    EXPECT_EQ(ticker->getPosition(), 0);
+    runFor(150);
+    EXPECT_EQ(ticker->getPosition(), 1);
+    checked = true;
+  });
+  about.show();
+  EXPECT_TRUE(checked);
   c.player.close();
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,132 @@ TEST(VarnixEditorCommandsFiles, SavedProgramLoadsAgain) {
   ASSERT_EQ(c.instrument->getCurrentProgram()->totalZoneCount(), 1);
 }
 
+// The peak of the first output over a note on the key, played on channel 1 (the current program's).
+float peakOfNote(Commands& c, uint8_t key) {
+  c.player.host.sendMidi(c.player.effect, {{0, 0x90, key, 100}});
+  float peak = 0.0f;
+  for (int32_t block = 0; block < 8; ++block) {
+    c.player.host.processBlock(c.player.effect, 256);
+    for (int32_t frame = 0; frame < 256; ++frame) peak = std::max(peak, std::abs(c.player.host.output(0, frame)));
+  }
+  c.player.host.sendMidi(c.player.effect, {{0, 0x80, key, 0}});
+  for (int32_t block = 0; block < 40; ++block) c.player.host.processBlock(c.player.effect, 256);
+  return peak;
+}
+
+// The sample files a program file names, read into a node outside the instrument's programs.
+std::vector<std::string> samplesNamedIn(Commands& c, const std::string& file) {
+  CmRef<ProgramNode> node(new ProgramNode(c.instrument->getSampleManager(), nullptr, nullptr));
+  std::vector<std::string> paths;
+  if (!c.instrument->loadProgramFile(VstPath(file.c_str()), node.get(), false)) return paths;
+  for (int32_t i = 0; i < node->getZoneCount(); ++i) paths.push_back(Commands::pathOf(node->zoneAt(i)));
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// The current program, named "Piano": one zone on each WAV written into the folder, keys 60, 62 …
+void fillPiano(Commands& c, const std::string& folder, const std::vector<std::string>& names) {
+  c.program->setName("Piano");
+  std::filesystem::create_directories(folder);
+  int32_t key = 60;
+  for (const std::string& name : names) {
+    VstPath sample(wavFile(folder, name).c_str());
+    int32_t status = 0;
+    c.program->importSample(&sample, ZoneRange(key, key, 0, 127), false, status, true);
+    key += 2;
+  }
+  c.instrument->programEdited(c.program, true);
+}
+
+TEST(VarnixEditorCommandsFiles, AProgramSavedWithItsSamplesPlaysFromACopyOfItsFolderElsewhere) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);
+  const std::string root = testing_support::makeTempFolder("withsamples");
+  fillPiano(c, root + "/src", {"low.wav", "high.wav"});
+  hl::answerFileDialog({true, {root + "/Studio/Piano.fxp"}, -1, {}});
+  testing_support::writeFile(root + "/Studio/.keep", "");
+  ScriptedAlerts alerts;
+  EXPECT_TRUE(c.editor->interpretCommand("Program", "Save Folder with Samples"));
+  EXPECT_TRUE(hl::checkAnswersUsed());
+  EXPECT_EQ(hl::fileDialogs().back().title, "Save Program \"Piano\" with Samples");
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_FALSE(testing_support::readFile(root + "/Studio/Piano.fxp").empty());
+  for (const char* name : {"low.wav", "high.wav"})
+    EXPECT_EQ(testing_support::readFile(root + "/Studio/Piano/" + name), testing_support::readFile(root + "/src/" + name))
+        << name;
+  // The program in memory still plays the files it had.
+  ASSERT_EQ(c.program->getZoneCount(), 2);
+  std::vector<std::string> paths{Commands::pathOf(c.program->zoneAt(0)), Commands::pathOf(c.program->zoneAt(1))};
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{root + "/src/high.wav", root + "/src/low.wav"}));
+
+  // The saved folder, copied to another place, is all there is of the program and its samples.
+  std::filesystem::copy(root + "/Studio", root + "/Elsewhere", std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(root + "/Studio");
+  std::filesystem::remove_all(root + "/src");
+  c.program->clear(false);
+  EXPECT_TRUE(c.editor->openFile((root + "/Elsewhere/Piano.fxp").c_str(), true, false));
+  ProgramNode* loaded = c.instrument->getCurrentProgram();
+  ASSERT_EQ(loaded->getZoneCount(), 2);
+  paths = {Commands::pathOf(loaded->zoneAt(0)), Commands::pathOf(loaded->zoneAt(1))};
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{root + "/Elsewhere/Piano/high.wav", root + "/Elsewhere/Piano/low.wav"}));
+  EXPECT_TRUE(loaded->zoneAt(0)->isSampleReady());
+  EXPECT_TRUE(loaded->zoneAt(1)->isSampleReady());
+  EXPECT_GT(peakOfNote(c, 60), 0.1f);
+  EXPECT_TRUE(alerts.shown.empty());
+  c.player.close();
+}
+
+TEST(VarnixEditorCommandsFiles, SavingWithSamplesTakesItsOwnCopiesAgainAndNeverOverwritesAnotherFile) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);
+  const std::string root = testing_support::makeTempFolder("samplecopies");
+  fillPiano(c, root + "/src", {"low.wav"});
+  const std::string sample = testing_support::readFile(root + "/src/low.wav");
+  const auto save = [&](const std::string& file) {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    // The program file goes first, as when the user lets the dialog replace it.
+    std::filesystem::remove(file);
+    hl::answerFileDialog({true, {file}, -1, {}});
+    EXPECT_TRUE(c.editor->interpretCommand("Program", "Save Folder with Samples"));
+  };
+  ScriptedAlerts alerts;
+  // Saved twice over one place: the second save finds its copy and makes no other.
+  save(root + "/A/Piano.fxp");
+  save(root + "/A/Piano.fxp");
+  EXPECT_EQ(testing_support::filesBelow(root + "/A"), (std::vector<std::string>{"Piano.fxp", "Piano/low.wav"}));
+  // Someone else's "low.wav" where the copy would go stays as it is; the copy goes beside it.
+  testing_support::writeFile(root + "/B/Piano/low.wav", "someone else's low.wav");
+  save(root + "/B/Piano.fxp");
+  EXPECT_EQ(testing_support::readFile(root + "/B/Piano/low.wav"), "someone else's low.wav");
+  EXPECT_EQ(testing_support::readFile(root + "/B/Piano/low1.wav"), sample);
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_EQ(samplesNamedIn(c, root + "/B/Piano.fxp"), std::vector<std::string>{root + "/B/Piano/low1.wav"});
+
+  // A copy that cannot be written (a file stands where the folder would go) is reported; the
+  // program file names the samples where they are and the program keeps them.
+  testing_support::writeFile(root + "/C/Piano", "not a folder");
+  save(root + "/C/Piano.fxp");
+  EXPECT_EQ(alerts.shown, std::vector<std::string>{"Cannot copy the Samples into the Folder:\n" + root +
+                                                   "/C/Piano !\nThe Program is saved with its Samples where they are."});
+  EXPECT_EQ(testing_support::readFile(root + "/C/Piano"), "not a folder");
+  EXPECT_EQ(Commands::pathOf(c.program->zoneAt(0)), root + "/src/low.wav");
+  EXPECT_EQ(samplesNamedIn(c, root + "/C/Piano.fxp"), std::vector<std::string>{root + "/src/low.wav"});
+  c.player.close();
+}
+
+TEST(VarnixEditorCommandsFiles, SavingAFolderWithoutSamplesLeavesThemWhereTheyAre) {
+  Commands c;
+  const std::string root = testing_support::makeTempFolder("withoutsamples");
+  fillPiano(c, root + "/src", {"low.wav"});
+  hl::answerFileDialog({true, {root + "/D/Piano.fxp"}, -1, {}});
+  testing_support::writeFile(root + "/D/.keep", "");
+  EXPECT_TRUE(c.editor->interpretCommand("Program", "Save Folder without Sample"));
+  EXPECT_EQ(testing_support::filesBelow(root + "/D"), (std::vector<std::string>{".keep", "Piano.fxp"}));
+  EXPECT_EQ(samplesNamedIn(c, root + "/D/Piano.fxp"), std::vector<std::string>{root + "/src/low.wav"});
+}
+
 TEST(VarnixEditorCommandsSample, LocatingAMissingFileRepairsTheOtherZonesThatUsedIt) {
   Commands c;
   const std::string folder = testing_support::makeTempFolder("locate");
@@ -302,14 +430,9 @@ TEST(VarnixEditorCommandsSample, LocatingAMissingFileRepairsTheOtherZonesThatUse
   c.instrument->setCurrentZone(first);
   hl::answerFileDialog({true, {found}, -1, {}});
   EXPECT_TRUE(c.editor->interpretCommand("Sample", "Locate"));
-  auto pathOf = [](const Zone* zone) {
-    char text[VstPath::kBufferSize] = {};
-    zone->samplePath->getTextOrEmpty(text);
-    return std::string(text);
-  };
-  EXPECT_EQ(pathOf(first), found);
-  EXPECT_EQ(pathOf(second), found);
-  EXPECT_EQ(pathOf(other), "/nowhere/else.wav");
+  EXPECT_EQ(Commands::pathOf(first), found);
+  EXPECT_EQ(Commands::pathOf(second), found);
+  EXPECT_EQ(Commands::pathOf(other), "/nowhere/else.wav");
 }
 
 // ---- Sample search ------------------------------------------------------------------------------

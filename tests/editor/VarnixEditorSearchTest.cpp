@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/ZoneRange.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "platform/ui/Headless.h"
 #include "platform/vst/VstTypes.h"
@@ -94,6 +95,48 @@ TEST(VarnixEditorSampleSearch, TheFolderSearchFindsTheZonesFileInTheChosenFolder
   EXPECT_EQ(UController::instance->getModalWindow(), nullptr);
   EXPECT_FALSE(c.editor->searchSamples(nullptr, false));
   pool->setInt("search", "DontAskForExtensionSwap", 0);
+}
+
+TEST(VarnixEditorSampleSearch, TheRepairSearchesTheSamplesOfTheFileItRepairsAndNoOthers) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);
+  const std::string folder = testing_support::makeTempFolder("repairsearch");
+  // A program file whose sample has moved since into the folder named after the file.
+  ProgramNode* spare = c.instrument->programAt(127);
+  spare->clear(false);
+  std::filesystem::create_directories(folder + "/old");
+  ASSERT_TRUE(sample_files::writeWav(folder + "/old/take.wav", sample_files::sine(500)));
+  VstPath sample((folder + "/old/take.wav").c_str());
+  int32_t status = 0;
+  spare->importSample(&sample, ZoneRange(60, 60, 0, 127), false, status, true);
+  const std::string file = folder + "/Moved.fxp";
+  ASSERT_TRUE(c.instrument->saveProgramFile(VstPath(file.c_str()), spare));
+  spare->clear(false);
+  std::filesystem::create_directories(folder + "/Moved");
+  std::filesystem::rename(folder + "/old/take.wav", folder + "/Moved/take.wav");
+  // One of the instrument's own zones is missing too, and a file of its name lies there as well.
+  Zone* own = lostZone(c, "/nowhere/own.wav");
+  ASSERT_TRUE(sample_files::writeWav(folder + "/Moved/own.wav", sample_files::sine(500)));
+  FDefaultPool* pool = FDefaultPool::instance();
+  ASSERT_NE(pool, nullptr);
+  pool->setInt("import", "DontAskForSearch", 1);
+
+  hl::answerFileDialog({true, {file}, -1, {}});
+  ScriptedAlerts alerts({1});
+  EXPECT_TRUE(c.editor->interpretCommand("Global", "Repair FXP"));
+  EXPECT_TRUE(hl::checkAnswersUsed());
+  EXPECT_EQ(alerts.shown.size(), 1u);  // the question before the repair
+  EXPECT_EQ(Commands::pathOf(own), "/nowhere/own.wav");
+  EXPECT_EQ(c.instrument->getSampleManager()->walkRoot(), c.instrument->getSampleManager()->getRoot());
+
+  // The rewritten file names the sample where the search found it (the folder is gone again, so a
+  // load finds nothing more).
+  std::filesystem::remove_all(folder + "/Moved");
+  ASSERT_TRUE(c.instrument->loadProgramFile(VstPath(file.c_str()), spare, false));
+  ASSERT_EQ(spare->getZoneCount(), 1);
+  EXPECT_EQ(Commands::pathOf(spare->zoneAt(0)), folder + "/Moved/take.wav");
+  spare->clear(false);
+  c.player.close();
 }
 
 // ---- The host's sample editor --------------------------------------------------------------------

@@ -2,10 +2,16 @@
 // path), registers or unregisters it and lists what it wrote under "MfxSoftSynths", or creates
 // its soft-synth filter by the class id found there, plays notes through it in a small graph with
 // a DXi host's tempo and meter, and writes the first stereo pin to a float WAV file and the
-// filter's persistent state to a file.
+// filter's persistent state to a file; or opens the filter's property page in a frame window of
+// its own (X11), a frame smaller than the page with a "SysTabControl32" child, as a property
+// frame does, and writes what the frame shows to a PNG file.
 //
 //   DxiHost LIB --register | --unregister
 //   DxiHost LIB --render OUT.wav --notes N,N... [--seconds S] [--state OUT.bin]
+//   DxiHost LIB --page [--capture OUT.png] [--seconds S]
+//
+// With --capture the frame closes once the page has shown for a second and the PNG is written;
+// else it stays until it is closed or S seconds have passed.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -21,7 +27,19 @@
 #include "platform/com/ComServer.h"
 #include "platform/dshow/FakeDxiHost.h"
 #include "platform/dshow/Graph.h"
+#include "platform/dshow/PropertyFrame.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/Png.h"
+#include "platform/ui/Surface.h"
+#include "platform/ui/Window.h"
+
+#ifdef VARNIX_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "platform/ui/x11/X11.h"
+#endif
 
 namespace {
 
@@ -31,11 +49,10 @@ constexpr uint32_t kRate = 44100;
 constexpr int32_t kFrames = 1024;
 constexpr int32_t kTicksPerSecond = 960;  // 480 a quarter note at 120 BPM
 
-using GetClassObject = HRESULT (*)(const GUID&, const GUID&, void**);
 using ServerCall = HRESULT (*)();
 
 struct Options {
-  std::string library, action, out, state;
+  std::string library, action, out, state, capture;
   std::vector<int> notes;
   double seconds = -1.0;
 };
@@ -43,7 +60,8 @@ struct Options {
 int usage() {
   std::fprintf(stderr,
                "usage: DxiHost LIB --register | --unregister\n"
-               "       DxiHost LIB --render OUT.wav --notes N,N... [--seconds S] [--state OUT.bin]\n");
+               "       DxiHost LIB --render OUT.wav --notes N,N... [--seconds S] [--state OUT.bin]\n"
+               "       DxiHost LIB --page [--capture OUT.png] [--seconds S]\n");
   return 2;
 }
 
@@ -71,8 +89,10 @@ bool parse(int argc, char** argv, Options& o) {
       target = argv[i];
       return true;
     };
-    if (arg == "--register" || arg == "--unregister") {
+    if (arg == "--register" || arg == "--unregister" || arg == "--page") {
       o.action = arg;
+    } else if (arg == "--capture") {
+      if (!value(o.capture)) return false;
     } else if (arg == "--render") {
       o.action = arg;
       if (!value(o.out)) return false;
@@ -182,20 +202,29 @@ struct Ref {
   void** out() { return reinterpret_cast<void**>(&p); }
 };
 
+// The soft synth registered with this library as its in-process server; false (told) when none is.
+bool registeredClass(const std::string& library, GUID* classId) {
+  if (findClass(library, classId)) return true;
+  std::fprintf(stderr, "DxiHost: no soft synth of %s is registered (run --register first)\n", library.c_str());
+  return false;
+}
+
+// A new filter of the class, made through the library's class object; false (told) when it
+// cannot be made.
+bool makeFilter(void* module, const GUID& classId, Ref<IBaseFilter>& filter) {
+  const auto getClassObject = reinterpret_cast<dshow::GetClassObjectFunction>(dlsym(module, "DllGetClassObject"));
+  Ref<IClassFactory> factory;
+  if (getClassObject && SUCCEEDED(getClassObject(classId, IID_IClassFactory, factory.out())) &&
+      SUCCEEDED(factory.p->createInstance(nullptr, IID_IBaseFilter, filter.out())))
+    return true;
+  std::fprintf(stderr, "DxiHost: the filter could not be created\n");
+  return false;
+}
+
 int render(void* module, const Options& o) {
   GUID classId{};
-  if (!findClass(o.library, &classId)) {
-    std::fprintf(stderr, "DxiHost: no soft synth of %s is registered (run --register first)\n", o.library.c_str());
-    return 1;
-  }
-  auto getClassObject = reinterpret_cast<GetClassObject>(dlsym(module, "DllGetClassObject"));
-  Ref<IClassFactory> factory;
   Ref<IBaseFilter> filter;
-  if (!getClassObject || FAILED(getClassObject(classId, IID_IClassFactory, factory.out())) ||
-      FAILED(factory.p->createInstance(nullptr, IID_IBaseFilter, filter.out()))) {
-    std::fprintf(stderr, "DxiHost: the filter could not be created\n");
-    return 1;
-  }
+  if (!registeredClass(o.library, &classId) || !makeFilter(module, classId, filter)) return 1;
   char classText[39];
   com::guidToString(classId, classText);
   std::printf("filter   %s, %d pins\n", classText, filter.p->pinCount());
@@ -271,6 +300,214 @@ int render(void* module, const Options& o) {
   return rc;
 }
 
+// ---- the property page ---------------------------------------------------------------------
+
+namespace ui = plat::ui;
+
+constexpr const char* kFrameClass = "DxiHostFrame";
+constexpr const char* kTabClass = "SysTabControl32";
+constexpr int32_t kTabStrip = 24;  // the tab's title row above the page
+constexpr int32_t kFrameWidth = 400, kFrameHeight = 300;
+
+struct PageFrame {
+  ui::Hwnd frame, tab;
+  bool closing = false;
+};
+PageFrame* shownFrame = nullptr;
+
+intptr_t frameProc(ui::Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
+  if (msg == ui::WM_CLOSE && shownFrame) {
+    // The page goes first, then the frame: the loop sees to both.
+    shownFrame->closing = true;
+    return 0;
+  }
+  if (msg == ui::WM_SIZE && shownFrame && h == shownFrame->frame && shownFrame->tab) {
+    // The tab control fills the frame, as a property sheet's does.
+    ui::setWindowPos(shownFrame->tab, ui::Hwnd(), 0, 0, static_cast<int32_t>(l & 0xFFFF), static_cast<int32_t>((l >> 16) & 0xFFFF),
+                     ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+  }
+  return ui::defWindowProc(h, msg, w, l);
+}
+
+intptr_t tabProc(ui::Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
+  if (msg != ui::WM_PAINT) return ui::defWindowProc(h, msg, w, l);
+  ui::PaintStruct ps{};
+  const ui::Hdc dc = ui::beginPaint(h, ps);
+  ui::Rect client;
+  ui::getClientRect(h, client);
+  const ui::Hbrush face = ui::createSolidBrush(0x00D4D0C8);
+  const ui::Hbrush tabFace = ui::createSolidBrush(0x00FFFFFF);
+  ui::fillRect(dc, client, face);
+  ui::fillRect(dc, ui::Rect{2, 2, 140, kTabStrip}, tabFace);
+  ui::setBkMode(dc, ui::TRANSPARENT);
+  ui::textOut(dc, 8, 5, "VarnixPlayer Editor");
+  ui::deleteObject(face);
+  ui::deleteObject(tabFace);
+  ui::endPaint(h, ps);
+  return 0;
+}
+
+bool registerFrameClasses() {
+  ui::WindowClass frame;
+  frame.name = kFrameClass;
+  frame.proc = &frameProc;
+  frame.background = 0x00D4D0C8;
+  ui::WindowClass tab;
+  tab.name = kTabClass;
+  tab.proc = &tabProc;
+  // A window of its own on the display, where the page finds it by its class.
+  tab.style = ui::CS_NATIVECHILD;
+  return ui::registerClass(frame) && ui::registerClass(tab);
+}
+
+#ifdef VARNIX_HAVE_X11
+// Every X error of the process (the page's connection too), counted and passed on.
+XErrorHandler nextErrorHandler = nullptr;
+int xErrors = 0;
+int countXError(Display* display, XErrorEvent* event) {
+  ++xErrors;
+  char text[256] = {};
+  XGetErrorText(display, event->error_code, text, sizeof text);
+  std::fprintf(stderr, "DxiHost: X error %s (request %d)\n", text, event->request_code);
+  return nextErrorHandler ? nextErrorHandler(display, event) : 0;
+}
+
+// The X windows below `xid` with their classes and sizes, one indented line each.
+void printTree(Display* d, Window xid, int depth) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, xid, &a)) return;
+  XClassHint hint{nullptr, nullptr};
+  const bool named = XGetClassHint(d, xid, &hint) != 0;
+  std::printf("window   %*s%s %dx%d at %d,%d\n", depth * 2, "", named && hint.res_class ? hint.res_class : "(no class)",
+              a.width, a.height, a.x, a.y);
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, xid, &root, &parent, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) printTree(d, children[i], depth + 1);
+  if (children) XFree(children);
+}
+#endif
+
+// Our messages (keys offered to the page first, as a property frame does) and the page's turn.
+void pumpOnce(IPropertyPage* page, IMessagePump* pump) {
+  ui::Msg msg{};
+  while (ui::peekMessage(msg, ui::Hwnd(), 0, 0, ui::PM_REMOVE)) {
+    if (page && msg.message == ui::WM_KEYDOWN) {
+      MSG handed{0, msg.message, msg.wParam, msg.lParam, msg.time, msg.pt.x, msg.pt.y};
+      if (page->translateAccelerator(&handed) == S_OK) continue;
+    }
+    ui::translateMessage(msg);
+    ui::dispatchMessage(msg);
+  }
+  if (pump) pump->pump(8);
+  ui::sleep(5);
+}
+
+int showPage(void* module, const Options& o) {
+#ifndef VARNIX_HAVE_X11
+  (void)module;
+  (void)o;
+  std::fprintf(stderr, "DxiHost: --page needs the X11 build\n");
+  return 1;
+#else
+  GUID classId{};
+  if (!registeredClass(o.library, &classId)) return 1;
+  // The page lives in our window, which another copy of the window layer (the library's) must
+  // see: a display it is.
+  if (!ui::init(ui::BackendKind::X11) || !ui::x11::isActive()) {
+    std::fprintf(stderr, "DxiHost: --page needs an X display (is DISPLAY set?)\n");
+    return 1;
+  }
+  Ref<IBaseFilter> filter;
+  if (!makeFilter(module, classId, filter)) return 1;
+  const auto getClassObject = reinterpret_cast<dshow::GetClassObjectFunction>(dlsym(module, "DllGetClassObject"));
+  // The library started its window layer with the filter; our handler goes in front of its own.
+  nextErrorHandler = XSetErrorHandler(&countXError);
+
+  PageFrame shown;
+  shownFrame = &shown;
+  int rc = 1;
+  auto* site = new dshow::PageSite();
+  HRESULT r = E_FAIL;
+  IPropertyPage* page = nullptr;
+  IMessagePump* pump = nullptr;
+  if (!registerFrameClasses()) {
+    std::fprintf(stderr, "DxiHost: the frame's window classes could not be registered\n");
+  } else if ((page = dshow::createFilterPage(filter.p, getClassObject, site, &r)) == nullptr) {
+    std::fprintf(stderr, "DxiHost: the property page could not be made (0x%08X)\n", static_cast<uint32_t>(r));
+  } else {
+    PROPPAGEINFO info{};
+    if (SUCCEEDED(page->getPageInfo(&info))) {
+      std::printf("page     %dx%d\n", info.size.cx, info.size.cy);
+      CoTaskMemFree(info.pszTitle);
+    }
+    shown.frame = ui::createWindowEx(0, kFrameClass, "DxiHost - VarnixPlayer Editor", ui::WS_OVERLAPPEDWINDOW | ui::WS_VISIBLE,
+                                     60, 60, kFrameWidth, kFrameHeight, ui::Hwnd());
+    shown.tab = ui::createWindowEx(0, kTabClass, "", ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_CLIPSIBLINGS, 0, 0, kFrameWidth,
+                                   kFrameHeight, shown.frame);
+    const uintptr_t frameId = ui::componentWindowId(shown.frame);
+    page->queryInterface(IID_IMessagePump, reinterpret_cast<void**>(&pump));
+    const RECT given{0, kTabStrip, kFrameWidth, kFrameHeight};
+    r = frameId ? page->activate(frameId, &given, false) : E_FAIL;
+    if (FAILED(r)) {
+      std::fprintf(stderr, "DxiHost: the page could not be activated (0x%08X)\n", static_cast<uint32_t>(r));
+    } else {
+      const auto start = ui::tickCount();
+      const uint32_t limit = o.seconds > 0.0 ? static_cast<uint32_t>(o.seconds * 1000.0) : 0;
+      const bool capturing = !o.capture.empty();
+      int turns = 0;
+      while (!shown.closing && ui::isWindow(shown.frame)) {
+        pumpOnce(page, pump);
+        ++turns;
+        const uint32_t ran = ui::tickCount() - start;
+        // Painting happens in the page's turns: a second and enough of them on a slow machine.
+        if ((capturing && ran >= 1000 && turns > 60) || (limit && ran >= limit)) break;
+      }
+      Display* d = ui::x11::connection();
+      const auto frameXid = static_cast<Window>(ui::x11::nativeWindowOf(shown.frame));
+      ui::Rect frameRect;
+      ui::getWindowRect(shown.frame, frameRect);
+      std::printf("frame    %dx%d\n", frameRect.width(), frameRect.height());
+      printTree(d, frameXid, 0);
+      rc = 0;
+      if (capturing) {
+        ui::Surface surface;
+        if (!ui::x11::captureWindow(frameXid, surface) || !ui::writePng(surface, o.capture.c_str())) {
+          std::fprintf(stderr, "DxiHost: cannot write %s\n", o.capture.c_str());
+          rc = 1;
+        } else {
+          std::printf("capture  %dx%d %s\n", surface.width(), surface.height(), o.capture.c_str());
+        }
+      }
+      page->deactivate();
+    }
+  }
+  if (pump) pump->release();
+  if (page) {
+    page->setObjects(0, nullptr);
+    page->setPageSite(nullptr);
+    page->release();
+    page = nullptr;
+  }
+  site->release();
+  filter.p->release();
+  filter.p = nullptr;
+  if (shown.frame && ui::isWindow(shown.frame)) ui::destroyWindow(shown.frame);
+  // What the frame's going leaves in our queue.
+  for (int i = 0; i < 4; ++i) pumpOnce(nullptr, nullptr);
+  ui::x11::sync();
+  shownFrame = nullptr;
+  std::printf("x errors %d\n", xErrors + static_cast<int>(ui::x11::errorCount()));
+  if (xErrors) rc = 1;
+  // Back to the handler before ours once our windows are gone.
+  if (XSetErrorHandler(nextErrorHandler) != &countXError) XSetErrorHandler(&countXError);
+  ui::shutdown();
+  return rc;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,6 +527,8 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (o.action == "--render") {
     rc = render(module, o);
+  } else if (o.action == "--page") {
+    rc = showPage(module, o);
   } else {
     auto call = reinterpret_cast<ServerCall>(dlsym(module, o.action == "--register" ? "DllRegisterServer" : "DllUnregisterServer"));
     const HRESULT r = call ? call() : E_NOTIMPL;

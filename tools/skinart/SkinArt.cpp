@@ -3,12 +3,13 @@
 // copy of the skin, so the images are never committed; a test pins them by a manifest of their
 // pixels. Only shapes are drawn (no text), so the pictures do not depend on the fonts installed.
 //
-//   VarnixSkinArt --out FOLDER [--set toolbox]   writes the images (the folder is made when missing)
-//   VarnixSkinArt --list [--set toolbox]         prints "name width height" for every image
+//   VarnixSkinArt --out FOLDER [--set SET]   writes the images (the folder is made when missing)
+//   VarnixSkinArt --list [--set SET]         prints "name width height" for every image
 //
 // The set "toolbox" is the small skin of the editing framework's tools (their icons and the
-// four-frame button strips) that the tests and the gallery load; the instrument's skin is the
-// default set.
+// four-frame button strips) that the tests and the gallery load; the set "pendrel" is the
+// standalone host's start-up picture, which its build turns into a resource of the program; the
+// instrument's skin is the default set.
 #include <cairo.h>
 
 #include <cmath>
@@ -642,6 +643,46 @@ std::vector<Art> toolboxTable() {
   return table;
 }
 
+// --- The standalone host's splash ------------------------------------------------------------------
+
+// The picture the host shows while it starts: an octave of keys under a sound's wave on the skin's
+// page colours. Its lowest 25 pixels stay a plain band: the host writes the instrument's name there.
+constexpr int kSplashWidth = 360, kSplashHeight = 200, kSplashTextBand = 25;
+
+void splash(cairo_t* cr, int w, int h) {
+  fillGradient(cr, 0, 0, w, h - kSplashTextBand, palette::header, palette::window);
+  fillRect(cr, 0, h - kSplashTextBand, w, kSplashTextBand, palette::ivory);
+  fillRect(cr, 0, h - kSplashTextBand - 1, w, 1, palette::amberDeep);
+  // The wave: a decaying tone across the upper half.
+  set(cr, palette::amber);
+  cairo_set_line_width(cr, 2.5);
+  const double middle = 62;
+  for (int x = 16; x <= w - 16; ++x) {
+    const double t = (x - 16.0) / (w - 32.0);
+    const double y = middle - 34.0 * std::exp(-2.2 * t) * std::sin(t * 9.0 * 2.0 * M_PI);
+    if (x == 16)
+      cairo_move_to(cr, x, y);
+    else
+      cairo_line_to(cr, x, y);
+  }
+  cairo_stroke(cr);
+  // An octave of keys in a sunk place.
+  const int keysTop = 110, keysHeight = h - kSplashTextBand - keysTop - 12, whiteWidth = 28;
+  const int keysLeft = (w - 7 * whiteWidth) / 2;
+  fillRect(cr, keysLeft - 4, keysTop - 4, 7 * whiteWidth + 8, keysHeight + 8, palette::place);
+  for (int i = 0; i < 7; ++i) {
+    fillGradient(cr, keysLeft + i * whiteWidth, keysTop, whiteWidth - 1, keysHeight, palette::ivory,
+                 mix(palette::ivory, palette::ivoryShade, 0.5));
+  }
+  for (double left : kBlackLeft) {
+    const int x = keysLeft + static_cast<int>(std::lround(left * whiteWidth / 40.0));
+    fillRect(cr, x, keysTop, static_cast<int>(std::lround(24.0 * whiteWidth / 40.0)), keysHeight * 3 / 5, palette::ebony);
+  }
+  bevel(cr, 0, 0, w, h, palette::panelLight, palette::ink);
+}
+
+std::vector<Art> pendrelTable() { return {{"PendrelSplash", kSplashWidth, kSplashHeight, splash}}; }
+
 bool writeArt(const Art& art, const std::filesystem::path& folder) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, art.width, art.height);
   cairo_t* cr = cairo_create(surface);
@@ -656,7 +697,7 @@ bool writeArt(const Art& art, const std::filesystem::path& folder) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: VarnixSkinArt --out FOLDER [--set toolbox] | --list [--set toolbox]\n");
+  std::fprintf(stderr, "usage: VarnixSkinArt --out FOLDER [--set toolbox|pendrel] | --list [--set toolbox|pendrel]\n");
   return 2;
 }
 
@@ -676,8 +717,8 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (list == !out.empty() || (!set.empty() && set != "toolbox")) return usage();
-  const std::vector<Art> table = set.empty() ? artTable() : toolboxTable();
+  if (list == !out.empty() || (!set.empty() && set != "toolbox" && set != "pendrel")) return usage();
+  const std::vector<Art> table = set.empty() ? artTable() : set == "toolbox" ? toolboxTable() : pendrelTable();
   if (list) {
     for (const Art& art : table) std::printf("%s %d %d\n", art.name.c_str(), art.width, art.height);
     return 0;

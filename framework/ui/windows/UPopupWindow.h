@@ -22,6 +22,9 @@ class UPopupWindow : public UWindow {
   void idle(uint32_t ticks) override;
   using UWindow::activate;
 
+  // A popup that closes when it is deactivated (another window took the activation), as the
+  // looping popups and the messages do; for a popup its maker opens and leaves open.
+  void setCloseOnDeactivate(bool on) { state = on ? (state | kCloseOnDeactivate) : (state & ~uint32_t(kCloseOnDeactivate)); }
   // 0 or less: no closing by time.
   void setAutoClose(int32_t milliseconds);
   int32_t getAutoCloseInterval() const { return autoCloseInterval; }

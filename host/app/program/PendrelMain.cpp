@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "framework/app/UApplication.h"
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FCrashLog.h"
@@ -131,6 +132,10 @@ int main(int argc, char** argv) {
     PendrelApplication application;
     // Headless, the layer's clock follows the wall clock: the program plays in real time.
     if (line.headless) plat::ui::headless::setWallClockPace(true);
+    if (line.splashTime >= 0)
+      UApplication::setSplashTime(static_cast<uint32_t>(line.splashTime));
+    else if (line.headless)
+      UApplication::setSplashTime(0);
     AsioDriverRegistry::registerBuiltIns(application.getProgramPath().c_str());
     for (const auto& setting : line.settings) application.addSettingOverride(setting.group, setting.key, setting.value);
     if (!line.midiFile.empty()) application.setRunPort(kMidiFilePort);

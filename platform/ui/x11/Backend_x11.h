@@ -76,6 +76,10 @@ class X11Backend final : public Backend {
   void waitForWork(WindowCore& core, std::optional<uint64_t> nextDue, int wakeFd) override;
   std::vector<MonitorInfo> monitors() override;
   bool foreignWindowRect(uintptr_t nativeId, Rect& rect) override;
+  uintptr_t foreignParentId(uintptr_t nativeId) override;
+  std::vector<uintptr_t> foreignChildIds(uintptr_t nativeId) override;
+  std::string foreignClassName(uintptr_t nativeId) override;
+  bool resizeForeignWindow(uintptr_t nativeId, int32_t width, int32_t height) override;
   uintptr_t componentWindowId(WindowCore& core, Hwnd hwnd) override;
   int32_t messageBox(Hwnd, std::string_view, std::string_view, uint32_t) override { return 0; }
   void warpPointer(WindowCore& core, Point screen) override;
@@ -168,7 +172,9 @@ class X11Backend final : public Backend {
   std::map<uint64_t, Cursor> cursors;  // by raw handle: system numbers and created cursors
   Cursor shownCursor = 0;
   std::optional<std::vector<MonitorInfo>> monitorCache;
-  bool applyingConfigure = false;
+  // The window whose configure event the core is being told of: its own geometry change goes
+  // back to X no more (another window that its WM_SIZE lays out does).
+  Hwnd applyingConfigure;
   bool keyboardGrabbed = false;  // for an open popup menu
   bool displayDrawing = false;
   uint64_t displayPresentedAt = 0;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "platform/system/Module.h"
 #include "platform/ui/Cursors.h"
@@ -332,7 +333,11 @@ uintptr_t X11Backend::componentWindowId(WindowCore& c, Hwnd hwnd) {
   WindowRecord* w = c.find(hwnd);
   if (!w || !wantsNative(*w)) return 0;
   if (!nativeFor(hwnd)) createNative(*w);
-  return nativeOf(hwnd);
+  const uintptr_t id = nativeOf(hwnd);
+  // A component of our own process that is handed the id (the editor inside a page of ours)
+  // finds this window again through foreignWindow, as on the headless back end.
+  if (id && (w = c.find(hwnd)) != nullptr) w->nativeId = id;
+  return id;
 }
 
 WindowRecord* X11Backend::nativeRoot(Hwnd h) {
@@ -443,14 +448,15 @@ void X11Backend::createNative(WindowRecord& w) {
 void X11Backend::setHints(WindowRecord& w, NativeWindow& n) {
   const long version = 5;
   XChangeProperty(dpy, n.xid, atoms.xdndAware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+  // Children carry their class too: a component inside our window finds them by it.
+  std::string className = w.cls ? w.cls->windowClass.name : std::string("Window");
+  XClassHint classHint{className.data(), className.data()};
+  XSetClassHint(dpy, n.xid, &classHint);
   if (n.hosted) return;
   Atom protocols[2] = {atoms.wmDeleteWindow, atoms.netWmPing};
   XSetWMProtocols(dpy, n.xid, protocols, 2);
   const long pid = static_cast<long>(getpid());
   XChangeProperty(dpy, n.xid, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-  std::string className = w.cls ? w.cls->windowClass.name : std::string("Window");
-  XClassHint classHint{className.data(), className.data()};
-  XSetClassHint(dpy, n.xid, &classHint);
   // The native window is not among the made ones yet: its title goes to it directly.
   storeTitle(w, n);
   if (n.overrideRedirect) return;
@@ -641,7 +647,7 @@ void X11Backend::windowShown(Hwnd h, bool shown) {
 }
 
 void X11Backend::windowGeometryChanged(Hwnd h) {
-  if (applyingConfigure) return;
+  if (h == applyingConfigure) return;
   WindowCore& c = core();
   WindowRecord* w = c.find(h);
   if (!w || w->foreign) return;
@@ -878,20 +884,79 @@ std::vector<MonitorInfo> X11Backend::monitors() {
   return out;
 }
 
-bool X11Backend::foreignWindowRect(uintptr_t nativeId, Rect& rect) {
+namespace {
+// Asks X about a host's window that may be gone meanwhile: its errors are no fault of ours.
+template <typename Ask>
+bool askQuietly(Display* dpy, Ask ask) {
   const size_t before = gPendingErrors.size();
-  XWindowAttributes a{};
-  const Status got = XGetWindowAttributes(dpy, static_cast<Window>(nativeId), &a);
+  const bool got = ask();
   XSync(dpy, False);
-  if (!got || gPendingErrors.size() != before) {
-    gPendingErrors.resize(before);  // asking about a window that is not there is no fault of ours
-    return false;
-  }
+  if (gPendingErrors.size() == before) return got;
+  gPendingErrors.resize(before);
+  return false;
+}
+}  // namespace
+
+bool X11Backend::foreignWindowRect(uintptr_t nativeId, Rect& rect) {
+  XWindowAttributes a{};
+  if (!askQuietly(dpy, [&] { return XGetWindowAttributes(dpy, static_cast<Window>(nativeId), &a) != 0; })) return false;
   int x = 0, y = 0;
   Window child = 0;
   XTranslateCoordinates(dpy, static_cast<Window>(nativeId), rootWindow, 0, 0, &x, &y, &child);
   rect = Rect{x, y, x + a.width, y + a.height};
   return true;
+}
+
+uintptr_t X11Backend::foreignParentId(uintptr_t nativeId) {
+  Window rootOut = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  const auto xid = static_cast<Window>(nativeId);
+  if (!askQuietly(dpy, [&] { return XQueryTree(dpy, xid, &rootOut, &parent, &children, &count) != 0; })) return 0;
+  if (children) XFree(children);
+  if (parent == 0 || parent == rootOut) return 0;
+  // A window the window manager manages is the host's top-level window, whatever frame holds it.
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool managed = askQuietly(dpy, [&] {
+    return XGetWindowProperty(dpy, xid, atoms.wmState, 0, 2, False, AnyPropertyType, &type, &format, &items, &after,
+                              &data) == Success;
+  }) && type != None;
+  if (data) XFree(data);
+  return managed ? 0 : parent;
+}
+
+std::vector<uintptr_t> X11Backend::foreignChildIds(uintptr_t nativeId) {
+  Window rootOut = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  std::vector<uintptr_t> ids;
+  if (!askQuietly(dpy, [&] {
+        return XQueryTree(dpy, static_cast<Window>(nativeId), &rootOut, &parent, &children, &count) != 0;
+      }))
+    return ids;
+  // X lists children bottom first; the layer's lists are front first.
+  for (unsigned int i = count; i > 0; --i) ids.push_back(children[i - 1]);
+  if (children) XFree(children);
+  return ids;
+}
+
+std::string X11Backend::foreignClassName(uintptr_t nativeId) {
+  XClassHint hint{nullptr, nullptr};
+  std::string name;
+  if (askQuietly(dpy, [&] { return XGetClassHint(dpy, static_cast<Window>(nativeId), &hint) != 0; }))
+    name = hint.res_class && *hint.res_class ? hint.res_class : hint.res_name ? hint.res_name : "";
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return name;
+}
+
+bool X11Backend::resizeForeignWindow(uintptr_t nativeId, int32_t width, int32_t height) {
+  return askQuietly(dpy, [&] {
+    XResizeWindow(dpy, static_cast<Window>(nativeId), static_cast<unsigned>(std::max(width, 1)),
+                  static_cast<unsigned>(std::max(height, 1)));
+    return true;
+  });
 }
 
 // ---- events ------------------------------------------------------------------------------
@@ -1068,10 +1133,8 @@ void X11Backend::handleConfigure(WindowCore& c, XConfigureEvent& e) {
     WindowRecord* w = c.find(host);
     Rect r;
     if (w && foreignWindowRect(e.window, r)) {
-      applyingConfigure = true;
       w->rect = r;
       w->sizeSurfaces();
-      applyingConfigure = false;
     }
     return;
   }
@@ -1088,9 +1151,9 @@ void X11Backend::handleConfigure(WindowCore& c, XConfigureEvent& e) {
     r = Rect{x, y, x + e.width, y + e.height};
   }
   if (r == w->rect) return;
-  applyingConfigure = true;
+  const Hwnd outer = std::exchange(applyingConfigure, w->self);
   c.moveTo(*w, r, true);
-  applyingConfigure = false;
+  applyingConfigure = outer;
   if ((n = nativeOf(e.window)) == nullptr) return;
   if (n->frame.width() != e.width || n->frame.height() != e.height) {
     dropImage(*n);
@@ -1210,6 +1273,26 @@ void sync() {
 }
 
 _XDisplay* connection() { return running() ? running()->display() : nullptr; }
+
+bool captureWindow(uintptr_t nativeId, Surface& out) {
+  X11Backend* b = running();
+  if (!b || !nativeId) return false;
+  Display* d = b->display();
+  const auto xid = static_cast<Window>(nativeId);
+  XWindowAttributes a{};
+  if (!askQuietly(d, [&] { return XGetWindowAttributes(d, xid, &a) != 0; }) || a.map_state != IsViewable) return false;
+  XImage* image = nullptr;
+  askQuietly(d, [&] {
+    image = XGetImage(d, xid, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    return image != nullptr;
+  });
+  if (!image) return false;
+  out = Surface(a.width, a.height);
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x) out.setValue(x, y, out.encode(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu));
+  XDestroyImage(image);
+  return true;
+}
 
 }  // namespace x11
 

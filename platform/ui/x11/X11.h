@@ -1,5 +1,5 @@
 // What tests and the plug-in's host side may ask of the X11 back end: the native window behind
-// one of ours, the connection, and the errors our connection has had.
+// one of ours, the connection, the errors our connection has had, and what a window shows.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,10 @@
 #include "platform/ui/WinConstants.h"
 
 struct _XDisplay;
+
+namespace plat::ui {
+class Surface;
+}
 
 namespace plat::ui::x11 {
 
@@ -23,5 +27,9 @@ void disableSharedMemory();
 void sync();
 // Our connection, for tests that read back what our windows show.
 _XDisplay* connection();
+// The pixels the server shows of the X window (ours or another program's) with its children, of
+// whatever connection they are, once our requests have reached it; false when the window is not
+// there or not viewable.
+bool captureWindow(uintptr_t nativeId, Surface& out);
 
 }  // namespace plat::ui::x11

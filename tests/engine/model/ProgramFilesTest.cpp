@@ -13,6 +13,7 @@
 #include "engine/model/SampleCollection.h"
 #include "engine/model/SampleImport.h"
 #include "support/VstPath.h"
+#include "tests/common/TestFolders.h"
 #include "tests/engine/model/ModelFixtures.h"
 
 namespace {
@@ -42,14 +43,6 @@ struct FilesHost : ModelHost {
 };
 
 using FilesInstance = model_fixtures::HostedTree<FilesHost>;
-
-std::vector<std::string> filesBelow(const std::string& folder) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) found.push_back(fs::relative(entry.path(), folder).string());
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 }  // namespace
 
@@ -208,7 +201,7 @@ TEST_F(SampleCollection, NodeNamesCannotLeaveTheFolderAndSharedFilesAreCopiedOnc
   ASSERT_TRUE(program->collectSamples(&folder, &copied, &progress));
 
   // Nothing was written beside or above the chosen folder.
-  EXPECT_EQ(filesBelow(top), (std::vector<std::string>{"target/.._.._escaped/one.wav", "target/.._.._escaped/two.wav",
+  EXPECT_EQ(testing_support::filesBelow(top), (std::vector<std::string>{"target/.._.._escaped/one.wav", "target/.._.._escaped/two.wav",
                                                         "target/__/one.wav"}));
   // The child "../../escaped" collects first and copies one.wav there; the program's own
   // zones take that copy, so the file is copied once for the three zones.
@@ -250,6 +243,11 @@ TEST_F(SampleCollection, CancelAndFailedCopiesLeaveTheRestAsItWas) {
   EXPECT_FALSE(program->collectSamples(&folder, nullptr, &progress));
   EXPECT_STREQ(a->samplePath->textPointer(), (target + "/one.wav").c_str());
   EXPECT_STREQ(b->samplePath->textPointer(), (src + "/two.wav").c_str());
+  // Cancelled inside the second copy (after its first block): what it wrote goes again.
+  CancelAfter inside(2);
+  EXPECT_FALSE(program->collectSamples(&folder, nullptr, &inside));
+  EXPECT_STREQ(b->samplePath->textPointer(), (src + "/two.wav").c_str());
+  EXPECT_EQ(testing_support::filesBelow(target), std::vector<std::string>{"one.wav"});
 
   // A sample that is not there to copy keeps its path instead of naming a missing copy.
   ProgramNode* other = tree.addProgram("Missing");

@@ -13,18 +13,26 @@
 #include <vector>
 
 #include "framework/app/UMenu.h"
+#include "framework/core/ClassInfo.h"
 #include "framework/app/UMenuBar.h"
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/graphics/UScreen.h"
+#include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/widgets/UTextButton.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
+#include "framework/ui/windows/dialogs/UAboutDialog.h"
+#include "framework/ui/windows/layouts/UWindowLayout.h"
+#include "framework/ui/windows/layouts/UWindowManager.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
 #include "host/VstPlugHost.h"
 #include "host/app/PendrelApplication.h"
+#include "host/app/PPanelStripFactory.h"
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/ui/Headless.h"
@@ -134,7 +142,16 @@ class RecordingApplication : public PendrelApplication {
     if (whileRunning) whileRunning();
     if (quitAtOnce) requestQuit();
   }
+  void showAbout(bool atStartUp) override {
+    if (atStartUp) steps.push_back("splash");
+    PendrelApplication::showAbout(atStartUp);
+  }
+  void closeAboutDialog() override {
+    if (getAboutDialog() && getPlugHost()) steps.push_back("hide splash");
+    PendrelApplication::closeAboutDialog();
+  }
   std::function<void()> whileRunning;
+  std::function<void()> whileLoading;
 
   std::vector<std::string>& steps;
   bool slave = false;
@@ -163,6 +180,7 @@ class RecordingApplication : public PendrelApplication {
   }
   VstPlug* loadPlugin(VstPlugHost& host) override {
     steps.push_back("load");
+    if (whileLoading) whileLoading();
     return fakePlug ? host.loadEntry(&editorEntry, "Pendrel.so") : PendrelApplication::loadPlugin(host);
   }
   bool openEditorWindow(VstPlug& plugin) override {
@@ -240,6 +258,10 @@ class PendrelApplicationTest : public ::testing::Test {
   void TearDown() override {
     host_test::clearDrivers();
     current = nullptr;
+    // The start-up hooks run once per process, so the terminator that frees the text measuring
+    // device ran with the first application only: one a later application made on first use would
+    // outlive its window layer and measure nothing in the next.
+    UOffscreen::releaseMeasuringDevice();
   }
   static void markFirstStartPassed() { FDefaultPool::instance()->setInt(PendrelApplication::kSettingsGroup, PendrelApplication::kFirstStartKey, 1); }
 
@@ -264,8 +286,8 @@ TEST_F(PendrelApplicationTest, StartUpAndShutDownRunInTheirOrder) {
     steps.push_back("running");
   }
   const std::vector<std::string> expected = {
-      "framework", "settings", "rewire probe", "plug-in host", "load", "editor", "rewire close+delete", "receiver",
-      "engine", "preferences", "running", "stop engine", "close receiver", "studio", "unload", "write settings",
+      "splash", "framework", "settings", "rewire probe", "plug-in host", "load", "hide splash", "editor",
+      "rewire close+delete", "receiver", "engine", "preferences", "running", "stop engine", "close receiver", "studio", "unload", "write settings",
       "rewire close+delete"};
   EXPECT_EQ(steps, expected);
   EXPECT_TRUE(alerts.shown.empty());
@@ -291,7 +313,7 @@ TEST_F(PendrelApplicationTest, StartUpFailuresAlertAndEndTheProgram) {
     const char* lastStep;
   };
   const Case cases[] = {
-      {"no library", false, true, true, "Plugin \"Pendrel.so\" not found!", "rewire close+delete"},
+      {"no library", false, true, true, "Plugin \"Pendrel.so\" not found!", "hide splash"},
       {"no editor rectangle", true, false, true, "Failed to open Plugin Editor!", "editor"},
       {"no driver starts", true, true, false, "Audio Engine could not be started !", "engine"},
   };
@@ -360,7 +382,8 @@ TEST_F(PendrelApplicationTest, SlaveModeOpensMidiInputOnlyWhenHybridAndNeverADri
       EXPECT_TRUE(window->isMinimized());
       EXPECT_TRUE(window->canClose());
     }
-    std::vector<std::string> expected = {"framework", "settings", "rewire probe", "plug-in host", "load", "editor"};
+    std::vector<std::string> expected = {"splash", "framework", "settings", "rewire probe", "plug-in host", "load",
+                                         "hide splash", "editor"};
     if (hybrid) expected.push_back("receiver");
     expected.push_back(hybrid ? "attach hybrid" : "attach");
     expected.insert(expected.end(), {"rewire close"});
@@ -541,14 +564,17 @@ TEST_F(PendrelApplicationTest, AboutAndWebPagesAndFileCommands) {
     return app.handleMessage(message);
   };
   {
-    // An About the plug-in does not show goes on to the framework's own.
-    ScriptedAlerts alerts({1});
+    // An About the plug-in does not show goes on to the framework, which shows the host's splash.
+    ScriptedAlerts alerts;
     plug.showAbout = 0;
     select(PendrelApplication::kTagAbout);
-    EXPECT_EQ(alerts.shown.size(), 1u);
-    alerts.script({1});
+    ASSERT_NE(app.getAboutBox(), nullptr);
+    EXPECT_TRUE(app.getAboutBox()->isVisible());
+    app.getAboutBox()->close();
+    UWindow* first = app.getAboutBox();
     plug.showAbout = 1;
     EXPECT_EQ(select(PendrelApplication::kTagAbout), 1);
+    EXPECT_EQ(app.getAboutBox(), first);
     EXPECT_TRUE(alerts.shown.empty());
   }
   // An empty page setting opens nothing.
@@ -574,6 +600,55 @@ TEST_F(PendrelApplicationTest, AboutAndWebPagesAndFileCommands) {
   const auto before = std::count(steps.begin(), steps.end(), "preferences");
   select(PendrelApplication::kTagPreferences);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), before + 1);
+}
+
+// The splash shows the program's own picture (not the framework's box of 300 x 200) from the
+// start until the instrument has loaded; the About the instrument leaves to the host shows it
+// again with the instrument's name in its bottom band. Its picture is checked against its
+// reference (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
+TEST_F(PendrelApplicationTest, SplashShowsItsPictureWhileTheInstrumentLoadsAndItsNameInTheAboutBox) {
+  markFirstStartPassed();
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  bool seen = false;
+  app.whileLoading = [&] {
+    auto* splash = dynamic_cast<UAboutDialog*>(app.getAboutDialog());
+    ASSERT_NE(splash, nullptr);
+    seen = true;
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_STREQ(splash->getName(), "Pendrel Standalone");
+    UPointCoords size;
+    splash->getSize(size);
+    EXPECT_EQ(size.x, 360);
+    EXPECT_EQ(size.y, 200);
+    EXPECT_EQ(splash->findDescendant([](UView* view, void*) { return dynamic_cast<ULabel*>(view) != nullptr; }, nullptr),
+              nullptr);
+  };
+  ASSERT_TRUE(app.start());
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(app.getAboutDialog(), nullptr);
+
+  plug.showAbout = 0;
+  FMessage about("MenuSelect");
+  about.setInt("Tag", PendrelApplication::kTagAbout);
+  app.handleMessage(about);
+  auto* box = dynamic_cast<UAboutDialog*>(app.getAboutBox());
+  ASSERT_NE(box, nullptr);
+  auto* name = dynamic_cast<ULabel*>(
+      box->findDescendant([](UView* view, void*) { return dynamic_cast<ULabel*>(view) != nullptr; }, nullptr));
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name->getName(), "Pendrel");  // the instrument's module, without its extension
+  const URectCoords frame = name->getFrame();
+  EXPECT_GE(frame.top, 200 - PendrelApplication::kSplashTextHeight);
+  EXPECT_LE(frame.bottom, 200);
+  EXPECT_NEAR((frame.left + frame.right) / 2, 180, 1);  // centred
+  EXPECT_STREQ(name->getFont().getFaceName(), "Times New Roman");
+  EXPECT_EQ(name->getFont().getSize(), 12);
+  EXPECT_EQ(name->getFont().getStyle(), 1);
+  ui_test::drainQueue([] { UController::instance->processMessage(); });
+  EXPECT_TRUE(ui_test::matchesGolden(plat::ui::headless::capture(box->getHandle()), "pendrel/about-box", 24, 0.02));
+  EXPECT_TRUE(alerts.shown.empty());
 }
 
 // --- The Preferences panel -------------------------------------------------------------------------
@@ -637,6 +712,22 @@ TEST_F(PendrelApplicationTest, FirstStartOpensOnePreferencesPanel) {
     ui_test::drainQueue([] { UController::instance->processMessage(); });
     const plat::ui::Surface drawn = plat::ui::headless::capture(dialog->getHandle());
     EXPECT_TRUE(ui_test::matchesGolden(drawn, "pendrel/preferences", 0, 0.0));
+    // The program's own sizes (and the stored one at the next open) stop there too.
+    struct SizeCase {
+      UPointCoords asked, got;
+    };
+    const SizeCase sizes[] = {
+        {{size.x + 200, size.y + 400}, {size.x + 50, size.y + 150}},
+        {{size.x + 20, size.y + 30}, {size.x + 20, size.y + 30}},
+        {{size.x - 100, 10}, {size.x, size.y}},
+    };
+    for (const SizeCase& c : sizes) {
+      dialog->setSize(c.asked);
+      UPointCoords now{};
+      dialog->getSize(now);
+      EXPECT_EQ(now.x, c.got.x) << c.asked.x;
+      EXPECT_EQ(now.y, c.got.y) << c.asked.y;
+    }
     FMessage preferences("MenuSelect");
     preferences.setInt("Tag", PendrelApplication::kTagPreferences);
     app.handleMessage(preferences);
@@ -656,6 +747,95 @@ TEST_F(PendrelApplicationTest, FirstStartOpensOnePreferencesPanel) {
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), 3);
   EXPECT_TRUE(alerts.shown.empty());
   EXPECT_EQ(PendrelApplication::hostSetting("Tempo"), 97);
+}
+
+// --- The studio's panel strip in window layouts -----------------------------------------------------
+
+// The window manager finds the studio's "Devices" strip through the program's factory, has the
+// studio make it when none is open, and makes it again when a layout that held it is restored.
+TEST_F(PendrelApplicationTest, ThePanelStripFactoryFindsOrMakesTheStudiosStripAlsoForALayout) {
+  markFirstStartPassed();
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  bool ran = false;
+  app.whileRunning = [&] {
+    ran = true;
+    UWindowManager& manager = UWindowManager::instance();
+    UWindowFactory* factory = PPanelStripFactory::install();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(manager.findFactoryById("PPanelStrip"), factory);
+    EXPECT_EQ(PPanelStripFactory::install(), factory);  // one only
+    UWindow* strip = factory->createWindow(0);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isClass("PPanelStrip"));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(factory->createWindow(0), strip);  // the open one, not a second
+    EXPECT_EQ(manager.findFactoryForWindow(*strip), factory);
+    CmRef<UWindowLayout> layout(manager.captureNewLayout(0));
+    ASSERT_TRUE(layout);
+    strip->close();
+    ASSERT_EQ(UDesktop::getDesktop()->findWindowOfClass("PPanelStrip"), nullptr);
+    EXPECT_TRUE(manager.applyLayout(0, layout.get()));
+    UWindow* again = UDesktop::getDesktop()->findWindowOfClass("PPanelStrip");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_NE(app.getPlug()->getEditorWindow(), nullptr);  // the layout leaves the editor be
+  };
+  ASSERT_TRUE(app.start());
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(alerts.shown.empty());
+}
+
+// --- The class registry ----------------------------------------------------------------------------
+
+// The host's classes as stored documents and presets name them: each under its registered parent,
+// with a creator where objects are made by name. Those made here come back of their own class.
+TEST(PendrelClassRegistryTest, HostClassesAreRegisteredUnderTheirParentsWithTheirCreators) {
+  struct Row {
+    const char* name;
+    const char* parent;
+    bool creator;
+    bool make;  // windows, views and driver devices are left to their own tests
+  };
+  const Row rows[] = {
+      {"PendrelApplication", "CmObject", true, false},      {"PDevice", "PDeviceNode", true, true},
+      {"ParameterTagState", "CmObject", true, true},        {"PDeviceTree", "FTree", true, true},
+      {"PDeviceNode", "FNode", false, false},               {"PEvent", "CmIDLink", true, true},
+      {"PEventQueueLocked", "CmIDLinkedList", true, true},  {"PPresetChoiceValue", "UValue", true, true},
+      {"PPort", "CmObject", true, true},                    {"PPortDescriptor", "CmObject", true, true},
+      {"PInput", "PPort", true, true},                      {"POutput", "PPort", true, true},
+      {"PMultiInput", "PInput", true, true},                {"PMultiOutput", "POutput", true, true},
+      {"PPresetBank", "FNode", false, false},               {"PHostPresets", "PPresetBank", true, true},
+      {"FAttribPreset", "FAttributes", true, true},         {"PStudioSetup", "CmObject", true, true},
+      {"PDirectMusicDevice", "PMidiInterface", true, false}, {"PMmeMidiDevice", "PMidiInterface", true, false},
+      {"PDirectMusicInSocket", "PMidiInSocket", true, true}, {"PMmeMidiInSocket", "PMidiInSocket", true, true},
+      {"PDirectMusicOutSocket", "PMidiOutSocket", true, true}, {"PMmeMidiOutSocket", "PMidiOutSocket", true, true},
+      {"PMergedMidiInput", "PDevice", true, false},         {"PMidiDevice", "PDevice", true, true},
+      {"PMidiInterface", "PDevice", true, true},            {"PMidiSetupView", "CmObject", true, false},
+      {"PSysexChunk", "CmObject", true, true},              {"PMidiEvent", "PEvent", true, true},
+      {"PMidiStringBase", "PMidiEvent", false, false},      {"PMidiString", "PMidiStringBase", true, true},
+      {"PSysexEvent", "PMidiEvent", true, true},            {"PCrescendo", "PMidiEvent", true, true},
+      {"PSmfEvent", "PEvent", true, true},                  {"PMidiInSocket", "PMidiOutput", true, true},
+      {"PMidiOutSocket", "PMidiInput", true, true},         {"PMidiParameterNode", "PDeviceNode", false, false},
+      {"PMidiPortNode", "PMidiParameterNode", true, true},  {"PMidiChannelNode", "PMidiParameterNode", true, true},
+      {"PMidiOutput", "PMultiOutput", true, true},          {"PMidiInput", "PMultiInput", true, true},
+      {"VstPlugEditorWind", "CmObject", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ClassInfo* info = ClassRegistry::find(row.name);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->getParent(), nullptr);
+    EXPECT_STREQ(info->getParent()->getName(), row.parent);
+    EXPECT_EQ(info->creator != nullptr, row.creator);
+    if (!row.make) continue;
+    CmObject* made = info->create();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isClass(row.name));
+    EXPECT_EQ(made->getClassInfo(), info);
+    made->release();
+  }
 }
 
 }  // namespace

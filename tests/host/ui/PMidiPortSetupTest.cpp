@@ -12,12 +12,16 @@
 #include "framework/ui/widgets/UCheckBox.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
+#include "framework/ui/widgets/UOptionMenu.h"
+#include "framework/ui/windows/UPopupTracker.h"
 #include "host/PMergedMidiInput.h"
 #include "host/PMidiInterface.h"
 #include "host/PMidiPort.h"
 #include "host/PMidiPortSetup.h"
 #include "host/PStudio.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
+#include "tests/host/ui/HostUiDesk.h"
+#include "tests/platform/ui/DrawingFixture.h"
 
 namespace {
 
@@ -187,6 +191,75 @@ TEST_F(MidiSetupFixture, SetupViewOffersHardwarePortsAndCarriesTheChoiceToTheDev
   view->release();
   // The view's placeholders leave no connection behind.
   EXPECT_EQ(inputs[1]->countConnections(), 1);
+  synth.stop();
+}
+
+// In a window: a click on the input choice opens the port list (each port beside what it is
+// connected to), and a click on a port there connects the device's sink to it. The open list is
+// checked against its reference (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
+TEST_F(MidiSetupFixture, AClickOnThePortChoiceOpensThePortListAndAPickConnectsThePort) {
+  namespace ui = host_ui_test::ui;
+  namespace hl = host_ui_test::hl;
+  host_ui_test::Desk desk(URectCoords{100, 100, 500, 450});
+  PMidiDevice synth("Synth");
+  synth.connectSink(inputs[0]);
+  auto* view = static_cast<PMidiSetupView*>(synth.createEditor(PMidiDevice::kSetupView));
+  ASSERT_NE(view, nullptr);
+  desk.window->addSubview(view);
+  auto* choice = dynamic_cast<UOptionMenu*>(view->findDescendant(
+      [](UView* v, void* value) { auto* menu = dynamic_cast<UOptionMenu*>(v); return menu && menu->getValue() == value; },
+      view->getInputValue()));
+  ASSERT_NE(choice, nullptr);
+  UPointCoords corner{0, choice->getFrame().height()};
+  choice->localToScreen(corner);
+  UPointCoords middle{choice->getFrame().width() / 2, choice->getFrame().height() / 2};
+  choice->localToScreen(middle);
+  const int32_t rowHeight = UScheme::getCurrent()->getMetric(UScheme::kListRowHeight);
+
+  // "Not Connected", a separator, Keys (connected to the sink and the view's placeholder), Pads.
+  bool opened = false;
+  host_ui_test::LaterCheck whileOpen(200, [&] {
+    UPopupViewWindow* popup = UPopupTracker::getTrackedPopup();
+    ASSERT_NE(popup, nullptr);
+    auto* list = dynamic_cast<UMatrixView*>(popup->getTracker()->getContentView());
+    ASSERT_NE(list, nullptr);
+    auto* def = dynamic_cast<PPortSelectionDef*>(list->getMatrixDef());
+    ASSERT_NE(def, nullptr);
+    opened = true;
+    ASSERT_EQ(def->getRows().size(), 4u);
+    EXPECT_TRUE(def->getRows()[1].separator);
+    EXPECT_EQ(list->getColumnCount(), 2);  // a port with connections gives the second column
+    EXPECT_TRUE(list->isRowSelected(2));   // the sink's partner
+    ui::updateWindow(popup->getHandle());
+    EXPECT_TRUE(ui_test::matchesGolden(hl::capture(popup->getHandle()), "host/port-list", 24, 0.02));
+  });
+  hl::click(ui::Point{middle.x, middle.y});
+  hl::wait(400);
+  hl::click(ui::Point{corner.x + 10, corner.y + 3 * rowHeight + rowHeight / 2});
+  desk.drain();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(view->getInputValue()->getValue(), inputs[1]->getPortNumber());
+  ASSERT_EQ(synth.getSink()->countConnections(), 1);
+  EXPECT_EQ(synth.getSink()->getConnection(0), inputs[1]);
+
+  // "Not Connected" leaves the sink unconnected; from there the list opens on its first row, and
+  // a key move onto the separator goes on to Keys below it.
+  hl::click(ui::Point{middle.x, middle.y});
+  hl::wait(400);
+  hl::click(ui::Point{corner.x + 10, corner.y + rowHeight / 2});
+  desk.drain();
+  EXPECT_EQ(view->getInputValue()->getValue(), 0);
+  EXPECT_EQ(synth.getSink()->countConnections(), 0);
+  hl::click(ui::Point{middle.x, middle.y});
+  hl::wait(400);
+  hl::key(ui::VK_DOWN);
+  hl::key(ui::VK_RETURN);
+  desk.drain();
+  EXPECT_EQ(view->getInputValue()->getValue(), inputs[0]->getPortNumber());
+  ASSERT_EQ(synth.getSink()->countConnections(), 1);
+  EXPECT_EQ(synth.getSink()->getConnection(0), inputs[0]);
+  desk.window->removeSubview(view);
+  view->release();
   synth.stop();
 }
 

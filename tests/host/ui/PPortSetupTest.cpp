@@ -227,8 +227,11 @@ TEST_F(PortSetupFixture, PopupListTextsWidthsRowsAndKeys) {
   ASSERT_EQ(rows.size(), 6u);  // none, -, V, -, Busy, Idle
   EXPECT_TRUE(rows[1].separator);
   EXPECT_TRUE(rows[3].separator);
-  EXPECT_EQ(def.skipSeparators(1), 2);
-  EXPECT_EQ(def.skipSeparators(3), 4);
+  struct Step {
+    int32_t from, direction, to;
+  };
+  const Step steps[] = {{-1, 1, 0}, {0, 1, 2}, {2, 1, 4}, {4, -1, 2}, {2, -1, 0}, {0, -1, 0}, {5, 1, 5}};
+  for (const Step& step : steps) EXPECT_EQ(def.stepRow(step.from, step.direction), step.to) << step.from << " " << step.direction;
   EXPECT_EQ(def.initialRow(), 0);  // nothing chosen: the first row without connections
   EXPECT_FALSE(def.pick(3));
   EXPECT_EQ(value->getValue(), 0);

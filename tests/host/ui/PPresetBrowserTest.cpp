@@ -19,6 +19,11 @@
 #include "host/PPresetBank.h"
 #include "host/PPresetBrowser.h"
 #include "host/PPresetChoiceValue.h"
+#include "framework/editing/GTreeViewer.h"
+#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/UPopupWindow.h"
+#include "tests/host/ui/HostUiDesk.h"
+#include "tests/platform/ui/DrawingFixture.h"
 
 namespace {
 
@@ -277,6 +282,76 @@ TEST(PresetPopupPlacement, BelowTheCornerOrUpwardsWhenLessThanAThirdIsLeft) {
     EXPECT_EQ(frame.right, c.frame.right) << c.cornerY;
     EXPECT_EQ(frame.bottom, c.frame.bottom) << c.cornerY;
   }
+}
+
+// In a window: a press on the choice of a bank too large for a menu opens the browser in a popup
+// below the control, the filter field above the tree; typing there narrows the tree at once, and
+// another window taking the activation closes the popup. The open browser is checked against its
+// reference (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
+TEST_F(PresetFixture, APressOpensTheBrowserInAPopupWhoseFilterNarrowsTheTreeAndThatClosesWhenLeft) {
+  namespace ui = host_ui_test::ui;
+  namespace hl = host_ui_test::hl;
+  host_ui_test::Desk desk(URectCoords{100, 100, 500, 400});
+  PHostPresets* root = bank("Root");
+  save(*root, numbered("Preset", 31));
+  PresetNode node(root);
+  auto* choice = new PPresetChoice(URectCoords{10, 10, 150, 30}, 0, &node);
+  desk.window->addSubview(choice);
+  UPointCoords corner{0, 20};
+  choice->localToScreen(corner);
+  hl::click(ui::Point{corner.x + 70, corner.y - 10});
+  desk.drain();
+
+  ASSERT_EQ(desk.window->getOwnedWindows().size(), 1u);  // kept by the control's window
+  auto* popup = dynamic_cast<UPopupWindow*>(desk.window->getOwnedWindows()[0]);
+  ASSERT_NE(popup, nullptr);
+  popup->addRef();  // looked at once closed
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_NE(popup->getState() & UWindow::kCloseOnDeactivate, 0u);
+  const URectCoords frame = popup->getFrame();
+  EXPECT_EQ(frame.left, corner.x);
+  EXPECT_EQ(frame.top, corner.y);
+  EXPECT_EQ(frame.right - frame.left, PPresetChoice::kPopupWidth);
+  EXPECT_EQ(frame.bottom - frame.top, 540);  // half of the 1080-pixel desktop
+  auto* tree = dynamic_cast<GTreeViewer*>(
+      popup->findDescendant([](UView* view, void*) { return dynamic_cast<GTreeViewer*>(view) != nullptr; }, nullptr));
+  auto* filter = dynamic_cast<UTextEdit*>(
+      popup->findDescendant([](UView* view, void*) { return dynamic_cast<UTextEdit*>(view) != nullptr; }, nullptr));
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(filter, nullptr);
+  UPointCoords treeCorner{tree->getFrame().width(), tree->getFrame().height()};
+  tree->localToScreen(treeCorner);
+  EXPECT_EQ(treeCorner.x, frame.right - 2);  // the tree follows the popup's size
+  EXPECT_EQ(treeCorner.y, frame.bottom - 2);
+  EXPECT_TRUE(ui_test::matchesGolden(hl::capture(popup->getHandle()), "host/preset-browser", 24, 0.02));
+
+  auto presetsShown = [&] {
+    PPresetChoiceInformer* informer = choice->getInformer();
+    GTree* shown = informer->getTree();
+    int32_t count = 0;
+    for (int32_t i = 0; i < shown->countEntries(GTreeIterator::kAllEntries); ++i) {
+      CmObject* object = shown->getEntryAt(i, GTreeIterator::kAllEntries)->getDataObject();
+      count += object && object->isKindOf("PBrowsePreset") ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(presetsShown(), 31);
+  UPointCoords field{filter->getFrame().width() / 2, filter->getFrame().height() / 2};
+  filter->localToScreen(field);
+  hl::click(ui::Point{field.x, field.y});
+  hl::typeText("SET 3");
+  desk.drain();
+  EXPECT_EQ(PPresetChoiceInformer::filterText(), "SET 3");
+  EXPECT_EQ(presetsShown(), 3);  // Preset 3, 30 and 31
+  EXPECT_TRUE(popup->isVisible());
+
+  hl::click(ui::Point{400, 350});  // the control's window, away from the control
+  desk.drain();
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_TRUE(desk.window->getOwnedWindows().empty());
+  popup->release();  // its view tree names the control as its controller
+  desk.window->removeSubview(choice);
+  choice->release();
 }
 
 }  // namespace

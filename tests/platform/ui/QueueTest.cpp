@@ -91,6 +91,36 @@ TEST_F(QueueTest, AThreadTimerComesWithoutAWindowAndOnlyToThreadFilters) {
   EXPECT_TRUE(killTimer(Hwnd(), 9));
 }
 
+namespace {
+std::vector<uintptr_t> procTicks;
+void countTick(Hwnd, uint32_t msg, uintptr_t id, uint32_t) {
+  if (msg == WM_TIMER) procTicks.push_back(id);
+}
+}  // namespace
+
+// A timer's procedure runs where its message is dispatched; a posted WM_TIMER naming an address
+// runs nothing.
+TEST_F(QueueTest, ATimerProcedureRunsFromDispatchAndAPostedOneDoesNot) {
+  procTicks.clear();
+  ASSERT_EQ(setTimer(Hwnd(), 21, 20, &countTick), 21u);
+  plat::ui::sleep(20);
+  Msg m;
+  ASSERT_TRUE(peekMessage(m, HWND_THREAD_ONLY, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_EQ(m.lParam, reinterpret_cast<intptr_t>(&countTick));
+  dispatchMessage(m);
+  EXPECT_EQ(procTicks, (std::vector<uintptr_t>{21}));
+
+  ASSERT_TRUE(postMessage(Hwnd(), WM_TIMER, 22, reinterpret_cast<intptr_t>(&countTick)));
+  ASSERT_TRUE(peekMessage(m, HWND_THREAD_ONLY, WM_TIMER, WM_TIMER, PM_REMOVE));
+  ASSERT_EQ(m.wParam, 22u);
+  dispatchMessage(m);
+  EXPECT_EQ(procTicks.size(), 1u) << "no timer 22 runs with that procedure";
+  EXPECT_TRUE(killTimer(Hwnd(), 21));
+  m.wParam = 21;
+  dispatchMessage(m);
+  EXPECT_EQ(procTicks.size(), 1u) << "a stopped timer's procedure is not called";
+}
+
 TEST_F(QueueTest, TickCountWrapsAndTimersRunAcrossTheWrap) {
   headless::setTickCount(0xFFFFFFF0u);
   EXPECT_EQ(tickCount(), 0xFFFFFFF0u);

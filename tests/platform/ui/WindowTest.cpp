@@ -82,6 +82,30 @@ TEST_F(HeadlessTest, HostWindowsRefuseMovesResizesAndDestruction) {
   EXPECT_EQ(headless::countWindows(), 1u);  // the host's windows are not ours
 }
 
+// A page inside a host's frame finds the frame's tab control by its class, climbs the host's
+// windows to its top-level one and sizes them: the one resize of a host's window the layer makes.
+TEST_F(HeadlessTest, AHostsWindowsAreFoundByClassClimbedAndSizedInPlace) {
+  const Hwnd top = headless::hostWindow(Rect{100, 100, 900, 700}, "HostApp");
+  const Hwnd frame = headless::hostWindow(Rect{10, 20, 410, 320}, "#32770", top);
+  const Hwnd tab = headless::hostWindow(Rect{4, 4, 396, 296}, "SysTabControl32", frame);
+  const Hwnd page = child(frame, Rect{8, 28, 388, 288});
+  EXPECT_EQ(findChildWindow(frame, "SysTabControl32"), tab);
+  EXPECT_EQ(findChildWindow(frame, "Logger"), page) << "our own children are found the same way";
+  EXPECT_FALSE(findChildWindow(frame, "Button"));
+  EXPECT_EQ(foreignParent(tab), frame);
+  EXPECT_EQ(foreignParent(frame), top);
+  EXPECT_FALSE(foreignParent(top)) << "the climb ends at the host's top-level window";
+  EXPECT_FALSE(foreignParent(page)) << "ours have parents of their own";
+
+  ASSERT_TRUE(sizeForeignWindow(tab, 500, 410));
+  Rect r;
+  getWindowRect(tab, r);
+  EXPECT_EQ(r, (Rect{114, 124, 614, 534})) << "sized in place";
+  EXPECT_FALSE(sizeForeignWindow(page, 10, 10));
+  EXPECT_FALSE(sizeForeignWindow(tab, -1, 10));
+  EXPECT_FALSE(setWindowPos(tab, Hwnd(), 0, 0, 10, 10, SWP_NOZORDER)) << "moves stay refused";
+}
+
 TEST_F(HeadlessTest, DestructionOrderAndActivationPassesToTheOwner) {
   const Hwnd owner = topLevel(Rect{0, 0, 100, 100});
   const Hwnd popup = createWindowEx(0, "Logger", "", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, owner);

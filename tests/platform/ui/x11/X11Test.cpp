@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Cursors.h"
@@ -517,6 +518,118 @@ TEST_F(X11Test, AChildInAHostsWindowTakesKeysAndGoesWithIt) {
   EXPECT_EQ(x11::errorCount(), 0u);
   shutdown();
   XSetErrorHandler(nullptr);
+}
+
+// Another program's windows by their WM_CLASS: a page in the host's frame finds the frame's tab
+// control, climbs to the host's top-level window (one a window manager manages counts as that,
+// inside whatever frame) and sizes what it must; our own windows carry their class too, and the
+// id handed for one of them finds it again.
+TEST_F(X11Test, AHostsWindowsAreFoundByTheirClassClimbedAndSized) {
+  auto named = [&](Window parent, int x, int y, int w, int h, const char* cls) {
+    const Window made = XCreateSimpleWindow(other, parent, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, 0, 0);
+    std::string name = cls;
+    XClassHint hint{name.data(), name.data()};
+    XSetClassHint(other, made, &hint);
+    XMapWindow(other, made);
+    return made;
+  };
+  const Window frame = named(DefaultRootWindow(other), 100, 100, 400, 300, "#32770");
+  const Window tab = named(frame, 4, 4, 392, 292, "SysTabControl32");
+  named(frame, 0, 280, 60, 20, "Button");
+  XSync(other, False);
+
+  const Hwnd host = foreignWindow(frame);
+  ASSERT_TRUE(host);
+  const Hwnd found = findChildWindow(host, "SysTabControl32");
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(isForeignWindow(found));
+  EXPECT_EQ(getClassName(found), "SysTabControl32");
+  EXPECT_FALSE(findChildWindow(host, "Edit"));
+  EXPECT_EQ(foreignParent(found), host);
+  EXPECT_FALSE(foreignParent(host)) << "a child of the root is the host's top-level window";
+  Rect r;
+  ASSERT_TRUE(getWindowRect(found, r));
+  EXPECT_EQ(r, (Rect{104, 104, 496, 396}));
+  ASSERT_TRUE(sizeForeignWindow(found, 500, 420));
+  XSync(other, False);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(other, tab, &a));
+  EXPECT_EQ(a.width, 500);
+  EXPECT_EQ(a.height, 420);
+  EXPECT_EQ(a.x, 4) << "sized in place";
+
+  // A page of ours in the frame: its class is on the display, and its id finds it again.
+  const Hwnd page = window(WS_CHILD, 0, Rect{8, 28, 208, 128}, host);
+  const uintptr_t id = componentWindowId(page);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(foreignWindow(id), page);
+  XSync(other, False);
+  XClassHint hint{nullptr, nullptr};
+  ASSERT_TRUE(XGetClassHint(other, static_cast<Window>(id), &hint));
+  EXPECT_STREQ(hint.res_class, "X11Logger");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+
+  // A window manager's frame around a client: the client, which it marks with WM_STATE, is the
+  // top-level window.
+  const Window decoration = named(DefaultRootWindow(other), 600, 100, 300, 200, "Decoration");
+  const Window client = named(decoration, 2, 20, 296, 178, "HostApp");
+  const long normal[2] = {NormalState, 0};
+  const Atom wmState = XInternAtom(other, "WM_STATE", False);
+  XChangeProperty(other, client, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(normal), 2);
+  const Window inner = named(client, 10, 10, 100, 100, "HostFrame");
+  XSync(other, False);
+  const Hwnd innerHost = foreignWindow(inner);
+  const Hwnd clientHost = foreignParent(innerHost);
+  ASSERT_TRUE(clientHost);
+  EXPECT_EQ(getClassName(clientHost), "HostApp");
+  EXPECT_FALSE(foreignParent(clientHost));
+
+  destroyWindow(page);
+  XDestroyWindow(other, decoration);
+  XDestroyWindow(other, frame);
+  XSync(other, False);
+  pumpFor(50);
+  EXPECT_EQ(x11::errorCount(), 0u);
+}
+
+// A window resized from outside that lays out a native child in its WM_SIZE: the child's own
+// window on the display follows.
+Hwnd follower;
+intptr_t followProc(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
+  if (msg == WM_SIZE && follower)
+    setWindowPos(follower, Hwnd(), 0, 0, loWord(static_cast<uintptr_t>(l)), hiWord(static_cast<uintptr_t>(l)),
+                 SWP_NOMOVE | SWP_NOZORDER);
+  return defWindowProc(h, msg, w, l);
+}
+
+TEST_F(X11Test, AChildLaidOutWhileItsParentIsResizedFromOutsideFollowsOnTheDisplay) {
+  WindowClass outer;
+  outer.name = "FollowParent";
+  outer.proc = &followProc;
+  WindowClass child;
+  child.name = "FollowChild";
+  child.proc = &defWindowProc;
+  child.style = CS_NATIVECHILD;
+  ASSERT_TRUE(registerClass(outer));
+  ASSERT_TRUE(registerClass(child));
+  const Hwnd top = createWindowEx(0, "FollowParent", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, Hwnd());
+  follower = createWindowEx(0, "FollowChild", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, top);
+  const auto topXid = static_cast<Window>(x11::nativeWindowOf(top));
+  const auto childXid = static_cast<Window>(x11::nativeWindowOf(follower));
+  ASSERT_TRUE(waitViewable(topXid));
+  ASSERT_NE(childXid, 0u);
+  XResizeWindow(other, topXid, 320, 260);
+  XSync(other, False);
+  Rect r;
+  ASSERT_TRUE(pumpUntil([&] { return getWindowRect(follower, r) && r.width() == 320; }));
+  pumpFor(50);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(other, childXid, &a));
+  EXPECT_EQ(a.width, 320);
+  EXPECT_EQ(a.height, 260);
+  follower = Hwnd();
+  destroyWindow(top);
 }
 
 TEST_F(X11Test, PanelsPopupsLimitsAndTitlesReachTheWindowManagersHints) {
