@@ -27,6 +27,7 @@
 #include "platform/ui/Png.h"
 #include "platform/vst/VstTypes.h"
 #include "tests/common/TestFolders.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tools/probe/EditorHost.h"
 
 namespace {
@@ -216,31 +217,6 @@ std::string bankChunk(const std::string& path) {
   return bytes.size() > kBankHeader ? bytes.substr(kBankHeader) : std::string();
 }
 
-// Half a second of a sine at the key's pitch, 16-bit mono at 44.1 kHz: a plain WAV file that
-// names no keys of its own.
-std::string toneWav(int key) {
-  constexpr uint32_t kRate = 44100, kFrames = kRate / 2;
-  std::string out;
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF); };
-  auto u16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF); };
-  out += "RIFF";
-  u32(36 + 2 * kFrames);
-  out += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(kRate);
-  u32(2 * kRate);
-  u16(2);
-  u16(16);
-  out += "data";
-  u32(2 * kFrames);
-  const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-  for (uint32_t i = 0; i < kFrames; ++i)
-    u16(static_cast<uint16_t>(static_cast<int16_t>(12000.0 * std::sin(2.0 * 3.14159265358979 * hz * i / kRate))));
-  return out;
-}
-
 // Polls until `ready` holds, for at most `ms`.
 template <class Ready>
 bool waitFor(Ready ready, int ms = 5000) {
@@ -261,6 +237,23 @@ std::vector<ScreenWindow> newWindows(probe::EditorHost& h, const std::vector<Scr
     if (!known && w.id != h.parent()) out.push_back(w);
   }
   return out;
+}
+
+// The one window that came since `before`, once it is there; false when none or several came.
+bool waitForNewWindow(probe::EditorHost& h, const std::vector<ScreenWindow>& before, ScreenWindow& out) {
+  std::vector<ScreenWindow> shown;
+  const bool one = waitFor([&] {
+    shown = newWindows(h, before);
+    return shown.size() == 1;
+  });
+  if (one) out = shown[0];
+  return one;
+}
+
+// The middle of a main menu entry below `entries` entries and `separators` separators.
+int menuEntryY(int entries, int separators) {
+  return plat::ui::kMenuFrame + entries * plat::ui::kMenuItemHeight + separators * plat::ui::kMenuSeparatorHeight +
+         plat::ui::kMenuItemHeight / 2;
 }
 
 // The file dialog helper the instrument finds first on the PATH: the stand-in, answering
@@ -515,12 +508,8 @@ TEST_F(VarnixPlayerEditorX11, TheHeadersMenuLoadsABankChosenInTheFileDialog) {
   const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
   // A quick right click: its press and release both come before the editor's next idle.
   ASSERT_TRUE(h.click(kHeaderX, kHeaderY, 300, 3, 0));
-  std::vector<ScreenWindow> popups;
-  ASSERT_TRUE(waitFor([&] {
-    popups = newWindows(h, windowsBefore);
-    return popups.size() == 1;
-  })) << popups.size() << " new windows";
-  const ScreenWindow menu = popups[0];
+  ScreenWindow menu;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, menu)) << "one popup window";
   EXPECT_EQ(menu.className, plat::ui::kPopupMenuClass);
   EXPECT_TRUE(menu.overrideRedirect);
   EXPECT_EQ(menu.x, left + kHeaderX);
@@ -532,9 +521,7 @@ TEST_F(VarnixPlayerEditorX11, TheHeadersMenuLoadsABankChosenInTheFileDialog) {
       << probe::countColours(shownMenu) << " colours in the menu";
 
   // "Load Bank..." follows "Clear All...", "Clear Current Program..." and a separator.
-  const int loadBankY = plat::ui::kMenuFrame + 2 * plat::ui::kMenuItemHeight + plat::ui::kMenuSeparatorHeight +
-                        plat::ui::kMenuItemHeight / 2;
-  ASSERT_TRUE(h.clickOnScreen(menu.x + 30, menu.y + loadBankY, 300));
+  ASSERT_TRUE(h.clickOnScreen(menu.x + 30, menu.y + menuEntryY(2, 1), 300));
   plat::ui::Surface loaded;
   const bool shown = waitFor([&] {
     if (!h.capture(loaded)) return false;
@@ -574,12 +561,8 @@ TEST_F(VarnixPlayerEditorX11, DelAsksBeforeItClearsTheCurrentProgram) {
   for (const unsigned long answer : {XK_Escape, XK_Return}) {
     SCOPED_TRACE(answer == XK_Escape ? "Escape" : "Return");
     ASSERT_TRUE(h.pressKey(XK_Delete));
-    std::vector<ScreenWindow> shown;
-    ASSERT_TRUE(waitFor([&] {
-      shown = newWindows(h, windowsBefore);
-      return shown.size() == 1;
-    })) << shown.size() << " new windows";
-    const ScreenWindow question = shown[0];
+    ScreenWindow question;
+    ASSERT_TRUE(waitForNewWindow(h, windowsBefore, question)) << "one question";
     EXPECT_FALSE(question.overrideRedirect);
     plat::ui::Surface asked;
     ASSERT_TRUE(waitFor([&] {
@@ -606,8 +589,9 @@ TEST_F(VarnixPlayerEditorX11, LoadSamplesReplaceMapsTheChosenFilesOntoTheirKeys)
   const std::string folder = testing_support::makeTempFolder("loadsamples");
   std::string answer;
   for (const int key : {48, 60, 72}) {
+    // Plain WAV files, which name no keys of their own.
     const std::string path = folder + "/Tone " + std::to_string(key) + ".wav";
-    testing_support::writeFile(path, toneWav(key));
+    ASSERT_TRUE(sample_files::writeWav(path, sample_files::sine(22050)));
     answer += (answer.empty() ? "" : "\n") + path;
   }
   StandInHelper helper(folder, answer);
@@ -618,22 +602,17 @@ TEST_F(VarnixPlayerEditorX11, LoadSamplesReplaceMapsTheChosenFilesOntoTheirKeys)
   ASSERT_TRUE(h.capture(before));
   const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
   ASSERT_TRUE(h.click(kHeaderX, kHeaderY, 300, 3, 0));
-  std::vector<ScreenWindow> shown;
-  ASSERT_TRUE(waitFor([&] {
-    shown = newWindows(h, windowsBefore);
-    return shown.size() == 1;
-  }));
+  ScreenWindow menu;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, menu));
   // "Load Sample(s) (Replace)..." is the menu's seventh entry, after two separators.
-  const ScreenWindow menu = shown[0];
-  const int replaceY = plat::ui::kMenuFrame + 6 * plat::ui::kMenuItemHeight + 2 * plat::ui::kMenuSeparatorHeight +
-                       plat::ui::kMenuItemHeight / 2;
-  ASSERT_TRUE(h.clickOnScreen(menu.x + 30, menu.y + replaceY, 300));
+  ASSERT_TRUE(h.clickOnScreen(menu.x + 30, menu.y + menuEntryY(6, 2), 300));
+  ScreenWindow dialog;
   ASSERT_TRUE(waitFor([&] {
-    shown = newWindows(h, windowsBefore);
-    return shown.size() == 1 && !shown[0].overrideRedirect;
+    const std::vector<ScreenWindow> shown = newWindows(h, windowsBefore);
+    if (shown.size() == 1) dialog = shown[0];
+    return shown.size() == 1 && !dialog.overrideRedirect;
   })) << "the mapping dialog";
   // The dialog's template is 360 x 200 at the bottom right of its window.
-  const ScreenWindow dialog = shown[0];
   const int left = dialog.x + dialog.width - 360, top = dialog.y + dialog.height - 200;
   ASSERT_TRUE(h.clickOnScreen(left + 16, top + 112, 300));  // "Note number in the file name"
   ASSERT_TRUE(h.clickOnScreen(left + 248, top + 182, 300));  // "OK"
