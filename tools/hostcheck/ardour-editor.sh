@@ -148,7 +148,8 @@ case ${1:-} in
   choose)
     dialog=$(wait_for_window "^(Load|Save|Import|Select|Repair|Search|Replace|Locate).*" 10) || fail "no file dialog"
     xdotool windowactivate --sync "$dialog" 2>/dev/null
-    xdotool key ctrl+l; sleep 0.5; xdotool type --delay 20 "$2"; sleep 1
+    # Slowly: the name field's completion list would take keys typed while it comes up.
+    xdotool key ctrl+l ctrl+a; sleep 0.5; xdotool type --delay 90 "$2"; sleep 1
     case $2 in
       */) # The folder's files, all of them: into the folder (without the name GTK completes), then
           # select all.
