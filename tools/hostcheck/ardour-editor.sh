@@ -9,7 +9,8 @@
 #       the main menu's entry whose title begins so ("Load Bank", "Save Program", ...)
 #   ardour-editor.sh click X Y [button [count]]   click at (X, Y) of the editor (button 3: right)
 #   ardour-editor.sh dialog X Y                   click at (X, Y) of the editor's open dialog or alert
-#       (the mapping dialog: "Note number in the file name" 16 112, "OK" 248 182)
+#       (the mapping dialog: "Note number in the file name" 16 112, "OK" 248 182; the question
+#       of Del: "Clear Current" 302 74)
 #   ardour-editor.sh at X Y [button]              click at (X, Y) of the screen
 #   ardour-editor.sh key KEY...                   xdotool keys (Delete, ctrl+z, Return, ...)
 #   ardour-editor.sh type TEXT                    types into the window that has the keyboard
