@@ -1,6 +1,8 @@
 // EditorChildWindow: keys through the key commands first, and full redraws held while busy.
 #include "editor/EditorChildWindow.h"
 
+#include <utility>
+
 #include "editor/VarnixEditor.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/values/FValueTable.h"
@@ -60,7 +62,9 @@ void EditorChildWindow::redraw(bool useOffscreen) {
     plat::ui::validateRect(getHandle(), nullptr);
     return;
   }
-  redrawDeferred = false;
+  // What was held was validated then: the whole window is drawn now, or the changes made while
+  // the editor was busy would wait for something else to invalidate their places.
+  if (std::exchange(redrawDeferred, false)) plat::ui::invalidateRect(getHandle(), nullptr, false);
   UChildWindow::redraw(useOffscreen);
 }
 

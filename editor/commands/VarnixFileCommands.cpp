@@ -51,11 +51,15 @@ struct RememberedDialog {
       : setting(setting) {
     start.setKind(mode == UFileSelector::kChooseFolder ? FPath::kFolder : FPath::kFolder);
     const bool known = start.loadDefaultPath(setting);
-    if (known && fileName && *fileName) {
-      start.descend(fileName, FPath::kFile);
+    if (fileName && *fileName) {
+      // The name is offered before a folder is remembered too; the dialog then opens where it likes.
+      if (known)
+        start.descend(fileName, FPath::kFile);
+      else
+        start = FNPath(fileName, FPath::kFile);
       startIsFile = true;
     }
-    selector = new UFileSelector(mode, editor_texts::tr(title), type, known ? &start : nullptr);
+    selector = new UFileSelector(mode, editor_texts::tr(title), type, known || startIsFile ? &start : nullptr);
   }
   ~RememberedDialog() { selector->release(); }
   RememberedDialog(const RememberedDialog&) = delete;

@@ -112,6 +112,7 @@ struct QueuedMessage {
   uint32_t stateVk = 0;    // input: the key or button whose synchronous state follows
   bool stateDown = false;
   uint32_t stateSide = 0;  // the left or right modifier key behind a generic one
+  uint64_t arrival = 0;    // input: the raw event it came from, counted from 1
 };
 
 struct TimerRecord {
@@ -173,7 +174,10 @@ class WindowCore {
   // ---- messages
   intptr_t send(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l);
   void post(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l, uint64_t time);
-  void queueInput(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l, uint64_t time, Point pt, uint32_t vk, bool down);
+  // Queues input of the raw event `arrival` (rawArrivals when it came) in arrival order: a raw
+  // event that sends messages before it queues may let later events be read meanwhile.
+  QueuedMessage& queueInput(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l, uint64_t time, Point pt, uint32_t vk, bool down,
+                            uint64_t arrival);
   bool retrieve(Msg& out, const MessageFilter& filter, bool remove);
   std::optional<uint64_t> nextTimerDue(const MessageFilter& filter) const;
   void drainOtherThreads();
@@ -211,6 +215,7 @@ class WindowCore {
   std::vector<Hwnd> topLevels;  // front first
   std::deque<QueuedMessage> posted;
   std::deque<QueuedMessage> input;
+  uint64_t rawArrivals = 0;  // raw input events so far
   std::vector<TimerRecord> timers;
   bool quitPosted = false;
   int32_t quitCode = 0;

@@ -99,6 +99,7 @@ bool WindowCore::inMenuBar(const WindowRecord& w, Point screen) const {
 }
 
 void WindowCore::rawMotion(Point screen, uint64_t time) {
+  const uint64_t arrival = ++rawArrivals;
   cursorPos = screen;
   bool disabled = false;
   const Hwnd target = capture ? capture : hitTest(screen, &disabled);
@@ -112,11 +113,13 @@ void WindowCore::rawMotion(Point screen, uint64_t time) {
     if (inMenuBar(*w, screen)) return;  // the bar is the layer's, not the window's
   }
   const Point o = clientOrigin(*w);
-  queueInput(target, WM_MOUSEMOVE, mouseKeyFlags(), packPoint(Point{screen.x - o.x, screen.y - o.y}), time, screen, 0, false);
+  queueInput(target, WM_MOUSEMOVE, mouseKeyFlags(), packPoint(Point{screen.x - o.x, screen.y - o.y}), time, screen, 0, false,
+             arrival);
 }
 
 void WindowCore::rawButton(Point screen, int button, bool down, uint64_t time) {
   if (button < 0 || button > 2) return;
+  const uint64_t arrival = ++rawArrivals;
   cursorPos = screen;
   setAsyncKey(kButtonVk[button], down);
   altAlone = false;
@@ -144,14 +147,17 @@ void WindowCore::rawButton(Point screen, int button, bool down, uint64_t time) {
     if (eaten || !(w = find(target))) return;
     if (inMenuBar(*w, screen)) {
       // A left press on the bar runs the bar's loop, which takes the rest of the click.
-      if (down && button == 0) queueInput(target, WM_NCLBUTTONDOWN, static_cast<uintptr_t>(HTMENU), packPoint(screen), time, screen, kButtonVk[button], down);
+      if (down && button == 0)
+        queueInput(target, WM_NCLBUTTONDOWN, static_cast<uintptr_t>(HTMENU), packPoint(screen), time, screen, kButtonVk[button], down,
+                   arrival);
       return;
     }
   }
   if (down && !notifyParentsOfPress(target, msg, screen)) return;
   if (!(w = find(target))) return;
   const Point o = clientOrigin(*w);
-  queueInput(target, msg, mouseKeyFlags(), packPoint(Point{screen.x - o.x, screen.y - o.y}), time, screen, kButtonVk[button], down);
+  queueInput(target, msg, mouseKeyFlags(), packPoint(Point{screen.x - o.x, screen.y - o.y}), time, screen, kButtonVk[button], down,
+             arrival);
 }
 
 bool WindowCore::notifyParentsOfPress(Hwnd target, uint32_t msg, Point screen) {
@@ -170,13 +176,14 @@ bool WindowCore::notifyParentsOfPress(Hwnd target, uint32_t msg, Point screen) {
 }
 
 void WindowCore::rawWheel(Point screen, int32_t delta, uint64_t time) {
+  const uint64_t arrival = ++rawArrivals;
   cursorPos = screen;
   bool disabled = false;
   const Hwnd target = capture ? capture : hitTest(screen, &disabled);
   const WindowRecord* w = find(target);
   if (!w || w->foreign || disabled) return;
   const uintptr_t wParam = makeWParam(mouseKeyFlags(), static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))));
-  queueInput(target, WM_MOUSEWHEEL, wParam, packPoint(screen), time, screen, 0, false);
+  queueInput(target, WM_MOUSEWHEEL, wParam, packPoint(screen), time, screen, 0, false, arrival);
 }
 
 // Inside a host's window nothing activates our windows: a press gives the keyboard focus to
@@ -194,6 +201,7 @@ void WindowCore::focusHostedWindow(Hwnd target) {
 // ---- raw key events --------------------------------------------------------------------
 
 void WindowCore::rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, uint64_t time) {
+  const uint64_t arrival = ++rawArrivals;
   vk &= 0xFF;
   const uint32_t generic = genericVk(vk);
   // A back end that knows the side (X11's key symbols do) says it; else the scan code tells.
@@ -216,7 +224,7 @@ void WindowCore::rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, ui
   if (const uint32_t command = mediaCommandOf(generic)) {
     if (down) {
       const intptr_t l = makeLParam(mouseKeyFlags(), command | FAPPCOMMAND_KEY);
-      queueInput(target, WM_APPCOMMAND, static_cast<uintptr_t>(target.raw()), l, time, cursorPos, 0, false);
+      queueInput(target, WM_APPCOMMAND, static_cast<uintptr_t>(target.raw()), l, time, cursorPos, 0, false, arrival);
     }
     return;
   }
@@ -226,8 +234,8 @@ void WindowCore::rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, ui
   const bool system = (altContext && !ctrl) || generic == VK_F10 || !focus;
   const uint32_t msg = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
   const intptr_t l = packKeyLParam(scan, extended, altContext, down ? wasDown : true, !down);
-  queueInput(target, msg, generic, l, time, cursorPos, generic, down);
-  if (sided != generic) input.back().stateSide = sided;
+  QueuedMessage& queued = queueInput(target, msg, generic, l, time, cursorPos, generic, down, arrival);
+  if (sided != generic) queued.stateSide = sided;
 }
 
 // ---- capture and cursor ----------------------------------------------------------------

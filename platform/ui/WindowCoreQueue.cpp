@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Keyboard.h"
@@ -45,8 +46,13 @@ void WindowCore::post(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l, uint64_t ti
   posted.push_back(QueuedMessage{Msg{h, msg, w, l, static_cast<uint32_t>(time), cursorPos}, 0, false});
 }
 
-void WindowCore::queueInput(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l, uint64_t time, Point pt, uint32_t vk, bool down) {
-  input.push_back(QueuedMessage{Msg{h, msg, w, l, static_cast<uint32_t>(time), pt}, vk, down});
+QueuedMessage& WindowCore::queueInput(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l, uint64_t time, Point pt, uint32_t vk,
+                                      bool down, uint64_t arrival) {
+  // A press tells its window (activation, cursor, parents) before it is queued, and a window may
+  // pump meanwhile, reading the release: the press still goes before it.
+  auto at = input.end();
+  while (at != input.begin() && std::prev(at)->arrival > arrival) --at;
+  return *input.insert(at, QueuedMessage{Msg{h, msg, w, l, static_cast<uint32_t>(time), pt}, vk, down, 0, arrival});
 }
 
 void WindowCore::postFromOtherThread(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {

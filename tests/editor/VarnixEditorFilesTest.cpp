@@ -270,9 +270,20 @@ TEST(VarnixEditorCommandsFiles, SavedProgramLoadsAgain) {
   int32_t status = 0;
   c.program->importSample(&sample, ZoneRange(62, 62, 0, 127), false, status, true);
   const std::string saved = folder + "/Saved.fxp";
+  c.program->setName("Warm Keys");
+  // The dialog offers the program's name, also before a folder is remembered.
+  ASSERT_TRUE(FDefaultPool::instance()->getDefaults("Default Paths", 0, true) != nullptr);
+  FDefaultPool::instance()->getDefaults("Default Paths", 0, true)->remove("Save Program Path");
   hl::answerFileDialog({true, {saved}, -1, {}});
   EXPECT_TRUE(c.editor->interpretCommand("Program", "Save Folder"));
+  ASSERT_FALSE(hl::fileDialogs().empty());
+  EXPECT_EQ(hl::fileDialogs().back().title, "Save Program \"Warm Keys\"");
+  EXPECT_EQ(hl::fileDialogs().back().name, "Warm Keys");
   EXPECT_FALSE(testing_support::readFile(saved).empty());
+  hl::answerFileDialog({true, {folder + "/Again.fxp"}, -1, {}});
+  EXPECT_TRUE(c.editor->interpretCommand("Program", "Save Folder"));
+  EXPECT_EQ(hl::fileDialogs().back().folder, folder) << "where the last one was saved";
+  EXPECT_EQ(hl::fileDialogs().back().name, "Warm Keys");
   c.program->clear(false);
   EXPECT_TRUE(c.editor->openFile(saved.c_str(), true, false));
   ASSERT_EQ(c.instrument->getCurrentProgram()->totalZoneCount(), 1);

@@ -36,6 +36,7 @@
 #include "plugin/PluginEntry.h"
 #include "plugin/SamplerInstrument.h"
 #include "tests/editor/PlayerFixture.h"
+#include "tests/platform/ui/HeadlessFixture.h"
 #include "tests/plugin/FakeHost.h"
 
 namespace {
@@ -189,6 +190,31 @@ TEST(VarnixPlayerEditorChain, ABusyEditorHoldsItsFullRedrawUntilTheFlagIsLowered
   }
   EXPECT_FALSE(editor->isBusy());
   EXPECT_FALSE(window->hasDeferredRedraw()) << "lowering the flag carries out the held redraw";
+
+  // What changed while the editor was busy shows once the flag is lowered: the held redraw
+  // draws the whole window, not the nothing left invalid when it was held.
+  UValue* sampleName = editor->findValue("currentSampleName");
+  ASSERT_NE(sampleName, nullptr);
+  auto shown = [&] {
+    UController::instance->onIdle(false);
+    UController::instance->flushPaintMessages();
+    return plat::ui::headless::capture(window->getHandle());
+  };
+  auto same = [](const plat::ui::Surface& a, const plat::ui::Surface& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int32_t y = 0; y < a.height(); ++y)
+      for (int32_t x = 0; x < a.width(); ++x)
+        if (a.rgbAt(x, y) != b.rgbAt(x, y)) return false;
+    return true;
+  };
+  const plat::ui::Surface before = shown();
+  {
+    VsEditorBusyGuard guard(editor);
+    sampleName->setTextEx("Changed While Busy", false);
+    EXPECT_TRUE(same(shown(), before)) << "nothing is drawn while busy";
+    EXPECT_TRUE(window->hasDeferredRedraw());
+  }
+  EXPECT_FALSE(same(shown(), before)) << "the new name is drawn";
 
   // With deferral off framework-wide a busy editor redraws at once.
   EditorChildWindow::setRedrawDeferral(false);

@@ -60,9 +60,11 @@ struct EditorHost::State {
 
   std::thread thread;
   std::thread::id gui;
-  // The pointer's own connection (clicks); any caller's thread, one at a time.
+  // The pointer's own connection (clicks, keys, the screen); any caller's thread, one at a time.
   std::mutex pointerMutex;
   Display* pointer = nullptr;
+  // The parent, as the GUI thread last made or destroyed it: read without waiting for that thread.
+  std::atomic<unsigned long> shownParent{0};
   int wake = -1;
 
   std::mutex mutex;
@@ -87,6 +89,14 @@ struct EditorHost::State {
   int childrenAtClose = -1;
   Clock::time_point nextIdle;
   std::atomic<int64_t> idles{0};
+
+  // The pointer's connection with XTest, opened at its first use; pointerMutex held.
+  Display* hand() {
+    if (pointer == nullptr) pointer = XOpenDisplay(nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (pointer == nullptr || !XTestQueryExtension(pointer, &event, &error, &major, &minor)) return nullptr;
+    return pointer;
+  }
 
   void post(std::function<void()> task) {
     {
@@ -182,6 +192,7 @@ struct EditorHost::State {
     parent = XCreateWindow(display, DefaultRootWindow(display), 40, 40, 1, 1, 0, CopyFromParent, InputOutput,
                            CopyFromParent, CWBackPixel, &attributes);
     XStoreName(display, parent, "VarnixProbe");
+    shownParent = parent;
     XMapRaised(display, parent);
     XEvent message{};
     message.xclient.type = ClientMessage;
@@ -210,6 +221,7 @@ struct EditorHost::State {
       XDestroyWindow(display, parent);
       XSync(display, False);
       parent = 0;
+      shownParent = 0;
     }
     std::lock_guard<std::mutex> lock(mutex);
     openDone = true;
@@ -242,6 +254,7 @@ struct EditorHost::State {
     XDestroyWindow(display, parent);
     XSync(display, False);
     parent = 0;
+    shownParent = 0;
     return was;
   }
 };
@@ -325,12 +338,7 @@ bool EditorHost::setEffect(AEffect* effect) {
 int EditorHost::width() const { return state->width; }
 int EditorHost::height() const { return state->height; }
 
-unsigned long EditorHost::parent() const {
-  if (!state->started || state->display == nullptr) return 0;
-  unsigned long id = 0;
-  state->runThere([&] { id = state->parent; });
-  return id;
-}
+unsigned long EditorHost::parent() const { return state->shownParent.load(); }
 
 bool EditorHost::parentSize(int& width, int& height) {
   bool known = false;
@@ -354,52 +362,120 @@ int EditorHost::childWindows() {
 
 void EditorHost::run(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool EditorHost::click(int x, int y, int settleMs) {
-  const Window window = parent();
-  if (window == 0) return false;
+bool EditorHost::click(int x, int y, int settleMs, int button, int holdMs) {
+  int left = 0, top = 0;
+  if (!parentOrigin(left, top)) return false;
+  {
+    // The parent comes to the front first, as a window the user clicks into is.
+    std::lock_guard<std::mutex> lock(state->pointerMutex);
+    Display* d = state->hand();
+    if (d == nullptr) return false;
+    XRaiseWindow(d, state->shownParent.load());
+  }
+  return clickOnScreen(left + x, top + y, settleMs, button, holdMs);
+}
+
+bool EditorHost::clickOnScreen(int x, int y, int settleMs, int button, int holdMs) {
   // The pointer is the user's hand, not the host's thread: its events go out on a connection of
   // their own, so a press the editor tracks in a loop of its own (inside an idle of the GUI
   // thread) still sees the release.
   std::lock_guard<std::mutex> lock(state->pointerMutex);
-  if (state->pointer == nullptr) state->pointer = XOpenDisplay(nullptr);
-  Display* d = state->pointer;
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (d == nullptr || !XTestQueryExtension(d, &event, &error, &major, &minor)) return false;
-  int rootX = 0, rootY = 0;
-  Window child = 0;
-  XRaiseWindow(d, window);
-  if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rootX, &rootY, &child)) return false;
-  XTestFakeMotionEvent(d, DefaultScreen(d), rootX, rootY, CurrentTime);
+  Display* d = state->hand();
+  if (d == nullptr || button < 1 || button > 5) return false;
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
   XSync(d, False);
   // The pointer rests a moment before the press, as a hand's does.
   run(2 * state->timing.idleMs);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, static_cast<unsigned>(button), True, CurrentTime);
   XSync(d, False);
-  run(state->timing.idleMs);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  run(holdMs < 0 ? state->timing.idleMs : holdMs);
+  XTestFakeButtonEvent(d, static_cast<unsigned>(button), False, CurrentTime);
   XSync(d, False);
   run(settleMs);
   return true;
 }
 
+bool EditorHost::pressKey(unsigned long keySymbol, const std::vector<unsigned long>& modifiers, int settleMs) {
+  std::lock_guard<std::mutex> lock(state->pointerMutex);
+  Display* d = state->hand();
+  if (d == nullptr) return false;
+  std::vector<KeyCode> held;
+  for (unsigned long modifier : modifiers) held.push_back(XKeysymToKeycode(d, static_cast<KeySym>(modifier)));
+  const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(keySymbol));
+  if (code == 0 || std::find(held.begin(), held.end(), KeyCode{0}) != held.end()) return false;
+  for (KeyCode modifier : held) XTestFakeKeyEvent(d, modifier, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XSync(d, False);
+  run(state->timing.idleMs);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(d, *it, False, CurrentTime);
+  XSync(d, False);
+  run(settleMs);
+  return true;
+}
+
+bool EditorHost::parentOrigin(int& x, int& y) {
+  const Window window = state->shownParent.load();
+  if (window == 0) return false;
+  std::lock_guard<std::mutex> lock(state->pointerMutex);
+  Display* d = state->hand();
+  Window child = 0;
+  return d != nullptr && XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+}
+
+std::vector<EditorHost::ScreenWindow> EditorHost::screenWindows() {
+  std::vector<ScreenWindow> out;
+  std::lock_guard<std::mutex> lock(state->pointerMutex);
+  Display* d = state->hand();
+  if (d == nullptr) return out;
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &up, &children, &n) == 0) return out;
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(d, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    ScreenWindow shown;
+    shown.id = children[i];
+    shown.overrideRedirect = attributes.override_redirect != 0;
+    shown.x = attributes.x;
+    shown.y = attributes.y;
+    shown.width = attributes.width;
+    shown.height = attributes.height;
+    XClassHint hint{};
+    if (XGetClassHint(d, children[i], &hint) != 0) {
+      if (hint.res_class != nullptr) shown.className = hint.res_class;
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    out.push_back(shown);
+  }
+  if (children != nullptr) XFree(children);
+  return out;
+}
+
+bool EditorHost::captureScreen(int x, int y, int width, int height, plat::ui::Surface& out) {
+  if (width <= 0 || height <= 0) return false;
+  std::lock_guard<std::mutex> lock(state->pointerMutex);
+  Display* d = state->hand();
+  if (d == nullptr) return false;
+  XSync(d, False);
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  out = plat::ui::Surface(width, height);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      out.setValue(column, row, out.encode(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFFu));
+  XDestroyImage(image);
+  return true;
+}
+
 bool EditorHost::capture(plat::ui::Surface& out) {
-  bool captured = false;
-  if (!state->started || state->display == nullptr) return false;
-  state->runThere([&] {
-    Display* d = state->display;
-    if (state->parent == 0 || state->width <= 0 || state->height <= 0) return;
-    XSync(d, False);
-    XImage* image = XGetImage(d, state->parent, 0, 0, static_cast<unsigned>(state->width),
-                              static_cast<unsigned>(state->height), AllPlanes, ZPixmap);
-    if (image == nullptr) return;
-    out = plat::ui::Surface(state->width, state->height);
-    for (int y = 0; y < state->height; ++y)
-      for (int x = 0; x < state->width; ++x)
-        out.setValue(x, y, out.encode(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu));
-    XDestroyImage(image);
-    captured = true;
-  });
-  return captured;
+  // Through the hand's connection, so a capture while the editor runs a modal loop still comes.
+  int x = 0, y = 0;
+  if (state->width <= 0 || state->height <= 0 || !parentOrigin(x, y)) return false;
+  return captureScreen(x, y, state->width, state->height, out);
 }
 
 intptr_t EditorHost::onGuiThread(const std::function<intptr_t()>& call) {

@@ -3,9 +3,13 @@
 // connection on a thread it starts, makes a 1 x 1 parent window there and sends itself a client
 // message; on its arrival it calls effEditOpen (value: its Display*, ptr: the parent's XID),
 // sleeps 100 ms, asks effEditGetRect and resizes the parent, then calls effEditIdle every 40 ms.
-// effEditClose comes before the parent is destroyed, all from that thread. Clicks go through
-// XTest, captures through XGetImage of the parent. Everything else (instantiation, parameters,
-// processing) stays with the caller's threads.
+// effEditClose comes before the parent is destroyed, all from that thread. Clicks and keys go
+// through XTest, captures through XGetImage of the parent. Everything else (instantiation,
+// parameters, processing) stays with the caller's threads.
+//
+// The user's hand and eye (clicks, keys, the screen's windows and pixels) use a connection of
+// their own and never wait for the GUI thread: a popup menu or a modal dialog of the editor runs
+// its loop inside one of the host's editor calls, and stays there until the user answers it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/Surface.h"
 
@@ -57,8 +62,29 @@ class EditorHost {
 
   // Lets the GUI thread run (and idle) for this long.
   void run(int ms);
-  // A left click at (x, y) of the parent through XTest, then the idles of `settleMs`.
-  bool click(int x, int y, int settleMs = 200);
+  // A click of `button` (1 left, 3 right) at (x, y) of the parent through XTest, the button held
+  // for `holdMs` (-1: one idle period; 0: a tap whose press and release both arrive before the
+  // editor's next idle), then the idles of `settleMs`.
+  bool click(int x, int y, int settleMs = 200, int button = 1, int holdMs = -1);
+  // The same at a point of the screen (root coordinates).
+  bool clickOnScreen(int x, int y, int settleMs = 200, int button = 1, int holdMs = -1);
+  // A key (an X key symbol) pressed and released with the given modifier keys held (key symbols
+  // too, such as XK_Control_L), wherever the keyboard's focus is; then `settleMs`.
+  bool pressKey(unsigned long keySymbol, const std::vector<unsigned long>& modifiers = {}, int settleMs = 200);
+  // The parent's top-left corner on the screen.
+  bool parentOrigin(int& x, int& y);
+
+  // A mapped window directly below the root, as the server reports it.
+  struct ScreenWindow {
+    unsigned long id = 0;
+    std::string className;  // WM_CLASS's class
+    bool overrideRedirect = false;
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  // The root's mapped children, bottom to top.
+  std::vector<ScreenWindow> screenWindows();
+  // What the screen shows in the rectangle (root coordinates).
+  bool captureScreen(int x, int y, int width, int height, plat::ui::Surface& out);
   // The parent's pixels (width() x height()).
   bool capture(plat::ui::Surface& out);
 

@@ -117,6 +117,7 @@ class X11Backend final : public Backend {
   Point innerPosition(const WindowRecord& w);
   void createNative(WindowRecord& w);
   void setHints(WindowRecord& w, NativeWindow& n);
+  void storeTitle(const WindowRecord& w, const NativeWindow& n);
   void setSizeHints(WindowRecord& w, NativeWindow& n);
   void makeImage(NativeWindow& n);
   void dropImage(NativeWindow& n);

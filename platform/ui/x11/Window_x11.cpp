@@ -457,7 +457,8 @@ void X11Backend::setHints(WindowRecord& w, NativeWindow& n) {
   XSetWMProtocols(dpy, n.xid, protocols, 2);
   const long pid = static_cast<long>(getpid());
   XChangeProperty(dpy, n.xid, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-  windowTitleChanged(w.self);
+  // The native window is not among the made ones yet: its title goes to it directly.
+  storeTitle(w, n);
   if (n.overrideRedirect) return;
 
   const bool panel = (w.exStyle & WS_EX_TOOLWINDOW) != 0;
@@ -712,10 +713,14 @@ void X11Backend::windowDestroyed(Hwnd h) {
 void X11Backend::windowTitleChanged(Hwnd h) {
   const WindowRecord* w = core().find(h);
   NativeWindow* n = nativeFor(h);
-  if (!w || !n || n->gone || n->hosted) return;
-  XChangeProperty(dpy, n->xid, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(w->title.data()), static_cast<int>(w->title.size()));
-  XStoreName(dpy, n->xid, w->title.c_str());
+  if (w && n) storeTitle(*w, *n);
+}
+
+void X11Backend::storeTitle(const WindowRecord& w, const NativeWindow& n) {
+  if (n.gone || n.hosted) return;
+  XChangeProperty(dpy, n.xid, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(w.title.data()), static_cast<int>(w.title.size()));
+  XStoreName(dpy, n.xid, w.title.c_str());
 }
 
 // The window's region, and with a colour key only the pixels that are not the key: the X

@@ -2,7 +2,10 @@
 // instantiated on the test's thread, its editor opened, idled, clicked and closed from the
 // host's own GUI thread and X connection (EditorHost), as a host with an editor thread does.
 #include <gtest/gtest.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,12 +19,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/ImageCodec.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Png.h"
 #include "platform/vst/VstTypes.h"
 #include "tests/common/TestFolders.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tools/probe/EditorHost.h"
 
 namespace {
@@ -38,6 +44,9 @@ struct Box {
 // A lit LED differs from an unlit one only in its bevel: the whole box, border included.
 Box midiSelectedLed(int channel) { return {248 + 12 * (channel - 1), 24, 248 + 12 * channel, 36}; }
 constexpr Box kProgramName{46, 6, 194, 18};
+// The current program's zones, in the strip above the keyboard, and the header's current sample.
+constexpr Box kKeyzones{4, 324, 704, 356};
+constexpr Box kCurrentSampleName{238, 6, 374, 18};
 // The keyboard (4, 360 - 704, 456) at half size, 20 pixels a white key, C2 from x 191 and C3 from
 // 331: the lower part of middle C's white key, below its black neighbour and above its label.
 constexpr Box kMiddleCLower{337, 416, 351, 432};
@@ -173,6 +182,114 @@ bool sameBox(const plat::ui::Surface& a, const plat::ui::Surface& b, const Box& 
   return true;
 }
 
+// Row r's program name (1-16): the left column holds channels 1-8, the right one 9-16.
+Box patchName(int row) {
+  const int left = 4 + (row > 8 ? 380 : 0) + 68;
+  const int top = kRowTop + ((row - 1) % 8) * kRowHeight + 4;
+  return {left, top, left + 76, top + 16};
+}
+// A spot of the header's background, below its controls.
+constexpr int kHeaderX = 600, kHeaderY = 38;
+
+// The folder of the built library: its default bank's samples are there.
+std::string libraryFolder() {
+  const std::string path = VARNIX_PLAYER_LIBRARY;
+  return path.substr(0, path.find_last_of('/'));
+}
+
+// A bank of named programs, a sample each, written by the instrument's own bank maker.
+bool makeBank(const std::string& path, const std::vector<std::pair<std::string, std::string>>& programs) {
+  std::vector<std::string> args{VARNIX_MAKE_BANK, path};
+  for (const auto& [name, sample] : programs) {
+    args.push_back("--program");
+    args.push_back(name);
+    args.push_back(libraryFolder() + "/varnixdef/" + sample);
+  }
+  const int child = testing_support::spawnWithOutput(args, path + ".log");
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The chunk of a bank file, as a host keeps it in its session: what follows the header.
+std::string bankChunk(const std::string& path) {
+  const std::string bytes = slurp(path);
+  constexpr size_t kBankHeader = 160;
+  return bytes.size() > kBankHeader ? bytes.substr(kBankHeader) : std::string();
+}
+
+// Polls until `ready` holds, for at most `ms`.
+template <class Ready>
+bool waitFor(Ready ready, int ms = 5000) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ready();
+}
+
+using ScreenWindow = probe::EditorHost::ScreenWindow;
+
+// The windows on the screen now that were not there before, the parent's own left out.
+std::vector<ScreenWindow> newWindows(probe::EditorHost& h, const std::vector<ScreenWindow>& before) {
+  std::vector<ScreenWindow> out;
+  for (const ScreenWindow& w : h.screenWindows()) {
+    const bool known = std::any_of(before.begin(), before.end(), [&](const ScreenWindow& b) { return b.id == w.id; });
+    if (!known && w.id != h.parent()) out.push_back(w);
+  }
+  return out;
+}
+
+// The one window that came since `before`, once it is there; false when none or several came.
+bool waitForNewWindow(probe::EditorHost& h, const std::vector<ScreenWindow>& before, ScreenWindow& out) {
+  std::vector<ScreenWindow> shown;
+  const bool one = waitFor([&] {
+    shown = newWindows(h, before);
+    return shown.size() == 1;
+  });
+  if (one) out = shown[0];
+  return one;
+}
+
+// The middle of a main menu entry below `entries` entries and `separators` separators.
+int menuEntryY(int entries, int separators) {
+  return plat::ui::kMenuFrame + entries * plat::ui::kMenuItemHeight + separators * plat::ui::kMenuSeparatorHeight +
+         plat::ui::kMenuItemHeight / 2;
+}
+
+// The file dialog helper the instrument finds first on the PATH: the stand-in, answering
+// `answer`, recording its arguments in `log`. The PATH comes back at the end of the scope.
+class StandInHelper {
+ public:
+  StandInHelper(const std::string& folder, const std::string& answer) : log(folder + "/helper-arguments") {
+    const std::string bin = folder + "/bin";
+    testing_support::writeFile(bin + "/.keep", "");
+    const std::string target = std::string(VARNIX_TEST_DATA) + "/dialogs/helper-standin";
+    ready = symlink(target.c_str(), (bin + "/zenity").c_str()) == 0;
+    const char* path = std::getenv("PATH");
+    oldPath = path != nullptr ? path : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    setenv("VARNIX_STANDIN_LOG", log.c_str(), 1);
+    setenv("VARNIX_STANDIN_ANSWER", (answer + "\n").c_str(), 1);
+    setenv("VARNIX_STANDIN_STATUS", "0", 1);
+  }
+  ~StandInHelper() {
+    setenv("PATH", oldPath.c_str(), 1);
+    unsetenv("VARNIX_STANDIN_LOG");
+    unsetenv("VARNIX_STANDIN_ANSWER");
+    unsetenv("VARNIX_STANDIN_STATUS");
+  }
+  StandInHelper(const StandInHelper&) = delete;
+  StandInHelper& operator=(const StandInHelper&) = delete;
+
+  std::vector<std::string> arguments() const { return testing_support::readArguments(log); }
+
+  bool ready = false;
+
+ private:
+  std::string log;
+  std::string oldPath;
+};
+
 // As a host does: the library loaded once and one GUI thread for every editor, a fresh instance
 // of the instrument for each test.
 class VarnixPlayerEditorX11 : public ::testing::Test {
@@ -191,24 +308,32 @@ class VarnixPlayerEditorX11 : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(library, nullptr);
-    using Entry = AEffect* (*)(audioMasterCallback);
-    auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
-    ASSERT_NE(entry, nullptr);
-    effect = entry(&hostCallback);
+    effect = startEffect();
     ASSERT_NE(effect, nullptr);
     ASSERT_TRUE(effect->flags & effFlagsHasEditor);
-    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
-    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    effect->dispatcher(effect, effSetBlockSize, 0, 512, nullptr, 0.0f);
-    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
     ASSERT_TRUE(host->setEffect(effect));
   }
   void TearDown() override {
     if (host != nullptr) host->close();
-    if (effect != nullptr) {
-      effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-      effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-    }
+    endEffect(effect);
+  }
+
+  // An instance of the instrument, opened and started as a host does.
+  static AEffect* startEffect() {
+    using Entry = AEffect* (*)(audioMasterCallback);
+    auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+    AEffect* made = entry != nullptr ? entry(&hostCallback) : nullptr;
+    if (made == nullptr) return nullptr;
+    made->dispatcher(made, effOpen, 0, 0, nullptr, 0.0f);
+    made->dispatcher(made, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    made->dispatcher(made, effSetBlockSize, 0, 512, nullptr, 0.0f);
+    made->dispatcher(made, effMainsChanged, 0, 1, nullptr, 0.0f);
+    return made;
+  }
+  static void endEffect(AEffect* made) {
+    if (made == nullptr) return;
+    made->dispatcher(made, effMainsChanged, 0, 0, nullptr, 0.0f);
+    made->dispatcher(made, effClose, 0, 0, nullptr, 0.0f);
   }
 
   probe::EditorHost& openedHost() {
@@ -340,6 +465,181 @@ TEST_F(VarnixPlayerEditorX11, CloseLeavesNoWindowAndNoErrorAndASecondOpenWorks) 
     EXPECT_EQ(h.hostErrors(), 0);
     EXPECT_EQ(h.otherErrors(), 0);
   }
+}
+
+// The user's way to a bank: a right click on the header's background pops the main menu (a
+// popup window of its own at the pointer, with its entries drawn); "Load Bank..." runs the file
+// dialog helper, whose answer is loaded: the rows show the bank's programs as a host that
+// restores the same bank shows them. The page takes left clicks as left clicks afterwards.
+TEST_F(VarnixPlayerEditorX11, TheHeadersMenuLoadsABankChosenInTheFileDialog) {
+  const std::string folder = testing_support::makeTempFolder("loadbank");
+  const std::string bank = folder + "/Stage Set.fxb";
+  ASSERT_TRUE(makeBank(bank, {{"Grand Keys", "varnix-c3.wav"}, {"Warm Pad", "varnix-c4.wav"}, {"Bass Line", "varnix-c2.wav"}}))
+      << slurp(bank + ".log");
+  std::string chunk = bankChunk(bank);
+  ASSERT_FALSE(chunk.empty());
+
+  // What the rows look like with that bank: another instance restores it as a session does.
+  plat::ui::Surface restored;
+  {
+    host->close();
+    AEffect* reference = startEffect();
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(reference->dispatcher(reference, effSetChunk, 0, static_cast<intptr_t>(chunk.size()), chunk.data(), 0.0f), 1);
+    ASSERT_TRUE(host->setEffect(reference));
+    probe::EditorHost& r = openedHost();
+    idleFor(r.idles() + 10);
+    ASSERT_TRUE(r.capture(restored));
+    r.close();
+    endEffect(reference);
+    ASSERT_TRUE(host->setEffect(effect));
+  }
+
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  plat::ui::Surface before;
+  ASSERT_TRUE(h.capture(before));
+  for (int row = 1; row <= 3; ++row) ASSERT_FALSE(sameBox(before, restored, patchName(row))) << "row " << row << " before";
+
+  StandInHelper helper(folder, bank);
+  ASSERT_TRUE(helper.ready);
+  int left = 0, top = 0;
+  ASSERT_TRUE(h.parentOrigin(left, top));
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  // A quick right click: its press and release both come before the editor's next idle.
+  ASSERT_TRUE(h.click(kHeaderX, kHeaderY, 300, 3, 0));
+  ScreenWindow menu;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, menu)) << "one popup window";
+  EXPECT_EQ(menu.className, plat::ui::kPopupMenuClass);
+  EXPECT_TRUE(menu.overrideRedirect);
+  EXPECT_EQ(menu.x, left + kHeaderX);
+  EXPECT_EQ(menu.y, top + kHeaderY);
+  // Eleven entries and the separators between them, at least; its entries' texts are drawn.
+  EXPECT_GE(menu.height, 2 * plat::ui::kMenuFrame + 11 * plat::ui::kMenuItemHeight);
+  plat::ui::Surface shownMenu;
+  ASSERT_TRUE(waitFor([&] { return h.captureScreen(menu.x, menu.y, menu.width, menu.height, shownMenu) && probe::countColours(shownMenu) > 8; }))
+      << probe::countColours(shownMenu) << " colours in the menu";
+
+  // "Load Bank..." follows "Clear All...", "Clear Current Program..." and a separator.
+  ASSERT_TRUE(h.clickOnScreen(menu.x + 30, menu.y + menuEntryY(2, 1), 300));
+  plat::ui::Surface loaded;
+  const bool shown = waitFor([&] {
+    if (!h.capture(loaded)) return false;
+    for (int row = 1; row <= 16; ++row)
+      if (!sameBox(loaded, restored, patchName(row))) return false;
+    return true;
+  }, 10000);
+  if (!shown) plat::ui::writePng(loaded, folder + "/loaded.png");
+  EXPECT_TRUE(shown) << "the rows show the bank's programs (" << folder << "/loaded.png)";
+  const std::vector<std::string> arguments = helper.arguments();
+  EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--title=Load Bank..."), arguments.end());
+  EXPECT_TRUE(newWindows(h, windowsBefore).empty()) << "the menu is closed";
+
+  // A left click goes to the page again: row 3's channel button makes channel 3 current, and no
+  // menu opens.
+  ASSERT_TRUE(h.click(patchSelectX(), patchSelectY(3)));
+  idleFor(h.idles() + 40);
+  plat::ui::Surface clicked;
+  ASSERT_TRUE(h.capture(clicked));
+  EXPECT_FALSE(sameBox(loaded, clicked, midiSelectedLed(3))) << "channel 3's LED lit";
+  EXPECT_TRUE(newWindows(h, windowsBefore).empty()) << "a left click opens no menu";
+  if (!newWindows(h, windowsBefore).empty()) h.pressKey(XK_Escape);
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// Del on the page asks before it clears the current program: the question comes up in a window
+// of its own; Escape keeps the program, Return ("Clear Current") clears it.
+TEST_F(VarnixPlayerEditorX11, DelAsksBeforeItClearsTheCurrentProgram) {
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  plat::ui::Surface before;
+  ASSERT_TRUE(h.capture(before));
+  // The keys go where the pointer clicked last: the page.
+  ASSERT_TRUE(h.click(kHeaderX, kHeaderY));
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  for (const unsigned long answer : {XK_Escape, XK_Return}) {
+    SCOPED_TRACE(answer == XK_Escape ? "Escape" : "Return");
+    ASSERT_TRUE(h.pressKey(XK_Delete));
+    ScreenWindow question;
+    ASSERT_TRUE(waitForNewWindow(h, windowsBefore, question)) << "one question";
+    EXPECT_FALSE(question.overrideRedirect);
+    plat::ui::Surface asked;
+    ASSERT_TRUE(waitFor([&] {
+      return h.captureScreen(question.x, question.y, question.width, question.height, asked) && probe::countColours(asked) > 8;
+    })) << probe::countColours(asked) << " colours in the question";
+    ASSERT_TRUE(h.pressKey(answer));
+    EXPECT_TRUE(waitFor([&] { return newWindows(h, windowsBefore).empty(); })) << "the question is answered";
+    idleFor(h.idles() + 40);
+    plat::ui::Surface after;
+    ASSERT_TRUE(h.capture(after));
+    // A cleared program keeps its name; its zones go from the strip above the keyboard.
+    EXPECT_EQ(sameBox(before, after, kKeyzones), answer == XK_Escape) << "the zones of the program";
+    EXPECT_TRUE(sameBox(before, after, patchName(1)));
+  }
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// "Load Sample(s) (Replace)..." from the menu: the helper answers three WAV files, the mapping
+// dialog comes up and takes clicks ("Note number in the file name", then "OK"), and the
+// program's zones become the three files on the keys their names give: the page shows them at
+// once, those keys sound, a key between them does not.
+TEST_F(VarnixPlayerEditorX11, LoadSamplesReplaceMapsTheChosenFilesOntoTheirKeys) {
+  const std::string folder = testing_support::makeTempFolder("loadsamples");
+  std::string answer;
+  for (const int key : {48, 60, 72}) {
+    // Plain WAV files, which name no keys of their own.
+    const std::string path = folder + "/Tone " + std::to_string(key) + ".wav";
+    ASSERT_TRUE(sample_files::writeWav(path, sample_files::sine(22050)));
+    answer += (answer.empty() ? "" : "\n") + path;
+  }
+  StandInHelper helper(folder, answer);
+  ASSERT_TRUE(helper.ready);
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  plat::ui::Surface before;
+  ASSERT_TRUE(h.capture(before));
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  ASSERT_TRUE(h.click(kHeaderX, kHeaderY, 300, 3, 0));
+  ScreenWindow menu;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, menu));
+  // "Load Sample(s) (Replace)..." is the menu's seventh entry, after two separators.
+  ASSERT_TRUE(h.clickOnScreen(menu.x + 30, menu.y + menuEntryY(6, 2), 300));
+  ScreenWindow dialog;
+  ASSERT_TRUE(waitFor([&] {
+    const std::vector<ScreenWindow> shown = newWindows(h, windowsBefore);
+    if (shown.size() == 1) dialog = shown[0];
+    return shown.size() == 1 && !dialog.overrideRedirect;
+  })) << "the mapping dialog";
+  // The dialog's template is 360 x 200 at the bottom right of its window.
+  const int left = dialog.x + dialog.width - 360, top = dialog.y + dialog.height - 200;
+  ASSERT_TRUE(h.clickOnScreen(left + 16, top + 112, 300));  // "Note number in the file name"
+  ASSERT_TRUE(h.clickOnScreen(left + 248, top + 182, 300));  // "OK"
+  EXPECT_TRUE(waitFor([&] { return newWindows(h, windowsBefore).empty(); })) << "the dialog closed";
+  idleFor(h.idles() + 40);
+  EXPECT_NE(std::find(helper.arguments().begin(), helper.arguments().end(), "--multiple"), helper.arguments().end());
+
+  // The page shows the new zones at once.
+  plat::ui::Surface imported;
+  ASSERT_TRUE(h.capture(imported));
+  EXPECT_FALSE(sameBox(before, imported, kKeyzones)) << "the strip shows the new zones";
+  EXPECT_FALSE(sameBox(before, imported, kCurrentSampleName)) << "the header names the first new sample";
+  AudioThread audio(effect);
+  audio.waitBlocks(10);
+  auto peakOf = [&](uint8_t key) {
+    const int64_t from = audio.blocks();
+    audio.send(0x90, key, 100);
+    audio.waitBlocks(8);
+    audio.send(0x80, key, 0);
+    audio.waitBlocks(30);  // past the release
+    return audio.peakFrom(from);
+  };
+  for (const uint8_t key : {48, 60, 72}) EXPECT_GT(peakOf(key), 0.01f) << "key " << int{key} << " sounds";
+  for (const uint8_t key : {54, 66}) EXPECT_EQ(peakOf(key), 0.0f) << "key " << int{key} << " is silent";
+  audio.stop();
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
 }
 
 }  // namespace

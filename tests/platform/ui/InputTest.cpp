@@ -94,6 +94,45 @@ TEST_F(InputTest, MouseActivateAnswersThatEatThePress) {
   }
 }
 
+// A window that repaints when a press activates it pumps the queue before the press is queued:
+// a release that arrived meanwhile must still come after its press, or the button would stay
+// down in the key state and every later left press would read as a right one.
+intptr_t repaintingProc(Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  heard().push_back(Heard{hwnd, msg, wParam, lParam, getMessageTime()});
+  if (msg == WM_MOUSEACTIVATE) {
+    Msg paint;
+    peekMessage(paint, Hwnd(), WM_PAINT, WM_PAINT, PM_REMOVE);
+  }
+  return defWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(InputTest, AReleaseReadWhileItsPressActivatesComesAfterThePress) {
+  WindowClass repainting;
+  repainting.name = "Repainting";
+  repainting.proc = &repaintingProc;
+  ASSERT_TRUE(registerClass(repainting));
+  const Hwnd c = createWindowEx(0, "Repainting", "", WS_POPUP | WS_VISIBLE, 400, 0, 100, 100, Hwnd());
+  setActiveWindow(b);
+  headless::moveTo(Point{450, 40});
+  pump();
+  for (const headless::Button button : {headless::Button::Right, headless::Button::Left}) {
+    SCOPED_TRACE(button == headless::Button::Right ? "right" : "left");
+    setActiveWindow(b);
+    pump();
+    heard().clear();
+    // A quick click: press and release in the same read.
+    headless::press(button);
+    headless::release(button);
+    pump();
+    const std::vector<uint32_t> expected = button == headless::Button::Right
+                                               ? std::vector<uint32_t>{WM_RBUTTONDOWN, WM_RBUTTONUP}
+                                               : std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP};
+    EXPECT_EQ(messagesOf(c, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}), expected);
+    EXPECT_GE(getKeyState(VK_RBUTTON), 0) << "the right button is up";
+    EXPECT_GE(getKeyState(VK_LBUTTON), 0) << "the left button is up";
+  }
+}
+
 TEST_F(InputTest, DisabledWindowHearsOnlyWhereThePointerIs) {
   enableWindow(a, false);
   heard().clear();

@@ -394,7 +394,13 @@ void UController::setScreenSaverActive(bool active) { screenSaverActive = active
 
 bool UController::isMainThread() const { return currentThreadKey() == mainThread.load(); }
 
-void UController::adoptThread() { mainThread.store(currentThreadKey()); }
+void UController::adoptThread() {
+  mainThread.store(currentThreadKey());
+  // Alerts asked on this thread are shown here from now on: the thread that started the
+  // controller no longer delivers the messenger's messages, so a question carried there would
+  // only wait out its time limit.
+  if (FAlertFromThread::hasUserInterfaceThread()) FAlertFromThread::attachUserInterfaceThread();
+}
 
 void UController::onIdle(bool throttle) {
   if (inIdle) return;

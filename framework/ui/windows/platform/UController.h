@@ -216,7 +216,8 @@ class UController : public CmObject, public UControllerFacade {
   // What `onIdle` counted, for tests and diagnostics.
   uint32_t getIdlePasses() const { return idlePasses; }
   bool isMainThread() const;
-  // The calling thread becomes the user-interface thread (after the window layer moved to it).
+  // The calling thread becomes the user-interface thread (after the window layer moved to it),
+  // alerts' too.
   void adoptThread();
 
   // --- Input routing, modal states and activation ---------------------------------------------

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Cursors.h"
@@ -631,7 +632,7 @@ TEST_F(X11Test, AChildLaidOutWhileItsParentIsResizedFromOutsideFollowsOnTheDispl
   destroyWindow(top);
 }
 
-TEST_F(X11Test, PanelsPopupsAndLimitsReachTheWindowManagersHints) {
+TEST_F(X11Test, PanelsPopupsLimitsAndTitlesReachTheWindowManagersHints) {
   limits = MinMaxInfo{};
   limits->ptMinTrackSize = Point{123, 45};
   limits->ptMaxTrackSize = Point{800, 600};
@@ -663,6 +664,20 @@ TEST_F(X11Test, PanelsPopupsAndLimitsReachTheWindowManagersHints) {
   EXPECT_TRUE(attributes.override_redirect);
   ASSERT_TRUE(XGetWindowAttributes(other, frameX, &attributes));
   EXPECT_FALSE(attributes.override_redirect);
+
+  // The title given when the window is made is the window manager's from the start, and a new one
+  // follows.
+  auto nameOf = [&](Window xid) {
+    char* name = nullptr;
+    std::string out = XFetchName(other, xid, &name) && name ? name : "(none)";
+    if (name) XFree(name);
+    return out;
+  };
+  EXPECT_EQ(nameOf(frameX), "x11 test");
+  EXPECT_EQ(nameOf(panelX), "x11 test");
+  ASSERT_TRUE(setWindowText(panel, "Mapping"));
+  x11::sync();
+  EXPECT_EQ(nameOf(panelX), "Mapping");
 
   XSizeHints hints{};
   long supplied = 0;

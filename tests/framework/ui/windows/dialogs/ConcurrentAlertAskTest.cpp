@@ -1,5 +1,6 @@
 // Alerts asked from other threads: a worker gets the answer the user gives on the user-interface
-// thread, waits no longer than the limit, and an ask inside an audio block answers 0 at once.
+// thread, waits no longer than the limit, and an ask inside an audio block answers 0 at once; a
+// thread the controller moved to shows its own alerts.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,8 @@
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/windows/dialogs/UAlert.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Window.h"
 #include "platform/system/AudioBlockScope.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
@@ -101,6 +104,32 @@ TEST_F(ConcurrentUAlert, AnAskInsideAnAudioBlockAnswersZeroAtOnce) {
   }
   EXPECT_EQ(here, 0);
   EXPECT_FALSE(controller->isModalLoop());
+}
+
+// A host that shows the editor from a thread of its own moves the window layer and the controller
+// there: a question asked on that thread comes up there and takes the user's answer, instead of
+// being carried to the thread that started the controller, which delivers nothing any more.
+TEST_F(ConcurrentUAlert, AQuestionOnTheThreadTheControllerMovedToIsShownThere) {
+  FAlertFromThread::setWaitLimit(2000);
+  bool adopted = false, attached = false;
+  int32_t answer = -1;
+  std::thread editorThread([&] {
+    adopted = ui::adoptOwnerThread();
+    controller->adoptThread();
+    attached = FAlertFromThread::isUserInterfaceThread();
+    hl::key(ui::VK_RETURN);
+    answer = FAlertFromThread::show(FAlertFromThread::kQuestion, "Clear the program?", "Clear", "Cancel", nullptr, nullptr);
+  });
+  editorThread.join();
+  // The layer and the controller come back for the tests after this one.
+  EXPECT_TRUE(ui::adoptOwnerThread());
+  controller->adoptThread();
+  EXPECT_TRUE(adopted);
+  EXPECT_TRUE(attached);
+  EXPECT_EQ(answer, 1);
+  EXPECT_TRUE(FAlertFromThread::isUserInterfaceThread());
+  EXPECT_FALSE(FMessenger::instance->hasPending(nullptr)) << "nothing was carried to this thread";
+  FMessenger::instance->dispatchPending();  // an abandoned request shows nothing
 }
 
 }  // namespace
