@@ -1,0 +1,85 @@
+// What the tests of the options page's parts share: the real player, a framework window on the
+// headless screen for their views, the input timeline pumped through the framework's controller,
+// and the plug-in's MIDI controller map and preset store put back as they were.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/ui/windows/UWindow.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Window.h"
+#include "plugin/MidiControllerMap.h"
+#include "support/VstPresetStore.h"
+#include "tests/editor/PlayerFixture.h"
+#include "tests/platform/ui/HeadlessFixture.h"
+
+namespace controller_window {
+
+namespace ui = plat::ui;
+namespace hl = plat::ui::headless;
+
+// The store's category of controller maps.
+constexpr int32_t kMidiControllerCategory = 5;
+
+class ControllerWindowTest : public ::testing::Test {
+ protected:
+  // The window's top left on the screen.
+  static constexpr int32_t kLeft = 200, kTop = 150, kWidth = 600, kHeight = 300;
+
+  void SetUp() override {
+    ASSERT_NE(player.instrument, nullptr);
+    // A suite before may have ended the library's controller: the tests then bring their own.
+    if (!ui::isInitialized()) {
+      ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
+    }
+    if (!UController::instance) {
+      own = std::make_unique<UController>(UController::kApplicationMode);
+      ui::killTimer(own->getFrameWindow(), UController::kIdleTimerId);
+    }
+    controller = UController::instance;
+    ASSERT_NE(controller, nullptr);
+    hwnd = ui::createWindowEx(0, "QuillmarkDocWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, kLeft, kTop, kWidth,
+                              kHeight, ui::Hwnd());
+    window = new UWindow(URectCoords{kLeft, kTop, kLeft + kWidth, kTop + kHeight});
+    window->setHandle(hwnd);
+    controller->addDocWindow(window);
+    map().copyToPreset(savedMap);
+    removeControllerPresets();
+  }
+  void TearDown() override {
+    removeControllerPresets();
+    map().copyFromPreset(savedMap);
+    if (!window) return;
+    drain();
+    controller->removeWindow(window);
+    window->release();
+    ui::destroyWindow(hwnd);
+    own.reset();
+  }
+
+  void drain() { ui_test::drainQueue([&] { controller->processMessage(); }); }
+  // A point of a view's own coordinates on the screen.
+  static ui::Point screenPoint(const UView& view, int32_t x, int32_t y) {
+    UPointCoords p{x, y};
+    view.localToScreen(p);
+    return ui::Point{p.x, p.y};
+  }
+  // The entries only: the category keeps its name and item creator.
+  static void removeControllerPresets() {
+    while (store().entryCount(kMidiControllerCategory) > 0) store().removeEntry(kMidiControllerCategory, 0);
+  }
+  static MidiControllerMap& map() { return MidiControllerMap::shared(); }
+  static VstPresetStore& store() { return VstPresetStore::shared(); }
+
+  editor_fixture::Player player;
+  std::unique_ptr<UController> own;
+  UController* controller = nullptr;
+  ui::Hwnd hwnd;
+  UWindow* window = nullptr;
+  VsMidiControllerPreset savedMap;
+};
+
+}  // namespace controller_window
