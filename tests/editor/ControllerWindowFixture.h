@@ -7,14 +7,10 @@
 
 #include <memory>
 
-#include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
-#include "platform/ui/Headless.h"
-#include "platform/ui/Window.h"
 #include "plugin/MidiControllerMap.h"
 #include "support/VstPresetStore.h"
+#include "tests/editor/DocWindowFixture.h"
 #include "tests/editor/PlayerFixture.h"
-#include "tests/platform/ui/HeadlessFixture.h"
 
 namespace controller_window {
 
@@ -31,36 +27,20 @@ class ControllerWindowTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(player.instrument, nullptr);
-    // A suite before may have ended the library's controller: the tests then bring their own.
-    if (!ui::isInitialized()) {
-      ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
-    }
-    if (!UController::instance) {
-      own = std::make_unique<UController>(UController::kApplicationMode);
-      ui::killTimer(own->getFrameWindow(), UController::kIdleTimerId);
-    }
-    controller = UController::instance;
-    ASSERT_NE(controller, nullptr);
-    hwnd = ui::createWindowEx(0, "QuillmarkDocWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, kLeft, kTop, kWidth,
-                              kHeight, ui::Hwnd());
-    window = new UWindow(URectCoords{kLeft, kTop, kLeft + kWidth, kTop + kHeight});
-    window->setHandle(hwnd);
-    controller->addDocWindow(window);
+    doc = std::make_unique<doc_window::DocWindow>(URectCoords{kLeft, kTop, kLeft + kWidth, kTop + kHeight});
+    window = doc->window;
+    controller = doc->controller;
+    ASSERT_NE(window, nullptr);
     map().copyToPreset(savedMap);
     removeControllerPresets();
   }
   void TearDown() override {
     removeControllerPresets();
     map().copyFromPreset(savedMap);
-    if (!window) return;
-    drain();
-    controller->removeWindow(window);
-    window->release();
-    ui::destroyWindow(hwnd);
-    own.reset();
+    doc.reset();
   }
 
-  void drain() { ui_test::drainQueue([&] { controller->processMessage(); }); }
+  void drain() { doc->drain(); }
   // A point of a view's own coordinates on the screen.
   static ui::Point screenPoint(const UView& view, int32_t x, int32_t y) {
     UPointCoords p{x, y};
@@ -75,10 +55,9 @@ class ControllerWindowTest : public ::testing::Test {
   static VstPresetStore& store() { return VstPresetStore::shared(); }
 
   editor_fixture::Player player;
-  std::unique_ptr<UController> own;
-  UController* controller = nullptr;
-  ui::Hwnd hwnd;
+  std::unique_ptr<doc_window::DocWindow> doc;
   UWindow* window = nullptr;
+  UController* controller = nullptr;
   VsMidiControllerPreset savedMap;
 };
 
