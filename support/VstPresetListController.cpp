@@ -27,6 +27,8 @@ void VstPresetStoreList::markModified() {
   if (store != nullptr) store->setModified(true);
 }
 
+VstPresetList* VstPresetStoreList::copy() const { return new VstPresetStoreList(store, index); }
+
 VstPresetListController::VstPresetListController(VstPresetList* presetList, IVstPresetListener* presetListener,
                                                  int32_t value)
     : list(presetList), listener(presetListener), cookie(value) {}
@@ -34,6 +36,12 @@ VstPresetListController::VstPresetListController(VstPresetList* presetList, IVst
 VstPresetListController::VstPresetListController(VstPresetStore* store, int32_t category,
                                                  IVstPresetListener* presetListener, int32_t value)
     : list(new VstPresetStoreList(store, category)), listener(presetListener), cookie(value) {}
+
+VstPresetListController::VstPresetListController(const VstPresetListController& other)
+    : list(other.list != nullptr ? other.list->copy() : nullptr),
+      listener(other.listener),
+      cookie(other.cookie),
+      current(other.current) {}
 
 VstPresetListController::~VstPresetListController() {
   if (list != nullptr) list->release();
@@ -109,6 +117,8 @@ void VstPresetListController::showEntry(int32_t i) {
     if (current == -1) return;
     showText(kNoPreset);
     current = -1;
+    // The view's menu must stop marking the entry that was current.
+    refresh();
     return;
   }
   VstPresetEntry* target = entry(i);

@@ -23,6 +23,9 @@ class VstPresetList {
   virtual VstPresetEntry* add(const char* name, VstPresetItem* item) = 0;
   virtual void remove(int32_t i) = 0;
   virtual void markModified() = 0;
+  // A list of its own over the same entries, for a copy of a controller; null when the list
+  // cannot be copied.
+  virtual VstPresetList* copy() const { return nullptr; }
 };
 
 // One category of a store, which it does not own.
@@ -37,6 +40,7 @@ class VstPresetStoreList : public VstPresetList {
   VstPresetEntry* add(const char* name, VstPresetItem* item) override;
   void remove(int32_t i) override;
   void markModified() override;
+  VstPresetList* copy() const override;
 
  private:
   VstPresetStore* store;
@@ -61,7 +65,9 @@ class VstPresetListController {
   // Owns the list.
   VstPresetListController(VstPresetList* list, IVstPresetListener* listener, int32_t cookie);
   VstPresetListController(VstPresetStore* store, int32_t category, IVstPresetListener* listener, int32_t cookie);
-  VstPresetListController(const VstPresetListController&) = delete;
+  // A copy shows the same entry to the same listener over a copy of the list (none when the list
+  // cannot be copied).
+  VstPresetListController(const VstPresetListController& other);
   VstPresetListController& operator=(const VstPresetListController&) = delete;
   virtual ~VstPresetListController();
 
@@ -79,10 +85,12 @@ class VstPresetListController {
   // The view rebuilds its menu.
   virtual void refresh() {}
 
-  // Shows an entry as current without loading it; -1 shows "-".
+  // Shows an entry as current without loading it; -1 shows "-" with nothing current.
   void showEntry(int32_t i);
   int32_t currentIndex() const { return current; }
   VstPresetList* getList() const { return list; }
+  IVstPresetListener* getListener() const { return listener; }
+  int32_t getCookie() const { return cookie; }
 
  private:
   VstPresetList* list;

@@ -59,7 +59,9 @@ class VstPresetStore : public VstPlugObject {
   // The name is made legal for the file and cut to 255 bytes; the item is owned from here.
   VstPresetEntry* addEntry(int32_t category, const char* name, VstPresetItem* item);
   void removeEntry(int32_t category, int32_t i);
-  void setEntryItem(VstPresetEntry* entry, VstPresetItem* item);
+  // The entry's item becomes the given one (the old one is deleted); without an entry the item
+  // is deleted. Needs no store: a preset target fills the entry it is handed.
+  static void setEntryItem(VstPresetEntry* entry, VstPresetItem* item);
   void clearCategory(int32_t category);
 
   // Entries added before a failure stay; false when the file cannot be read or parsed.

@@ -10,11 +10,10 @@
 #include "editor/views/CPaintContext.h"
 #include "editor/views/KeyzoneMapView.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
+#include "tests/editor/DocWindowFixture.h"
 #include "tests/editor/KeyzoneMapViewFixture.h"
-#include "tests/platform/ui/HeadlessFixture.h"
 
 namespace keyzone_mouse_test {
 
@@ -48,46 +47,25 @@ class KeyzoneMapViewMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(f.program, nullptr);
-    // A suite before may have ended the library's controller: the tests then bring their own.
-    if (!ui::isInitialized()) {
-      ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
-    }
-    if (!UController::instance) {
-      own = std::make_unique<UController>(UController::kApplicationMode);
-      ui::killTimer(own->getFrameWindow(), UController::kIdleTimerId);
-    }
-    controller = UController::instance;
-    ASSERT_NE(controller, nullptr);
-    hwnd = ui::createWindowEx(0, "QuillmarkDocWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, kMapLeft, kMapTop, 700, 300,
-                              ui::Hwnd());
-    window = new UWindow(URectCoords{kMapLeft, kMapTop, kMapLeft + 700, kMapTop + 300});
-    window->setHandle(hwnd);
-    controller->addDocWindow(window);
+    doc = std::make_unique<doc_window::DocWindow>(URectCoords{kMapLeft, kMapTop, kMapLeft + 700, kMapTop + 300});
+    window = doc->window;
+    ASSERT_NE(window, nullptr);
     view = f.map<TippedMap>(kMapState, 560, 250);
     window->addSubview(view);
   }
-  void TearDown() override {
-    if (!window) return;
-    drain();
-    controller->removeWindow(window);
-    window->release();
-    ui::destroyWindow(hwnd);
-    own.reset();
-  }
+  void TearDown() override { doc.reset(); }
   // The screen point of a key's upper-row segment (its middle) and a velocity's row (its middle).
   ui::Point at(int32_t key, int32_t velocity) const {
     const URectCoords cell = view->getLayout().rangeRect(key, key, velocity, velocity);
     return ui::Point{kMapLeft + (cell.left + cell.right) / 2, kMapTop + (cell.top + cell.bottom) / 2};
   }
-  void drain() { ui_test::drainQueue([&] { controller->processMessage(); }); }
+  void drain() { doc->drain(); }
   void withKeys(const std::vector<uint32_t>& keys, bool down) {
     for (uint32_t key : keys) down ? hl::keyDown(key) : hl::keyUp(key);
   }
 
   MapFixture f;
-  std::unique_ptr<UController> own;
-  UController* controller = nullptr;
-  ui::Hwnd hwnd;
+  std::unique_ptr<doc_window::DocWindow> doc;
   UWindow* window = nullptr;
   TippedMap* view = nullptr;
 };

@@ -586,7 +586,8 @@ bool UWindow::mouseDown(const UPointCoords& where) {
   if (UView* tracking = c->getTrackingView(); tracking && (tracking == this || isAncestorOf(tracking))) {
     const std::vector<UView*> chain = viewsUnder(this, where);
     if (chain.back() != tracking) {
-      c->clearFocusView();
+      // A press elsewhere ends an edit in progress as leaving it does, so what was typed counts.
+      c->deactivateFocus();
       c->poll();
     }
   }

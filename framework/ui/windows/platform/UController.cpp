@@ -272,6 +272,16 @@ void UController::clearFocusView() {
   focusView = nullptr;
 }
 
+void UController::deactivateFocus() {
+  UView* old = std::exchange(focusView, nullptr);
+  if (!old) return;
+  if (old == trackingView) trackingView = nullptr;
+  if (auto* window = dynamic_cast<UWindow*>(old->getWindow()); window && window->getFocusView() == old)
+    window->setFocusView(nullptr);
+  if (!old->isDrawDeferred()) old->drawFocus(false);
+  old->focusLost();
+}
+
 // The tracking view hears a release where the mouse is, so it closes its gesture as usual.
 void UController::endTracking() {
   UView* view = trackingView;

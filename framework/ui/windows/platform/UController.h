@@ -127,6 +127,9 @@ class UController : public CmObject, public UControllerFacade {
   UView* getFocusView() override { return focusView; }
   void setFocusView(UView* view) override;
   void clearFocusView() override;
+  // The focus view loses the focus: its window forgets it, its focus mark goes and it hears
+  // focus-lost (a text edit commits what was typed). No view has the focus afterwards.
+  void deactivateFocus();
   UView* getTrackingView() override { return trackingView; }
   void setTrackingView(UView* view) override { trackingView = view; }
   void endTracking() override;

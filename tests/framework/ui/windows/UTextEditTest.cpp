@@ -20,6 +20,7 @@
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
+#include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 namespace {
 
@@ -531,6 +532,36 @@ TEST_F(TextDisplays, ADisplayIgnoresTheWheelAndPassesPressesToTheController) {
   EXPECT_EQ(listener.tag, 0);
   display->release();
   value->release();
+}
+
+// With the platform controller: a press on another view while a field is open ends the edit as
+// Tab does, so the value takes what was typed, the field closes and the other view has the focus.
+class TextEditsInAWindow : public native_window_test::HeadlessWindowTest {
+ protected:
+  TextValueListener listener;
+};
+
+TEST_F(TextEditsInAWindow, APressOnAnotherViewCommitsWhatWasTypedAndClosesTheField) {
+  startUi(URectCoords{50, 50, 450, 250});
+  auto* value = new UStringValue("old");
+  value->setObject(&listener, 3, false);
+  auto* edit = new UTextEdit(URect(10, 10, 210, 30), 0, value, nullptr);
+  auto* other = new UTextEdit(URect(10, 50, 210, 70), 0, "other", nullptr);
+  window->addSubview(edit);
+  window->addSubview(other);
+  namespace hl = plat::ui::headless;
+  hl::click(ui::Point{150, 70});
+  ASSERT_TRUE(hl::typeText("typed"));
+  hl::click(ui::Point{150, 110});
+  drain();
+  EXPECT_EQ(textOf(value), "typed");
+  EXPECT_EQ(listener.told, 1);
+  EXPECT_FALSE(edit->getCell().isEditing());
+  EXPECT_TRUE(other->getCell().isEditing());
+  EXPECT_EQ(controller->getFocusView(), other);
+  EXPECT_EQ(controller->getTrackingView(), other);
+  value->release();
+  stopUi();
 }
 
 }  // namespace
