@@ -1,5 +1,5 @@
-// The faces through which the instrument's keyboard and trackball views tell the editor what the
-// user did.
+// The faces through which the instrument's keyboard, trackball and crossfade editor views tell
+// their listener what the user did.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 struct UPointCoords;
 class CTrackBallView;
+class XFadeEditorView;
 
 class KeyboardListener : public CViewListener {
  public:
@@ -33,4 +34,11 @@ class TrackballListener : public CViewListener {
   virtual ~TrackballListener() = default;
   // The ball moved; the listener reads its position from the view.
   virtual void valueChanged(CTrackBallView* view) { (void)view; }
+};
+
+class XFadeEditorListener : public CViewListener {
+ public:
+  virtual ~XFadeEditorListener() = default;
+  // The envelope changed (a point moved, a fade bent); the listener reads it from the view.
+  virtual void valueChanged(XFadeEditorView* view) { (void)view; }
 };

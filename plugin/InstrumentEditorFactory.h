@@ -1,7 +1,12 @@
-// InstrumentEditorFactory: how the plug-in makes its editor without knowing it. The editor's
-// library, which stands above the plug-in, installs its factory when it is loaded; the plug-in
-// calls it right after its AudioEffectX base is built.
+// InstrumentEditorFactory: how the plug-in makes its editor, and the preset items the editor
+// brings, without knowing it. The editor's library, which stands above the plug-in, installs its
+// factory and its item creators when it is loaded; the plug-in calls the factory right after its
+// AudioEffectX base is built and hands the creators to its preset store's categories.
 #pragma once
+
+#include <cstdint>
+
+#include "support/VstPresetStore.h"
 
 class AEffEditor;
 class SamplerInstrument;
@@ -14,3 +19,9 @@ using InstrumentEditorFactory = AEffEditor* (*)(SamplerInstrument* instrument);
 InstrumentEditorFactory installInstrumentEditorFactory(InstrumentEditorFactory factory);
 // The installed factory's editor, or null without one.
 AEffEditor* makeInstrumentEditor(SamplerInstrument* instrument);
+
+// The item creator of a preset store category (0..19) that the editor brings; null removes it.
+// Categories outside the range are ignored.
+void installEditorPresetItemFactory(int32_t category, VstPresetItemFactory factory);
+// The installed creator, or null.
+VstPresetItemFactory editorPresetItemFactory(int32_t category);

@@ -10,6 +10,7 @@
 #include "engine/effects/VsEffectPreset.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/VsMidiTargetList.h"
+#include "plugin/InstrumentEditorFactory.h"
 #include "plugin/MidiControllerMap.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/VSTPluginApplication.h"
@@ -79,11 +80,12 @@ void SamplerPlugin::registerCategoriesOf(VstPresetStore& store) {
   store.setRootName("Varnix_Presets");
   static constexpr const char* kNames[8] = {"Envelopes",     "Modulation",     "StepEnvelopes", "Zizoruzer",
                                             "Effects",       "MidiController", "QuickControls", "QuickControlCurves"};
-  // The editor's preset items bring their creators with the editor; the effects' and the
-  // controller map's exist now.
+  // The effects' and the controller map's items are the plug-in's; the other categories take
+  // the creators the editor's library installed, when it is linked.
   const VstPresetItemFactory kCreators[8] = {nullptr, nullptr, nullptr, nullptr, &createEffectPresetItem,
                                              &createMidiControllerPresetItem, nullptr, nullptr};
-  for (int32_t i = 0; i < 8; ++i) store.registerCategory(i, kNames[i], kCreators[i]);
+  for (int32_t i = 0; i < 8; ++i)
+    store.registerCategory(i, kNames[i], kCreators[i] != nullptr ? kCreators[i] : editorPresetItemFactory(i));
 }
 
 void SamplerPlugin::openControllerMap() {

@@ -32,12 +32,14 @@ class SamplerPlugin : public SamplerInstrument, public IVstPluginIdentity {
   bool getModulePath(char* buffer1024) override;
 
   static int32_t instanceCount();
+  // Names the store and registers its categories with their item creators, as every instance's
+  // store is registered (also for a store read on its own).
+  static void registerCategoriesOf(VstPresetStore& store);
 
  protected:
   PluginIdentity identity;
 
  private:
-  static void registerCategoriesOf(VstPresetStore& store);
   // "controllers.ini" in the product's user data folder into the process-wide map.
   void openControllerMap();
   bool presetsOpened = false;

@@ -2,7 +2,11 @@
 #include "support/VstPresetItem.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+
+#include "support/VstXmlElement.h"
+#include "support/VstXmlElementWriter.h"
 
 void VstPresetItem::formatNumber(double value, char* out, int32_t size) {
   if (size <= 0) return;
@@ -15,26 +19,66 @@ const char* skipBlanks(const char* text) {
   while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
   return text;
 }
-}  // namespace
 
-bool VstPresetItem::parseNumber(const char* text, double* value) {
+template <typename T>
+bool parseAs(const char* text, T* value) {
   if (!text) return false;
   text = skipBlanks(text);
   if (*text == '+') ++text;
-  double parsed = 0.0;
+  T parsed{};
   const auto result = std::from_chars(text, text + std::strlen(text), parsed);
   if (result.ec != std::errc()) return false;
   *value = parsed;
   return true;
 }
+}  // namespace
 
-bool VstPresetItem::parseInteger(const char* text, int32_t* value) {
-  if (!text) return false;
-  text = skipBlanks(text);
-  if (*text == '+') ++text;
-  int32_t parsed = 0;
-  const auto result = std::from_chars(text, text + std::strlen(text), parsed);
-  if (result.ec != std::errc()) return false;
-  *value = parsed;
-  return true;
+bool VstPresetItem::parseNumber(const char* text, double* value) { return parseAs(text, value); }
+
+bool VstPresetItem::parseInteger(const char* text, int32_t* value) { return parseAs(text, value); }
+
+bool VstPresetItem::parseFloat(const char* text, float* value) { return parseAs(text, value); }
+
+bool VstPresetItem::readAttribute(const VstXmlElement& element, const char* name, int32_t* field) {
+  return parseInteger(element.getAttribute(name), field);
+}
+
+bool VstPresetItem::readAttribute(const VstXmlElement& element, const char* name, float* field) {
+  return parseFloat(element.getAttribute(name), field);
+}
+
+// ---- VstPresetAttributes ----
+
+char* VstPresetAttributes::nextNumber(const char* name) {
+  if (used == kMaxAttributes) {
+    overflow = true;
+    return nullptr;
+  }
+  names[used] = name;
+  values[used] = numbers[used];
+  return numbers[used++];
+}
+
+VstPresetAttributes& VstPresetAttributes::add(const char* name, int32_t value) {
+  if (char* text = nextNumber(name)) std::snprintf(text, sizeof numbers[0], "%d", static_cast<int>(value));
+  return *this;
+}
+
+VstPresetAttributes& VstPresetAttributes::add(const char* name, float value) {
+  if (char* text = nextNumber(name)) VstPresetItem::formatNumber(value, text, sizeof numbers[0]);
+  return *this;
+}
+
+VstPresetAttributes& VstPresetAttributes::addText(const char* name, const char* text) {
+  if (used == kMaxAttributes) {
+    overflow = true;
+    return *this;
+  }
+  names[used] = name;
+  values[used++] = text != nullptr ? text : "";
+  return *this;
+}
+
+bool VstPresetAttributes::write(VstXmlElementWriter& writer, const char* element) const {
+  return !overflow && writer.writeElement(element, used, names, values);
 }

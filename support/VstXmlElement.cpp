@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "support/VstFileStream.h"
 #include "support/VstXmlElementWriter.h"
+#include "support/VstXmlText.h"
 
 const char* VstXmlElement::attributeName(int32_t i) const { return i >= 0 && i < count ? names[i] : nullptr; }
 
@@ -45,10 +47,12 @@ bool VstXmlElementWriter::writeElement(const char* name, int32_t count, const ch
   int32_t used = 0;
   line[0] = '\0';
   if (!appendPiece(line, used, "%s<%s", indent, name)) return false;
+  std::string value;
   for (int32_t i = 0; i < count; ++i) {
     const char* attribute = names[i] != nullptr ? names[i] : "";
-    const char* value = values[i] != nullptr ? values[i] : "";
-    if (!appendPiece(line, used, " %s=\"%s\"", attribute, value)) return false;
+    value.clear();
+    appendXmlEscaped(value, values[i] != nullptr ? values[i] : "");
+    if (!appendPiece(line, used, " %s=\"%s\"", attribute, value.c_str())) return false;
   }
   if (!appendPiece(line, used, "%s", "/>\n")) return false;
   return stream->writeText(line, false) == used;

@@ -5,13 +5,13 @@
 
 class VstFileStream;
 
-// Names and values are written as given, without character references: entry names are
-// made legal before they are stored and the items write numbers.
+// Names are written as given; values are escaped ('&', '<', '>', '"' and '\'' as the standard
+// entities), so names and paths the items carry read back whole.
 class VstXmlElementWriter {
  public:
   // A line (indent, element, attributes, line end) or one attribute piece holds at most this
-  // many characters.
-  static constexpr int32_t kLineLimit = 1023;
+  // many characters: what the store's reader takes in one element.
+  static constexpr int32_t kLineLimit = 4095;
 
   // The stream is not owned; the indent is copied (at most 63 characters are kept).
   VstXmlElementWriter(VstFileStream* stream, const char* indent);

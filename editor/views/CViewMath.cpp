@@ -13,3 +13,5 @@ float linearStep(float value, float start, float end) {
   if (value >= end) return 1.0f;
   return (value - start) / (end - start);
 }
+
+int32_t roundedPixel(double x) { return static_cast<int32_t>(x < 0 ? x - 0.5 : x + 0.5); }

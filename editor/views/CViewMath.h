@@ -1,5 +1,5 @@
-// The numeric helpers the instrument's views share: a normalized value onto an integer range
-// and the position of a value between two ends.
+// The numeric helpers the instrument's views share: a normalized value onto an integer range,
+// the position of a value between two ends, and a coordinate rounded to its pixel.
 #pragma once
 
 #include <cstdint>
@@ -9,3 +9,5 @@
 int32_t normalizedToInt(double x, int32_t min, int32_t max);
 // 0 below `start`, 1 from `end` on, else the fraction of the way from start to end.
 float linearStep(float value, float start, float end);
+// To the nearest whole number, halves away from zero.
+int32_t roundedPixel(double x);

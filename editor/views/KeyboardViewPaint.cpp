@@ -5,6 +5,7 @@
 
 #include "editor/views/CImage.h"
 #include "editor/views/CPaintContext.h"
+#include "editor/views/CViewMath.h"
 #include "editor/views/KeyboardView.h"
 
 namespace {
@@ -12,8 +13,6 @@ namespace {
 constexpr CColorRGBA kMarkerBlue{0, 0, 255, 255};
 constexpr CColorRGBA kBlackKeyMarkText{210, 210, 210, 255};
 constexpr CColorRGBA kWhiteKeyMarkText{50, 50, 50, 255};
-
-int32_t rounded(double x) { return static_cast<int32_t>(x < 0 ? x - 0.5 : x + 0.5); }
 
 // E and B end at their right edge, the others where the next black key begins.
 bool endsAtEdge(int32_t semitone) { return semitone == 4 || semitone == 11; }
@@ -89,7 +88,7 @@ void KeyboardView::paintKeys(CPaintContext& context) {
   for (int32_t key = geometry.firstKey; key < KeyGeometry::kKeys; ++key) {
     const double keyX = geometry.keyX(key);
     if (keyX + whiteKeyWidth >= width) break;
-    const int32_t x = rounded(keyX);
+    const int32_t x = roundedPixel(keyX);
     const int32_t semitone = key % 12;
     const bool black = KeyGeometry::isBlackKey(key);
 

@@ -4,37 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+#include "engine/model/XFadeEnvelope.h"
+#include "support/VstPresetItem.h"
 
 class ProgramNode;
 class VstFileStream;
-
-// A curve of four points: keys 0..127, values 0..65535; curveIn shapes the rising parts,
-// curveOut the falling ones. A quick control maps through its first two points.
-class XFadeEnvelope {
- public:
-  static constexpr int32_t kMaxPoints = 4;
-
-  // The quick-control start: (0, 0) to (127, 65535), straight.
-  void setTwoPoints();
-  // The four default points, the start of a row curve.
-  void setFourPoints();
-  void copyFrom(const XFadeEnvelope& other) { *this = other; }
-
-  // Position 0..1 to value 0..1 over the first two points, and back.
-  double map(double position) const;
-  double unmap(double value) const;
-  // The curve sampled at keys 0..count-1 as 16-bit values.
-  void render(uint16_t* table, int32_t count) const;
-
-  uint8_t x[kMaxPoints] = {0, 0, 0, 127};
-  uint16_t y[kMaxPoints] = {0, 0, 0, 65535};
-  float curveIn = 0.0f;
-  float curveOut = 0.0f;
-  // The points the curve's user works with: 2 for a quick control, all 4 otherwise.
-  int32_t pointCount = kMaxPoints;
-};
 
 // Told when a quick control's node reference changed.
 class UserParamListener {
@@ -62,16 +38,23 @@ class VsUserParam {
   ProgramNode* patchNode = nullptr;
 };
 
-class VsUserParamSet {
+// Also the preset item of the store's "QuickControls" category, in the XML form below.
+class VsUserParamSet : public VstPresetItem {
  public:
   static constexpr int32_t kCount = 8;
   static constexpr uint32_t kTag = 0x56735143;  // 'VsQC'
   static constexpr int32_t kVersion = 1;
 
+  static constexpr const char* kClassName = "VsUserParamSet";
+
   VsUserParamSet() = default;
-  virtual ~VsUserParamSet() = default;
-  virtual const char* className() const { return "VsUserParamSet"; }
+  VsUserParamSet(const VsUserParamSet&) = delete;
+  VsUserParamSet& operator=(const VsUserParamSet&) = delete;
+  ~VsUserParamSet() override = default;
+  // A copy of the entries, without the listeners.
   VsUserParamSet* clone() const;
+  // Takes the other set's entries (curves copied point by point); the listeners stay.
+  void assignFrom(const VsUserParamSet& other);
 
   void resetEntry(int32_t index);
   void resetAll();
@@ -92,13 +75,12 @@ class VsUserParamSet {
   void addListener(UserParamListener* listener);
   void removeListener(UserParamListener* listener);
 
-  // The XML form: one "Param" element per control, then a "ParamCurve" for a control with a
-  // curve and a target. The sink writes one element from its attribute names and values.
-  using ElementSink = std::function<void(const char* name, int32_t count, const char* const* names,
-                                         const char* const* values)>;
-  void writeXml(const ElementSink& sink) const;
-  // One element of the XML form; elements of other names are ignored.
-  void readXmlElement(const char* name, int32_t count, const char* const* names, const char* const* values);
+  // The XML form: one "Param" element per control, then a "ParamCurve" (the curve's element
+  // form) for a control with a curve and a target.
+  const char* tagName() const override { return kClassName; }
+  bool writeElements(VstXmlElementWriter& writer) const override;
+  // One element of the XML form; false, and nothing changed, for elements of other names.
+  bool readElement(const VstXmlElement& element) override;
 
   bool write(VstFileStream& stream) const;
   // False, with the set unchanged, for a record that does not start with 'VsQC'.

@@ -12,7 +12,7 @@
 #include "engine/model/SampleManager.h"
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/model/VoiceGroupRecord.h"
-#include "engine/model/VsUserParamSet.h"
+#include "engine/model/XFadeEnvelope.h"
 #include "support/VstFileStream.h"
 #include "support/VstPath.h"
 

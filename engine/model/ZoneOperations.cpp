@@ -9,7 +9,7 @@
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/model/ModelHost.h"
 #include "engine/model/SampleManager.h"
-#include "engine/model/VsUserParamSet.h"
+#include "engine/model/XFadeEnvelope.h"
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRange.h"
 #include "engine/stream/SampleStream.h"
@@ -461,7 +461,7 @@ bool Zone::setRowCurveTable(int32_t row, bool on) {
   }
   if (rowCurveTables[row] == nullptr) rowCurveTables[row] = new (std::nothrow) uint16_t[128]();
   if (rowCurveTables[row] == nullptr) return false;
-  rowCurves[row]->render(rowCurveTables[row], 128);
+  rowCurves[row]->levelTable(rowCurveTables[row]);
   return true;
 }
 

@@ -11,7 +11,7 @@
 #include "engine/model/ProgramNode.h"
 #include "engine/model/RecordIo.h"
 #include "engine/model/SampleManager.h"
-#include "engine/model/VsUserParamSet.h"
+#include "engine/model/XFadeEnvelope.h"
 #include "engine/model/Zone.h"
 #include "support/VstPath.h"
 #include "support/VstXmlText.h"
@@ -33,23 +33,10 @@ constexpr int32_t kVoiceGroupLimit = 1000000;
 
 float clamp01(float value) { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
 
-void writeCurve(RecordWriter& out, const XFadeEnvelope& curve) {
-  out.i32(1);
-  for (int32_t k = 0; k < XFadeEnvelope::kMaxPoints; ++k) out.byte(curve.x[k]).u16(curve.y[k]);
-  out.f32(curve.curveIn).f32(curve.curveOut);
-}
+void writeCurve(RecordWriter& out, const XFadeEnvelope& curve) { out.step(curve.writeBinary(out.target())); }
 
 bool readCurve(RecordReader& in, XFadeEnvelope& curve) {
-  int32_t version = 0;
-  in.get(version);
-  XFadeEnvelope read = curve;
-  for (int32_t k = 0; k < XFadeEnvelope::kMaxPoints; ++k) {
-    in.getByte(read.x[k]);
-    in.get(read.y[k]);
-  }
-  in.get(read.curveIn);
-  in.get(read.curveOut);
-  if (in.ok()) curve = read;
+  if (in.ok() && !curve.readBinary(in.source())) in.fail();
   return in.ok();
 }
 

@@ -242,9 +242,27 @@ TEST_F(PresetStoreFile, SaveRefusesAPlaceItCannotWrite) {
   EXPECT_EQ(readFile(folder + "/file"), "x");
 }
 
+TEST_F(PresetStoreFile, WriterEscapesValuesAndItsLongestLineReadsBack) {
+  // Four tabs, <Note v="…"/> and the line feed: the longest value that fits the limit.
+  const std::string longest(VstXmlElementWriter::kLineLimit - 17, '7');
+  auto* item = new NoteItem;
+  item->values = {"A&B \"quoted\" <tag> 'it'", longest};
+  store.addEntry(0, "Texts", item);
+  const VstPath path = pathOf("texts.xml");
+  ASSERT_TRUE(store.save(&path));
+  EXPECT_NE(readFile(folder + "/texts.xml").find("v=\"A&amp;B &quot;quoted&quot; &lt;tag&gt; &apos;it&apos;\""),
+            std::string::npos);
+  VstPresetStore fresh;
+  fresh.registerCategory(0, "Trigger", makeNotes);
+  ASSERT_TRUE(fresh.load(&path));
+  ASSERT_NE(notesOf(fresh, 0, 0), nullptr);
+  EXPECT_EQ(notesOf(fresh, 0, 0)->values,
+            (std::vector<std::string>{"0:A&B \"quoted\" <tag> 'it'", "1:" + longest}));
+}
+
 TEST_F(PresetStoreFile, WriterRefusesLinesBeyondItsLimit) {
   auto* item = new NoteItem;
-  item->values = {std::string(1100, '7')};
+  item->values = {std::string(VstXmlElementWriter::kLineLimit - 16, '7')};
   store.addEntry(0, "Long", item);
   writeFile(folder + "/user.xml", kUserFile);
   const VstPath path = pathOf("user.xml");

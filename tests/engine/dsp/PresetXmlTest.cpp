@@ -7,60 +7,10 @@
 
 #include "engine/dsp/MultiPointEnvelope.h"
 #include "engine/dsp/StepEnvelope.h"
-#include "support/VstXmlElement.h"
-#include "support/VstMemoryStream.h"
-#include "support/VstXmlElementWriter.h"
 #include "tests/common/OutsideTools.h"
+#include "tests/support/PresetItemText.h"
 
-namespace {
-struct ParsedElement {
-  std::string name;
-  std::vector<std::string> names, values;
-};
-
-// Reads the writer's one-element-a-line text back, independently of the item code.
-std::vector<ParsedElement> parse(const std::string& text) {
-  std::vector<ParsedElement> out;
-  size_t at = 0;
-  while ((at = text.find('<', at)) != std::string::npos) {
-    ParsedElement e;
-    size_t end = text.find_first_of(" /", ++at);
-    e.name = text.substr(at, end - at);
-    at = end;
-    while (text[at] == ' ') {
-      const size_t eq = text.find('=', at);
-      e.names.push_back(text.substr(at + 1, eq - at - 1));
-      const size_t close = text.find('"', eq + 2);
-      e.values.push_back(text.substr(eq + 2, close - eq - 2));
-      at = close + 1;
-    }
-    out.push_back(e);
-  }
-  return out;
-}
-
-// The element writer over a memory stream, read back as text.
-struct TextWriter {
-  VstMemoryStream stream;
-  VstXmlElementWriter writer;
-  explicit TextWriter(const char* indent = "") : writer(&stream, indent) {}
-  std::string getText() const { return std::string(reinterpret_cast<const char*>(stream.data()), stream.dataSize()); }
-};
-
-bool feed(VstPresetItem& item, const std::vector<ParsedElement>& elements) {
-  bool all = true;
-  for (size_t i = 0; i < elements.size(); ++i) {
-    std::vector<const char*> n, v;
-    for (size_t k = 0; k < elements[i].names.size(); ++k) {
-      n.push_back(elements[i].names[k].c_str());
-      v.push_back(elements[i].values[k].c_str());
-    }
-    VstXmlElement e(static_cast<int32_t>(i), elements[i].name.c_str(), static_cast<int32_t>(n.size()), n.data(), v.data());
-    all = item.readElement(e) && all;
-  }
-  return all;
-}
-}  // namespace
+using namespace preset_text;
 
 TEST(PresetXml, MultiPointEnvelopeWritesItsElements) {
   MultiPointEnvelope e;

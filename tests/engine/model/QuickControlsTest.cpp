@@ -11,6 +11,7 @@
 #include "support/VstMemoryStream.h"
 #include "support/VstSizedSection.h"
 #include "tests/engine/model/ModelFixtures.h"
+#include "tests/support/PresetItemText.h"
 
 namespace {
 
@@ -98,13 +99,17 @@ TEST(QuickControls, CurveMapping) {
   EXPECT_NEAR(curve.unmap(curve.map(0.7)), 0.7, 1e-4);
   curve.y[1] = 0;  // a flat curve maps back to its start
   EXPECT_EQ(curve.unmap(0.3), 0.0);
-  // A shape that a damaged record made NaN renders a table at the floor, not an undefined one.
+  // A shape that a damaged record made NaN counts as straight, for the map and the table alike.
   XFadeEnvelope damaged;
+  damaged.setTwoPoints();
   damaged.curveIn = std::nanf("");
-  uint16_t table[128];
-  damaged.render(table, 128);
-  EXPECT_EQ(table[64], 0);
-  EXPECT_EQ(table[0], 0);
+  EXPECT_NEAR(damaged.map(0.5), 0.5, 1.0 / 65535);
+  EXPECT_NEAR(damaged.unmap(0.25), 0.25, 1e-12);
+  XFadeEnvelope table;
+  table.curveOut = std::nanf("");
+  uint16_t levels[128];
+  table.levelTable(levels);
+  EXPECT_EQ(levels[63], 32768);
 }
 
 TEST(QuickControls, PatchesResolveByNamePathAndFollowRenames) {
@@ -131,34 +136,12 @@ TEST(QuickControls, PatchesResolveByNamePathAndFollowRenames) {
 
 namespace {
 
-struct Element {
-  std::string name;
-  std::vector<std::pair<std::string, std::string>> attributes;
-  std::string get(const std::string& key) const {
-    for (const auto& a : attributes) {
-      if (a.first == key) return a.second;
-    }
-    return "<absent>";
-  }
-};
+using preset_text::ParsedElement;
 
-std::vector<Element> xmlOf(const VsUserParamSet& set) {
-  std::vector<Element> elements;
-  set.writeXml([&](const char* name, int32_t count, const char* const* names, const char* const* values) {
-    Element e{name, {}};
-    for (int32_t i = 0; i < count; ++i) e.attributes.emplace_back(names[i], values[i]);
-    elements.push_back(e);
-  });
-  return elements;
-}
+std::vector<ParsedElement> xmlOf(const VsUserParamSet& set) { return preset_text::parse(preset_text::textOf(set)); }
 
-void feed(VsUserParamSet& set, const char* name, std::vector<const char*> pairs) {
-  std::vector<const char*> names, values;
-  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-    names.push_back(pairs[i]);
-    values.push_back(pairs[i + 1]);
-  }
-  set.readXmlElement(name, static_cast<int32_t>(names.size()), names.data(), values.data());
+void feed(VsUserParamSet& set, const char* name, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  preset_text::feedOne(set, 0, name, pairs);
 }
 
 TEST(QuickControlsXml, WritesParamsAndCurvesOfControlsWithTargets) {
@@ -167,7 +150,7 @@ TEST(QuickControlsXml, WritesParamsAndCurvesOfControlsWithTargets) {
   set.curve(1, true)->curveIn = 0.5f;
   set.curve(2, true);
   set.entry(2)->target = -1;  // its curve is not written
-  const std::vector<Element> elements = xmlOf(set);
+  const std::vector<ParsedElement> elements = xmlOf(set);
   ASSERT_EQ(elements.size(), 9u);
   EXPECT_EQ(elements[0].name, "Param");
   EXPECT_EQ(elements[0].get("idx"), "0");
@@ -182,14 +165,7 @@ TEST(QuickControlsXml, WritesParamsAndCurvesOfControlsWithTargets) {
   EXPECT_EQ(elements[3].name, "Param");
 
   VsUserParamSet copy;
-  for (const Element& e : elements) {
-    std::vector<const char*> pairs;
-    for (const auto& a : e.attributes) {
-      pairs.push_back(a.first.c_str());
-      pairs.push_back(a.second.c_str());
-    }
-    feed(copy, e.name.c_str(), pairs);
-  }
+  EXPECT_TRUE(preset_text::feed(copy, elements));
   EXPECT_EQ(copy.entry(7)->target, 2);
   EXPECT_STREQ(copy.entry(7)->name, "DCA Amount");
   ASSERT_NE(copy.entry(1)->curve, nullptr);
@@ -199,18 +175,20 @@ TEST(QuickControlsXml, WritesParamsAndCurvesOfControlsWithTargets) {
 
 TEST(QuickControlsXml, ReaderLimitsIndexesAndValues) {
   VsUserParamSet set;
-  feed(set, "Param", {"idx", "12", "target", "-5", "name", "Seven"});
+  feed(set, "Param", {{"idx", "12"}, {"target", "-5"}, {"name", "Seven"}});
   EXPECT_EQ(set.entry(7)->target, -1);
   EXPECT_STREQ(set.entry(7)->name, "Seven");
   EXPECT_EQ(set.entry(7)->type, 0);
-  feed(set, "Param", {"target", "70000", "type", "3"});
+  feed(set, "Param", {{"target", "70000"}, {"type", "3"}});
   EXPECT_EQ(set.entry(0)->target, 65535);
   EXPECT_EQ(set.entry(0)->type, 3);
-  feed(set, "ParamCurve", {"idx", "4", "x1", "200", "y0", "100"});
+  // A curve reads as the envelope's element form: positions and levels as their low bits.
+  feed(set, "ParamCurve", {{"idx", "4"}, {"x1", "200"}, {"y0", "65636"}});
   ASSERT_NE(set.entry(4)->curve, nullptr);
-  EXPECT_EQ(set.entry(4)->curve->x[1], 127);
+  EXPECT_EQ(set.entry(4)->curve->x[1], 200);
   EXPECT_EQ(set.entry(4)->curve->y[0], 100);
-  feed(set, "Other", {"idx", "5", "target", "9"});
+  EXPECT_EQ(set.entry(4)->curve->pointCount, 2);
+  EXPECT_FALSE(preset_text::feedOne(set, 0, "Other", {{"idx", "5"}, {"target", "9"}}));
   EXPECT_EQ(set.entry(5)->target, -1);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/model/SampleManager.h"
@@ -118,10 +119,10 @@ TEST(ZoneCurves, RowCurvesTablesAndTheEnvelopeCopy) {
   EXPECT_EQ(curve->pointCount, 4);
   ASSERT_TRUE(z->setRowCurveTable(3, true));
   EXPECT_TRUE(z->hasRowCurveTable(3));
+  // The default curve's table is the envelope's: a straight ramp that is full at entry 126.
   const uint16_t* table = z->rowCurveTables[3];
-  EXPECT_EQ(table[0], 0);
+  for (int j = 0; j <= 126; ++j) EXPECT_EQ(table[j], static_cast<int>(std::floor(65535.0 * j / 126 + 0.5))) << j;
   EXPECT_EQ(table[127], 65535);
-  for (int k = 1; k < 128; ++k) EXPECT_GE(table[k], table[k - 1]) << k;
   EXPECT_TRUE(z->setRowCurveTable(3, false));
   EXPECT_FALSE(z->hasRowCurveTable(3));
 
