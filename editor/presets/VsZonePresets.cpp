@@ -24,7 +24,7 @@ struct FieldNames {
 };
 constexpr FieldNames<4> kPlayIfNames{{"playif0", "playif1", "playif2", "playif3"}};
 constexpr FieldNames<3> kBoolNames{{"bool0", "bool1", "bool2"}};
-constexpr FieldNames<4> kControllerNames{{"c0", "c1", "c2", "c3"}};
+constexpr FieldNames<4> kControllerFields{{"c0", "c1", "c2", "c3"}};
 
 template <int32_t N>
 void readFields(const VstXmlElement& element, const FieldNames<N>& names, int32_t* fields) {
@@ -146,7 +146,7 @@ bool VsModulationPreset::readElement(const VstXmlElement& element) {
     return true;
   }
   if (named(element, "Controller")) {
-    readFields(element, kControllerNames, controllers);
+    readFields(element, kControllerFields, controllers);
     return true;
   }
   if (named(element, "ControllerROF")) {
@@ -172,7 +172,7 @@ bool VsModulationPreset::writeElements(VstXmlElementWriter& writer) const {
     attributes.add("dst", row.dst).add("rangeLo", row.rangeLo).add("rangeHi", row.rangeHi);
     ok = attributes.write(writer, "Entry") && ok;
   }
-  ok = writeFields(writer, "Controller", kControllerNames, controllers) && ok;
+  ok = writeFields(writer, "Controller", kControllerFields, controllers) && ok;
   for (int32_t i = 0; i < kControllers; ++i) ok = writeCurve(writer, "ControllerROF", i, controllerCurves[i]) && ok;
   for (int32_t i = 0; i < kRowCurves; ++i) ok = writeCurve(writer, "ROF", i, rowCurves[i]) && ok;
   for (int32_t i = 0; i < kEnvelopes; ++i)
