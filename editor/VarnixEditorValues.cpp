@@ -10,6 +10,7 @@
 #include "editor/VarnixPlayerEditor.h"
 #include "editor/VstSamplerParameter.h"
 #include "editor/controllers/VsEditorController.h"
+#include "editor/controllers/VsEffectsController.h"
 #include "editor/controllers/VsGlobalEditorController.h"
 #include "editor/controllers/VsKeyMarks.h"
 #include "editor/controllers/VsKeyZonesController.h"
@@ -33,11 +34,16 @@
 
 namespace {
 
-// The controllers of the editor pages that come with later steps: plain controllers under their
-// names, so the skin finds them and the editor's calls into them (by class) find none.
 constexpr int32_t kMidiChannels = 16;
 
-const char* const kPlainControllers[] = {"insertFx", "sendFx", "programFx", "quickControls"};
+// The effect racks' controllers, in the order the editor offers them.
+struct EffectsControllerName {
+  const char* name;
+  int32_t kind;
+};
+constexpr EffectsControllerName kEffectsControllers[] = {{"insertFx", VsEffectsController::kInsertEffects},
+                                                         {"sendFx", VsEffectsController::kSendEffects},
+                                                         {"programFx", VsEffectsController::kProgramEffects}};
 
 // The views whose right click opens the main menu.
 // The categories of the commands the editor carries out.
@@ -99,11 +105,12 @@ void VarnixEditor::registerValues() {
   if (subCategory) subCategory->setValue(0);
 
   addController(controllers, "keyzones", new VsKeyZonesController(this));
-  for (const char* plain : kPlainControllers) {
-    auto* controller = new VsEditorController(this);
-    if (std::strcmp(plain, "quickControls") == 0) quickControls = controller;
-    addController(controllers, plain, controller);
-  }
+  for (const EffectsControllerName& effects : kEffectsControllers)
+    addController(controllers, effects.name, new VsEffectsController(this, effects.kind));
+  // The quick controls come with their own page: a plain controller under the name until then, so
+  // the skin finds it and the editor's calls into it (by class) find none.
+  quickControls = new VsEditorController(this);
+  addController(controllers, "quickControls", quickControls);
   addController(controllers, "tipDisplay", createTipDisplay(this));
 
   values.addBoolValue(this, kTagSustenutoPedal, "sustenutoPedal");

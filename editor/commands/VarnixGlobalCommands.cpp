@@ -3,11 +3,13 @@
 // and the manual.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "editor/EditorContent.h"
 #include "editor/VarnixEditor.h"
 #include "editor/commands/EditorCommandTexts.h"
 #include "editor/commands/EditorDialogs.h"
+#include "editor/controllers/VsEffectsController.h"
 #include "editor/controllers/VsKeyZonesController.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/VsClipboard.h"
@@ -26,6 +28,13 @@ namespace {
 // The web commands open the plug-in info's link of the same title; there is none by default.
 constexpr const char* kWebCommands[] = {"Upgrade",       "HomePage Quillmark", "HomePage Product",
                                         "Product Update", "Users Forum",        "HomePage IMSTA"};
+
+// Empties the effect racks' pages of the named controllers (their slots, send levels and outputs).
+void resetEffectsControllers(VarnixEditor& editor, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (auto* effects = static_cast<VsEffectsController*>(editor.findNamedController(name, "VsEffectsController")))
+      effects->resetValues();
+}
 
 }  // namespace
 
@@ -49,12 +58,14 @@ void VarnixEditor::clearCurrentProgram() {
   if (!program) return;
   if (SamplerEngine* engine = getEngine()) engine->clearProgramMaps(program);
   program->clear(true);
+  resetEffectsControllers(*this, {"programFx", "insertFx"});
   resetChannel(instrument->getCurrentPart());
   instrumentChanged(kPartProgramChanged);
 }
 
 void VarnixEditor::clearAllPrograms() {
   if (!instrument) return;
+  resetEffectsControllers(*this, {"programFx", "insertFx", "sendFx"});
   instrument->setCurrentZone(nullptr);
   instrument->clearProgramsFrom(0);
   for (int32_t part = 0; part < kChannels; ++part) {

@@ -107,9 +107,11 @@ TEST(VarnixPlayerEditorValuesTest, ControllersCustomViewsAndTheChannelRadio) {
     EXPECT_NE(editor->findController(name), nullptr) << name;
   EXPECT_EQ(editor->findController("Global"), nullptr);
   EXPECT_NE(editor->findNamedController("global", "VsGlobalEditorController"), nullptr);
-  // The keyzones controller is the real one; the later pages' controllers are plain ones.
+  // The keyzones and effects controllers are the real ones; the quick controls' is a plain one.
   EXPECT_NE(editor->findNamedController("keyzones", "VsKeyZonesController"), nullptr);
-  EXPECT_EQ(editor->findNamedController("insertFx", "VsEffectsController"), nullptr);
+  for (const char* name : {"insertFx", "sendFx", "programFx"})
+    EXPECT_NE(editor->findNamedController(name, "VsEffectsController"), nullptr) << name;
+  EXPECT_FALSE(editor->getQuickControls()->isKindOf("VsEffectsController"));
   EXPECT_EQ(editor->getQuickControls(), editor->findNamedController("quickControls"));
 
   // The program tip has its display.
