@@ -8,6 +8,8 @@
 
 #include "editor/VarnixEditor.h"
 #include "editor/commands/EditorCommandTexts.h"
+#include "editor/controllers/CPresetController.h"
+#include "editor/controllers/MidiControllerMatrix.h"
 #include "editor/controllers/VsKeyValue.h"
 #include "engine/model/SampleManager.h"
 #include "engine/stream/StreamingEngine.h"
@@ -25,15 +27,14 @@
 #include "framework/ui/views/values/UMenuValue.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UMatrixView.h"
 #include "platform/ui/Window.h"
-#include "plugin/MidiControllerMap.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/VstPresetStore.h"
 #include "support/VstSystemHelpers.h"
 
 namespace {
 
-const VsMidiMatrixHooks* matrixHooks = nullptr;
 VsOptionsEditorController::MemoryReader memoryReader = nullptr;
 
 const char* const kSliderModes[] = {"Jump", "Touch", "Ramp", "Relative", nullptr};
@@ -80,14 +81,11 @@ bool showingToolTips() { return (UToolTipCollection::instance().getFlags() & UTo
 
 }  // namespace
 
-void VsOptionsEditorController::setMidiMatrixHooks(const VsMidiMatrixHooks* hooks) { matrixHooks = hooks; }
-
 void VsOptionsEditorController::setMemoryReader(MemoryReader reader) { memoryReader = reader; }
 
 VsOptionsEditorController::VsOptionsEditorController(VarnixEditor* editor) : VsEditorController(editor) {
   if (CmObject* host = editorObject()) host->addDependent(this);
-  if (matrixHooks && matrixHooks->createPresets)
-    midiPresets = matrixHooks->createPresets(&VstPresetStore::shared(), kMidiControllerCategory, this, 0);
+  midiPresets = new CPresetController(&VstPresetStore::shared(), kMidiControllerCategory, this, 0);
   addValues();
   sync();
   // The buffer size the user chose last time, when it was stored.
@@ -108,7 +106,7 @@ VsOptionsEditorController::VsOptionsEditorController(const VsOptionsEditorContro
       showVirtualMemory(other.showVirtualMemory),
       midiPresets(other.midiPresets),
       qualityMenu(other.qualityMenu) {
-  if (midiPresets) midiPresets->retain();
+  if (midiPresets) midiPresets->addRef();
   if (qualityMenu) qualityMenu->addRef();
   if (CmObject* host = editorObject()) host->addDependent(this);
 }
@@ -249,8 +247,8 @@ UView* VsOptionsEditorController::createView(CmObject* node, void* extra) {
   auto* element = dynamic_cast<UViewElement*>(node);
   const char* name = element ? element->getName() : nullptr;
   if (!name || std::strcmp(name, "midiControllers") != 0) return nullptr;
-  if (midiMatrixView || !matrixHooks || !matrixHooks->createMatrix || !getInstrument()) return nullptr;
-  midiMatrixView = matrixHooks->createMatrix(element->getRect(), new PluginParameterTargets(*getInstrument()));
+  if (midiMatrixView || !getInstrument()) return nullptr;
+  midiMatrixView = createMidiControllerMatrix(element->getRect(), new PluginParameterTargets(*getInstrument()));
   if (!midiMatrixView) return nullptr;
   midiMatrixView->addDependent(this);
   sync();
@@ -290,10 +288,12 @@ void VsOptionsEditorController::sync() {
   }
   SampleManager* manager = plugin ? plugin->getSampleManager() : nullptr;
   StreamingEngine* streaming = manager ? manager->getStreamingEngine() : nullptr;
+  // A size still waiting for its second keeps what the user chose: the apply of another size
+  // syncs meanwhile.
   if (manager) {
-    setFloatByTag(kRamPreload, static_cast<float>(manager->getPreloadSeconds()));
-    setIntByTag(kVoiceBuffer, manager->getStreamingVoices());
-    setIntByTag(kVoiceBufferSize, manager->bufferBytes() / 1024);
+    if (!pendingPreload) setFloatByTag(kRamPreload, static_cast<float>(manager->getPreloadSeconds()));
+    if (!pendingBufferCount) setIntByTag(kVoiceBuffer, manager->getStreamingVoices());
+    if (!pendingBufferSize) setIntByTag(kVoiceBufferSize, manager->bufferBytes() / 1024);
   }
   if (streaming) {
     char text[32];

@@ -17,33 +17,13 @@
 #include "editor/controllers/VsEditorController.h"
 #include "support/VstPresetListController.h"
 
+class CPresetController;
 class FMessage;
-class MidiControllerMap;
 class UMenu;
 class UValue;
 class UView;
-class VsMidiTargetList;
 class VstPresetEntry;
-class VstPresetStore;
-struct URectCoords;
 struct VstMemoryStatus;
-
-// What the options page uses of the MIDI controller matrix and of its preset list. The matrix's
-// module installs them; without them the page has no matrix and no controller presets, a learned
-// controller is dropped, and the reset sets the default map alone.
-struct VsMidiMatrixHooks {
-  // The matrix for the skin element's rectangle, over the targets (which it takes over).
-  UView* (*createMatrix)(const URectCoords& frame, VsMidiTargetList* targets);
-  // The controller to the target of the matrix's selected row; true when the map changed.
-  bool (*learn)(UView* matrix, int32_t controller);
-  // The default assignments, shown at once.
-  void (*reset)(MidiControllerMap& map, UView* matrix);
-  // A preset target's operation (load, store, remove) on a controller-map preset.
-  bool (*presetAction)(int32_t operation, VstPresetEntry* entry, MidiControllerMap& map, UView* matrix);
-  // The "presets" list over a category of the store with its target, counted for the caller.
-  FControllerInterface* (*createPresets)(VstPresetStore* store, int32_t category, IVstPresetListener* target,
-                                         int32_t context);
-};
 
 class VsOptionsEditorController : public VsEditorController, public IVstPresetListener {
  public:
@@ -114,8 +94,6 @@ class VsOptionsEditorController : public VsEditorController, public IVstPresetLi
   VsOptionsEditorController(const VsOptionsEditorController& other);
   ~VsOptionsEditorController() override;
 
-  // Null removes them; the controllers made afterwards use what is installed.
-  static void setMidiMatrixHooks(const VsMidiMatrixHooks* hooks);
   // Where the meters read the system's memory (tests); null restores the system's figures.
   using MemoryReader = bool (*)(VstMemoryStatus* status);
   static void setMemoryReader(MemoryReader reader);
@@ -126,7 +104,7 @@ class VsOptionsEditorController : public VsEditorController, public IVstPresetLi
   bool testCondition(const char* name) override;
   // "presets": the controller presets' list.
   FControllerInterface* findController(const char* name) override;
-  // "midiControllers": the matrix, once per window.
+  // "midiControllers": the MIDI controller matrix, once per window.
   UView* createView(CmObject* node, void* extra) override;
   // Notes the control of "outputsCancel", whose window closes once the outputs were applied or
   // discarded.
@@ -174,7 +152,7 @@ class VsOptionsEditorController : public VsEditorController, public IVstPresetLi
   bool showVirtualMemory = false;
   UView* midiMatrixView = nullptr;              // not owned; this controller is its dependent
   UView* outputsControl = nullptr;              // not owned; this controller is its dependent
-  FControllerInterface* midiPresets = nullptr;  // counted
+  CPresetController* midiPresets = nullptr;     // counted
   UMenu* qualityMenu = nullptr;                 // counted; the menu value holds it too
 };
 

@@ -5,6 +5,7 @@
 #include "editor/EditorContent.h"
 #include "editor/VarnixEditor.h"
 #include "editor/commands/EditorCommandTexts.h"
+#include "editor/controllers/MidiControllerMatrix.h"
 #include "editor/controllers/VsOptionsEditorController.h"
 #include "engine/model/SampleManager.h"
 #include "engine/stream/StreamingEngine.h"
@@ -219,18 +220,11 @@ void VsOptionsEditorController::closeOutputsDialog() {
   if (auto* dialog = outputsControl ? dynamic_cast<UModalDialog*>(outputsControl->getWindow()) : nullptr) dialog->close();
 }
 
-void VsOptionsEditorController::resetMidiControllers() {
-  MidiControllerMap& map = MidiControllerMap::shared();
-  if (matrixHooks && matrixHooks->reset)
-    matrixHooks->reset(map, midiMatrixView);
-  else
-    map.assignDefaults();
-}
+void VsOptionsEditorController::resetMidiControllers() { ::resetMidiControllers(MidiControllerMap::shared(), midiMatrixView); }
 
 bool VsOptionsEditorController::presetEvent(int32_t kind, VstPresetEntry* entry, int32_t cookie) {
   (void)cookie;
-  return matrixHooks && matrixHooks->presetAction &&
-         matrixHooks->presetAction(kind, entry, MidiControllerMap::shared(), midiMatrixView);
+  return midiControllerPresetAction(kind, entry, MidiControllerMap::shared(), midiMatrixView);
 }
 
 // ---- The idle tick -----------------------------------------------------------------------------
@@ -285,7 +279,7 @@ int32_t VsOptionsEditorController::handleMessage(FMessage& message) {
   applyDueStreaming(now);
   if (editor) {
     const int32_t learned = editor->takeLearnedController();
-    if (learned >= 0 && midiMatrixView && matrixHooks && matrixHooks->learn) matrixHooks->learn(midiMatrixView, learned);
+    if (learned >= 0 && midiMatrixView) learnMidiController(midiMatrixView, learned);
   }
   if (now - lastMemoryRefresh > kMemoryRefreshMs) {
     refreshMemory();

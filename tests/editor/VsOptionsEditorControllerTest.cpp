@@ -16,7 +16,6 @@
 #include "editor/controllers/VsOptionsEditorController.h"
 #include "engine/model/SampleManager.h"
 #include "engine/voice/SamplerEngine.h"
-#include "engine/voice/VsMidiTargetList.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultPool.h"
@@ -27,10 +26,12 @@
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/widgets/UMultiPane.h"
 #include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Headless.h"
 #include "plugin/MidiControllerMap.h"
+#include "support/VstPresetStore.h"
 #include "support/VstSystemHelpers.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/editor/DialogFixture.h"
@@ -58,26 +59,11 @@ void setFigures() {
   figures.virtualInUse = 0.25f;
 }
 
-// The matrix module as the options page reaches it: a plain view, and what was learned into it.
-std::vector<int32_t> learned;
-UView* makeMatrix(const URectCoords& frame, VsMidiTargetList* targets) {
-  delete targets;
-  return new UView(frame, "matrix");
-}
-bool learnInto(UView* matrix, int32_t controller) {
-  if (!matrix) return false;
-  learned.push_back(controller);
-  return true;
-}
-const VsMidiMatrixHooks kMatrixDouble{&makeMatrix, &learnInto, nullptr, nullptr, nullptr};
-
 // The player with its editor set up as at its first open, and its "options".
 struct Options {
-  explicit Options(const std::map<std::string, intptr_t>& replies = {}, bool withMatrix = false) {
+  explicit Options(const std::map<std::string, intptr_t>& replies = {}) {
     setFigures();
-    learned.clear();
     VsOptionsEditorController::setMemoryReader(&fixedFigures);
-    VsOptionsEditorController::setMidiMatrixHooks(withMatrix ? &kMatrixDouble : nullptr);
     player = std::make_unique<editor_fixture::Player>(replies);
     editor = player->editor;
     if (!editor) return;
@@ -87,7 +73,6 @@ struct Options {
   ~Options() {
     player.reset();
     VsOptionsEditorController::setMemoryReader(nullptr);
-    VsOptionsEditorController::setMidiMatrixHooks(nullptr);
   }
   Options(const Options&) = delete;
   Options& operator=(const Options&) = delete;
@@ -255,6 +240,24 @@ TEST(VsOptionsEditorController, ThePreloadTakesItsTimeASecondAfterItsLastChange)
   // Stepped by a tenth, shown with two decimals.
   o.value("ramPreload")->increment();
   EXPECT_EQ(o.text("ramPreload"), "2.60");
+}
+
+TEST(VsOptionsEditorController, ASizeStillWaitingKeepsItsValueWhileAnotherIsApplied) {
+  Options o;
+  ASSERT_NE(o.options, nullptr);
+  hl::setTickCount(80000);
+  o.value("ramPreload")->setValueFloat(2.0f, true);
+  hl::setTickCount(80400);
+  o.set("voiceBuffer", 320);
+  // The preload's apply reads the sizes back, but not the count that waits.
+  o.idleAt(81000);
+  EXPECT_NEAR(o.manager().getPreloadSeconds(), 2.0, 1e-6);
+  EXPECT_EQ(o.get("voiceBuffer"), 320);
+  {
+    AudioThread audio(*o.player);
+    o.idleAt(81400);
+  }
+  EXPECT_EQ(o.manager().getStreamingVoices(), 320);
 }
 
 // ---- Outputs ------------------------------------------------------------------------------------
@@ -456,15 +459,28 @@ TEST(VsOptionsEditorController, KeyCommandsOpenTheKeyCommandEditor) {
 
 // ---- MIDI learn ---------------------------------------------------------------------------------
 
-TEST(VsOptionsEditorController, AControllerLearnedOnTheAudioThreadGoesToTheMatrixAtTheNextIdle) {
-  Options o({}, true);
+// The plug-in's controller map, put back as it was.
+struct SavedMap {
+  SavedMap() { MidiControllerMap::shared().copyToPreset(saved); }
+  ~SavedMap() { MidiControllerMap::shared().copyFromPreset(saved); }
+  VsMidiControllerPreset saved;
+};
+
+TEST(VsOptionsEditorController, AControllerLearnedOnTheAudioThreadGoesToTheMatrixRowAtTheNextIdle) {
+  Options o;
   ASSERT_NE(o.options, nullptr);
+  SavedMap saved;
+  MidiControllerMap& map = MidiControllerMap::shared();
+  map.assignDefaults();
   ITemplateFactory* factory = ITemplateFactory::get();
   ASSERT_NE(factory, nullptr);
-  // The dialog's "MIDI" pane makes the matrix.
+  // The dialog's "MIDI" pane makes the matrix: quick controls 1-8 in its rows.
   CmRef<UView> dialog(factory->createTemplateView("PlayerOptionsDialog", o.editor, nullptr));
   ASSERT_NE(dialog.get(), nullptr);
-  ASSERT_NE(o.options->getMatrixView(), nullptr);
+  auto* matrix = dynamic_cast<UMatrixView*>(o.options->getMatrixView());
+  ASSERT_NE(matrix, nullptr);
+  matrix->selectRow(2);
+  ASSERT_EQ(matrix->getFirstSelectedRow(), 2);
   o.set("receiveMidiController", 1);
   o.set("midiLearn", 1);
   o.player->host.sendMidi(o.player->effect, {{0, 0xB0, 21, 64}});
@@ -473,30 +489,60 @@ TEST(VsOptionsEditorController, AControllerLearnedOnTheAudioThreadGoesToTheMatri
   hl::setTickCount(100000);
   FMessage idle("Idle");
   o.editor->handleMessage(idle);
-  EXPECT_TRUE(learned.empty());
+  EXPECT_EQ(map.findController(10002), 18);
   o.options->handleMessage(idle);
-  EXPECT_EQ(learned, (std::vector<int32_t>{21}));
-  // Once only.
+  EXPECT_EQ(map.findController(10002), 21);
+  EXPECT_EQ(map.targetOf(18), -1);
+  // The other rows keep theirs.
+  EXPECT_EQ(map.findController(10000), 16);
+  // Once only: a row chosen afterwards keeps its controller.
+  matrix->selectRow(4);
   o.idleAt(100010);
-  EXPECT_EQ(learned, (std::vector<int32_t>{21}));
+  EXPECT_EQ(map.findController(10004), 80);
   o.set("midiLearn", 0);
   // The window's views go: the matrix is forgotten, and a controller learned then is dropped.
   dialog = CmRef<UView>();
   EXPECT_EQ(o.options->getMatrixView(), nullptr);
+  o.player->host.sendMidi(o.player->effect, {{0, 0xB0, 22, 64}});
+  o.player->host.processBlock(o.player->effect, 256);
+  o.idleAt(100020);
+  EXPECT_EQ(map.targetOf(22), -1);
 }
 
 TEST(VsOptionsEditorController, ResetMidiControllersSetsTheDefaultMap) {
   Options o;
   ASSERT_NE(o.options, nullptr);
+  SavedMap saved;
   MidiControllerMap& map = MidiControllerMap::shared();
-  VsMidiControllerPreset saved;
-  map.copyToPreset(saved);
   map.assignController(10000, 40);
   o.set("resetMidiControllers", 1);
   EXPECT_EQ(map.findController(10000), 16);
   EXPECT_EQ(map.findController(10004), 80);
   EXPECT_EQ(map.targetOf(40), -1);
-  map.copyFromPreset(saved);
+}
+
+TEST(VsOptionsEditorController, TheControllerPresetsStoreAndLoadThePluginsMap) {
+  Options o;
+  ASSERT_NE(o.options, nullptr);
+  SavedMap saved;
+  VstPresetStore& store = VstPresetStore::shared();
+  auto clear = [&] {
+    while (store.entryCount(VsOptionsEditorController::kMidiControllerCategory) > 0)
+      store.removeEntry(VsOptionsEditorController::kMidiControllerCategory, 0);
+  };
+  clear();
+  FControllerInterface* presets = o.options->findController("presets");
+  ASSERT_NE(presets, nullptr);
+  MidiControllerMap& map = MidiControllerMap::shared();
+  map.assignDefaults();
+  map.assignController(10001, 7);
+  presets->findValue("presetName")->editText("Volume on two");
+  presets->findValue("addPreset")->editValue(1);
+  ASSERT_EQ(store.entryCount(VsOptionsEditorController::kMidiControllerCategory), 1);
+  map.assignDefaults();
+  presets->findValue("presetList")->editValue(0);
+  EXPECT_EQ(map.findController(10001), 7);
+  clear();
 }
 
 // ---- The dialogs as the skin draws them ----------------------------------------------------------
@@ -536,7 +582,8 @@ struct Controls {
         else
           bound.push_back(value);
       }
-      visit(*child, at);
+      // The matrix's scroll bar is its own, not the skin's.
+      if (!dynamic_cast<const UMatrixView*>(child)) visit(*child, at);
     }
   }
 };
