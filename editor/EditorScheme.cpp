@@ -102,8 +102,11 @@ bool EditorScheme::install() {
   auto* scheme = new (std::nothrow) EditorScheme(*base);
   if (!scheme) return false;
   const bool wasCurrent = UScheme::getCurrent() == base;
+  const bool wasDialog = UScheme::getDialog() == base;
   UScheme::setDefault(scheme);
   if (wasCurrent) UScheme::setCurrent(scheme);
+  // The editor's dialogs draw in the skin's colours too, which the skin gives the default.
+  if (wasDialog) UScheme::setDialog(scheme);
   scheme->release();
   installedScheme = scheme;
   scheme->imagesChanged();

@@ -519,7 +519,8 @@ void VarnixEditor::refresh() {
 }
 
 void VarnixEditor::controllerLearned(int32_t part, int32_t controller, float value) {
-  (void)part, (void)controller, (void)value;
+  (void)part, (void)value;
+  learnedController = controller;
 }
 
 // ---- What the keyboard and the trackball show ---------------------------------------------------

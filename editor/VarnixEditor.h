@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "editor/VSTPluginEditor.h"
@@ -326,8 +327,11 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   void drainInstrumentEvents();
   // The ring's records, one at a time (tests feed it directly).
   void applyInstrumentEvent(const EditorEvent& event);
-  // A controller arrived while the instrument's MIDI learn is on; the controller matrix takes it.
+  // A controller arrived while the instrument's MIDI learn is on; the controller matrix takes it
+  // at the options' next idle tick.
   virtual void controllerLearned(int32_t part, int32_t controller, float value);
+  // The controller learned since the last call, or -1; the call forgets it.
+  int32_t takeLearnedController() { return std::exchange(learnedController, -1); }
 
   // The process-wide flags of the RAM preload that the low-memory alert reads.
   static void preloadStarted();
@@ -425,6 +429,8 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // Set while the repair loads a file: it searches that file's node itself.
   bool loadSearchHeld = false;
   bool otherThreadReported = false;
+  // The last controller MIDI learn caught, until the options take it; -1 for none.
+  int32_t learnedController = -1;
   // The key the keyboard view has selected, for any thread.
   std::atomic<int32_t> selectedKey{-1};
   // The window a close during a modal loop keeps until the loop has ended.

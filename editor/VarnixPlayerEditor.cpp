@@ -3,6 +3,7 @@
 
 #include "editor/EditorContent.h"
 #include "editor/controllers/VsEditorController.h"
+#include "editor/controllers/VsOptionsEditorController.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "plugin/SamplerInstrument.h"
@@ -60,8 +61,4 @@ void VarnixPlayerEditor::initialize() {
   }
 }
 
-VsEditorController* VarnixPlayerEditor::createOptionsController() {
-  // Stand-in until the options controller subsystem is built.
-  // A plain controller under the options' name, so that the skin and the idle find it.
-  return new VsEditorController(this);
-}
+VsEditorController* VarnixPlayerEditor::createOptionsController() { return new VsPlayerOptionsController(this); }

@@ -121,6 +121,8 @@ class StreamBufferCache : public VstPlugObject {
   // Buffers taken out of the pool whose memory waits until no pop can still read them.
   int32_t retiredCount() const { return retiredBuffers.load(std::memory_order_acquire); }
   bool takeOutOfBuffers() { return outOfBuffers.exchange(false); }
+  // The flag as it stands, for a second reader that must not take it from the first.
+  bool isOutOfBuffers() const { return outOfBuffers.get(); }
 
   // The process-wide preload budget in bytes; 0 means no budget.
   static uint64_t preloadBudget();

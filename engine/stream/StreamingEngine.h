@@ -150,6 +150,7 @@ class StreamingEngine : public VstPlugObject {
   int64_t preloadBytes() const { return bufferCache ? bufferCache->blockBytes() : 0; }
   int64_t streamBufferBytes() const { return bufferCache ? bufferCache->streamBufferBytes() : 0; }
   bool takeOutOfBuffers() { return bufferCache && bufferCache->takeOutOfBuffers(); }
+  bool isOutOfBuffers() const { return bufferCache && bufferCache->isOutOfBuffers(); }
   bool takeDiskActivity() { return diskActivity.exchange(false); }
   bool takeUnderrun() { return underrun.exchange(false); }
   void setUnderrun() noexcept { underrun = true; }

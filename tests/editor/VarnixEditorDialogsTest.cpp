@@ -27,6 +27,7 @@
 #include "platform/ui/Menu.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/editor/CommandFixture.h"
+#include "tests/editor/DialogFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
 
 namespace editor_dialogs_test {
@@ -35,31 +36,8 @@ namespace {
 using command_fixture::Commands;
 namespace hl = plat::ui::headless;
 
-// Opens the dialog it is asked to run, does to it what the test says, and closes it unless that
-// did; the dialog's run then ends without a button.
-class OpeningPresenter final : public IAlertPresenter {
- public:
-  explicit OpeningPresenter(std::function<void(UWindow&)> action)
-      : action(std::move(action)), previous(FAlertFromThread::setPresenter(this)) {}
-  ~OpeningPresenter() { FAlertFromThread::setPresenter(previous); }
-  int32_t showAlert(int32_t, const char*, const char*, const char*, const char*, uint8_t*) override { return 0; }
-  void runModal(CmObject* dialog) override {
-    auto* window = dynamic_cast<UWindow*>(dialog);
-    if (!window || !window->open()) return;
-    action(*window);
-    if (window->isVisible()) window->close();
-  }
-
- private:
-  std::function<void(UWindow&)> action;
-  IAlertPresenter* previous;
-};
-
-// What the user sees once the dialog's paints are delivered.
-plat::ui::Surface capture(UWindow& window) {
-  ui_test::drainQueue([] { UController::instance->processMessage(); });
-  return hl::capture(window.getHandle());
-}
+using dialog_fixture::capture;
+using dialog_fixture::OpeningPresenter;
 
 // ---- Progress ------------------------------------------------------------------------------------
 

@@ -190,6 +190,8 @@ TEST_F(EditorSchemeTest, TakesTheDefaultSchemesPlaceOnce) {
   EditorScheme* installed = EditorScheme::getInstalled();
   ASSERT_NE(installed, nullptr);
   EXPECT_EQ(UScheme::getDefault(), installed);
+  // The editor's dialogs draw with it too, so the skin's colours reach their tabs and frames.
+  EXPECT_EQ(UScheme::getDialog(), installed);
   EXPECT_STREQ(installed->getClassName(), "UScheme");
   EXPECT_EQ(installed->getColor(UScheme::kWindowBack).toColorRef(), UColor(0x123456u).toColorRef());
   EXPECT_TRUE(EditorScheme::install());
