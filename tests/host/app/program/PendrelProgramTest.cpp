@@ -163,12 +163,19 @@ TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   std::vector<float> left(frames);
   for (size_t i = 0; i < frames; ++i)
     left[i] = static_cast<float>(static_cast<int16_t>(bytes[44 + 4 * i] | (bytes[45 + 4 * i] << 8))) / 32768.0f;
-  // Every loud stretch is the note.
+  // Every window that lies wholly inside a loud stretch is the note. The recording starts at no
+  // particular point of jack_midiseq's loop, so a window can straddle a note's start or end, where
+  // silence and the attack's or release's edge make any pitch reading meaningless.
   int measured = 0;
+  auto loud = [](const std::vector<float>& part) {
+    return *std::max_element(part.begin(), part.end()) >= 0.02f;
+  };
   for (size_t from = 0; from + 4096 < frames; from += 12000) {
     const std::vector<float> window(left.begin() + static_cast<std::ptrdiff_t>(from),
                                     left.begin() + static_cast<std::ptrdiff_t>(from + 4096));
-    if (*std::max_element(window.begin(), window.end()) < 0.02f) continue;
+    if (!loud(std::vector<float>(window.begin(), window.begin() + 1024)) ||
+        !loud(std::vector<float>(window.end() - 1024, window.end())))
+      continue;
     const double got = host_test::pitchOf(window, 48000.0);
     EXPECT_NEAR(got / 220.0, 1.0, 0.02) << "at frame " << from << ": " << got << " Hz";
     ++measured;
