@@ -62,8 +62,8 @@ void runModalDialog(UModalDialog& dialog) {
 }
 }  // namespace
 
-bool runSkinDialog(const char* templateName, FControllerInterface* controller) {
-  UModalDialog* dialog = makeTemplateDialog(templateName, templateName, controller, nullptr);
+bool runSkinDialog(const char* templateName, const char* title, FControllerInterface* controller) {
+  UModalDialog* dialog = makeTemplateDialog(templateName, title, controller, nullptr);
   if (!dialog) return false;
   runModalDialog(*dialog);
   dialog->release();

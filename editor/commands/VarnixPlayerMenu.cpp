@@ -134,7 +134,8 @@ void VarnixPlayerEditor::update(CmObject* sender, int32_t code) {
   const int32_t tag = value ? value->getTag() : -1;
   if (tag == kTagShowOptions || tag == kTagOutputsEdit) {
     if (value->getValue())
-      runSkinDialog(tag == kTagShowOptions ? "PlayerOptionsDialog" : "PlayerOutputsDialog", this);
+      runSkinDialog(tag == kTagShowOptions ? "PlayerOptionsDialog" : "PlayerOutputsDialog",
+                    tag == kTagShowOptions ? "Options" : "Outputs", this);
     if (UController* controller = UController::instance) controller->flushPaintMessages();
     return;
   }

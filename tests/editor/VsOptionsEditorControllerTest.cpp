@@ -642,6 +642,7 @@ TEST(VsOptionsEditorControllerDialogs, TheOptionsPaneEqualsItsGolden) {
       ASSERT_NE(multi, nullptr);
       for (int32_t i = 0; i < multi->getPaneCount(); ++i) panes.push_back(multi->getPane(i)->getName());
       EXPECT_EQ(multi->getActivePane(), 0);
+      EXPECT_EQ(std::string(window.getName()), "Options");
       drawn = capture(window);
     });
     o.set("showOptions", 1);
@@ -661,6 +662,7 @@ TEST(VsOptionsEditorControllerDialogs, TheOutputsDialogEqualsItsGoldenAndClosesO
   bool closed = false;
   {
     OpeningPresenter presenter([&](UWindow& window) {
+      EXPECT_EQ(std::string(window.getName()), "Outputs");
       drawn = capture(window);
       // An edit discarded: the counts in force come back and the dialog closes.
       o.set("outputsMono", 9);
