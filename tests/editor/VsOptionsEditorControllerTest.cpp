@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "editor/VarnixPlayerEditor.h"
 #include "editor/controllers/VsOptionsEditorController.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/model/SampleManager.h"
 #include "engine/voice/SamplerEngine.h"
 #include "framework/app/GCommandManager.h"
@@ -102,12 +104,14 @@ struct Options {
   }
   SamplerEngine& engine() { return *player->instrument->getEngine(); }
   SampleManager& manager() { return *player->instrument->getSampleManager(); }
-  // The generated tone over every key of the current channel's program, one note of it held.
-  bool holdNote() {
+  // The generated tone over every key of the current channel's program; with one note of it held.
+  bool loadTone() {
     const std::string path = std::string(VARNIX_RESOURCE_FOLDER) + "/varnix-tone.wav";
-    if (player->host.dispatch(player->effect, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'), vstFourCC('L', 'o', 'a', 'd'),
-                              const_cast<char*>(path.c_str())) != 1)
-      return false;
+    return player->host.dispatch(player->effect, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'), vstFourCC('L', 'o', 'a', 'd'),
+                                 const_cast<char*>(path.c_str())) == 1;
+  }
+  bool holdNote() {
+    if (!loadTone()) return false;
     player->instrument->queueNote(0, 60, 100, true);
     for (int32_t block = 0; block < 4; ++block) player->host.processBlock(player->effect, 256);
     return engine().getPlayingVoiceCount() > 0;
@@ -651,6 +655,50 @@ TEST(VsOptionsEditorControllerDialogs, TheOptionsPaneEqualsItsGolden) {
   EXPECT_EQ(panes, (std::vector<std::string>{"Options", "MIDI", "Effects", "Zones"}));
   ASSERT_FALSE(drawn.isEmpty());
   EXPECT_TRUE(ui_test::matchesGolden(drawn, "editor/options-pane", 0, 0.0));
+  o.player->close();
+}
+
+// The other panes as the tabs show them: the MIDI options with the controller matrix (its titles,
+// its selected row), the three effect racks with a reverb in the program effects' first slot and
+// its parameters, and the current program's zones.
+TEST(VsOptionsEditorControllerDialogs, TheOtherPanesEqualTheirGoldens) {
+  Options o;
+  ASSERT_NE(o.options, nullptr);
+  ASSERT_EQ(o.player->open(), 1);
+  settleForGolden(o);
+  // A program with a zone, which the Zones pane shows.
+  ASSERT_TRUE(o.loadTone());
+  VsEditorController* programs = o.editor->findNamedController("programFx", "VsEffectsController");
+  ASSERT_NE(programs, nullptr);
+  const EffectTypeList& types = EffectTypeList::shared();
+  int32_t reverb = -1;
+  for (int32_t t = 0; t < types.count() && reverb < 0; ++t)
+    if (std::string(types.nameAt(t)) == "Hall Reverb") reverb = t;
+  ASSERT_GE(reverb, 0);
+  programs->findValue("fxMenu1")->editValue(reverb);
+  const struct {
+    int32_t pane;
+    const char* golden;
+  } cases[] = {{1, "editor/options-midi-pane"}, {2, "editor/options-effects-pane"}, {3, "editor/options-zones-pane"}};
+  std::vector<plat::ui::Surface> drawn(std::size(cases));
+  {
+    OpeningPresenter presenter([&](UWindow& window) {
+      UMultiPane* multi = findPanes(window);
+      ASSERT_NE(multi, nullptr);
+      for (size_t i = 0; i < std::size(cases); ++i) {
+        multi->setActivePane(cases[i].pane);
+        drawn[i] = capture(window);
+      }
+    });
+    o.set("showOptions", 1);
+    o.set("showOptions", 0);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].golden);
+    ASSERT_FALSE(drawn[i].isEmpty());
+    EXPECT_TRUE(ui_test::matchesGolden(drawn[i], cases[i].golden, 0, 0.0));
+  }
+  programs->findValue("fxMenu1")->editValue(30000);
   o.player->close();
 }
 
