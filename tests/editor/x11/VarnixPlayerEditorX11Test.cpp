@@ -653,6 +653,8 @@ TEST_F(VarnixPlayerEditorX11, TheOptionsDialogLetsTheHostIdleAndGoesWithTheEdito
   probe::EditorHost& h = openedHost();
   idleFor(h.idles() + 10);
   const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  // Unmapped windows count too: a dialog hidden but not destroyed would be left behind.
+  const std::vector<ScreenWindow> treeBefore = h.screenWindows(true);
   ASSERT_TRUE(h.click(kOptionsX, kOptionsY));
   ScreenWindow dialog;
   ASSERT_TRUE(waitForNewWindow(h, windowsBefore, dialog)) << "one options dialog";
@@ -678,6 +680,14 @@ TEST_F(VarnixPlayerEditorX11, TheOptionsDialogLetsTheHostIdleAndGoesWithTheEdito
 
   ASSERT_TRUE(h.close());
   EXPECT_TRUE(newWindows(h, windowsBefore).empty()) << "the dialog went with the editor";
+  for (const ScreenWindow& w : h.screenWindows(true)) {
+    // The library's application frame, never shown, owns the dialogs; the first dialog makes it
+    // on the server and it stays for the library's life, whatever editor comes and goes.
+    if (w.className == "VarnixPlayerFrameWindowClass" && !w.mapped) continue;
+    const bool known = std::any_of(treeBefore.begin(), treeBefore.end(), [&](const ScreenWindow& b) { return b.id == w.id; });
+    EXPECT_TRUE(known) << "window " << w.id << " (" << w.className << ", " << w.width << "x" << w.height
+                       << (w.mapped ? ", mapped" : ", unmapped") << ") left in the tree";
+  }
   EXPECT_EQ(h.childWindowsAtClose(), 0);
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
