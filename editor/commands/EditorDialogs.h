@@ -18,6 +18,10 @@ class UView;
 // Runs the skin's template modally with the controller under the window title; false when the skin
 // has none.
 bool runSkinDialog(const char* templateName, const char* title, FControllerInterface* controller);
+// Opens the skin's template with the controller in a dialog under the window title beside the
+// editor and returns at once with one reference for the caller, who closes and releases it; null
+// when the skin has none.
+UModalDialog* openSkinDialog(const char* templateName, const char* title, FControllerInterface* controller);
 
 // A dialog controller whose values the template binds by name; "ok" (tag 0) and "cancel" (tag 1)
 // close it.
