@@ -313,6 +313,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool readEffectRack(EffectRack* rack, VstFileStream& stream) override;
   void setEffectActive(EffectRack* rack, int32_t slot, bool on) override;
   void setRackSendLevel(EffectRack* rack, int32_t index, float level) override;
+  bool describeEffect(EffectRack* rack, int32_t slot, int32_t parameter, char* effectName, char* parameterName) override;
   void clearEffectRack(EffectRack* rack) override;
   void programEdited(ProgramNode* node, bool withSampleUpdate) override;
   void clearProgramMaps(ProgramNode* topProgram) override;

@@ -26,6 +26,12 @@ class MidiProcessor {
   virtual int32_t getVoiceLimit() noexcept { return voiceLimit; }
   virtual void stopAllVoices() noexcept;
   virtual bool takeControllerChanged() noexcept;
+  // The last value of a controller on a channel (0 for numbers outside 0..127). The audio thread
+  // writes these bytes; the user-interface thread reads them without a lock and sees each new
+  // one at its next look.
+  int32_t getControllerValue(int32_t channel, int32_t number) const noexcept {
+    return channel >= 0 && channel < kChannels && number >= 0 && number < 128 ? controllerValues[channel][number] : 0;
+  }
   virtual void addVoice(VoiceBase* voice) noexcept;
   virtual void processEvents(VstEvents* events) noexcept;
   virtual void process(float** inputs, float** outputs, int32_t frames) noexcept;
