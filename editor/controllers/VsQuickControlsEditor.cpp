@@ -105,6 +105,7 @@ bool isMidiTarget(int32_t target) {
 }  // namespace
 
 UMenu* VsQuickControlsEditor::sharedTargetMenu() { return sharedMenu.menu; }
+int32_t VsQuickControlsEditor::targetMenuUsers() { return sharedMenu.users; }
 
 VsQuickControlsEditor::VsQuickControlsEditor(VarnixEditor* editor) : VsEditorController(editor) {
   if (CmObject* host = editorObject()) host->addDependent(this);

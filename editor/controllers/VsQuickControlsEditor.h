@@ -55,8 +55,9 @@ class VsQuickControlsEditor : public VsEditorController, public IVstPresetListen
   CPresetController* getPresets() const { return presets; }
   // The value behind control c now (what "param%d" aliases), null when unbound.
   UValue* getControlValue(int32_t c) const;
-  // The process's target menu while a quick controls editor holds it.
+  // The process's target menu while a quick controls editor holds it, and how many do.
   static UMenu* sharedTargetMenu();
+  static int32_t targetMenuUsers();
   // The name a target shows: the zone parameter's, the program effect's, "Midi Contr. %d".
   void targetName(int32_t target, char* out, int32_t size) const;
 

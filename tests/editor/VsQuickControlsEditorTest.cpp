@@ -175,6 +175,15 @@ TEST(VsQuickControlsEditor, TheSharedMenuComesFromTheParameterStructureAndNamesT
   for (int32_t id : {0, 7, 236, 355, 402, 407, 411, 413, 416}) EXPECT_NE(menu->findItem(id), nullptr) << id;
   EXPECT_EQ(menu->findItem(403), nullptr);
   EXPECT_NE(menu->findItem(7)->getItemParent(), nullptr);
+  // One menu for every instrument's editor; the last one lets it go.
+  const int32_t users = VsQuickControlsEditor::targetMenuUsers();
+  {
+    QuickPage second;
+    ASSERT_TRUE(second.ready());
+    EXPECT_EQ(VsQuickControlsEditor::sharedTargetMenu(), menu);
+    EXPECT_EQ(VsQuickControlsEditor::targetMenuUsers(), users + 1);
+  }
+  EXPECT_EQ(VsQuickControlsEditor::targetMenuUsers(), users);
 
   // A chorus in the program effects' first slot names its parameters in the menu once a target
   // menu is about to open.
@@ -225,6 +234,44 @@ TEST(VsQuickControlsEditor, TypingFiftyIntoAFullRangeZoneKnobSetsHalfAndTheHostS
   ASSERT_NE(page.player.host.lastOf(audioMasterEndEdit), nullptr);
   EXPECT_EQ(page.player.host.lastOf(audioMasterEndEdit)->index, index);
   EXPECT_NEAR(page.zone()->getParameter(target), 0.25f, 1e-4f);
+}
+
+TEST(VsQuickControlsEditor, AZoneControlIsEnabledWithAZoneAndStrictlyOnlyWhereTheZonesFlagsLetItAct) {
+  QuickPage page;
+  ASSERT_TRUE(page.ready());
+  UValue* cutoff = page.quick->getControlValue(0);  // target 7
+  UValue* attack = page.quick->getControlValue(3);  // target 154
+  ASSERT_TRUE(cutoff && attack);
+  const uint32_t flags = page.zone()->zoneFlags;
+  const struct {
+    uint32_t options;
+    uint32_t zoneFlags;
+    bool cutoff;
+    bool attack;
+  } cases[] = {
+      {0, 0x4 | 0x80, true, true},
+      {VsQuickControlsEditor::kStrictEnabling, 0, true, true},
+      {VsQuickControlsEditor::kStrictEnabling, 0x4, false, true},
+      {VsQuickControlsEditor::kStrictEnabling, 0x40, false, true},
+      {VsQuickControlsEditor::kStrictEnabling, 0x80, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zoneFlags);
+    page.zone()->zoneFlags = (flags & ~0xC4u) | c.zoneFlags;
+    page.quick->setOptions(c.options);
+    page.editor->instrumentChanged(InstrumentEditorInterface::kCurrentZoneChanged);
+    EXPECT_EQ(cutoff->isEnabled(), c.cutoff);
+    EXPECT_EQ(attack->isEnabled(), c.attack);
+  }
+  page.zone()->zoneFlags = flags;
+  page.quick->setOptions(0);
+  // A sub-program without zones leaves its controls nothing to move.
+  ProgramNode* empty = page.top()->createChild();
+  ASSERT_NE(empty, nullptr);
+  page.entry(1).patchNode = empty;
+  page.quick->updateEnabling();
+  EXPECT_FALSE(cutoff->isEnabled());
+  page.entry(1).patchNode = nullptr;
 }
 
 TEST(VsQuickControlsEditor, AProgramEffectKnobGoesThroughTheCurveAndASwitchPassesItsValueUnchanged) {
