@@ -122,6 +122,16 @@ TEST(VsQuickControlsEditor, TheDefaultsBindZoneValuesAndNotAssignedClearsTheCont
   ASSERT_NE(alias, nullptr);
   EXPECT_EQ(alias->getTarget(), cutoff);
 
+  {
+    // A copy binds values of its own to the same set.
+    CmRef<CmObject> copied(page.quick->clone());
+    auto* copy = dynamic_cast<VsQuickControlsEditor*>(copied.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->findValue("select1")->getValue(), 7);
+    EXPECT_NE(copy->getControlValue(0), cutoff);
+    EXPECT_STREQ(copy->getControlValue(0)->getClassName(), "VsUserParamValue");
+  }
+
   page.choose(1, VsQuickControlsEditor::kNotAssignedItem);
   EXPECT_EQ(page.entry(1).target, -1);
   EXPECT_STREQ(page.entry(1).name, "");
