@@ -62,8 +62,8 @@ void runModalDialog(UModalDialog& dialog) {
 }
 }  // namespace
 
-bool runSkinDialog(const char* templateName, FControllerInterface* controller) {
-  UModalDialog* dialog = makeTemplateDialog(templateName, templateName, controller, nullptr);
+bool runSkinDialog(const char* templateName, FControllerInterface* controller, const char* title) {
+  UModalDialog* dialog = makeTemplateDialog(templateName, title ? title : templateName, controller, nullptr);
   if (!dialog) return false;
   runModalDialog(*dialog);
   dialog->release();

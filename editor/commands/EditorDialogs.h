@@ -15,8 +15,9 @@ class UModalDialog;
 class UScrollDisplay;
 class UView;
 
-// Runs the skin's template modally with the controller; false when the skin has none.
-bool runSkinDialog(const char* templateName, FControllerInterface* controller);
+// Runs the skin's template modally with the controller; false when the skin has none. The
+// window's title is the template's name unless one is given.
+bool runSkinDialog(const char* templateName, FControllerInterface* controller, const char* title = nullptr);
 
 // A dialog controller whose values the template binds by name; "ok" (tag 0) and "cancel" (tag 1)
 // close it.

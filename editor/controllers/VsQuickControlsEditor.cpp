@@ -424,7 +424,11 @@ void VsQuickControlsEditor::editControl(int32_t c) {
   if (!set) return;
   auto* dialog = new ParamEditController(editor, set, c, top);
   dialog->setParamType(findValueByTag(kParamType + c));
-  runSkinDialog("quickParamEditDialog", dialog);
+  CmStr name;
+  if (UValue* shown = findValueByTag(kTarget + c)) shown->toString(name);
+  char title[VsUserParam::kNameSize + 32];
+  std::snprintf(title, sizeof title, "Quick Control %d: %s", static_cast<int>(c + 1), name.text() ? name.text() : "");
+  runSkinDialog("quickParamEditDialog", dialog, title);
   // The curve, the type or the sub-program may have changed: the knob shows its value again.
   if (UValue* knob = findValueByTag(kParam + c)) knob->changed(1);
   dialog->release();

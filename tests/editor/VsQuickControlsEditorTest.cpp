@@ -441,6 +441,7 @@ TEST(VsQuickControlsEditor, EditRunsTheDialogOnTheControlAndTheKnobRedrawsAfterw
       }
       ASSERT_NE(view, nullptr);
       shown = true;
+      EXPECT_STREQ(window.getName(), "Quick Control 2: Resonance");
       EXPECT_EQ(view->getEnvelope(), page.top()->getQuickControls(false)->curve(1, false));
       EXPECT_EQ(view->getFlags(), XFadeEditorView::kFixedEnds);
       // A bent response curve, as the golden shows it.
