@@ -336,6 +336,20 @@ TEST(VsQuickControlsEditor, AMidiControllerControlFollowsTheControllerAtTheIdleT
   page.idle(midi);
   const double t = 32.0 / 127.0;
   EXPECT_NEAR(midi->getNormalized(), 1.0 - std::sqrt(1.0 - t), 1e-3);
+
+  // Turned, the knob moves the controller itself at the next block, through the curve; the tick
+  // reads back where the knob stands.
+  page.value("param%d", 5)->setNormalizedEx(0.5f, true);
+  page.player.host.processBlock(page.player.effect, 256);
+  page.idle(midi);
+  EXPECT_EQ(midi->lastSeen(), static_cast<int32_t>(std::lround(0.75 * 127.0)));
+  EXPECT_EQ(page.player.instrument->getEngine()->getControllerValue(0, number), midi->lastSeen());
+  EXPECT_NEAR(midi->getNormalized(), 0.5, 0.02);
+  // Typed: a controller value.
+  page.value("param%d", 5)->editText("127");
+  page.player.host.processBlock(page.player.effect, 256);
+  page.idle(midi);
+  EXPECT_EQ(midi->lastSeen(), 127);
 }
 
 TEST(VsQuickControlsEditor, InvertingTheAppliedCurveGivesTheKnobPositionsBack) {
