@@ -332,6 +332,13 @@ float SamplerInstrument::getCurrentZoneParameter(int32_t parameter) {
 
 void SamplerInstrument::refreshProgramSelector() { syncCurrentProgram(); }
 
+Zone* SamplerInstrument::quickControlZone(ProgramNode* top, const VsUserParam* control) const {
+  if (control && control->patchNode) return control->patchNode->firstZone(true);
+  Zone* current = currentZoneValue;
+  if (current && current->parent && current->parent->getTopProgram() == top) return current;
+  return top ? top->firstZone(true) : nullptr;
+}
+
 void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float value, bool fromMidi) {
   const int32_t index = control - 10000;
   ProgramNode* program = part >= 0 && part < kParts ? programAt(partEntries[part].program) : nullptr;
@@ -353,10 +360,7 @@ void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float val
     // block. A controller that drives the control already runs on the audio thread, whose queue
     // this is not.
     if (fromMidi) return;
-    Zone* zone = entry->patchNode ? entry->patchNode->firstZone(true) : nullptr;
-    if (!zone && currentZoneValue && currentZoneValue->parent && currentZoneValue->parent->getTopProgram() == program)
-      zone = currentZoneValue;
-    if (!zone) zone = program->firstZone(true);
+    Zone* zone = quickControlZone(program, entry);
     const SamplerPart* playing = engine ? engine->getPart(part) : nullptr;
     if (zone) queueController(playing ? playing->getChannel() : part, zone->controller[target - 413], static_cast<int32_t>(std::lround(v * 127.0f)));
     return;

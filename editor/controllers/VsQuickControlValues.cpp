@@ -32,8 +32,6 @@ bool leadingNumber(const char* text, int32_t& out) {
   out = static_cast<int32_t>(std::clamp(number, -1000000L, 1000000L));
   return true;
 }
-
-Zone* firstZoneBelow(ProgramNode* node) { return node ? node->firstZone(true) : nullptr; }
 }  // namespace
 
 double applyCurve(const XFadeEnvelope* curve, double position) {
@@ -70,13 +68,7 @@ void QuickControlBinding::sendPosition(float position) const {
   if (instrument) instrument->setQuickControl(instrument->getCurrentPart(), kFirstQuickControlParameter + control, position, false);
 }
 
-Zone* QuickControlBinding::boundZone() const {
-  const VsUserParam* e = entry();
-  if (e && e->patchNode) return firstZoneBelow(e->patchNode);
-  Zone* current = instrument ? instrument->currentZone() : nullptr;
-  if (current && current->parent && current->parent->getTopProgram() == top) return current;
-  return firstZoneBelow(top);
-}
+Zone* QuickControlBinding::boundZone() const { return instrument ? instrument->quickControlZone(top, entry()) : nullptr; }
 
 // ---- A zone parameter --------------------------------------------------------------------------
 

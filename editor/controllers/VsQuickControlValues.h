@@ -36,8 +36,7 @@ class QuickControlBinding {
   // The knob position goes to the instrument as quick control `control` of the current part,
   // which applies it to the target through the curve.
   void sendPosition(float position) const;
-  // The zone the control reads its value from: the first zone of its sub-program, else the
-  // current zone when it belongs to the top program, else the top program's first zone.
+  // The zone the control reads its value from, as the instrument finds it.
   Zone* boundZone() const;
 
  protected:
