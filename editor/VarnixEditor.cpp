@@ -14,6 +14,7 @@
 #include "editor/controllers/VsEditorController.h"
 #include "editor/controllers/VsKeyZonesController.h"
 #include "editor/controllers/VsNavigation.h"
+#include "editor/controllers/VsQuickControlsEditor.h"
 #include "editor/views/CTrackBallView.h"
 #include "editor/views/KeyboardView.h"
 #include "engine/dsp/EngineMemoryPool.h"
@@ -416,19 +417,16 @@ void VarnixEditor::parameterChanged(int32_t index, float value) {
 
 void VarnixEditor::programEffectChanged(int32_t target, float value) {
   if (postIfElsewhere("programEffectChanged", target, 0, 0, value)) return;
-  if (!quickControls || target < 355 || target > 411) return;
-  UValue* effect = quickControls->findValueByTag(target);
-  if (effect && effect->isEnabled() && !effect->isEditing()) effect->setNormalizedEx(value, false);
+  (void)value;
+  // The controls on the effect read it again from the program effects, which hold it.
+  if (quickControls && target >= 355 && target <= 411) quickControls->programEffectChanged(target);
 }
 
 void VarnixEditor::quickControlTargetChanged(ProgramNode* program, int32_t parameter, float value) {
   (void)program, (void)value;
   // The quick controls' values bound to the parameter show it again.
   if (!quickControls || !onEditorThread()) return;
-  for (int32_t i = 0; i < quickControls->countValues(); ++i) {
-    UValue* control = quickControls->getValueAt(i);
-    if (control && control->getTag() == parameter) control->changed(1);
-  }
+  quickControls->zoneParameterChanged(parameter);
 }
 
 void VarnixEditor::partParameterChanged(int32_t id, float value) {

@@ -33,6 +33,7 @@ class VstPath;
 class UValue;
 class UView;
 class VsEditorController;
+class VsQuickControlsEditor;
 class VstSamplerParameter;
 class Zone;
 struct EditorEvent;
@@ -306,7 +307,7 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   FValueTable& getValues() { return values; }
   FValueTable& getParameterValues() { return parameterValues; }
   FControllerList& getControllers() { return controllers; }
-  VsEditorController* getQuickControls() const { return quickControls; }
+  VsQuickControlsEditor* getQuickControls() const { return quickControls; }
   EditorChildWindow* getEditorWindow() const;
   bool isInitialized() const { return initialized; }
   int32_t getIdleCount() const { return idleCount; }
@@ -416,7 +417,7 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   FValueTable values;
   FValueTable parameterValues;
   FControllerList controllers;
-  VsEditorController* quickControls = nullptr;
+  VsQuickControlsEditor* quickControls = nullptr;
 
   bool initialized = false;
   bool skinLoaded = false;

@@ -15,6 +15,7 @@
 #include "editor/controllers/VsKeyMarks.h"
 #include "editor/controllers/VsKeyZonesController.h"
 #include "editor/controllers/VsOutputMenu.h"
+#include "editor/controllers/VsQuickControlsEditor.h"
 #include "editor/views/CImage.h"
 #include "editor/views/CTrackBallView.h"
 #include "editor/views/KeyboardView.h"
@@ -107,9 +108,8 @@ void VarnixEditor::registerValues() {
   addController(controllers, "keyzones", new VsKeyZonesController(this));
   for (const EffectsControllerName& effects : kEffectsControllers)
     addController(controllers, effects.name, new VsEffectsController(this, effects.kind));
-  // The quick controls come with their own page: a plain controller under the name until then, so
-  // the skin finds it and the editor's calls into it (by class) find none.
-  quickControls = new VsEditorController(this);
+  // After the program effects, whose values the quick controls bind to.
+  quickControls = new VsQuickControlsEditor(this);
   addController(controllers, "quickControls", quickControls);
   addController(controllers, "tipDisplay", createTipDisplay(this));
 

@@ -11,6 +11,7 @@
 
 #include "engine/dsp/MultiPointEnvelope.h"
 #include "engine/effects/EffectRack.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
@@ -630,6 +631,27 @@ void SamplerInstrument::setEffectActive(EffectRack* rack, int32_t slot, bool on)
   if (!rack) return;
   rack->setSlotActive(slot, on);
   updateEffectUse();
+}
+
+bool SamplerInstrument::describeEffect(EffectRack* rack, int32_t slot, int32_t parameter, char* effectName,
+                                       char* parameterName) {
+  EffectSlot* effect = rack && slot >= 0 && slot < rack->slotCount() ? rack->slot(slot) : nullptr;
+  if (!effect || !effectName || !parameterName) return false;
+  // The caller's buffers hold 64 bytes each; longer names are cut.
+  const auto put = [](char* out, const char* text) {
+    const size_t length = std::min<size_t>(std::strlen(text), 63);
+    std::memcpy(out, text, length);
+    out[length] = 0;
+  };
+  put(effectName, effect->typeName());
+  parameterName[0] = 0;
+  if (parameter >= 0 && parameter < effect->numParameters()) {
+    char name[256] = {};
+    effect->getParamName(parameter, name);
+    name[sizeof name - 1] = 0;
+    put(parameterName, name);
+  }
+  return true;
 }
 
 void SamplerInstrument::setRackSendLevel(EffectRack* rack, int32_t index, float level) {

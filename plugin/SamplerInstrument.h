@@ -39,6 +39,7 @@ class VstFileStream;
 class VstMemoryStream;
 class VsClipboard;
 class Zone;
+class VsUserParam;
 
 // One event the editor plays: type 0 note on, 1 note off, 2 controller, 3 pitch bend (number the
 // low seven bits, value the high seven), 4 the second trackball input (number).
@@ -106,6 +107,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   virtual void setPartZoneParameter(int32_t part, int32_t parameter, float value, bool flag);
   virtual void markZoneEdit(int32_t ignored, bool begin);
   virtual void setQuickControl(int32_t part, int32_t control, float value, bool fromMidi);
+  // The zone a quick control of the top program reads and moves: the first zone of its
+  // sub-program, else the current zone when it belongs to the program, else the program's first.
+  Zone* quickControlZone(ProgramNode* top, const VsUserParam* control) const;
   virtual void setNodeZoneParameter(ProgramNode* node, int32_t parameter, float value, bool relative);
   virtual int32_t countPrograms(bool used);
   virtual float getKeyTuning(int32_t key) { return key >= 0 && key < 128 ? keyTuning[key] : 0.0f; }
@@ -313,6 +317,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool readEffectRack(EffectRack* rack, VstFileStream& stream) override;
   void setEffectActive(EffectRack* rack, int32_t slot, bool on) override;
   void setRackSendLevel(EffectRack* rack, int32_t index, float level) override;
+  bool describeEffect(EffectRack* rack, int32_t slot, int32_t parameter, char* effectName, char* parameterName) override;
   void clearEffectRack(EffectRack* rack) override;
   void programEdited(ProgramNode* node, bool withSampleUpdate) override;
   void clearProgramMaps(ProgramNode* topProgram) override;

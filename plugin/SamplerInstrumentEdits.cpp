@@ -9,6 +9,7 @@
 #include "engine/effects/EffectRack.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
+#include "engine/model/SamplerPart.h"
 #include "engine/model/VsUserParamSet.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
@@ -331,6 +332,13 @@ float SamplerInstrument::getCurrentZoneParameter(int32_t parameter) {
 
 void SamplerInstrument::refreshProgramSelector() { syncCurrentProgram(); }
 
+Zone* SamplerInstrument::quickControlZone(ProgramNode* top, const VsUserParam* control) const {
+  if (control && control->patchNode) return control->patchNode->firstZone(true);
+  Zone* current = currentZoneValue;
+  if (current && current->parent && current->parent->getTopProgram() == top) return current;
+  return top ? top->firstZone(true) : nullptr;
+}
+
 void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float value, bool fromMidi) {
   const int32_t index = control - 10000;
   ProgramNode* program = part >= 0 && part < kParts ? programAt(partEntries[part].program) : nullptr;
@@ -345,6 +353,16 @@ void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float val
   if (target >= ProgramNode::kFirstFxParameter && target <= ProgramNode::kLastFxParameter) {
     program->setFxParameter(target, v);
     updateEffectUse();
+    return;
+  }
+  if (target >= 413 && target <= 416) {
+    // The zone's MIDI controller k moves as if it came in on the part's channel, at the next
+    // block. A controller that drives the control already runs on the audio thread, whose queue
+    // this is not.
+    if (fromMidi) return;
+    Zone* zone = quickControlZone(program, entry);
+    const SamplerPart* playing = engine ? engine->getPart(part) : nullptr;
+    if (zone) queueController(playing ? playing->getChannel() : part, zone->controller[target - 413], static_cast<int32_t>(std::lround(v * 127.0f)));
     return;
   }
   if (target > 256) return;

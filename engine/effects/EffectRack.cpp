@@ -127,7 +127,7 @@ void EffectRack::updateHasEffect() {
     slotOn[i] = on;
     any = any || on;
   }
-  effectOn.store(any, std::memory_order_relaxed);
+  effectOn.store(any && !bypassed, std::memory_order_relaxed);
 }
 
 void EffectRack::updateHasSends() {

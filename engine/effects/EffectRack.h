@@ -39,7 +39,11 @@ class EffectRack {
   void processSlot(int32_t index, StereoBuffer io, StereoBuffer* addInto, int32_t frames, double tempo,
                    double songPosition) noexcept;
 
+  // Counts the slots' active effects; a bypassed rack counts none, so the signal passes by it.
   void updateHasEffect();
+  // Takes effect with the next updateHasEffect.
+  void setBypass(bool on) { bypassed = on; }
+  bool isBypassed() const { return bypassed; }
   void updateHasSends();
   EffectSlot* slot(int32_t index) const { return entries[index].load(std::memory_order_acquire); }
   int32_t outputBusAt(int32_t index) const;
@@ -77,6 +81,7 @@ class EffectRack {
   Relaxed<int32_t> outputBus[kMaxSlots];
   int32_t sends;
   int32_t reserved = 0;
+  bool bypassed = false;  // user-interface thread
   std::atomic<bool> sendsOn{false};
   std::atomic<bool> effectOn{false};
   Relaxed<bool> slotOn[kMaxSlots];

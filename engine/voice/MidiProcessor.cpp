@@ -1,6 +1,7 @@
 // MidiProcessor: the byte parser, notes, pedals and controllers, voice allocation and the per-block voice walk.
 #include "engine/voice/MidiProcessor.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -602,7 +603,8 @@ void MidiProcessor::channelPressure(int32_t channel, int32_t value) noexcept {
 
 void MidiProcessor::controller(int32_t channel, int32_t number, int32_t value, int32_t) noexcept {
   if (!validChannel(channel) || number < 0 || number > 127) return;
-  controllerValues[channel][number] = static_cast<uint8_t>(clamp7(value));
+  // Read by the user-interface thread too (getControllerValue).
+  std::atomic_ref<uint8_t>(controllerValues[channel][number]).store(static_cast<uint8_t>(clamp7(value)), std::memory_order_relaxed);
   if (number == 121) {
     channelPitchBends[channel] = 0.0;
     channelModWheels[channel] = 0.0;

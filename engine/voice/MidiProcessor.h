@@ -26,6 +26,12 @@ class MidiProcessor {
   virtual int32_t getVoiceLimit() noexcept { return voiceLimit; }
   virtual void stopAllVoices() noexcept;
   virtual bool takeControllerChanged() noexcept;
+  // The last value of a controller on a channel (0 for numbers outside 0..127), for any thread:
+  // the audio thread stores each byte whole, and a reader sees a new one at its next look.
+  int32_t getControllerValue(int32_t channel, int32_t number) const noexcept {
+    if (channel < 0 || channel >= kChannels || number < 0 || number >= 128) return 0;
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(controllerValues[channel][number])).load(std::memory_order_relaxed);
+  }
   virtual void addVoice(VoiceBase* voice) noexcept;
   virtual void processEvents(VstEvents* events) noexcept;
   virtual void process(float** inputs, float** outputs, int32_t frames) noexcept;

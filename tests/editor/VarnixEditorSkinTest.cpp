@@ -18,6 +18,11 @@
 
 #include "editor/EditorChildWindow.h"
 #include "editor/VarnixEditor.h"
+#include "editor/controllers/CPresetController.h"
+#include "editor/controllers/ParamEditController.h"
+#include "editor/controllers/VsQuickControlsEditor.h"
+#include "editor/views/XFadeEditorView.h"
+#include "engine/model/ProgramNode.h"
 #include "framework/core/CmStr.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/skin/UIDescription.h"
@@ -94,6 +99,8 @@ constexpr const char* kFullRowNames[] = {"PatchSelect%d", "PatchSolo%d", "MidiCh
                                          "ChannelTranspose%d", "VeloCurve%d", "progCategory%d",
                                          "progSubCategory%d"};
 constexpr const char* kParameterNames[] = {"param:M. Volume", "param:Volume", "param:Pan"};
+constexpr const char* kQuickControlNames[] = {"param%d", "select%d", "target%d", "paramType%d", "edit%d"};
+constexpr const char* kPresetNames[] = {"presetList", "presetName", "addPreset", "removePreset"};
 
 // One player with its editor open for the suite.
 class VarnixEditorSkin : public ::testing::Test {
@@ -149,7 +156,7 @@ editor_fixture::Player* VarnixEditorSkin::player = nullptr;
 TEST_F(VarnixEditorSkin, TheSkinNamesNoMissingTemplateBitmapOrColour) {
   UIDescription* skin = UIWizard::instance().getDescription();
   ASSERT_NE(skin, nullptr);
-  for (const char* name : {"macroEditor", "global:macroProgramRow", "global:programRow", "globalEditor"})
+  for (const char* name : {"macroEditor", "global:macroProgramRow", "global:programRow", "globalEditor", "quickParamEditDialog"})
     EXPECT_NE(skin->findTemplate(name), nullptr) << name;
   // Every resource an element names is in the skin.
   const std::string text = UIDescription::describeNode(*skin->findTemplate("macroEditor")) +
@@ -189,6 +196,25 @@ TEST_F(VarnixEditorSkin, TheMacroPageBindsEveryControlInsideItsParentWhereThePag
   }
   expectIn(boundView(walk, "tipValue", "tipDisplay"), header, "tipValue");
   for (const char* name : kParameterNames) expectIn(boundView(walk, name), controls, name);
+  // The quick controls' strip: eight columns left to right, the buttons and the presets.
+  int previousLeft = -1;
+  for (int c = 1; c <= 8; ++c) {
+    for (const char* name : kQuickControlNames) expectIn(boundView(walk, withRow(name, c), "quickControls"), controls, withRow(name, c));
+    const UView* knob = boundView(walk, withRow("param%d", c), "quickControls");
+    if (knob == nullptr) continue;
+    EXPECT_GT(inRoot(*knob, page).left, previousLeft) << c;
+    previousLeft = inRoot(*knob, page).left;
+  }
+  for (const char* name : {"bypassFX", "setDefault"}) expectIn(boundView(walk, name, "quickControls"), controls, name);
+  FControllerInterface* quick = editor->findController("quickControls");
+  ASSERT_NE(quick, nullptr);
+  FControllerInterface* presets = quick->findController("presets");
+  ASSERT_NE(presets, nullptr);
+  for (const char* name : kPresetNames) {
+    auto found = walk.bound.find(presets->findValue(name));
+    EXPECT_TRUE(found != walk.bound.end()) << name;
+    if (found != walk.bound.end()) expectIn(found->second.front(), controls, name);
+  }
 
   // Eight rows of two channels: r on the left, r + 8 beside it on the same line.
   for (int r = 1; r <= 16; ++r)
@@ -203,6 +229,30 @@ TEST_F(VarnixEditorSkin, TheMacroPageBindsEveryControlInsideItsParentWhereThePag
       EXPECT_EQ(at.left < 4 + 380, r <= 8) << bound;
       EXPECT_EQ(walk.bound[valueOf(bound, "global")].size(), 1u) << bound;
     }
+}
+
+// The quick control's edit dialog, built on the controller the quick controls make for it.
+TEST_F(VarnixEditorSkin, TheQuickControlDialogBindsItsValuesTheCurveEditorAndThePresets) {
+  auto* quick = static_cast<VsQuickControlsEditor*>(editor->findNamedController("quickControls", "VsQuickControlsEditor"));
+  ASSERT_NE(quick, nullptr);
+  ProgramNode* top = player->instrument->getCurrentProgram()->getTopProgram();
+  CmRef<ParamEditController> dialog(new ParamEditController(editor, top->getQuickControls(true), 0, top));
+  dialog->setParamType(quick->findValue("paramType1"));
+  FControllerInterface* face = dialog.get();
+  UView* built = UIWizard::instance().createView("quickParamEditDialog", face, nullptr);
+  ASSERT_NE(built, nullptr);
+  Walk walk;
+  walk.visit(*built, "");
+  for (const std::string& view : walk.outside) ADD_FAILURE() << "outside its parent: " << view;
+  for (const std::string& view : walk.unbound) ADD_FAILURE() << "unbound: " << view;
+  for (const char* name : {"patchUrl", "patchSelect", "paramMode", "paramType", "closeDialog"})
+    EXPECT_TRUE(walk.bound.count(dialog->findValue(name))) << name;
+  for (const char* name : kPresetNames) EXPECT_TRUE(walk.bound.count(dialog->getPresets()->findValue(name))) << name;
+  ASSERT_NE(dialog->getCurveView(), nullptr);
+  EXPECT_EQ(dialog->getCurveView()->getParent() != nullptr, true);
+  EXPECT_EQ(dialog->getCurveView()->getEnvelope(), dialog->getCurve());
+  built->release();
+  EXPECT_EQ(dialog->getCurveView(), nullptr) << "the view went with the dialog";
 }
 
 TEST_F(VarnixEditorSkin, TheFullProgramRowsBuildAllSixteenChannelsBound) {

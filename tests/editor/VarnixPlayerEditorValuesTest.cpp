@@ -9,6 +9,7 @@
 
 #include "editor/VarnixEditor.h"
 #include "editor/controllers/VsEditorController.h"
+#include "editor/controllers/VsQuickControlsEditor.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/Zone.h"
@@ -107,12 +108,10 @@ TEST(VarnixPlayerEditorValuesTest, ControllersCustomViewsAndTheChannelRadio) {
     EXPECT_NE(editor->findController(name), nullptr) << name;
   EXPECT_EQ(editor->findController("Global"), nullptr);
   EXPECT_NE(editor->findNamedController("global", "VsGlobalEditorController"), nullptr);
-  // The keyzones and effects controllers are the real ones; the quick controls' is a plain one.
   EXPECT_NE(editor->findNamedController("keyzones", "VsKeyZonesController"), nullptr);
   for (const char* name : {"insertFx", "sendFx", "programFx"})
     EXPECT_NE(editor->findNamedController(name, "VsEffectsController"), nullptr) << name;
-  EXPECT_FALSE(editor->getQuickControls()->isKindOf("VsEffectsController"));
-  EXPECT_EQ(editor->getQuickControls(), editor->findNamedController("quickControls"));
+  EXPECT_EQ(editor->getQuickControls(), editor->findNamedController("quickControls", "VsQuickControlsEditor"));
 
   // The program tip has its display.
   FControllerInterface* tip = editor->findController("tipDisplay");

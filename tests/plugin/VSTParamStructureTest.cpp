@@ -2,10 +2,12 @@
 // categories, the walk, and the library's embedded documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/model/Zone.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/InterfaceIds.h"
 #include "framework/runtime/FNPath.h"
@@ -203,12 +205,15 @@ TEST(VSTParamStructure, TheLibrarysDocumentsAreEmbedded) {
   zone.walk(&r, nullptr);
   ASSERT_FALSE(r.params.empty());
   EXPECT_EQ(r.params.front().rfind("Volume=0", 0), 0u);
-  // Every parameter number appears once, in order.
-  int32_t expected = 0;
-  for (const std::string& p : r.params) {
-    const size_t eq = p.find('=');
-    EXPECT_EQ(std::stoi(p.substr(eq + 1)), expected++) << p;
-  }
+  // Every zone parameter number appears once, in order, then the program effects' targets and
+  // the zone's MIDI controllers, ascending.
+  std::vector<int32_t> ids;
+  for (const std::string& p : r.params) ids.push_back(std::stoi(p.substr(p.find('=') + 1)));
+  for (int32_t i = 0; i < Zone::kParameterCount && i < static_cast<int32_t>(ids.size()); ++i) EXPECT_EQ(ids[i], i);
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()) && std::adjacent_find(ids.begin(), ids.end()) == ids.end());
+  EXPECT_NE(std::find(r.params.begin(), r.params.end(), "1:FX Param1=355@Program FX"), r.params.end());
+  EXPECT_NE(std::find(r.params.begin(), r.params.end(), "FX SendLevel4=407@Program FX"), r.params.end());
+  EXPECT_EQ(r.params.back(), "Midi Contr. 4=416@Midi Controllers");
 
   EXPECT_FALSE(readVstXmlResource(nullptr, 2, &data, &size));
   int other = 0;

@@ -395,6 +395,30 @@ bool EditorHost::clickOnScreen(int x, int y, int settleMs, int button, int holdM
   return true;
 }
 
+bool EditorHost::drag(int x0, int y0, int x1, int y1, int steps, int settleMs) {
+  int left = 0, top = 0;
+  if (!parentOrigin(left, top) || steps < 1) return false;
+  std::lock_guard<std::mutex> lock(state->pointerMutex);
+  Display* d = state->hand();
+  if (d == nullptr) return false;
+  XRaiseWindow(d, state->shownParent.load());
+  XTestFakeMotionEvent(d, DefaultScreen(d), left + x0, top + y0, CurrentTime);
+  XSync(d, False);
+  run(2 * state->timing.idleMs);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XSync(d, False);
+  run(state->timing.idleMs);
+  for (int i = 1; i <= steps; ++i) {
+    XTestFakeMotionEvent(d, DefaultScreen(d), left + x0 + (x1 - x0) * i / steps, top + y0 + (y1 - y0) * i / steps, CurrentTime);
+    XSync(d, False);
+    run(state->timing.idleMs);
+  }
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+  run(settleMs);
+  return true;
+}
+
 bool EditorHost::pressKey(unsigned long keySymbol, const std::vector<unsigned long>& modifiers, int settleMs) {
   std::lock_guard<std::mutex> lock(state->pointerMutex);
   Display* d = state->hand();

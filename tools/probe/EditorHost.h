@@ -68,6 +68,9 @@ class EditorHost {
   bool click(int x, int y, int settleMs = 200, int button = 1, int holdMs = -1);
   // The same at a point of the screen (root coordinates).
   bool clickOnScreen(int x, int y, int settleMs = 200, int button = 1, int holdMs = -1);
+  // The left button pressed at (x0, y0) of the parent and moved to (x1, y1) through XTest in
+  // `steps` moves an idle period apart, then released there, as a hand turns a knob.
+  bool drag(int x0, int y0, int x1, int y1, int steps = 8, int settleMs = 200);
   // A key (an X key symbol) pressed and released with the given modifier keys held (key symbols
   // too, such as XK_Control_L), wherever the keyboard's focus is; then `settleMs`.
   bool pressKey(unsigned long keySymbol, const std::vector<unsigned long>& modifiers = {}, int settleMs = 200);

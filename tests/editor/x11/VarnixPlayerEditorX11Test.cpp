@@ -135,8 +135,31 @@ class AudioThread {
   std::thread thread;
 };
 
-intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
+// What the plug-in reports of its parameters (automation and the edit brackets), from any thread.
+struct Reported {
+  int32_t opcode;
+  int32_t index;
+  float value;
+};
+std::mutex reportedLock;
+std::vector<Reported> reported;
+std::vector<Reported> reportsOf(int32_t opcode, int32_t index) {
+  std::lock_guard<std::mutex> lock(reportedLock);
+  std::vector<Reported> out;
+  for (const Reported& r : reported)
+    if (r.opcode == opcode && r.index == index) out.push_back(r);
+  return out;
+}
+
+intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void* ptr, float opt) {
   switch (opcode) {
+    case audioMasterAutomate:
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit: {
+      std::lock_guard<std::mutex> lock(reportedLock);
+      reported.push_back({opcode, index, opt});
+      return 1;
+    }
     case audioMasterVersion:
       return 2400;
     case audioMasterGetSampleRate:
@@ -447,6 +470,31 @@ TEST_F(VarnixPlayerEditorX11, AHostsNoteOnHoldsItsKeyAndTheNoteOffReleasesIt) {
   ASSERT_TRUE(h.capture(released));
   EXPECT_TRUE(sameBox(before, released, Box{4, 360, 704, 456})) << "the keyboard as before the note";
   audio.stop();
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// The first quick control's knob (the program's "Cutoff" unless the set says otherwise), turned
+// by the user's hand: the current part's parameter moves, and the host hears it as automation
+// inside an edit gesture.
+TEST_F(VarnixPlayerEditorX11, AQuickControlKnobTurnedByHandAutomatesItsTarget) {
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  constexpr int kCutoff = 128 + 7;  // part 1's "Cutoff"
+  const float before = effect->getParameter(effect, kCutoff);
+  {
+    std::lock_guard<std::mutex> lock(reportedLock);
+    reported.clear();
+  }
+  // The strip's first knob lies at (170, 272) - (202, 304): from its lower left up to its right.
+  ASSERT_TRUE(h.drag(176, 300, 200, 262));
+  idleFor(h.idles() + 10);
+  const std::vector<Reported> automated = reportsOf(audioMasterAutomate, kCutoff);
+  ASSERT_FALSE(automated.empty()) << "no automation of the quick control's target";
+  EXPECT_NE(effect->getParameter(effect, kCutoff), before);
+  EXPECT_FLOAT_EQ(automated.back().value, effect->getParameter(effect, kCutoff));
+  EXPECT_FALSE(reportsOf(audioMasterBeginEdit, kCutoff).empty());
+  EXPECT_FALSE(reportsOf(audioMasterEndEdit, kCutoff).empty());
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
 }

@@ -29,7 +29,9 @@ class UMenuValue : public UIntValue {
   void setTagMode(bool state);
   bool isTagMode() const { return (options & kTagMode) != 0; }
   IMenu* getMenu() const { return menu; }
-  void updateRange();
+  // The range taken from the menu. The option menu calls it before it pops the menu up, so a
+  // derived value may bring the menu's items up to date here first.
+  virtual void updateRange();
   IMenuValue* asMenuValue() { return &menuFace; }
 
  private:
