@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "browser/ArchiveInfo.h"
+#include "editor/commands/EditorDialogs.h"
+#include "framework/core/CmObject.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/dialogs/UAlert.h"
 #include "platform/ui/Dialogs.h"
@@ -146,4 +148,36 @@ bool ArchiveInfoController::selectPicture(bool icon) {
                                                        std::vector<uint8_t>(png.begin(), png.end())),
                     true);
   return true;
+}
+
+// ---- The dialog ------------------------------------------------------------------------------
+
+namespace {
+// The template's "ok" and "cancel" beside the information's own values, conditions and views.
+class ArchiveInfoDialog final : public EditorDialogController {
+ public:
+  ArchiveInfoDialog(ArchiveInfo* info, int32_t mode, const char* title)
+      : EditorDialogController("ArchiveInfoDialog", title),
+        fields(new (std::nothrow) ArchiveInfoController(info, mode)) {
+    values.addBoolValue(this, kOk, "ok");
+    values.addBoolValue(this, kCancel, "cancel");
+  }
+  // The information's controller goes with the dialog, writing back what it may edit.
+  ~ArchiveInfoDialog() override { cmRelease(fields); }
+
+  UValue* findValue(const char* name) override {
+    UValue* own = values.findValue(name);
+    return own || !fields ? own : fields->findValue(name);
+  }
+  bool testCondition(const char* name) override { return fields && fields->testCondition(name); }
+
+ private:
+  ArchiveInfoController* fields;
+};
+}  // namespace
+
+bool showArchiveInfo(ArchiveInfo* info, const char* title, int32_t mode) {
+  if (!info) return false;
+  CmRef<ArchiveInfoDialog> dialog(new (std::nothrow) ArchiveInfoDialog(info, mode, title));
+  return dialog && dialog->run();
 }

@@ -41,3 +41,7 @@ class ArchiveInfoController : public FController {
   int32_t mode;
   FValueTable values;
 };
+
+// The information in the skin dialog "ArchiveInfoDialog" (modal), under the title, in the mode
+// of ArchiveInfoController; true when "ok" closed it. False without the template.
+bool showArchiveInfo(ArchiveInfo* info, const char* title, int32_t mode);

@@ -1,8 +1,10 @@
 // The browser's part of the plug-in library's start and end: the content file system, installed
-// for every file the instrument opens, and the category index as its first listener.
+// for every file the instrument opens, the category index as its first listener, and the
+// browser's answers to the editor (installed when the library is loaded).
 #include <new>
 
 #include "browser/ArchiveInfo.h"
+#include "browser/BrowserContent.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
@@ -30,4 +32,7 @@ void stopBrowser() {
 PluginLibraryExtension gBrowserExtension{"browser", &startBrowser, &stopBrowser, nullptr};
 
 [[maybe_unused]] const bool gRegistered = (addPluginLibraryExtension(&gBrowserExtension), true);
+
+BrowserContent gContent;
+[[maybe_unused]] const bool gContentInstalled = (EditorContent::install(&gContent), true);
 }  // namespace
