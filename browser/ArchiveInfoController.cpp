@@ -12,7 +12,10 @@
 #include "browser/ArchiveInfo.h"
 #include "editor/commands/EditorDialogs.h"
 #include "framework/core/CmObject.h"
+#include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UMultiPane.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/dialogs/UAlert.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageCodec.h"
@@ -150,34 +153,105 @@ bool ArchiveInfoController::selectPicture(bool icon) {
   return true;
 }
 
-// ---- The dialog ------------------------------------------------------------------------------
+// ---- The dialogs -----------------------------------------------------------------------------
 
 namespace {
-// The template's "ok" and "cancel" beside the information's own values, conditions and views.
-class ArchiveInfoDialog final : public EditorDialogController {
+// The "ok" and "cancel" of a dialog of informations, one for all its pages: either closes it.
+class ArchiveInfoButtons final : public FController {
  public:
-  ArchiveInfoDialog(ArchiveInfo* info, int32_t mode, const char* title)
-      : EditorDialogController("ArchiveInfoDialog", title),
-        fields(new (std::nothrow) ArchiveInfoController(info, mode)) {
+  ArchiveInfoButtons() {
     values.addBoolValue(this, kOk, "ok");
     values.addBoolValue(this, kCancel, "cancel");
   }
-  // The information's controller goes with the dialog, writing back what it may edit.
-  ~ArchiveInfoDialog() override { cmRelease(fields); }
+  UValue* findValue(const char* name) override { return values.findValue(name); }
+  void update(CmObject* changedObject, int32_t code) override {
+    auto* value = changedObject && changedObject->isKindOf("UValue") ? static_cast<UValue*>(changedObject) : nullptr;
+    if (!value || value->getController() != this || value->getValue() <= 0) return FController::update(changedObject, code);
+    accepted = value->getTag() == kOk;
+    if (dialog) dialog->close();
+  }
+
+  static constexpr int32_t kOk = 0;
+  static constexpr int32_t kCancel = 1;
+  UModalDialog* dialog = nullptr;  // while it runs
+  bool accepted = false;
+
+ private:
+  FValueTable values;
+};
+
+// One information's page: its own values, conditions and views beside the dialog's buttons.
+class ArchiveInfoPage final : public FController {
+ public:
+  ArchiveInfoPage(ArchiveInfo* info, int32_t mode, ArchiveInfoButtons& buttons)
+      : fields(new (std::nothrow) ArchiveInfoController(info, mode)), buttons(buttons) {}
+  // The information's controller goes with the page, writing back what it may edit.
+  ~ArchiveInfoPage() override { cmRelease(fields); }
 
   UValue* findValue(const char* name) override {
-    UValue* own = values.findValue(name);
+    UValue* own = buttons.findValue(name);
     return own || !fields ? own : fields->findValue(name);
   }
   bool testCondition(const char* name) override { return fields && fields->testCondition(name); }
 
  private:
   ArchiveInfoController* fields;
+  ArchiveInfoButtons& buttons;
 };
+
+constexpr const char* kTemplateName = "ArchiveInfoDialog";
+
+bool runInfoDialog(UModalDialog* dialog, ArchiveInfoButtons& buttons) {
+  if (!dialog) return false;
+  buttons.dialog = dialog;
+  runModalDialog(*dialog);
+  buttons.dialog = nullptr;
+  dialog->release();
+  return buttons.accepted;
+}
+
 }  // namespace
 
 bool showArchiveInfo(ArchiveInfo* info, const char* title, int32_t mode) {
   if (!info) return false;
-  CmRef<ArchiveInfoDialog> dialog(new (std::nothrow) ArchiveInfoDialog(info, mode, title));
-  return dialog && dialog->run();
+  CmRef<ArchiveInfoButtons> buttons(new ArchiveInfoButtons);
+  CmRef<ArchiveInfoPage> page(new ArchiveInfoPage(info, mode, *buttons));
+  return runInfoDialog(makeTemplateDialog(kTemplateName, title, page.get(), buttons.get()), *buttons);
+}
+
+bool showArchiveInfoTabs(const std::vector<ArchiveInfo*>& infos, const char* title, int32_t mode) {
+  ITemplateFactory* factory = ITemplateFactory::get();
+  if (infos.empty() || !factory) return false;
+  CmRef<ArchiveInfoButtons> buttons(new ArchiveInfoButtons);
+  std::vector<CmRef<ArchiveInfoPage>> pages;
+  auto* tabs = new UMultiPane(URectCoords{0, 0, 300, 200}, UMultiPane::kTabsTop);
+  URectCoords page{0, 0, 300, 200};
+  for (ArchiveInfo* info : infos) {
+    if (!info) continue;
+    ArchiveInfoPage* controller = pages.emplace_back(new ArchiveInfoPage(info, mode, *buttons)).get();
+    UView* view = factory->createTemplateView(kTemplateName, controller, nullptr);
+    if (!view) continue;
+    // The tab's title: the short name, and the file's name when the information has a file.
+    std::string name = info->shortName.text();
+    if (const FPath* file = info->getPath()) name += std::string(" - ") + file->getName().text();
+    view->setName(name.c_str());
+    page.right = std::max(page.right, view->getFrame().width());
+    page.bottom = std::max(page.bottom, view->getFrame().height());
+    tabs->addSubview(view);
+  }
+  if (tabs->getPaneCount() == 0) {
+    tabs->release();
+    return false;
+  }
+  tabs->setTabWidth(std::max(20, page.width() / tabs->getPaneCount()));
+  // The pages below the tabs' strip, as wide and high as the largest.
+  const int32_t strip = 24;
+  const URectCoords frame{0, 0, page.width(), page.height() + strip};
+  tabs->setFrame(frame, false);
+  auto* dialog = new UModalDialog(frame, 0, title);
+  dialog->setController(buttons.get());
+  dialog->addSubview(tabs);
+  tabs->setActivePane(0);
+  dialog->center();
+  return runInfoDialog(dialog, *buttons);
 }

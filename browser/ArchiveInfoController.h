@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/ui/views/values/FValueTable.h"
 
@@ -45,3 +46,6 @@ class ArchiveInfoController : public FController {
 // The information in the skin dialog "ArchiveInfoDialog" (modal), under the title, in the mode
 // of ArchiveInfoController; true when "ok" closed it. False without the template.
 bool showArchiveInfo(ArchiveInfo* info, const char* title, int32_t mode);
+// One "ArchiveInfoDialog" page per information in tabs titled with its ShortName (and " - " and
+// its file's name when it has a file); true when "ok" closed it.
+bool showArchiveInfoTabs(const std::vector<ArchiveInfo*>& infos, const char* title, int32_t mode);

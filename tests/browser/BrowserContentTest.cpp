@@ -14,6 +14,7 @@
 
 #include "browser/ArchiveInfo.h"
 #include "browser/ArchiveInfoController.h"
+#include "browser/ArchiveNodes.h"
 #include "browser/BrowserContent.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
@@ -27,6 +28,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/widgets/UMultiPane.h"
 #include "framework/ui/views/values/IValue.h"
 #include "framework/app/UMenu.h"
 #include "framework/ui/views/values/UValueKinds.h"
@@ -82,17 +84,16 @@ class DialogScript final : public IAlertPresenter {
 };
 
 // The control of the dialog bound to the value of that name (its controller's), or null.
-UControl* controlOf(UView& view, const UValue* value) {
+UControl* controlNamed(UView& view, const char* name) {
   for (UView* sub : view.getSubviews()) {
-    if (auto* control = dynamic_cast<UControl*>(sub); control && value && control->getValue() == value) return control;
-    if (UControl* deeper = controlOf(*sub, value)) return deeper;
+    if (auto* control = dynamic_cast<UControl*>(sub)) {
+      UValue* value = control->getValue();
+      auto* owner = value ? dynamic_cast<FControllerInterface*>(value->getController()) : nullptr;
+      if (owner && owner->findValue(name) == value) return control;
+    }
+    if (UControl* deeper = controlNamed(*sub, name)) return deeper;
   }
   return nullptr;
-}
-
-UControl* controlNamed(UWindow& window, const char* name) {
-  FController* controller = window.getController();
-  return controller ? controlOf(window, controller->findValue(name)) : nullptr;
 }
 
 // The controls of a built dialog that no controller's value drives, and the views outside their
@@ -312,6 +313,38 @@ TEST_F(BrowserContentTest, LocatingContentMountsThePickedFilesAndACancelMountsNo
   CmStr holder;
   EXPECT_TRUE(content().findContentFileHolding("archive://0C2F6B4E1D2A4B7C9E115A6B7C8D9E0F/Kick.wav", holder));
   EXPECT_STREQ(holder.text(), "Drum Set One");
+}
+
+int32_t select(CmObject& node, int32_t tag) {
+  FMessage message("MenuSelect");
+  message.setInt("Tag", tag);
+  return node.handleMessage(message);
+}
+
+TEST_F(BrowserContentTest, TheContentListsMenuLocatesContentAndShowsEveryKnownInformationInTabs) {
+  const std::string archive = build("Drums.vxb", {{"Kick.wav", "RIFF"}}, makeInfo("DRM").get());
+  CmRef<ArchiveListNode> list(new ArchiveListNode(nullptr, "contentList"));
+  const int32_t refreshes = list->refreshCount();
+  hl::answerFileDialog({false, {}, -1, {}});
+  EXPECT_EQ(select(*list, 100), 1);
+  EXPECT_EQ(list->refreshCount(), refreshes);
+  hl::answerFileDialog({true, {archive}, -1, {}});
+  EXPECT_EQ(select(*list, 100), 1);
+  EXPECT_EQ(list->refreshCount(), refreshes + 1);
+
+  // One page per information the cache knows, read only, the picked file's among them.
+  std::vector<std::string> tabs;
+  DialogScript script({[&](UWindow& dialog) {
+    auto* pane = dynamic_cast<UMultiPane*>(dialog.getFirstSubview());
+    ASSERT_NE(pane, nullptr);
+    for (int32_t i = 0; i < pane->getPaneCount(); ++i) tabs.emplace_back(pane->getPane(i)->getName());
+    // Read only: nothing to pick.
+    EXPECT_EQ(controlNamed(dialog, "selectImage"), nullptr);
+    press(dialog, "ok");
+  }});
+  EXPECT_EQ(select(*list, 102), 1);
+  EXPECT_EQ(script.dialogs, 1);
+  EXPECT_NE(std::find(tabs.begin(), tabs.end(), "DRM - Drums.vxb"), tabs.end()) << ::testing::PrintToString(tabs);
 }
 
 // ---- The dialogs ---------------------------------------------------------------------------------
