@@ -243,8 +243,8 @@ int32_t ArchiveRoot::handleMessage(FMessage& message) {
         auto* remove = new (std::nothrow) FMessage("removeArchive");
         if (remove) {
           remove->setObject("ArchiveRoot", this, false);
+          // The messenger takes over the message's reference.
           FMessenger::instance->post(static_cast<CmObject*>(parent), remove, false);
-          remove->release();
         }
       }
       return 1;
