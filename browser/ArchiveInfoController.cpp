@@ -12,7 +12,13 @@
 #include "browser/ArchiveInfo.h"
 #include "editor/commands/EditorDialogs.h"
 #include "framework/core/CmObject.h"
+#include "framework/runtime/FMemoryStream.h"
+#include "framework/ui/graphics/UDIBitmap.h"
+#include "framework/ui/graphics/UGraphicFileHandler.h"
+#include "framework/ui/views/controls/UImage.h"
+#include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
+#include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UMultiPane.h"
 #include "framework/ui/windows/UModalDialog.h"
@@ -48,6 +54,7 @@ ArchiveInfoController::~ArchiveInfoController() {
     for (const char* name : kEditedNames)
       if (UValue* value = values.findValue(name)) info->setAttribute(name, static_cast<UStringValue*>(value)->getString().text());
   }
+  for (UView* view : pictureViews) cmRelease(view);
   cmRelease(info);
 }
 
@@ -76,6 +83,49 @@ void ArchiveInfoController::update(CmObject* changedObject, int32_t code) {
   if (value != values.findValue("GUID")) return;
   // Only a text in the braced form changes the id.
   info->setAttribute("GUID", static_cast<UStringValue*>(value)->getString().text());
+}
+
+namespace {
+const char* pictureName(bool icon) { return icon ? "archive-icon" : "archive-image"; }
+
+// The picture's bitmap (one reference for the caller), or null when it does not decode.
+UDIBitmap* bitmapOf(const ArchiveResource& picture) {
+  UGraphicFileHandler* handler = imageHandlerFor(nullptr);
+  if (!handler || picture.png.empty()) return nullptr;
+  CmRef<FMemoryStream> bytes(new FMemoryStream);
+  bytes->write(picture.png.data(), static_cast<int64_t>(picture.png.size()));
+  bytes->rewind();
+  CmRef<UDIBitmap> bitmap(new UDIBitmap);
+  return handler->load(*bitmap, *bytes, 32, 0, nullptr) ? bitmap.detach() : nullptr;
+}
+}  // namespace
+
+UView* ArchiveInfoController::createView(CmObject* node, void* extra) {
+  auto* element = dynamic_cast<UViewElement*>(node);
+  const char* name = element ? element->getName() : nullptr;
+  const bool icon = name && std::strcmp(name, pictureName(true)) == 0;
+  if (!name || (!icon && std::strcmp(name, pictureName(false)) != 0)) return FController::createView(node, extra);
+  UView*& held = pictureViews[icon ? 1 : 0];
+  cmRelease(held);
+  held = new UView(element->getRect());
+  held->addRef();  // the skin's builder takes the first
+  showPicture(icon);
+  return held;
+}
+
+void ArchiveInfoController::showPicture(bool icon) {
+  UView* view = pictureViews[icon ? 1 : 0];
+  if (!view) return;
+  view->removeAllSubviews();
+  const URectCoords inside{0, 0, view->getFrame().width(), view->getFrame().height()};
+  const ArchiveResource* picture = info ? info->findResource(pictureName(icon)) : nullptr;
+  CmRef<UDIBitmap> bitmap(picture ? bitmapOf(*picture) : nullptr);
+  if (bitmap) {
+    view->addSubview(new UImage(URectCoords{0, 0, 0, 0}, bitmap.get()));
+  } else if (const char* text = pictureText(pictureName(icon)); *text) {
+    view->addSubview(new ULabel(inside, text, 0, 0));
+  }
+  view->invalidateAll();
 }
 
 const char* ArchiveInfoController::pictureText(const char* resourceName) const {
@@ -134,22 +184,24 @@ bool ArchiveInfoController::selectPicture(bool icon) {
     UAlert::notify(text.text(), "OK");
     return false;
   }
-  const int32_t side = icon ? 16 : 128;
-  if (image.width > side || image.height > side) {
+  const UView* shown = pictureViews[icon ? 1 : 0];
+  const int32_t width = shown ? shown->getFrame().width() : icon ? 16 : 128;
+  const int32_t height = shown ? shown->getFrame().height() : icon ? 16 : 128;
+  if (image.width > width || image.height > height) {
     CmStr text;
     text.printf("Image too big, size will be adjusted to %d x %d. Resizing leads to loss of image quality.\n\n"
                 "Do you want to contine?",
-                side, side);
+                width, height);
     if (UAlert::ask(text.text(), "Continue", "Cancel") != 1) return false;
-    image = scaledDown(image, side, side);
+    image = scaledDown(image, width, height);
   } else {
     for (uint32_t& pixel : image.pixels) pixel = 0xff000000u | (plat::ui::unpremultiplyPixel(pixel) & 0x00ffffffu);
   }
   std::string png;
   if (!plat::ui::encodePng(image, png)) return false;
-  info->setResource(new (std::nothrow) ArchiveResource(icon ? "archive-icon" : "archive-image",
-                                                       std::vector<uint8_t>(png.begin(), png.end())),
+  info->setResource(new (std::nothrow) ArchiveResource(pictureName(icon), std::vector<uint8_t>(png.begin(), png.end())),
                     true);
+  showPicture(icon);
   return true;
 }
 
@@ -193,6 +245,9 @@ class ArchiveInfoPage final : public FController {
     return own || !fields ? own : fields->findValue(name);
   }
   bool testCondition(const char* name) override { return fields && fields->testCondition(name); }
+  UView* createView(CmObject* node, void* extra) override {
+    return fields ? fields->createView(node, extra) : FController::createView(node, extra);
+  }
 
  private:
   ArchiveInfoController* fields;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/ArchiveInfo.h"
@@ -35,6 +37,7 @@
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/ImageCodec.h"
 #include "support/VstPath.h"
 #include "tests/browser/ContentArchiveFixture.h"
 #include "tests/common/TestFolders.h"
@@ -110,6 +113,12 @@ void checkContract(UView& view, const std::string& path, std::vector<std::string
   }
 }
 
+int32_t countViewsNamed(const UView& view, const std::string& name) {
+  int32_t count = 0;
+  for (const UView* sub : view.getSubviews()) count += (sub->getName() && name == sub->getName()) + countViewsNamed(*sub, name);
+  return count;
+}
+
 // As a click on a push button does.
 void press(UWindow& window, const char* name) {
   UControl* control = controlNamed(window, name);
@@ -138,11 +147,13 @@ plat::ui::Surface capture(UWindow& window) {
   return hl::capture(window.getHandle());
 }
 
-// Delivers what is queued until the window has closed (a scan ends on its own thread).
+// Delivers what is queued until the window has closed (a scan ends on its own thread; a minute
+// at most).
 void pumpUntilClosed(UWindow& window) {
-  for (int i = 0; i < 2000 && window.isVisible(); ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (window.isVisible() && std::chrono::steady_clock::now() < deadline) {
     UController::instance->processMessage();
-    if (window.isVisible()) hl::wait(2);
+    if (window.isVisible()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
@@ -160,6 +171,7 @@ class BrowserContentTest : public content_test::ContentFileSystemTest {
     ContentFileSystemTest::SetUp();
     files->setOptions(files->getOptions() | VstArchiveFileSystem::kCheckInfo);
     patchCategoryListener().attach(files);
+    if (ZudeVivizoDB* index = getZudeVivizoDB()) index->collectKnownArchives(indexedBefore);
     // The editor's window loads the skin whose templates the dialogs are.
     ASSERT_EQ(c.player.open(), 1);
   }
@@ -168,8 +180,25 @@ class BrowserContentTest : public content_test::ContentFileSystemTest {
     // The player's samples read through the file system: it goes first.
     commands.reset();
     patchCategoryListener().clear();
+    // The content files of the test leave the process-wide cache and index with it.
+    CmRef<ArchiveInfoCache> cache(ArchiveInfoCache::getArchiveInfoCache(false));
+    std::vector<FPath*> paths;
+    if (cache) cache->collectPaths(paths);
+    for (FPath* path : paths) {
+      if (std::string(path->fullText().text()).rfind(folder, 0) == 0) cache->removeByPath(*path);
+      path->release();
+    }
+    std::vector<std::string> indexed;
+    if (ZudeVivizoDB* index = getZudeVivizoDB()) {
+      index->collectKnownArchives(indexed);
+      for (const std::string& mount : indexed)
+        if (std::find(indexedBefore.begin(), indexedBefore.end(), mount) == indexedBefore.end())
+          index->removePath(("archive://" + mount).c_str());
+    }
     ContentFileSystemTest::TearDown();
   }
+
+  std::vector<std::string> indexedBefore;
 
   std::optional<Commands> commands{std::in_place};
   Commands& c = *commands;
@@ -243,7 +272,6 @@ TEST_F(BrowserContentTest, AContentFileSavedThroughTheEditorMountsAndItsProgramL
   std::vector<int64_t> codes;
   for (int32_t i = 0; i < categories; ++i) codes.push_back(content().getContentCategory(i));
   EXPECT_NE(std::find(codes.begin(), codes.end(), int64_t{3} * 65536 + 2), codes.end());
-  index->removePath((std::string("archive://") + mounted.text() + "/").c_str());
 }
 
 TEST_F(BrowserContentTest, ACancelledInformationOrAnArchiveThatCannotBeMadeMakesNoFile) {
@@ -338,8 +366,9 @@ TEST_F(BrowserContentTest, TheContentListsMenuLocatesContentAndShowsEveryKnownIn
     auto* pane = dynamic_cast<UMultiPane*>(dialog.getFirstSubview());
     ASSERT_NE(pane, nullptr);
     for (int32_t i = 0; i < pane->getPaneCount(); ++i) tabs.emplace_back(pane->getPane(i)->getName());
-    // Read only: nothing to pick.
+    // Read only: nothing to pick, and where a picture is missing it says so.
     EXPECT_EQ(controlNamed(dialog, "selectImage"), nullptr);
+    EXPECT_EQ(countViewsNamed(*pane->getPane(0), "[No Image]"), 2);
     press(dialog, "ok");
   }});
   EXPECT_EQ(select(*list, 102), 1);
@@ -417,6 +446,19 @@ TEST_F(BrowserContentTest, AutoBrowseOfAGivenFolderScansItAndClosesAndCancelIsRe
   index->removePath(sounds.c_str());
 }
 
+// A picture of the size in two colours, split along its diagonal, as a PNG.
+std::vector<uint8_t> picture(int32_t side, uint32_t upper, uint32_t lower) {
+  plat::ui::Image image;
+  image.width = side;
+  image.height = side;
+  image.pixels.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) image.pixels[static_cast<size_t>(y) * side + x] = x > y ? upper : lower;
+  std::string png;
+  EXPECT_TRUE(plat::ui::encodePng(image, png));
+  return std::vector<uint8_t>(png.begin(), png.end());
+}
+
 // ---- Goldens -------------------------------------------------------------------------------------
 
 // Bound as the skin's contract asks, and as the user first sees them; VARNIX_UPDATE_GOLDEN=1
@@ -427,6 +469,8 @@ TEST_F(BrowserContentTest, TheDialogsKeepTheSkinsContractAndEqualTheirGoldens) {
   info->setPath(&path);
   info->setAttribute("Comment", "Created with VarnixPlayer 3");
   info->setAttribute("Website", "https://varnix.invalid/");
+  info->setResource(new ArchiveResource("archive-image", picture(128, 0xff3c6e9e, 0xffe0a040)), true);
+  info->setResource(new ArchiveResource("archive-icon", picture(16, 0xff4e9e5a, 0xffd8dce0)), true);
   FNFileSystem::instance()->setMountTableText("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /media/usb vfat rw 0 0\n");
   FDefaultPool::instance()->setString(ZudeVivizoController::kSettingsGroup, "pathString", "All Drives");
   plat::ui::Surface infoShown, userShown, scanShown;
