@@ -17,16 +17,18 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UPathSelector.h"
 #include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/dialogs/UAlert.h"
 
 namespace {
-constexpr const char* kTextValues[] = {"titleString", "folderInfo", "fileInfo", "pathString"};
+constexpr const char* kTextValues[] = {"titleString", "folderInfo", "fileInfo"};
 // Locked while a scan runs.
-constexpr const char* kLockedValues[] = {"drives", "start", "pathString"};
+constexpr const char* kLockedValues[] = {"drives", "start", "pathString", "browse"};
 }  // namespace
 
-ZudeVivizoController::ZudeVivizoController(ZudeVivizoDB& database) : index(database) {
+ZudeVivizoController::ZudeVivizoController(ZudeVivizoDB& database)
+    : index(database), startFolder(new UPathController(true)) {
   for (const char* name : kTextValues) values.addStringValue(this, 0, name);
   values.addStringListValue(this, kDrives, "drives");
   values.addBoolValue(this, kStart, "start");
@@ -64,7 +66,7 @@ void ZudeVivizoController::fillDrives() {
     drives->addItem(item.c_str());
   }
   // The stored folder shows as its volume's item when it is one.
-  const std::string chosen = static_cast<UStringValue*>(values.findValue("pathString"))->getString().text();
+  const std::string chosen = static_cast<UStringValue*>(findValue("pathString"))->getString().text();
   int32_t selected = 0;
   for (size_t v = 0; v < volumes.size(); ++v)
     if (volumes[v] == chosen) selected = static_cast<int32_t>(v) + 1;
@@ -78,17 +80,29 @@ ZudeVivizoController::~ZudeVivizoController() {
   }
   if (FMessenger::instance) FMessenger::instance->cancel(static_cast<CmObject*>(this), static_cast<FMessage*>(nullptr));
   storeSettings();
+  startFolder->release();
+}
+
+UValue* ZudeVivizoController::findValue(const char* name) {
+  if (name && (std::strcmp(name, "pathString") == 0 || std::strcmp(name, "browse") == 0))
+    return startFolder->findValue(name);
+  return values.findValue(name);
+}
+
+FControllerInterface* ZudeVivizoController::findController(const char* name) {
+  if (name && std::strcmp(name, "startFolder") == 0) return startFolder;
+  return FController::findController(name);
 }
 
 void ZudeVivizoController::storeSettings() {
   FDefaultPool* pool = FDefaultPool::instance();
   FDefaults* group = pool ? pool->getDefaults(kSettingsGroup, 0, true) : nullptr;
-  auto* path = static_cast<UStringValue*>(values.findValue("pathString"));
+  auto* path = static_cast<UStringValue*>(findValue("pathString"));
   if (group && path) group->setString("pathString", path->getString().text());
 }
 
 void ZudeVivizoController::setText(const char* name, const char* text) {
-  if (auto* value = static_cast<UStringValue*>(values.findValue(name))) value->setText(text ? text : "");
+  if (auto* value = static_cast<UStringValue*>(findValue(name))) value->setText(text ? text : "");
 }
 
 void ZudeVivizoController::addFolder(const std::string& path) { folders.push_back(path); }
@@ -97,7 +111,7 @@ bool ZudeVivizoController::startScan() {
   if (running) return false;
   std::vector<std::string> chosen = folders;
   if (chosen.empty()) {
-    const std::string text = static_cast<UStringValue*>(values.findValue("pathString"))->getString().text();
+    const std::string text = static_cast<UStringValue*>(findValue("pathString"))->getString().text();
     if (text == kAllDrives) {
       // Every volume lies below the root, which the scan walks whole.
       chosen.push_back("/");
@@ -130,7 +144,7 @@ bool ZudeVivizoController::startScan() {
     FMessenger::instance->post(static_cast<CmObject*>(this), message, false);
   });
   for (const char* name : kLockedValues)
-    if (UValue* value = values.findValue(name)) value->setEnabled(false);
+    if (UValue* value = findValue(name)) value->setEnabled(false);
   if (UValue* progress = values.findValue("progress")) progress->setEnabled(true);
   running = true;
   ZudeVivizoScan* started = scan.get();
@@ -145,7 +159,7 @@ void ZudeVivizoController::finishScan() {
   if (!running) return;
   if (scan) scan->wait();
   for (const char* name : kLockedValues)
-    if (UValue* value = values.findValue(name)) value->setEnabled(true);
+    if (UValue* value = findValue(name)) value->setEnabled(true);
   setText("folderInfo", "");
   setText("fileInfo", "");
   if (UValue* progress = values.findValue("progress")) progress->setEnabled(false);

@@ -13,6 +13,7 @@
 #include "framework/ui/views/values/FValueTable.h"
 
 class UModalDialog;
+class UPathController;
 class ZudeVivizoDB;
 class ZudeVivizoScan;
 
@@ -32,7 +33,9 @@ class ZudeVivizoController : public FController {
   explicit ZudeVivizoController(ZudeVivizoDB& index);
   ~ZudeVivizoController() override;
 
-  UValue* findValue(const char* name) override { return values.findValue(name); }
+  // "pathString" and "browse" are the folder selector's ("startFolder").
+  UValue* findValue(const char* name) override;
+  FControllerInterface* findController(const char* name) override;
   int32_t handleMessage(FMessage& message) override;
   void update(CmObject* changedObject, int32_t code) override;
 
@@ -56,6 +59,7 @@ class ZudeVivizoController : public FController {
 
   ZudeVivizoDB& index;
   FValueTable values;
+  UPathController* startFolder;  // one reference
   std::vector<std::string> folders;
   std::unique_ptr<ZudeVivizoScan> scan;
   // The "drives" items after "All Drives": each volume's path.

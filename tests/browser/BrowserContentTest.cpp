@@ -429,16 +429,29 @@ TEST_F(BrowserContentTest, AutoBrowseOfAGivenFolderScansItAndClosesAndCancelIsRe
 
   // The user's dialog: a folder that does not exist is told and nothing runs; cancel closes it.
   FDefaultPool::instance()->setString(ZudeVivizoController::kSettingsGroup, "pathString", (folder + "/none").c_str());
+  FNFileSystem::instance()->setMountTableText(("/dev/sda1 / ext4 rw 0 0\n/dev/sdz1 " + sounds + " ext4 rw 0 0\n").c_str());
+  std::vector<std::string> drives;
   DialogScript script({[&](UWindow& dialog) {
     EXPECT_EQ(textOf(dialog, "pathString"), folder + "/none");
     EXPECT_EQ(textOf(dialog, "drives"), "All Drives");
+    // Each volume an item after "All Drives"; the one picked is the folder.
+    auto* list = dynamic_cast<UStringListValue*>(controlNamed(dialog, "drives")->getValue());
+    for (int32_t i = 0; list && i < list->countItems(); ++i) drives.emplace_back(list->getItemText(i));
+    list->setValueEx(2, true);
+    EXPECT_EQ(textOf(dialog, "pathString"), sounds);
+    type(dialog, "pathString", (folder + "/none").c_str());
     press(dialog, "start");
     EXPECT_TRUE(dialog.isVisible());
-    type(dialog, "pathString", sounds.c_str());
+    // The folder chosen with "Browse..." is the one to scan.
+    hl::answerFileDialog({true, {sounds}, -1, {}});
+    press(dialog, "browse");
+    EXPECT_EQ(textOf(dialog, "pathString"), sounds);
     press(dialog, "cancel");
     EXPECT_FALSE(dialog.isVisible());
   }});
   EXPECT_TRUE(content().autoBrowse());
+  FNFileSystem::instance()->setMountTableText("");
+  EXPECT_EQ(drives, (std::vector<std::string>{"All Drives", "/ (Harddisk)", sounds + " (Harddisk)"}));
   EXPECT_EQ(script.alerts, std::vector<std::string>{"The Folder " + folder + "/none\n does not exist."});
   // What the user chose last is kept for the next time.
   EXPECT_STREQ(FDefaultPool::instance()->getDefaults(ZudeVivizoController::kSettingsGroup, 0, true)->getString("pathString"),
