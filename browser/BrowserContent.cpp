@@ -64,7 +64,12 @@ std::string contentFileLeafOf(const std::string& path) {
 
 }  // namespace
 
-BrowserContent::~BrowserContent() { cmRelease(proposedInfo); }
+BrowserContent::~BrowserContent() { forgetProposedInfo(); }
+
+void BrowserContent::forgetProposedInfo() {
+  cmRelease(proposedInfo);
+  proposedInfo = nullptr;
+}
 
 // ---- Mounted content ---------------------------------------------------------------------------
 
@@ -195,7 +200,7 @@ CmObject* BrowserContent::createArchiveInfo(const char* archivePath) {
     info->shortName = name;
   }
   info->addRef();
-  cmRelease(proposedInfo);
+  forgetProposedInfo();
   proposedInfo = info;
   return info;
 }
@@ -226,8 +231,7 @@ CmObject* BrowserContent::createArchive(const char* archivePath, CmStr& target) 
   } else {
     path.getNameWithoutExtension(archive->mountName, false);
   }
-  cmRelease(proposedInfo);
-  proposedInfo = nullptr;
+  forgetProposedInfo();
   if (!files->mount(path, archive->mountName, true)) return nullptr;
   target.printf("archive://%s", archive->mountName.text());
   return archive.detach();

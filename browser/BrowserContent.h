@@ -67,6 +67,9 @@ class BrowserContent : public EditorContent {
   bool getNodeCommand(CmObject* node, CmStr& category, CmStr& name) override;
   bool getNodeLoadPath(CmObject* node, CmStr& path) override;
 
+  // Lets go of an information whose content file was never made (the library stops).
+  void forgetProposedInfo();
+
  private:
   // References on the infos of the mounted content files that have a file.
   static std::vector<ArchiveInfo*> mountedContent();

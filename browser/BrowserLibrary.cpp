@@ -12,6 +12,7 @@
 
 namespace {
 VstArchiveFileSystem* gContentFileSystem = nullptr;
+BrowserContent gContent;
 
 void startBrowser() {
   if (gContentFileSystem) return;
@@ -23,6 +24,7 @@ void startBrowser() {
 }
 
 void stopBrowser() {
+  gContent.forgetProposedInfo();
   deleteZudeVivizoDB();
   delete gContentFileSystem;
   gContentFileSystem = nullptr;
@@ -33,6 +35,5 @@ PluginLibraryExtension gBrowserExtension{"browser", &startBrowser, &stopBrowser,
 
 [[maybe_unused]] const bool gRegistered = (addPluginLibraryExtension(&gBrowserExtension), true);
 
-BrowserContent gContent;
 [[maybe_unused]] const bool gContentInstalled = (EditorContent::install(&gContent), true);
 }  // namespace
