@@ -343,6 +343,28 @@ TEST_F(BrowserContentTest, LocatingContentMountsThePickedFilesAndACancelMountsNo
   EXPECT_STREQ(holder.text(), "Drum Set One");
 }
 
+TEST_F(BrowserContentTest, ThePlayersOptionsLocateContentAndBrowseAutomatically) {
+  FControllerInterface* options = c.editor->findController("options");
+  ASSERT_NE(options, nullptr);
+  const size_t asked = hl::fileDialogs().size();
+  hl::answerFileDialog({false, {}, -1, {}});
+  options->findValue("locateContent")->setValueEx(1, true);
+  ASSERT_EQ(hl::fileDialogs().size(), asked + 1);
+  EXPECT_EQ(hl::fileDialogs().back().title, "Locate VarnixPlayer Content...");
+  EXPECT_EQ(options->findValue("locateContent")->getValue(), 0);
+
+  std::string title;
+  DialogScript script({[&](UWindow& dialog) {
+    title = dialog.getName() ? dialog.getName() : "";
+    EXPECT_NE(controlNamed(dialog, "start"), nullptr);
+    press(dialog, "cancel");
+  }});
+  options->findValue("zudeVivizo")->setValueEx(1, true);
+  EXPECT_EQ(script.dialogs, 1);
+  EXPECT_EQ(title, "Auto Browse");
+  EXPECT_EQ(options->findValue("zudeVivizo")->getValue(), 0);
+}
+
 int32_t select(CmObject& node, int32_t tag) {
   FMessage message("MenuSelect");
   message.setInt("Tag", tag);
