@@ -1,11 +1,15 @@
 // VarnixPlayerEditor: the player's construction and first set-up.
 #include "editor/VarnixPlayerEditor.h"
 
+#include <utility>
+
 #include "editor/EditorContent.h"
+#include "editor/commands/EditorDialogs.h"
 #include "editor/controllers/VsEditorController.h"
 #include "editor/controllers/VsOptionsEditorController.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/ISkinLookup.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "plugin/SamplerInstrument.h"
 
 namespace {
@@ -19,7 +23,33 @@ VarnixPlayerEditor::VarnixPlayerEditor(SamplerInstrument* instrument) : VarnixEd
   askForSearch = false;
 }
 
-VarnixPlayerEditor::~VarnixPlayerEditor() { cmRelease(archiveInfo); }
+VarnixPlayerEditor::~VarnixPlayerEditor() {
+  dropOptionsDialog();
+  cmRelease(archiveInfo);
+}
+
+void VarnixPlayerEditor::showOptionsDialog() {
+  if (optionsDialog && optionsDialog->isVisible()) {
+    optionsDialog->toFront();
+    return;
+  }
+  // A dialog the user closed goes before the next is built: its views let go of the
+  // controllers' views (the effect racks' parameter views), which the new dialog makes again.
+  dropOptionsDialog();
+  optionsDialog = openSkinDialog("PlayerOptionsDialog", "Options", this);
+}
+
+void VarnixPlayerEditor::dropOptionsDialog() {
+  UModalDialog* dialog = std::exchange(optionsDialog, nullptr);
+  if (!dialog) return;
+  if (dialog->isVisible()) dialog->close();
+  dialog->release();
+}
+
+void VarnixPlayerEditor::closeEditor() {
+  dropOptionsDialog();
+  VarnixEditor::closeEditor();
+}
 
 URectCoords& VarnixPlayerEditor::getRect(URectCoords& rect) {
   rect = URectCoords{0, 0, kWidth, kHeight};

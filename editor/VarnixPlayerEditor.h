@@ -7,6 +7,7 @@
 #include "editor/VarnixEditor.h"
 
 class CmObject;
+class UModalDialog;
 
 class VarnixPlayerEditor : public VarnixEditor {
  public:
@@ -45,6 +46,17 @@ class VarnixPlayerEditor : public VarnixEditor {
   // The counted reference to the content archives' information, from the first open on.
   CmObject* getArchiveInfo() const { return archiveInfo; }
 
+  // "Options...": the options dialog opens beside the page and the call returns, so a host that
+  // idles the editor goes on doing so (the editor's idles serve the dialog); while it is open a
+  // second "Options..." brings it to the front. Null when none is open.
+  void showOptionsDialog();
+  UModalDialog* getOptionsDialog() const { return optionsDialog; }
+  // The editor's window goes: the options dialog closes first.
+  void closeEditor() override;
+
  private:
+  void dropOptionsDialog();
+
   CmObject* archiveInfo = nullptr;
+  UModalDialog* optionsDialog = nullptr;  // one reference, while it is open or until the next show
 };

@@ -8,6 +8,7 @@
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/ISkinLookup.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/views/controls/UImage.h"
 #include "framework/ui/views/controls/ULabel.h"
@@ -67,6 +68,19 @@ bool runSkinDialog(const char* templateName, const char* title, FControllerInter
   runModalDialog(*dialog);
   dialog->release();
   return true;
+}
+
+UModalDialog* openSkinDialog(const char* templateName, const char* title, FControllerInterface* controller) {
+  UScheme* current = UScheme::getCurrent();
+  if (current) current->addRef();
+  UModalDialog* dialog = makeTemplateDialog(templateName, title, controller, nullptr);
+  // A dialog makes its scheme the current one for the length of its modal run; this one runs
+  // beside the editor, whose views keep theirs.
+  if (dialog) UScheme::setCurrent(current);
+  if (current) current->release();
+  if (!dialog) return nullptr;
+  dialog->open();
+  return dialog;
 }
 
 bool EditorDialogController::run() {

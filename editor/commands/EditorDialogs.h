@@ -25,6 +25,10 @@ UModalDialog* makeTemplateDialog(const char* templateName, const char* title, FC
                                  FController* owner, bool closesOnClick = false);
 // Runs it as every modal dialog runs: through the alert presenter when one is installed.
 void runModalDialog(UModalDialog& dialog);
+// Opens the skin's template with the controller in a dialog under the window title beside the
+// editor and returns at once with one reference for the caller, who closes and releases it; null
+// when the skin has none.
+UModalDialog* openSkinDialog(const char* templateName, const char* title, FControllerInterface* controller);
 
 // A dialog controller whose values the template binds by name; "ok" (tag 0) and "cancel" (tag 1)
 // close it.

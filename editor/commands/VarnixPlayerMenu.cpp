@@ -133,9 +133,12 @@ void VarnixPlayerEditor::update(CmObject* sender, int32_t code) {
   auto* value = sender && sender->isKindOf("UValue") ? static_cast<UValue*>(sender) : nullptr;
   const int32_t tag = value ? value->getTag() : -1;
   if (tag == kTagShowOptions || tag == kTagOutputsEdit) {
-    if (value->getValue())
-      runSkinDialog(tag == kTagShowOptions ? "PlayerOptionsDialog" : "PlayerOutputsDialog",
-                    tag == kTagShowOptions ? "Options" : "Outputs", this);
+    if (value->getValue()) {
+      if (tag == kTagShowOptions)
+        showOptionsDialog();
+      else
+        runSkinDialog("PlayerOutputsDialog", "Outputs", this);
+    }
     if (UController* controller = UController::instance) controller->flushPaintMessages();
     return;
   }

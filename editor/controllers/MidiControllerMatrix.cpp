@@ -10,7 +10,9 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/widgets/UColumnList.h"
+#include "framework/ui/widgets/UColumnView.h"
 #include "framework/ui/widgets/UMatrixView.h"
+#include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/widgets/UStringList.h"
 #include "framework/ui/windows/UPopupTracker.h"
 #include "plugin/MidiControllerMap.h"
@@ -44,8 +46,9 @@ constexpr const char* kNoController = "-";
 // The scheme's font the cells draw with, and the inset of a left-aligned text.
 constexpr int32_t kCellFont = UScheme::kTinyLabelFont;
 constexpr int32_t kCellTextInset = 2;
-// The matrix: a vertical bar, lines both ways, one row selected at a time and never none.
-constexpr uint32_t kMatrixStyle = 2031618;
+// The matrix: a vertical bar, lines both ways, one row selected at a time and never none, and
+// the columns' titles over the rows (without them nothing says which column is which).
+constexpr uint32_t kMatrixStyle = 2031618 | UScrollView::kHeader;
 constexpr int32_t kColumnShift = 15;
 constexpr uint16_t kColumnListFlags = 3;
 
@@ -108,7 +111,11 @@ bool MidiControllerMatrixDef::drawCell(UDrawDevice& device, const URectCoords& c
   UScheme* scheme = view != nullptr ? view->getScheme() : UScheme::getCurrent();
   if (scheme != nullptr) {
     UFont font(scheme->getFont(kCellFont));
-    font.setColor(scheme->getSkinColorOrNamed("textColor", UColor::kBlack));
+    // The selected row's fill is the list's selection colour: its text takes the list's
+    // selected-text colour, which reads on it, where the views' dark text would not.
+    const bool selected = view != nullptr && view->isRowSelected(row) && view->getMatrixClient() != nullptr;
+    font.setColor(selected ? view->getMatrixClient()->getListColor(UMatrixClient::kSelectText)
+                           : scheme->getSkinColorOrNamed("textColor", UColor::kBlack));
     device.setFont(font);
   }
   // A lone "-" stands in the middle of its cell; names start at its left.
@@ -156,6 +163,14 @@ UMatrixView* createMidiControllerMatrix(const URectCoords& frame, VsMidiTargetLi
   auto* def = new MidiControllerMatrixDef(nullptr, targets);
   auto* view = new UMatrixView(frame, kMatrixStyle, def, columns);
   view->setRowCount(def->rowCount());
+  // The titles stand on the dialog's background, as labels do: in the labels' colour, which the
+  // column font's own dark colour is not on a dark skin.
+  auto* header = dynamic_cast<UColumnView*>(view->getHeaderView());
+  if (UScheme* scheme = UScheme::getCurrent(); header != nullptr && scheme != nullptr) {
+    UFont font(header->getFont());
+    font.setColor(scheme->getColor(UScheme::kLabelColor));
+    header->setFont(font);
+  }
   return view;
 }
 

@@ -11,7 +11,10 @@
 
 #include "editor/controllers/CPresetController.h"
 #include "engine/voice/VsMidiTargetList.h"
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/widgets/UColumnList.h"
+#include "framework/ui/widgets/UColumnView.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
@@ -105,6 +108,27 @@ TEST_F(MidiControllerMatrixTest, ATargetShowsItsNameAndItsControllerOrADash) {
   EXPECT_EQ(device.calls[1].rfind("drawString '-' 70 ", 0), 0u) << device.calls[1];
 }
 
+// The selected row is filled with the list's selection colour; its text takes the list's
+// selected-text colour, the other rows the views' text colour.
+TEST_F(MidiControllerMatrixTest, TheSelectedRowsTextTakesTheListsSelectedTextColour) {
+  map().assignDefaults();
+  matrix->deselectAll();
+  matrix->selectRow(2);
+  UScheme* scheme = matrix->getScheme() != nullptr ? matrix->getScheme() : UScheme::getCurrent();
+  ASSERT_NE(scheme, nullptr);
+  const UColor plain = scheme->getSkinColorOrNamed("textColor", UColor::kBlack);
+  const UColor selected = matrix->getMatrixClient()->getListColor(UMatrixClient::kSelectText);
+  ASSERT_FALSE(plain.isEqual(selected)) << "the two colours must differ for the case to tell";
+  const URectCoords rect{0, 0, 150, 18};
+  for (int32_t row : {1, 2, 3}) {
+    for (int32_t column : {0, 1}) {
+      graphics_test::RecordingDrawDevice device;
+      def->drawCell(device, rect, column, row);
+      EXPECT_TRUE(device.getFont().getColor().isEqual(row == 2 ? selected : plain)) << row << "," << column;
+    }
+  }
+}
+
 TEST_F(MidiControllerMatrixTest, AControllerChosenInTheListMovesFromTheRowThatHadIt) {
   map().assignDefaults();
   ASSERT_EQ(cell(1, 1), "17. Gen.Purp.2");
@@ -160,7 +184,11 @@ TEST_F(MidiControllerMatrixTest, TheColumnsShareTheFrameFifteenPixelsOffTheMiddl
     EXPECT_EQ(columns->findColumn(1)->getWidth(), c.controller) << c.width;
     EXPECT_STREQ(columns->findColumn(0)->getTitle(), "Target");
     EXPECT_STREQ(columns->findColumn(1)->getTitle(), "Midi CC");
-    EXPECT_EQ(view->getStyle(), 2031618u);
+    EXPECT_EQ(view->getStyle() & ~static_cast<uint32_t>(UScrollView::kHeaderFollows), 2031618u | UScrollView::kHeader);
+    // The columns' titles show over the rows, in the labels' colour.
+    auto* header = dynamic_cast<UColumnView*>(view->getHeaderView());
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->getFont().getColor().isEqual(UScheme::getCurrent()->getColor(UScheme::kLabelColor)));
     view->release();
   }
 }

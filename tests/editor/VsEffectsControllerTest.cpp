@@ -26,12 +26,14 @@
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FDefaultPool.h"
+#include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/views/values/UValueProxy.h"
+#include "framework/ui/widgets/UMultiPane.h"
 #include "plugin/InstrumentEditorInterface.h"
 #include "support/VstPresetStore.h"
 #include "tests/plugin/InstrumentFixture.h"
@@ -660,6 +662,97 @@ TEST(VsEffectParamControllerTest, TheContainerScrollsWhenTaller) {
   }
   CmRef<UViewElement> other(new UViewElement(URectCoords{0, 0, 10, 10}, "paramView"));
   EXPECT_EQ(parameters->createView(other.get(), nullptr), nullptr);
+}
+
+// ---- The options dialog's Effects pane as the skin builds it ------------------------------------
+
+// Every control below a view, the panes a multi-pane does not show included.
+void collectControls(UView& view, std::vector<UControl*>& out) {
+  std::vector<UView*> children = view.getSubviews();
+  if (auto* panes = dynamic_cast<UMultiPane*>(&view)) {
+    children.clear();
+    for (int32_t i = 0; i < panes->getPaneCount(); ++i) children.push_back(panes->getPane(i));
+  }
+  for (UView* child : children) {
+    if (auto* control = dynamic_cast<UControl*>(child)) out.push_back(control);
+    collectControls(*child, out);
+  }
+}
+
+// The control of the tree that shows the value, or null.
+UControl* controlOf(UView& tree, const UValue* value) {
+  std::vector<UControl*> controls;
+  collectControls(tree, controls);
+  for (UControl* control : controls) {
+    const UValue* shown = control->getValue();
+    // An alias on the page shows its target.
+    if (shown == value) return control;
+    if (const auto* alias = dynamic_cast<const UValueProxy*>(shown); alias && alias->getTarget() == value) return control;
+  }
+  return nullptr;
+}
+
+// What the user does: a reverb chosen in the program effects' first slot through the pane's
+// effect menu shows its parameters with their names and the effect's own texts, only as many as
+// it has; a value typed there moves the effect's parameter, and its preset list stores.
+TEST(VsEffectsControllerPane, AReverbChosenInTheProgramEffectsShowsItsParametersForEditing) {
+  EffectsPage page;
+  ASSERT_TRUE(page.ready());
+  ITemplateFactory* factory = ITemplateFactory::get();
+  ASSERT_NE(factory, nullptr);
+  CmRef<UView> dialog(factory->createTemplateView("PlayerOptionsDialog", page.editor, nullptr));
+  ASSERT_NE(dialog.get(), nullptr);
+  // Each rack's slots have their controls; only the program effects have send levels, and the
+  // outputs are where the racks have them.
+  for (VsEffectsController* rack : {page.inserts, page.programs, page.sends}) {
+    SCOPED_TRACE(rack->getKind());
+    for (int32_t s = 1; s <= VsEffectsController::kSlots; ++s) {
+      for (const char* pattern : {"fxSelect%d", "fxActive%d", "fxName%d", "fxMenu%d", "fxPreset%d"})
+        EXPECT_NE(controlOf(*dialog, EffectsPage::value(rack, pattern, s)), nullptr) << pattern << s;
+      UValue* output = EffectsPage::value(rack, "fxOutput%d", s);
+      EXPECT_EQ(output != nullptr && controlOf(*dialog, output) != nullptr, rack->testCondition(numbered("hasOutput%d", s).c_str()));
+      UValue* send = EffectsPage::value(rack, "sendLevel%d", s);
+      EXPECT_EQ(send != nullptr && controlOf(*dialog, send) != nullptr, rack == page.programs);
+    }
+    ASSERT_NE(rack->getParamView(), nullptr);
+    EXPECT_EQ(rack->getParamView()->countSubviews(), 0) << "an empty rack shows no parameters";
+  }
+
+  const int32_t reverb = typeIndex("Hall Reverb");
+  ASSERT_GE(reverb, 0);
+  UControl* menu = controlOf(*dialog, EffectsPage::value(page.programs, "fxMenu%d", 1));
+  ASSERT_NE(menu, nullptr);
+  menu->getValue()->editValue(reverb);
+  EffectSlot* slot = page.top()->getEffectRack(false, true)->slot(0);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_STREQ(slot->typeName(), "Hall Reverb");
+  VsEffectParamController* parameters = page.programs->getParamController(0);
+  ASSERT_NE(parameters, nullptr);
+  UView* shown = page.programs->getParamView();
+  ASSERT_EQ(shown->countSubviews(), 1);
+  const int32_t count = slot->numParameters();
+  ASSERT_GT(count, 0);
+  ASSERT_LE(count, VsEffectsController::kParamsPerSlot);
+  for (int32_t p = 1; p <= VsEffectsController::kParamsPerSlot; ++p) {
+    SCOPED_TRACE(p);
+    UValue* value = parameters->findValue(numbered("paramValue%d", p).c_str());
+    UValue* name = parameters->findValue(numbered("paramName%d", p).c_str());
+    EXPECT_EQ(value != nullptr && controlOf(*shown, value) != nullptr, p <= count);
+    EXPECT_EQ(name != nullptr && controlOf(*shown, name) != nullptr, p <= count);
+  }
+  // The first parameter typed as a percentage of its range reaches the effect.
+  UControl* first = controlOf(*shown, parameters->findValue("paramValue1"));
+  ASSERT_NE(first, nullptr);
+  const float before = slot->getParameter(0);
+  const int32_t target = before < 0.5f ? 24575 : 8191;
+  first->getValue()->editValue(target);
+  EXPECT_NEAR(slot->getParameter(0), target / 32767.0f, 1e-4f);
+  // The parameters' preset list is the one the pane shows.
+  EXPECT_NE(controlOf(*shown, parameters->getPresetList()->findValue("presetList")), nullptr);
+  EXPECT_NE(controlOf(*shown, parameters->getPresetList()->findValue("addPreset")), nullptr);
+  // "No Effect" empties the parameter view again.
+  menu->getValue()->editValue(VsEffectMenuCatalogue::kNoEffect);
+  EXPECT_EQ(page.programs->getParamView()->countSubviews(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <map>
 #include <string>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "editor/VarnixPlayerEditor.h"
+#include "editor/controllers/VsEffectsController.h"
 #include "editor/controllers/VsOptionsEditorController.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/model/SampleManager.h"
 #include "engine/voice/SamplerEngine.h"
 #include "framework/app/GCommandManager.h"
@@ -24,6 +27,7 @@
 #include "framework/ui/views/controls/UValueBox.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UMatrixView.h"
@@ -102,12 +106,14 @@ struct Options {
   }
   SamplerEngine& engine() { return *player->instrument->getEngine(); }
   SampleManager& manager() { return *player->instrument->getSampleManager(); }
-  // The generated tone over every key of the current channel's program, one note of it held.
-  bool holdNote() {
+  // The generated tone over every key of the current channel's program; with one note of it held.
+  bool loadTone() {
     const std::string path = std::string(VARNIX_RESOURCE_FOLDER) + "/varnix-tone.wav";
-    if (player->host.dispatch(player->effect, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'), vstFourCC('L', 'o', 'a', 'd'),
-                              const_cast<char*>(path.c_str())) != 1)
-      return false;
+    return player->host.dispatch(player->effect, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'), vstFourCC('L', 'o', 'a', 'd'),
+                                 const_cast<char*>(path.c_str())) == 1;
+  }
+  bool holdNote() {
+    if (!loadTone()) return false;
     player->instrument->queueNote(0, 60, 100, true);
     for (int32_t block = 0; block < 4; ++block) player->host.processBlock(player->effect, 256);
     return engine().getPlayingVoiceCount() > 0;
@@ -629,28 +635,108 @@ void settleForGolden(Options& o) {
   o.set("physVirtMemory", 0);
 }
 
+// "Options..." as the header's button sends it: the dialog it opened, or null.
+UWindow* openOptions(Options& o) {
+  o.set("showOptions", 1);
+  o.set("showOptions", 0);
+  return o.editor->getOptionsDialog();
+}
+
+// The options dialog opens beside the page and the button's call returns with it open, so a
+// host's idles go on; a second "Options..." keeps the one dialog, one the user closed is made
+// anew (with the racks' parameter views), and the editor's close closes an open one.
+TEST(VsOptionsEditorControllerDialogs, OptionsOpensOneDialogBesideThePageThatGoesWithTheEditor) {
+  Options o;
+  ASSERT_NE(o.options, nullptr);
+  ASSERT_EQ(o.player->open(), 1);
+  auto* programs = static_cast<VsEffectsController*>(o.editor->findNamedController("programFx", "VsEffectsController"));
+  ASSERT_NE(programs, nullptr);
+  UWindow* first = openOptions(o);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  ASSERT_NE(programs->getParamView(), nullptr);
+  EXPECT_EQ(openOptions(o), first);
+  // The editor idles on with the dialog open.
+  o.player->idle(3);
+  EXPECT_TRUE(first->isVisible());
+  // Escape closes it as the user does; the next "Options..." makes a new one.
+  UKeyCode escape;
+  escape.virtualKey = UKeyCode::kEsc;
+  first->keyDown(escape);
+  EXPECT_FALSE(first->isVisible());
+  UWindow* second = openOptions(o);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->isVisible());
+  // The Effects pane shown, its views are in the window's tree.
+  ASSERT_NE(findPanes(*second), nullptr);
+  findPanes(*second)->setActivePane(2);
+  bool inSecond = false;
+  for (UView* view = programs->getParamView(); view && !inSecond; view = view->getParent()) inSecond = view == second;
+  EXPECT_TRUE(inSecond) << "the new dialog has the racks' parameter views";
+  second->addRef();
+  o.player->close();
+  EXPECT_FALSE(second->isVisible()) << "the editor's close closes the dialog";
+  EXPECT_EQ(o.editor->getOptionsDialog(), nullptr);
+  second->release();
+}
+
 TEST(VsOptionsEditorControllerDialogs, TheOptionsPaneEqualsItsGolden) {
   Options o;
   ASSERT_NE(o.options, nullptr);
   ASSERT_EQ(o.player->open(), 1);
   settleForGolden(o);
   std::vector<std::string> panes;
-  plat::ui::Surface drawn;
-  {
-    OpeningPresenter presenter([&](UWindow& window) {
-      UMultiPane* multi = findPanes(window);
-      ASSERT_NE(multi, nullptr);
-      for (int32_t i = 0; i < multi->getPaneCount(); ++i) panes.push_back(multi->getPane(i)->getName());
-      EXPECT_EQ(multi->getActivePane(), 0);
-      EXPECT_EQ(std::string(window.getName()), "Options");
-      drawn = capture(window);
-    });
-    o.set("showOptions", 1);
-    o.set("showOptions", 0);
-  }
+  UWindow* window = openOptions(o);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(std::string(window->getName()), "Options");
+  UMultiPane* multi = findPanes(*window);
+  ASSERT_NE(multi, nullptr);
+  for (int32_t i = 0; i < multi->getPaneCount(); ++i) panes.push_back(multi->getPane(i)->getName());
+  EXPECT_EQ(multi->getActivePane(), 0);
+  const plat::ui::Surface drawn = capture(*window);
   EXPECT_EQ(panes, (std::vector<std::string>{"Options", "MIDI", "Effects", "Zones"}));
   ASSERT_FALSE(drawn.isEmpty());
   EXPECT_TRUE(ui_test::matchesGolden(drawn, "editor/options-pane", 0, 0.0));
+  o.player->close();
+}
+
+// The other panes as the tabs show them: the MIDI options with the controller matrix (its titles,
+// its selected row), the three effect racks with a reverb in the program effects' first slot and
+// its parameters, and the current program's zones.
+TEST(VsOptionsEditorControllerDialogs, TheOtherPanesEqualTheirGoldens) {
+  Options o;
+  ASSERT_NE(o.options, nullptr);
+  ASSERT_EQ(o.player->open(), 1);
+  settleForGolden(o);
+  // A program with a zone, which the Zones pane shows.
+  ASSERT_TRUE(o.loadTone());
+  VsEditorController* programs = o.editor->findNamedController("programFx", "VsEffectsController");
+  ASSERT_NE(programs, nullptr);
+  const EffectTypeList& types = EffectTypeList::shared();
+  int32_t reverb = -1;
+  for (int32_t t = 0; t < types.count() && reverb < 0; ++t)
+    if (std::string(types.nameAt(t)) == "Hall Reverb") reverb = t;
+  ASSERT_GE(reverb, 0);
+  programs->findValue("fxMenu1")->editValue(reverb);
+  const struct {
+    int32_t pane;
+    const char* golden;
+  } cases[] = {{1, "editor/options-midi-pane"}, {2, "editor/options-effects-pane"}, {3, "editor/options-zones-pane"}};
+  std::vector<plat::ui::Surface> drawn(std::size(cases));
+  UWindow* window = openOptions(o);
+  ASSERT_NE(window, nullptr);
+  UMultiPane* multi = findPanes(*window);
+  ASSERT_NE(multi, nullptr);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    multi->setActivePane(cases[i].pane);
+    drawn[i] = capture(*window);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].golden);
+    ASSERT_FALSE(drawn[i].isEmpty());
+    EXPECT_TRUE(ui_test::matchesGolden(drawn[i], cases[i].golden, 0, 0.0));
+  }
+  programs->findValue("fxMenu1")->editValue(30000);
   o.player->close();
 }
 

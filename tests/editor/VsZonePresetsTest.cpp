@@ -7,14 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "editor/controllers/CPresetController.h"
+#include "editor/controllers/VsEffectParamController.h"
+#include "editor/controllers/VsEffectsController.h"
+#include "editor/controllers/VsOptionsEditorController.h"
+#include "engine/effects/EffectRack.h"
+#include "engine/effects/EffectSlot.h"
+#include "engine/voice/VsMidiTargetList.h"
 #include "engine/model/ProgramNode.h"
+#include "framework/ui/views/values/UValue.h"
 #include "engine/model/VsUserParamSet.h"
 #include "engine/model/XFadeEnvelope.h"
 #include "plugin/SamplerPlugin.h"
+#include "plugin/MidiControllerMap.h"
 #include "support/VstPath.h"
 #include "support/VstPresetStore.h"
 #include "support/VstSystemHelpers.h"
@@ -279,6 +290,53 @@ std::string presetFilePath() {
   return path + VstPresetStore::kFileName;
 }
 
+// The effect stored as a preset: a reverb in the program effects' first slot, its parameters
+// set through the parameter values the Effects pane shows.
+constexpr const char* kStoredEffect = "Hall Reverb";
+constexpr const char* kEffectPresetName = "Big Hall";
+constexpr const char* kControllerPresetName = "Volume on two";
+
+int32_t effectType(const char* name) {
+  const EffectTypeList& types = EffectTypeList::shared();
+  for (int32_t t = 0; t < types.count(); ++t)
+    if (std::strcmp(types.nameAt(t), name) == 0) return t;
+  return -1;
+}
+
+std::string slotValueName(const char* pattern, int32_t n) {
+  char name[32];
+  std::snprintf(name, sizeof name, pattern, static_cast<int>(n));
+  return name;
+}
+
+VsEffectsController* programEffects(editor_fixture::Player& player) {
+  if (player.editor == nullptr) return nullptr;
+  player.editor->initialize();
+  return static_cast<VsEffectsController*>(player.editor->findNamedController("programFx", "VsEffectsController"));
+}
+
+// Chooses the reverb into slot `slot` (1-4) and, when `set`, moves each parameter to a value of
+// its own; answers the parameters the effect then has.
+std::vector<float> chooseReverb(VsEffectsController& programs, int32_t slot, bool set) {
+  programs.findValue(slotValueName("fxMenu%d", slot).c_str())->editValue(effectType(kStoredEffect));
+  VsEffectParamController* parameters = programs.getParamController(slot - 1);
+  EffectSlot* effect = programs.getRack() != nullptr ? programs.getRack()->slot(slot - 1) : nullptr;
+  if (parameters == nullptr || effect == nullptr) return {};
+  std::vector<float> shown;
+  for (int32_t p = 0; p < effect->numParameters(); ++p) {
+    if (set) parameters->findValue(slotValueName("paramValue%d", p + 1).c_str())->editValue(3000 + 4099 * p % 29000);
+    shown.push_back(effect->getParameter(p));
+  }
+  return shown;
+}
+
+// The controller map the controller preset holds: two quick controls moved off the defaults.
+void setStoredControllers(MidiControllerMap& map) {
+  map.assignDefaults();
+  map.assignController(VsMidiTargetList::kFirstQuickControl + 1, 7);
+  map.assignController(VsMidiTargetList::kFirstQuickControl + 5, 74);
+}
+
 // The child's part: a player opened on the parent's settings folder finds every preset, and
 // each applies to the player's program as it was stored.
 void readBackInTheChild(const char* home) {
@@ -321,6 +379,43 @@ void readBackInTheChild(const char* home) {
   set->curve(0, true)->copyFrom(*curve);
   expectSame(*set->entry(0)->curve, makeCurve());
   EXPECT_DOUBLE_EQ(set->entry(0)->curve->map(0.5), makeCurve().map(0.5));
+
+  // The effect preset loads from the effect's preset list into a fresh reverb: its parameters
+  // are those of a reverb set as the parent set it.
+  VsEffectsController* programs = programEffects(player);
+  ASSERT_NE(programs, nullptr);
+  const std::vector<float> storedParameters = chooseReverb(*programs, 2, true);
+  const std::vector<float> fresh = chooseReverb(*programs, 1, false);
+  ASSERT_FALSE(storedParameters.empty());
+  ASSERT_NE(fresh, storedParameters) << "a reverb as it comes differs from the stored one";
+  const int32_t index = VsEffectPresetSource(kStoredEffect).find(kEffectPresetName);
+  ASSERT_GE(index, 0);
+  VsEffectParamController* parameters = programs->getParamController(0);
+  ASSERT_NE(parameters, nullptr);
+  parameters->getPresetList()->findValue("presetList")->editValue(index);
+  EffectSlot* effect = programs->getRack()->slot(0);
+  for (int32_t p = 0; p < static_cast<int32_t>(storedParameters.size()); ++p) {
+    // The file holds six decimals of each parameter.
+    EXPECT_NEAR(effect->getParameter(p), storedParameters[static_cast<size_t>(p)], 1e-6) << p;
+    EXPECT_NEAR(parameters->findValue(slotValueName("paramValue%d", p + 1).c_str())->getNormalized(), storedParameters[static_cast<size_t>(p)], 1e-4)
+        << "the pane shows the loaded value " << p;
+  }
+
+  // The controller preset loads into the plug-in's map from the MIDI pane's preset list.
+  MidiControllerMap& map = MidiControllerMap::shared();
+  map.assignDefaults();
+  auto* options = player.editor->findNamedController("options", "VsOptionsEditorController");
+  ASSERT_NE(options, nullptr);
+  FControllerInterface* controllerPresets = options->findController("presets");
+  ASSERT_NE(controllerPresets, nullptr);
+  const int32_t mapIndex = store.findEntry(VsOptionsEditorController::kMidiControllerCategory, kControllerPresetName);
+  ASSERT_GE(mapIndex, 0);
+  controllerPresets->findValue("presetList")->editValue(mapIndex);
+  MidiControllerMap stored;
+  setStoredControllers(stored);
+  for (int32_t target = VsMidiTargetList::kFirstQuickControl; target < VsMidiTargetList::kFirstQuickControl + 8; ++target)
+    EXPECT_EQ(map.findController(target), stored.findController(target)) << target;
+  map.assignDefaults();
   std::setlocale(LC_NUMERIC, "C");
 }
 
@@ -337,7 +432,8 @@ TEST(EditorPresetItems, EveryKindRoundTripsThroughTheSavedFileIntoAFreshProcess)
     editor_fixture::Player player;
     ASSERT_NE(player.instrument, nullptr);
     VstPresetStore& store = VstPresetStore::shared();
-    for (int32_t category : {kModulation, kZizoruzer, kQuickControls, kQuickControlCurves})
+    for (int32_t category : {kModulation, kZizoruzer, kQuickControls, kQuickControlCurves, EffectTypeList::kPresetRow,
+                             VsOptionsEditorController::kMidiControllerCategory})
       ASSERT_EQ(store.entryCount(category), 0) << category;
     auto* controls = new VsUserParamSet();
     fillQuickControls(*controls);
@@ -345,12 +441,31 @@ TEST(EditorPresetItems, EveryKindRoundTripsThroughTheSavedFileIntoAFreshProcess)
     ASSERT_NE(store.addEntry(kZizoruzer, "Key switch", new VsZizoruzerPreset(makeZizoruzer())), nullptr);
     ASSERT_NE(store.addEntry(kQuickControls, "Drums", controls), nullptr);
     ASSERT_NE(store.addEntry(kQuickControlCurves, "Soft", new XFadeEnvelope(makeCurve())), nullptr);
+    // The effect and the controller map are stored as a user stores them: a name typed into the
+    // pane's preset list, then "Store".
+    VsEffectsController* programs = programEffects(player);
+    ASSERT_NE(programs, nullptr);
+    ASSERT_FALSE(chooseReverb(*programs, 1, true).empty());
+    CPresetController* effectPresets = programs->getParamController(0)->getPresetList();
+    effectPresets->findValue("presetName")->editText(kEffectPresetName);
+    effectPresets->findValue("addPreset")->editValue(1);
+    ASSERT_GE(VsEffectPresetSource(kStoredEffect).find(kEffectPresetName), 0);
+    auto* options = player.editor->findNamedController("options", "VsOptionsEditorController");
+    ASSERT_NE(options, nullptr);
+    FControllerInterface* controllerPresets = options->findController("presets");
+    ASSERT_NE(controllerPresets, nullptr);
+    setStoredControllers(MidiControllerMap::shared());
+    controllerPresets->findValue("presetName")->editText(kControllerPresetName);
+    controllerPresets->findValue("addPreset")->editValue(1);
+    ASSERT_GE(store.findEntry(VsOptionsEditorController::kMidiControllerCategory, kControllerPresetName), 0);
+    MidiControllerMap::shared().assignDefaults();
     // The last player's close saves the file, here with a decimal comma in force.
     ASSERT_TRUE(testing_support::useCommaLocale());
   }
   std::setlocale(LC_NUMERIC, "C");
   const std::string file = testing_support::readFile(presetFilePath());
-  EXPECT_NE(file.find("<PresetList category=\"QuickControlCurves\">"), std::string::npos);
+  for (const char* category : {"Modulation", "Zizoruzer", "Effects", "MidiController", "QuickControls", "QuickControlCurves"})
+    EXPECT_NE(file.find(std::string("<PresetList category=\"") + category + "\">"), std::string::npos) << category;
   EXPECT_NE(file.find("name=\"A&amp;B\""), std::string::npos);
   EXPECT_NE(file.find("patch=\"Kit/&quot;Big&quot; &lt;Drums&gt;/\""), std::string::npos);
   EXPECT_NE(file.find("srcVal=\"0.250000\""), std::string::npos);

@@ -423,7 +423,7 @@ bool EditorHost::parentOrigin(int& x, int& y) {
   return d != nullptr && XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
 }
 
-std::vector<EditorHost::ScreenWindow> EditorHost::screenWindows() {
+std::vector<EditorHost::ScreenWindow> EditorHost::screenWindows(bool unmapped) {
   std::vector<ScreenWindow> out;
   std::lock_guard<std::mutex> lock(state->pointerMutex);
   Display* d = state->hand();
@@ -434,9 +434,11 @@ std::vector<EditorHost::ScreenWindow> EditorHost::screenWindows() {
   if (XQueryTree(d, DefaultRootWindow(d), &root, &up, &children, &n) == 0) return out;
   for (unsigned int i = 0; i < n; ++i) {
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(d, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    if (XGetWindowAttributes(d, children[i], &attributes) == 0) continue;
+    if (attributes.map_state != IsViewable && !unmapped) continue;
     ScreenWindow shown;
     shown.id = children[i];
+    shown.mapped = attributes.map_state == IsViewable;
     shown.overrideRedirect = attributes.override_redirect != 0;
     shown.x = attributes.x;
     shown.y = attributes.y;

@@ -74,15 +74,16 @@ class EditorHost {
   // The parent's top-left corner on the screen.
   bool parentOrigin(int& x, int& y);
 
-  // A mapped window directly below the root, as the server reports it.
+  // A window directly below the root, as the server reports it.
   struct ScreenWindow {
     unsigned long id = 0;
     std::string className;  // WM_CLASS's class
     bool overrideRedirect = false;
+    bool mapped = true;
     int x = 0, y = 0, width = 0, height = 0;
   };
-  // The root's mapped children, bottom to top.
-  std::vector<ScreenWindow> screenWindows();
+  // The root's mapped children, bottom to top; with `unmapped` also those that exist unseen.
+  std::vector<ScreenWindow> screenWindows(bool unmapped = false);
   // What the screen shows in the rectangle (root coordinates).
   bool captureScreen(int x, int y, int width, int height, plat::ui::Surface& out);
   // The parent's pixels (width() x height()).

@@ -642,4 +642,63 @@ TEST_F(VarnixPlayerEditorX11, LoadSamplesReplaceMapsTheChosenFilesOntoTheirKeys)
   EXPECT_EQ(h.otherErrors(), 0);
 }
 
+// "Opt" ("Options...") opens the options dialog in a window of its own, and the host goes on
+// idling the editor while it is open, whose idles also serve the dialog: a click on its "MIDI"
+// tab shows that pane. The host's effEditClose with the dialog open closes the dialog first: no
+// window of the editor's is left on the screen or below the parent, and no X error came.
+TEST_F(VarnixPlayerEditorX11, TheOptionsDialogLetsTheHostIdleAndGoesWithTheEditor) {
+  constexpr int kOptionsX = 664, kOptionsY = 12;
+  constexpr int kDialogWidth = 600, kDialogHeight = 420;
+  constexpr int kMidiTabX = 100, kMidiTabY = 14;
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  // Unmapped windows count too: a dialog hidden but not destroyed would be left behind.
+  const std::vector<ScreenWindow> treeBefore = h.screenWindows(true);
+  ASSERT_TRUE(h.click(kOptionsX, kOptionsY));
+  ScreenWindow dialog;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, dialog)) << "one options dialog";
+  EXPECT_FALSE(dialog.overrideRedirect);
+  ASSERT_GE(dialog.width, kDialogWidth);
+  ASSERT_GE(dialog.height, kDialogHeight);
+  plat::ui::Surface shown;
+  ASSERT_TRUE(waitFor([&] {
+    return h.captureScreen(dialog.x, dialog.y, dialog.width, dialog.height, shown) && probe::countColours(shown) > 8;
+  })) << probe::countColours(shown) << " colours in the dialog";
+  // The host's idles go on while the dialog is open.
+  idleFor(h.idles() + 10);
+
+  // The template sits at the bottom right of its window.
+  const int left = dialog.x + dialog.width - kDialogWidth, top = dialog.y + dialog.height - kDialogHeight;
+  ASSERT_TRUE(h.clickOnScreen(left + kMidiTabX, top + kMidiTabY));
+  plat::ui::Surface midi;
+  EXPECT_TRUE(waitFor([&] {
+    return h.captureScreen(dialog.x, dialog.y, dialog.width, dialog.height, midi) &&
+           !sameBox(midi, shown, Box{0, 0, dialog.width, dialog.height});
+  })) << "the MIDI pane shows";
+  ASSERT_EQ(newWindows(h, windowsBefore).size(), 1u) << "the dialog is still open";
+
+  ASSERT_TRUE(h.close());
+  EXPECT_TRUE(newWindows(h, windowsBefore).empty()) << "the dialog went with the editor";
+  for (const ScreenWindow& w : h.screenWindows(true)) {
+    // The library's application frame, never shown, owns the dialogs; the first dialog makes it
+    // on the server and it stays for the library's life, whatever editor comes and goes.
+    if (w.className == "VarnixPlayerFrameWindowClass" && !w.mapped) continue;
+    const bool known = std::any_of(treeBefore.begin(), treeBefore.end(), [&](const ScreenWindow& b) { return b.id == w.id; });
+    EXPECT_TRUE(known) << "window " << w.id << " (" << w.className << ", " << w.width << "x" << w.height
+                       << (w.mapped ? ", mapped" : ", unmapped") << ") left in the tree";
+  }
+  EXPECT_EQ(h.childWindowsAtClose(), 0);
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
+  // A new editor opens it again.
+  ASSERT_TRUE(h.open()) << h.error();
+  idleFor(h.idles() + 10);
+  const std::vector<ScreenWindow> reopened = h.screenWindows();
+  ASSERT_TRUE(h.click(kOptionsX, kOptionsY));
+  EXPECT_TRUE(waitForNewWindow(h, reopened, dialog)) << "the dialog again";
+  ASSERT_TRUE(h.close());
+  EXPECT_TRUE(newWindows(h, reopened).empty());
+}
+
 }  // namespace
