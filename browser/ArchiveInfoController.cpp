@@ -10,7 +10,18 @@
 #include <vector>
 
 #include "browser/ArchiveInfo.h"
+#include "editor/commands/EditorDialogs.h"
+#include "framework/core/CmObject.h"
+#include "framework/runtime/FMemoryStream.h"
+#include "framework/ui/graphics/UDIBitmap.h"
+#include "framework/ui/graphics/UGraphicFileHandler.h"
+#include "framework/ui/views/controls/UImage.h"
+#include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/views/tree/ITemplateFactory.h"
+#include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UMultiPane.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/dialogs/UAlert.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ImageCodec.h"
@@ -43,6 +54,7 @@ ArchiveInfoController::~ArchiveInfoController() {
     for (const char* name : kEditedNames)
       if (UValue* value = values.findValue(name)) info->setAttribute(name, static_cast<UStringValue*>(value)->getString().text());
   }
+  for (UView* view : pictureViews) cmRelease(view);
   cmRelease(info);
 }
 
@@ -71,6 +83,49 @@ void ArchiveInfoController::update(CmObject* changedObject, int32_t code) {
   if (value != values.findValue("GUID")) return;
   // Only a text in the braced form changes the id.
   info->setAttribute("GUID", static_cast<UStringValue*>(value)->getString().text());
+}
+
+namespace {
+const char* pictureName(bool icon) { return icon ? "archive-icon" : "archive-image"; }
+
+// The picture's bitmap (one reference for the caller), or null when it does not decode.
+UDIBitmap* bitmapOf(const ArchiveResource& picture) {
+  UGraphicFileHandler* handler = imageHandlerFor(nullptr);
+  if (!handler || picture.png.empty()) return nullptr;
+  CmRef<FMemoryStream> bytes(new FMemoryStream);
+  bytes->write(picture.png.data(), static_cast<int64_t>(picture.png.size()));
+  bytes->rewind();
+  CmRef<UDIBitmap> bitmap(new UDIBitmap);
+  return handler->load(*bitmap, *bytes, 32, 0, nullptr) ? bitmap.detach() : nullptr;
+}
+}  // namespace
+
+UView* ArchiveInfoController::createView(CmObject* node, void* extra) {
+  auto* element = dynamic_cast<UViewElement*>(node);
+  const char* name = element ? element->getName() : nullptr;
+  const bool icon = name && std::strcmp(name, pictureName(true)) == 0;
+  if (!name || (!icon && std::strcmp(name, pictureName(false)) != 0)) return FController::createView(node, extra);
+  UView*& held = pictureViews[icon ? 1 : 0];
+  cmRelease(held);
+  held = new UView(element->getRect());
+  held->addRef();  // the skin's builder takes the first
+  showPicture(icon);
+  return held;
+}
+
+void ArchiveInfoController::showPicture(bool icon) {
+  UView* view = pictureViews[icon ? 1 : 0];
+  if (!view) return;
+  view->removeAllSubviews();
+  const URectCoords inside{0, 0, view->getFrame().width(), view->getFrame().height()};
+  const ArchiveResource* picture = info ? info->findResource(pictureName(icon)) : nullptr;
+  CmRef<UDIBitmap> bitmap(picture ? bitmapOf(*picture) : nullptr);
+  if (bitmap) {
+    view->addSubview(new UImage(URectCoords{0, 0, 0, 0}, bitmap.get()));
+  } else if (const char* text = pictureText(pictureName(icon)); *text) {
+    view->addSubview(new ULabel(inside, text, 0, 0));
+  }
+  view->invalidateAll();
 }
 
 const char* ArchiveInfoController::pictureText(const char* resourceName) const {
@@ -129,21 +184,129 @@ bool ArchiveInfoController::selectPicture(bool icon) {
     UAlert::notify(text.text(), "OK");
     return false;
   }
-  const int32_t side = icon ? 16 : 128;
-  if (image.width > side || image.height > side) {
+  const UView* shown = pictureViews[icon ? 1 : 0];
+  const int32_t width = shown ? shown->getFrame().width() : icon ? 16 : 128;
+  const int32_t height = shown ? shown->getFrame().height() : icon ? 16 : 128;
+  if (image.width > width || image.height > height) {
     CmStr text;
     text.printf("Image too big, size will be adjusted to %d x %d. Resizing leads to loss of image quality.\n\n"
                 "Do you want to contine?",
-                side, side);
+                width, height);
     if (UAlert::ask(text.text(), "Continue", "Cancel") != 1) return false;
-    image = scaledDown(image, side, side);
+    image = scaledDown(image, width, height);
   } else {
     for (uint32_t& pixel : image.pixels) pixel = 0xff000000u | (plat::ui::unpremultiplyPixel(pixel) & 0x00ffffffu);
   }
   std::string png;
   if (!plat::ui::encodePng(image, png)) return false;
-  info->setResource(new (std::nothrow) ArchiveResource(icon ? "archive-icon" : "archive-image",
-                                                       std::vector<uint8_t>(png.begin(), png.end())),
+  info->setResource(new (std::nothrow) ArchiveResource(pictureName(icon), std::vector<uint8_t>(png.begin(), png.end())),
                     true);
+  showPicture(icon);
   return true;
+}
+
+// ---- The dialogs -----------------------------------------------------------------------------
+
+namespace {
+// The "ok" and "cancel" of a dialog of informations, one for all its pages: either closes it.
+class ArchiveInfoButtons final : public FController {
+ public:
+  ArchiveInfoButtons() {
+    values.addBoolValue(this, kOk, "ok");
+    values.addBoolValue(this, kCancel, "cancel");
+  }
+  UValue* findValue(const char* name) override { return values.findValue(name); }
+  void update(CmObject* changedObject, int32_t code) override {
+    auto* value = changedObject && changedObject->isKindOf("UValue") ? static_cast<UValue*>(changedObject) : nullptr;
+    if (!value || value->getController() != this || value->getValue() <= 0) return FController::update(changedObject, code);
+    accepted = value->getTag() == kOk;
+    if (dialog) dialog->close();
+  }
+
+  static constexpr int32_t kOk = 0;
+  static constexpr int32_t kCancel = 1;
+  UModalDialog* dialog = nullptr;  // while it runs
+  bool accepted = false;
+
+ private:
+  FValueTable values;
+};
+
+// One information's page: its own values, conditions and views beside the dialog's buttons.
+class ArchiveInfoPage final : public FController {
+ public:
+  ArchiveInfoPage(ArchiveInfo* info, int32_t mode, ArchiveInfoButtons& buttons)
+      : fields(new (std::nothrow) ArchiveInfoController(info, mode)), buttons(buttons) {}
+  // The information's controller goes with the page, writing back what it may edit.
+  ~ArchiveInfoPage() override { cmRelease(fields); }
+
+  UValue* findValue(const char* name) override {
+    UValue* own = buttons.findValue(name);
+    return own || !fields ? own : fields->findValue(name);
+  }
+  bool testCondition(const char* name) override { return fields && fields->testCondition(name); }
+  UView* createView(CmObject* node, void* extra) override {
+    return fields ? fields->createView(node, extra) : FController::createView(node, extra);
+  }
+
+ private:
+  ArchiveInfoController* fields;
+  ArchiveInfoButtons& buttons;
+};
+
+constexpr const char* kTemplateName = "ArchiveInfoDialog";
+
+bool runInfoDialog(UModalDialog* dialog, ArchiveInfoButtons& buttons) {
+  if (!dialog) return false;
+  buttons.dialog = dialog;
+  runModalDialog(*dialog);
+  buttons.dialog = nullptr;
+  dialog->release();
+  return buttons.accepted;
+}
+
+}  // namespace
+
+bool showArchiveInfo(ArchiveInfo* info, const char* title, int32_t mode) {
+  if (!info) return false;
+  CmRef<ArchiveInfoButtons> buttons(new ArchiveInfoButtons);
+  CmRef<ArchiveInfoPage> page(new ArchiveInfoPage(info, mode, *buttons));
+  return runInfoDialog(makeTemplateDialog(kTemplateName, title, page.get(), buttons.get()), *buttons);
+}
+
+bool showArchiveInfoTabs(const std::vector<ArchiveInfo*>& infos, const char* title, int32_t mode) {
+  ITemplateFactory* factory = ITemplateFactory::get();
+  if (infos.empty() || !factory) return false;
+  CmRef<ArchiveInfoButtons> buttons(new ArchiveInfoButtons);
+  std::vector<CmRef<ArchiveInfoPage>> pages;
+  auto* tabs = new UMultiPane(URectCoords{0, 0, 300, 200}, UMultiPane::kTabsTop);
+  URectCoords page{0, 0, 300, 200};
+  for (ArchiveInfo* info : infos) {
+    if (!info) continue;
+    ArchiveInfoPage* controller = pages.emplace_back(new ArchiveInfoPage(info, mode, *buttons)).get();
+    UView* view = factory->createTemplateView(kTemplateName, controller, nullptr);
+    if (!view) continue;
+    // The tab's title: the short name, and the file's name when the information has a file.
+    std::string name = info->shortName.text();
+    if (const FPath* file = info->getPath()) name += std::string(" - ") + file->getName().text();
+    view->setName(name.c_str());
+    page.right = std::max(page.right, view->getFrame().width());
+    page.bottom = std::max(page.bottom, view->getFrame().height());
+    tabs->addSubview(view);
+  }
+  if (tabs->getPaneCount() == 0) {
+    tabs->release();
+    return false;
+  }
+  tabs->setTabWidth(std::max(20, page.width() / tabs->getPaneCount()));
+  // The pages below the tabs' strip, as wide and high as the largest.
+  const int32_t strip = 24;
+  const URectCoords frame{0, 0, page.width(), page.height() + strip};
+  tabs->setFrame(frame, false);
+  auto* dialog = new UModalDialog(frame, 0, title);
+  dialog->setController(buttons.get());
+  dialog->addSubview(tabs);
+  tabs->setActivePane(0);
+  dialog->center();
+  return runInfoDialog(dialog, *buttons);
 }

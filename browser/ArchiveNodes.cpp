@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "browser/ArchiveInfo.h"
+#include "browser/ArchiveInfoController.h"
+#include "browser/BrowserContent.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
@@ -241,8 +243,8 @@ int32_t ArchiveRoot::handleMessage(FMessage& message) {
         auto* remove = new (std::nothrow) FMessage("removeArchive");
         if (remove) {
           remove->setObject("ArchiveRoot", this, false);
+          // The messenger takes over the message's reference.
           FMessenger::instance->post(static_cast<CmObject*>(parent), remove, false);
-          remove->release();
         }
       }
       return 1;
@@ -341,10 +343,30 @@ int32_t ArchiveListNode::handleMessage(FMessage& message) {
     }
     return 1;
   }
-  if (menuTag(message) == 101) {
-    showCategories = !showCategories;
-    refresh();
-    return 1;
+  switch (menuTag(message)) {
+    case 100:
+      if (locateContentFiles(true)) refresh();
+      return 1;
+    case 101:
+      showCategories = !showCategories;
+      refresh();
+      return 1;
+    case 102:
+      showKnownContent();
+      return 1;
+    default:
+      return BrowserNode::handleMessage(message);
   }
-  return BrowserNode::handleMessage(message);
+}
+
+void ArchiveListNode::showKnownContent() {
+  std::vector<FPath*> paths;
+  if (cache) cache->collectPaths(paths);
+  std::vector<ArchiveInfo*> infos;
+  for (FPath* archivePath : paths) {
+    if (ArchiveInfo* info = cache->lookupByPath(*archivePath)) infos.push_back(info);
+    archivePath->release();
+  }
+  showArchiveInfoTabs(infos, "About VarnixPlayer Content...", 0);
+  for (ArchiveInfo* info : infos) info->release();
 }

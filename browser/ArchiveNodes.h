@@ -96,6 +96,8 @@ class ArchiveListNode : public BrowserNode {
 
  private:
   void refresh() { ++refreshes; }
+  // Every information of the cache in the information tabs, to be read only.
+  void showKnownContent();
 
   ArchiveInfoCache* cache = nullptr;
   bool showCategories = true;

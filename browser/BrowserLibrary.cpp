@@ -1,8 +1,10 @@
 // The browser's part of the plug-in library's start and end: the content file system, installed
-// for every file the instrument opens, and the category index as its first listener.
+// for every file the instrument opens, the category index as its first listener, and the
+// browser's answers to the editor (installed when the library is loaded).
 #include <new>
 
 #include "browser/ArchiveInfo.h"
+#include "browser/BrowserContent.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
@@ -10,6 +12,7 @@
 
 namespace {
 VstArchiveFileSystem* gContentFileSystem = nullptr;
+BrowserContent gContent;
 
 void startBrowser() {
   if (gContentFileSystem) return;
@@ -21,6 +24,7 @@ void startBrowser() {
 }
 
 void stopBrowser() {
+  gContent.forgetProposedInfo();
   deleteZudeVivizoDB();
   delete gContentFileSystem;
   gContentFileSystem = nullptr;
@@ -30,4 +34,6 @@ void stopBrowser() {
 PluginLibraryExtension gBrowserExtension{"browser", &startBrowser, &stopBrowser, nullptr};
 
 [[maybe_unused]] const bool gRegistered = (addPluginLibraryExtension(&gBrowserExtension), true);
+
+[[maybe_unused]] const bool gContentInstalled = (EditorContent::install(&gContent), true);
 }  // namespace

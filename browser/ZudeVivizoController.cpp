@@ -8,22 +8,29 @@
 #include <new>
 
 #include "browser/ZudeVivizoScan.h"
+#include "editor/commands/EditorDialogs.h"
+#include "framework/core/CmArray.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
+#include "framework/runtime/FNFileSystem.h"
+#include "framework/runtime/FNPath.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UPathSelector.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/dialogs/UAlert.h"
 
 namespace {
-constexpr const char* kTextValues[] = {"titleString", "folderInfo", "fileInfo", "pathString"};
+constexpr const char* kTextValues[] = {"titleString", "folderInfo", "fileInfo"};
 // Locked while a scan runs.
-constexpr const char* kLockedValues[] = {"drives", "start", "pathString"};
+constexpr const char* kLockedValues[] = {"drives", "start", "pathString", "browse"};
 }  // namespace
 
-ZudeVivizoController::ZudeVivizoController(ZudeVivizoDB& database) : index(database) {
+ZudeVivizoController::ZudeVivizoController(ZudeVivizoDB& database)
+    : index(database), startFolder(new UPathController(true)) {
   for (const char* name : kTextValues) values.addStringValue(this, 0, name);
-  values.addStringValue(this, 0, "drives");
+  values.addStringListValue(this, kDrives, "drives");
   values.addBoolValue(this, kStart, "start");
   values.addBoolValue(this, kCancel, "cancel");
   if (UValue* progress = values.addBoolValue(this, kProgress, "progress")) progress->setEnabled(false);
@@ -31,7 +38,39 @@ ZudeVivizoController::ZudeVivizoController(ZudeVivizoDB& database) : index(datab
   if (FDefaultPool* pool = FDefaultPool::instance())
     if (FDefaults* group = pool->getDefaults(kSettingsGroup, 0, true)) stored = group->getString("pathString");
   setText("pathString", stored ? stored : kAllDrives);
-  setText("drives", kAllDrives);
+  fillDrives();
+}
+
+void ZudeVivizoController::fillDrives() {
+  auto* drives = static_cast<UStringListValue*>(values.findValue("drives"));
+  drives->removeAllItems();
+  drives->addItem(kAllDrives);
+  FNFileSystem* system = FNFileSystem::instance();
+  CmArray found;
+  found.setOwnership(kCmOwned);
+  if (system) system->listVolumes(found, FNFileSystem::kAllVolumes & ~FNFileSystem::kArchive);
+  for (int32_t i = 0; i < found.count(); ++i) {
+    auto* root = dynamic_cast<FNPath*>(found.at(i));
+    char native[FNPath::kMaxPath] = {};
+    if (!root || !root->getNativePath(native, sizeof native)) continue;
+    const int32_t kind = system->volumeKind(*root);
+    CmStr label;
+    std::string item = native;
+    if (kind == FNFileSystem::kRemovable || kind == FNFileSystem::kOptical) {
+      const char* kindText = system->volumeKindName(kind);
+      item += std::string(" (") + (kindText ? kindText : "") + ")";
+    } else if (system->getVolumeName(*root, label) && !label.isEmpty()) {
+      item += std::string(" (") + label.text() + ")";
+    }
+    volumes.emplace_back(native);
+    drives->addItem(item.c_str());
+  }
+  // The stored folder shows as its volume's item when it is one.
+  const std::string chosen = static_cast<UStringValue*>(findValue("pathString"))->getString().text();
+  int32_t selected = 0;
+  for (size_t v = 0; v < volumes.size(); ++v)
+    if (volumes[v] == chosen) selected = static_cast<int32_t>(v) + 1;
+  drives->setValueEx(selected, false);
 }
 
 ZudeVivizoController::~ZudeVivizoController() {
@@ -41,17 +80,29 @@ ZudeVivizoController::~ZudeVivizoController() {
   }
   if (FMessenger::instance) FMessenger::instance->cancel(static_cast<CmObject*>(this), static_cast<FMessage*>(nullptr));
   storeSettings();
+  startFolder->release();
+}
+
+UValue* ZudeVivizoController::findValue(const char* name) {
+  if (name && (std::strcmp(name, "pathString") == 0 || std::strcmp(name, "browse") == 0))
+    return startFolder->findValue(name);
+  return values.findValue(name);
+}
+
+FControllerInterface* ZudeVivizoController::findController(const char* name) {
+  if (name && std::strcmp(name, "startFolder") == 0) return startFolder;
+  return FController::findController(name);
 }
 
 void ZudeVivizoController::storeSettings() {
   FDefaultPool* pool = FDefaultPool::instance();
   FDefaults* group = pool ? pool->getDefaults(kSettingsGroup, 0, true) : nullptr;
-  auto* path = static_cast<UStringValue*>(values.findValue("pathString"));
+  auto* path = static_cast<UStringValue*>(findValue("pathString"));
   if (group && path) group->setString("pathString", path->getString().text());
 }
 
 void ZudeVivizoController::setText(const char* name, const char* text) {
-  if (auto* value = static_cast<UStringValue*>(values.findValue(name))) value->setText(text ? text : "");
+  if (auto* value = static_cast<UStringValue*>(findValue(name))) value->setText(text ? text : "");
 }
 
 void ZudeVivizoController::addFolder(const std::string& path) { folders.push_back(path); }
@@ -60,8 +111,9 @@ bool ZudeVivizoController::startScan() {
   if (running) return false;
   std::vector<std::string> chosen = folders;
   if (chosen.empty()) {
-    const std::string text = static_cast<UStringValue*>(values.findValue("pathString"))->getString().text();
+    const std::string text = static_cast<UStringValue*>(findValue("pathString"))->getString().text();
     if (text == kAllDrives) {
+      // Every volume lies below the root, which the scan walks whole.
       chosen.push_back("/");
     } else {
       struct stat info;
@@ -92,7 +144,7 @@ bool ZudeVivizoController::startScan() {
     FMessenger::instance->post(static_cast<CmObject*>(this), message, false);
   });
   for (const char* name : kLockedValues)
-    if (UValue* value = values.findValue(name)) value->setEnabled(false);
+    if (UValue* value = findValue(name)) value->setEnabled(false);
   if (UValue* progress = values.findValue("progress")) progress->setEnabled(true);
   running = true;
   ZudeVivizoScan* started = scan.get();
@@ -107,11 +159,43 @@ void ZudeVivizoController::finishScan() {
   if (!running) return;
   if (scan) scan->wait();
   for (const char* name : kLockedValues)
-    if (UValue* value = values.findValue(name)) value->setEnabled(true);
+    if (UValue* value = findValue(name)) value->setEnabled(true);
   setText("folderInfo", "");
   setText("fileInfo", "");
   if (UValue* progress = values.findValue("progress")) progress->setEnabled(false);
   running = false;
+  closeDialog();
+}
+
+void ZudeVivizoController::closeDialog() {
+  if (dialog) dialog->close();
+}
+
+bool ZudeVivizoController::run() {
+  const char* templateName = folders.empty() ? kUserTemplate : kScanTemplate;
+  if (folders.size() == 1 && folders[0].rfind("archive://", 0) != 0)
+    setText("titleString", ("Scanning folder: " + folders[0]).c_str());
+  cancelled = false;
+  UModalDialog* built = makeTemplateDialog(templateName, "Auto Browse", this, this);
+  if (!built) return false;
+  dialog = built;
+  // Given folders are scanned as soon as the dialog is up.
+  if (!folders.empty() && FMessenger::instance)
+    if (auto* start = new (std::nothrow) FMessage("scanFolder"))
+      FMessenger::instance->post(static_cast<CmObject*>(this), start, false);
+  runModalDialog(*built);
+  dialog = nullptr;
+  built->release();
+  // A dialog closed before its scan began starts none.
+  if (FMessenger::instance) FMessenger::instance->cancel(static_cast<CmObject*>(this), static_cast<FMessage*>(nullptr));
+  if (running) {
+    scan->requestCancel();
+    cancelled = true;
+    scan->wait();
+    finishScan();
+  }
+  storeSettings();
+  return !cancelled;
 }
 
 int32_t ZudeVivizoController::handleMessage(FMessage& message) {
@@ -137,12 +221,25 @@ int32_t ZudeVivizoController::handleMessage(FMessage& message) {
 void ZudeVivizoController::update(CmObject* changedObject, int32_t code) {
   FController::update(changedObject, code);
   auto* value = static_cast<UValue*>(changedObject);
+  if (value && value->getTag() == kDrives && value == values.findValue("drives")) {
+    // A volume picked is the folder to scan.
+    const int32_t item = value->getValue();
+    setText("pathString", item <= 0 || item > static_cast<int32_t>(volumes.size())
+                              ? kAllDrives
+                              : volumes[static_cast<size_t>(item) - 1].c_str());
+    return;
+  }
   if (!value || value->getValue() == 0) return;
   if (value->getTag() == kStart) {
     value->setValue(0);
     startScan();
   } else if (value->getTag() == kCancel) {
     value->setValue(0);
-    if (running && scan) scan->requestCancel();
+    if (running && scan) {
+      cancelled = true;
+      scan->requestCancel();
+    } else {
+      closeDialog();
+    }
   }
 }

@@ -37,10 +37,10 @@ class ClickClosedDialog : public UModalDialog {
 UModalDialog* makeDialog(const URectCoords& frame, const char* title, bool closesOnClick) {
   return closesOnClick ? new ClickClosedDialog(frame, 0, title) : new UModalDialog(frame, 0, title);
 }
+}  // namespace
 
-// The template's view in a modal dialog of its size; null when the skin has no such template.
 UModalDialog* makeTemplateDialog(const char* templateName, const char* title, FControllerInterface* controller,
-                                 FController* owner, bool closesOnClick = false) {
+                                 FController* owner, bool closesOnClick) {
   ITemplateFactory* factory = ITemplateFactory::get();
   UView* view = factory && templateName ? factory->createTemplateView(templateName, controller, nullptr) : nullptr;
   if (!view) return nullptr;
@@ -61,7 +61,6 @@ void runModalDialog(UModalDialog& dialog) {
   else
     dialog.runModal();
 }
-}  // namespace
 
 bool runSkinDialog(const char* templateName, const char* title, FControllerInterface* controller) {
   UModalDialog* dialog = makeTemplateDialog(templateName, title, controller, nullptr);

@@ -18,6 +18,13 @@ class UView;
 // Runs the skin's template modally with the controller under the window title; false when the skin
 // has none.
 bool runSkinDialog(const char* templateName, const char* title, FControllerInterface* controller);
+// The template's view built with the controller in a modal dialog of its size, centred, whose
+// window messages go to `owner` (when given), one reference for the caller; null when the skin has
+// no such template. A dialog that closes on a click its views leave is the about box's.
+UModalDialog* makeTemplateDialog(const char* templateName, const char* title, FControllerInterface* controller,
+                                 FController* owner, bool closesOnClick = false);
+// Runs it as every modal dialog runs: through the alert presenter when one is installed.
+void runModalDialog(UModalDialog& dialog);
 // Opens the skin's template with the controller in a dialog under the window title beside the
 // editor and returns at once with one reference for the caller, who closes and releases it; null
 // when the skin has none.

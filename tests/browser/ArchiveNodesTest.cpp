@@ -8,6 +8,7 @@
 #include "browser/ArchiveNodes.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/ZudeVivizoDB.h"
+#include "framework/core/FMessenger.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "tests/browser/ContentArchiveFixture.h"
@@ -193,6 +194,24 @@ TEST_F(ArchiveNodes, ShowCategoriesSwitchesTheListAndIsRemembered) {
   ArchiveListNode again(nullptr, "ArchiveNodesTestSwitch");
   EXPECT_FALSE(again.showsCategories());
   select(again, 101);
+}
+
+TEST_F(ArchiveNodes, RemovingAContentFileUnmountsItAndForgetsItWhenThePostedRemovalArrives) {
+  ASSERT_NE(FMessenger::instance, nullptr);
+  CmRef<ArchiveInfo> info = makeInfo("DS3");
+  const std::string built = build("Gone.vxb", {{"Lead.fxp", "program"}}, info.get());
+  joinCache(info.get(), built);
+  ArchiveListNode list(nullptr, "ArchiveNodesTestRemove");
+  CmRef<ArchiveRoot> root(new ArchiveRoot(&list, FNPath(built.c_str(), FPath::kFile)));
+  ASSERT_STRNE(root->getMountName(), "");
+  EXPECT_EQ(select(*root, 103), 1);
+  // Nothing happens inside the menu's handler: the list takes it when the message arrives.
+  EXPECT_STRNE(root->getMountName(), "");
+  FMessenger::instance->dispatchPending();
+  EXPECT_STREQ(root->getMountName(), "");
+  EXPECT_EQ(list.refreshCount(), 1);
+  CmRef<ArchiveInfoCache> cache(ArchiveInfoCache::getArchiveInfoCache(false));
+  EXPECT_EQ(CmRef<ArchiveInfo>(cache->lookupByPath(FNPath(built.c_str(), FPath::kFile))).get(), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The editor's content file export on the real player, over a fake content file system: the
 // samples other content files hold, the archive's information and dialog, what the export writes
-// into the archive, the file of an export that wrote nothing, and the browser's own answer, which
-// makes no archive.
+// into the archive, and the file of an export that wrote nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -172,18 +171,6 @@ TEST_F(VarnixEditorCommandsContent, AnExportThatWritesNoProgramRemovesTheFile) {
   ASSERT_FALSE(alerts.shown.empty());
   EXPECT_EQ(alerts.shown.front(), "There was nothing to archive!");
   EXPECT_EQ(content.closed, 1);
-  EXPECT_FALSE(exists(file));
-}
-
-// The browser's own answer until its content file system can make archives.
-TEST(VarnixEditorCommandsContentStandIn, NoArchiveIsMade) {
-  Commands c;
-  ASSERT_NE(EditorContent::get(), nullptr);
-  const std::string file = testing_support::makeTempFolder("none") + "/Set.vxb";
-  ScriptedAlerts alerts;
-  hl::answerFileDialog({true, {file}, -1, {}});
-  EXPECT_FALSE(c.editor->saveContentFile(false));
-  EXPECT_EQ(alerts.shown, std::vector<std::string>{"Cannot create Content File Set.vxb!"});
   EXPECT_FALSE(exists(file));
 }
 

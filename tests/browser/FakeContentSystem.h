@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "browser/ArchiveInfo.h"
-#include "browser/EditorContentStandIn.h"
+#include "browser/BrowserContent.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
@@ -17,7 +17,7 @@
 
 namespace content_test {
 
-class FakeContentSystem final : public EditorContentStandIn {
+class FakeContentSystem final : public BrowserContent {
  public:
   struct File {
     std::string path;

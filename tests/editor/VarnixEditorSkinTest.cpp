@@ -156,13 +156,17 @@ editor_fixture::Player* VarnixEditorSkin::player = nullptr;
 TEST_F(VarnixEditorSkin, TheSkinNamesNoMissingTemplateBitmapOrColour) {
   UIDescription* skin = UIWizard::instance().getDescription();
   ASSERT_NE(skin, nullptr);
-  for (const char* name : {"macroEditor", "global:macroProgramRow", "global:programRow", "globalEditor", "quickParamEditDialog"})
-    EXPECT_NE(skin->findTemplate(name), nullptr) << name;
-  // Every resource an element names is in the skin.
-  const std::string text = UIDescription::describeNode(*skin->findTemplate("macroEditor")) +
-                           UIDescription::describeNode(*skin->findTemplate("global:macroProgramRow")) +
-                           UIDescription::describeNode(*skin->findTemplate("global:programRow")) +
-                           UIDescription::describeNode(*skin->findTemplate("globalEditor"));
+  // The page, its rows, and the content dialogs of the browser.
+  constexpr const char* kTemplates[] = {"macroEditor",      "global:macroProgramRow", "global:programRow",
+                                        "globalEditor",     "ArchiveInfoDialog",      "zudeVivizoUser",
+                                        "zudeVivizoScan",   "quickParamEditDialog"};
+  std::string text;
+  for (const char* name : kTemplates) {
+    UIDescriptionNode* node = skin->findTemplate(name);
+    EXPECT_NE(node, nullptr) << name;
+    // Every resource an element names is in the skin.
+    if (node != nullptr) text += UIDescription::describeNode(*node);
+  }
   const std::regex named(R"re(\b(bitmap|background|handle|icon|bitmaps|bitmapfont)="([^"]+)")re");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it)
     EXPECT_NE(skin->findBitmapNode((*it)[2].str().c_str()), nullptr) << (*it)[0].str();
