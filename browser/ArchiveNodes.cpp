@@ -256,7 +256,7 @@ void ArchiveRoot::populateChildren(CmArray& list) {
   ArchiveFolder::populateChildren(list);
 }
 
-bool ArchiveRoot::importItems(ImportList& pending, ImportList& remaining, const ImportOptions& options) {
+bool ArchiveRoot::importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) {
   CmRef<FResourceArchive> archive(getArchive());
   FPath bankInner("all.fxb", FPath::kFile);
   if (archive && archive->findNode(bankInner)) {

@@ -5,9 +5,12 @@
 #include "browser/ArchiveNodes.h"
 #include "browser/BrowserController.h"
 #include "browser/ContentRootNodes.h"
+#include "browser/ImportItems.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/VstArchiveFileSystem.h"
+#include "editor/views/KeyboardDropHandler.h"
 #include "framework/core/CmStr.h"
+#include "framework/editing/UDragPack.h"
 #include "framework/runtime/FNPath.h"
 
 namespace {
@@ -101,3 +104,29 @@ namespace {
 EditorContentStandIn contentStandIn;
 [[maybe_unused]] const bool gContentInstalled = (EditorContent::install(&contentStandIn), true);
 }  // namespace
+
+int32_t EditorContentStandIn::countImportItems(UDragPack* pack, SamplerInstrument* instrument) {
+  if (!pack) return 0;
+  CmRef<ImportItems> items(import_items::fromDragData(*pack, instrument));
+  return items ? items->totalCount() : 0;
+}
+
+bool EditorContentStandIn::importItems(UDragPack* pack, SamplerInstrument* instrument, CmObject* given) {
+  if (!pack || !instrument) return false;
+  CmRef<ImportItems> items(import_items::fromDragData(*pack, instrument));
+  if (!items) return false;
+  ImportOptions options;
+  options.instrument = instrument;
+  // Drops on the keyboard and the key zones place the sounds where they fell: no dialogs.
+  options.noDialogs = true;
+  if (auto* keyboard = dynamic_cast<KeyboardImportOptions*>(given)) {
+    options.targetProgram = keyboard->targetProgram;
+    options.mappingMode = keyboard->mappingMode;
+    options.keysPerSample = keyboard->keysPerSample;
+    options.keyRange = {keyboard->lowKey, keyboard->highKey, keyboard->lowVelocity, keyboard->highVelocity};
+  } else if (auto* full = dynamic_cast<ImportOptions*>(given)) {
+    options = *full;
+    options.instrument = instrument;
+  }
+  return items->startImport(options);
+}

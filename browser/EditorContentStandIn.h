@@ -8,7 +8,7 @@
 
 // Stand-in until the sound browser subsystem is built.
 // Mounts nothing and knows no content files or categories, so the editor's category menus stay
-// empty, no drag carries import items, no archive is made and the content popup lists only its
+// empty, no archive is made and the content popup lists only its
 // two commands.
 class EditorContentStandIn : public EditorContent {
  public:
@@ -30,8 +30,9 @@ class EditorContentStandIn : public EditorContent {
   int64_t getContentCategory(int32_t) override { return 0; }
   bool locateContent() override { return false; }
   bool autoBrowse() override { return false; }
-  int32_t countImportItems(UDragPack*, SamplerInstrument*) override { return 0; }
-  bool importItems(UDragPack*, SamplerInstrument*, CmObject*) override { return false; }
+  // The drag's import items, and their import with the keyboard's options (no dialogs).
+  int32_t countImportItems(UDragPack* pack, SamplerInstrument* instrument) override;
+  bool importItems(UDragPack* pack, SamplerInstrument* instrument, CmObject* options) override;
 
   // A plain information that knows the file; its dialog takes it as it is.
   CmObject* createArchiveInfo(const char* archivePath) override;
