@@ -258,6 +258,9 @@ Zone* VarnixEditor::importFile(ProgramNode* node, const std::string& file, const
     editor_texts::notifyText(text);
     return nullptr;
   }
+  // The files follow one another in the program as they came, so a mapping over the program's
+  // zones walks them in the order the user gave.
+  if (zone && zone->parent) zone->parent->moveZoneToBack(zone);
   // The model places a file on the range's low key; stacked files and velocity layers span the
   // keys the mapping dialog gave.
   if (zone && (mapping.mode == 5 || mapping.mode == 6) && mapping.range.endKey > zone->startKey)
