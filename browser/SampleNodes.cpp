@@ -50,7 +50,8 @@ bool fillSampleInfo(browser::SampleInfo& info, Zone* zone, bool preferFileLoop) 
     info.channels = 0;
   }
   info.firstFrame = static_cast<int32_t>(zone->sampleStart);
-  info.lastFrame = static_cast<int32_t>(zone->sampleEnd) - 1;
+  // The zone's end is the last frame it plays.
+  info.lastFrame = static_cast<int32_t>(zone->sampleEnd);
   const ::SampleInfo* carried = file ? file->getSampleInfo() : nullptr;
   if (preferFileLoop && carried && carried->infoPresent) {
     info.rootKey = toByte(carried->rootKey);
