@@ -4,6 +4,7 @@
 // the sample nodes' preview and the sample info panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -21,7 +22,10 @@
 #include "framework/core/FMessenger.h"
 #include "framework/editing/UConverter.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UDataPackage.h"
+#include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UValue.h"
 #include "support/VstNoteHelpers.h"
 #include "support/VstPath.h"
@@ -467,6 +471,35 @@ TEST(SampleInfoPanel, ShowsTheSampleOrNoSelection) {
   EXPECT_TRUE(panel.findValue("state")->isEnabled());
   for (int32_t i = 2; i < panel.getValues().countValues(); ++i)
     EXPECT_FALSE(panel.getValues().getValueAt(i)->isEnabled()) << panel.getValues().getNameAt(i);
+}
+
+// Every control of a built tree and the values they show.
+void collectValues(const UView& view, std::vector<const UValue*>& values) {
+  if (const auto* control = dynamic_cast<const UControl*>(&view)) values.push_back(control->getValue());
+  for (const UView* sub : view.getSubviews()) collectValues(*sub, values);
+}
+
+TEST_F(Importing, TheSampleInfoTemplateShowsEveryValueOfThePanel) {
+  ASSERT_EQ(c.player.open(), 1);
+  ITemplateFactory* factory = ITemplateFactory::get();
+  ASSERT_NE(factory, nullptr);
+  CmRef<SampleInfoPanel> panel(new SampleInfoPanel);
+  CmRef<UView> built(factory->createTemplateView("sampleInfo", panel.get(), nullptr));
+  ASSERT_NE(built.get(), nullptr);
+  std::vector<const UValue*> shown;
+  collectValues(*built, shown);
+  for (const UValue* value : shown) {
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->getController(), panel.get());
+  }
+  // Every value but the two switches the skin reads as conditions has its view.
+  FValueTable& values = panel->getValues();
+  for (int32_t i = 0; i < values.countValues(); ++i) {
+    const std::string name = values.getNameAt(i);
+    if (name == "state" || name == "hasLoop") continue;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), values.getValueAt(i)), shown.end()) << name;
+  }
+  c.player.close();
 }
 
 }  // namespace
