@@ -20,7 +20,11 @@
 #include "framework/app/UMenu.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FMessenger.h"
+#include "editor/EditorContent.h"
+#include "editor/views/KeyboardDropHandler.h"
+#include "framework/editing/GSelection.h"
 #include "framework/editing/UConverter.h"
+#include "framework/editing/UDragPack.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
@@ -366,6 +370,43 @@ TEST_F(ImportItemsRun, TheRunWaitsUntilTheDropHasReturned) {
   EXPECT_EQ(c.program->getZoneCount(), 0);
   FMessenger::instance->dispatchPending();
   EXPECT_EQ(c.program->getZoneCount(), 1);
+}
+
+TEST_F(ImportItemsRun, FilesDroppedOnTheKeyboardImportWithItsOptionsAfterTheDropReturned) {
+  EditorContent* content = EditorContent::get();
+  ASSERT_NE(content, nullptr);
+  CmRef<FNPath> a(new FNPath(wav("a.wav").c_str(), FPath::kFile));
+  CmRef<FNPath> b(new FNPath(wav("b.wav").c_str(), FPath::kFile));
+  UDragPack pack(a.get(), nullptr, 0);
+  pack.add(b.get());
+  EXPECT_EQ(content->countImportItems(&pack, c.instrument), 2);
+  KeyboardImportOptions keyboard;
+  keyboard.targetProgram = c.program;
+  keyboard.mappingMode = KeyboardImportOptions::kWhiteKeys;
+  keyboard.lowKey = keyboard.highKey = 64;
+  FMessenger::instance->dispatchPending();
+  ASSERT_TRUE(content->importItems(&pack, c.instrument, &keyboard));
+  EXPECT_EQ(c.program->getZoneCount(), 0);
+  FMessenger::instance->dispatchPending();
+  FMessenger::instance->dispatchPending();
+  EXPECT_EQ(layoutOf(c.program), (std::vector<Layout>{{64, 64, 0, 127, 36}, {65, 65, 0, 127, 36}}));
+}
+
+TEST_F(ImportItemsRun, TheFileBrowsersSelectedFoldersAndNodesBecomeItems) {
+  std::filesystem::create_directories(folder + "/f");
+  const FNPath folderPath((folder + "/f").c_str(), FPath::kFolder);
+  CmRef<BrowserNode> folderNode(new FolderNode(&root, &folderPath));
+  CmRef<BrowserNode> sample = nodeFor(wav("a.wav"));
+  CmRef<BrowserNode> plain(new BrowserNode(&root, "plain"));
+  GSelectionList selection;
+  selection.add(folderNode.get());
+  selection.add(sample.get());
+  selection.add(plain.get());
+  CmRef<ImportItems> items(import_items::fromSelection(selection));
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->count(), 2);
+  EXPECT_TRUE(items->getItems().at(0)->isKindOf("PathImportItem"));
+  EXPECT_EQ(items->getItems().at(1), sample.get());
 }
 
 // ---- Sample nodes and the info panel -------------------------------------------------------------
