@@ -41,7 +41,7 @@ namespace {
 
 std::atomic<int32_t> gPathItems{0};
 std::atomic<int32_t> gSamplesPacks{0};
-// The instrument of the last drag conversion: bank texts are read for it.
+// The instrument of the drag being converted: bank texts are read for it.
 SamplerInstrument* gDragInstrument = nullptr;
 
 IImportItem* importItemOf(CmObject* object) {
@@ -414,9 +414,10 @@ FInitializer gConvertersHook(&registerOnce, "PSelectionToImportItems", "UConvert
 bool registerConverters() {
   UConverter* registry = UConverter::instance();
   if (!registry) return true;
-  static UConverter* registeredWith = nullptr;
-  if (registeredWith == registry) return true;
-  registeredWith = registry;
+  // Once a registry: the start-up hook and the first drag may both ask.
+  CmAutoDelete<CmIterator> it(registry->getConverters().newIterator());
+  while (it && !it->done())
+    if (dynamic_cast<ToImportItems*>(it->next())) return true;
   registry->addConverter(new ToImportItems("GTreeSelection", ToImportItems::kSelection));
   registry->addConverter(new ToImportItems("FNPath", ToImportItems::kPath));
   registry->addConverter(new ToImportItems("VstSamplesPack", ToImportItems::kPack));
@@ -425,15 +426,17 @@ bool registerConverters() {
 }
 
 ImportItems* fromDragData(UDataPackage& data, SamplerInstrument* instrument) {
-  gDragInstrument = instrument;
   registerConverters();
   auto* list = new (std::nothrow) ImportItems;
   if (!list) return nullptr;
+  // Bank texts are read for this instrument, and only while this drag converts.
+  gDragInstrument = instrument;
   for (int32_t i = 0; i < data.count(); ++i) {
     CmObject* converted = data.getObject(i, "ImportItems");
     if (auto* items = dynamic_cast<ImportItems*>(converted)) list->addAll(*items);
     cmRelease(converted);
   }
+  gDragInstrument = nullptr;
   return nonEmpty(list);
 }
 

@@ -25,6 +25,8 @@
 #include "framework/editing/GSelection.h"
 #include "framework/editing/UConverter.h"
 #include "framework/editing/UDragPack.h"
+#include "editor/commands/EditorDialogs.h"
+#include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
@@ -213,6 +215,40 @@ TEST_F(KeyMapping, TheDropTooltipNamesTheKeyTheModeAndTheWidth) {
   EXPECT_EQ(std::string(text.text()), "Key: " + noteName(60) + " (60)\nMap on black keys");
   for (int32_t mode : {-1, 1, 2, 7}) EXPECT_STREQ(import_items::mappingModeName(mode), "") << mode;
   EXPECT_STREQ(import_items::mappingModeName(6), "Map velocity");
+}
+
+TEST_F(KeyMapping, TheMappingDialogStartsFromTheLastChoiceAndRemembersTheNewOne) {
+  ASSERT_EQ(c.player.open(), 1);  // the skin and its templates
+  FDefaultPool* pool = FDefaultPool::instance();
+  ASSERT_NE(pool, nullptr);
+  pool->setInt("import", "LastMappingMode", 3);
+  pool->setInt("import", "LastUseKeyRoot", 0);
+  CmRef<BrowserNode> a = nodeFor(wav("a.wav"));
+  CmRef<BrowserNode> b = nodeFor(wav("b.wav"));
+  ImportOptions o = options(0);
+  o.noDialogs = false;
+  o.keyRange = {61, 61, 0, 127};
+  {
+    ScriptedAlerts alerts;
+    alerts.scriptDialogs({{MappingDialog::kCancel}});
+    run({a.get(), b.get()}, o);
+    EXPECT_EQ(alerts.dialogs.size(), 1u);
+    EXPECT_EQ(c.program->getZoneCount(), 0);
+  }
+  pool->setInt("import", "LastMappingMode", 4);
+  ScriptedAlerts alerts;
+  alerts.scriptDialogs({{ScriptedAlerts::kPressNamed, -1, -1}});
+  alerts.pressNamed({"OK"});
+  run({a.get(), b.get()}, o);
+  ASSERT_EQ(alerts.dialogs.size(), 1u);
+  // Black keys from the low key, each root on its key: the dialog's choices, not the options'.
+  EXPECT_EQ(layoutOf(c.program), (std::vector<Layout>{{61, 61, 0, 127, 61}, {63, 63, 0, 127, 63}}));
+  int32_t stored = -1;
+  EXPECT_TRUE(pool->queryInt("import", "LastMappingMode", stored));
+  EXPECT_EQ(stored, 4);
+  EXPECT_TRUE(pool->queryInt("import", "LastUseKeyRoot", stored));
+  EXPECT_EQ(stored, 0);
+  c.player.close();
 }
 
 // ---- ImportItems -----------------------------------------------------------------------------
