@@ -33,6 +33,7 @@
 #include "framework/ui/views/tree/UDataPackage.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UValue.h"
+#include "platform/ui/Headless.h"
 #include "support/VstNoteHelpers.h"
 #include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
@@ -44,6 +45,7 @@ namespace import_items_test {
 namespace {
 
 using command_fixture::Commands;
+namespace hl = plat::ui::headless;
 
 struct Layout {
   int lowKey, highKey, lowVelocity, highVelocity, root;
@@ -480,7 +482,71 @@ TEST_F(AudioFileNodePreview, TheInfoComesFromTheFileAndPlayStartsAtThePositionAt
   EXPECT_FALSE(VstSampleNode(nullptr, "alone", 0).getSampleInfo(info));
 }
 
+TEST_F(AudioFileNodePreview, AStereoAiffOfOneSecondShowsItsSizeAndLength) {
+  const std::string path = folder + "/second.aif";
+  ASSERT_TRUE(sample_files::writeAiff(path, sample_files::sine(44100, 2)));
+  CmRef<BrowserNode> node = nodeFor(path);
+  void* face = nullptr;
+  ASSERT_EQ(node->queryInterface(ISamplePreview::kInterfaceId, &face), S_OK);
+  auto* preview = static_cast<ISamplePreview*>(face);
+  browser::SampleInfo info;
+  ASSERT_TRUE(preview->getSampleInfo(info));
+  SampleInfoPanel panel;
+  panel.show(&info, node->getName().text());
+  CmStr text;
+  panel.getValues().getTextByName("channels", text);
+  EXPECT_STREQ(text.text(), "Stereo");
+  panel.getValues().getTextByName("size", text);
+  EXPECT_STREQ(text.text(), "172");
+  panel.getValues().getTextByName("length", text);
+  EXPECT_STREQ(text.text(), "1.00");
+  panel.getValues().getTextByName("name", text);
+  EXPECT_STREQ(text.text(), "second.aif");
+  preview->releasePreview(c.instrument);
+  preview->release();
+}
+
 using VstSampleNodeMenu = Importing;
+
+TEST_F(VstSampleNodeMenu, TheZoneOfAListedProgramGivesItsInfoAndLocateGivesItAFile) {
+  const std::string lost = folder + "/lost.wav";
+  ASSERT_TRUE(sample_files::writeWav(lost, sample_files::sine(1000, 2)));
+  ProgramNode* program = c.instrument->programAt(3);
+  program->removeAllZones(false);
+  Zone* zone = Commands::addZone(program, 50, 50, "lost");
+  const VstPath lostPath(lost.c_str());
+  ASSERT_TRUE(zone->loadSampleFile(&lostPath, ZoneRange(50, 50, 0, 127), true, false));
+  zone->rootKey = 50;
+  const std::string file = folder + "/lead.fxp";
+  ASSERT_TRUE(c.instrument->saveProgramFile(VstPath(file.c_str()), program));
+  std::filesystem::remove(lost);
+  CmRef<BrowserNode> node = nodeFor(file);
+  CmArray list;
+  list.setOwnership(kCmOwned);
+  node->populateChildren(list);
+  ASSERT_EQ(list.count(), 1);
+  auto* sampleNode = static_cast<VstSampleNode*>(list.at(0));
+  browser::SampleInfo info;
+  ASSERT_TRUE(sampleNode->getSampleInfo(info));
+  EXPECT_EQ(info.rootKey, 50);
+  EXPECT_EQ(info.channels, 0);  // the file is gone
+  // "Locate...": the file the user picks becomes the zone's sample.
+  const std::string found = wav("found.wav", 1000, 2);
+  hl::answerFileDialog({true, {found}, -1, {}});
+  FMessage pick("MenuSelect");
+  pick.setInt("Tag", VstSampleNode::kLocateTag);
+  EXPECT_EQ(sampleNode->handleMessage(pick), 1);
+  EXPECT_EQ(Commands::pathOf(sampleNode->getZone()), found);
+  EXPECT_EQ(controller.sampleInfoRefreshes, 1);
+  ASSERT_TRUE(sampleNode->getSampleInfo(info));
+  EXPECT_EQ(info.channels, 2);
+  FMessage other("MenuSelect");
+  other.setInt("Tag", 7);
+  EXPECT_EQ(sampleNode->handleMessage(other), 0);
+  // Outside a tree with an import controller the command is not taken.
+  root.setNamedObject("ImportController", nullptr);
+  EXPECT_EQ(sampleNode->handleMessage(pick), -1);
+}
 
 TEST_F(VstSampleNodeMenu, LocateAndSearchAreOfferedOnlyForAMissingSample) {
   const std::string sample = wav("kept.wav");

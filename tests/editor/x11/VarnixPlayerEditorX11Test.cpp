@@ -2,6 +2,8 @@
 // instantiated on the test's thread, its editor opened, idled, clicked and closed from the
 // host's own GUI thread and X connection (EditorHost), as a host with an editor thread does.
 #include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -289,6 +291,97 @@ class StandInHelper {
   std::string log;
   std::string oldPath;
 };
+
+// The first window at or below `top` that takes XDND drops.
+Window xdndAwareBelow(Display* d, Window top) {
+  const Atom aware = XInternAtom(d, "XdndAware", False);
+  std::vector<Window> queue{top};
+  for (size_t i = 0; i < queue.size(); ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(d, queue[i], aware, 0, 1, False, XA_ATOM, &type, &format, &items, &after, &data) ==
+                         Success && type == XA_ATOM && items == 1;
+    if (data) XFree(data);
+    if (has) return queue[i];
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(d, queue[i], &root, &parent, &children, &count)) {
+      queue.insert(queue.end(), children, children + count);
+      if (children) XFree(children);
+    }
+  }
+  return 0;
+}
+
+// A file manager dragging one file onto the editor at a screen point, over XDND from a
+// connection of its own: enter, one position, the drop once the editor answered, the file's
+// URI when asked. True when the editor finished the drop and took it.
+bool dropFileFromOutside(unsigned long editorParent, int rootX, int rootY, const std::string& file) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return false;
+  auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+  const Window target = xdndAwareBelow(d, static_cast<Window>(editorParent));
+  const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const std::string uris = "file://" + file + "\r\n";
+  auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = atom(message);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(source);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, target, False, NoEventMask, &e);
+    XFlush(d);
+  };
+  bool finished = false, accepted = false, dropped = false;
+  if (target != 0) {
+    XSetSelectionOwner(d, atom("XdndSelection"), source, CurrentTime);
+    send("XdndEnter", 5L << 24, static_cast<long>(atom("text/uri-list")), 0, 0);
+    send("XdndPosition", 0, (static_cast<long>(rootX) << 16) | rootY, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+    for (int waited = 0; waited < 5000 && !finished;) {
+      if (XPending(d) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waited += 5;
+        continue;
+      }
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus") && !dropped) {
+        dropped = true;
+        send("XdndDrop", 0, CurrentTime, 0, 0);
+      } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
+        finished = true;
+        accepted = (e.xclient.data.l[1] & 1) != 0;
+      } else if (e.type == SelectionRequest) {
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        if (r.target == atom("text/uri-list")) {
+          XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
+          reply.xselection.property = r.property;
+        }
+        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+        XFlush(d);
+      }
+    }
+  }
+  XDestroyWindow(d, source);
+  XCloseDisplay(d);
+  return finished && accepted;
+}
 
 // As a host does: the library loaded once and one GUI thread for every editor, a fresh instance
 // of the instrument for each test.
@@ -699,6 +792,38 @@ TEST_F(VarnixPlayerEditorX11, TheOptionsDialogLetsTheHostIdleAndGoesWithTheEdito
   EXPECT_TRUE(waitForNewWindow(h, reopened, dialog)) << "the dialog again";
   ASSERT_TRUE(h.close());
   EXPECT_TRUE(newWindows(h, reopened).empty());
+}
+
+TEST_F(VarnixPlayerEditorX11, AFileDroppedFromOutsideOnTheKeyboardImportsIt) {
+  const std::string folder = testing_support::makeTempFolder("xdnd");
+  const std::string file = folder + "/Dropped.wav";
+  ASSERT_TRUE(sample_files::writeWav(file, sample_files::sine(22050)));
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  plat::ui::Surface before;
+  ASSERT_TRUE(h.capture(before));
+  int x = 0, y = 0;
+  ASSERT_TRUE(h.parentOrigin(x, y));
+  // On middle C's white key, low on the keyboard: one key a sample, from C3.
+  ASSERT_TRUE(dropFileFromOutside(h.parent(), x + (kMiddleCLower.left + kMiddleCLower.right) / 2,
+                                  y + (kMiddleCLower.top + kMiddleCLower.bottom) / 2, file));
+  // The import runs on a later idle, after the drop returned.
+  idleFor(h.idles() + 40);
+  plat::ui::Surface imported;
+  ASSERT_TRUE(h.capture(imported));
+  EXPECT_FALSE(sameBox(before, imported, kKeyzones)) << "the strip shows the new zone";
+  EXPECT_FALSE(sameBox(before, imported, kCurrentSampleName)) << "the header names the dropped sample";
+  AudioThread audio(effect);
+  audio.waitBlocks(10);
+  const int64_t from = audio.blocks();
+  audio.send(0x90, 60, 100);
+  audio.waitBlocks(8);
+  audio.send(0x80, 60, 0);
+  audio.waitBlocks(30);
+  EXPECT_GT(audio.peakFrom(from), 0.01f) << "middle C plays the dropped sample";
+  audio.stop();
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
 }
 
 }  // namespace
