@@ -267,7 +267,10 @@ bool ArchiveRoot::importItems(ImportList& pending, ImportList& remaining, Import
     void* face = nullptr;
     if (bank && bank->queryInterface(IImportItem::kInterfaceId, &face) == S_OK) {
       auto* item = static_cast<IImportItem*>(face);
-      const bool done = item->importItems(pending, remaining, options);
+      // The bank stands in the archive's place, so that its handler finds it among the pending.
+      ImportList inPlace;
+      for (int32_t i = 0; i < pending.count(); ++i) inPlace.add(pending.at(i) == this ? bank.get() : pending.at(i));
+      const bool done = item->importItems(inPlace, remaining, options);
       item->release();
       return done;
     }

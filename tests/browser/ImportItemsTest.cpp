@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/ArchiveNodes.h"
 #include "browser/ContentRootNodes.h"
 #include "browser/ImportItems.h"
 #include "browser/ProgramFileNodes.h"
@@ -37,6 +38,7 @@
 #include "support/VstNoteHelpers.h"
 #include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
+#include "tests/browser/ContentArchiveFixture.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/samples/SampleFiles.h"
 #include "tests/editor/CommandFixture.h"
@@ -445,6 +447,38 @@ TEST_F(ImportItemsRun, TheFileBrowsersSelectedFoldersAndNodesBecomeItems) {
   ASSERT_EQ(items->count(), 2);
   EXPECT_TRUE(items->getItems().at(0)->isKindOf("PathImportItem"));
   EXPECT_EQ(items->getItems().at(1), sample.get());
+}
+
+// A content file's import is that of the bank at its root.
+class ArchiveImport : public content_test::ContentFileSystemTest {
+ protected:
+  Commands c;
+};
+
+TEST_F(ArchiveImport, AContentFileImportsTheBankAtItsRoot) {
+  ProgramNode* first = c.instrument->programAt(0);
+  first->setName("Archive Lead");
+  Commands::addZone(first, 60, 60, "lead");
+  std::vector<ProgramNode*> list(SamplerInstrument::kPrograms + 1, nullptr);
+  list[0] = first;
+  const std::string bankFile = folder + "/bank.fxb";
+  ASSERT_TRUE(c.instrument->saveBankFile(VstPath(bankFile.c_str()), list.data()));
+  const std::string archive = build("Set.vxb", {{"all.fxb", testing_support::readFile(bankFile)}});
+  CmStr mounted;
+  ASSERT_TRUE(files->mount(FNPath(archive.c_str(), FPath::kFile), mounted, false));
+  first->setName("Changed");
+  first->removeAllZones(false);
+  RootNode root("files", nullptr);
+  CmRef<BrowserNode> node(createArchiveRoot(&root, FNPath(archive.c_str(), FPath::kFile)));
+  ASSERT_TRUE(node && node->isKindOf("ArchiveRoot"));
+  ImportOptions o;
+  o.instrument = c.instrument;
+  o.noDialogs = true;
+  CmRef<ImportItems> items(new ImportItems);
+  items->getItems().add(node.get());
+  items->importNow(o);
+  EXPECT_STREQ(c.instrument->programAt(0)->nameText(), "Archive Lead");
+  EXPECT_EQ(c.instrument->programAt(0)->getZoneCount(), 1);
 }
 
 // ---- Sample nodes and the info panel -------------------------------------------------------------
