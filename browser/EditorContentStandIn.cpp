@@ -107,13 +107,13 @@ EditorContentStandIn contentStandIn;
 
 int32_t EditorContentStandIn::countImportItems(UDragPack* pack, SamplerInstrument* instrument) {
   if (!pack) return 0;
-  CmRef<ImportItems> items(import_items::fromDragData(*pack, instrument));
+  CmRef<ImportItems> items(importItemsFromDragData(*pack, instrument));
   return items ? items->totalCount() : 0;
 }
 
 bool EditorContentStandIn::importItems(UDragPack* pack, SamplerInstrument* instrument, CmObject* given) {
   if (!pack || !instrument) return false;
-  CmRef<ImportItems> items(import_items::fromDragData(*pack, instrument));
+  CmRef<ImportItems> items(importItemsFromDragData(*pack, instrument));
   if (!items) return false;
   ImportOptions options;
   options.instrument = instrument;

@@ -43,6 +43,7 @@ std::atomic<int32_t> gPathItems{0};
 std::atomic<int32_t> gSamplesPacks{0};
 // The instrument of the drag being converted: bank texts are read for it.
 SamplerInstrument* gDragInstrument = nullptr;
+BrowserNode* gFileBrowserRoot = nullptr;
 
 IImportItem* importItemOf(CmObject* object) {
   void* face = nullptr;
@@ -110,6 +111,9 @@ IImportController* findImportController(BrowserNode* node) {
   controller->release();  // the root keeps it alive
   return controller;
 }
+
+void setLastFileBrowserRoot(BrowserNode* root) { gFileBrowserRoot = root; }
+BrowserNode* getLastFileBrowserRoot() { return gFileBrowserRoot; }
 
 SamplerInstrument* importInstrumentOf(BrowserNode* node) {
   IImportController* controller = findImportController(node);
@@ -244,10 +248,7 @@ bool PathImportItem::importItems(ImportList& pending, ImportList& remaining, Imp
     std::sort(inside.begin(), inside.end());
     files.insert(files.end(), inside.begin(), inside.end());
   }
-  IImportController* controller = nullptr;
-  for (CmObject* object : taken)
-    if (!controller) controller = findImportController(dynamic_cast<BrowserNode*>(object));
-  BrowserNode* parent = controller ? controller->getLastFileBrowserRoot() : nullptr;
+  BrowserNode* parent = getLastFileBrowserRoot();
   CmRef<ImportItems> nodes(new (std::nothrow) ImportItems);
   if (!nodes) return false;
   for (const std::string& file : files) {
@@ -424,23 +425,6 @@ bool registerConverters() {
   registry->addConverter(new ToImportItems("CmString", ToImportItems::kText));
   return true;
 }
-
-ImportItems* fromDragData(UDataPackage& data, SamplerInstrument* instrument) {
-  registerConverters();
-  auto* list = new (std::nothrow) ImportItems;
-  if (!list) return nullptr;
-  // Bank texts are read for this instrument, and only while this drag converts.
-  gDragInstrument = instrument;
-  for (int32_t i = 0; i < data.count(); ++i) {
-    CmObject* converted = data.getObject(i, "ImportItems");
-    if (auto* items = dynamic_cast<ImportItems*>(converted)) list->addAll(*items);
-    cmRelease(converted);
-  }
-  gDragInstrument = nullptr;
-  return nonEmpty(list);
-}
-
-ImportItems* fromSelection(GSelection& selection) { return fromObjects(selection); }
 
 VstSamplesPack* samplesPackFromText(const char* text, SamplerInstrument* instrument) {
   if (!ToImportItems::isXmlText(text) || !instrument || !instrument->getSampleManager()) return nullptr;
@@ -664,3 +648,22 @@ bool importFiles(ImportList& pending, ImportList& remaining, ImportOptions& opti
 }
 
 }  // namespace import_items
+
+// ---- Drag data and selections ------------------------------------------------------------------
+
+ImportItems* importItemsFromDragData(UDataPackage& data, SamplerInstrument* instrument) {
+  import_items::registerConverters();
+  auto* list = new (std::nothrow) ImportItems;
+  if (!list) return nullptr;
+  // Bank texts are read for this instrument, and only while this drag converts.
+  gDragInstrument = instrument;
+  for (int32_t i = 0; i < data.count(); ++i) {
+    CmObject* converted = data.getObject(i, "ImportItems");
+    if (auto* items = dynamic_cast<ImportItems*>(converted)) list->addAll(*items);
+    cmRelease(converted);
+  }
+  gDragInstrument = nullptr;
+  return import_items::nonEmpty(list);
+}
+
+ImportItems* importItemsFromSelection(GSelection& selection) { return import_items::fromObjects(selection); }

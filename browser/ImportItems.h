@@ -17,12 +17,11 @@ class UDataPackage;
 class Zone;
 
 // What the preview and the import ask of the browser controller that a tree's root keeps under
-// the name "ImportController": the instrument, the root of the file browser activated last, and
-// the sample info to show again after a sample was located.
+// the name "ImportController": the instrument, and the sample info to show again after a sample
+// was located.
 struct IImportController : public IUnknown {
   static constexpr GUID kInterfaceId{0x3c9d52e1, 0x7b04, 0x4a6f, {0x91, 0x2e, 0x5d, 0x18, 0xc6, 0x73, 0xa4, 0x0b}};
   virtual SamplerInstrument* getImportInstrument() = 0;
-  virtual BrowserNode* getLastFileBrowserRoot() = 0;
   virtual void refreshSampleInfo() = 0;
 
  protected:
@@ -37,29 +36,31 @@ IImportController* findImportController(BrowserNode* node);
 // The instrument the node's tree imports into, or null.
 SamplerInstrument* importInstrumentOf(BrowserNode* node);
 
+// The root of the file browser activated last, under which the files of imported folders become
+// nodes: the file browser sets it, and clears it when it goes (not counted).
+void setLastFileBrowserRoot(BrowserNode* root);
+BrowserNode* getLastFileBrowserRoot();
+
 // Stand-in until the file browser subsystem is built.
-// An import controller over one instrument and, when given, one file-browser root.
+// An import controller over one instrument.
 class InstrumentImportController : public CmObject, public IImportController {
  public:
   CM_CLASS_NAME_OPERATIONS(InstrumentImportController, CmObject)
   CmObject* clone() const override { return nullptr; }
 
-  explicit InstrumentImportController(SamplerInstrument* instrument, BrowserNode* fileRoot = nullptr)
-      : instrument(instrument), fileRoot(fileRoot) {}
+  explicit InstrumentImportController(SamplerInstrument* instrument) : instrument(instrument) {}
 
   HRESULT queryInterface(const GUID& iid, void** object) override;
   uint32_t addRef() override { return CmObject::addRef(); }
   uint32_t release() override { return CmObject::release(); }
 
   SamplerInstrument* getImportInstrument() override { return instrument; }
-  BrowserNode* getLastFileBrowserRoot() override { return fileRoot; }
   void refreshSampleInfo() override { ++sampleInfoRefreshes; }
 
   int32_t sampleInfoRefreshes = 0;
 
  private:
   SamplerInstrument* instrument;
-  BrowserNode* fileRoot;  // not counted
 };
 
 class ImportItems : public CmObject {
@@ -145,17 +146,18 @@ class VstSamplesPack : public CmObject, public IImportItem {
   bool owning = false;
 };
 
+// Every object of the drag data as import items (the text conversion reads bank texts for this
+// instrument); a new list for the caller, or null when nothing converted.
+ImportItems* importItemsFromDragData(UDataPackage& data, SamplerInstrument* instrument);
+// The selected entries' data objects that are import items, and each selected folder's path.
+ImportItems* importItemsFromSelection(GSelection& selection);
+
 namespace import_items {
 
 // The converters to "ImportItems" from "GTreeSelection", "FNPath", "VstSamplesPack" and
 // "CmString", registered once with the converter registry ("PSelectionToImportItems").
 bool registerConverters();
 
-// Every object of the drag data as import items (the text conversion reads bank texts for this
-// instrument); a new list for the caller, or null when nothing converted.
-ImportItems* fromDragData(UDataPackage& data, SamplerInstrument* instrument);
-// The selected entries' data objects that are import items, and each selected folder's path.
-ImportItems* fromSelection(GSelection& selection);
 // A bank text's zones as an owning pack (the caller's), or null when the text is no bank XML.
 VstSamplesPack* samplesPackFromText(const char* text, SamplerInstrument* instrument);
 

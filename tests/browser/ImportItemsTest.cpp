@@ -80,9 +80,13 @@ class Importing : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(c.editor, nullptr);
     root.setNamedObject("ImportController", &controller);
+    setLastFileBrowserRoot(&root);
     folder = testing_support::makeTempFolder("import");
   }
-  void TearDown() override { root.setNamedObject("ImportController", nullptr); }
+  void TearDown() override {
+    setLastFileBrowserRoot(nullptr);
+    root.setNamedObject("ImportController", nullptr);
+  }
 
   std::string wav(const std::string& name, int32_t frames = 800, int32_t channels = 1) {
     const std::string path = folder + "/" + name;
@@ -305,7 +309,7 @@ TEST_F(ImportItemsRun, OnlyABankTextConvertsToItems) {
     UDataPackage data;
     CmRef<CmString> text(new CmString(k.text.c_str()));
     data.add(text.get());
-    CmRef<ImportItems> items(import_items::fromDragData(data, c.instrument));
+    CmRef<ImportItems> items(importItemsFromDragData(data, c.instrument));
     EXPECT_EQ(items ? items->totalCount() : 0, k.items) << k.text;
   }
 }
@@ -442,7 +446,7 @@ TEST_F(ImportItemsRun, TheFileBrowsersSelectedFoldersAndNodesBecomeItems) {
   selection.add(folderNode.get());
   selection.add(sample.get());
   selection.add(plain.get());
-  CmRef<ImportItems> items(import_items::fromSelection(selection));
+  CmRef<ImportItems> items(importItemsFromSelection(selection));
   ASSERT_TRUE(items);
   ASSERT_EQ(items->count(), 2);
   EXPECT_TRUE(items->getItems().at(0)->isKindOf("PathImportItem"));
