@@ -162,8 +162,9 @@ bool ImportItems::startImport(const ImportOptions& options) {
     return false;
   }
   message->setObject("options", copy, true);
-  // The run's own reference, given back when the run is over.
+  // The message keeps the list alive until it was delivered, or dropped unread at the end.
   addRef();
+  message->setObject("items", this, true);
   messenger->post(static_cast<CmObject*>(this), message, false);
   // The drop is still being delivered: the run waits for the pass after the next one.
   messenger->skipNextDelivery();
@@ -174,7 +175,6 @@ int32_t ImportItems::handleMessage(FMessage& message) {
   if (!message.isMessage("import")) return CmObject::handleMessage(message);
   auto* options = dynamic_cast<ImportOptions*>(message.getObject("options"));
   if (options) importNow(*options);
-  release();
   return 1;
 }
 

@@ -80,9 +80,9 @@ class ImportItems : public CmObject {
   // Removes the items that do not answer the interface.
   void keepOnly(const GUID& iid);
 
-  // Copies the options and posts the run to this list through the messenger, whose next
-  // delivery pass is skipped: the run never happens inside the drop that started it. False
-  // without a messenger.
+  // Copies the options and posts the run to this list through the messenger (the message holds
+  // a reference on the list), whose next delivery pass is skipped: the run never happens inside
+  // the drop that started it. False without a messenger.
   bool startImport(const ImportOptions& options);
   // The run itself, at once.
   bool importNow(const ImportOptions& options);

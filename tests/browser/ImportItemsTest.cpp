@@ -405,9 +405,12 @@ TEST_F(ImportItemsRun, TheRunWaitsUntilTheDropHasReturned) {
   ASSERT_NE(FMessenger::instance, nullptr);
   FMessenger::instance->dispatchPending();
   CmRef<BrowserNode> sample = nodeFor(wav("a.wav"));
-  CmRef<ImportItems> items(new ImportItems);
-  items->getItems().add(sample.get());
-  ASSERT_TRUE(items->startImport(options(0)));
+  {
+    // The posted run keeps the list when the drop lets go of it.
+    CmRef<ImportItems> items(new ImportItems);
+    items->getItems().add(sample.get());
+    ASSERT_TRUE(items->startImport(options(0)));
+  }
   EXPECT_EQ(c.program->getZoneCount(), 0);
   // The pass that delivers the drop itself is skipped; the next one runs the import.
   FMessenger::instance->dispatchPending();
