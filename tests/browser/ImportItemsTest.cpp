@@ -547,26 +547,39 @@ TEST_F(AudioFileNodePreview, AStereoAiffOfOneSecondShowsItsSizeAndLength) {
   preview->release();
 }
 
-using VstSampleNodeMenu = Importing;
+// Program files of one zone, and the sample node the browser lists in them.
+class VstSampleNodeMenu : public Importing {
+ protected:
+  std::string programFileOf(const std::string& sample, int32_t key) {
+    ProgramNode* program = c.instrument->programAt(3);
+    program->removeAllZones(false);
+    Zone* zone = Commands::addZone(program, key, key, "one");
+    const VstPath path(sample.c_str());
+    EXPECT_TRUE(zone->loadSampleFile(&path, ZoneRange(key, key, 0, 127), true, false));
+    zone->rootKey = key;
+    const std::string file = folder + "/lead.fxp";
+    EXPECT_TRUE(c.instrument->saveProgramFile(VstPath(file.c_str()), program));
+    return file;
+  }
+  // Held by `list`, below the file's node that the fixture keeps; null unless the file lists
+  // exactly one.
+  VstSampleNode* listedSample(const std::string& file, CmArray& list) {
+    list.setOwnership(kCmOwned);
+    fileNode = nodeFor(file);
+    if (fileNode) fileNode->populateChildren(list);
+    return list.count() == 1 ? dynamic_cast<VstSampleNode*>(list.at(0)) : nullptr;
+  }
+  CmRef<BrowserNode> fileNode;
+};
 
 TEST_F(VstSampleNodeMenu, TheZoneOfAListedProgramGivesItsInfoAndLocateGivesItAFile) {
   const std::string lost = folder + "/lost.wav";
   ASSERT_TRUE(sample_files::writeWav(lost, sample_files::sine(1000, 2)));
-  ProgramNode* program = c.instrument->programAt(3);
-  program->removeAllZones(false);
-  Zone* zone = Commands::addZone(program, 50, 50, "lost");
-  const VstPath lostPath(lost.c_str());
-  ASSERT_TRUE(zone->loadSampleFile(&lostPath, ZoneRange(50, 50, 0, 127), true, false));
-  zone->rootKey = 50;
-  const std::string file = folder + "/lead.fxp";
-  ASSERT_TRUE(c.instrument->saveProgramFile(VstPath(file.c_str()), program));
+  const std::string file = programFileOf(lost, 50);
   std::filesystem::remove(lost);
-  CmRef<BrowserNode> node = nodeFor(file);
   CmArray list;
-  list.setOwnership(kCmOwned);
-  node->populateChildren(list);
-  ASSERT_EQ(list.count(), 1);
-  auto* sampleNode = static_cast<VstSampleNode*>(list.at(0));
+  VstSampleNode* sampleNode = listedSample(file, list);
+  ASSERT_NE(sampleNode, nullptr);
   browser::SampleInfo info;
   ASSERT_TRUE(sampleNode->getSampleInfo(info));
   EXPECT_EQ(info.rootKey, 50);
@@ -591,21 +604,11 @@ TEST_F(VstSampleNodeMenu, TheZoneOfAListedProgramGivesItsInfoAndLocateGivesItAFi
 
 TEST_F(VstSampleNodeMenu, LocateAndSearchAreOfferedOnlyForAMissingSample) {
   const std::string sample = wav("kept.wav");
-  ProgramNode* program = c.instrument->programAt(3);
-  program->removeAllZones(false);
-  Zone* zone = Commands::addZone(program, 40, 40, "kept");
-  const VstPath samplePath(sample.c_str());
-  ASSERT_TRUE(zone->loadSampleFile(&samplePath, ZoneRange(40, 40, 0, 127), true, false));
-  const std::string file = folder + "/lead.fxp";
-  ASSERT_TRUE(c.instrument->saveProgramFile(VstPath(file.c_str()), program));
+  const std::string file = programFileOf(sample, 40);
   for (bool missing : {false, true}) {
     if (missing) std::filesystem::remove(sample);
-    CmRef<BrowserNode> node = nodeFor(file);
     CmArray list;
-    list.setOwnership(kCmOwned);
-    node->populateChildren(list);
-    ASSERT_EQ(list.count(), 1);
-    auto* sampleNode = dynamic_cast<VstSampleNode*>(list.at(0));
+    VstSampleNode* sampleNode = listedSample(file, list);
     ASSERT_NE(sampleNode, nullptr);
     CmRef<UMenu> menu(new UMenu);
     sampleNode->buildContextMenu(*menu);

@@ -30,6 +30,7 @@
 #include "platform/vst/VstTypes.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/samples/SampleFiles.h"
+#include "tests/platform/ui/x11/OtherClient.h"
 #include "tools/probe/EditorHost.h"
 
 namespace {
@@ -92,6 +93,15 @@ class AudioThread {
     float peak = 0.0f;
     for (size_t i = static_cast<size_t>(std::max<int64_t>(first, 0)); i < peaks.size(); ++i) peak = std::max(peak, peaks[i]);
     return peak;
+  }
+  // The loudest sample while `key` is held for eight blocks, then past its release.
+  float peakOfNote(uint8_t key) {
+    const int64_t from = blocks();
+    send(0x90, key, 100);
+    waitBlocks(8);
+    send(0x80, key, 0);
+    waitBlocks(30);
+    return peakFrom(from);
   }
   // Waits until `count` more blocks are rendered.
   void waitBlocks(int64_t count) {
@@ -317,70 +327,18 @@ Window xdndAwareBelow(Display* d, Window top) {
 }
 
 // A file manager dragging one file onto the editor at a screen point, over XDND from a
-// connection of its own: enter, one position, the drop once the editor answered, the file's
-// URI when asked. True when the editor finished the drop and took it.
+// connection of its own, while the host's GUI thread runs the editor. True when the editor
+// finished the drop and took it.
 bool dropFileFromOutside(unsigned long editorParent, int rootX, int rootY, const std::string& file) {
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = x11_test::openDisplayWhenReady();
   if (d == nullptr) return false;
-  auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
   const Window target = xdndAwareBelow(d, static_cast<Window>(editorParent));
-  const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-  const std::string uris = "file://" + file + "\r\n";
-  auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = target;
-    e.xclient.message_type = atom(message);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(source);
-    e.xclient.data.l[1] = l1;
-    e.xclient.data.l[2] = l2;
-    e.xclient.data.l[3] = l3;
-    e.xclient.data.l[4] = l4;
-    XSendEvent(d, target, False, NoEventMask, &e);
-    XFlush(d);
-  };
-  bool finished = false, accepted = false, dropped = false;
-  if (target != 0) {
-    XSetSelectionOwner(d, atom("XdndSelection"), source, CurrentTime);
-    send("XdndEnter", 5L << 24, static_cast<long>(atom("text/uri-list")), 0, 0);
-    send("XdndPosition", 0, (static_cast<long>(rootX) << 16) | rootY, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
-    for (int waited = 0; waited < 5000 && !finished;) {
-      if (XPending(d) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        waited += 5;
-        continue;
-      }
-      XEvent e;
-      XNextEvent(d, &e);
-      if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus") && !dropped) {
-        dropped = true;
-        send("XdndDrop", 0, CurrentTime, 0, 0);
-      } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
-        finished = true;
-        accepted = (e.xclient.data.l[1] & 1) != 0;
-      } else if (e.type == SelectionRequest) {
-        const XSelectionRequestEvent& r = e.xselectionrequest;
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.requestor = r.requestor;
-        reply.xselection.selection = r.selection;
-        reply.xselection.target = r.target;
-        reply.xselection.time = r.time;
-        reply.xselection.property = None;
-        if (r.target == atom("text/uri-list")) {
-          XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(uris.data()), static_cast<int>(uris.size()));
-          reply.xselection.property = r.property;
-        }
-        XSendEvent(d, r.requestor, False, NoEventMask, &reply);
-        XFlush(d);
-      }
-    }
-  }
-  XDestroyWindow(d, source);
   XCloseDisplay(d);
-  return finished && accepted;
+  if (target == 0) return false;
+  const x11_test::XdndOutcome outcome =
+      x11_test::dropOn(target, "text/uri-list", "file://" + file + "\r\n", plat::ui::Point{rootX, rootY},
+                       [](const std::function<bool()>& done) { return waitFor(done); });
+  return outcome.finished && outcome.accepted == 1;
 }
 
 // As a host does: the library loaded once and one GUI thread for every editor, a fresh instance
@@ -720,16 +678,8 @@ TEST_F(VarnixPlayerEditorX11, LoadSamplesReplaceMapsTheChosenFilesOntoTheirKeys)
   EXPECT_FALSE(sameBox(before, imported, kCurrentSampleName)) << "the header names the first new sample";
   AudioThread audio(effect);
   audio.waitBlocks(10);
-  auto peakOf = [&](uint8_t key) {
-    const int64_t from = audio.blocks();
-    audio.send(0x90, key, 100);
-    audio.waitBlocks(8);
-    audio.send(0x80, key, 0);
-    audio.waitBlocks(30);  // past the release
-    return audio.peakFrom(from);
-  };
-  for (const uint8_t key : {48, 60, 72}) EXPECT_GT(peakOf(key), 0.01f) << "key " << int{key} << " sounds";
-  for (const uint8_t key : {54, 66}) EXPECT_EQ(peakOf(key), 0.0f) << "key " << int{key} << " is silent";
+  for (const uint8_t key : {48, 60, 72}) EXPECT_GT(audio.peakOfNote(key), 0.01f) << "key " << int{key} << " sounds";
+  for (const uint8_t key : {54, 66}) EXPECT_EQ(audio.peakOfNote(key), 0.0f) << "key " << int{key} << " is silent";
   audio.stop();
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
@@ -815,12 +765,7 @@ TEST_F(VarnixPlayerEditorX11, AFileDroppedFromOutsideOnTheKeyboardImportsIt) {
   EXPECT_FALSE(sameBox(before, imported, kCurrentSampleName)) << "the header names the dropped sample";
   AudioThread audio(effect);
   audio.waitBlocks(10);
-  const int64_t from = audio.blocks();
-  audio.send(0x90, 60, 100);
-  audio.waitBlocks(8);
-  audio.send(0x80, 60, 0);
-  audio.waitBlocks(30);
-  EXPECT_GT(audio.peakFrom(from), 0.01f) << "middle C plays the dropped sample";
+  EXPECT_GT(audio.peakOfNote(60), 0.01f) << "middle C plays the dropped sample";
   audio.stop();
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
