@@ -258,7 +258,7 @@ void ArchiveRoot::populateChildren(CmArray& list) {
   ArchiveFolder::populateChildren(list);
 }
 
-bool ArchiveRoot::importItems(ImportList& pending, ImportList& remaining, const ImportOptions& options) {
+bool ArchiveRoot::importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) {
   CmRef<FResourceArchive> archive(getArchive());
   FPath bankInner("all.fxb", FPath::kFile);
   if (archive && archive->findNode(bankInner)) {
@@ -269,7 +269,10 @@ bool ArchiveRoot::importItems(ImportList& pending, ImportList& remaining, const 
     void* face = nullptr;
     if (bank && bank->queryInterface(IImportItem::kInterfaceId, &face) == S_OK) {
       auto* item = static_cast<IImportItem*>(face);
-      const bool done = item->importItems(pending, remaining, options);
+      // The bank stands in the archive's place, so that its handler finds it among the pending.
+      ImportList inPlace;
+      for (int32_t i = 0; i < pending.count(); ++i) inPlace.add(pending.at(i) == this ? bank.get() : pending.at(i));
+      const bool done = item->importItems(inPlace, remaining, options);
       item->release();
       return done;
     }

@@ -65,7 +65,7 @@ class ArchiveRoot : public ArchiveFolder, public IImportItem, public IProgramPat
   FPath* getArchivePath() { return path; }
 
   // IImportItem: the archive's "all.fxb" is imported in its place.
-  bool importItems(ImportList& pending, ImportList& remaining, const ImportOptions& options) override;
+  bool importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) override;
   int32_t itemCount() override { return 1; }
 
  private:

@@ -10,13 +10,16 @@
 #include "browser/ArchiveNodes.h"
 #include "browser/BrowserController.h"
 #include "browser/ContentRootNodes.h"
+#include "browser/ImportItems.h"
 #include "browser/ProgramCategories.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoController.h"
 #include "browser/ZudeVivizoDB.h"
 #include "browser/ZudeVivizoScan.h"
+#include "editor/views/KeyboardDropHandler.h"
 #include "framework/core/CmStr.h"
+#include "framework/editing/UDragPack.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
@@ -329,4 +332,30 @@ bool BrowserContent::getNodeLoadPath(CmObject* node, CmStr& path) {
   }
   auto* plain = dynamic_cast<FileNode*>(node);
   return plain && plain->getPathText(path) && !path.isEmpty();
+}
+
+int32_t BrowserContent::countImportItems(UDragPack* pack, SamplerInstrument* instrument) {
+  if (!pack) return 0;
+  CmRef<ImportItems> items(importItemsFromDragData(*pack, instrument));
+  return items ? items->totalCount() : 0;
+}
+
+bool BrowserContent::importItems(UDragPack* pack, SamplerInstrument* instrument, CmObject* given) {
+  if (!pack || !instrument) return false;
+  CmRef<ImportItems> items(importItemsFromDragData(*pack, instrument));
+  if (!items) return false;
+  ImportOptions options;
+  options.instrument = instrument;
+  // Drops on the keyboard and the key zones place the sounds where they fell: no dialogs.
+  options.noDialogs = true;
+  if (auto* keyboard = dynamic_cast<KeyboardImportOptions*>(given)) {
+    options.targetProgram = keyboard->targetProgram;
+    options.mappingMode = keyboard->mappingMode;
+    options.keysPerSample = keyboard->keysPerSample;
+    options.keyRange = {keyboard->lowKey, keyboard->highKey, keyboard->lowVelocity, keyboard->highVelocity};
+  } else if (auto* full = dynamic_cast<ImportOptions*>(given)) {
+    options = *full;
+    options.instrument = instrument;
+  }
+  return items->startImport(options);
 }

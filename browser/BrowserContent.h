@@ -36,8 +36,9 @@ class BrowserContent : public EditorContent {
   int64_t getContentCategory(int32_t index) override;
   bool locateContent() override;
   bool autoBrowse() override;
-  int32_t countImportItems(UDragPack*, SamplerInstrument*) override { return 0; }
-  bool importItems(UDragPack*, SamplerInstrument*, CmObject*) override { return false; }
+  // The drag's import items, and their import with the keyboard's options (no dialogs).
+  int32_t countImportItems(UDragPack* pack, SamplerInstrument* instrument) override;
+  bool importItems(UDragPack* pack, SamplerInstrument* instrument, CmObject* options) override;
 
   // A new information for the file with a fresh GUID, and the file's name without its extension
   // as FriendlyName and ShortName: a content file made with it mounts again. Kept until the

@@ -32,7 +32,7 @@ class ImportList : public CmArray {
 struct IImportItem : public IUnknown {
   static constexpr GUID kInterfaceId{0x5b0e2c71, 0x9d4a, 0x4f1e, {0x8a, 0x36, 0x21, 0xc7, 0x4e, 0x90, 0x1b, 0x5d}};
   // Handles the pending items of its own kind and appends every other one to remaining.
-  virtual bool importItems(ImportList& pending, ImportList& remaining, const ImportOptions& options) = 0;
+  virtual bool importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) = 0;
   // How many sounds the item stands for.
   virtual int32_t itemCount() = 0;
 
@@ -57,8 +57,33 @@ struct IProgramPatch : public IUnknown {
   ~IProgramPatch() = default;
 };
 
+namespace browser {
+// What the sample info panel shows of one sample. The audio file's own instrument record is the
+// engine's ::SampleInfo; this one is the browser's.
+struct SampleInfo {
+  uint8_t channels = 1;
+  uint8_t bitsPerSample = 16;
+  float sampleRate = 44100.0f;
+  int32_t firstFrame = 0;
+  int32_t lastFrame = 0;
+  int32_t loopOn = 0;  // 1: the loop mode is 1
+  int32_t loopStart = 0;
+  int32_t loopEnd = 0;
+  uint8_t channelSelect = 0;  // 0 all, 1 left, 2 right
+  uint8_t rootKey = 36;
+  uint8_t tune = 0;  // hundredths
+};
+}  // namespace browser
+
+// A sample the browser shows and plays without importing it.
 struct ISamplePreview : public IUnknown {
   static constexpr GUID kInterfaceId{0x71e45ab9, 0xe0c3, 0x4d52, {0xa7, 0x9b, 0x36, 0x8d, 0x0c, 0xf4, 0x25, 0xe3}};
+  // True when there was a zone to ask; the record is untouched otherwise.
+  virtual bool getSampleInfo(browser::SampleInfo& info) = 0;
+  // Position 0..1 of the sample's frames, volume 0..1 (played at its cube), loop.
+  virtual bool play(SamplerInstrument* instrument, float position, float volume, bool loop) = 0;
+  // Gives back what the preview held.
+  virtual void releasePreview(SamplerInstrument* instrument) = 0;
 
  protected:
   ~ISamplePreview() = default;
@@ -88,8 +113,7 @@ class ImportOptions : public CmObject {
   SamplerInstrument* instrument = nullptr;
 };
 
-// The import handlers of each node kind come with the import run; until then every node hands
-// its pending items on.
+// Every pending item goes to remaining: what a node kind that imports nothing does.
 void handOnAll(ImportList& pending, ImportList& remaining);
 
 class BrowserNodeFilter;

@@ -9,6 +9,18 @@
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/ITranslator.h"
 
+void RootNode::setNamedObject(const char* key, CmObject* object) {
+  const std::string wanted = key ? key : "";
+  std::erase_if(named, [&wanted](const auto& entry) { return entry.first == wanted; });
+  if (object) named.emplace_back(wanted, object);
+}
+
+CmObject* RootNode::getNamedObject(const char* key) const {
+  for (const auto& [name, object] : named)
+    if (key && name == key) return object;
+  return nullptr;
+}
+
 CommandNode::CommandNode(BrowserNode* parent, const char* category, const char* command, const char* title)
     : BrowserNode(parent, title), category(category ? category : ""), command(command ? command : "") {
   childState = kLeaf;

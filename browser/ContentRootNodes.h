@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "browser/BrowserNode.h"
 
@@ -16,13 +19,19 @@ class RootNode : public BrowserNode {
 
   // The provider is not counted: it holds the root.
   RootNode(const char* name, CmObject* provider) : BrowserNode(nullptr, name), provider(provider) {}
-  RootNode(const RootNode& other) : BrowserNode(other.parent, other.name.text()), provider(other.provider) {}
+  RootNode(const RootNode& other)
+      : BrowserNode(other.parent, other.name.text()), provider(other.provider), named(other.named) {}
 
   CmObject* getContentProvider() const { return provider; }
   void setContentProvider(CmObject* object) { provider = object; }
+  // Objects the tree's nodes find by name ("ImportController"); not counted, as the provider.
+  // Null removes the name.
+  void setNamedObject(const char* key, CmObject* object);
+  CmObject* getNamedObject(const char* key) const;
 
  protected:
   CmObject* provider = nullptr;
+  std::vector<std::pair<std::string, CmObject*>> named;
 };
 
 // Stand-in until the sound browser subsystem is built.

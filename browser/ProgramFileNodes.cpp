@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "browser/ArchiveNodes.h"
+#include "browser/ImportItems.h"
 #include "browser/SampleNodes.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/RecordIo.h"
+#include "engine/model/SampleManager.h"
 #include "engine/model/VstPackedStream.h"
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRecord.h"
@@ -417,10 +419,38 @@ void VstPatchNode::populateChildren(CmArray& list) {
   program_scan::scanRecord(in, this, &list, 0, ok);
 }
 
-bool VstPatchNode::importItems(ImportList& pending, ImportList& remaining, const ImportOptions& options) {
-  (void)options;
-  handOnAll(pending, remaining);
-  return false;
+bool VstPatchNode::importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) {
+  return import_items::importPatches(pending, remaining, options);
+}
+
+bool VstFileNode::importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) {
+  return import_items::importFiles(pending, remaining, options);
+}
+
+bool VstBankNode::importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) {
+  return import_items::importBanks(pending, remaining, options);
+}
+
+ProgramNode* VstPatchNode::loadProgram() {
+  if (loaded) return loaded;
+  SamplerInstrument* instrument = importInstrumentOf(this);
+  SampleManager* manager = instrument ? instrument->getSampleManager() : nullptr;
+  if (!manager) return nullptr;
+  ProgramChunkStream stream;
+  if (!openStream(stream)) return nullptr;
+  VstFileStream& in = *stream.records();
+  if (in.seek(recordOffset, 0) != recordOffset) return nullptr;
+  CmRef<ProgramNode> program(new (std::nothrow) ProgramNode(manager));
+  if (!program) return nullptr;
+  if (!program->readRecord(in)) {
+    program->clear(false);
+    return nullptr;
+  }
+  // Listed, not played: the zones hold no samples until the program is imported.
+  for (int32_t i = 0; i < program->getZoneCount(); ++i) program->zoneAt(i)->releaseSample(true);
+  loaded = program.get();
+  loaded->addRef();
+  return loaded;
 }
 
 namespace {

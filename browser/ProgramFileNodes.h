@@ -103,9 +103,12 @@ class VstPatchNode : public BrowserNode, public IImportItem, public IProgramPatc
   // The stream of the file this program lies in, at the chunk's start.
   virtual bool openStream(ProgramChunkStream& stream);
 
-  // IImportItem.
-  bool importItems(ImportList& pending, ImportList& remaining, const ImportOptions& options) override;
+  // IImportItem: the programs inside files go into the target and the programs after it.
+  bool importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) override;
   int32_t itemCount() override { return 1; }
+  // The program of the record, read for the tree's instrument once and kept; null without
+  // import controller or when the record does not read.
+  ProgramNode* loadProgram();
 
   int64_t getRecordOffset() const { return recordOffset; }
   const ProgramCategoryRef& cachedCategory() const { return category; }
@@ -151,6 +154,8 @@ class VstFileNode : public VstPatchNode {
     (void)stream;
     return false;
   }
+  // Program and script files go through the editor's file loader.
+  bool importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) override;
 
   const char* pathText() const { return text.textPointer(); }
   // The folder the file's 'Varp' marker names, read when the node was listed.
@@ -189,6 +194,8 @@ class VstBankNode : public VstFileNode {
 
   void populateChildren(CmArray& list) override;
   const char* getTypeName() override { return "Varnix fxb"; }
+  // The first bank of the drop replaces the instrument's bank, and nothing else is imported.
+  bool importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) override;
   bool openStream(ProgramChunkStream& stream) override { return stream.open(pathText(), true); }
 };
 

@@ -158,11 +158,11 @@ bool VarnixEditor::importFiles(ProgramNode* node, const std::vector<std::string>
     progress->setRangeStart(0);
     progress->setRangeEnd(count - 1);
   }
-  const double step = 128.0 / count;
   ZoneRange& range = mapping.range;
   if (mapping.mode == 6) {
+    // Layers meet without sharing a velocity, so no velocity plays two of them.
     range.startVelocity = 0;
-    range.endVelocity = static_cast<int32_t>(std::lround(step));
+    range.endVelocity = velocityLayerBound(1, count) - 1;
   } else if (mapping.mode != 5) {
     // One key a file, from the low key on.
     range.endKey = range.startKey;
@@ -204,6 +204,8 @@ bool VarnixEditor::importFiles(ProgramNode* node, const std::vector<std::string>
       range.startKey = range.endKey = key;
     }
     Zone* zone = importFile(target, file, mapping, overwrite, false);
+    // Every new zone stays selected: the import's mapping works on the selection.
+    if (zone) zone->setSelected(true);
     if (zone && !first) first = zone;
     if (i == count - 1) break;
     progressTick();
@@ -213,20 +215,15 @@ bool VarnixEditor::importFiles(ProgramNode* node, const std::vector<std::string>
         range.transpose(1, 0);
         break;
       case 3:
-        do range.transpose(1, 0);
-        while (editor_texts::isBlackKey(range.startKey) && range.startKey < 127);
+        range.setKey(std::min(nextKeyInSeries(range.startKey, KeySeries::kWhiteKeys), 127));
         break;
       case 4:
-        do range.transpose(1, 0);
-        while (!editor_texts::isBlackKey(range.startKey) && range.startKey < 127);
+        range.setKey(std::min(nextKeyInSeries(range.startKey, KeySeries::kBlackKeys), 127));
         break;
-      case 6: {
-        // Layers meet without sharing a velocity, so no velocity plays two of them.
-        const int32_t layer = i + 1;
+      case 6:
         range.startVelocity = range.endVelocity + 1;
-        range.endVelocity = layer == count - 1 ? 127 : static_cast<int32_t>(std::lround((layer + 1) * step));
+        range.endVelocity = i + 1 == count - 1 ? 127 : velocityLayerBound(i + 2, count) - 1;
         break;
-      }
       default:
         break;
     }
@@ -261,6 +258,9 @@ Zone* VarnixEditor::importFile(ProgramNode* node, const std::string& file, const
     editor_texts::notifyText(text);
     return nullptr;
   }
+  // The files follow one another in the program as they came, so a mapping over the program's
+  // zones walks them in the order the user gave.
+  if (zone && zone->parent) zone->parent->moveZoneToBack(zone);
   // The model places a file on the range's low key; stacked files and velocity layers span the
   // keys the mapping dialog gave.
   if (zone && (mapping.mode == 5 || mapping.mode == 6) && mapping.range.endKey > zone->startKey)

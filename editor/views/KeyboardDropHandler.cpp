@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "editor/views/KeyboardView.h"
+#include "engine/model/ZoneRange.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UPen.h"
@@ -25,13 +26,6 @@ bool blackBelow(int32_t semitone) {  // D, E, G, A, B: the key on the left is bl
 }
 bool blackAbove(int32_t semitone) {  // C, D, F, G, A: the key on the right is black
   return semitone == 0 || semitone == 2 || semitone == 5 || semitone == 7 || semitone == 9;
-}
-
-// The next white key (E and B step by one) or the next black key (D# and A# step by three).
-int32_t nextKey(int32_t key, int32_t mode) {
-  const int32_t semitone = key % 12;
-  if (mode == KeyboardImportOptions::kBlackKeys) return key + (semitone == 3 || semitone == 10 ? 3 : 2);
-  return key + (semitone == 4 || semitone == 11 ? 1 : 2);
 }
 
 UColor schemeColor(const char* name, const UColor& fallback) {
@@ -111,7 +105,7 @@ std::vector<KeyboardDropHandler::Range> KeyboardDropHandler::place(const Keyboar
       key += span;
     } else {
       ranges.push_back({key, key});
-      key = nextKey(key, mode);
+      key = nextKeyInSeries(key, mode == KeyboardImportOptions::kBlackKeys ? KeySeries::kBlackKeys : KeySeries::kWhiteKeys);
     }
   }
   return ranges;

@@ -349,8 +349,7 @@ void ProgramNode::mapOnBlackKeys(int32_t startKey, bool undo) {
   int32_t key = startKey;
   mapSelected(undo, [&key](Zone* zone) {
     setKeys(zone, std::min(key, 127), std::min(key, 127));
-    const int32_t next = key + 2;
-    key = next % 12 == 0 || next % 12 == 5 ? key + 3 : next;
+    key = nextKeyInSeries(key, KeySeries::kBlackKeys);
   });
 }
 
@@ -358,8 +357,7 @@ void ProgramNode::mapOnWhiteKeys(int32_t startKey, bool undo) {
   int32_t key = startKey;
   mapSelected(undo, [&key](Zone* zone) {
     setKeys(zone, std::min(key, 127), std::min(key, 127));
-    const int32_t next = key + 2;
-    key = next % 12 == 1 || next % 12 == 6 ? key + 1 : next;
+    key = nextKeyInSeries(key, KeySeries::kWhiteKeys);
   });
 }
 
@@ -368,12 +366,11 @@ void ProgramNode::mapVelocity(const ZoneRange& keyRange, bool undo) {
   if (n < 1 || n > 128) return;
   int32_t boundary = 0;
   int32_t layer = 1;
-  const float width = 128.0f / static_cast<float>(n);
   mapSelected(undo, [&](Zone* zone) {
     setKeys(zone, keyRange.startKey, keyRange.endKey);
     setEndVelocity(zone, 127);
     setStartVelocity(zone, boundary);
-    boundary = static_cast<int32_t>(static_cast<float>(layer) * width + 0.5f);
+    boundary = velocityLayerBound(layer, n);
     setEndVelocity(zone, boundary - 1);
     ++layer;
   });
@@ -422,7 +419,7 @@ void ProgramNode::fillPass(int32_t pass) {
           findZonesAtKey(key, count, found, kFindCapacity, false);
           for (int32_t k = 0; k < count; ++k) {
             const int32_t c = found[k]->startVelocity;
-            if (found[k] != p && p->endVelocity < c && c < bound) bound = c - 1;
+            if (found[k] != p && p->endVelocity < c && c - 1 < bound) bound = c - 1;
           }
         }
         if (bound > p->endVelocity) setEndVelocity(p, bound);
@@ -435,7 +432,7 @@ void ProgramNode::fillPass(int32_t pass) {
           findZonesAtKey(key, count, found, kFindCapacity, false);
           for (int32_t k = 0; k < count; ++k) {
             const int32_t c = found[k]->endVelocity;
-            if (found[k] != p && bound < c && c <= p->startVelocity - 1) bound = c + 1;
+            if (found[k] != p && bound < c + 1 && c <= p->startVelocity - 1) bound = c + 1;
           }
         }
         if (bound < p->startVelocity) setStartVelocity(p, bound);

@@ -34,6 +34,25 @@ constexpr uint8_t kTriggerKeyController = 121;
 ZoneRange::ZoneRange(const Zone& zone)
     : startKey(zone.startKey), endKey(zone.endKey), startVelocity(zone.startVelocity), endVelocity(zone.endVelocity) {}
 
+int32_t nextKeyInSeries(int32_t key, KeySeries series) noexcept {
+  const int32_t semitone = ((key % 12) + 12) % 12;
+  switch (series) {
+    case KeySeries::kWhiteKeys:
+      return key + (semitone == 4 || semitone == 11 ? 1 : 2);
+    case KeySeries::kBlackKeys:
+      return key + (semitone == 3 || semitone == 10 ? 3 : 2);
+    default:
+      return key + 1;
+  }
+}
+
+int32_t velocityLayerBound(int32_t layer, int32_t count) noexcept {
+  if (count < 1 || count > 128) return 0;
+  // The width in single precision, as the layers have always been cut.
+  const float width = 128.0f / static_cast<float>(count);
+  return static_cast<int32_t>(static_cast<float>(layer) * width + 0.5f);
+}
+
 int32_t ZoneRange::transpose(int32_t amount, int32_t step) noexcept {
   const int32_t c = startKey;
   if (step == 0) {
@@ -42,14 +61,9 @@ int32_t ZoneRange::transpose(int32_t amount, int32_t step) noexcept {
     endKey = clampKey(endKey + amount);
     return low;
   }
-  if (step == 1) {
-    const int32_t key = (c % 12 == 4 || c % 12 == 11) ? c + 1 : c + 2;
-    startKey = endKey = key;
-    return key;
-  }
-  const int32_t key = (c % 12 == 3 || c % 12 == 10) ? c + 3 : c + 2;
+  const int32_t key = nextKeyInSeries(c, step == 1 ? KeySeries::kWhiteKeys : KeySeries::kBlackKeys);
   startKey = endKey = key;
-  return c / 12;
+  return step == 1 ? key : c / 12;
 }
 
 void ZoneRange::shiftVelocity(int32_t amount) noexcept {

@@ -276,19 +276,23 @@ TEST_F(ProgramFileNodes, CategoriesAreReadFromAndWrittenToTheFile) {
   EXPECT_EQ(read, (ProgramCategoryRef{5, 1}));
 }
 
-TEST_F(ProgramFileNodes, ImportHandsEveryPendingItemOn) {
+TEST_F(ProgramFileNodes, ImportTakesProgramFilesAndHandsEveryOtherItemOn) {
   CmRef<BrowserNode> node = nodeFor(programFile("Lead.fxp", recordOf(lead())));
+  CmRef<BrowserNode> bank = nodeFor(bankFile("Cat.fxb", bankChunk({recordOf(lead())}, 100, "")));
   ImportList pending;
   ImportList remaining;
   pending.add(node.get());
+  pending.add(bank.get());
   void* face = nullptr;
   ASSERT_EQ(node->queryInterface(IImportItem::kInterfaceId, &face), S_OK);
   auto* item = static_cast<IImportItem*>(face);
-  EXPECT_FALSE(item->importItems(pending, remaining, ImportOptions()));
+  // Without an instrument to import into nothing is imported.
+  ImportOptions options;
+  EXPECT_FALSE(item->importItems(pending, remaining, options));
   EXPECT_EQ(item->itemCount(), 1);
   item->release();
   ASSERT_EQ(remaining.count(), 1);
-  EXPECT_EQ(remaining.at(0), node.get());
+  EXPECT_EQ(remaining.at(0), bank.get());
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ TEST(SampleImport, VelocityLayersOfEightFilesMeetWithoutSharingAVelocity) {
   ASSERT_EQ(c.program->getZoneCount(), 8);
   std::vector<int> layers = ranges(c.program, true);
   std::sort(layers.begin(), layers.end());
-  EXPECT_EQ(layers, (std::vector<int>{0, 16, 17, 32, 33, 48, 49, 64, 65, 80, 81, 96, 97, 112, 113, 127}));
+  // Eight equal layers of sixteen velocities, the last ending at 127.
+  EXPECT_EQ(layers, (std::vector<int>{0, 15, 16, 31, 32, 47, 48, 63, 64, 79, 80, 95, 96, 111, 112, 127}));
   for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(c.program->zoneAt(i)->startKey, 48) << i;
 }
 

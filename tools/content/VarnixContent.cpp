@@ -8,7 +8,12 @@
 //   VarnixContent build FOLDER OUT.vxb --name TEXT --short TEXT [--guid {...}] [--manufacturer TEXT]
 //   VarnixContent scan PATH...            (native folders or archive addresses)
 //   VarnixContent index                   (the index database's path)
+//   VarnixContent import [--mode chroma|noteName|noteNumber|whiteKeys|blackKeys|stack|velocity]
+//                        [--key N] [--keys-per-sample N] [--range LOW-HIGH] [--velocity LOW-HIGH]
+//                        [--root-key|--no-root-key] FILE...
+//                                         (into an empty program of a new instrument: its zones)
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -16,13 +21,20 @@
 #include <vector>
 
 #include "browser/ArchiveInfo.h"
+#include "browser/ContentRootNodes.h"
+#include "browser/ImportItems.h"
+#include "browser/ProgramFileNodes.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
 #include "browser/ZudeVivizoScan.h"
 #include "browser/SqliteDatabase.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FAlertFromThread.h"
+#include "engine/model/ProgramNode.h"
+#include "engine/model/Zone.h"
+#include "plugin/AudioEffect.h"
 #include "plugin/PluginEntry.h"
+#include "plugin/SamplerInstrument.h"
 #include "support/VstFileStream.h"
 #include "support/VstPath.h"
 
@@ -57,8 +69,11 @@ namespace {
 int usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s mount FILE.vxb | list ADDRESS | cat ADDRESS | index | scan PATH...\n"
-               "       %s build FOLDER OUT.vxb --name TEXT --short TEXT [--guid {...}] [--manufacturer TEXT]\n",
-               program, program);
+               "       %s build FOLDER OUT.vxb --name TEXT --short TEXT [--guid {...}] [--manufacturer TEXT]\n"
+               "       %s import [--mode chroma|noteName|noteNumber|whiteKeys|blackKeys|stack|velocity] [--key N]\n"
+               "              [--keys-per-sample N] [--range LOW-HIGH] [--velocity LOW-HIGH] [--root-key|--no-root-key]"
+               " FILE...\n",
+               program, program, program);
   return 2;
 }
 
@@ -226,6 +241,133 @@ int scanCommand(const std::vector<std::string>& paths) {
   return finished ? 0 : 1;
 }
 
+// ---- import ------------------------------------------------------------------------------------
+
+intptr_t importMaster(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  switch (opcode) {
+    case audioMasterVersion:
+      return 2400;
+    case audioMasterGetSampleRate:
+      return 44100;
+    case audioMasterGetBlockSize:
+      return 512;
+    default:
+      return 0;
+  }
+}
+
+bool parseNumber(const char* text, int32_t low, int32_t high, int32_t& out) {
+  char* end = nullptr;
+  const long value = text ? std::strtol(text, &end, 10) : 0;
+  if (!text || end == text || *end || value < low || value > high) return false;
+  out = static_cast<int32_t>(value);
+  return true;
+}
+
+bool parsePair(const char* text, int32_t& low, int32_t& high) {
+  const char* dash = text ? std::strchr(text, '-') : nullptr;
+  if (!dash) return false;
+  const std::string first(text, static_cast<size_t>(dash - text));
+  return parseNumber(first.c_str(), 0, 127, low) && parseNumber(dash + 1, 0, 127, high);
+}
+
+int importCommand(int argc, char** argv) {
+  static constexpr const char* kModes[] = {"chroma", "noteName", "noteNumber", "whiteKeys", "blackKeys", "stack",
+                                           "velocity"};
+  ImportOptions options;
+  options.mappingMode = 0;
+  options.noDialogs = true;
+  bool keyGiven = false;
+  bool rangeGiven = false;
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; ++i) {
+    const std::string option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool ok = true;
+    if (option == "--mode" && value) {
+      ok = false;
+      for (int32_t m = 0; m < 7; ++m)
+        if (std::strcmp(value, kModes[m]) == 0) options.mappingMode = m, ok = true;
+      ++i;
+    } else if (option == "--key" && value) {
+      ok = parseNumber(value, 0, 127, options.keyRange.lowKey);
+      keyGiven = true;
+      ++i;
+    } else if (option == "--keys-per-sample" && value) {
+      ok = parseNumber(value, 1, 128, options.keysPerSample);
+      ++i;
+    } else if (option == "--range" && value) {
+      ok = parsePair(value, options.keyRange.lowKey, options.keyRange.highKey);
+      rangeGiven = true;
+      ++i;
+    } else if (option == "--velocity" && value) {
+      ok = parsePair(value, options.keyRange.lowVelocity, options.keyRange.highVelocity);
+      ++i;
+    } else if (option == "--root-key" || option == "--no-root-key") {
+      options.useRootKey = option == "--root-key";
+    } else if (!option.empty() && option[0] != '-') {
+      files.push_back(std::filesystem::absolute(option).string());
+    } else {
+      ok = false;
+    }
+    if (!ok) return usage(argv[0]);
+  }
+  if (files.empty()) return usage(argv[0]);
+  if (keyGiven && !rangeGiven) options.keyRange.highKey = options.keyRange.lowKey;
+
+  // Files that do not import are reported after the zones.
+  ContentAlertLog alerts;
+  // The instrument with its editor, as a host makes and starts it.
+  AEffect* effect = pluginEntry(&importMaster);
+  auto* instrument = effect ? dynamic_cast<SamplerInstrument*>(static_cast<AudioEffect*>(effect->object)) : nullptr;
+  if (!instrument) {
+    std::fprintf(stderr, "the instrument could not be made\n");
+    return 1;
+  }
+  effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+  effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  effect->dispatcher(effect, effSetBlockSize, 0, 512, nullptr, 0.0f);
+  effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+  int result = 1;
+  ProgramNode* program = instrument->getCurrentProgram();
+  if (!program || !instrument->getEditorInterface()) {
+    std::fprintf(stderr, "the instrument has no program or no editor\n");
+  } else {
+    program->removeAllChildren(false);
+    program->removeAllZones(false);
+    options.instrument = instrument;
+    options.targetProgram = program;
+    InstrumentImportController controller(instrument);
+    RootNode root("import", nullptr);
+    root.setNamedObject("ImportController", &controller);
+    CmRef<ImportItems> items(new ImportItems);
+    for (const std::string& file : files) {
+      FNPath path(file.c_str(), FPath::kFile);
+      if (BrowserNode* node = createNodeForPath(&root, path)) {
+        items->getItems().add(node);
+        node->release();
+      } else {
+        std::fprintf(stderr, "not a file the browser imports: %s\n", file.c_str());
+      }
+    }
+    if (items->count() > 0) {
+      items->importNow(options);
+      for (int32_t i = 0; i < program->getZoneCount(); ++i) {
+        const Zone* zone = program->zoneAt(i);
+        char name[VstPath::kBufferSize] = {};
+        if (zone->samplePath) zone->samplePath->getFileName(name);
+        std::printf("zone \"%s\" keys %d-%d velocity %d-%d root %d\n", name, zone->startKey, zone->endKey,
+                    zone->startVelocity, zone->endVelocity, zone->rootKey);
+      }
+      result = program->getZoneCount() > 0 ? 0 : 1;
+    }
+    root.setNamedObject("ImportController", nullptr);
+  }
+  effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+  effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +388,8 @@ int main(int argc, char** argv) {
     result = indexCommand();
   } else if (command == "scan" && argc >= 3) {
     result = scanCommand(std::vector<std::string>(argv + 2, argv + argc));
+  } else if (command == "import") {
+    result = importCommand(argc, argv);
   } else if (command == "build") {
     result = buildCommand(*files, argc, argv);
   } else {

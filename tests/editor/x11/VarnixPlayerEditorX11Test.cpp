@@ -2,6 +2,8 @@
 // instantiated on the test's thread, its editor opened, idled, clicked and closed from the
 // host's own GUI thread and X connection (EditorHost), as a host with an editor thread does.
 #include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -28,6 +30,7 @@
 #include "platform/vst/VstTypes.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/samples/SampleFiles.h"
+#include "tests/platform/ui/x11/OtherClient.h"
 #include "tools/probe/EditorHost.h"
 
 namespace {
@@ -90,6 +93,15 @@ class AudioThread {
     float peak = 0.0f;
     for (size_t i = static_cast<size_t>(std::max<int64_t>(first, 0)); i < peaks.size(); ++i) peak = std::max(peak, peaks[i]);
     return peak;
+  }
+  // The loudest sample while `key` is held for eight blocks, then past its release.
+  float peakOfNote(uint8_t key) {
+    const int64_t from = blocks();
+    send(0x90, key, 100);
+    waitBlocks(8);
+    send(0x80, key, 0);
+    waitBlocks(30);
+    return peakFrom(from);
   }
   // Waits until `count` more blocks are rendered.
   void waitBlocks(int64_t count) {
@@ -312,6 +324,45 @@ class StandInHelper {
   std::string log;
   std::string oldPath;
 };
+
+// The first window at or below `top` that takes XDND drops.
+Window xdndAwareBelow(Display* d, Window top) {
+  const Atom aware = XInternAtom(d, "XdndAware", False);
+  std::vector<Window> queue{top};
+  for (size_t i = 0; i < queue.size(); ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(d, queue[i], aware, 0, 1, False, XA_ATOM, &type, &format, &items, &after, &data) ==
+                         Success && type == XA_ATOM && items == 1;
+    if (data) XFree(data);
+    if (has) return queue[i];
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(d, queue[i], &root, &parent, &children, &count)) {
+      queue.insert(queue.end(), children, children + count);
+      if (children) XFree(children);
+    }
+  }
+  return 0;
+}
+
+// A file manager dragging one file onto the editor at a screen point, over XDND from a
+// connection of its own, while the host's GUI thread runs the editor. True when the editor
+// finished the drop and took it.
+bool dropFileFromOutside(unsigned long editorParent, int rootX, int rootY, const std::string& file) {
+  Display* d = x11_test::openDisplayWhenReady();
+  if (d == nullptr) return false;
+  const Window target = xdndAwareBelow(d, static_cast<Window>(editorParent));
+  XCloseDisplay(d);
+  if (target == 0) return false;
+  const x11_test::XdndOutcome outcome =
+      x11_test::dropOn(target, "text/uri-list", "file://" + file + "\r\n", plat::ui::Point{rootX, rootY},
+                       [](const std::function<bool()>& done) { return waitFor(done); });
+  return outcome.finished && outcome.accepted == 1;
+}
 
 // As a host does: the library loaded once and one GUI thread for every editor, a fresh instance
 // of the instrument for each test.
@@ -675,16 +726,8 @@ TEST_F(VarnixPlayerEditorX11, LoadSamplesReplaceMapsTheChosenFilesOntoTheirKeys)
   EXPECT_FALSE(sameBox(before, imported, kCurrentSampleName)) << "the header names the first new sample";
   AudioThread audio(effect);
   audio.waitBlocks(10);
-  auto peakOf = [&](uint8_t key) {
-    const int64_t from = audio.blocks();
-    audio.send(0x90, key, 100);
-    audio.waitBlocks(8);
-    audio.send(0x80, key, 0);
-    audio.waitBlocks(30);  // past the release
-    return audio.peakFrom(from);
-  };
-  for (const uint8_t key : {48, 60, 72}) EXPECT_GT(peakOf(key), 0.01f) << "key " << int{key} << " sounds";
-  for (const uint8_t key : {54, 66}) EXPECT_EQ(peakOf(key), 0.0f) << "key " << int{key} << " is silent";
+  for (const uint8_t key : {48, 60, 72}) EXPECT_GT(audio.peakOfNote(key), 0.01f) << "key " << int{key} << " sounds";
+  for (const uint8_t key : {54, 66}) EXPECT_EQ(audio.peakOfNote(key), 0.0f) << "key " << int{key} << " is silent";
   audio.stop();
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
@@ -747,6 +790,33 @@ TEST_F(VarnixPlayerEditorX11, TheOptionsDialogLetsTheHostIdleAndGoesWithTheEdito
   EXPECT_TRUE(waitForNewWindow(h, reopened, dialog)) << "the dialog again";
   ASSERT_TRUE(h.close());
   EXPECT_TRUE(newWindows(h, reopened).empty());
+}
+
+TEST_F(VarnixPlayerEditorX11, AFileDroppedFromOutsideOnTheKeyboardImportsIt) {
+  const std::string folder = testing_support::makeTempFolder("xdnd");
+  const std::string file = folder + "/Dropped.wav";
+  ASSERT_TRUE(sample_files::writeWav(file, sample_files::sine(22050)));
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  plat::ui::Surface before;
+  ASSERT_TRUE(h.capture(before));
+  int x = 0, y = 0;
+  ASSERT_TRUE(h.parentOrigin(x, y));
+  // On middle C's white key, low on the keyboard: one key a sample, from C3.
+  ASSERT_TRUE(dropFileFromOutside(h.parent(), x + (kMiddleCLower.left + kMiddleCLower.right) / 2,
+                                  y + (kMiddleCLower.top + kMiddleCLower.bottom) / 2, file));
+  // The import runs on a later idle, after the drop returned.
+  idleFor(h.idles() + 40);
+  plat::ui::Surface imported;
+  ASSERT_TRUE(h.capture(imported));
+  EXPECT_FALSE(sameBox(before, imported, kKeyzones)) << "the strip shows the new zone";
+  EXPECT_FALSE(sameBox(before, imported, kCurrentSampleName)) << "the header names the dropped sample";
+  AudioThread audio(effect);
+  audio.waitBlocks(10);
+  EXPECT_GT(audio.peakOfNote(60), 0.01f) << "middle C plays the dropped sample";
+  audio.stop();
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
 }
 
 }  // namespace

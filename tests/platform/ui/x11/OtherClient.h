@@ -93,14 +93,16 @@ inline void answer(Display* d, const XSelectionRequestEvent& r, Atom type, int f
 }
 
 // A minimal XDND source on a connection of its own: enter with one type, one position (at (300, 310) unless told),
-// the drop once the target has answered, the data on request.
+// the drop once the target has answered, the data on request. `wait` lets the target's side run until the drop is
+// finished (this process's own message loop unless told).
 struct XdndOutcome {
   bool finished = false;
   long accepted = -1;
   Atom action = 0;
 };
 
-inline XdndOutcome dropOn(Window ours, const char* type, const std::string& payload, Point at = Point{300, 310}) {
+inline XdndOutcome dropOn(Window ours, const char* type, const std::string& payload, Point at = Point{300, 310},
+                          const std::function<bool(const std::function<bool()>&)>& wait = nullptr) {
   std::atomic<bool> finished{false};
   std::atomic<long> accepted{-1};
   std::atomic<Atom> action{0};
@@ -141,7 +143,8 @@ inline XdndOutcome dropOn(Window ours, const char* type, const std::string& payl
       });
   XdndOutcome out;
   if (!source.ready) return out;
-  out.finished = testing_support::pumpX11Until([&] { return finished.load(); }, 5000);
+  const std::function<bool()> done = [&] { return finished.load(); };
+  out.finished = wait ? wait(done) : testing_support::pumpX11Until(done, 5000);
   out.accepted = accepted;
   out.action = action;
   return out;
