@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "browser/ArchiveNodes.h"
 #include "browser/ProgramFileNodes.h"
@@ -13,6 +15,8 @@
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GTreeView.h"
 #include "framework/editing/GTreeViewer.h"
+#include "framework/app/GCommandManager.h"
+#include "framework/editing/GFolderViewer.h"
 #include "framework/ui/views/tree/UViewElement.h"
 
 namespace {
@@ -177,6 +181,7 @@ int32_t BrowserInformer::compareEntries(const GTreeEntry* a, const GTreeEntry* b
 
 BrowserController::BrowserController(BrowserNodeFilter* nodeFilter, const char* settingsName)
     : filter(nodeFilter), settingsName(settingsName ? settingsName : "") {
+  makeActive();
   if (!filter) return;
   filter->addRef();
   std::vector<FFileType> registered;
@@ -186,6 +191,8 @@ BrowserController::BrowserController(BrowserNodeFilter* nodeFilter, const char* 
 }
 
 BrowserController::~BrowserController() {
+  if (active == this) active = nullptr;
+  cmRelease(folderView);
   cmRelease(treeView);
   cmRelease(informer);
   cmRelease(root);
@@ -249,4 +256,137 @@ void BrowserController::update(CmObject* changedObject, int32_t code) {
   sendToNodes(tree->getRoot(), message);
   tree->invalidateAll();
   informer->updateEntry(tree->getRoot(), true, false);
+}
+
+// ---- Node operations ---------------------------------------------------------------------------
+
+GTree* BrowserController::getTree() const { return informer ? informer->getTree() : nullptr; }
+
+GTreeEntry* BrowserController::findEntry(const BrowserNode* node) const {
+  GTree* tree = getTree();
+  return tree && node ? tree->findEntryForData(node) : nullptr;
+}
+
+void BrowserController::insertNode(BrowserNode* parent, BrowserNode* node, bool sorted) {
+  GTree* tree = getTree();
+  GTreeEntry* parentEntry = findEntry(parent);
+  if (!tree || !node || !parentEntry || !parentEntry->isLoaded()) return;
+  node->setParent(parent);
+  node->addRef();  // the entry takes it over, and releases it when it cannot be linked
+  // Listed entries keep their sub-entries sorted: -1 finds the node's place among them.
+  GTreeEntry* added = parentEntry->addSubEntry(tree, nullptr, node, sorted ? -1 : parentEntry->countSubEntries());
+  if (added) tree->changed(1);
+}
+
+bool BrowserController::removeNode(BrowserNode* node, bool deleteFirst) {
+  GTree* tree = getTree();
+  GTreeEntry* entry = findEntry(node);
+  if (!tree || !entry || entry == tree->getRoot()) return false;
+  node->addRef();
+  CmRef<BrowserNode> keep(node);  // the entry's removal may release the last other reference
+  if (deleteFirst) {
+    ImportList pending, removed, remaining;
+    pending.add(node);
+    node->deleteNodes(pending, removed, remaining);
+    if (removed.indexOf(node) < 0) return false;
+  }
+  GTreeEntry* parentEntry = entry->getParentEntry();
+  if (GTreeViewer* viewer = getTreeViewer(); viewer && viewer->getFocusEntry() == entry)
+    viewer->setFocusEntry(parentEntry, false, false);
+  // The viewers drop the entry from their selections when the tree tells them; it must still
+  // exist then.
+  entry->addRef();
+  CmRef<GTreeEntry> held(entry);
+  if (!tree->removeEntry(entry)) return false;
+  parentEntry->invalidate();
+  tree->changed(1);
+  return true;
+}
+
+namespace {
+// The expanded entries below an entry, each as the names from there down to it, parents first.
+void collectExpanded(const GTree& tree, const GTreeEntry* entry, std::vector<std::string>& names,
+                     std::vector<std::vector<std::string>>& out) {
+  for (GTreeEntry* sub = entry->getFirstSubEntry(); sub; sub = sub->getNextSibling()) {
+    if (!sub->isExpanded()) continue;
+    const char* name = tree.getEntryName(sub);
+    names.emplace_back(name ? name : "");
+    out.push_back(names);
+    collectExpanded(tree, sub, names, out);
+    names.pop_back();
+  }
+}
+
+GTreeEntry* subEntryNamed(const GTree& tree, const GTreeEntry* entry, const std::string& name) {
+  for (GTreeEntry* sub = entry->getFirstSubEntry(); sub; sub = sub->getNextSibling()) {
+    const char* own = tree.getEntryName(sub);
+    if (own && name == own) return sub;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void BrowserController::reloadKeepingExpansion(GTreeEntry* entry) {
+  GTree* tree = getTree();
+  if (!tree || !entry) return;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> expanded;
+  collectExpanded(*tree, entry, names, expanded);
+  informer->updateEntry(entry, true, true);
+  for (const std::vector<std::string>& path : expanded) {
+    GTreeEntry* at = entry;
+    for (const std::string& name : path)
+      if (at) at = subEntryNamed(*tree, at, name);
+    if (at) tree->setExpanded(at, true);
+  }
+  if (!expanded.empty()) {
+    entry->invalidate();
+    tree->changed(1);
+  }
+}
+
+void BrowserController::refreshNode(BrowserNode* node) {
+  GTreeEntry* entry = findEntry(node);
+  if (!entry)
+    if (GTreeViewer* viewer = getTreeViewer()) entry = viewer->getFocusEntry();
+  if (!entry) return;
+  // An entry never listed lists itself when it is first shown.
+  if (!entry->isLoaded()) {
+    informer->updateEntry(entry, true, false);
+    return;
+  }
+  reloadKeepingExpansion(entry);
+}
+
+bool BrowserController::selectNode(BrowserNode* node) {
+  GTreeViewer* viewer = getTreeViewer();
+  GTreeEntry* entry = findEntry(node);
+  if (!viewer || !entry) return false;
+  if (!viewer->setFocusEntry(entry, false, true)) return false;
+  viewer->makeEntryVisible(entry, false);
+  return true;
+}
+
+bool BrowserController::isListed(BrowserNode* node) const {
+  GTreeEntry* entry = findEntry(node);
+  return entry && entry->isLoaded();
+}
+
+void BrowserController::updateTree(bool invalidate) {
+  GTree* tree = getTree();
+  if (!tree) return;
+  if (invalidate) tree->invalidateAll();
+  tree->changed(1);
+}
+
+GTreeViewerBase* BrowserController::focusedView() const {
+  if (GTreeViewer* viewer = getTreeViewer(); viewer && viewer->isFocused()) return viewer;
+  if (GFolderViewer* viewer = folderView ? folderView->getFolderViewer() : nullptr; viewer && viewer->isFocused())
+    return viewer;
+  return nullptr;
+}
+
+int32_t BrowserController::runCommand(const char* category, const char* name) {
+  makeActive();
+  return GCommandManager::instance().executeCommand(category, name);
 }

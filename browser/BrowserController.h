@@ -14,8 +14,12 @@
 #include "framework/ui/views/values/FValueTable.h"
 
 class BrowserController;
+class GFolderView;
+class GTree;
+class GTreeEntry;
 class GTreeView;
 class GTreeViewer;
+class GTreeViewerBase;
 
 // Which nodes a view shows: files of the visible types, and everything that is no file.
 class BrowserNodeFilter : public CmObject {
@@ -110,13 +114,51 @@ class BrowserController : public FController {
   // The viewer options of a "tree" element's style text.
   static uint32_t treeFlagsOfStyle(const char* style);
 
+  // ---- Node operations: the file operations and batch commands keep the tree in step with
+  // what they did. Each does nothing without the tree model, the tree view or the entry it needs.
+  // An entry for the node under the parent's entry (in the entries' order when sorted, else
+  // last); the node's parent becomes that node and the tree holds a reference of its own. A
+  // parent whose entry was never listed gets nothing: its first listing brings the node, and
+  // an entry put there now would stand in for that listing.
+  void insertNode(BrowserNode* parent, BrowserNode* node, bool sorted);
+  // Takes the node's entry out of the tree, the focus moving to its parent entry first; with
+  // deleteFirst only when the node's deleteNodes reports it removed. True when it was taken out.
+  bool removeNode(BrowserNode* node, bool deleteFirst);
+  // Lists the entry's sub-entries again, keeping the expanded ones expanded; null (or a node
+  // without an entry) refreshes the tree view's focus entry.
+  void refreshNode(BrowserNode* node);
+  // The node's entry becomes the tree view's focus entry, scrolled into view.
+  bool selectNode(BrowserNode* node);
+  // The node's entry exists and its sub-entries have been listed.
+  bool isListed(BrowserNode* node) const;
+  // With invalidate every entry's remembered row count is reset; the views follow the tree.
+  void updateTree(bool invalidate);
+  // The viewer with the keyboard focus: the tree's, else the folder view's; null when neither.
+  GTreeViewerBase* focusedView() const;
+  // Becomes the active controller and runs the command through the command system.
+  int32_t runCommand(const char* category, const char* name);
+  // The node's entry in the tree model, or null.
+  GTreeEntry* findEntry(const BrowserNode* node) const;
+
+  // The controller that last started, built its context menu or ran a command: the only one
+  // that interprets the "Browser" commands.
+  static BrowserController* getActive() { return active; }
+  void makeActive() { active = this; }
+
  private:
   void sendToNodes(GTreeEntry* entry, FMessage& message);
+  GTree* getTree() const;
+  // Lists the entry's sub-entries again; the expanded entries below it, found again by their
+  // names, are expanded again.
+  void reloadKeepingExpansion(GTreeEntry* entry);
+
+  static inline BrowserController* active = nullptr;
 
   FValueTable values;
   BrowserNodeFilter* filter = nullptr;  // one reference
   BrowserNode* root = nullptr;          // one reference
   BrowserInformer* informer = nullptr;  // one reference
   GTreeView* treeView = nullptr;        // one reference
+  GFolderView* folderView = nullptr;    // one reference
   CmStr settingsName;
 };
