@@ -1,8 +1,10 @@
 // The browser's part of the plug-in library's start and end: the content file system, installed
-// for every file the instrument opens, and the category index as its first listener.
+// for every file the instrument opens, and the category index as its first listener; at the end
+// the favorites are written to their document.
 #include <new>
 
 #include "browser/ArchiveInfo.h"
+#include "browser/Favorites.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
@@ -21,6 +23,7 @@ void startBrowser() {
 }
 
 void stopBrowser() {
+  favorites::shutDown();
   deleteZudeVivizoDB();
   delete gContentFileSystem;
   gContentFileSystem = nullptr;
