@@ -242,9 +242,14 @@ bool BrowserInformer::getChildObjects(CmObject* object, CmContainer& list, int32
     node->setChildState(node->isContainer() ? 0 : BrowserNode::kLeaf);
   else
     node->setChildState(1);
-  // Long listings keep the window alive.
-  if (controller && controller->getTreeView() && UController::instance && !UController::instance->isModalLoop())
+  // Long listings keep the window alive; what that runs does not pump again inside.
+  static bool pumping = false;
+  GTreeView* shown = controller ? controller->getTreeView() : nullptr;
+  if (shown && shown->getWindow() && !pumping && UController::instance && !UController::instance->isModalLoop()) {
+    pumping = true;
     UController::instance->processPendingMessages();
+    pumping = false;
+  }
   return true;
 }
 
@@ -458,8 +463,8 @@ FControllerInterface* BrowserController::findController(const char* name) {
   return name && std::strcmp(name, "fileTypes") == 0 ? &typeButtons : nullptr;
 }
 
-uint32_t BrowserController::treeFlagsOfStyle(const char* style) {
-  uint32_t flags = hasWord(style, "transparent") ? 92160 : 75776;
+uint32_t BrowserController::viewerFlagsOfStyle(const char* style, uint32_t base, uint32_t transparentBase) {
+  uint32_t flags = hasWord(style, "transparent") ? transparentBase : base;
   struct Word {
     const char* text;
     uint32_t flag;
@@ -469,6 +474,8 @@ uint32_t BrowserController::treeFlagsOfStyle(const char* style) {
     if (hasWord(style, word.text)) flags |= word.flag;
   return flags;
 }
+
+uint32_t BrowserController::treeFlagsOfStyle(const char* style) { return viewerFlagsOfStyle(style, 75776, 92160); }
 
 int32_t BrowserController::folderFlagsOfStyle(const char* style) {
   return hasWord(style, "transparent") ? UScrollView::kHorizontalBar | UScrollView::kVerticalBar |
@@ -688,7 +695,7 @@ void BrowserController::update(CmObject* changedObject, int32_t code) {
     forgetView(changedObject);
     return;
   }
-  if (code == UView::kSizeChanged && changedObject && changedObject == getTreeViewer()) {
+  if (code == UView::kSizeChanged && changedObject && (changedObject == treeView || changedObject == treeViewer)) {
     storeSeparatorPosition();
     return;
   }
@@ -721,7 +728,9 @@ BrowserNode* BrowserController::focusNodeOf(GTreeViewerBase* viewer) {
 bool BrowserController::interpretCommand(GAction& action, bool testOnly) {
   const CmStr& category = action.category();
   if (category == "Edit") {
-    UView* target = treeView ? static_cast<UView*>(getTreeViewer()) : static_cast<UView*>(getFolderViewer());
+    // Only while one of this browser's views has the keyboard focus: a Delete meant for another
+    // view must never delete the browser's files.
+    UView* target = focusedView();
     if (!target || !UController::instance || !UController::instance->getApplication()) return false;
     FMessage message(testOnly ? "CanInterpret" : "Interpret");
     message.setObject("Action", &action, false);
@@ -747,12 +756,21 @@ bool BrowserController::interpretCommand(GAction& action, bool testOnly) {
     BrowserNode* node = focusNodeOf(viewer);
     if (!node) node = focusNodeOf(getFolderViewer());
     showInfo(node);
-  } else if (tree) {
-    const bool expand = name == "Expand all";
+  } else if (tree && name == "Collapse all") {
     if (viewer)
-      viewer->expandAll(expand);
+      viewer->expandAll(false);
     else
-      tree->expandAll(expand);
+      tree->expandAll(false);
+  } else if (tree) {
+    // What is listed opens; nothing is listed for it, or a drive would be walked whole.
+    std::function<void(GTreeEntry*)> open = [&](GTreeEntry* entry) {
+      if (!entry->hasSubEntries()) return;
+      tree->setExpanded(entry, true);
+      for (GTreeEntry* sub = entry->getFirstSubEntry(); sub; sub = sub->getNextSibling()) open(sub);
+    };
+    open(tree->getRoot());
+    tree->invalidateAll();
+    tree->changed(1);
   }
   return true;
 }

@@ -183,6 +183,8 @@ class BrowserController : public FController {
 
   // The viewer options of a "tree" element's style text.
   static uint32_t treeFlagsOfStyle(const char* style);
+  // The options of a tree's style words over the base options (another base with "transparent").
+  static uint32_t viewerFlagsOfStyle(const char* style, uint32_t base, uint32_t transparentBase);
   // The scroll options of a "folder" element's style text.
   static int32_t folderFlagsOfStyle(const char* style);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "browser/BrowserController.h"
 #include "browser/BrowserNode.h"
 #include "editor/commands/EditorDialogs.h"
 #include "framework/app/UMenu.h"
@@ -153,13 +154,7 @@ FavoritesController::~FavoritesController() {
 }
 
 uint32_t FavoritesController::treeFlagsOfStyle(const char* style) {
-  const auto has = [&](const char* word) { return style && std::strstr(style, word); };
-  uint32_t flags = has("transparent") ? 18448 : 2064;
-  if (has("hideLeaves")) flags |= 0x1;
-  if (has("hideRoot")) flags |= 0x2;
-  if (has("multiSelect")) flags |= 0x10;
-  if (has("rubberSelect")) flags |= 0x200;
-  return flags;
+  return BrowserController::viewerFlagsOfStyle(style, 2064, 18448);
 }
 
 UView* FavoritesController::createView(CmObject* node, void* extra) {

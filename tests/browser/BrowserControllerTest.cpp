@@ -17,6 +17,7 @@
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/USeparatorView.h"
+#include "framework/ui/windows/UBaseView.h"
 #include "tests/browser/BrowserControllerFixture.h"
 
 namespace browser_controller_test {
@@ -371,12 +372,15 @@ TEST_F(BrowserControllerTest, TheButtonsAndKeysRunTheBrowserCommandsOfTheActiveC
   browser->findValue("up")->setValueEx(1, true);
   EXPECT_EQ(viewer()->getFocusEntry(), entryAt({"Drums"}));
 
-  // Collapse all and expand all.
+  // Collapse all and expand all; expanding opens what is listed and lists nothing new.
   browser->findValue("collapseAll")->setValueEx(1, true);
   EXPECT_FALSE(top()->isExpanded());
+  EXPECT_FALSE(entryAt({"Drums"})->isExpanded());
   browser->findValue("expandAll")->setValueEx(1, true);
-  EXPECT_TRUE(entryAt({"Pads"})->isExpanded());
+  EXPECT_TRUE(top()->isExpanded());
+  EXPECT_TRUE(entryAt({"Drums"})->isExpanded());
   EXPECT_TRUE(entryAt({"Drums", "Loops"})->isExpanded());
+  EXPECT_FALSE(entryAt({"Pads"})->isLoaded());
 
   // Only the active controller answers: another one leaves this tree alone.
   browser->findValue("collapseAll")->setValueEx(1, true);
@@ -442,6 +446,26 @@ TEST_F(BrowserControllerTest, TheContextMenuGainsPropertiesAndInTheTreeRefreshFo
   foreign.setObject("ContextMenu", context.get(), false);
   foreign.setObject("BaseView", window, false);
   EXPECT_EQ(browser->handleMessage(foreign), 0);
+}
+
+TEST_F(BrowserControllerTest, AResizedTreeStoresTheSeparatorOfItsBaseView) {
+  auto* base = new UBaseView(URectCoords{0, 0, 500, 380}, 0, "page");
+  window->addSubview(base);
+  UViewElement element(URectCoords{0, 0, 200, 380}, "tree");
+  auto* view = dynamic_cast<GTreeView*>(browser->createView(&element, nullptr));
+  ASSERT_TRUE(view);
+  base->addSubview(view);
+  auto* list = new UView(URectCoords{210, 0, 500, 380}, "list");
+  base->addSubview(list);
+  auto* separator = new USeparatorView(view, list, USeparatorView::kHorizontal, nullptr);
+  base->addSubview(separator);
+  separator->moveBy(30, false);
+  const int32_t at = separator->getFrame().left;
+  FDefaultPool::instance()->setInt("browser", "separatorPos", -1);
+  view->changed(UView::kSizeChanged);
+  int32_t stored = 0;
+  ASSERT_TRUE(FDefaultPool::instance()->getInt("browser", "separatorPos", &stored));
+  EXPECT_EQ(stored, at);
 }
 
 TEST_F(BrowserControllerTest, TheSeparatorTakesItsStoredPosition) {

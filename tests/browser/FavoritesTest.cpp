@@ -202,7 +202,11 @@ TEST_F(FavoritesControllerTest, FoldersTakeDropsAndFavoritesDoNot) {
 }
 
 TEST_F(FavoritesControllerTest, CreateFolderGoesUnderTheFocusedFolderOrTheRootAndOpensItsName) {
+  EXPECT_EQ(FavoritesController::treeFlagsOfStyle(nullptr), 2064u);
+  EXPECT_EQ(FavoritesController::treeFlagsOfStyle("transparent hideRoot"), 18448u | 0x2);
   makeController();
+  UViewElement other(URectCoords{0, 0, 10, 10}, "list");
+  EXPECT_EQ(controller->createView(&other, nullptr), nullptr);
   controller->addFavorite(&receiver, pathOf("Loops"));
   GTreeViewer* viewer = makeTree();
   ASSERT_TRUE(viewer);
