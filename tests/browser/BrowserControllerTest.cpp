@@ -160,9 +160,15 @@ TEST_F(BrowserControllerTest, SelectingListingAndUpdatingFollowTheTree) {
 TEST_F(BrowserControllerTest, TheFocusedViewIsTheTreeViewOnlyWhileItHasTheKeyboardFocus) {
   EXPECT_EQ(browser->focusedView(), nullptr);
   ASSERT_TRUE(makeTree());
+  ASSERT_TRUE(makeFolder());
   EXPECT_EQ(browser->focusedView(), nullptr);
+  // An Edit command typed elsewhere (a Delete) is not the browser's.
+  GAction remove("Edit", "Delete");
+  EXPECT_FALSE(browser->interpretCommand(remove, true));
   UController::instance->setFocusView(viewer());
   EXPECT_EQ(browser->focusedView(), viewer());
+  UController::instance->setFocusView(browser->getFolderViewer());
+  EXPECT_EQ(browser->focusedView(), browser->getFolderViewer());
   UController::instance->clearFocusView();
   EXPECT_EQ(browser->focusedView(), nullptr);
 }
