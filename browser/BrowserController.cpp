@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/ArchiveNodes.h"
@@ -17,6 +18,7 @@
 #include "framework/app/UMenu.h"
 #include "framework/core/CmArray.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
 #include "framework/editing/GFolderViewer.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
@@ -434,6 +436,8 @@ BrowserController::BrowserController(BrowserNodeFilter* nodeFilter, const char* 
 
 BrowserController::~BrowserController() {
   if (active == this) active = nullptr;
+  if (FMessenger::instance) FMessenger::instance->cancel(static_cast<CmObject*>(this), static_cast<FMessage*>(nullptr));
+  cmRelease(typeButtonsView);
   GCommandManager::instance().removeCommandHandler(this);
   forgetView(treeView);
   forgetView(folderViewer);
@@ -552,8 +556,13 @@ UView* BrowserController::viewCreated(UView* view, CmObject* node) {
   // The skin's element names the view; a plain view takes its title, not its name.
   auto* element = dynamic_cast<UViewElement*>(node);
   const char* name = element ? element->getName() : view->getName();
-  // Its buttons come after it: they are looked at once the template is complete.
-  if (name && std::strcmp(name, "filetypeButtons") == 0) typeButtonsView = view;
+  // Its buttons come after it: they are looked at once the template is complete, which this
+  // controller hears when the template is its own, else from the message posted now.
+  if (name && std::strcmp(name, "filetypeButtons") == 0 && !typeButtonsView) {
+    typeButtonsView = view;
+    view->addRef();
+    if (FMessenger::instance) FMessenger::instance->post(static_cast<CmObject*>(this), new FMessage(kCheckTypeButtons), true);
+  }
   return view;
 }
 
@@ -563,8 +572,14 @@ void BrowserController::viewReady(UView* view, CmObject* node) {
   bool inside = false;
   for (UView* at = buttons; at && !inside; at = at->getParent()) inside = at == view;
   if (!inside) return;
-  typeButtonsView = nullptr;
+  checkTypeButtons();
+}
+
+void BrowserController::checkTypeButtons() {
+  UView* buttons = std::exchange(typeButtonsView, nullptr);
+  if (!buttons) return;
   showTypesWithoutButtons(*buttons);
+  buttons->release();
 }
 
 void BrowserController::showTypesWithoutButtons(UView& buttons) {
@@ -782,6 +797,10 @@ int32_t BrowserController::handleMessage(FMessage& message) {
     return interpretCommand(*action, message.isMessage("CanInterpret")) ? 1 : 0;
   }
   if (message.isMessage("ContextMenu")) return contextMenu(message);
+  if (message.isMessage(kCheckTypeButtons)) {
+    checkTypeButtons();
+    return 1;
+  }
   return FController::handleMessage(message);
 }
 

@@ -267,6 +267,8 @@ class BrowserController : public FController {
   const std::vector<int32_t>* groupOf(int32_t type) const;
   void forgetView(CmObject* view);
   void showTypesWithoutButtons(UView& buttons);
+  void checkTypeButtons();
+  static constexpr const char* kCheckTypeButtons = "checkTypeButtons";
   void storeSeparatorPosition();
   int32_t contextMenu(FMessage& message);
 
@@ -284,6 +286,6 @@ class BrowserController : public FController {
   GTreeViewer* treeViewer = nullptr;
   GFolderView* folderView = nullptr;
   GFolderViewer* folderViewer = nullptr;
-  UView* typeButtonsView = nullptr;  // not counted; only while its template is being built
+  UView* typeButtonsView = nullptr;  // one reference, until its buttons were looked at
   CmStr settingsName;
 };

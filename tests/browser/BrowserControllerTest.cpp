@@ -316,32 +316,52 @@ TEST_F(BrowserControllerTypesTest, CtrlClickSwitchesAllTypesAndAGroupedTypeSwitc
   EXPECT_EQ(listed(), (Names{"Sub", "a.wav", "b.aif", "c.aifc", "d.rex", "e.fxp"}));
 }
 
+// A page's controller that hands the browser's part of the template to the browser.
+class PageController : public FController {
+ public:
+  explicit PageController(BrowserController* browser) : browser(browser) {}
+  UValue* findValue(const char*) override { return nullptr; }
+  FControllerInterface* findController(const char* name) override {
+    return std::string(name) == "browser" ? browser : nullptr;
+  }
+  BrowserController* browser;
+};
+
 TEST_F(BrowserControllerTypesTest, ATypeWithoutAButtonInTheSkinIsMadeVisible) {
   const int32_t wave = type("Wave File"), aiff = type("AIFF File"), aifc = type("AIFC File"), rex = type("REX File");
   browser->addTypeGroup({"AIFF File", "AIFC File"});
-  browser->setTypesVisible({wave, aiff, aifc, rex}, false);
-  // The skin's row has buttons for WAV and for AIFF (whose group is AIFC's too), none for REX.
-  const std::string skinFolder = testing_support::makeTempFolder("typeskin");
-  testing_support::writeFile(skinFolder + "/skin.xml",
-                             "<skin><templates><template name=\"main\" size=\"0,0,300,40\">"
-                             "<view name=\"filetypeButtons\" size=\"0,0,300,40\"><controller name=\"fileTypes\">"
-                             "<checkbox name=\"wav\" title=\"WAV\" size=\"0,0,60,16\"/>"
-                             "<checkbox name=\"aif\" title=\"AIFF\" size=\"70,0,60,16\"/>"
-                             "</controller></view></template></templates></skin>");
-  UIWizard wizard;
-  FNPath path((skinFolder + "/skin.xml").c_str(), FPath::kFile);
-  ASSERT_TRUE(wizard.load(path)) << wizard.getErrorMessage().text();
-  UIWizard* previous = UIWizard::getActive();
-  UIWizard::setActive(&wizard);
-  CmRef<UView> built(wizard.createView("main", browser, nullptr));
-  UIWizard::setActive(previous);
-  ASSERT_TRUE(built);
-  EXPECT_FALSE(button(wave));
-  EXPECT_FALSE(button(aiff));
-  EXPECT_FALSE(button(aifc));
-  EXPECT_TRUE(button(rex));
-  EXPECT_TRUE(filter->isTypeVisible(browser->getFileTypes()[rex]));
-  EXPECT_EQ(listed(), (Names{"Sub", "d.rex", "e.fxp"}));
+  // The skin's row has buttons for WAV and for AIFF (whose group is AIFC's too), none for REX;
+  // the row in a template of the browser's own, and in a page of another controller.
+  const std::string row =
+      "<view name=\"filetypeButtons\" size=\"0,0,300,40\"><controller name=\"fileTypes\">"
+      "<checkbox name=\"wav\" title=\"WAV\" size=\"0,0,60,16\"/>"
+      "<checkbox name=\"aif\" title=\"AIFF\" size=\"70,0,60,16\"/>"
+      "</controller></view>";
+  for (bool inPage : {false, true}) {
+    SCOPED_TRACE(inPage ? "in a page" : "own template");
+    browser->setTypesVisible({wave, aiff, aifc, rex}, false);
+    const std::string skinFolder = testing_support::makeTempFolder("typeskin");
+    testing_support::writeFile(skinFolder + "/skin.xml",
+                               "<skin><templates><template name=\"main\" size=\"0,0,300,40\">" +
+                                   (inPage ? "<controller name=\"browser\">" + row + "</controller>" : row) +
+                                   "</template></templates></skin>");
+    UIWizard wizard;
+    FNPath path((skinFolder + "/skin.xml").c_str(), FPath::kFile);
+    ASSERT_TRUE(wizard.load(path)) << wizard.getErrorMessage().text();
+    CmRef<PageController> page(new PageController(browser));
+    UIWizard* previous = UIWizard::getActive();
+    UIWizard::setActive(&wizard);
+    CmRef<UView> built(wizard.createView("main", inPage ? static_cast<FControllerInterface*>(page.get()) : browser, nullptr));
+    UIWizard::setActive(previous);
+    ASSERT_TRUE(built);
+    drain();
+    EXPECT_FALSE(button(wave));
+    EXPECT_FALSE(button(aiff));
+    EXPECT_FALSE(button(aifc));
+    EXPECT_TRUE(button(rex));
+    EXPECT_TRUE(filter->isTypeVisible(browser->getFileTypes()[rex]));
+    EXPECT_EQ(listed(), (Names{"Sub", "d.rex", "e.fxp"}));
+  }
 }
 
 TEST_F(BrowserControllerTest, TheButtonsAndKeysRunTheBrowserCommandsOfTheActiveController) {
