@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/BrowserController.h"
@@ -19,6 +20,7 @@
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GTreeView.h"
 #include "framework/editing/GTreeViewer.h"
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/windows/UDocWindow.h"
@@ -89,6 +91,30 @@ class DiskNode : public FileNode {
   int32_t deleteCalls = 0;
   // Runs at every listing (a test's way into a long expansion).
   static inline std::function<void(DiskNode&)> onList;
+};
+
+// Runs the dialog the code under test opens: the test's action looks at it (or works it), then it
+// closes unless the action closed it. The dialog's title is kept.
+class DialogPresenter final : public IAlertPresenter {
+ public:
+  explicit DialogPresenter(std::function<void(UWindow&)> action)
+      : action(std::move(action)), previous(FAlertFromThread::setPresenter(this)) {}
+  ~DialogPresenter() { FAlertFromThread::setPresenter(previous); }
+  DialogPresenter(const DialogPresenter&) = delete;
+  DialogPresenter& operator=(const DialogPresenter&) = delete;
+  int32_t showAlert(int32_t, const char*, const char*, const char*, const char*, uint8_t*) override { return 0; }
+  void runModal(CmObject* dialog) override {
+    auto* shown = dynamic_cast<UWindow*>(dialog);
+    if (!shown || !shown->open()) return;
+    title = shown->getName();
+    action(*shown);
+    if (shown->isVisible()) shown->close();
+  }
+  std::string title;
+
+ private:
+  std::function<void(UWindow&)> action;
+  IAlertPresenter* previous;
 };
 
 // A root whose one child is the disk folder of the test.

@@ -43,25 +43,6 @@ class VirtualNode : public BrowserNode {
   VirtualNode() : BrowserNode(nullptr, "Favorites") {}
 };
 
-// Runs the dialog the code under test opens by looking at it; it closes afterwards.
-class LookingPresenter final : public IAlertPresenter {
- public:
-  explicit LookingPresenter(std::function<void(UWindow&)> look)
-      : look(std::move(look)), previous(FAlertFromThread::setPresenter(this)) {}
-  ~LookingPresenter() { FAlertFromThread::setPresenter(previous); }
-  int32_t showAlert(int32_t, const char*, const char*, const char*, const char*, uint8_t*) override { return 0; }
-  void runModal(CmObject* dialog) override {
-    auto* window = dynamic_cast<UWindow*>(dialog);
-    if (!window || !window->open()) return;
-    look(*window);
-    if (window->isVisible()) window->close();
-  }
-
- private:
-  std::function<void(UWindow&)> look;
-  IAlertPresenter* previous;
-};
-
 // The desktop opener replaced by the stand-in that records its arguments.
 class Opener {
  public:
@@ -137,7 +118,7 @@ TEST(BrowserNodeInfoDialog, TheSkinsTemplateShowsTheTextsTheIconAndTheButtonForD
   for (BrowserNode* node : {static_cast<BrowserNode*>(file.get()), static_cast<BrowserNode*>(virtualNode.get())}) {
     Seen seen;
     Opener opener;
-    LookingPresenter presenter([&](UWindow& window) {
+    DialogPresenter presenter([&](UWindow& window) {
       std::function<void(UView*)> walk = [&](UView* view) {
         if (dynamic_cast<UImage*>(view) && view->getFrame().width() == 32) seen.icon = true;
         if (auto* control = dynamic_cast<UControl*>(view); control && control->getValue()) {

@@ -28,6 +28,7 @@
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/platform/UController.h"
 #include "tests/common/TestFolders.h"
+#include "tests/browser/BrowserControllerFixture.h"
 #include "tests/editor/CommandFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
 
@@ -241,32 +242,11 @@ TEST_F(FavoritesControllerTest, CreateFolderGoesUnderTheFocusedFolderOrTheRootAn
   EXPECT_TRUE(tree->getRoot());
 }
 
-// Runs the dialog the code opens, does what the test says to it, and closes it.
-class DialogPresenter final : public IAlertPresenter {
- public:
-  explicit DialogPresenter(std::function<void(UWindow&)> action)
-      : action(std::move(action)), previous(FAlertFromThread::setPresenter(this)) {}
-  ~DialogPresenter() { FAlertFromThread::setPresenter(previous); }
-  int32_t showAlert(int32_t, const char*, const char*, const char*, const char*, uint8_t*) override { return 0; }
-  void runModal(CmObject* dialog) override {
-    auto* shown = dynamic_cast<UWindow*>(dialog);
-    if (!shown || !shown->open()) return;
-    title = shown->getName();
-    action(*shown);
-    if (shown->isVisible()) shown->close();
-  }
-  std::string title;
-
- private:
-  std::function<void(UWindow&)> action;
-  IAlertPresenter* previous;
-};
-
 TEST_F(FavoritesControllerTest, OrganizeOpensTheSkinsDialogAndTheMenuFollowsWhatWasDoneInIt) {
   ASSERT_EQ(c->player.open(), 1);
   makeController();
   bool treeShown = false;
-  DialogPresenter presenter([&](UWindow&) {
+  browser_controller_test::DialogPresenter presenter([&](UWindow&) {
     treeShown = controller->getTreeViewer() != nullptr;
     controller->findValue("createFolder")->setValueEx(1, true);
     controller->getTreeViewer()->setEditControl(nullptr);
