@@ -1,10 +1,12 @@
 // The browser's part of the plug-in library's start and end: the content file system, installed
 // for every file the instrument opens, the category index as its first listener, and the
-// browser's answers to the editor (installed when the library is loaded).
+// browser's answers to the editor (installed when the library is loaded); at the end the favorites
+// are written to their document.
 #include <new>
 
 #include "browser/ArchiveInfo.h"
 #include "browser/BrowserContent.h"
+#include "browser/Favorites.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
@@ -25,6 +27,7 @@ void startBrowser() {
 
 void stopBrowser() {
   gContent.forgetProposedInfo();
+  favorites::shutDown();
   deleteZudeVivizoDB();
   delete gContentFileSystem;
   gContentFileSystem = nullptr;

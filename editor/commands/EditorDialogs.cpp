@@ -34,19 +34,19 @@ class ClickClosedDialog : public UModalDialog {
   }
 };
 
-UModalDialog* makeDialog(const URectCoords& frame, const char* title, bool closesOnClick) {
-  return closesOnClick ? new ClickClosedDialog(frame, 0, title) : new UModalDialog(frame, 0, title);
+UModalDialog* makeDialog(const URectCoords& frame, const char* title, bool closesOnClick, uint32_t style) {
+  return closesOnClick ? new ClickClosedDialog(frame, style, title) : new UModalDialog(frame, style, title);
 }
 }  // namespace
 
 UModalDialog* makeTemplateDialog(const char* templateName, const char* title, FControllerInterface* controller,
-                                 FController* owner, bool closesOnClick) {
+                                 FController* owner, bool closesOnClick, uint32_t style) {
   ITemplateFactory* factory = ITemplateFactory::get();
   UView* view = factory && templateName ? factory->createTemplateView(templateName, controller, nullptr) : nullptr;
   if (!view) return nullptr;
   const URectCoords frame = view->getFrame();
   UModalDialog* dialog =
-      makeDialog(URectCoords{0, 0, frame.width(), frame.height()}, editor_texts::tr(title), closesOnClick);
+      makeDialog(URectCoords{0, 0, frame.width(), frame.height()}, editor_texts::tr(title), closesOnClick, style);
   if (owner) dialog->setController(owner);
   view->setFrame(URectCoords{0, 0, frame.width(), frame.height()}, false);
   dialog->addSubview(view);
@@ -62,8 +62,8 @@ void runModalDialog(UModalDialog& dialog) {
     dialog.runModal();
 }
 
-bool runSkinDialog(const char* templateName, const char* title, FControllerInterface* controller) {
-  UModalDialog* dialog = makeTemplateDialog(templateName, title, controller, nullptr);
+bool runSkinDialog(const char* templateName, const char* title, FControllerInterface* controller, uint32_t style) {
+  UModalDialog* dialog = makeTemplateDialog(templateName, title, controller, nullptr, false, style);
   if (!dialog) return false;
   runModalDialog(*dialog);
   dialog->release();
@@ -307,7 +307,7 @@ void VarnixAboutDialog::show() {
   UBitmap* picture = ISkinLookup::get() ? ISkinLookup::get()->findBitmap("bmAbout") : nullptr;
   const int32_t width = picture ? picture->getWidth() : 500;
   const int32_t height = picture ? picture->getHeight() : 300;
-  dialog = makeDialog(URectCoords{0, 0, width, height}, editor_texts::tr("About"), true);
+  dialog = makeDialog(URectCoords{0, 0, width, height}, editor_texts::tr("About"), true, 0);
   dialog->setController(this);
   if (picture) dialog->addSubview(new UImage(URectCoords{0, 0, width, height}, picture));
   // From 12 to 2 pixels above the lower edge, widened 16 pixels downwards.

@@ -15,14 +15,15 @@ class UModalDialog;
 class UScrollDisplay;
 class UView;
 
-// Runs the skin's template modally with the controller under the window title; false when the skin
-// has none.
-bool runSkinDialog(const char* templateName, const char* title, FControllerInterface* controller);
+// Runs the skin's template modally with the controller under the window title, in a dialog of the
+// window style; false when the skin has none.
+bool runSkinDialog(const char* templateName, const char* title, FControllerInterface* controller,
+                   uint32_t style = 0);
 // The template's view built with the controller in a modal dialog of its size, centred, whose
 // window messages go to `owner` (when given), one reference for the caller; null when the skin has
 // no such template. A dialog that closes on a click its views leave is the about box's.
 UModalDialog* makeTemplateDialog(const char* templateName, const char* title, FControllerInterface* controller,
-                                 FController* owner, bool closesOnClick = false);
+                                 FController* owner, bool closesOnClick = false, uint32_t style = 0);
 // Runs it as every modal dialog runs: through the alert presenter when one is installed.
 void runModalDialog(UModalDialog& dialog);
 // Opens the skin's template with the controller in a dialog under the window title beside the
