@@ -1,8 +1,10 @@
 // The browser's part of the plug-in library's start and end: the content file system, installed
-// for every file the instrument opens, and the category index as its first listener.
+// for every file the instrument opens, the category index as its first listener, and the key hook
+// of the editor's floating panels.
 #include <new>
 
 #include "browser/ArchiveInfo.h"
+#include "browser/FloatingPanelKeyHook.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
@@ -12,6 +14,7 @@ namespace {
 VstArchiveFileSystem* gContentFileSystem = nullptr;
 
 void startBrowser() {
+  enableFloatingPanelKeyHook(true);
   if (gContentFileSystem) return;
   gContentFileSystem = new (std::nothrow) VstArchiveFileSystem;
   if (!gContentFileSystem) return;
@@ -21,6 +24,7 @@ void startBrowser() {
 }
 
 void stopBrowser() {
+  enableFloatingPanelKeyHook(false);
   deleteZudeVivizoDB();
   delete gContentFileSystem;
   gContentFileSystem = nullptr;

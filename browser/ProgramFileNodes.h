@@ -151,6 +151,8 @@ class VstFileNode : public VstPatchNode {
     (void)stream;
     return false;
   }
+  // The file moved: its path and the text its streams open.
+  bool replacePath(const FPath& newPath) override;
 
   const char* pathText() const { return text.textPointer(); }
   // The folder the file's 'Varp' marker names, read when the node was listed.

@@ -249,6 +249,11 @@ class UController : public CmObject, public UControllerFacade {
   bool focusNext(bool forward, bool controlsOnly);
   // For the window procedures: a key message the pump did not already offer to the views.
   bool handleKeyMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  // Whether the pump is passing on this very key message after offering it to the views.
+  bool isRoutedKeyMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) const {
+    return keysRouted && currentMessage.hwnd == hwnd && currentMessage.message == msg &&
+           currentMessage.wParam == wParam && currentMessage.lParam == lParam;
+  }
   // Called by a window procedure at each left press: the next question decides afresh.
   void resetDoubleClick() { doubleClickState = kUndecided; }
   // Decides once per press whether a second press follows within the double-click time while
