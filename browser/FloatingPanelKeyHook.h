@@ -10,7 +10,10 @@
 
 // A window procedure: a translated `WM_KEYDOWN` goes to the controller's key-down dispatch with
 // the modifiers the controller recorded (once: not when the pump already offered this message),
-// then every message goes on, unchanged, to the panel's own procedure, whose result it answers.
+// then every message goes on, unchanged, to the procedure the panel window ran before (the panel
+// class's), whose result it answers.
+// Key messages pass there held, so the framework's window procedure does not offer them a second
+// time: no other key message of the panel is dispatched.
 intptr_t floatingPanelKeyHook(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
 // Puts the hook in place of the window procedure of a panel window ("QuillmarkPanelWindowClass");
