@@ -208,7 +208,9 @@ void BatchProgramCommands::convertXmlToProgramFiles(CmObject* selection) {
         parsed = program->readBankXml(text.data(), static_cast<int32_t>(size), nullptr, 0);
     }
     std::fclose(in);
-    if (!parsed) continue;
+    // The reader accepts any XML document and takes what regions it finds: one without any is
+    // no program description, and a program file of nothing would only clutter the folder.
+    if (!parsed || (program->getZoneCount() == 0 && program->getChildCount() == 0)) continue;
     FNPath target(file.c_str(), FPath::kFile);
     target.setFileType(browser_types::effectProgram());
     target.appendTypeExtension(true);
