@@ -372,6 +372,38 @@ void VarnixEditor::repairPrograms() {
   }
 }
 
+namespace {
+
+std::string trimmed(const char* text) {
+  std::string out = text ? text : "";
+  const size_t first = out.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// What older editions left in a program: blanks around program and sample names, and "\ " where
+// a sample path went on after a separator.
+void tidyProgram(ProgramNode& node) {
+  node.setName(trimmed(node.nameText()).c_str());
+  for (int32_t i = 0; i < node.getZoneCount(); ++i) {
+    Zone* zone = node.zoneAt(i);
+    const std::string name = trimmed(zone->name);
+    std::snprintf(zone->name, sizeof zone->name, "%s", name.c_str());
+    if (!zone->samplePath) continue;
+    char text[VstPath::kBufferSize] = {};
+    zone->samplePath->getTextOrEmpty(text);
+    std::string path = text;
+    for (size_t at = path.find("\\ "); at != std::string::npos; at = path.find("\\ ", at + 1)) path.erase(at + 1, 1);
+    if (path != text) {
+      const VstPath tidied(path.c_str());
+      zone->changeSamplePath(&tidied);
+    }
+  }
+  for (int32_t i = 0; i < node.getChildCount(); ++i) tidyProgram(*node.childAt(i));
+}
+
+}  // namespace
+
 VarnixEditor::RepairResult VarnixEditor::repairProgramFile(const char* file) {
   if (!instrument || !file || !*file) return RepairResult::kUnreadable;
   SampleManager* manager = instrument->getSampleManager();
@@ -382,6 +414,7 @@ VarnixEditor::RepairResult VarnixEditor::repairProgramFile(const char* file) {
   loadSearchHeld = false;
   RepairResult result = RepairResult::kUnreadable;
   if (loaded) {
+    tidyProgram(*node);
     // The node lies outside the instrument's programs: the search looks at its zones alone, and
     // only at those whose files did not open.
     node->reloadSamples(false, false);

@@ -24,6 +24,7 @@
 #include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
+#include "tests/common/samples/SampleFiles.h"
 #include "tests/editor/CommandFixture.h"
 
 namespace {
@@ -176,6 +177,26 @@ TEST_F(BatchProgramCommandsTest, RepairingAFolderRewritesEveryProgramFileBelowIt
                           [](const std::string& n) { return n.rfind("Set/Sub/Deep/oldC", 0) == 0 && n.find("oldold") == std::string::npos; }),
             2);
   EXPECT_EQ(commands.titles, std::vector<std::string>{"Repair FXP Files"});
+}
+
+TEST_F(BatchProgramCommandsTest, ARepairedProgramLosesTheBlanksAroundItsNames) {
+  const std::string wav = folder + "/Kick.wav";
+  ASSERT_TRUE(sample_files::writeWav(wav, sample_files::sine(200)));
+  c.program->setName("  Lead ");
+  Zone* zone = Commands::addZone(c.program, 36, 36, " Kick  ");
+  const VstPath sample(wav.c_str());
+  zone->changeSamplePath(&sample);
+  const std::string file = program("Lead.fxp");
+  CmRef<BrowserNode> node = fileNode(file);
+  ScriptedAlerts alerts({2});
+  WatchedCommands commands(nullptr, *c.editor);
+  commands.repairProgramFiles(node.get());
+  ProgramNode* loaded = c.instrument->programAt(5);
+  ASSERT_TRUE(c.instrument->loadProgramFile(VstPath(file.c_str()), loaded, false));
+  EXPECT_STREQ(loaded->nameText(), "Lead");
+  ASSERT_EQ(loaded->getZoneCount(), 1);
+  EXPECT_STREQ(loaded->zoneAt(0)->name, "Kick");
+  EXPECT_EQ(Commands::pathOf(loaded->zoneAt(0)), wav);
 }
 
 TEST_F(BatchProgramCommandsTest, ContinueMakesNoCopiesCancelTouchesNothingAndAProgressCancelStopsBeforeTheNextFile) {

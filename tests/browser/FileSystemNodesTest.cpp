@@ -31,6 +31,7 @@
 #include "framework/ui/views/controls/UControl.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/windows/UDocWindow.h"
+#include "tests/browser/ContentArchiveFixture.h"
 #include "tests/common/TestFolders.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
@@ -311,6 +312,22 @@ TEST_F(FolderNodeTest, AFileIsDescribedByItsNameAndSize) {
   EXPECT_EQ(describe(base + "/desc/tiny.wav"), "tiny.wav\n5 Bytes");
 }
 
+using FolderNodeArchive = content_test::ContentFileSystemTest;
+
+TEST_F(FolderNodeArchive, AFileInsideAMountedArchiveIsDescribedFromTheArchive) {
+  const std::string archive = build("Set.vxb", {{"Pads/Warm.wav", std::string(3000, 'x')}});
+  CmStr mounted;
+  ASSERT_TRUE(files->mount(FNPath(archive.c_str(), FPath::kFile), mounted, false));
+  CmStr address;
+  VstArchiveFileSystem::formatAddress(address, mounted.text(), "Pads/Warm.wav");
+  FUrl url(address.text());
+  CmRef<FileNode> node(new FileNode(nullptr, &url));
+  CmStr out;
+  node->getDescription(out);
+  EXPECT_STREQ(out.text(), "Warm.wav\n2.93 KB");
+  EXPECT_TRUE(files->unmount(mounted.text()));
+}
+
 // ---- File operations -------------------------------------------------------------------------
 
 using FileOperationsTest = FileSystemNodesTest;
@@ -547,16 +564,20 @@ TEST_F(FileDropTest, WithinAMountPointItMovesAcrossOneItCopies) {
   kick->getPath()->getPath(moved);
   EXPECT_EQ(std::string(moved.text()), a + "/Target/Kick.wav");
   EXPECT_EQ(namesBelow(entryAt({"Target"})), (std::vector<std::string>{"Loops", "keep.wav", "Kick.wav"}));
-  // Across to B: a copy, the original stays.
-  BrowserNode* inbox = nodeAt({"Inbox"}, 1);
+  // Across to B: a copy (a folder with what it holds), the originals stay.
+  BrowserNode* inbox = nodeAt({"Inbox", "x.wav"}, 1) ? nodeAt({"Inbox"}, 1) : nullptr;
   ASSERT_NE(inbox, nullptr);
-  ASSERT_TRUE(drop(inbox, {kick}));
+  ASSERT_TRUE(drop(inbox, {kick, loops}));
   EXPECT_TRUE(fs::exists(b + "/Inbox/Kick.wav") && fs::exists(a + "/Target/Kick.wav"));
+  EXPECT_TRUE(fs::exists(b + "/Inbox/Loops/Break.wav") && fs::exists(a + "/Target/Loops/Break.wav"));
+  std::vector<std::string> inInbox = namesBelow(entryAt({"Inbox"}, 1));
+  std::sort(inInbox.begin(), inInbox.end());
+  EXPECT_EQ(inInbox, (std::vector<std::string>{"Kick.wav", "Loops", "x.wav"}));
   ASSERT_EQ(prompts.alerts.size(), 2u);
   EXPECT_EQ(prompts.alerts[0], "Do you want to move this file(s)/folder(s) into\n" + a + "/Target:\n\n" + a +
                                    "/Kick.wav\n" + a + "/Loops\n");
-  EXPECT_EQ(prompts.alerts[1],
-            "Do you want to copy this file(s)/folder(s) to\n" + b + "/Inbox:\n\n" + a + "/Target/Kick.wav\n");
+  EXPECT_EQ(prompts.alerts[1], "Do you want to copy this file(s)/folder(s) to\n" + b + "/Inbox:\n\n" + a +
+                                   "/Target/Kick.wav\n" + a + "/Target/Loops\n");
   int32_t stored = -1;
   ASSERT_TRUE(FDefaultPool::instance()->queryInt(file_operations::kSettingsGroup, file_operations::kDontAskForMove, stored));
   EXPECT_EQ(stored, 0);
