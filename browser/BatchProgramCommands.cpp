@@ -12,7 +12,6 @@
 #include "editor/VarnixEditor.h"
 #include "editor/commands/ProgressDialogReporter.h"
 #include "engine/model/ProgramNode.h"
-#include "framework/core/CmContainer.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FRecursiveFileIterator.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
@@ -23,23 +22,6 @@
 namespace {
 
 constexpr const char* kRepairTitle = "Repair FXP Files";
-
-std::vector<BrowserNode*> selectedNodes(CmObject* selection) {
-  std::vector<BrowserNode*> out;
-  auto take = [&out](CmObject* object) {
-    if (object && object->isKindOf("BrowserNode")) out.push_back(static_cast<BrowserNode*>(object));
-  };
-  if (!selection) return out;
-  if (!selection->isKindOf("CmContainer")) {
-    take(selection);
-    return out;
-  }
-  CmIterator* it = static_cast<CmContainer*>(selection)->newIterator();
-  if (!it) return out;
-  for (; !it->done(); it->next()) take(it->current());
-  delete it;
-  return out;
-}
 
 bool isProgramFile(FPath& path) {
   return !path.isFolder() && sameFileType(fileTypeOfPath(path), browser_types::effectProgram());
@@ -142,7 +124,7 @@ void BatchProgramCommands::repairProgramFiles(CmObject* selection) {
     if (backup) makeBackup(file);
     return editor.repairProgramFile(file.c_str()) == VarnixEditor::RepairResult::kRepaired;
   };
-  for (BrowserNode* node : selectedNodes(selection)) {
+  for (BrowserNode* node : file_operations::selectedNodes(selection)) {
     if (progress->cancelled()) break;
     std::string text;
     switch (kindOf(*node, text)) {
@@ -229,7 +211,7 @@ void BatchProgramCommands::assignCategory(CmObject* selection, const ProgramCate
   progress->setText(title);
   SamplerInstrument* instrument = editor.getInstrument();
   std::vector<BrowserNode*> changed;
-  for (BrowserNode* node : selectedNodes(selection)) {
+  for (BrowserNode* node : file_operations::selectedNodes(selection)) {
     if (progress->cancelled()) break;
     IProgramCategory* categoryFace = nullptr;
     if (node->queryInterface(IProgramCategory::kInterfaceId, reinterpret_cast<void**>(&categoryFace)) == S_OK &&

@@ -45,6 +45,22 @@ bool isLeafName(const char* text) {
   return std::strchr(text, '/') == nullptr;
 }
 
+std::vector<BrowserNode*> selectedNodes(CmObject* selection) {
+  std::vector<BrowserNode*> out;
+  const auto take = [&out](CmObject* object) {
+    if (object && object->isKindOf("BrowserNode")) out.push_back(static_cast<BrowserNode*>(object));
+  };
+  if (!selection || !selection->isKindOf("CmContainer")) {
+    take(selection);
+    return out;
+  }
+  CmIterator* it = static_cast<CmContainer*>(selection)->newIterator();
+  if (!it) return out;
+  for (; !it->done(); it->next()) take(it->current());
+  delete it;
+  return out;
+}
+
 BrowserController* controllerOf(BrowserNode& node) {
   BrowserNode* root = node.getRoot();
   if (!root || !root->isKindOf("RootNode")) return nullptr;
@@ -69,23 +85,6 @@ BrowserNode* asBrowserNode(CmObject* object) {
 }
 
 int64_t fileMenuTag(FMessage& message) { return message.isMessage("MenuSelect") ? message.getInt("Tag") : -1; }
-
-// The objects of a selection: a container's, or the one object itself.
-std::vector<CmObject*> selectionObjects(CmObject* selection) {
-  std::vector<CmObject*> out;
-  if (!selection) return out;
-  if (selection->isKindOf("CmContainer")) {
-    auto* list = static_cast<CmContainer*>(selection);
-    CmIterator* it = list->newIterator();
-    if (!it) return out;
-    for (; !it->done(); it->next())
-      if (it->current()) out.push_back(it->current());
-    delete it;
-  } else {
-    out.push_back(selection);
-  }
-  return out;
-}
 
 // The root text of a volume: its full text ending in a separator.
 std::string volumeRootText(const FPath& path) {
@@ -369,9 +368,8 @@ bool FolderNode::acceptDrop(CmObject* selection) {
   const bool haveTarget = files.mountPointOf(*path, targetVolume);
   std::vector<BrowserNode*> items;
   bool copy = false;
-  for (CmObject* object : selectionObjects(selection)) {
-    BrowserNode* node = asBrowserNode(object);
-    if (!node || !isNativePath(node->getPath())) continue;
+  for (BrowserNode* node : file_operations::selectedNodes(selection)) {
+    if (!isNativePath(node->getPath())) continue;
     items.push_back(node);
     std::string volume;
     if (haveTarget && files.mountPointOf(*node->getPath(), volume) && volume != targetVolume) copy = true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "browser/BrowserNode.h"
 
@@ -35,6 +36,8 @@ bool isNativePath(const FPath* path);
 std::string nativePathOf(BrowserNode& node);
 // Whether a text typed by the user can name one entry inside a folder.
 bool isLeafName(const char* text);
+// The browser nodes of a selection: a container's, or the one object itself.
+std::vector<BrowserNode*> selectedNodes(CmObject* selection);
 // The controller the node's tree belongs to (named by its root), or null.
 BrowserController* controllerOf(BrowserNode& node);
 
