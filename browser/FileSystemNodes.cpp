@@ -308,7 +308,11 @@ void runRename(FileNode& node) {
 int32_t FileNode::handleMessage(FMessage& message) {
   switch (fileMenuTag(message)) {
     case 100:
-      GCommandManager::instance().executeCommand("Edit", "Delete");
+      // The tree view deletes its selection, which comes back here through the informer.
+      if (BrowserController* controller = controllerOf(*this))
+        controller->runCommand("Edit", "Delete");
+      else
+        GCommandManager::instance().executeCommand("Edit", "Delete");
       return 1;
     case 101:
       runNewFolder(*this);

@@ -359,6 +359,11 @@ TEST_F(FileOperationsTest, DeletingAsksByNameOrCountAndCancelDeletesNothing) {
   EXPECT_TRUE(fs::exists(share + "/Trash/files/one.wav"));
   EXPECT_FALSE(indexed(top + "/one.wav") || indexed(top + "/two.wav"));
   EXPECT_TRUE(indexed(top + "/three.wav"));
+  // The menu item runs the tree's delete command with this browser as the active one.
+  prompts.answers.clear();
+  EXPECT_EQ(runMenu(*nodeAt({"four.wav"}), 100), 1);
+  EXPECT_EQ(BrowserController::getActive(), browser);
+  EXPECT_TRUE(fs::exists(top + "/four.wav"));
 }
 
 TEST_F(FileOperationsTest, AProgramFileGoesButAProgramInsideABankStays) {
