@@ -1,9 +1,10 @@
 // The browser's part of the plug-in library's start and end: the content file system, installed
 // for every file the instrument opens, the category index as its first listener, and the key hook
-// of the editor's floating panels.
+// of the editor's floating panels; at the end the favorites are written to their document.
 #include <new>
 
 #include "browser/ArchiveInfo.h"
+#include "browser/Favorites.h"
 #include "browser/FloatingPanelKeyHook.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
@@ -25,6 +26,7 @@ void startBrowser() {
 
 void stopBrowser() {
   enableFloatingPanelKeyHook(false);
+  favorites::shutDown();
   deleteZudeVivizoDB();
   delete gContentFileSystem;
   gContentFileSystem = nullptr;

@@ -33,19 +33,19 @@ class ClickClosedDialog : public UModalDialog {
   }
 };
 
-UModalDialog* makeDialog(const URectCoords& frame, const char* title, bool closesOnClick) {
-  return closesOnClick ? new ClickClosedDialog(frame, 0, title) : new UModalDialog(frame, 0, title);
+UModalDialog* makeDialog(const URectCoords& frame, const char* title, bool closesOnClick, uint32_t style) {
+  return closesOnClick ? new ClickClosedDialog(frame, style, title) : new UModalDialog(frame, style, title);
 }
 
 // The template's view in a modal dialog of its size; null when the skin has no such template.
 UModalDialog* makeTemplateDialog(const char* templateName, const char* title, FControllerInterface* controller,
-                                 FController* owner, bool closesOnClick = false) {
+                                 FController* owner, bool closesOnClick = false, uint32_t style = 0) {
   ITemplateFactory* factory = ITemplateFactory::get();
   UView* view = factory && templateName ? factory->createTemplateView(templateName, controller, nullptr) : nullptr;
   if (!view) return nullptr;
   const URectCoords frame = view->getFrame();
   UModalDialog* dialog =
-      makeDialog(URectCoords{0, 0, frame.width(), frame.height()}, editor_texts::tr(title), closesOnClick);
+      makeDialog(URectCoords{0, 0, frame.width(), frame.height()}, editor_texts::tr(title), closesOnClick, style);
   if (owner) dialog->setController(owner);
   view->setFrame(URectCoords{0, 0, frame.width(), frame.height()}, false);
   dialog->addSubview(view);
@@ -62,8 +62,9 @@ void runModalDialog(UModalDialog& dialog) {
 }
 }  // namespace
 
-bool runSkinDialog(const char* templateName, FControllerInterface* controller) {
-  UModalDialog* dialog = makeTemplateDialog(templateName, templateName, controller, nullptr);
+bool runSkinDialog(const char* templateName, FControllerInterface* controller, const char* title, uint32_t style) {
+  UModalDialog* dialog =
+      makeTemplateDialog(templateName, title ? title : templateName, controller, nullptr, false, style);
   if (!dialog) return false;
   runModalDialog(*dialog);
   dialog->release();
@@ -294,7 +295,7 @@ void VarnixAboutDialog::show() {
   UBitmap* picture = ISkinLookup::get() ? ISkinLookup::get()->findBitmap("bmAbout") : nullptr;
   const int32_t width = picture ? picture->getWidth() : 500;
   const int32_t height = picture ? picture->getHeight() : 300;
-  dialog = makeDialog(URectCoords{0, 0, width, height}, editor_texts::tr("About"), true);
+  dialog = makeDialog(URectCoords{0, 0, width, height}, editor_texts::tr("About"), true, 0);
   dialog->setController(this);
   if (picture) dialog->addSubview(new UImage(URectCoords{0, 0, width, height}, picture));
   // From 12 to 2 pixels above the lower edge, widened 16 pixels downwards.

@@ -15,8 +15,10 @@ class UModalDialog;
 class UScrollDisplay;
 class UView;
 
-// Runs the skin's template modally with the controller; false when the skin has none.
-bool runSkinDialog(const char* templateName, FControllerInterface* controller);
+// Runs the skin's template modally with the controller, under the title (null: the template's
+// name) in a dialog of the window style; false when the skin has none.
+bool runSkinDialog(const char* templateName, FControllerInterface* controller, const char* title = nullptr,
+                   uint32_t style = 0);
 
 // A dialog controller whose values the template binds by name; "ok" (tag 0) and "cancel" (tag 1)
 // close it.

@@ -178,6 +178,8 @@ void GTreeInformer::restoreSelection(GTreeEntry*, CmObject*, const CmContainer&)
 void GTreeInformer::hover(GTreeEntry*, int32_t, int32_t) {}
 CmObject* GTreeInformer::getSelectionObject(CmObject* object) { return object; }
 void GTreeInformer::viewerSelectionChanged(CmObject*) {}
+bool GTreeInformer::expandEntry(GTreeEntry*, CmObject*) { return false; }
+bool GTreeInformer::dropObjects(const CmContainer&, GTreeEntry*) { return false; }
 
 // --- Views and updates ----------------------------------------------------------------------------
 

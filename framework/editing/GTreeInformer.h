@@ -138,6 +138,12 @@ class GTreeInformer : public CmObject {
   virtual CmObject* getSelectionObject(CmObject* object);
   virtual GTree* getTree() const { return tree; }
   virtual void viewerSelectionChanged(CmObject* viewer);
+  // The user opens or closes the entry in the viewer (its expander or the arrow keys): true
+  // when the informer did it itself, false leaves it to the viewer.
+  virtual bool expandEntry(GTreeEntry* entry, CmObject* viewer);
+  // Objects of another view dropped on the target entry: true when the informer took them
+  // itself, false lets the viewer insert copies of them.
+  virtual bool dropObjects(const CmContainer& objects, GTreeEntry* target);
 
   // --- Views and updates ----------------------------------------------------------------------
   // Attached viewers, in attach order (not counted).

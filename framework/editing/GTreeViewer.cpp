@@ -947,7 +947,7 @@ void GTreeViewer::drawRowContent(UDrawPort& port, const URectCoords& rowRect, co
 void GTreeViewer::toggleExpansion() {
   GTree* tree = getTree();
   if ((treeFlags & kFullyExpanded) || !tree || !focusEntry || focusEntry == tree->getRoot()) return;
-  tree->setExpanded(focusEntry, !focusEntry->isExpanded());
+  if (!informer || !informer->expandEntry(focusEntry, this)) tree->setExpanded(focusEntry, !focusEntry->isExpanded());
   invalidateAll();
 }
 
@@ -1322,15 +1322,17 @@ bool GTreeViewer::mouseDown(const UPointCoords& where) {
   if (row.depth >= 1 && !(treeFlags & kFullyExpanded) && box.contains(where) &&
       tree->hasSubEntries(row.entry, !showsLeaves()) && !(informer && informer->isEntryLocked(row.entry))) {
     const bool collapsing = row.entry->isExpanded();
+    // An informer may open or close the entry its own way.
+    const bool informerDid = informer && informer->expandEntry(row.entry, this);
     // Sub-entries not asked for yet come from the informer now, which may take a while.
-    UController* waiting = !collapsing && !row.entry->isLoaded() && !row.entry->hasSubEntries() &&
+    UController* waiting = !informerDid && !collapsing && !row.entry->isLoaded() && !row.entry->hasSubEntries() &&
                                    UController::instance && !UController::instance->isWaitCursor()
                                ? UController::instance
                                : nullptr;
     if (waiting) waiting->setWaitCursor(true);
-    tree->setExpanded(row.entry, !collapsing);
+    if (!informerDid) tree->setExpanded(row.entry, !collapsing);
     if (waiting) waiting->setWaitCursor(false);
-    if (collapsing && focusEntry && row.entry->containsEntry(focusEntry, true)) {
+    if (collapsing && !row.entry->isExpanded() && focusEntry && row.entry->containsEntry(focusEntry, true)) {
       GSelection* selection = getSelection();
       selection->removeAll();
       focusEntry = row.entry;

@@ -99,6 +99,8 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   GTree* getTree() const;
   GTreeInformer* getInformer() const { return informer; }
   uint32_t getTreeFlags() const { return treeFlags; }
+  // Options a view's owner adds after construction (a folder list made transparent, say).
+  void addTreeFlags(uint32_t bits) { treeFlags |= bits; }
   GTreeEntry* getFocusEntry() const { return focusEntry; }
   void setMargins(int32_t left, int32_t top) { leftMargin = left, topMargin = top; }
   int32_t getLeftMargin() const { return leftMargin; }

@@ -621,6 +621,7 @@ int32_t GTreeViewerBase::drop(const UPointCoords& where, CmObject* data) {
   if (taken.empty()) return 0;
   CmLinkedList from, inserted;
   listOf(taken, from);
+  if (informer->dropObjects(from, target)) return UDragPack::kCopied;
   if (!informer->copyObjects(from, inserted) || inserted.count() == 0) return 0;
   if (target->isLoaded()) {
     if (!tree->addObjects(target, inserted)) return 0;

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "browser/BrowserController.h"
 #include "browser/ContentRootNodes.h"
 #include "framework/editing/GTree.h"
+#include "framework/editing/GFolderViewer.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GTreeView.h"
 #include "framework/editing/GTreeViewer.h"
@@ -20,9 +23,15 @@
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "tests/common/TestFolders.h"
-#include "tests/framework/ui/windows/NativeWindowFixture.h"
+#include "framework/ui/windows/platform/UController.h"
+#include "platform/ui/Headless.h"
+#include "tests/editor/PlayerFixture.h"
+#include "tests/platform/ui/HeadlessFixture.h"
 
 namespace browser_controller_test {
+
+namespace ui = plat::ui;
+namespace hl = plat::ui::headless;
 
 // A file or folder of the disk; a folder lists what the disk holds now, in the disk's order. It
 // deletes itself (reports itself removed) only when told so.
@@ -36,6 +45,7 @@ class DiskNode : public FileNode {
   }
 
   void populateChildren(CmArray& list) override {
+    if (onList) onList(*this);
     std::string own;
     if (!path || !path->isFolder() || !getPathText(own)) return;
     std::error_code failed;
@@ -46,13 +56,19 @@ class DiskNode : public FileNode {
     }
   }
   bool isContainer() override { return path && path->isFolder(); }
+  // The file operations' own items (FileSystemNodesTest) stay out of the controller's menus here.
+  void buildContextMenu(UMenu&) override {}
   void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) override {
     ++deleteCalls;
     if (!deletes) {
       handOnAll(pending, remaining);
       return;
     }
-    for (int32_t i = 0; i < pending.count(); ++i) removed.add(pending.at(i));
+    // Every pending node of the test that deletes itself goes; the others are handed on.
+    for (int32_t i = 0; i < pending.count(); ++i) {
+      auto* node = dynamic_cast<DiskNode*>(pending.at(i));
+      (node && node->deletes ? removed : remaining).add(pending.at(i));
+    }
   }
 
   bool getPathText(std::string& out) const {
@@ -62,8 +78,19 @@ class DiskNode : public FileNode {
     return true;
   }
 
+  bool vetoRefresh() override { return vetoes; }
+  // The test's folders call themselves "Folder".
+  const char* getTypeName() override {
+    if (typeText) return typeText;
+    return path && path->isFolder() ? "Folder" : FileNode::getTypeName();
+  }
+
   bool deletes = false;
+  bool vetoes = false;
+  const char* typeText = nullptr;
   int32_t deleteCalls = 0;
+  // Runs at every listing (a test's way into a long expansion).
+  static inline std::function<void(DiskNode&)> onList;
 };
 
 // A root whose one child is the disk folder of the test.
@@ -76,10 +103,13 @@ class TestRoot : public RootNode {
   std::string folder;
 };
 
-class BrowserControllerTest : public native_window_test::NativeWindowTest {
+// The player's library keeps the window layer, the controller and the schemes for the process:
+// the tests' windows live in them as the editor's do.
+class BrowserControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NativeWindowTest::SetUp();
+    player = std::make_unique<editor_fixture::Player>();
+    ASSERT_TRUE(UController::instance);
     folder = testing_support::makeTempFolder("browser") + "/browser";
     for (const char* file : {"Drums/Kick.wav", "Drums/Snare.wav", "Drums/Loops/Break.wav", "Pads/Warm.wav", "Bass.wav"})
       testing_support::writeFile(folder + "/" + file, "RIFF");
@@ -92,13 +122,16 @@ class BrowserControllerTest : public native_window_test::NativeWindowTest {
     drain();
   }
   void TearDown() override {
+    DiskNode::onList = nullptr;
     window->close();
     drain();
     cmRelease(root);
     cmRelease(browser);
     cmRelease(filter);
-    NativeWindowTest::TearDown();
+    player.reset();
   }
+  // Pumps until the timeline is used up and the queue is empty.
+  static void drain() { ui_test::drainQueue([] { UController::instance->processMessage(); }); }
 
   // The skin's "tree" element with the style words, made into the window's tree view.
   GTreeView* makeTree(const char* style = "multiSelect") {
@@ -110,6 +143,24 @@ class BrowserControllerTest : public native_window_test::NativeWindowTest {
     GTree* tree = browser->getInformer()->getTree();
     tree->setExpanded(tree->getRoot(), true);
     return view;
+  }
+  // The skin's "folder" element with the style words, made into the window's folder view.
+  GFolderView* makeFolder(const char* style = nullptr) {
+    UViewElement element(URectCoords{250, 0, 500, 380}, "folder");
+    if (style) element.setAttribute("style", style);
+    auto* view = dynamic_cast<GFolderView*>(browser->createView(&element, nullptr));
+    if (view) window->addSubview(view);
+    return view;
+  }
+  // The names a viewer shows, row by row.
+  static std::vector<std::string> rowsOf(GTreeViewerBase* viewer) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; viewer && i < viewer->getRowCount(); ++i) {
+      TreeRow row;
+      row.index = i;
+      if (viewer->locateRow(row) && row.entry) out.emplace_back(viewer->getTree()->getEntryName(row.entry));
+    }
+    return out;
   }
   GTree* tree() { return browser->getInformer()->getTree(); }
   GTreeViewer* viewer() { return browser->getTreeViewer(); }
@@ -140,6 +191,7 @@ class BrowserControllerTest : public native_window_test::NativeWindowTest {
     return out;
   }
 
+  std::unique_ptr<editor_fixture::Player> player;
   std::string folder;
   BrowserNodeFilter* filter = nullptr;
   BrowserController* browser = nullptr;
