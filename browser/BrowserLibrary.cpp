@@ -1,12 +1,13 @@
 // The browser's part of the plug-in library's start and end: the content file system, installed
-// for every file the instrument opens, the category index as its first listener, and the
-// browser's answers to the editor (installed when the library is loaded); at the end the favorites
-// are written to their document.
+// for every file the instrument opens, the category index as its first listener, the key hook of
+// the editor's floating panels and the browser's answers to the editor (installed when the library
+// is loaded); at the end the favorites are written to their document.
 #include <new>
 
 #include "browser/ArchiveInfo.h"
 #include "browser/BrowserContent.h"
 #include "browser/Favorites.h"
+#include "browser/FloatingPanelKeyHook.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
@@ -17,6 +18,7 @@ VstArchiveFileSystem* gContentFileSystem = nullptr;
 BrowserContent gContent;
 
 void startBrowser() {
+  enableFloatingPanelKeyHook(true);
   if (gContentFileSystem) return;
   gContentFileSystem = new (std::nothrow) VstArchiveFileSystem;
   if (!gContentFileSystem) return;
@@ -27,6 +29,7 @@ void startBrowser() {
 
 void stopBrowser() {
   gContent.forgetProposedInfo();
+  enableFloatingPanelKeyHook(false);
   favorites::shutDown();
   deleteZudeVivizoDB();
   delete gContentFileSystem;

@@ -11,6 +11,7 @@
 #include "framework/runtime/FPath.h"
 
 class BrowserNode;
+class FMessage;
 class ImportOptions;
 
 // Nodes stand for one place in the browser's tree: they are never copied.
@@ -160,10 +161,9 @@ class BrowserNode : public CmObject {
     (void)menu;
     return false;
   }
-  virtual void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) {
-    (void)removed;
-    handOnAll(pending, remaining);
-  }
+  // Deletes from the disk what has a native path, after one question; the rest goes on to
+  // remaining.
+  virtual void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining);
   // The filter's own test; without a node filter every node passes.
   virtual bool passesFilter(const BrowserFilter& filter);
   virtual bool canAcceptDrop(CmObject* selection) {
@@ -177,6 +177,16 @@ class BrowserNode : public CmObject {
   virtual bool dropOnEntry() { return false; }
   // True: the node runs "Refresh" itself.
   virtual bool vetoRefresh() { return false; }
+  // The node now stands for the path (a file or folder moved on the disk); false for a node
+  // without a path.
+  virtual bool replacePath(const FPath& newPath) {
+    (void)newPath;
+    return false;
+  }
+
+  // Folders (by their path) before everything else, then names without regard to case; a
+  // non-node by the default order.
+  int32_t compare(const CmObject* other) const override;
 
   // The parent chain's first node of a class, this node included.
   BrowserNode* findKind(const char* className);
@@ -187,6 +197,7 @@ class BrowserNode : public CmObject {
   int32_t childState = kUnlisted;
 };
 
+// A file of the disk or of a content archive. File-system behaviour in FileSystemNodes.cpp.
 class FileNode : public BrowserNode {
  public:
   BROWSER_NODE_CLASS(FileNode, BrowserNode)
@@ -197,6 +208,12 @@ class FileNode : public BrowserNode {
 
   FPath* getPath() override { return path; }
   const char* getTypeName() override;
+  // The leaf name and the size, for native files and files inside a mounted archive.
+  void getDescription(CmStr& out) override;
+  // "New Folder", and for anything but a volume root "Delete from Disk" and "Rename".
+  void buildContextMenu(UMenu& menu) override;
+  int32_t handleMessage(FMessage& message) override;
+  bool replacePath(const FPath& newPath) override;
   // The path as a stream address (native text or archive address).
   bool getPathText(CmStr& out) const;
 
@@ -208,8 +225,21 @@ class FolderNode : public FileNode {
  public:
   BROWSER_NODE_CLASS(FolderNode, FileNode)
 
-  FolderNode(BrowserNode* parent, const FPath* path) : FileNode(parent, path) {}
+  // Named by the volume-root rule when the path is a volume's root.
+  FolderNode(BrowserNode* parent, const FPath* path);
   ~FolderNode() override { cmRelease(cached); }
+
+  const char* getTypeName() override { return "Folder"; }
+  // The folder's visible entries: sub-folders as folder nodes, files as the node kinds make them.
+  void populateChildren(CmArray& list) override;
+  // Only with Shift held; a node dragged must have a native path.
+  bool canAcceptDrop(CmObject* dragged) override;
+  // Copies (across volumes) or moves the selection's files and folders into this folder.
+  bool acceptDrop(CmObject* selection) override;
+
+  // The volume-root naming: the root text, with the kind text for removable and optical volumes
+  // while `kindForm` is set, else with the volume label when there is one.
+  void applyRootName(bool kindForm);
 
  protected:
   CmObject* cached = nullptr;

@@ -513,6 +513,17 @@ VstFileNode::VstFileNode(BrowserNode* parent, const FPath& source) : VstPatchNod
 
 VstFileNode::~VstFileNode() { cmRelease(path); }
 
+bool VstFileNode::replacePath(const FPath& newPath) {
+  FPath* copy = clonePath(&newPath);
+  if (!copy) return false;
+  cmRelease(path);
+  path = copy;
+  path->setFileType(fileTypeOfPath(*path));
+  CmStr full;
+  if (path->getPath(full)) text.storeText(full.text());
+  return true;
+}
+
 const char* VstFileNode::getTypeName() {
   if (!path) return "File";
   const char* described = path->getFileType().getName();

@@ -156,6 +156,8 @@ class VstFileNode : public VstPatchNode {
   }
   // Program and script files go through the editor's file loader.
   bool importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) override;
+  // The file moved: its path and the text its streams open.
+  bool replacePath(const FPath& newPath) override;
 
   const char* pathText() const { return text.textPointer(); }
   // The folder the file's 'Varp' marker names, read when the node was listed.

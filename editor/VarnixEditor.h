@@ -165,6 +165,10 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // Loads each chosen program file and writes it again in the current format; a file whose
   // rewrite fails stays as it was.
   void repairPrograms();
+  // Reads one program file, finds its samples again relative to it and writes it back in the
+  // current format (through a file beside it, so a failed write leaves it as it was).
+  enum class RepairResult { kRepaired, kUnreadable, kUnwritten };
+  RepairResult repairProgramFile(const char* path);
   // The program slot of a top-level node, -1 for any other.
   int32_t slotOf(const ProgramNode* node) const;
   bool playedByAChannel(int32_t slot) const;

@@ -1,5 +1,7 @@
 // The editor's side of program (.fxp) and bank (.fxb) files: it asks for the names, keeps the last
 // folders, reports errors, and hands paths and nodes to the instrument, which reads and writes them.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -362,32 +364,76 @@ void VarnixEditor::repairPrograms() {
     progress.setPosition(static_cast<int32_t>(i));
     progress.cancelled();
     if (cancel) break;
-    SampleManager* manager = instrument->getSampleManager();
-    auto* node = new ProgramNode(manager, nullptr, nullptr);
-    const VstPath path(files[i].c_str());
-    loadSearchHeld = true;
-    const bool loaded = instrument->loadProgramFile(path, node, false);
-    loadSearchHeld = false;
-    if (!loaded) {
+    const RepairResult result = repairProgramFile(files[i].c_str());
+    if (result == RepairResult::kUnreadable)
       alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
-    } else {
-      // The node lies outside the instrument's programs: the search looks at its zones alone, and
-      // only at those whose files did not open.
-      node->reloadSamples(false, false);
-      if (manager) manager->setScanRoot(node);
-      searchAfterLoad(files[i].c_str(), false);
-      if (manager) manager->setScanRoot(nullptr);
-      // Written beside the original and renamed over it, so a failing write leaves the original
-      // whole.
-      const std::string temporary = files[i] + ".repair";
-      if (!instrument->saveProgramFile(VstPath(temporary.c_str()), node) ||
-          std::rename(temporary.c_str(), files[i].c_str()) != 0) {
-        std::remove(temporary.c_str());
-        alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
-      }
-    }
-    node->release();
+    else if (result == RepairResult::kUnwritten)
+      alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
   }
+}
+
+namespace {
+
+std::string trimmed(const char* text) {
+  std::string out = text ? text : "";
+  const size_t first = out.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// What older editions left in a program: blanks around program and sample names, and "\ " where
+// a sample path went on after a separator.
+void tidyProgram(ProgramNode& node) {
+  node.setName(trimmed(node.nameText()).c_str());
+  for (int32_t i = 0; i < node.getZoneCount(); ++i) {
+    Zone* zone = node.zoneAt(i);
+    const std::string name = trimmed(zone->name);
+    std::snprintf(zone->name, sizeof zone->name, "%s", name.c_str());
+    if (!zone->samplePath) continue;
+    char text[VstPath::kBufferSize] = {};
+    zone->samplePath->getTextOrEmpty(text);
+    std::string path = text;
+    for (size_t at = path.find("\\ "); at != std::string::npos; at = path.find("\\ ", at + 1)) path.erase(at + 1, 1);
+    if (path != text) {
+      const VstPath tidied(path.c_str());
+      zone->changeSamplePath(&tidied);
+    }
+  }
+  for (int32_t i = 0; i < node.getChildCount(); ++i) tidyProgram(*node.childAt(i));
+}
+
+}  // namespace
+
+VarnixEditor::RepairResult VarnixEditor::repairProgramFile(const char* file) {
+  if (!instrument || !file || !*file) return RepairResult::kUnreadable;
+  SampleManager* manager = instrument->getSampleManager();
+  auto* node = new ProgramNode(manager, nullptr, nullptr);
+  const VstPath path(file);
+  loadSearchHeld = true;
+  const bool loaded = instrument->loadProgramFile(path, node, false);
+  loadSearchHeld = false;
+  RepairResult result = RepairResult::kUnreadable;
+  if (loaded) {
+    tidyProgram(*node);
+    // The node lies outside the instrument's programs: the search looks at its zones alone, and
+    // only at those whose files did not open.
+    node->reloadSamples(false, false);
+    if (manager) manager->setScanRoot(node);
+    searchAfterLoad(file, false);
+    if (manager) manager->setScanRoot(nullptr);
+    // Written beside the original and renamed over it, so a failing write leaves the original
+    // whole.
+    std::string temporary = std::string(file) + ".repair";
+    for (int32_t n = 2; access(temporary.c_str(), F_OK) == 0 && n < 1000; ++n)
+      temporary = std::string(file) + ".repair" + std::to_string(n);
+    result = RepairResult::kRepaired;
+    if (!instrument->saveProgramFile(VstPath(temporary.c_str()), node) || std::rename(temporary.c_str(), file) != 0) {
+      std::remove(temporary.c_str());
+      result = RepairResult::kUnwritten;
+    }
+  }
+  node->release();
+  return result;
 }
 
 bool VarnixEditor::playedByAChannel(int32_t slot) const {

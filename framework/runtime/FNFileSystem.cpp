@@ -654,7 +654,7 @@ bool FNFileSystem::listVolumes(CmContainer& list, int32_t mask) {
   std::vector<std::string> seen;
   for (const auto& entry : platform::shell::parseMountTable(text)) {
     if (platform::shell::isPseudoFileSystem(entry.fsType)) continue;
-    int32_t kind = platform::shell::classifyVolume(entry);
+    int32_t kind = classifyVolume(entry);
     if (!(kind & mask)) continue;
     bool duplicate = false;
     for (const std::string& s : seen) duplicate = duplicate || s == entry.mountPoint;
@@ -674,7 +674,57 @@ int32_t FNFileSystem::volumeKind(FPath& path) {
   std::string text = currentMountTable();
   platform::shell::MountEntry entry;
   if (!platform::shell::mountOf(platform::shell::parseMountTable(text), nativeText(path), entry)) return 0;
-  return platform::shell::classifyVolume(entry);
+  return classifyVolume(entry);
+}
+
+int32_t FNFileSystem::classifyVolume(const platform::shell::MountEntry& entry) const {
+  std::lock_guard<std::mutex> hold(volumeLock);
+  return sysBlockFolder.empty() ? platform::shell::classifyVolume(entry)
+                                : platform::shell::classifyVolume(entry, sysBlockFolder);
+}
+
+void FNFileSystem::setDeviceFolders(const char* sysBlockRoot, const char* byLabelRoot) {
+  std::lock_guard<std::mutex> hold(volumeLock);
+  sysBlockFolder = sysBlockRoot ? sysBlockRoot : "";
+  byLabelFolder = byLabelRoot ? byLabelRoot : "";
+}
+
+bool FNFileSystem::mountPointOf(const FPath& path, std::string& out) {
+  if (!isNative(path) || routerFor(path)) return false;
+  std::string text = nativeText(path);
+  if (text.empty() || text[0] != '/') return false;
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  platform::shell::MountEntry entry;
+  std::vector<platform::shell::MountEntry> table;
+  for (auto& e : platform::shell::parseMountTable(currentMountTable()))
+    if (!platform::shell::isPseudoFileSystem(e.fsType)) table.push_back(std::move(e));
+  out = platform::shell::mountOf(table, text, entry) ? entry.mountPoint : std::string("/");
+  return true;
+}
+
+bool FNFileSystem::isVolumeRoot(const FPath& path) {
+  std::string point;
+  if (!mountPointOf(path, point)) return false;
+  std::string text = nativeText(path);
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text == point;
+}
+
+bool FNFileSystem::getVolumeLabel(FPath& path, CmStr& out) {
+  if (!isNative(path) || routerFor(path)) return false;
+  platform::shell::MountEntry entry;
+  if (!platform::shell::mountOf(platform::shell::parseMountTable(currentMountTable()), nativeText(path), entry))
+    return false;
+  std::string labels;
+  {
+    std::lock_guard<std::mutex> hold(volumeLock);
+    labels = byLabelFolder;
+  }
+  const std::string label =
+      labels.empty() ? platform::shell::volumeLabel(entry.device) : platform::shell::volumeLabel(entry.device, labels);
+  if (label.empty()) return false;
+  out = label.c_str();
+  return true;
 }
 
 const char* FNFileSystem::volumeKindName(int32_t kind) {
@@ -690,18 +740,14 @@ const char* FNFileSystem::volumeKindName(int32_t kind) {
 bool FNFileSystem::getVolumeName(FPath& path, CmStr& out) {
   if (!isNative(path)) return false;
   if (IArchiveRouter* router = routerFor(path)) return router->getVolumePrefix(path, out);
-  std::string text = currentMountTable();
-  platform::shell::MountEntry entry;
-  if (platform::shell::mountOf(platform::shell::parseMountTable(text), nativeText(path), entry)) {
-    std::string label = platform::shell::volumeLabel(entry.device);
-    if (!label.empty()) {
-      CmCharString shown(label.c_str());
-      // Labels are often all capitals; shown as a name, only the first letter stays large.
-      shown.makeLower();
-      shown.replaceFilled(0, 1, 1, label[0]);
-      out = shown;
-      return true;
-    }
+  CmStr label;
+  if (getVolumeLabel(path, label)) {
+    CmCharString shown(label.text());
+    // Labels are often all capitals; shown as a name, only the first letter stays large.
+    shown.makeLower();
+    shown.replaceFilled(0, 1, 1, label.text()[0]);
+    out = shown;
+    return true;
   }
   const char* kindName = volumeKindName(volumeKind(path));
   out = kindName ? kindName : "";

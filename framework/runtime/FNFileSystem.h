@@ -15,6 +15,9 @@
 
 class CmContainer;
 class CmTime;
+namespace platform::shell {
+struct MountEntry;
+}
 class FFileStream;
 class IByteStream;
 
@@ -127,6 +130,13 @@ class FNFileSystem : public FFileSystem, public IFileSystem {
   virtual int32_t volumeKind(FPath& path);
   virtual const char* volumeKindName(int32_t kind);
   virtual FNPath* rootOf(const FNPath& path);
+  // The mount point that holds the path ("/" at least); false for a path that is not native or
+  // lies inside an archive. Two paths lie on one volume when their mount points are equal.
+  bool mountPointOf(const FPath& path, std::string& out);
+  // True for the mount point of a volume itself.
+  bool isVolumeRoot(const FPath& path);
+  // The volume's own label, as the medium carries it; false when it has none.
+  bool getVolumeLabel(FPath& path, CmStr& out);
   virtual bool freeSpace(FPath& path, int64_t* freeBytes, int64_t* totalBytes);
   virtual bool isWritable(FPath& path);
   virtual bool setWritable(FPath& path, bool writable);
@@ -153,6 +163,9 @@ class FNFileSystem : public FFileSystem, public IFileSystem {
   // Volumes come from this mount-table text instead of the system's; empty
   // text goes back to the system's. For tests and diagnostics.
   void setMountTableText(const char* text);
+  // Volume kinds and labels come from these folders in place of "/sys/block" and
+  // "/dev/disk/by-label"; empty texts go back to those. For tests and diagnostics.
+  void setDeviceFolders(const char* sysBlockRoot, const char* byLabelRoot);
 
   static bool makeValidNameText(CmStr& name, char replacement);
   static bool makeValidFolderText(CmStr& text, char replacement);
@@ -183,10 +196,13 @@ class FNFileSystem : public FFileSystem, public IFileSystem {
   FFileStream* openDescriptor(FPath& path, int32_t flags, bool create, int32_t* error);
 
   std::string currentMountTable() const;
+  int32_t classifyVolume(const platform::shell::MountEntry& entry) const;
 
   FNPath* lastFolder;
   CmLinkedList volumeListeners;  // not owning
   std::string mountTableText;
+  std::string sysBlockFolder;
+  std::string byLabelFolder;
   std::vector<std::string> knownMounts;
   mutable std::mutex volumeLock;  // listeners and known mounts; the watcher thread shares them
   std::unique_ptr<struct VolumeWatch> watch;

@@ -58,6 +58,8 @@ class DiskNode : public FileNode {
     }
   }
   bool isContainer() override { return path && path->isFolder(); }
+  // The file operations' own items (FileSystemNodesTest) stay out of the controller's menus here.
+  void buildContextMenu(UMenu&) override {}
   void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) override {
     ++deleteCalls;
     if (!deletes) {

@@ -2,8 +2,10 @@
 // and the progress window's cancel, in the import and in loading program files; the program
 // files' repair.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -197,28 +199,42 @@ TEST(VarnixEditorCommandsFiles, RepairRewritesEachProgramFileAndAFailedRewriteLe
     spare->setName(name);
     VstPath sample(wavFiles(folder, 1).front().c_str());
     int32_t status = 0;
-    spare->importSample(&sample, ZoneRange(60, 60, 0, 127), false, status, true);
+    // The second is much the larger: a write limit between the two sizes stops only its rewrite.
+    for (int key = 60; key < (std::string(name) == "Good" ? 61 : 100); ++key)
+      spare->importSample(&sample, ZoneRange(key, key, 0, 127), false, status, true);
     files.push_back(folder + "/" + name + ".fxp");
     ASSERT_TRUE(c.instrument->saveProgramFile(VstPath(files.back().c_str()), spare));
   }
   spare->clear(false);
-  // The good file's rewrite differs from what was there; the other one's cannot be written: a
-  // folder stands where its temporary file would go.
+  // The good file's rewrite differs from what was there; the other one's cannot be written
+  // whole: the process may write no file as large as it.
+  const uintmax_t goodSize = std::filesystem::file_size(files[0]);
+  const uintmax_t stuckSize = std::filesystem::file_size(files[1]);
+  ASSERT_GT(stuckSize, goodSize + 512);
   testing_support::writeFile(files[0], slurp(files[0]) + "trailing bytes the rewrite drops");
   const std::string good = slurp(files[0]);
   const std::string stuck = slurp(files[1]);
-  std::filesystem::create_directory(files[1] + ".repair");
   ASSERT_EQ(c.player.open(), 1);
   hl::answerFileDialog({true, files, -1, {}});
   ScriptedAlerts alerts({1});
-  EXPECT_TRUE(c.editor->interpretCommand("Global", "Repair FXP"));
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = (goodSize + stuckSize) / 2;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool ran = c.editor->interpretCommand("Global", "Repair FXP");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_TRUE(ran);
   EXPECT_TRUE(hl::checkAnswersUsed());
   ASSERT_GE(alerts.shown.size(), 2u);
   EXPECT_EQ(alerts.shown[0].rfind("Repair will overwrite the selected FXP files", 0), 0u);
   EXPECT_EQ(alerts.shown.back(), "Cannot Save the VarnixPlayer Preset File:\nStuck.fxp !");
   EXPECT_NE(slurp(files[0]), good);
   EXPECT_EQ(slurp(files[1]), stuck);
-  EXPECT_FALSE(std::filesystem::exists(files[0] + ".repair"));
+  // No temporary file is left beside either.
+  EXPECT_EQ(testing_support::filesBelow(folder).size(), 2u + 1u);
   // The rewritten file loads again.
   EXPECT_TRUE(c.instrument->loadProgramFile(VstPath(files[0].c_str()), spare, false));
   EXPECT_EQ(spare->getZoneCount(), 1);

@@ -2,6 +2,7 @@
 #include "framework/ui/windows/UBaseView.h"
 
 #include <cstring>
+#include <utility>
 
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultPool.h"
@@ -123,6 +124,17 @@ UWindow* UBaseView::makeWindow(int32_t mode) {
   }
 }
 
+namespace {
+UBaseView::PanelWindowHook& panelWindowHook() {
+  static UBaseView::PanelWindowHook installed = nullptr;
+  return installed;
+}
+}  // namespace
+
+UBaseView::PanelWindowHook UBaseView::setPanelWindowHook(PanelWindowHook hook) {
+  return std::exchange(panelWindowHook(), hook);
+}
+
 UWindow* UBaseView::setWindowMode(int32_t mode, bool center, bool open) {
   if (storageName.isEmpty() && std::strcmp(getClassName(), "UBaseView") != 0) storageName = CmStr(getClassName());
   if (mode == kStoredMode) {
@@ -178,6 +190,7 @@ UWindow* UBaseView::setWindowMode(int32_t mode, bool center, bool open) {
     setPosition(former);
   if (owner) owner->addOwnedWindow(window);
   if (open) window->open();
+  if (mode == kPanel && panelWindowHook()) panelWindowHook()(*window);
   if (controller) {
     FMessage windowized("Windowized");
     windowized.setObject("Window", window, false);

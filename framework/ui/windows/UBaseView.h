@@ -47,6 +47,10 @@ class UBaseView : public UView {
   // Puts the view into a window of the mode (centred, opened as asked) or back into its former
   // parent (mode 0). Answers the new window, null for mode 0.
   UWindow* setWindowMode(int32_t mode, bool center, bool open);
+  // Runs for every floating panel window a view moves into, once its native window exists (the
+  // plug-in's key hook is installed so); answers the hook it replaces.
+  using PanelWindowHook = void (*)(UWindow& window);
+  static PanelWindowHook setPanelWindowHook(PanelWindowHook hook);
   int32_t getWindowMode() const { return windowMode; }
   // "State" = mode in the settings group of the storage name, unless one is stored already and
   // `overwrite` is false.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CmObject.h"
@@ -249,6 +250,14 @@ class UController : public CmObject, public UControllerFacade {
   bool focusNext(bool forward, bool controlsOnly);
   // For the window procedures: a key message the pump did not already offer to the views.
   bool handleKeyMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  // Whether the pump is passing on this very key message after offering it to the views.
+  bool isRoutedKeyMessage(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) const {
+    return keysRouted && currentMessage.hwnd == hwnd && currentMessage.message == msg &&
+           currentMessage.wParam == wParam && currentMessage.lParam == lParam;
+  }
+  // A window procedure's hook that routes a window's keys itself holds each key message while
+  // it hands it on: handleKeyMessage leaves a held message alone. Answers the one held before.
+  plat::ui::Msg holdKeyMessage(const plat::ui::Msg& msg) { return std::exchange(heldKeyMessage, msg); }
   // Called by a window procedure at each left press: the next question decides afresh.
   void resetDoubleClick() { doubleClickState = kUndecided; }
   // Decides once per press whether a second press follows within the double-click time while
@@ -470,6 +479,7 @@ class UController : public CmObject, public UControllerFacade {
   bool giveFocus(UView* view);
   plat::ui::Msg currentMessage{};
   bool keysRouted = false;
+  plat::ui::Msg heldKeyMessage{};
   bool messageTimeSeen = false;
   uint32_t lastMessageTime = 0;
   bool frameDisabled = false;

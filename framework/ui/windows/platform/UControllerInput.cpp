@@ -384,8 +384,10 @@ bool UController::focusNext(bool forward, bool controlsOnly) {
 }
 
 bool UController::handleKeyMessage(ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-  (void)hwnd;
   if (keysRouted || (!isKeyDownMessage(msg) && !isKeyUpMessage(msg))) return false;
+  if (heldKeyMessage.hwnd == hwnd && heldKeyMessage.message == msg && heldKeyMessage.wParam == wParam &&
+      heldKeyMessage.lParam == lParam)
+    return false;
   if (mode == kPluginMode) getModifierKeys();
   UKeyCode key;
   if (!UKeyCode::translateVirtualKey(static_cast<uint32_t>(wParam), lParam, key)) return false;

@@ -110,6 +110,8 @@ class NativeWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(ui::init(ui::BackendKind::Headless));
+    // A test program that also hosts the plug-in library keeps the schemes the library installed.
+    ownsSchemes = UScheme::getDefault() == nullptr;
     UScheme::prepareProcessSchemes();
     controller = std::make_unique<UController>(UController::kApplicationMode);
     // Only the test's own calls run idle passes.
@@ -121,12 +123,13 @@ class NativeWindowTest : public ::testing::Test {
     controller.reset();
     UOffscreen::deleteSharedBitmap();
     UOffscreen::releaseMeasuringDevice();
-    UScheme::releaseProcessSchemes();
+    if (ownsSchemes) UScheme::releaseProcessSchemes();
     ui::shutdown();
   }
   // Pumps until the timeline is used up and the queue is empty.
   void drain() { ui_test::drainQueue([&] { controller->processMessage(); }); }
   std::unique_ptr<UController> controller;
+  bool ownsSchemes = true;
 };
 
 // The headless layer with a real controller on the fake clock (only the test's own calls run idle
