@@ -12,6 +12,7 @@
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultPool.h"
+#include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/controls/UContextMenu.h"
 #include "framework/ui/views/controls/UControl.h"
@@ -337,6 +338,11 @@ TEST_F(BrowserControllerTypesTest, ATypeWithoutAButtonInTheSkinIsMadeVisible) {
       "<checkbox name=\"wav\" title=\"WAV\" size=\"0,0,60,16\"/>"
       "<checkbox name=\"aif\" title=\"AIFF\" size=\"70,0,60,16\"/>"
       "</controller></view>";
+  // Loading a skin resets the default scheme to that skin's: the player's skin's colours come back
+  // afterwards for the tests that follow.
+  UScheme* scheme = UScheme::getDefault();
+  ASSERT_NE(scheme, nullptr);
+  CmRef<UScheme> playersColours(new UScheme(*scheme));
   for (bool inPage : {false, true}) {
     SCOPED_TRACE(inPage ? "in a page" : "own template");
     browser->setTypesVisible({wave, aiff, aifc, rex}, false);
@@ -362,6 +368,7 @@ TEST_F(BrowserControllerTypesTest, ATypeWithoutAButtonInTheSkinIsMadeVisible) {
     EXPECT_TRUE(filter->isTypeVisible(browser->getFileTypes()[rex]));
     EXPECT_EQ(listed(), (Names{"Sub", "d.rex", "e.fxp"}));
   }
+  scheme->copySkinItems(*playersColours);
 }
 
 TEST_F(BrowserControllerTest, TheButtonsAndKeysRunTheBrowserCommandsOfTheActiveController) {
