@@ -72,7 +72,7 @@ FileBrowserController::FileBrowserController(SamplerInstrument* instrument, cons
   v.addBoolValue(this, kPlay, "play");
   v.addBoolValue(this, kAutoPlay, "autoPlay");
   v.addBoolValue(this, kLoopPlay, "loopPlay");
-  v.addIntDefValue(0, 1000, kDefaultVolume, this, kVolume, "volume");
+  if (UValue* volume = v.addIntDefValue(0, 1000, kDefaultVolume, this, kVolume, "volume")) volume->setValue(kDefaultVolume);
   v.addIntDefValue(0, 1000, 0, this, kPosition, "position");
   v.addBoolValue(this, kImport, "import");
   v.addIntValue(-1, 255, this, kProgCategory, "progCategory");
@@ -206,8 +206,13 @@ void FileBrowserController::switchTree(int32_t index, bool relist, bool force) {
       if (current >= 0) {
         // The focus leaves the entries that leave the tree.
         trees[current]->capture(*tree, getTreeViewer(), getFolderViewer());
+        for (GTreeViewerBase* viewer : {static_cast<GTreeViewerBase*>(getTreeViewer()),
+                                        static_cast<GTreeViewerBase*>(getFolderViewer())})
+          if (viewer) {
+            viewer->setFocusEntry(nullptr, false, false);
+            if (GSelection* selection = viewer->getSelection()) selection->removeAll();
+          }
         if (GTreeViewer* viewer = getTreeViewer()) viewer->setFocusEntry(rootEntry, false, false);
-        if (GFolderViewer* folder = getFolderViewer()) folder->setFocusEntry(nullptr, false, false);
         trees[current]->takeEntries(*tree, rootEntry);
       } else {
         while (GTreeEntry* sub = rootEntry->getFirstSubEntry()) tree->removeEntry(sub);
@@ -486,7 +491,14 @@ void FileBrowserController::volumeChanged(const FPath* rootPath, bool mounted) {
   GTreeEntry* rootEntry = tree->getRoot();
   for (GTreeEntry* sub = rootEntry ? rootEntry->getFirstSubEntry() : nullptr; sub; sub = sub->getNextSibling())
     if (samePath(nodeOfEntry(sub), *rootPath)) {
-      tree->reloadEntry(sub);
+      // Nothing may keep an entry that the new listing replaces.
+      for (GTreeViewerBase* viewer : {static_cast<GTreeViewerBase*>(getTreeViewer()),
+                                      static_cast<GTreeViewerBase*>(getFolderViewer())})
+        if (viewer && viewer->getFocusEntry() && sub->containsEntry(viewer->getFocusEntry(), true)) {
+          if (GSelection* selection = viewer->getSelection()) selection->removeAll();
+          viewer->setFocusEntry(viewer == getTreeViewer() ? sub : nullptr, false, false);
+        }
+      refreshNode(nodeOfEntry(sub));
       updateTree(true);
       return;
     }

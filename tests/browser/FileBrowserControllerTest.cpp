@@ -10,7 +10,11 @@
 #include "browser/ContentRootNodes.h"
 #include "browser/FileBrowserController.h"
 #include "framework/core/FMessage.h"
+#include "browser/ProgramFileNodes.h"
+#include "browser/SampleInfoPanel.h"
 #include "framework/runtime/FDefaultPool.h"
+#include "framework/runtime/FNFileSystem.h"
+#include "tests/common/samples/SampleFiles.h"
 
 namespace {
 
@@ -34,6 +38,10 @@ class FileBrowserControllerTest : public ::testing::Test {
     drain();
     cmRelease(browser);
     FDefaultPool::instance()->removeDefaults(FileBrowserController::kImportGroup);
+    FDefaultPool::instance()->removeDefaults(kSettings);
+    for (int32_t i = 0; i < BrowseTree::kTreeCount; ++i)
+      FDefaultPool::instance()->removeDefaults((std::string(kSettings) + " " + std::to_string(i)).c_str());
+    FNFileSystem::instance()->setMountTableText("");
     player.reset();
   }
   void make() {
@@ -59,6 +67,27 @@ class FileBrowserControllerTest : public ::testing::Test {
     for (GTreeEntry* sub = parent->getFirstSubEntry(); sub; sub = sub->getNextSibling())
       if (std::string(tree().getEntryName(sub)) == name) return sub;
     return nullptr;
+  }
+
+  // The root entry's sub-entry that stands for the path.
+  GTreeEntry* entryWithPath(GTreeEntry* parent, const std::string& path) {
+    tree().loadSubEntries(parent);
+    for (GTreeEntry* sub = parent->getFirstSubEntry(); sub; sub = sub->getNextSibling()) {
+      auto* node = dynamic_cast<BrowserNode*>(sub->getDataObject());
+      auto* at = node ? dynamic_cast<FNPath*>(node->getPath()) : nullptr;
+      char text[FNPath::kMaxPath];
+      if (at && at->getNativePath(text, sizeof text)) {
+        std::string own = text;
+        if (own.size() > 1 && own.back() == '/') own.pop_back();
+        if (own == path) return sub;
+      }
+    }
+    return nullptr;
+  }
+  // The first output frame of the next block.
+  float played() {
+    player->host.processBlock(player->effect, 16);
+    return player->host.output(0, 0);
   }
 
   std::unique_ptr<editor_fixture::Player> player;
@@ -166,6 +195,95 @@ TEST_F(FileBrowserControllerTest, TheRootAnswersTheImportControllerAndTheClassNa
   DiskNode* node = new DiskNode(root, folder, true);
   EXPECT_EQ(importInstrumentOf(node), player->instrument);
   node->release();
+}
+
+TEST_F(FileBrowserControllerTest, AutoPlayPlaysTheSelectedSampleAndAnotherSelectionPlaysTheNewOne) {
+  make();
+  const std::string quiet = folder + "/quiet.wav";
+  const std::string loud = folder + "/loud.wav";
+  ASSERT_TRUE(sample_files::writePcmWav(quiet, 1, 16, std::vector<int32_t>(4000, 8192)));
+  ASSERT_TRUE(sample_files::writePcmWav(loud, 1, 16, std::vector<int32_t>(4000, 16384)));
+  RootImportNode* root = browser->getImportRoot();
+  FNPath quietPath(quiet.c_str(), FPath::kFile);
+  FNPath loudPath(loud.c_str(), FPath::kFile);
+  CmRef<BrowserNode> first(createNodeForPath(root, quietPath));
+  CmRef<BrowserNode> second(createNodeForPath(root, loudPath));
+  ASSERT_TRUE(first && second);
+  const float gain = 0.8f * 0.8f * 0.8f;  // the default volume, cubed
+
+  browser->nodeSelected(first.get(), nullptr, true);
+  CmStr name;
+  browser->getSampleInfo().getValues().getTextByName("name", name);
+  EXPECT_STREQ(name.text(), "quiet.wav");
+  EXPECT_EQ(played(), 0.0f);  // autoPlay is off
+  browser->findValue("autoPlay")->setValueEx(1, true);
+  EXPECT_NEAR(played(), 0.25f * gain, 1e-4);
+  browser->nodeSelected(second.get(), nullptr, true);
+  EXPECT_EQ(browser->getPreviewNode(), second.get());
+  EXPECT_NEAR(played(), 0.5f * gain, 1e-4);
+  browser->findValue("autoPlay")->setValueEx(0, true);
+  EXPECT_EQ(played(), 0.0f);
+  browser->nodeSelected(nullptr, nullptr, true);
+  EXPECT_EQ(browser->getPreviewNode(), nullptr);
+  browser->getSampleInfo().getValues().getTextByName("name", name);
+  EXPECT_STREQ(name.text(), "No Selection");
+}
+
+TEST_F(FileBrowserControllerTest, GoToPathReachesAFolderWhoseParentsWereNotListedYet) {
+  FNFileSystem::instance()->setMountTableText(("/dev/sdz1 " + folder + " ext4 rw 0 0\n").c_str());
+  make();
+  GTreeEntry* drive = entryWithPath(tree().getRoot(), folder);
+  ASSERT_NE(drive, nullptr);
+  EXPECT_FALSE(drive->isLoaded());
+  FNPath loops((folder + "/Drums/Loops").c_str(), FPath::kFolder);
+  ASSERT_TRUE(browser->goToPath(loops));
+  GTreeEntry* focus = browser->getTreeViewer()->getFocusEntry();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_STREQ(tree().getEntryName(focus), "Loops");
+  EXPECT_STREQ(tree().getEntryName(focus->getParentEntry()), "Drums");
+  EXPECT_EQ(focus->getParentEntry()->getParentEntry(), drive);
+  EXPECT_TRUE(focus->isExpanded());
+}
+
+TEST_F(FileBrowserControllerTest, ADriveUnpluggedWhileAnotherTreeIsShownKeepsItsEntryButDropsItsContents) {
+  FNFileSystem::instance()->setMountTableText(("/dev/sdz1 " + folder + " ext4 rw 0 0\n").c_str());
+  make();
+  browser->switchTree(2, false, false);
+  GTreeEntry* drive = entryWithPath(tree().getRoot(), folder);
+  ASSERT_NE(drive, nullptr);
+  tree().setExpanded(drive, true);
+  EXPECT_TRUE(child(drive, "Drums"));
+  browser->switchTree(1, false, false);
+
+  FMessage unmount("VolUnmount");
+  unmount.setObject("kRootPath", new FNPath(folder.c_str(), FPath::kFolder), true);
+  browser->handleMessage(unmount);
+  const auto& stored = browser->getBrowseTree(2).getStoredEntries();
+  ASSERT_NE(std::find(stored.begin(), stored.end(), drive), stored.end());
+  EXPECT_EQ(drive->getFirstSubEntry(), nullptr);
+  EXPECT_FALSE(drive->isLoaded());
+  // Opened again, it lists the disk anew.
+  browser->switchTree(2, false, false);
+  EXPECT_TRUE(child(drive, "Drums"));
+}
+
+TEST_F(FileBrowserControllerTest, TheVisibleTypesAreWrittenAtTheEnd) {
+  make();
+  const auto& types = browser->getFileTypes();
+  std::vector<int32_t> audio;
+  std::string expected;
+  for (size_t i = 0; i < types.size(); ++i) {
+    const std::string extension = types[i].getDosExtension();
+    if (extension == "fxp" || extension == "fxb")
+      expected += "(" + extension + ")";
+    else
+      audio.push_back(static_cast<int32_t>(i));
+  }
+  browser->setTypesVisible(audio, false);
+  cmRelease(browser);
+  const char* written = FDefaultPool::instance()->getString(kSettings, FileBrowserController::kFileTypesKey);
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(std::string(written), expected);
 }
 
 }  // namespace
