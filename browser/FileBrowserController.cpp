@@ -59,6 +59,9 @@ FileBrowserController::FileBrowserController(SamplerInstrument* instrument, cons
   importRoot->setNamedObject("ImportController", this);
   setRoot(importRoot);
   FValueTable& v = getValues();
+  // The titles the page shows belong to this controller like every value of the page.
+  for (const char* title : {"treeTitle", "folderTitle"})
+    if (UValue* value = v.findValue(title)) value->setObject(this, 0, false);
   v.addBoolValue(this, kBrowseDisc, "browseDisc");
   v.addBoolValue(this, kBrowseFiles1, "browseFiles1");
   v.addBoolValue(this, kBrowseFiles2, "browseFiles2");
