@@ -5,11 +5,14 @@
 #include <new>
 #include <string>
 
+#include "browser/BatchProgramCommands.h"
 #include "browser/ContentRootNodes.h"
 #include "browser/Favorites.h"
 #include "browser/FileSystemNodes.h"
 #include "browser/SampleInfoPanel.h"
+#include "editor/VarnixEditor.h"
 #include "framework/app/GAction.h"
+#include "framework/app/GCommandManager.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/editing/GFolderViewer.h"
@@ -27,6 +30,18 @@
 namespace {
 
 constexpr const char* kRestoreFocusEntry = "restoreFocusEntry";
+// The file browser's own commands of the "Browser" category (no keys).
+constexpr const char* kAddToFavorites = "Add to Favorites";
+constexpr const char* kImportCommand = "Import";
+constexpr const char* kRepair = "Repair FXP Files";
+constexpr const char* kConvert = "Convert XML Files to FXP Files";
+
+void registerFileBrowserCommands() {
+  GCommandManager& commands = GCommandManager::instance();
+  for (const char* name : {kAddToFavorites, kImportCommand, kRepair, kConvert})
+    if (!commands.findCommand(BrowserController::kCategory, name))
+      commands.registerCommand(BrowserController::kCategory, name, nullptr, name);
+}
 constexpr int32_t kDefaultVolume = 800;
 
 BrowserNode* nodeOfEntry(GTreeEntry* entry) {
@@ -51,6 +66,7 @@ bool samePath(BrowserNode* node, const FPath& path) {
 
 FileBrowserController::FileBrowserController(SamplerInstrument* instrument, const char* settingsName)
     : BrowserController(CmRef<ImportNodeFilter>(new ImportNodeFilter).get(), settingsName), instrument(instrument) {
+  registerFileBrowserCommands();
   sampleInfo = new SampleInfoPanel;
   for (int32_t i = 0; i < BrowseTree::kTreeCount; ++i) trees[i] = new BrowseTree(i, settingsName);
   favorites = new FavoritesController(this);
@@ -427,11 +443,34 @@ void FileBrowserController::buildContextMenu(UMenu& menu, GTreeViewerBase* view,
 }
 
 bool FileBrowserController::interpretCommand(GAction& action, bool testOnly) {
-  if (action.category() == kCategory && action.name() == "Import") {
+  if (action.category() != kCategory) return BrowserController::interpretCommand(action, testOnly);
+  const CmStr& name = action.name();
+  if (name == kImportCommand) {
     if (!testOnly) importSelection();
     return true;
   }
-  return BrowserController::interpretCommand(action, testOnly);
+  if (!(name == kAddToFavorites) && !(name == kRepair) && !(name == kConvert))
+    return BrowserController::interpretCommand(action, testOnly);
+  // These act on the selection of the focused view; without one the base answers.
+  GTreeViewerBase* viewer = focusedView();
+  GTreeSelection* selection = viewer ? viewer->getTreeSelection() : nullptr;
+  if (!selection || selection->count() == 0) return BrowserController::interpretCommand(action, testOnly);
+  if (testOnly) return true;
+  if (name == kAddToFavorites) {
+    for (BrowserNode* node : file_operations::selectedNodes(selection))
+      if (node->isKindOf("FileNode") && node->getPath() && node->getPath()->isFolder() &&
+          file_operations::isNativePath(node->getPath()))
+        favorites->addFavorite(this, *node->getPath());
+    return true;
+  }
+  auto* editor = instrument ? dynamic_cast<VarnixEditor*>(instrument->getEditorInterface()) : nullptr;
+  if (!editor) return true;
+  BatchProgramCommands batch(this, *editor);
+  if (name == kRepair)
+    batch.repairProgramFiles(selection);
+  else
+    batch.convertXmlToProgramFiles(selection);
+  return true;
 }
 
 void FileBrowserController::openDiscNodes(FMessage& message) {
@@ -553,10 +592,8 @@ void FileBrowserController::initializeImportSettings() {
   int32_t volume = kDefaultVolume;
   if (!pool->queryInt(kImportGroup, "volume", volume)) pool->setInt(kImportGroup, "volume", kDefaultVolume);
   for (const char* name : {"targetFolder", "sourcePath"})
-    if (!pool->getObject(kImportGroup, name, "FNPath", 0)) {
-      CmRef<FNPath> empty(new FNPath("", FPath::kFolder));
-      pool->setObject(kImportGroup, name, empty.get(), 0);
-    }
+    if (!pool->getObject(kImportGroup, name, "FNPath", 0))
+      pool->setObject(kImportGroup, name, new FNPath("", FPath::kFolder), 0);  // the pool takes it over
 }
 
 void FileBrowserController::terminateImportSettings() { favorites::shutDown(); }

@@ -54,11 +54,11 @@ class FileBrowserControllerTest : public ::testing::Test {
   GTree& tree() { return *browser->getInformer()->getTree(); }
   // The disc tree over the test's folder.
   void openDisc() {
+    auto* nodes = new CmArray;
+    nodes->setOwnership(kCmOwned);
+    nodes->add(new DiskNode(nullptr, folder, true));
     FMessage message("openDiscNodes");
-    CmArray nodes;
-    nodes.setOwnership(kCmOwned);
-    nodes.add(new DiskNode(nullptr, folder, true));
-    message.setObject("nodes", &nodes, false);
+    message.setObject("nodes", nodes, true);
     message.setString("treeTitle", "Disc");
     browser->handleMessage(message);
   }
@@ -284,6 +284,23 @@ TEST_F(FileBrowserControllerTest, TheVisibleTypesAreWrittenAtTheEnd) {
   const char* written = FDefaultPool::instance()->getString(kSettings, FileBrowserController::kFileTypesKey);
   ASSERT_NE(written, nullptr);
   EXPECT_EQ(std::string(written), expected);
+}
+
+TEST_F(FileBrowserControllerTest, TheImportSettingsStartWithTheirDefaultsAndKeepWhatIsStored) {
+  FDefaultPool* pool = FDefaultPool::instance();
+  pool->removeDefaults(FileBrowserController::kImportGroup);
+  FileBrowserController::initializeImportSettings();
+  int32_t volume = 0;
+  EXPECT_TRUE(pool->queryInt(FileBrowserController::kImportGroup, "volume", volume));
+  EXPECT_EQ(volume, 800);
+  for (const char* name : {"targetFolder", "sourcePath"})
+    EXPECT_NE(pool->getObject(FileBrowserController::kImportGroup, name, "FNPath", 0), nullptr) << name;
+  pool->setInt(FileBrowserController::kImportGroup, "volume", 500);
+  CmObject* target = pool->getObject(FileBrowserController::kImportGroup, "targetFolder", "FNPath", 0);
+  FileBrowserController::initializeImportSettings();
+  EXPECT_TRUE(pool->queryInt(FileBrowserController::kImportGroup, "volume", volume));
+  EXPECT_EQ(volume, 500);
+  EXPECT_EQ(pool->getObject(FileBrowserController::kImportGroup, "targetFolder", "FNPath", 0), target);
 }
 
 }  // namespace
