@@ -1,6 +1,8 @@
 // What the editor asks of the sound browser and its content archives.
 #include "browser/BrowserContent.h"
 
+#include "browser/FileBrowserController.h"
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -278,6 +280,10 @@ bool BrowserContent::closeArchive(CmObject* archive) {
 }
 
 // ---- The content popup -------------------------------------------------------------------------
+
+CmObject* BrowserContent::createFileBrowser(SamplerInstrument* instrument, const char* settingsName) {
+  return new (std::nothrow) FileBrowserController(instrument, settingsName);
+}
 
 CmObject* BrowserContent::createContentRoot() { return new ContentRootNode(nullptr); }
 

@@ -59,6 +59,7 @@ class BrowserContent : public EditorContent {
   // Writes the category index of the programs entered, then builds the file by unmounting it.
   bool closeArchive(CmObject* archive) override;
 
+  CmObject* createFileBrowser(SamplerInstrument* instrument, const char* settingsName) override;
   CmObject* createContentRoot() override;
   CmObject* createContentFilter() override;
   CmObject* createContentController(CmObject* root, CmObject* filter) override;

@@ -7,6 +7,7 @@
 #include "browser/ArchiveInfo.h"
 #include "browser/BrowserContent.h"
 #include "browser/Favorites.h"
+#include "browser/FileBrowserController.h"
 #include "browser/FloatingPanelKeyHook.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
@@ -19,6 +20,7 @@ BrowserContent gContent;
 
 void startBrowser() {
   enableFloatingPanelKeyHook(true);
+  FileBrowserController::initializeImportSettings();
   if (gContentFileSystem) return;
   gContentFileSystem = new (std::nothrow) VstArchiveFileSystem;
   if (!gContentFileSystem) return;
@@ -30,7 +32,8 @@ void startBrowser() {
 void stopBrowser() {
   gContent.forgetProposedInfo();
   enableFloatingPanelKeyHook(false);
-  favorites::shutDown();
+  // Ends the favorites too.
+  FileBrowserController::terminateImportSettings();
   deleteZudeVivizoDB();
   delete gContentFileSystem;
   gContentFileSystem = nullptr;

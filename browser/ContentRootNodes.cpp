@@ -4,7 +4,10 @@
 #include <string>
 
 #include "browser/ArchiveNodes.h"
+#include "browser/BrowseTree.h"
 #include "editor/EditorContent.h"
+#include "framework/editing/GTree.h"
+#include "framework/editing/GTreeEntry.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/ITranslator.h"
@@ -64,4 +67,24 @@ void ContentRootNode::populateChildren(CmArray& list) {
       cmRelease(node);
     }
   }
+}
+
+void RootImportNode::populateChildren(CmArray& list) {
+  if (browseTree) browseTree->listRoots(this, list);
+}
+
+namespace {
+void sendBelow(GTreeEntry* entry, FMessage& message, BrowserNode* self) {
+  for (GTreeEntry* sub = entry ? entry->getFirstSubEntry() : nullptr; sub; sub = sub->getNextSibling()) {
+    if (CmObject* data = sub->getDataObject(); data && data != self) data->handleMessage(message);
+    sendBelow(sub, message, self);
+  }
+}
+}  // namespace
+
+int32_t RootImportNode::handleMessage(FMessage& message) {
+  auto* tree = dynamic_cast<GTree*>(getNamedObject("GTree"));
+  if (!tree) return BrowserNode::handleMessage(message);
+  sendBelow(tree->getRoot(), message, this);
+  return 1;
 }

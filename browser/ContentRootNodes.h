@@ -65,3 +65,29 @@ class ContentRootNode : public RootNode {
   CmObject* clone() const override { return new ContentRootNode(*this); }
   void populateChildren(CmArray& list) override;
 };
+
+class BrowseTree;
+
+// The file browser's root "IMPORT": its children are the current browse tree's roots; it keeps
+// the file browser as "ImportController" and the informer's tree as "GTree", and hands every
+// message it gets to the data of every entry of that tree. It cannot be deleted.
+class RootImportNode : public RootNode {
+ public:
+  BROWSER_NODE_CLASS(RootImportNode, RootNode)
+
+  explicit RootImportNode(CmObject* provider) : RootNode("IMPORT", provider) {}
+
+  // Not counted: the file browser owns the trees.
+  void setBrowseTree(BrowseTree* tree) { browseTree = tree; }
+  BrowseTree* getBrowseTree() const { return browseTree; }
+
+  void populateChildren(CmArray& list) override;
+  int32_t handleMessage(FMessage& message) override;
+  void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) override {
+    (void)removed;
+    handOnAll(pending, remaining);
+  }
+
+ private:
+  BrowseTree* browseTree = nullptr;
+};

@@ -64,6 +64,15 @@ class EditorContent {
   // Builds the archive's file from what it was given and closes it; false when that failed.
   virtual bool closeArchive(CmObject* archive) = 0;
 
+  // ---- The Browser page ----
+  // The file browser over the instrument (settings under the name), counted for the caller;
+  // null where no browser is built in.
+  virtual CmObject* createFileBrowser(SamplerInstrument* instrument, const char* settingsName) {
+    (void)instrument;
+    (void)settingsName;
+    return nullptr;
+  }
+
   // ---- The content popup ----
   // Its root node, filter and controller, each counted for the caller, or null.
   virtual CmObject* createContentRoot() = 0;

@@ -79,6 +79,9 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
     kOptionsPage = 5,
     kMacroPage = 6,
   };
+  // The Browser page's template and its controller's name (also its settings group).
+  static constexpr const char* kBrowserTemplate = "browserPage";
+  static constexpr const char* kBrowserController = "browser";
   // The page's fixed size.
   static constexpr int32_t kPageWidth = 769;
   static constexpr int32_t kPageHeight = 460;

@@ -168,7 +168,16 @@ bool VarnixEditor::testCondition(const char* name) {
 }
 
 FControllerInterface* VarnixEditor::findController(const char* name) {
-  return name && *name ? controllers.findController(name) : nullptr;
+  if (!name || !*name) return nullptr;
+  if (FControllerInterface* found = controllers.findController(name)) return found;
+  // The Browser page's controller is made when the page is first built and goes with the editor.
+  if (std::strcmp(name, kBrowserController) != 0) return nullptr;
+  EditorContent* content = EditorContent::get();
+  CmObject* made = content ? content->createFileBrowser(instrument, kBrowserController) : nullptr;
+  auto* face = dynamic_cast<FControllerInterface*>(made);
+  if (face) controllers.addController(name, face);
+  cmRelease(made);
+  return face;
 }
 
 VsEditorController* VarnixEditor::findNamedController(const char* name, const char* className) {
