@@ -259,9 +259,7 @@ int32_t BrowserInformer::compareEntries(const GTreeEntry* a, const GTreeEntry* b
   BrowserNode* first = a ? nodeOf(a->getDataObject()) : nullptr;
   BrowserNode* second = b ? nodeOf(b->getDataObject()) : nullptr;
   if (!first || !second) return GTreeInformer::compareEntries(a, b);
-  const bool firstFolder = isFolderNode(*first);
-  if (firstFolder != isFolderNode(*second)) return firstFolder ? -1 : 1;
-  return strcasecmp(first->getName().text(), second->getName().text());
+  return first->compare(second);
 }
 
 bool BrowserInformer::canInsert(CmObject* object, CmObject* target) {

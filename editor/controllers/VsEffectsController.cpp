@@ -174,6 +174,16 @@ void VsEffectsController::rebind() {
       setIntByTag(kSendLevel + s, rack ? static_cast<int32_t>(std::lround(rack->sendLevelAt(s) * 100.0f)) : 0);
 }
 
+void VsEffectsController::refreshActiveSwitches(const EffectRack* shown) {
+  for (int32_t s = 0; s < kSlots; ++s) {
+    UValue* active = findValueByTag(kActive + s);
+    if (!active) continue;
+    const EffectSlot* slot = shown && s < shown->slotCount() ? shown->slot(s) : nullptr;
+    active->setEnabled(slot != nullptr);
+    active->setValue(slot && slot->isActive() ? 1 : 0);
+  }
+}
+
 void VsEffectsController::refreshSlot(int32_t i) {
   const bool exists = rack && i < rack->slotCount();
   for (int32_t tag : {kSelect, kActive, kName}) enableByTag(tag + i, exists);

@@ -57,6 +57,9 @@ class VsEffectsController : public VsEditorController {
 
   // The rack of the current program's top program (or the instrument's send rack) bound again.
   void rebind();
+  // The "fxActive%d" switches after the rack was passed by or let through: enabled per occupied
+  // slot of `shown`, on per active one.
+  void refreshActiveSwitches(const EffectRack* shown);
   // What the clear commands do to the page: every slot emptied as by its menu, the send levels 0
   // and the outputs none.
   void resetValues();

@@ -307,15 +307,7 @@ void VsQuickControlsEditor::refreshBypass() {
 }
 
 void VsQuickControlsEditor::refreshEffectSwitches() {
-  if (!programEffects) return;
-  EffectRack* rack = programRack();
-  for (int32_t s = 0; s < VsEffectsController::kSlots; ++s) {
-    UValue* active = programEffects->findValue(numbered("fxActive%d", s + 1).c_str());
-    if (!active) continue;
-    const EffectSlot* slot = rack && s < rack->slotCount() ? rack->slot(s) : nullptr;
-    active->setEnabled(slot != nullptr);
-    active->setValue(slot && slot->isActive() ? 1 : 0);
-  }
+  if (programEffects) programEffects->refreshActiveSwitches(programRack());
 }
 
 void VsQuickControlsEditor::setBypass(bool on) {
