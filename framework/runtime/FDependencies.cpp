@@ -2,6 +2,7 @@
 #include "framework/runtime/FDependencies.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "framework/runtime/FPlugDependencies.h"
 
@@ -18,6 +19,9 @@ struct FDependencies::DeliveryRecord {
   std::vector<CmObject*> heapSlots;
   CmObject** slots = inlineSlots;
   size_t count = 0;
+  // The dependent whose update runs right now, so a removal on another thread can wait it out.
+  CmObject* calling = nullptr;
+  std::thread::id thread = std::this_thread::get_id();
 
   void fill(const std::vector<Entry>& bucket, size_t first, uintptr_t key) {
     size_t last = first;
@@ -89,6 +93,27 @@ bool FDependencies::addDependent(CmObject* object, CmObject* dependent) {
 
 bool FDependencies::removeDependent(CmObject* object, CmObject* dependent) {
   if (!object && !dependent) return false;
+  const bool removed = unlinkDependent(object, dependent);
+  // A dependent is usually destroyed right after it is removed: until an update already running
+  // on another thread has returned, it must stay alive. An update on this thread is left to
+  // finish by itself (a dependent may remove itself from inside its own update).
+  if (dependent) {
+    const auto self = std::this_thread::get_id();
+    for (;;) {
+      {
+        FScopedLock hold(lock);
+        const bool busy = std::any_of(deliveryStack.begin(), deliveryStack.end(), [&](const DeliveryRecord* r) {
+          return r->calling == dependent && r->thread != self && (!object || r->object == object);
+        });
+        if (!busy) break;
+      }
+      std::this_thread::yield();
+    }
+  }
+  return removed;
+}
+
+bool FDependencies::unlinkDependent(CmObject* object, CmObject* dependent) {
   FScopedLock hold(lock);
   if (dependent) {
     for (DeliveryRecord* record : deliveryStack) {
@@ -154,6 +179,7 @@ bool FDependencies::changed(CmObject* object, int32_t code) {
     {
       FScopedLock hold(lock);  // a removal on another thread clears the slot under this lock
       dependent = record.slots[i];
+      record.calling = dependent;
     }
     if (!dependent) continue;
     dependent->update(object, code);
@@ -161,6 +187,7 @@ bool FDependencies::changed(CmObject* object, int32_t code) {
   }
   if (record.count > 0) {
     FScopedLock hold(lock);
+    record.calling = nullptr;
     auto it = std::find(deliveryStack.rbegin(), deliveryStack.rend(), &record);
     if (it != deliveryStack.rend()) deliveryStack.erase(std::next(it).base());
   }

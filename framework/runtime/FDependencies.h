@@ -77,6 +77,8 @@ class FDependencies : public CmObject {
   bool hasEntryLocked(uintptr_t object) const;
   bool isBeingDeliveredLocked(CmObject* object) const;
   void removePendingLocked(CmObject* object);
+  // The part of a removal done under the lock: the links, the running snapshots, the queue.
+  bool unlinkDependent(CmObject* object, CmObject* dependent);
   // Delivers a taken entry, or answers false when its object is being notified right now.
   bool deliverOrPostpone(const Pending& entry, std::vector<Pending>& postponed, bool beingDelivered);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -261,6 +262,38 @@ TEST(PlugDependencies, UnkeyablePointersAreRefused) {
   EXPECT_EQ(plug->queryInterface(IID_IPlugDependencies, &face), S_OK);
   EXPECT_EQ(face, static_cast<IPlugDependencies*>(plug));
   EXPECT_EQ(plug->addRef(), 1u);
+}
+
+// A dependent is destroyed right after its removal; an update already running on another
+// thread must have returned by then, or it runs on a dead object.
+TEST(ConcurrentDependencies, RemovalWaitsForAnUpdateRunningOnAnotherThread) {
+  Model m;
+  class Slow : public CmObject {
+   public:
+    void update(CmObject*, int32_t) override {
+      entered.store(true);
+      for (int i = 0; i < 2000 && !release.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      finished.store(true);
+    }
+    std::atomic<bool> entered{false}, release{false}, finished{false};
+  } slow;
+  m.addDependent(&slow);
+  std::thread notifier([&] { m.changed(1); });
+  while (!slow.entered.load()) std::this_thread::yield();
+  std::atomic<bool> removed{false};
+  bool finishedWhenRemoved = false;
+  std::thread remover([&] {
+    m.removeDependent(&slow);
+    finishedWhenRemoved = slow.finished.load();
+    removed.store(true);
+  });
+  for (int i = 0; i < 100 && !removed.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(removed.load()) << "the removal returned while the update was still running";
+  slow.release.store(true);
+  remover.join();
+  notifier.join();
+  EXPECT_TRUE(finishedWhenRemoved);
 }
 
 TEST(ConcurrentDependencies, NotifyWhileOtherThreadsAddAndRemove) {
