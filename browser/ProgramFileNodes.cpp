@@ -431,6 +431,21 @@ bool VstBankNode::importItems(ImportList& pending, ImportList& remaining, Import
   return import_items::importBanks(pending, remaining, options);
 }
 
+namespace {
+// Listed, not played: the zones hold no samples until the program is imported; a zone whose
+// sample was not found keeps saying so. They are not marked released: a copy of the program
+// goes through its record, which would carry that mark into the instrument, and the imported
+// zones would never open their samples.
+void releaseListedSamples(ProgramNode& program) {
+  ZoneIterator walk(&program);
+  while (Zone* zone = walk.next()) {
+    const bool missing = zone->sample == nullptr && zone->isSampleWanted();
+    zone->releaseSample(false);
+    if (missing) zone->stateFlags |= Zone::kSampleWanted;
+  }
+}
+}  // namespace
+
 ProgramNode* VstPatchNode::loadProgram() {
   if (loaded) return loaded;
   SamplerInstrument* instrument = importInstrumentOf(this);
@@ -446,8 +461,27 @@ ProgramNode* VstPatchNode::loadProgram() {
     program->clear(false);
     return nullptr;
   }
-  // Listed, not played: the zones hold no samples until the program is imported.
-  for (int32_t i = 0; i < program->getZoneCount(); ++i) program->zoneAt(i)->releaseSample(true);
+  auto* file = static_cast<VstFileNode*>(findKind("VstFileNode"));
+  // A program file's own record is followed by the place it was saved at.
+  CmStr marker;
+  if (file == this && file->savedFolder().isEmpty() && program_scan::readPathMarker(in, marker))
+    file->setSavedFolder(marker);
+  sample_preview::markMissingSamples(*program);
+  if (instrument->getEditorInterface()) {
+    manager->setScanRoot(program.get());
+    // A category given to the node before its program loaded is the program's from now on.
+    if (category.category == -100) {
+      ProgramCategoryRef pair{static_cast<int16_t>(program->category), static_cast<int16_t>(program->subCategory)};
+      readFileCategory(pair);
+      category = pair;
+    }
+    program->category = static_cast<uint16_t>(category.category);
+    program->subCategory = static_cast<uint16_t>(category.subCategory);
+    if (file && file->pathText() && file->pathText()[0])
+      instrument->locateProgramSamples(VstPath(file->pathText()), VstPath(file->savedFolder().text()));
+    manager->setScanRoot(nullptr);
+  }
+  releaseListedSamples(*program);
   loaded = program.get();
   loaded->addRef();
   return loaded;
@@ -575,6 +609,13 @@ bool VstProgramNode::getCategory(ProgramCategoryRef& out) {
   if (cachedOrLoaded(*this, out)) return true;
   if (!readProgramCategory(text, out)) return false;
   category = out;
+  return true;
+}
+
+bool VstProgramNode::readFileCategory(ProgramCategoryRef& out) {
+  ProgramCategoryRef read;
+  if (text.isEmpty() || !readProgramCategory(text, read)) return false;
+  out = read;
   return true;
 }
 

@@ -107,7 +107,10 @@ class VstPatchNode : public BrowserNode, public IImportItem, public IProgramPatc
   bool importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) override;
   int32_t itemCount() override { return 1; }
   // The program of the record, read for the tree's instrument once and kept; null without
-  // import controller or when the record does not read.
+  // import controller or when the record does not read. With the instrument's editor open the
+  // node's category is cached and the program's missing samples are looked for relative to
+  // the file it was read from (a program moved with its samples finds them at their new place);
+  // the zones that stay missing keep the missing-sample flag.
   ProgramNode* loadProgram();
 
   int64_t getRecordOffset() const { return recordOffset; }
@@ -116,6 +119,13 @@ class VstPatchNode : public BrowserNode, public IImportItem, public IProgramPatc
   ProgramNode* getLoadedProgram() const { return loaded; }
 
  protected:
+  // The category the file says for the program just read, through the program file's category
+  // reader; false for nodes that have none.
+  virtual bool readFileCategory(ProgramCategoryRef& out) {
+    (void)out;
+    return false;
+  }
+
   ProgramNode* loaded = nullptr;
   ProgramCategoryRef category;
   int64_t recordOffset = 0;
@@ -160,8 +170,10 @@ class VstFileNode : public VstPatchNode {
   bool replacePath(const FPath& newPath) override;
 
   const char* pathText() const { return text.textPointer(); }
-  // The folder the file's 'Varp' marker names, read when the node was listed.
+  // The place the file's 'Varp' marker names (where it was saved), read when the node was
+  // listed or its program loaded.
   const CmStr& savedFolder() const { return pathMarker; }
+  void setSavedFolder(const CmStr& text) { pathMarker = text; }
 
  protected:
   FPath* path = nullptr;
@@ -186,6 +198,9 @@ class VstProgramNode : public VstFileNode, public IProgramCategory {
 
   bool getCategory(ProgramCategoryRef& out) override;
   bool setCategory(const ProgramCategoryRef& pair) override;
+
+ protected:
+  bool readFileCategory(ProgramCategoryRef& out) override;
 };
 
 class VstBankNode : public VstFileNode {

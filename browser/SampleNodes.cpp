@@ -94,6 +94,12 @@ bool isSampleMissing(const Zone* zone) {
   return false;
 }
 
+void markMissingSamples(ProgramNode& program) {
+  ZoneIterator walk(&program);
+  while (Zone* zone = walk.next())
+    if (isSampleMissing(zone)) zone->stateFlags = (zone->stateFlags & ~Zone::kSampleUnloaded) | Zone::kSampleWanted;
+}
+
 }  // namespace sample_preview
 
 // ---- VstSampleNode -----------------------------------------------------------------------------
@@ -140,6 +146,9 @@ int32_t VstSampleNode::handleMessage(FMessage& message) {
   if (tag != kLocateTag && tag != kSearchTag) return 0;
   SampleManager* samples = instrument->getSampleManager();
   if (samples) samples->setScanRoot(program);
+  // Showing the sample's info opened and released it, which took its mark: the search must
+  // still count it.
+  sample_preview::markMissingSamples(*program);
   if (tag == kLocateTag)
     editor->locateOrReplaceSample(zone, true, true, false);
   else

@@ -9,6 +9,7 @@
 #include "browser/BrowserNode.h"
 
 class FMessage;
+class ProgramNode;
 class SamplerInstrument;
 class Zone;
 
@@ -21,6 +22,9 @@ bool fillSampleInfo(browser::SampleInfo& info, Zone* zone, bool preferFileLoop);
 bool playZonePreview(Zone* zone, SamplerInstrument* instrument, float position, float volume, bool loop);
 // A zone's sample that the program names but that cannot be found.
 bool isSampleMissing(const Zone* zone);
+// Gives every zone below the program whose sample is missing the missing-sample flag: the
+// searches look for those zones only.
+void markMissingSamples(ProgramNode& program);
 }  // namespace sample_preview
 
 class VstSampleNode : public BrowserNode, public ISamplePreview, public IImportItem {

@@ -389,6 +389,12 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // answered negated.
   bool searchMissingSamples(const VstPath& path, bool all, SampleSearchProgress* progress);
   void searchMissingSamples() override;
+  // The loader's quiet search for the missing samples of the manager's scan root, for a program
+  // read from `file` that was saved at `savedAt` (empty when not known): below the new place of
+  // the saved folders, beside the file by name, then the places of searchMissingSamples. Asks
+  // nothing, shows no progress and leaves the manager's samplesMissing as it was. True when none
+  // stays missing; nothing is searched for a file inside a content file.
+  bool locateProgramSamples(const VstPath& file, const VstPath& savedAt);
   // How many program slots a bank save writes: 128, or up to the last slot that holds anything.
   int32_t programsToSave(bool onlyUsed) { return countPrograms(onlyUsed); }
   const VstPath& getLastChunkPath() const { return lastChunkPath; }
@@ -514,6 +520,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // chunk (SamplerInstrumentRestore.cpp).
   VsClipboard* editClipboard = nullptr;
   VstPath lastChunkPath;
+  // searchMissingSamples with the saved place given, and with the flat look beside the file
+  // after the relative part when asked.
+  bool searchMissingSamplesFrom(const VstPath& path, const VstPath& savedAt, bool besideFile, bool all,
+                                SampleSearchProgress* progress);
 
   // ---- Added with the controller map and the program/bank file container ----
   // The MIDI controller map and its targets (SamplerInstrumentControllers.cpp).

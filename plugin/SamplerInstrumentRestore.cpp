@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <strings.h>
 
 #include "engine/model/SampleManager.h"
 #include "plugin/InstrumentEditorInterface.h"
@@ -61,6 +62,23 @@ void SamplerInstrument::finishChunkRestore(const VstPath& chunkPath, bool isPres
 void SamplerInstrument::searchMissingSamples() { searchMissingSamples(VstPath(), false, nullptr); }
 
 bool SamplerInstrument::searchMissingSamples(const VstPath& path, bool all, SampleSearchProgress* progress) {
+  return searchMissingSamplesFrom(path, lastChunkPath, false, all, progress);
+}
+
+bool SamplerInstrument::locateProgramSamples(const VstPath& file, const VstPath& savedAt) {
+  if (!sampleManager || file.isEmpty()) return false;
+  // Nothing inside a content file can have moved.
+  if (strncasecmp(file.textPointer(), "archive://", 10) == 0) return !sampleManager->anyMissing(false);
+  // The flag is the editor's reminder of the instrument's own programs, not of a program the
+  // browser reads.
+  const bool flagged = sampleManager->areSamplesMissing();
+  const bool found = searchMissingSamplesFrom(file, savedAt, true, false, nullptr);
+  sampleManager->setSamplesMissing(flagged);
+  return found;
+}
+
+bool SamplerInstrument::searchMissingSamplesFrom(const VstPath& path, const VstPath& savedAt, bool besideFile, bool all,
+                                                 SampleSearchProgress* progress) {
   if (!sampleManager) return false;
   SampleManager& manager = *sampleManager;
   if (!manager.anyMissing(all)) {
@@ -87,12 +105,14 @@ bool SamplerInstrument::searchMissingSamples(const VstPath& path, bool all, Samp
   }
   if (progress) progress->setStepCount(kSearchSteps);
 
-  if (!lastChunkPath.isEmpty() && lastChunkPath.differsFrom(&path)) {
+  if (!savedAt.isEmpty() && savedAt.differsFrom(&path)) {
     char line[VstPath::kBufferSize + 32];
     std::snprintf(line, sizeof line, "Search in Relative Part: %s", text.c_str());
     steps.begin(line);
-    if (manager.relocateByRelativePart(&path, &lastChunkPath, nullptr, 0, all, progress)) return finish(true);
+    if (manager.relocateByRelativePart(&path, &savedAt, nullptr, 0, all, progress)) return finish(true);
   }
+  // A program moved together with its samples finds them by name beside it.
+  if (besideFile && manager.searchFolder(&path, 0, all, progress)) return finish(true);
   // Paths written on another system keep their separator; the folders are made with it.
   const size_t last = text.find_last_of("/\\");
   if (last == std::string::npos) return finish(false);

@@ -1,19 +1,30 @@
 // The node-kind registry and the program, bank and sample-list file nodes, over program
-// material written by the model's own record writer.
+// material written by the model's own record writer; and the programs of files moved with their
+// samples, loaded on the real player with its editor.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "browser/ContentRootNodes.h"
+#include "browser/ImportItems.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/SampleNodes.h"
+#include "framework/app/UMenu.h"
+#include "framework/core/FMessage.h"
+#include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FUrl.h"
+#include "platform/ui/Headless.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/ProgramBankFile.h"
 #include "support/VstMemoryStream.h"
 #include "tests/common/TestFolders.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
+#include "tests/common/samples/SampleFiles.h"
+#include "tests/editor/CommandFixture.h"
 #include "tests/engine/model/ModelFixtures.h"
 
 namespace {
@@ -296,3 +307,178 @@ TEST_F(ProgramFileNodes, ImportTakesProgramFilesAndHandsEveryOtherItemOn) {
 }
 
 }  // namespace
+
+namespace moved_programs_test {
+namespace {
+
+using command_fixture::Commands;
+namespace hl = plat::ui::headless;
+
+// Program 3 of the player, "Lead" of category 4 - 2, saved as a program file and in a bank in
+// the folder "saved" with three samples: "Kit/Kick/kick.wav" below that folder, "snare.wav"
+// named in another folder but beside the files after the move, and "hat.wav" that is gone. Then
+// the folder is renamed to "moved".
+class MovedPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(c.editor, nullptr);
+    root.setNamedObject("ImportController", &controller);
+    folder = testing_support::makeTempFolder("moved");
+    const std::string saved = folder + "/saved";
+    moved = folder + "/moved";
+    for (const char* sub : {"/saved/Kit/Kick", "/elsewhere", "/gone"}) std::filesystem::create_directories(folder + sub);
+    ProgramNode* program = c.instrument->programAt(3);
+    program->removeAllZones(false);
+    program->setName("Lead");
+    program->category = 4;
+    program->subCategory = 2;
+    const std::pair<const char*, std::string> samples[] = {
+        {"kick", saved + "/Kit/Kick/kick.wav"}, {"snare", folder + "/elsewhere/snare.wav"}, {"hat", folder + "/gone/hat.wav"}};
+    for (const auto& [name, file] : samples) {
+      ASSERT_TRUE(sample_files::writeWav(file, sample_files::sine(600, 2)));
+      Zone* zone = Commands::addZone(program, 40, 40, name);
+      const VstPath path(file.c_str());
+      ASSERT_TRUE(zone->loadSampleFile(&path, ZoneRange(40, 40, 0, 127), true, false));
+    }
+    ASSERT_TRUE(c.instrument->saveProgramFile(VstPath((saved + "/Lead.fxp").c_str()), program));
+    std::vector<ProgramNode*> list(SamplerInstrument::kPrograms + 1, nullptr);
+    list[0] = program;
+    ASSERT_TRUE(c.instrument->saveBankFile(VstPath((saved + "/Set.fxb").c_str()), list.data()));
+    program->removeAllZones(false);
+    std::filesystem::rename(folder + "/elsewhere/snare.wav", saved + "/snare.wav");
+    std::filesystem::remove_all(folder + "/gone");
+    std::filesystem::rename(saved, moved);
+  }
+  void TearDown() override { root.setNamedObject("ImportController", nullptr); }
+
+  CmRef<BrowserNode> nodeFor(const std::string& path) {
+    FNPath native(path.c_str(), FPath::kFile);
+    return CmRef<BrowserNode>(createNodeForPath(&root, native));
+  }
+  // The children of the moved file's node (which the fixture keeps), held by the list; their count.
+  int32_t listFile(const char* name, CmArray& list) {
+    fileNode = nodeFor(moved + "/" + name);
+    list.setOwnership(kCmOwned);
+    if (fileNode) fileNode->populateChildren(list);
+    return list.count();
+  }
+
+  Commands c;
+  InstrumentImportController controller{c.instrument};
+  RootNode root{"files", nullptr};
+  std::string folder;
+  std::string moved;
+  CmRef<BrowserNode> fileNode;
+};
+
+TEST_F(MovedPrograms, AProgramFileOrABanksProgramFindsItsSamplesAtTheNewPlaceWithoutAsking) {
+  SampleManager* manager = c.instrument->getSampleManager();
+  struct Case {
+    const char* file;
+    bool inBank;
+  };
+  for (const Case& k : {Case{"Lead.fxp", false}, Case{"Set.fxb", true}}) {
+    SCOPED_TRACE(k.file);
+    CmArray list;
+    if (k.inBank) {
+      ASSERT_EQ(listFile(k.file, list), 1);
+    } else {
+      // Loaded without being listed first: the load reads where the file was saved by itself.
+      fileNode = nodeFor(moved + "/" + k.file);
+    }
+    BrowserNode* patch = k.inBank ? static_cast<BrowserNode*>(list.at(0)) : fileNode.get();
+    ASSERT_NE(patch, nullptr);
+    EXPECT_STREQ(patch->getClassName(), k.inBank ? "VstPatchProgramNode" : "VstProgramNode");
+    // The reminder of the instrument's own missing samples is not the browser's to change.
+    manager->setSamplesMissing(true);
+    ScriptedAlerts alerts;
+    ProgramNode* program = static_cast<VstPatchNode*>(patch)->loadProgram();
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_TRUE(manager->areSamplesMissing());
+    ASSERT_EQ(program->getZoneCount(), 3);
+    EXPECT_EQ(Commands::pathOf(program->zoneAt(0)), moved + "/Kit/Kick/kick.wav");
+    EXPECT_EQ(Commands::pathOf(program->zoneAt(1)), moved + "/snare.wav");
+    EXPECT_EQ(Commands::pathOf(program->zoneAt(2)), folder + "/gone/hat.wav");
+    for (int32_t i = 0; i < 3; ++i) {
+      const Zone* zone = program->zoneAt(i);
+      EXPECT_EQ(zone->isSampleWanted(), i == 2) << zone->name;
+      EXPECT_EQ(sample_preview::isSampleMissing(zone), i == 2) << zone->name;
+      EXPECT_EQ(zone->sample, nullptr) << zone->name;  // listed, not played
+    }
+    // The category the file was written with, cached by the load itself.
+    EXPECT_EQ(static_cast<VstPatchNode*>(patch)->cachedCategory(), (ProgramCategoryRef{4, 2}));
+    void* face = nullptr;
+    ASSERT_EQ(patch->queryInterface(IProgramCategory::kInterfaceId, &face), S_OK);
+    ProgramCategoryRef read;
+    EXPECT_TRUE(static_cast<IProgramCategory*>(face)->getCategory(read));
+    static_cast<IProgramCategory*>(face)->release();
+    EXPECT_EQ(read, (ProgramCategoryRef{4, 2}));
+    list.removeAll();
+  }
+  manager->setSamplesMissing(false);
+}
+
+TEST_F(MovedPrograms, ASampleThatIsNowhereStaysMissingAndItsNodeOffersLocateAndSearch) {
+  CmArray list;
+  ASSERT_EQ(listFile("Lead.fxp", list), 3);
+  ScriptedAlerts alerts;
+  VstSampleNode* hat = nullptr;
+  for (int32_t i = 0; i < list.count(); ++i) {
+    auto* sample = dynamic_cast<VstSampleNode*>(list.at(i));
+    ASSERT_NE(sample, nullptr);
+    CmRef<UMenu> menu(new UMenu);
+    sample->buildContextMenu(*menu);
+    const bool gone = sample->getZoneIndex() == 2;
+    EXPECT_EQ(menu->countItems(), gone ? 2 : 0) << sample->getName().text();
+    if (gone) hat = sample;
+  }
+  ASSERT_NE(hat, nullptr);
+  // A click on the node shows its info first, which opens and releases its sample.
+  browser::SampleInfo info;
+  ASSERT_TRUE(hat->getSampleInfo(info));
+  EXPECT_EQ(info.channels, 0);
+
+  // "Search in Directories..." over a folder that holds the sample now, some levels down.
+  std::filesystem::create_directories(folder + "/found/deeper");
+  ASSERT_TRUE(sample_files::writeWav(folder + "/found/deeper/hat.wav", sample_files::sine(600, 2)));
+  FDefaultPool* pool = FDefaultPool::instance();
+  ASSERT_NE(pool, nullptr);
+  pool->setInt("search", "DontAskForExtensionSwap", 1);
+  pool->setInt("search", "SearchWithExtensionSwap", 0);
+  hl::answerFileDialog({true, {folder + "/found"}, -1, {}});
+  FMessage search("MenuSelect");
+  search.setInt("Tag", VstSampleNode::kSearchTag);
+  EXPECT_EQ(hat->handleMessage(search), 1);
+  EXPECT_TRUE(hl::checkAnswersUsed());
+  EXPECT_EQ(Commands::pathOf(hat->getZone()), folder + "/found/deeper/hat.wav");
+  CmRef<UMenu> after(new UMenu);
+  hat->buildContextMenu(*after);
+  EXPECT_EQ(after->countItems(), 0);
+  EXPECT_TRUE(alerts.shown.empty());
+  pool->setInt("search", "DontAskForExtensionSwap", 0);
+}
+
+TEST_F(MovedPrograms, AnImportedPatchPlaysTheSamplesFoundAtTheNewPlace) {
+  CmArray list;
+  ASSERT_EQ(listFile("Set.fxb", list), 1);
+  ImportOptions o;
+  o.instrument = c.instrument;
+  o.noDialogs = true;
+  o.merge = false;
+  o.targetProgram = c.program;
+  ScriptedAlerts alerts;
+  CmRef<ImportItems> items(new ImportItems);
+  items->getItems().add(list.at(0));
+  items->importNow(o);
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_STREQ(c.program->nameText(), "Lead");
+  EXPECT_EQ(c.program->category, 4);
+  ASSERT_EQ(c.program->getZoneCount(), 3);
+  EXPECT_EQ(Commands::pathOf(c.program->zoneAt(1)), moved + "/snare.wav");
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(c.program->zoneAt(i)->sample != nullptr, i != 2) << c.program->zoneAt(i)->name;
+  list.removeAll();
+}
+
+}  // namespace
+}  // namespace moved_programs_test
