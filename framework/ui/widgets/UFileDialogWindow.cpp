@@ -244,8 +244,10 @@ void UFileDialogWindow::build() {
   if (save) {
     y -= m + row;
     label(y, "File name:");
-    nameField = new UTextEdit(URectCoords{kFieldLeft, y, w - m, y + f}, UTextDisplay::kFramed | UTextDisplay::kLive, "",
-                              "File name");
+    nameField = new UTextEdit(URectCoords{kFieldLeft, y, w - m, y + f},
+                              UTextDisplay::kFramed | UTextDisplay::kLive | UTextDisplay::kFollowFrameWidth, "", nullptr,
+                              w - m - kFieldLeft);
+    nameField->setAlignment(UTextDisplay::kLeft);
     nameField->setAttachment(kAttachLeft | kAttachRight | kAttachBottom);
     addSubview(nameField);
   }
