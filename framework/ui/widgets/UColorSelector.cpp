@@ -17,9 +17,9 @@
 #include "framework/ui/views/controls/UValueBox.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColorCell.h"
+#include "framework/ui/widgets/UDisplayDialogHooks.h"
 #include "framework/ui/widgets/UFrame.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UControllerHooks.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Window.h"
 
@@ -52,26 +52,10 @@ bool storeFirstLocation() {
 }
 const FInitializer colorSelectorLocation(&storeFirstLocation, "UColorSelector");
 
-// On a display the framework's dialog is the window layer's colour dialog; the headless layer
-// keeps its scripted answers.
-class UColorDialogHooks final : public UControllerHooks {
- public:
-  void controllerStarted() override {
-    installed = plat::ui::runningBackend() == plat::ui::BackendKind::X11;
-    if (installed) plat::ui::setColorDialogProvider(&UColorSelector::runColorDialogProvider);
-    UControllerHooks::controllerStarted();
-  }
-  void controllerStopping() override {
-    UControllerHooks::controllerStopping();
-    if (installed) plat::ui::setColorDialogProvider(nullptr);
-    installed = false;
-  }
-
- private:
-  bool installed = false;
-};
-UColorDialogHooks colorDialogHooks;
-[[maybe_unused]] const bool colorDialogHooksInstalled = (UControllerHooks::chain(&colorDialogHooks), true);
+// On a display the framework's dialog is the window layer's colour dialog.
+UDisplayDialogHooks colorDialogHooks([](bool install) {
+  plat::ui::setColorDialogProvider(install ? &UColorSelector::runColorDialogProvider : nullptr);
+});
 
 }  // namespace
 

@@ -20,12 +20,12 @@
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColumnList.h"
+#include "framework/ui/widgets/UDisplayDialogHooks.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/widgets/UOptionMenu.h"
 #include "framework/ui/widgets/UStringList.h"
 #include "framework/ui/windows/UWindowDisabler.h"
 #include "framework/ui/windows/platform/UController.h"
-#include "framework/ui/windows/platform/UControllerHooks.h"
 #include "platform/ui/Window.h"
 
 namespace ui = plat::ui;
@@ -73,26 +73,10 @@ int fileCompareNames(const std::string& a, const std::string& b) {
   return folded != 0 ? folded : a.compare(b);
 }
 
-// On a display the framework's dialog is the window layer's first file dialog; the headless layer
-// keeps its scripted answers.
-class UFileDialogHooks final : public UControllerHooks {
- public:
-  void controllerStarted() override {
-    installed = ui::runningBackend() == ui::BackendKind::X11;
-    if (installed) ui::setFileDialogProvider(&UFileDialogWindow::provide);
-    UControllerHooks::controllerStarted();
-  }
-  void controllerStopping() override {
-    UControllerHooks::controllerStopping();
-    if (installed) ui::setFileDialogProvider(nullptr);
-    installed = false;
-  }
-
- private:
-  bool installed = false;
-};
-UFileDialogHooks fileDialogHooks;
-[[maybe_unused]] const bool fileDialogHooksInstalled = (UControllerHooks::chain(&fileDialogHooks), true);
+// On a display the framework's dialog is the window layer's first file dialog.
+UDisplayDialogHooks fileDialogHooks([](bool install) {
+  ui::setFileDialogProvider(install ? ui::FileDialogProvider(&UFileDialogWindow::provide) : nullptr);
+});
 
 }  // namespace
 
