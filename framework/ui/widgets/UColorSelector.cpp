@@ -245,17 +245,9 @@ void UColorSelectorDialog::build() {
   } buttons[] = {{"Apply", kApplyTag, 2}, {"OK", kOkTag, 1}, {"Cancel", kCancelTag, 0}};
   for (const auto& b : buttons) {
     const int32_t right = w - m - b.slot * (bw + m);
-    UView* view = scheme->createControl(UScheme::kTextButton, URectCoords{right - bw, h - m - bh, right, h - m}, 0,
-                                        nullptr, dialogText(b.title));
-    auto* button = dynamic_cast<UControl*>(view);
-    if (!button) {
-      if (view) view->release();
-      continue;
-    }
-    button->setAttachment(kAttachRight | kAttachBottom);
-    button->setController(this, b.tag);
-    addSubview(button);
-    if (b.tag == kOkTag) setDefaultButton(button);
+    UControl* button = addTextButton(URectCoords{right - bw, h - m - bh, right, h - m}, dialogText(b.title), b.tag,
+                                     kAttachRight | kAttachBottom);
+    if (button && b.tag == kOkTag) setDefaultButton(button);
   }
 }
 

@@ -180,17 +180,8 @@ void UFileDialogWindow::build() {
   const bool save = request.mode == ui::FileDialogMode::Save;
   const int32_t row = std::max(f, bh);
 
-  auto button = [&](const URectCoords& r, const char* title, int32_t tag, uint32_t attach) -> UControl* {
-    UView* view = scheme->createControl(UScheme::kTextButton, r, 0, nullptr, fileDialogText(title));
-    auto* made = dynamic_cast<UControl*>(view);
-    if (!made) {
-      if (view) view->release();
-      return nullptr;
-    }
-    made->setAttachment(attach);
-    made->setController(this, tag);
-    addSubview(made);
-    return made;
+  auto button = [&](const URectCoords& r, const char* title, int32_t tag, uint32_t attach) {
+    return addTextButton(r, fileDialogText(title), tag, attach);
   };
   auto label = [&](int32_t top, const char* text) {
     addSubview(new ULabel(URectCoords{m, top, m + kFileLabelWidth, top + f}, fileDialogText(text), ULabel::kLeft, 0));
