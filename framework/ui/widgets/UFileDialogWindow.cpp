@@ -41,6 +41,9 @@ constexpr int32_t kFileLabelWidth = 95;
 constexpr int32_t kSizeColumnWidth = 80;
 constexpr int32_t kDateColumnWidth = 120;
 constexpr int32_t kFileCellMargin = 4;
+// The dialog's style bit that has its text fields hand Return and Escape on to it: Return in the
+// name field saves.
+constexpr uint32_t kPassesReturn = 0x80000000u;
 
 UFileDialogWindow* currentFileDialog = nullptr;
 
@@ -124,8 +127,8 @@ class UFileDialogWindow::ListDef final : public UMatrixDef {
 // --- Dialog ----------------------------------------------------------------------------------------
 
 UFileDialogWindow::UFileDialogWindow(const ui::FileDialogRequest& given, ui::FileDialogListener* listener)
-    : UModalDialog(URectCoords{0, 0, kWidth, kHeight + (listener ? std::max(0, listener->embeddedViewHeight()) : 0)}, 0,
-                   nullptr),
+    : UModalDialog(URectCoords{0, 0, kWidth, kHeight + (listener ? std::max(0, listener->embeddedViewHeight()) : 0)},
+                   kPassesReturn, nullptr),
       request(given),
       listener(listener) {
   embeddedHeight = getFrame().height() - kHeight;

@@ -296,13 +296,10 @@ TEST_F(FileDialogX11, SaveAsksBeforeReplacingAndNoKeepsTheDialogOpen) {
         x11_script::clickAt(other(), centreOf(d.getNameField()));
         return true;
       },
-      [&](UFileDialogWindow& d) {
+      [&](UFileDialogWindow&) {
+        // Return in the name field saves, as OK does.
         typeText(other(), "a.wav");
-        (void)d;
-        return true;
-      },
-      [&](UFileDialogWindow& d) {
-        x11_script::clickAt(other(), centreOf(d.getOkButton()));
+        key(other(), XK_Return);
         return true;
       },
       [&](UFileDialogWindow& d) {
