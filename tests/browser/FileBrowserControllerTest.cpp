@@ -5,9 +5,11 @@
 // files, the category filter menus, the scan switch, the tip display and the "Browser" commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/browser/BrowserControllerFixture.h"
 #include "browser/ContentRootNodes.h"
@@ -693,6 +695,64 @@ TEST_F(FileBrowserControllerTest, AnAutoBrowseTreeListsTheFoldersTheIndexKnowsBe
   browser->switchTree(1, true, false);
   for (GTreeEntry* sub = tree().getRoot()->getFirstSubEntry(); sub; sub = sub->getNextSibling())
     EXPECT_FALSE(sub->getDataObject()->isKindOf("ZudeVivizoNode"));
+  index->removePath(folder.c_str());
+}
+
+TEST_F(FileBrowserControllerTest, AnAutoBrowseFolderLeavesTheIndexWithItsEmptyParentsAndRefreshScansItAgain) {
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  ASSERT_NE(index, nullptr);
+  for (const char* file : {"/Pads/Warm.wav", "/Drums/Kick.wav"}) ASSERT_TRUE(index->addFile((folder + file).c_str(), -1));
+  openEditor();
+  make();
+  browser->switchTree(4, true, false);
+  // Down from the drive root to the test's folder, each level listed from the index.
+  GTreeEntry* disc = nullptr;
+  for (GTreeEntry* sub = tree().getRoot()->getFirstSubEntry(); sub && !disc; sub = sub->getNextSibling())
+    if (std::string(tree().getEntryName(sub)) == "/") disc = sub;
+  for (const auto& part : std::filesystem::path(folder).relative_path())
+    disc = disc ? child(disc, part.string().c_str()) : nullptr;
+  ASSERT_NE(disc, nullptr);
+  GTreeEntry* pads = child(disc, "Pads");
+  GTreeEntry* drums = child(disc, "Drums");
+  ASSERT_TRUE(pads && drums);
+  GTreeViewer* viewer = browser->getTreeViewer();
+  UController::instance->setFocusView(viewer);
+  const auto removeFolder = [&](GTreeEntry* entry) {
+    viewer->getTreeSelection()->removeAll();
+    viewer->getTreeSelection()->add(entry);
+    FMessage pick("MenuSelect");
+    pick.setInt("Tag", 100);  // "Remove Zudevivizo folder"
+    entry->getDataObject()->handleMessage(pick);
+  };
+  removeFolder(pads);
+  EXPECT_EQ(namesBelow(disc), std::vector<std::string>{"Drums"});
+  EXPECT_EQ(index->rowIdOf((folder + "/Pads/Warm.wav").c_str()), 0);
+
+  // "Refresh" on a folder scans it again: what the disk holds now is listed.
+  ASSERT_TRUE(sample_files::writeWav(folder + "/Drums/Snare.wav", sample_files::sine(50)));
+  viewer->setFocusEntry(drums, false, false);
+  {
+    DialogPresenter presenter([](UWindow& dialog) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (dialog.isVisible() && std::chrono::steady_clock::now() < deadline) {
+        UController::instance->processMessage();
+        if (dialog.isVisible()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    GAction refresh(BrowserController::kCategory, "Refresh");
+    EXPECT_TRUE(browser->interpretCommand(refresh, false));
+    EXPECT_EQ(presenter.title, "Auto Browse");
+  }
+  EXPECT_NE(index->rowIdOf((folder + "/Drums/Snare.wav").c_str()), 0);
+  const std::vector<std::string> listed = namesBelow(drums);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Snare.wav"), listed.end());
+
+  // The last folder below the test's folder takes that folder's entry with it.
+  GTreeEntry* above = disc->getParentEntry();
+  removeFolder(drums);
+  const std::vector<std::string> left = namesBelow(above);
+  EXPECT_EQ(std::find(left.begin(), left.end(), "disc"), left.end());
+  UController::instance->clearFocusView();
   index->removePath(folder.c_str());
 }
 
