@@ -296,10 +296,12 @@ int32_t BrowserInformer::deleteEntries(const CmContainer& entries) {
   }
   GTree* tree = getTree();
   if (tree && removed.count() > 0) {
+    // The viewers let go of the entries (and of those below them) when the tree tells them:
+    // until then they must exist.
+    std::vector<CmRef<GTreeEntry>> held;
     for (int32_t i = 0; i < removed.count(); ++i)
       if (GTreeEntry* entry = tree->findEntryForData(removed.at(i)); entry && entry != tree->getRoot()) {
-        entry->addRef();
-        CmRef<GTreeEntry> held(entry);  // the viewers let go of it when the tree tells them
+        held.push_back(CmRef<GTreeEntry>::share(entry));
         tree->removeEntry(entry);
       }
     tree->changed(1);
