@@ -37,7 +37,10 @@ class EffectSlot {
 
   virtual int32_t numParameters();
   virtual float getParameter(int32_t index);
-  virtual void setParameter(int32_t index, float value);
+  // Any thread but the audio thread. Waits while the audio thread writes the slot (the rack's
+  // requests, EffectRack::applyRequests): one writer at a time, so that the effect's settings
+  // derived from a parameter always come from one write.
+  void setParameter(int32_t index, float value);
   virtual void getParamName(int32_t index, char* text);
   virtual void getParamDisplay(int32_t index, char* text);
   virtual bool parameterFromText(int32_t index, const char* text);
@@ -68,14 +71,22 @@ class EffectSlot {
 
  protected:
   virtual ~EffectSlot() = default;
+  // What setParameter writes, with the writer's turn held.
+  virtual void writeParameter(int32_t index, float value) noexcept;
 
   float sampleRate = 44100.0f;
   int32_t blockSize = 1024;
 
  private:
+  // The rack's audio-thread requests take the writer's turn only when it is free, and never wait.
+  friend class EffectRack;
+  bool tryBeginWrites() noexcept { return !writing.exchange(true, std::memory_order_acquire); }
+  void endWrites() noexcept { writing.store(false, std::memory_order_release); }
+
   const EffectTypeEntry* type = nullptr;
   EffectSlotListener* listener = nullptr;
   std::atomic<bool> active{false};
+  std::atomic<bool> writing{false};
   std::atomic<int32_t> references{1};
 };
 
@@ -86,8 +97,6 @@ class EffectHost : public EffectSlot {
 
   int32_t numParameters() override { return mappedCount; }
   float getParameter(int32_t index) override;
-  // Values are held to 0..1; not-a-number gives the parameter's default.
-  void setParameter(int32_t index, float value) override;
   void getParamName(int32_t index, char* text) override;
   void getParamDisplay(int32_t index, char* text) override;
   bool parameterFromText(int32_t, const char*) override { return false; }
@@ -107,6 +116,8 @@ class EffectHost : public EffectSlot {
 
  protected:
   ~EffectHost() override;
+  // Values are held to 0..1; not-a-number gives the parameter's default.
+  void writeParameter(int32_t index, float value) noexcept override;
 
  private:
   void applyTempo(double newTempo);

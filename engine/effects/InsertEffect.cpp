@@ -48,8 +48,11 @@ void InsertEffect::describe(const char* effectLabel, const ParameterTable& rows)
 }
 
 void InsertEffect::storeRate(float rate) {
-  sampleRate = rate;
-  inverseSampleRate = 1.0f / rate;
+  // Unchanged on a reset at the same rate, which the audio thread may run (a slot switched on).
+  if (rate != sampleRate) {
+    sampleRate = rate;
+    inverseSampleRate = 1.0f / rate;
+  }
   random.seed(1);
 }
 
