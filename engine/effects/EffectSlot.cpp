@@ -32,14 +32,14 @@ void EffectSlot::getParamDisplay(int32_t index, char* text) {
 
 bool EffectSlot::parameterFromText(int32_t, const char*) { return false; }
 
-void EffectSlot::setSampleRate(float rate, int32_t size) {
+void EffectSlot::setSampleRate(float rate, int32_t size) noexcept {
   // A reset at the same rate (switching on, which the audio thread may do) writes nothing that
   // other threads read.
   if (rate != sampleRate) sampleRate = rate;
   if (size != blockSize) blockSize = size;
 }
 
-void EffectSlot::setActive(bool on) {
+void EffectSlot::setActive(bool on) noexcept {
   if (on == isActive()) return;
   if (on) setSampleRate(sampleRate, blockSize);
   active.store(on, std::memory_order_relaxed);
@@ -110,7 +110,7 @@ void EffectHost::getParamDisplay(int32_t index, char* text) {
   if (mapped >= 0) owned->getParamDisplay(mapped, text);
 }
 
-void EffectHost::setSampleRate(float rate, int32_t size) {
+void EffectHost::setSampleRate(float rate, int32_t size) noexcept {
   if (!(rate >= kMinRate)) rate = std::isnan(rate) ? 44100.0f : kMinRate;
   if (rate > kMaxRate) rate = kMaxRate;
   if (const double inverse = 1.0 / rate; inverse != inverseRate) inverseRate = inverse;
@@ -119,7 +119,7 @@ void EffectHost::setSampleRate(float rate, int32_t size) {
   owned->setBeatLength(static_cast<float>(tempo), static_cast<float>(tempo / (static_cast<double>(rate) * 60.0)));
 }
 
-void EffectHost::applyTempo(double newTempo) {
+void EffectHost::applyTempo(double newTempo) noexcept {
   // A tempo outside what a host can mean (0, not a number, absurdly fast) keeps the last one, so
   // that synced lengths stay finite.
   if (!(newTempo >= kMinTempo && newTempo <= kMaxTempo) || newTempo == tempo) return;

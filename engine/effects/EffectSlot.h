@@ -45,12 +45,12 @@ class EffectSlot {
   virtual void getParamDisplay(int32_t index, char* text);
   virtual bool parameterFromText(int32_t index, const char* text);
   // Never while the slot is processed (the rack takes it out of its chain first).
-  virtual void setSampleRate(float rate, int32_t blockSize);
+  virtual void setSampleRate(float rate, int32_t blockSize) noexcept;
   // Audio thread.
   virtual void process(StereoBuffer io, int32_t frames, double tempo, double songPosition) noexcept = 0;
   // Switching on resets the effect through setSampleRate: call it through the rack
   // (EffectRack::setSlotActive) while the slot is in one.
-  virtual void setActive(bool on);
+  virtual void setActive(bool on) noexcept;
   virtual bool handleCommand(int32_t command, int32_t argument);
 
   void addRef() { references.fetch_add(1, std::memory_order_relaxed); }
@@ -101,7 +101,7 @@ class EffectHost : public EffectSlot {
   void getParamDisplay(int32_t index, char* text) override;
   bool parameterFromText(int32_t, const char*) override { return false; }
   // Rates are held to 8000..384000 Hz.
-  void setSampleRate(float rate, int32_t blockSize) override;
+  void setSampleRate(float rate, int32_t blockSize) noexcept override;
   void process(StereoBuffer io, int32_t frames, double tempo, double songPosition) noexcept override;
   bool handleCommand(int32_t, int32_t) override { return false; }
 
@@ -120,7 +120,7 @@ class EffectHost : public EffectSlot {
   void writeParameter(int32_t index, float value) noexcept override;
 
  private:
-  void applyTempo(double newTempo);
+  void applyTempo(double newTempo) noexcept;
 
   InsertEffect* owned;
   int32_t map[InsertEffect::kParameterCount] = {};
@@ -133,6 +133,9 @@ class EffectHost : public EffectSlot {
 // The audio thread runs every effect through these; none may throw.
 static_assert(noexcept(std::declval<EffectSlot&>().process(StereoBuffer{}, 0, 0.0, 0.0)));
 static_assert(noexcept(std::declval<InsertEffect&>().process(StereoBuffer{}, 0, 0.0, nullptr)));
+// A controller's switch resets the effect on the audio thread.
+static_assert(noexcept(std::declval<EffectSlot&>().setActive(true)));
+static_assert(noexcept(std::declval<InsertEffect&>().setSampleRate(44100.0f)));
 
 class EffectTypeList {
  public:
