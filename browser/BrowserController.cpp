@@ -398,8 +398,12 @@ void registerBrowserCommands() {
   GCommandManager& commands = GCommandManager::instance();
   for (const BrowserCommand& command : kCommands) {
     if (commands.findCommand(BrowserController::kCategory, command.name)) continue;
-    const UKeyCode key(0, command.key, 0);
-    commands.registerCommand(BrowserController::kCategory, command.name, command.key ? &key : nullptr, command.name);
+    // A key of its own goes into the key table too, or typing it would never run the command; a
+    // key another command took first stays that command's.
+    if (command.key)
+      commands.registerCommandWithKey(BrowserController::kCategory, command.name, UKeyCode(0, command.key, 0));
+    else
+      commands.registerCommand(BrowserController::kCategory, command.name, nullptr, command.name);
   }
 }
 
