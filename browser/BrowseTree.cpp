@@ -5,6 +5,7 @@
 
 #include "browser/ArchiveNodes.h"
 #include "browser/FileSystemNodes.h"
+#include "browser/ZudeVivizoNodes.h"
 #include "framework/editing/GFolderViewer.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
@@ -149,6 +150,8 @@ void BrowseTree::listRoots(BrowserNode* parent, CmArray& list) {
       list.add(node);
     }
   }
+  // An auto-browse tree shows what the index knows: the drives and folders a scan walked.
+  if (isAutoBrowse()) listIndexChildren(parent, list);
   if (content)
     if (auto* node = new (std::nothrow) ArchiveListNode(parent, group.c_str())) {
       node->setName(kContentListName);

@@ -296,10 +296,12 @@ int32_t BrowserInformer::deleteEntries(const CmContainer& entries) {
   }
   GTree* tree = getTree();
   if (tree && removed.count() > 0) {
+    // The viewers let go of the entries (and of those below them) when the tree tells them:
+    // until then they must exist.
+    std::vector<CmRef<GTreeEntry>> held;
     for (int32_t i = 0; i < removed.count(); ++i)
       if (GTreeEntry* entry = tree->findEntryForData(removed.at(i)); entry && entry != tree->getRoot()) {
-        entry->addRef();
-        CmRef<GTreeEntry> held(entry);  // the viewers let go of it when the tree tells them
+        held.push_back(CmRef<GTreeEntry>::share(entry));
         tree->removeEntry(entry);
       }
     tree->changed(1);
@@ -396,8 +398,12 @@ void registerBrowserCommands() {
   GCommandManager& commands = GCommandManager::instance();
   for (const BrowserCommand& command : kCommands) {
     if (commands.findCommand(BrowserController::kCategory, command.name)) continue;
-    const UKeyCode key(0, command.key, 0);
-    commands.registerCommand(BrowserController::kCategory, command.name, command.key ? &key : nullptr, command.name);
+    // A key of its own goes into the key table too, or typing it would never run the command; a
+    // key another command took first stays that command's.
+    if (command.key)
+      commands.registerCommandWithKey(BrowserController::kCategory, command.name, UKeyCode(0, command.key, 0));
+    else
+      commands.registerCommand(BrowserController::kCategory, command.name, nullptr, command.name);
   }
 }
 

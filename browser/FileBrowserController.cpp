@@ -10,9 +10,13 @@
 #include "browser/Favorites.h"
 #include "browser/FileSystemNodes.h"
 #include "browser/SampleInfoPanel.h"
+#include "browser/ZudeVivizoController.h"
+#include "browser/ZudeVivizoDB.h"
 #include "editor/VarnixEditor.h"
+#include "editor/controllers/VsCategoryMenu.h"
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/editing/GFolderViewer.h"
@@ -24,6 +28,8 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/views/values/UMenuValue.h"
+#include "framework/ui/views/values/UValueKinds.h"
 #include "browser/ProgramFileNodes.h"
 #include "plugin/SamplerInstrument.h"
 
@@ -35,6 +41,7 @@ constexpr const char* kAddToFavorites = "Add to Favorites";
 constexpr const char* kImportCommand = "Import";
 constexpr const char* kRepair = "Repair FXP Files";
 constexpr const char* kConvert = "Convert XML Files to FXP Files";
+constexpr const char* kConvertTitle = "Convert Varnix XML Files to FXP Files";
 
 void registerFileBrowserCommands() {
   GCommandManager& commands = GCommandManager::instance();
@@ -46,6 +53,13 @@ constexpr int32_t kDefaultVolume = 800;
 
 BrowserNode* nodeOfEntry(GTreeEntry* entry) {
   return entry ? dynamic_cast<BrowserNode*>(entry->getDataObject()) : nullptr;
+}
+
+bool hasCategoryFace(BrowserNode& node) {
+  void* face = nullptr;
+  if (node.queryInterface(IProgramCategory::kInterfaceId, &face) != S_OK || !face) return false;
+  static_cast<IProgramCategory*>(face)->release();
+  return true;
 }
 
 bool samePath(BrowserNode* node, const FPath& path) {
@@ -94,10 +108,14 @@ FileBrowserController::FileBrowserController(SamplerInstrument* instrument, cons
   if (UValue* volume = v.addIntDefValue(0, 1000, kDefaultVolume, this, kVolume, "volume")) volume->setValue(kDefaultVolume);
   v.addIntDefValue(0, 1000, 0, this, kPosition, "position");
   v.addBoolValue(this, kImport, "import");
-  v.addIntValue(-1, 255, this, kProgCategory, "progCategory");
-  v.addIntValue(-1, 255, this, kProgSubCategory, "progSubCategory");
-  if (UValue* category = v.findValue("progCategory")) category->setValue(-1);
-  if (UValue* sub = v.findValue("progSubCategory")) sub->setValue(-1);
+  // The category menus pick by tag: a category, or one of its sub-categories; -1 is all.
+  categoryMenu = new UMenu;
+  fillCategoryMenu(*categoryMenu, -1, 0, nullptr, false, true);
+  if (UValue* category = v.addValue(new UMenuValue(categoryMenu, true), this, kProgCategory, "progCategory"))
+    category->setValue(-1);
+  subCategoryMenu = new UMenu;
+  if (UValue* sub = v.addValue(new UMenuValue(subCategoryMenu, true), this, kProgSubCategory, "progSubCategory"))
+    sub->setValue(-1);
   if (informer) importRoot->setNamedObject("GTree", informer->getTree());
 
   const char* group = getSettingsName();
@@ -141,6 +159,8 @@ FileBrowserController::~FileBrowserController() {
   importRoot->setBrowseTree(nullptr);
   cmRelease(favorites);
   cmRelease(sampleInfo);
+  cmRelease(categoryMenu);
+  cmRelease(subCategoryMenu);
   // The base's tree goes with the base; the trees' stored entries go first.
   for (BrowseTree*& tree : trees) cmRelease(tree);
   cmRelease(importRoot);
@@ -303,9 +323,8 @@ GTreeEntry* FileBrowserController::entryForPath(const FPath& path, bool create) 
   BrowserNode* node = path.isFolder() ? new (std::nothrow) FolderNode(parentNode, &childPath)
                                       : createNodeForPath(parentNode, childPath);
   if (!node) return nullptr;
-  GTreeEntry* made = tree->addEntry(parent, node, nullptr, -1);
-  node->release();
-  return made;
+  // The entry takes the node over.
+  return tree->addEntry(parent, node, nullptr, -1);
 }
 
 bool FileBrowserController::goToPath(const FPath& path) {
@@ -326,8 +345,8 @@ void FileBrowserController::nodeSelected(BrowserNode* node, GTreeViewerBase* vie
   // place is kept at every change of focus instead.
   if (!switching && current >= 0 && getInformer() && getInformer()->getTree())
     trees[current]->capture(*getInformer()->getTree(), getTreeViewer(), getFolderViewer());
+  if (node && view && (view == getTreeViewer() || view == getFolderViewer())) showTip(*node);
   if (!getInformer() || !isFolderView) return;
-  (void)view;
   ISamplePreview* face = nullptr;
   if (node) {
     void* found = nullptr;
@@ -351,6 +370,58 @@ void FileBrowserController::nodeSelected(BrowserNode* node, GTreeViewerBase* vie
   } else {
     sampleInfo->show(nullptr, nullptr);
   }
+}
+
+VarnixEditor* FileBrowserController::getEditor() const {
+  return instrument ? dynamic_cast<VarnixEditor*>(instrument->getEditorInterface()) : nullptr;
+}
+
+void FileBrowserController::showTip(BrowserNode& node) {
+  CmStr description;
+  node.getDescription(description);
+  VarnixEditor* editor = getEditor();
+  FControllerInterface* display = editor && !description.isEmpty() ? editor->findController("tipDisplay") : nullptr;
+  if (auto* tip = dynamic_cast<UStringValue*>(display ? display->findValue("tipValue") : nullptr))
+    tip->setText(description.text());
+}
+
+void FileBrowserController::fillSubCategories(int32_t category) {
+  auto* sub = dynamic_cast<UMenuValue*>(findValue("progSubCategory"));
+  if (!sub || !subCategoryMenu) return;
+  if (category >= 0)
+    fillCategoryMenu(*subCategoryMenu, category, 0, nullptr, false, true);
+  else
+    subCategoryMenu->removeAllItems();
+  sub->updateRange();
+  // Not told to this controller: the category's change narrows the filter once.
+  sub->setValue(-1);
+}
+
+bool FileBrowserController::runScan() {
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  BrowserNodeFilter* filter = getFilter();
+  if (!index || !filter) return false;
+  CmRef<ZudeVivizoController> scan(new (std::nothrow) ZudeVivizoController(*index));
+  if (!scan) return false;
+  // The scan's changes would reload the views at every folder: they catch up once at its end.
+  filter->setSuspended(true);
+  const bool finished = scan->run();
+  filter->setSuspended(false);
+  // What an auto-browse tree lists comes from the index the scan filled.
+  GTree* tree = getInformer() ? getInformer()->getTree() : nullptr;
+  if (current >= BrowseTree::kFirstAutoTree && tree) relistKeepingNoEntry(tree->getRoot());
+  filter->announceChange();
+  return finished;
+}
+
+bool FileBrowserController::assignSelection(int32_t tag) {
+  GTreeViewerBase* viewer = focusedView();
+  GTreeSelection* selection = viewer ? viewer->getTreeSelection() : nullptr;
+  VarnixEditor* editor = getEditor();
+  if (!selection || selection->count() == 0 || !editor || tag < 0) return false;
+  BatchProgramCommands batch(this, *editor);
+  batch.assignCategory(selection, ProgramCategoryRef{static_cast<int16_t>(tag / 65536), static_cast<int16_t>(tag % 65536)});
+  return true;
 }
 
 void FileBrowserController::update(CmObject* changedObject, int32_t code) {
@@ -402,8 +473,11 @@ void FileBrowserController::update(CmObject* changedObject, int32_t code) {
       switchTree(n + (on ? 3 : 0), on != 0, false);
       return;
     }
+    case kZudeVivizoScan:
+      if (on) runScan();
+      return;
     case kProgCategory: {
-      if (UValue* sub = findValue("progSubCategory")) sub->setValue(-1);
+      fillSubCategories(on);
       if (auto* import = dynamic_cast<ImportNodeFilter*>(getFilter())) {
         import->setFilterCategory(static_cast<int16_t>(on), -1);
         import->announceChange();
@@ -440,6 +514,28 @@ bool FileBrowserController::importSelection() {
 void FileBrowserController::buildContextMenu(UMenu& menu, GTreeViewerBase* view, CmObject* selection,
                                               BrowserNode* node) {
   BrowserController::buildContextMenu(menu, view, selection, node);
+  bool folderItems = false;
+  bool programItems = false;
+  bool repair = false;
+  for (BrowserNode* each : file_operations::selectedNodes(selection)) {
+    FPath* path = each->getPath();
+    const bool native = file_operations::isNativePath(path);
+    if (each->isKindOf("FileNode") && path && path->isFolder()) {
+      if (native) folderItems = programItems = true;
+      break;
+    }
+    if (native) repair = true;
+    if (hasCategoryFace(*each)) programItems = true;
+  }
+  if (!folderItems && !programItems) return;
+  menu.addSeparator();
+  if (folderItems) {
+    menu.addCommand(kCategory, kAddToFavorites);
+    menu.addCommand(kCategory, kConvert, kConvertTitle);
+  }
+  if (!programItems) return;
+  if (repair) menu.addCommand(kCategory, kRepair);
+  if (UMenu* categories = menu.addSubMenu(kAssignToCategory)) fillCategoryMenu(*categories, -1, 0, this, true, false);
 }
 
 bool FileBrowserController::interpretCommand(GAction& action, bool testOnly) {
@@ -463,7 +559,7 @@ bool FileBrowserController::interpretCommand(GAction& action, bool testOnly) {
         favorites->addFavorite(this, *node->getPath());
     return true;
   }
-  auto* editor = instrument ? dynamic_cast<VarnixEditor*>(instrument->getEditorInterface()) : nullptr;
+  VarnixEditor* editor = getEditor();
   if (!editor) return true;
   BatchProgramCommands batch(this, *editor);
   if (name == kRepair)
@@ -503,6 +599,17 @@ void FileBrowserController::openDiscNodes(FMessage& message) {
   updateTree(false);
 }
 
+void FileBrowserController::relistKeepingNoEntry(GTreeEntry* entry) {
+  // Nothing may keep an entry that the new listing replaces.
+  for (GTreeViewerBase* viewer : {static_cast<GTreeViewerBase*>(getTreeViewer()),
+                                  static_cast<GTreeViewerBase*>(getFolderViewer())})
+    if (viewer && viewer->getFocusEntry() && entry->containsEntry(viewer->getFocusEntry(), true)) {
+      if (GSelection* selection = viewer->getSelection()) selection->removeAll();
+      viewer->setFocusEntry(viewer == getTreeViewer() ? entry : nullptr, false, false);
+    }
+  refreshNode(nodeOfEntry(entry));
+}
+
 void FileBrowserController::volumeChanged(const FPath* rootPath, bool mounted) {
   GTree* tree = getInformer() ? getInformer()->getTree() : nullptr;
   if (!rootPath || !tree) return;
@@ -520,12 +627,13 @@ void FileBrowserController::volumeChanged(const FPath* rootPath, bool mounted) {
       if (auto* node = nodeOfEntry(found)) node->setChildState(BrowserNode::kUnlisted);
     } else if (mounted) {
       if (auto* node = new (std::nothrow) DriveNode(importRoot, rootPath)) {
-        auto* entry = new (std::nothrow) GTreeEntry(tree, nullptr, nullptr, node);
-        if (entry) {
+        // The entry takes the node over; the stored list holds the entry.
+        if (auto* entry = new (std::nothrow) GTreeEntry(tree, nullptr, nullptr, node)) {
           other.addStoredEntry(entry);
           entry->release();
+        } else {
+          node->release();
         }
-        node->release();
       }
     }
   }
@@ -533,21 +641,13 @@ void FileBrowserController::volumeChanged(const FPath* rootPath, bool mounted) {
   GTreeEntry* rootEntry = tree->getRoot();
   for (GTreeEntry* sub = rootEntry ? rootEntry->getFirstSubEntry() : nullptr; sub; sub = sub->getNextSibling())
     if (samePath(nodeOfEntry(sub), *rootPath)) {
-      // Nothing may keep an entry that the new listing replaces.
-      for (GTreeViewerBase* viewer : {static_cast<GTreeViewerBase*>(getTreeViewer()),
-                                      static_cast<GTreeViewerBase*>(getFolderViewer())})
-        if (viewer && viewer->getFocusEntry() && sub->containsEntry(viewer->getFocusEntry(), true)) {
-          if (GSelection* selection = viewer->getSelection()) selection->removeAll();
-          viewer->setFocusEntry(viewer == getTreeViewer() ? sub : nullptr, false, false);
-        }
-      refreshNode(nodeOfEntry(sub));
+      relistKeepingNoEntry(sub);
       updateTree(true);
       return;
     }
   if (mounted && trees[current]->showsDrives())
     if (auto* node = new (std::nothrow) DriveNode(importRoot, rootPath)) {
-      tree->addEntry(rootEntry, node, nullptr, -1);
-      node->release();
+      tree->addEntry(rootEntry, node, nullptr, -1);  // which takes the node over
       updateTree(true);
     }
 }
@@ -572,6 +672,10 @@ int32_t FileBrowserController::handleMessage(FMessage& message) {
   }
   if (message.isMessage("openDiscNodes")) {
     openDiscNodes(message);
+    return 1;
+  }
+  if (message.isMessage("MenuSelect") && message.hasAttribute("Tag")) {
+    assignSelection(static_cast<int32_t>(message.getInt("Tag")));
     return 1;
   }
   if (message.isMessage(kRestoreFocusEntry)) {

@@ -17,6 +17,8 @@ class FavoritesController;
 class RootImportNode;
 class SampleInfoPanel;
 class SamplerInstrument;
+class UMenu;
+class VarnixEditor;
 struct ISamplePreview;
 
 class FileBrowserController : public BrowserController, public IImportController {
@@ -45,6 +47,9 @@ class FileBrowserController : public BrowserController, public IImportController
   static constexpr const char* kImportGroup = "import";
   static constexpr const char* kDropLastLocations = "dropLastLocations";
   static constexpr const char* kFileTypesKey = "fileTypes";
+  // The context menu's sub-menu of categories; its items' tags are category × 65536 +
+  // sub-category.
+  static constexpr const char* kAssignToCategory = "Assign to Category";
 
   FileBrowserController(SamplerInstrument* instrument, const char* settingsName);
   ~FileBrowserController() override;
@@ -74,6 +79,12 @@ class FileBrowserController : public BrowserController, public IImportController
   void restoreFocus();
   // The Import command over the focused view's selection.
   bool importSelection();
+  // The auto-browse scan dialog; the node filter's changes wait until it has ended and then
+  // reach the views once.
+  bool runScan();
+  // The focused view's selection gets the category of the tag (category × 65536 + sub-category);
+  // false without a selection.
+  bool assignSelection(int32_t tag);
 
   int32_t getCurrentTree() const { return current; }
   BrowseTree& getBrowseTree(int32_t index) { return *trees[index]; }
@@ -94,9 +105,16 @@ class FileBrowserController : public BrowserController, public IImportController
   void releasePreview();
   void storeSettings();
   void volumeChanged(const FPath* rootPath, bool mounted);
+  // The entry's children are listed again; the views' focus and selection leave them first.
+  void relistKeepingNoEntry(GTreeEntry* entry);
   void openDiscNodes(FMessage& message);
   int32_t stateOf(const char* name) const;
   GTreeEntry* entryForPath(const FPath& path, bool create);
+  VarnixEditor* getEditor() const;
+  // The sub-category menu holds "All" and the category's sub-categories (nothing for all
+  // categories); the value is set to all.
+  void fillSubCategories(int32_t category);
+  void showTip(BrowserNode& node);
 
   static inline FileBrowserController* lastActivated = nullptr;
 
@@ -105,6 +123,8 @@ class FileBrowserController : public BrowserController, public IImportController
   FavoritesController* favorites = nullptr;    // one reference
   RootImportNode* importRoot = nullptr;        // one reference (the base holds another)
   BrowserNode* previewNode = nullptr;          // one reference
+  UMenu* categoryMenu = nullptr;               // one reference
+  UMenu* subCategoryMenu = nullptr;            // one reference
   ISamplePreview* preview = nullptr;           // the preview node's face
   bool playStarted = false;
   bool switching = false;

@@ -164,6 +164,8 @@ void FolderNode::applyRootName(bool kindForm) {
     // Named without touching the medium, which may be slow to spin up or absent.
     extra = files.volumeKindName(kind);
   } else if (!files.getVolumeLabel(*path, extra)) {
+    // The system's root has no leaf name to fall back on.
+    if (name.isEmpty()) name = root.c_str();
     return;
   }
   name.printf("%s (%s)", root.c_str(), extra.text());

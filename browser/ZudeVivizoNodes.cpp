@@ -7,9 +7,14 @@
 
 #include "browser/ArchiveInfo.h"
 #include "browser/ArchiveNodes.h"
+#include "browser/BrowserController.h"
+#include "browser/ContentRootNodes.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/VstArchiveFileSystem.h"
+#include "browser/ZudeVivizoController.h"
 #include "browser/ZudeVivizoDB.h"
+#include "editor/commands/ProgressDialogReporter.h"
+#include "framework/app/GAction.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "framework/editing/GTree.h"
@@ -101,6 +106,16 @@ bool isFileKindPath(const std::string& path) {
   return false;
 }
 
+// The browser controller the node's tree belongs to, kept by its root as "ImportController".
+BrowserController* importControllerOf(BrowserNode& node) {
+  BrowserNode* root = node.getRoot();
+  if (!root || !root->isKindOf("RootNode")) return nullptr;
+  return dynamic_cast<BrowserController*>(static_cast<RootNode*>(root)->getNamedObject("ImportController"));
+}
+
+constexpr const char* kRemovingText = "Removing folder from database ...";
+constexpr int32_t kRemoveTag = 100;
+
 }  // namespace
 
 ZudeVivizoNode::ZudeVivizoNode(BrowserNode* parent, const FPath* path) : FolderNode(parent, path) {}
@@ -118,14 +133,67 @@ int32_t ZudeVivizoNode::compare(const CmObject* other) const {
 int32_t ZudeVivizoNode::handleMessage(FMessage& message) {
   // "Remove Zudevivizo folder" runs the edit command "Delete", which comes with the browser's
   // commands; the filter's change is taken here and answered when the view asks.
-  if (message.isMessage("MenuSelect") && message.getInt("Tag") == 100) return 1;
+  if (message.isMessage("MenuSelect") && message.getInt("Tag") == kRemoveTag) {
+    // Straight to the browser's own views: through the command system the editor would take the
+    // Delete for its own selection of programs and zones.
+    if (BrowserController* controller = importControllerOf(*this)) {
+      GAction remove("Edit", "Delete");
+      controller->interpretCommand(remove, false);
+    }
+    return 1;
+  }
   if (message.isMessage("nodeFilterChanged")) return 1;
   return FolderNode::handleMessage(message);
 }
 
 void ZudeVivizoNode::populateChildren(CmArray& list) { listIndexChildren(this, list); }
 
-void ZudeVivizoNode::buildContextMenu(UMenu& menu) { menu.addItem("Remove Zudevivizo folder", 100, this); }
+void ZudeVivizoNode::buildContextMenu(UMenu& menu) { menu.addItem("Remove Zudevivizo folder", kRemoveTag, this); }
+
+void ZudeVivizoNode::deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) {
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  if (!index || !importControllerOf(*this)) return;
+  ProgressDialogReporter progress(kRemovingText, nullptr, 0, false);
+  progress.setText(kRemovingText);
+  index->beginTransaction();
+  std::vector<BrowserNode*> gone;
+  for (int32_t i = 0; i < pending.count(); ++i) {
+    auto* node = static_cast<BrowserNode*>(pending.at(i));
+    std::string text;
+    if (!node->isKindOf("ZudeVivizoNode") || !indexTextOf(node, text) || text.empty()) {
+      remaining.add(node);
+      continue;
+    }
+    index->removePath(text.c_str());
+    gone.push_back(node);
+  }
+  index->commitTransaction();
+  // Parents that listed only what went go with it, up to the scanned top.
+  for (BrowserNode* node : gone) {
+    BrowserNode* top = node;
+    for (BrowserNode* up = top->getParent(); up && up->isKindOf("ZudeVivizoNode"); up = up->getParent()) {
+      std::string text;
+      if (!indexTextOf(up, text) || text.empty() || !index->listChildren(text.c_str()).empty()) break;
+      top = up;
+    }
+    if (removed.indexOf(top) < 0) removed.add(top);
+  }
+}
+
+bool ZudeVivizoNode::vetoRefresh() {
+  BrowserController* controller = importControllerOf(*this);
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  std::string text;
+  if (!controller || !index || !indexTextOf(this, text) || text.empty()) return true;
+  CmRef<ZudeVivizoController> scan(new (std::nothrow) ZudeVivizoController(*index));
+  if (!scan) return true;
+  scan->addFolder(text);
+  scan->run();
+  // The scan replaced the folder's rows: the entry lists them once it has ended.
+  controller->refreshNode(this);
+  controller->updateTree(true);
+  return true;
+}
 
 bool ZudeVivizoNode::passesFilter(const BrowserFilter& filter) {
   if (filterVersion == filter.version) return true;

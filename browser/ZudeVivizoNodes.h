@@ -23,13 +23,12 @@ class ZudeVivizoNode : public FolderNode {
   void populateChildren(CmArray& list) override;
   void buildContextMenu(UMenu& menu) override;
   bool passesFilter(const BrowserFilter& filter) override;
-  // Removing from the index and re-scanning need the browser controller, which has not
-  // landed: without it nothing happens.
-  void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) override {
-    (void)pending;
-    (void)removed;
-    (void)remaining;
-  }
+  // Removing from the index and re-scanning need the browser controller the tree's root keeps
+  // ("ImportController"): without it nothing happens. The pending auto-browse folders leave the
+  // index; each takes along its parents that have nothing else left.
+  void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) override;
+  // "Refresh" scans the folder again and lists what the index then holds.
+  bool vetoRefresh() override;
 
   int32_t answeredVersion() const { return filterVersion; }
 
@@ -43,6 +42,10 @@ class ZudeVivizoArchiveFolder : public ZudeVivizoNode {
 
   using ZudeVivizoNode::ZudeVivizoNode;
   void buildContextMenu(UMenu& menu) override { (void)menu; }
+  void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) override {
+    (void)pending, (void)removed, (void)remaining;
+  }
+  bool vetoRefresh() override { return false; }
 };
 
 // The index rows below the node (the drive roots for a node without a path) as nodes.

@@ -68,6 +68,7 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
     kTagShowOptions = 500,
     kTagAboutContent = 501,
     kTagOutputsEdit = 502,
+    kTagShowBrowser = 503,
   };
   // The pages; the player shows only the macro page.
   enum Page : int32_t {

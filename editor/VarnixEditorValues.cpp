@@ -10,6 +10,7 @@
 #include "editor/VarnixPlayerEditor.h"
 #include "editor/VstSamplerParameter.h"
 #include "editor/controllers/VsEditorController.h"
+#include "editor/controllers/VsCategoryMenu.h"
 #include "editor/controllers/VsEffectsController.h"
 #include "editor/controllers/VsGlobalEditorController.h"
 #include "editor/controllers/VsKeyMarks.h"
@@ -279,24 +280,7 @@ void VarnixEditor::fillOutputMenu(UMenu* menu, int32_t kind, int32_t firstId, Cm
 
 void VarnixEditor::fillCategoryMenu(UMenu* menu, int32_t category, int32_t firstId, CmObject* target,
                                     bool withSubmenus) {
-  if (!menu) return;
-  menu->removeAllItems();
-  EditorContent* content = EditorContent::get();
-  if (!content) return;
-  const bool topLevel = category < 0;
-  const int32_t count = topLevel ? content->countCategories() : content->countSubCategories(category);
-  CmStr name;
-  for (int32_t number = 0; number < count; ++number) {
-    const bool named = topLevel ? content->getCategoryName(number, name)
-                                : content->getSubCategoryName(category, number, name);
-    if (!named) continue;
-    if (number == 2) menu->addSeparator();
-    if (topLevel && withSubmenus) {
-      if (UMenu* sub = menu->addSubMenu(name.text())) fillCategoryMenu(sub, number, number * 65536, target, false);
-      continue;
-    }
-    menu->addItem(name.text(), firstId + number, target);
-  }
+  if (menu) ::fillCategoryMenu(*menu, category, firstId, target, withSubmenus, false);
 }
 
 int32_t VarnixEditor::fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t firstId, Zone* currentSample) {

@@ -10,6 +10,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/windows/UModalDialog.h"
+#include "framework/ui/windows/UWindow.h"
 #include "plugin/SamplerInstrument.h"
 
 namespace {
@@ -25,6 +26,7 @@ VarnixPlayerEditor::VarnixPlayerEditor(SamplerInstrument* instrument) : VarnixEd
 
 VarnixPlayerEditor::~VarnixPlayerEditor() {
   dropOptionsDialog();
+  closeSkinPanel(browserPanel);
   cmRelease(archiveInfo);
 }
 
@@ -46,8 +48,22 @@ void VarnixPlayerEditor::dropOptionsDialog() {
   dialog->release();
 }
 
+void VarnixPlayerEditor::showBrowserPanel() {
+  if (UWindow* shown = shownPanelWindow(browserPanel)) {
+    shown->toFront();
+    return;
+  }
+  // One the user closed goes before the next is built: its views let go of the file browser's,
+  // which the new page makes again.
+  closeSkinPanel(browserPanel);
+  browserPanel = openSkinPanel(kBrowserTemplate, "Browser", this, getEditorWindow());
+}
+
+UWindow* VarnixPlayerEditor::getBrowserPanel() const { return shownPanelWindow(browserPanel); }
+
 void VarnixPlayerEditor::closeEditor() {
   dropOptionsDialog();
+  closeSkinPanel(browserPanel);
   VarnixEditor::closeEditor();
 }
 
@@ -81,6 +97,7 @@ void VarnixPlayerEditor::initialize() {
   values.addBoolValue(this, kTagShowOptions, "showOptions");
   values.addBoolValue(this, kTagAboutContent, "aboutContent");
   values.addBoolValue(this, kTagOutputsEdit, "outputsEdit");
+  values.addBoolValue(this, kTagShowBrowser, "showBrowser");
   if (VsEditorController* global = createGlobalController()) {
     controllers.addController("global", global);
     global->release();

@@ -7,7 +7,9 @@
 #include "editor/VarnixEditor.h"
 
 class CmObject;
+class UBaseView;
 class UModalDialog;
+class UWindow;
 
 class VarnixPlayerEditor : public VarnixEditor {
  public:
@@ -51,7 +53,12 @@ class VarnixPlayerEditor : public VarnixEditor {
   // second "Options..." brings it to the front. Null when none is open.
   void showOptionsDialog();
   UModalDialog* getOptionsDialog() const { return optionsDialog; }
-  // The editor's window goes: the options dialog closes first.
+  // "Browse": the Browser page opens in a floating panel beside the page and the call returns, so
+  // the host's idles go on serving both; while it is open a second "Browse" brings it to the
+  // front. The page itself stays the macro page. Null when none is shown.
+  void showBrowserPanel();
+  UWindow* getBrowserPanel() const;
+  // The editor's window goes: the options dialog and the Browser panel close first.
   void closeEditor() override;
 
  private:
@@ -59,4 +66,5 @@ class VarnixPlayerEditor : public VarnixEditor {
 
   CmObject* archiveInfo = nullptr;
   UModalDialog* optionsDialog = nullptr;  // one reference, while it is open or until the next show
+  UBaseView* browserPanel = nullptr;      // one reference, while it is open or until the next show
 };

@@ -654,8 +654,21 @@ bool SamplerInstrument::describeEffect(EffectRack* rack, int32_t slot, int32_t p
   return true;
 }
 
-void SamplerInstrument::setRackSendLevel(EffectRack* rack, int32_t index, float level) {
+void SamplerInstrument::setRackSendLevel(EffectRack* rack, int32_t index, float level) noexcept {
   if (rack) rack->setSendLevel(index, level);
+}
+
+void SamplerInstrument::setEffectParameter(EffectRack* rack, int32_t slot, int32_t parameter, float value) {
+  if (EffectSlot* effect = rack && slot >= 0 && slot < rack->slotCount() ? rack->slot(slot) : nullptr)
+    effect->setParameter(parameter, value);
+}
+
+void SamplerInstrument::requestEffectParameter(EffectRack* rack, int32_t slot, int32_t parameter, float value) noexcept {
+  if (rack) rack->requestParameter(slot, parameter, value);
+}
+
+void SamplerInstrument::requestEffectActive(EffectRack* rack, int32_t slot, bool on) noexcept {
+  if (rack) rack->requestActive(slot, on);
 }
 
 void SamplerInstrument::clearEffectRack(EffectRack* rack) {

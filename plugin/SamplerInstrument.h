@@ -236,6 +236,8 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   void applyZoneParameter(ProgramNode* node, int32_t parameter, float value);
   // The editor's setting that lets a gesture edit the zones relative to their start values.
   void setRelativeEditing(bool on) { relativeEditing = on; }
+  // Counts which kinds of effects the parts' programs use. Waits while the audio thread counts
+  // after a controller switched a program effect (applyEffectRequests).
   void updateEffectUse();
   // The samples of the programs the parts play (and of those kept in memory) open; the others
   // leave memory.
@@ -315,8 +317,11 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   void destroyEffectRack(EffectRack* rack) override;
   bool writeEffectRack(EffectRack* rack, VstFileStream& stream) override;
   bool readEffectRack(EffectRack* rack, VstFileStream& stream) override;
+  void setEffectParameter(EffectRack* rack, int32_t slot, int32_t parameter, float value) override;
   void setEffectActive(EffectRack* rack, int32_t slot, bool on) override;
-  void setRackSendLevel(EffectRack* rack, int32_t index, float level) override;
+  void setRackSendLevel(EffectRack* rack, int32_t index, float level) noexcept override;
+  void requestEffectParameter(EffectRack* rack, int32_t slot, int32_t parameter, float value) noexcept override;
+  void requestEffectActive(EffectRack* rack, int32_t slot, bool on) noexcept override;
   bool describeEffect(EffectRack* rack, int32_t slot, int32_t parameter, char* effectName, char* parameterName) override;
   void clearEffectRack(EffectRack* rack) override;
   void programEdited(ProgramNode* node, bool withSampleUpdate) override;
@@ -419,6 +424,13 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool queueEditorEvent(int16_t type, int32_t part, int32_t number, int32_t value);
   void mixPreview(float** outputs, int32_t frames) noexcept;
   void applyPedalRequests() noexcept;
+  // Audio thread, before the engine's block: the program racks of the parts take up what the
+  // controllers asked of them; after a switch the effect use is counted again.
+  void applyEffectRequests() noexcept;
+  // The count of updateEffectUse; false, counting nothing, while another thread counts. The
+  // audio thread counts without the zones (which only the editor's thread may walk), taking what
+  // they gave the last count with them.
+  bool tryCountEffectUse(bool withZones) noexcept;
   void waitForRunningBlock() const;
   void playPreview(float* block, int32_t frames, int32_t channels, int32_t loopStart, int32_t loopEnd, bool loop,
                    int32_t position = 0);
@@ -480,6 +492,14 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   std::atomic<bool> insertsUsed{false};
   std::atomic<bool> sendsUsed{false};
   std::atomic<bool> globalsUsed{false};
+  // Held while the three above are counted: one count at a time, so that a count taken before a
+  // switch never lands after the switch's own. The audio thread only tries; when the editor is
+  // counting, the audio thread's count is owed (effectUseOwed) and taken at the next block.
+  std::atomic<bool> effectUseCounting{false};
+  std::atomic<bool> effectUseOwed{false};
+  // Whether a zone of a part's program plays into the program effects by its output, as the last
+  // count with the zones found.
+  std::atomic<bool> zonesRouteToEffects{false};
 
   // Note queue: a ring the user-interface thread fills and the audio thread drains; the count
   // is the number queued and not yet drained, so a reset never loses an event queued meanwhile.

@@ -40,6 +40,7 @@ void SamplerInstrument::processBlock(float** inputs, float** outputs, int32_t fr
   }
   if (engine) engine->processLevel = getCurrentProcessLevel();
   applyPedalRequests();
+  applyEffectRequests();
   activeParts.store(0, std::memory_order_relaxed);
   blockVoices = 0;
   mixPreview(outputs, frames);
@@ -93,6 +94,17 @@ void SamplerInstrument::applyPedalRequests() noexcept {
     if (pedal.kind == 1) engine->sostenutoPedal(pedal.part, value, 0);
     if (pedal.kind == 2) engine->softPedal(pedal.part, value, 0);
   }
+}
+
+void SamplerInstrument::applyEffectRequests() noexcept {
+  bool switched = effectUseOwed.load(std::memory_order_relaxed);
+  for (const PartEntry& part : partEntries) {
+    ProgramNode* program = programAt(part.program);
+    EffectRack* rack = program ? program->getEffectRack(false, true) : nullptr;
+    // A rack two parts play has nothing left to apply the second time.
+    if (rack && rack->applyRequests()) switched = true;
+  }
+  if (switched) effectUseOwed.store(!tryCountEffectUse(false), std::memory_order_relaxed);
 }
 
 void SamplerInstrument::drainNoteQueue() noexcept {

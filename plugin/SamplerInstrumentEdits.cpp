@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "engine/effects/EffectRack.h"
 #include "engine/model/ProgramNode.h"
@@ -183,19 +184,30 @@ void SamplerInstrument::updateSampleLoading() {
 }
 
 void SamplerInstrument::updateEffectUse() {
+  // The audio thread counts only for the block in which a controller switched an effect.
+  while (!tryCountEffectUse(true)) std::this_thread::yield();
+}
+
+bool SamplerInstrument::tryCountEffectUse(bool withZones) noexcept {
+  if (effectUseCounting.exchange(true, std::memory_order_acquire)) return false;
   bool sends = false;
-  bool inserts = false;
+  bool racks = false;
+  bool routed = withZones ? false : zonesRouteToEffects.load(std::memory_order_relaxed);
   for (int32_t p = 0; p < kParts; ++p) {
     ProgramNode* program = programAt(partEntries[p].program);
     if (!program) continue;
     EffectRack* send = program->getSendRack(false);
     EffectRack* insert = program->getEffectRack(false, true);
     if (send && send->hasActiveEffect()) sends = true;
-    if ((insert && insert->hasActiveEffect()) || program->hasNegativeOutput()) inserts = true;
+    if (insert && insert->hasActiveEffect()) racks = true;
+    if (withZones && !routed) routed = program->hasNegativeOutput();
   }
-  insertsUsed.store(inserts || sends, std::memory_order_relaxed);
+  if (withZones) zonesRouteToEffects.store(routed, std::memory_order_relaxed);
+  insertsUsed.store(racks || routed || sends, std::memory_order_relaxed);
   sendsUsed.store(sends, std::memory_order_relaxed);
   globalsUsed.store(globalRack && globalRack->hasActiveEffect(), std::memory_order_relaxed);
+  effectUseCounting.store(false, std::memory_order_release);
+  return true;
 }
 
 void SamplerInstrument::setPartOutputBus(int32_t part, int32_t bus) {
@@ -351,6 +363,12 @@ void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float val
   const auto v = static_cast<float>(mapped);
   const int32_t target = entry->target;
   if (target >= ProgramNode::kFirstFxParameter && target <= ProgramNode::kLastFxParameter) {
+    if (fromMidi) {
+      // The audio thread may not wait for the editor's writes: the rack takes the change up at
+      // the start of the next block and the effect use is counted there.
+      program->requestFxParameter(target, v);
+      return;
+    }
     program->setFxParameter(target, v);
     updateEffectUse();
     return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "editor/commands/EditorCommandTexts.h"
 #include "engine/model/ProgramNode.h"
@@ -17,7 +18,9 @@
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UScrollDisplay.h"
+#include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/UModalDialog.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
 #include "plugin/SamplerInstrument.h"
 
 // ---- The controller around a template -----------------------------------------------------------
@@ -81,6 +84,63 @@ UModalDialog* openSkinDialog(const char* templateName, const char* title, FContr
   if (!dialog) return nullptr;
   dialog->open();
   return dialog;
+}
+
+namespace {
+// Right of the window with a gap, else left of it, else centred on the main screen; the top at
+// the window's, kept on the desktop.
+void placeBeside(UWindow& panel, const UWindow* beside) {
+  plat::ui::Rect next{};
+  if (!beside || !beside->getHandle() || !plat::ui::getWindowRect(beside->getHandle(), next)) {
+    panel.center();
+    return;
+  }
+  constexpr int32_t kGap = 8;
+  const URectCoords desktop = UDesktop::getDesktopRect();
+  const int32_t width = panel.getFrame().width(), height = panel.getFrame().height();
+  int32_t left = next.right + kGap;
+  if (left + width > desktop.right) left = next.left - kGap - width;
+  if (left < desktop.left) {
+    panel.center();
+    return;
+  }
+  const int32_t top = std::clamp(next.top, desktop.top, std::max(desktop.top, desktop.bottom - height));
+  panel.setPosition(UPointCoords{left, top});
+}
+}  // namespace
+
+UBaseView* openSkinPanel(const char* templateName, const char* title, FControllerInterface* controller,
+                         const UWindow* beside) {
+  ITemplateFactory* factory = ITemplateFactory::get();
+  UView* view = factory && templateName ? factory->createTemplateView(templateName, controller, nullptr) : nullptr;
+  if (!view) return nullptr;
+  const URectCoords size{0, 0, view->getFrame().width(), view->getFrame().height()};
+  auto* panel = new UBaseView(size, static_cast<int32_t>(UWindow::kCaption | UWindow::kCaptionSysMenu), editor_texts::tr(title));
+  panel->setStorageName(templateName);
+  view->setFrame(size, false);
+  panel->addSubview(view);
+  // The window takes the panel's first reference; the caller's is a second one.
+  UWindow* window = panel->setWindowMode(UBaseView::kPanel, false, false);
+  if (!window) {
+    panel->release();
+    return nullptr;
+  }
+  panel->addRef();
+  placeBeside(*window, beside);
+  window->open();
+  return panel;
+}
+
+UWindow* shownPanelWindow(const UBaseView* panel) {
+  UWindow* window = panel ? panel->getOwnWindow() : nullptr;
+  return window && window->isVisible() ? window : nullptr;
+}
+
+void closeSkinPanel(UBaseView*& panel) {
+  UBaseView* closing = std::exchange(panel, nullptr);
+  if (!closing) return;
+  if (UWindow* window = closing->getOwnWindow()) window->close();
+  closing->release();
 }
 
 bool EditorDialogController::run() {

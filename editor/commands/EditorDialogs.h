@@ -1,6 +1,6 @@
-// The editor's small dialogs over skin templates: the import options ("simpleImportDialog"), the
-// key mapping of imported samples ("mappingDialog") and the about box ("about", else the skin's
-// "bmAbout" with the version line).
+// The editor's small dialogs and floating panels over skin templates: the import options
+// ("simpleImportDialog"), the key mapping of imported samples ("mappingDialog") and the about box
+// ("about", else the skin's "bmAbout" with the version line).
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,11 @@
 
 class SamplerInstrument;
 class ProgramNode;
+class UBaseView;
 class UModalDialog;
 class UScrollDisplay;
 class UView;
+class UWindow;
 
 // Runs the skin's template modally with the controller under the window title, in a dialog of the
 // window style; false when the skin has none.
@@ -30,6 +32,17 @@ void runModalDialog(UModalDialog& dialog);
 // editor and returns at once with one reference for the caller, who closes and releases it; null
 // when the skin has none.
 UModalDialog* openSkinDialog(const char* templateName, const char* title, FControllerInterface* controller);
+// Opens the skin's template with the controller in a floating panel (the framework's panel
+// window, which the plug-in's panel key hook serves, so key commands work while it has the keys)
+// under the window title, on the screen beside `beside` (to its right, else to its left, else
+// centred), and returns at once with one reference to the panel's root view for the caller; null
+// when the skin has none.
+UBaseView* openSkinPanel(const char* templateName, const char* title, FControllerInterface* controller,
+                         const UWindow* beside);
+// The panel's window, while it is on the screen; else null.
+UWindow* shownPanelWindow(const UBaseView* panel);
+// Closes the panel's window when it is open and lets the caller's reference go.
+void closeSkinPanel(UBaseView*& panel);
 
 // A dialog controller whose values the template binds by name; "ok" (tag 0) and "cancel" (tag 1)
 // close it.

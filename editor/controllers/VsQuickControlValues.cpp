@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/effects/EffectRack.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SamplerPart.h"
 #include "engine/model/XFadeEnvelope.h"
@@ -173,12 +175,47 @@ VsCurveParamProxy::VsCurveParamProxy(SamplerInstrument* instrument, ProgramNode*
     effectValue->addDependent(this);
   }
   cachedValue = getNormalized();
+  readTarget(lastSeen);
+  if (UController* ui = UController::instance) ui->addIdleReceiver(this);
 }
 
 VsCurveParamProxy::~VsCurveParamProxy() {
+  if (UController* ui = UController::instance) ui->removeIdleReceiver(this);
   if (!effectValue) return;
   effectValue->removeDependent(this);
   effectValue->release();
+}
+
+bool VsCurveParamProxy::readTarget(float& value) const {
+  const VsUserParam* e = entry();
+  EffectRack* rack = e && top ? top->getEffectRack(false, true) : nullptr;
+  if (!rack) return false;
+  const ProgramNode::FxAddress at = ProgramNode::addressFxParameter(e->target);
+  if (at.kind == ProgramNode::FxAddress::kSend) {
+    value = rack->sendLevelAt(at.index);
+    return true;
+  }
+  EffectSlot* slot = at.index >= 0 && at.index < rack->slotCount() ? rack->slot(at.index) : nullptr;
+  if (!slot) return false;
+  if (at.kind == ProgramNode::FxAddress::kSwitch) {
+    value = slot->isActive() ? 1.0f : 0.0f;
+    return true;
+  }
+  if (at.kind != ProgramNode::FxAddress::kParameter || at.parameter >= slot->numParameters()) return false;
+  value = slot->getParameter(at.parameter);
+  return true;
+}
+
+int32_t VsCurveParamProxy::handleMessage(FMessage& message) {
+  if (!message.isMessage("Idle")) return VSTParameterProxy::handleMessage(message);
+  float now = 0.0f;
+  // A knob being turned keeps what it shows; the rack's value is taken after the gesture.
+  if (effectValue && !isEditing() && readTarget(now) && now != lastSeen) {
+    lastSeen = now;
+    effectValue->setNormalizedEx(now, false);
+  }
+  // Every other receiver gets the tick too.
+  return 0;
 }
 
 float VsCurveParamProxy::getNormalized() {

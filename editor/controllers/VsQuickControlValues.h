@@ -81,7 +81,9 @@ class VsUserParamValue : public VstSamplerParameter, public QuickControlBinding,
 };
 
 // A program-effect parameter, send level or on/off switch: the knob position through the curve
-// becomes the target's normalised value (a switch passes it unchanged).
+// becomes the target's normalised value (a switch passes it unchanged). A MIDI controller moves
+// the target in the rack on the audio thread; the knob reads it there on the framework's idle
+// tick, as VsModControllerValue reads its controller.
 class VsCurveParamProxy : public VSTParameterProxy, public QuickControlBinding {
   CM_CLASS_NAME_OPERATIONS(VsCurveParamProxy, VSTParameterProxy)
 
@@ -101,9 +103,16 @@ class VsCurveParamProxy : public VSTParameterProxy, public QuickControlBinding {
   void editText(const char* text) override;
   // The target changed elsewhere (its own control, an effect preset): the knob follows.
   void update(CmObject* sender, int32_t code) override;
+  // "Idle": the target read from the program's rack; a new value there (a controller's) goes into
+  // the program effects' value without being written back, and the knob follows it.
+  int32_t handleMessage(FMessage& message) override;
 
  private:
+  // The target's normalised value as the top program's rack holds it; false without one.
+  bool readTarget(float& value) const;
+
   UValue* effectValue;  // one reference; this proxy is one of its dependents
+  float lastSeen = -1.0f;
 };
 
 // One of the zone's four MIDI controllers: 0..32767, read on the framework's idle tick from the

@@ -33,11 +33,6 @@ namespace {
 constexpr int32_t kTargetStructureResource = 1000;
 constexpr int32_t kFirstEffectTarget = ProgramNode::kFirstFxParameter;
 constexpr int32_t kLastEffectTarget = ProgramNode::kLastFxParameter;
-// Program-effect targets: twelve parameters per slot, an unused id, four send levels, four switches.
-constexpr int32_t kEffectParameters = VsEffectsController::kParamsPerSlot;
-constexpr int32_t kUnusedEffectTarget = kFirstEffectTarget + VsEffectsController::kSlots * kEffectParameters;
-constexpr int32_t kFirstSendTarget = kUnusedEffectTarget + 1;
-constexpr int32_t kFirstSwitchTarget = kFirstSendTarget + VsEffectsController::kSlots;
 constexpr int32_t kQuickControlSwitch = 2;
 constexpr const char* const kTypeTexts[] = {"Knob", "Switch", nullptr};
 
@@ -197,13 +192,15 @@ void VsQuickControlsEditor::targetName(int32_t target, char* out, int32_t size) 
 }
 
 UValue* VsQuickControlsEditor::effectValueFor(int32_t target) const {
-  if (!programEffects || target < kFirstEffectTarget || target > kLastEffectTarget || target == kUnusedEffectTarget)
-    return nullptr;
-  const int32_t n = target - kFirstEffectTarget;
-  if (target < kUnusedEffectTarget)
-    return programEffects->findValue(numbered("fxSlot%dParam%d", n / kEffectParameters + 1, n % kEffectParameters + 1).c_str());
-  if (target < kFirstSwitchTarget) return programEffects->findValue(numbered("sendLevel%d", target - kFirstSendTarget + 1).c_str());
-  return programEffects->findValue(numbered("fxActive%d", target - kFirstSwitchTarget + 1).c_str());
+  const ProgramNode::FxAddress at = ProgramNode::addressFxParameter(target);
+  if (!programEffects) return nullptr;
+  switch (at.kind) {
+    case ProgramNode::FxAddress::kParameter:
+      return programEffects->findValue(numbered("fxSlot%dParam%d", at.index + 1, at.parameter + 1).c_str());
+    case ProgramNode::FxAddress::kSend: return programEffects->findValue(numbered("sendLevel%d", at.index + 1).c_str());
+    case ProgramNode::FxAddress::kSwitch: return programEffects->findValue(numbered("fxActive%d", at.index + 1).c_str());
+    default: return nullptr;
+  }
 }
 
 // ---- Binding -----------------------------------------------------------------------------------

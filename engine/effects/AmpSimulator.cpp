@@ -39,7 +39,7 @@ int32_t modelOf(float x) { return fx::boundedTrunc(7.9f * x, 7); }
 
 AmpSimulator::AmpSimulator() { describe("Amp Simulator", kAmpTable); }
 
-void AmpSimulator::setSampleRate(float rate) {
+void AmpSimulator::setSampleRate(float rate) noexcept {
   const float fs = std::max(rate, 18000.0f);
   storeRate(fs);
   for (Channel& ch : channels) {

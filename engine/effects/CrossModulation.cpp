@@ -35,7 +35,7 @@ void ModulateLR::clearBank() {
   for (Band& b : bank) b = Band{};
 }
 
-void ModulateLR::setSampleRate(float fs) {
+void ModulateLR::setSampleRate(float fs) noexcept {
   storeRate(fs);
   state = {};
   bandCounter = 0;

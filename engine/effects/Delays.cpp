@@ -39,7 +39,7 @@ SyncedDelay::SyncedDelay(const char* label, const ParameterTable& table, float f
 
 // The host calls this from the audio thread when its tempo changes; the taps are recomputed
 // without storing the Delay value again, so a concurrent edit of it is never overwritten.
-void SyncedDelay::setBeatLength(float, float beatsPerFrame) {
+void SyncedDelay::setBeatLength(float, float beatsPerFrame) noexcept {
   beatLength = 1.0f / beatsPerFrame;
   computeTaps();
 }
@@ -109,7 +109,7 @@ DelayEffect::DelayEffect(const char* label, float maxSeconds) : SyncedDelay(labe
 
 LongDelay::LongDelay() : DelayEffect("Long Delay", 4.01f) {}
 
-void DelayEffect::setSampleRate(float rate) {
+void DelayEffect::setSampleRate(float rate) noexcept {
   storeRate(rate);
   write = 0;
   state = {};
@@ -148,7 +148,7 @@ void DelayEffect::process(StereoBuffer io, int32_t frames, double, uint8_t*) noe
 
 StereoDelay::StereoDelay() : SyncedDelay("Stereo Delay", kStereoDelayTable, 1.5f) {}
 
-void StereoDelay::setSampleRate(float rate) {
+void StereoDelay::setSampleRate(float rate) noexcept {
   storeRate(rate);
   write = 0;
   fraction = 0.0f;

@@ -8,7 +8,7 @@
 // What the delays share: the taps from Sync, Delay and Balance, the damping and the mix.
 class SyncedDelay : public InsertEffect {
  public:
-  void setBeatLength(float tempo, float beatsPerFrame) override;
+  void setBeatLength(float tempo, float beatsPerFrame) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
 
@@ -36,7 +36,7 @@ class SyncedDelay : public InsertEffect {
 class DelayEffect : public SyncedDelay {
  public:
   DelayEffect();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
 
@@ -60,7 +60,7 @@ class LongDelay : public DelayEffect {
 class StereoDelay : public SyncedDelay {
  public:
   StereoDelay();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;

@@ -58,7 +58,7 @@ float cube(float v) { return v * v * v; }
 
 Limiter::Limiter() { describe("Limiter", kLimiterTable); }
 
-void Limiter::setSampleRate(float fs) {
+void Limiter::setSampleRate(float fs) noexcept {
   storeRate(fs);
   envelope = {};
   refreshParameters();
@@ -88,7 +88,7 @@ void Limiter::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcep
 
 Compressor::Compressor() { describe("Compressor", kCompressorTable); }
 
-void Compressor::setSampleRate(float fs) {
+void Compressor::setSampleRate(float fs) noexcept {
   storeRate(fs);
   envelope = multiplier = 0.0f;
   refreshParameters();
@@ -126,7 +126,7 @@ void Compressor::process(StereoBuffer io, int32_t frames, double, uint8_t*) noex
 
 MultibandCompressor::MultibandCompressor() { describe("Multiband Comp", kMultibandTable); }
 
-void MultibandCompressor::setSampleRate(float fs) {
+void MultibandCompressor::setSampleRate(float fs) noexcept {
   // The fixed split coefficient stays at most 1.8, and the split filter stable, from 10 kHz up.
   const float rate = std::max(fs, 10000.0f);
   storeRate(rate);
@@ -193,7 +193,7 @@ void MultibandCompressor::process(StereoBuffer io, int32_t frames, double, uint8
 
 Gate::Gate() { describe("Gate", kGateTable); }
 
-void Gate::setSampleRate(float fs) {
+void Gate::setSampleRate(float fs) noexcept {
   storeRate(fs);
   gainClosed = 0.0f;
   envelope = 0.0f;

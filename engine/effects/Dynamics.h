@@ -8,7 +8,7 @@
 class Limiter : public InsertEffect {
  public:
   Limiter();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
@@ -28,7 +28,7 @@ class Limiter : public InsertEffect {
 class Compressor : public InsertEffect {
  public:
   Compressor();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
@@ -50,7 +50,7 @@ class Compressor : public InsertEffect {
 class MultibandCompressor : public InsertEffect {
  public:
   MultibandCompressor();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
@@ -77,7 +77,7 @@ class MultibandCompressor : public InsertEffect {
 class Gate : public InsertEffect {
  public:
   Gate();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 

@@ -33,6 +33,8 @@ void EffectRack::setSlot(int32_t index, EffectSlot* slot) {
     --filled;
     old->release();
   }
+  // Nothing asked of the old effect applies to the new one; no block is in the rack now.
+  requests[index].store(0, std::memory_order_relaxed);
   if (slot) {
     slot->setSampleRate(sampleRate, blockSize);
     putBack(index, slot);
@@ -120,9 +122,15 @@ void EffectRack::processSlot(int32_t index, StereoBuffer io, StereoBuffer* targe
 }
 
 void EffectRack::updateHasEffect() {
+  while (counting.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+  countActive();
+  counting.store(false, std::memory_order_release);
+}
+
+void EffectRack::countActive() noexcept {
   bool any = false;
   for (int32_t i = 0; i < slots; ++i) {
-    const EffectSlot* current = entries[i].load(std::memory_order_relaxed);
+    const EffectSlot* current = entries[i].load(std::memory_order_seq_cst);
     const bool on = current && current->isActive();
     slotOn[i] = on;
     any = any || on;
@@ -130,11 +138,68 @@ void EffectRack::updateHasEffect() {
   effectOn.store(any && !bypassed, std::memory_order_relaxed);
 }
 
-void EffectRack::updateHasSends() {
-  bool any = false;
+bool EffectRack::hasSends() const noexcept {
   for (int32_t i = 0; i < sends; ++i)
-    if (sendLevel[i] > 0.0f) any = true;
-  sendsOn.store(any, std::memory_order_relaxed);
+    if (sendLevel[i] > 0.0f) return true;
+  return false;
+}
+
+// ---- Requests from controllers -------------------------------------------------------------
+
+void EffectRack::requestParameter(int32_t index, int32_t parameter, float value) noexcept {
+  if (index < 0 || index >= slots || parameter < 0 || parameter >= InsertEffect::kParameterCount) return;
+  requestedValue[index][parameter] = value;
+  requests[index].fetch_or(1u << parameter, std::memory_order_release);
+}
+
+void EffectRack::requestActive(int32_t index, bool on) noexcept {
+  if (index < 0 || index >= slots) return;
+  requestedOn[index] = on;
+  requests[index].fetch_or(kSwitchRequest, std::memory_order_release);
+}
+
+bool EffectRack::hasRequests() const noexcept {
+  for (const auto& bits : requests)
+    if (bits.load(std::memory_order_relaxed) != 0) return true;
+  return false;
+}
+
+bool EffectRack::applyTo(EffectSlot& slot, uint32_t bits, const Relaxed<float>* values, bool on) noexcept {
+  if (!slot.tryBeginWrites()) return false;
+  for (int32_t p = 0; p < InsertEffect::kParameterCount; ++p)
+    if (bits & (1u << p)) slot.writeParameter(p, values[p]);
+  // Switching on resets the effect at the rate it has, which allocates nothing; the slot is in
+  // no other block now.
+  if (bits & kSwitchRequest) slot.setActive(on);
+  slot.endWrites();
+  return true;
+}
+
+bool EffectRack::applyRequests() noexcept {
+  if (!hasRequests()) return false;
+  // The count's turn first: without it the switches wait, the parameters need only the slot's.
+  const bool mayCount = !counting.exchange(true, std::memory_order_acquire);
+  bool switched = false;
+  busy.store(true, std::memory_order_seq_cst);
+  for (int32_t i = 0; i < slots; ++i) {
+    uint32_t bits = requests[i].exchange(0, std::memory_order_acquire);
+    if (bits == 0) continue;
+    uint32_t kept = mayCount ? 0 : bits & kSwitchRequest;
+    bits &= ~kept;
+    // An empty entry is a slot being switched or replaced by the other thread at this moment:
+    // the requests wait for it.
+    EffectSlot* current = entries[i].load(std::memory_order_seq_cst);
+    if (!current || !applyTo(*current, bits, requestedValue[i], requestedOn[i])) {
+      kept |= bits;
+    } else if (bits & kSwitchRequest) {
+      switched = true;
+    }
+    if (kept != 0) requests[i].fetch_or(kept, std::memory_order_relaxed);
+  }
+  if (switched) countActive();
+  busy.store(false, std::memory_order_seq_cst);
+  if (mayCount) counting.store(false, std::memory_order_release);
+  return switched;
 }
 
 int32_t EffectRack::outputBusAt(int32_t index) const { return index >= 0 && index < slots ? outputBus[index] : kNoBus; }
@@ -145,8 +210,6 @@ void EffectRack::setOutputBus(int32_t index, int32_t bus) {
 
 float EffectRack::sendLevelAt(int32_t index) const { return index >= 0 && index < sends ? sendLevel[index] : 0.0f; }
 
-void EffectRack::setSendLevel(int32_t index, float level) {
-  if (index < 0 || index >= sends) return;
-  sendLevel[index] = level;
-  updateHasSends();
+void EffectRack::setSendLevel(int32_t index, float level) noexcept {
+  if (index >= 0 && index < sends) sendLevel[index] = level;
 }

@@ -92,6 +92,5 @@ bool EffectRack::readBody(VstFileStream& stream, int64_t end) {
     if (!stream.readFloat(&level) || !stream.readInt32(&zero)) return false;
     if (j < sends) sendLevel[j] = level;
   }
-  updateHasSends();
   return true;
 }

@@ -5,13 +5,21 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "engine/effects/EffectFactory.h"
 #include "engine/effects/VsEffectPreset.h"
 
 int32_t EffectSlot::numParameters() { return 0; }
 float EffectSlot::getParameter(int32_t) { return 0.0f; }
-void EffectSlot::setParameter(int32_t, float) {}
+void EffectSlot::setParameter(int32_t index, float value) {
+  // The audio thread holds the turn only for the requests of one block.
+  while (!tryBeginWrites()) std::this_thread::yield();
+  writeParameter(index, value);
+  endWrites();
+}
+
+void EffectSlot::writeParameter(int32_t, float) noexcept {}
 
 void EffectSlot::getParamName(int32_t index, char* text) {
   if (index >= 0 && index < numParameters()) std::snprintf(text, InsertEffect::kTextSize, "Parameter %d", index + 1);
@@ -24,12 +32,14 @@ void EffectSlot::getParamDisplay(int32_t index, char* text) {
 
 bool EffectSlot::parameterFromText(int32_t, const char*) { return false; }
 
-void EffectSlot::setSampleRate(float rate, int32_t size) {
-  sampleRate = rate;
-  blockSize = size;
+void EffectSlot::setSampleRate(float rate, int32_t size) noexcept {
+  // A reset at the same rate (switching on, which the audio thread may do) writes nothing that
+  // other threads read.
+  if (rate != sampleRate) sampleRate = rate;
+  if (size != blockSize) blockSize = size;
 }
 
-void EffectSlot::setActive(bool on) {
+void EffectSlot::setActive(bool on) noexcept {
   if (on == isActive()) return;
   if (on) setSampleRate(sampleRate, blockSize);
   active.store(on, std::memory_order_relaxed);
@@ -83,7 +93,7 @@ float EffectHost::getParameter(int32_t index) {
   return mapped < 0 ? 0.0f : owned->getParameter(mapped);
 }
 
-void EffectHost::setParameter(int32_t index, float value) {
+void EffectHost::writeParameter(int32_t index, float value) noexcept {
   const int32_t mapped = mappedIndex(index);
   if (mapped < 0) return;
   if (std::isnan(value)) value = owned->defaultParameter(mapped);
@@ -100,16 +110,16 @@ void EffectHost::getParamDisplay(int32_t index, char* text) {
   if (mapped >= 0) owned->getParamDisplay(mapped, text);
 }
 
-void EffectHost::setSampleRate(float rate, int32_t size) {
+void EffectHost::setSampleRate(float rate, int32_t size) noexcept {
   if (!(rate >= kMinRate)) rate = std::isnan(rate) ? 44100.0f : kMinRate;
   if (rate > kMaxRate) rate = kMaxRate;
-  inverseRate = 1.0 / rate;
+  if (const double inverse = 1.0 / rate; inverse != inverseRate) inverseRate = inverse;
   EffectSlot::setSampleRate(rate, size);
   owned->setSampleRate(rate);
   owned->setBeatLength(static_cast<float>(tempo), static_cast<float>(tempo / (static_cast<double>(rate) * 60.0)));
 }
 
-void EffectHost::applyTempo(double newTempo) {
+void EffectHost::applyTempo(double newTempo) noexcept {
   // A tempo outside what a host can mean (0, not a number, absurdly fast) keeps the last one, so
   // that synced lengths stay finite.
   if (!(newTempo >= kMinTempo && newTempo <= kMaxTempo) || newTempo == tempo) return;

@@ -37,17 +37,20 @@ class EffectSlot {
 
   virtual int32_t numParameters();
   virtual float getParameter(int32_t index);
-  virtual void setParameter(int32_t index, float value);
+  // Any thread but the audio thread. Waits while the audio thread writes the slot (the rack's
+  // requests, EffectRack::applyRequests): one writer at a time, so that the effect's settings
+  // derived from a parameter always come from one write.
+  void setParameter(int32_t index, float value);
   virtual void getParamName(int32_t index, char* text);
   virtual void getParamDisplay(int32_t index, char* text);
   virtual bool parameterFromText(int32_t index, const char* text);
   // Never while the slot is processed (the rack takes it out of its chain first).
-  virtual void setSampleRate(float rate, int32_t blockSize);
+  virtual void setSampleRate(float rate, int32_t blockSize) noexcept;
   // Audio thread.
   virtual void process(StereoBuffer io, int32_t frames, double tempo, double songPosition) noexcept = 0;
   // Switching on resets the effect through setSampleRate: call it through the rack
   // (EffectRack::setSlotActive) while the slot is in one.
-  virtual void setActive(bool on);
+  virtual void setActive(bool on) noexcept;
   virtual bool handleCommand(int32_t command, int32_t argument);
 
   void addRef() { references.fetch_add(1, std::memory_order_relaxed); }
@@ -68,14 +71,22 @@ class EffectSlot {
 
  protected:
   virtual ~EffectSlot() = default;
+  // What setParameter writes, with the writer's turn held.
+  virtual void writeParameter(int32_t index, float value) noexcept;
 
   float sampleRate = 44100.0f;
   int32_t blockSize = 1024;
 
  private:
+  // The rack's audio-thread requests take the writer's turn only when it is free, and never wait.
+  friend class EffectRack;
+  bool tryBeginWrites() noexcept { return !writing.exchange(true, std::memory_order_acquire); }
+  void endWrites() noexcept { writing.store(false, std::memory_order_release); }
+
   const EffectTypeEntry* type = nullptr;
   EffectSlotListener* listener = nullptr;
   std::atomic<bool> active{false};
+  std::atomic<bool> writing{false};
   std::atomic<int32_t> references{1};
 };
 
@@ -86,13 +97,11 @@ class EffectHost : public EffectSlot {
 
   int32_t numParameters() override { return mappedCount; }
   float getParameter(int32_t index) override;
-  // Values are held to 0..1; not-a-number gives the parameter's default.
-  void setParameter(int32_t index, float value) override;
   void getParamName(int32_t index, char* text) override;
   void getParamDisplay(int32_t index, char* text) override;
   bool parameterFromText(int32_t, const char*) override { return false; }
   // Rates are held to 8000..384000 Hz.
-  void setSampleRate(float rate, int32_t blockSize) override;
+  void setSampleRate(float rate, int32_t blockSize) noexcept override;
   void process(StereoBuffer io, int32_t frames, double tempo, double songPosition) noexcept override;
   bool handleCommand(int32_t, int32_t) override { return false; }
 
@@ -107,9 +116,11 @@ class EffectHost : public EffectSlot {
 
  protected:
   ~EffectHost() override;
+  // Values are held to 0..1; not-a-number gives the parameter's default.
+  void writeParameter(int32_t index, float value) noexcept override;
 
  private:
-  void applyTempo(double newTempo);
+  void applyTempo(double newTempo) noexcept;
 
   InsertEffect* owned;
   int32_t map[InsertEffect::kParameterCount] = {};
@@ -122,6 +133,9 @@ class EffectHost : public EffectSlot {
 // The audio thread runs every effect through these; none may throw.
 static_assert(noexcept(std::declval<EffectSlot&>().process(StereoBuffer{}, 0, 0.0, 0.0)));
 static_assert(noexcept(std::declval<InsertEffect&>().process(StereoBuffer{}, 0, 0.0, nullptr)));
+// A controller's switch resets the effect on the audio thread.
+static_assert(noexcept(std::declval<EffectSlot&>().setActive(true)));
+static_assert(noexcept(std::declval<InsertEffect&>().setSampleRate(44100.0f)));
 
 class EffectTypeList {
  public:

@@ -21,7 +21,7 @@ constexpr InsertEffect::ParameterTable kEnhancerTable = {
 
 Enhancer::Enhancer() { describe("Enhancer", kEnhancerTable); }
 
-void Enhancer::setSampleRate(float fs) {
+void Enhancer::setSampleRate(float fs) noexcept {
   storeRate(fs);
   bypass = fs < 34000.0f;
   channels[0] = channels[1] = {};

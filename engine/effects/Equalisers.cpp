@@ -54,7 +54,7 @@ float bandGain(float x) { return std::exp(4.6052f * x - 2.3026f); }
 
 ShelfEq::ShelfEq() { describe("Shelf EQ", kShelfTable); }
 
-void ShelfEq::setSampleRate(float fs) {
+void ShelfEq::setSampleRate(float fs) noexcept {
   storeRate(fs);
   output = 1.0f;
   for (Shelf* shelf : {&bass, &treble}) {
@@ -99,7 +99,7 @@ void ShelfEq::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcep
 
 ParametricEq::ParametricEq() { describe("Parametric EQ", kParametricTable); }
 
-void ParametricEq::setSampleRate(float fs) {
+void ParametricEq::setSampleRate(float fs) noexcept {
   storeRate(fs);
   changes = 1;
   applied = 0;

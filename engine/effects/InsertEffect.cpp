@@ -47,15 +47,18 @@ void InsertEffect::describe(const char* effectLabel, const ParameterTable& rows)
   }
 }
 
-void InsertEffect::storeRate(float rate) {
-  sampleRate = rate;
-  inverseSampleRate = 1.0f / rate;
+void InsertEffect::storeRate(float rate) noexcept {
+  // Unchanged on a reset at the same rate, which the audio thread may run (a slot switched on).
+  if (rate != sampleRate) {
+    sampleRate = rate;
+    inverseSampleRate = 1.0f / rate;
+  }
   random.seed(1);
 }
 
-void InsertEffect::setSampleRate(float) {}
+void InsertEffect::setSampleRate(float) noexcept {}
 void InsertEffect::setMode(void*) {}
-void InsertEffect::setBeatLength(float, float) {}
+void InsertEffect::setBeatLength(float, float) noexcept {}
 void InsertEffect::process(StereoBuffer, int32_t, double, uint8_t*) noexcept {}
 
 void InsertEffect::setParameter(int32_t index, float v) noexcept {
@@ -137,7 +140,7 @@ void InsertEffect::getParamDisplay(int32_t index, char* text) {
   sharedDisplay(parameterType[index], v, text);
 }
 
-void InsertEffect::refreshParameters() {
+void InsertEffect::refreshParameters() noexcept {
   for (int32_t i = 0; i < kParameterCount; ++i) setParameter(i, parameterValue[i]);
 }
 

@@ -52,9 +52,9 @@ class InsertEffect {
 
   // User-interface thread, never while process runs: sizes and clears the audio state, then
   // applies the stored parameters again.
-  virtual void setSampleRate(float rate);
+  virtual void setSampleRate(float rate) noexcept;
   virtual void setMode(void* mode);
-  virtual void setBeatLength(float tempo, float beatsPerFrame);
+  virtual void setBeatLength(float tempo, float beatsPerFrame) noexcept;
   // Audio thread; in place, allocation-free.
   virtual void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept;
   virtual void setParameter(int32_t index, float value) noexcept;
@@ -62,7 +62,7 @@ class InsertEffect {
   virtual void getParamName(int32_t index, char* text);
   virtual void getParamDisplay(int32_t index, char* text);
 
-  void refreshParameters();
+  void refreshParameters() noexcept;
   float defaultParameter(int32_t index) const;
   int32_t parameterTypeAt(int32_t index) const;
   float currentRate() const { return sampleRate; }
@@ -78,7 +78,7 @@ class InsertEffect {
   void describe(const char* label, const ParameterTable& table);
   // Stores the rate and its inverse, and restarts the random sequence so that a reset effect
   // repeats its drift.
-  void storeRate(float rate);
+  void storeRate(float rate) noexcept;
   float randomBipolar();
   float value(int32_t index) const { return parameterValue[index]; }
 

@@ -46,7 +46,7 @@ float depthSeconds(float rate) { return std::min(0.02f / rate, 0.024f); }
 
 Chorus::Chorus() { describe("Chorus", kChorusTable); }
 
-void Chorus::setSampleRate(float fs) {
+void Chorus::setSampleRate(float fs) noexcept {
   storeRate(fs);
   write = 0;
   tap[0] = tap[1] = {};
@@ -97,7 +97,7 @@ void Chorus::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept
 
 Phaser::Phaser() { describe("Phaser", kPhaserTable); }
 
-void Phaser::setSampleRate(float fs) {
+void Phaser::setSampleRate(float fs) noexcept {
   storeRate(std::max(fs, 20000.0f));
   counter = {};
   oscillator = {};
@@ -159,7 +159,7 @@ void Phaser::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept
 
 Ensemble::Ensemble() { describe("Ensemble", kEnsembleTable); }
 
-void Ensemble::setSampleRate(float fs) {
+void Ensemble::setSampleRate(float fs) noexcept {
   storeRate(fs);
   write = 0;
   for (auto& t : tap) t = {};
@@ -223,7 +223,7 @@ void Ensemble::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexce
 
 Flanger::Flanger() { describe("Flanger", kFlangerTable); }
 
-void Flanger::setSampleRate(float fs) {
+void Flanger::setSampleRate(float fs) noexcept {
   storeRate(fs);
   write = 1;
   tap = {};

@@ -8,7 +8,7 @@
 class Chorus : public InsertEffect {
  public:
   Chorus();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
@@ -31,7 +31,7 @@ class Chorus : public InsertEffect {
 class Phaser : public InsertEffect {
  public:
   Phaser();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
@@ -60,7 +60,7 @@ class Phaser : public InsertEffect {
 class Ensemble : public InsertEffect {
  public:
   Ensemble();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
@@ -83,7 +83,7 @@ class Ensemble : public InsertEffect {
 class Flanger : public InsertEffect {
  public:
   Flanger();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 

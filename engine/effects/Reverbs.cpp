@@ -47,7 +47,7 @@ float hfCoefficient(float x, float fs) { return fx::dampingCoefficient(x, 10000.
 
 HallReverb::HallReverb() { describe("Hall Reverb", kHallTable); }
 
-void HallReverb::setSampleRate(float rate) {
+void HallReverb::setSampleRate(float rate) noexcept {
   storeRate(rate);
   ready = false;
   write = predelayWrite = 0;
@@ -129,7 +129,7 @@ void NonLinearReverb::clearLines() {
   for (auto& line : lines) line.clear();
 }
 
-void NonLinearReverb::setSampleRate(float rate) {
+void NonLinearReverb::setSampleRate(float rate) noexcept {
   storeRate(rate);
   diffusionWrite = write = 0;
   lowPass = lowCut = 0.0f;
@@ -210,7 +210,7 @@ void NonLinearReverb::process(StereoBuffer io, int32_t frames, double, uint8_t*)
 
 EarlyReflections::EarlyReflections() { describe("Early Reflections", kReflectionsTable); }
 
-void EarlyReflections::setSampleRate(float rate) {
+void EarlyReflections::setSampleRate(float rate) noexcept {
   storeRate(rate);
   write = 0;
   lowPass = lowCut = 0.0f;

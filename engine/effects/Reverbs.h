@@ -8,7 +8,7 @@
 class HallReverb : public InsertEffect {
  public:
   HallReverb();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
@@ -39,7 +39,7 @@ class HallReverb : public InsertEffect {
 class NonLinearReverb : public InsertEffect {
  public:
   NonLinearReverb();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
@@ -67,7 +67,7 @@ class NonLinearReverb : public InsertEffect {
 class EarlyReflections : public InsertEffect {
  public:
   EarlyReflections();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 

@@ -57,7 +57,7 @@ float RotarySpeaker::Chain::run(float in) {
 
 RotarySpeaker::RotarySpeaker() { describe("Rotary", kRotaryTable); }
 
-void RotarySpeaker::setSampleRate(float rate) {
+void RotarySpeaker::setSampleRate(float rate) noexcept {
   const float fs = std::max(rate, 24000.0f);
   storeRate(fs);
   treble.angle = treble.speed = bass.angle = bass.speed = 0.0f;

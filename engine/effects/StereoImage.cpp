@@ -45,7 +45,7 @@ float triangle(float p) { return p <= 1.0f ? p : 2.0f - p; }
 
 PanTremolo::PanTremolo() { describe("Pan / Tremolo", kPanTremoloTable); }
 
-void PanTremolo::setSampleRate(float fs) {
+void PanTremolo::setSampleRate(float fs) noexcept {
   storeRate(fs);
   oscillator = {};
   left = right = {};
@@ -86,7 +86,7 @@ void PanTremolo::process(StereoBuffer io, int32_t frames, double, uint8_t*) noex
 
 StereoWidth::StereoWidth() { describe("Stereo Width", kStereoWidthTable); }
 
-void StereoWidth::setSampleRate(float fs) {
+void StereoWidth::setSampleRate(float fs) noexcept {
   storeRate(fs);
   splitHigh = splitLow = {};
   write = 0;

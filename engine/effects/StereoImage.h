@@ -8,7 +8,7 @@
 class PanTremolo : public InsertEffect {
  public:
   PanTremolo();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
@@ -30,7 +30,7 @@ class PanTremolo : public InsertEffect {
 class StereoWidth : public InsertEffect {
  public:
   StereoWidth();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;

@@ -64,7 +64,7 @@ void SweepRate::set(float sync, float x, float unitsPerCycle, float stepScale) {
 
 WahPedal::WahPedal() { describe("Wah Pedal", kWahTable); }
 
-void WahPedal::setSampleRate(float rate) {
+void WahPedal::setSampleRate(float rate) noexcept {
   const float fs = std::max(rate, 10000.0f);
   storeRate(fs);
   counter = {};
@@ -79,7 +79,7 @@ void WahPedal::setSampleRate(float rate) {
   refreshParameters();
 }
 
-void WahPedal::setBeatLength(float, float beatsPerFrame) { sweep.beatsPerStep = 32.0f * beatsPerFrame; }
+void WahPedal::setBeatLength(float, float beatsPerFrame) noexcept { sweep.beatsPerStep = 32.0f * beatsPerFrame; }
 
 void WahPedal::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);
@@ -156,7 +156,7 @@ void WahPedal::process(StereoBuffer io, int32_t frames, double songPosition, uin
 
 TalkBox::TalkBox() { describe("TalkBox", kTalkBoxTable); }
 
-void TalkBox::setSampleRate(float rate) {
+void TalkBox::setSampleRate(float rate) noexcept {
   // The second formant filter is unstable below about 8 kHz.
   const float fs = std::max(rate, 10000.0f);
   storeRate(fs);
@@ -168,7 +168,7 @@ void TalkBox::setSampleRate(float rate) {
   refreshParameters();
 }
 
-void TalkBox::setBeatLength(float, float beatsPerFrame) { sweep.beatsPerStep = 32.0f * beatsPerFrame; }
+void TalkBox::setBeatLength(float, float beatsPerFrame) noexcept { sweep.beatsPerStep = 32.0f * beatsPerFrame; }
 
 void TalkBox::setParameter(int32_t index, float x) noexcept {
   InsertEffect::setParameter(index, x);

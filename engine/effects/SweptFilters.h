@@ -18,8 +18,8 @@ struct SweepRate {
 class WahPedal : public InsertEffect {
  public:
   WahPedal();
-  void setSampleRate(float rate) override;
-  void setBeatLength(float tempo, float beatsPerFrame) override;
+  void setSampleRate(float rate) noexcept override;
+  void setBeatLength(float tempo, float beatsPerFrame) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
@@ -58,8 +58,8 @@ class WahPedal : public InsertEffect {
 class TalkBox : public InsertEffect {
  public:
   TalkBox();
-  void setSampleRate(float rate) override;
-  void setBeatLength(float tempo, float beatsPerFrame) override;
+  void setSampleRate(float rate) noexcept override;
+  void setBeatLength(float tempo, float beatsPerFrame) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;

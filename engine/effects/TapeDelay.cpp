@@ -31,7 +31,7 @@ constexpr int kMaxTapeHalvings = 64;
 
 TapeDelay::TapeDelay() { describe("Tape Delay", kTapeTable); }
 
-void TapeDelay::setSampleRate(float rate) {
+void TapeDelay::setSampleRate(float rate) noexcept {
   storeRate(rate);
   write = wowWrite = 0;
   wowRead = {};
@@ -43,7 +43,7 @@ void TapeDelay::setSampleRate(float rate) {
   refreshParameters();
 }
 
-void TapeDelay::setBeatLength(float, float beatsPerFrame) {
+void TapeDelay::setBeatLength(float, float beatsPerFrame) noexcept {
   beatLength = 1.0f / beatsPerFrame;
   if (sync) {
     base = inverseDivisions * beatLength;

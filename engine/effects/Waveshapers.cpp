@@ -47,7 +47,7 @@ int32_t depthBits(float d) { return fx::boundedTrunc(10.9f * d, 10); }
 
 Distortion::Distortion() { describe("Distortion", kDistortionTable); }
 
-void Distortion::setSampleRate(float fs) {
+void Distortion::setSampleRate(float fs) noexcept {
   storeRate(fs);
   states[0] = states[1] = {};
   refreshParameters();
@@ -96,7 +96,7 @@ void Distortion::process(StereoBuffer io, int32_t frames, double, uint8_t*) noex
 
 Overdrive::Overdrive() { describe("Overdrive", kOverdriveTable); }
 
-void Overdrive::setSampleRate(float fs) {
+void Overdrive::setSampleRate(float fs) noexcept {
   storeRate(fs);
   states[0] = states[1] = 0.0f;
   coefficient = fx::onePoleCoefficient(300.0, fs);
@@ -136,7 +136,7 @@ void Overdrive::process(StereoBuffer io, int32_t frames, double, uint8_t*) noexc
 
 BitReduction::BitReduction() { describe("Bit Reduction", kBitReductionTable); }
 
-void BitReduction::setSampleRate(float fs) {
+void BitReduction::setSampleRate(float fs) noexcept {
   storeRate(fs);
   held[0] = held[1] = {};
   refreshParameters();

@@ -8,7 +8,7 @@
 class Distortion : public InsertEffect {
  public:
   Distortion();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
@@ -29,7 +29,7 @@ class Distortion : public InsertEffect {
 class Overdrive : public InsertEffect {
  public:
   Overdrive();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
@@ -52,7 +52,7 @@ class Overdrive : public InsertEffect {
 class BitReduction : public InsertEffect {
  public:
   BitReduction();
-  void setSampleRate(float rate) override;
+  void setSampleRate(float rate) noexcept override;
   void setParameter(int32_t index, float x) noexcept override;
   void getParamDisplay(int32_t index, char* text) override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;

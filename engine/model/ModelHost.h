@@ -74,10 +74,24 @@ class ModelHost {
     (void)slot;
     (void)on;
   }
-  virtual void setRackSendLevel(EffectRack* rack, int32_t index, float level) {
+  // Any thread, the audio thread's too.
+  virtual void setRackSendLevel(EffectRack* rack, int32_t index, float level) noexcept {
     (void)rack;
     (void)index;
     (void)level;
+  }
+  // The audio thread's forms of setEffectParameter and setEffectActive (a MIDI controller's quick
+  // control): they never wait, and the rack applies them at the start of its next block.
+  virtual void requestEffectParameter(EffectRack* rack, int32_t slot, int32_t parameter, float value) noexcept {
+    (void)rack;
+    (void)slot;
+    (void)parameter;
+    (void)value;
+  }
+  virtual void requestEffectActive(EffectRack* rack, int32_t slot, bool on) noexcept {
+    (void)rack;
+    (void)slot;
+    (void)on;
   }
   // Empties the rack of its effect slots.
   virtual void clearEffectRack(EffectRack* rack) { (void)rack; }

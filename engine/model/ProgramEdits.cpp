@@ -27,11 +27,32 @@ constexpr int32_t kParamEndVelocity = 75;
 constexpr int32_t kParamStartKey = 76;
 constexpr int32_t kParamEndKey = 77;
 constexpr int32_t kFindCapacity = 15999;
-constexpr int32_t kFxSlots = 4;
 constexpr int32_t kFxSlotParameters = 12;
 constexpr int32_t kFxUnused = 403;
 constexpr int32_t kFxFirstSend = 404;
 constexpr int32_t kFxFirstActive = 408;
+
+// What the number addresses, set through the host; the audio thread's form only requests the
+// parameter and the switch, which the rack applies at its next block.
+void writeFxNumber(ModelHost& host, EffectRack* rack, int32_t number, float value, bool request) {
+  const ProgramNode::FxAddress at = ProgramNode::addressFxParameter(number);
+  switch (at.kind) {
+    case ProgramNode::FxAddress::kParameter:
+      if (request)
+        host.requestEffectParameter(rack, at.index, at.parameter, value);
+      else
+        host.setEffectParameter(rack, at.index, at.parameter, value);
+      break;
+    case ProgramNode::FxAddress::kSend: host.setRackSendLevel(rack, at.index, value); break;
+    case ProgramNode::FxAddress::kSwitch:
+      if (request)
+        host.requestEffectActive(rack, at.index, value >= 0.5f);
+      else
+        host.setEffectActive(rack, at.index, value >= 0.5f);
+      break;
+    default: break;
+  }
+}
 
 float linearStep(int32_t value) {
   if (value <= 0) return 0.0f;
@@ -857,19 +878,22 @@ void ProgramNode::fxParameterName(int32_t number, char* out, bool withNames) {
   }
 }
 
+ProgramNode::FxAddress ProgramNode::addressFxParameter(int32_t number) {
+  if (number < kFirstFxParameter || number > kLastFxParameter || number == kFxUnused) return {};
+  const int32_t n = number - kFirstFxParameter;
+  if (number < kFxUnused) return {FxAddress::kParameter, n / kFxSlotParameters, n % kFxSlotParameters};
+  if (number < kFxFirstActive) return {FxAddress::kSend, number - kFxFirstSend, -1};
+  return {FxAddress::kSwitch, number - kFxFirstActive, -1};
+}
+
 void ProgramNode::setFxParameter(int32_t number, float value) {
-  if (number < kFirstFxParameter || number > kLastFxParameter || number == kFxUnused) return;
   EffectRack* rack = getEffectRack(false, true);
-  if (rack == nullptr || instrument == nullptr) return;
-  if (number < kFxUnused) {
-    const int32_t slot = (number - kFirstFxParameter) / kFxSlotParameters;
-    instrument->setEffectParameter(rack, slot, (number - kFirstFxParameter) % kFxSlotParameters, value);
-  } else if (number < kFxFirstActive) {
-    instrument->setRackSendLevel(rack, number - kFxFirstSend, value);
-  } else {
-    const int32_t slot = number - kFxFirstActive;
-    if (slot < kFxSlots) instrument->setEffectActive(rack, slot, value >= 0.5f);
-  }
+  if (rack != nullptr && instrument != nullptr) writeFxNumber(*instrument, rack, number, value, false);
+}
+
+void ProgramNode::requestFxParameter(int32_t number, float value) noexcept {
+  EffectRack* rack = getEffectRack(false, true);
+  if (rack != nullptr && instrument != nullptr) writeFxNumber(*instrument, rack, number, value, true);
 }
 
 // ---- Context-menu commands ----

@@ -215,7 +215,19 @@ class ProgramNode : public VstPlugObject {
   static constexpr int32_t kFirstFxParameter = 355;
   static constexpr int32_t kLastFxParameter = 411;
   void fxParameterName(int32_t number, char* out, bool withNames);
+  // What a number addresses in the insert rack: a slot's parameter (index = slot), a send level
+  // (index 0..3) or a slot's switch; none for "unused" and numbers outside the range.
+  struct FxAddress {
+    enum Kind : int32_t { kNone = 0, kParameter, kSend, kSwitch };
+    int32_t kind = kNone;
+    int32_t index = -1;
+    int32_t parameter = -1;
+  };
+  static FxAddress addressFxParameter(int32_t number);
   void setFxParameter(int32_t number, float value);
+  // The same from the audio thread (a MIDI controller's quick control): the rack takes the
+  // parameter and the switch as requests for its next block, the send level at once.
+  void requestFxParameter(int32_t number, float value) noexcept;
   static bool splitFxParameterNumber(int32_t number, int32_t& slot, int32_t& parameter);
   // The program tree's context-menu commands by their labels; the start key is the editor's
   // current key (48 without one). False for a label that is not one of them.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "framework/core/ClassInfo.h"
+#include "framework/core/FIDSet.h"
 #include "plugin/PluginEntry.h"
 
 namespace {
@@ -35,7 +36,13 @@ void atExitUnstarted() { ended = true; }
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
   AEffect* effect = pluginEntry(audioMaster);
   static bool exitHookSet = false;
-  if (!exitHookSet && isLibraryInitialized()) exitHookSet = std::atexit(atProcessExit) == 0;
+  if (!exitHookSet && isLibraryInitialized()) {
+    // The id sets that the library's menus and receivers give their ids back to at its end are
+    // made first, so that they are destroyed after that end, not before it.
+    (void)FIDSet::menuIds();
+    (void)FIDSet::receiverIds();
+    exitHookSet = std::atexit(atProcessExit) == 0;
+  }
   return effect;
 }
 

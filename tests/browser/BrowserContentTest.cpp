@@ -545,5 +545,33 @@ TEST_F(BrowserContentTest, TheDialogsKeepTheSkinsContractAndEqualTheirGoldens) {
   EXPECT_TRUE(ui_test::matchesGolden(scanShown, "browser/zudevivizo-scan", 0, 0.0));
 }
 
+// "About VarnixPlayer Content..." with two mounted content files: one tab each, titled by the
+// short name and the file's name, the first one shown, as the user first sees it.
+TEST_F(BrowserContentTest, TheContentInformationTabsEqualTheirGolden) {
+  CmRef<ArchiveInfo> drums(makeInfo("DRM"));
+  FNPath drumsPath("/content/Drums.vxb", FPath::kFile);
+  drums->setPath(&drumsPath);
+  drums->setAttribute("Comment", "Created with VarnixPlayer 3");
+  drums->setResource(new ArchiveResource("archive-image", picture(128, 0xff3c6e9e, 0xffe0a040)), true);
+  drums->setResource(new ArchiveResource("archive-icon", picture(16, 0xff4e9e5a, 0xffd8dce0)), true);
+  CmRef<ArchiveInfo> pads(makeInfo("PAD"));
+  pads->setAttribute("FriendlyName", "Pad Set Two");
+  FNPath padsPath("/content/Pads 50%_B.vxb", FPath::kFile);
+  pads->setPath(&padsPath);
+  plat::ui::Surface shown;
+  int32_t runs = 0;
+  {
+    DialogScript presenter({[&](UWindow& window) {
+      ++runs;
+      EXPECT_STREQ(window.getName(), "About VarnixPlayer Content...");
+      shown = capture(window);
+    }});
+    showArchiveInfoTabs({drums.get(), pads.get()}, "About VarnixPlayer Content...", 0);
+  }
+  EXPECT_EQ(runs, 1);
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_TRUE(ui_test::matchesGolden(shown, "browser/archive-info-tabs", 0, 0.0));
+}
+
 }  // namespace
 }  // namespace browser_content_test

@@ -1,19 +1,35 @@
 // The file browser over the real player and its editor: the seven browse trees keep their own
 // entries and focus, their stored state and the controller's settings, "dropLastLocations",
-// "fileTypes" at start and the disc tree's nodes handed in by message.
+// "fileTypes" at start and the disc tree's nodes handed in by message; the tree buttons, sorting
+// and volumes coming and going; the context menu by selection and the category it assigns to the
+// files, the category filter menus, the scan switch, the tip display and the "Browser" commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/browser/BrowserControllerFixture.h"
 #include "browser/ContentRootNodes.h"
+#include "browser/Favorites.h"
 #include "browser/FileBrowserController.h"
+#include "browser/ZudeVivizoDB.h"
+#include "editor/VarnixEditor.h"
+#include "framework/app/GAction.h"
+#include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/SampleInfoPanel.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNFileSystem.h"
+#include "framework/runtime/FUrl.h"
+#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/views/values/UMenuValue.h"
+#include "plugin/SamplerInstrument.h"
+#include "support/VstPath.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/samples/SampleFiles.h"
 
 namespace {
@@ -37,6 +53,7 @@ class FileBrowserControllerTest : public ::testing::Test {
     window->close();
     drain();
     cmRelease(browser);
+    if (editorOpen) player->close();
     FDefaultPool::instance()->removeDefaults(FileBrowserController::kImportGroup);
     FDefaultPool::instance()->removeDefaults(kSettings);
     for (int32_t i = 0; i < BrowseTree::kTreeCount; ++i)
@@ -51,6 +68,11 @@ class FileBrowserControllerTest : public ::testing::Test {
     drain();
   }
   static void drain() { ui_test::drainQueue([] { UController::instance->processMessage(); }); }
+  // The editor's window with its skin: its dialogs and the tip display exist from then on.
+  void openEditor() {
+    ASSERT_EQ(player->open(), 1);
+    editorOpen = true;
+  }
   GTree& tree() { return *browser->getInformer()->getTree(); }
   // The disc tree over the test's folder.
   void openDisc() {
@@ -84,6 +106,48 @@ class FileBrowserControllerTest : public ::testing::Test {
     }
     return nullptr;
   }
+  // The titles of the menu's items, in order.
+  static std::vector<std::string> titlesOf(UMenu& menu) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < menu.countItems(); ++i) out.emplace_back(menu.itemAt(i)->getItemTitle());
+    return out;
+  }
+  // The item of that title in the menu, or null.
+  static UMenuItem* itemTitled(UMenu& menu, const char* title) {
+    for (int32_t i = 0; i < menu.countItems(); ++i)
+      if (std::string(menu.itemAt(i)->getItemTitle()) == title) return dynamic_cast<UMenuItem*>(menu.itemAt(i));
+    return nullptr;
+  }
+  // The view's context menu with the entry selected, as the view asks for it.
+  UMenu* contextMenu(GTreeViewerBase* view, GTreeEntry* selected) {
+    view->getTreeSelection()->removeAll();
+    if (selected) view->getTreeSelection()->add(selected);
+    context = CmRef<UContextMenu>(new UContextMenu("", nullptr));
+    FMessage message("ContextMenu");
+    message.setObject("ContextMenu", context.get(), false);
+    message.setObject("BaseView", view, false);
+    EXPECT_EQ(browser->handleMessage(message), 2);
+    return dynamic_cast<UMenu*>(context->getMenu());
+  }
+  std::vector<std::string> namesBelow(GTreeEntry* entry) {
+    std::vector<std::string> out;
+    for (GTreeEntry* sub = entry ? entry->getFirstSubEntry() : nullptr; sub; sub = sub->getNextSibling())
+      out.emplace_back(tree().getEntryName(sub));
+    return out;
+  }
+  // A program file of the player's current program.
+  std::string programFile(const std::string& relative) {
+    const std::string path = folder + "/" + relative;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    EXPECT_TRUE(player->instrument->saveProgramFile(VstPath(path.c_str()), player->instrument->getCurrentProgram()));
+    return path;
+  }
+  static ProgramCategoryRef categoryInFile(const std::string& path) {
+    uint16_t pair[2] = {0, 0};
+    if (!SamplerInstrument::programFileCategoryOf(VstPath(path.c_str()), pair, false, [](int32_t) { return true; }))
+      return {};
+    return {static_cast<int16_t>(pair[0]), static_cast<int16_t>(pair[1])};
+  }
   // The first output frame of the next block.
   float played() {
     player->host.processBlock(player->effect, 16);
@@ -94,6 +158,8 @@ class FileBrowserControllerTest : public ::testing::Test {
   std::string folder;
   UDocWindow* window = nullptr;
   FileBrowserController* browser = nullptr;
+  CmRef<UContextMenu> context;
+  bool editorOpen = false;
 };
 
 TEST_F(FileBrowserControllerTest, OpenDiscNodesSwitchesToTheDiscTreeAndExpandsItsOnlyNode) {
@@ -130,8 +196,11 @@ TEST_F(FileBrowserControllerTest, SwitchingToAnAutoBrowseTreeAndBackKeepsExpansi
   // The disc tree's entries left the tree with its expansion.
   for (GTreeEntry* sub = tree().getRoot()->getFirstSubEntry(); sub; sub = sub->getNextSibling())
     EXPECT_NE(sub, top);
-  ASSERT_NE(tree().getRoot()->getFirstSubEntry(), nullptr);
-  EXPECT_STREQ(tree().getEntryName(tree().getRoot()->getFirstSubEntry()), "Content");
+  // Beside the drives the index knows (none or some, as earlier scans left it), the content.
+  bool content = false;
+  for (GTreeEntry* sub = tree().getRoot()->getFirstSubEntry(); sub; sub = sub->getNextSibling())
+    content = content || std::string(tree().getEntryName(sub)) == "Content";
+  EXPECT_TRUE(content);
   EXPECT_EQ(browser->findValue("browseFiles2")->getValue(), 1);
   EXPECT_EQ(browser->getBrowseTree(0).getBrowsePath(), "disc\\Drums\\Loops");
 
@@ -243,6 +312,14 @@ TEST_F(FileBrowserControllerTest, GoToPathReachesAFolderWhoseParentsWereNotListe
   EXPECT_STREQ(tree().getEntryName(focus->getParentEntry()), "Drums");
   EXPECT_EQ(focus->getParentEntry()->getParentEntry(), drive);
   EXPECT_TRUE(focus->isExpanded());
+  // A folder made after its parent was listed gets its entry made.
+  std::filesystem::create_directories(folder + "/Drums/Later");
+  FNPath later((folder + "/Drums/Later").c_str(), FPath::kFolder);
+  ASSERT_TRUE(browser->goToPath(later));
+  focus = browser->getTreeViewer()->getFocusEntry();
+  ASSERT_NE(focus, nullptr);
+  EXPECT_STREQ(tree().getEntryName(focus), "Later");
+  EXPECT_STREQ(tree().getEntryName(focus->getParentEntry()), "Drums");
 }
 
 TEST_F(FileBrowserControllerTest, ADriveUnpluggedWhileAnotherTreeIsShownKeepsItsEntryButDropsItsContents) {
@@ -301,6 +378,382 @@ TEST_F(FileBrowserControllerTest, TheImportSettingsStartWithTheirDefaultsAndKeep
   EXPECT_TRUE(pool->queryInt(FileBrowserController::kImportGroup, "volume", volume));
   EXPECT_EQ(volume, 500);
   EXPECT_EQ(pool->getObject(FileBrowserController::kImportGroup, "targetFolder", "FNPath", 0), target);
+}
+
+TEST_F(FileBrowserControllerTest, TheContextMenuOffersTheFolderAndProgramItemsTheSelectionAllows) {
+  make();
+  const std::string program = programFile("Lead.fxp");
+  CmRef<BrowserNode> nativeFolder(new DiskNode(nullptr, folder, true));
+  CmRef<BrowserNode> sample(new DiskNode(nullptr, folder + "/Pads/Warm.wav", false));
+  FNPath programPath(program.c_str(), FPath::kFile);
+  CmRef<BrowserNode> programNode(createNodeForPath(nullptr, programPath));
+  CmRef<FUrl> inside(new FUrl("archive://ABC/Kit/"));
+  CmRef<BrowserNode> archiveFolder(new FolderNode(nullptr, inside.get()));
+  ASSERT_TRUE(programNode);
+  using Names = std::vector<std::string>;
+  const Names folderItems = {"Add to Favorites", "Convert Varnix XML Files to FXP Files"};
+  struct Case {
+    const char* what;
+    std::vector<BrowserNode*> selection;
+    Names added;
+  };
+  const std::vector<Case> cases = {
+      {"a folder of the disk", {nativeFolder.get()}, {"~-~", folderItems[0], folderItems[1], "Assign to Category"}},
+      {"a program file", {programNode.get()}, {"~-~", "Repair FXP Files", "Assign to Category"}},
+      {"a sample file", {sample.get()}, {}},
+      {"a program before a folder",
+       {programNode.get(), nativeFolder.get()},
+       {"~-~", folderItems[0], folderItems[1], "Repair FXP Files", "Assign to Category"}},
+      // A folder ends the look-up: one inside an archive leaves the program after it unseen.
+      {"a folder in an archive first", {archiveFolder.get(), programNode.get()}, {}},
+  };
+  for (const Case& c : cases) {
+    ImportList selection;
+    for (BrowserNode* node : c.selection) selection.add(node);
+    UMenu menu;
+    browser->buildContextMenu(menu, nullptr, &selection, c.selection.front());
+    const Names titles = titlesOf(menu);
+    const auto properties = std::find(titles.begin(), titles.end(), "Properties");
+    ASSERT_NE(properties, titles.end()) << c.what;
+    EXPECT_EQ(Names(properties + 1, titles.end()), c.added) << c.what;
+    // The categories, each holding its sub-categories.
+    if (UMenuItem* assign = itemTitled(menu, FileBrowserController::kAssignToCategory)) {
+      UMenu* categories = assign->getSubMenu();
+      ASSERT_NE(categories, nullptr);
+      UMenuItem* bass = itemTitled(*categories, "Bass");
+      ASSERT_TRUE(bass && bass->getSubMenu()) << c.what;
+      UMenuItem* aBass = itemTitled(*bass->getSubMenu(), "A.Bass");
+      ASSERT_NE(aBass, nullptr);
+      EXPECT_EQ(aBass->getTag(), 3 * 65536 + 2);
+      EXPECT_EQ(aBass->getTarget(), static_cast<CmObject*>(browser));
+    }
+  }
+}
+
+TEST_F(FileBrowserControllerTest, ACategoryPickedInTheMenuIsWrittenIntoTheProgramFilesOfTheSelectedFolder) {
+  const std::string lead = programFile("Kits/Lead.fxp");
+  const std::string deeper = programFile("Kits/Sub/Pad.fxp");
+  make();
+  openDisc();
+  GTreeEntry* kits = child(tree().getRoot()->getFirstSubEntry(), "Kits");
+  ASSERT_NE(kits, nullptr);
+  UController::instance->setFocusView(browser->getTreeViewer());
+  UMenu* menu = contextMenu(browser->getTreeViewer(), kits);
+  ASSERT_NE(menu, nullptr);
+  UMenuItem* assign = itemTitled(*menu, FileBrowserController::kAssignToCategory);
+  ASSERT_TRUE(assign && assign->getSubMenu());
+  UMenuItem* bass = itemTitled(*assign->getSubMenu(), "Bass");
+  ASSERT_TRUE(bass && bass->getSubMenu());
+  UMenuItem* eBass = itemTitled(*bass->getSubMenu(), "E.Bass");
+  ASSERT_NE(eBass, nullptr);
+  ASSERT_TRUE(eBass->select());
+  for (const std::string& file : {lead, deeper}) EXPECT_EQ(categoryInFile(file), (ProgramCategoryRef{3, 3})) << file;
+
+  // Without a focused selection a pick changes nothing.
+  UController::instance->clearFocusView();
+  FMessage pick("MenuSelect");
+  pick.setInt("Tag", 9 * 65536 + 2);
+  browser->handleMessage(pick);
+  EXPECT_EQ(categoryInFile(lead), (ProgramCategoryRef{3, 3}));
+}
+
+TEST_F(FileBrowserControllerTest, TheCategoryMenuFillsTheSubCategoriesAndBothNarrowTheFilterOnce) {
+  make();
+  auto* category = dynamic_cast<UMenuValue*>(browser->findValue("progCategory"));
+  auto* sub = dynamic_cast<UMenuValue*>(browser->findValue("progSubCategory"));
+  ASSERT_TRUE(category && sub);
+  auto* categories = dynamic_cast<UMenu*>(category->getMenu());
+  auto* subCategories = dynamic_cast<UMenu*>(sub->getMenu());
+  ASSERT_TRUE(categories && subCategories);
+  const std::vector<std::string> titles = titlesOf(*categories);
+  ASSERT_GE(titles.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 5),
+            (std::vector<std::string>{"All", "-", "Favorites", "~-~", "Accordion"}));
+  EXPECT_EQ(category->getValue(), -1);
+  EXPECT_EQ(subCategories->countItems(), 0);
+  BrowserNodeFilter* filter = browser->getFilter();
+  const int32_t version = filter->getVersion();
+
+  category->setValueEx(3, true);
+  EXPECT_EQ(titlesOf(*subCategories),
+            (std::vector<std::string>{"All", "Favorite", "Loops", "~-~", "A.Bass", "E.Bass", "Synth.B"}));
+  EXPECT_EQ(sub->getValue(), -1);
+  CmStr shown;
+  sub->toString(shown);
+  EXPECT_STREQ(shown.text(), "All");
+  EXPECT_EQ(filter->getState().category, 3);
+  EXPECT_EQ(filter->getState().subCategory, -1);
+  EXPECT_EQ(filter->getVersion(), version + 2);
+
+  sub->setValueEx(4, true);
+  EXPECT_EQ(filter->getState().subCategory, 4);
+  EXPECT_EQ(filter->getVersion(), version + 4);
+  // Back to all categories: nothing to narrow by.
+  category->setValueEx(-1, true);
+  EXPECT_EQ(filter->getState().category, -1);
+  EXPECT_EQ(filter->getState().subCategory, -1);
+  EXPECT_EQ(sub->getValue(), -1);
+  EXPECT_EQ(filter->getVersion(), version + 6) << "the sub-category's reset is part of the one change";
+  EXPECT_EQ(subCategories->countItems(), 0);
+}
+
+TEST_F(FileBrowserControllerTest, TheScanSwitchRunsTheAutoBrowseDialogWithTheFilterHeldUntilItEnds) {
+  openEditor();
+  make();
+  BrowserNodeFilter* filter = browser->getFilter();
+  const int32_t before = filter->getVersion();
+  int32_t during = -1;
+  DialogPresenter presenter([&](UWindow&) {
+    // What would reload the views while the scan runs waits.
+    filter->announceChange();
+    during = filter->getVersion();
+  });
+  browser->findValue("zudeVivizoScan")->setValueEx(1, true);
+  EXPECT_EQ(presenter.title, "Auto Browse");
+  EXPECT_EQ(during, before);
+  EXPECT_EQ(filter->getVersion(), before + 2) << "one notification at the end";
+}
+
+TEST_F(FileBrowserControllerTest, ASelectedNodeShowsItsDescriptionInTheTipDisplay) {
+  openEditor();
+  make();
+  openDisc();
+  GTreeEntry* kick = child(child(tree().getRoot()->getFirstSubEntry(), "Drums"), "Kick.wav");
+  ASSERT_NE(kick, nullptr);
+  auto* node = dynamic_cast<BrowserNode*>(kick->getDataObject());
+  FControllerInterface* display = player->editor->findController("tipDisplay");
+  ASSERT_NE(display, nullptr);
+  UValue* tip = display->findValue("tipValue");
+  ASSERT_NE(tip, nullptr);
+  browser->nodeSelected(node, nullptr, true);  // no view of this browser: nothing to show for
+  CmStr text;
+  tip->toString(text);
+  EXPECT_EQ(std::string(text.text()).find("Kick.wav"), std::string::npos);
+  browser->nodeSelected(node, browser->getTreeViewer(), false);
+  tip->toString(text);
+  // The name, then its size.
+  EXPECT_EQ(std::string(text.text()).rfind("Kick.wav\n", 0), 0u) << text.text();
+  EXPECT_GT(std::string(text.text()).size(), std::string("Kick.wav\n").size());
+}
+
+TEST_F(FileBrowserControllerTest, TheBrowserCommandsActOnTheFocusedSelectionAndOtherwiseFallToTheBase) {
+  make();
+  openDisc();
+  GTreeEntry* top = tree().getRoot()->getFirstSubEntry();
+  GTreeViewer* viewer = browser->getTreeViewer();
+  viewer->getTreeSelection()->removeAll();
+  viewer->getTreeSelection()->add(top);
+  const auto answers = [&](const char* name, bool testOnly) {
+    GAction action(BrowserController::kCategory, name);
+    return browser->interpretCommand(action, testOnly);
+  };
+  // No view has the keyboard focus: only "Import" is this controller's; the others fall to the
+  // base, which does not know them.
+  UController::instance->clearFocusView();
+  for (const char* name : {"Add to Favorites", "Repair FXP Files", "Convert XML Files to FXP Files"})
+    EXPECT_FALSE(answers(name, true)) << name;
+  EXPECT_TRUE(answers("Import", true));
+  EXPECT_TRUE(answers("Import", false));
+
+  UController::instance->setFocusView(viewer);
+  for (const char* name : {"Add to Favorites", "Repair FXP Files", "Convert XML Files to FXP Files"})
+    EXPECT_TRUE(answers(name, true)) << name;
+  auto* favoritesMenu = dynamic_cast<UMenuValue*>(browser->getFavorites().findValue("favoritesMenu"));
+  ASSERT_NE(favoritesMenu, nullptr);
+  auto* shown = dynamic_cast<UMenu*>(favoritesMenu->getMenu());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(itemTitled(*shown, "disc"), nullptr);
+  EXPECT_TRUE(answers("Add to Favorites", false));
+  browser->getFavorites().buildFavoritesMenu();
+  EXPECT_NE(itemTitled(*shown, "disc"), nullptr);
+  if (UMenuItem* added = itemTitled(*shown, "disc")) {
+    // The process's favorites stay as they were for the other tests.
+    GTreeEntry* entry = browser->getFavorites().favoriteOfTag(added->getTag());
+    if (entry && entry->getParentEntry()) entry->getParentEntry()->removeSubEntry(entry);
+  }
+
+  // The repair asks first; "Cancel" touches nothing.
+  const std::string lead = programFile("disc/Lead.fxp");
+  const std::string bytes = testing_support::readFile(lead);
+  {
+    ScriptedAlerts alerts({3});
+    EXPECT_TRUE(answers("Repair FXP Files", false));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].rfind("Repair will overwrite the selected FXP files", 0), 0u);
+  }
+  EXPECT_EQ(testing_support::readFile(lead), bytes);
+  // The conversion lets the user pick the files; none picked, nothing made.
+  const size_t dialogs = plat::ui::headless::fileDialogs().size();
+  plat::ui::headless::answerFileDialog({false, {}, -1, {}});
+  EXPECT_TRUE(answers("Convert XML Files to FXP Files", false));
+  ASSERT_EQ(plat::ui::headless::fileDialogs().size(), dialogs + 1);
+  EXPECT_EQ(plat::ui::headless::fileDialogs().back().title, "Repair FXP Files");
+  UController::instance->clearFocusView();
+}
+
+TEST_F(FileBrowserControllerTest, TheTreeButtonsPickTheFileOrAutoBrowseTreesAndEachKeepsItsSorting) {
+  make();
+  UValue* autoBrowse = browser->findValue("zudeVivizo");
+  const auto press = [&](const char* name) { browser->findValue(name)->setValueEx(1, true); };
+  autoBrowse->setValueEx(1, true);
+  EXPECT_EQ(browser->getCurrentTree(), 4);
+  struct Step {
+    const char* button;
+    int32_t tree;
+  };
+  for (const Step& step : {Step{"browseFiles3", 6}, Step{"browseFiles2", 5}, Step{"browseFiles1", 4}}) {
+    press(step.button);
+    EXPECT_EQ(browser->getCurrentTree(), step.tree) << step.button;
+    EXPECT_EQ(browser->findValue(step.button)->getValue(), 1);
+  }
+  press("browseFiles3");
+  autoBrowse->setValueEx(0, true);
+  EXPECT_EQ(browser->getCurrentTree(), 3);
+  press("browseFiles2");
+  EXPECT_EQ(browser->getCurrentTree(), 2);
+
+  UValue* sorted = browser->findValue("browseSorted");
+  EXPECT_EQ(sorted->getValue(), 1);
+  sorted->setValueEx(0, true);
+  EXPECT_FALSE(browser->getBrowseTree(2).isSorted());
+  EXPECT_TRUE(browser->getBrowseTree(1).isSorted());
+  press("browseFiles1");
+  EXPECT_EQ(sorted->getValue(), 1);
+  press("browseFiles2");
+  EXPECT_EQ(sorted->getValue(), 0);
+}
+
+TEST_F(FileBrowserControllerTest, AMountedVolumeJoinsTheShownTreeAndTheListedOnesAndARemountListsItAgain) {
+  FNFileSystem::instance()->setMountTableText(("/dev/sdz1 " + folder + " ext4 rw 0 0\n").c_str());
+  make();
+  browser->switchTree(2, false, false);  // listed once, then put away
+  browser->switchTree(1, false, false);
+  GTreeEntry* drive = entryWithPath(tree().getRoot(), folder);
+  ASSERT_NE(drive, nullptr);
+  tree().setExpanded(drive, true);
+  EXPECT_EQ(namesBelow(drive), (std::vector<std::string>{"Drums", "Pads"}));
+
+  const std::string stick = testing_support::makeTempFolder("filebrowser-stick");
+  FMessage mount("VolMount");
+  mount.setObject("kRootPath", new FNPath(stick.c_str(), FPath::kFolder), true);
+  browser->handleMessage(mount);
+  EXPECT_NE(entryWithPath(tree().getRoot(), stick), nullptr) << "in the tree shown";
+  bool stored = false;
+  for (GTreeEntry* entry : browser->getBrowseTree(2).getStoredEntries()) {
+    auto* node = dynamic_cast<BrowserNode*>(entry->getDataObject());
+    CmStr text;
+    stored = stored || (node && node->getPath() && node->getPath()->getPath(text) &&
+                        std::string(text.text()).find(stick) == 0);
+  }
+  EXPECT_TRUE(stored) << "in the listed tree put away";
+  // A mount without its root is no mount.
+  FMessage empty("VolMount");
+  const size_t before = namesBelow(tree().getRoot()).size();
+  browser->handleMessage(empty);
+  EXPECT_EQ(namesBelow(tree().getRoot()).size(), before);
+
+  // Mounted again, the shown drive lists what the disk holds now.
+  std::filesystem::create_directories(folder + "/Strings");
+  FMessage again("VolMount");
+  again.setObject("kRootPath", new FNPath(folder.c_str(), FPath::kFolder), true);
+  browser->handleMessage(again);
+  drive = entryWithPath(tree().getRoot(), folder);
+  ASSERT_NE(drive, nullptr);
+  tree().loadSubEntries(drive);
+  EXPECT_EQ(namesBelow(drive), (std::vector<std::string>{"Drums", "Pads", "Strings"}));
+}
+
+TEST_F(FileBrowserControllerTest, AnAutoBrowseTreeListsTheFoldersTheIndexKnowsBesideTheContent) {
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  ASSERT_NE(index, nullptr);
+  ASSERT_TRUE(index->addFile((folder + "/Pads/Warm.wav").c_str(), -1));
+  make();
+  browser->switchTree(4, true, false);
+  const std::vector<std::string> roots = namesBelow(tree().getRoot());
+  EXPECT_NE(std::find(roots.begin(), roots.end(), "/"), roots.end());
+  EXPECT_NE(std::find(roots.begin(), roots.end(), "Content"), roots.end());
+  GTreeEntry* top = nullptr;
+  for (GTreeEntry* sub = tree().getRoot()->getFirstSubEntry(); sub; sub = sub->getNextSibling())
+    if (std::string(tree().getEntryName(sub)) == "/") top = sub;
+  ASSERT_NE(top, nullptr);
+  EXPECT_TRUE(top->getDataObject()->isKindOf("ZudeVivizoNode"));
+  // After a scan the tree lists what the index holds now, the focus let go of the old entries.
+  tree().setExpanded(top, true);
+  browser->getTreeViewer()->setFocusEntry(top, false, false);
+  openEditor();
+  {
+    DialogPresenter presenter([](UWindow&) {});
+    browser->findValue("zudeVivizoScan")->setValueEx(1, true);
+    EXPECT_EQ(presenter.title, "Auto Browse");
+  }
+  top = nullptr;
+  for (GTreeEntry* sub = tree().getRoot()->getFirstSubEntry(); sub; sub = sub->getNextSibling())
+    if (std::string(tree().getEntryName(sub)) == "/") top = sub;
+  ASSERT_NE(top, nullptr);
+  EXPECT_TRUE(top->isExpanded());
+  // The file trees list the disk, not the index.
+  browser->switchTree(1, true, false);
+  for (GTreeEntry* sub = tree().getRoot()->getFirstSubEntry(); sub; sub = sub->getNextSibling())
+    EXPECT_FALSE(sub->getDataObject()->isKindOf("ZudeVivizoNode"));
+  index->removePath(folder.c_str());
+}
+
+TEST_F(FileBrowserControllerTest, AnAutoBrowseFolderLeavesTheIndexWithItsEmptyParentsAndRefreshScansItAgain) {
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  ASSERT_NE(index, nullptr);
+  for (const char* file : {"/Pads/Warm.wav", "/Drums/Kick.wav"}) ASSERT_TRUE(index->addFile((folder + file).c_str(), -1));
+  openEditor();
+  make();
+  browser->switchTree(4, true, false);
+  // Down from the drive root to the test's folder, each level listed from the index.
+  GTreeEntry* disc = nullptr;
+  for (GTreeEntry* sub = tree().getRoot()->getFirstSubEntry(); sub && !disc; sub = sub->getNextSibling())
+    if (std::string(tree().getEntryName(sub)) == "/") disc = sub;
+  for (const auto& part : std::filesystem::path(folder).relative_path())
+    disc = disc ? child(disc, part.string().c_str()) : nullptr;
+  ASSERT_NE(disc, nullptr);
+  GTreeEntry* pads = child(disc, "Pads");
+  GTreeEntry* drums = child(disc, "Drums");
+  ASSERT_TRUE(pads && drums);
+  GTreeViewer* viewer = browser->getTreeViewer();
+  UController::instance->setFocusView(viewer);
+  const auto removeFolder = [&](GTreeEntry* entry) {
+    viewer->getTreeSelection()->removeAll();
+    viewer->getTreeSelection()->add(entry);
+    FMessage pick("MenuSelect");
+    pick.setInt("Tag", 100);  // "Remove Zudevivizo folder"
+    entry->getDataObject()->handleMessage(pick);
+  };
+  removeFolder(pads);
+  EXPECT_EQ(namesBelow(disc), std::vector<std::string>{"Drums"});
+  EXPECT_EQ(index->rowIdOf((folder + "/Pads/Warm.wav").c_str()), 0);
+
+  // "Refresh" on a folder scans it again: what the disk holds now is listed.
+  ASSERT_TRUE(sample_files::writeWav(folder + "/Drums/Snare.wav", sample_files::sine(50)));
+  viewer->setFocusEntry(drums, false, false);
+  {
+    DialogPresenter presenter([](UWindow& dialog) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (dialog.isVisible() && std::chrono::steady_clock::now() < deadline) {
+        UController::instance->processMessage();
+        if (dialog.isVisible()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    GAction refresh(BrowserController::kCategory, "Refresh");
+    EXPECT_TRUE(browser->interpretCommand(refresh, false));
+    EXPECT_EQ(presenter.title, "Auto Browse");
+  }
+  EXPECT_NE(index->rowIdOf((folder + "/Drums/Snare.wav").c_str()), 0);
+  const std::vector<std::string> listed = namesBelow(drums);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Snare.wav"), listed.end());
+
+  // The last folder below the test's folder takes that folder's entry with it.
+  GTreeEntry* above = disc->getParentEntry();
+  removeFolder(drums);
+  const std::vector<std::string> left = namesBelow(above);
+  EXPECT_EQ(std::find(left.begin(), left.end(), "disc"), left.end());
+  UController::instance->clearFocusView();
+  index->removePath(folder.c_str());
 }
 
 }  // namespace

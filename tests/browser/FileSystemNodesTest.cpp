@@ -233,6 +233,10 @@ TEST_F(DriveNodeTest, ARemovableOrOpticalDriveShowsItsKindUntilListedThenItsLabe
     ASSERT_EQ(children.count(), 1) << c.folder;
     EXPECT_EQ(drive->getName().text(), point + "/" + c.after) << c.folder;
   }
+  // The system's root without a label is named by its root text, never left blank.
+  FNPath systemRoot("/", FPath::kFolder);
+  CmRef<DriveNode> root(new DriveNode(nullptr, &systemRoot));
+  EXPECT_STREQ(root->getName().text(), "/");
   FNPath share(( base + "/net").c_str(), FPath::kFolder);
   CmRef<DriveNode> network(new DriveNode(nullptr, &share));
   EXPECT_EQ(network->getName().text(), base + "/net");

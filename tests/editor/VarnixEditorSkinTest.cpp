@@ -14,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/EditorChildWindow.h"
@@ -57,7 +58,7 @@ std::string withRow(const char* name, int row) {
 constexpr const char* kHeaderNames[] = {
     "currentProgramName", "programList", "currentSampleName", "sampleList", "VoicesAllocated", "PerformancePeak",
     "diskStatus", "diskStatusReset", "sustainPedal", "sustenutoPedal", "softPedal", "Learn", "about",
-    "showOptions", "outputsEdit", "aboutContent"};
+    "showOptions", "outputsEdit", "aboutContent", "showBrowser"};
 constexpr const char* kMacroRowNames[] = {"PatchSelect%d", "LoadPatch%d", "PatchName%d", "PatchMenu%d",
                                           "MidiChannel%d", "ChannelVolume%d", "ChannelPan%d", "PatchSolo%d",
                                           "Output%d", "progCategory%d", "progSubCategory%d"};
@@ -127,7 +128,7 @@ TEST_F(VarnixEditorSkin, TheSkinNamesNoMissingTemplateBitmapOrColour) {
   // The page, its rows, and the content dialogs of the browser.
   constexpr const char* kTemplates[] = {"macroEditor",      "global:macroProgramRow", "global:programRow",
                                         "globalEditor",     "ArchiveInfoDialog",      "zudeVivizoUser",
-                                        "zudeVivizoScan",   "quickParamEditDialog"};
+                                        "zudeVivizoScan",   "quickParamEditDialog",   "browserPage"};
   std::string text;
   for (const char* name : kTemplates) {
     UIDescriptionNode* node = skin->findTemplate(name);
@@ -167,6 +168,24 @@ TEST_F(VarnixEditorSkin, TheMacroPageBindsEveryControlInsideItsParentWhereThePag
     expectIn(boundView(walk, withRow("midiSelected%d", n)), header, withRow("midiSelected%d", n));
   }
   expectIn(boundView(walk, "tipValue", "tipDisplay"), header, "tipValue");
+  // No two of the header's controls share a pixel: a click aimed at one lands on it.
+  std::vector<std::pair<std::string, URect>> placed;
+  auto place = [&](const UView* view, const std::string& name) {
+    if (view != nullptr) placed.emplace_back(name, inRoot(*view, page));
+  };
+  for (const char* name : kHeaderNames) place(boundView(walk, name), name);
+  for (int n = 1; n <= 16; ++n) {
+    place(boundView(walk, withRow("midiActivity%d", n)), withRow("midiActivity%d", n));
+    place(boundView(walk, withRow("midiSelected%d", n)), withRow("midiSelected%d", n));
+  }
+  place(boundView(walk, "tipValue", "tipDisplay"), "tipValue");
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      const URect& a = placed[i].second;
+      const URect& b = placed[j].second;
+      EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+          << placed[i].first << " overlaps " << placed[j].first;
+    }
   for (const char* name : kParameterNames) expectIn(boundView(walk, name), controls, name);
   // The quick controls' strip: eight columns left to right, the buttons and the presets.
   int previousLeft = -1;

@@ -32,6 +32,7 @@
 #include "framework/ui/views/values/UValueProxy.h"
 #include "framework/ui/windows/UWindow.h"
 #include "plugin/InstrumentEditorInterface.h"
+#include "plugin/MidiControllerMap.h"
 #include "support/VstPresetStore.h"
 #include "tests/editor/DialogFixture.h"
 #include "tests/editor/PlayerFixture.h"
@@ -312,6 +313,49 @@ TEST(VsQuickControlsEditor, AProgramEffectKnobGoesThroughTheCurveAndASwitchPasse
   page.value("paramType%d", 4)->editValue(0);
   effect->setNormalizedEx(0.125f, true);
   EXPECT_NEAR(page.value("param%d", 4)->getNormalized(), 0.5f, 2e-3f);
+}
+
+// A MIDI controller on a program-effect control moves the target in the rack at the next block;
+// the knob and the program effects' value show it from the following idle tick.
+TEST(VsQuickControlsEditor, AControllerMovesAProgramEffectTargetAndTheKnobFollowsAtTheIdleTick) {
+  QuickPage page;
+  ASSERT_TRUE(page.ready());
+  MidiControllerMap::shared().assignDefaults();  // controller 16 drives quick control 1
+  page.programFx->findValue("fxMenu1")->editValue(effectType("Chorus"));
+  EffectSlot* chorus = page.top()->getEffectRack(false, true)->slot(0);
+  ASSERT_NE(chorus, nullptr);
+  ASSERT_TRUE(chorus->isActive());
+  const auto cubed = [](double t) { return t * t * t; };
+  const struct {
+    int32_t target;
+    const char* effectValue;
+    uint8_t controller;
+    double knob;    // the controller's value, as the curve inverted gives it back
+    double effect;  // the program effects' value, normalised
+  } cases[] = {
+      {355 + 1, "fxSlot1Param2", 64, 64.0 / 127.0, cubed(64.0 / 127.0)},
+      // The page's send level is whole percent.
+      {404, "sendLevel1", 96, std::cbrt(0.43), 0.43},
+      {408, "fxActive1", 0, 0.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    page.choose(1, c.target);
+    page.top()->getQuickControls(true)->curve(0, true)->curveIn = 0.5f;  // t^3
+    auto* knob = dynamic_cast<VsCurveParamProxy*>(page.quick->getControlValue(0));
+    ASSERT_NE(knob, nullptr);
+    UValue* effect = page.programFx->findValue(c.effectValue);
+    const float before = page.value("param%d", 1)->getNormalized();
+    page.player.host.sendMidi(page.player.effect, {{0, 0xB0, 16, c.controller}});
+    page.player.host.processBlock(page.player.effect, 256);
+    EXPECT_FLOAT_EQ(page.value("param%d", 1)->getNormalized(), before) << "nothing is read before the tick";
+    page.idle(knob);
+    EXPECT_NEAR(page.value("param%d", 1)->getNormalized(), c.knob, 5e-3);
+    EXPECT_NEAR(effect->getNormalized(), c.effect, 5e-3);
+  }
+  EXPECT_FALSE(chorus->isActive());
+  EXPECT_NEAR(chorus->getParameter(1), cubed(64.0 / 127.0), 2e-3);
+  EXPECT_NEAR(page.top()->getEffectRack(false, true)->sendLevelAt(0), cubed(96.0 / 127.0), 2e-3);
 }
 
 TEST(VsQuickControlsEditor, AMidiControllerControlFollowsTheControllerAtTheIdleTickThroughTheCurve) {

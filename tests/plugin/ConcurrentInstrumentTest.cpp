@@ -187,6 +187,70 @@ TEST(ConcurrentInstrument, FatnessEditedWhileItsNoteSounds) {
   EXPECT_EQ(std::memcmp(zone->fatnessTable, reference.fatnessTable, Zone::kFatnessTableSize * sizeof(float)), 0);
 }
 
+// An effect whose level (parameter 0) derives two plain settings in each write. Were the
+// editor's writes and the audio thread's requests to run at once, they would race on the two and
+// could leave them from different writes.
+class PairedSettings : public InsertEffect {
+ public:
+  PairedSettings() { describe("Paired", kTable); }
+  void setParameter(int32_t index, float x) noexcept override {
+    InsertEffect::setParameter(index, x);
+    if (index != 0) return;
+    level = x;
+    doubled = 2.0f * x;
+  }
+  void process(StereoBuffer io, int32_t frames, double, uint8_t*) noexcept override {
+    const float gain = value(0);
+    for (int32_t i = 0; i < frames; ++i) {
+      io.left[i] *= gain;
+      io.right[i] *= gain;
+    }
+  }
+
+  float level = 0.0f;
+  float doubled = 0.0f;
+
+ private:
+  static constexpr ParameterTable kTable = {{"Level", kParamNone, 0.5f}};
+};
+
+// Controllers move a program effect's level and switch through two quick controls while the
+// editor writes the same level and switches the same slot: every write stays whole, and the
+// counts of active effects end as the slot ends.
+TEST(ConcurrentInstrument, ControllersAndTheEditorWriteOneProgramEffectAtOnce) {
+  Instrument one;
+  one.host.calls.reserve(one.host.calls.size() + kMaxBlocks + 1024);
+  ASSERT_TRUE(one.loadTone());
+  SamplerInstrument& in = *one.instrument;
+  ProgramNode* program = in.programAt(in.getPartProgram(0));
+  EffectRack* rack = program->getEffectRack(true, true);
+  auto* paired = new PairedSettings;
+  rack->setSlot(0, new EffectHost(paired));
+  EffectSlot* slot = rack->slot(0);
+  VsUserParamSet* controls = program->getQuickControls(true);
+  controls->entry(0)->target = 355;  // the first slot's level, by controller 16
+  controls->entry(1)->target = 408;  // the first slot's switch, by controller 17
+  MidiControllerMap::shared().assignDefaults();
+  {
+    AudioThread audio(one.effect);
+    for (int32_t i = 0; i < 2000 && audio.blocks.load() < kMaxBlocks; ++i) {
+      // A full queue refuses; the next round offers more.
+      (void)in.queueController(0, 16, i % 128);
+      if (i % 40 == 0) (void)in.queueController(0, 17, (i / 40) % 2 != 0 ? 127 : 0);
+      slot->setParameter(0, static_cast<float>(i % 11) / 10.0f);
+      if (i % 40 == 20) in.setEffectActive(rack, 0, (i / 40) % 2 == 0);
+    }
+    while (in.queuedEvents() > 0 && audio.blocks.load() < kMaxBlocks) std::this_thread::yield();
+  }
+  // What the last controllers asked is applied by the next block.
+  one.host.processBlock(one.effect, 64);
+  EXPECT_FALSE(rack->hasRequests());
+  EXPECT_FLOAT_EQ(paired->doubled, 2.0f * paired->level);
+  EXPECT_FLOAT_EQ(paired->level, slot->getParameter(0));
+  EXPECT_EQ(rack->hasActiveEffect(), slot->isActive());
+  EXPECT_EQ(in.insertEffectsOn(), slot->isActive());
+}
+
 // The editor switches the quality and replaces the program's delay while blocks run: the racks
 // have one writer, the editor, so each replacement leaves exactly one slot.
 TEST(ConcurrentInstrument, QualityChangesAndSlotReplacementsKeepOneSlot) {

@@ -3,13 +3,18 @@
 // user data folder is read at the first open and written back at the last close.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/effects/EffectRack.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/VsUserParamSet.h"
+#include "engine/model/XFadeEnvelope.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/VsMidiTargetList.h"
 #include "plugin/MidiControllerMap.h"
@@ -119,6 +124,57 @@ TEST_F(InstrumentControllers, AControllerDrivesItsTargetOnTheChannelsPart) {
   EXPECT_FLOAT_EQ(zone->getParameter(1), 1.0f);
   EXPECT_EQ(editor.learned.size(), 1u);
   one.instrument->attachEditorInterface(nullptr);
+}
+
+// A controller on a quick control whose target is a program effect: the control's curve maps the
+// controller's value, and the program's rack takes it at the start of the next block, whether
+// the target is an effect's parameter, a send level or a slot's switch.
+TEST_F(InstrumentControllers, AControllerMovesAProgramEffectThroughTheQuickControlsCurve) {
+  Instrument one;
+  ASSERT_TRUE(one.loadTone());
+  SamplerInstrument& in = *one.instrument;
+  ProgramNode* program = in.programAt(in.getPartProgram(0));
+  EffectTypeList::shared().registerTypes();
+  EffectRack* rack = program->getEffectRack(true, true);
+  ASSERT_NE(rack, nullptr);
+  rack->setSlot(1, EffectTypeList::shared().createByName("Chorus"));
+  EffectSlot* chorus = rack->slot(1);
+  ASSERT_NE(chorus, nullptr);
+  VsUserParam* control = program->getQuickControls(true)->entry(0);
+  program->getQuickControls(true)->curve(0, true)->curveIn = 0.5f;  // t^3
+  const auto cubed = [](int value) { return static_cast<float>(std::pow(value / 127.0, 3.0)); };
+
+  // The second slot's second parameter, the second send level, the second slot's switch; a
+  // switch takes the curve's value too, so 100 stays below its half.
+  const struct {
+    const char* what;
+    int32_t target;
+    uint8_t value;
+    std::function<float()> seen;
+    float expected;
+  } cases[] = {
+      {"parameter", 355 + 12 + 1, 64, [&] { return chorus->getParameter(1); }, cubed(64)},
+      {"send level", 405, 96, [&] { return rack->sendLevelAt(1); }, cubed(96)},
+      {"switch on", 409, 127, [&] { return chorus->isActive() ? 1.0f : 0.0f; }, 1.0f},
+      {"switch off", 409, 100, [&] { return chorus->isActive() ? 1.0f : 0.0f; }, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    control->target = c.target;
+    one.host.sendMidi(one.effect, {{0, 0xB0, 16, c.value}});
+    one.host.processBlock(one.effect, 256);
+    EXPECT_NEAR(c.seen(), c.expected, 2e-3f);
+    // The instrument counts its program effects in use after a switch.
+    EXPECT_EQ(in.insertEffectsOn(), chorus->isActive());
+    EXPECT_EQ(rack->hasActiveEffect(), chorus->isActive());
+  }
+
+  // The events alone leave the effect as it is: its block applies them.
+  control->target = 355 + 12 + 1;
+  one.host.sendMidi(one.effect, {{0, 0xB0, 16, 127}});
+  EXPECT_NEAR(chorus->getParameter(1), cubed(64), 2e-3f);
+  one.host.processBlock(one.effect, 256);
+  EXPECT_FLOAT_EQ(chorus->getParameter(1), 1.0f);
 }
 
 TEST_F(InstrumentControllers, TheFileIsWrittenAtTheLastCloseAndReadAtTheNextFirstOpen) {

@@ -210,6 +210,27 @@ double differingShare(const plat::ui::Surface& got, const plat::ui::Image& want,
   return static_cast<double>(differing) / (static_cast<double>(bottom - top) * static_cast<double>(want.width));
 }
 
+// The capture against tests/data/golden/<name>.png: at most 1 % of its pixels off by more than 8
+// in a channel (what differs is written to a temporary folder). With VARNIX_UPDATE_GOLDEN=1 a
+// golden this test owns is written instead (look at it).
+::testing::AssertionResult nearGolden(const plat::ui::Surface& shown, const std::string& name, bool owned) {
+  const std::string golden = std::string(VARNIX_TEST_DATA) + "/golden/" + name + ".png";
+  if (const char* update = std::getenv("VARNIX_UPDATE_GOLDEN"); owned && update != nullptr && std::string(update) == "1")
+    return plat::ui::writePng(shown, golden) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "cannot write " << golden;
+  const std::string bytes = slurp(golden);
+  plat::ui::Image want;
+  if (!plat::ui::decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), want))
+    return ::testing::AssertionFailure() << "no golden " << golden;
+  if (want.width != shown.width() || want.height != shown.height())
+    return ::testing::AssertionFailure() << "size " << shown.width() << "x" << shown.height() << ", golden " << want.width
+                                         << "x" << want.height;
+  const double share = differingShare(shown, want, 8);
+  if (share <= 0.01) return ::testing::AssertionSuccess();
+  const std::string written = testing_support::makeTempFolder("editorx11") + "/shown.png";
+  plat::ui::writePng(shown, written);
+  return ::testing::AssertionFailure() << share * 100 << " % of the pixels differ from " << golden << " (" << written << ")";
+}
+
 bool sameBox(const plat::ui::Surface& a, const plat::ui::Surface& b, const Box& box) {
   for (int y = box.top; y < box.bottom; ++y)
     for (int x = box.left; x < box.right; ++x)
@@ -452,16 +473,9 @@ TEST_F(VarnixPlayerEditorX11, TheCaptureIsTheHeadlessPageWithinTolerance) {
   idleFor(h.idles() + 10);
   plat::ui::Surface shown;
   ASSERT_TRUE(h.capture(shown));
-  const std::string golden = std::string(VARNIX_TEST_DATA) + "/golden/editor/macro-page.png";
-  const std::string bytes = slurp(golden);
-  plat::ui::Image want;
-  ASSERT_TRUE(plat::ui::decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), want)) << golden;
-  ASSERT_EQ(want.width, shown.width());
-  ASSERT_EQ(want.height, shown.height());
-  // The library here loads its default bank, as the headless page does before it is shown.
-  const double share = differingShare(shown, want, 8);
-  if (share > 0.01) plat::ui::writePng(shown, testing_support::makeTempFolder("editorx11") + "/shown.png");
-  EXPECT_LE(share, 0.01);
+  // The library here loads its default bank, as the headless page does before it is shown. The
+  // headless test writes this golden.
+  EXPECT_TRUE(nearGolden(shown, "editor/macro-page", false));
 }
 
 TEST_F(VarnixPlayerEditorX11, AClickOnRowThreesChannelButtonMakesChannelThreeCurrent) {
@@ -818,6 +832,129 @@ TEST_F(VarnixPlayerEditorX11, AFileDroppedFromOutsideOnTheKeyboardImportsIt) {
   audio.waitBlocks(10);
   EXPECT_GT(audio.peakOfNote(60), 0.01f) << "middle C plays the dropped sample";
   audio.stop();
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// The favorites document the browser reads when it is first made: one favorite, the folder.
+void writeFavorites(const std::string& parent, const std::string& leaf) {
+  const std::string xml =
+      "<favorites>\n"
+      "  <obj class=\"GTreeEntry\" name=\"Root\" ID=\"1\">\n"
+      "    <int name=\"Flags\" value=\"608\"/>\n"
+      "    <string name=\"Name\" value=\"Favorites\"/>\n"
+      "    <list name=\"SubEntries\" type=\"obj\">\n"
+      "      <obj class=\"GTreeEntry\" ID=\"2\">\n"
+      "        <obj class=\"Favorite\" name=\"DataObject\" ID=\"3\">\n"
+      "          <string name=\"name\" value=\"" + leaf + "\"/>\n"
+      "          <obj class=\"FNPath\" name=\"path\" ID=\"4\">\n"
+      "            <string name=\"Name\" value=\"" + leaf + "\"/>\n"
+      "            <string name=\"Path\" value=\"" + parent + "/\"/>\n"
+      "            <int name=\"Type\" value=\"1\"/>\n"
+      "          </obj>\n"
+      "        </obj>\n"
+      "        <int name=\"Flags\" value=\"97\"/>\n"
+      "        <int name=\"ID\" value=\"1\"/>\n"
+      "      </obj>\n"
+      "    </list>\n"
+      "    <int name=\"ID\" value=\"0\"/>\n"
+      "  </obj>\n"
+      "  <int name=\"Flags\" value=\"1\"/>\n"
+      "</favorites>\n";
+  testing_support::writeFile(testing_support::stateHome() + "/favorites.xml", xml);
+}
+
+// The Browser page's map (its own coordinates): the favorites menu, the tree of the machine's
+// drives, the focused folder's pane, the tip line, and a spot of the page's background.
+constexpr Box kFavoritesMenu{624, 248, 764, 264};
+constexpr Box kBrowseTree{4, 68, 276, 400};
+constexpr Box kFolderPane{280, 68, 552, 400};
+constexpr Box kTipLine{4, 404, 764, 416};
+constexpr int kBrowsePageX = 660, kBrowsePageY = 300;
+// The header's "Browse".
+constexpr int kBrowseX = 742, kBrowseY = 30;
+
+// "Browse" in the header opens the Browser page in a floating panel (the framework's panel class)
+// right of the editor, and the host's idles serve it. The favorite chosen in its favorites menu
+// browses to a folder of WAV files whose names hold spaces, '%' and '_': the panel shows them as
+// the checked-in capture does (the tree of the machine's drives and the tip line aside). F5 typed
+// in the panel reaches the browser's "Refresh" through the panel's key hook: a file written since
+// shows. A second "Browse" keeps the one panel; effEditClose takes it.
+TEST_F(VarnixPlayerEditorX11, BrowseOpensTheBrowserPanelWhoseKeysReachTheBrowsersCommands) {
+  const std::string parent = testing_support::makeTempFolder("browserpanel");
+  const std::string leaf = "Sounds 100%_A";
+  const std::string folder = parent + "/" + leaf;
+  testing_support::writeFile(folder + "/.keep", "");
+  for (const char* name : {"Bass_Line 2.wav", "Drum Loop 100%.wav", "Soft Pad_50% B.wav"})
+    ASSERT_TRUE(sample_files::writeWav(folder + "/" + name, sample_files::sine(22050)));
+  writeFavorites(parent, leaf);
+
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  int parentX = 0, parentY = 0;
+  ASSERT_TRUE(h.parentOrigin(parentX, parentY));
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  ASSERT_TRUE(h.click(kBrowseX, kBrowseY));
+  ScreenWindow panel;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, panel)) << "one panel";
+  EXPECT_EQ(panel.className, "QuillmarkPanelWindowClass");
+  EXPECT_FALSE(panel.overrideRedirect);
+  EXPECT_GE(panel.x, parentX + 769) << "right of the editor";
+  ASSERT_GE(panel.width, 769);
+  ASSERT_GE(panel.height, 460);
+  // The page sits in the panel's client area, inside its frame and below its caption.
+  const int frame = (panel.width - 769) / 2;
+  const int left = panel.x + frame, top = panel.y + panel.height - 460 - frame;
+  const auto capturePage = [&](plat::ui::Surface& out) { return h.captureScreen(left, top, 769, 460, out); };
+  plat::ui::Surface opened;
+  ASSERT_TRUE(waitFor([&] { return capturePage(opened) && probe::countColours(opened) > 8; }));
+  // The host's idles go on and serve the panel.
+  idleFor(h.idles() + 10);
+
+  // The favorites menu pops up; its one favorite follows "Add to Favorites", "Organize
+  // Favorites ..." and a separator.
+  const std::vector<ScreenWindow> withPanel = h.screenWindows();
+  ASSERT_TRUE(h.clickOnScreen(left + (kFavoritesMenu.left + kFavoritesMenu.right) / 2,
+                              top + (kFavoritesMenu.top + kFavoritesMenu.bottom) / 2, 300));
+  ScreenWindow menu;
+  ASSERT_TRUE(waitForNewWindow(h, withPanel, menu)) << "the favorites menu";
+  EXPECT_EQ(menu.className, plat::ui::kPopupMenuClass);
+  ASSERT_TRUE(h.clickOnScreen(menu.x + 30, menu.y + menuEntryY(2, 1), 300));
+  EXPECT_TRUE(waitFor([&] { return newWindows(h, withPanel).empty(); })) << "the menu closed";
+  plat::ui::Surface browsed;
+  ASSERT_TRUE(waitFor([&] { return capturePage(browsed) && !sameBox(opened, browsed, kFolderPane); }))
+      << "the folder pane lists the favorite's folder";
+  idleFor(h.idles() + 20);
+  ASSERT_TRUE(capturePage(browsed));
+
+  // Against the checked-in capture: the drives of this machine and the tip's path left out.
+  plat::ui::Surface compared;
+  ASSERT_TRUE(capturePage(compared));
+  for (const Box& b : {kBrowseTree, kTipLine})
+    for (int y = b.top; y < b.bottom; ++y)
+      for (int x = b.left; x < b.right; ++x) compared.setValue(x, y, 0x808080u);
+  EXPECT_TRUE(nearGolden(compared, "editor/browser-panel", true));
+
+  // A file comes; F5 typed in the panel (which a click gave the keys) lists the folder again.
+  ASSERT_TRUE(sample_files::writeWav(folder + "/Later Hit_%.wav", sample_files::sine(22050)));
+  ASSERT_TRUE(h.clickOnScreen(left + kBrowsePageX, top + kBrowsePageY));
+  idleFor(h.idles() + 20);
+  plat::ui::Surface beforeKey;
+  ASSERT_TRUE(capturePage(beforeKey));
+  EXPECT_TRUE(sameBox(browsed, beforeKey, kFolderPane)) << "nothing lists the new file by itself";
+  ASSERT_TRUE(h.pressKey(XK_F5));
+  plat::ui::Surface refreshed;
+  EXPECT_TRUE(waitFor([&] { return capturePage(refreshed) && !sameBox(beforeKey, refreshed, kFolderPane); }))
+      << "F5 refreshed the folder pane";
+
+  // "Browse" again: the one panel, brought to the front.
+  ASSERT_TRUE(h.click(kBrowseX, kBrowseY));
+  idleFor(h.idles() + 20);
+  EXPECT_EQ(newWindows(h, windowsBefore).size(), 1u) << "still one panel";
+
+  ASSERT_TRUE(h.close());
+  EXPECT_TRUE(newWindows(h, windowsBefore).empty()) << "the panel went with the editor";
+  EXPECT_EQ(h.childWindowsAtClose(), 0);
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
 }

@@ -1,4 +1,5 @@
-// The rack against the audio thread: slots swapped, switched, preset and re-rated while blocks run.
+// The rack against the audio thread: slots swapped, switched, preset and re-rated while blocks run
+// and apply the parameters and switches that controllers ask for.
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -33,6 +34,10 @@ TEST(ConcurrentEffectRack, AudioThreadRunsWhileTheEditorChangesEverything) {
         left[i] = std::sin(0.05f * static_cast<float>(n * 256 + i));
         right[i] = -left[i];
       }
+      // A controller's requests, as the instrument applies them before the block.
+      rack.requestParameter(n % 4, n % 12, static_cast<float>(n % 9) / 8.0f);
+      if (n % 5 == 0) rack.requestActive((n / 5) % 4, n % 2 == 0);
+      rack.applyRequests();
       StereoBuffer sum{sumL.data(), sumR.data()};
       StereoBuffer io{left.data(), right.data()};
       if (n % 2 == 0)

@@ -20,12 +20,12 @@ namespace effects_test {
 class ProbeEffect : public InsertEffect {
  public:
   explicit ProbeEffect(std::vector<int> named = {0, 1, 2, 3}) : names(std::move(named)) {}
-  void setSampleRate(float rate) override {
+  void setSampleRate(float rate) noexcept override {
     storeRate(rate);
     ++rateCalls;
     refreshParameters();
   }
-  void setBeatLength(float tempo, float beatsPerFrame) override {
+  void setBeatLength(float tempo, float beatsPerFrame) noexcept override {
     ++beatCalls;
     lastTempo = tempo;
     lastBeatsPerFrame = beatsPerFrame;

@@ -130,6 +130,57 @@ TEST(EffectRack, SendLevelsAndTheirFlag) {
   EXPECT_FALSE(insert.hasSends());
 }
 
+// What controllers ask of the slots waits for the audio thread's next block; of several asks for
+// one parameter the newest counts, and a new effect in the slot drops what the old one was asked.
+TEST(EffectRack, RequestsWaitForTheBlockWhichAppliesTheNewestOfEach) {
+  InsertRack rack;
+  ProbeEffect* probe = nullptr;
+  rack.setSlot(1, probeSlot(&probe));
+  EXPECT_FALSE(rack.applyRequests()) << "nothing was asked";
+  rack.requestParameter(1, 0, 0.25f);
+  rack.requestParameter(1, 0, 0.75f);
+  rack.requestParameter(1, 2, 0.125f);
+  rack.requestActive(1, true);
+  EXPECT_EQ(probe->getParameter(0), 0.5f) << "the type's default until the block";
+  EXPECT_FALSE(rack.hasActiveEffect());
+  ASSERT_TRUE(rack.hasRequests());
+
+  EXPECT_TRUE(rack.applyRequests()) << "a slot was switched";
+  EXPECT_EQ(probe->getParameter(0), 0.75f);
+  EXPECT_EQ(probe->getParameter(2), 0.125f);
+  EXPECT_TRUE(rack.slot(1)->isActive());
+  EXPECT_TRUE(rack.hasActiveEffect());
+  EXPECT_TRUE(rack.isSlotActive(1));
+  EXPECT_EQ(probe->rateCalls, 2) << "switched on, the effect is reset as by the editor's switch";
+  EXPECT_FALSE(rack.hasRequests());
+  EXPECT_FALSE(rack.applyRequests());
+  Block io(3);
+  rack.processChain(io.io(), nullptr, 3, 120.0, 0.0);
+  EXPECT_EQ(io.left[0], 1.75f);
+
+  // Slots and parameters outside the rack ask nothing.
+  rack.requestParameter(4, 0, 1.0f);
+  rack.requestParameter(1, InsertEffect::kParameterCount, 1.0f);
+  rack.requestActive(-1, false);
+  EXPECT_FALSE(rack.hasRequests());
+
+  rack.requestParameter(1, 0, 0.0f);
+  rack.requestActive(1, false);
+  ProbeEffect* replacement = nullptr;
+  rack.setSlot(1, probeSlot(&replacement));
+  const int written = replacement->parameterCalls;
+  EXPECT_FALSE(rack.applyRequests());
+  EXPECT_EQ(replacement->getParameter(0), 0.5f);
+  EXPECT_EQ(replacement->parameterCalls, written);
+
+  // A bypassed rack counts no effect, whatever a request switches on.
+  rack.setBypass(true);
+  rack.requestActive(1, true);
+  EXPECT_TRUE(rack.applyRequests());
+  EXPECT_TRUE(rack.isSlotActive(1));
+  EXPECT_FALSE(rack.hasActiveEffect());
+}
+
 TEST(EffectRack, RemoveAllReleasesEverySlot) {
   EffectRack rack(4, 0);
   EffectHost* kept = probeSlot();

@@ -1,6 +1,7 @@
 // UPluginApplication: the shared application of a plug-in library and the defaults around its life.
 #include "framework/ui/graphics/upper/UPluginApplication.h"
 
+#include "framework/app/GCommandManager.h"
 #include "framework/core/FInitializer.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -16,6 +17,11 @@ UPluginApplication::~UPluginApplication() {
   }
   // The library is unloading: the schemes its instances shared go with it.
   UScheme::releaseProcessSchemes();
+}
+
+bool UPluginApplication::handleKey(const UKeyCode& key) {
+  if (UApplication::handleKey(key)) return true;
+  return GCommandManager::instance().performKey(key);
 }
 
 void UPluginApplication::startUp() {

@@ -31,4 +31,7 @@ class UPluginApplication : public UApplication {
   // defaults, initializers, start-up. False when the controller quits (every hook list is
   // emptied unrun) or an initializer failed (so are they then).
   bool initialize();
+  // A key no view took goes to the key commands, as in the framework's application: the host's
+  // loop knows nothing of them, and a floating panel's keys come here from its key hook.
+  bool handleKey(const UKeyCode& key) override;
 };

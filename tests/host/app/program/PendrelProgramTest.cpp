@@ -290,6 +290,17 @@ void typeKey(Display* display, KeySym symbol, bool shift = false) {
   ::usleep(50000);
 }
 
+// A left click at (x, y) of the window.
+void clickAt(Display* display, Window window, int x, int y) {
+  Window child = 0;
+  int rootX = 0, rootY = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, 0);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XFlush(display);
+}
+
 // A user clicks the first channel's program name (a text field of the instrument's window layer,
 // inside the host's window) and types a new name: the keys reach the field, not the host's key
 // handling, and Return gives the name to the current program, which the header then shows.
@@ -309,13 +320,7 @@ TEST(PendrelProgramX11Test, TypingIntoATextFieldOfTheEditorReachesTheField) {
   const auto header = [&] { return grab(display, editor, 46, kTop + 6, 148, 12); };
   const std::vector<uint32_t> fieldBefore = field(), headerBefore = header();
   ASSERT_FALSE(fieldBefore.empty());
-  Window child = 0;
-  int rootX = 0, rootY = 0;
-  XTranslateCoordinates(display, editor, DefaultRootWindow(display), 110, kTop + 56, &rootX, &rootY, &child);
-  XTestFakeMotionEvent(display, -1, rootX, rootY, 0);
-  XTestFakeButtonEvent(display, 1, True, 0);
-  XTestFakeButtonEvent(display, 1, False, 0);
-  XFlush(display);
+  clickAt(display, editor, 110, kTop + 56);
   ::usleep(500000);
   // Select what the field holds, then the new name.
   const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
@@ -335,6 +340,58 @@ TEST(PendrelProgramX11Test, TypingIntoATextFieldOfTheEditorReachesTheField) {
   EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
   EXPECT_GT(differing(fieldBefore, fieldTyped), 20u) << "the field shows nothing typed";
   EXPECT_GT(differing(headerBefore, headerAfter), 20u) << "the program did not take the typed name";
+}
+
+// A user clicks "Browse" in the instrument's header: the Browser page opens in the instrument's
+// floating panel beside the editor window, drawn; the program still ends cleanly with it open.
+TEST(PendrelProgramX11Test, BrowseOpensTheInstrumentsBrowserPanelBesideTheWindow) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-browse");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-browse-work");
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window editor = startWithItsWindow(display, folder, work, 12);
+  ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
+  ::usleep(1500000);
+  EXPECT_EQ(findTopLevel(display, "QuillmarkPanelWindowClass"), 0u);
+  // "Browse" sits at 720,24 (44 x 12) of the page, under the 19 px menu bar.
+  clickAt(display, editor, 742, 19 + 30);
+  Window panel = 0;
+  for (int i = 0; i < 50 && !panel; ++i, ::usleep(100000)) panel = findTopLevel(display, "QuillmarkPanelWindowClass");
+  XWindowAttributes shown{}, window{};
+  const bool measured = panel && XGetWindowAttributes(display, panel, &shown) && XGetWindowAttributes(display, editor, &window);
+  int panelX = 0, panelY = 0, editorX = 0, editorY = 0;
+  if (measured) {
+    Window child = 0;
+    XTranslateCoordinates(display, panel, DefaultRootWindow(display), 0, 0, &panelX, &panelY, &child);
+    XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &editorX, &editorY, &child);
+  }
+  ::usleep(500000);
+  std::vector<uint32_t> pixels;
+  if (measured) pixels = grab(display, panel, 0, 0, shown.width, shown.height);
+  if (!pixels.empty()) {
+    plat::ui::Image image;
+    image.width = shown.width;
+    image.height = shown.height;
+    image.pixels.reserve(pixels.size());
+    for (uint32_t p : pixels) image.pixels.push_back(0xFF000000u | p);
+    std::string png;
+    if (plat::ui::encodePng(image, png)) testing_support::writeFile(work + "/panel.png", png);
+  }
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i, ::usleep(100000)) ended = !slurp(work + "/status").empty();
+  XCloseDisplay(display);
+  ASSERT_NE(panel, 0u) << "no panel; " << slurp(work + "/log.err");
+  ASSERT_TRUE(measured);
+  EXPECT_GE(shown.width, 769);
+  EXPECT_GE(shown.height, 460);
+  EXPECT_GE(panelX, editorX + window.width) << "right of the editor window";
+  std::vector<uint32_t> colours(pixels);
+  std::sort(colours.begin(), colours.end());
+  colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+  EXPECT_GT(colours.size(), 8u) << "the page is drawn (" << work << "/panel.png)";
+  ASSERT_TRUE(ended) << slurp(work + "/log.err");
+  EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
 }
 
 // A user closes the window: the quit question, answered with its default button "Quit" by the
