@@ -63,6 +63,9 @@ class FileDialogListener {
   // A provider that can embed a view of the caller's calls this once its window is up, with that
   // window (none: it has no native window of its own). The helper programs never call it.
   virtual void dialogShown(Hwnd /*dialog*/) {}
+  // The height such a provider keeps free at the bottom of its client area, below its controls,
+  // for that view; the listener's window goes there.
+  virtual int32_t embeddedViewHeight() { return 0; }
   // The folder dialog's Create button, pressed while `folder` is shown: the folder made, which
   // the dialog then shows, or empty when nothing was made. Offered only where `canCreateIn` agrees.
   virtual bool canCreateIn(const std::string& /*folder*/) { return false; }
@@ -75,9 +78,14 @@ void setFileDialogProvider(FileDialogProvider provider);
 
 enum class DialogHelperKind { Zenity, Kdialog };
 // The helper program (a setting). Unset, zenity and then kdialog are looked up in PATH (never
-// headless); a set program that cannot be started gives cancel with the alert.
+// headless); a set program that cannot be started gives cancel with the alert. The environment's
+// VARNIX_FILE_DIALOG_HELPER (a program; "kdialog" in its name picks that kind) sets it for a
+// process whose code cannot be reached, such as a plug-in in a host.
 void setDialogHelper(std::string program, DialogHelperKind kind);
 void clearDialogHelper();
+// Whether a helper program was set, here or by the environment: then the framework's own dialog
+// steps aside for it.
+bool dialogHelperPreferred();
 // The argument vector the helper gets for a request (without the program itself).
 std::vector<std::string> dialogHelperArguments(DialogHelperKind kind, const FileDialogRequest& request);
 

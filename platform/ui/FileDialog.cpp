@@ -208,6 +208,28 @@ void setDialogHelper(std::string program, DialogHelperKind kind) {
   }
 }
 
+namespace {
+
+// The helper the environment names, when the layer's setting does not.
+bool environmentHelper(std::string& program, DialogHelperKind& kind) {
+  const char* named = std::getenv("VARNIX_FILE_DIALOG_HELPER");
+  if (!named || !*named) return false;
+  program = named;
+  const size_t slash = program.find_last_of('/');
+  const bool kde = program.find("kdialog", slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+  kind = kde ? DialogHelperKind::Kdialog : DialogHelperKind::Zenity;
+  return true;
+}
+
+}  // namespace
+
+bool dialogHelperPreferred() {
+  DialogSettings* d = dialogSettings();
+  std::string program;
+  DialogHelperKind kind = DialogHelperKind::Zenity;
+  return (d && d->helperSet) || environmentHelper(program, kind);
+}
+
 void clearDialogHelper() {
   if (DialogSettings* d = dialogSettings()) {
     d->helperSet = false;
@@ -228,7 +250,7 @@ FileDialogResult runFileDialog(const FileDialogRequest& request, FileDialogListe
   DialogHelperKind kind = d->helperKind;
   if (d->helperSet) {
     program = d->helper;
-  } else if (core->back->kind() != BackendKind::Headless) {
+  } else if (core->back->kind() != BackendKind::Headless && !environmentHelper(program, kind)) {
     if (onPath("zenity", program)) kind = DialogHelperKind::Zenity;
     else if (onPath("kdialog", program)) kind = DialogHelperKind::Kdialog;
   }

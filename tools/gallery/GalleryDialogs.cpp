@@ -1,6 +1,9 @@
-// VarnixGallery --open [--helper PROGRAM]: the file selector's open dialog for wav and aif files
-// with its default title; prints "selected PATH" for each file chosen, or "cancelled". PROGRAM
-// takes zenity's place (its arguments and answers as zenity's).
+// VarnixGallery --open [--helper PROGRAM] [--mode open|several|save|folder] [--in FOLDER]
+// [--preview]: the file selector's dialog of the mode (open by default) for wav and aif files with
+// its default title, starting in FOLDER; prints "selected PATH" for each result, or "cancelled".
+// On a display it is the framework's own dialog; PROGRAM takes its place (its arguments and
+// answers as zenity's). --preview embeds a view below the dialog's controls that shows the path
+// the dialog last told it of.
 // VarnixGallery --modal [--type TEXT] [--press return|escape]: a standard dialog with a text edit;
 // prints "confirmed TEXT" or "cancelled". Headless, --type and --press are the user's input.
 //
@@ -15,8 +18,10 @@
 #include "framework/runtime/FFileType.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/views/controls/ULabel.h"
 #include "framework/ui/views/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UKeyCode.h"
+#include "framework/ui/widgets/UFileDialogWindow.h"
 #include "framework/ui/windows/UStandardDialog.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
 #include "framework/ui/windows/platform/UController.h"
@@ -31,13 +36,60 @@ namespace {
 
 namespace ui = plat::ui;
 
+// The embedded view of --preview: the path the dialog last told of, and whose dialog it is.
+class GalleryPreview final : public UView {
+ public:
+  GalleryPreview() : UView(URectCoords{0, 0, 400, 40}) {
+    label = new ULabel(URectCoords{0, 8, 400, 28}, "", ULabel::kLeft, 0);
+    label->setAttachment(kAttachLeft | kAttachRight | kAttachTop);
+    addSubview(label);
+  }
+  int32_t handleMessage(FMessage& message) override {
+    if (!message.isMessage("FileSelector")) return UView::handleMessage(message);
+    std::string text = UFileDialogWindow::getCurrent() ? "framework dialog: " : "";
+    text += message.getString("Type") ? message.getString("Type") : "";
+    if (auto* path = dynamic_cast<FPath*>(message.getObject("SelectedPath"))) text += " " + FNFileSystem::nativeText(*path);
+    label->setTitle(text.c_str());
+    return 1;
+  }
+
+ private:
+  ULabel* label = nullptr;
+};
+
 int runOpenDialog(int argc, char** argv) {
-  std::string helper;
+  std::string helper, in;
+  int32_t mode = UFileSelector::kOpen;
+  bool preview = false;
+  const struct {
+    const char* word;
+    int32_t mode;
+  } modes[] = {{"open", UFileSelector::kOpen},
+               {"several", UFileSelector::kOpenSeveral},
+               {"save", UFileSelector::kSave},
+               {"folder", UFileSelector::kChooseOrCreateFolder}};
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--helper") == 0 && i + 1 < argc) {
+    const bool hasValue = i + 1 < argc;
+    bool known = true;
+    if (std::strcmp(argv[i], "--helper") == 0 && hasValue) {
       helper = argv[++i];
+    } else if (std::strcmp(argv[i], "--in") == 0 && hasValue) {
+      in = argv[++i];
+    } else if (std::strcmp(argv[i], "--preview") == 0) {
+      preview = true;
+    } else if (std::strcmp(argv[i], "--mode") == 0 && hasValue) {
+      known = false;
+      for (const auto& m : modes)
+        if (std::strcmp(argv[i + 1], m.word) == 0) {
+          mode = m.mode;
+          known = true;
+        }
+      ++i;
     } else {
-      std::fprintf(stderr, "usage: VarnixGallery --open [--helper PROGRAM]\n");
+      known = false;
+    }
+    if (!known) {
+      std::fprintf(stderr, "usage: VarnixGallery --open [--helper PROGRAM] [--mode open|several|save|folder] [--in FOLDER] [--preview]\n");
       return 2;
     }
   }
@@ -50,7 +102,11 @@ int runOpenDialog(int argc, char** argv) {
   types.append(new FFileType("AIFF", "AIFF", "aif", "aif", "audio/aiff", ""));
   int32_t count = 0;
   {
-    CmRef<UFileSelector> selector(new UFileSelector(UFileSelector::kOpen, nullptr, &types, UFileSelector::kAllTypesFilter, nullptr));
+    CmRef<FNPath> start(in.empty() ? nullptr : new FNPath(in.c_str(), FPath::kFolder));
+    const int32_t filter = mode == UFileSelector::kOpen || mode == UFileSelector::kOpenSeveral ? UFileSelector::kAllTypesFilter : 0;
+    CmRef<UFileSelector> selector(new UFileSelector(mode, nullptr, &types, filter, start.get()));
+    CmRef<GalleryPreview> view(preview ? new GalleryPreview : nullptr);
+    if (view) selector->setExtraView(view.get());
     count = selector->run();
     for (int32_t i = 0; i < count; ++i) std::printf("selected %s\n", FNFileSystem::nativeText(*selector->getResult(i)).c_str());
   }

@@ -8,7 +8,8 @@
 //   --image FILE --png OUT          FILE through the image handlers in five modes
 //   --page NAME --host [--capture FILE]  the page as a child window inside another connection's
 //                                   X window, which is captured after the first paint
-//   --open [--helper PROGRAM]       the file selector's open dialog (GalleryDialogs.cpp)
+//   --open [--helper PROGRAM] [--mode M] [--in FOLDER] [--preview]  the file selector's dialog,
+//                                   the framework's own on a display (GalleryDialogs.cpp)
 //   --modal                         a standard dialog with a text edit (GalleryDialogs.cpp)
 //   --about [--capture FILE]        the about box, faded in (GalleryAbout.cpp)
 #include <cstdio>

@@ -228,17 +228,8 @@ GOpenDocumentOptions::GOpenDocumentOptions(GApplication& owner)
   if (recent.count() > 0) list->setSelectedIndex(0);
   addSubview(list);
 
-  auto button = [&](const char* title, int32_t tag, const URectCoords& frame, int32_t attachment) -> UControl* {
-    UView* view = scheme->createControl(UScheme::kTextButton, frame, 0, nullptr, title);
-    auto* control = dynamic_cast<UControl*>(view);
-    if (!control) {
-      if (view) view->release();
-      return nullptr;
-    }
-    control->setAttachment(attachment);
-    control->setController(this, tag);
-    addSubview(control);
-    return control;
+  auto button = [&](const char* title, int32_t tag, const URectCoords& frame, int32_t attachment) {
+    return addTextButton(frame, title, tag, static_cast<uint32_t>(attachment));
   };
   const int32_t x = kWidth - w - m;
   UControl* selection = button(openSelection, kOpenSelection, URectCoords{x, m, x + w, m + h}, kAttachTop | kAttachRight);

@@ -17,9 +17,9 @@
 #include "framework/ui/views/controls/UValueBox.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColorCell.h"
+#include "framework/ui/widgets/UDisplayDialogHooks.h"
 #include "framework/ui/widgets/UFrame.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UControllerHooks.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Window.h"
 
@@ -52,26 +52,10 @@ bool storeFirstLocation() {
 }
 const FInitializer colorSelectorLocation(&storeFirstLocation, "UColorSelector");
 
-// On a display the framework's dialog is the window layer's colour dialog; the headless layer
-// keeps its scripted answers.
-class UColorDialogHooks final : public UControllerHooks {
- public:
-  void controllerStarted() override {
-    installed = plat::ui::runningBackend() == plat::ui::BackendKind::X11;
-    if (installed) plat::ui::setColorDialogProvider(&UColorSelector::runColorDialogProvider);
-    UControllerHooks::controllerStarted();
-  }
-  void controllerStopping() override {
-    UControllerHooks::controllerStopping();
-    if (installed) plat::ui::setColorDialogProvider(nullptr);
-    installed = false;
-  }
-
- private:
-  bool installed = false;
-};
-UColorDialogHooks colorDialogHooks;
-[[maybe_unused]] const bool colorDialogHooksInstalled = (UControllerHooks::chain(&colorDialogHooks), true);
+// On a display the framework's dialog is the window layer's colour dialog.
+UDisplayDialogHooks colorDialogHooks([](bool install) {
+  plat::ui::setColorDialogProvider(install ? &UColorSelector::runColorDialogProvider : nullptr);
+});
 
 }  // namespace
 
@@ -261,17 +245,9 @@ void UColorSelectorDialog::build() {
   } buttons[] = {{"Apply", kApplyTag, 2}, {"OK", kOkTag, 1}, {"Cancel", kCancelTag, 0}};
   for (const auto& b : buttons) {
     const int32_t right = w - m - b.slot * (bw + m);
-    UView* view = scheme->createControl(UScheme::kTextButton, URectCoords{right - bw, h - m - bh, right, h - m}, 0,
-                                        nullptr, dialogText(b.title));
-    auto* button = dynamic_cast<UControl*>(view);
-    if (!button) {
-      if (view) view->release();
-      continue;
-    }
-    button->setAttachment(kAttachRight | kAttachBottom);
-    button->setController(this, b.tag);
-    addSubview(button);
-    if (b.tag == kOkTag) setDefaultButton(button);
+    UControl* button = addTextButton(URectCoords{right - bw, h - m - bh, right, h - m}, dialogText(b.title), b.tag,
+                                     kAttachRight | kAttachBottom);
+    if (button && b.tag == kOkTag) setDefaultButton(button);
   }
 }
 

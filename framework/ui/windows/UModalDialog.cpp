@@ -151,6 +151,19 @@ void UModalDialog::setDefaultButton(UControl* button) {
   button->setDefaultLook(true);
 }
 
+UControl* UModalDialog::addTextButton(const URectCoords& frame, const char* title, int32_t tag, uint32_t attachment) {
+  UView* view = getScheme()->createControl(UScheme::kTextButton, frame, 0, nullptr, title);
+  auto* button = dynamic_cast<UControl*>(view);
+  if (!button) {
+    if (view) view->release();
+    return nullptr;
+  }
+  button->setAttachment(attachment);
+  button->setController(this, tag);
+  addSubview(button);
+  return button;
+}
+
 void UModalDialog::addButtons(int32_t okResult, int32_t cancelResult, UPointCoords* okPosition) {
   UScheme* scheme = getScheme();
   const int32_t m = scheme->getMetric(UScheme::kMargin);

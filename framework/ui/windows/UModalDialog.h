@@ -45,6 +45,9 @@ class UModalDialog : public UWindow {
   // The scheme's Cancel (unless cancelResult is -2) and OK buttons in the lower right corner; OK
   // becomes the default button. `okPosition` receives the OK button's left and top.
   void addButtons(int32_t okResult, int32_t cancelResult, UPointCoords* okPosition = nullptr);
+  // The scheme's text button at the frame, attached as given, added to the dialog and reporting
+  // to it under the tag; null when the scheme makes none.
+  UControl* addTextButton(const URectCoords& frame, const char* title, int32_t tag, uint32_t attachment);
   // The scheme's help button in the lower left corner, only while online help exists.
   void addHelpButton(const char* topic);
   const UWindowDisabler& getOwnerLock() const { return ownerLock; }

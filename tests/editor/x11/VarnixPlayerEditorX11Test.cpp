@@ -324,12 +324,15 @@ class StandInHelper {
     const char* path = std::getenv("PATH");
     oldPath = path != nullptr ? path : "";
     setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    // The plug-in's own file dialog steps aside for a helper the environment names.
+    setenv("VARNIX_FILE_DIALOG_HELPER", (bin + "/zenity").c_str(), 1);
     setenv("VARNIX_STANDIN_LOG", log.c_str(), 1);
     setenv("VARNIX_STANDIN_ANSWER", (answer + "\n").c_str(), 1);
     setenv("VARNIX_STANDIN_STATUS", "0", 1);
   }
   ~StandInHelper() {
     setenv("PATH", oldPath.c_str(), 1);
+    unsetenv("VARNIX_FILE_DIALOG_HELPER");
     unsetenv("VARNIX_STANDIN_LOG");
     unsetenv("VARNIX_STANDIN_ANSWER");
     unsetenv("VARNIX_STANDIN_STATUS");

@@ -115,9 +115,12 @@ bool UAddedWindow::createNativeWindow(ui::Hwnd dialog) {
   ui::registerClass(windowClass);
   uint32_t nativeStyle = ui::WS_POPUP;
   if (dialog) {
+    // The dialog keeps the view's height free at the bottom of its client area, below its controls.
     ui::Rect client{};
     ui::getClientRect(dialog, client);
-    setFrame(URectCoords{0, 0, client.width(), getFrame().height()}, false);
+    const int32_t height = getFrame().height();
+    const int32_t top = std::max(0, static_cast<int32_t>(client.height()) - height);
+    setFrame(URectCoords{0, top, client.width(), top + height}, false);
     nativeStyle = ui::WS_CHILD | ui::WS_VISIBLE;
   }
   return createKindWindow(kWindowClassName, nativeStyle, 0, dialog, &UAddedWindow::windowProc);
@@ -155,6 +158,7 @@ class UFileSelector::Listener final : public ui::FileDialogListener {
   Listener(UFileSelector& selector, const Filters& filters) : selector(selector), filters(filters) {}
 
   void dialogShown(ui::Hwnd dialog) override { selector.embed(dialog); }
+  int32_t embeddedViewHeight() override { return selector.extraView ? selector.extraView->getFrame().height() : 0; }
 
   void folderChanged(const std::string& folder) override {
     // The same folder told again (the helpers' answers retell it) is no change.
