@@ -69,6 +69,9 @@ struct WindowRecord {
   Rect clientInset;
   Surface frameSurface;
   bool destroying = false;
+  // A top-level window: the child that last had the keyboard focus in it, given back when the
+  // window is activated again without a window named to take the focus (as a dialog does).
+  Hwnd lastFocus;
   std::unique_ptr<ControlState> control;  // a built-in control's own state
 
   // The client area's pixels, made at its size the first time anything draws into or reads them:

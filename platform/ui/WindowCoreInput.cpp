@@ -331,7 +331,13 @@ void WindowCore::activate(Hwnd top, uint32_t how, Hwnd focusTo) {
   send(top, WM_NCACTIVATE, 1, 0);
   send(top, WM_ACTIVATE, makeWParam(how, isIconic(top) ? 1 : 0), static_cast<intptr_t>(old.raw()));
   if (active != top || !find(top)) return;
-  if (!focusTo) focusTo = top;
+  if (!focusTo) {
+    focusTo = top;
+    const WindowRecord* w = find(top);
+    const Hwnd last = w ? w->lastFocus : Hwnd();
+    const WindowRecord* child = last && last != top ? find(last) : nullptr;
+    if (child && !(child->style & WS_DISABLED) && isAncestorOrSelf(top, last)) focusTo = last;
+  }
   if (!focus || !isAncestorOrSelf(top, focus) || focusTo != top) setFocusTo(focusTo);
 }
 
@@ -350,6 +356,8 @@ Hwnd WindowCore::setFocusTo(Hwnd h) {
   const Hwnd old = focus;
   if (old == h) return old;
   focus = h;
+  if (h)
+    if (WindowRecord* w = find(root(h)); w && w->self != h) w->lastFocus = h;
   if (old) send(old, WM_KILLFOCUS, static_cast<uintptr_t>(h.raw()), 0);
   if (h && focus == h) send(h, WM_SETFOCUS, static_cast<uintptr_t>(old.raw()), 0);
   back->focusChanged(focus);

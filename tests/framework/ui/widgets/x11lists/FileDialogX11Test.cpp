@@ -358,13 +358,11 @@ TEST_F(FileDialogX11, TheFolderModesCreateButtonMakesTheFolderTheAnswer) {
         x11_script::clickAt(other(), centreOf(d.getCreateButton()));
         return true;
       },
-      // The name box runs its own loop inside this one; a click puts the keys in its field.
+      // The name box runs its own loop inside this one; its field has the keys from the start.
       [&](UFileDialogWindow&) {
         const ui::Hwnd field = editFieldOf(ui::getActiveWindow());
         if (!field) return false;
-        ui::Rect r{};
-        ui::getWindowRect(field, r);
-        x11_script::clickAt(other(), ui::Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        EXPECT_EQ(ui::getFocus(), field);
         return true;
       },
       [&](UFileDialogWindow&) {
