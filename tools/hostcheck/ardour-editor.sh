@@ -15,7 +15,9 @@
 #   ardour-editor.sh key KEY...                   xdotool keys (Delete, ctrl+z, Return, ...)
 #   ardour-editor.sh type TEXT                    types into the window that has the keyboard
 #   ardour-editor.sh choose PATH                  answers the open zenity file dialog with a file
-#       (open or save), or with every file of a folder when PATH ends in "/" (multiple selection)
+#       (open or save), or with every file of a folder when PATH ends in "/" (multiple selection);
+#       the plug-in opens zenity only when started with VARNIX_FILE_DIALOG_HELPER=zenity in the
+#       environment, else its own dialog, which the clicks, keys and text above drive
 #   ardour-editor.sh shot FILE [editor]           a screenshot (of the editor alone with "editor")
 #   ardour-editor.sh stop                         ends Ardour, openbox and Xvfb
 #
@@ -168,5 +170,5 @@ case ${1:-} in
     WORK=$(cat /tmp/varnix-ardour-editor.work 2>/dev/null || echo "$WORK")
     for p in ardour openbox xvfb; do [ -f "$WORK/$p.pid" ] && kill "$(cat "$WORK/$p.pid")" 2>/dev/null; done
     true ;;
-  *) sed -n '2,20p' "$0"; exit 64 ;;
+  *) sed -n '2,22p' "$0"; exit 64 ;;
 esac
