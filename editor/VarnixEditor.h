@@ -23,6 +23,7 @@
 class EditorChildWindow;
 class FFileType;
 class FMessage;
+class GAction;
 class IMenu;
 class ProgramNode;
 class SamplerEngine;
@@ -230,6 +231,10 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // ---- The skin's lookups (FControllerInterface) ----
   // "RightMouseClick" and "Interpret", then the controllers.
   int32_t handleViewMessage(FMessage& message);
+  // Backspace and Delete typed while the file browser's views have the keyboard focus are the
+  // browser's (up a folder; delete from disk after asking), never the key commands the editor
+  // binds to them (clearing the current program, deleting zones). True when the browser took it.
+  bool routeKeyToBrowser(const GAction& action);
   UValue* findValue(const char* name) override;
   bool testCondition(const char* name) override;
   FControllerInterface* findController(const char* name) override;

@@ -28,6 +28,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/ISkinLookup.h"
+#include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/views/values/UMenuValue.h"
@@ -129,6 +130,28 @@ VsEditorController* VarnixPlayerEditor::createGlobalController() { return new Vs
 
 // ---- The skin's lookups ---------------------------------------------------------------------------
 
+bool VarnixEditor::routeKeyToBrowser(const GAction& action) {
+  const int64_t packed = action.getInt64Argument("KeyCommand");
+  if (packed == 0) return false;
+  UKeyCode key;
+  key.fromPacked(static_cast<int32_t>(packed));
+  const bool back = key.virtualKey == UKeyCode::kBackspace, del = key.virtualKey == UKeyCode::kDelete;
+  if (key.modifiers != 0 || (!back && !del)) return false;
+  // Only a browser already made: a key is no reason to build one.
+  FControllerInterface* browser = controllers.findController(kBrowserController);
+  if (!browser) return false;
+  // The browser takes Edit commands only while one of its views has the keyboard focus.
+  GAction probe("Edit", "Delete");
+  FMessage can("CanInterpret");
+  can.setObject("Action", &probe, false);
+  if (browser->handleMessage(can) <= 0) return false;
+  GAction run(back ? "Browser" : "Edit", back ? "Up" : "Delete");
+  FMessage perform("Interpret");
+  perform.setObject("Action", &run, false);
+  browser->handleMessage(perform);
+  return true;
+}
+
 int32_t VarnixEditor::handleViewMessage(FMessage& message) {
   if (message.isMessage("RightMouseClick")) {
     CmObject* view = message.getObject("MouseView");
@@ -143,6 +166,7 @@ int32_t VarnixEditor::handleViewMessage(FMessage& message) {
         if (std::strcmp(action->category().text(), category) == 0) return 1;
   } else if (message.isMessage("Interpret")) {
     if (auto* action = dynamic_cast<GAction*>(message.getObject("Action"))) {
+      if (routeKeyToBrowser(*action)) return 1;
       commandFromAction = !menuOpen;
       const bool done = interpretCommand(action->category().text(), action->name().text());
       commandFromAction = false;

@@ -4,6 +4,7 @@
 // whose key strokes reach the browser's key commands.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "platform/ui/WinConstants.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
+#include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/editor/PlayerFixture.h"
 #include "tests/editor/SkinWalk.h"
 #include "tests/platform/ui/HeadlessFixture.h"
@@ -138,6 +140,27 @@ TEST(FileBrowserControllerPage, BrowseOpensThePageInAFloatingPanelBesideTheEdito
     focus = browser->getTreeViewer()->getFocusEntry();
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(namesBelow(tree, focus).count("Later.wav"), 1u) << "F5 in the panel refreshed the folder";
+
+    // Backspace and Delete, which the player binds to clearing the current program, are the
+    // browser's while its view has the keyboard focus: up a folder, and delete from disk after
+    // asking (answered Cancel: the folder stays).
+    {
+      ScriptedAlerts alerts({2, 2});
+      UController::instance->setFocusView(browser->getTreeViewer());
+      const auto type = [&](uint32_t virtualKey, intptr_t scan) {
+        ui::sendMessage(panel->getHandle(), ui::WM_KEYDOWN, virtualKey, scan | 1);
+        ui::sendMessage(panel->getHandle(), ui::WM_KEYUP, virtualKey, scan | 1 | (intptr_t{3} << 30));
+      };
+      GTreeEntry* shown = browser->getTreeViewer()->getFocusEntry();
+      ASSERT_EQ(shown, focus);
+      type(ui::VK_DELETE, intptr_t{0x53} << 16 | intptr_t{1} << 24);
+      EXPECT_TRUE(std::filesystem::exists(folder + "/Pads 50%_soft/Later.wav")) << "Cancel deletes nothing";
+      type(ui::VK_BACK, intptr_t{0x0E} << 16);
+      EXPECT_EQ(browser->getTreeViewer()->getFocusEntry(), shown->getParentEntry()) << "up a level";
+      for (const std::string& text : alerts.shown)
+        EXPECT_EQ(text.find("clear the current Program"), std::string::npos) << text;
+      EXPECT_EQ(alerts.shown.size(), 1u) << "Delete asked once, about the folder";
+    }
 
     // The user closes it; the next "Browse" makes a new one.
     panel->close();
