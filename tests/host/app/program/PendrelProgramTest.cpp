@@ -145,17 +145,21 @@ TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   const std::string folder = copyFolder("pendrel-jack");
   const std::string work = testing_support::makeTempFolder("pendrel-jack-work");
   const std::string rec = work + "/rec.wav";
-  // A3 for half a second of every second.
+  // A3 for half a second of every second. A cold start on a busy machine (the first load of the
+  // program and its library from disk, a build beside it) can take seconds before the ports
+  // exist: the program stays long enough for a late start to be recorded whole.
   const std::string script =
       "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; "
       "env VARNIX_HOME=" + work + "/home " + folder +
-      "/Pendrel --headless --quit-after 12 --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' > " + work +
+      "/Pendrel --headless --quit-after 20 --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' > " + work +
       "/log.out 2> " + work + "/log.err & p=$!; "
-      "for i in $(seq 100); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; sleep 0.1; done; sleep 1; "
-      "jack_rec -f " + rec + " -d 3 Pendrel:out_1 Pendrel:out_2 > /dev/null 2>&1; r=$?; wait $p; q=$?; kill $seq; "
-      "[ $r -eq 0 ] && [ $q -eq 0 ]";
+      "for i in $(seq 150); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; sleep 0.1; done; sleep 1; "
+      "jack_rec -f " + rec + " -d 3 Pendrel:out_1 Pendrel:out_2 > " + work + "/rec.log 2>&1; r=$?; wait $p; q=$?; "
+      "kill $seq; echo \"jack_rec $r, Pendrel $q\" > " + work + "/status; [ $r -eq 0 ] && [ $q -eq 0 ]";
   testing_support::writeFile(work + "/run.sh", script);
-  ASSERT_EQ(std::system(("bash " + work + "/run.sh").c_str()), 0) << slurp(work + "/log.err");
+  ASSERT_EQ(std::system(("bash " + work + "/run.sh").c_str()), 0)
+      << slurp(work + "/status") << "\njack_rec: " << slurp(work + "/rec.log") << "\nPendrel: " << slurp(work + "/log.out")
+      << slurp(work + "/log.err");
   const std::vector<uint8_t> bytes = testing_support::readBytes(rec);
   ASSERT_GT(bytes.size(), 44u);
   ASSERT_EQ(bytes[34], 16);  // jack_rec's 16-bit samples, two channels, 48000 Hz
