@@ -62,6 +62,12 @@ bool hasCategoryFace(BrowserNode& node) {
   return true;
 }
 
+// A file-system node that stands for a folder, by its path (a drive or folder, not a file).
+bool isFolderFileNode(BrowserNode& node) {
+  FPath* path = node.getPath();
+  return node.isKindOf("FileNode") && path && path->isFolder();
+}
+
 bool samePath(BrowserNode* node, const FPath& path) {
   FPath* own = node ? node->getPath() : nullptr;
   if (!own) return false;
@@ -520,7 +526,7 @@ void FileBrowserController::buildContextMenu(UMenu& menu, GTreeViewerBase* view,
   for (BrowserNode* each : file_operations::selectedNodes(selection)) {
     FPath* path = each->getPath();
     const bool native = file_operations::isNativePath(path);
-    if (each->isKindOf("FileNode") && path && path->isFolder()) {
+    if (isFolderFileNode(*each)) {
       if (native) folderItems = programItems = true;
       break;
     }
@@ -554,8 +560,7 @@ bool FileBrowserController::interpretCommand(GAction& action, bool testOnly) {
   if (testOnly) return true;
   if (name == kAddToFavorites) {
     for (BrowserNode* node : file_operations::selectedNodes(selection))
-      if (node->isKindOf("FileNode") && node->getPath() && node->getPath()->isFolder() &&
-          file_operations::isNativePath(node->getPath()))
+      if (isFolderFileNode(*node) && file_operations::isNativePath(node->getPath()))
         favorites->addFavorite(this, *node->getPath());
     return true;
   }
