@@ -15,7 +15,7 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FRecursiveFileIterator.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
-#include "framework/ui/windows/dialogs/UAlert.h"
+#include "framework/desk/windows/dialogs/UAlert.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/VstPath.h"
 

@@ -27,14 +27,14 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/UFont.h"
-#include "framework/ui/views/controls/UContextMenu.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/USeparatorView.h"
-#include "framework/ui/windows/dialogs/UProgressDialog.h"
-#include "framework/ui/windows/platform/UController.h"
-#include "framework/ui/windows/platform/UWaitCursor.h"
+#include "framework/desk/windows/dialogs/UProgressDialog.h"
+#include "framework/ui/windows/controller/UController.h"
+#include "framework/ui/windows/controller/UWaitCursor.h"
 
 namespace {
 

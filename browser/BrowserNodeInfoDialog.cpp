@@ -9,7 +9,7 @@
 #include "framework/runtime/FUrl.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/UBitmap.h"
-#include "framework/ui/views/controls/UImage.h"
+#include "framework/ui/windows/controls/UImage.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/views/values/UValue.h"
 #include "support/IVstFileSystem.h"

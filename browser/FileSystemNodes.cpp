@@ -22,10 +22,10 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FUrl.h"
 #include "framework/runtime/IArchiveRouter.h"
-#include "framework/ui/graphics/upper/UCommonDialog.h"
+#include "framework/desk/plugin/UCommonDialog.h"
 #include "framework/ui/views/values/ValueFormat.h"
-#include "framework/ui/windows/dialogs/UAlert.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/desk/windows/dialogs/UAlert.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace file_operations {
 

@@ -6,7 +6,7 @@
 #include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/WinConstants.h"
 #include "platform/ui/Window.h"
 

@@ -28,7 +28,7 @@
 #include "framework/editing/UConverter.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/views/tree/UDataPackage.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "plugin/InstrumentEditorInterface.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/VstPath.h"

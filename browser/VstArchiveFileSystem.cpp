@@ -15,9 +15,9 @@
 #include "framework/core/FStream.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/windows/dialogs/UAlert.h"
-#include "framework/ui/windows/dialogs/UProgressBar.h"
-#include "framework/ui/windows/dialogs/UProgressDialog.h"
+#include "framework/desk/windows/dialogs/UAlert.h"
+#include "framework/desk/windows/dialogs/UProgressBar.h"
+#include "framework/desk/windows/dialogs/UProgressDialog.h"
 #include "support/VstPath.h"
 
 namespace {

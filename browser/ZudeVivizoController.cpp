@@ -19,7 +19,7 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UPathSelector.h"
 #include "framework/ui/windows/UModalDialog.h"
-#include "framework/ui/windows/dialogs/UAlert.h"
+#include "framework/desk/windows/dialogs/UAlert.h"
 
 namespace {
 constexpr const char* kTextValues[] = {"titleString", "folderInfo", "fileInfo"};

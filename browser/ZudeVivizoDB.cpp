@@ -14,7 +14,7 @@
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/dialogs/UCustomAlert.h"
+#include "framework/desk/windows/dialogs/UCustomAlert.h"
 #include "support/IVstFileSystem.h"
 #include "support/VstPath.h"
 

@@ -16,7 +16,7 @@
 #include "framework/persistence/FResourceArchive.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/windows/dialogs/UAlert.h"
+#include "framework/desk/windows/dialogs/UAlert.h"
 #include "support/VstPath.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/skin/UIWizard.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/system/ModulePath.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"

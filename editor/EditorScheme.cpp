@@ -12,9 +12,9 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/skin/UIClassRegistry.h"
 #include "framework/ui/skin/UIViewNodes.h"
-#include "framework/ui/views/controls/UBitmapScrollBar.h"
-#include "framework/ui/views/controls/UIconCache.h"
-#include "framework/ui/views/controls/UTextDisplay.h"
+#include "framework/ui/windows/controls/UBitmapScrollBar.h"
+#include "framework/ui/windows/controls/UIconCache.h"
+#include "framework/ui/windows/controls/UTextDisplay.h"
 #include "framework/ui/views/values/UPatternValue.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "editor/EditorListeners.h"
 #include "framework/ui/graphics/URect.h"
-#include "framework/ui/graphics/upper/UPluginEditor.h"
+#include "framework/desk/plugin/UPluginEditor.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "plugin/AEffEditor.h"

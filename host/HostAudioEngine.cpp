@@ -5,7 +5,7 @@
 
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultPool.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "host/HostMidiReceiver.h"
 #include "host/VstPlugHost.h"
 #include "platform/system/AudioBlockScope.h"

@@ -11,7 +11,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/runtime/CmUID.h"
 #include "framework/ui/graphics/ITranslator.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "host/PPresetBank.h"
 #include "host/PPresetBrowser.h"
 #include "host/PPresetChoiceValue.h"

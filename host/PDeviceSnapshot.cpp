@@ -3,7 +3,7 @@
 
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FAttributes.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "host/PDeviceNode.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "framework/core/CmStr.h"
 #include "framework/editing/GTreeInformer.h"
-#include "framework/ui/views/controls/UValueBox.h"
+#include "framework/ui/windows/controls/UValueBox.h"
 #include "framework/ui/views/values/FValueTable.h"
 
 class GTreeEntry;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "framework/core/FMessage.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
 #include "host/VstPlugHost.h"

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "framework/core/FMessage.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/system/Module.h"
 #include "platform/system/ModulePath.h"
 

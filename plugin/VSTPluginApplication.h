@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "framework/ui/graphics/upper/UPluginApplication.h"
+#include "framework/desk/plugin/UPluginApplication.h"
 #include "framework/runtime/CmTArray.h"
 
 class AudioEffect;

@@ -15,7 +15,7 @@
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/ui/windows/UWindowHold.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 // The popup's window: its presses go to the selector first; Esc and a lost activation close it.
 class ContentPopupSelector::Window : public UPopupWindow {

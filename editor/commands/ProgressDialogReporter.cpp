@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "framework/ui/windows/dialogs/UProgressBar.h"
-#include "framework/ui/windows/dialogs/UProgressDialog.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/desk/windows/dialogs/UProgressBar.h"
+#include "framework/desk/windows/dialogs/UProgressDialog.h"
+#include "framework/ui/windows/controller/UController.h"
 
 ProgressDialogReporter::ProgressDialogReporter(const char* title, bool* cancelFlag, uint32_t style, bool steps)
     : callerFlag(cancelFlag) {

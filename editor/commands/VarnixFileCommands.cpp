@@ -22,7 +22,7 @@
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/IVstFileSystem.h"
 #include "support/VstPath.h"

@@ -15,7 +15,7 @@
 #include "engine/model/VsClipboard.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/SamplerInstrument.h"

@@ -10,7 +10,7 @@
 #include "engine/model/VsClipboard.h"
 #include "engine/model/Zone.h"
 #include "framework/app/UMenu.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/VstNoteHelpers.h"
 

@@ -11,7 +11,7 @@
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/SamplerInstrument.h"
 #include "plugin/VSTPluginInfo.h"

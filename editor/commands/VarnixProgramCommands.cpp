@@ -9,7 +9,7 @@
 #include "engine/model/VsClipboard.h"
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRange.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "plugin/SamplerInstrument.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "framework/runtime/FFileType.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/vst/VstTypes.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/VstNoteHelpers.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "framework/core/CmStr.h"
-#include "framework/ui/views/controls/UTextEditCell.h"
+#include "framework/ui/windows/controls/UTextEditCell.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "support/VstPresetStore.h"

@@ -9,7 +9,7 @@
 #include "engine/voice/SamplerEngine.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "plugin/SamplerInstrument.h"
 
 namespace {

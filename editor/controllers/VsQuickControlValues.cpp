@@ -15,7 +15,7 @@
 #include "engine/voice/SamplerEngine.h"
 #include "framework/core/CmStr.h"
 #include "framework/core/FMessage.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "plugin/SamplerInstrument.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "framework/ui/skin/UIClassRegistry.h"
 #include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/views/values/FValueTable.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 // ---- CFrame -------------------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/tree/UView.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UToolTipCollection.h"
+#include "framework/ui/windows/controls/UToolTipCollection.h"
 #include "framework/ui/windows/UWindow.h"
 #include "support/VstNoteHelpers.h"
 

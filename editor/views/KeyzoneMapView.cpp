@@ -19,7 +19,7 @@
 #include "engine/model/ZoneRange.h"
 #include "framework/editing/URubberBand.h"
 #include "framework/ui/graphics/UCursor.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "plugin/InstrumentEditorInterface.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/VstNoteHelpers.h"

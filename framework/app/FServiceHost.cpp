@@ -11,7 +11,7 @@
 #include "framework/core/FUID.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/ITranslator.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace {
 const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }

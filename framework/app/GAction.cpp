@@ -13,7 +13,7 @@
 #include "framework/core/FStringIDAttribute.h"
 #include "framework/ui/widgets/USwitch.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/IApplicationHooks.h"
+#include "framework/ui/windows/controller/IApplicationHooks.h"
 
 CM_DEFINE_CLASS(GAction, CmObject)
 

@@ -8,7 +8,7 @@
 #include "framework/app/GExecutor.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
-#include "framework/ui/windows/platform/IApplicationHooks.h"
+#include "framework/ui/windows/controller/IApplicationHooks.h"
 #include "platform/ui/Window.h"
 
 CM_DEFINE_CLASS(GActionProcessorBase, CmObject)

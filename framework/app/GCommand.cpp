@@ -13,8 +13,8 @@
 #include "framework/core/FMessenger.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/IApplicationHooks.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/IApplicationHooks.h"
+#include "framework/ui/windows/controller/UController.h"
 
 CM_DEFINE_CLASS(GCommand, CmObject)
 CM_DEFINE_CLASS(GMacroCommand, GCommand)

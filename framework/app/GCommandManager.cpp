@@ -10,7 +10,7 @@
 #include "framework/app/UTranslator.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace {
 // Constant texts, translated on first use.

@@ -5,7 +5,7 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 HRESULT GCommandManager::queryInterface(const GUID& iid, void** object) {
   if (object && isEqualGUID(iid, IID_ICommandManager)) {

@@ -35,8 +35,8 @@
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UWindowSizer.h"
-#include "framework/ui/windows/platform/UController.h"
-#include "framework/ui/windows/platform/UControllerHooks.h"
+#include "framework/ui/windows/controller/UController.h"
+#include "framework/ui/windows/controller/UControllerHooks.h"
 #include "platform/ui/Window.h"
 
 UApplication* UApplication::instance = nullptr;

@@ -12,7 +12,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
 #include "framework/core/FThread.h"
-#include "framework/ui/windows/platform/IApplicationHooks.h"
+#include "framework/ui/windows/controller/IApplicationHooks.h"
 
 class FControllerInterface;
 class FPath;

@@ -12,8 +12,8 @@
 #include "framework/core/FIDSet.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UBitmap.h"
-#include "framework/ui/windows/platform/IApplicationHooks.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/IApplicationHooks.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 CM_DEFINE_CLASS(UMenu, UMenuItem)

@@ -12,7 +12,7 @@
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 

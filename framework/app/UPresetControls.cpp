@@ -15,7 +15,7 @@
 #include "framework/ui/widgets/UFrame.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/widgets/UStringList.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace {
 

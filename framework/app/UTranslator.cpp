@@ -12,7 +12,7 @@
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/graphics/UResourceRef.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Resources.h"

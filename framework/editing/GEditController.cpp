@@ -18,7 +18,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/editing/GViewer.h"
 #include "framework/ui/graphics/UPoint.h"
-#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/UBaseView.h"
@@ -26,7 +26,7 @@
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/UWindowController.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 bool GEditController::popupToolbox = false;
 

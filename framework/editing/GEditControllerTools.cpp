@@ -11,7 +11,7 @@
 #include "framework/editing/GViewer.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UCursor.h"
-#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
 #include "framework/ui/views/values/UValueKinds.h"
 
 namespace {

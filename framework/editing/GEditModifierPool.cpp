@@ -5,8 +5,8 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FInitializer.h"
 #include "framework/ui/graphics/UControllerFacade.h"
-#include "framework/ui/views/controls/UControl.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controls/UControl.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 CM_DEFINE_CLASS(GEditModifiers, CmObject)

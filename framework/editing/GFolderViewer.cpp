@@ -11,7 +11,7 @@
 #include "framework/runtime/FDependencies.h"
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UBrush.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UFont.h"
@@ -21,7 +21,7 @@
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/widgets/UColumnList.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace {
 

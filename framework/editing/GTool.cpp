@@ -15,7 +15,7 @@
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/views/tree/UView.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/URadioGroup.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 // Made by name as a button without a tool; its record names CmObject as the parent, as the stored

@@ -4,7 +4,7 @@
 
 #include "framework/app/UApplication.h"
 #include "framework/editing/UConverter.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Clipboard.h"
 
 namespace ui = plat::ui;

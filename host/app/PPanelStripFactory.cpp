@@ -3,7 +3,7 @@
 #include "framework/core/FInitializer.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/layouts/UWindowManager.h"
+#include "framework/desk/windows/layouts/UWindowManager.h"
 #include "host/PStudio.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/ui/windows/layouts/UWindowLayout.h"
+#include "framework/desk/windows/layouts/UWindowLayout.h"
 
 class PPanelStripFactory : public UWindowFactory {
   CM_CLASS_NAME_OPERATIONS(PPanelStripFactory, UWindowFactory)

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/app/upper/GApplication.h"
+#include "framework/workbench/GApplication.h"
 
 class GHTMLBrowser;
 class HostAudioEngine;

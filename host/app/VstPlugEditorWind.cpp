@@ -8,7 +8,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/graphics/ITranslator.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "host/VstPlugHost.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"

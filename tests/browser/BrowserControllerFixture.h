@@ -25,7 +25,7 @@
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "tests/common/TestFolders.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "tests/editor/PlayerFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"

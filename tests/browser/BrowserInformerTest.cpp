@@ -10,10 +10,10 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/UFont.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UModalDialog.h"
-#include "framework/ui/windows/dialogs/UProgressDialog.h"
+#include "framework/desk/windows/dialogs/UProgressDialog.h"
 #include "tests/browser/BrowserControllerFixture.h"
 
 namespace browser_controller_test {

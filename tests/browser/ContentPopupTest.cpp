@@ -19,7 +19,7 @@
 #include "framework/editing/GTreeViewer.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "tests/browser/ContentArchiveFixture.h"
 #include "tests/browser/FakeContentSystem.h"

@@ -25,7 +25,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FUrl.h"
-#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
 #include "framework/ui/views/values/UMenuValue.h"
 #include "plugin/SamplerInstrument.h"
 #include "support/VstPath.h"

@@ -29,7 +29,7 @@
 #include "editor/commands/EditorDialogs.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UDataPackage.h"
 #include "framework/ui/views/tree/UView.h"

@@ -528,7 +528,7 @@ inline constexpr ExtraClassRow kRegisteredBeyondTable[] = {
     // The menu values make their empty menus by class name, so the views never include the menus.
     {"UMenu", "framework/app"},
     // Documents are read back from their files only as objects of a class derived from it.
-    {"GDocument", "framework/app/upper"},
+    {"GDocument", "framework/workbench"},
 };
 
 // Registered rows that differ from the table in one field, accepted until their owners mend

@@ -18,7 +18,7 @@
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/UChildWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/dshow/PropertyFrame.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"

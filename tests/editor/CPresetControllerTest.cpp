@@ -10,7 +10,7 @@
 
 #include "editor/controllers/MidiControllerMatrix.h"
 #include "engine/voice/VsMidiTargetList.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tests/editor/ControllerWindowFixture.h"
 

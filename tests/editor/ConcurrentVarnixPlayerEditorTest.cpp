@@ -15,7 +15,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/ui/views/values/FValueTable.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "plugin/MidiControllerMap.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/samples/SampleFiles.h"

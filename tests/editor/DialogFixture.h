@@ -7,7 +7,7 @@
 
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "tests/platform/ui/DrawingFixture.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/HeadlessFixture.h"

@@ -11,7 +11,7 @@
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/windows/UChildWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "plugin/AudioEffect.h"

@@ -17,7 +17,7 @@
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "support/VstPath.h"
 #include "tests/common/TestFolders.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UValue.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/graphics/upper/UPluginEditor.h"
+#include "framework/desk/plugin/UPluginEditor.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "plugin/AudioEffectX.h"
 #include "plugin/InstrumentEditorInterface.h"

@@ -10,7 +10,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "platform/ui/Headless.h"
 #include "platform/vst/VstTypes.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"

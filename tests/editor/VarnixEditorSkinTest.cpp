@@ -29,7 +29,7 @@
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionNode.h"
 #include "framework/ui/skin/UIWizard.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValue.h"

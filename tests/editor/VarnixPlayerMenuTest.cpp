@@ -8,7 +8,7 @@
 
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
-#include "framework/ui/views/controls/UImage.h"
+#include "framework/ui/windows/controls/UImage.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "platform/ui/Headless.h"

@@ -26,7 +26,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FDefaultPool.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/tree/UView.h"

@@ -19,7 +19,7 @@
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIWizard.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "tests/plugin/InstrumentFixture.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "framework/app/GCommandManager.h"
-#include "framework/app/upper/GKeyCommandFile.h"
+#include "framework/workbench/GKeyCommandFile.h"
 #include "framework/runtime/FMemoryStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,7 +13,7 @@
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/CmUID.h"
 #include "framework/runtime/FMemoryStream.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "host/PDeviceNode.h"
 #include "host/PPresetBank.h"
 #include "host/PPresetChoiceValue.h"

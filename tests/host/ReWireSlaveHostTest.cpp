@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "host/HostMidiReceiver.h"
 #include "host/PMidiEvent.h"
 #include "host/ReWireSlaveHost.h"

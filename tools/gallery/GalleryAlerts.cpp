@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "framework/ui/windows/dialogs/UAlert.h"
+#include "framework/desk/windows/dialogs/UAlert.h"
 #include "framework/ui/widgets/UTextView.h"
-#include "framework/ui/windows/dialogs/UProgressDialog.h"
+#include "framework/desk/windows/dialogs/UProgressDialog.h"
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "tools/gallery/GalleryProgram.h"

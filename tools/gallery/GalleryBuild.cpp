@@ -18,7 +18,7 @@
 #include "framework/ui/skin/UISkinProbe.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/UView.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 #include "tools/gallery/GalleryCommand.h"
 #include "tools/gallery/GalleryPages.h"

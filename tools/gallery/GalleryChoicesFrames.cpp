@@ -2,7 +2,7 @@
 // keyword and holding a caption, and a tab view whose last title is too long for its tab.
 #include <cstdint>
 
-#include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/widgets/UFrame.h"
 #include "framework/ui/widgets/UTabView.h"
 #include "tools/gallery/GalleryPages.h"

@@ -4,7 +4,7 @@
 // view and a frame of every style.
 #include <cstdint>
 
-#include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UMultiPane.h"
 #include "framework/ui/widgets/UOptionMenu.h"

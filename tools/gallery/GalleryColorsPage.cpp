@@ -7,7 +7,7 @@
 
 #include "framework/ui/graphics/UColorSet.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColorCell.h"
 #include "framework/ui/widgets/UColorSelector.h"

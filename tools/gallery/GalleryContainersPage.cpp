@@ -7,8 +7,8 @@
 #include <string>
 
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/graphics/upper/UCommonDialog.h"
-#include "framework/ui/views/controls/ULabel.h"
+#include "framework/desk/plugin/UCommonDialog.h"
+#include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueKinds.h"

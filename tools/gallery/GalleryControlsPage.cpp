@@ -6,8 +6,8 @@
 
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/ULabel.h"
-#include "framework/ui/views/controls/USlider.h"
+#include "framework/ui/windows/controls/ULabel.h"
+#include "framework/ui/windows/controls/USlider.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tools/gallery/GalleryPages.h"
 #if __has_include("tools/gallery/GalleryKnobs.h")

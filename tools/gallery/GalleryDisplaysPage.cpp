@@ -8,7 +8,7 @@
 
 #include "framework/ui/graphics/UBitmapFont.h"
 #include "framework/ui/graphics/UDIBitmap.h"
-#include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UBitmapDisplay.h"
 #include "framework/ui/widgets/UBitmapScale.h"

@@ -8,7 +8,7 @@
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/widgets/UHelpButton.h"
 #include "framework/ui/widgets/UPathSelector.h"
 #include "framework/ui/widgets/UTextButton.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "framework/ui/windows/UChildWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Png.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"

@@ -6,7 +6,7 @@
 #include "framework/app/UApplication.h"
 #include "framework/core/FMessage.h"
 #include "framework/ui/windows/UDocWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "tools/gallery/GalleryPages.h"
 
 namespace gallery {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/app/GCommandManager.h"
-#include "framework/app/upper/GCommandEditor.h"
+#include "framework/workbench/GCommandEditor.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/tree/UKeyCode.h"

@@ -3,7 +3,7 @@
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UDIBitmap.h"
-#include "framework/ui/views/controls/UKnob.h"
+#include "framework/ui/windows/controls/UKnob.h"
 #include "framework/ui/views/values/UValueKinds.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"

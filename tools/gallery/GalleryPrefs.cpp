@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "framework/app/upper/GApplication.h"
-#include "framework/app/upper/GApplicationPreferences.h"
-#include "framework/app/upper/GPreference.h"
-#include "framework/app/upper/GPreferenceManager.h"
+#include "framework/workbench/GApplication.h"
+#include "framework/workbench/GApplicationPreferences.h"
+#include "framework/workbench/GPreference.h"
+#include "framework/workbench/GPreferenceManager.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/views/values/UValue.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 #include "tools/gallery/GalleryCommand.h"
 #include "tools/gallery/GalleryPages.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/app/upper/GPreferenceEditor.h"
-#include "framework/app/upper/GPreferenceManager.h"
+#include "framework/workbench/GPreferenceEditor.h"
+#include "framework/workbench/GPreferenceManager.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"

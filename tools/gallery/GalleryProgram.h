@@ -5,7 +5,7 @@
 
 #include "framework/app/UApplication.h"
 #include "framework/runtime/FNFileSystem.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 #include "tools/gallery/GalleryCommand.h"
 #include "tools/gallery/GalleryPages.h"

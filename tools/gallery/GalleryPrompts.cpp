@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/graphics/upper/UCommonDialog.h"
+#include "framework/desk/plugin/UCommonDialog.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "tools/gallery/GalleryCommand.h"

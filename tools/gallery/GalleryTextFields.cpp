@@ -1,6 +1,6 @@
 #include "tools/gallery/GalleryTextFields.h"
 
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/values/UValueKinds.h"
 
 namespace gallery {

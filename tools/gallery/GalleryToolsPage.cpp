@@ -29,7 +29,7 @@
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/skin/UIWizard.h"
-#include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tools/gallery/GalleryPages.h"
 

@@ -6,8 +6,8 @@
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UDrawPort.h"
-#include "framework/ui/views/controls/UImage.h"
-#include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/windows/controls/UImage.h"
+#include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/windows/UBaseView.h"
 #include "tools/gallery/GalleryPages.h"
 

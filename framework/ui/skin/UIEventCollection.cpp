@@ -7,7 +7,7 @@
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace {
 

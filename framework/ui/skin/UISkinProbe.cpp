@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UValueKinds.h"
 

@@ -13,7 +13,7 @@
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UISizeExpression.h"
 #include "framework/ui/skin/UIWizard.h"
-#include "framework/ui/views/controls/UKnob.h"
+#include "framework/ui/windows/controls/UKnob.h"
 
 namespace {
 using W = UIWord;

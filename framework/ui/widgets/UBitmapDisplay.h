@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 
 class UBitmap;
 

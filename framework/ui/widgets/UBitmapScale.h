@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "framework/ui/graphics/UPoint.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 
 class UBitmap;
 class UDrawPort;

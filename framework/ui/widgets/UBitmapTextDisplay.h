@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "framework/core/CmStr.h"
-#include "framework/ui/views/controls/UTextDisplay.h"
+#include "framework/ui/windows/controls/UTextDisplay.h"
 
 class UBitmapFont;
 

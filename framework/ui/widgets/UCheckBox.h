@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "framework/ui/graphics/UFont.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/widgets/UStyleWords.h"
 
 class UBitmap;

@@ -12,7 +12,7 @@
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UFrame.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 const UStyleWord UColorCell::kStyleKeywords[6] = {
     {"offscreen", kOffscreen}, {"border", kBorder}, {"outline", kOutline},

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "framework/ui/graphics/UColor.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/widgets/UStyleWords.h"
 
 class FControllerInterface;

@@ -14,7 +14,7 @@
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 const char* const UColumnChooser::kTemplate =
     "<template name=\"chooseColumnsDlg\" title=\"Choose Columns\"><col style=\"equalsize\" ><decor "

@@ -14,7 +14,7 @@
 #include "framework/ui/graphics/USprite.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/widgets/UColumnList.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 // Registered directly under the root, as the header always was: stored layouts name it so.
 CM_CLASS_INFO_RECORD(UColumnView, CmObject, &::cm::createInstance<UColumnView>, 0)

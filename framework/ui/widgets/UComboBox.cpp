@@ -6,7 +6,7 @@
 
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/IMenu.h"
 #include "framework/ui/views/values/UMenuValue.h"

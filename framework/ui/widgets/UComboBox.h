@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/widgets/UStyleWords.h"
 
 class UFont;

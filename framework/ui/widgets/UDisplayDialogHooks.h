@@ -4,7 +4,7 @@
 // dialog chains itself on at load.
 #pragma once
 
-#include "framework/ui/windows/platform/UControllerHooks.h"
+#include "framework/ui/windows/controller/UControllerHooks.h"
 #include "platform/ui/Window.h"
 
 class UDisplayDialogHooks final : public UControllerHooks {

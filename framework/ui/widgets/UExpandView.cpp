@@ -9,7 +9,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValue.h"

@@ -16,8 +16,8 @@
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UDrawDevice.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/ULabel.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/ULabel.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UDisplayDialogHooks.h"
@@ -25,7 +25,7 @@
 #include "framework/ui/widgets/UOptionMenu.h"
 #include "framework/ui/widgets/UStringList.h"
 #include "framework/ui/windows/UWindowDisabler.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 namespace ui = plat::ui;

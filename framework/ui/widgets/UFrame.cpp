@@ -6,7 +6,7 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UPopupSlider.h"
+#include "framework/ui/windows/controls/UPopupSlider.h"
 
 namespace {
 constexpr int32_t kFrameInset = 2;

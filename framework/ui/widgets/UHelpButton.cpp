@@ -4,7 +4,7 @@
 
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UControlSupport.h"
+#include "framework/ui/windows/controls/UControlSupport.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UOnlineHelp.h"
 #include "framework/ui/windows/UWindow.h"

@@ -6,7 +6,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UDrawPort.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/values/UValue.h"
 
 // Made by name from the class registry too; its record sits directly under CmObject's.

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "framework/core/CmStr.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/widgets/UMatrixDef.h"
 
 class CmBitSet;

@@ -9,7 +9,7 @@
 #include "framework/ui/widgets/UMatrixDef.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/ui/windows/desktop/UScale.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UColumnView.h"
 #include "framework/ui/widgets/UMatrixDef.h"

@@ -12,7 +12,7 @@
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/HelpViewer.h"
 
 namespace ui = plat::ui;

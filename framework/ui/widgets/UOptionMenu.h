@@ -9,7 +9,7 @@
 
 #include "framework/core/InterfaceIds.h"
 #include "framework/ui/graphics/URect.h"
-#include "framework/ui/views/controls/UTextDisplay.h"
+#include "framework/ui/windows/controls/UTextDisplay.h"
 #include "framework/ui/widgets/UStyleWords.h"
 
 class IMenu;

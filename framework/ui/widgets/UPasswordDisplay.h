@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 
 class UPasswordDisplay : public UTextEdit {
   CM_DECLARE_CLASS_NAME(UPasswordDisplay, UTextEdit)

@@ -6,7 +6,7 @@
 
 #include "framework/core/CmStr.h"
 #include "framework/ui/graphics/UBitmap.h"
-#include "framework/ui/views/controls/UControlSupport.h"
+#include "framework/ui/windows/controls/UControlSupport.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UCheckBox.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "framework/core/CmLinkedList.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/widgets/UStyleWords.h"
 

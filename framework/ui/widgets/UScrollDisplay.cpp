@@ -9,14 +9,14 @@
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UFont.h"
-#include "framework/ui/views/controls/UTextDisplay.h"
+#include "framework/ui/windows/controls/UTextDisplay.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UBitmapTextDisplay.h"
 #include "framework/ui/widgets/UPressTracking.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace {
 

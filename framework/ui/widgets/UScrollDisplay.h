@@ -10,7 +10,7 @@
 
 #include "framework/core/CmObject.h"
 #include "framework/ui/graphics/URect.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 
 class UBitmapFont;
 class UBrush;

@@ -12,9 +12,9 @@
 #include "framework/ui/graphics/UDrawDevice.h"
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/widgets/UColumnList.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UPressTracking.h"
 #include "framework/ui/widgets/UValueMenu.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 const USwitchKeyword USwitchBase::kKindKeywords[9] = {

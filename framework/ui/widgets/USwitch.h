@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "framework/core/InterfaceIds.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 
 class UBitmap;
 class UDrawPort;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/ui/views/controls/UDialogControl.h"
+#include "framework/ui/windows/controls/UDialogControl.h"
 #include "platform/ui/GdiConstants.h"
 #include "platform/ui/Handle.h"
 

@@ -12,7 +12,7 @@
 #include "framework/runtime/CmBuffer.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UFont.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UStyleWords.h"

@@ -8,7 +8,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/ui/graphics/UControllerFacade.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UTextEditor.h"

@@ -8,9 +8,9 @@
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UWrappedText.h"
-#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UTextEditorWindow.h"
 #include "platform/ui/Clipboard.h"

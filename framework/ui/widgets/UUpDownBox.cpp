@@ -7,8 +7,8 @@
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UTextDisplay.h"
-#include "framework/ui/views/controls/URationalValueBox.h"
+#include "framework/ui/windows/controls/UTextDisplay.h"
+#include "framework/ui/windows/controls/URationalValueBox.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UPressTracking.h"
 

@@ -8,7 +8,7 @@
 
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UColor.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/widgets/UStyleWords.h"
 
 class UDrawPort;

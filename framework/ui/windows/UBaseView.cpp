@@ -9,7 +9,7 @@
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/IMenu.h"
 #include "framework/ui/windows/UDialog.h"
@@ -17,7 +17,7 @@
 #include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/Window.h"
 

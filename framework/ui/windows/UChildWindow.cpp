@@ -6,7 +6,7 @@
 
 #include "framework/core/FInitializer.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/Window.h"
 

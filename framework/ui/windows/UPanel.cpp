@@ -2,7 +2,7 @@
 
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Gdi.h"
 
 namespace ui = plat::ui;

@@ -13,7 +13,7 @@
 #include "framework/ui/windows/IPopupTree.h"
 #include "framework/ui/windows/UWindowHold.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 namespace ui = plat::ui;

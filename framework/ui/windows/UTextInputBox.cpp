@@ -1,8 +1,8 @@
 #include "framework/ui/windows/UTextInputBox.h"
 
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UDialogControl.h"
-#include "framework/ui/views/controls/ULabel.h"
+#include "framework/ui/windows/controls/UDialogControl.h"
+#include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/UStandardDialog.h"
 #include "platform/ui/ControlConstants.h"

@@ -10,7 +10,7 @@
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/DragDrop.h"
 

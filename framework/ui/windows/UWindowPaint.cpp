@@ -8,7 +8,7 @@
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Gdi.h"
 
 namespace ui = plat::ui;

@@ -13,7 +13,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FCrashLog.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "host/AsioHost.h"
 #include "host/HostMidiReceiver.h"
 #include "host/PDirectMusicDevice.h"

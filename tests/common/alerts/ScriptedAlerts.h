@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/runtime/FAlertFromThread.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UValueKinds.h"
 

@@ -9,7 +9,7 @@
 
 #include "framework/app/GCommandManager.h"
 #include "framework/core/FMessenger.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 namespace command_test {

@@ -14,7 +14,7 @@
 #include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/skin/UIClassRegistry.h"
 #include "framework/ui/skin/UIViewNodes.h"
-#include "framework/ui/views/controls/UTextDisplay.h"
+#include "framework/ui/windows/controls/UTextDisplay.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValue.h"
 

@@ -12,9 +12,9 @@
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UPhysicalDrawDevice.h"
 #include "framework/ui/graphics/UScreen.h"
-#include "framework/ui/views/controls/UBitmapScrollBar.h"
-#include "framework/ui/views/controls/UIconCache.h"
-#include "framework/ui/views/controls/UScrollBar.h"
+#include "framework/ui/windows/controls/UBitmapScrollBar.h"
+#include "framework/ui/windows/controls/UIconCache.h"
+#include "framework/ui/windows/controls/UScrollBar.h"
 #include "tests/editor/views/ViewLayerFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
 

@@ -13,7 +13,7 @@
 #include "editor/views/KeyGeometry.h"
 #include "editor/views/KeyboardView.h"
 #include "framework/ui/graphics/UDIBitmap.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 

@@ -10,7 +10,7 @@
 #include "editor/views/CPaintContext.h"
 #include "editor/views/KeyboardView.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "tests/editor/views/KeyboardViewFixture.h"

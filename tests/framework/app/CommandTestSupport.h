@@ -16,7 +16,7 @@
 #include "framework/core/CmString.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "tests/common/commands/CommandLayer.h"

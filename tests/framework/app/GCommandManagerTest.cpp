@@ -4,7 +4,7 @@
 
 #include "framework/app/UApplication.h"
 #include "framework/app/UMenu.h"
-#include "framework/ui/windows/platform/IApplicationHooks.h"
+#include "framework/ui/windows/controller/IApplicationHooks.h"
 #include "tests/framework/app/CommandTestSupport.h"
 
 using namespace command_test;

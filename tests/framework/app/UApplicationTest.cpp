@@ -27,7 +27,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/UKeyCode.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"

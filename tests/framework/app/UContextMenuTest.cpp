@@ -1,6 +1,6 @@
 // The context menu over real menus on the headless layer: groups collected up the view path,
 // the answers that end or cancel the walk, and chosen actions handed to the target.
-#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UControllerHooks.h"
+#include "framework/ui/windows/controller/UControllerHooks.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 namespace {

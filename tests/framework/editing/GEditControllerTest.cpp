@@ -18,7 +18,7 @@
 #include "framework/app/UMenu.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMessage.h"
-#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/ui/windows/UBaseView.h"
 #include "framework/ui/windows/UDocWindow.h"

@@ -6,7 +6,7 @@
 
 #include "framework/core/FAttributes.h"
 #include "framework/ui/graphics/UControllerFacade.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/editing/GEditController.h"
 #include "framework/ui/graphics/UCursor.h"
-#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tests/framework/editing/ToolTestSupport.h"
 

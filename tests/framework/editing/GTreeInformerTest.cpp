@@ -9,7 +9,7 @@
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UDocWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "tests/framework/editing/TreeTestSupport.h"

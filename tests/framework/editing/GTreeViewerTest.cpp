@@ -17,7 +17,7 @@
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/windows/UDocWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 

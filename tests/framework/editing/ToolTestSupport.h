@@ -23,7 +23,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/windows/UDocWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 // Coordinates compared in the tests' expectations.

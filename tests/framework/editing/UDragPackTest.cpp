@@ -11,11 +11,11 @@
 #include "framework/core/CmString.h"
 #include "framework/editing/UConverter.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/views/controls/UScrollBar.h"
+#include "framework/ui/windows/controls/UScrollBar.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/windows/UDocWindow.h"
-#include "framework/ui/windows/platform/IApplicationHooks.h"
+#include "framework/ui/windows/controller/IApplicationHooks.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 

@@ -9,7 +9,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/persistence/FXmlArchive.h"
 #include "framework/runtime/FDependencies.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "host/PDevice.h"

@@ -20,7 +20,7 @@
 #include "host/PPresetBrowser.h"
 #include "host/PPresetChoiceValue.h"
 #include "framework/editing/GTreeViewer.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/windows/UPopupWindow.h"
 #include "tests/host/ui/HostUiDesk.h"
 #include "tests/platform/ui/DrawingFixture.h"

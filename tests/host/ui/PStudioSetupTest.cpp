@@ -11,7 +11,7 @@
 #include "framework/core/FClassArchive.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/URowColumn.h"
 #include "host/PStudio.h"
 #include "host/PStudioSetup.h"

@@ -9,12 +9,12 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/runtime/FPath.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/UDataPackage.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueProxy.h"
-#include "framework/ui/windows/platform/IApplicationHooks.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/IApplicationHooks.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 
 namespace ui = plat::ui;

@@ -18,7 +18,7 @@
 #include "framework/ui/windows/UTextInputBox.h"
 #include "framework/ui/windows/UWindowDisabler.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Window.h"
 

@@ -41,7 +41,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UDocWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/x11/X11.h"
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>

@@ -12,7 +12,7 @@
 #include "framework/ui/skin/UIClassRegistry.h"
 #include "framework/ui/skin/UIControlClasses.h"
 #include "framework/ui/skin/UIViewNodes.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColorCell.h"

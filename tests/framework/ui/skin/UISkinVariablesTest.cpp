@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/values/UValue.h"
 
 namespace {

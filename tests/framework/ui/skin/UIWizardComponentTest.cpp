@@ -24,7 +24,7 @@
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "platform/ui/Headless.h"
 #include "framework/ui/windows/UPanel.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 #include "tests/common/BmpFile.h"
 #include "tests/common/TestFolders.h"

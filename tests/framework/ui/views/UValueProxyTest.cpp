@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/FMessage.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/views/values/UValueProxy.h"
 #include "tests/framework/ui/views/ValuesFixture.h"

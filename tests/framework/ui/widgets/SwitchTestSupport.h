@@ -20,7 +20,7 @@
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/USwitch.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/HeadlessFixture.h"

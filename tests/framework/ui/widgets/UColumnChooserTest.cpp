@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/core/FAttributes.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UColumnList.h"

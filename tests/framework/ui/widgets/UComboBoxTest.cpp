@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/app/UMenu.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UMenuValue.h"
 #include "framework/ui/views/values/UValueKinds.h"

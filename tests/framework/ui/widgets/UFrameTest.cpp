@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/ui/graphics/UFont.h"
-#include "framework/ui/views/controls/UPopupSlider.h"
+#include "framework/ui/windows/controls/UPopupSlider.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 #include "tests/framework/ui/windows/DrawnView.h"

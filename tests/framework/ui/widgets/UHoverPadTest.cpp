@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/core/ClassInfo.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/widgets/UKeySelector.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 

@@ -10,7 +10,7 @@
 #include "framework/core/FMessenger.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UPoint.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/widgets/UColumnView.h"
 #include "tests/framework/ui/widgets/MatrixTestSupport.h"
 

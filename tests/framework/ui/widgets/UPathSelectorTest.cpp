@@ -9,8 +9,8 @@
 
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/ULabel.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/ULabel.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UTextButton.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"

@@ -1,6 +1,6 @@
 // The rational value box over the real up/down boxes it makes by class name: a press on the left
 // box's upper half raises the numerator, one on the right box's lower half lowers the denominator.
-#include "framework/ui/views/controls/URationalValueBox.h"
+#include "framework/ui/windows/controls/URationalValueBox.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "framework/core/CmString.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UTextButton.h"

@@ -10,7 +10,7 @@
 
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UFont.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UTransparentButton.h"
 #include "tests/framework/ui/graphics/RecordingDrawDevice.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/core/FMessage.h"
-#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
 #include "framework/ui/views/values/IMenu.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "platform/ui/Clipboard.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/views/controls/URationalValueBox.h"
+#include "framework/ui/windows/controls/URationalValueBox.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "tests/framework/ui/widgets/DisplayTestSupport.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"

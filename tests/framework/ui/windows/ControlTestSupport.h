@@ -15,7 +15,7 @@
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 

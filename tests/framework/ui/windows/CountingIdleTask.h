@@ -5,7 +5,7 @@
 #include <atomic>
 #include <functional>
 
-#include "framework/ui/windows/platform/IController.h"
+#include "framework/ui/windows/controller/IController.h"
 
 class CountingIdleTask final : public IIdleTask {
  public:

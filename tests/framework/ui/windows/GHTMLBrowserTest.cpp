@@ -1,6 +1,6 @@
 // Web pages, mails and link views with stand-ins for the desktop's opener and mail program: what
 // reaches them, as separate arguments, and when nothing does.
-#include "framework/ui/windows/platform/GHTMLBrowser.h"
+#include "framework/ui/windows/controller/GHTMLBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FRegistry.h"
-#include "framework/ui/views/controls/ULabel.h"
-#include "framework/ui/views/controls/ULinkView.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controls/ULabel.h"
+#include "framework/ui/windows/controls/ULinkView.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"

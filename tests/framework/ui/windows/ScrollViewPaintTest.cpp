@@ -1,7 +1,7 @@
 // A scrolled view paints what a fresh paint of the window would show, whether the pixels are
 // moved, the client is redrawn, or the content covers the client.
 #include "framework/runtime/FDependencies.h"
-#include "framework/ui/views/controls/UScrollBar.h"
+#include "framework/ui/windows/controls/UScrollBar.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/windows/UDocWindow.h"

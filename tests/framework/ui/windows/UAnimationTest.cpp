@@ -12,7 +12,7 @@
 #include "framework/ui/graphics/UAnimation.h"
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UDIBitmap.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "tests/framework/ui/graphics/RecordingDrawDevice.h"

@@ -9,10 +9,10 @@
 
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultPool.h"
-#include "framework/ui/views/controls/UContextMenu.h"
+#include "framework/ui/windows/controls/UContextMenu.h"
 #include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 

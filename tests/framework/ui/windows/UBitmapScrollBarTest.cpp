@@ -2,7 +2,7 @@
 // thumb for value and page, the held arrow's and the held track's repeat on the fake clock (the
 // track turning into a thumb drag), a bar too short for its track, the scheme's factory choosing
 // it from the active skin, and the goldens of a vertical and a horizontal bar.
-#include "framework/ui/views/controls/UBitmapScrollBar.h"
+#include "framework/ui/windows/controls/UBitmapScrollBar.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScrollBarBitmaps.h"
-#include "framework/ui/views/controls/UScrollBar.h"
+#include "framework/ui/windows/controls/UScrollBar.h"
 #include "framework/ui/views/values/UScrollValue.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
 #include "tests/framework/ui/windows/DragScript.h"

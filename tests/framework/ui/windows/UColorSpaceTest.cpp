@@ -9,7 +9,7 @@
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UPalette.h"
-#include "framework/ui/windows/platform/UColorSpace.h"
+#include "framework/ui/windows/controller/UColorSpace.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/ImageCodec.h"

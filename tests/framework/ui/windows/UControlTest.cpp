@@ -1,6 +1,6 @@
 // The control base: the value it follows (and what happens when that value goes), the wheel,
 // disabling under the focus, the reset click and the press handler.
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 
 #include <gtest/gtest.h>
 

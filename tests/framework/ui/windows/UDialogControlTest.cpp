@@ -1,6 +1,6 @@
 // Dialog controls: the native child follows the view's place, hides while the view is clipped
 // away entirely and shows again when it comes back, and carries the title, enabled state and focus.
-#include "framework/ui/views/controls/UDialogControl.h"
+#include "framework/ui/windows/controls/UDialogControl.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/UWindowDisabler.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"

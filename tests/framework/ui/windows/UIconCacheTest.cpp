@@ -13,7 +13,7 @@
 #include "framework/runtime/FUrl.h"
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UControllerFacade.h"
-#include "framework/ui/views/controls/UIconCache.h"
+#include "framework/ui/windows/controls/UIconCache.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/ui/ImageCodec.h"
 #include "tests/common/TestFolders.h"

@@ -2,7 +2,7 @@
 // area, the three drag modes with Shift and Alt, the dead zone at the bottom, the edit bracket
 // of a press, the popup slider on Alt, a window going under the drag, and the bitmap knob's
 // handle angle and background.
-#include "framework/ui/views/controls/UKnob.h"
+#include "framework/ui/windows/controls/UKnob.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UDIBitmap.h"
-#include "framework/ui/views/controls/UPopupSlider.h"
+#include "framework/ui/windows/controls/UPopupSlider.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"

@@ -8,7 +8,7 @@
 
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UDocWindow.h"

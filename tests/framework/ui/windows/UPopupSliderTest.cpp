@@ -1,13 +1,13 @@
 // The popup slider over the headless layer: where it opens on the screen, the pointer put on the
 // handle and back, the reversed value in each direction, one popup at a time, the built-in
 // slider's place and where it comes from, and a skin template's slider.
-#include "framework/ui/views/controls/UPopupSlider.h"
+#include "framework/ui/windows/controls/UPopupSlider.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "framework/ui/views/controls/UControl.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/desktop/UDesktop.h"

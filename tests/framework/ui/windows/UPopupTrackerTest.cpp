@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "framework/runtime/FDependencies.h"
-#include "framework/ui/views/controls/UControl.h"
-#include "framework/ui/views/controls/UScrollBar.h"
+#include "framework/ui/windows/controls/UControl.h"
+#include "framework/ui/windows/controls/UScrollBar.h"
 #include "framework/ui/views/tree/UScrollView.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/windows/IPopupMatrix.h"

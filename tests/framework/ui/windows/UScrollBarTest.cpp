@@ -1,7 +1,7 @@
 // Scroll values and the native scroll bar: the bar's range, page and arrows follow its value,
 // the window hands it the bar's notifications (codes, clamping, the gesture's messages), the
 // wheel moves it by axis and style, and smooth-scroll steps keep their timing.
-#include "framework/ui/views/controls/UScrollBar.h"
+#include "framework/ui/windows/controls/UScrollBar.h"
 
 #include <gtest/gtest.h>
 

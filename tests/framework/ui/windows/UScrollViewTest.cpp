@@ -11,7 +11,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UCursor.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UScrollBar.h"
+#include "framework/ui/windows/controls/UScrollBar.h"
 #include "framework/ui/views/values/UScrollValue.h"
 #include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Headless.h"

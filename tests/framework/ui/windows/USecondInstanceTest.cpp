@@ -16,8 +16,8 @@
 
 #include "framework/core/CmString.h"
 #include "framework/core/FMessage.h"
-#include "framework/ui/windows/platform/UController.h"
-#include "framework/ui/windows/platform/USecondInstance.h"
+#include "framework/ui/windows/controller/UController.h"
+#include "framework/ui/windows/controller/USecondInstance.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
 

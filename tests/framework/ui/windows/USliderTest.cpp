@@ -1,7 +1,7 @@
 // The slider: where its handle lies for a value (reversed or not), the four click modes run
 // through a scripted mouse and clock, fine dragging and snapping onto the default, its keys, the
 // process-wide mode, the control factory, a window closed under a drag, and each look's picture.
-#include "framework/ui/views/controls/USlider.h"
+#include "framework/ui/windows/controls/USlider.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
 #include "tests/framework/ui/windows/DrawnView.h"

@@ -1,7 +1,7 @@
 // Text displays and edits: what a typed text does to the value when the edit ends by Tab, Return
 // or Escape, live and limited edits, the keys the field routes, the automatic field width and the
 // field's colours from its window.
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 
 #include <gtest/gtest.h>
 

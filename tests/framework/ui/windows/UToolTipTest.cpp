@@ -1,7 +1,7 @@
 // Tool tips: the collection finds the view whose tip applies, keeps one current view and text,
 // tells its listeners, and forgets views that hide or go; the display's "tipValue" follows the
 // mouse over its tip view on idle.
-#include "framework/ui/views/controls/UToolTipCollection.h"
+#include "framework/ui/windows/controls/UToolTipCollection.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/views/controls/UControl.h"
-#include "framework/ui/views/controls/UToolTipDisplay.h"
+#include "framework/ui/windows/controls/UControl.h"
+#include "framework/ui/windows/controls/UToolTipDisplay.h"
 #include "framework/ui/views/values/FValueTable.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "platform/ui/ControlConstants.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
 

@@ -2,7 +2,7 @@
 // the popup slider on Alt, on the popup styles and on the value bar, stepping by share or by
 // increments, keys and wheel inside edit brackets, the process-wide mode with its setting and
 // preference, the rational box over step boxes made by class name, and the looks' golden.
-#include "framework/ui/views/controls/UValueBox.h"
+#include "framework/ui/windows/controls/UValueBox.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,13 @@
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
-#include "framework/ui/views/controls/UPopupSlider.h"
-#include "framework/ui/views/controls/URationalValueBox.h"
-#include "framework/ui/views/controls/USlider.h"
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UPopupSlider.h"
+#include "framework/ui/windows/controls/URationalValueBox.h"
+#include "framework/ui/windows/controls/USlider.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValueKinds.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/ControlTestSupport.h"
 #include "tests/framework/ui/windows/DrawnView.h"

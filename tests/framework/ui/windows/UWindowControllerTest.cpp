@@ -12,7 +12,7 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"

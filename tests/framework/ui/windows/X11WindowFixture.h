@@ -20,7 +20,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/UWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"
 #include "tests/common/OutsideTools.h"

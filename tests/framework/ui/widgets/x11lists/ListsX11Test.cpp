@@ -19,7 +19,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/widgets/UStringList.h"
 #include "framework/ui/windows/UDocWindow.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "framework/ui/graphics/UScheme.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/X11.h"

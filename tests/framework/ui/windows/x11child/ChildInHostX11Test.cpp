@@ -17,7 +17,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/windows/UChildWindow.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Surface.h"
 #include "platform/ui/Window.h"

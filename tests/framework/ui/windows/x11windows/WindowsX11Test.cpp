@@ -26,7 +26,7 @@
 #include "framework/ui/windows/UPanel.h"
 #include "framework/ui/windows/UPopupWindow.h"
 #include "framework/ui/windows/desktop/UWindowSizer.h"
-#include "framework/ui/windows/platform/UController.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/x11/X11Pump.h"
 #include "platform/ui/x11/X11.h"
