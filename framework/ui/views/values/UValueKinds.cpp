@@ -44,6 +44,30 @@ Entry readEntry(const char* text) {
   return entry;
 }
 
+// The bounds of a ranged value, whole or float. A new lower bound lifts the upper one with it;
+// a value outside a new bound moves onto it through the value's own setter (which tells), else
+// the bound's change is told.
+template <typename T, typename SetValue, typename TellChanged>
+void moveLowerBound(T number, T& minimum, T& maximum, T value, SetValue setValue, TellChanged tellChanged) {
+  if (number == minimum) return;
+  minimum = number;
+  if (maximum < number) maximum = number;
+  if (value < number)
+    setValue(number);
+  else
+    tellChanged();
+}
+
+template <typename T, typename SetValue, typename TellChanged>
+void moveUpperBound(T number, T& maximum, T value, SetValue setValue, TellChanged tellChanged) {
+  if (number == maximum) return;
+  maximum = number;
+  if (number < value)
+    setValue(number);
+  else
+    tellChanged();
+}
+
 template <class T>
 IUnknown* create(T* value) {
   return value ? value->asIValue() : nullptr;
@@ -84,22 +108,11 @@ void UIntValue::setValue(int32_t number) {
 }
 
 void UIntValue::setMin(int32_t number) {
-  if (number == minimum) return;
-  minimum = number;
-  if (maximum < number) maximum = number;
-  if (value < number)
-    setValue(number);
-  else
-    changed(1);
+  moveLowerBound(number, minimum, maximum, value, [this](int32_t n) { setValue(n); }, [this] { changed(1); });
 }
 
 void UIntValue::setMax(int32_t number) {
-  if (number == maximum) return;
-  maximum = number;
-  if (number < value)
-    setValue(number);
-  else
-    changed(1);
+  moveUpperBound(number, maximum, value, [this](int32_t n) { setValue(n); }, [this] { changed(1); });
 }
 
 void UIntValue::setNormalized(float position) {
@@ -175,22 +188,11 @@ void UFloatValue::changeFloat(float number) {
 }
 
 void UFloatValue::setMinFloat(float number) {
-  if (number == minimum) return;
-  minimum = number;
-  if (maximum < number) maximum = number;
-  if (value < number)
-    setFloat(number);
-  else
-    changed(1);
+  moveLowerBound(number, minimum, maximum, value, [this](float n) { setFloat(n); }, [this] { changed(1); });
 }
 
 void UFloatValue::setMaxFloat(float number) {
-  if (number == maximum) return;
-  maximum = number;
-  if (number < value)
-    setFloat(number);
-  else
-    changed(1);
+  moveUpperBound(number, maximum, value, [this](float n) { setFloat(n); }, [this] { changed(1); });
 }
 
 void UFloatValue::setNormalized(float position) { setFloat(minimum + (maximum - minimum) * position); }
