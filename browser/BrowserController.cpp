@@ -491,6 +491,11 @@ int32_t BrowserController::folderFlagsOfStyle(const char* style) {
                                        : UScrollView::kHorizontalBar | UScrollView::kVerticalBar;
 }
 
+GTreeView* BrowserController::newTreeView(const UViewElement& element, GTreeInformer* informer, uint32_t viewerFlags) {
+  return new GTreeView(element.getRect(), informer, viewerFlags,
+                       UScrollView::kHorizontalBar | UScrollView::kVerticalBar | UScrollView::kTwoPixelFrame, 16);
+}
+
 UView* BrowserController::createView(CmObject* node, void* extra) {
   (void)extra;
   auto* element = dynamic_cast<UViewElement*>(node);
@@ -498,8 +503,7 @@ UView* BrowserController::createView(CmObject* node, void* extra) {
   if (!name) return nullptr;
   const char* style = element->getAttribute("style");
   if (std::strcmp(name, "tree") == 0 && !treeView) {
-    treeView = new GTreeView(element->getRect(), getInformer(), treeFlagsOfStyle(style),
-                             UScrollView::kHorizontalBar | UScrollView::kVerticalBar | UScrollView::kTwoPixelFrame, 16);
+    treeView = newTreeView(*element, getInformer(), treeFlagsOfStyle(style));
     // The view and this controller follow each other; the skin's builder holds the view.
     treeView->addDependent(this);
     treeViewer = treeView->getTreeViewer();

@@ -25,6 +25,7 @@ class GTreeViewer;
 class GTreeViewerBase;
 class UMenu;
 class UProgressDialog;
+class UViewElement;
 
 // Which nodes a view shows: files of the visible types, and everything that is no file.
 class BrowserNodeFilter : public CmObject {
@@ -187,6 +188,9 @@ class BrowserController : public FController {
   static uint32_t viewerFlagsOfStyle(const char* style, uint32_t base, uint32_t transparentBase);
   // The scroll options of a "folder" element's style text.
   static int32_t folderFlagsOfStyle(const char* style);
+  // The view a skin's "tree" element stands for, over the informer's tree: the element's frame,
+  // both scroll bars in a two-pixel frame, 16-pixel bars.
+  static GTreeView* newTreeView(const UViewElement& element, GTreeInformer* informer, uint32_t viewerFlags);
 
   // ---- Hooks the file browser extends -------------------------------------------------------
   // A node became the focus of the tree view or of the folder view (null: none).

@@ -164,8 +164,8 @@ UView* FavoritesController::createView(CmObject* node, void* extra) {
   GTree* tree = favorites::tree();
   if (!tree) return nullptr;
   forgetTreeView();
-  auto* view = new GTreeView(element->getRect(), favorites::informer(), treeFlagsOfStyle(element->getAttribute("style")),
-                             UScrollView::kHorizontalBar | UScrollView::kVerticalBar | UScrollView::kTwoPixelFrame, 16);
+  GTreeView* view =
+      BrowserController::newTreeView(*element, favorites::informer(), treeFlagsOfStyle(element->getAttribute("style")));
   treeView = view;
   treeViewer = view->getTreeViewer();
   treeView->addDependent(this);

@@ -116,11 +116,41 @@ CmObject* CmArrayIteratorBase::previous() {
 CmArrayIterator::CmArrayIterator(const CmArray& owner) : CmArrayIteratorBase(owner) {}
 CmOrderedArrayIterator::CmOrderedArrayIterator(const CmOrderedArray& owner) : CmArrayIteratorBase(owner) {}
 
-// --- CmArray -------------------------------------------------------------------
+// --- CmSlotArray -----------------------------------------------------------------
 
-CmArray::CmArray(int32_t capacity, int32_t growStep) : growBy(growStep) {
+CmSlotArray::CmSlotArray(int32_t capacity, int32_t growStep) : growBy(growStep) {
   replaceSlots(slots, fCount, capacity);
 }
+
+// The kinds release their elements in their own destructors, where an element that looks at the
+// array while it goes still meets the whole array.
+CmSlotArray::~CmSlotArray() { delete[] slots; }
+
+void CmSlotArray::takeShapeOf(const CmSlotArray& other) {
+  removeAll();
+  growBy = other.growBy;
+  replaceSlots(slots, fCount, other.fCount);
+}
+
+bool CmSlotArray::makeRoom() { return makeRoomIn(slots, itemCount, fCount, fOwnership, growBy); }
+
+bool CmSlotArray::removeAt(int32_t index) { return removeSlot(slots, itemCount, fOwnership, index); }
+
+void CmSlotArray::removeAll() { releaseAll(slots, itemCount, fOwnership); }
+
+CmObject* CmSlotArray::at(int32_t index) const {
+  return index >= 0 && index < itemCount ? slots[index] : nullptr;
+}
+
+int32_t CmSlotArray::countEqual(const CmObject* probe) const {
+  return cmCountEqual(cmSlots(slots, itemCount), probe);
+}
+
+bool CmSlotArray::resize(int32_t capacity) { return resizeSlots(slots, itemCount, fCount, fOwnership, capacity); }
+
+// --- CmArray -------------------------------------------------------------------
+
+CmArray::CmArray(int32_t capacity, int32_t growStep) : CmSlotArray(capacity, growStep) {}
 
 CmArray::CmArray(const CmArray& other) : CmArray(other.fCount, other.growBy) { copyFrom(other); }
 
@@ -128,19 +158,12 @@ CmArray::CmArray(const CmContainer& other) : CmArray(other.count(), 0) { copyFro
 
 CmArray& CmArray::operator=(const CmArray& other) {
   if (&other == this) return *this;
-  removeAll();
-  growBy = other.growBy;
-  replaceSlots(slots, fCount, other.fCount);
+  takeShapeOf(other);
   copyFrom(other);
   return *this;
 }
 
-CmArray::~CmArray() {
-  removeAll();
-  delete[] slots;
-}
-
-bool CmArray::makeRoom() { return makeRoomIn(slots, itemCount, fCount, fOwnership, growBy); }
+CmArray::~CmArray() { removeAll(); }
 
 bool CmArray::append(CmObject* element) {
   if (!element || !makeRoom()) return false;
@@ -172,15 +195,7 @@ bool CmArray::remove(CmIterator& iterator) { return remove(iterator.current()); 
 
 bool CmArray::remove(CmObject* element) { return removeAt(indexOf(element)); }
 
-bool CmArray::removeAt(int32_t index) { return removeSlot(slots, itemCount, fOwnership, index); }
-
-void CmArray::removeAll() { releaseAll(slots, itemCount, fOwnership); }
-
-CmObject* CmArray::at(int32_t index) const { return index >= 0 && index < itemCount ? slots[index] : nullptr; }
-
 CmObject* CmArray::findEqual(const CmObject* probe) const { return at(indexOfEqualElement(probe)); }
-
-int32_t CmArray::countEqual(const CmObject* probe) const { return cmCountEqual(cmSlots(slots, itemCount), probe); }
 
 CmIterator* CmArray::newIterator() const { return new (std::nothrow) CmArrayIterator(*this); }
 
@@ -215,8 +230,6 @@ bool CmArray::addSorted(CmObject* element) {
   return insertAt(position, element);
 }
 
-bool CmArray::resize(int32_t capacity) { return resizeSlots(slots, itemCount, fCount, fOwnership, capacity); }
-
 // Archive form: the grow step ahead of the container part. The slots for the
 // stored elements are made before reading them, so an array stored with a grow
 // step of 0 still reads back, and the stored step never sizes an allocation.
@@ -244,9 +257,7 @@ bool CmArray::storeToArchive(FBinaryArchive& archive) const {
 
 // --- CmOrderedArray --------------------------------------------------------------
 
-CmOrderedArray::CmOrderedArray(int32_t capacity, int32_t growStep) : growBy(growStep) {
-  replaceSlots(slots, fCount, capacity);
-}
+CmOrderedArray::CmOrderedArray(int32_t capacity, int32_t growStep) : CmSlotArray(capacity, growStep) {}
 
 CmOrderedArray::CmOrderedArray(const CmOrderedArray& other) : CmOrderedArray(other.fCount, other.growBy) {
   copyFrom(other);
@@ -256,19 +267,12 @@ CmOrderedArray::CmOrderedArray(const CmContainer& other) : CmOrderedArray(other.
 
 CmOrderedArray& CmOrderedArray::operator=(const CmOrderedArray& other) {
   if (&other == this) return *this;
-  removeAll();
-  growBy = other.growBy;
-  replaceSlots(slots, fCount, other.fCount);
+  takeShapeOf(other);
   copyFrom(other);
   return *this;
 }
 
-CmOrderedArray::~CmOrderedArray() {
-  removeAll();
-  delete[] slots;
-}
-
-bool CmOrderedArray::makeRoom() { return makeRoomIn(slots, itemCount, fCount, fOwnership, growBy); }
+CmOrderedArray::~CmOrderedArray() { removeAll(); }
 
 int32_t CmOrderedArray::insertPosition(const CmObject* element) const {
   if (!element || itemCount == fCount) return -1;
@@ -338,26 +342,10 @@ bool CmOrderedArray::remove(CmIterator& iterator) {
   return removeAt(cmIndexOfElement(cmSlots(slots, itemCount), iterator.current()));
 }
 
-bool CmOrderedArray::removeAt(int32_t index) { return removeSlot(slots, itemCount, fOwnership, index); }
-
-void CmOrderedArray::removeAll() { releaseAll(slots, itemCount, fOwnership); }
-
-CmObject* CmOrderedArray::at(int32_t index) const {
-  return index >= 0 && index < itemCount ? slots[index] : nullptr;
-}
-
 CmObject* CmOrderedArray::findEqual(const CmObject* probe) const { return at(indexOfEqualElement(probe)); }
-
-int32_t CmOrderedArray::countEqual(const CmObject* probe) const {
-  return cmCountEqual(cmSlots(slots, itemCount), probe);
-}
 
 CmIterator* CmOrderedArray::newIterator() const { return new (std::nothrow) CmOrderedArrayIterator(*this); }
 
 int32_t CmOrderedArray::indexOfCurrent(const CmIterator& iterator) const {
   return cmIndexOfElement(cmSlots(slots, itemCount), iterator.current());
-}
-
-bool CmOrderedArray::resize(int32_t capacity) {
-  return resizeSlots(slots, itemCount, fCount, fOwnership, capacity);
 }

@@ -41,14 +41,47 @@ class CmOrderedArrayIterator : public CmArrayIteratorBase {
   explicit CmOrderedArrayIterator(const CmOrderedArray& array);
 };
 
-class CmArray : public CmContainer {
-  CM_DECLARE_CLASS(CmArray, CmContainer)
-
+// The slot storage both arrays share: capacity, growth, release per mode and removal by index.
+// The kinds differ only in where an added element goes. Not a class of its own by name: the
+// arrays stand directly under CmContainer in the class registry.
+class CmSlotArray : public CmContainer {
  public:
   static constexpr int32_t kDefaultGrowBy = 10;
   // Larger slot requests fail like an exhausted heap.
   static constexpr int32_t kMaxSlots = (1 << 30) - 1;
 
+  int32_t size() const override { return fCount; }
+  int32_t count() const override { return itemCount; }
+  bool isEmpty() const override { return itemCount == 0; }
+  bool removeAt(int32_t index) override;
+  void removeAll() override;
+  CmObject* at(int32_t index) const override;
+  int32_t countEqual(const CmObject* probe) const override;
+  // Below count the cut elements are released per mode.
+  bool resize(int32_t capacity);
+
+  int32_t getGrowBy() const { return growBy; }
+  void setGrowBy(int32_t step) { growBy = step; }
+
+ protected:
+  CmSlotArray(int32_t capacity, int32_t growBy);
+  CmSlotArray(const CmSlotArray&) = delete;
+  ~CmSlotArray() override;
+  // The release of every element and a fresh block of other's capacity, for an assignment,
+  // which then copies other's elements in through the kind's own add.
+  void takeShapeOf(const CmSlotArray& other);
+  // True when one more element fits, growing by growBy when full.
+  bool makeRoom();
+
+  int32_t growBy = 0;
+  int32_t itemCount = 0;
+  CmObject** slots = nullptr;
+};
+
+class CmArray : public CmSlotArray {
+  CM_DECLARE_CLASS(CmArray, CmContainer)
+
+ public:
   // Created by name: capacity 0, growBy 10.
   CmArray() : CmArray(0, kDefaultGrowBy) {}
   CmArray(int32_t capacity, int32_t growBy);
@@ -58,20 +91,13 @@ class CmArray : public CmContainer {
   CmArray& operator=(const CmArray& other);
   ~CmArray() override;
 
-  int32_t size() const override { return fCount; }
-  int32_t count() const override { return itemCount; }
-  bool isEmpty() const override { return itemCount == 0; }
   bool add(CmObject* element) override { return append(element); }
   bool remove(CmIterator& iterator) override;
   bool remove(CmObject* element) override;
-  bool removeAt(int32_t index) override;
-  void removeAll() override;
-  CmObject* at(int32_t index) const override;
   // The element's isEqual is asked with the probe as argument.
   CmObject* findEqual(const CmObject* probe) const override;
   bool containsEqual(const CmObject* probe) const override { return indexOfEqualElement(probe) >= 0; }
   bool contains(const CmObject* element) const override { return indexOf(element) >= 0; }
-  int32_t countEqual(const CmObject* probe) const override;
   CmIterator* newIterator() const override;
 
   // Archives carry growBy ahead of the container part.
@@ -92,26 +118,12 @@ class CmArray : public CmContainer {
   // Keeps a sorted array sorted: equal to the last goes behind it, equal to
   // the first (and below the last) goes in front of it.
   bool addSorted(CmObject* element);
-  // Below count the cut elements are released per mode.
-  bool resize(int32_t capacity);
-
-  int32_t getGrowBy() const { return growBy; }
-  void setGrowBy(int32_t step) { growBy = step; }
-
- protected:
-  bool makeRoom();
-
-  int32_t growBy = 0;
-  int32_t itemCount = 0;
-  CmObject** slots = nullptr;
 };
 
-class CmOrderedArray : public CmContainer {
+class CmOrderedArray : public CmSlotArray {
   CM_DECLARE_CLASS(CmOrderedArray, CmContainer)
 
  public:
-  static constexpr int32_t kDefaultGrowBy = 10;
-
   CmOrderedArray() : CmOrderedArray(0, kDefaultGrowBy) {}
   CmOrderedArray(int32_t capacity, int32_t growBy);
   CmOrderedArray(const CmOrderedArray& other);
@@ -119,20 +131,13 @@ class CmOrderedArray : public CmContainer {
   CmOrderedArray& operator=(const CmOrderedArray& other);
   ~CmOrderedArray() override;
 
-  int32_t size() const override { return fCount; }
-  int32_t count() const override { return itemCount; }
-  bool isEmpty() const override { return itemCount == 0; }
   // After every element that compares equal to it.
   bool add(CmObject* element) override;
   bool remove(CmIterator& iterator) override;
   // Finds the run of equal elements by binary search, then removes the very pointer.
   bool remove(CmObject* element) override;
-  bool removeAt(int32_t index) override;
-  void removeAll() override;
-  CmObject* at(int32_t index) const override;
   CmObject* findEqual(const CmObject* probe) const override;
   bool containsEqual(const CmObject* probe) const override { return indexOfEqualElement(probe) >= 0; }
-  int32_t countEqual(const CmObject* probe) const override;
   CmIterator* newIterator() const override;
 
   // One or two elements: first i whose element isEqual the probe. Three or
@@ -141,15 +146,4 @@ class CmOrderedArray : public CmContainer {
   // Where add would put the element; -1 for null or a full array.
   int32_t insertPosition(const CmObject* element) const;
   int32_t indexOfCurrent(const CmIterator& iterator) const;
-  bool resize(int32_t capacity);
-
-  int32_t getGrowBy() const { return growBy; }
-  void setGrowBy(int32_t step) { growBy = step; }
-
- protected:
-  bool makeRoom();
-
-  int32_t growBy = 0;
-  int32_t itemCount = 0;
-  CmObject** slots = nullptr;
 };

@@ -44,6 +44,51 @@ Entry readEntry(const char* text) {
   return entry;
 }
 
+// A typed text applied to the current value: "N*", "N/", "N+" and "N-" work on it (dividing by
+// 0 keeps it), anything else is the new value. `addend` makes what + and - add of the number
+// (a whole value adds whole steps).
+template <typename Addend>
+double editedValue(const char* text, double current, Addend addend) {
+  const Entry entry = readEntry(text);
+  const double x = entry.number;
+  switch (entry.op) {
+    case '*':
+      return current * x;
+    case '+':
+      return current + addend(x);
+    case '-':
+      return current - addend(x);
+    case '/':
+      return x == 0 ? current : current / x;
+    default:
+      return x;
+  }
+}
+
+// The bounds of a ranged value, whole or float. A new lower bound lifts the upper one with it;
+// a value outside a new bound moves onto it through the value's own setter (which tells), else
+// the bound's change is told.
+template <typename T, typename SetValue, typename TellChanged>
+void moveLowerBound(T number, T& minimum, T& maximum, T value, SetValue setValue, TellChanged tellChanged) {
+  if (number == minimum) return;
+  minimum = number;
+  if (maximum < number) maximum = number;
+  if (value < number)
+    setValue(number);
+  else
+    tellChanged();
+}
+
+template <typename T, typename SetValue, typename TellChanged>
+void moveUpperBound(T number, T& maximum, T value, SetValue setValue, TellChanged tellChanged) {
+  if (number == maximum) return;
+  maximum = number;
+  if (number < value)
+    setValue(number);
+  else
+    tellChanged();
+}
+
 template <class T>
 IUnknown* create(T* value) {
   return value ? value->asIValue() : nullptr;
@@ -84,22 +129,11 @@ void UIntValue::setValue(int32_t number) {
 }
 
 void UIntValue::setMin(int32_t number) {
-  if (number == minimum) return;
-  minimum = number;
-  if (maximum < number) maximum = number;
-  if (value < number)
-    setValue(number);
-  else
-    changed(1);
+  moveLowerBound(number, minimum, maximum, value, [this](int32_t n) { setValue(n); }, [this] { changed(1); });
 }
 
 void UIntValue::setMax(int32_t number) {
-  if (number == maximum) return;
-  maximum = number;
-  if (number < value)
-    setValue(number);
-  else
-    changed(1);
+  moveUpperBound(number, maximum, value, [this](int32_t n) { setValue(n); }, [this] { changed(1); });
 }
 
 void UIntValue::setNormalized(float position) {
@@ -115,26 +149,8 @@ float UIntValue::getNormalized() {
 void UIntValue::toString(CmStr& text) const { text.printf("%ld", static_cast<long>(value)); }
 
 void UIntValue::editText(const char* text) {
-  const Entry entry = readEntry(text);
-  const double x = entry.number;
-  const double current = value;
-  double result = x;
-  switch (entry.op) {
-    case '*':
-      result = current * x;
-      break;
-    case '+':
-      result = static_cast<double>(valueformat::truncateToInt32(x)) + current;
-      break;
-    case '-':
-      result = current - valueformat::truncateToInt32(x);
-      break;
-    case '/':
-      result = x == 0 ? current : current / x;
-      break;
-    default:
-      break;
-  }
+  const double result =
+      editedValue(text, value, [](double x) { return static_cast<double>(valueformat::truncateToInt32(x)); });
   editValue(valueformat::truncateToInt32(result));
 }
 
@@ -175,22 +191,11 @@ void UFloatValue::changeFloat(float number) {
 }
 
 void UFloatValue::setMinFloat(float number) {
-  if (number == minimum) return;
-  minimum = number;
-  if (maximum < number) maximum = number;
-  if (value < number)
-    setFloat(number);
-  else
-    changed(1);
+  moveLowerBound(number, minimum, maximum, value, [this](float n) { setFloat(n); }, [this] { changed(1); });
 }
 
 void UFloatValue::setMaxFloat(float number) {
-  if (number == maximum) return;
-  maximum = number;
-  if (number < value)
-    setFloat(number);
-  else
-    changed(1);
+  moveUpperBound(number, maximum, value, [this](float n) { setFloat(n); }, [this] { changed(1); });
 }
 
 void UFloatValue::setNormalized(float position) { setFloat(minimum + (maximum - minimum) * position); }
@@ -234,27 +239,7 @@ bool UFloatValue::getDefault(int32_t& number) const {
 void UFloatValue::toString(CmStr& text) const { valueformat::formatFloat(text, value, precision); }
 
 void UFloatValue::editText(const char* text) {
-  const Entry entry = readEntry(text);
-  const double x = entry.number;
-  const double current = value;
-  double result = x;
-  switch (entry.op) {
-    case '*':
-      result = current * x;
-      break;
-    case '+':
-      result = current + x;
-      break;
-    case '-':
-      result = current - x;
-      break;
-    case '/':
-      result = x == 0 ? current : current / x;
-      break;
-    default:
-      break;
-  }
-  changeFloat(static_cast<float>(result));
+  changeFloat(static_cast<float>(editedValue(text, value, [](double x) { return x; })));
 }
 
 void UFloatValue::setValueFloat(float number, bool tellIt) {
