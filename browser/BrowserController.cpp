@@ -522,7 +522,7 @@ UView* BrowserController::createView(CmObject* node, void* extra) {
     folderViewer = folderView->getFolderViewer();
     if (GFolderViewer* viewer = folderViewer) {
       if (flags & UScrollView::kContentCovers) viewer->addTreeFlags(GTreeViewerBase::kTransparent);
-      viewer->addTreeFlags(GTreeViewerBase::kDropOnRowOnly);
+      viewer->addTreeFlags(GTreeViewerBase::kDropOnRowOnly | GTreeViewerBase::kDropInShownFolder);
       viewer->addDependent(this);
     }
     return folderView;

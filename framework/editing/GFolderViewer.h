@@ -33,6 +33,7 @@ class GFolderViewer : public GTreeViewerBase {
   int32_t getEditRow() const { return lastClickRow; }
   // The informer's drop target unless that is the tree's root, else the open folder.
   GTreeEntry* getDropTarget() const override;
+  GTreeEntry* getListedFolder() const override { return shownFolder; }
   // Walks the cells from the focus row and the current column until an editor opens (or a
   // rename starts) or the walk comes back to the starting row.
   bool moveCell(int32_t direction);

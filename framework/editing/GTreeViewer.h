@@ -85,6 +85,8 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
     kTransparent = 0x4000,
     kHover = 0x8000,
     kDropOnRowOnly = 0x10000,
+    // A drop that no row takes lands in the folder the viewer lists (folder viewers only).
+    kDropInShownFolder = 0x20000,
     kCellMove = 0x40000,
   };
   static constexpr int32_t kRowHeight = 16;
@@ -176,6 +178,8 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   void makeEntryVisible(GTreeEntry* entry, bool withChildren);
   // The entry a drag points at: the informer's drop target.
   virtual GTreeEntry* getDropTarget() const;
+  // The folder whose contents the rows are, for kDropInShownFolder; none in a tree viewer.
+  virtual GTreeEntry* getListedFolder() const { return nullptr; }
   // The edit controller's processor, else the application's; tree edits are undone through it.
   GActionProcessorBase* getActionProcessor() const;
 

@@ -535,7 +535,8 @@ void GTreeViewerBase::changeDropTarget(GTreeEntry* target, UDragPack& pack) {
 bool GTreeViewerBase::canAcceptDrop(const UPointCoords& where, UDragPack& pack) {
   GTree* tree = getTree();
   const int32_t rows = getRowCount();
-  if (!tree || !informer || rows == 0) return false;
+  // An empty listed folder still takes what is dropped into it.
+  if (!tree || !informer || (rows == 0 && !(treeFlags & kDropInShownFolder))) return false;
   HeldObjects dragged;
   draggedObjects(*this, pack, dragged);
   const auto accepts = [&](GTreeEntry* entry) {
@@ -559,6 +560,13 @@ bool GTreeViewerBase::canAcceptDrop(const UPointCoords& where, UDragPack& pack) 
       if (treeFlags & kDropOnRowOnly) break;
     }
     answer = target != nullptr;
+  }
+  if (!answer && (treeFlags & kDropInShownFolder)) {
+    // Beside the rows, or over a row that takes nothing, the listed folder itself takes them.
+    if (GTreeEntry* listed = getListedFolder(); listed && accepts(listed)) {
+      target = listed;
+      answer = true;
+    }
   }
   changeDropTarget(target, pack);
   return answer;

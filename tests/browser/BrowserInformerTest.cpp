@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "framework/core/CmLinkedList.h"
+#include "framework/editing/GFolderViewer.h"
+#include "framework/editing/UDragPack.h"
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/windows/controls/UControl.h"
@@ -230,6 +232,33 @@ TEST_F(BrowserInformerTest, DropsGoToTheNodeTheyAreOver) {
   EXPECT_TRUE(browser->findEntry(kick));
   EXPECT_FALSE(informer->canInsert(kick, nullptr));
   EXPECT_FALSE(informer->dropOnLastTarget(nullptr));
+}
+
+// What no row of the list takes (a drop beside the rows, or on a file's row) lands in the folder
+// the list shows.
+TEST_F(BrowserInformerTest, ADropThatNoRowOfTheListTakesGoesToTheListedFolder) {
+  testing_support::writeFile(folder + "/Tops/a.wav", "RIFF");
+  tree()->loadSubEntries(top());
+  CmRef<DropNode> target(new DropNode(nullptr, folder + "/Tops", true));
+  browser->insertNode(nodeOf(top()), target.get(), true);
+  ASSERT_TRUE(browser->selectNode(target.get()));
+  drain();
+  GFolderViewer* list = browser->getFolderViewer();
+  ASSERT_EQ(rowsOf(list), Names{"a.wav"});
+  BrowserNode* kick = nodeOf(entryAt({"Sounds", "Kick.wav"}));
+  CmRef<UDragPack> pack(new UDragPack(kick, nullptr, 0));
+  const UPointCoords onTheFile{30, list->rowTop(0) + 5};
+  const UPointCoords belowTheRows{30, list->rowTop(list->getRowCount()) + 20};
+  for (const UPointCoords& where : {onTheFile, belowTheRows}) {
+    EXPECT_TRUE(list->dragOver(where, pack.get()));
+    EXPECT_EQ(list->drop(where, pack.get()), UDragPack::kCopied);
+  }
+  EXPECT_EQ(target->dropped, (std::vector<int32_t>{1, 1}));
+  // A folder that refuses them takes nothing.
+  target->accepts = false;
+  EXPECT_FALSE(list->dragOver(belowTheRows, pack.get()));
+  EXPECT_EQ(list->drop(belowTheRows, pack.get()), 0);
+  EXPECT_EQ(target->dropped.size(), 2u);
 }
 
 // The skin defines two of the browser's colours.

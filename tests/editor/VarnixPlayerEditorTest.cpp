@@ -26,6 +26,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/ui/windows/controls/UControl.h"
+#include "framework/ui/windows/controls/UIconCache.h"
 #include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UChildWindow.h"
@@ -56,6 +57,16 @@ TEST(VarnixPlayerEditorChain, TheHostGetsTheFixedRectangleBeforeTheFirstOpen) {
   EXPECT_EQ(rect->bottom, 460);
   EXPECT_EQ(rect->right, 769);
   EXPECT_FALSE(player.editor->isInitialized());
+}
+
+// File lists and the browser draw the standard places' icons from the first open on.
+TEST(VarnixPlayerEditorChain, TheLibrarysStartMakesTheIconCacheWithTheStandardPlaces) {
+  Player player;
+  ASSERT_NE(player.editor, nullptr);
+  UIconCache* icons = UIconCache::getInstance();
+  ASSERT_NE(icons, nullptr);
+  for (const char* place : {"Desktop", "My Computer", "Recycle Bin"})
+    EXPECT_NE(icons->getIcon(place, UIconCache::kSmall), nullptr) << place;
 }
 
 TEST(VarnixPlayerEditorChain, AnyReplyButZeroToTheDeviceQuestionGivesModeThree) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UPhysicalDrawDevice.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -470,6 +471,16 @@ UBitmapCollection::UBitmapCollection(UBitmap* bitmap) {
   select(0);
 }
 
+UBitmapCollection::UBitmapCollection(int32_t firstId, int32_t count, uintptr_t module) : UBitmapCollection() {
+  for (int32_t i = 0; i < count; ++i) addResource(firstId + i, module);
+  select(0);
+}
+
+UBitmapCollection::UBitmapCollection(const int32_t* ids, uintptr_t module) : UBitmapCollection() {
+  for (; ids && *ids != 0; ++ids) addResource(*ids, module);
+  select(0);
+}
+
 UBitmapCollection::UBitmapCollection(const UBitmapCollection& other) : CmObject(other) {
   for (UBitmap* b : other.bitmaps) {
     if (b) b->addRef();
@@ -481,6 +492,8 @@ UBitmapCollection::UBitmapCollection(const UBitmapCollection& other) : CmObject(
 UBitmapCollection::~UBitmapCollection() {
   for (UBitmap*& b : bitmaps) cmRelease(b);
 }
+
+bool UBitmapCollection::addResource(int32_t id, uintptr_t module) { return add(new UBitmapResource(id, module)); }
 
 bool UBitmapCollection::add(UBitmap* bitmap) {
   bitmaps.push_back(bitmap);
@@ -521,6 +534,10 @@ void USkinBitmapCollection::descriptionChanged() {
   cmRelease(resolved);
   resolved = name ? skin->findBitmapCollection(name) : nullptr;
   if (resolved) resolved->addRef();
+}
+
+bool USkinBitmapCollection::addResource(int32_t id, uintptr_t module) {
+  return resolved && resolved->addResource(id, module);
 }
 
 bool USkinBitmapCollection::add(UBitmap* bitmap) {

@@ -123,11 +123,18 @@ class UBitmapCollection : public CmObject {
   UBitmapCollection();
   // Takes over the caller's reference and selects it.
   explicit UBitmapCollection(UBitmap* bitmap);
+  // `count` resource bitmaps of the module (null: this one) with consecutive ids from `firstId`;
+  // the first is selected.
+  UBitmapCollection(int32_t firstId, int32_t count, uintptr_t module);
+  // One resource bitmap per id of the list, which ends at a zero id; the first is selected.
+  UBitmapCollection(const int32_t* ids, uintptr_t module);
   UBitmapCollection(const UBitmapCollection& other);
   UBitmapCollection& operator=(const UBitmapCollection&) = delete;
   ~UBitmapCollection() override;
 
   virtual bool isValid() const { return true; }
+  // A new resource bitmap of the module for the id, loaded when first drawn.
+  virtual bool addResource(int32_t id, uintptr_t module);
   // Takes over the caller's reference.
   virtual bool add(UBitmap* bitmap);
   // Out of range leaves no current bitmap.
@@ -154,6 +161,7 @@ class USkinBitmapCollection : public UBitmapCollection, public IDescriptionListe
   ~USkinBitmapCollection() override;
 
   bool isValid() const override { return resolved != nullptr; }
+  bool addResource(int32_t id, uintptr_t module) override;
   bool add(UBitmap* bitmap) override;
   bool select(int32_t index) override;
   int32_t count() const override;

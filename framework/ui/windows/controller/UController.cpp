@@ -436,9 +436,11 @@ void UController::onIdle(bool throttle) {
     if (!idleReceivers.empty()) {
       FMessage message("Idle");
       message.setInt("CurrentTicks", now);
-      // Receivers may come and go from their own call: index afresh each round.
+      // Receivers may come and go from their own call: removeIdleReceiver keeps the walk's
+      // position on the receiver that follows, so none is skipped and none is called twice.
       dispatchingIdle = true;
-      for (size_t i = 0; i < idleReceivers.size(); ++i) idleReceivers[i]->handleMessage(message);
+      for (nextIdleReceiver = 0; nextIdleReceiver < idleReceivers.size();)
+        idleReceivers[nextIdleReceiver++]->handleMessage(message);
       dispatchingIdle = false;
     }
     runIdleTasks();
@@ -482,7 +484,11 @@ void UController::addIdleReceiver(CmObject* receiver) {
 
 void UController::removeIdleReceiver(CmObject* receiver) {
   std::lock_guard<std::recursive_mutex> lock(receiverLock);
-  idleReceivers.erase(std::remove(idleReceivers.begin(), idleReceivers.end(), receiver), idleReceivers.end());
+  const auto found = std::find(idleReceivers.begin(), idleReceivers.end(), receiver);
+  if (found == idleReceivers.end()) return;
+  const auto position = static_cast<size_t>(found - idleReceivers.begin());
+  idleReceivers.erase(found);
+  if (dispatchingIdle && position < nextIdleReceiver) --nextIdleReceiver;
 }
 
 void UController::releaseLater(CmObject* object) {

@@ -347,6 +347,7 @@ class UController : public CmObject, public UControllerFacade {
   uint32_t nextTick = 0;
   std::recursive_mutex receiverLock;
   std::vector<CmObject*> idleReceivers;
+  size_t nextIdleReceiver = 0;  // the idle walk's next index while dispatchingIdle
   std::mutex deferredLock;
   std::vector<CmObject*> deferredRelease;
   std::vector<CmObject*> afterModalRelease;

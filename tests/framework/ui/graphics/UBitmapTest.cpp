@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/ui/graphics/UBitmap.h"
+#include "framework/ui/graphics/UBitmapKinds.h"
 #include "framework/ui/graphics/UDIBitmap.h"
 #include "framework/ui/graphics/UPhysicalDrawDevice.h"
 #include "framework/ui/graphics/UPalette.h"
@@ -163,6 +164,33 @@ TEST_F(BitmapTest, ACollectionSelectsByIndex) {
   EXPECT_EQ(copy.getCurrent(), collection.at(1));
 }
 
+// Resource collections name their module's bitmaps by id and load none of them before use.
+TEST_F(BitmapTest, ACollectionOfResourcesHoldsOneBitmapPerIdAndSelectsTheFirst) {
+  const auto ids = [](const UBitmapCollection& collection) {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < collection.count(); ++i) {
+      auto* resource = dynamic_cast<UBitmapResource*>(collection.at(i));
+      out.push_back(resource ? resource->getId() : -1);
+      if (resource) {
+        EXPECT_FALSE(resource->wasLoadAttempted());
+      }
+    }
+    return out;
+  };
+  UBitmapCollection run(200, 3, 0);
+  EXPECT_EQ(ids(run), (std::vector<int32_t>{200, 201, 202}));
+  EXPECT_EQ(run.getCurrent(), run.at(0));
+  const int32_t listed[] = {202, 200, 0, 201};
+  UBitmapCollection list(listed, 0);
+  EXPECT_EQ(ids(list), (std::vector<int32_t>{202, 200}));
+  EXPECT_EQ(list.getCurrent(), list.at(0));
+  EXPECT_TRUE(list.addResource(250, 0));
+  EXPECT_EQ(ids(list), (std::vector<int32_t>{202, 200, 250}));
+  UBitmapCollection none(200, 0, 0);
+  EXPECT_EQ(none.count(), 0);
+  EXPECT_EQ(none.getCurrent(), nullptr);
+}
+
 // A skin description with one bitmap collection.
 class CollectionSkin final : public ISkinLookup {
  public:
@@ -181,6 +209,7 @@ class CollectionSkin final : public ISkinLookup {
 TEST_F(BitmapTest, ASkinCollectionResolvesItsNameAtEverySkinLoad) {
   USkinBitmapCollection knobs("knobs");
   EXPECT_FALSE(knobs.isValid());
+  EXPECT_FALSE(knobs.addResource(200, 0));
   EXPECT_EQ(knobs.count(), 0);
   EXPECT_EQ(knobs.getCurrent(), nullptr);
   {
@@ -191,6 +220,8 @@ TEST_F(BitmapTest, ASkinCollectionResolvesItsNameAtEverySkinLoad) {
     EXPECT_EQ(knobs.getCurrent(), skin.collection->at(0));
     USkinBitmapCollection copy(knobs);
     EXPECT_EQ(copy.at(0), skin.collection->at(0));
+    EXPECT_TRUE(knobs.addResource(200, 0));
+    EXPECT_EQ(skin.collection->count(), 2);
   }
   // No skin system: the last resolution stays, and the collection is still counted.
   ISkinLookup::notifyDescriptionChanged();

@@ -611,8 +611,8 @@ TEST_F(InputTest, AnIdleReceiverThatRemovesItselfLeavesThePassWhole) {
   for (CmObject* r : {&first, &second, &third}) controller->addIdleReceiver(r);
   controller->onIdle(false);
   controller->onIdle(false);
-  // Indexed afresh, the pass goes on from the place the leaver left.
-  EXPECT_EQ(events, "acbc");
+  // The pass goes on with the receiver behind the leaver, which is not skipped.
+  EXPECT_EQ(events, "abcbc");
   controller->removeIdleReceiver(&second);
   controller->removeIdleReceiver(&third);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CmString.h"
@@ -200,6 +201,41 @@ TEST_F(ControllerServices, IdleTasksRunAfterTheReceiversAndMayLeaveFromTheirOwnC
   EXPECT_EQ(order, "r1r2");
   controller->removeIdleReceiver(&receiver);
   EXPECT_EQ(face->removeIdleTask(&second), S_OK);
+}
+
+// A receiver that leaves during the pass (itself or one before it) moves the others up a slot:
+// the walk must still reach each remaining receiver exactly once.
+TEST_F(ControllerServices, AReceiverLeavingDuringThePassSkipsNoOther) {
+  class Named final : public CmObject {
+   public:
+    int32_t handleMessage(FMessage& message) override {
+      if (!message.isMessage("Idle")) return 0;
+      *order += name;
+      if (onIdle) onIdle();
+      return 1;
+    }
+    char name = '?';
+    std::string* order = nullptr;
+    std::function<void()> onIdle;
+  };
+  std::string order;
+  Named a, b, c, d;
+  for (auto [receiver, name] : {std::pair{&a, 'a'}, {&b, 'b'}, {&c, 'c'}, {&d, 'd'}}) {
+    receiver->name = name;
+    receiver->order = &order;
+    controller->addIdleReceiver(receiver);
+  }
+  b.onIdle = [&] { controller->removeIdleReceiver(&b); };
+  c.onIdle = [&] {
+    controller->removeIdleReceiver(&a);
+    controller->removeIdleReceiver(&c);
+  };
+  controller->onIdle(false);
+  EXPECT_EQ(order, "abcd");
+  order.clear();
+  controller->onIdle(false);
+  EXPECT_EQ(order, "d");
+  controller->removeIdleReceiver(&d);
 }
 
 class Window final : public UWindow {
