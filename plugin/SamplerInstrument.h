@@ -135,6 +135,12 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool writeProgramChunk(VstFileStream& stream, ProgramNode* node);
   bool writeGlobalRecord(VstFileStream& stream);
   bool readGlobalRecord(VstFileStream& stream, bool skip);
+  // The bank chunk's tag, version and header, leaving the content at the global record; the
+  // header's program count and its value at offset 80 come out.
+  bool readBankHead(VstFileStream& content, int32_t& count, int32_t& value80);
+  // Whether the chunk at the stream's position unpacks whole and every record it announces
+  // lies whole within it, read without building anything.
+  bool chunkIsWhole(VstFileStream& stream, bool bank);
 
   // ---- AudioEffect and AudioEffectX ----
   void open() override;
@@ -206,6 +212,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool loadProgramFile(const VstPath& path, ProgramNode* node, bool merge);
   bool saveProgramFile(const VstPath& path, ProgramNode* node);
   bool loadBankFile(const VstPath& path, ProgramNode* target);
+  // Whether the file is a program (or bank) file of this instrument whose chunk and records lie
+  // whole in it: the check a load makes before it replaces anything.
+  bool fileReadsWhole(const VstPath& path, bool bank);
   bool saveBankFile(const VstPath& path, ProgramNode* const* list);
   bool saveDefaultBank();
   // A zone over the sample in the node: the file's own keys, or every key; false when the
