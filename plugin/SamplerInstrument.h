@@ -403,6 +403,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // answered negated.
   bool searchMissingSamples(const VstPath& path, bool all, SampleSearchProgress* progress);
   void searchMissingSamples() override;
+  // The search after a load: for the program or bank file just loaded by name, below the new
+  // place of the folders it was saved in and beside it by name first; for any other path (a
+  // host's chunk file) searchMissingSamples.
+  bool searchMissingSamplesAfterLoad(const VstPath& path, bool all, SampleSearchProgress* progress);
   // The loader's quiet search for the missing samples of the manager's scan root, for a program
   // read from `file` that was saved at `savedAt` (empty when not known): below the new place of
   // the saved folders, beside the file by name, then the places of searchMissingSamples. Asks
@@ -549,6 +553,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // chunk (SamplerInstrumentRestore.cpp).
   VsClipboard* editClipboard = nullptr;
   VstPath lastChunkPath;
+  // The program or bank file last loaded by name and the place it said it was saved at.
+  VstPath loadedFile;
+  VstPath loadedFileSavedAt;
   // searchMissingSamples with the saved place given, and with the flat look beside the file
   // after the relative part when asked.
   bool searchMissingSamplesFrom(const VstPath& path, const VstPath& savedAt, bool besideFile, bool all,

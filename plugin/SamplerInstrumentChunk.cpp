@@ -127,6 +127,8 @@ int32_t SamplerInstrument::setChunk(void* data, int32_t size, bool isPreset) {
     lastFilePath.storeText(nullptr);
   }
   const VstPath chunkFile(lastFilePath);
+  // The host's file of the chunk is where its relative sample names lie.
+  SampleManager::RelativeNamesBeside beside(sampleManager, chunkFile.isEmpty() ? nullptr : &chunkFile);
   VstMemoryStream stream(data, size);
   stream.setByteOrder(1);
   bool done = false;

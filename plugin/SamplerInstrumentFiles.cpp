@@ -28,9 +28,13 @@ bool SamplerInstrument::defaultBankPath(VstPath& out) {
 }
 
 void SamplerInstrument::noteFileLoaded(const VstPath& path) {
+  // The file just read named the place it was saved at; its samples are looked for from there.
+  loadedFile = path;
+  loadedFileSavedAt = lastFilePath;
   if (InstrumentEditorInterface* editor = getEditorInterface()) editor->fileLoaded(path.textPointer());
   lastFilePath = path;
 }
+
 
 bool SamplerInstrument::fileReadsWhole(const VstPath& path, bool bank) {
   ProgramBankFile::Header header;
@@ -53,6 +57,7 @@ bool SamplerInstrument::loadProgramFile(const VstPath& path, ProgramNode* node, 
   if (!node || !fileReadsWhole(path, false)) return false;
   VsEditorBusyGuard freeze(getEditorInterface());
   if (sampleManager) sampleManager->getDefaultFolder() = path;
+  SampleManager::RelativeNamesBeside beside(sampleManager, &path);
   const bool loaded = ProgramBankFile::readProgramFile(
       path, [this](int32_t id) { return acceptsProgramId(id); },
       [&](VstFileStream& stream, int32_t) { return readProgramChunk(stream, node, merge); });
@@ -70,6 +75,7 @@ bool SamplerInstrument::loadBankFile(const VstPath& path, ProgramNode* target) {
   // Checked whole first: a damaged bank leaves every program as it was.
   if (!fileReadsWhole(path, true)) return false;
   if (sampleManager) sampleManager->getDefaultFolder() = path;
+  SampleManager::RelativeNamesBeside beside(sampleManager, &path);
   const bool loaded = ProgramBankFile::readBankFile(
       path, [this](int32_t id) { return acceptsProgramId(id); },
       [&](VstFileStream& stream, int32_t) { return readBankChunk(stream, target); });
@@ -85,6 +91,9 @@ bool SamplerInstrument::loadBankFile(const VstPath& path, ProgramNode* target) {
 }
 
 bool SamplerInstrument::saveBankFile(const VstPath& path, ProgramNode* const* list) {
+  // The bank keeps the place it is saved at, as a program file does: moved, it finds its
+  // samples again by the relative part.
+  lastFilePath = path;
   return ProgramBankFile::writeBankFile(path, identityOf(cEffect),
                                         [&](VstFileStream& stream) { return writeBankChunk(stream, list); });
 }

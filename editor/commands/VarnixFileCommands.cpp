@@ -465,6 +465,8 @@ bool VarnixEditor::openFile(const char* path, bool reportErrors, bool clear) {
   if (auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController")))
     keyzones->redraw();
   if (!loaded && reportErrors) alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(path));
+  // As after the program loader: samples the load's search did not find are reminded of.
+  if (loaded) VarnixPlayerEditor::setAskingForSearch(true);
   return loaded;
 }
 

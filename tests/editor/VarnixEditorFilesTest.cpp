@@ -544,6 +544,52 @@ TEST(VarnixEditorSampleSearch, TheReminderStaysSilentUntilAProgramLoadRan) {
   VarnixPlayerEditor::setAskingForSearch(false);
 }
 
+TEST(VarnixEditorSampleSearch, ABankMovedWithItsSamplesFindsThemBesideItAndSaysSoWhenTheyAreGone) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);
+  FDefaultPool::instance()->setInt("import", "DontAskForSearch", 1);
+  c.instrument->clearProgramsFrom(0);
+  const std::string root = testing_support::makeTempFolder("movedbank");
+  std::filesystem::create_directories(root + "/mv1/rel");
+  std::filesystem::create_directories(root + "/mv1/deep");
+  // Samples named by their full paths, beside the bank and in a folder below it, and one by a
+  // name relative to the bank's folder.
+  namedWithOneZone(c.instrument->programAt(0), "Whole", root + "/mv1");
+  namedWithOneZone(c.instrument->programAt(2), "Deep", root + "/mv1/deep");
+  ProgramNode* relative = c.instrument->programAt(1);
+  namedWithOneZone(relative, "Beside", root + "/mv1/rel");
+  VstPath besideName("rel/Beside.wav");
+  relative->zoneAt(0)->changeSamplePath(&besideName);
+  ASSERT_TRUE(c.instrument->saveBankFile(VstPath((root + "/mv1/abs.fxb").c_str()), nullptr));
+  std::filesystem::rename(root + "/mv1", root + "/mv2");
+
+  c.instrument->clearProgramsFrom(0);
+  VarnixPlayerEditor::setAskingForSearch(false);
+  ScriptedAlerts alerts({2});
+  ASSERT_TRUE(c.editor->openFile((root + "/mv2/abs.fxb").c_str(), true, true));
+  ASSERT_EQ(c.instrument->programAt(0)->getZoneCount(), 1);
+  ASSERT_EQ(c.instrument->programAt(1)->getZoneCount(), 1);
+  EXPECT_EQ(Commands::pathOf(c.instrument->programAt(0)->zoneAt(0)), root + "/mv2/Whole.wav");
+  EXPECT_EQ(Commands::pathOf(c.instrument->programAt(1)->zoneAt(0)), root + "/mv2/rel/Beside.wav");
+  ASSERT_EQ(c.instrument->programAt(2)->getZoneCount(), 1);
+  EXPECT_EQ(Commands::pathOf(c.instrument->programAt(2)->zoneAt(0)), root + "/mv2/deep/Deep.wav");
+  EXPECT_EQ(c.instrument->getSampleManager()->countMissing(false), 0);
+  EXPECT_FALSE(c.editor->remindMissingSamples());
+  EXPECT_TRUE(alerts.shown.empty());
+
+  // Moved without its samples: the user is told, once the load is over.
+  std::filesystem::rename(root + "/mv2", root + "/mv3");
+  testing_support::writeFile(root + "/bare/abs.fxb", testing_support::readFile(root + "/mv3/abs.fxb"));
+  std::filesystem::remove_all(root + "/mv3");
+  c.instrument->clearProgramsFrom(0);
+  ASSERT_TRUE(c.editor->openFile((root + "/bare/abs.fxb").c_str(), true, true));
+  EXPECT_EQ(c.instrument->getSampleManager()->countMissing(false), 3);
+  EXPECT_TRUE(c.editor->remindMissingSamples());
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].rfind("Some Audio File(s) could not be found (3 samples).", 0), 0u) << alerts.shown[0];
+  VarnixPlayerEditor::setAskingForSearch(false);
+}
+
 // ---- Output configuration ------------------------------------------------------------------------
 
 TEST(OutputConfiguration, TheConfigurationInForceAsksNothingAndNoOutputsAreRefused) {
