@@ -210,6 +210,9 @@ class FileNode : public BrowserNode {
   const char* getTypeName() override;
   // The leaf name and the size, for native files and files inside a mounted archive.
   void getDescription(CmStr& out) override;
+  // That description of a path, or the name for a folder, no path or a path of another kind;
+  // shared with the nodes of files that are no FileNode.
+  static void describeFile(FPath* path, const CmStr& name, CmStr& out);
   // "New Folder", and for anything but a volume root "Delete from Disk" and "Rename".
   void buildContextMenu(UMenu& menu) override;
   int32_t handleMessage(FMessage& message) override;

@@ -197,7 +197,9 @@ void FolderNode::populateChildren(CmArray& list) {
 
 // ---- Descriptions and menus ----------------------------------------------------------------------
 
-void FileNode::getDescription(CmStr& out) {
+void FileNode::getDescription(CmStr& out) { describeFile(path, name, out); }
+
+void FileNode::describeFile(FPath* path, const CmStr& name, CmStr& out) {
   if (!path || path->isFolder()) {
     out = name;
     return;

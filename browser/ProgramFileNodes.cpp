@@ -565,9 +565,7 @@ const char* VstFileNode::getTypeName() {
 }
 
 void VstFileNode::getDescription(CmStr& out) {
-  out = name;
-  out.append("\n");
-  out.append(getTypeName());
+  FileNode::describeFile(path, name, out);
   if (category.category == -100) return;
   const char* main = getCategoryName(category.category, false);
   const char* sub = getSubCategoryName(category, false);

@@ -72,6 +72,8 @@ class AudioFileNode : public FileNode, public ISamplePreview, public IImportItem
 
   AudioFileNode(BrowserNode* parent, const FPath* path) : FileNode(parent, path) { childState = kLeaf; }
   ~AudioFileNode() override;
+  // One text for every audio format the browser shows.
+  const char* getTypeName() override { return "Audio File"; }
   HRESULT queryInterface(const GUID& iid, void** object) override;
   uint32_t addRef() override { return CmObject::addRef(); }
   uint32_t release() override { return CmObject::release(); }

@@ -200,6 +200,9 @@ class DxiFilter : public dshow::BaseFilter,
   IUnknown* offline = nullptr;
   IUnknown* reservedHost = nullptr;
   IDxiMidiOutSink* midiOutSink = nullptr;  // set through IDxiMidiOutSource
+  // Where the instrument's MIDI goes: the sink set on the filter, else the one the host handed
+  // over at the connect (a host may offer its sink only there).
+  IDxiMidiOutSink* midiOutTarget() const { return midiOutSink ? midiOutSink : hostMidiOut; }
   bool hostConnected = false;
   bool transportRunning = false;
   bool looping = false;

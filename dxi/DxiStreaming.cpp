@@ -332,7 +332,8 @@ bool DxiFilter::sendMidiOut(const VstEvents* events) {
   // thread takes it.
   std::unique_lock<std::recursive_mutex> hold(lock, std::defer_lock);
   if (renderingThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) hold.lock();
-  if (!midiOutSink) return true;
+  IDxiMidiOutSink* sink = midiOutTarget();
+  if (!sink) return true;
   VstEvent* const* slots = events->events;
   for (int32_t i = 0; i < events->numEvents; ++i) {
     const VstEvent* e = slots[i];
@@ -340,7 +341,7 @@ bool DxiFilter::sendMidiOut(const VstEvents* events) {
     const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
     const auto* bytes = reinterpret_cast<const uint8_t*>(midi->midiData);
     const uint32_t packed = bytes[0] | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16;
-    if (FAILED(midiOutSink->midiOut(ticks(rendered + midi->deltaFrames), packed, kDxiRawMidi))) break;
+    if (FAILED(sink->midiOut(ticks(rendered + midi->deltaFrames), packed, kDxiRawMidi))) break;
   }
   return true;
 }
@@ -350,7 +351,7 @@ int32_t DxiFilter::canDo(const char* text) {
       !std::strcmp(text, "sendVstMidiEvent"))
     return 1;
   if (!std::strcmp(text, "receiveVstEvents") || !std::strcmp(text, "receiveVstMidiEvent"))
-    return midiOutSink ? 1 : 0;
+    return midiOutTarget() ? 1 : 0;
   return 0;
 }
 

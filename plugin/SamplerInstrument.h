@@ -135,6 +135,12 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool writeProgramChunk(VstFileStream& stream, ProgramNode* node);
   bool writeGlobalRecord(VstFileStream& stream);
   bool readGlobalRecord(VstFileStream& stream, bool skip);
+  // The bank chunk's tag, version and header, leaving the content at the global record; the
+  // header's program count and its value at offset 80 come out.
+  bool readBankHead(VstFileStream& content, int32_t& count, int32_t& value80);
+  // Whether the chunk at the stream's position unpacks whole and every record it announces
+  // lies whole within it, read without building anything.
+  bool chunkIsWhole(VstFileStream& stream, bool bank);
 
   // ---- AudioEffect and AudioEffectX ----
   void open() override;
@@ -206,6 +212,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   bool loadProgramFile(const VstPath& path, ProgramNode* node, bool merge);
   bool saveProgramFile(const VstPath& path, ProgramNode* node);
   bool loadBankFile(const VstPath& path, ProgramNode* target);
+  // Whether the file is a program (or bank) file of this instrument whose chunk and records lie
+  // whole in it: the check a load makes before it replaces anything.
+  bool fileReadsWhole(const VstPath& path, bool bank);
   bool saveBankFile(const VstPath& path, ProgramNode* const* list);
   bool saveDefaultBank();
   // A zone over the sample in the node: the file's own keys, or every key; false when the
@@ -394,6 +403,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // answered negated.
   bool searchMissingSamples(const VstPath& path, bool all, SampleSearchProgress* progress);
   void searchMissingSamples() override;
+  // The search after a load: for the program or bank file just loaded by name, below the new
+  // place of the folders it was saved in and beside it by name first; for any other path (a
+  // host's chunk file) searchMissingSamples.
+  bool searchMissingSamplesAfterLoad(const VstPath& path, bool all, SampleSearchProgress* progress);
   // The loader's quiet search for the missing samples of the manager's scan root, for a program
   // read from `file` that was saved at `savedAt` (empty when not known): below the new place of
   // the saved folders, beside the file by name, then the places of searchMissingSamples. Asks
@@ -540,6 +553,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // chunk (SamplerInstrumentRestore.cpp).
   VsClipboard* editClipboard = nullptr;
   VstPath lastChunkPath;
+  // The program or bank file last loaded by name and the place it said it was saved at.
+  VstPath loadedFile;
+  VstPath loadedFileSavedAt;
   // searchMissingSamples with the saved place given, and with the flat look beside the file
   // after the relative part when asked.
   bool searchMissingSamplesFrom(const VstPath& path, const VstPath& savedAt, bool besideFile, bool all,

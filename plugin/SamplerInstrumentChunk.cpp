@@ -127,6 +127,8 @@ int32_t SamplerInstrument::setChunk(void* data, int32_t size, bool isPreset) {
     lastFilePath.storeText(nullptr);
   }
   const VstPath chunkFile(lastFilePath);
+  // The host's file of the chunk is where its relative sample names lie.
+  SampleManager::RelativeNamesBeside beside(sampleManager, chunkFile.isEmpty() ? nullptr : &chunkFile);
   VstMemoryStream stream(data, size);
   stream.setByteOrder(1);
   bool done = false;
@@ -248,11 +250,7 @@ bool SamplerInstrument::readProgramRecordInto(VstFileStream& in, ProgramNode* no
   return done;
 }
 
-bool SamplerInstrument::readBankChunk(VstFileStream& stream, ProgramNode* target) {
-  VstPackedStreamReader packed(&stream);
-  VstFileStream* content = packed.contentStream();
-  if (!content || !packed.isComplete()) return false;
-  VstFileStream& in = *content;
+bool SamplerInstrument::readBankHead(VstFileStream& in, int32_t& count, int32_t& value80) {
   RecordReader read(in);
   const int64_t start = in.tell();
   int32_t tag = 0;
@@ -264,11 +262,35 @@ bool SamplerInstrument::readBankChunk(VstFileStream& stream, ProgramNode* target
   for (int32_t& value : header) read.get(value);
   if (!read.ok()) return false;
   const int32_t headerSize = header[1];
-  int32_t count = header[11];
-  headerValue80 = header[17];
+  count = header[11];
+  value80 = header[17];
   // The header holds at least the fields just read and lies within the data.
   if (headerSize < 84 || headerSize > in.size() - start - 8) return false;
   in.seek(start + 8 + headerSize, 0);
+  return true;
+}
+
+bool SamplerInstrument::chunkIsWhole(VstFileStream& stream, bool bank) {
+  VstPackedStreamReader packed(&stream);
+  VstFileStream* content = packed.contentStream();
+  if (!content || !packed.isComplete()) return false;
+  VstFileStream& in = *content;
+  if (!bank) return ProgramNode::passWholeRecord(in);
+  int32_t count = 0;
+  int32_t value80 = 0;
+  if (!readBankHead(in, count, value80) || !readGlobalRecord(in, true)) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (!ProgramNode::passWholeRecord(in)) return false;
+  return true;
+}
+
+bool SamplerInstrument::readBankChunk(VstFileStream& stream, ProgramNode* target) {
+  VstPackedStreamReader packed(&stream);
+  VstFileStream* content = packed.contentStream();
+  if (!content || !packed.isComplete()) return false;
+  VstFileStream& in = *content;
+  int32_t count = 0;
+  if (!readBankHead(in, count, headerValue80)) return false;
   if (!readGlobalRecord(in, target != nullptr)) return false;
   if (sampleManager) {
     sampleManager->setSampleRate(AudioEffect::sampleRate);

@@ -28,14 +28,36 @@ bool SamplerInstrument::defaultBankPath(VstPath& out) {
 }
 
 void SamplerInstrument::noteFileLoaded(const VstPath& path) {
+  // The file just read named the place it was saved at; its samples are looked for from there.
+  loadedFile = path;
+  loadedFileSavedAt = lastFilePath;
   if (InstrumentEditorInterface* editor = getEditorInterface()) editor->fileLoaded(path.textPointer());
   lastFilePath = path;
 }
 
+
+bool SamplerInstrument::fileReadsWhole(const VstPath& path, bool bank) {
+  ProgramBankFile::Header header;
+  // A program file without a chunk hands none over: it loads nothing and succeeds.
+  bool whole = true;
+  const auto accepts = [this](int32_t id) { return acceptsProgramId(id); };
+  // The header is filled before the chunk is handed over; a chunk cut short comes bounded by
+  // the file's end and so shorter than its recorded size.
+  const auto check = [&](VstFileStream& stream, int32_t size) {
+    whole = (header.chunkSize <= 0 || size == header.chunkSize) && chunkIsWhole(stream, bank);
+    return whole;
+  };
+  const bool read = bank ? ProgramBankFile::readBankFile(path, accepts, check, &header)
+                         : ProgramBankFile::readProgramFile(path, accepts, check, &header);
+  return read && whole;
+}
+
 bool SamplerInstrument::loadProgramFile(const VstPath& path, ProgramNode* node, bool merge) {
-  if (!node) return false;
+  // Checked whole first: a damaged file leaves the node as it was.
+  if (!node || !fileReadsWhole(path, false)) return false;
   VsEditorBusyGuard freeze(getEditorInterface());
   if (sampleManager) sampleManager->getDefaultFolder() = path;
+  SampleManager::RelativeNamesBeside beside(sampleManager, &path);
   const bool loaded = ProgramBankFile::readProgramFile(
       path, [this](int32_t id) { return acceptsProgramId(id); },
       [&](VstFileStream& stream, int32_t) { return readProgramChunk(stream, node, merge); });
@@ -50,7 +72,10 @@ bool SamplerInstrument::saveProgramFile(const VstPath& path, ProgramNode* node) 
 }
 
 bool SamplerInstrument::loadBankFile(const VstPath& path, ProgramNode* target) {
+  // Checked whole first: a damaged bank leaves every program as it was.
+  if (!fileReadsWhole(path, true)) return false;
   if (sampleManager) sampleManager->getDefaultFolder() = path;
+  SampleManager::RelativeNamesBeside beside(sampleManager, &path);
   const bool loaded = ProgramBankFile::readBankFile(
       path, [this](int32_t id) { return acceptsProgramId(id); },
       [&](VstFileStream& stream, int32_t) { return readBankChunk(stream, target); });
@@ -66,6 +91,9 @@ bool SamplerInstrument::loadBankFile(const VstPath& path, ProgramNode* target) {
 }
 
 bool SamplerInstrument::saveBankFile(const VstPath& path, ProgramNode* const* list) {
+  // The bank keeps the place it is saved at, as a program file does: moved, it finds its
+  // samples again by the relative part.
+  lastFilePath = path;
   return ProgramBankFile::writeBankFile(path, identityOf(cEffect),
                                         [&](VstFileStream& stream) { return writeBankChunk(stream, list); });
 }

@@ -65,6 +65,12 @@ bool SamplerInstrument::searchMissingSamples(const VstPath& path, bool all, Samp
   return searchMissingSamplesFrom(path, lastChunkPath, false, all, progress);
 }
 
+bool SamplerInstrument::searchMissingSamplesAfterLoad(const VstPath& path, bool all, SampleSearchProgress* progress) {
+  const bool loadedByName = !loadedFile.isEmpty() && path.equalsPath(&loadedFile);
+  if (!loadedByName) return searchMissingSamples(path, all, progress);
+  return searchMissingSamplesFrom(path, loadedFileSavedAt, true, all, progress);
+}
+
 bool SamplerInstrument::locateProgramSamples(const VstPath& file, const VstPath& savedAt) {
   if (!sampleManager || file.isEmpty()) return false;
   // Nothing inside a content file can have moved.

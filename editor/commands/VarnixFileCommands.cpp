@@ -447,23 +447,26 @@ bool VarnixEditor::openFile(const char* path, bool reportErrors, bool clear) {
   if (!instrument || !path || !*path) return false;
   VstPath file(path);
   bool loaded = false;
-  bool known = true;
-  if (instrument->isProgramFile(file)) {
+  // A file the instrument cannot read whole is found out before anything is cleared.
+  const bool isProgram = instrument->isProgramFile(file);
+  const bool isBank = !isProgram && instrument->isBankFile(file);
+  const bool readable = (isProgram || isBank) && instrument->fileReadsWhole(file, isBank);
+  if (readable && isProgram) {
     if (clear) clearCurrentProgram();
     if (UController* controller = UController::instance) controller->onIdle(false);
     loaded = instrument->loadProgramFile(file, instrument->getCurrentProgram(), false);
     instrumentChanged(kPartProgramChanged);
     if (ProgramNode* program = instrument->getCurrentProgram()) instrument->programEdited(program, true);
-  } else if (instrument->isBankFile(file)) {
+  } else if (readable) {
     clearAllPrograms();
     if (UController* controller = UController::instance) controller->onIdle(false);
     loaded = instrument->loadBankFile(file, nullptr);
-  } else {
-    known = false;
   }
   if (auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController")))
     keyzones->redraw();
-  if (!loaded && known && reportErrors) alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(path));
+  if (!loaded && reportErrors) alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(path));
+  // As after the program loader: samples the load's search did not find are reminded of.
+  if (loaded) VarnixPlayerEditor::setAskingForSearch(true);
   return loaded;
 }
 

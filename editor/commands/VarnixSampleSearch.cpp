@@ -116,7 +116,7 @@ int32_t VarnixEditor::searchAfterLoad(const char* path, bool isBank) {
     progress.setRangeStart(0);
     progress.setRangeEnd(missing - 1);
     ReporterSearchProgress shown(progress, nullptr);
-    instrument->searchMissingSamples(VstPath(path), false, &shown);
+    instrument->searchMissingSamplesAfterLoad(VstPath(path), false, &shown);
   }
   const bool changed = manager->countMissing(false) < missing;
   if (changed) instrument->bindAllParts();

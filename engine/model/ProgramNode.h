@@ -246,6 +246,10 @@ class ProgramNode : public VstPlugObject {
   // tag, a version below 4105, or a record (or a zone or child record in it) that is damaged
   // or cut short; the stream is then at the record's recorded end.
   virtual bool readRecord(VstFileStream& stream);
+  // Whether a program record with its recorded size lies whole at the stream's position, read
+  // without building anything; the stream is then past it. A record in the other byte order
+  // turns the stream's order, as reading it would.
+  static bool passWholeRecord(VstFileStream& stream);
 
   // ---- Imports (SampleImport.cpp, VstXmlBankReader.cpp); user-interface thread ----
   // One audio file as a new zone of this node: the zone, or null (given back) when the file is

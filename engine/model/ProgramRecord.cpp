@@ -46,6 +46,18 @@ bool atTag(VstFileStream& stream, uint32_t tag) {
   return found;
 }
 
+// The program record's tag in either byte order, then its size. A record written in the other
+// byte order turns the stream's, as the rest of the stream follows it. `tagged` says whether the
+// tag stood there.
+bool openRecord(VstFileStream& stream, uint32_t& size, bool& tagged) {
+  RecordReader in(stream);
+  uint32_t tag = 0;
+  tagged = in.get(tag) && (tag == kTag || tag == swappedTag(kTag));
+  if (!tagged) return false;
+  if (tag != kTag) stream.setByteOrder(stream.byteOrder() != 0 ? 0 : 1);
+  return in.get(size);
+}
+
 }  // namespace
 
 Zone* ProgramNode::takeZone() {
@@ -129,21 +141,25 @@ bool ProgramNode::writeRecord(VstFileStream& stream) {
 
 bool ProgramNode::readRecord(VstFileStream& stream) { return readRecordAt(stream, 0); }
 
+bool ProgramNode::passWholeRecord(VstFileStream& stream) {
+  uint32_t size = 0;
+  bool tagged = false;
+  if (!openRecord(stream, size, tagged)) return false;
+  const int64_t end = stream.tell() + static_cast<int64_t>(size);
+  if (end > stream.size()) return false;
+  stream.seek(end, 0);
+  return true;
+}
+
 bool ProgramNode::readRecordAt(VstFileStream& stream, int32_t depth) {
   const int64_t start = stream.tell();
   resetToDefaults(false);
-  RecordReader in(stream);
-  uint32_t tag = 0;
-  if (!in.get(tag)) return false;
-  if (tag == swappedTag(kTag) && tag != kTag) {
-    // The record was written in the other byte order; the rest of the stream follows it.
-    stream.setByteOrder(stream.byteOrder() != 0 ? 0 : 1);
-  } else if (tag != kTag) {
-    stream.seek(start, 0);
+  uint32_t size = 0;
+  bool tagged = false;
+  if (!openRecord(stream, size, tagged)) {
+    if (!tagged) stream.seek(start, 0);
     return false;
   }
-  uint32_t size = 0;
-  if (!in.get(size)) return false;
   const int64_t sectionEnd = stream.tell() + static_cast<int64_t>(size);
   if (depth > kMaxRecordDepth) {
     // Deeper trees than any editor makes: a crafted record that would exhaust the stack.

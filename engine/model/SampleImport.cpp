@@ -102,13 +102,6 @@ class TokenReader {
   VstFileStream& stream;
 };
 
-bool isAbsoluteFolder(const std::string& folder) {
-  if (folder.size() >= 3 && std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':' &&
-      (folder[2] == '\\' || folder[2] == '/'))
-    return true;
-  return folder.rfind("\\\\", 0) == 0 || folder.rfind("/", 0) == 0;
-}
-
 std::string folderOf(const char* path) {
   const std::string text = path != nullptr ? path : "";
   const size_t at = text.find_last_of("/\\");
@@ -205,7 +198,7 @@ int32_t importSampleList(const VstPath* listPath, ProgramNode* node, bool add, b
     return 0;
   const char* listText = listPath->textPointer();
   if (listName == "default") listName = nameWithoutExtension(listText);
-  if (!isAbsoluteFolder(folder)) folder = folderOf(listText) + "/" + folder;
+  if (!SampleManager::isRootedName(folder)) folder = folderOf(listText) + "/" + folder;
   if (!add) node->clear(true);
   if (!add || node->getZoneCount() == 0) node->setName(listName.c_str());
   SampleManager* manager = node->getSampleManager();

@@ -2,6 +2,7 @@
 #include "engine/model/SampleManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -127,6 +128,29 @@ std::string variantName(const std::string& fileName, int32_t variant) {
 }
 
 }  // namespace
+
+bool SampleManager::isRootedName(const std::string& text) {
+  if (text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+      (text[2] == '\\' || text[2] == '/'))
+    return true;
+  return text.rfind("\\\\", 0) == 0 || text.rfind("/", 0) == 0;
+}
+
+void SampleManager::setRelativeBase(const VstPath* file) {
+  relativeBase.clear();
+  const char* text = file != nullptr ? file->textPointer() : nullptr;
+  if (text == nullptr) return;
+  const std::string path = text;
+  const size_t at = path.find_last_of("/\\");
+  // A file inside a content file names its samples by the archive's own addresses.
+  if (at != std::string::npos && path.find("://") == std::string::npos) relativeBase = path.substr(0, at);
+}
+
+std::string SampleManager::resolveSampleName(const char* text) const {
+  const std::string name = text != nullptr ? text : "";
+  if (relativeBase.empty() || name.empty() || isRootedName(name) || name.find("://") != std::string::npos) return name;
+  return relativeBase + "/" + name;
+}
 
 // ---- SampleSetup ----
 

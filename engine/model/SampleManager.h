@@ -129,6 +129,29 @@ class SampleManager : public VstPlugObject {
   bool areSamplesMissing() const { return samplesMissing; }
   void setSamplesMissing(bool on) { samplesMissing = on; }
   VstPath& getDefaultFolder() { return defaultFolder; }
+  // While a program or bank file is read, the relative sample names it holds stand for places
+  // beside it, not in the host's working folder; null ends that.
+  void setRelativeBase(const VstPath* file);
+  // The sample text as the file being read means it: a relative name below that file's folder,
+  // any other text (rooted, with a drive, a share or a scheme) as it is.
+  std::string resolveSampleName(const char* text) const;
+  // setRelativeBase for a scope; a null manager or file does nothing.
+  class RelativeNamesBeside {
+   public:
+    RelativeNamesBeside(SampleManager* manager, const VstPath* file) : manager(file ? manager : nullptr) {
+      if (this->manager) this->manager->setRelativeBase(file);
+    }
+    ~RelativeNamesBeside() {
+      if (manager) manager->setRelativeBase(nullptr);
+    }
+    RelativeNamesBeside(const RelativeNamesBeside&) = delete;
+    RelativeNamesBeside& operator=(const RelativeNamesBeside&) = delete;
+
+   private:
+    SampleManager* manager;
+  };
+  // Whether the text names a place from a root: "/", "\\\\", or a drive letter with ":\\" or ":/".
+  static bool isRootedName(const std::string& text);
 
   // Process-wide flags the editor reads for its low-memory message.
   static bool preloadRan() { return preloadRanFlag.load(std::memory_order_acquire); }
@@ -172,6 +195,7 @@ class SampleManager : public VstPlugObject {
   };
 
   VstPath defaultFolder;
+  std::string relativeBase;  // the folder of the file being read, empty when none
   double sampleRate = kDefaultSampleRate;
   double preloadSeconds = kDefaultPreloadSeconds;
   StreamingEngine* streamingEngine = nullptr;

@@ -87,8 +87,8 @@ void readPath(RecordReader& in, Zone& zone, bool parametersOnly, bool fixed) {
   char text[VstPath::kBufferSize] = {};
   const bool read = fixed ? in.fixedText(text, sizeof text, VstPath::kBufferSize) : in.text(text, sizeof text, kTextLimit);
   if (!read || parametersOnly) return;
-  VstPath path(text);
   SampleManager* manager = zone.sampleManager;
+  VstPath path(manager != nullptr ? manager->resolveSampleName(text).c_str() : text);
   VstPath* shared = manager != nullptr ? manager->acquirePath(&path, true) : new (std::nothrow) VstPath(path);
   if (shared == nullptr) return;
   if (zone.samplePath != nullptr) {

@@ -160,10 +160,14 @@ TEST(NodeRegistry, KindsFollowTheTableAndTypesMatchByCodeAndExtension) {
   ASSERT_TRUE(bank);
   EXPECT_STREQ(bank->getClassName(), "VstBankNode");
   EXPECT_STREQ(bank->getName().text(), "x");
-  FNPath aiff("/x/loop.aiff", FPath::kFile);
-  CmRef<BrowserNode> audio(createNodeForPath(nullptr, aiff));
-  ASSERT_TRUE(audio);
-  EXPECT_STREQ(audio->getTypeName(), "AIFF File");
+  // Every audio format has the one type text.
+  for (const char* path : {"/x/loop.aiff", "/x/hit.wav", "/x/pad.aifc", "/x/beat.rx2"}) {
+    FNPath file(path, FPath::kFile);
+    CmRef<BrowserNode> audio(createNodeForPath(nullptr, file));
+    ASSERT_TRUE(audio) << path;
+    EXPECT_STREQ(audio->getClassName(), "AudioFileNode") << path;
+    EXPECT_STREQ(audio->getTypeName(), "Audio File") << path;
+  }
 }
 
 TEST_F(ProgramFileNodes, SampleListsNeedTheirHeaderUnlessTheyCannotBeOpened) {
@@ -272,6 +276,16 @@ TEST_F(ProgramFileNodes, CategoriesAreReadFromAndWrittenToTheFile) {
   ProgramCategoryRef read;
   EXPECT_TRUE(static_cast<VstProgramNode*>(again.get())->getCategory(read));
   EXPECT_EQ(read, (ProgramCategoryRef{3, 2}));
+  // Described as a file (its leaf name with the extension and its size), then its category.
+  FNPath catPath((folder + "/Cat.fxp").c_str(), FPath::kFile);
+  CmRef<FileNode> asFile(new FileNode(nullptr, &catPath));
+  CmStr fileText, nodeText;
+  asFile->getDescription(fileText);
+  again->getDescription(nodeText);
+  const std::string described = fileText.text();
+  EXPECT_EQ(described.rfind("Cat.fxp\n", 0), 0u) << described;
+  EXPECT_NE(described.find_first_of("0123456789", 8), std::string::npos) << described;
+  EXPECT_EQ(std::string(nodeText.text()), described + "\nCategory: Bass - A.Bass");
   EXPECT_EQ(listed(*again).size(), 4u);  // the file still lists after the write
 
   // A program inside a bank reads its pair from its own record.

@@ -66,9 +66,11 @@ struct Rig {
     if (result) *result = r;
     return sink;
   }
-  // The fake DXi host connected to the filter (it keeps its own reference).
-  dshow::FakeDxiHost* connectHost() {
+  // The fake DXi host connected to the filter (it keeps its own reference); it offers its MIDI
+  // output sink at the connect unless told not to.
+  dshow::FakeDxiHost* connectHost(bool offersMidiOut = true) {
     hostContext = new dshow::FakeDxiHost();
+    hostContext->offersMidiOut = offersMidiOut;
     hostContext->addRef();  // the filter's connect releases the one it is handed
     EXPECT_EQ(filter->connect(hostContext->context()), S_OK);
     return hostContext;

@@ -263,8 +263,19 @@ TEST_F(Streaming, ALoopWrapsTheHostPositionOnce) {
   EXPECT_EQ(rig.filter->hostSongPosition(), 6144 - 2205);
 }
 
+// The instrument's note of the first block reaches the host packed in one word.
+void expectTheFirstBlocksNoteAt(Rig& rig, dshow::FakeDxiHost& host) {
+  rig.instrument->sendsMidi = true;
+  ASSERT_EQ(rig.filter->start(0), S_OK);
+  host.midiSent.reserve(16);
+  ASSERT_EQ(rig.source->pushSample(), S_OK);
+  ASSERT_EQ(host.midiSent.size(), 1u);
+  EXPECT_EQ(host.midiSent[0].message, 0x91u | 64u << 8 | 100u << 16);
+  EXPECT_EQ(host.midiSent[0].kind, 16);
+}
+
 TEST_F(Streaming, TheInstrumentsMidiReachesTheSinkPacked) {
-  dshow::FakeDxiHost* host = rig.connectHost();
+  dshow::FakeDxiHost* host = rig.connectHost(false);
   EXPECT_EQ(rig.filter->canDo("receiveVstEvents"), 0);
   ASSERT_EQ(rig.filter->setSink(host), 0);
   IDxiMidiOutSink* got = nullptr;
@@ -275,16 +286,20 @@ TEST_F(Streaming, TheInstrumentsMidiReachesTheSinkPacked) {
   EXPECT_EQ(rig.filter->canDo("receiveVstMidiEvent"), 1);
   EXPECT_EQ(rig.filter->canDo("sendVstTimeInfo"), 1);
   EXPECT_EQ(rig.filter->canDo("offline"), 0);
-  rig.instrument->sendsMidi = true;
-  ASSERT_EQ(rig.filter->start(0), S_OK);
-  host->midiSent.reserve(16);
-  ASSERT_EQ(rig.source->pushSample(), S_OK);
-  ASSERT_EQ(host->midiSent.size(), 1u);
-  EXPECT_EQ(host->midiSent[0].message, 0x91u | 64u << 8 | 100u << 16);
-  EXPECT_EQ(host->midiSent[0].kind, 16);
+  expectTheFirstBlocksNoteAt(rig, *host);
   rig.filter->setSink(nullptr);
   IDxiMidiOutSink* none = nullptr;
   EXPECT_EQ(rig.filter->getSink(&none), S_FALSE);
+}
+
+TEST_F(Streaming, TheSinkTheHostHandsOverAtConnectTakesTheInstrumentsMidi) {
+  dshow::FakeDxiHost* host = rig.connectHost();
+  EXPECT_EQ(rig.filter->canDo("receiveVstMidiEvent"), 1);
+  EXPECT_EQ(rig.filter->canDo("receiveVstEvents"), 1);
+  expectTheFirstBlocksNoteAt(rig, *host);
+  // Gone with the host.
+  ASSERT_EQ(rig.filter->disconnect(), S_OK);
+  EXPECT_EQ(rig.filter->canDo("receiveVstMidiEvent"), 0);
 }
 
 TEST_F(Streaming, TimeInfoCarriesTheHostsTempoAndMeter) {

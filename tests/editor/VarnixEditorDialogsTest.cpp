@@ -76,6 +76,22 @@ TEST(ProgressDialogReporter, AMultiStepDialogShowsItsStepsAndTheUsersCancel) {
   EXPECT_TRUE(cancel);
 }
 
+// After the editor's first open the skin is loaded: the load's progress dialog draws its bar from
+// the skin's image.
+TEST(ProgressDialogReporter, TheLoadsDialogDrawsTheSkinsBarAsItsGoldenShows) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);
+  ProgressDialogReporter progress("Load Program(s)...", nullptr, 0, false);
+  ASSERT_NE(progress.getDialog(), nullptr);
+  progress.setRangeStart(0);
+  progress.setRangeEnd(100);
+  progress.setText("Strings.fxp");
+  progress.setPosition(50);
+  const plat::ui::Surface shown = dialog_fixture::capture(*progress.getDialog());
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_TRUE(ui_test::matchesGolden(shown, "editor/progress-dialog", 0, 0.0));
+}
+
 TEST(ProgressDialogReporter, ASingleStepDialogIgnoresStepsAndANestedOneGivesTheOuterOneBack) {
   Commands c;
   UController* controller = UController::instance;

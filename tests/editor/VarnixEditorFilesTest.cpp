@@ -46,6 +46,15 @@ std::string programFile(Commands& c, const std::string& folder, const std::strin
   return path;
 }
 
+// The program named, with one zone on key 60 over a WAV of its name in the folder.
+void namedWithOneZone(ProgramNode* program, const char* name, const std::string& folder) {
+  program->setName(name);
+  const std::string wav = wavFile(folder, std::string(name) + ".wav");
+  VstPath sample(wav.c_str());
+  int32_t status = 0;
+  program->importSample(&sample, ZoneRange(60, 60, 0, 127), false, status, true);
+}
+
 std::vector<int> ranges(ProgramNode* node, bool velocity) {
   std::vector<int> out;
   for (int32_t i = 0; i < node->getZoneCount(); ++i) {
@@ -197,10 +206,68 @@ TEST(VarnixEditorCommandsFiles, ABankSavedAndOpenedAgainNamesTheBankAfterTheFile
   EXPECT_EQ(c.instrument->getCurrentPart(), 0);
   EXPECT_STREQ(c.instrument->getBankName(), "Mine");
   EXPECT_EQ(c.instrument->programAt(0)->totalZoneCount(), 1);
-  // Anything else is not loaded; a failed program file is reported.
+  // Anything else is not loaded, and the user is told so.
   ScriptedAlerts alerts;
   EXPECT_FALSE(c.editor->openFile(wav.c_str(), true, true));
-  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_EQ(alerts.shown, std::vector<std::string>{"Cannot Open the VarnixPlayer Preset File:\nkept.wav !"});
+}
+
+TEST(VarnixEditorCommandsFiles, AFileTheInstrumentCannotReadIsReportedAndLosesNothing) {
+  Commands c;
+  c.instrument->clearProgramsFrom(0);
+  const std::string folder = testing_support::makeTempFolder("unreadable");
+  for (int32_t slot : {0, 1}) namedWithOneZone(c.instrument->programAt(slot), slot == 0 ? "Kept" : "Also Kept", folder);
+  c.instrument->setBankName("Before");
+  const std::string bank = folder + "/Whole.fxb";
+  const std::string program = folder + "/Whole.fxp";
+  ASSERT_TRUE(c.instrument->saveBankFile(VstPath(bank.c_str()), nullptr));
+  ASSERT_TRUE(c.instrument->saveProgramFile(VstPath(program.c_str()), c.instrument->programAt(0)));
+  const std::string bankBytes = testing_support::readFile(bank);
+  const std::string programBytes = testing_support::readFile(program);
+  ASSERT_GT(bankBytes.size(), 200u);
+  ASSERT_GT(programBytes.size(), 200u);
+  // The same bank as another plug-in's: its id at offset 16.
+  std::string foreign = bankBytes;
+  foreign.replace(16, 4, "Othr");
+  std::string noise(3000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919u + 13u) % 251u);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {
+      {"half.fxb", bankBytes.substr(0, bankBytes.size() / 2)},
+      {"cut.fxb", bankBytes.substr(0, bankBytes.size() - 1)},
+      {"garbage.fxb", "CcnK garbage"},
+      {"noise.fxb", noise},
+      {"empty.fxb", ""},
+      {"foreign.fxb", foreign},
+      {"half.fxp", programBytes.substr(0, programBytes.size() / 2)},
+      {"garbage.fxp", "CcnK garbage"},
+      {"noise.fxp", noise},
+  };
+  // The default bank cut where its body is damaged and its header whole.
+  const std::string shipped = testing_support::readFile(VARNIX_DEFAULT_BANK);
+  ASSERT_GT(shipped.size(), 17881u) << VARNIX_DEFAULT_BANK;
+  cases.push_back({"varnixdef.fxb", shipped.substr(0, 17881)});
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    const std::string path = folder + "/" + one.name;
+    testing_support::writeFile(path, one.bytes);
+    ScriptedAlerts alerts;
+    EXPECT_FALSE(c.editor->openFile(path.c_str(), true, true));
+    EXPECT_EQ(alerts.shown, std::vector<std::string>{std::string("Cannot Open the VarnixPlayer Preset File:\n") + one.name + " !"});
+    EXPECT_STREQ(c.instrument->programAt(0)->nameText(), "Kept");
+    EXPECT_STREQ(c.instrument->programAt(1)->nameText(), "Also Kept");
+    EXPECT_EQ(c.instrument->programAt(0)->totalZoneCount(), 1);
+    EXPECT_EQ(c.instrument->programAt(1)->totalZoneCount(), 1);
+    EXPECT_STREQ(c.instrument->getBankName(), "Before");
+  }
+  // The whole files still load.
+  EXPECT_TRUE(c.editor->openFile(bank.c_str(), true, true));
+  EXPECT_STREQ(c.instrument->programAt(1)->nameText(), "Also Kept");
+  EXPECT_TRUE(c.editor->openFile(program.c_str(), true, true));
+  EXPECT_EQ(c.instrument->getCurrentProgram()->totalZoneCount(), 1);
 }
 
 TEST(VarnixEditorCommandsFiles, ExportingInFolderModeWritesTheProgramsAndABankNamedAfterTheFolder) {
@@ -209,14 +276,7 @@ TEST(VarnixEditorCommandsFiles, ExportingInFolderModeWritesTheProgramsAndABankNa
   const std::string root = testing_support::makeTempFolder("export");
   const std::string folder = root + "/Session";
   testing_support::writeFile(folder + "/.keep", "");
-  for (int32_t slot : {0, 3}) {
-    ProgramNode* program = c.instrument->programAt(slot);
-    program->setName(slot == 0 ? "Keys" : "Pads");
-    const std::string wav = wavFile(root, std::string(program->nameText()) + ".wav");
-    VstPath sample(wav.c_str());
-    int32_t status = 0;
-    program->importSample(&sample, ZoneRange(60, 60, 0, 127), false, status, true);
-  }
+  for (int32_t slot : {0, 3}) namedWithOneZone(c.instrument->programAt(slot), slot == 0 ? "Keys" : "Pads", root);
   hl::answerFileDialog({true, {folder}, -1, {}});
   EXPECT_TRUE(c.editor->interpretCommand("Global", "Save All Programs without Sample"));
   EXPECT_FALSE(testing_support::readFile(folder + "/Keys.fxp").empty());
@@ -481,6 +541,52 @@ TEST(VarnixEditorSampleSearch, TheReminderStaysSilentUntilAProgramLoadRan) {
   ASSERT_EQ(alerts.shown.size(), 1u);
   EXPECT_EQ(alerts.shown[0].rfind("Some Audio File(s) could not be found (", 0), 0u);
   EXPECT_FALSE(c.instrument->getSampleManager()->areSamplesMissing());
+  VarnixPlayerEditor::setAskingForSearch(false);
+}
+
+TEST(VarnixEditorSampleSearch, ABankMovedWithItsSamplesFindsThemBesideItAndSaysSoWhenTheyAreGone) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);
+  FDefaultPool::instance()->setInt("import", "DontAskForSearch", 1);
+  c.instrument->clearProgramsFrom(0);
+  const std::string root = testing_support::makeTempFolder("movedbank");
+  std::filesystem::create_directories(root + "/mv1/rel");
+  std::filesystem::create_directories(root + "/mv1/deep");
+  // Samples named by their full paths, beside the bank and in a folder below it, and one by a
+  // name relative to the bank's folder.
+  namedWithOneZone(c.instrument->programAt(0), "Whole", root + "/mv1");
+  namedWithOneZone(c.instrument->programAt(2), "Deep", root + "/mv1/deep");
+  ProgramNode* relative = c.instrument->programAt(1);
+  namedWithOneZone(relative, "Beside", root + "/mv1/rel");
+  VstPath besideName("rel/Beside.wav");
+  relative->zoneAt(0)->changeSamplePath(&besideName);
+  ASSERT_TRUE(c.instrument->saveBankFile(VstPath((root + "/mv1/abs.fxb").c_str()), nullptr));
+  std::filesystem::rename(root + "/mv1", root + "/mv2");
+
+  c.instrument->clearProgramsFrom(0);
+  VarnixPlayerEditor::setAskingForSearch(false);
+  ScriptedAlerts alerts({2});
+  ASSERT_TRUE(c.editor->openFile((root + "/mv2/abs.fxb").c_str(), true, true));
+  ASSERT_EQ(c.instrument->programAt(0)->getZoneCount(), 1);
+  ASSERT_EQ(c.instrument->programAt(1)->getZoneCount(), 1);
+  EXPECT_EQ(Commands::pathOf(c.instrument->programAt(0)->zoneAt(0)), root + "/mv2/Whole.wav");
+  EXPECT_EQ(Commands::pathOf(c.instrument->programAt(1)->zoneAt(0)), root + "/mv2/rel/Beside.wav");
+  ASSERT_EQ(c.instrument->programAt(2)->getZoneCount(), 1);
+  EXPECT_EQ(Commands::pathOf(c.instrument->programAt(2)->zoneAt(0)), root + "/mv2/deep/Deep.wav");
+  EXPECT_EQ(c.instrument->getSampleManager()->countMissing(false), 0);
+  EXPECT_FALSE(c.editor->remindMissingSamples());
+  EXPECT_TRUE(alerts.shown.empty());
+
+  // Moved without its samples: the user is told, once the load is over.
+  std::filesystem::rename(root + "/mv2", root + "/mv3");
+  testing_support::writeFile(root + "/bare/abs.fxb", testing_support::readFile(root + "/mv3/abs.fxb"));
+  std::filesystem::remove_all(root + "/mv3");
+  c.instrument->clearProgramsFrom(0);
+  ASSERT_TRUE(c.editor->openFile((root + "/bare/abs.fxb").c_str(), true, true));
+  EXPECT_EQ(c.instrument->getSampleManager()->countMissing(false), 3);
+  EXPECT_TRUE(c.editor->remindMissingSamples());
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].rfind("Some Audio File(s) could not be found (3 samples).", 0), 0u) << alerts.shown[0];
   VarnixPlayerEditor::setAskingForSearch(false);
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "editor/EditorChildWindow.h"
+#include "editor/EditorScheme.h"
 #include "editor/VarnixEditor.h"
 #include "editor/controllers/CPresetController.h"
 #include "editor/controllers/ParamEditController.h"
@@ -25,6 +26,8 @@
 #include "editor/views/XFadeEditorView.h"
 #include "engine/model/ProgramNode.h"
 #include "framework/core/CmStr.h"
+#include "framework/ui/graphics/ISkinLookup.h"
+#include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionNode.h"
@@ -144,6 +147,29 @@ TEST_F(VarnixEditorSkin, TheSkinNamesNoMissingTemplateBitmapOrColour) {
     UColor colour;
     EXPECT_TRUE(skin->findColor(name, colour)) << name;
   }
+}
+
+TEST_F(VarnixEditorSkin, TheSkinsImagesReachTheEditorsSchemeAtTheFirstLoad) {
+  EditorScheme* scheme = EditorScheme::getInstalled();
+  ASSERT_NE(scheme, nullptr);
+  UIDescription* skin = UIWizard::instance().getDescription();
+  ASSERT_NE(skin, nullptr);
+  // The progress dialogs draw the skin's bar, the file lists its drive icon.
+  UBitmap* bar = scheme->getProgressImage();
+  ASSERT_NE(bar, nullptr) << "the scheme's progressBar is unresolved";
+  ASSERT_NE(skin->findBitmapNode("progressBar"), nullptr);
+  ISkinLookup* lookup = ISkinLookup::get();
+  ASSERT_NE(lookup, nullptr);
+  UBitmap* skinBar = lookup->findBitmap("progressBar");
+  ASSERT_NE(skinBar, nullptr);
+  EXPECT_EQ(bar->getWidth(), skinBar->getWidth());
+  EXPECT_EQ(bar->getHeight(), skinBar->getHeight());
+  UBitmap* drive = scheme->getDiscDriveIcon();
+  ASSERT_NE(drive, nullptr);
+  UBitmap* skinDrive = lookup->findBitmap("discDriveIcon");
+  ASSERT_NE(skinDrive, nullptr);
+  EXPECT_EQ(drive->getWidth(), skinDrive->getWidth());
+  EXPECT_EQ(drive->getHeight(), skinDrive->getHeight());
 }
 
 TEST_F(VarnixEditorSkin, TheMacroPageBindsEveryControlInsideItsParentWhereThePageMapSaysFor) {

@@ -89,6 +89,40 @@ TEST(InstrumentRestore, TheBankNameComesFromTheHostsFile) {
   EXPECT_EQ(one.instrument->setChunk(damaged.data(), static_cast<int32_t>(damaged.size()), false), 0);
 }
 
+TEST(InstrumentRestore, RelativeSampleNamesOfAChunkLieBesideTheHostsFile) {
+  Instrument one;
+  SamplerInstrument& in = *one.instrument;
+  ProgramNode* program = in.programAt(0);
+  program->clear(false);
+  Zone* zone = in.getSampleManager()->allocateZone(program);
+  program->addZone(zone);
+  VstPath relative("Drums/kick.wav");
+  zone->changeSamplePath(&relative);
+  in.setCurrentPart(0);
+  void* data = nullptr;
+  const int32_t size = in.getChunk(&data, false);
+  ASSERT_GT(size, 0);
+  const std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  struct Case {
+    std::string file;
+    std::string sample;
+  };
+  // Without a file named the name stays as stored; names from a root never change.
+  for (const Case& c : {Case{"/songs/Set.fxb", "/songs/Drums/kick.wav"}, Case{"", "Drums/kick.wav"}}) {
+    one.host.chunkFile = c.file;
+    std::vector<uint8_t> copy = chunk;
+    ASSERT_EQ(in.setChunk(copy.data(), size, false), 1) << c.file;
+    one.render(1);
+    ASSERT_EQ(in.programAt(0)->getZoneCount(), 1) << c.file;
+    const VstPath* path = in.programAt(0)->zoneAt(0)->samplePath;
+    ASSERT_NE(path, nullptr) << c.file;
+    EXPECT_STREQ(path->textPointer(), c.sample.c_str()) << c.file;
+  }
+  // Read back while no file is read, a name is what it says.
+  EXPECT_EQ(in.getSampleManager()->resolveSampleName("a.wav"), "a.wav");
+  EXPECT_EQ(in.getSampleManager()->resolveSampleName("C:\\x\\a.wav"), "C:\\x\\a.wav");
+}
+
 TEST(InstrumentRestore, ProgramsToSaveEndAtTheLastUsedSlot) {
   Instrument one;
   SamplerInstrument& in = *one.instrument;

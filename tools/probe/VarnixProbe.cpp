@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -41,8 +42,16 @@ constexpr float kSampleRate = 44100.0f;
 constexpr int32_t kBlock = 512;
 constexpr double kTailSeconds = 1.5;
 
+// The file whose chunk the probe hands over, named to the instrument as a host names the file it
+// keeps a chunk in: the chunk's relative sample names lie beside it.
+std::string chunkFile;
+
 intptr_t probeMaster(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
   switch (opcode) {
+    case audioMasterGetChunkFile:
+      if (!ptr || chunkFile.empty() || chunkFile.size() >= 1024) return 0;
+      std::memcpy(ptr, chunkFile.c_str(), chunkFile.size() + 1);
+      return 1;
     case audioMasterVersion:
       return 2400;
     case audioMasterGetSampleRate:
@@ -134,6 +143,8 @@ bool loadProgram(AEffect* effect, const std::string& path) {
     const size_t offset = program ? 60 : 160;
     if ((!program && !bank) || file.size() < offset) return false;
     const size_t size = std::min<size_t>(bigEndian(&file[offset - 4], 4), file.size() - offset);
+    std::error_code error;
+    chunkFile = std::filesystem::absolute(path, error).string();
     return effect->dispatcher(effect, effSetChunk, program ? 1 : 0, static_cast<intptr_t>(size), &file[offset],
                               0.0f) == 1;
   }

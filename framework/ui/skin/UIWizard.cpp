@@ -153,7 +153,6 @@ void UIWizard::notifyListeners() {
   const std::vector<UIDescriptionListener*> told = listeners;
   for (UIDescriptionListener* listener : told)
     if (std::find(listeners.begin(), listeners.end(), listener) != listeners.end()) listener->descriptionReloaded();
-  ISkinLookup::notifyDescriptionChanged();
 }
 
 // --- Process-wide state --------------------------------------------------------------------------
@@ -212,6 +211,9 @@ void UIWizard::setDescription(UIDescription* next) {
   next->loadPresets();
   next->runOnLoad();
   if (next->hasSchemeItems()) next->loadCursors();
+  // Image references made before any skin (the scheme's among them) resolve on this notice,
+  // the first load's as much as a reload's.
+  ISkinLookup::notifyDescriptionChanged();
 }
 
 // --- Loading -------------------------------------------------------------------------------------
