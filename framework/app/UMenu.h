@@ -278,6 +278,7 @@ class UMenu : public UMenuItem, public IMenu, public IMenuPopup {
     return S_OK;
   }
   void tidyMenu() override { tidy(); }
+  void updateEnabledStates() override { updateStates(); }
   int32_t countItems() const { return static_cast<int32_t>(items.size()); }
   UMenuItem* itemAt(int32_t index) const { return getItem(index); }
   // IMenuPopup.

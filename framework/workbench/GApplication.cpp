@@ -86,6 +86,11 @@ void GDocument::setPath(const FNPath& given) {
   path = new (std::nothrow) FNPath(given);
 }
 
+void GDocument::clearPath() {
+  delete path;
+  path = nullptr;
+}
+
 bool GDocument::getSuggestedPath(FNPath& out) const {
   if (!path) return false;
   out = *path;
@@ -704,8 +709,11 @@ int32_t GApplication::saveAs(bool onlyAsk) {
   const FNPath previous = hadPath ? *own : FNPath();
   document->setPath(chosen);
   if (!saveDocument(document, nullptr)) {
-    // A failed save keeps the document where it was.
-    if (hadPath) document->setPath(previous);
+    // A failed save keeps the document where it was, also when that was nowhere yet.
+    if (hadPath)
+      document->setPath(previous);
+    else
+      document->clearPath();
     return 1;
   }
   return 1;

@@ -31,6 +31,8 @@ class GDocument : public CmObject {
   ~GDocument() override;
 
   virtual void setPath(const FNPath& path);
+  // Back to never saved.
+  virtual void clearPath();
   // Null while the document was never saved.
   virtual const FNPath* getPath() const { return path; }
   // Fills in where a first save should go; false leaves `out` as it was.

@@ -169,6 +169,7 @@ int32_t UComboBox::openMenuOfValue() {
   auto* menuValue = static_cast<UMenuValue*>(listValue);
   IMenu* menu = menuValue->getMenu();
   menu->addRef();
+  menuValue->menuOpens();
   menuValue->updateRange();
   const UPointCoords where = popupPoint();
   int32_t tag = 0;
@@ -183,6 +184,7 @@ int32_t UComboBox::openMenuOfValue() {
     getValue()->editText(text.text());
     listValue->notifyController();
   }
+  menuValue->menuClosed();
   menu->release();
   return index;
 }

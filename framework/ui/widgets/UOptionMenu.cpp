@@ -190,8 +190,12 @@ void UOptionMenu::runPopup() {
     else
       popupRangeMenu(where);
   } else {
-    if (!has(kCommandMenu)) menuValue->updateRange();
-    popupValueMenu(where, getValue(), has(kMenuBreak), has(kCommandMenu));
+    const bool command = has(kCommandMenu);
+    const bool updateEnabling = has(kUpdateEnabling);
+    popupValueMenu(where, getValue(), has(kMenuBreak), command, [&](UMenuValue& opening, IMenu& shown) {
+      if (updateEnabling) shown.updateEnabledStates();
+      if (!command) opening.updateRange();
+    });
   }
   customBits &= static_cast<uint8_t>(~kPopupOpen);
   if (has(kRolloverLook)) redrawAfter = redrawAfter && (getFlags() & kHilite);

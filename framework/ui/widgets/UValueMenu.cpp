@@ -50,7 +50,8 @@ std::vector<CmStr> valueTextsOf(UValue* value) {
   return texts;
 }
 
-int32_t popupValueMenu(const UPointCoords& where, UValue* value, bool menuBreak, bool noCheck) {
+int32_t popupValueMenu(const UPointCoords& where, UValue* value, bool menuBreak, bool noCheck,
+                       const std::function<void(UMenuValue&, IMenu&)>& prepare) {
   if (!value) return -1;
   auto* menuValue = dynamic_cast<UMenuValue*>(value);
   IMenu* menu = menuValue ? menuValue->getMenu() : nullptr;
@@ -60,6 +61,8 @@ int32_t popupValueMenu(const UPointCoords& where, UValue* value, bool menuBreak,
     if (!menu) return -1;
   } else {
     menu->addRef();
+    menuValue->menuOpens();
+    if (prepare) prepare(*menuValue, *menu);
   }
   // Tag mode finds the current entry by its tag, index mode by its place.
   const int32_t current = value->getValue();
@@ -82,6 +85,7 @@ int32_t popupValueMenu(const UPointCoords& where, UValue* value, bool menuBreak,
     else
       value->editValue(index);
   }
+  if (!ownMenu) menuValue->menuClosed();
   menu->release();
   return index;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "framework/core/CmStr.h"
@@ -10,6 +11,7 @@
 
 class CmObject;
 class IMenu;
+class UMenuValue;
 class UValue;
 
 // The value's text for each number of its range, the minimum's first. The value's dependents hear
@@ -21,4 +23,7 @@ std::vector<CmStr> valueTextsOf(UValue* value);
 IMenu* buildValueMenu(UValue* value, CmObject* target, bool menuBreak, bool noCheck);
 // The chosen index, or a negative number when cancelled. The choice goes to the value through its
 // user setter, so its controller hears of it.
-int32_t popupValueMenu(const UPointCoords& where, UValue* value, bool menuBreak, bool noCheck);
+// A menu value is told that its menu opens (then `prepare` runs on its menu) and, afterwards,
+// that it closed.
+int32_t popupValueMenu(const UPointCoords& where, UValue* value, bool menuBreak, bool noCheck,
+                       const std::function<void(UMenuValue&, IMenu&)>& prepare = {});

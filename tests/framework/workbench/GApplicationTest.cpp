@@ -111,6 +111,10 @@ TEST_F(Documents, SaveAsPutsTheOldPathBackWhenSavingFailsAndCancelledDialogsAnsw
   cancelFile();
   EXPECT_EQ(fire("File", "Save"), 1);
   EXPECT_EQ(fresh->getPath(), nullptr);
+  // A document never saved stays so when its first Save As fails.
+  chooseFile(pathText("b.note") + "/e.note");
+  EXPECT_EQ(fire("File", "Save As"), 1);
+  EXPECT_EQ(fresh->getPath(), nullptr);
 
   // Save As to a place that takes it moves the document there and remembers it.
   app->current = note;

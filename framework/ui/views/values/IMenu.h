@@ -87,6 +87,8 @@ class IMenu : public IUnknown {
   }
   // Hides leading, trailing and doubled separators before the menu shows.
   virtual void tidyMenu() {}
+  // Asks each item's target whether it can be chosen now.
+  virtual void updateEnabledStates() {}
   // Shows the menu at the screen point with the item at checkIndex checked first (-1 none) and
   // the sub-menus down to the item of openAtTag open (kNoOpenTag none): the chosen leaf's index,
   // its tag and the item (which is then not selected), or a negative number when cancelled.

@@ -25,6 +25,10 @@ class UMenuValue : public UIntValue {
   // Hooks for derived menu values, in slot order; the first runs on menuChanged.
   virtual void menuChangedHook() {}
   virtual void secondHook() {}
+  // Told around every popup of its menu, so a derived value may bring its items up to date when
+  // it opens and let go of what it made when it closed.
+  virtual void menuOpens() {}
+  virtual void menuClosed() {}
 
   void setTagMode(bool state);
   bool isTagMode() const { return (options & kTagMode) != 0; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/app/UMenu.h"
+#include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UMenuValue.h"
@@ -92,6 +93,45 @@ TEST_F(OptionMenuTest, MenuChoicesSetTheTagTheIndexOrTheRangeNumber) {
     const int32_t expected = *c.answer ? c.expected : before;
     EXPECT_EQ(view->getValue()->getValue(), expected) << c.what;
     EXPECT_EQ(log.sets, *c.answer ? std::vector<int32_t>{expected} : std::vector<int32_t>{}) << c.what;
+    if (window->window->removeSubview(view)) view->release();
+  }
+}
+
+// A menu value hears that its menu opens before its range is read and that it closed after the
+// choice; with the enabling style each item first asks its target whether it can be chosen.
+TEST_F(OptionMenuTest, TheMenuValueHearsItsMenuOpenAndCloseAndTheEnablingStyleAsksTheTargets) {
+  class Watching final : public UMenuValue {
+   public:
+    using UMenuValue::UMenuValue;
+    void menuOpens() override { heard += 'o'; }
+    void menuClosed() override { heard += 'c'; }
+    void updateRange() override {
+      heard += 'r';
+      UMenuValue::updateRange();
+    }
+    std::string heard;
+  };
+  // Lets only the item tagged 20 be chosen.
+  class Target final : public CmObject {
+   public:
+    int32_t handleMessage(FMessage& message) override {
+      if (!message.isMessage("MenuCanSelect")) return 0;
+      return message.getInt("Tag") == 20 ? 1 : 0;
+    }
+  };
+  Target target;
+  for (const int32_t style : {0, static_cast<int32_t>(UOptionMenu::kUpdateEnabling)}) {
+    auto* menu = new UMenu(UMenu::kPopupMenu);
+    UMenuItem* ten = menu->addItem("Ten", 10, &target);
+    menu->addItem("Twenty", 20, &target);
+    CmRef<Watching> value(new Watching(menu, true));
+    menu->release();
+    UOptionMenu* view = placed(new UOptionMenu(kOptionFrame, style, value.get(), nullptr, nullptr));
+    hl::answerPopupMenu("Twenty");
+    EXPECT_TRUE(view->mouseDown(UPointCoords{5, 5})) << style;
+    EXPECT_EQ(value->getValue(), 20) << style;
+    EXPECT_EQ(value->heard, "orc") << style;
+    EXPECT_EQ(ten->isEnabled(), style == 0) << style;
     if (window->window->removeSubview(view)) view->release();
   }
 }
