@@ -112,6 +112,8 @@ class VstPlugHost {
   intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
   VstTimeInfo& getTimeInfo() { return timeInfo; }
   void setSlaveMode(bool on) { slaveMode = on; }
+  // The bytes audioMasterGetChunkFile may write: the path, cut to fit, and its zero.
+  static constexpr int32_t kChunkFileRecord = 2048;
   // The file of the program or bank command in progress, for audioMasterGetChunkFile.
   void setChunkFile(const char* path) { chunkFile = path ? path : ""; }
   bool hostNeedsIdle() const { return needsIdle.load(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,21 @@ TEST(VstPlugHostTest, AnswersTheHostCalls) {
   host.setChunkFile("/tmp/bank.fxb");
   EXPECT_EQ(call(audioMasterGetChunkFile, 0, text), 1);
   EXPECT_STREQ(text, "/tmp/bank.fxb");
+  {
+    // The path and its zero, nothing past them: the plug-in's buffer may end right there.
+    std::vector<char> buffer(64, '#');
+    ASSERT_EQ(call(audioMasterGetChunkFile, 0, buffer.data()), 1);
+    EXPECT_STREQ(buffer.data(), "/tmp/bank.fxb");
+    EXPECT_EQ(std::string(buffer.begin() + 14, buffer.end()), std::string(50, '#'));
+    // A path longer than the call's record is cut, and still ends with its zero inside it.
+    const std::string longPath = "/" + std::string(3000, 'p');
+    host.setChunkFile(longPath.c_str());
+    std::vector<char> record(VstPlugHost::kChunkFileRecord + 8, '#');
+    ASSERT_EQ(call(audioMasterGetChunkFile, 0, record.data()), 1);
+    EXPECT_EQ(std::string(record.data()), longPath.substr(0, VstPlugHost::kChunkFileRecord - 1));
+    EXPECT_EQ(std::string(record.end() - 8, record.end()), std::string(8, '#'));
+    host.setChunkFile(nullptr);
+  }
   EXPECT_EQ(call(audioMasterIdle), 0);
   EXPECT_EQ(call(audioMasterGetSampleRate), 0);
 
@@ -213,6 +229,27 @@ TEST(VstPlugHostTest, LoadsTheBuiltInstrumentUnderTheProgramsName) {
   EXPECT_TRUE(plug->writeProgram(program));
   program.seek(0, 0);
   EXPECT_EQ(plug->readProgram(program), 1);
+  EXPECT_TRUE(host.unload(plug));
+}
+
+// The File menu's program and bank commands on the real instrument: it asks for the file's
+// path while it writes and reads, and the files come back.
+TEST(VstPlugHostTest, TheBuiltInstrumentSavesAndLoadsProgramAndBankFiles) {
+  VstPlugHost host;
+  VstPlug* plug = host.load(0);
+  ASSERT_NE(plug, nullptr);
+  const std::string folder = testing_support::makeTempFolder("player-files");
+  // A deep folder: the path the instrument is given is long.
+  std::string deep = folder;
+  for (int i = 0; i < 6; ++i) deep += "/" + std::string(100, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  for (const std::string& where : {folder, deep}) {
+    EXPECT_EQ(host.saveProgram(*plug, (where + "/one.fxp").c_str()), 1) << where;
+    EXPECT_EQ(host.saveBank(*plug, (where + "/all.fxb").c_str()), 1) << where;
+    EXPECT_GT(std::filesystem::file_size(where + "/all.fxb"), 60u);
+    EXPECT_EQ(host.loadBank(*plug, (where + "/all.fxb").c_str()), 1) << where;
+    EXPECT_EQ(host.loadProgram(*plug, (where + "/one.fxp").c_str()), 1) << where;
+  }
   EXPECT_TRUE(host.unload(plug));
 }
 #endif
