@@ -22,6 +22,7 @@
 #include "host/AsioHost.h"
 #include "platform/audio/JackDriver.h"
 #include "platform/audio/NullWavDriver.h"
+#include "platform/midi/DirectMusic.h"
 #include "platform/registry/Registry.h"
 #include "tests/common/AllocationTrap.h"
 #include "tests/common/TestFolders.h"
@@ -340,7 +341,8 @@ TEST_F(HostOnJack, TheHostRunsOnTheJackDriverOfItsList) {
 class PrivateServer {
  public:
   PrivateServer() {
-    name = "varnix-test-" + std::to_string(getpid());
+    static int serial = 0;
+    name = "varnix-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     const char* previous = std::getenv("JACK_DEFAULT_SERVER");
     if (previous) saved = previous;
     hadSaved = previous != nullptr;
@@ -358,9 +360,9 @@ class PrivateServer {
     else
       unsetenv("JACK_DEFAULT_SERVER");
   }
-  void stop() {
+  void stop(int signal = SIGTERM) {
     if (pid <= 0) return;
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
@@ -403,6 +405,51 @@ TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingOnTheNullDriv
   EXPECT_TRUE(host->isRunning());
   EXPECT_EQ(listener.changes, (std::vector<bool>{false, false}));
   host->stop();
+}
+
+// A server that ends, asked to or killed, while a MIDI client and an audio client of ours run
+// with a port each: both notice, and then stop and close without a call that goes into the
+// connection that is gone.
+TEST(JackServerGoneTest, ClientsOfAServerThatWentAwayStopAndCloseCleanly) {
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+    PrivateServer server;
+    ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
+    Peer peer;
+    ASSERT_TRUE(peer);
+    jack_port_t* midiOut = jack_port_register(peer.client, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE(midiOut, nullptr);
+
+    dmus::IDirectMusic* music = nullptr;
+    ASSERT_EQ(dmus::createDirectMusic("VarnixGone", &music), S_OK);
+    std::unique_ptr<dmus::IDirectMusic> owned(music);
+    ASSERT_EQ(music->Activate(true), S_OK);
+    dmus::DMUS_PORTCAPS caps{};
+    dmus::IDirectMusicPort* port = nullptr;
+    for (uint32_t i = 0; music->EnumPort(i, &caps) == S_OK && !port; ++i) {
+      if (caps.dwClass == dmus::DMUS_PC_INPUTCLASS) {
+        ASSERT_EQ(music->CreatePort(caps.guidPort, nullptr, &port), S_OK);
+      }
+    }
+    ASSERT_NE(port, nullptr) << "the peer's MIDI output is listed";
+    ASSERT_EQ(port->Activate(true), S_OK);
+
+    int32_t frames = 0;
+    auto audio = openOnServer(frames);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(makeBuffers(*audio, frames));
+    ASSERT_EQ(audio->start(), asio::ASE_OK);
+    ASSERT_TRUE(waitFor([&] { return audio->countSwitches() > 2; }));
+
+    server.stop(signal);
+    ASSERT_TRUE(waitFor([&] { return music->isLost(); })) << "the MIDI client hears that its server went away";
+    ASSERT_TRUE(waitFor([&] { return audio->serverGone(); })) << "the audio client hears it as well";
+    EXPECT_EQ(music->Activate(false), S_OK);
+    delete port;
+    owned.reset();
+    EXPECT_EQ(audio->stop(), asio::ASE_OK);
+    audio.reset();
+  }
 }
 
 // Starts and stops while the server's thread switches blocks, with the host's thread reading the
