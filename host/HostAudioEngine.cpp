@@ -88,18 +88,21 @@ HostAudioEngine::HostAudioEngine(VstPlug& plug, VstTimeInfo& timeInfo, HostMidiR
 
 HostAudioEngine::~HostAudioEngine() {
   if (UController::instance) UController::instance->removeIdleReceiver(this);
-  if (asioHost && asioHost->getCurrentDriver() >= 0) {
-    std::string name;
-    if (asioHost->getDriverName(-1, name) && FDefaultPool::instance())
-      FDefaultPool::instance()->setString(kAudioGroup, kDriverKey, name.c_str());
-    storeRoutingForCurrentDriver();
-  }
+  storeSettings();
   asioHost.reset();
   if (routing) routing->release();
   if (engineInstance == this) engineInstance = nullptr;
 }
 
 HostAudioEngine* HostAudioEngine::instance() { return engineInstance; }
+
+void HostAudioEngine::storeSettings() {
+  if (!asioHost || asioHost->getCurrentDriver() < 0) return;
+  std::string name;
+  if (asioHost->getDriverName(-1, name) && FDefaultPool::instance())
+    FDefaultPool::instance()->setString(kAudioGroup, kDriverKey, name.c_str());
+  storeRoutingForCurrentDriver();
+}
 
 bool HostAudioEngine::startAudio() {
   if (!asioHost) asioHost = std::make_unique<AsioHost>(this);

@@ -62,6 +62,9 @@ class HostAudioEngine : public CmObject, public IAsioHostListener {
   // routing of that driver, and the start.
   bool startAudio();
   void stopAudio();
+  // The current driver's name and its routing into the settings store (the destructor does it
+  // too; shut-down does it first, before anything that talks to the driver).
+  void storeSettings();
 
   void format(int32_t bufferSize, double sampleRate) override;
   void driverChanged(bool failed) override;

@@ -124,6 +124,10 @@ class VstPlugHost {
   int32_t loadProgram(VstPlug& plug, const char* path);
   int32_t saveBank(VstPlug& plug, const char* path);
   int32_t loadBank(VstPlug& plug, const char* path);
+  // The plug-in's state kept between runs, as a bank file on a path of the host's: -1 when the
+  // file cannot be opened, 0 when it is not written or not taken, 1 when it is.
+  int32_t saveState(VstPlug& plug, const char* path);
+  int32_t loadState(VstPlug& plug, const char* path);
 
  private:
   VstPlug* findLoaded(const AEffect* effect) const;

@@ -252,6 +252,38 @@ TEST(VstPlugHostTest, TheBuiltInstrumentSavesAndLoadsProgramAndBankFiles) {
   }
   EXPECT_TRUE(host.unload(plug));
 }
+
+// The instrument's whole state kept between runs: what one instance changed (its main volume)
+// is in the file, and a fresh instance that takes the file has it too.
+TEST(VstPlugHostTest, TheBuiltInstrumentsStateGoesToAFileAndBack) {
+  constexpr int32_t kMainVolume = 0;
+  const std::string folder = testing_support::makeTempFolder("player-state");
+  auto stateOf = [](VstPlugHost& host, VstPlug& plug, const std::string& path) {
+    EXPECT_EQ(host.saveState(plug, path.c_str()), 1);
+    return testing_support::readBytes(path);
+  };
+  VstPlugHost host;
+  VstPlug* fresh = host.load(0);
+  ASSERT_NE(fresh, nullptr);
+  const std::vector<uint8_t> untouched = stateOf(host, *fresh, folder + "/fresh.fxb");
+  EXPECT_TRUE(host.unload(fresh));
+
+  VstPlug* changed = host.load(0);
+  ASSERT_NE(changed, nullptr);
+  AEffect* effect = changed->getEffect();
+  effect->setParameter(effect, kMainVolume, 0.25f);
+  const std::vector<uint8_t> kept = stateOf(host, *changed, folder + "/kept.fxb");
+  EXPECT_TRUE(host.unload(changed));
+  ASSERT_TRUE(kept != untouched) << "the main volume is in the state";
+
+  VstPlug* next = host.load(0);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(host.loadState(*next, (folder + "/kept.fxb").c_str()), 1);
+  EXPECT_FLOAT_EQ(next->getEffect()->getParameter(next->getEffect(), kMainVolume), 0.25f);
+  EXPECT_TRUE(stateOf(host, *next, folder + "/again.fxb") == kept);
+  EXPECT_EQ(host.loadState(*next, (folder + "/missing.fxb").c_str()), -1);
+  EXPECT_TRUE(host.unload(next));
+}
 #endif
 
 }  // namespace

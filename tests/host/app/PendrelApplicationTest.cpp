@@ -287,7 +287,10 @@ TEST_F(PendrelApplicationTest, StartUpAndShutDownRunInTheirOrder) {
   }
   const std::vector<std::string> expected = {
       "splash", "framework", "settings", "rewire probe", "plug-in host", "load", "hide splash", "editor",
-      "rewire close+delete", "receiver", "engine", "preferences", "running", "stop engine", "close receiver", "studio", "unload", "write settings",
+      "rewire close+delete", "receiver", "engine", "preferences", "running",
+      // The settings are on disk before the first step that talks to a driver or a device, again
+      // once the MIDI choice is stored, and last with everything.
+      "write settings", "stop engine", "close receiver", "write settings", "studio", "unload", "write settings",
       "rewire close+delete"};
   EXPECT_EQ(steps, expected);
   EXPECT_TRUE(alerts.shown.empty());
@@ -386,9 +389,9 @@ TEST_F(PendrelApplicationTest, SlaveModeOpensMidiInputOnlyWhenHybridAndNeverADri
                                          "hide splash", "editor"};
     if (hybrid) expected.push_back("receiver");
     expected.push_back(hybrid ? "attach hybrid" : "attach");
-    expected.insert(expected.end(), {"rewire close"});
+    expected.insert(expected.end(), {"write settings", "rewire close"});
     if (hybrid) expected.push_back("close receiver");
-    expected.insert(expected.end(), {"studio", "unload", "write settings", "rewire close+delete"});
+    expected.insert(expected.end(), {"write settings", "studio", "unload", "write settings", "rewire close+delete"});
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(alerts.shown.empty());
   }
