@@ -108,17 +108,51 @@ bool HostAudioEngine::startAudio() {
   if (!asioHost) asioHost = std::make_unique<AsioHost>(this);
   const char* stored = FDefaultPool::instance() ? FDefaultPool::instance()->getString(kAudioGroup, kDriverKey) : nullptr;
   const std::string wanted = stored && *stored ? stored : kDefaultDriver;
-  auto indexOf = [this](const std::string& name) {
-    const int32_t index = asioHost->getDriverIndex(name.c_str());
-    return index < 0 ? 0 : index;
-  };
-  if (!asioHost->selectDriver(indexOf(wanted)) && !asioHost->selectDriver(indexOf(kDefaultDriver))) {
+  // The chosen driver, else the default one, else the first that may stand in: a driver that
+  // writes a file is never taken unless it was chosen.
+  int32_t index = asioHost->getDriverIndex(wanted.c_str());
+  if (index < 0) index = asioHost->getDriverIndex(kDefaultDriver);
+  for (int32_t i = 0; index < 0 && i < asioHost->countDrivers(); ++i)
+    if (asioHost->driverStandsIn(i)) index = i;
+  if (index < 0) {
     asioHost.reset();
     return false;
   }
+  if (!asioHost->selectDriver(index)) {
+    std::string name;
+    asioHost->getDriverName(index, name);
+    waitFor(name);
+    tellLost();
+    return true;
+  }
+  asioHost->getDriverName(-1, openDriver);
   loadRoutingForCurrentDriver();
   asioHost->start();
   return true;
+}
+
+void HostAudioEngine::waitFor(const std::string& driver) {
+  waitedDriver = driver;
+  waitReason = AsioDriverRegistry::lastOpenFailure();
+  ticksToRetry = kRetryTicks;
+  lostToTell = true;
+}
+
+void HostAudioEngine::tellLost() {
+  if (!lostToTell) return;
+  lostToTell = false;
+  if (lostHandler) lostHandler(waitedDriver, waitReason);
+}
+
+void HostAudioEngine::retryWaitedDriver() {
+  if (waitedDriver.empty() || --ticksToRetry > 0) return;
+  ticksToRetry = kRetryTicks;
+  const int32_t index = asioHost ? asioHost->getDriverIndex(waitedDriver.c_str()) : -1;
+  if (index < 0 || !asioHost->selectDriver(index)) return;
+  waitedDriver.clear();
+  asioHost->getDriverName(-1, openDriver);
+  loadRoutingForCurrentDriver();
+  asioHost->start();
 }
 
 void HostAudioEngine::stopAudio() {
@@ -150,6 +184,10 @@ void HostAudioEngine::driverChanged(bool failed) {
   else if (asioHost)
     routing->clamp(asioHost->countOutputs() - 1);
   applyRouting();
+  // A driver that went away and did not open again is waited for; the user is told once the
+  // reset is over.
+  if (failed && !openDriver.empty()) waitFor(openDriver);
+  if (!failed && asioHost) asioHost->getDriverName(-1, openDriver);
 }
 
 void HostAudioEngine::starting() {
@@ -165,6 +203,8 @@ void HostAudioEngine::stopped() {
 int32_t HostAudioEngine::handleMessage(FMessage& message) {
   if (!message.isMessage("Idle")) return CmObject::handleMessage(message);
   if (asioHost) asioHost->resetIfPending();
+  retryWaitedDriver();
+  tellLost();
   return 1;
 }
 

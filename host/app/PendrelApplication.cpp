@@ -282,6 +282,13 @@ void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
 std::unique_ptr<HostAudioEngine> PendrelApplication::startAudioEngine(VstPlug& plugin, VstTimeInfo& timeInfo,
                                                                        HostMidiReceiver* midi) {
   auto audio = std::make_unique<HostAudioEngine>(plugin, timeInfo, midi);
+  // A driver that does not open (its server is not running) or goes away is named with the
+  // reason; the engine opens it again when it comes back.
+  audio->setDriverLostHandler([this](const std::string& driver, const std::string& why) {
+    std::string text = formatted(hostText(PendrelSetup::kDriverFailedText), driver);
+    if (!why.empty()) text += " " + why;
+    alert(text.c_str());
+  });
   if (!audio->startAudio()) return nullptr;
   // The stored transport is the current one from the start, so that the plug-in's bars agree
   // with what the Preferences show.

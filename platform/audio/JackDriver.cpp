@@ -40,10 +40,14 @@ void portName(char* out, size_t size, bool isInput, int32_t channel) {
 }
 }  // namespace
 
-std::unique_ptr<JackDriver> JackDriver::open(const char* clientName) {
+std::unique_ptr<JackDriver> JackDriver::open(const char* clientName, std::string* why) {
   jack_status_t status{};
   jack_client_t* client = jack_client_open(clientName && *clientName ? clientName : "Pendrel", JackNoStartServer, &status);
-  if (!client) return nullptr;
+  if (!client) {
+    if (why)
+      *why = (status & JackServerFailed) ? kNoServerText : "The JACK server refused the client.";
+    return nullptr;
+  }
   std::unique_ptr<JackDriver> driver(new (std::nothrow) JackDriver);
   if (!driver) {
     jack_client_close(client);

@@ -14,12 +14,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/core/FMessage.h"
 #include "host/AsioHost.h"
+#include "host/HostAudioEngine.h"
+#include "host/VstPlugHost.h"
 #include "platform/audio/JackDriver.h"
 #include "platform/audio/NullWavDriver.h"
 #include "platform/midi/DirectMusic.h"
@@ -293,6 +297,7 @@ struct HostOnJack : ::testing::Test {
     AsioDriverRegistry::registerBuiltIns(program.c_str());
     // The null driver, should the test end on it, writes into the test's folder.
     const std::string wav = folder + "/null.wav";
+    nullWav = wav;
     reg::HKEY key = nullptr;
     ASSERT_EQ(reg::createKey(reg::HKEY_LOCAL_MACHINE, "software\\asio\\Null WAV Driver", &key), reg::ERROR_SUCCESS);
     reg::setValue(key, "File", reg::REG_SZ, reinterpret_cast<const uint8_t*>(wav.c_str()),
@@ -316,6 +321,7 @@ struct HostOnJack : ::testing::Test {
     return jack ? jack->clientName() : std::string();
   }
   HostListener listener;
+  std::string nullWav;
 };
 
 TEST_F(HostOnJack, TheHostRunsOnTheJackDriverOfItsList) {
@@ -376,7 +382,7 @@ class PrivateServer {
   pid_t pid = -1;
 };
 
-TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingOnTheNullDriver) {
+TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingWithoutADriverThatWritesAFile) {
   PrivateServer server;
   ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
   auto host = startOnJack();
@@ -399,13 +405,66 @@ TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingOnTheNullDriv
   server.stop();
   ASSERT_TRUE(waitFor([&] { return host->isResetPending(); })) << "a server gone asks for a reset";
   host->resetIfPending();
-  std::string name;
-  ASSERT_TRUE(host->getDriverName(-1, name));
-  EXPECT_EQ(name, asio::NullWavDriver::kName) << "without a server the list's next driver that loads";
-  EXPECT_TRUE(host->isRunning());
-  EXPECT_EQ(listener.changes, (std::vector<bool>{false, false}));
+  // The null driver loads, but nobody chose it and it writes a file: it does not stand in.
+  EXPECT_EQ(host->getCurrentDriver(), -1);
+  EXPECT_FALSE(host->isRunning());
+  EXPECT_EQ(listener.changes, (std::vector<bool>{false, true}));
+  EXPECT_EQ(AsioDriverRegistry::lastOpenFailure(), asio::JackDriver::kNoServerText);
+  EXPECT_FALSE(std::filesystem::exists(nullWav)) << "no file from a driver nobody chose";
+
+  // The server back: the chosen driver opens again.
+  PrivateServer back;
+  ASSERT_TRUE(back.answers);
+  ASSERT_TRUE(host->selectDriver(host->getDriverIndex(asio::JackDriver::kName)));
+  ASSERT_TRUE(host->start());
+  const int64_t again = listener.blocks.load();
+  EXPECT_TRUE(waitFor([&] { return listener.blocks.load() > again + 4; }));
   host->stop();
 }
+
+#ifdef VARNIX_HAS_PLAYER
+// The engine with the instrument on JACK: a server that goes away is told once (the driver and
+// why), no driver nobody chose takes over, and the idle tick opens JACK again once a server is
+// back.
+TEST_F(HostOnJack, TheEngineTellsAServerGoneAndOpensJackAgainWhenOneIsBack) {
+  PrivateServer server;
+  ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
+  VstPlugHost plugHost;
+  VstPlug* plug = plugHost.load(0);
+  ASSERT_NE(plug, nullptr);
+  VstTimeInfo time{};
+  std::vector<std::pair<std::string, std::string>> told;
+  {
+    HostAudioEngine engine(*plug, time, nullptr);
+    engine.setDriverLostHandler([&](const std::string& driver, const std::string& why) { told.emplace_back(driver, why); });
+    ASSERT_TRUE(engine.startAudio());
+    ASSERT_TRUE(engine.waitingFor().empty());
+    ASSERT_TRUE(engine.getAsioHost()->isRunning());
+    FMessage idle("Idle");
+    server.stop(SIGKILL);
+    ASSERT_TRUE(waitFor([&] {
+      engine.handleMessage(idle);
+      return !engine.waitingFor().empty();
+    })) << "the engine waits for its driver";
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{"JACK", asio::JackDriver::kNoServerText}}));
+    EXPECT_EQ(engine.getAsioHost()->getCurrentDriver(), -1);
+    EXPECT_FALSE(std::filesystem::exists(nullWav));
+
+    PrivateServer back;
+    ASSERT_TRUE(back.answers);
+    ASSERT_TRUE(waitFor([&] {
+      engine.handleMessage(idle);
+      return engine.waitingFor().empty() && engine.getAsioHost()->isRunning();
+    })) << "JACK opens again";
+    std::string name;
+    ASSERT_TRUE(engine.getAsioHost()->getDriverName(-1, name));
+    EXPECT_EQ(name, asio::JackDriver::kName);
+    EXPECT_EQ(told.size(), 1u);
+    engine.stopAudio();
+  }
+  EXPECT_TRUE(plugHost.unload(plug));
+}
+#endif
 
 // A server that ends, asked to or killed, while a MIDI client and an audio client of ours run
 // with a port each: both notice, and then stop and close without a call that goes into the
