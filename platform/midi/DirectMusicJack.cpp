@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/JackLostClient.h"
 #include "platform/midi/DirectMusic.h"
 #include "platform/system/LockFree.h"
 #include "platform/system/Sync.h"
@@ -87,9 +88,13 @@ class JackMusic final : public IDirectMusic {
     jack_on_info_shutdown(client, &JackMusic::shutdownThunk, this);
   }
   ~JackMusic() override {
-    // A client the server dropped is only closed: every other call would go into a connection
-    // that is no more.
-    if (!isLost()) jack_deactivate(client);
+    // A client the server dropped is not touched: every call would go into a connection that
+    // is no more.
+    if (isLost()) {
+      platform::keepLostJackClient(client);
+      return;
+    }
+    jack_deactivate(client);
     jack_client_close(client);
   }
   bool isLost() const override { return lost.load(std::memory_order_acquire); }

@@ -343,12 +343,14 @@ TEST_F(HostOnJack, TheHostRunsOnTheJackDriverOfItsList) {
 }
 
 // A jackd of the test's own, so that changing its buffer size and stopping it disturbs no other
-// test; JACK_DEFAULT_SERVER points at it while it lives.
+// test; JACK_DEFAULT_SERVER points at it while it lives. A server that was killed leaves its
+// entry in the machine's JACK registry, which holds few: a server started again under the same
+// name (`reuse`) takes the entry back, and its stop (SIGTERM) frees it.
 class PrivateServer {
  public:
-  PrivateServer() {
+  explicit PrivateServer(const std::string& reuse = {}) {
     static int serial = 0;
-    name = "varnix-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    name = reuse.empty() ? "varnix-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial) : reuse;
     const char* previous = std::getenv("JACK_DEFAULT_SERVER");
     if (previous) saved = previous;
     hadSaved = previous != nullptr;
@@ -374,9 +376,9 @@ class PrivateServer {
     pid = -1;
   }
   bool answers = false;
+  std::string name;
 
  private:
-  std::string name;
   std::string saved;
   bool hadSaved = false;
   pid_t pid = -1;
@@ -450,7 +452,7 @@ TEST_F(HostOnJack, TheEngineTellsAServerGoneAndOpensJackAgainWhenOneIsBack) {
     EXPECT_EQ(engine.getAsioHost()->getCurrentDriver(), -1);
     EXPECT_FALSE(std::filesystem::exists(nullWav));
 
-    PrivateServer back;
+    PrivateServer back(server.name);
     ASSERT_TRUE(back.answers);
     ASSERT_TRUE(waitFor([&] {
       engine.handleMessage(idle);
@@ -466,6 +468,45 @@ TEST_F(HostOnJack, TheEngineTellsAServerGoneAndOpensJackAgainWhenOneIsBack) {
 }
 #endif
 
+// Our MIDI client and audio client with a port each on the server, running, until the server
+// ends by the signal; both notice it, and then stop and close without a call into it.
+void runClientsUntilTheServerGoes(PrivateServer& server, int signal) {
+  Peer peer;
+  ASSERT_TRUE(peer);
+  jack_port_t* midiOut = jack_port_register(peer.client, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  ASSERT_NE(midiOut, nullptr);
+
+  dmus::IDirectMusic* music = nullptr;
+  ASSERT_EQ(dmus::createDirectMusic("VarnixGone", &music), S_OK);
+  std::unique_ptr<dmus::IDirectMusic> owned(music);
+  ASSERT_EQ(music->Activate(true), S_OK);
+  dmus::DMUS_PORTCAPS caps{};
+  dmus::IDirectMusicPort* port = nullptr;
+  for (uint32_t i = 0; music->EnumPort(i, &caps) == S_OK && !port; ++i) {
+    if (caps.dwClass == dmus::DMUS_PC_INPUTCLASS) {
+      ASSERT_EQ(music->CreatePort(caps.guidPort, nullptr, &port), S_OK);
+    }
+  }
+  ASSERT_NE(port, nullptr) << "the peer's MIDI output is listed";
+  ASSERT_EQ(port->Activate(true), S_OK);
+
+  int32_t frames = 0;
+  auto audio = openOnServer(frames);
+  ASSERT_NE(audio, nullptr);
+  ASSERT_TRUE(makeBuffers(*audio, frames));
+  ASSERT_EQ(audio->start(), asio::ASE_OK);
+  ASSERT_TRUE(waitFor([&] { return audio->countSwitches() > 2; }));
+
+  server.stop(signal);
+  ASSERT_TRUE(waitFor([&] { return music->isLost(); })) << "the MIDI client hears that its server went away";
+  ASSERT_TRUE(waitFor([&] { return audio->serverGone(); })) << "the audio client hears it as well";
+  EXPECT_EQ(music->Activate(false), S_OK);
+  delete port;
+  owned.reset();
+  EXPECT_EQ(audio->stop(), asio::ASE_OK);
+  audio.reset();
+}
+
 // A server that ends, asked to or killed, while a MIDI client and an audio client of ours run
 // with a port each: both notice, and then stop and close without a call that goes into the
 // connection that is gone.
@@ -474,40 +515,11 @@ TEST(JackServerGoneTest, ClientsOfAServerThatWentAwayStopAndCloseCleanly) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
     PrivateServer server;
     ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
-    Peer peer;
-    ASSERT_TRUE(peer);
-    jack_port_t* midiOut = jack_port_register(peer.client, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    ASSERT_NE(midiOut, nullptr);
-
-    dmus::IDirectMusic* music = nullptr;
-    ASSERT_EQ(dmus::createDirectMusic("VarnixGone", &music), S_OK);
-    std::unique_ptr<dmus::IDirectMusic> owned(music);
-    ASSERT_EQ(music->Activate(true), S_OK);
-    dmus::DMUS_PORTCAPS caps{};
-    dmus::IDirectMusicPort* port = nullptr;
-    for (uint32_t i = 0; music->EnumPort(i, &caps) == S_OK && !port; ++i) {
-      if (caps.dwClass == dmus::DMUS_PC_INPUTCLASS) {
-        ASSERT_EQ(music->CreatePort(caps.guidPort, nullptr, &port), S_OK);
-      }
+    runClientsUntilTheServerGoes(server, signal);
+    if (signal == SIGKILL) {
+      const PrivateServer reclaim(server.name);  // takes back the killed server's entry, frees it
+      EXPECT_TRUE(reclaim.answers);
     }
-    ASSERT_NE(port, nullptr) << "the peer's MIDI output is listed";
-    ASSERT_EQ(port->Activate(true), S_OK);
-
-    int32_t frames = 0;
-    auto audio = openOnServer(frames);
-    ASSERT_NE(audio, nullptr);
-    ASSERT_TRUE(makeBuffers(*audio, frames));
-    ASSERT_EQ(audio->start(), asio::ASE_OK);
-    ASSERT_TRUE(waitFor([&] { return audio->countSwitches() > 2; }));
-
-    server.stop(signal);
-    ASSERT_TRUE(waitFor([&] { return music->isLost(); })) << "the MIDI client hears that its server went away";
-    ASSERT_TRUE(waitFor([&] { return audio->serverGone(); })) << "the audio client hears it as well";
-    EXPECT_EQ(music->Activate(false), S_OK);
-    delete port;
-    owned.reset();
-    EXPECT_EQ(audio->stop(), asio::ASE_OK);
-    audio.reset();
   }
 }
 

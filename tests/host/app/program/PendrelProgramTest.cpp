@@ -31,6 +31,9 @@
 #include "tests/common/TestFolders.h"
 #include "host/VstPlugHost.h"
 #include "tests/host/HostTestSupport.h"
+#ifdef PENDREL_JACK
+#include "tests/host/jack/JackTestSupport.h"
+#endif
 
 extern char** environ;
 
@@ -379,6 +382,86 @@ TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
     ++measured;
   }
   EXPECT_GE(measured, 2) << slurp(work + "/log.err");
+}
+
+// A JACK server of the test's own, which the test stops and starts again under one name; the
+// programs it starts find it through JACK_DEFAULT_SERVER while it is set.
+class OwnJackServer {
+ public:
+  OwnJackServer() : name("varnix-pendrel-" + std::to_string(::getpid())) {
+    const char* previous = std::getenv("JACK_DEFAULT_SERVER");
+    saved = previous ? previous : "";
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+  }
+  ~OwnJackServer() {
+    kill(SIGTERM);
+    ::setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
+  }
+  bool start() {
+    pid = jack_test::spawnQuiet({"jackd", "--no-realtime", "-t", "10000", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"});
+    return pid > 0 && waitUntil([] { return std::system("jack_lsp > /dev/null 2>&1") == 0; });
+  }
+  void kill(int signal) {
+    if (pid <= 0) return;
+    ::kill(pid, signal);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  // Whether the port plays into the server's first playback port: its client has started.
+  static bool plays(const std::string& port) {
+    return std::system(("jack_lsp -c '" + port + "' 2>/dev/null | grep -q 'system:playback_1'").c_str()) == 0;
+  }
+
+ private:
+  std::string name;
+  std::string saved;
+  pid_t pid = -1;
+};
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The server killed under Pendrel while it plays: it says so, writes no file, plays again when
+// a server is back; and when that one goes as well, Pendrel still ends cleanly on SIGTERM with
+// its settings written (the clients of the gone server are closed without calls into it).
+TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterItSavesWithoutACrash) {
+  const std::string folder = copyFolder("pendrel-jack-lost");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-lost-work");
+  OwnJackServer server;
+  ASSERT_TRUE(server.start()) << "jackd did not start (tools/bootstrap installs jackd2)";
+  const pid_t pid = spawnPendrel(folder, work + "/home",
+                                 {"--headless", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
+                                  "--set", "Pendrel/Tempo=99", "--quit-after", "120"},
+                                 work + "/log");
+  ASSERT_GT(pid, 0);
+  const std::string told = "alert: Failed to open ASIO Device \"JACK\"! The JACK server is not running.";
+  const bool ported = waitUntil([] { return OwnJackServer::plays("Pendrel:out_1"); });
+  server.kill(SIGKILL);
+  const bool toldOnce = waitUntil([&] { return countOf(slurp(work + "/log.err"), told) == 1; });
+  const bool restarted = server.start();
+  const bool reconnected = restarted && waitUntil([] { return OwnJackServer::plays("Pendrel:out_1"); });
+  // Stopped this time, not killed: the server started again under its name took back the entry
+  // the kill left in the machine's JACK registry, and this stop frees it.
+  server.kill(SIGTERM);
+  const bool toldTwice = waitUntil([&] { return countOf(slurp(work + "/log.err"), told) == 2; });
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  const std::string errors = slurp(work + "/log.err");
+  EXPECT_TRUE(ported) << errors;
+  EXPECT_TRUE(toldOnce) << errors;
+  EXPECT_TRUE(restarted);
+  EXPECT_TRUE(reconnected) << errors;
+  EXPECT_TRUE(toldTwice) << errors;
+  ASSERT_TRUE(WIFEXITED(status)) << describe(status) << "\n" << errors;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+  const std::string settings = slurp(work + "/home/Defaults.xml");
+  EXPECT_NE(settings.find("\"Tempo\" value=\"99\""), std::string::npos) << settings.substr(0, 800);
+  EXPECT_NE(settings.find("\"ASIO Driver\" value=\"JACK\""), std::string::npos) << "the chosen driver stays";
+  EXPECT_FALSE(fs::exists(work + "/home/Pendrel/Null WAV Driver.wav")) << "no file from a driver nobody chose";
 }
 #else
 // The editor in its window on a real X server: the capture holds the instrument's page under the
