@@ -145,7 +145,14 @@ void HostAudioEngine::tellLost() {
 }
 
 void HostAudioEngine::retryWaitedDriver() {
-  if (waitedDriver.empty() || --ticksToRetry > 0) return;
+  if (waitedDriver.empty()) return;
+  // A driver the user chose meanwhile (in the Preferences) ends the wait.
+  if (asioHost && asioHost->getCurrentDriver() >= 0) {
+    waitedDriver.clear();
+    asioHost->getDriverName(-1, openDriver);
+    return;
+  }
+  if (--ticksToRetry > 0) return;
   ticksToRetry = kRetryTicks;
   const int32_t index = asioHost ? asioHost->getDriverIndex(waitedDriver.c_str()) : -1;
   if (index < 0 || !asioHost->selectDriver(index)) return;
