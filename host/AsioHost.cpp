@@ -14,9 +14,19 @@ namespace reg = platform::registry;
 namespace {
 AsioHost* hostInstance = nullptr;
 
-std::map<std::string, AsioDriverRegistry::Creator>& creators() {
-  static std::map<std::string, AsioDriverRegistry::Creator> table;
+struct CreatorEntry {
+  AsioDriverRegistry::Creator creator = nullptr;
+  bool standsIn = true;
+};
+
+std::map<std::string, CreatorEntry>& creators() {
+  static std::map<std::string, CreatorEntry> table;
   return table;
+}
+
+std::string& openFailure() {
+  static std::string text;
+  return text;
 }
 
 std::string upper(std::string text) {
@@ -70,7 +80,13 @@ const asio::ASIOCallbacks kCallbacks = {bufferSwitchCallback, rateCallback, mess
 
 // ---- The driver list
 
-void AsioDriverRegistry::registerClass(const char* classID, Creator creator) { creators()[upper(classID)] = creator; }
+void AsioDriverRegistry::registerClass(const char* classID, Creator creator, bool standsIn) {
+  creators()[upper(classID)] = CreatorEntry{creator, standsIn};
+}
+
+void AsioDriverRegistry::reportOpenFailure(const char* why) { openFailure() = why ? why : ""; }
+
+std::string AsioDriverRegistry::lastOpenFailure() { return openFailure(); }
 
 bool AsioDriverRegistry::installDriver(const char* name, const char* classID, const char* serverFile) {
   reg::HKEY key = nullptr;
@@ -129,8 +145,15 @@ int32_t AsioDriverRegistry::indexOf(const char* name) const {
 std::unique_ptr<asio::IAsioDriver> AsioDriverRegistry::open(int32_t index) const {
   if (index < 0 || index >= count()) return nullptr;
   const auto found = creators().find(upper(entries[static_cast<size_t>(index)].classID));
-  if (found == creators().end() || !found->second) return nullptr;
-  return std::unique_ptr<asio::IAsioDriver>(found->second());
+  openFailure().clear();
+  if (found == creators().end() || !found->second.creator) return nullptr;
+  return std::unique_ptr<asio::IAsioDriver>(found->second.creator());
+}
+
+bool AsioDriverRegistry::standsIn(int32_t index) const {
+  if (index < 0 || index >= count()) return false;
+  const auto found = creators().find(upper(entries[static_cast<size_t>(index)].classID));
+  return found == creators().end() || found->second.standsIn;
 }
 
 // ---- The host
@@ -172,10 +195,14 @@ bool AsioHost::loadByName(const std::string& name) {
 }
 
 bool AsioHost::openFirstThatLoads() {
+  // Why the chosen driver failed stays the reason told, whatever the others answer.
+  const std::string why = AsioDriverRegistry::lastOpenFailure();
   for (int32_t i = 0; i < registry.count(); ++i) {
+    if (!registry.standsIn(i)) continue;
     std::string name;
     if (getDriverName(i, name) && loadByName(name)) return true;
   }
+  AsioDriverRegistry::reportOpenFailure(why.c_str());
   return false;
 }
 

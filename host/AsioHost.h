@@ -35,8 +35,14 @@ class AsioDriverRegistry {
   using Creator = asio::IAsioDriver* (*)();
   static constexpr const char* kDriversKey = "software\\asio";
 
-  // The creator of a class id ("{...}", compared without regard to case), process-wide.
-  static void registerClass(const char* classID, Creator creator);
+  // The creator of a class id ("{...}", compared without regard to case), process-wide. A class
+  // that does not stand in (one that writes a file) is opened only when chosen by name, never
+  // as the list's fallback for a driver that failed.
+  static void registerClass(const char* classID, Creator creator, bool standsIn = true);
+  // Why the last creator that gave no driver gave none ("the JACK server is not running"),
+  // empty when it did not say; a creator reports it on the thread that opens.
+  static void reportOpenFailure(const char* why);
+  static std::string lastOpenFailure();
   // Writes the registry entries of a driver when they are missing: its key with "clsid" and
   // "description", and its class's "InprocServer32" naming serverFile.
   static bool installDriver(const char* name, const char* classID, const char* serverFile);
@@ -54,6 +60,8 @@ class AsioDriverRegistry {
   int32_t indexOf(const char* name) const;
   // The created driver, or null: no entry, no creator, or the driver refused.
   std::unique_ptr<asio::IAsioDriver> open(int32_t index) const;
+  // Whether entry index may be opened in place of a driver that failed.
+  bool standsIn(int32_t index) const;
 
  private:
   struct Entry {
@@ -87,6 +95,7 @@ class AsioHost {
   // A negative index names the current driver.
   bool getDriverName(int32_t index, std::string& out) const;
   int32_t getDriverIndex(const char* name) const { return registry.indexOf(name); }
+  bool driverStandsIn(int32_t index) const { return registry.standsIn(index); }
   bool selectDriver(int32_t index);
   bool initialize();
   void close();

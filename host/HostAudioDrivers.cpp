@@ -44,8 +44,14 @@ std::string& jackClientName() {
   return name;
 }
 
-// Null while no JACK server answers, so the list's fallback moves on to the next driver.
-asio::IAsioDriver* createJackDriver() { return asio::JackDriver::open(jackClientName().c_str()).release(); }
+// Null while no JACK server answers, so the list's fallback moves on to the next driver; the
+// reason goes with it, for the message the user gets.
+asio::IAsioDriver* createJackDriver() {
+  std::string why;
+  asio::IAsioDriver* driver = asio::JackDriver::open(jackClientName().c_str(), &why).release();
+  if (!driver) AsioDriverRegistry::reportOpenFailure(why.c_str());
+  return driver;
+}
 }  // namespace
 
 void AsioDriverRegistry::registerBuiltIns(const char* programFile) {
@@ -55,6 +61,7 @@ void AsioDriverRegistry::registerBuiltIns(const char* programFile) {
   if (!leaf.empty()) jackClientName() = leaf;
   registerClass(kJackDriverClass, createJackDriver);
   installDriver(asio::JackDriver::kName, kJackDriverClass, programFile);
-  registerClass(kNullDriverClass, createNullDriver);
+  // The null driver writes a file: only when chosen, never in place of another.
+  registerClass(kNullDriverClass, createNullDriver, false);
   installDriver(asio::NullWavDriver::kName, kNullDriverClass, programFile);
 }

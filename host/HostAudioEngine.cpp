@@ -88,12 +88,7 @@ HostAudioEngine::HostAudioEngine(VstPlug& plug, VstTimeInfo& timeInfo, HostMidiR
 
 HostAudioEngine::~HostAudioEngine() {
   if (UController::instance) UController::instance->removeIdleReceiver(this);
-  if (asioHost && asioHost->getCurrentDriver() >= 0) {
-    std::string name;
-    if (asioHost->getDriverName(-1, name) && FDefaultPool::instance())
-      FDefaultPool::instance()->setString(kAudioGroup, kDriverKey, name.c_str());
-    storeRoutingForCurrentDriver();
-  }
+  storeSettings();
   asioHost.reset();
   if (routing) routing->release();
   if (engineInstance == this) engineInstance = nullptr;
@@ -101,21 +96,70 @@ HostAudioEngine::~HostAudioEngine() {
 
 HostAudioEngine* HostAudioEngine::instance() { return engineInstance; }
 
+void HostAudioEngine::storeSettings() {
+  if (!asioHost || asioHost->getCurrentDriver() < 0) return;
+  std::string name;
+  if (asioHost->getDriverName(-1, name) && FDefaultPool::instance())
+    FDefaultPool::instance()->setString(kAudioGroup, kDriverKey, name.c_str());
+  storeRoutingForCurrentDriver();
+}
+
 bool HostAudioEngine::startAudio() {
   if (!asioHost) asioHost = std::make_unique<AsioHost>(this);
   const char* stored = FDefaultPool::instance() ? FDefaultPool::instance()->getString(kAudioGroup, kDriverKey) : nullptr;
   const std::string wanted = stored && *stored ? stored : kDefaultDriver;
-  auto indexOf = [this](const std::string& name) {
-    const int32_t index = asioHost->getDriverIndex(name.c_str());
-    return index < 0 ? 0 : index;
-  };
-  if (!asioHost->selectDriver(indexOf(wanted)) && !asioHost->selectDriver(indexOf(kDefaultDriver))) {
+  // The chosen driver, else the default one, else the first that may stand in: a driver that
+  // writes a file is never taken unless it was chosen.
+  int32_t index = asioHost->getDriverIndex(wanted.c_str());
+  if (index < 0) index = asioHost->getDriverIndex(kDefaultDriver);
+  for (int32_t i = 0; index < 0 && i < asioHost->countDrivers(); ++i)
+    if (asioHost->driverStandsIn(i)) index = i;
+  if (index < 0) {
     asioHost.reset();
     return false;
   }
+  if (!asioHost->selectDriver(index)) {
+    std::string name;
+    asioHost->getDriverName(index, name);
+    waitFor(name);
+    tellLost();
+    return true;
+  }
+  asioHost->getDriverName(-1, openDriver);
   loadRoutingForCurrentDriver();
   asioHost->start();
   return true;
+}
+
+void HostAudioEngine::waitFor(const std::string& driver) {
+  waitedDriver = driver;
+  waitReason = AsioDriverRegistry::lastOpenFailure();
+  ticksToRetry = kRetryTicks;
+  lostToTell = true;
+}
+
+void HostAudioEngine::tellLost() {
+  if (!lostToTell) return;
+  lostToTell = false;
+  if (lostHandler) lostHandler(waitedDriver, waitReason);
+}
+
+void HostAudioEngine::retryWaitedDriver() {
+  if (waitedDriver.empty()) return;
+  // A driver the user chose meanwhile (in the Preferences) ends the wait.
+  if (asioHost && asioHost->getCurrentDriver() >= 0) {
+    waitedDriver.clear();
+    asioHost->getDriverName(-1, openDriver);
+    return;
+  }
+  if (--ticksToRetry > 0) return;
+  ticksToRetry = kRetryTicks;
+  const int32_t index = asioHost ? asioHost->getDriverIndex(waitedDriver.c_str()) : -1;
+  if (index < 0 || !asioHost->selectDriver(index)) return;
+  waitedDriver.clear();
+  asioHost->getDriverName(-1, openDriver);
+  loadRoutingForCurrentDriver();
+  asioHost->start();
 }
 
 void HostAudioEngine::stopAudio() {
@@ -147,6 +191,10 @@ void HostAudioEngine::driverChanged(bool failed) {
   else if (asioHost)
     routing->clamp(asioHost->countOutputs() - 1);
   applyRouting();
+  // A driver that went away and did not open again is waited for; the user is told once the
+  // reset is over.
+  if (failed && !openDriver.empty()) waitFor(openDriver);
+  if (!failed && asioHost) asioHost->getDriverName(-1, openDriver);
 }
 
 void HostAudioEngine::starting() {
@@ -162,6 +210,8 @@ void HostAudioEngine::stopped() {
 int32_t HostAudioEngine::handleMessage(FMessage& message) {
   if (!message.isMessage("Idle")) return CmObject::handleMessage(message);
   if (asioHost) asioHost->resetIfPending();
+  retryWaitedDriver();
+  tellLost();
   return 1;
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,9 +60,23 @@ class HostAudioEngine : public CmObject, public IAsioHostListener {
   ~HostAudioEngine() override;
 
   // Start-up and shut-down: the ASIO host, the driver chosen last (else the list's rules), the
-  // routing of that driver, and the start.
+  // routing of that driver, and the start. A chosen driver that is installed but does not open
+  // now (its server is not running) leaves the engine waiting for it: start succeeds, the lost
+  // handler is told, and the idle tick tries the driver again until it opens. False only when
+  // no driver of the list can be chosen at all.
   bool startAudio();
+  // The driver the engine waits for, empty while one runs.
+  const std::string& waitingFor() const { return waitedDriver; }
+  // Told (on the user-interface thread) the driver's name and why it does not open, when the
+  // start finds it missing or when it goes away while running.
+  using LostHandler = std::function<void(const std::string& driver, const std::string& why)>;
+  void setDriverLostHandler(LostHandler handler) { lostHandler = std::move(handler); }
+  // Idle ticks between two tries of the driver waited for.
+  static constexpr int32_t kRetryTicks = 50;
   void stopAudio();
+  // The current driver's name and its routing into the settings store (the destructor does it
+  // too; shut-down does it first, before anything that talks to the driver).
+  void storeSettings();
 
   void format(int32_t bufferSize, double sampleRate) override;
   void driverChanged(bool failed) override;
@@ -92,6 +107,9 @@ class HostAudioEngine : public CmObject, public IAsioHostListener {
     int32_t denominator;
   };
   void takeTimeSettings();
+  void waitFor(const std::string& driver);
+  void retryWaitedDriver();
+  void tellLost();
 
   VstPlug& plug;
   VstTimeInfo& timeInfo;
@@ -107,6 +125,12 @@ class HostAudioEngine : public CmObject, public IAsioHostListener {
   OutputRouting* routing = nullptr;
   std::unique_ptr<AsioHost> asioHost;
   bool written[AsioHost::kMaxChannels] = {};
+  std::string openDriver;    // the name of the driver that last ran
+  std::string waitedDriver;  // the driver waited for, empty while one runs
+  std::string waitReason;
+  int32_t ticksToRetry = 0;
+  bool lostToTell = false;
+  LostHandler lostHandler;
 
   // The settings record the user-interface thread hands over under the lock; the audio thread
   // only tries the lock, so it never waits, and takes the record when one is waiting.

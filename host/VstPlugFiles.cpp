@@ -2,6 +2,7 @@
 // byte size is filled in once the content is written.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/core/FSeekMode.h"
@@ -275,3 +276,26 @@ int32_t VstPlugHost::saveBank(VstPlug& plug, const char* path) {
 int32_t VstPlugHost::loadProgram(VstPlug& plug, const char* path) { return loadFile(*this, path, &VstPlug::readProgram, plug); }
 
 int32_t VstPlugHost::loadBank(VstPlug& plug, const char* path) { return loadFile(*this, path, &VstPlug::readBank, plug); }
+
+// The plug-in's whole state between runs: a bank file of the host's own, so no chunk-file answer
+// (the plug-in would take the file's name for its bank's). Written beside and renamed over the
+// last one, so that a run that ends while writing leaves the state of the run before.
+int32_t VstPlugHost::saveState(VstPlug& plug, const char* path) {
+  if (!path || !*path) return -1;
+  FMemoryStream memory;
+  if (!plug.writeBank(memory)) return 0;
+  const std::string fresh = std::string(path) + ".new";
+  const int32_t written = withFile(fresh.c_str(), "wb", memory, true);
+  if (written != 1 || std::rename(fresh.c_str(), path) != 0) {
+    std::remove(fresh.c_str());
+    return written < 0 ? -1 : 0;
+  }
+  return 1;
+}
+
+int32_t VstPlugHost::loadState(VstPlug& plug, const char* path) {
+  if (!path || !*path) return -1;
+  FMemoryStream memory;
+  const int32_t opened = withFile(path, "rb", memory, false);
+  return opened > 0 ? plug.readBank(memory) : opened;
+}

@@ -1,5 +1,6 @@
 #include "host/VstPlugHost.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -325,10 +326,14 @@ intptr_t VstPlugHost::hostCallback(AEffect* effect, int32_t opcode, int32_t inde
       return 1;
     case audioMasterGetChunkFile:
       if (!ptr || chunkFile.empty()) return 0;
-      // The plug-in's buffer holds 2048 bytes.
-      std::strncpy(static_cast<char*>(ptr), chunkFile.c_str(), 2047);
-      static_cast<char*>(ptr)[2047] = 0;
+    {
+      // The call's record holds 2048 bytes: the path and its zero, cut to fit, and not a byte
+      // more, since a plug-in may hand a buffer that ends right after a path of its size.
+      const size_t length = std::min(chunkFile.size(), static_cast<size_t>(kChunkFileRecord - 1));
+      std::memcpy(ptr, chunkFile.data(), length);
+      static_cast<char*>(ptr)[length] = 0;
       return 1;
+    }
     default:
       return 0;
   }

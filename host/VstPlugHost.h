@@ -112,6 +112,8 @@ class VstPlugHost {
   intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
   VstTimeInfo& getTimeInfo() { return timeInfo; }
   void setSlaveMode(bool on) { slaveMode = on; }
+  // The bytes audioMasterGetChunkFile may write: the path, cut to fit, and its zero.
+  static constexpr int32_t kChunkFileRecord = 2048;
   // The file of the program or bank command in progress, for audioMasterGetChunkFile.
   void setChunkFile(const char* path) { chunkFile = path ? path : ""; }
   bool hostNeedsIdle() const { return needsIdle.load(); }
@@ -122,6 +124,10 @@ class VstPlugHost {
   int32_t loadProgram(VstPlug& plug, const char* path);
   int32_t saveBank(VstPlug& plug, const char* path);
   int32_t loadBank(VstPlug& plug, const char* path);
+  // The plug-in's state kept between runs, as a bank file on a path of the host's: -1 when the
+  // file cannot be opened, 0 when it is not written or not taken, 1 when it is.
+  int32_t saveState(VstPlug& plug, const char* path);
+  int32_t loadState(VstPlug& plug, const char* path);
 
  private:
   VstPlug* findLoaded(const AEffect* effect) const;

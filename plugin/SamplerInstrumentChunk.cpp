@@ -32,6 +32,8 @@ constexpr int32_t kHeaderSizeAfterSize = 1016;
 constexpr int32_t kGlobalSizeAfterSize = 32760;
 constexpr int32_t kBankNameField = 48;
 constexpr int32_t kPathLimit = 1024;
+// What the host may write for getChunkFile: a 2048-byte record with the path and its zero.
+constexpr int32_t kChunkFileRecord = 2048;
 
 // The header's fixed values after the version, offsets 12 to 52.
 constexpr int32_t kHeaderFixed[] = {0, kHeaderSizeAfterSize, 32760, 2040, -1, 4, 12, 35, 22, 1024, 64};
@@ -76,7 +78,7 @@ void readPathBlock(VstFileStream& in, VstPath& path) {
 
 int32_t SamplerInstrument::getChunk(void** data, bool isPreset) {
   if (!sampleManager || !data) return 0;
-  char file[kPathLimit + 16] = {};
+  char file[kChunkFileRecord] = {};
   if (getChunkFile(file) && file[0])
     lastFilePath.storeText(file);
   else
@@ -112,7 +114,7 @@ int32_t SamplerInstrument::setChunk(void* data, int32_t size, bool isPreset) {
   const bool wasBusy = editor && editor->isBusy();
   if (editor) editor->setBusy(true);
   if (!isPreset) bankName[0] = 0;
-  char file[kPathLimit + 16] = {};
+  char file[kChunkFileRecord] = {};
   if (getChunkFile(file) && file[0]) {
     lastFilePath.storeText(file);
     const char* slash = std::strrchr(file, '/');

@@ -196,9 +196,10 @@ std::string FDefaultPool::documentName() const {
 
 bool FDefaultPool::loadFile() {
   const std::string own = documentName();
+  // The pool saves over its own document: one that does not read is set aside first.
   if (!documentFolder.empty() && !settingsDocumentExists(own.c_str()))
-    return loadSettingsDocument(kDocumentName, kDocumentName, *this);
-  return loadSettingsDocument(own.c_str(), kDocumentName, *this);
+    return loadSettingsDocument(kDocumentName, kDocumentName, *this, false);
+  return loadSettingsDocument(own.c_str(), kDocumentName, *this, true);
 }
 
 bool FDefaultPool::restore() {

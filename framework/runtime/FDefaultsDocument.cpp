@@ -24,6 +24,7 @@
 #include "framework/runtime/FMemoryStream.h"
 #include "platform/shell/Shell.h"
 #include "platform/system/MakeFolder.h"
+#include "platform/system/SetAside.h"
 #include "platform/system/StateFolder.h"
 
 namespace {
@@ -133,7 +134,7 @@ bool settingsDocumentExists(const char* fileName) {
   return !path.empty() && (isFile(path) || isFile(backupPathOf(path)));
 }
 
-bool loadSettingsDocument(const char* fileName, const char* rootName, CmObject& object) {
+bool loadSettingsDocument(const char* fileName, const char* rootName, CmObject& object, bool setAsideUnreadable) {
   std::string path = settingsDocumentPath(fileName);
   if (path.empty()) return false;
   if (!rootName) rootName = fileName;
@@ -141,7 +142,13 @@ bool loadSettingsDocument(const char* fileName, const char* rootName, CmObject& 
   // backup: that is the last complete document.
   std::string backup = backupPathOf(path);
   if (!isFile(path) && isFile(backup)) ::rename(backup.c_str(), path.c_str());
-  if (isFile(path)) return readDocumentAt(path, rootName, object);
+  if (isFile(path)) {
+    if (readDocumentAt(path, rootName, object)) return true;
+    // A document that is there but does not read (cut off, overwritten, not ours) is kept
+    // under another name rather than replaced by the defaults at the next save.
+    if (setAsideUnreadable && getDefaultsDocument()) platform::setAsideDamagedFile(path);
+    return false;
+  }
   static const int moduleAnchor = 0;
   std::string shipped = platform::shell::moduleFolder(&moduleAnchor);
   if (shipped.empty()) return false;

@@ -35,8 +35,10 @@ void setDefaultsDocument(FDefaultsDocument* document);
 // falls back to the module's folder, where factory documents ship. Saving
 // writes the whole document to a temporary file first and renames it into
 // place, so a failed save leaves the previous file as it was and reports
-// false.
-bool loadSettingsDocument(const char* fileName, const char* rootName, CmObject& object);
+// false. With setAsideUnreadable, a document that is there but does not read is
+// renamed aside (platform/system/SetAside.h): for the caller that saves over it.
+bool loadSettingsDocument(const char* fileName, const char* rootName, CmObject& object,
+                          bool setAsideUnreadable = false);
 bool saveSettingsDocument(const char* fileName, const char* rootName, const CmObject& object);
 // Where such a document lives; empty for an empty name.
 std::string settingsDocumentPath(const char* fileName);

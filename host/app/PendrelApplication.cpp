@@ -35,6 +35,9 @@
 #include "host/VstPlugHost.h"
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
+#include "platform/system/MakeFolder.h"
+#include "platform/system/SetAside.h"
+#include "platform/system/StateFolder.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
 
@@ -160,6 +163,8 @@ void PendrelApplication::started() {
 
 void PendrelApplication::startUpHost() {
   restoreSettings();
+  // A settings file that could not be read was set aside: say where it went.
+  for (const std::string& note : platform::takeSetAsideNotes()) alert(note.c_str());
   slaveMode = probeSlaveMode();
   plugHost = createPlugHost();
   plugHost->setSlaveMode(slaveMode);
@@ -168,6 +173,7 @@ void PendrelApplication::startUpHost() {
     plug = loadPlugin(*plugHost);
   }
   if (!plug) {
+    startFailed = true;
     alert(formatted(hostText(kNotFoundText), plugHost->getExpectedModuleName()).c_str());
     closeSlaveConnection(true);
     closeAboutDialog();
@@ -176,7 +182,10 @@ void PendrelApplication::startUpHost() {
   }
   closeAboutDialog();
   VstPlugEditorWind::setSlaveMode(slaveMode);
+  // The instrument as the last run left it, before its editor shows it.
+  if (!slaveMode) restoreInstrumentState(*plugHost, *plug);
   if (!openEditorWindow(*plug)) {
+    startFailed = true;
     alert(hostText(kNoEditorText));
     requestQuit();
     return;
@@ -199,6 +208,7 @@ void PendrelApplication::startUpHost() {
   startReceiver(*receiver);
   engine = startAudioEngine(*plug, plugHost->getTimeInfo(), receiver.get());
   if (!engine) {
+    startFailed = true;
     alert(hostText(kNoEngineText));
     requestQuit();
     return;
@@ -272,6 +282,13 @@ void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
 std::unique_ptr<HostAudioEngine> PendrelApplication::startAudioEngine(VstPlug& plugin, VstTimeInfo& timeInfo,
                                                                        HostMidiReceiver* midi) {
   auto audio = std::make_unique<HostAudioEngine>(plugin, timeInfo, midi);
+  // A driver that does not open (its server is not running) or goes away is named with the
+  // reason; the engine opens it again when it comes back.
+  audio->setDriverLostHandler([this](const std::string& driver, const std::string& why) {
+    std::string text = formatted(hostText(PendrelSetup::kDriverFailedText), driver);
+    if (!why.empty()) text += " " + why;
+    alert(text.c_str());
+  });
   if (!audio->startAudio()) return nullptr;
   // The stored transport is the current one from the start, so that the plug-in's bars agree
   // with what the Preferences show.
@@ -370,13 +387,20 @@ void PendrelApplication::shutDownHost() {
   // The Preferences act on the engine, the receiver and the plug-in: they go first.
   if (auto* open = static_cast<UWindow*>(setupDialog)) open->close();
   setupDialog = nullptr;
+  // The session's settings are on disk before any step that talks to a driver, a device or the
+  // plug-in: those are where a lost server or a faulty plug-in can end the process.
+  if (engine) engine->storeSettings();
+  writeSettings();
   if (slaveMode)
     closeSlaveConnection(false);
   else if (engine)
     stopAudioEngine(*engine);
   engine.reset();
+  // With the engine stopped the instrument's state is still; the next run starts from it.
+  if (!slaveMode && plugHost && plug && !startFailed) storeInstrumentState(*plugHost, *plug);
   if (receiver) closeReceiver(*receiver);
   receiver.reset();
+  writeSettings();
   if (studio) {
     clearStudio(*studio);
     studio->release();
@@ -409,6 +433,25 @@ void PendrelApplication::clearStudio(PStudio& devices) { devices.removeAllDevice
 void PendrelApplication::unloadPlugins(VstPlugHost& host, VstPlug* plugin) {
   if (plugin) host.unload(plugin);
   host.unloadAll();
+}
+
+std::string PendrelApplication::instrumentStatePath(VstPlug& plugin) {
+  return platform::stateFolder() + "/Pendrel/" + plugin.getName() + " Last Session.fxb";
+}
+
+void PendrelApplication::restoreInstrumentState(VstPlugHost& host, VstPlug& plugin) {
+  const std::string path = instrumentStatePath(plugin);
+  // None yet is a first run; one the instrument does not take is kept aside, as a damaged
+  // settings file is.
+  if (host.loadState(plugin, path.c_str()) != 0) return;
+  platform::setAsideDamagedFile(path);
+  for (const std::string& note : platform::takeSetAsideNotes()) alert(note.c_str());
+}
+
+void PendrelApplication::storeInstrumentState(VstPlugHost& host, VstPlug& plugin) {
+  const std::string path = instrumentStatePath(plugin);
+  platform::makeFolder(path.substr(0, path.rfind('/')));
+  if (host.saveState(plugin, path.c_str()) != 1) std::fprintf(stderr, "could not keep the instrument's state in %s\n", path.c_str());
 }
 
 void PendrelApplication::writeSettings() {

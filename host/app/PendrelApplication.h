@@ -107,6 +107,10 @@ class PendrelApplication : public GApplication {
   // --- State ------------------------------------------------------------------------------------
   bool isSlaveMode() const { return slaveMode; }
   bool isQuitConfirmed() const { return quitConfirmed; }
+  // Start-up ended in a failure it told the user of (no instrument, no editor, no engine).
+  bool hasStartFailed() const { return startFailed; }
+  // Where the instrument's state is kept between runs (in the settings folder).
+  static std::string instrumentStatePath(VstPlug& plugin);
   VstPlugHost* getPlugHost() const { return plugHost.get(); }
   VstPlug* getPlug() const { return plug; }
   HostMidiReceiver* getReceiver() const { return receiver.get(); }
@@ -144,6 +148,9 @@ class PendrelApplication : public GApplication {
   virtual void clearStudio(PStudio& devices);
   virtual void unloadPlugins(VstPlugHost& host, VstPlug* plugin);
   virtual void writeSettings();
+  // The instrument's state of the last run, given back at start-up and kept at shut-down.
+  virtual void restoreInstrumentState(VstPlugHost& host, VstPlug& plugin);
+  virtual void storeInstrumentState(VstPlugHost& host, VstPlug& plugin);
   // The web page of a Help item: its setting's address, nothing when empty.
   virtual void openWebPage(const char* address);
   // The file dialog of a program or bank command; false when cancelled.
@@ -161,6 +168,7 @@ class PendrelApplication : public GApplication {
   bool endRequested = false;
   bool slaveMode = false;
   bool hasShutDown = false;
+  bool startFailed = false;
   std::unique_ptr<VstPlugHost> plugHost;
   VstPlug* plug = nullptr;
   std::unique_ptr<HostMidiReceiver> receiver;

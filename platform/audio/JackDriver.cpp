@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/audio/JackLostClient.h"
 #include "platform/system/AudioBlockScope.h"
 
 namespace asio {
@@ -29,8 +30,10 @@ struct JackCallbacks {
   }
   static void shutdown(jack_status_t, const char*, void* self) {
     auto* driver = static_cast<JackDriver*>(self);
-    driver->gone.store(true, std::memory_order_release);
-    driver->requestReset();
+    // Without buffers nobody listens yet: createBuffers asks for the reset then. Both sides
+    // store, then look at the other's flag, in one total order: one of them sends it.
+    driver->gone.store(true);
+    if (driver->callbacks.load()) driver->requestReset();
   }
 };
 
@@ -40,10 +43,14 @@ void portName(char* out, size_t size, bool isInput, int32_t channel) {
 }
 }  // namespace
 
-std::unique_ptr<JackDriver> JackDriver::open(const char* clientName) {
+std::unique_ptr<JackDriver> JackDriver::open(const char* clientName, std::string* why) {
   jack_status_t status{};
   jack_client_t* client = jack_client_open(clientName && *clientName ? clientName : "Pendrel", JackNoStartServer, &status);
-  if (!client) return nullptr;
+  if (!client) {
+    if (why)
+      *why = (status & JackServerFailed) ? kNoServerText : "The JACK server refused the client.";
+    return nullptr;
+  }
   std::unique_ptr<JackDriver> driver(new (std::nothrow) JackDriver);
   if (!driver) {
     jack_client_close(client);
@@ -73,6 +80,10 @@ std::unique_ptr<JackDriver> JackDriver::open(const char* clientName) {
 JackDriver::~JackDriver() {
   stop();
   disposeBuffers();
+  if (client && gone.load()) {
+    platform::keepLostJackClient(client);
+    return;
+  }
   if (client) jack_client_close(client);
 }
 
@@ -186,7 +197,9 @@ ASIOError JackDriver::createBuffers(ASIOBufferInfo* infos, int32_t count, int32_
     }
   }
   frames = bufferSize;
-  callbacks.store(callbacksIn, std::memory_order_release);
+  callbacks.store(callbacksIn);
+  // A server that went away between the open and now had nobody to tell: the host hears it now.
+  if (gone.load()) requestReset();
   return ASE_OK;
 }
 

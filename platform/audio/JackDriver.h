@@ -26,8 +26,9 @@ class JackDriver final : public IAsioDriver {
   static constexpr int32_t kOutputs = 16;
 
   // A client named `clientName` (the server makes the name unique), or null when no server
-  // answers: the driver never starts one.
-  static std::unique_ptr<JackDriver> open(const char* clientName);
+  // answers: the driver never starts one. `why`, when given, gets the reason for a null.
+  static std::unique_ptr<JackDriver> open(const char* clientName, std::string* why = nullptr);
+  static constexpr const char* kNoServerText = "The JACK server is not running.";
   ~JackDriver() override;
   JackDriver(const JackDriver&) = delete;
   JackDriver& operator=(const JackDriver&) = delete;

@@ -150,6 +150,8 @@ class IDirectMusic {
   virtual HRESULT GetMasterClock(GUID* id, IReferenceClock** out) = 0;
   virtual HRESULT Activate(bool active) = 0;
   virtual HRESULT SetDirectSound(void* directSound, void* window) = 0;
+  // Whether the connection under it went away (its server ended): it then only closes.
+  virtual bool isLost() const { return false; }
 };
 
 // Opens our JACK client; E_FAIL when no server answers (none is started).

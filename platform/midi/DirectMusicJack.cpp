@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/JackLostClient.h"
 #include "platform/midi/DirectMusic.h"
 #include "platform/system/LockFree.h"
 #include "platform/system/Sync.h"
@@ -84,11 +85,19 @@ class JackMusic final : public IDirectMusic {
  public:
   explicit JackMusic(jack_client_t* client) : client(client) {
     jack_set_process_callback(client, &JackMusic::processThunk, this);
+    jack_on_info_shutdown(client, &JackMusic::shutdownThunk, this);
   }
   ~JackMusic() override {
+    // A client the server dropped is not touched: every call would go into a connection that
+    // is no more.
+    if (isLost()) {
+      platform::keepLostJackClient(client);
+      return;
+    }
     jack_deactivate(client);
     jack_client_close(client);
   }
+  bool isLost() const override { return lost.load(std::memory_order_acquire); }
 
   HRESULT EnumPort(uint32_t index, DMUS_PORTCAPS* caps) override;
   HRESULT CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDirectMusicPort** out) override;
@@ -105,6 +114,11 @@ class JackMusic final : public IDirectMusic {
   }
   HRESULT Activate(bool on) override {
     if (on == activated) return S_OK;
+    if (isLost()) {
+      // Nothing runs any more: stopping needs no call.
+      if (!on) activated = false;
+      return on ? E_FAIL : S_OK;
+    }
     if (on ? jack_activate(client) != 0 : jack_deactivate(client) != 0) return E_FAIL;
     activated = on;
     return S_OK;
@@ -128,7 +142,7 @@ class JackMusic final : public IDirectMusic {
     // The process thread may be inside the port's cycle: wait for the cycle after this one.
     const uint64_t seen = cycles.load();
     const int64_t deadline = sys::steadyMilliseconds() + 1000;
-    while (activated && cycles.load() < seen + 2 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
+    while (activated && !isLost() && cycles.load() < seen + 2 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
   }
 
   jack_client_t* client;
@@ -141,10 +155,15 @@ class JackMusic final : public IDirectMusic {
     music->cycles.fetch_add(1);
     return 0;
   }
+  // On the thread that saw the server go: only the flag.
+  static void shutdownThunk(jack_status_t, const char*, void* self) {
+    static_cast<JackMusic*>(self)->lost.store(true, std::memory_order_release);
+  }
 
   std::vector<Listed> listed;
   std::array<std::atomic<JackPort*>, kSlots> slots{};
   std::atomic<uint64_t> cycles{0};
+  std::atomic<bool> lost{false};
   std::mutex registering;
   int serial = 0;
   bool activated = false;
@@ -152,7 +171,7 @@ class JackMusic final : public IDirectMusic {
 
 JackPort::~JackPort() {
   owner.detach(this);
-  jack_port_unregister(owner.client, port);
+  if (!owner.isLost()) jack_port_unregister(owner.client, port);
 }
 
 void JackPort::process(jack_nframes_t frames) {
@@ -235,6 +254,7 @@ HRESULT JackPort::PlayBuffer(MusicBuffer* buffer) {
 
 HRESULT JackMusic::EnumPort(uint32_t index, DMUS_PORTCAPS* caps) {
   if (!caps) return E_POINTER;
+  if (isLost()) return E_FAIL;
   if (index == 0) {
     listed.clear();
     const std::string own = std::string(jack_get_client_name(client)) + ":";
@@ -267,6 +287,7 @@ HRESULT JackMusic::CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDire
   if (!out) return E_POINTER;
   *out = nullptr;
   if (parameters && parameters->dwSize != sizeof(DMUS_PORTPARAMS)) return E_INVALIDARG;
+  if (isLost()) return E_FAIL;
   std::lock_guard<std::mutex> held(registering);
   const Listed* target = nullptr;
   for (const Listed& port : listed)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/system/MakeFolder.h"
+#include "platform/system/SetAside.h"
 #include "platform/system/StateFolder.h"
 
 namespace platform::registry {
@@ -30,6 +31,7 @@ const char* const kRootNames[3] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER", "H
 // Names are compared with NOCASE so keys behave as on the system the
 // framework was written for; AUTOINCREMENT keeps a deleted key's id from
 // being reused by a key a stale handle would then reach.
+const char* const kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -98,24 +100,40 @@ class Database {
     if (db && path != openPath) closeConnection();
     if (db) return db;
     if (!platform::makeFolder(folderOfDatabases())) return nullptr;
+    int code = SQLITE_OK;
+    sqlite3* opened = openStore(path, code);
+    // A file that is no database, or a damaged one, is kept under another name and a fresh
+    // store takes its place; any other failure (a full disk, a lock) leaves it alone.
+    if (!opened && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)) {
+      platform::setAsideDamagedFile(path, {"-wal", "-shm"});
+      opened = openStore(path, code);
+    }
+    if (!opened) return nullptr;
+    db = opened;
+    owner = getpid();
+    openPath = path;
+    return db;
+  }
+
+  // The store at path with its tables, or null with the failure's primary result code.
+  static sqlite3* openStore(const std::string& path, int& code) {
     sqlite3* opened = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &opened, flags, nullptr) != SQLITE_OK) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    code = sqlite3_open_v2(path.c_str(), &opened, flags, nullptr) & 0xFF;
+    if (code != SQLITE_OK) {
       sqlite3_close(opened);
       return nullptr;
     }
     sqlite3_busy_timeout(opened, 10000);
     // WAL lets a reader in one process go on while another writes; when the
     // switch is refused the rollback journal with the busy wait is still safe.
-    sqlite3_exec(opened, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(opened, kPragmas, nullptr, nullptr, nullptr);
     if (sqlite3_exec(opened, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      code = sqlite3_errcode(opened) & 0xFF;
       sqlite3_close(opened);
       return nullptr;
     }
-    db = opened;
-    owner = getpid();
-    openPath = path;
-    return db;
+    return opened;
   }
 
   static std::string databasePathOf(int root) { return folderOfDatabases() + "/" + kRootNames[root] + ".sqlite"; }

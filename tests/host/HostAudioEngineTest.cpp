@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
@@ -56,6 +58,60 @@ struct EngineFixture : ::testing::Test {
   std::string program;
   std::unique_ptr<VstPlugHost> plugHost;
 };
+
+// A driver that answers only while `away` is false, saying why it does not.
+struct AwayDriver {
+  static constexpr const char* kClass = "{5A1E0000-0000-4000-8000-0000000A3A70}";
+  static inline bool away = true;
+  static asio::IAsioDriver* create() {
+    if (!away) return host_test::createFake();
+    AsioDriverRegistry::reportOpenFailure("It is away.");
+    return nullptr;
+  }
+};
+
+// A chosen driver that does not open now is waited for: the engine starts, says once which
+// driver and why, and opens it at an idle tick once it answers. A driver that opens only when
+// chosen (as one that writes a file) does not take its place; the user choosing it meanwhile
+// ends the wait.
+TEST_F(EngineFixture, AChosenDriverThatDoesNotOpenIsWaitedForAndOpenedWhenItAnswers) {
+  AsioDriverRegistry::registerClass(AwayDriver::kClass, &AwayDriver::create);
+  ASSERT_TRUE(AsioDriverRegistry::installDriver("Away", AwayDriver::kClass, server.c_str()));
+  AsioDriverRegistry::registerClass(host_test::kFakeClass, host_test::createFake, false);
+  for (const bool chosenMeanwhile : {false, true}) {
+    SCOPED_TRACE(chosenMeanwhile ? "Fake chosen meanwhile" : "waited for");
+    AwayDriver::away = true;
+    FDefaultPool::instance()->setString(HostAudioEngine::kAudioGroup, HostAudioEngine::kDriverKey, "Away");
+    VstPlug* plug = load("stereo");
+    ASSERT_NE(plug, nullptr);
+    std::vector<std::string> told;
+    {
+      HostAudioEngine engine(*plug, plugHost->getTimeInfo(), nullptr);
+      engine.setDriverLostHandler([&](const std::string& driver, const std::string& why) { told.push_back(driver + ": " + why); });
+      ASSERT_TRUE(engine.startAudio());
+      EXPECT_EQ(engine.waitingFor(), "Away");
+      EXPECT_EQ(engine.getAsioHost()->getCurrentDriver(), -1) << "nothing stands in";
+      EXPECT_EQ(told, std::vector<std::string>{"Away: It is away."});
+      FMessage idle("Idle");
+      for (int32_t i = 0; i < 2 * HostAudioEngine::kRetryTicks; ++i) engine.handleMessage(idle);
+      EXPECT_EQ(engine.waitingFor(), "Away");
+      if (chosenMeanwhile) {
+        ASSERT_TRUE(engine.getAsioHost()->selectDriver(engine.getAsioHost()->getDriverIndex("Fake")));
+      }
+      AwayDriver::away = false;
+      for (int32_t i = 0; i < HostAudioEngine::kRetryTicks; ++i) engine.handleMessage(idle);
+      EXPECT_EQ(engine.waitingFor(), "");
+      std::string name;
+      ASSERT_TRUE(engine.getAsioHost()->getDriverName(-1, name));
+      EXPECT_EQ(name, chosenMeanwhile ? "Fake" : "Away");
+      EXPECT_EQ(told.size(), 1u);
+      engine.stopAudio();
+    }
+    EXPECT_STREQ(FDefaultPool::instance()->getString(HostAudioEngine::kAudioGroup, HostAudioEngine::kDriverKey),
+                 chosenMeanwhile ? "Fake" : "Away");
+    plugHost.reset();
+  }
+}
 
 TEST_F(EngineFixture, StereoPairsMixIntoTheFirstTwoChannels) {
   VstPlug* plug = load("stereo");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,21 @@ TEST(VstPlugHostTest, AnswersTheHostCalls) {
   host.setChunkFile("/tmp/bank.fxb");
   EXPECT_EQ(call(audioMasterGetChunkFile, 0, text), 1);
   EXPECT_STREQ(text, "/tmp/bank.fxb");
+  {
+    // The path and its zero, nothing past them: the plug-in's buffer may end right there.
+    std::vector<char> buffer(64, '#');
+    ASSERT_EQ(call(audioMasterGetChunkFile, 0, buffer.data()), 1);
+    EXPECT_STREQ(buffer.data(), "/tmp/bank.fxb");
+    EXPECT_EQ(std::string(buffer.begin() + 14, buffer.end()), std::string(50, '#'));
+    // A path longer than the call's record is cut, and still ends with its zero inside it.
+    const std::string longPath = "/" + std::string(3000, 'p');
+    host.setChunkFile(longPath.c_str());
+    std::vector<char> record(VstPlugHost::kChunkFileRecord + 8, '#');
+    ASSERT_EQ(call(audioMasterGetChunkFile, 0, record.data()), 1);
+    EXPECT_EQ(std::string(record.data()), longPath.substr(0, VstPlugHost::kChunkFileRecord - 1));
+    EXPECT_EQ(std::string(record.end() - 8, record.end()), std::string(8, '#'));
+    host.setChunkFile(nullptr);
+  }
   EXPECT_EQ(call(audioMasterIdle), 0);
   EXPECT_EQ(call(audioMasterGetSampleRate), 0);
 
@@ -214,6 +230,59 @@ TEST(VstPlugHostTest, LoadsTheBuiltInstrumentUnderTheProgramsName) {
   program.seek(0, 0);
   EXPECT_EQ(plug->readProgram(program), 1);
   EXPECT_TRUE(host.unload(plug));
+}
+
+// The File menu's program and bank commands on the real instrument: it asks for the file's
+// path while it writes and reads, and the files come back.
+TEST(VstPlugHostTest, TheBuiltInstrumentSavesAndLoadsProgramAndBankFiles) {
+  VstPlugHost host;
+  VstPlug* plug = host.load(0);
+  ASSERT_NE(plug, nullptr);
+  const std::string folder = testing_support::makeTempFolder("player-files");
+  // A deep folder: the path the instrument is given is long.
+  std::string deep = folder;
+  for (int i = 0; i < 6; ++i) deep += "/" + std::string(100, static_cast<char>('a' + i));
+  std::filesystem::create_directories(deep);
+  for (const std::string& where : {folder, deep}) {
+    EXPECT_EQ(host.saveProgram(*plug, (where + "/one.fxp").c_str()), 1) << where;
+    EXPECT_EQ(host.saveBank(*plug, (where + "/all.fxb").c_str()), 1) << where;
+    EXPECT_GT(std::filesystem::file_size(where + "/all.fxb"), 60u);
+    EXPECT_EQ(host.loadBank(*plug, (where + "/all.fxb").c_str()), 1) << where;
+    EXPECT_EQ(host.loadProgram(*plug, (where + "/one.fxp").c_str()), 1) << where;
+  }
+  EXPECT_TRUE(host.unload(plug));
+}
+
+// The instrument's whole state kept between runs: what one instance changed (its main volume)
+// is in the file, and a fresh instance that takes the file has it too.
+TEST(VstPlugHostTest, TheBuiltInstrumentsStateGoesToAFileAndBack) {
+  constexpr int32_t kMainVolume = 0;
+  const std::string folder = testing_support::makeTempFolder("player-state");
+  auto stateOf = [](VstPlugHost& host, VstPlug& plug, const std::string& path) {
+    EXPECT_EQ(host.saveState(plug, path.c_str()), 1);
+    return testing_support::readBytes(path);
+  };
+  VstPlugHost host;
+  VstPlug* fresh = host.load(0);
+  ASSERT_NE(fresh, nullptr);
+  const std::vector<uint8_t> untouched = stateOf(host, *fresh, folder + "/fresh.fxb");
+  EXPECT_TRUE(host.unload(fresh));
+
+  VstPlug* changed = host.load(0);
+  ASSERT_NE(changed, nullptr);
+  AEffect* effect = changed->getEffect();
+  effect->setParameter(effect, kMainVolume, 0.25f);
+  const std::vector<uint8_t> kept = stateOf(host, *changed, folder + "/kept.fxb");
+  EXPECT_TRUE(host.unload(changed));
+  ASSERT_TRUE(kept != untouched) << "the main volume is in the state";
+
+  VstPlug* next = host.load(0);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(host.loadState(*next, (folder + "/kept.fxb").c_str()), 1);
+  EXPECT_FLOAT_EQ(next->getEffect()->getParameter(next->getEffect(), kMainVolume), 0.25f);
+  EXPECT_TRUE(stateOf(host, *next, folder + "/again.fxb") == kept);
+  EXPECT_EQ(host.loadState(*next, (folder + "/missing.fxb").c_str()), -1);
+  EXPECT_TRUE(host.unload(next));
 }
 #endif
 

@@ -1,5 +1,12 @@
 // Pendrel, the standalone host: the program entry. It starts the framework's process state,
-// takes its command line (for tests and checks), runs the application and returns 0.
+// takes its command line (for tests and checks), runs the application and returns 0, or 1 when
+// its start-up failed.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -105,6 +112,73 @@ class QuitAfter {
   std::thread waiter;
 };
 
+// SIGINT and SIGTERM end the run through the normal quit, so that the session is saved. The
+// handler only writes a byte into a pipe; a thread waiting on the pipe posts the quit to the
+// loop. A second signal, when the first did not end the program, ends it at once.
+class QuitOnSignal {
+ public:
+  static constexpr uint32_t kQuitMessage = plat::ui::WM_USER + 2;
+  QuitOnSignal() {
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    plat::ui::WindowClass windowClass;
+    windowClass.name = "PendrelQuitOnSignal";
+    windowClass.proc = &proc;
+    plat::ui::registerClass(windowClass);
+    window = plat::ui::createWindowEx(0, windowClass.name, "", plat::ui::WS_POPUP, 0, 0, 1, 1, plat::ui::Hwnd());
+    writeEnd.store(fds[1]);
+    struct sigaction action {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    waiter = std::thread([this] {
+      char byte = 0;
+      while (::read(fds[0], &byte, 1) == 1 && byte == kSignalled) plat::ui::postMessage(window, kQuitMessage, 0, 0);
+    });
+  }
+  // The handler stays: a signal during the shut-down that follows lets it finish.
+  ~QuitOnSignal() {
+    if (!waiter.joinable()) return;
+    const char stop = kStop;
+    while (::write(fds[1], &stop, 1) < 0 && errno == EINTR) {
+    }
+    waiter.join();
+    plat::ui::destroyWindow(window);
+  }
+  QuitOnSignal(const QuitOnSignal&) = delete;
+  QuitOnSignal& operator=(const QuitOnSignal&) = delete;
+
+ private:
+  static constexpr char kSignalled = 's';
+  static constexpr char kStop = 'q';
+  static void onSignal(int number) {
+    if (signalled.exchange(true)) {
+      ::signal(number, SIG_DFL);
+      ::raise(number);
+      return;
+    }
+    const int saved = errno;
+    const int fd = writeEnd.load();
+    if (fd >= 0) {
+      const char byte = kSignalled;
+      [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
+    errno = saved;
+  }
+  static intptr_t proc(plat::ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    if (msg != kQuitMessage) return plat::ui::defWindowProc(hwnd, msg, wParam, lParam);
+    // A signal is not the Quit command: no question.
+    if (PendrelApplication* application = PendrelApplication::running()) application->requestQuit();
+    return 0;
+  }
+  static inline std::atomic<int> writeEnd{-1};
+  static inline std::atomic<bool> signalled{false};
+  int fds[2] = {-1, -1};
+  plat::ui::Hwnd window;
+  std::thread waiter;
+};
+
 constexpr const char* kMidiFilePort = "MIDI File";
 
 }  // namespace
@@ -128,6 +202,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not play %s\n", line.midiFile.c_str());
     return 1;
   }
+  bool failed = false;
   {
     PendrelApplication application;
     // Headless, the layer's clock follows the wall clock: the program plays in real time.
@@ -154,9 +229,12 @@ int main(int argc, char** argv) {
       if (line.headless) plat::ui::headless::setRealWaitLimit(static_cast<uint32_t>(line.quitAfter * 1000.0) + 60000);
       quitAfter = std::make_unique<QuitAfter>(line.quitAfter);
     }
+    QuitOnSignal quitOnSignal;
     application.start();
     quitAfter.reset();
+    failed = application.hasStartFailed();
   }
   mme::loopback::removeAll();
-  return 0;
+  // A start that failed (it said why) is not a success to a script that ran the program.
+  return failed ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -220,6 +221,10 @@ class RecordingApplication : public PendrelApplication {
     steps.push_back("write settings");
     PendrelApplication::writeSettings();
   }
+  // The cases share one settings folder and plug-ins of one name: no state goes from one case to
+  // the next (the program's own runs check the kept state).
+  void restoreInstrumentState(VstPlugHost&, VstPlug&) override {}
+  void storeInstrumentState(VstPlugHost&, VstPlug&) override {}
   void openWebPage(const char* address) override { pages.push_back(address); }
   bool askFile(bool save, bool bank, std::string& path) override {
     asked.push_back(std::string(save ? "save " : "load ") + (bank ? "bank" : "program"));
@@ -287,7 +292,10 @@ TEST_F(PendrelApplicationTest, StartUpAndShutDownRunInTheirOrder) {
   }
   const std::vector<std::string> expected = {
       "splash", "framework", "settings", "rewire probe", "plug-in host", "load", "hide splash", "editor",
-      "rewire close+delete", "receiver", "engine", "preferences", "running", "stop engine", "close receiver", "studio", "unload", "write settings",
+      "rewire close+delete", "receiver", "engine", "preferences", "running",
+      // The settings are on disk before the first step that talks to a driver or a device, again
+      // once the MIDI choice is stored, and last with everything.
+      "write settings", "stop engine", "close receiver", "write settings", "studio", "unload", "write settings",
       "rewire close+delete"};
   EXPECT_EQ(steps, expected);
   EXPECT_TRUE(alerts.shown.empty());
@@ -386,9 +394,9 @@ TEST_F(PendrelApplicationTest, SlaveModeOpensMidiInputOnlyWhenHybridAndNeverADri
                                          "hide splash", "editor"};
     if (hybrid) expected.push_back("receiver");
     expected.push_back(hybrid ? "attach hybrid" : "attach");
-    expected.insert(expected.end(), {"rewire close"});
+    expected.insert(expected.end(), {"write settings", "rewire close"});
     if (hybrid) expected.push_back("close receiver");
-    expected.insert(expected.end(), {"studio", "unload", "write settings", "rewire close+delete"});
+    expected.insert(expected.end(), {"write settings", "studio", "unload", "write settings", "rewire close+delete"});
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(alerts.shown.empty());
   }
@@ -601,6 +609,44 @@ TEST_F(PendrelApplicationTest, AboutAndWebPagesAndFileCommands) {
   select(PendrelApplication::kTagPreferences);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), before + 1);
 }
+
+#ifdef VARNIX_HAS_PLAYER
+// The File menu's program and bank commands with the built instrument as the program's library:
+// the instrument asks for the chunk's file while it writes and reads; the files come back.
+TEST_F(PendrelApplicationTest, TheFileMenuSavesAndLoadsProgramsAndBanksOfTheBuiltInstrument) {
+  markFirstStartPassed();
+  const std::string beside = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  std::filesystem::copy_file(beside + "/host_app_tests.so", folder + "/Pendrel.so");
+  std::filesystem::copy_file(beside + "/varnixdef.fxb", folder + "/varnixdef.fxb");
+  std::filesystem::copy(beside + "/varnixdef", folder + "/varnixdef", std::filesystem::copy_options::recursive);
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps, false);
+  app.quitAtOnce = false;
+  app.whileRunning = [&] {
+    ASSERT_NE(app.getPlug(), nullptr);
+    auto select = [&](int32_t tag, const std::string& path) {
+      app.answer = path;
+      FMessage message("MenuSelect");
+      message.setInt("Tag", tag);
+      app.handleMessage(message);
+    };
+    select(PendrelApplication::kTagSaveProgram, folder + "/one.fxp");
+    select(PendrelApplication::kTagSaveBank, folder + "/all.fxb");
+    select(PendrelApplication::kTagLoadBank, folder + "/all.fxb");
+    select(PendrelApplication::kTagLoadProgram, folder + "/one.fxp");
+    app.requestQuit();
+  };
+  ASSERT_TRUE(app.start());
+  EXPECT_EQ(app.asked, (std::vector<std::string>{"save program", "save bank", "load bank", "load program"}));
+  for (const char* file : {"/one.fxp", "/all.fxb"}) {
+    const std::vector<uint8_t> bytes = testing_support::readBytes(folder + file);
+    ASSERT_GT(bytes.size(), 60u) << file;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "CcnK") << file;
+  }
+  EXPECT_TRUE(alerts.shown.empty()) << alerts.shown.front();
+}
+#endif
 
 // The splash shows the program's own picture (not the framework's box of 300 x 200) from the
 // start until the instrument has loaded; the About the instrument leaves to the host shows it

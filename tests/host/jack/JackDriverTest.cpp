@@ -14,14 +14,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/core/FMessage.h"
 #include "host/AsioHost.h"
+#include "host/HostAudioEngine.h"
+#include "host/VstPlugHost.h"
 #include "platform/audio/JackDriver.h"
 #include "platform/audio/NullWavDriver.h"
+#include "platform/midi/DirectMusic.h"
 #include "platform/registry/Registry.h"
 #include "tests/common/AllocationTrap.h"
 #include "tests/common/TestFolders.h"
@@ -292,6 +297,7 @@ struct HostOnJack : ::testing::Test {
     AsioDriverRegistry::registerBuiltIns(program.c_str());
     // The null driver, should the test end on it, writes into the test's folder.
     const std::string wav = folder + "/null.wav";
+    nullWav = wav;
     reg::HKEY key = nullptr;
     ASSERT_EQ(reg::createKey(reg::HKEY_LOCAL_MACHINE, "software\\asio\\Null WAV Driver", &key), reg::ERROR_SUCCESS);
     reg::setValue(key, "File", reg::REG_SZ, reinterpret_cast<const uint8_t*>(wav.c_str()),
@@ -315,6 +321,7 @@ struct HostOnJack : ::testing::Test {
     return jack ? jack->clientName() : std::string();
   }
   HostListener listener;
+  std::string nullWav;
 };
 
 TEST_F(HostOnJack, TheHostRunsOnTheJackDriverOfItsList) {
@@ -336,11 +343,14 @@ TEST_F(HostOnJack, TheHostRunsOnTheJackDriverOfItsList) {
 }
 
 // A jackd of the test's own, so that changing its buffer size and stopping it disturbs no other
-// test; JACK_DEFAULT_SERVER points at it while it lives.
+// test; JACK_DEFAULT_SERVER points at it while it lives. A server that was killed leaves its
+// entry in the machine's JACK registry, which holds few: a server started again under the same
+// name (`reuse`) takes the entry back, and its stop (SIGTERM) frees it.
 class PrivateServer {
  public:
-  PrivateServer() {
-    name = "varnix-test-" + std::to_string(getpid());
+  explicit PrivateServer(const std::string& reuse = {}) {
+    static int serial = 0;
+    name = reuse.empty() ? "varnix-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial) : reuse;
     const char* previous = std::getenv("JACK_DEFAULT_SERVER");
     if (previous) saved = previous;
     hadSaved = previous != nullptr;
@@ -358,23 +368,23 @@ class PrivateServer {
     else
       unsetenv("JACK_DEFAULT_SERVER");
   }
-  void stop() {
+  void stop(int signal = SIGTERM) {
     if (pid <= 0) return;
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
   }
   bool answers = false;
+  std::string name;
 
  private:
-  std::string name;
   std::string saved;
   bool hadSaved = false;
   pid_t pid = -1;
 };
 
-TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingOnTheNullDriver) {
+TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingWithoutADriverThatWritesAFile) {
   PrivateServer server;
   ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
   auto host = startOnJack();
@@ -397,12 +407,120 @@ TEST_F(HostOnJack, BufferSizeChangeAndAServerGoneBecomeResetsEndingOnTheNullDriv
   server.stop();
   ASSERT_TRUE(waitFor([&] { return host->isResetPending(); })) << "a server gone asks for a reset";
   host->resetIfPending();
-  std::string name;
-  ASSERT_TRUE(host->getDriverName(-1, name));
-  EXPECT_EQ(name, asio::NullWavDriver::kName) << "without a server the list's next driver that loads";
-  EXPECT_TRUE(host->isRunning());
-  EXPECT_EQ(listener.changes, (std::vector<bool>{false, false}));
+  // The null driver loads, but nobody chose it and it writes a file: it does not stand in.
+  EXPECT_EQ(host->getCurrentDriver(), -1);
+  EXPECT_FALSE(host->isRunning());
+  EXPECT_EQ(listener.changes, (std::vector<bool>{false, true}));
+  EXPECT_EQ(AsioDriverRegistry::lastOpenFailure(), asio::JackDriver::kNoServerText);
+  EXPECT_FALSE(std::filesystem::exists(nullWav)) << "no file from a driver nobody chose";
+
+  // The server back: the chosen driver opens again.
+  PrivateServer back;
+  ASSERT_TRUE(back.answers);
+  ASSERT_TRUE(host->selectDriver(host->getDriverIndex(asio::JackDriver::kName)));
+  ASSERT_TRUE(host->start());
+  const int64_t again = listener.blocks.load();
+  EXPECT_TRUE(waitFor([&] { return listener.blocks.load() > again + 4; }));
   host->stop();
+}
+
+#ifdef VARNIX_HAS_PLAYER
+// The engine with the instrument on JACK: a server that goes away is told once (the driver and
+// why), no driver nobody chose takes over, and the idle tick opens JACK again once a server is
+// back.
+TEST_F(HostOnJack, TheEngineTellsAServerGoneAndOpensJackAgainWhenOneIsBack) {
+  PrivateServer server;
+  ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
+  VstPlugHost plugHost;
+  VstPlug* plug = plugHost.load(0);
+  ASSERT_NE(plug, nullptr);
+  VstTimeInfo time{};
+  std::vector<std::pair<std::string, std::string>> told;
+  {
+    HostAudioEngine engine(*plug, time, nullptr);
+    engine.setDriverLostHandler([&](const std::string& driver, const std::string& why) { told.emplace_back(driver, why); });
+    ASSERT_TRUE(engine.startAudio());
+    ASSERT_TRUE(engine.waitingFor().empty());
+    ASSERT_TRUE(engine.getAsioHost()->isRunning());
+    FMessage idle("Idle");
+    server.stop(SIGKILL);
+    ASSERT_TRUE(waitFor([&] {
+      engine.handleMessage(idle);
+      return !engine.waitingFor().empty();
+    })) << "the engine waits for its driver";
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{"JACK", asio::JackDriver::kNoServerText}}));
+    EXPECT_EQ(engine.getAsioHost()->getCurrentDriver(), -1);
+    EXPECT_FALSE(std::filesystem::exists(nullWav));
+
+    PrivateServer back(server.name);
+    ASSERT_TRUE(back.answers);
+    ASSERT_TRUE(waitFor([&] {
+      engine.handleMessage(idle);
+      return engine.waitingFor().empty() && engine.getAsioHost()->isRunning();
+    })) << "JACK opens again";
+    std::string name;
+    ASSERT_TRUE(engine.getAsioHost()->getDriverName(-1, name));
+    EXPECT_EQ(name, asio::JackDriver::kName);
+    EXPECT_EQ(told.size(), 1u);
+    engine.stopAudio();
+  }
+  EXPECT_TRUE(plugHost.unload(plug));
+}
+#endif
+
+// Our MIDI client and audio client with a port each on the server, running, until the server
+// ends by the signal; both notice it, and then stop and close without a call into it.
+void runClientsUntilTheServerGoes(PrivateServer& server, int signal) {
+  Peer peer;
+  ASSERT_TRUE(peer);
+  jack_port_t* midiOut = jack_port_register(peer.client, "midi", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  ASSERT_NE(midiOut, nullptr);
+
+  dmus::IDirectMusic* music = nullptr;
+  ASSERT_EQ(dmus::createDirectMusic("VarnixGone", &music), S_OK);
+  std::unique_ptr<dmus::IDirectMusic> owned(music);
+  ASSERT_EQ(music->Activate(true), S_OK);
+  dmus::DMUS_PORTCAPS caps{};
+  dmus::IDirectMusicPort* port = nullptr;
+  for (uint32_t i = 0; music->EnumPort(i, &caps) == S_OK && !port; ++i) {
+    if (caps.dwClass == dmus::DMUS_PC_INPUTCLASS) {
+      ASSERT_EQ(music->CreatePort(caps.guidPort, nullptr, &port), S_OK);
+    }
+  }
+  ASSERT_NE(port, nullptr) << "the peer's MIDI output is listed";
+  ASSERT_EQ(port->Activate(true), S_OK);
+
+  int32_t frames = 0;
+  auto audio = openOnServer(frames);
+  ASSERT_NE(audio, nullptr);
+  ASSERT_TRUE(makeBuffers(*audio, frames));
+  ASSERT_EQ(audio->start(), asio::ASE_OK);
+  ASSERT_TRUE(waitFor([&] { return audio->countSwitches() > 2; }));
+
+  server.stop(signal);
+  ASSERT_TRUE(waitFor([&] { return music->isLost(); })) << "the MIDI client hears that its server went away";
+  ASSERT_TRUE(waitFor([&] { return audio->serverGone(); })) << "the audio client hears it as well";
+  EXPECT_EQ(music->Activate(false), S_OK);
+  delete port;
+  owned.reset();
+  EXPECT_EQ(audio->stop(), asio::ASE_OK);
+  audio.reset();
+}
+
+// A server that ends, asked to or killed, while a MIDI client and an audio client of ours run
+// with a port each: both notice, and then stop and close without a call that goes into the
+// connection that is gone.
+TEST(JackServerGoneTest, ClientsOfAServerThatWentAwayStopAndCloseCleanly) {
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+    PrivateServer server;
+    ASSERT_TRUE(server.answers) << "jackd did not start (tools/bootstrap installs jackd2)";
+    runClientsUntilTheServerGoes(server, signal);
+    if (signal == SIGKILL) {
+      const PrivateServer reclaim(server.name);  // takes back the killed server's entry, frees it
+      EXPECT_TRUE(reclaim.answers);
+    }
+  }
 }
 
 // Starts and stops while the server's thread switches blocks, with the host's thread reading the

@@ -9,10 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifdef PENDREL_X11
@@ -24,7 +29,13 @@
 
 #include "platform/ui/ImageCodec.h"
 #include "tests/common/TestFolders.h"
+#include "host/VstPlugHost.h"
 #include "tests/host/HostTestSupport.h"
+#ifdef PENDREL_JACK
+#include "tests/host/jack/JackTestSupport.h"
+#endif
+
+extern char** environ;
 
 namespace {
 
@@ -48,6 +59,60 @@ std::string slurp(const std::string& path) {
   const std::string line = "env VARNIX_HOME=" + home + " " + folder + "/Pendrel " + arguments +
                            " > " + log + ".out 2> " + log + ".err";
   return std::system(line.c_str());
+}
+
+// Pendrel started in the background as a user's shell starts it, with its own settings home;
+// its output goes to <log>.out and <log>.err.
+[[maybe_unused]] pid_t spawnPendrel(const std::string& folder, const std::string& home, const std::vector<std::string>& arguments,
+                                    const std::string& log) {
+  std::vector<std::string> args = {folder + "/Pendrel"};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = {"VARNIX_HOME=" + home};
+  for (char** entry = environ; *entry; ++entry)
+    if (std::strncmp(*entry, "VARNIX_HOME=", 12) != 0) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (log + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (log + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits (a generous cap that only ends a hung run) until the condition holds.
+[[maybe_unused]] bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
+  for (int i = 0; i < seconds * 20; ++i, ::usleep(50000))
+    if (done()) return true;
+  return done();
+}
+
+// The exit of a spawned run: its wait status, or -1 when it did not end within the cap (it is
+// killed then).
+[[maybe_unused]] int waitExit(pid_t pid, int seconds = 90) {
+  int status = 0;
+  if (waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return status;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+[[maybe_unused]] std::string describe(int status) {
+  if (status == -1) return "did not end";
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
+[[maybe_unused]] uintmax_t sizeOf(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
 }
 
 #if !defined(PENDREL_X11) && !defined(PENDREL_JACK)
@@ -129,13 +194,145 @@ TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
 }
 #endif
 
-TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEnds) {
+TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEndsWithAFailure) {
   const std::string folder = copyFolder("pendrel-bare");
   fs::remove(folder + "/Pendrel.so");
   const std::string work = testing_support::makeTempFolder("pendrel-bare-work");
-  ASSERT_EQ(runPendrel(folder, work + "/home", "--headless --quit-after 30", work + "/log"), 0);
+  const int status = runPendrel(folder, work + "/home", "--headless --quit-after 30", work + "/log");
+  ASSERT_TRUE(WIFEXITED(status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "a start that failed is no success to the script that ran it";
   EXPECT_NE(slurp(work + "/log.err").find("alert: Plugin \"Pendrel.so\" not found!"), std::string::npos)
       << slurp(work + "/log.err");
+}
+// The null WAV driver into the run's own file, chosen for the run.
+std::vector<std::string> onTheNullDriver(const std::string& work) {
+  return {"--headless", "--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--wav", work + "/out.wav"};
+}
+
+// SIGINT (Ctrl+C in the shell) and SIGTERM (the session ending) while it plays: the program
+// ends through its quit and the settings of the run are written.
+TEST(PendrelProgramTest, SigintAndSigtermEndItWithTheSettingsSaved) {
+  const std::string folder = copyFolder("pendrel-signal");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    const std::string work = testing_support::makeTempFolder("pendrel-signal-work");
+    std::vector<std::string> arguments = onTheNullDriver(work);
+    arguments.insert(arguments.end(), {"--set", "Pendrel/Tempo=99", "--quit-after", "120"});
+    const pid_t pid = spawnPendrel(folder, work + "/home", arguments, work + "/log");
+    ASSERT_GT(pid, 0);
+    // Playing: the driver's file grows past its header.
+    const bool playing = waitUntil([&] { return sizeOf(work + "/out.wav") > 65536; });
+    ::kill(pid, signal);
+    const int status = waitExit(pid);
+    ASSERT_TRUE(playing) << slurp(work + "/log.err");
+    ASSERT_TRUE(WIFEXITED(status)) << describe(status) << "\n" << slurp(work + "/log.err");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(work + "/log.err");
+    const std::string settings = slurp(work + "/home/Defaults.xml");
+    EXPECT_NE(settings.find("\"Tempo\" value=\"99\""), std::string::npos) << settings.substr(0, 800);
+  }
+}
+
+// A settings file that does not read (cut off, or random bytes) is moved aside with a message
+// that names it, and the run goes on with the defaults and writes a good file at its end.
+TEST(PendrelProgramTest, AnUnreadableSettingsFileIsMovedAsideWithAMessage) {
+  const std::string folder = copyFolder("pendrel-damaged");
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  const struct {
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"Defaults.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Defaults>\n<Attributes x:id=\"Pend"},
+      {"Defaults.xml", noise},
+      {"Registry/HKEY_LOCAL_MACHINE.sqlite", noise},
+  };
+  for (const auto& damaged : cases) {
+    SCOPED_TRACE(damaged.file);
+    const std::string work = testing_support::makeTempFolder("pendrel-damaged-work");
+    const std::string path = work + "/home/" + damaged.file;
+    fs::create_directories(fs::path(path).parent_path());
+    testing_support::writeFile(path, damaged.bytes);
+    std::vector<std::string> arguments = onTheNullDriver(work);
+    arguments.insert(arguments.end(), {"--set", "Pendrel/First Start=1", "--quit-after", "3"});
+    const pid_t pid = spawnPendrel(folder, work + "/home", arguments, work + "/log");
+    ASSERT_GT(pid, 0);
+    const int status = waitExit(pid);
+    const std::string errors = slurp(work + "/log.err");
+    ASSERT_TRUE(WIFEXITED(status)) << describe(status) << "\n" << errors;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    EXPECT_NE(errors.find("alert: The settings file \"" + path + "\" could not be read"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Audio Engine could not be started"), std::string::npos) << errors;
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+      if (entry.path().filename().string().rfind(fs::path(path).filename().string() + ".bad-", 0) == 0)
+        aside.push_back(entry.path().string());
+    ASSERT_EQ(aside.size(), 1u) << errors;
+    EXPECT_EQ(slurp(aside[0]), damaged.bytes) << "what was in it is kept";
+    EXPECT_NE(errors.find(aside[0]), std::string::npos) << "the message names where it went: " << errors;
+    EXPECT_NE(slurp(work + "/home/Defaults.xml").find("PendrelAudio"), std::string::npos) << "a good file at the end";
+  }
+}
+
+// The loudest sample of the float WAV file's first channel.
+float peakOf(const std::string& wav) {
+  const std::vector<uint8_t> bytes = testing_support::readBytes(wav);
+  if (bytes.size() <= 44) return -1.0f;
+  const int channels = std::max<int>(bytes[22], 1);
+  float peak = 0.0f;
+  for (size_t at = 44; at + 4 <= bytes.size(); at += 4 * static_cast<size_t>(channels)) {
+    float value = 0.0f;
+    std::memcpy(&value, &bytes[at], 4);
+    peak = std::max(peak, std::fabs(value));
+  }
+  return peak;
+}
+
+// What a run leaves in the instrument is there in the next: a first run keeps the state it
+// ended with, and a kept state with the main volume down is what the next run plays with (and
+// keeps again).
+TEST(PendrelProgramTest, TheInstrumentsStateIsKeptFromOneRunToTheNext) {
+  const std::string folder = copyFolder("pendrel-state");
+  const std::string work = testing_support::makeTempFolder("pendrel-state-work");
+  const std::string state = "/Pendrel/Pendrel Last Session.fxb";
+  constexpr float kQuiet = 0.01f;  // the main volume, near its bottom
+  host_test::writeMidiPhrase(work + "/notes.mid", {57, 57}, 192, 192, 96);
+  auto run = [&](const std::string& name) {
+    fs::create_directories(work + "/" + name);
+    std::vector<std::string> arguments = onTheNullDriver(work + "/" + name);
+    arguments.insert(arguments.end(), {"--set", "Pendrel/First Start=1", "--midi-file", work + "/notes.mid", "--quit-after", "4"});
+    const pid_t pid = spawnPendrel(folder, work + "/" + name + "/home", arguments, work + "/" + name + "/log");
+    EXPECT_GT(pid, 0);
+    const int status = pid > 0 ? waitExit(pid) : -1;
+    EXPECT_EQ(status, 0) << describe(status) << slurp(work + "/" + name + "/log.err");
+    return peakOf(work + "/" + name + "/out.wav");
+  };
+  const float loud = run("first");
+  ASSERT_GT(loud, 0.005f) << "the notes sound";
+  ASSERT_TRUE(fs::exists(work + "/first/home" + state)) << "the first run keeps its state";
+
+  // The same instrument, its main volume all the way down, as a kept state of the next run.
+  {
+    VstPlugHost host((folder + "/Pendrel").c_str());
+    VstPlug* plug = host.load(0);
+    ASSERT_NE(plug, nullptr);
+    plug->getEffect()->setParameter(plug->getEffect(), 0, kQuiet);
+    fs::create_directories(work + "/next/home/Pendrel");
+    ASSERT_EQ(host.saveState(*plug, (work + "/next/home" + state).c_str()), 1);
+    host.unload(plug);
+    VstPlug* check = host.load(0);
+    ASSERT_EQ(host.loadState(*check, (work + "/next/home" + state).c_str()), 1);
+    ASSERT_EQ(check->getEffect()->getParameter(check->getEffect(), 0), kQuiet) << "the state file holds the volume";
+    host.unload(check);
+  }
+  const float quiet = run("next");
+  EXPECT_GE(quiet, 0.0f);
+  EXPECT_LT(quiet, loud / 10.0f) << "the run plays with the state it was given";
+  VstPlugHost host((folder + "/Pendrel").c_str());
+  VstPlug* plug = host.load(0);
+  ASSERT_NE(plug, nullptr);
+  ASSERT_EQ(host.loadState(*plug, (work + "/next/home" + state).c_str()), 1);
+  EXPECT_EQ(plug->getEffect()->getParameter(plug->getEffect(), 0), kQuiet) << "and keeps it";
+  host.unload(plug);
 }
 #elif defined(PENDREL_JACK)
 // On a private dummy server (tools/with-jackd): jack_midiseq's note through JACK MIDI into the
@@ -185,6 +382,86 @@ TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
     ++measured;
   }
   EXPECT_GE(measured, 2) << slurp(work + "/log.err");
+}
+
+// A JACK server of the test's own, which the test stops and starts again under one name; the
+// programs it starts find it through JACK_DEFAULT_SERVER while it is set.
+class OwnJackServer {
+ public:
+  OwnJackServer() : name("varnix-pendrel-" + std::to_string(::getpid())) {
+    const char* previous = std::getenv("JACK_DEFAULT_SERVER");
+    saved = previous ? previous : "";
+    ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+  }
+  ~OwnJackServer() {
+    kill(SIGTERM);
+    ::setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
+  }
+  bool start() {
+    pid = jack_test::spawnQuiet({"jackd", "--no-realtime", "-t", "10000", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"});
+    return pid > 0 && waitUntil([] { return std::system("jack_lsp > /dev/null 2>&1") == 0; });
+  }
+  void kill(int signal) {
+    if (pid <= 0) return;
+    ::kill(pid, signal);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  // Whether the port plays into the server's first playback port: its client has started.
+  static bool plays(const std::string& port) {
+    return std::system(("jack_lsp -c '" + port + "' 2>/dev/null | grep -q 'system:playback_1'").c_str()) == 0;
+  }
+
+ private:
+  std::string name;
+  std::string saved;
+  pid_t pid = -1;
+};
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The server killed under Pendrel while it plays: it says so, writes no file, plays again when
+// a server is back; and when that one goes as well, Pendrel still ends cleanly on SIGTERM with
+// its settings written (the clients of the gone server are closed without calls into it).
+TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterItSavesWithoutACrash) {
+  const std::string folder = copyFolder("pendrel-jack-lost");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-lost-work");
+  OwnJackServer server;
+  ASSERT_TRUE(server.start()) << "jackd did not start (tools/bootstrap installs jackd2)";
+  const pid_t pid = spawnPendrel(folder, work + "/home",
+                                 {"--headless", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
+                                  "--set", "Pendrel/Tempo=99", "--quit-after", "120"},
+                                 work + "/log");
+  ASSERT_GT(pid, 0);
+  const std::string told = "alert: Failed to open ASIO Device \"JACK\"! The JACK server is not running.";
+  const bool ported = waitUntil([] { return OwnJackServer::plays("Pendrel:out_1"); });
+  server.kill(SIGKILL);
+  const bool toldOnce = waitUntil([&] { return countOf(slurp(work + "/log.err"), told) == 1; });
+  const bool restarted = server.start();
+  const bool reconnected = restarted && waitUntil([] { return OwnJackServer::plays("Pendrel:out_1"); });
+  // Stopped this time, not killed: the server started again under its name took back the entry
+  // the kill left in the machine's JACK registry, and this stop frees it.
+  server.kill(SIGTERM);
+  const bool toldTwice = waitUntil([&] { return countOf(slurp(work + "/log.err"), told) == 2; });
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  const std::string errors = slurp(work + "/log.err");
+  EXPECT_TRUE(ported) << errors;
+  EXPECT_TRUE(toldOnce) << errors;
+  EXPECT_TRUE(restarted);
+  EXPECT_TRUE(reconnected) << errors;
+  EXPECT_TRUE(toldTwice) << errors;
+  ASSERT_TRUE(WIFEXITED(status)) << describe(status) << "\n" << errors;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+  const std::string settings = slurp(work + "/home/Defaults.xml");
+  EXPECT_NE(settings.find("\"Tempo\" value=\"99\""), std::string::npos) << settings.substr(0, 800);
+  EXPECT_NE(settings.find("\"ASIO Driver\" value=\"JACK\""), std::string::npos) << "the chosen driver stays";
+  EXPECT_FALSE(fs::exists(work + "/home/Pendrel/Null WAV Driver.wav")) << "no file from a driver nobody chose";
 }
 #else
 // The editor in its window on a real X server: the capture holds the instrument's page under the
