@@ -35,7 +35,7 @@
 #include "host/VstPlugHost.h"
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
-#include "platform/ui/Resources.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/Window.h"
 
 namespace plat::ui {
