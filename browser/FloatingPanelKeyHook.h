@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 // A window procedure: a translated `WM_KEYDOWN` goes to the controller's key-down dispatch with
 // the modifiers the controller recorded (once: not when the pump already offered this message),

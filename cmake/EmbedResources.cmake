@@ -1,5 +1,5 @@
 # Writes OUTPUT, a C++ source holding each "type,name=file" of INPUTS (separated by "|") as a byte
-# array in a deliverable's table of built-in resources (platform/ui/Resources.h), which announces
+# array in a deliverable's table of built-in resources (platform/system/Resources.h), which announces
 # itself when the module loads. A type or name is a number or a text. Run at build time (cmake -P).
 set(body "")
 set(rows "")
@@ -40,7 +40,7 @@ const ResourceRecord* ${ANCHOR}() { return kResources; }
 ")
 endif()
 file(WRITE "${OUTPUT}.new" "// Generated from the module's resource files at build time; do not edit.
-#include \"platform/ui/Resources.h\"
+#include \"platform/system/Resources.h\"
 
 namespace {
 ${body}

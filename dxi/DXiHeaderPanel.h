@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "framework/ui/views/values/FValueTable.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class DxiVstHost;
 class UChildWindow;

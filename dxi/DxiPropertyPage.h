@@ -10,7 +10,7 @@
 
 #include "platform/com/ComServer.h"
 #include "platform/dshow/PropertyPage.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 #include "plugin/VstTypes.h"
 
 class AEffEditor;

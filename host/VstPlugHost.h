@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/core/CmObject.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 #include "platform/vst/VstTypes.h"
 
 class FStream;

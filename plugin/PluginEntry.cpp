@@ -9,11 +9,10 @@
 #include "framework/persistence/FResourceArchive.h"
 #include "framework/persistence/FZlibCompressor.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/skin/UIWizard.h"
 #include "plugin/AudioEffect.h"
+#include "plugin/PluginApplication.h"
 #include "plugin/PluginLibraryExtension.h"
 #include "plugin/SamplerPlayerPlugin.h"
-#include "plugin/VSTPluginApplication.h"
 #include "plugin/VSTPluginInfo.h"
 #include "platform/system/ModulePath.h"
 
@@ -32,7 +31,7 @@ struct LibraryState {
   const char* contentSetName = "Noname";
   const char* skinDefine = "";
   char modulePath[4096] = {};
-  VSTPluginApplication* application = nullptr;
+  PluginInstanceList* application = nullptr;
 };
 
 LibraryState& library() {
@@ -50,6 +49,11 @@ void stopExtensions(const PluginLibraryExtension* from) {
   if (!from) return;
   stopExtensions(from->next);
   if (from->stop) from->stop();
+}
+
+PluginApplicationHooks& applicationHooks() {
+  static PluginApplicationHooks hooks;
+  return hooks;
 }
 
 VSTPluginInfo& editionInfo() {
@@ -134,8 +138,7 @@ void initializeLibrary() {
   loadEditionConfiguration();
   // The scheme, the skin event switch, the content file system, the icon list, the browser and
   // the action processor take their places around the application once their subsystems exist.
-  lib.application = new (std::nothrow) VSTPluginApplication(lib.productName);
-  if (lib.application) lib.application->initialize();
+  if (applicationHooks().start) lib.application = applicationHooks().start(lib.productName);
   // Archives this process writes carry their compression engine and the wide directory.
   FResourceArchive::setWriteVersion(3);
   lib.contentSetName = "Varnix Content";
@@ -154,11 +157,9 @@ void terminateLibrary() {
     return;
   }
   stopExtensions(extensions());
-  // Destroying the application shuts the framework down, which runs the terminators.
-  cmRelease(lib.application);
+  // Ending the application shuts the framework down, which runs the terminators.
+  if (applicationHooks().end) applicationHooks().end(lib.application);
   lib.application = nullptr;
-  // The skin wizard the editors shared: this library's copy of the framework ends here.
-  UIWizard::destroyInstance();
   lib.libraryInitialized = false;
 }
 
@@ -189,4 +190,5 @@ const char* helpFileName() { return library().helpFileName; }
 const char* contentSetName() { return library().contentSetName; }
 const char* editionSkinDefine() { return library().skinDefine; }
 const VSTPluginInfo& pluginInfo() { return editionInfo(); }
-VSTPluginApplication* pluginApplication() { return library().application; }
+PluginInstanceList* pluginInstanceList() { return library().application; }
+void setPluginApplicationHooks(const PluginApplicationHooks& hooks) { applicationHooks() = hooks; }

@@ -9,7 +9,6 @@
 
 class AudioEffect;
 class FNPath;
-class VSTPluginApplication;
 class VSTPluginInfo;
 
 // The steps of VSTPluginMain: a host answering 0 to audioMasterVersion gets null.
@@ -47,5 +46,3 @@ const char* contentSetName();
 const char* editionSkinDefine();
 // The process-wide plug-in info; filled by the edition configuration, read-only afterwards.
 const VSTPluginInfo& pluginInfo();
-// The application object, from library initialisation to termination; null otherwise.
-VSTPluginApplication* pluginApplication();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class VSTPluginApplication;
+class PluginInstanceList;
 
 // Handed to each instrument object by the library entry, so the instrument never reaches back into
 // the entry for the edition's settings. The texts live as long as the library.
@@ -11,5 +11,5 @@ struct PluginIdentity {
   int32_t uniqueId = 0;
   const char* productName = "";
   const char* effectName = "";
-  VSTPluginApplication* application = nullptr;
+  PluginInstanceList* application = nullptr;
 };

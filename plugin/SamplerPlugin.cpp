@@ -13,7 +13,6 @@
 #include "plugin/InstrumentEditorFactory.h"
 #include "plugin/MidiControllerMap.h"
 #include "plugin/PluginEntry.h"
-#include "plugin/VSTPluginApplication.h"
 #include "support/VstPresetStore.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FPath.h"
-#include "platform/ui/Resources.h"
+#include "platform/system/Resources.h"
 
 
 // ---- nodes ----

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/app/UMenu.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UWindow;
 

@@ -15,7 +15,7 @@
 #include "framework/ui/windows/controller/UController.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
-#include "platform/ui/Resources.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/Window.h"
 
 namespace plat::ui {

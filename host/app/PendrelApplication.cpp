@@ -36,9 +36,9 @@
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/system/MakeFolder.h"
+#include "platform/system/Resources.h"
 #include "platform/system/SetAside.h"
 #include "platform/system/StateFolder.h"
-#include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
 
 namespace plat::ui {

@@ -10,7 +10,7 @@
 
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ImageCodec.h"
-#include "platform/ui/Resources.h"
+#include "platform/system/Resources.h"
 
 namespace plat::ui {
 

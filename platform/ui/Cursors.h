@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ui/GdiConstants.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 namespace plat::ui {
 

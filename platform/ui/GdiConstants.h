@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 #include "platform/ui/WinConstants.h"
 
 namespace plat::ui {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ui/GdiConstants.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 #include "platform/ui/Region.h"
 #include "platform/ui/Surface.h"
 #include "platform/ui/gfx/FontSystem.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 namespace plat::ui {
 

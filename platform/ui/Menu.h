@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 namespace plat::ui {
 

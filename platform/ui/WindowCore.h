@@ -17,7 +17,7 @@
 
 #include "platform/ui/Backend.h"
 #include "platform/ui/GdiObjects.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 #include "platform/ui/Region.h"
 #include "platform/ui/Surface.h"
 #include "platform/ui/Window.h"

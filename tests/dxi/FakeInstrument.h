@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 #include "plugin/AudioEffect.h"
 #include "plugin/VstTypes.h"
 

@@ -18,7 +18,7 @@
 #include "framework/runtime/FFileTypes.h"
 #include "framework/runtime/FNPath.h"
 #include "plugin/PluginEntry.h"
-#include "plugin/VSTPluginApplication.h"
+#include "player/VSTPluginApplication.h"
 #include "plugin/VSTPluginInfo.h"
 #include "tests/common/TestFolders.h"
 #include "tests/plugin/FakeHost.h"

@@ -12,7 +12,7 @@
 
 #include "framework/core/CmStr.h"
 #include "framework/ui/windows/UModalDialog.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UControl;
 class UFrame;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "framework/ui/graphics/URect.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UBrush;
 class UDrawDevice;

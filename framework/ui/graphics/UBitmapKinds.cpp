@@ -17,7 +17,7 @@
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ImageCodec.h"
-#include "platform/ui/Resources.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/Window.h"
 
 // --- UBitmapResource ---------------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 
 #include "framework/core/CmObject.h"
 #include "framework/ui/graphics/UResourceRef.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class FStream;
 

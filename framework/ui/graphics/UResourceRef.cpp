@@ -1,7 +1,7 @@
 #include "framework/ui/graphics/UResourceRef.h"
 
 #include "framework/runtime/FMemoryStream.h"
-#include "platform/ui/Resources.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/Window.h"
 
 namespace ui = plat::ui;

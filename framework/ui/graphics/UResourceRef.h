@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class FMemoryStream;
 

@@ -7,7 +7,7 @@
 #include "framework/ui/views/tree/IWindowShape.h"
 #include "platform/com/ComServer.h"
 #include "platform/ui/GdiConstants.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UBitmap;
 class UColor;

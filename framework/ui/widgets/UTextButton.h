@@ -8,7 +8,7 @@
 
 #include "framework/ui/windows/controls/UDialogControl.h"
 #include "platform/ui/GdiConstants.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UTextButton : public UDialogControl {
   CM_DECLARE_CLASS_NAME(UTextButton, UDialogControl)

@@ -16,7 +16,7 @@
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UStyleWords.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UTextEditorView;
 

@@ -9,7 +9,7 @@
 
 #include "framework/ui/graphics/URect.h"
 #include "framework/ui/windows/UWindow.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UChildWindow : public UWindow {
   CM_DECLARE_CLASS_NAME(UChildWindow, UWindow)

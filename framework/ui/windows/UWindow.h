@@ -20,7 +20,7 @@
 #include "framework/ui/views/tree/IWindowShape.h"
 #include "framework/ui/views/tree/UView.h"
 #include "platform/ui/GdiConstants.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 #include "platform/ui/Window.h"
 
 class FController;

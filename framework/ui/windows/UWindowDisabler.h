@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UView;
 class UWindow;

@@ -9,7 +9,7 @@
 
 #include "framework/ui/views/tree/UView.h"
 #include "framework/desk/windows/bridge/PluginViewInterfaces.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UPlugView : public UView, public IPluginViewFrame {
   CM_DECLARE_CLASS_NAME(UPlugView, UView)

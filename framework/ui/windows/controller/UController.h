@@ -19,7 +19,7 @@
 #include "framework/ui/windows/controller/IController.h"
 #include "framework/ui/windows/controller/USecondInstance.h"
 #include "framework/ui/windows/controller/UTimer.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class FNPath;
 namespace plat::ui {

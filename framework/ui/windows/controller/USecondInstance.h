@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class USecondInstance {
  public:

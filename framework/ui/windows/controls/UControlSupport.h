@@ -1,7 +1,7 @@
 // What the controls need of the window they sit in: the window itself and its controller's object.
 #pragma once
 
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class CmObject;
 class UView;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "framework/ui/windows/controls/UControl.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UDialogControl : public UControl {
   CM_DECLARE_CLASS_NAME(UDialogControl, UControl)

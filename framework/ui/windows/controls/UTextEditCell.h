@@ -10,7 +10,7 @@
 #include "framework/core/CmStr.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "platform/ui/GdiConstants.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 #include "platform/ui/WinConstants.h"
 
 class FMessage;

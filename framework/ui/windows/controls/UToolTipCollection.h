@@ -9,7 +9,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/CmStr.h"
 #include "framework/ui/graphics/UPoint.h"
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 class UView;
 class UWindow;

@@ -9,7 +9,7 @@
 
 #include "framework/core/CmObject.h"
 #include "framework/ui/graphics/UBitmapKinds.h"
-#include "platform/ui/Resources.h"
+#include "platform/system/Resources.h"
 #include "tests/framework/ui/graphics/DeviceCanvas.h"
 #include "tests/framework/ui/graphics/GraphicsFixture.h"
 

@@ -9,7 +9,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/ui/graphics/UCursor.h"
 #include "platform/ui/Cursors.h"
-#include "platform/ui/Resources.h"
+#include "platform/system/Resources.h"
 #include "platform/ui/WinConstants.h"
 #include "platform/ui/Window.h"
 #include "tests/common/framework/VectorStream.h"

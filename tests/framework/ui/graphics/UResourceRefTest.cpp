@@ -12,7 +12,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/graphics/UResourceRef.h"
-#include "platform/ui/Resources.h"
+#include "platform/system/Resources.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The table of every loaded module's built-in resources.
-#include "platform/ui/Resources.h"
+#include "platform/system/Resources.h"
 
 #include <dlfcn.h>
 #include <strings.h>

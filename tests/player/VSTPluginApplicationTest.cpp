@@ -1,6 +1,6 @@
 // The library's application object: made by the first instrument, named after the product, and
 // giving the host idle time through the first live instrument.
-#include "plugin/VSTPluginApplication.h"
+#include "player/VSTPluginApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ui/Handle.h"
+#include "platform/system/Handle.h"
 
 namespace plat::ui {
 

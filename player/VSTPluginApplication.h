@@ -6,10 +6,11 @@
 
 #include "framework/desk/plugin/UPluginApplication.h"
 #include "framework/runtime/CmTArray.h"
+#include "plugin/PluginApplication.h"
 
 class AudioEffect;
 
-class VSTPluginApplication : public UPluginApplication {
+class VSTPluginApplication : public UPluginApplication, public PluginInstanceList {
  public:
   CM_CLASS_NAME_OPERATIONS(VSTPluginApplication, UPluginApplication)
 
@@ -19,10 +20,8 @@ class VSTPluginApplication : public UPluginApplication {
 
   // The host's idle (audioMasterIdle) through the first registered instance; nothing without one.
   virtual void idleHost();
-  // Every instance registers at the end of its construction and unregisters while it is
-  // destroyed. The list does not own them. User-interface thread only.
-  virtual void registerPlugin(AudioEffect* plugin);
-  virtual void unregisterPlugin(AudioEffect* plugin);
+  void registerPlugin(AudioEffect* plugin) override;
+  void unregisterPlugin(AudioEffect* plugin) override;
 
   int32_t countPlugins() const { return plugins.count(); }
   AudioEffect* pluginAt(int32_t index) const { return *plugins.at(index); }
@@ -30,3 +29,6 @@ class VSTPluginApplication : public UPluginApplication {
  private:
   CmTArray<AudioEffect*> plugins{0, 10};
 };
+
+// The library's application, from library initialisation to termination; null otherwise.
+VSTPluginApplication* pluginApplication();

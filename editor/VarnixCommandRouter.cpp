@@ -8,6 +8,7 @@
 #include "editor/controllers/VsEditorController.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/VsClipboard.h"
+#include "engine/voice/MidiProcessor.h"
 #include "framework/app/GActionProcessor.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/UMenu.h"
@@ -80,7 +81,8 @@ bool VarnixEditor::interpretCommand(const char* category, const char* name) {
     if (previous || next) {
       if (instrument) {
         const int32_t part = instrument->getCurrentPart();
-        instrument->setCurrentPart(previous ? (part + kChannels - 1) % kChannels : (part + 1) % kChannels);
+        constexpr int32_t channels = MidiProcessor::kChannels;
+        instrument->setCurrentPart(previous ? (part + channels - 1) % channels : (part + 1) % channels);
       }
       return true;
     }

@@ -1,0 +1,44 @@
+// VSTPluginApplication: the process's application object and its list of live plug-in instances,
+// made and ended by the library's start and end.
+#include "player/VSTPluginApplication.h"
+
+#include <new>
+
+#include "framework/ui/skin/UIWizard.h"
+#include "plugin/AudioEffect.h"
+
+namespace {
+PluginInstanceList* startApplication(const char* productName) {
+  auto* application = new (std::nothrow) VSTPluginApplication(productName);
+  if (application) application->initialize();
+  return application;
+}
+
+void endApplication(PluginInstanceList* instances) {
+  auto* application = static_cast<VSTPluginApplication*>(instances);
+  cmRelease(application);
+  // The skin wizard the editors shared: this library's copy of the framework ends here.
+  UIWizard::destroyInstance();
+}
+
+[[maybe_unused]] const bool gInstalled =
+    (setPluginApplicationHooks(PluginApplicationHooks{&startApplication, &endApplication}), true);
+}  // namespace
+
+VSTPluginApplication::VSTPluginApplication(const char* productName)
+    : UPluginApplication(productName) {}
+
+VSTPluginApplication::~VSTPluginApplication() = default;
+
+void VSTPluginApplication::idleHost() {
+  if (plugins.count() == 0) return;
+  if (AudioEffect* first = *plugins.at(0)) first->masterIdle();
+}
+
+void VSTPluginApplication::registerPlugin(AudioEffect* plugin) {
+  if (plugin) plugins.add(plugin);
+}
+
+void VSTPluginApplication::unregisterPlugin(AudioEffect* plugin) { plugins.remove(plugin); }
+
+VSTPluginApplication* pluginApplication() { return static_cast<VSTPluginApplication*>(pluginInstanceList()); }
