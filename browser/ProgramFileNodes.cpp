@@ -20,6 +20,7 @@
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRecord.h"
 #include "framework/core/FLock.h"
+#include "framework/ui/graphics/ISkinLookup.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/ProgramBankFile.h"
 #include "plugin/SamplerInstrument.h"
@@ -562,6 +563,14 @@ const char* VstFileNode::getTypeName() {
   if (!path) return "File";
   const char* described = path->getFileType().getName();
   return described && described[0] ? described : "File";
+}
+
+CmObject* VstFileNode::getIcon() {
+  const char* extension = path ? path->getFileType().getDosExtension() : nullptr;
+  ISkinLookup* skin = ISkinLookup::get();
+  if (!skin || !extension || !*extension) return nullptr;
+  const std::string name = std::string("icon.") + extension;
+  return skin->findBitmap(name.c_str());
 }
 
 void VstFileNode::getDescription(CmStr& out) {

@@ -155,6 +155,9 @@ class VstFileNode : public VstPatchNode {
   FPath* getPath() override { return path; }
   const char* getTypeName() override;
   void getDescription(CmStr& out) override;
+  // The skin's picture of the file's type, "icon." and the type's extension ("icon.fxb"), so a
+  // bank shows as a bank rather than as a folder; null when the skin has none.
+  CmObject* getIcon() override;
   // Lists through the loaded program; needs the browser controller, which has not landed.
   void populateChildren(CmArray& list) override { (void)list; }
   void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) override {

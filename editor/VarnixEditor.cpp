@@ -659,7 +659,14 @@ void VarnixEditor::update(CmObject* sender, int32_t code) {
       }
       break;
     case kTagSampleList:
-      if (number) value->setValueEx(0, false);
+      if (number) {
+        value->setValueEx(0, false);
+        VsEditorBusyGuard busyGuard(this);
+        if (Zone* chosen = showSampleListMenu()) {
+          instrument->setCurrentZone(chosen);
+          instrumentChanged(kCurrentZoneChanged);
+        }
+      }
       break;
     case kTagSampleOutput: {
       const int32_t outputs = instrument->totalOutputs() + 9;
@@ -734,6 +741,20 @@ int32_t VarnixEditor::showProgramListMenu() {
   int32_t tag = -1;
   const int32_t chosen = menu.popup(where.x, where.y, current, &tag);
   return chosen < 0 ? -1 : tag;
+}
+
+Zone* VarnixEditor::showSampleListMenu() {
+  ProgramNode* program = instrument ? instrument->getCurrentProgram() : nullptr;
+  if (!program) return nullptr;
+  UMenu menu;
+  std::vector<Zone*> listed;
+  const int32_t current = fillSampleMenu(&menu, program, 0, instrument->currentZone(), &listed);
+  UPointCoords where{0, 0};
+  if (UController* controller = UController::instance) where = controller->getMousePosition();
+  int32_t tag = -1;
+  const int32_t chosen = menu.popup(where.x, where.y, -1, &tag, current >= 0 ? current : UMenu::kNoTag);
+  if (chosen < 0 || tag < 0 || tag >= static_cast<int32_t>(listed.size())) return nullptr;
+  return listed[static_cast<size_t>(tag)];
 }
 
 int32_t VarnixEditor::partChannel(int32_t part) const {

@@ -308,7 +308,9 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // `category` -1: the top-level categories; else that category's sub-categories.
   void fillCategoryMenu(UMenu* menu, int32_t category, int32_t firstId, CmObject* target, bool withSubmenus);
   // The answer is the id of the current sample's item, -1 when it has none.
-  int32_t fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t firstId, Zone* currentSample);
+  // Answers the current sample's id (-1 when not listed); `listed` gets the zones in id order.
+  int32_t fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t firstId, Zone* currentSample,
+                         std::vector<Zone*>* listed = nullptr);
   // true: the key-switch marks; false: the zone counts per key (when shown) and no pressed keys.
   void markKeys(bool switches);
   // "midiSelected%d" on for the current part's MIDI channel only.
@@ -386,6 +388,8 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   int32_t fillProgramListMenu(UMenu& menu);
   // The chosen slot, or -1.
   virtual int32_t showProgramListMenu();
+  // The current program's samples as a popup with the current one ticked; the chosen zone or null.
+  Zone* showSampleListMenu();
   // The disk status of one poll from the sample manager's flags.
   int32_t pollDiskStatus(bool overload, int32_t pending, bool error);
   // Key and velocity learning at an "Idle".

@@ -307,17 +307,19 @@ void VarnixEditor::fillCategoryMenu(UMenu* menu, int32_t category, int32_t first
   if (menu) ::fillCategoryMenu(*menu, category, firstId, target, withSubmenus, false);
 }
 
-int32_t VarnixEditor::fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t firstId, Zone* currentSample) {
+int32_t VarnixEditor::fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t firstId, Zone* currentSample,
+                                     std::vector<Zone*>* listed) {
   if (!menu || !node) return -1;
   int32_t answer = -1;
   int32_t id = firstId;
   // One running id over the whole tree, the folders' zones first.
   struct Walk {
-    static void fill(UMenu& into, ProgramNode& from, int32_t& next, Zone* current, int32_t& found) {
+    static void fill(UMenu& into, ProgramNode& from, int32_t& next, Zone* current, int32_t& found,
+                     std::vector<Zone*>* zones) {
       for (int32_t i = 0; i < from.getChildCount(); ++i) {
         ProgramNode* child = from.childAt(i);
         if (!child) continue;
-        if (UMenu* sub = into.addSubMenu(child->nameText())) fill(*sub, *child, next, current, found);
+        if (UMenu* sub = into.addSubMenu(child->nameText())) fill(*sub, *child, next, current, found, zones);
       }
       char title[96];
       for (int32_t i = 0; i < from.getZoneCount(); ++i) {
@@ -329,11 +331,13 @@ int32_t VarnixEditor::fillSampleMenu(UMenu* menu, ProgramNode* node, int32_t fir
           item->setFlag(UMenuItem::kChecked, true);
           found = next;
         }
+        if (zones) zones->push_back(zone);
         ++next;
       }
     }
   };
-  Walk::fill(*menu, *node, id, currentSample, answer);
+  if (listed) listed->clear();
+  Walk::fill(*menu, *node, id, currentSample, answer, listed);
   return answer;
 }
 

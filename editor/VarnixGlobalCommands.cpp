@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "editor/EditorContent.h"
 #include "editor/VarnixEditor.h"
@@ -165,8 +166,11 @@ void VarnixEditor::showContentInformation() {
 }
 
 std::string VarnixEditor::versionText() {
+  // The day this build compiled the file, "Mmm d yyyy" (the compiler pads a one-digit day).
+  std::string built = __DATE__;
+  if (built.size() > 5 && built[4] == ' ') built.erase(4, 1);
   char text[128];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d - Built on %s", 3, 3, 0, 450, "Apr 17 2007");
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d - Built on %s", 3, 3, 0, 450, built.c_str());
   return text;
 }
 

@@ -323,7 +323,7 @@ int32_t MappingDialog::highKey() { return values.getIntByTag(kOctaveEnd) * 12 + 
 // ---- About ---------------------------------------------------------------------------------------
 
 VarnixAboutDialog::VarnixAboutDialog(const std::string& version, const std::string& additional)
-    : EditorDialogController("about"), version(version) {
+    : EditorDialogController("about", "About"), version(version) {
   closesOnClick = true;
   values.addStringValue(this, kVersion, "version")->editText(version.c_str());
   const std::string thanks = additional.empty() ? version : std::string(30, ' ') + version + additional;

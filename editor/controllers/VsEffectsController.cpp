@@ -16,6 +16,7 @@
 #include "engine/effects/EffectSlot.h"
 #include "engine/effects/VsEffectPreset.h"
 #include "engine/model/ProgramNode.h"
+#include "engine/model/Zone.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
@@ -354,18 +355,44 @@ void VsEffectsController::chooseEffect(int32_t index, int32_t choice) {
   refreshSlot(index);
   changeIntByTag(kActive + index, 1);
   showSlot(index);
-  if (kind == kProgramEffects && index == 0) {
-    int32_t route = 1;
-    FDefaultPool* pool = FDefaultPool::instance();
-    if (!pool || !pool->queryInt("General", "Route automatically to Prog-FX", route)) route = 1;
-    ProgramNode* top = topProgram();
-    if (route != 0 && top) {
-      top->setZoneParameter(kZoneOutputParameter, 0.0f, false);
-      notifyEditor(InstrumentEditorInterface::kCurrentZoneChanged);
-    }
-  }
+  if ((kind == kProgramEffects && index == 0) || kind == kInsertEffects) routeZonesTo(index);
   postEffectsChanged();
   if (plugin) plugin->updateEffectUse();
+}
+
+namespace {
+// An insert slot plays only what zones route into it (outputs -1, -3, -5, -7 for slots 1 to 4).
+bool routesToAnInsert(const Zone& zone) { return zone.output < 0 && -1 - zone.output < 2 * EffectRack::kMaxSlots; }
+
+int32_t routeIntoInsert(ProgramNode& node, int32_t slot) {
+  int32_t moved = 0;
+  for (int32_t i = 0; i < node.getChildCount(); ++i)
+    if (ProgramNode* child = node.childAt(i)) moved += routeIntoInsert(*child, slot);
+  for (int32_t i = 0; i < node.getZoneCount(); ++i) {
+    Zone* zone = node.zoneAt(i);
+    if (!zone || routesToAnInsert(*zone)) continue;
+    zone->output = -1 - 2 * slot;
+    ++moved;
+  }
+  return moved;
+}
+}  // namespace
+
+void VsEffectsController::routeZonesTo(int32_t index) {
+  int32_t route = 1;
+  FDefaultPool* pool = FDefaultPool::instance();
+  if (!pool || !pool->queryInt("General", "Route automatically to Prog-FX", route)) route = 1;
+  ProgramNode* top = topProgram();
+  if (route == 0 || !top) return;
+  if (kind == kProgramEffects) {
+    top->setZoneParameter(kZoneOutputParameter, 0.0f, false);
+  } else {
+    // A new insert effect takes the zones no insert has yet; a zone the musician gave an insert
+    // keeps it. The insert's signal goes on through the program rack, so that rack must exist.
+    top->getEffectRack(true, true);
+    if (routeIntoInsert(*top, index) == 0) return;
+  }
+  notifyEditor(InstrumentEditorInterface::kCurrentZoneChanged);
 }
 
 void VsEffectsController::loadPreset(int32_t index, int32_t number) {

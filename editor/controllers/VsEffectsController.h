@@ -86,6 +86,9 @@ class VsEffectsController : public VsEditorController {
   void showSlot(int32_t index);
   void valueChanged(UValue& value);
   void chooseEffect(int32_t index, int32_t choice);
+  // With the automatic routing on: every zone into the program effects, or the zones no insert
+  // has yet into insert slot index.
+  void routeZonesTo(int32_t index);
   void setActive(int32_t index, bool on);
   void setSendLevel(int32_t index, int32_t level);
   void loadPreset(int32_t index, int32_t preset);

@@ -1,6 +1,7 @@
 // Effect slots, the effect host and the process-wide effect type list.
 #include "engine/effects/EffectSlot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,9 +129,30 @@ void EffectHost::applyTempo(double newTempo) noexcept {
   tempo = newTempo;
 }
 
+namespace {
+// -120 dBFS: below every converter's floor, above what the effects' anti-denormal offsets leave
+// circulating once a tail has died (about -144 dBFS for a reverb, more behind a long feedback).
+constexpr float kSilentLevel = 1e-6f;
+
+// A block that stays below the silent level leaves as true silence, so that meters after the
+// effect reach minus infinity when the notes have ended.
+void flushSilentBlock(StereoBuffer io, int32_t frames) noexcept {
+  if (frames <= 0 || !io.left) return;
+  float peak = 0.0f;
+  for (int32_t i = 0; i < frames; ++i) peak = std::fmax(peak, std::fabs(io.left[i]));
+  if (io.right)
+    for (int32_t i = 0; i < frames; ++i) peak = std::fmax(peak, std::fabs(io.right[i]));
+  // NaN never counts as silent: it is no tail to flush.
+  if (!(peak < kSilentLevel)) return;
+  std::fill_n(io.left, frames, 0.0f);
+  if (io.right) std::fill_n(io.right, frames, 0.0f);
+}
+}  // namespace
+
 void EffectHost::process(StereoBuffer io, int32_t frames, double newTempo, double songPosition) noexcept {
   applyTempo(newTempo);
   owned->process(io, frames, songPosition, &flag);
+  flushSilentBlock(io, frames);
 }
 
 EffectTypeList& EffectTypeList::shared() {

@@ -653,7 +653,7 @@ bool FNFileSystem::listVolumes(CmContainer& list, int32_t mask) {
   std::string text = currentMountTable();
   std::vector<std::string> seen;
   for (const auto& entry : platform::shell::parseMountTable(text)) {
-    if (platform::shell::isPseudoFileSystem(entry.fsType)) continue;
+    if (platform::shell::isSystemMount(entry)) continue;
     int32_t kind = classifyVolume(entry);
     if (!(kind & mask)) continue;
     bool duplicate = false;

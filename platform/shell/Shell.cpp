@@ -334,6 +334,15 @@ bool isPseudoFileSystem(const std::string& t) {
   return false;
 }
 
+bool isSystemMount(const MountEntry& e) {
+  if (isPseudoFileSystem(e.fsType)) return true;
+  for (const char* tree : {"/proc", "/sys", "/dev"}) {
+    const size_t n = std::strlen(tree);
+    if (e.mountPoint.compare(0, n, tree) == 0 && (e.mountPoint.size() == n || e.mountPoint[n] == '/')) return true;
+  }
+  return false;
+}
+
 int classifyVolume(const MountEntry& e, const std::string& sysBlockRoot) {
   static const char* const network[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p", "afs", "ncpfs"};
   for (const char* n : network)

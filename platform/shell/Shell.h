@@ -61,6 +61,10 @@ std::vector<MountEntry> parseMountTable(const std::string& text);
 std::string readMountTable();  // the text of /proc/self/mounts
 // Whether a file-system type is a kernel pseudo file system (never a volume).
 bool isPseudoFileSystem(const std::string& fsType);
+// Whether a mount is the system's rather than a place a user browses: a pseudo file system, or
+// anything mounted inside the kernel's own trees /proc, /sys and /dev (shared memory, cgroup
+// hierarchies), whatever its type.
+bool isSystemMount(const MountEntry& entry);
 
 // Volume kinds with the framework's bit values.
 enum VolumeKind : int { kFixed = 2, kRemovable = 4, kOptical = 8, kRam = 16, kNetwork = 32 };

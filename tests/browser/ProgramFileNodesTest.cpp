@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "browser/BrowserController.h"
 #include "browser/ContentRootNodes.h"
 #include "browser/ImportItems.h"
 #include "browser/ProgramFileNodes.h"
@@ -17,6 +19,8 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FUrl.h"
+#include "framework/ui/graphics/ISkinLookup.h"
+#include "framework/ui/graphics/UBitmap.h"
 #include "platform/ui/Headless.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/ProgramBankFile.h"
@@ -230,6 +234,50 @@ TEST_F(ProgramFileNodes, BanksListProgramsAndReadTheMarkerOfALongGlobalRecord) {
   CmRef<BrowserNode> shortGlobal = nodeFor(bankFile("Short.fxb", bankChunk(records, 816, "/never")));
   EXPECT_EQ(listed(*shortGlobal).size(), 2u);
   EXPECT_TRUE(static_cast<VstBankNode*>(shortGlobal.get())->savedFolder().isEmpty());
+}
+
+// A skin with a picture under each name asked for, which it remembers.
+class IconSkin : public ISkinLookup {
+ public:
+  bool findColor(const char*, UColor&) override { return false; }
+  UBitmap* findBitmap(const char* name) override {
+    asked.emplace_back(name);
+    if (bare) return nullptr;
+    auto& kept = pictures[name];
+    if (!kept) kept = CmRef<UBitmap>(new UBitmap(16, 16));
+    return kept.get();
+  }
+  bool bare = false;  // a skin without any picture
+  std::vector<std::string> asked;
+  std::map<std::string, CmRef<UBitmap>> pictures;
+};
+
+TEST_F(ProgramFileNodes, ProgramAndBankFilesShowTheSkinsPictureOfTheirTypeNotAFolder) {
+  IconSkin skin;
+  ISkinLookup* previous = ISkinLookup::install(&skin);
+  const std::string bank = bankFile("Set.fxb", bankChunk({recordOf(lead())}, 1000, "/Sounds/Set"));
+  const struct {
+    std::string file;
+    const char* icon;
+  } cases[] = {{programFile("Lead.fxp", recordOf(lead())), "icon.fxp"}, {bank, "icon.fxb"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CmRef<BrowserNode> node = nodeFor(c.file);
+    ASSERT_TRUE(node);
+    skin.asked.clear();
+    CmObject* icon = node->getIcon();
+    EXPECT_EQ(skin.asked, std::vector<std::string>{c.icon});
+    EXPECT_EQ(icon, skin.pictures[c.icon].get());
+    // The tree draws that picture in place of its folder.
+    CmRef<BrowserInformer> informer(new BrowserInformer(nullptr));
+    CmObject* drawn = nullptr;
+    EXPECT_TRUE(informer->getObjectIcon(node.get(), false, drawn));
+    EXPECT_EQ(drawn, icon);
+  }
+  // A skin without the picture leaves the node without one (the tree then draws its folder).
+  skin.bare = true;
+  EXPECT_EQ(nodeFor(bank)->getIcon(), nullptr);
+  ISkinLookup::install(previous);
 }
 
 TEST_F(ProgramFileNodes, DamagedRecordsAndHeadersListNothing) {

@@ -269,7 +269,8 @@ TEST(AboutDialog, TheSkinsBoxEqualsItsGolden) {
   {
     plat::ui::Surface drawn;
     OpeningPresenter presenter([&](UWindow& window) { drawn = capture(window); });
-    VarnixAboutDialog about(VarnixEditor::versionText(), "Thanks to everyone who tried it.");
+    // A fixed version line: the picture must not change with the day of the build.
+    VarnixAboutDialog about("3.3.0.450 - Built on Apr 17 2007", "Thanks to everyone who tried it.");
     about.show();
     EXPECT_TRUE(ui_test::matchesGolden(drawn, "editor/about", 0, 0.0));
   }

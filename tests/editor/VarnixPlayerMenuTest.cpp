@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,7 @@
 #include "support/VstSystemHelpers.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/editor/CommandFixture.h"
+#include "tests/editor/DialogFixture.h"
 
 namespace player_menu_test {
 
@@ -166,13 +172,35 @@ TEST(VarnixPlayerMenu, ThePlayerHasNoContextMenusAndAboutContentReturnsToZero) {
 TEST(VarnixPlayerMenu, AboutShowsTheSkinsAboutBoxWithTheVersion) {
   Commands c;
   ASSERT_EQ(c.player.open(), 1);  // the skin and its templates
-  EXPECT_EQ(VarnixEditor::versionText(), "3.3.0.450 - Built on Apr 17 2007");
+  // The version, then the day this build was made: a real date, not after today.
+  const std::string version = VarnixEditor::versionText();
+  const std::string lead = "3.3.0.450 - Built on ";
+  ASSERT_EQ(version.rfind(lead, 0), 0u) << version;
+  std::tm built{};
+  std::istringstream date(version.substr(lead.size()));
+  date.imbue(std::locale::classic());
+  date >> std::get_time(&built, "%b %d %Y");
+  ASSERT_FALSE(date.fail()) << version;
+  EXPECT_TRUE(date.peek() == std::char_traits<char>::eof()) << version;
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  EXPECT_LE(std::make_tuple(built.tm_year, built.tm_mon, built.tm_mday),
+            std::make_tuple(today.tm_year, today.tm_mon, today.tm_mday + 1))
+      << version;
+  EXPECT_GE(built.tm_year + 1900, 2026) << version;
   ScriptedAlerts alerts;
   alerts.scriptDialogs({{}});
   EXPECT_TRUE(c.editor->interpretCommand("Global", "About"));
   ASSERT_EQ(alerts.dialogs.size(), 1u);
   const std::vector<std::string>& texts = alerts.dialogs[0].texts;
   EXPECT_NE(std::find(texts.begin(), texts.end(), "VarnixPlayer"), texts.end());
+  std::string title;
+  {
+    dialog_fixture::OpeningPresenter presenter([&](UWindow& window) { title = window.getName() ? window.getName() : ""; });
+    EXPECT_TRUE(c.editor->interpretCommand("Global", "About"));
+  }
+  EXPECT_EQ(title, "About");
 }
 
 // ---- Keyboard callbacks ---------------------------------------------------------------------------
@@ -202,6 +230,37 @@ TEST(VarnixEditorKeyboardCallbacks, TheKeyMenuListsTheZonesOnTheKey) {
   EXPECT_EQ(titles(menu), (std::vector<std::string>{"Top [1 - 90]", "Strings => Viola (KS=C  0) [10 - 127]", "~-~",
                                                     "Clear Key", "~-~", "Key: C  3 (60), Vel.:64"}));
   EXPECT_EQ(menu.getItem(3)->getTag(), VarnixEditor::kClearKeyTag);
+}
+
+TEST(VarnixEditorSampleList, TheSampleButtonListsTheProgramsSamplesAndMakesTheChosenOneCurrent) {
+  Commands c;
+  c.editor->initialize();  // the editor's values, as at its first open
+  Zone* first = Commands::addZone(c.program, 36, 47, "Kick");
+  Commands::addZone(c.program, 48, 59, "Snare");
+  ProgramNode* folder = c.program->createChild();
+  folder->setName("Strings");
+  Zone* viola = Commands::addZone(folder, 60, 72, "Viola");
+  c.instrument->setCurrentZone(first);
+  UValue* button = c.editor->findValue("sampleList");
+  ASSERT_NE(button, nullptr);
+  const struct {
+    const char* answer;
+    Zone* current;
+  } cases[] = {
+      {"Strings/1. Viola", viola},
+      {"1. Kick", first},
+      {"", first},  // closed without a choice
+  };
+  for (const auto& step : cases) {
+    SCOPED_TRACE(step.answer);
+    hl::answerPopupMenu(step.answer);
+    button->editValue(1);
+    EXPECT_TRUE(hl::checkAnswersUsed());
+    EXPECT_EQ(button->getValue(), 0) << "the button springs back";
+    EXPECT_EQ(c.instrument->currentZone(), step.current);
+    // The folder first, then the program's own samples by position.
+    EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Strings", "1. Kick", "2. Snare"}));
+  }
 }
 
 TEST(VarnixEditorKeyboardCallbacks, ClearKeyDeletesTheListedZonesWithAnUndoSnapshot) {

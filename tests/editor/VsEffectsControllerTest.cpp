@@ -1,5 +1,5 @@
 // The effects controllers on the real player: choosing effects into the three racks (the routing
-// of the zones to the program effects, the instrument's effect flags, what is heard), the shared
+// of the zones to the program effects and the inserts, the instrument's effect flags, what is heard), the shared
 // effect menu, the racks' conditions, selection and parameter views, the parameter controllers'
 // values and presets, rebinding on a program change and the clear commands' reset.
 #include <gtest/gtest.h>
@@ -71,6 +71,12 @@ int32_t typeWithParameters(int32_t count) {
 void collectZones(ProgramNode* node, std::vector<Zone*>& zones) {
   for (int32_t i = 0; i < node->getZoneCount(); ++i) zones.push_back(node->zoneAt(i));
   for (int32_t i = 0; i < node->getChildCount(); ++i) collectZones(node->childAt(i), zones);
+}
+
+// A sub-program with one zone, so that routing reaches below the top program.
+void addZoneInAFolder(ProgramNode* top) {
+  ProgramNode* folder = top->createChild();
+  folder->addZone(top->getSampleManager()->allocateZone(folder));
 }
 
 // The editor's change codes as they come.
@@ -155,9 +161,7 @@ TEST(VsEffectsControllerTest, AnEffectInTheFirstProgramSlotRoutesEveryZone) {
   ASSERT_TRUE(page.player.loadTone());
   ProgramNode* top = page.top();
   ASSERT_GT(top->getZoneCount(), 0);
-  ProgramNode* folder = top->createChild();
-  Zone* nested = top->getSampleManager()->allocateZone(folder);
-  folder->addZone(nested);
+  addZoneInAFolder(top);
   const int32_t reverb = typeIndex("Hall Reverb");
   ASSERT_GE(reverb, 0);
 
@@ -190,6 +194,39 @@ TEST(VsEffectsControllerTest, AnEffectInTheFirstProgramSlotRoutesEveryZone) {
       EXPECT_EQ(zone->output < 0, c.routes);
     }
     EXPECT_EQ(page.codes.count(InstrumentEditorInterface::kCurrentZoneChanged), c.routes ? 1 : 0);
+  }
+}
+
+TEST(VsEffectsControllerTest, AnInsertEffectTakesTheZonesNoInsertHasYet) {
+  EffectsPage page;
+  ASSERT_TRUE(page.ready());
+  ASSERT_TRUE(page.player.loadTone());
+  ProgramNode* top = page.top();
+  addZoneInAFolder(top);
+  std::vector<Zone*> zones;
+  collectZones(top, zones);
+  ASSERT_GE(zones.size(), 2u);
+  const int32_t reverb = typeIndex("Hall Reverb");
+  ASSERT_GE(reverb, 0);
+
+  // Outputs: 0 the first stereo pair, -3 the second insert, -10 the program effects.
+  const struct {
+    int32_t setting;
+    int32_t slot;
+    int32_t before;
+    int32_t after;
+  } cases[] = {
+      {1, 1, 0, -1}, {1, 3, -10, -5}, {1, 1, -3, -3}, {0, 1, 0, 0}, {1, 1, 2, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "setting " << c.setting << " slot " << c.slot << " from " << c.before);
+    FDefaultPool::instance()->setInt("General", kRouteSetting, c.setting);
+    for (Zone* zone : zones) zone->output = c.before;
+    page.codes.codes.clear();
+    EffectsPage::choose(page.inserts, c.slot, reverb);
+    for (Zone* zone : zones) EXPECT_EQ(zone->output, c.after);
+    EXPECT_EQ(page.codes.count(InstrumentEditorInterface::kCurrentZoneChanged), c.before != c.after ? 1 : 0);
+    EffectsPage::choose(page.inserts, c.slot, VsEffectMenuCatalogue::kNoEffect);
   }
 }
 
@@ -247,15 +284,25 @@ TEST(VsEffectsControllerTest, ChoosingSwitchesTheSlotOnAndTheInstrumentsEffects)
   EXPECT_FALSE(programRack->hasSends());
 }
 
-TEST(VsEffectsControllerTest, TheProgramEffectIsHeard) {
-  // Two players play the same note; the second has a distortion in its program effects.
+// Two players with the tone; the second has an effect in the first slot of one of its racks.
+struct DryAndWet {
+  bool ready(VsEffectsController* EffectsPage::*rack, const char* effect) {
+    if (!dry.ready() || !wet.ready() || !dry.player.loadTone() || !wet.player.loadTone()) return false;
+    const int32_t type = typeIndex(effect);
+    if (type < 0) return false;
+    EffectsPage::choose(wet.*rack, 1, type);
+    return (wet.*rack)->getRack()->slot(0) != nullptr;
+  }
   EffectsPage dry;
   EffectsPage wet;
-  ASSERT_TRUE(dry.ready() && wet.ready());
-  ASSERT_TRUE(dry.player.loadTone() && wet.player.loadTone());
-  const int32_t distortion = typeIndex("Distortion");
-  ASSERT_GE(distortion, 0);
-  EffectsPage::choose(wet.programs, 1, distortion);
+};
+
+TEST(VsEffectsControllerTest, TheProgramEffectIsHeard) {
+  // Both play the same note; the second has a distortion in its program effects.
+  DryAndWet players;
+  ASSERT_TRUE(players.ready(&EffectsPage::programs, "Distortion"));
+  EffectsPage& dry = players.dry;
+  EffectsPage& wet = players.wet;
   for (EffectsPage* page : {&dry, &wet}) {
     page->player.host.sendMidi(page->player.effect, {{0, 0x90, 60, 110}});
     page->player.render(40);
@@ -266,6 +313,32 @@ TEST(VsEffectsControllerTest, TheProgramEffectIsHeard) {
   double difference = 0.0;
   for (size_t i = 0; i < dry.player.left.size(); ++i) difference += std::fabs(dry.player.left[i] - wet.player.left[i]);
   EXPECT_GT(difference / static_cast<double>(dry.player.left.size()), 1e-3);
+}
+
+TEST(VsEffectsControllerTest, AReverbInTheFirstInsertSlotRingsOnAfterTheNote) {
+  // Both play and release the same note; the second has a reverb in its first insert slot.
+  DryAndWet players;
+  ASSERT_TRUE(players.ready(&EffectsPage::inserts, "Hall Reverb"));
+  EffectsPage& dry = players.dry;
+  EffectsPage& wet = players.wet;
+  constexpr int32_t kFrames = 256;
+  size_t released = 0;
+  for (EffectsPage* page : {&dry, &wet}) {
+    page->player.host.sendMidi(page->player.effect, {{0, 0x90, 60, 110}});
+    page->player.render(20, kFrames);
+    page->player.host.sendMidi(page->player.effect, {{0, 0x80, 60, 0}});
+    released = page->player.left.size();
+    page->player.render(60, kFrames);
+  }
+  // From 100 ms after the release on, the dry note has faded; the reverb's tail has not.
+  auto tail = [released](const std::vector<float>& samples) {
+    double energy = 0.0;
+    for (size_t i = released + 4410; i < samples.size(); ++i) energy += double(samples[i]) * samples[i];
+    return energy;
+  };
+  EXPECT_GT(dry.player.peak(), 0.01f);
+  EXPECT_GT(tail(wet.player.left), 10.0 * tail(dry.player.left) + 1e-6)
+      << "dry tail " << tail(dry.player.left) << ", wet tail " << tail(wet.player.left);
 }
 
 TEST(VsEffectsControllerTest, TheSharedEffectMenu) {

@@ -34,7 +34,12 @@
 #include "framework/ui/widgets/UMultiPane.h"
 #include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Headless.h"
+#include "engine/model/ProgramNode.h"
+#include "engine/model/VsUserParamSet.h"
+#include "engine/model/Zone.h"
 #include "plugin/MidiControllerMap.h"
+#include "plugin/SamplerInstrument.h"
+#include "platform/vst/VstTypes.h"
 #include "support/VstPresetStore.h"
 #include "support/VstSystemHelpers.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
@@ -472,12 +477,63 @@ struct SavedMap {
   VsMidiControllerPreset saved;
 };
 
-TEST(VsOptionsEditorController, AControllerLearnedOnTheAudioThreadGoesToTheMatrixRowAtTheNextIdle) {
+// The options over the plug-in's map at its default assignments, put back afterwards.
+struct LearningOptions {
+  LearningOptions() { map.assignDefaults(); }
   Options o;
-  ASSERT_NE(o.options, nullptr);
   SavedMap saved;
   MidiControllerMap& map = MidiControllerMap::shared();
-  map.assignDefaults();
+};
+
+TEST(VsOptionsEditorController, AControllerLearnedForAQuickControlOnCutoffMovesTheCutoff) {
+  // How a musician automates the instrument in a host: a quick control on Cutoff, a controller
+  // learned for it, and the host's MIDI lane of that controller.
+  LearningOptions page;
+  Options& o = page.o;
+  MidiControllerMap& map = page.map;
+  ASSERT_NE(o.options, nullptr);
+  const std::string tone = std::string(VARNIX_RESOURCE_FOLDER) + "/varnix-tone.wav";
+  ASSERT_EQ(o.player->host.dispatch(o.player->effect, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'),
+                                    vstFourCC('L', 'o', 'a', 'd'), const_cast<char*>(tone.c_str())),
+            1);
+  ProgramNode* program = o.player->instrument->programAt(o.player->instrument->getPartProgram(0));
+  ASSERT_NE(program, nullptr);
+  ASSERT_GT(program->getZoneCount(), 0);
+  Zone* zone = program->zoneAt(0);
+  constexpr int32_t kCutoff = 7;
+  program->getQuickControls(true)->entry(0)->target = kCutoff;
+  ITemplateFactory* factory = ITemplateFactory::get();
+  ASSERT_NE(factory, nullptr);
+  CmRef<UView> dialog(factory->createTemplateView("PlayerOptionsDialog", o.editor, nullptr));
+  auto* matrix = dialog ? dynamic_cast<UMatrixView*>(o.options->getMatrixView()) : nullptr;
+  ASSERT_NE(matrix, nullptr);
+  // Quick control 1's row learns the controller the musician moves: 16 here is already its
+  // default, so a free one (21) shows the learning.
+  matrix->selectRow(0);
+  o.set("receiveMidiController", 1);
+  o.set("midiLearn", 1);
+  auto send = [&](uint8_t value) {
+    o.player->host.sendMidi(o.player->effect, {{0, 0xB0, 21, value}});
+    o.player->host.processBlock(o.player->effect, 256);
+  };
+  send(64);
+  hl::setTickCount(200000);
+  FMessage idle("Idle");
+  o.editor->handleMessage(idle);
+  o.options->handleMessage(idle);
+  o.set("midiLearn", 0);
+  ASSERT_EQ(map.findController(10000), 21);
+  for (const uint8_t value : {uint8_t{0}, uint8_t{127}, uint8_t{32}}) {
+    send(value);
+    EXPECT_NEAR(zone->getParameter(kCutoff), value / 127.0f, 1e-3f) << int{value};
+  }
+}
+
+TEST(VsOptionsEditorController, AControllerLearnedOnTheAudioThreadGoesToTheMatrixRowAtTheNextIdle) {
+  LearningOptions page;
+  Options& o = page.o;
+  MidiControllerMap& map = page.map;
+  ASSERT_NE(o.options, nullptr);
   ITemplateFactory* factory = ITemplateFactory::get();
   ASSERT_NE(factory, nullptr);
   // The dialog's "MIDI" pane makes the matrix: quick controls 1-8 in its rows.

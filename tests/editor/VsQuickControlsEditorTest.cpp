@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,49 @@ TEST(VsQuickControlsEditor, TheSharedMenuComesFromTheParameterStructureAndNamesT
   const std::string first = menu->findItem(355)->getItemTitle();
   EXPECT_EQ(first.rfind("1:Chorus-", 0), 0u) << first;
   EXPECT_EQ(std::string(menu->findItem(408)->getItemTitle()), "1:Chorus Active");
+}
+
+// What a level of the target menu holds: sub-menu titles, item titles and each id's count.
+struct TargetMenuWalk {
+  void walk(UMenu& menu, const std::string& path) {
+    std::vector<std::string> headings;
+    for (int32_t i = 0; i < menu.countItems(); ++i) {
+      UMenuItem* item = menu.getItem(i);
+      if (!item || item->isSeparator()) continue;
+      const std::string title = item->getItemTitle();
+      if (UMenu* sub = item->getSubMenu()) {
+        if (std::find(headings.begin(), headings.end(), title) != headings.end()) repeated.push_back(path + title);
+        headings.push_back(title);
+        if (sub->countItems() < 2) lonely.push_back(path + title);
+        walk(*sub, path + title + "/");
+        continue;
+      }
+      titles.push_back(title);
+      ++ids[item->getTag()];
+    }
+  }
+  std::vector<std::string> repeated;
+  std::vector<std::string> lonely;
+  std::vector<std::string> titles;
+  std::map<int32_t, int32_t> ids;
+};
+
+TEST(VsQuickControlsEditor, TheTargetMenuHasEachHeadingOnceAndEveryNamedZoneParameterOnce) {
+  QuickPage page;
+  ASSERT_TRUE(page.ready());
+  UMenu* menu = VsQuickControlsEditor::sharedTargetMenu();
+  ASSERT_NE(menu, nullptr);
+  TargetMenuWalk seen;
+  seen.walk(*menu, "");
+  EXPECT_TRUE(seen.repeated.empty()) << "repeated heading " << seen.repeated.front();
+  EXPECT_TRUE(seen.lonely.empty()) << "a sub-menu of one: " << seen.lonely.front();
+  EXPECT_EQ(std::count(seen.titles.begin(), seen.titles.end(), "not Used"), 0);
+  for (int32_t id = 0; id < Zone::kParameterCount; ++id) {
+    char name[Zone::kParameterTextSize] = {};
+    Zone::getParameterName(id, name);
+    const bool named = name[0] != '\0' && std::strcmp(name, "not Used") != 0;
+    EXPECT_EQ(seen.ids[id], named ? 1 : 0) << id << " " << name;
+  }
 }
 
 // ---- The values behind the knobs ---------------------------------------------------------------

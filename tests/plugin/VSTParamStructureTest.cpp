@@ -205,12 +205,21 @@ TEST(VSTParamStructure, TheLibrarysDocumentsAreEmbedded) {
   zone.walk(&r, nullptr);
   ASSERT_FALSE(r.params.empty());
   EXPECT_EQ(r.params.front().rfind("Volume=0", 0), 0u);
-  // Every zone parameter number appears once, in order, then the program effects' targets and
-  // the zone's MIDI controllers, ascending.
+  // Every named zone parameter number appears once (grouped by family, so not in order) and no
+  // unused one; then the program effects' targets and the zone's MIDI controllers, ascending.
   std::vector<int32_t> ids;
   for (const std::string& p : r.params) ids.push_back(std::stoi(p.substr(p.find('=') + 1)));
-  for (int32_t i = 0; i < Zone::kParameterCount && i < static_cast<int32_t>(ids.size()); ++i) EXPECT_EQ(ids[i], i);
-  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()) && std::adjacent_find(ids.begin(), ids.end()) == ids.end());
+  const auto firstOther = std::find_if(ids.begin(), ids.end(), [](int32_t id) { return id >= Zone::kParameterCount; });
+  std::vector<int32_t> zoneIds(ids.begin(), firstOther);
+  std::sort(zoneIds.begin(), zoneIds.end());
+  std::vector<int32_t> named;
+  for (int32_t i = 0; i < Zone::kParameterCount; ++i) {
+    char name[Zone::kParameterTextSize] = {};
+    Zone::getParameterName(i, name);
+    if (name[0] != '\0' && std::strcmp(name, "not Used") != 0) named.push_back(i);
+  }
+  EXPECT_EQ(zoneIds, named);
+  EXPECT_TRUE(std::is_sorted(firstOther, ids.end()) && std::adjacent_find(firstOther, ids.end()) == ids.end());
   EXPECT_NE(std::find(r.params.begin(), r.params.end(), "1:FX Param1=355@Program FX"), r.params.end());
   EXPECT_NE(std::find(r.params.begin(), r.params.end(), "FX SendLevel4=407@Program FX"), r.params.end());
   EXPECT_EQ(r.params.back(), "Midi Contr. 4=416@Midi Controllers");

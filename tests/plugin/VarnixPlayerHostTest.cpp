@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audiofile/AudioFile.h"
+#include "support/VstNoteHelpers.h"
+#include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
 #include "tests/plugin/FakeHost.h"
 #include "tests/plugin/InstrumentFixture.h"
@@ -128,6 +132,30 @@ TEST(VarnixPlayerHost, SoundsOutOfTheBoxAtThePitchOfEachKey) {
     const double measured = frequencyNear(session.rendered[0], 4410, c.hertz);
     EXPECT_NEAR(measured, c.hertz, c.hertz * 0.01) << c.key;
   }
+}
+
+TEST(VarnixPlayerHost, TheDefaultSamplesAreNamedAfterTheirKeyAsTheInstrumentNamesKeys) {
+  // A sample name that reads "c2" for the key the instrument calls "C  1" sends an import by
+  // name to the wrong octave.
+  const std::filesystem::path folder = std::filesystem::path(VARNIX_PLAYER_LIBRARY).parent_path() / "varnixdef";
+  int32_t samples = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".wav") continue;
+    ++samples;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    VstPath path(entry.path().c_str());
+    AudioFile audio(&path);
+    const int32_t root = audio.getSampleInfo()->rootKey;
+    EXPECT_EQ(findNoteInText(name.c_str(), false), root);
+    char spoken[8] = {};
+    formatNoteName(root, spoken);
+    std::string compact;
+    for (const char* c = spoken; *c; ++c)
+      if (*c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    EXPECT_EQ(name, "varnix-" + compact) << "the instrument calls the key " << spoken;
+  }
+  EXPECT_GE(samples, 5);
 }
 
 TEST(VarnixPlayerHost, AnInstrumentRestoredFromTheChunkRendersTheSameBlocks) {

@@ -17,9 +17,10 @@ import sys
 RATE = 44100
 SECONDS = 1.2
 
-# (file name, root key, lowest key, highest key)
-BANK = [("varnix-c2.wav", 36, 0, 41), ("varnix-c3.wav", 48, 42, 53), ("varnix-c4.wav", 60, 54, 65),
-        ("varnix-c5.wav", 72, 66, 77), ("varnix-c6.wav", 84, 78, 127)]
+# (file name, root key, lowest key, highest key); a name gives its key as the instrument names
+# keys (octave = key / 12 - 2, so 36 is C1), which is also how an import by name reads it.
+BANK = [("varnix-c1.wav", 36, 0, 41), ("varnix-c2.wav", 48, 42, 53), ("varnix-c3.wav", 60, 54, 65),
+        ("varnix-c4.wav", 72, 66, 77), ("varnix-c5.wav", 84, 78, 127)]
 
 
 def tone(root):
@@ -88,6 +89,10 @@ def main():
     bank_folder, resource_folder = sys.argv[1], sys.argv[2]
     os.makedirs(bank_folder, exist_ok=True)
     os.makedirs(resource_folder, exist_ok=True)
+    # The folder holds the bank's samples only: names an older build wrote go.
+    for stale in os.listdir(bank_folder):
+        if stale.startswith("varnix-") and stale.endswith(".wav") and stale not in [b[0] for b in BANK]:
+            os.remove(os.path.join(bank_folder, stale))
     for name, root, low, high in BANK:
         frames, loop_start, loop_end = tone(root)
         write_wav(os.path.join(bank_folder, name), frames, root, low, high, loop_start, loop_end)

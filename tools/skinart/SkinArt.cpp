@@ -460,6 +460,31 @@ void discDriveIcon(cairo_t* cr, int w, int h) {
   fillRect(cr, 12, 9, 2, 1, palette::green);
 }
 
+// Program-file icons, 16 x 16: a program is a sheet with a keyboard strip; a bank the same sheet
+// in front of two more, so the browser tells a bank from a folder.
+void programSheet(cairo_t* cr, double x, double y) {
+  roundedRect(cr, x + 0.5, y + 0.5, 10, 12, 1);
+  set(cr, palette::label);
+  cairo_fill_preserve(cr);
+  set(cr, palette::frame);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  fillRect(cr, x + 1.5, y + 8, 7, 3, palette::ivory);
+  for (int k = 0; k < 3; ++k) fillRect(cr, x + 2.5 + 2 * k, y + 8, 1, 2, palette::ebony);
+  fillRect(cr, x + 1.5, y + 3, 7, 1, palette::amberDeep);
+}
+
+void programIcon(cairo_t* cr, int, int) { programSheet(cr, 2, 1); }
+
+void bankIcon(cairo_t* cr, int, int) {
+  for (int back = 2; back >= 1; --back) {
+    roundedRect(cr, 0.5 + 2 * back, 0.5 + 0, 10, 12, 1);
+    set(cr, mix(palette::label, palette::frame, 0.3 * back));
+    cairo_fill(cr);
+  }
+  programSheet(cr, 1, 3);
+}
+
 // The about picture: a keyboard under a waveform on the page's colour, the instrument's mark.
 void about(cairo_t* cr, int w, int h) {
   fillGradient(cr, 0, 0, w, h, palette::panel, palette::window);
@@ -531,6 +556,8 @@ std::vector<Art> artTable() {
   table.push_back({"progressBar", 120, 24, progressBar});
   table.push_back({"folderIcon", 16, 16, folderIcon});
   table.push_back({"discDriveIcon", 16, 16, discDriveIcon});
+  table.push_back({"icon.fxp", 16, 16, programIcon});
+  table.push_back({"icon.fxb", 16, 16, bankIcon});
   table.push_back({"bmKnob32", 32, 32 * kKnobFrames, knobStrip});
   table.push_back({"bmKnob48", 48, 48 * kKnobFrames, knobStrip});
   table.push_back({"bmSwitch16", 16, 64, switchStrip});

@@ -590,7 +590,7 @@ TEST_F(VarnixPlayerEditorX11, CloseLeavesNoWindowAndNoErrorAndASecondOpenWorks) 
 TEST_F(VarnixPlayerEditorX11, TheHeadersMenuLoadsABankChosenInTheFileDialog) {
   const std::string folder = testing_support::makeTempFolder("loadbank");
   const std::string bank = folder + "/Stage Set.fxb";
-  ASSERT_TRUE(makeBank(bank, {{"Grand Keys", "varnix-c3.wav"}, {"Warm Pad", "varnix-c4.wav"}, {"Bass Line", "varnix-c2.wav"}}))
+  ASSERT_TRUE(makeBank(bank, {{"Grand Keys", "varnix-c2.wav"}, {"Warm Pad", "varnix-c3.wav"}, {"Bass Line", "varnix-c1.wav"}}))
       << slurp(bank + ".log");
   std::string chunk = bankChunk(bank);
   ASSERT_FALSE(chunk.empty());

@@ -138,6 +138,36 @@ TEST(EffectTypes, ProcessAndParametersAllocateNothingInsideAnAudioBlock) {
   }
 }
 
+TEST(EffectTypes, AfterTheInputEndsEveryTypeFallsToTrueSilenceAndStaysThere) {
+  // A meter after the effect must reach minus infinity once the tail has died away, not hang on
+  // the small offsets that keep the recursive paths out of denormal numbers.
+  EffectTypeList& types = registeredTypes();
+  constexpr int kBlock = 256;
+  constexpr int kCapBlocks = 120 * 44100 / kBlock;  // two minutes: only ends a hung tail
+  // Longer than any echo's distance, so a gap between echoes does not count as the end.
+  constexpr int kStayBlocks = 10 * 44100 / kBlock;
+  for (int t = 0; t < types.count(); ++t) {
+    SCOPED_TRACE(types.nameAt(t));
+    EffectSlot* slot = types.createAt(t);
+    slot->setSampleRate(44100.0f, kBlock);
+    slot->setActive(true);
+    for (int b = 0; b < 20; ++b) {
+      auto l = noise(kBlock, 11 + b), r = noise(kBlock, 40 + b);
+      slot->process({l.data(), r.data()}, kBlock, 120.0, 0.0);
+    }
+    auto silent = [&] {
+      std::vector<float> l(kBlock, 0.0f), r(kBlock, 0.0f);
+      slot->process({l.data(), r.data()}, kBlock, 120.0, 0.0);
+      return std::all_of(l.begin(), l.end(), [](float v) { return v == 0.0f; }) &&
+             std::all_of(r.begin(), r.end(), [](float v) { return v == 0.0f; });
+    };
+    int stayed = 0;
+    for (int blocks = 0; blocks < kCapBlocks && stayed < kStayBlocks; ++blocks) stayed = silent() ? stayed + 1 : 0;
+    EXPECT_EQ(stayed, kStayBlocks) << "the output never fell silent for good";
+    slot->release();
+  }
+}
+
 TEST(EffectTypes, NamesOfTheTypes) {
   struct Case {
     int id;

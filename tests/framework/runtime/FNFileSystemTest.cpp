@@ -301,6 +301,29 @@ TEST_F(FileSystemTest, AttributesTimesAndSpace) {
   root->release();
 }
 
+TEST_F(FileSystemTest, TheKernelsOwnTreesAreNoVolumesWhateverTheirFileSystem) {
+  // As a container or a desktop mounts them: tmpfs and friends inside /dev, /sys and /proc.
+  fs.setMountTableText(
+      "/dev/sda1 / ext4 rw 0 0\n"
+      "tmpfs /dev/shm tmpfs rw 0 0\n"
+      "tmpfs /sys/fs/cgroup tmpfs ro 0 0\n"
+      "cgroup /sys/fs/cgroup/memory cgroup rw 0 0\n"
+      "cgroup2 /sys/fs/cgroup/unified cgroup2 rw 0 0\n"
+      "devpts /dev/pts devpts rw 0 0\n"
+      "udev /dev devtmpfs rw 0 0\n"
+      "none /proc/sys/fs/binfmt_misc binfmt_misc rw 0 0\n"
+      "tmpfs /tmp tmpfs rw 0 0\n"
+      "/dev/sdb1 /media/usb vfat rw 0 0\n"
+      "/dev/sdc1 /devices ext4 rw 0 0\n");
+  CmArray all;
+  all.setOwnership(kCmOwned);
+  ASSERT_TRUE(fs.listVolumes(all, FNFileSystem::kAllVolumes));
+  std::set<std::string> texts;
+  for (int32_t i = 0; i < all.count(); ++i) texts.insert(static_cast<FPath*>(all.at(i))->fullText().text());
+  EXPECT_EQ(texts, (std::set<std::string>{"/", "/tmp", "/media/usb", "/devices"}));
+  fs.setMountTableText(nullptr);
+}
+
 TEST_F(FileSystemTest, VolumesComeFromTheMountTable) {
   fs.setMountTableText(
       "proc /proc proc rw 0 0\n"

@@ -10,6 +10,7 @@
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UPen.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/graphics/UWrappedText.h"
 #include "framework/ui/views/tree/UDataPackage.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/views/values/UValueKinds.h"
@@ -19,21 +20,20 @@ namespace {
 constexpr int32_t kFrameStyleEnabled = 7;
 constexpr int32_t kFrameStyleDisabled = 8;
 
+// The shortening modes of elideText: 0 keeps the head and the last two characters.
+constexpr int32_t kElideAtTheEnd = 0;
+
 UScheme* schemeFor(const UView& view) {
   UScheme* scheme = view.getScheme();
   return scheme ? scheme : UScheme::getCurrent();
 }
 
-// The longest head of the text that fits with "..." after it; the whole text when it fits.
+// Too wide a text keeps its last two characters and the longest head that fits before "...";
+// texts under eight characters stay whole.
 std::string shortenToFit(const UFont& font, const std::string& text, int32_t width) {
-  if (measureTextWidth(font, text.c_str()) <= width) return text;
-  std::string head = text;
-  while (!head.empty()) {
-    head.pop_back();
-    const std::string candidate = head + "...";
-    if (measureTextWidth(font, candidate.c_str()) <= width) return candidate;
-  }
-  return "...";
+  CmStr shortened(text.c_str());
+  elideText(shortened, width, kElideAtTheEnd, [&font](const char* line) { return measureTextWidth(font, line); });
+  return shortened.text();
 }
 
 }  // namespace

@@ -449,6 +449,51 @@ TEST_F(TextDisplays, TheFieldShowsTheTextOnItsBackgroundWithTheLabelBesideIt) {
   }
 }
 
+TEST_F(TextDisplays, ATooLongTextKeepsItsLastTwoCharactersAndTheLongestHeadThatFitsBeforeThem) {
+  // A display that shortens draws exactly what a plain one draws of the shortened text.
+  auto drawn = [](const char* text, int32_t style, int32_t width) {
+    auto* value = new UStringValue(text);
+    auto* display = new UTextDisplay(URect(0, 0, width, 20), style | UTextDisplay::kTransparent, value, nullptr);
+    value->release();
+    const ui::Surface s = drawnDisplay(display);
+    display->release();
+    return s;
+  };
+  const UFont font = [] {
+    auto* display = new UTextDisplay(URect(0, 0, 10, 20), UTextDisplay::kTransparent, nullptr, nullptr);
+    const UFont f = display->getTextFont();
+    display->release();
+    return f;
+  }();
+  struct Case {
+    const char* text;
+    const char* fitted;  // the shortest form the width is sized for (drawn 1 pixel wider)
+    const char* shown;
+  };
+  const Case cases[] = {
+      // Seven characters stay whole, however narrow the field.
+      {"Program", "Pro", "Program"},
+      // The first candidate: all but five characters, "...", the last two.
+      {"DCF Amount 1", "DCF Amo... 1", "DCF Amo... 1"},
+      {"DCF Amount", "DCF A...nt", "DCF A...nt"},
+      // Narrower: a shorter head before the same tail.
+      {"Programs List", "Prog...st", "Prog...st"},
+      // A text that fits is left alone.
+      {"Volume Env", "Volume Env", "Volume Env"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int32_t width = measureTextWidth(font, c.fitted) + 1;
+    const ui::Surface shortened = drawn(c.text, UTextDisplay::kEllipsis, width);
+    const ui::Surface expected = drawn(c.shown, 0, width);
+    ASSERT_EQ(shortened.width(), expected.width());
+    int32_t differing = 0;
+    for (int32_t y = 0; y < expected.height(); ++y)
+      for (int32_t x = 0; x < expected.width(); ++x) differing += shortened.value(x, y) != expected.value(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "shown as " << c.shown << " in " << width << " pixels";
+  }
+}
+
 TEST_F(TextDisplays, ALabelledDisplayGetsAnAutomaticFieldWidthAndLeftAlignment) {
   struct Case {
     int32_t width;
