@@ -184,10 +184,11 @@ TEST_F(AsioHostFixture, BlockSwitchGuardsResetAndOutputPairs) {
   EXPECT_EQ(FakeDriver::last->callbacks->asioMessage(asio::kAsioEngineVersion, 0, nullptr, nullptr), 2);
   EXPECT_EQ(FakeDriver::last->callbacks->asioMessage(asio::kAsioResetRequest, 0, nullptr, nullptr), 1);
   EXPECT_TRUE(host.isResetPending());
-  FakeDriver* before = FakeDriver::last;
+  const int32_t before = FakeDriver::last->serial;
   host.resetIfPending();  // the next idle tick
   EXPECT_FALSE(host.isResetPending());
-  EXPECT_NE(FakeDriver::last, before);
+  ASSERT_NE(FakeDriver::last, nullptr);
+  EXPECT_GT(FakeDriver::last->serial, before) << "the reset made a new driver";
   EXPECT_EQ(listener.changes, std::vector<bool>{false});
   EXPECT_TRUE(host.isRunning());
 
