@@ -65,6 +65,12 @@ struct AsioHostFixture : ::testing::Test {
   }
   void TearDown() override { host_test::clearDrivers(); }
   void install(const char* name) { ASSERT_TRUE(AsioDriverRegistry::installDriver(name, kFakeClass, server.c_str())); }
+  // The installed fake selected and started by `host`, which plays into `listener`.
+  void startFake(Listener& listener, AsioHost& host) {
+    listener.host = &host;
+    ASSERT_TRUE(host.selectDriver(0));
+    ASSERT_TRUE(host.start());
+  }
   std::string folder;
   std::string server;
 };
@@ -168,9 +174,7 @@ TEST_F(AsioHostFixture, BlockSwitchGuardsResetAndOutputPairs) {
   install("Fake");
   Listener listener;
   AsioHost host(&listener);
-  listener.host = &host;
-  ASSERT_TRUE(host.selectDriver(0));
-  ASSERT_TRUE(host.start());
+  ASSERT_NO_FATAL_FAILURE(startFake(listener, host));
   listener.nested = true;
   FakeDriver::last->callbacks->bufferSwitch(0, 1);
   EXPECT_EQ(listener.blocks, 1);  // the nested switch did nothing
@@ -209,9 +213,7 @@ TEST_F(AsioHostFixture, EverySwitchIsAnAudioBlockThatNeitherAllocatesNorLocks) {
   install("Fake");
   Listener listener;
   AsioHost host(&listener);
-  listener.host = &host;
-  ASSERT_TRUE(host.selectDriver(0));
-  ASSERT_TRUE(host.start());
+  ASSERT_NO_FATAL_FAILURE(startFake(listener, host));
   const asio::ASIOCallbacks* callbacks = FakeDriver::last->callbacks;
   const int trapped = testing_support::allocationTrapHits();
   asio::ASIOTime time{};
