@@ -227,7 +227,8 @@ class DxiFilter : public dshow::BaseFilter,
     bool clearFirst;
     bool offersValue;
   };
-  void renderPiece(int32_t frames);
+  // One piece of a streaming block: audio work, an audio block of its own.
+  void renderPiece(int32_t frames) noexcept;
   void passEvents();
   void collectHostEvents(int32_t frames);
   OutputRecord records[kMaxOutputPins];

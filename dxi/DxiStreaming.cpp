@@ -79,12 +79,10 @@ HRESULT DxiFilter::receive(IMediaSample* sample) {
   auto renderSpan = [&](int32_t count) {
     while (count > 0) {
       const int32_t n = std::min(count, scratchFrames);
-      {
-        sys::AudioBlockScope block;
-        renderingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-        renderPiece(n);
-        renderingThread.store(std::thread::id(), std::memory_order_relaxed);
-      }
+      static_assert(noexcept(renderPiece(n)));
+      renderingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+      renderPiece(n);
+      renderingThread.store(std::thread::id(), std::memory_order_relaxed);
       count -= n;
     }
   };
@@ -117,7 +115,8 @@ HRESULT DxiFilter::receive(IMediaSample* sample) {
   return delivered;
 }
 
-void DxiFilter::renderPiece(int32_t f) {
+void DxiFilter::renderPiece(int32_t f) noexcept {
+  sys::AudioBlockScope block;
   AEffect* effect = host->effect();
   if (synth) collectHostEvents(f);
   passEvents();

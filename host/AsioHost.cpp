@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/registry/Registry.h"
+#include "platform/system/AudioBlockScope.h"
 #include "platform/system/Thread.h"
 
 namespace reg = platform::registry;
@@ -61,10 +62,10 @@ bool serverFileExists(const std::string& classID) {
   return handle != nullptr;
 }
 
-void bufferSwitchCallback(int32_t index, int32_t direct) {
+void bufferSwitchCallback(int32_t index, int32_t direct) noexcept {
   if (hostInstance) hostInstance->bufferSwitch(index, direct != 0);
 }
-asio::ASIOTime* timeInfoCallback(asio::ASIOTime* params, int32_t index, int32_t direct) {
+asio::ASIOTime* timeInfoCallback(asio::ASIOTime* params, int32_t index, int32_t direct) noexcept {
   return hostInstance ? hostInstance->bufferSwitchTimeInfo(params, index, direct != 0) : params;
 }
 void rateCallback(double rate) {
@@ -397,7 +398,7 @@ int32_t AsioHost::asioMessage(int32_t selector, int32_t value) {
   }
 }
 
-void AsioHost::convertOutputs() {
+void AsioHost::convertOutputs() noexcept {
   const int32_t half = currentHalf.load();
   for (int32_t i = 0; i < outputCount; ++i) {
     const Channel& channel = outputs[i];
@@ -406,13 +407,14 @@ void AsioHost::convertOutputs() {
   }
 }
 
-void AsioHost::runBlock() {
+void AsioHost::runBlock() noexcept {
   if (listener) listener->processBlock();
   convertOutputs();
   if (outputReadySupported && driver) driver->outputReady();
 }
 
-void AsioHost::bufferSwitch(int32_t index, bool directProcess) {
+void AsioHost::bufferSwitch(int32_t index, bool directProcess) noexcept {
+  sys::AudioBlockScope block;
   asio::ASIOSamples position{}, stamp{};
   if (driver && driver->getSamplePosition(&position, &stamp) == asio::ASE_OK) {
     systemTime = asio::asDouble(stamp);
@@ -423,7 +425,8 @@ void AsioHost::bufferSwitch(int32_t index, bool directProcess) {
   bufferSwitchTimeInfo(nullptr, index, directProcess);
 }
 
-asio::ASIOTime* AsioHost::bufferSwitchTimeInfo(asio::ASIOTime* params, int32_t index, bool directProcess) {
+asio::ASIOTime* AsioHost::bufferSwitchTimeInfo(asio::ASIOTime* params, int32_t index, bool directProcess) noexcept {
+  sys::AudioBlockScope block;
   if (params) {
     systemTime = asio::asDouble(params->timeInfo.systemTime);
     samplePosition = asio::asDouble(params->timeInfo.samplePosition);
@@ -434,9 +437,8 @@ asio::ASIOTime* AsioHost::bufferSwitchTimeInfo(asio::ASIOTime* params, int32_t i
     if (directProcess) {
       runBlock();
     } else if (!workerBusy.exchange(true)) {
-      std::lock_guard<std::mutex> guard(workerMutex);
-      workerSignalled = true;
-      workerWake.notify_one();
+      workerWakes.fetch_add(1, std::memory_order_release);
+      workerWakes.notify_one();
     } else {
       skipped.fetch_add(1);
     }
@@ -449,35 +451,32 @@ asio::ASIOTime* AsioHost::bufferSwitchTimeInfo(asio::ASIOTime* params, int32_t i
 
 void AsioHost::startWorker() {
   if (worker.joinable()) return;
-  workerRunning = true;
-  workerSignalled = false;
+  workerRunning.store(true);
   workerBusy = false;
-  worker = std::thread([this] { workerLoop(); });
+  // The count as it stands before the thread runs: a wake given meanwhile is not missed.
+  worker = std::thread([this, seen = workerWakes.load()] { workerLoop(seen); });
 }
 
 void AsioHost::stopWorker() {
   if (!worker.joinable()) return;
-  {
-    std::lock_guard<std::mutex> guard(workerMutex);
-    workerRunning = false;
-    workerSignalled = true;
-  }
-  workerWake.notify_one();
+  workerRunning.store(false);
+  workerWakes.fetch_add(1, std::memory_order_release);
+  workerWakes.notify_one();
   worker.join();
 }
 
-void AsioHost::workerLoop() {
+void AsioHost::workerLoop(uint32_t seen) {
   sys::Thread self;
   self.adoptCurrent();
   self.setPriority(sys::kPriorityAboveNormal);
-  std::unique_lock<std::mutex> guard(workerMutex);
   for (;;) {
-    workerWake.wait(guard, [this] { return workerSignalled; });
-    workerSignalled = false;
-    if (!workerRunning) break;
-    guard.unlock();
-    runBlock();
+    workerWakes.wait(seen, std::memory_order_acquire);
+    seen = workerWakes.load(std::memory_order_acquire);
+    if (!workerRunning.load()) break;
+    {
+      sys::AudioBlockScope block;
+      runBlock();
+    }
     workerBusy = false;
-    guard.lock();
   }
 }

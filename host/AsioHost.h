@@ -7,12 +7,11 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/Asio.h"
@@ -24,7 +23,8 @@ class IAsioHostListener {
   virtual void driverChanged(bool failed) = 0;
   virtual void starting() = 0;
   virtual void stopped() = 0;
-  virtual void processBlock() = 0;
+  // The audio block, on the driver's thread or the host's worker, inside an audio-block scope.
+  virtual void processBlock() noexcept = 0;
 
  protected:
   ~IAsioHostListener() = default;
@@ -123,9 +123,10 @@ class AsioHost {
   // Blocks the worker was busy for and did not run.
   int64_t countSkippedBlocks() const { return skipped.load(); }
 
-  // The driver callbacks.
-  void bufferSwitch(int32_t index, bool directProcess);
-  asio::ASIOTime* bufferSwitchTimeInfo(asio::ASIOTime* params, int32_t index, bool directProcess);
+  // The driver callbacks of the audio thread: each runs as an audio block, and wakes the worker
+  // without a lock when the driver asks for the block to run elsewhere.
+  void bufferSwitch(int32_t index, bool directProcess) noexcept;
+  asio::ASIOTime* bufferSwitchTimeInfo(asio::ASIOTime* params, int32_t index, bool directProcess) noexcept;
   void sampleRateDidChange(double rate) { sampleRate = rate; }
   int32_t asioMessage(int32_t selector, int32_t value);
 
@@ -134,11 +135,11 @@ class AsioHost {
   bool openFirstThatLoads();
   bool createBuffers();
   void disposeBuffers();
-  void runBlock();
-  void convertOutputs();
+  void runBlock() noexcept;
+  void convertOutputs() noexcept;
   void startWorker();
   void stopWorker();
-  void workerLoop();
+  void workerLoop(uint32_t seen);
 
   IAsioHostListener* listener;
   AsioDriverRegistry registry;
@@ -164,8 +165,11 @@ class AsioHost {
   Channel outputs[kMaxChannels];
 
   std::thread worker;
-  std::mutex workerMutex;
-  std::condition_variable workerWake;
-  bool workerSignalled = false;
-  bool workerRunning = false;
+  // Counted up to wake the worker (an atomic wait, so the audio thread never takes a lock).
+  std::atomic<uint32_t> workerWakes{0};
+  std::atomic<bool> workerRunning{false};
 };
+
+static_assert(noexcept(std::declval<AsioHost&>().bufferSwitch(0, true)) &&
+              noexcept(std::declval<AsioHost&>().bufferSwitchTimeInfo(nullptr, 0, true)) &&
+              noexcept(std::declval<IAsioHostListener&>().processBlock()));

@@ -287,9 +287,9 @@ void updateTimePosition(VstTimeInfo& timeInfo, double samplePosition, double sys
   if (playing) timeInfo.flags |= kVstTransportPlaying;
 }
 
-void HostAudioEngine::processBlock() {
+void HostAudioEngine::processBlock() noexcept {
+  const sys::AudioBlockScope block;
   if (!plug.getEffect() || !asioHost || blockSize <= 0) return;
-  const sys::AudioBlockScope denormals;
   const int32_t frames = std::min(asioHost->getBufferSize(), blockSize);
   takeTimeSettings();
   updatePosition(asioHost->getSamplePosition(), asioHost->getSystemTime(), -1.0, true);

@@ -82,7 +82,7 @@ class HostAudioEngine : public CmObject, public IAsioHostListener {
   void driverChanged(bool failed) override;
   void starting() override;
   void stopped() override;
-  void processBlock() override;
+  void processBlock() noexcept override;
   int32_t handleMessage(FMessage& message) override;
 
   void loadRoutingForCurrentDriver();

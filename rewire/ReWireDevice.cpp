@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/system/AudioBlockScope.h"
+#include "platform/system/FloatMath.h"
+
 namespace ReWireFramework {
 
 namespace {
@@ -66,7 +69,13 @@ void ReWireDevice::addOutputEvent(rw::ReWireDriveOut& out, uint16_t type) {
   e.type = type;
 }
 
-void ReWireDevice::driveAudio(const rw::ReWireDriveIn&, rw::ReWireDriveOut& out) {
+void ReWireDevice::driveAudio(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out) noexcept {
+  ScopedDenormalGuard denormals;
+  sys::AudioBlockScope block;
+  drive(in, out);
+}
+
+void ReWireDevice::drive(const rw::ReWireDriveIn&, rw::ReWireDriveOut& out) noexcept {
   if (!channel) return;
   channel->readAll(1, [&](const void* message, int32_t size) {
     rw::ReWireControlMessage h;
@@ -135,7 +144,7 @@ void ReWireBridgeDevice::setAudioInfo(const rw::ReWireAudioInfo& info) {
   sendAudioInfo();
 }
 
-void ReWireBridgeDevice::driveAudio(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out) {
+void ReWireBridgeDevice::drive(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out) noexcept {
   if (connected.load() == 1 && server.isCreated()) {
     server.writeBlock(in);
     if (direct.load() != 0) {

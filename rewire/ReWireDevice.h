@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "platform/rewire/ReWireRecords.h"
 #include "rewire/bridge/ReWireBridge.h"
@@ -39,7 +40,8 @@ class ReWireDevice {
   virtual int32_t launchPanelApp() { return 1; }
   virtual bool isPanelAppLaunched();
   virtual int32_t quitPanelApp();
-  virtual void driveAudio(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out);
+  // The mixer's audio block: runs `drive` as an audio block with denormals flushed.
+  void driveAudio(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out) noexcept;
   virtual int32_t eventBusCount() const { return busCount; }
   virtual bool eventBusInfo(uint16_t bus, rw::ReWireEventBusInfo& info);
   virtual bool eventChannelInfo(const rw::ReWireEventTarget& target, rw::ReWireEventChannelInfo& info);
@@ -50,6 +52,7 @@ class ReWireDevice {
   virtual void onMessage(const void*, int32_t) {}
 
  protected:
+  virtual void drive(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out) noexcept;
   // Appends an event of the type to the mixer's output when a slot is free.
   static void addOutputEvent(rw::ReWireDriveOut& out, uint16_t type);
 
@@ -69,7 +72,7 @@ class ReWireBridgeDevice : public ReWireDevice {
 
   void close() override;
   void setAudioInfo(const rw::ReWireAudioInfo& info) override;
-  void driveAudio(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out) override;
+  void drive(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out) noexcept override;
   void idle() override;
   void onMessage(const void* message, int32_t size) override;
 
@@ -85,6 +88,9 @@ class ReWireBridgeDevice : public ReWireDevice {
   std::atomic<int32_t> changed{0};
   std::atomic<int32_t> direct{0};
 };
+
+static_assert(noexcept(std::declval<ReWireDevice&>().driveAudio(std::declval<const rw::ReWireDriveIn&>(),
+                                                               std::declval<rw::ReWireDriveOut&>())));
 
 }  // namespace ReWireFramework
 

@@ -47,6 +47,11 @@ uint32_t CmObject::hash(uint32_t buckets) const {
   return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(this) >> 4) % buckets);
 }
 
+uint32_t CmObject::nextSerial() noexcept {
+  static std::atomic<uint32_t> made{0};
+  return made.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 int32_t CmObject::incrementRefCount() { return refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 int32_t CmObject::decrementRefCount() {

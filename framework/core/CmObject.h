@@ -92,8 +92,8 @@ CmObject* createInstance() {
 
 class CmObject : public IUnknown {
  public:
-  CmObject() : refCount(1) {}
-  CmObject(const CmObject&) : IUnknown(), refCount(1) {}
+  CmObject() : refCount(1), serial(nextSerial()) {}
+  CmObject(const CmObject&) : IUnknown(), refCount(1), serial(nextSerial()) {}
   CmObject& operator=(const CmObject& other) { return assign(other); }
 
   // COM face.
@@ -153,13 +153,21 @@ class CmObject : public IUnknown {
   }
 
   int32_t getRefCount() const { return refCount.load(std::memory_order_relaxed); }
+  // Given at construction from a process-wide count (a copy gets its own): tells this object
+  // from one made later at the same address, after this one has gone. Wraps after 2^32 objects,
+  // so only an address and its serial together name one object.
+  uint32_t getSerial() const { return serial; }
   CmObject& assign(const CmObject&) { return *this; }
 
   static ClassInfo classInfo;
 
  private:
+  static uint32_t nextSerial() noexcept;
+
   std::atomic<int32_t> refCount;
+  const uint32_t serial;  // in the room after the count: the root object keeps its size
 };
+static_assert(sizeof(CmObject) == 16);
 
 // Gives back a reference and clears the pointer; safe on null.
 template <class T>

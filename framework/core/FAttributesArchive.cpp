@@ -17,6 +17,7 @@
 #include "framework/core/FBinaryArchive.h"
 #include "framework/core/FPlaceholderLinks.h"
 #include "framework/core/FStream.h"
+#include "framework/core/FWrittenObjects.h"
 #include "framework/core/IBinaryBlock.h"
 #include "framework/core/IXmlObject.h"
 
@@ -128,10 +129,9 @@ class Writer {
   // Code 20 with the instance, or 21 with the id of one written before.
   bool writeObject(CmObject& object, int32_t depth) {
     if (IXmlObject* placeholder = IXmlObject::of(&object)) return writePlaceholder(object, *placeholder, depth);
-    auto known = liveIds.find(&object);
-    if (known != liveIds.end()) return writeReference(known->second);
+    if (const int64_t* known = liveIds.find(&object)) return writeReference(*known);
     const int64_t id = ids.next();
-    liveIds.emplace(&object, id);
+    liveIds.add(&object, id);
     CmRef<FAttributes> stored(new (std::nothrow) FAttributes);
     if (!stored || !object.storeAttributes(*stored)) return false;
     return writeInstance(classNameOf(object), id, *stored, depth);
@@ -172,7 +172,7 @@ class Writer {
 
   FStream& stream;
   FObjectIdSource ids;
-  std::unordered_map<const CmObject*, int64_t> liveIds{50};
+  FWrittenObjects<int64_t> liveIds;
   std::unordered_set<int64_t> placeholderIds{50};
 };
 

@@ -94,12 +94,12 @@ FObjectArchive::~FObjectArchive() {
 
 bool FObjectArchive::writeClass(const ClassInfo* info) {
   if (!writing || !stream || !info) return false;
-  if (auto found = writtenItems.find(info); found != writtenItems.end())
+  if (auto found = writtenClasses.find(info); found != writtenClasses.end())
     return stream->writeUInt32(kClassBit | static_cast<uint32_t>(found->second));
   if (!stream->writeInt32(kNewClass) || !stream->writeString(info->getName()) ||
       !stream->writeInt16(static_cast<int16_t>(info->getVersion())))
     return false;
-  writtenItems.emplace(info, nextItem++);
+  writtenClasses.emplace(info, nextItem++);
   return true;
 }
 
@@ -107,8 +107,7 @@ bool FObjectArchive::writeObject(const CmObject* object, bool shared) {
   if (!writing || !stream) return false;
   if (!object) return stream->writeInt32(0);
   if (shared) {
-    if (auto found = writtenItems.find(object); found != writtenItems.end())
-      return stream->writeInt32(found->second);
+    if (const int32_t* item = writtenObjects.find(object)) return stream->writeInt32(*item);
   }
   NestingGuard guard(nesting);
   if (guard.tooDeep()) {
@@ -116,7 +115,7 @@ bool FObjectArchive::writeObject(const CmObject* object, bool shared) {
     return false;
   }
   if (!writeClass(object->getClassInfo())) return false;
-  if (shared) writtenItems.emplace(object, nextItem++);
+  if (shared) writtenObjects.add(object, nextItem++);
   object->storeToArchive(*this);  // the object's own result is not passed on
   return true;
 }

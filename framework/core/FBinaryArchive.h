@@ -8,6 +8,7 @@
 
 #include "framework/core/CmObject.h"
 #include "framework/core/FStream.h"
+#include "framework/core/FWrittenObjects.h"
 
 // What `CmObject::loadFromArchive` and `CmObject::storeToArchive` see. Objects write plain values
 // through `getStream()` and the objects they hold through `writeObject`/`readObject`.
@@ -152,5 +153,6 @@ class FObjectArchive : public FBinaryArchive {
   bool readClassTag(int32_t tag, const ClassInfo*& info, int32_t& version);
   int32_t nextItem = 1;
   std::vector<Item> items;                               // reading
-  std::unordered_map<const void*, int32_t> writtenItems;  // writing: object or class record -> item
+  std::unordered_map<const ClassInfo*, int32_t> writtenClasses;  // writing: class record -> item
+  FWrittenObjects<int32_t> writtenObjects;                       // writing: shared object -> item
 };

@@ -37,14 +37,14 @@ bool FClassArchive::writeClassRecord(int32_t marker, const ClassInfo* info) {
   if (!stream->writeInt32(marker) || !stream->writeString(info->getName()) ||
       !stream->writeInt16(static_cast<int16_t>(info->getVersion())))
     return false;
-  written.emplace(info, static_cast<int32_t>(offset));
+  writtenClasses.emplace(info, static_cast<int32_t>(offset));
   return true;
 }
 
 bool FClassArchive::writeClassChain(const ClassInfo* info) {
-  if (auto found = written.find(info); found != written.end())
+  if (auto found = writtenClasses.find(info); found != writtenClasses.end())
     return stream->writeUInt32(kClassRecordBit | static_cast<uint32_t>(found->second));
-  for (const ClassInfo* ancestor = info->getParent(); ancestor && !written.count(ancestor);
+  for (const ClassInfo* ancestor = info->getParent(); ancestor && !writtenClasses.count(ancestor);
        ancestor = ancestor->getParent())
     if (!writeClassRecord(kAncestorRecord, ancestor)) return false;
   return writeClassRecord(kClassRecord, info);
@@ -59,7 +59,7 @@ bool FClassArchive::writeObject(const CmObject* object, bool shared) {
   if (!writing || !stream || error) return false;
   if (!object) return stream->writeInt32(0);
   if (shared) {
-    if (auto found = written.find(object); found != written.end()) return stream->writeInt32(found->second);
+    if (const int32_t* offset = writtenObjects.find(object)) return stream->writeInt32(*offset);
   }
   NestingGuard guard(nesting);
   if (guard.tooDeep()) {
@@ -74,7 +74,7 @@ bool FClassArchive::writeObject(const CmObject* object, bool shared) {
   }
   // The length is not known yet: hold its place and fill it in after the data.
   if (!stream->writeInt32(0)) return false;
-  if (shared) written.emplace(object, static_cast<int32_t>(room));
+  if (shared) writtenObjects.add(object, static_cast<int32_t>(room));
   if (!object->storeToArchive(*this)) {
     setError(kErrorFormat);
     return false;

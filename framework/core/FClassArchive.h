@@ -49,7 +49,8 @@ class FClassArchive : public FBinaryArchive {
   void skipTo(int64_t position);
 
   int64_t baseOffset = 0;
-  std::unordered_map<const void*, int32_t> written;  // writing: object or class record -> offset
+  std::unordered_map<const ClassInfo*, int32_t> writtenClasses;  // writing: class record -> offset
+  FWrittenObjects<int32_t> writtenObjects;                       // writing: shared object -> offset
   std::map<int32_t, ObjectEntry> objects;            // reading, by offset of the length field
   std::map<int32_t, ClassEntry> classes;             // reading, by offset of the record
 };

@@ -14,6 +14,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FStream.h"
+#include "framework/core/FWrittenObjects.h"
 #include "framework/core/IBinaryBlock.h"
 #include "framework/runtime/CmBuffer.h"
 #include "framework/runtime/FFileType.h"
@@ -144,15 +145,15 @@ class FXmlArchive::Writer {
   FStream& stream;
   int64_t nextId;
   bool failed = false;
-  std::unordered_map<const CmObject*, int64_t> liveIds;
+  FWrittenObjects<int64_t> liveIds;
   std::unordered_set<int64_t> placeholderIds;
   std::deque<CmObject*> deferred;
 };
 
 int64_t FXmlArchive::Writer::idOf(CmObject* object) {
   if (FXmlObject* placeholder = FXmlObject::cast(object)) return placeholder->getId();
-  auto found = liveIds.find(object);
-  return found != liveIds.end() ? found->second : 0;
+  const int64_t* found = liveIds.find(object);
+  return found ? *found : 0;
 }
 
 bool FXmlArchive::Writer::markWritten(CmObject* object, int64_t& id) {
@@ -160,16 +161,15 @@ bool FXmlArchive::Writer::markWritten(CmObject* object, int64_t& id) {
     id = placeholder->getId();
     return placeholderIds.insert(id).second;
   }
-  auto found = liveIds.find(object);
-  if (found != liveIds.end()) {
-    id = found->second;
+  if (const int64_t* found = liveIds.find(object)) {
+    id = *found;
     return false;
   }
   while (placeholderIds.count(nextId) != 0) nextId = nextId < INT64_MAX ? nextId + 1 : 1;
   id = nextId;
   nextId = nextId < INT64_MAX ? nextId + 1 : 1;
   placeholderIds.insert(id);
-  liveIds.emplace(object, id);
+  liveIds.add(object, id);
   return true;
 }
 

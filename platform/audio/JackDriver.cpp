@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/audio/JackLostClient.h"
 #include "platform/system/AudioBlockScope.h"
@@ -11,7 +12,8 @@
 namespace asio {
 
 struct JackCallbacks {
-  static int process(jack_nframes_t count, void* self) {
+  static int process(jack_nframes_t count, void* self) noexcept {
+    static_assert(noexcept(std::declval<JackDriver&>().process(0u)));
     static_cast<JackDriver*>(self)->process(count);
     return 0;
   }
@@ -246,7 +248,7 @@ ASIOError JackDriver::stop() {
   return ASE_OK;
 }
 
-void JackDriver::process(uint32_t count) {
+void JackDriver::process(uint32_t count) noexcept {
   sys::AudioBlockScope block;
   const bool run = armed.load(std::memory_order_acquire) && frames > 0 && count == static_cast<uint32_t>(frames);
   const ASIOCallbacks* current = run ? callbacks.load(std::memory_order_acquire) : nullptr;

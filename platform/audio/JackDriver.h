@@ -63,7 +63,8 @@ class JackDriver final : public IAsioDriver {
  private:
   JackDriver() = default;
   friend struct JackCallbacks;
-  void process(uint32_t frames);
+  // The server's process callback: the audio thread's block.
+  void process(uint32_t frames) noexcept;
   void requestReset();
   void setError(const char* text);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,18 +94,25 @@ TEST(ConcurrentVarnixPlayerEditor, TheAudioThreadsNoticesReachTheEditorOnItsOwnT
     pan = editor.getParameterValue(129);
     if (pan) pan->addDependent(&panWatcher);
     opened.store(true);
-    while (!othersDone.load()) {
+    const auto pass = [&] {
       editor.idle();
       FMessage tick("Idle");
       editor.handleMessage(tick);
+    };
+    while (!othersDone.load()) {
+      pass();
       std::this_thread::yield();
     }
-    // What the others handed over before they ended.
-    for (int32_t i = 0; i < 4; ++i) {
-      editor.idle();
-      FMessage tick("Idle");
-      editor.handleMessage(tick);
-    }
+    // What the others handed over before they ended, however many passes a busy machine takes
+    // to work through it: until the editor shows the last word on the keys and pedals (a minute
+    // ends only a hung run), then a few more for anything still on its way.
+    const auto settled = [&] {
+      return editor.countPressedKeys() == 20 && values.getIntByTag(VarnixEditor::kTagSustainPedal) == 1 &&
+             values.getIntByTag(VarnixEditor::kTagSoftPedal) == 1;
+    };
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!settled() && std::chrono::steady_clock::now() < cap) pass();
+    for (int32_t i = 0; i < 4; ++i) pass();
     if (pan) {
       panShown.store(pan->getNormalized());
       pan->removeDependent(&panWatcher);

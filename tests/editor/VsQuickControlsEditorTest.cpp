@@ -505,8 +505,10 @@ TEST(VsQuickControlsEditor, AProgramChangeRebindsEveryControlAndDeselectsThePres
   EXPECT_EQ(page.text("target%d", 1), "Midi Contr. 2");
 
   // Part 2 plays another program, with the default set: every control follows it.
-  UValue* old[VsQuickControlsEditor::kControls];
-  for (int32_t c = 0; c < VsQuickControlsEditor::kControls; ++c) old[c] = page.quick->getControlValue(c);
+  // The old values held, so that a value bound anew cannot take a released one's address.
+  CmRef<UValue> old[VsQuickControlsEditor::kControls];
+  for (int32_t c = 0; c < VsQuickControlsEditor::kControls; ++c)
+    old[c] = CmRef<UValue>::share(page.quick->getControlValue(c));
   ProgramNode* first = page.top();
   page.player.instrument->setCurrentPart(1);
   ASSERT_NE(page.top(), first);
@@ -514,7 +516,7 @@ TEST(VsQuickControlsEditor, AProgramChangeRebindsEveryControlAndDeselectsThePres
   EXPECT_EQ(page.quick->getPresets()->currentIndex(), -1);
   EXPECT_EQ(page.text("target%d", 1), "Cutoff");
   for (int32_t c = 0; c < VsQuickControlsEditor::kControls; ++c) {
-    EXPECT_NE(page.quick->getControlValue(c), old[c]) << c;
+    EXPECT_NE(page.quick->getControlValue(c), old[c].get()) << c;
     EXPECT_NE(page.quick->getControlValue(c), nullptr) << c;
   }
   store.removeEntry(VsQuickControlsEditor::kPresetCategory, before);

@@ -13,6 +13,8 @@
 #include "host/AsioHost.h"
 #include "platform/audio/NullWavDriver.h"
 #include "platform/registry/Registry.h"
+#include "platform/system/AudioBlockScope.h"
+#include "tests/common/AllocationTrap.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/FakeAsioDriver.h"
 
@@ -32,7 +34,8 @@ struct Listener final : IAsioHostListener {
   void driverChanged(bool failed) override { changes.push_back(failed); }
   void starting() override { ++starts; }
   void stopped() override { ++stops; }
-  void processBlock() override {
+  void processBlock() noexcept override {
+    if (!sys::inAudioBlock()) ++outsideBlocks;
     ++blocks;
     if (nested && host) host->bufferSwitch(1, true);
     if (host)
@@ -42,6 +45,7 @@ struct Listener final : IAsioHostListener {
   bool nested = false;
   float values[4] = {0.5f, -0.25f, 1.5f, -2.0f};
   std::atomic<int> blocks{0};
+  std::atomic<int> outsideBlocks{0};  // blocks run without an audio-block scope
   int starts = 0, stops = 0;
   std::vector<int32_t> formats;
   std::vector<double> rates;
@@ -61,6 +65,12 @@ struct AsioHostFixture : ::testing::Test {
   }
   void TearDown() override { host_test::clearDrivers(); }
   void install(const char* name) { ASSERT_TRUE(AsioDriverRegistry::installDriver(name, kFakeClass, server.c_str())); }
+  // The installed fake selected and started by `host`, which plays into `listener`.
+  void startFake(Listener& listener, AsioHost& host) {
+    listener.host = &host;
+    ASSERT_TRUE(host.selectDriver(0));
+    ASSERT_TRUE(host.start());
+  }
   std::string folder;
   std::string server;
 };
@@ -164,9 +174,7 @@ TEST_F(AsioHostFixture, BlockSwitchGuardsResetAndOutputPairs) {
   install("Fake");
   Listener listener;
   AsioHost host(&listener);
-  listener.host = &host;
-  ASSERT_TRUE(host.selectDriver(0));
-  ASSERT_TRUE(host.start());
+  ASSERT_NO_FATAL_FAILURE(startFake(listener, host));
   listener.nested = true;
   FakeDriver::last->callbacks->bufferSwitch(0, 1);
   EXPECT_EQ(listener.blocks, 1);  // the nested switch did nothing
@@ -184,10 +192,11 @@ TEST_F(AsioHostFixture, BlockSwitchGuardsResetAndOutputPairs) {
   EXPECT_EQ(FakeDriver::last->callbacks->asioMessage(asio::kAsioEngineVersion, 0, nullptr, nullptr), 2);
   EXPECT_EQ(FakeDriver::last->callbacks->asioMessage(asio::kAsioResetRequest, 0, nullptr, nullptr), 1);
   EXPECT_TRUE(host.isResetPending());
-  FakeDriver* before = FakeDriver::last;
+  const int32_t before = FakeDriver::last->serial;
   host.resetIfPending();  // the next idle tick
   EXPECT_FALSE(host.isResetPending());
-  EXPECT_NE(FakeDriver::last, before);
+  ASSERT_NE(FakeDriver::last, nullptr);
+  EXPECT_GT(FakeDriver::last->serial, before) << "the reset made a new driver";
   EXPECT_EQ(listener.changes, std::vector<bool>{false});
   EXPECT_TRUE(host.isRunning());
 
@@ -196,6 +205,29 @@ TEST_F(AsioHostFixture, BlockSwitchGuardsResetAndOutputPairs) {
   EXPECT_TRUE(host.isOutputActive(3));
   EXPECT_TRUE(host.isRunning());
   EXPECT_EQ(FakeDriver::last->requested, (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
+// Every way a driver switches a block, on its thread or through the host's worker, runs the
+// block as an audio block in which nothing allocates, frees or takes a lock.
+TEST_F(AsioHostFixture, EverySwitchIsAnAudioBlockThatNeitherAllocatesNorLocks) {
+  install("Fake");
+  Listener listener;
+  AsioHost host(&listener);
+  ASSERT_NO_FATAL_FAILURE(startFake(listener, host));
+  const asio::ASIOCallbacks* callbacks = FakeDriver::last->callbacks;
+  const int trapped = testing_support::allocationTrapHits();
+  asio::ASIOTime time{};
+  callbacks->bufferSwitch(0, 1);
+  EXPECT_NE(callbacks->bufferSwitchTimeInfo(&time, 1, 1), nullptr);
+  EXPECT_EQ(listener.blocks.load(), 2);
+  // Not direct: the switch wakes the worker, which runs the block.
+  callbacks->bufferSwitch(0, 0);
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (listener.blocks.load() < 3 && std::chrono::steady_clock::now() < cap) std::this_thread::yield();
+  EXPECT_EQ(listener.blocks.load(), 3);
+  EXPECT_EQ(listener.outsideBlocks.load(), 0);
+  EXPECT_EQ(testing_support::allocationTrapHits(), trapped);
+  host.stop();
 }
 
 TEST(NullWavDriverTest, FreewheelingWritesTheOutputsToAFloatWav) {

@@ -18,8 +18,11 @@ class FakeDriver final : public asio::IAsioDriver {
   static inline double nextRate = 48000.0;
   static inline FakeDriver* last = nullptr;
   static inline int32_t nextOutputs = 8;
+  // Drivers made so far: a new driver is told from an old one by this, never by its address,
+  // which a driver made after another was freed may take over.
+  static inline int32_t made = 0;
 
-  FakeDriver() : type(nextType), rate(nextRate), outputs(nextOutputs) { last = this; }
+  FakeDriver() : type(nextType), rate(nextRate), outputs(nextOutputs), serial(++made) { last = this; }
   ~FakeDriver() override {
     if (last == this) last = nullptr;
   }
@@ -78,6 +81,7 @@ class FakeDriver final : public asio::IAsioDriver {
   asio::ASIOSampleType type;
   double rate;
   int32_t outputs;
+  const int32_t serial;
   std::vector<double> setRates;
   const asio::ASIOCallbacks* callbacks = nullptr;
   std::vector<std::vector<uint8_t>> memory;

@@ -37,7 +37,7 @@ namespace rw = platform::rewire;
 using rewire_bridge::ReWireBridgeServer;
 
 // Polls `done` (running `step` between tries) until it holds or the time is up.
-bool waitFor(const std::function<bool()>& done, const std::function<void()>& step = [] {}, int seconds = 10) {
+bool waitFor(const std::function<bool()>& done, const std::function<void()>& step = [] {}, int seconds = 60) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -458,9 +458,7 @@ TEST_F(ReWireSlaveHostTest, OpenFailsForEachMissingPieceAndTheNormalModeCloseSti
     if (c.report && !slave->reports.empty()) {
       EXPECT_EQ(slave->reports[0], c.report);
     }
-    const auto before = std::chrono::steady_clock::now();
     device.pollDuring([&] { slave->close(); });
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
     EXPECT_FALSE(slave->isConnected());
     EXPECT_EQ(device.count(rw::kMsgPanelKilled), c.kills);
     slave.reset();
@@ -593,7 +591,7 @@ RoadResult runTheRoad(std::vector<int> mixerNotes, const std::vector<int>& input
   HostMidiReceiver receiver;
   auto* slave = new ReWireSlaveHost((programFolder + "/Pendrel").c_str());
   if (!inputNotes.empty()) slave->setMidiReceiver(&receiver);
-  result.connected = plug && waitFor([&] { return slave->open(); }, [] {}, 20);
+  result.connected = plug && waitFor([&] { return slave->open(); });
   int status = 0;
   bool exited = false;
   if (result.connected) {

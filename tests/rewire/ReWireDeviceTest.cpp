@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/AllocationTrap.h"
 #include "tests/common/TestFolders.h"
 #include "tests/rewire/ReWireTestPanel.h"
 
@@ -128,8 +129,10 @@ TEST_F(ReWireDeviceTest, HandshakeConnectsAndRaisesOneChangeEvent) {
   ASSERT_TRUE(waitFor([&] { return panel->quits == 1; }, [&] { panel->poll(); }));
 }
 
+// The mixer's blocks run as audio blocks in which the device allocates, frees and locks nothing.
 TEST_F(ReWireDeviceTest, BlocksCarryFramesEventsAndServedChannels) {
   connectPanel();
+  const int trapped = testing_support::allocationTrapHits();
   // Channel 2 is requested but not rendered; channel 1 is served into a null buffer.
   panel->renders = 0x3;
   MixerBlock block(20000, 0x7);
@@ -160,6 +163,7 @@ TEST_F(ReWireDeviceTest, BlocksCarryFramesEventsAndServedChannels) {
   EXPECT_FLOAT_EQ(block.buffers[0][16383], float(panel->blocks.load()));
   EXPECT_FLOAT_EQ(block.buffers[0][16384], -1.0f);
   EXPECT_FLOAT_EQ(block.buffers[2][0], -1.0f);
+  EXPECT_EQ(testing_support::allocationTrapHits(), trapped);
 }
 
 TEST_F(ReWireDeviceTest, APanelThatRewritesTheHeaderCannotWidenTheCopy) {

@@ -15,9 +15,9 @@ namespace rewire_test {
 
 namespace rw = platform::rewire;
 
-// Polls `done` (running `step` between tries) until it holds or five seconds pass.
+// Polls `done` (running `step` between tries) until it holds; the minute's cap ends only a hung run.
 inline bool waitFor(const std::function<bool()>& done, const std::function<void()>& step = [] {}) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     step();

@@ -134,7 +134,12 @@ void UAnimationExecutor::update(CmObject* sender, int32_t code) {
 
 // --- The collection --------------------------------------------------------------------------------
 
-UIEventCollection::~UIEventCollection() { clear(); }
+UIEventCollection::~UIEventCollection() {
+  // Views that outlive the collection at the end of the process must not reach it.
+  UViewHooks::dropSkinEvents = nullptr;
+  UViewHooks::fireSkinEvent = nullptr;
+  clear();
+}
 
 UIEventCollection& UIEventCollection::instance() {
   static UIEventCollection collection;
@@ -149,6 +154,9 @@ void UIEventCollection::setHandler(UView* view, int32_t index, UIEventHandler* h
   UIEventRecord*& record = records[view];
   if (!record) record = new UIEventRecord;
   record->setHandler(index, handler);
+  // A record is keyed by its view's address: the view must take it along when it goes, also while
+  // the collection is off, or a view made later at the same address would find its events.
+  UViewHooks::dropSkinEvents = &dropView;
 }
 
 void UIEventCollection::removeView(UView* view) {
@@ -226,12 +234,12 @@ void UIEventCollection::mouseUp(UWindow& window, const UPointCoords& where) { cl
 
 void UIEventCollection::setEnabled(bool on) {
   enabled = on;
-  // Views destroyed while it is off do not leave it: the hover may not outlast the switch-off.
+  // The hover may not outlast the switch-off. Views still take their records along when they go.
   if (!on) {
     hoverView = nullptr;
     hoverRecord = nullptr;
   }
-  UViewHooks::dropSkinEvents = on ? &dropView : nullptr;
+  UViewHooks::dropSkinEvents = on || !records.empty() ? &dropView : nullptr;
   UViewHooks::fireSkinEvent = on ? &fireOnView : nullptr;
   UWindow::SkinMouseHooks hooks;
   if (on) hooks = UWindow::SkinMouseHooks{&trackOnWindow, &downOnWindow, &upOnWindow};
@@ -244,6 +252,7 @@ void UIEventCollection::clear() {
   std::map<UView*, UIEventRecord*> gone;
   gone.swap(records);
   for (auto& entry : gone) entry.second->release();
+  if (!enabled) UViewHooks::dropSkinEvents = nullptr;
 }
 
 void installSkinEvents() { UIEventCollection::instance().setEnabled(true); }

@@ -3,8 +3,8 @@
 // an animation executor plays an animation on the switch's animated bitmap, a script executor
 // (made by the script layer's binder) runs a script for the view. One process-wide collection
 // keeps each view's record; windows hand it their mouse movement and clicks once the program
-// switches it on (`installSkinEvents`), views leave it when they go, and switches fire their
-// state events through it. User-interface thread only.
+// switches it on (`installSkinEvents`), views leave it when they go (on or off), and switches
+// fire their state events through it. User-interface thread only.
 #pragma once
 
 #include <cstdint>

@@ -95,7 +95,7 @@ TEST(StreamingEngine, PacingModes) {
   engine->setPacingMode(0);
   EXPECT_EQ(engine->getPacingMode(), 3);
   engine->start();
-  const int64_t deadline = sys::steadyMilliseconds() + 5000;
+  const int64_t deadline = sys::steadyMilliseconds() + 60000;
   while (engine->getIdleSleepMs() != 1 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
   EXPECT_EQ(engine->getIdleSleepMs(), 1);
   EXPECT_EQ(engine->getBusySleepMs(), 1);
@@ -332,7 +332,7 @@ TEST(StreamingEngine, RunningWorkerFillsAStreamedVoice) {
     EXPECT_EQ(out[0], expectedSample(headEnd + 100, 0, 16));
     stream->release(handle);
     // The worker hands the slot back on its next visit.
-    const int64_t deadline = sys::steadyMilliseconds() + 5000;
+    const int64_t deadline = sys::steadyMilliseconds() + 60000;
     while (engine->getAllocatedSlots() != 0 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
     EXPECT_EQ(engine->getAllocatedSlots(), 0);
     engine->stop();

@@ -43,9 +43,43 @@ class ArchivedItem : public CmObject {
   static inline int live = 0;
 };
 
+// Writes its elements as records it makes for the archive and frees as soon as each is
+// written, on the heap or on the stack; the next one may be made at the freed one's address.
+class FreeingWriter : public CmObject {
+  CM_DECLARE_CLASS(FreeingWriter, CmObject)
+
+ public:
+  bool storeToArchive(FBinaryArchive& a) const override {
+    if (!a.getStream()->writeInt32(static_cast<int32_t>(values.size()))) return false;
+    for (const int32_t value : values) {
+      if (onStack) {
+        const ArchivedItem item(value);
+        if (!a.writeObject(&item)) return false;
+      } else {
+        const CmRef<ArchivedItem> item(new ArchivedItem(value));
+        if (!a.writeObject(item.get())) return false;
+      }
+    }
+    return true;
+  }
+  bool loadFromArchive(FBinaryArchive& a) override {
+    int32_t count = 0;
+    if (!a.getStream()->readInt32(count) || !a.canHold(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+      const CmRef<CmObject> item(a.readObject("ArchivedItem"));
+      if (!item) return false;
+      values.push_back(static_cast<ArchivedItem*>(item.get())->value);
+    }
+    return true;
+  }
+  std::vector<int32_t> values;
+  bool onStack = false;
+};
+
 }  // namespace
 
 CM_DEFINE_CLASS(ArchivedItem, CmObject)
+CM_DEFINE_CLASS(FreeingWriter, CmObject)
 
 namespace {
 
@@ -341,6 +375,26 @@ TEST_P(ArchiveForms, NestedContainersShareElementsAndGiveBackEveryReference) {
     EXPECT_EQ(array->at(0), list->at(0));
     EXPECT_EQ(static_cast<ArchivedItem*>(array->at(1))->value, 6);
     EXPECT_EQ(ArchivedItem::live, 4);
+  }
+  EXPECT_EQ(ArchivedItem::live, 0);
+}
+
+// An element freed once written is no earlier element: every one is stored whole, though the
+// next may be made where the last one was.
+TEST_P(ArchiveForms, AWriterThatFreesEachElementAfterWritingItStoresEveryOne) {
+  const bool big = GetParam();
+  for (const Kind kind : {Kind::object, Kind::classed}) {
+    for (const bool onStack : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (kind == Kind::object ? "object" : "class") << " archive, "
+                                      << (onStack ? "stack" : "heap"));
+      CmRef<FreeingWriter> writer(new FreeingWriter);
+      writer->values = {1, 2, 3, 4};
+      writer->onStack = onStack;
+      Loaded back = load(store(writer.get(), big, kind), big, kind);
+      EXPECT_EQ(back.error, 0);
+      ASSERT_TRUE(back.object);
+      EXPECT_EQ(static_cast<FreeingWriter*>(back.object.get())->values, (std::vector<int32_t>{1, 2, 3, 4}));
+    }
   }
   EXPECT_EQ(ArchivedItem::live, 0);
 }

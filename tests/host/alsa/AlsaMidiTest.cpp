@@ -63,7 +63,7 @@ struct SysexInbox final : IMidiEventSink {
   }
   bool waitFor(size_t count) {
     std::unique_lock<std::mutex> held(mutex);
-    return arrived.wait_for(held, std::chrono::seconds(5), [&] { return messages.size() >= count; });
+    return arrived.wait_for(held, std::chrono::seconds(60), [&] { return messages.size() >= count; });
   }
   std::mutex mutex;
   std::condition_variable arrived;

@@ -278,7 +278,7 @@ struct HostListener final : IAsioHostListener {
   void driverChanged(bool failed) override { changes.push_back(failed); }
   void starting() override {}
   void stopped() override {}
-  void processBlock() override {
+  void processBlock() noexcept override {
     blocks.fetch_add(1, std::memory_order_release);
     if (float* out = host ? host->getOutputBuffer(0) : nullptr)
       for (int32_t i = 0; i < host->getBufferSize(); ++i) out[i] = 0.625f;

@@ -18,7 +18,7 @@ extern char** environ;
 
 namespace jack_test {
 
-inline bool waitFor(const std::function<bool()>& done, int seconds = 20) {
+inline bool waitFor(const std::function<bool()>& done, int seconds = 60) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

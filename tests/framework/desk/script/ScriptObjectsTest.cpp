@@ -385,7 +385,9 @@ TEST_F(Scripts, SkinBitmapsAreCachedByNameUntilTheSkinIsLoadedAgain) {
   ASSERT_EQ(engine->invoke(skin, 0, {text("strip")}, &again), 0);
   EXPECT_EQ(first.type, VariantValue::kInterface);
   EXPECT_EQ(first.value.object, again.value.object);
-  USBitmap* cached = castScriptBitmap(first.value.object);
+  // Held, so that the bitmap cached after the reload cannot take the emptied cache's address.
+  const CmRef<USBitmap> held = CmRef<USBitmap>::share(castScriptBitmap(first.value.object));
+  USBitmap* cached = held.get();
   ASSERT_NE(cached, nullptr);
   EXPECT_EQ(cached->getBitmap(), castScriptBitmap(bitmap)->getBitmap());
 

@@ -182,8 +182,8 @@ class EditingX11 : public ::testing::Test {
     if (other) XCloseDisplay(other);
   }
   // The controller's own pump, which reads the modifier keys before it routes a key; the events
-  // come from another connection, so it waits for them a while (3 s unless told).
-  bool pumpControllerUntil(const std::function<bool()>& done, int seconds = 3) {
+  // come from another connection, so it waits for them (a minute at most, which ends only a hung run).
+  bool pumpControllerUntil(const std::function<bool()>& done, int seconds = 60) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done() && std::chrono::steady_clock::now() < end) {
       controller->processPendingMessages();
@@ -478,7 +478,7 @@ TEST_F(EditingX11, ADraggedRowShowsItsFrameTipAndCrossHairAndTakesThemAwayWhenTh
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
     };
     auto within = [](const std::function<bool()>& check) {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!check() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       return check();
     };
@@ -504,7 +504,7 @@ TEST_F(EditingX11, ADraggedRowShowsItsFrameTipAndCrossHairAndTakesThemAwayWhenTh
     XSync(other, False);
     done = true;
   });
-  const bool ended = pumpControllerUntil([&] { return done.load() && UDragPack::getActive() == nullptr; }, 20);
+  const bool ended = pumpControllerUntil([&] { return done.load() && UDragPack::getActive() == nullptr; });
   pointer.join();
   ASSERT_TRUE(ended);
   EXPECT_GE(outcome.seen.steps, 2) << "the drag started and moved";

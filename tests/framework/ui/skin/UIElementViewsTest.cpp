@@ -291,7 +291,13 @@ TEST_F(ElementViews, SwitchWithEventsAnimatesItsBitmapOrIcon) {
   ASSERT_NE(handler, nullptr);
   EXPECT_STREQ(handler->getClassName(), "UAnimationExecutor");
   EXPECT_EQ(UIEventCollection::instance().getHandler(view, UIEventCollection::kMouseOut), nullptr);
+  // The view takes its events along when it goes, though the collection is off: the handler,
+  // held here, has no record any more.
+  ASSERT_FALSE(UIEventCollection::instance().isEnabled());
+  const CmRef<UIEventHandler> held = CmRef<UIEventHandler>::share(handler);
+  ASSERT_NE(handler->getOwner(), nullptr);
   view->release();
+  EXPECT_EQ(held->getOwner(), nullptr);
 
   // With an icon the icon is the one animated; the strip stays as it is.
   view = makeFirst(R"(<switch name="level" bitmap="tall" icon="plain" onMouseover="glow"/>)");

@@ -98,7 +98,9 @@ TEST_F(ExpandTest, CollapsingDiscardsTheContentUnlessStaticExpandKeepsIt) {
     view->setTemplate("wide", nullptr);
     EXPECT_STREQ(view->getTemplateName(), "osc") << "the first template stays";
     ASSERT_TRUE(view->setExpanded(true));
-    UView* first = view->getContent();
+    // Held, so that a content built again cannot take the discarded one's address.
+    const CmRef<UView> held = CmRef<UView>::share(view->getContent());
+    UView* first = held.get();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(templates.lastController, hearing.get());
     EXPECT_EQ(rectText(first->getFrame()), "0,20,250,80") << "under the header, as wide as the view";

@@ -188,7 +188,7 @@ TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
   ASSERT_EQ(status, 0) << slurp(work + "/log.err");
   // The mixer's quit ended the slave, which asked nothing.
   EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
-  for (int i = 0; i < 100 && slurp(work + "/mixer.log").find("blocks") == std::string::npos; ++i) ::usleep(100000);
+  for (int i = 0; i < 600 && slurp(work + "/mixer.log").find("blocks") == std::string::npos; ++i) ::usleep(100000);
   ASSERT_NE(slurp(work + "/mixer.log").find("panel connected"), std::string::npos) << slurp(work + "/mixer.log");
   expectNotesAtPitch(wav, keys);
 }
@@ -342,15 +342,18 @@ TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   const std::string folder = copyFolder("pendrel-jack");
   const std::string work = testing_support::makeTempFolder("pendrel-jack-work");
   const std::string rec = work + "/rec.wav";
-  // A3 for half a second of every second. A cold start on a busy machine (the first load of the
-  // program and its library from disk, a build beside it) can take seconds before the ports
-  // exist: the program stays long enough for a late start to be recorded whole.
+  // A3 for half a second of every second. The recording starts once the program's ports exist
+  // (the wait ends early when the program has ended, and after a minute should it hang). A cold
+  // start on a busy machine (the first load of the program and its library from disk, a build
+  // beside it) can take seconds: the program stays long enough for a late start to be recorded
+  // whole.
   const std::string script =
       "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; "
       "env VARNIX_HOME=" + work + "/home " + folder +
       "/Pendrel --headless --quit-after 20 --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' > " + work +
       "/log.out 2> " + work + "/log.err & p=$!; "
-      "for i in $(seq 150); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; sleep 0.1; done; sleep 1; "
+      "for i in $(seq 600); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; kill -0 $p 2>/dev/null || break; "
+      "sleep 0.1; done; sleep 1; "
       "jack_rec -f " + rec + " -d 3 Pendrel:out_1 Pendrel:out_2 > " + work + "/rec.log 2>&1; r=$?; wait $p; q=$?; "
       "kill $seq; echo \"jack_rec $r, Pendrel $q\" > " + work + "/status; [ $r -eq 0 ] && [ $q -eq 0 ]";
   testing_support::writeFile(work + "/run.sh", script);
@@ -538,7 +541,7 @@ Window startWithItsWindow(Display* display, const std::string& folder, const std
                            "/log.out 2> " + work + "/log.err; echo $? > " + work + "/status) &";
   if (std::system(line.c_str()) != 0) return 0;
   Window editor = 0;
-  for (int i = 0; i < 300 && !editor; ++i, ::usleep(100000)) editor = findTopLevel(display, "QuillmarkDocWindowClass");
+  for (int i = 0; i < 600 && !editor; ++i, ::usleep(100000)) editor = findTopLevel(display, "QuillmarkDocWindowClass");
   if (!editor) XCloseDisplay(display);
   return editor;
 }
@@ -558,6 +561,21 @@ size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   size_t count = 0;
   for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
   return count + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+size_t distinct(std::vector<uint32_t> pixels) {
+  std::sort(pixels.begin(), pixels.end());
+  return static_cast<size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
+}
+
+// Polls `done` until it holds; gives up once the program in `work` has ended (its status is
+// written) or, should it hang, after a minute.
+bool whileRunning(const std::string& work, const std::function<bool()>& done) {
+  for (int i = 0; i < 3000; ++i, ::usleep(20000)) {
+    if (done()) return true;
+    if (!slurp(work + "/status").empty()) return done();
+  }
+  return done();
 }
 
 void typeKey(Display* display, KeySym symbol, bool shift = false) {
@@ -593,29 +611,32 @@ TEST(PendrelProgramX11Test, TypingIntoATextFieldOfTheEditorReachesTheField) {
   ASSERT_NE(display, nullptr);
   const Window editor = startWithItsWindow(display, folder, work, 20);
   ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
-  ::usleep(1500000);
   // The page sits under the 19 px menu bar; channel 1's name field at 72,48 (76 x 16), the
-  // current program's name in the header at 44,4 (152 x 16).
+  // current program's name in the header at 44,4 (152 x 16). Both hold a name once drawn.
   constexpr int kTop = 19;
   const auto field = [&] { return grab(display, editor, 74, kTop + 50, 72, 12); };
   const auto header = [&] { return grab(display, editor, 46, kTop + 6, 148, 12); };
+  ASSERT_TRUE(whileRunning(work, [&] { return distinct(field()) > 1 && distinct(header()) > 1; }))
+      << "the page was not drawn; " << slurp(work + "/log.err");
   const std::vector<uint32_t> fieldBefore = field(), headerBefore = header();
   ASSERT_FALSE(fieldBefore.empty());
   clickAt(display, editor, 110, kTop + 56);
-  ::usleep(500000);
+  // The field shows it edits (its look changes) before the keys are sent.
+  ASSERT_TRUE(whileRunning(work, [&] { return differing(fieldBefore, field()) > 0; }))
+      << "the click did not reach the field; " << slurp(work + "/log.err");
   // Select what the field holds, then the new name.
   const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
   XTestFakeKeyEvent(display, control, True, 0);
   typeKey(display, XK_a);
   XTestFakeKeyEvent(display, control, False, 0);
   for (KeySym key : {XK_Q, XK_u, XK_i, XK_r, XK_k}) typeKey(display, key, key == XK_Q);
-  ::usleep(500000);
+  whileRunning(work, [&] { return differing(fieldBefore, field()) > 20; });
   const std::vector<uint32_t> fieldTyped = field();
   typeKey(display, XK_Return);
-  ::usleep(1000000);
+  whileRunning(work, [&] { return differing(headerBefore, header()) > 20; });
   const std::vector<uint32_t> headerAfter = header();
   bool ended = false;
-  for (int i = 0; i < 300 && !ended; ++i, ::usleep(100000)) ended = !slurp(work + "/status").empty();
+  for (int i = 0; i < 1200 && !ended; ++i, ::usleep(100000)) ended = !slurp(work + "/status").empty();
   XCloseDisplay(display);
   ASSERT_TRUE(ended) << slurp(work + "/log.err");
   EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
@@ -631,14 +652,15 @@ TEST(PendrelProgramX11Test, BrowseOpensTheInstrumentsBrowserPanelBesideTheWindow
   const std::string work = testing_support::makeTempFolder("pendrel-x11-browse-work");
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  const Window editor = startWithItsWindow(display, folder, work, 12);
+  const Window editor = startWithItsWindow(display, folder, work, 15);
   ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
-  ::usleep(1500000);
+  // "Browse" sits at 720,24 (44 x 12) of the page, under the 19 px menu bar: clicked once drawn.
+  ASSERT_TRUE(whileRunning(work, [&] { return distinct(grab(display, editor, 720, 19 + 24, 44, 12)) > 1; }))
+      << "the page was not drawn; " << slurp(work + "/log.err");
   EXPECT_EQ(findTopLevel(display, "QuillmarkPanelWindowClass"), 0u);
-  // "Browse" sits at 720,24 (44 x 12) of the page, under the 19 px menu bar.
   clickAt(display, editor, 742, 19 + 30);
   Window panel = 0;
-  for (int i = 0; i < 50 && !panel; ++i, ::usleep(100000)) panel = findTopLevel(display, "QuillmarkPanelWindowClass");
+  whileRunning(work, [&] { return (panel = findTopLevel(display, "QuillmarkPanelWindowClass")) != 0; });
   XWindowAttributes shown{}, window{};
   const bool measured = panel && XGetWindowAttributes(display, panel, &shown) && XGetWindowAttributes(display, editor, &window);
   int panelX = 0, panelY = 0, editorX = 0, editorY = 0;
@@ -647,9 +669,13 @@ TEST(PendrelProgramX11Test, BrowseOpensTheInstrumentsBrowserPanelBesideTheWindow
     XTranslateCoordinates(display, panel, DefaultRootWindow(display), 0, 0, &panelX, &panelY, &child);
     XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &editorX, &editorY, &child);
   }
-  ::usleep(500000);
+  // The page drawn into the panel: many colours where it was plain.
   std::vector<uint32_t> pixels;
-  if (measured) pixels = grab(display, panel, 0, 0, shown.width, shown.height);
+  if (measured)
+    whileRunning(work, [&] {
+      pixels = grab(display, panel, 0, 0, shown.width, shown.height);
+      return distinct(pixels) > 8;
+    });
   if (!pixels.empty()) {
     plat::ui::Image image;
     image.width = shown.width;
@@ -660,7 +686,7 @@ TEST(PendrelProgramX11Test, BrowseOpensTheInstrumentsBrowserPanelBesideTheWindow
     if (plat::ui::encodePng(image, png)) testing_support::writeFile(work + "/panel.png", png);
   }
   bool ended = false;
-  for (int i = 0; i < 300 && !ended; ++i, ::usleep(100000)) ended = !slurp(work + "/status").empty();
+  for (int i = 0; i < 1200 && !ended; ++i, ::usleep(100000)) ended = !slurp(work + "/status").empty();
   XCloseDisplay(display);
   ASSERT_NE(panel, 0u) << "no panel; " << slurp(work + "/log.err");
   ASSERT_TRUE(measured);
@@ -685,7 +711,9 @@ TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
   ASSERT_NE(display, nullptr);
   const Window editor = startWithItsWindow(display, folder, work, 90);
   ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
-  ::usleep(500000);
+  // Closed once the page is drawn (the header's program name shows), so the program is running.
+  ASSERT_TRUE(whileRunning(work, [&] { return distinct(grab(display, editor, 46, 19 + 6, 148, 12)) > 1; }))
+      << "the page was not drawn; " << slurp(work + "/log.err");
   XEvent close{};
   close.xclient.type = ClientMessage;
   close.xclient.window = editor;
@@ -697,7 +725,7 @@ TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
   XFlush(display);
   // The question's window comes up in front with the keyboard; Return presses "Quit".
   bool ended = false;
-  for (int i = 0; i < 300 && !ended; ++i, ::usleep(100000)) {
+  for (int i = 0; i < 1200 && !ended; ++i, ::usleep(100000)) {
     if (i % 10 == 5) {
       const KeyCode enter = XKeysymToKeycode(display, XK_Return);
       XTestFakeKeyEvent(display, enter, True, 0);

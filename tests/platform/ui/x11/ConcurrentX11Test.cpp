@@ -174,14 +174,17 @@ TEST_F(ConcurrentX11, TheSizeGripResizesItsWindowOnTheDisplay) {
   ASSERT_TRUE(pumpUntil([&] {
     Rect r;
     return getWindowRect(top, r) && r.width() == 260 && getCapture() == Hwnd();
-  }, 5000));
+  }));
   user.join();
   Rect r;
   ASSERT_TRUE(getWindowRect(top, r));
   EXPECT_EQ(r, (Rect{300, 300, 560, 490}));
-  pumpFor(50);
+  // The server takes the new size once the configure request reaches it.
   XWindowAttributes a{};
-  ASSERT_TRUE(XGetWindowAttributes(other, static_cast<Window>(x11::nativeWindowOf(top)), &a));
+  EXPECT_TRUE(pumpUntil([&] {
+    return XGetWindowAttributes(other, static_cast<Window>(x11::nativeWindowOf(top)), &a) && a.width == 260 &&
+           a.height == 190;
+  }));
   EXPECT_EQ(a.width, 260);
   EXPECT_EQ(a.height, 190);
   EXPECT_EQ(x11::errorCount(), 0u);

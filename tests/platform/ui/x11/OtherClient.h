@@ -25,10 +25,10 @@ namespace x11_test {
 using plat::ui::Point;
 
 // A connection of another client. The server resets when its last client leaves (the test
-// before us), so it may take a moment to take connections again: null after 3 s.
+// before us), so it may take a moment to take connections again: null only after a minute.
 inline Display* openDisplayWhenReady() {
   Display* d = nullptr;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!(d = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return d;
@@ -62,7 +62,7 @@ class OtherProgram {
           XDestroyWindow(d, w);
           XCloseDisplay(d);
         }) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!ready && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ~OtherProgram() {
@@ -144,7 +144,7 @@ inline XdndOutcome dropOn(Window ours, const char* type, const std::string& payl
   XdndOutcome out;
   if (!source.ready) return out;
   const std::function<bool()> done = [&] { return finished.load(); };
-  out.finished = wait ? wait(done) : testing_support::pumpX11Until(done, 5000);
+  out.finished = wait ? wait(done) : testing_support::pumpX11Until(done);
   out.accepted = accepted;
   out.action = action;
   return out;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/x11/X11Pump.h"
 
 namespace x11_test {
 
@@ -42,7 +43,8 @@ class X11Test : public ::testing::Test {
   // A visible "X11Logger" window.
   static Hwnd window(uint32_t style, uint32_t exStyle, const Rect& r, Hwnd parentOrOwner = Hwnd());
   // Gets, translates and dispatches what comes for `ms`, or until `done` holds.
-  static bool pumpUntil(const std::function<bool()>& done, uint32_t ms = 3000);
+  // The default time is a cap that only ends a hung run.
+  static bool pumpUntil(const std::function<bool()>& done, uint32_t ms = testing_support::kHungRunMs);
   static void pumpFor(uint32_t ms) { pumpUntil([] { return false; }, ms); }
   // Waits until the X window is viewable and its first exposure has been handled.
   bool waitViewable(Window xid);

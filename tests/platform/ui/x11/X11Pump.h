@@ -1,5 +1,7 @@
 // The X11 tests' message loop: gets, translates and dispatches what comes until `done` holds or
-// `ms` have passed; answers `done`. Sleeps briefly only while nothing came.
+// `ms` have passed; answers `done`. Sleeps briefly only while nothing came. The default time is a
+// cap that only ends a hung run: a busy machine may take seconds to deliver what a quiet one
+// delivers at once.
 #pragma once
 
 #include <chrono>
@@ -11,7 +13,9 @@
 
 namespace testing_support {
 
-inline bool pumpX11Until(const std::function<bool()>& done, uint32_t ms = 3000) {
+inline constexpr uint32_t kHungRunMs = 60000;
+
+inline bool pumpX11Until(const std::function<bool()>& done, uint32_t ms = kHungRunMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     plat::ui::Msg msg;

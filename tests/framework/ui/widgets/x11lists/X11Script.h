@@ -51,7 +51,7 @@ struct HeadlessSession {
 // before us), so it may take a moment. Null when none came.
 inline Display* openOtherDisplay() {
   Display* other = nullptr;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!(other = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return other;

@@ -183,11 +183,11 @@ TEST_F(WindowsX11, TheServersGeometryFollowsTheWindowSizersResizeAndMove) {
     ASSERT_TRUE(serverGeometry(window).isEqual(URectCoords{300, 300, 500, 450}));
     std::thread user = x11_window_test::dragOnTheDisplay(c.steps);
     const bool followed = testing_support::pumpX11Until(
-        [&] { return window->getFrame().isEqual(c.expected) && ui::getCapture() == ui::Hwnd(); }, 5000);
+        [&] { return window->getFrame().isEqual(c.expected) && ui::getCapture() == ui::Hwnd(); });
     user.join();
     EXPECT_TRUE(followed) << window->getFrame().left << "," << window->getFrame().top << ","
                           << window->getFrame().right << "," << window->getFrame().bottom;
-    EXPECT_TRUE(testing_support::pumpX11Until([&] { return serverGeometry(window).isEqual(c.expected); }, 2000))
+    EXPECT_TRUE(testing_support::pumpX11Until([&] { return serverGeometry(window).isEqual(c.expected); }))
         << serverGeometry(window).left << "," << serverGeometry(window).top << "," << serverGeometry(window).right
         << "," << serverGeometry(window).bottom;
     EXPECT_EQ(ui::x11::errorCount(), 0u);
