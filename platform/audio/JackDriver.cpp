@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/audio/JackLostClient.h"
+#include "platform/system/JackLostClient.h"
 #include "platform/system/AudioBlockScope.h"
 
 namespace asio {

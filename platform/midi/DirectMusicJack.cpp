@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/JackLostClient.h"
+#include "platform/system/JackLostClient.h"
 #include "platform/midi/DirectMusic.h"
 #include "platform/system/LockFree.h"
 #include "platform/system/Sync.h"

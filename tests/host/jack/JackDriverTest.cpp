@@ -31,7 +31,7 @@
 #include "tests/common/AllocationTrap.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/FakeAsioDriver.h"
-#include "tests/host/jack/JackTestSupport.h"
+#include "tests/host/JackTestSupport.h"
 
 namespace {
 

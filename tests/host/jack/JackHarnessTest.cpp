@@ -24,7 +24,7 @@
 #include "tests/common/TestFolders.h"
 #include "tests/host/FakeAsioDriver.h"
 #include "tests/host/PitchMeasure.h"
-#include "tests/host/jack/JackTestSupport.h"
+#include "tests/host/JackTestSupport.h"
 
 #ifdef VARNIX_HAS_PLAYER
 namespace {

@@ -32,7 +32,7 @@
 #include "host/VstPlugHost.h"
 #include "tests/host/HostTestSupport.h"
 #ifdef PENDREL_JACK
-#include "tests/host/jack/JackTestSupport.h"
+#include "tests/host/JackTestSupport.h"
 #endif
 
 extern char** environ;
