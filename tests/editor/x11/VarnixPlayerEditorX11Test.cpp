@@ -412,7 +412,10 @@ class VarnixPlayerEditorX11 : public ::testing::Test {
     ASSERT_TRUE(host->setEffect(effect));
   }
   void TearDown() override {
-    if (host != nullptr) host->close();
+    if (host != nullptr) {
+      host->close();
+      host->setParentOrder(probe::EditorHost::ParentOrder::kShownBeforeOpen);
+    }
     endEffect(effect);
   }
 
@@ -466,6 +469,36 @@ TEST_F(VarnixPlayerEditorX11, OpensFromTheHostsThreadAndTheRectangleResizesThePa
   EXPECT_EQ(h.childWindows(), 1);
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// Hosts differ in when the window they hand over is made and shown: shown before effEditOpen,
+// shown only after the open, the rectangle and the resize, or made just before the open on a
+// connection not yet flushed, so that the server learns of it only after the open answered. In
+// each the page shows, and a second open in the same order does so again.
+TEST_F(VarnixPlayerEditorX11, ThePageShowsInAParentMadeAndShownInEachHostsOrder) {
+  using Order = probe::EditorHost::ParentOrder;
+  const std::pair<Order, const char*> orders[] = {
+      {Order::kMadeUnsentAtOpen, "made unsent at the open"}, {Order::kShownAfterOpen, "shown after the open"},
+      {Order::kShownBeforeOpen, "shown before the open"},    {Order::kMadeUnsentAtOpen, "made unsent, again"},
+      {Order::kShownAfterOpen, "shown after, again"}};
+  for (const auto& [order, name] : orders) {
+    SCOPED_TRACE(name);
+    host->setParentOrder(order);
+    const int errorsBefore = host->otherErrors();
+    ASSERT_TRUE(host->open()) << host->error();
+    idleFor(host->idles() + 10);
+    EXPECT_EQ(host->childWindows(), 1);
+    plat::ui::Surface shown;
+    EXPECT_TRUE(waitFor([&] { return host->capture(shown) && probe::countColours(shown) > 8; })) << "the page is drawn";
+    EXPECT_TRUE(nearGolden(shown, "editor/macro-page", false));
+    ASSERT_TRUE(host->close());
+    EXPECT_EQ(host->childWindowsAtClose(), 0);
+    // The editor's one question about a window its display does not know yet fails on its own
+    // connection (its layer takes that error quietly); nothing else fails.
+    EXPECT_EQ(host->otherErrors() - errorsBefore, order == Order::kMadeUnsentAtOpen ? 1 : 0);
+  }
+  EXPECT_EQ(host->hostErrors(), 0);
+  host->forgetErrors();  // the host is the suite's: the next tests count their own
 }
 
 TEST_F(VarnixPlayerEditorX11, TheCaptureIsTheHeadlessPageWithinTolerance) {
