@@ -133,6 +133,10 @@ class X11Backend final : public Backend {
 
   void handle(WindowCore& core, XEvent& e);
   void handleKey(WindowCore& core, XKeyEvent& e, bool down);
+  // The modifier keys as the display holds them (an event's state, or the pointer's query).
+  void followModifiers(WindowCore& core, unsigned int state);
+  void followModifiers(WindowCore& core);
+  void readModifierMasks();
   void handleConfigure(WindowCore& core, XConfigureEvent& e);
   bool isIconicState(Window xid);
   void handleDestroy(WindowCore& core, Window xid);
@@ -165,6 +169,7 @@ class X11Backend final : public Backend {
   int randrEvent = -1;
   bool xkb = false;
   unsigned int numLockMask = 0;
+  unsigned int altMask = Mod1Mask;
   Atoms atoms{};
   std::map<uint64_t, NativeWindow> natives;  // by handle
   std::map<Window, uint64_t> byXid;

@@ -198,8 +198,8 @@ X11Backend::X11Backend(Display* display)
     // Held keys repeat as presses alone, so a repeat tells itself from a new press.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy, True, &supported);
-    numLockMask = XkbKeysymToModifiers(dpy, XK_Num_Lock);
   }
+  readModifierMasks();
   shmAvailable = XShmQueryExtension(dpy) != False;
   int randrError = 0;
   if (XRRQueryExtension(dpy, &randrEvent, &randrError)) {
@@ -978,12 +978,14 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
       while (XCheckTypedWindowEvent(dpy, e.xmotion.window, MotionNotify, &e)) {
       }
       lastTime = e.xmotion.time;
+      followModifiers(c, e.xmotion.state);
       c.rawMotion(Point{e.xmotion.x_root, e.xmotion.y_root}, now());
       return;
     }
     case ButtonPress:
     case ButtonRelease: {
       lastTime = e.xbutton.time;
+      followModifiers(c, e.xbutton.state);
       const Point at{e.xbutton.x_root, e.xbutton.y_root};
       const bool down = e.type == ButtonPress;
       if (NativeWindow* n = nativeOf(e.xbutton.window); n && n->hosted && !n->inner) {
@@ -1023,6 +1025,8 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
         return;
       }
       focusedXid = n->xid;
+      // Keys pressed or released while another window had the focus never reached us.
+      followModifiers(c);
       const WindowRecord* w = c.find(n->hwnd);
       if (w && !n->hosted && c.active != n->hwnd && !(w->style & WS_DISABLED)) c.activate(n->hwnd, WA_ACTIVE, Hwnd());
       return;
@@ -1041,7 +1045,7 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
     case LeaveNotify: handleLeave(c, e.xcrossing); return;
     case MappingNotify:
       XRefreshKeyboardMapping(&e.xmapping);
-      if (xkb) numLockMask = XkbKeysymToModifiers(dpy, XK_Num_Lock);
+      readModifierMasks();
       return;
     case MapNotify:
       if (NativeWindow* n = nativeOf(e.xmap.window)) {
@@ -1105,6 +1109,24 @@ void X11Backend::handleKey(WindowCore& c, XKeyEvent& e, bool down) {
   } else if (typed >= 0xA0 && typed <= 0xFF) {
     c.rawKey(VK_PACKET, false, static_cast<uint32_t>(typed), down, now());
   }
+}
+
+void X11Backend::readModifierMasks() {
+  if (!xkb) return;
+  numLockMask = XkbKeysymToModifiers(dpy, XK_Num_Lock);
+  const unsigned int alt = XkbKeysymToModifiers(dpy, XK_Alt_L) | XkbKeysymToModifiers(dpy, XK_Alt_R);
+  altMask = alt ? alt : Mod1Mask;
+}
+
+void X11Backend::followModifiers(WindowCore& c, unsigned int state) {
+  c.rawModifiers((state & ShiftMask) != 0, (state & ControlMask) != 0, (state & altMask) != 0);
+}
+
+void X11Backend::followModifiers(WindowCore& c) {
+  Window rootOut = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (XQueryPointer(dpy, rootWindow, &rootOut, &child, &rx, &ry, &wx, &wy, &mask)) followModifiers(c, mask);
 }
 
 // Whether the window manager keeps the window minimized (ICCCM WM_STATE).
