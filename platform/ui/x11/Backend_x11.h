@@ -137,6 +137,8 @@ class X11Backend final : public Backend {
   void followModifiers(WindowCore& core, unsigned int state);
   void followModifiers(WindowCore& core);
   void readModifierMasks();
+  bool grabKeysFor(Window xid);
+  void releaseFocusGrab();
   void handleConfigure(WindowCore& core, XConfigureEvent& e);
   bool isIconicState(Window xid);
   void handleDestroy(WindowCore& core, Window xid);
@@ -181,6 +183,9 @@ class X11Backend final : public Backend {
   // back to X no more (another window that its WM_SIZE lays out does).
   Hwnd applyingConfigure;
   bool keyboardGrabbed = false;  // for an open popup menu
+  // The popup of ours (override-redirect, so the window manager never gives it the focus) that
+  // has the layer's focus and takes the keys by a grab wherever the display's focus is.
+  Window focusGrab = 0;
   bool displayDrawing = false;
   uint64_t displayPresentedAt = 0;
   bool focusCheck = false;

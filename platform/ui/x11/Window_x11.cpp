@@ -705,6 +705,7 @@ void X11Backend::windowDestroyed(Hwnd h) {
   dropImage(*n);
   if (!n->gone) XDestroyWindow(dpy, n->xid);
   if (focusedXid == n->xid) focusedXid = 0;
+  if (focusGrab == n->xid) focusGrab = 0;  // the server ended the grab with the window
   byXid.erase(n->xid);
   natives.erase(h.raw());
   XFlush(dpy);
@@ -789,10 +790,24 @@ Point X11Backend::pointerPosition(WindowCore& c) {
   return Point{rx, ry};
 }
 
+bool X11Backend::grabKeysFor(Window xid) {
+  return XGrabKeyboard(dpy, xid, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+}
+
+void X11Backend::releaseFocusGrab() {
+  if (!focusGrab) return;
+  focusGrab = 0;
+  // An open popup menu's grab is the menu's to end.
+  if (!keyboardGrabbed) XUngrabKeyboard(dpy, CurrentTime);
+  XFlush(dpy);
+}
+
 void X11Backend::captureChanged(Hwnd h) {
   if (keyboardGrabbed) {
     XUngrabKeyboard(dpy, CurrentTime);
     keyboardGrabbed = false;
+    // The popup with the focus keeps its keys.
+    if (focusGrab && !grabKeysFor(focusGrab)) focusGrab = 0;
   }
   if (!h) {
     XUngrabPointer(dpy, CurrentTime);
@@ -805,8 +820,7 @@ void X11Backend::captureChanged(Hwnd h) {
   XGrabPointer(dpy, n->xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
                None, None, CurrentTime);
   // An open popup menu is override-redirect and never has the focus: its keys come by a grab.
-  if (root->cls && root->cls->windowClass.name == kPopupMenuClass)
-    keyboardGrabbed = XGrabKeyboard(dpy, n->xid, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+  if (root->cls && root->cls->windowClass.name == kPopupMenuClass) keyboardGrabbed = grabKeysFor(n->xid);
   XFlush(dpy);
 }
 
@@ -827,12 +841,19 @@ void X11Backend::cursorChanged(Hcursor cursor) {
 }
 
 void X11Backend::focusChanged(Hwnd h) {
-  if (!h) return;
-  WindowRecord* root = nativeRoot(h);
+  WindowRecord* root = h ? nativeRoot(h) : nullptr;
   NativeWindow* n = root ? nativeFor(root->self) : nullptr;
-  if (!n || n->gone || n->overrideRedirect || n->xid == focusedXid) return;
+  if (focusGrab && (!n || n->gone || n->xid != focusGrab)) releaseFocusGrab();
+  if (!n || n->gone || n->xid == focusedXid || n->xid == focusGrab) return;
   if (!n->viewable) {
     n->focusPending = true;
+    return;
+  }
+  if (n->overrideRedirect) {
+    // A popup list or slider of ours hears Escape and its keys even while the host's window
+    // has the display's focus.
+    if (grabKeysFor(n->xid)) focusGrab = n->xid;
+    XFlush(dpy);
     return;
   }
   XSetInputFocus(dpy, n->xid, RevertToParent, CurrentTime);
@@ -1064,6 +1085,7 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
     case UnmapNotify:
       if (NativeWindow* n = nativeOf(e.xunmap.window)) {
         n->viewable = false;
+        if (focusGrab == n->xid) focusGrab = 0;  // the server ended its grab
         const WindowRecord* w = c.find(n->hwnd);
         if (w && !n->hosted && !n->overrideRedirect && (w->style & WS_VISIBLE) && !w->iconic && isIconicState(n->xid)) {
           showWindow(n->hwnd, SW_SHOWMINNOACTIVE);

@@ -538,6 +538,52 @@ TEST_F(X11Test, ModifiersFollowTheDisplayAtFocusAndPointerEventsAndReachTheirKey
   XSync(other, False);
 }
 
+// A popup of ours (override-redirect: the window manager never gives it the focus) that has the
+// layer's focus hears Escape while another program's window keeps the display's focus, and lets
+// the keyboard go when the focus leaves it and when it goes.
+TEST_F(X11Test, APopupWithTheFocusHearsEscapeWhileAnotherWindowHasTheDisplaysFocus) {
+  const Window theirs = XCreateSimpleWindow(other, DefaultRootWindow(other), 900, 600, 100, 100, 0, 0, 0);
+  XMapWindow(other, theirs);
+  XSync(other, False);
+  const KeyCode escape = XKeysymToKeycode(other, XK_Escape);
+  ASSERT_NE(escape, 0);
+  const auto othersGrab = [&] {
+    const bool got = XGrabKeyboard(other, theirs, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    XUngrabKeyboard(other, CurrentTime);
+    XSync(other, False);
+    return got;
+  };
+  const Hwnd owner = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(owner))));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    XSetInputFocus(other, theirs, RevertToParent, CurrentTime);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil([&] { return !getActiveWindow(); }));
+    const Hwnd popup = window(WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, Rect{320, 220, 420, 300}, owner);
+    ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(popup))));
+    setFocus(popup);
+    ASSERT_TRUE(pumpUntil([&] { return !othersGrab(); })) << "the popup holds the keyboard";
+    heard().clear();
+    XTestFakeKeyEvent(other, escape, True, 0);
+    XTestFakeKeyEvent(other, escape, False, 0);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil([&] {
+      for (const Heard& m : heardOf(popup, WM_KEYDOWN))
+        if (m.wParam == VK_ESCAPE) return true;
+      return false;
+    })) << "Escape reached the popup";
+    if (round == 0) {
+      setFocus(owner);  // the focus leaves it
+      EXPECT_TRUE(pumpUntil(othersGrab)) << "the keyboard let go when the focus left";
+    }
+    destroyWindow(popup);
+    EXPECT_TRUE(pumpUntil(othersGrab)) << "the keyboard let go with the popup";
+  }
+  XDestroyWindow(other, theirs);
+  XSync(other, False);
+}
+
 int gOtherErrors = 0;
 int countOtherError(Display*, XErrorEvent*) {
   ++gOtherErrors;
