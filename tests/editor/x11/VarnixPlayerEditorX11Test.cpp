@@ -992,4 +992,34 @@ TEST_F(VarnixPlayerEditorX11, BrowseOpensTheBrowserPanelWhoseKeysReachTheBrowser
   EXPECT_EQ(h.otherErrors(), 0);
 }
 
+// The Browser panel closed with Alt+F4 while the pointer is over it: the panel goes, and Alt comes
+// up where no window of ours hears it. A click on a white key afterwards is a plain click that
+// plays its note, not an Alt-click.
+TEST_F(VarnixPlayerEditorX11, AClickAfterAltF4ClosedTheBrowserPanelIsAPlainClick) {
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  ASSERT_TRUE(h.click(kBrowseX, kBrowseY));
+  ScreenWindow panel;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, panel)) << "the Browser panel";
+  const int frame = (panel.width - 769) / 2;
+  const int left = panel.x + frame, top = panel.y + panel.height - 460 - frame;
+  idleFor(h.idles() + 10);
+  ASSERT_TRUE(h.clickOnScreen(left + kBrowsePageX, top + kBrowsePageY));  // the panel takes the keys
+  idleFor(h.idles() + 5);
+  ASSERT_TRUE(h.pressKey(XK_F4, {XK_Alt_L}));
+  EXPECT_TRUE(waitFor([&] { return newWindows(h, windowsBefore).empty(); })) << "Alt+F4 closed the panel";
+  idleFor(h.idles() + 5);
+
+  AudioThread audio(effect);
+  audio.waitBlocks(20);
+  EXPECT_EQ(audio.peakFrom(0), 0.0f) << "no note before the click";
+  const int64_t before = audio.blocks();
+  ASSERT_TRUE(h.click(kWhiteKeyX, kWhiteKeyY));
+  audio.waitBlocks(10);
+  EXPECT_GT(audio.peakFrom(before), 0.01f) << "the key's note plays";
+  audio.stop();
+  EXPECT_EQ(h.hostErrors(), 0);
+}
+
 }  // namespace
