@@ -218,7 +218,9 @@ void WindowCore::rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, ui
     altAlone = false;
   }
 
-  const Hwnd target = focus ? focus : active;
+  // With neither, the window holding the capture (an open popup menu, which grabbed the keys
+  // while another program's window took the focus) hears them.
+  const Hwnd target = focus ? focus : active ? active : capture;
   const WindowRecord* w = find(target);
   if (!w || w->foreign) return;
   if (const uint32_t command = mediaCommandOf(generic)) {

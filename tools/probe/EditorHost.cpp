@@ -460,6 +460,17 @@ bool EditorHost::pressKey(unsigned long keySymbol, const std::vector<unsigned lo
   return true;
 }
 
+bool EditorHost::focusParent() {
+  const Window window = state->shownParent.load();
+  if (window == 0) return false;
+  std::lock_guard<std::mutex> lock(state->pointerMutex);
+  Display* d = state->hand();
+  if (d == nullptr) return false;
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  XSync(d, False);
+  return true;
+}
+
 bool EditorHost::parentOrigin(int& x, int& y) {
   const Window window = state->shownParent.load();
   if (window == 0) return false;

@@ -80,6 +80,9 @@ class EditorHost {
   // A key (an X key symbol) pressed and released with the given modifier keys held (key symbols
   // too, such as XK_Control_L), wherever the keyboard's focus is; then `settleMs`.
   bool pressKey(unsigned long keySymbol, const std::vector<unsigned long>& modifiers = {}, int settleMs = 200);
+  // The host takes the keyboard focus to its own window (the parent), as a host does when the
+  // pointer leaves the editor or the user clicks into the host.
+  bool focusParent();
   // The parent's top-left corner on the screen.
   bool parentOrigin(int& x, int& y);
 

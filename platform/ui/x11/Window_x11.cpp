@@ -800,12 +800,14 @@ void X11Backend::releaseFocusGrab() {
   // An open popup menu's grab is the menu's to end.
   if (!keyboardGrabbed) XUngrabKeyboard(dpy, CurrentTime);
   XFlush(dpy);
+  focusCheck = true;
 }
 
 void X11Backend::captureChanged(Hwnd h) {
   if (keyboardGrabbed) {
     XUngrabKeyboard(dpy, CurrentTime);
     keyboardGrabbed = false;
+    focusCheck = true;
     // The popup with the focus keeps its keys.
     if (focusGrab && !grabKeysFor(focusGrab)) focusGrab = 0;
   }
@@ -1238,6 +1240,9 @@ void X11Backend::focusMovedInside(WindowCore& c, NativeWindow& n) {
 }
 
 void X11Backend::handleFocusOut(WindowCore& c) {
+  // While a popup of ours holds the keyboard the keys come to us wherever the focus went; the
+  // check comes again when the grab ends.
+  if (focusGrab || keyboardGrabbed) return;
   focusCheck = false;
   Window focused = 0;
   int revert = 0;

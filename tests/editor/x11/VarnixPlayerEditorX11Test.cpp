@@ -56,6 +56,8 @@ constexpr Box kMiddleCLower{337, 416, 351, 432};
 // A white key's lower part: A2 (291 - 311), whatever the program plays there, and the bottom of
 // that key, where its selection marker shows.
 constexpr int kWhiteKeyX = 300, kWhiteKeyY = 440;
+// The arrow beside a row's program name, which pops its program list.
+constexpr int kProgramPopupX = 160;
 constexpr Box kWhiteKeyBottom{291, 440, 309, 456};
 
 // Sends one channel message to the instrument, as a host before its next block.
@@ -1019,6 +1021,25 @@ TEST_F(VarnixPlayerEditorX11, AClickAfterAltF4ClosedTheBrowserPanelIsAPlainClick
   audio.waitBlocks(10);
   EXPECT_GT(audio.peakFrom(before), 0.01f) << "the key's note plays";
   audio.stop();
+  EXPECT_EQ(h.hostErrors(), 0);
+}
+
+// The program menu popped from channel 1's row closes on Escape after the host took the keyboard
+// focus to its own window.
+TEST_F(VarnixPlayerEditorX11, EscapeClosesAPopupWhileTheHostsWindowHasTheFocus) {
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  ASSERT_TRUE(h.click(kProgramPopupX, kRowTop + kRowHeight / 2));
+  ScreenWindow popup;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, popup)) << "the program popup";
+  EXPECT_EQ(popup.className, plat::ui::kPopupMenuClass);
+  // The host takes the focus back while the popup is open; the popup's loop holds the editor's
+  // call meanwhile, so the host's idles wait.
+  ASSERT_TRUE(h.focusParent());
+  h.run(200);
+  ASSERT_TRUE(h.pressKey(XK_Escape));
+  EXPECT_TRUE(waitFor([&] { return newWindows(h, windowsBefore).empty(); })) << "Escape closed the popup";
   EXPECT_EQ(h.hostErrors(), 0);
 }
 
