@@ -35,6 +35,7 @@
 #include "host/VstPlugHost.h"
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
+#include "platform/system/ModulePath.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
 
@@ -48,11 +49,7 @@ namespace {
 
 const char* hostText(const char* key) { return ITranslator::get().translate(key); }
 
-std::string runningProgram() {
-  char buffer[PATH_MAX] = {};
-  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
+std::string runningProgram() { return sys::programFilePath(); }
 
 std::string formatted(const char* format, const std::string& value) {
   char text[1024];

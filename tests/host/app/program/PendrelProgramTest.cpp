@@ -43,10 +43,16 @@ std::string slurp(const std::string& path) {
 }
 
 // Runs the program with its own settings home; answers its exit status (the leak checker's
-// report, when the build has one, makes it fail).
-[[maybe_unused]] int runPendrel(const std::string& folder, const std::string& home, const std::string& arguments, const std::string& log) {
-  const std::string line = "env VARNIX_HOME=" + home + " " + folder + "/Pendrel " + arguments +
-                           " > " + log + ".out 2> " + log + ".err";
+// report, when the build has one, makes it fail). `relative`: started from the folder's parent
+// by a relative name, as a user types it in a shell.
+[[maybe_unused]] int runPendrel(const std::string& folder, const std::string& home, const std::string& arguments,
+                                const std::string& log, bool relative = false) {
+  const fs::path program = fs::path(folder) / "Pendrel";
+  const std::string started =
+      relative ? "cd " + program.parent_path().parent_path().string() + " && " : std::string();
+  const std::string name = relative ? program.parent_path().filename().string() + "/Pendrel" : program.string();
+  const std::string line = started + "env VARNIX_HOME=" + home + " " + name + " " + arguments + " > " + log +
+                           ".out 2> " + log + ".err";
   return std::system(line.c_str());
 }
 
@@ -103,8 +109,11 @@ TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
 
 #ifdef REWIRE_MIXER
 // With a mixer running the device, the program becomes its slave; in hybrid mode its own MIDI
-// input plays into the mixer's blocks as well.
-TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
+// input plays into the mixer's blocks as well. Started by its full path or by a relative one.
+class PendrelSlaveTest : public testing::TestWithParam<bool> {};
+
+TEST_P(PendrelSlaveTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
+  const bool relative = GetParam();
   const std::string folder = copyFolder("pendrel-rewire");
   const std::string work = testing_support::makeTempFolder("pendrel-rewire-work");
   const std::vector<int> keys = {48, 52, 55, 57};
@@ -118,7 +127,7 @@ TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
   ASSERT_EQ(std::system(mixer.c_str()), 0);
   const int status = runPendrel(folder, work + "/home",
                                 "--headless --set Pendrel/HybridRewireMode=1 --midi-file " + work + "/notes.mid --quit-after 20",
-                                work + "/log");
+                                work + "/log", relative);
   ::unsetenv("VARNIX_REWIRE_FOLDER");
   ASSERT_EQ(status, 0) << slurp(work + "/log.err");
   // The mixer's quit ended the slave, which asked nothing.
@@ -127,6 +136,9 @@ TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
   ASSERT_NE(slurp(work + "/mixer.log").find("panel connected"), std::string::npos) << slurp(work + "/mixer.log");
   expectNotesAtPitch(wav, keys);
 }
+
+INSTANTIATE_TEST_SUITE_P(StartedBy, PendrelSlaveTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "RelativePath" : "FullPath"; });
 #endif
 
 TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEnds) {
