@@ -27,6 +27,11 @@ grep -q "^tone.wav" <<<"$listing"
 grep -qx "Sub/" <<<"$listing"
 "$tool" cat "archive://$guid/tone.wav" | cmp - "$sample"
 "$tool" scan "$work/loose" "archive://$guid/" | grep -q "rows$"
+# A folder that is not there is named in the tool's message, and the scan ends (a cap far beyond a
+# normal run only ends one that would hang).
+missing=$(timeout 120 "$tool" scan "$work/nowhere")
+grep -qx "The Folder $work/nowhere" <<<"$missing"
+grep -qx " does not exist." <<<"$missing"
 index=$("$tool" index)
 [ -f "$index" ]
 sqlite3 "$index" '.schema' | grep -q "CREATE TABLE fileTypes (ext TEXT, code INTEGER);"
