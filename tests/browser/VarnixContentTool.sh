@@ -22,6 +22,10 @@ grep -qx "Archive Export successfully!" <<<"$built"
 mounted=$("$tool" mount "$work/out.vxb")
 grep -qx "mounted $guid" <<<"$mounted"
 grep -qx "ShortName: Tone" <<<"$mounted"
+# A file cut short is not mounted, and the tool says why.
+head -c 100 "$work/out.vxb" > "$work/cut.vxb"
+if "$tool" mount "$work/cut.vxb" 2> "$work/cut.err"; then exit 1; fi
+grep -q "^cannot mount $work/cut.vxb: .*cut short" "$work/cut.err"
 listing=$("$tool" list "archive://$guid")
 grep -q "^tone.wav" <<<"$listing"
 grep -qx "Sub/" <<<"$listing"
