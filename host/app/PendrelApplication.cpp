@@ -165,7 +165,14 @@ void PendrelApplication::startUpHost() {
     plug = loadPlugin(*plugHost);
   }
   if (!plug) {
-    alert(formatted(hostText(kNotFoundText), plugHost->getExpectedModuleName()).c_str());
+    const std::string& problem = plugHost->getLoadProblem();
+    if (problem.empty()) {
+      alert(formatted(hostText(kNotFoundText), plugHost->getExpectedModuleName()).c_str());
+    } else {
+      char text[2048];
+      std::snprintf(text, sizeof text, hostText(kNotLoadedText), plugHost->getExpectedModuleName().c_str(), problem.c_str());
+      alert(text);
+    }
     closeSlaveConnection(true);
     closeAboutDialog();
     requestQuit();

@@ -44,6 +44,7 @@ class PendrelApplication : public GApplication {
   static constexpr const char* kSlaveSuffix = " (ReWire Slave Mode)";
   static constexpr const char* kHybridSuffix = " (Hybrid ReWire Slave Mode)";
   static constexpr const char* kNotFoundText = "Plugin \"%s\" not found!";
+  static constexpr const char* kNotLoadedText = "Plugin \"%s\" cannot be loaded: %s";
   static constexpr const char* kNoEditorText = "Failed to open Plugin Editor!";
   static constexpr const char* kNoEngineText = "Audio Engine could not be started !";
   static constexpr const char* kQuitQuestion = "Do you want to quit %s?";

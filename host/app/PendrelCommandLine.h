@@ -10,6 +10,7 @@
 //   --splash-time MS      how long the start-up splash waits for a click at most (the
 //                         framework's 8000 ms unless given; 0 with --headless, where nobody
 //                         sees it)
+//   -h, --help, --version what the program is and takes, or its version; it then ends
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct PendrelCommandLine {
     std::string value;
   };
   bool headless = false;
+  bool helpAsked = false;
+  bool versionAsked = false;
   double quitAfter = 0.0;  // seconds; 0: never
   std::vector<Setting> settings;
   std::string midiFile;
@@ -34,4 +37,6 @@ struct PendrelCommandLine {
   // False with `error` set when an option is unknown, lacks its value or has a bad one.
   bool parse(int argc, const char* const* argv);
   static const char* usage();
+  // The options and what they take, for --help.
+  static const char* help();
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifdef PENDREL_X11
@@ -140,6 +141,46 @@ TEST_P(PendrelSlaveTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
 INSTANTIATE_TEST_SUITE_P(StartedBy, PendrelSlaveTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "RelativePath" : "FullPath"; });
 #endif
+
+// A library beside the program that is no library is not "not found": the alert says it cannot
+// be loaded, and the loader's reason.
+TEST(PendrelProgramTest, AGarbageLibraryIsSaidNotToLoadAndWhy) {
+  const std::string folder = copyFolder("pendrel-garbage");
+  testing_support::writeFile(folder + "/Pendrel.so", "these bytes are no shared library\n");
+  const std::string work = testing_support::makeTempFolder("pendrel-garbage-work");
+  ASSERT_EQ(runPendrel(folder, work + "/home", "--headless --quit-after 30", work + "/log"), 0);
+  const std::string said = slurp(work + "/log.err");
+  EXPECT_NE(said.find("alert: Plugin \"Pendrel.so\" cannot be loaded: "), std::string::npos) << said;
+  EXPECT_NE(said.find("Pendrel.so: "), std::string::npos) << "the loader's words: " << said;
+  EXPECT_EQ(said.find("not found"), std::string::npos) << said;
+}
+
+// What a user types first: the options and their values, the version; a MIDI file that is a
+// folder ends the start with a word, not an abort.
+TEST(PendrelProgramTest, TheCommandLineAnswersHelpVersionAndAFolderAsMidiFile) {
+  const std::string folder = copyFolder("pendrel-line");
+  const std::string work = testing_support::makeTempFolder("pendrel-line-work");
+  const struct {
+    std::string arguments;
+    int status;
+    const char* stream;
+    std::string said;
+  } cases[] = {
+      {"--help", 0, "out", "--set GROUP/KEY=VALUE"},
+      {"-h", 0, "out", "PendrelAudio/ASIO Driver"},
+      {"--version", 0, "out", "Pendrel 0."},
+      {"--headless --midi-file " + work, 1, "err", "could not play " + work + ": it is a folder"},
+      {"--headless --midi-file " + work + "/none.mid", 1, "err", "there is no such file"},
+      {"--bogus", 2, "err", "unknown option --bogus"},
+  };
+  for (const auto& c : cases) {
+    const int status = runPendrel(folder, work + "/home", c.arguments, work + "/log");
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments << ": " << slurp(work + "/log.err");
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.arguments << ": " << slurp(work + "/log.err");
+    const std::string said = slurp(work + "/log." + c.stream);
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.arguments << ": " << said << slurp(work + "/log.err");
+  }
+}
 
 TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEnds) {
   const std::string folder = copyFolder("pendrel-bare");
