@@ -383,8 +383,7 @@ void PendrelSetup::update(CmObject* sender, int32_t code) {
         PPortRegistry* registry = PPortRegistry::instance();
         const int32_t number = value->getValue();
         PPort* chosen = registry && number != 0 ? registry->findPortByNumber(number) : nullptr;
-        input->disconnectAll();
-        if (chosen) input->connect(chosen);
+        receiver->connectTo(chosen);
         break;
       }
       case kTempo:
