@@ -29,6 +29,7 @@
 #include "framework/ui/windows/platform/UWaitCursor.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
+#include "host/PDirectMusicDevice.h"
 #include "host/PMmeMidiDevice.h"
 #include "host/PStudio.h"
 #include "host/ReWireSlaveHost.h"
@@ -75,6 +76,22 @@ const FFileType& bankType() {
                               nullptr);
   return type;
 }
+
+// Looks at the MIDI ports twice a second: sources started after Pendrel are listed and a stored
+// choice among them is connected.
+class MidiPortWatch final : public CmObject {
+ public:
+  static constexpr int32_t kMilliseconds = 500;
+  explicit MidiPortWatch(PendrelApplication& application) : application(application) {}
+  int32_t handleMessage(FMessage& message) override {
+    if (!message.isMessage("Timer")) return 0;
+    application.watchMidiPorts();
+    return 1;
+  }
+
+ private:
+  PendrelApplication& application;
+};
 
 }  // namespace
 
@@ -260,6 +277,9 @@ VstPlug* PendrelApplication::loadPlugin(VstPlugHost& host) { return host.load(0)
 bool PendrelApplication::openEditorWindow(VstPlug& plugin) { return VstPlugEditorWind::openEditor(plugin); }
 
 void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
+  if (!portWatch) portWatch = new (std::nothrow) MidiPortWatch(*this);
+  if (portWatch && !portWatchTimer && UController::instance)
+    portWatchTimer = UController::instance->startTimer(portWatch, 0, MidiPortWatch::kMilliseconds);
   FDefaultPool* pool = FDefaultPool::instance();
   const char* stored = pool ? pool->getString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey) : nullptr;
   const std::string before = stored ? stored : "";
@@ -271,6 +291,12 @@ void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
   // The run's port is not the user's choice: the stored one stays.
   storedPortChoice = before;
   portForRun = port != nullptr;
+}
+
+void PendrelApplication::watchMidiPorts() {
+  auto* jack = studio ? dynamic_cast<PDirectMusicDevice*>(studio->findDeviceByDeviceName(PDirectMusicDevice::kName))
+                      : nullptr;
+  if (jack && jack->refreshPorts() && receiver) receiver->connectAwaited();
 }
 
 std::unique_ptr<HostAudioEngine> PendrelApplication::startAudioEngine(VstPlug& plugin, VstTimeInfo& timeInfo,
@@ -379,6 +405,9 @@ void PendrelApplication::shutDownHost() {
   else if (engine)
     stopAudioEngine(*engine);
   engine.reset();
+  if (portWatchTimer && UController::instance) UController::instance->stopTimer(portWatchTimer);
+  portWatchTimer = nullptr;
+  cmRelease(portWatch);
   if (receiver) closeReceiver(*receiver);
   receiver.reset();
   if (studio) {

@@ -176,4 +176,11 @@ class PendrelApplication : public GApplication {
   std::function<void(PendrelApplication&)> shutDownHook;
   std::string storedPortChoice;
   bool portForRun = false;
+  CmObject* portWatch = nullptr;  // counted; its timer runs while the receiver exists
+  CmObject* portWatchTimer = nullptr;
+
+ public:
+  // The MIDI ports that came since the last look are listed, and the stored input is connected
+  // once it is among them. Called by a timer on the user-interface thread.
+  void watchMidiPorts();
 };

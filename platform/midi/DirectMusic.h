@@ -150,6 +150,9 @@ class IDirectMusic {
   virtual HRESULT GetMasterClock(GUID* id, IReferenceClock** out) = 0;
   virtual HRESULT Activate(bool active) = 0;
   virtual HRESULT SetDirectSound(void* directSound, void* window) = 0;
+  // True once after another client's ports came or went since the last call: a new EnumPort
+  // pass then finds them. Drivers that cannot tell answer false.
+  virtual bool TakePortsChanged() { return false; }
 };
 
 // Opens our JACK client; E_FAIL when no server answers (none is started).

@@ -193,20 +193,28 @@ TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEnds) {
 #elif defined(PENDREL_JACK)
 // On a private dummy server (tools/with-jackd): jack_midiseq's note through JACK MIDI into the
 // chosen port, and the instrument through JACK audio into jack_rec's file at the note's pitch.
-TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
+// The source runs before Pendrel starts, or is started once Pendrel runs: the stored choice is
+// then connected when the source appears.
+class PendrelProgramJackTest : public testing::TestWithParam<bool> {};
+
+TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
+  const bool sourceLater = GetParam();
   const std::string folder = copyFolder("pendrel-jack");
   const std::string work = testing_support::makeTempFolder("pendrel-jack-work");
   const std::string rec = work + "/rec.wav";
   // A3 for half a second of every second. A cold start on a busy machine (the first load of the
   // program and its library from disk, a build beside it) can take seconds before the ports
   // exist: the program stays long enough for a late start to be recorded whole.
+  const std::string source = "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; ";
+  const std::string waitForSource = "for i in $(seq 150); do jack_lsp 2>/dev/null | grep -q '^seq:out$' && break; sleep 0.1; done; ";
   const std::string script =
-      "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; "
+      (sourceLater ? std::string() : source) +
       "env VARNIX_HOME=" + work + "/home " + folder +
       "/Pendrel --headless --quit-after 20 --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' > " + work +
       "/log.out 2> " + work + "/log.err & p=$!; "
-      "for i in $(seq 150); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; sleep 0.1; done; sleep 1; "
+      "for i in $(seq 150); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; sleep 0.1; done; " +
+      (sourceLater ? source + waitForSource : std::string()) + "sleep 1; "
       "jack_rec -f " + rec + " -d 3 Pendrel:out_1 Pendrel:out_2 > " + work + "/rec.log 2>&1; r=$?; wait $p; q=$?; "
       "kill $seq; echo \"jack_rec $r, Pendrel $q\" > " + work + "/status; [ $r -eq 0 ] && [ $q -eq 0 ]";
   testing_support::writeFile(work + "/run.sh", script);
@@ -238,7 +246,12 @@ TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
     ++measured;
   }
   EXPECT_GE(measured, 2) << slurp(work + "/log.err");
+  // The source is still the stored choice.
+  EXPECT_NE(slurp(work + "/home/Defaults.xml").find("I|JACK MIDI|seq:out"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Source, PendrelProgramJackTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "StartedLater" : "RunningFirst"; });
 #else
 // The editor in its window on a real X server: the capture holds the instrument's page under the
 // menu bar, within tolerance of its reference (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
