@@ -145,10 +145,9 @@ int main(int argc, char** argv) {
     PendrelApplication application;
     // Headless, the layer's clock follows the wall clock: the program plays in real time.
     if (line.headless) plat::ui::headless::setWallClockPace(true);
-    if (line.splashTime >= 0)
-      UApplication::setSplashTime(static_cast<uint32_t>(line.splashTime));
-    else if (line.headless)
-      UApplication::setSplashTime(0);
+    // The splash shows while the instrument loads and closes when the editor is there: the start
+    // does not wait for a click as well, unless the command line asks it to.
+    UApplication::setSplashTime(static_cast<uint32_t>(line.splashTime));
     AsioDriverRegistry::registerBuiltIns(application.getProgramPath().c_str());
     for (const auto& setting : line.settings) application.addSettingOverride(setting.group, setting.key, setting.value);
     if (!line.midiFile.empty()) application.setRunPort(kMidiFilePort);

@@ -318,12 +318,12 @@ Window findTopLevel(Display* display, const char* className) {
 }
 
 // Pendrel started in the background with a settings home of its own in `work`, on the null WAV
-// driver, past its first start, its splash not waiting for a click; `work`/status gets its exit
+// driver, past its first start, its splash as a user sees it; `work`/status gets its exit
 // status. Answers its mapped editor window, or 0 (the display then closed).
 Window startWithItsWindow(Display* display, const std::string& folder, const std::string& work, int quitAfter) {
   const std::string line = "(env VARNIX_HOME=" + work + "/home " + folder +
                            "/Pendrel --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" "
-                           "--wav " + work + "/out.wav --splash-time 0 --quit-after " + std::to_string(quitAfter) + " > " + work +
+                           "--wav " + work + "/out.wav --quit-after " + std::to_string(quitAfter) + " > " + work +
                            "/log.out 2> " + work + "/log.err; echo $? > " + work + "/status) &";
   if (std::system(line.c_str()) != 0) return 0;
   Window editor = 0;
