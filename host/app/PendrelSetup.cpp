@@ -268,7 +268,10 @@ PendrelSetup::PendrelSetup(HostAudioEngine* engine, HostMidiReceiver* receiver, 
     values.addStringListValue(this, kMidiInput, "midiInput")->setEnabled(false);
   }
   const Transport& now = current();
-  values.addIntValue(20, 240, this, kTempo, "tempo")->setValue(storedOr(kTempoKey, now.tempo));
+  UValue* tempo = values.addIntValue(20, 240, this, kTempo, "tempo");
+  tempo->setValue(storedOr(kTempoKey, now.tempo));
+  // A box's arrows move a wide range by a share of it (2 BPM here); a tempo goes by 1 BPM.
+  tempo->setStepped(true);
   values.addIntValue(2, 16, this, kSigNumerator, "sigNumerator")->setValue(storedOr(kNumeratorKey, now.numerator));
   values.addIntValue(2, 16, this, kSigDenominator, "sigDenominator")->setValue(storedOr(kDenominatorKey, now.denominator));
   values.addBoolValue(this, kHybridMode, "hybridMode")->setValue(storedOr(PendrelApplication::kHybridKey, 0));

@@ -10,6 +10,7 @@
 
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/views/tree/UViewElement.h"
+#include "framework/ui/views/controls/UValueBox.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "host/AsioHost.h"
@@ -122,6 +123,22 @@ TEST_F(SetupFixture, EditedTempoAndSignatureReachTheTransportAtOnce) {
   EXPECT_EQ(PendrelSetup::current().tempo, 240);
   setup->release();
   EXPECT_EQ(stored("Tempo"), 240);
+}
+
+// The window's tempo box: each arrow press moves the tempo by one beat per minute.
+TEST_F(SetupFixture, TheTempoArrowsStepByOneBeatPerMinute) {
+  startEngine();
+  PendrelSetup* setup = makeSetup();
+  UValue* tempo = setup->getValues().findValue("tempo");
+  ASSERT_NE(tempo, nullptr);
+  tempo->editValue(120);
+  CmRef<UValueBox> box(new UValueBox(URectCoords{0, 0, 49, 25}, 0, tempo, ""));
+  box->stepBy(1);
+  EXPECT_EQ(PendrelSetup::current().tempo, 121);
+  box->stepBy(-3);
+  EXPECT_EQ(PendrelSetup::current().tempo, 118);
+  box = CmRef<UValueBox>();
+  setup->release();
 }
 
 TEST_F(SetupFixture, HybridModeIsStoredAtEachChange) {
