@@ -205,13 +205,21 @@ bool PRoutingMatrixDef::clickCell(const URectCoords& cell, int32_t column, int32
   return true;
 }
 
-int32_t PRoutingMatrixDef::popupOutputs(int32_t x, int32_t y, int32_t checked) {
+IMenu* PRoutingMatrixDef::outputsMenu(const std::vector<std::string>& labels, int32_t checked) {
   IMenu* menu = IMenu::createEmpty();
-  if (!menu) return -1;
-  for (size_t i = 0; i < asioLabels.size(); ++i) {
-    IMenuItem* item = menu->addMenuItem(asioLabels[i].c_str(), static_cast<int32_t>(i), nullptr, nullptr, 0);
+  if (!menu) return nullptr;
+  // A list to choose from: its labels are channel names, without mnemonic letters marked in them.
+  menu->setMenuFlags(menu->getMenuFlags() | IMenu::kValueMenu);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    IMenuItem* item = menu->addMenuItem(labels[i].c_str(), static_cast<int32_t>(i), nullptr, nullptr, 0);
     if (item && static_cast<int32_t>(i) == checked) item->setItemState(IMenuItem::kStateEnabled | IMenuItem::kStateChecked);
   }
+  return menu;
+}
+
+int32_t PRoutingMatrixDef::popupOutputs(int32_t x, int32_t y, int32_t checked) {
+  IMenu* menu = outputsMenu(asioLabels, checked);
+  if (!menu) return -1;
   int32_t tag = 0;
   IMenuItem* chosen = nullptr;
   const int32_t position = menu->popup(x, y, -1, &tag, IMenu::kNoOpenTag, &chosen);

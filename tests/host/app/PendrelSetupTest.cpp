@@ -10,6 +10,7 @@
 
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/views/tree/UViewElement.h"
+#include "framework/app/UMenu.h"
 #include "framework/ui/views/controls/UValueBox.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UMatrixView.h"
@@ -297,6 +298,19 @@ TEST_F(SetupFixture, RoutingMatrixIsMadeOnceWithTheDriversOutputs) {
 TEST(PRoutingMatrixDefTest, AsioLabelsAreNumberedFromOne) {
   EXPECT_EQ(PRoutingMatrixDef::asioLabel(0, "Out L"), "01: Out L");
   EXPECT_EQ(PRoutingMatrixDef::asioLabel(11, ""), "12: ");
+  // The row's popup shows the labels as they are: no letter of a channel name marked as a
+  // mnemonic, the routed one checked.
+  IMenu* face = PRoutingMatrixDef::outputsMenu({"01: Out 1", "02: Out 2", "03: Lfe"}, 1);
+  ASSERT_NE(face, nullptr);
+  auto* menu = static_cast<UMenu*>(face);
+  menu->assignMnemonics();
+  ASSERT_EQ(menu->countItems(), 3);
+  for (int32_t i = 0; i < menu->countItems(); ++i) {
+    auto* item = static_cast<UMenuItem*>(menu->getMenuItem(i));
+    EXPECT_EQ(std::string(menu->buildLabel(*item).text()).find('&'), std::string::npos) << menu->buildLabel(*item).text();
+    EXPECT_EQ((item->getItemState() & IMenuItem::kStateChecked) != 0, i == 1) << i;
+  }
+  face->release();
 }
 
 // --- The template ----------------------------------------------------------------------------------
