@@ -502,6 +502,28 @@ void PendrelApplication::addHelpItems() {
 // --- Commands ---------------------------------------------------------------------------------------
 
 int32_t PendrelApplication::handleMessage(FMessage& message) {
+  // The host's own items can be chosen when what they act on is there; the framework answers for
+  // the rest (Quit).
+  if (message.isMessage("MenuCanSelect")) {
+    switch (static_cast<int32_t>(message.getInt("Tag"))) {
+      case kTagPreferences:
+        return 1;
+      case kTagSaveProgram:
+      case kTagLoadProgram:
+      case kTagSaveBank:
+      case kTagLoadBank:
+      case kTagHelp:
+        return plug ? 1 : 0;
+      case kTagResetMidi:
+        return receiver ? 1 : 0;
+      case kTagHomePage:
+      case kTagForum:
+      case kTagUpdates:
+        return browser ? 1 : 0;
+      default:
+        return GApplication::handleMessage(message);
+    }
+  }
   if (message.isMessage("MenuSelect")) {
     const auto tag = static_cast<int32_t>(message.getInt("Tag"));
     switch (tag) {
@@ -523,7 +545,11 @@ int32_t PendrelApplication::handleMessage(FMessage& message) {
         const char* key = tag == kTagHomePage ? kHomePageKey : tag == kTagForum ? kForumKey : kUpdatesKey;
         FDefaultPool* pool = FDefaultPool::instance();
         const char* address = pool ? pool->getString(kSettingsGroup, key) : nullptr;
-        if (browser && address && *address) openWebPage(address);
+        if (browser && address && *address)
+          openWebPage(address);
+        else if (browser)
+          alert(formatted("No web address is set for this item (setting %s).",
+                          std::string(kSettingsGroup) + "/" + key).c_str());
         break;
       }
       case kTagHelp:
