@@ -11,7 +11,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/views/tree/UViewElement.h"
 #include "framework/app/UMenu.h"
-#include "framework/ui/views/controls/UValueBox.h"
+#include "framework/ui/windows/controls/UValueBox.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "host/AsioHost.h"

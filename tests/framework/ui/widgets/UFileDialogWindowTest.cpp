@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/views/controls/UTextEdit.h"
+#include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/widgets/UCheckBox.h"
 #include "framework/ui/widgets/UMatrixView.h"
