@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchEngine.h"
@@ -196,13 +197,14 @@ struct StreamedInstrument {
 
 // 1000 voices in four instruments (16-bit mono, 16-bit stereo, 24-bit mono, 24-bit stereo, 250
 // voices each over eight files of 31 s) played through the instruments' engines in 64-frame
-// blocks, paced to real time for 30 s of audio, the four streaming workers at the priority a new
-// thread gets. range(0) 1 drops the files from the page cache after the preloads are made, so
-// every refill reads the disk. "underruns": reads past a stream's fill; "clean_voices": voices
-// that never made one, of "voices" still sounding at the end (a voice whose read comes up short
-// ends); "voices_underran": the voices that made one; "worker_us_per_voice_s": the workers' CPU (the process's less this
-// thread's) per streamed voice and second of audio; "late_blocks": blocks this thread finished
-// after their real-time deadline.
+// blocks, each on a playing thread of its own paced to real time for 30 s of audio, the four
+// streaming workers at the priority a new thread gets. range(0) 1 drops the files from the page
+// cache after the preloads are made, so every refill reads the disk. "underruns": reads past a
+// stream's fill; "clean_voices": voices that never made one, of "voices" still sounding at the
+// end (a voice whose read comes up short ends); "voices_underran": the voices that made one;
+// "worker_us_per_voice_s": the workers' CPU (the process's less the playing threads') per
+// streamed voice and second of audio; "late_blocks": blocks the playing threads finished after
+// their real-time deadline (of 4 x 20 671); "playing_cpu_s": the playing threads' CPU.
 void BM_ThousandStreamedVoices(benchmark::State& state) {
   const bool evict = state.range(0) != 0;
   char folder[] = "/tmp/varnix-thousandstreams-XXXXXX";
@@ -223,8 +225,6 @@ void BM_ThousandStreamedVoices(benchmark::State& state) {
   }
   // The preloads are made by the workers; a note started on one that is still being made would
   // end when it is replaced, as a host plays only once the program has loaded.
-  std::vector<float> left(kStreamBlock), right(kStreamBlock);
-  float* outputs[2] = {left.data(), right.data()};
   for (const auto& instrument : instruments) {
     StreamingEngine* streaming = instrument->manager.getStreamingEngine();
     for (int32_t tries = 0; tries < 600 && !streaming->waitUntilFilled(100); ++tries) {
@@ -244,7 +244,7 @@ void BM_ThousandStreamedVoices(benchmark::State& state) {
   const double period = double(kStreamBlock) / 44100.0;
   int64_t underruns = 0, late = 0, voiceBlocks = 0;
   int32_t clean = 0, sounding = 0, underran = 0;
-  double workerCpu = 0.0;
+  double workerCpu = 0.0, playCpu = 0.0;
   for (auto _ : state) {
     for (const auto& instrument : instruments) instrument->manager.getStreamingEngine()->takeUnderrun();
     int64_t underrunsBefore = 0;
@@ -253,23 +253,47 @@ void BM_ThousandStreamedVoices(benchmark::State& state) {
     for (const auto& instrument : instruments)
       for (int32_t v = 0; v < kVoicesPerInstrument; ++v)
         instrument->engine.noteOn(v % 2, v / 2, 100, 0);
-    const double process0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID), thread0 = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const double start = double(deadline.tv_sec) + double(deadline.tv_nsec) * 1e-9;
-    for (int64_t b = 0; b < blocks; ++b) {
-      for (const auto& instrument : instruments) {
-        instrument->engine.processReplacing(nullptr, outputs, kStreamBlock);
-        voiceBlocks += instrument->engine.getPlayingVoiceCount();
-      }
-      benchmark::DoNotOptimize(left.data());
-      const double due = start + double(b + 1) * period;
-      if (clockSeconds(CLOCK_MONOTONIC) > due) ++late;
-      deadline.tv_sec = time_t(due);
-      deadline.tv_nsec = long((due - double(deadline.tv_sec)) * 1e9);
-      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+    // Each instrument on a playing thread of its own, as a host runs instances side by side.
+    struct Played {
+      int64_t late = 0, voiceBlocks = 0;
+      double cpu = 0.0;
+    };
+    std::vector<Played> played(instruments.size());
+    const double process0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double start = double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    std::vector<std::thread> players;
+    for (size_t k = 0; k < instruments.size(); ++k) {
+      players.emplace_back([&, k] {
+        SamplerEngine& engine = instruments[k]->engine;
+        Played& mine = played[k];
+        std::vector<float> left(kStreamBlock), right(kStreamBlock);
+        float* outputs[2] = {left.data(), right.data()};
+        const double cpu0 = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+        for (int64_t b = 0; b < blocks; ++b) {
+          engine.processReplacing(nullptr, outputs, kStreamBlock);
+          mine.voiceBlocks += engine.getPlayingVoiceCount();
+          benchmark::DoNotOptimize(left.data());
+          const double due = start + double(b + 1) * period;
+          if (clockSeconds(CLOCK_MONOTONIC) > due) ++mine.late;
+          timespec deadline{};
+          deadline.tv_sec = time_t(due);
+          deadline.tv_nsec = long((due - double(deadline.tv_sec)) * 1e9);
+          clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        }
+        mine.cpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+      });
     }
-    workerCpu += (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0) - (clockSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0);
+    for (std::thread& player : players) player.join();
+    double playingCpu = 0.0;
+    for (const Played& p : played) {
+      late += p.late;
+      voiceBlocks += p.voiceBlocks;
+      playingCpu += p.cpu;
+    }
+    playCpu += playingCpu;
+    workerCpu += (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0) - playingCpu;
     for (const auto& instrument : instruments) {
       sounding += instrument->engine.getPlayingVoiceCount();
       clean += instrument->engine.getPlayingVoiceCount() - instrument->voicesWithUnderruns(true);
@@ -286,6 +310,7 @@ void BM_ThousandStreamedVoices(benchmark::State& state) {
   state.counters["clean_voices"] = double(clean) / double(state.iterations());
   state.counters["underruns"] = double(underruns);
   state.counters["late_blocks"] = double(late);
+  state.counters["playing_cpu_s"] = playCpu;
   state.counters["worker_us_per_voice_s"] = voiceSeconds > 0.0 ? workerCpu * 1e6 / voiceSeconds : 0.0;
   state.counters["preload_frames"] =
       double(instruments[0]->program->zoneAt(0)->playingSample()->getPreloadFrames());
