@@ -212,7 +212,9 @@ TEST(PendrelProgramTest, AGarbageLibraryIsSaidNotToLoadAndWhy) {
   const std::string folder = copyFolder("pendrel-garbage");
   testing_support::writeFile(folder + "/Pendrel.so", "these bytes are no shared library\n");
   const std::string work = testing_support::makeTempFolder("pendrel-garbage-work");
-  ASSERT_EQ(runPendrel(folder, work + "/home", "--headless --quit-after 30", work + "/log"), 0);
+  const int status = runPendrel(folder, work + "/home", "--headless --quit-after 30", work + "/log");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "a start that failed";
   const std::string said = slurp(work + "/log.err");
   EXPECT_NE(said.find("alert: Plugin \"Pendrel.so\" cannot be loaded: "), std::string::npos) << said;
   EXPECT_NE(said.find("Pendrel.so: "), std::string::npos) << "the loader's words: " << said;
