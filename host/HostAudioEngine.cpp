@@ -78,12 +78,7 @@ HostAudioEngine::HostAudioEngine(VstPlug& plug, VstTimeInfo& timeInfo, HostMidiR
   engineInstance = this;
   if (UController::instance) UController::instance->addIdleReceiver(this);
   routing = new (std::nothrow) OutputRouting(plug);
-  timeInfo = VstTimeInfo{};
-  timeInfo.sampleRate = 48000.0;
-  timeInfo.tempo = 120.0;
-  timeInfo.timeSigNumerator = 4;
-  timeInfo.timeSigDenominator = 4;
-  timeInfo.smpteFrameRate = 30;
+  timeInfo = programStartTime();
 }
 
 HostAudioEngine::~HostAudioEngine() {

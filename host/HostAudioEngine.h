@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CmObject.h"
@@ -138,3 +139,6 @@ class HostAudioEngine : public CmObject, public IAsioHostListener {
   bool settingsWaiting = false;
   TimeSettings pendingSettings{48000.0, 120.0, 4, 4};
 };
+
+// The engine's block runs on the driver's audio thread: it must never throw.
+static_assert(noexcept(std::declval<HostAudioEngine&>().processBlock()));

@@ -11,6 +11,16 @@
 #include "platform/system/Module.h"
 #include "platform/system/ModulePath.h"
 
+VstTimeInfo programStartTime() {
+  VstTimeInfo time{};
+  time.sampleRate = 48000.0;
+  time.tempo = 120.0;
+  time.timeSigNumerator = 4;
+  time.timeSigDenominator = 4;
+  time.smpteFrameRate = 30;
+  return time;
+}
+
 namespace {
 VstPlugHost* plugHostInstance = nullptr;
 

@@ -80,6 +80,10 @@ class VstPlug : public CmObject {
   plat::ui::Hwnd editorChild;
 };
 
+// The host's time record as it stands from program start, before any audio runs: 48000 Hz,
+// 120 BPM, 4/4, SMPTE rate 30, everything else 0, no flags.
+VstTimeInfo programStartTime();
+
 class VstPlugHost {
  public:
   static constexpr int32_t kMaxPlugs = 1024;
@@ -149,5 +153,5 @@ class VstPlugHost {
   VstPlug* loaded[kMaxPlugs] = {};
   std::atomic<bool> needsIdle{false};
   bool slaveMode = false;
-  VstTimeInfo timeInfo{};
+  VstTimeInfo timeInfo = programStartTime();
 };

@@ -5,16 +5,26 @@
 #include <new>
 
 #include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/windows/controls/UIconCache.h"
 #include "plugin/AudioEffect.h"
 
 namespace {
+// The library's icon cache: file lists and the browser find the standard places' and each present
+// drive kind's icon in it, and the editor's skin puts its own folder icons in.
+UIconCache* libraryIcons = nullptr;
+
 PluginInstanceList* startApplication(const char* productName) {
   auto* application = new (std::nothrow) VSTPluginApplication(productName);
   if (application) application->initialize();
+  if (!UIconCache::getInstance()) {
+    libraryIcons = new (std::nothrow) UIconCache;
+    if (libraryIcons) libraryIcons->loadStandardIcons();
+  }
   return application;
 }
 
 void endApplication(PluginInstanceList* instances) {
+  cmRelease(libraryIcons);
   auto* application = static_cast<VSTPluginApplication*>(instances);
   cmRelease(application);
   // The skin wizard the editors shared: this library's copy of the framework ends here.

@@ -4,7 +4,6 @@
 
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GKeyCommand.h"
-#include "framework/core/FInitializer.h"
 #include "framework/ui/widgets/UTextEditor.h"
 
 namespace {
@@ -18,16 +17,6 @@ class ManagerKeys final : public ITextEditorCommandKeys {
   }
   bool dispatchKey(const UKeyCode& key) override { return GCommandManager::instance().performKey(key); }
 };
-
-// Only this seam is taken away: one a test or another host put in stays.
-bool removeManagerKeys() {
-  ITextEditorCommandKeys* previous = UTextEditorView::installCommandKeys(nullptr);
-  if (previous != &commandManagerKeys()) UTextEditorView::installCommandKeys(previous);
-  return true;
-}
-
-[[maybe_unused]] FInitializer managerKeysStart(&installCommandManagerKeys, "UTextEditorCommandKeys");
-[[maybe_unused]] FTerminator managerKeysEnd(&removeManagerKeys, "UTextEditorCommandKeys");
 
 }  // namespace
 

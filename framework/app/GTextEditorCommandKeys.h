@@ -6,5 +6,5 @@ class ITextEditorCommandKeys;
 
 // The seam over the process's command manager.
 ITextEditorCommandKeys& commandManagerKeys();
-// Makes it the text editors' seam (the application's start does).
+// Makes it the text editors' seam: each application does at its start, once its start-up hooks ran.
 bool installCommandManagerKeys();

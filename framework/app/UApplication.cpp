@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/app/FSkinManager.h"
+#include "framework/app/GTextEditorCommandKeys.h"
 #include "framework/app/UMenu.h"
 #include "framework/app/UMenuBar.h"
 #include "framework/app/UTranslator.h"
@@ -223,6 +224,7 @@ bool UApplication::runStartUp() {
     aborted = true;
     return false;
   }
+  installCommandManagerKeys();
   if (UMenuBar* bar = createMenuBar()) setMenuBar(bar);
   waitForSplash(startTime);
   startObject = createStartObject();

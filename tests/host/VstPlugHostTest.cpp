@@ -70,6 +70,18 @@ TEST(VstPlugHostTest, AnswersTheHostCalls) {
   EXPECT_EQ(call(audioMasterNeedIdle), 0);
   EXPECT_TRUE(plug->needsIdle());
   EXPECT_EQ(call(audioMasterGetTime), reinterpret_cast<intptr_t>(&host.getTimeInfo()));
+  {
+    // A plug-in that asks before any audio runs (in effOpen, effEditOpen, or in slave mode before
+    // the mixer's first block) reads the program's start values, not zeros.
+    const VstTimeInfo& time = *reinterpret_cast<const VstTimeInfo*>(call(audioMasterGetTime));
+    EXPECT_EQ(time.sampleRate, 48000.0);
+    EXPECT_EQ(time.tempo, 120.0);
+    EXPECT_EQ(time.timeSigNumerator, 4);
+    EXPECT_EQ(time.timeSigDenominator, 4);
+    EXPECT_EQ(time.smpteFrameRate, 30);
+    EXPECT_EQ(time.samplePos, 0.0);
+    EXPECT_EQ(time.flags, 0);
+  }
   EXPECT_EQ(call(audioMasterGetAutomationState), 1);
   char text[2048] = {};
   EXPECT_EQ(call(audioMasterGetVendorString, 0, text), 1);

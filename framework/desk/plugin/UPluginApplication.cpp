@@ -2,6 +2,7 @@
 #include "framework/desk/plugin/UPluginApplication.h"
 
 #include "framework/app/GCommandManager.h"
+#include "framework/app/GTextEditorCommandKeys.h"
 #include "framework/core/FInitializer.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -55,6 +56,7 @@ bool UPluginApplication::initialize() {
     return false;
   }
   markStarted();
+  installCommandManagerKeys();
   installWindowSizer();
   startUp();
   return true;
