@@ -136,8 +136,10 @@ void initializeLibrary() {
   // host) still finds its module here.
   attachModule(reinterpret_cast<void*>(&initializeLibrary));
   loadEditionConfiguration();
-  // The scheme, the skin event switch, the content file system, the icon list, the browser and
-  // the action processor take their places around the application once their subsystems exist.
+  // Only the application object is made here, through the hooks the player's application library
+  // installs, so this entry links no UI library. The scheme, the skin event switch, the content
+  // file system, the icon list, the browser and the action processor are not started with the
+  // library: a host that only plays sound needs none of them.
   if (applicationHooks().start) lib.application = applicationHooks().start(lib.productName);
   // Archives this process writes carry their compression engine and the wide directory.
   FResourceArchive::setWriteVersion(3);
