@@ -12,7 +12,7 @@
 
 #include "platform/system/Handle.h"
 #include "plugin/AudioEffect.h"
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 
 namespace dxi_test {
 
