@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "plugin/AEffEditor.h"
 #include "platform/vst/VstTypes.h"
+#include "plugin/AEffEditor.h"
 
 class AudioEffect {
  public:

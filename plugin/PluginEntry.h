@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "plugin/PluginIdentity.h"
 #include "platform/vst/VstTypes.h"
+#include "plugin/PluginIdentity.h"
 
 class AudioEffect;
 class FNPath;

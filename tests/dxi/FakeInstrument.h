@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/system/Handle.h"
-#include "plugin/AudioEffect.h"
 #include "platform/vst/VstTypes.h"
+#include "plugin/AudioEffect.h"
 
 namespace dxi_test {
 

@@ -211,8 +211,8 @@ TEST_F(VSTPluginEditorFixture, ResizeGoesToTheHostOrElseToAChildFrame) {
   EXPECT_EQ(host.windowHeight, 50);
 }
 
-// The editor interface keeps the published slot order (Itanium ABI: a pointer to a virtual
-// member holds 1 + the slot's byte offset; the destructor takes slots 0 and 1).
+// A virtual operation's slot (Itanium ABI: a pointer to a virtual member holds 1 + the slot's
+// byte offset; the destructor takes slots 0 and 1).
 template <class Member>
 ptrdiff_t slotOf(Member member) {
   ptrdiff_t words[2];
