@@ -24,7 +24,7 @@
 #include "plugin/AudioEffect.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/SamplerInstrument.h"
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 

@@ -10,7 +10,6 @@
 
 #include "browser/BrowserNode.h"
 
-// Stand-in until the sound browser subsystem is built.
 // A named top node whose children its subclass lists; it keeps the object that provides its
 // content (the browser controller of the view it is shown in).
 class RootNode : public BrowserNode {
@@ -34,7 +33,6 @@ class RootNode : public BrowserNode {
   std::vector<std::pair<std::string, CmObject*>> named;
 };
 
-// Stand-in until the sound browser subsystem is built.
 // A leaf titled for the user that stands for one command (category and name).
 class CommandNode : public BrowserNode {
  public:

@@ -41,8 +41,9 @@ SamplerInstrument* importInstrumentOf(BrowserNode* node);
 void setLastFileBrowserRoot(BrowserNode* root);
 BrowserNode* getLastFileBrowserRoot();
 
-// Stand-in until the file browser subsystem is built.
-// An import controller over one instrument.
+// An import controller over one instrument, for an import that runs without a browser view (the
+// content tool imports files given on its command line): there is no sample info shown, so a
+// located sample has nothing to refresh.
 class InstrumentImportController : public CmObject, public IImportController {
  public:
   CM_CLASS_NAME_OPERATIONS(InstrumentImportController, CmObject)
@@ -55,9 +56,7 @@ class InstrumentImportController : public CmObject, public IImportController {
   uint32_t release() override { return CmObject::release(); }
 
   SamplerInstrument* getImportInstrument() override { return instrument; }
-  void refreshSampleInfo() override { ++sampleInfoRefreshes; }
-
-  int32_t sampleInfoRefreshes = 0;
+  void refreshSampleInfo() override {}
 
  private:
   SamplerInstrument* instrument;

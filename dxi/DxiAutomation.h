@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dshow/MediaParams.h"
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 
 class DxiEnvelope {
  public:

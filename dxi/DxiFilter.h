@@ -16,7 +16,7 @@
 #include "platform/dshow/BaseClasses.h"
 #include "platform/dshow/DxiHostTypes.h"
 #include "platform/dshow/MediaParams.h"
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 
 class DxiAutomation;
 class DxiFilter;

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "dxi/DxiVstHost.h"
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 
 namespace {
 void copyOut(const std::string& text, char* buffer, int32_t length) {

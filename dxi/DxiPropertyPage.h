@@ -11,7 +11,7 @@
 #include "platform/com/ComServer.h"
 #include "platform/dshow/PropertyPage.h"
 #include "platform/system/Handle.h"
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 
 class AEffEditor;
 class DXiHeaderPanel;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 
 class DxiAutomation;
 class DxiPropertyPage;

@@ -124,7 +124,6 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   virtual void resetViews();
   // Fills `values` and `controllers`.
   virtual void registerValues();
-  virtual bool reservedHook() { return true; }
   // Makes and registers the proxy of plug-in parameter `id`.
   virtual VstSamplerParameter* createParameterValue(int32_t id);
 

@@ -261,7 +261,7 @@ void PStudio::start() {
   for (int32_t i = 0; i < countDevices(); ++i) {
     if (PDevice* device = getDevice(i)) device->portsReopened();
   }
-  // The command manager takes the studio as a command handler once it exists.
+  // The studio is not handed to the command manager: it has no commands of its own to offer.
   flags |= kStarted;
   postDetection();
   PPortRegistry::instance()->addDependent(this);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 
 class AudioEffect;
 

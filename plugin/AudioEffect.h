@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/vst/VstTypes.h"
 #include "plugin/AEffEditor.h"
-#include "plugin/VstTypes.h"
 
 class AudioEffect {
  public:

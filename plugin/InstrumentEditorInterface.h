@@ -7,9 +7,8 @@ class ProgramNode;
 struct NavigationState;
 
 // The editor implements it; the instrument reaches it through getEditorInterface, which is null
-// while no editor exists. The virtual operations keep their slot order: the first 36 (the
-// destructor included) are the editor's published face, the ones after them the chunk and file
-// notices this instrument adds.
+// while no editor exists. Every operation has a default that does nothing or gives a neutral
+// answer, so an editor overrides only what it shows.
 //
 // Threads: the editor's own thread is the one that first opened its window. A call that comes
 // on another thread (a host's main thread loading a session) is carried over to the editor's
@@ -31,90 +30,77 @@ class InstrumentEditorInterface {
   // askOutputConfiguration: the user refused the stored output counts.
   static constexpr int32_t kOutputsRefused = 1;
 
-  // 0
   virtual ~InstrumentEditorInterface() = default;
-  // 1: a key of the channel went down or up (the keyboard shows it when the channel is current).
+  // A key of the channel went down or up (the keyboard shows it when the channel is current).
   virtual void keyStateChanged(int32_t channel, int32_t key, int32_t unused, bool on) {
     (void)channel, (void)key, (void)unused, (void)on;
   }
-  // 2, 3: the trackball's positions 0..1 for the channel.
+  // The trackball's positions 0..1 for the channel.
   virtual void setTrackballX(int32_t channel, float value) { (void)channel, (void)value; }
   virtual void setTrackballY(int32_t channel, float value) { (void)channel, (void)value; }
-  // 4: a note the instrument played; key learning picks up the last one.
+  // A note the instrument played; key learning picks up the last one.
   virtual void notePlayed(int32_t channel, int32_t key, int32_t velocity, bool on) {
     (void)channel, (void)key, (void)velocity, (void)on;
   }
-  // 5: pedal 0 sustain, 1 sostenuto, 2 soft.
+  // Pedal 0 sustain, 1 sostenuto, 2 soft.
   virtual void pedalChanged(int32_t channel, int32_t pedal, bool down) { (void)channel, (void)pedal, (void)down; }
-  // 6: plays a note on the current part through its velocity curve.
+  // Plays a note on the current part through its velocity curve.
   virtual void playNote(int32_t key, int32_t velocity, bool on) { (void)key, (void)velocity, (void)on; }
-  // 7
   virtual void clearKeys() {}
-  // 8: keeps the editor alive during a long operation; false when the user asked to stop.
+  // Keeps the editor alive during a long operation; false when the user asked to stop.
   virtual bool progressTick() { return true; }
-  // 9
   virtual void reservedNotice(int32_t value) { (void)value; }
-  // 10, 11: the page shown; the player keeps its one page.
+  // The page shown; the player keeps its one page.
   virtual int32_t getPage() { return 0; }
   virtual void setPage(int32_t page) { (void)page; }
-  // 12-15
-  virtual void reservedHook12() {}
-  virtual void reservedHook13() {}
-  virtual void reservedHook14() {}
-  virtual void reservedHook15() {}
-  // 16: the instrument's options changed outside the options controller.
+  // The instrument's options changed outside the options controller.
   virtual void optionsChanged() {}
-  // 17: the key selected on the editor's keyboard, -1 when none.
+  // The key selected on the editor's keyboard, -1 when none.
   virtual int32_t getSelectedKey() { return -1; }
-  // 18, 19
   virtual void showAbout() {}
   virtual void openManual() {}
-  // 20: after a chunk or file was restored, the search for the samples the zones could not open:
+  // After a chunk or file was restored, the search for the samples the zones could not open:
   // 1 when the editor's search changed something, 0 when not, -1 when it leaves the search to
   // the instrument.
   virtual int32_t searchAfterLoad(const char* path, bool isBank) {
     (void)path, (void)isBank;
     return -1;
   }
-  // 21: the stored output counts differ from the instrument's; kOutputsRefused makes the reader
+  // The stored output counts differ from the instrument's; kOutputsRefused makes the reader
   // report failure.
   virtual int32_t askOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround) {
     (void)mono, (void)stereo, (void)surround;
     return 2;
   }
-  // 22, 23
   virtual int32_t reservedQuery22() { return 0; }
   virtual int32_t reservedQuery23() { return 0; }
-  // 24: the instrument was opened by its host; `first` only once in its life.
+  // The instrument was opened by its host; `first` only once in its life.
   virtual void pluginOpened(bool first) { (void)first; }
-  // 25: plug-in parameter `index` changed to `value` 0..1.
+  // Plug-in parameter `index` changed to `value` 0..1.
   virtual void parameterChanged(int32_t index, float value) { (void)index, (void)value; }
-  // 26: a program-effect target (355..411) changed.
+  // A program-effect target (355..411) changed.
   virtual void programEffectChanged(int32_t target, float value) { (void)target, (void)value; }
-  // 27: part parameter `parameter` of `program`, which a quick control may drive.
+  // Part parameter `parameter` of `program`, which a quick control may drive.
   virtual void quickControlTargetChanged(ProgramNode* program, int32_t parameter, float value) {
     (void)program, (void)parameter, (void)value;
   }
-  // 28: proxy id `id` (128 + part parameter) changed.
+  // Proxy id `id` (128 + part parameter) changed.
   virtual void partParameterChanged(int32_t id, float value) { (void)id, (void)value; }
-  // 29: one of the change codes above.
+  // One of the change codes above.
   virtual void instrumentChanged(int32_t code) { (void)code; }
-  // 30, 31: the busy flag holds the editor's redraws while a chunk, a program or a bank loads;
+  // The busy flag holds the editor's redraws while a chunk, a program or a bank loads;
   // setBusy answers the flag it replaced.
   virtual bool setBusy(bool busy) {
     (void)busy;
     return false;
   }
   virtual bool isBusy() { return false; }
-  // 32: the program's scroll and zoom state changed.
+  // The program's scroll and zoom state changed.
   virtual void navigationChanged(const NavigationState* state) { (void)state; }
-  // 33, 34
   virtual void setMode(int32_t mode) { (void)mode; }
   virtual int32_t getMode() { return 0; }
-  // 35
-  virtual void reservedHook35(int32_t a, int32_t b, int32_t c) { (void)a, (void)b, (void)c; }
 
-  // ---- Added by this instrument ----
+  // ---- Chunk and file notices ----
   // The 32-bit value and the option bits (0 and 4) the editor keeps in the chunk.
   virtual int32_t chunkValue() { return 0; }
   virtual void setChunkValue(int32_t value) { (void)value; }

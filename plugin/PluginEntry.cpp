@@ -136,8 +136,9 @@ void initializeLibrary() {
   // host) still finds its module here.
   attachModule(reinterpret_cast<void*>(&initializeLibrary));
   loadEditionConfiguration();
-  // The scheme, the skin event switch, the content file system, the icon list, the browser and
-  // the action processor take their places around the application once their subsystems exist.
+  // The application object comes through the hooks the player's application library installs,
+  // the content file system and the browser's settings through the extensions started below (the
+  // browser library adds its own), so this entry links neither the UI nor the browser.
   if (applicationHooks().start) lib.application = applicationHooks().start(lib.productName);
   // Archives this process writes carry their compression engine and the wide directory.
   FResourceArchive::setWriteVersion(3);

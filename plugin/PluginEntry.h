@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/vst/VstTypes.h"
 #include "plugin/PluginIdentity.h"
-#include "plugin/VstTypes.h"
 
 class AudioEffect;
 class FNPath;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 
 class VstFileStream;
 class VstPath;

@@ -12,7 +12,7 @@
 #include "framework/core/IXmlObject.h"
 #include "framework/persistence/FXmlArchive.h"
 #include "framework/runtime/FNFileSystem.h"
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 #include "plugin/WebLink.h"
 
 CM_DEFINE_CLASS(VSTPluginInfo, CmObject)

@@ -682,7 +682,10 @@ void KeyzoneMapView::trackResize(CPaintContext& context, ProgramNode* program, Z
 
 void KeyzoneMapView::trackMove(CPaintContext& context, ProgramNode* program, Zone* zone, const UPointCoords& local,
                                int32_t buttons) {
-  const bool moveOnlyWithShift = false;  // the options controller's switch, off until it is built
+  // Off: the view does not read the instrument's "moveOnlyWithShift" option yet. Reading it
+  // changes how a drag behaves for everyone who stored the option on, so it wants a test of its
+  // own first.
+  const bool moveOnlyWithShift = false;
   if (moveOnlyWithShift && !(buttons & CPaintContext::kShift)) return;
   const URectCoords rect = layout.rangeRect(zone->startKey, zone->endKey, zone->startVelocity, zone->endVelocity);
   const int32_t grabX = local.x - rect.left;

@@ -732,24 +732,12 @@ void UMenu::destroyNative() {
   runningHeight = 0;
 }
 
-namespace {
-
-std::vector<std::string>& lastPopupItems() {
-  static std::vector<std::string> titles;
-  return titles;
-}
-
-}  // namespace
-
-const std::vector<std::string>& UMenu::getLastPopupItems() { return lastPopupItems(); }
+void (*UMenu::popupListener)(const UMenu& menu) = nullptr;
 
 int32_t UMenu::popup(int32_t x, int32_t y, int32_t checkIndex, int32_t* tagResult, int32_t openAtTag,
                      IMenuItem** itemResult) {
   if (items.empty()) return -1;
-  std::vector<std::string>& given = lastPopupItems();
-  given.clear();
-  for (const UMenuItem* item : items)
-    if (!item->isHidden()) given.emplace_back(item->getTitle().text());
+  if (popupListener) popupListener(*this);
   if (checkIndex != -1)
     if (UMenuItem* item = getItem(checkIndex)) item->setChecked(true);
   CmRef<UMenu> hold = CmRef<UMenu>::share(this);

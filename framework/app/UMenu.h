@@ -235,10 +235,9 @@ class UMenu : public UMenuItem, public IMenu, public IMenuPopup {
   // The chosen item's leaf index, or -1.
   int32_t popup(int32_t x, int32_t y, int32_t checkIndex = -1, int32_t* tagResult = nullptr, int32_t openAtTag = kNoTag,
                 IMenuItem** itemResult = nullptr) override;
-  // Stand-in until the menus subsystem is built.
-  // The titles of the items the last popup was given, hidden ones left out (separators "~-~"),
-  // for callers that cannot read a popup the layer draws.
-  static const std::vector<std::string>& getLastPopupItems();
+  // Told each menu as it pops up, before the layer shows it (null: nobody): a caller that cannot
+  // read a popup the layer draws sees what it was given.
+  static void (*popupListener)(const UMenu& menu);
   plat::ui::Hmenu getNative() const { return native; }
   // The native entry of an item changed (or must come or go).
   void updateNative(UMenuItem& item, int32_t aspect);

@@ -75,6 +75,15 @@ std::vector<Layout> layoutOf(const ProgramNode* node) {
 
 // The player with its editor, a current program emptied, and a browser root whose import
 // controller hands the player to the nodes below it.
+// The import controller of a browser that shows sample info: counts how often it is asked to show
+// it again.
+class CountingImportController : public InstrumentImportController {
+ public:
+  using InstrumentImportController::InstrumentImportController;
+  void refreshSampleInfo() override { ++sampleInfoRefreshes; }
+  int32_t sampleInfoRefreshes = 0;
+};
+
 class Importing : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,7 +125,7 @@ class Importing : public ::testing::Test {
   }
 
   Commands c;
-  InstrumentImportController controller{c.instrument};
+  CountingImportController controller{c.instrument};
   RootNode root{"files", nullptr};
   std::string folder;
 };

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/system/Handle.h"
+#include "platform/vst/VstTypes.h"
 #include "plugin/AudioEffect.h"
-#include "plugin/VstTypes.h"
 
 namespace dxi_test {
 

@@ -23,6 +23,7 @@
 #include "support/VstPath.h"
 #include "support/VstSystemHelpers.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
+#include "tests/common/commands/LastPopupItems.h"
 #include "tests/editor/CommandFixture.h"
 #include "tests/editor/DialogFixture.h"
 
@@ -259,7 +260,7 @@ TEST(VarnixEditorSampleList, TheSampleButtonListsTheProgramsSamplesAndMakesTheCh
     EXPECT_EQ(button->getValue(), 0) << "the button springs back";
     EXPECT_EQ(c.instrument->currentZone(), step.current);
     // The folder first, then the program's own samples by position.
-    EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Strings", "1. Kick", "2. Snare"}));
+    EXPECT_EQ(command_test::lastPopupItems(), (std::vector<std::string>{"Strings", "1. Kick", "2. Snare"}));
   }
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 #include "tests/common/FakeMidi.h"
 
 class FakeHost {

@@ -13,7 +13,7 @@
 #include "framework/persistence/FXmlArchive.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNPath.h"
-#include "plugin/VstTypes.h"
+#include "platform/vst/VstTypes.h"
 #include "plugin/WebLink.h"
 #include "tests/common/TestFolders.h"
 

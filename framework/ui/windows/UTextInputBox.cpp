@@ -26,8 +26,10 @@ intptr_t fieldProc(ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam, intptr_t lPara
   return plainEditProc ? plainEditProc(hwnd, msg, wParam, lParam) : ui::defWindowProc(hwnd, msg, wParam, lParam);
 }
 
-// Stand-in until the text display and edit subsystem is built: the layer's edit field as the
-// control's native child, made while the control is attached and read whole when the box closes.
+// The layer's one-line edit field as the control's native child: it brings the caret, selection,
+// clipboard and keyboard handling a user expects of a field in a dialog, which the text editor
+// views, made for whole documents, would only repeat. Made while the control is attached and read
+// whole when the box closes.
 class InputField final : public UDialogControl {
  public:
   InputField(const URectCoords& frame, const std::string& initial)

@@ -170,7 +170,6 @@ class UWindow : public UView {
   using UView::redraw;
 
   // --- The window's own operations -------------------------------------------------------------
-  virtual void emptyHook() {}
   virtual uint32_t getStyle() const { return style; }
   virtual void redraw(bool useOffscreen);
   virtual bool requestClose();
@@ -180,7 +179,6 @@ class UWindow : public UView {
   virtual void deactivate();
   virtual void setMinimizedState(bool on);
   virtual void setMaximizedState(bool on);
-  virtual bool falseHook() { return false; }
   virtual void setPosition(const UPointCoords& where);
   virtual void getPosition(UPointCoords& out) const;
   // The client size.
@@ -190,7 +188,6 @@ class UWindow : public UView {
   virtual void getSizeLimits(URectCoords& out) const { out = sizeLimits; }
   virtual void setNormalRect(const URectCoords& rect) { normalRect = rect; }
   virtual void getNormalRect(URectCoords& out) const { out = normalRect; }
-  virtual void emptyHook2() {}
   // On the main screen.
   virtual void center();
   virtual void sizeStart();

@@ -13,6 +13,7 @@
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "framework/ui/windows/UWindow.h"
+#include "tests/common/commands/LastPopupItems.h"
 #include "tests/framework/app/CommandTestSupport.h"
 #include "tests/framework/ui/graphics/LanguageStub.h"
 
@@ -114,7 +115,7 @@ TEST_F(ContextMenus, EachContributorsItemsFormAGroupAndSilentOnesLeaveNoEmptyGro
   UContextMenu menu("Popup Menu", window);
   plat::ui::headless::answerPopupMenu("");
   EXPECT_TRUE(menu.popup(clickedView, false));
-  EXPECT_EQ(UMenu::getLastPopupItems(), (Titles{"Cut", "Copy", "~-~", "Zoom"}));
+  EXPECT_EQ(command_test::lastPopupItems(), (Titles{"Cut", "Copy", "~-~", "Zoom"}));
   EXPECT_TRUE(outerView->asked);
   EXPECT_EQ(outerView->base, clickedView);
 }
@@ -145,7 +146,7 @@ TEST_F(ContextMenus, OneStopsTheAncestorsAndTheMenuStillShows) {
   UContextMenu menu("Popup Menu", window);
   plat::ui::headless::answerPopupMenu("");
   EXPECT_TRUE(menu.popup(clickedView, false));
-  EXPECT_EQ(UMenu::getLastPopupItems(), (Titles{"Cut", "~-~", "Inner"}));
+  EXPECT_EQ(command_test::lastPopupItems(), (Titles{"Cut", "~-~", "Inner"}));
   EXPECT_FALSE(middleView->asked);
   EXPECT_FALSE(outerView->asked);
 }
@@ -248,7 +249,7 @@ TEST_F(ContextMenus, ARightClickInADocumentOpensItsPopupMenuForTheViewUnderIt) {
   plat::ui::headless::click(plat::ui::Point{corner.x + 50, corner.y + 50}, plat::ui::headless::Button::Right);
   pump();
   EXPECT_EQ(clicked->base, clicked);
-  EXPECT_EQ(UMenu::getLastPopupItems(), (Titles{"Cut", "Copy", "~-~", "Zoom"}));
+  EXPECT_EQ(command_test::lastPopupItems(), (Titles{"Cut", "Copy", "~-~", "Zoom"}));
   doc->close();
 }
 
@@ -266,7 +267,7 @@ TEST_F(ContextMenus, TheMenuKeyOpensThePopupMenuOfTheFocusView) {
   // Not at the mouse: at the focus view's corner.
   EXPECT_EQ(focused->where.x, 0);
   EXPECT_EQ(focused->where.y, 0);
-  EXPECT_EQ(UMenu::getLastPopupItems(), (Titles{"Rename"}));
+  EXPECT_EQ(command_test::lastPopupItems(), (Titles{"Rename"}));
   doc->close();
 }
 

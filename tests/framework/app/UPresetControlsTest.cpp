@@ -17,6 +17,7 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UStringList.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
+#include "tests/common/commands/LastPopupItems.h"
 #include "tests/common/prompts/ScriptedTextPrompt.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 #include "tests/platform/ui/DrawingFixture.h"
@@ -108,7 +109,7 @@ TEST_F(PresetControls, OverSubListsTheOptionMenuPopsUpThePresetMenuAndTheChoiceR
   clickAt(kInside);
   EXPECT_EQ(value->getValue(), 3);  // the flat index of Warm, after the list's own three
   EXPECT_EQ(targetOf(*value), "/warm");
-  EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Pads", "A", "B", "Fixed"}));
+  EXPECT_EQ(command_test::lastPopupItems(), (std::vector<std::string>{"Pads", "A", "B", "Fixed"}));
 }
 
 TEST_F(PresetControls, WithoutSubListsTheOptionMenuOffersTheValuesRange) {

@@ -19,6 +19,7 @@
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Headless.h"
+#include "tests/common/commands/LastPopupItems.h"
 #include "tests/framework/ui/windows/NativeWindowFixture.h"
 
 namespace {
@@ -148,7 +149,7 @@ TEST_F(GToolButtonTest, TheSelectedButtonOfAToolWithOptionsOffersThemAndOnlyAnot
     value->setValue(value->getMax());
     hl::answerPopupMenu(c.chosen);
     EXPECT_TRUE(button->mouseDown(UPointCoords{5, 5}));
-    EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Coarse", "Fine"}));
+    EXPECT_EQ(command_test::lastPopupItems(), (std::vector<std::string>{"Coarse", "Fine"}));
     EXPECT_EQ(tool->getOptionIndex(), c.optionAfter) << c.chosen;
     ASSERT_EQ(spy->changes.size(), c.reported) << c.chosen;
     if (c.reported) {

@@ -37,6 +37,7 @@
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
+#include "tests/common/commands/LastPopupItems.h"
 #include "tests/framework/desk/script/HeadlessLayer.h"
 
 namespace {
@@ -232,7 +233,7 @@ const Case kCases[] = {
        plat::ui::headless::answerPopupMenu("Item B");
        settings->popupMenu(UPointCoords{5, 5});
        EXPECT_EQ(Fixture::order(*settings), "Header A -B");
-       EXPECT_EQ(UMenu::getLastPopupItems().front(), "Item A");
+       EXPECT_EQ(command_test::lastPopupItems().front(), "Item A");
        settings->release();
      }},
     {"at most 21 presets appear, tags 2002 to 2022, and choosing one restores it",

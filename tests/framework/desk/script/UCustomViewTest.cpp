@@ -31,6 +31,7 @@
 #include "platform/ui/Headless.h"
 #include "platform/ui/Png.h"
 #include "tests/common/TestFolders.h"
+#include "tests/common/commands/LastPopupItems.h"
 #include "tests/framework/ui/windows/DragScript.h"
 #include "tests/framework/ui/windows/DrawnView.h"
 #include "tests/platform/ui/DrawingFixture.h"
@@ -203,17 +204,17 @@ TEST_F(CustomViewTest, ARightClickOnANestedCustomViewOpensTheNestedViewsMenu) {
   // The nested view's own menu comes up, and its choice hides the nested view's item.
   plat::ui::headless::answerPopupMenu("Four");
   EXPECT_TRUE(outer->mouseDown(UPointCoords{60, 18}));
-  EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Four", "~-~", "Show All", "Default"}));
+  EXPECT_EQ(command_test::lastPopupItems(), (std::vector<std::string>{"Four", "~-~", "Show All", "Default"}));
   auto* inner = static_cast<UCustomView*>(outer->getSubviews()[1]->findViewsOfClass("UCustomView", nullptr, true));
   ASSERT_NE(inner, nullptr);
   EXPECT_TRUE(inner->getSettings()->findItem("four")->isHidden());
   EXPECT_FALSE(outer->getSettings()->findItem("holder")->isHidden());
   plat::ui::headless::answerPopupMenu("");
   EXPECT_TRUE(outer->mouseDown(UPointCoords{5, 5}));
-  EXPECT_EQ(UMenu::getLastPopupItems()[0], "One");
+  EXPECT_EQ(command_test::lastPopupItems()[0], "One");
   // Alt and Ctrl held leave the click to the views.
   mouse.modifiers = UControllerFacade::kAlt | UControllerFacade::kCtrl;
-  UMenu::getLastPopupItems();
+  command_test::lastPopupItems();
   EXPECT_FALSE(outer->mouseDown(UPointCoords{5, 5}));
 }
 

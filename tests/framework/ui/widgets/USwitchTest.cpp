@@ -14,6 +14,7 @@
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/views/values/UValueKinds.h"
 #include "platform/ui/Menu.h"
+#include "tests/common/commands/LastPopupItems.h"
 #include "tests/framework/ui/graphics/RecordingDrawDevice.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 #include "tests/framework/ui/windows/DrawnView.h"
@@ -281,7 +282,7 @@ TEST_F(SwitchPressTest, MenuSetsTheChosenNumberAndCommandMenuReturnsToZero) {
   EXPECT_EQ(value->getValue(), 2);
   EXPECT_EQ(log.sets, std::vector<int32_t>({2}));
   // The items are the value's texts.
-  EXPECT_EQ(UMenu::getLastPopupItems(), std::vector<std::string>({"0", "1", "2", "3"}));
+  EXPECT_EQ(command_test::lastPopupItems(), std::vector<std::string>({"0", "1", "2", "3"}));
   hl::answerPopupMenu("");
   pressAndRelease(kInside, 20, kInside);
   EXPECT_EQ(value->getValue(), 2);

@@ -25,6 +25,7 @@
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "framework/desk/windows/layouts/UPlugWindowManager.h"
+#include "tests/common/commands/LastPopupItems.h"
 #include "tests/framework/ui/graphics/RecordingDrawDevice.h"
 #include "tests/framework/desk/windows/layouts/LayoutFixture.h"
 
@@ -201,7 +202,7 @@ TEST_F(ManagerPanel, TheIdPopupWorksOnlyWithLayoutIdsAndCountsTheSeparator) {
     EXPECT_TRUE(def->cellClicked(cell, UWindowManagerListDef::kId, 1, false, false));
     EXPECT_EQ(manager().getWorkspaceId(1), c.id);
   }
-  EXPECT_EQ(UMenu::getLastPopupItems(),
+  EXPECT_EQ(command_test::lastPopupItems(),
             (std::vector<std::string>{"Undefined", "~-~", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 

@@ -30,6 +30,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
+#include "tests/common/commands/LastPopupItems.h"
 #include "tests/platform/ui/x11/X11Pump.h"
 #include "platform/ui/x11/X11.h"
 #include "tests/common/OutsideTools.h"
@@ -160,7 +161,7 @@ TEST_F(ControlsX11, ARightClickHandsTheContextMenusItemsToThePopup) {
   button(3, true);
   EXPECT_TRUE(pumpUntil([&] { return popped; }));
   button(3, false);
-  EXPECT_EQ(UMenu::getLastPopupItems(), (std::vector<std::string>{"Cut", "Copy", "~-~", "Zoom"}));
+  EXPECT_EQ(command_test::lastPopupItems(), (std::vector<std::string>{"Cut", "Copy", "~-~", "Zoom"}));
   EXPECT_EQ(ui::x11::errorCount(), 0u);
   window->close();
 }
