@@ -268,6 +268,7 @@ TEST_F(BrowserContentTest, AContentFileSavedThroughTheEditorMountsAndItsProgramL
   ZudeVivizoDB* index = getZudeVivizoDB();
   ASSERT_NE(index, nullptr);
   EXPECT_GE(updateContentIndex(*index), 1);
+  ASSERT_TRUE(content_test::awaitContentUpdate());
   const int32_t categories = content().countContentCategories();
   std::vector<int64_t> codes;
   for (int32_t i = 0; i < categories; ++i) codes.push_back(content().getContentCategory(i));
