@@ -61,6 +61,8 @@ class ZudeVivizoController : public FController {
   // Starts the scan of the archives the index lacks unless one runs (the addresses are then
   // looked at again when it ends). The count of archives whose scan started.
   static int32_t startContentUpdate(ZudeVivizoDB& index, const std::vector<std::string>& addresses);
+  // The dialog while it is up (null without the skin's template).
+  UModalDialog* getDialog() const { return dialog; }
   // The content update while it runs, else null.
   static ZudeVivizoController* getContentUpdate();
   // Cancels the content update and waits for its thread: before the index goes away.
