@@ -11,6 +11,7 @@
 #include "browser/FloatingPanelKeyHook.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
+#include "browser/ZudeVivizoController.h"
 #include "browser/ZudeVivizoDB.h"
 #include "plugin/PluginLibraryExtension.h"
 
@@ -34,6 +35,8 @@ void stopBrowser() {
   enableFloatingPanelKeyHook(false);
   // Ends the favorites too.
   FileBrowserController::terminateImportSettings();
+  // A content update still scanning writes to the index.
+  ZudeVivizoController::endContentUpdate();
   deleteZudeVivizoDB();
   delete gContentFileSystem;
   gContentFileSystem = nullptr;

@@ -11,6 +11,7 @@
 #include "browser/FileSystemNodes.h"
 #include "browser/SampleInfoPanel.h"
 #include "browser/ZudeVivizoController.h"
+#include "browser/ZudeVivizoNodes.h"
 #include "browser/ZudeVivizoDB.h"
 #include "editor/VarnixEditor.h"
 #include "editor/controllers/VsCategoryMenu.h"
@@ -409,6 +410,8 @@ bool FileBrowserController::runScan() {
   if (!index || !filter) return false;
   CmRef<ZudeVivizoController> scan(new (std::nothrow) ZudeVivizoController(*index));
   if (!scan) return false;
+  // An auto-browse tree shows each folder as soon as the scan has walked it.
+  scan->setFolderHandler([this](const std::string& folder) { showScannedFolder(folder); });
   // The scan's changes would reload the views at every folder: they catch up once at its end.
   filter->setSuspended(true);
   const bool finished = scan->run();
@@ -418,6 +421,15 @@ bool FileBrowserController::runScan() {
   if (current >= BrowseTree::kFirstAutoTree && tree) relistKeepingNoEntry(tree->getRoot());
   filter->announceChange();
   return finished;
+}
+
+void FileBrowserController::showScannedFolder(const std::string& folder) {
+  GTree* tree = getInformer() ? getInformer()->getTree() : nullptr;
+  if (!tree || current < BrowseTree::kFirstAutoTree) return;
+  if (GTreeEntry* entry = placeInTree(*tree, folder, true)) {
+    relistKeepingNoEntry(entry);
+    updateTree(true);
+  }
 }
 
 bool FileBrowserController::assignSelection(int32_t tag) {

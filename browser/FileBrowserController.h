@@ -107,6 +107,8 @@ class FileBrowserController : public BrowserController, public IImportController
   void volumeChanged(const FPath* rootPath, bool mounted);
   // The entry's children are listed again; the views' focus and selection leave them first.
   void relistKeepingNoEntry(GTreeEntry* entry);
+  // A folder the scan has walked, placed in the current auto-browse tree and listed anew.
+  void showScannedFolder(const std::string& folder);
   void openDiscNodes(FMessage& message);
   int32_t stateOf(const char* name) const;
   GTreeEntry* entryForPath(const FPath& path, bool create);

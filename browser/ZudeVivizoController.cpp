@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "browser/ZudeVivizoDB.h"
 #include "browser/ZudeVivizoScan.h"
 #include "editor/commands/EditorDialogs.h"
 #include "framework/core/CmArray.h"
@@ -25,6 +27,9 @@ namespace {
 constexpr const char* kTextValues[] = {"titleString", "folderInfo", "fileInfo"};
 // Locked while a scan runs.
 constexpr const char* kLockedValues[] = {"drives", "start", "pathString", "browse"};
+// The content update while it runs (counted), and whether it was asked for again meanwhile.
+ZudeVivizoController* gContentUpdate = nullptr;
+bool gContentAskedAgain = false;
 }  // namespace
 
 ZudeVivizoController::ZudeVivizoController(ZudeVivizoDB& database)
@@ -132,7 +137,8 @@ bool ZudeVivizoController::startScan() {
   for (const std::string& folder : chosen) scan->addFolder(folder);
   // The scan thread only posts; the values are set when the messages are delivered here.
   scan->setReporter([this](const char* value, const std::string& text) {
-    auto* message = new (std::nothrow) FMessage(value ? "scanText" : "threadFinished");
+    const bool folderDone = value && std::strcmp(value, "folderScanned") == 0;
+    auto* message = new (std::nothrow) FMessage(folderDone ? "folderScanned" : value ? "scanText" : "threadFinished");
     if (!message || !FMessenger::instance) {
       if (message) message->release();
       return;
@@ -165,6 +171,68 @@ void ZudeVivizoController::finishScan() {
   if (UValue* progress = values.findValue("progress")) progress->setEnabled(false);
   running = false;
   closeDialog();
+  if (endHandler) endHandler(!cancelled);
+  if (!selfHeld) return;
+  // An opened dialog ends here: the caller holds this controller for the length of the call.
+  selfHeld = false;
+  if (dialog) std::exchange(dialog, nullptr)->release();
+  if (gContentUpdate == this) {
+    gContentUpdate = nullptr;
+    release();
+    if (std::exchange(gContentAskedAgain, false))
+      updateContentIndex(index);
+  }
+  release();
+}
+
+bool ZudeVivizoController::open() {
+  if (running || selfHeld) return false;
+  cancelled = false;
+  UModalDialog* built = makeTemplateDialog(kScanTemplate, "Auto Browse", this, this);
+  if (!startScan()) {
+    if (built) built->release();
+    return false;
+  }
+  addRef();
+  selfHeld = true;
+  if (built) {
+    dialog = built;
+    built->open();
+  }
+  return true;
+}
+
+int32_t ZudeVivizoController::startContentUpdate(ZudeVivizoDB& index, const std::vector<std::string>& addresses) {
+  if (addresses.empty()) return 0;
+  if (gContentUpdate) {
+    gContentAskedAgain = true;
+    return 0;
+  }
+  auto* update = new (std::nothrow) ZudeVivizoController(index);
+  if (!update) return 0;
+  for (const std::string& address : addresses) update->addFolder(address);
+  gContentUpdate = update;  // takes the new reference
+  // The scan's end may come at once; the update is held until this call has looked at it.
+  CmRef<ZudeVivizoController> hold = CmRef<ZudeVivizoController>::share(update);
+  if (!update->open()) {
+    if (gContentUpdate == update) {
+      gContentUpdate = nullptr;
+      update->release();
+    }
+    return 0;
+  }
+  return static_cast<int32_t>(addresses.size());
+}
+
+ZudeVivizoController* ZudeVivizoController::getContentUpdate() { return gContentUpdate; }
+
+void ZudeVivizoController::endContentUpdate() {
+  gContentAskedAgain = false;
+  if (!gContentUpdate) return;
+  CmRef<ZudeVivizoController> hold = CmRef<ZudeVivizoController>::share(gContentUpdate);
+  hold->cancelled = true;
+  if (hold->scan) hold->scan->requestCancel();
+  hold->finishScan();
 }
 
 void ZudeVivizoController::closeDialog() {
@@ -206,7 +274,14 @@ int32_t ZudeVivizoController::handleMessage(FMessage& message) {
       setText(value, message.getString("text"));
     return 1;
   }
+  if (message.isMessage("folderScanned")) {
+    const char* folder = message.getString("text");
+    if (folderHandler && folder) folderHandler(folder);
+    return 1;
+  }
   if (message.isMessage("threadFinished")) {
+    // An opened dialog lets go of its controller when its scan ends.
+    CmRef<ZudeVivizoController> hold = CmRef<ZudeVivizoController>::share(this);
     finishScan();
     return 1;
   }

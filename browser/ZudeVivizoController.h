@@ -6,6 +6,7 @@
 // scanned at once), which closes itself when the scan has ended.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,11 +40,33 @@ class ZudeVivizoController : public FController {
   int32_t handleMessage(FMessage& message) override;
   void update(CmObject* changedObject, int32_t code) override;
 
+  // Told on the user-interface thread, in the scan's order, of each given folder once the index
+  // holds what the scan found there: the browser places and relists its auto-browse entry then.
+  using FolderHandler = std::function<void(const std::string& folder)>;
+  // Told on the user-interface thread when the scan has ended; true unless it was cancelled.
+  using EndHandler = std::function<void(bool finished)>;
+  void setFolderHandler(FolderHandler handler) { folderHandler = std::move(handler); }
+  void setEndHandler(EndHandler handler) { endHandler = std::move(handler); }
+
   void addFolder(const std::string& path);
   // The dialog, modally, titled "Auto Browse"; "pathString" is stored afterwards. True unless
   // the scan was cancelled (or the skin has no such template).
   bool run();
   bool wasCancelled() const { return cancelled; }
+  // The "zudeVivizoScan" dialog without a modal loop of its own, so that the host goes on calling
+  // the editor's idle, which delivers the scan's messages; the given folders are scanned at once.
+  // The controller holds itself until the scan has ended, then closes the dialog; without the
+  // skin's template the scan runs without a window. False when no scan started.
+  bool open();
+  // Starts the scan of the archives the index lacks unless one runs (the addresses are then
+  // looked at again when it ends). The count of archives whose scan started.
+  static int32_t startContentUpdate(ZudeVivizoDB& index, const std::vector<std::string>& addresses);
+  // The dialog while it is up (null without the skin's template).
+  UModalDialog* getDialog() const { return dialog; }
+  // The content update while it runs, else null.
+  static ZudeVivizoController* getContentUpdate();
+  // Cancels the content update and waits for its thread: before the index goes away.
+  static void endContentUpdate();
   // Starts a scan of the given folders, or of what "pathString" names; false when nothing runs.
   bool startScan();
   bool isRunning() const { return running; }
@@ -65,6 +88,9 @@ class ZudeVivizoController : public FController {
   // The "drives" items after "All Drives": each volume's path.
   std::vector<std::string> volumes;
   UModalDialog* dialog = nullptr;  // while `run` runs
+  FolderHandler folderHandler;
+  EndHandler endHandler;
   bool running = false;
   bool cancelled = false;
+  bool selfHeld = false;  // one reference of its own while an opened dialog's scan runs
 };

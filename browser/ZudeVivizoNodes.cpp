@@ -256,6 +256,8 @@ GTreeEntry* placeInTree(GTree& tree, const std::string& path, bool create) {
     parentEntry = placeInTree(tree, ZudeVivizoDB::parentOf(path), create);
   }
   if (!parentEntry) return nullptr;
+  // A parent never listed lists itself from the index first, which may already hold the entry.
+  if (create && !parentEntry->isLoaded()) tree.setExpanded(parentEntry, true);
   const bool folder = path.back() == '/' || !isFileKindPath(path);
   const std::string name = displayName(path);
   int32_t at = 0;
@@ -276,6 +278,8 @@ GTreeEntry* placeInTree(GTree& tree, const std::string& path, bool create) {
   CmRef<BrowserNode> node(makeIndexNode(path, folder, -1, parentNode));
   if (!node) return nullptr;
   GTreeEntry* entry = tree.addEntry(parentEntry, node.get(), nullptr, at);
+  // A tree that takes its data objects over keeps this reference; one that shares adds its own.
+  if (entry && tree.hasFlag(GTree::kOwnsData) && !tree.hasFlag(GTree::kSharesData)) node.detach();
   tree.setExpanded(parentEntry, true);
   return entry;
 }

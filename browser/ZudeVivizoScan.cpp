@@ -12,6 +12,7 @@
 #include "browser/ArchiveInfo.h"
 #include "browser/ProgramCategories.h"
 #include "browser/VstArchiveFileSystem.h"
+#include "browser/ZudeVivizoController.h"
 #include "browser/ZudeVivizoDB.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "framework/runtime/FAlertFromThread.h"
@@ -21,6 +22,18 @@
 #include "support/VstPath.h"
 
 namespace {
+// One folder's rows in one transaction, however its walk ends.
+class TransactionScope {
+ public:
+  explicit TransactionScope(ZudeVivizoDB& index) : index(index) { index.beginTransaction(); }
+  ~TransactionScope() { index.commitTransaction(); }
+  TransactionScope(const TransactionScope&) = delete;
+  TransactionScope& operator=(const TransactionScope&) = delete;
+
+ private:
+  ZudeVivizoDB& index;
+};
+
 constexpr const char* kExcluded[] = {"/proc", "/sys", "/dev", "/run"};
 
 bool isProgramName(const std::string& name) {
@@ -170,46 +183,55 @@ void ZudeVivizoScan::storeChainBits(const std::string& folder, int64_t bits) {
     index.setFolderFileTypes(at.c_str(), index.folderFileTypes(at.c_str()) | bits);
 }
 
+bool ZudeVivizoScan::scanFolder(const std::string& folder) {
+  const TransactionScope scope(index);
+  int64_t bits = 0;
+  if (ZudeVivizoDB::isArchiveText(folder)) {
+    const size_t hostEnd = folder.find('/', 10);
+    const std::string mount = folder.substr(10, hostEnd == std::string::npos ? std::string::npos : hostEnd - 10);
+    std::string inner = hostEnd == std::string::npos ? std::string() : folder.substr(hostEnd + 1);
+    while (!inner.empty() && inner.back() == '/') inner.pop_back();
+    VstArchiveFileSystem* files = getArchiveFileSystem();
+    CmRef<FResourceArchive> archive(files ? files->findArchive(mount.c_str()) : nullptr);
+    if (!archive || !archive->getRoot()) return false;
+    if (FPath* container = archive->getContainerPath())
+      report("titleString", std::string("Scanning new content file: ") + container->getName().text());
+    FFileArchiveNode* start = archive->getRoot();
+    if (!inner.empty()) {
+      FPath path = archiveInnerPath(inner.c_str());
+      path.setKind(FPath::kFolder);
+      start = archive->findNode(path);
+    }
+    if (!start || !start->isFolder()) return false;
+    bits = scanArchive(*archive, *start, mount, inner);
+  } else {
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      char text[VstPath::kBufferSize + 64];
+      std::snprintf(text, sizeof text, "The Folder %s\n does not exist.", folder.c_str());
+      UAlert::notify(text, "OK");
+      return false;
+    }
+    std::vector<Visited> chain;
+    bits = scanNative(folder, true, chain);
+  }
+  if (bits != 0) storeChainBits(folder, bits);
+  return true;
+}
+
 void ZudeVivizoScan::run() {
   running.store(true, std::memory_order_release);
   index.beginTransaction();
   report("folderInfo", "Removing folder from database ...");
   for (const std::string& folder : folders) index.removePath(folder.c_str());
+  // Each folder is committed once walked, so that the user-interface thread's own connection
+  // reads it while the next one is scanned.
+  index.commitTransaction();
   for (const std::string& folder : folders) {
     if (isCancelRequested()) break;
-    int64_t bits = 0;
-    if (ZudeVivizoDB::isArchiveText(folder)) {
-      const size_t hostEnd = folder.find('/', 10);
-      const std::string mount = folder.substr(10, hostEnd == std::string::npos ? std::string::npos : hostEnd - 10);
-      std::string inner = hostEnd == std::string::npos ? std::string() : folder.substr(hostEnd + 1);
-      while (!inner.empty() && inner.back() == '/') inner.pop_back();
-      VstArchiveFileSystem* files = getArchiveFileSystem();
-      CmRef<FResourceArchive> archive(files ? files->findArchive(mount.c_str()) : nullptr);
-      if (!archive || !archive->getRoot()) continue;
-      if (FPath* container = archive->getContainerPath())
-        report("titleString", std::string("Scanning new content file: ") + container->getName().text());
-      FFileArchiveNode* start = archive->getRoot();
-      if (!inner.empty()) {
-        FPath path = archiveInnerPath(inner.c_str());
-        path.setKind(FPath::kFolder);
-        start = archive->findNode(path);
-      }
-      if (!start || !start->isFolder()) continue;
-      bits = scanArchive(*archive, *start, mount, inner);
-    } else {
-      struct stat info;
-      if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        char text[VstPath::kBufferSize + 64];
-        std::snprintf(text, sizeof text, "The Folder %s\n does not exist.", folder.c_str());
-        UAlert::notify(text, "OK");
-        continue;
-      }
-      std::vector<Visited> chain;
-      bits = scanNative(folder, true, chain);
-    }
-    if (bits != 0) storeChainBits(folder, bits);
+    // What the index now holds of the folder can be shown before the rest is walked.
+    if (scanFolder(folder)) report("folderScanned", folder);
   }
-  index.commitTransaction();
   running.store(false, std::memory_order_release);
   if (reporter) reporter(nullptr, std::string());
 }
@@ -261,9 +283,6 @@ int32_t updateContentIndex(ZudeVivizoDB& index) {
   index.commitTransaction();
   if (addresses.empty()) return 0;
   if (VstArchiveFileSystem* files = getArchiveFileSystem()) files->mountAll();
-  ZudeVivizoScan scan(index);
-  for (const std::string& address : addresses) scan.addFolder(address);
-  scan.start();
-  scan.wait();
-  return static_cast<int32_t>(addresses.size());
+  // Its dialog shows the scan without a modal loop: the host's idle calls go on meanwhile.
+  return ZudeVivizoController::startContentUpdate(index, addresses);
 }

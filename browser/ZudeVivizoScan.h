@@ -2,9 +2,10 @@
 // content archives, on a thread of its own, and updateContentIndex, which keeps the index in step
 // with the archives the program knows.
 //
-// Threads: `start` runs the scan on a new thread with its own index connection inside one outer
-// transaction; the texts it reports go to the reporter on that thread (a dialog hands them to
-// its own thread); the cancel request is one atomic flag polled between entries.
+// Threads: `start` runs the scan on a new thread with its own index connection, committing each
+// folder given once walked so that other connections read it at once; the texts it reports go to
+// the reporter on that thread (a dialog hands them to its own thread); the cancel request is one
+// atomic flag polled between entries.
 #pragma once
 
 #include <atomic>
@@ -22,7 +23,8 @@ class ZudeVivizoDB;
 
 class ZudeVivizoScan {
  public:
-  // "titleString", "folderInfo" or "fileInfo", and the text; a null value, last, says the scan ended.
+  // "titleString", "folderInfo" or "fileInfo", and the text; "folderScanned" and the folder, once
+  // each folder given has been walked, in their order; a null value, last, says the scan ended.
   using Reporter = std::function<void(const char* value, const std::string& text)>;
 
   explicit ZudeVivizoScan(ZudeVivizoDB& index);
@@ -57,6 +59,8 @@ class ZudeVivizoScan {
     ino_t inode;
   };
   void report(const char* value, const std::string& text);
+  // One folder given, in a transaction of its own; false when it was not there to walk.
+  bool scanFolder(const std::string& folder);
   int64_t scanNative(const std::string& folder, bool isRoot, std::vector<Visited>& chain);
   int64_t scanArchive(FResourceArchive& archive, FFileArchiveNode& folder, const std::string& mount,
                       const std::string& inner);
@@ -72,5 +76,7 @@ class ZudeVivizoScan {
 };
 
 // Drops the index rows of archives whose info or file is gone (once per process) and scans the
-// known archives the index lacks. The number of archives scanned.
+// known archives the index lacks, in the content update's dialog, which closes itself when the
+// scan has ended (ZudeVivizoController::getContentUpdate while it runs). The number of archives
+// whose scan started.
 int32_t updateContentIndex(ZudeVivizoDB& index);

@@ -40,6 +40,7 @@
 #include "platform/ui/ImageCodec.h"
 #include "support/VstPath.h"
 #include "tests/browser/ContentArchiveFixture.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/samples/SampleFiles.h"
 #include "tests/editor/CommandFixture.h"
@@ -268,6 +269,15 @@ TEST_F(BrowserContentTest, AContentFileSavedThroughTheEditorMountsAndItsProgramL
   ZudeVivizoDB* index = getZudeVivizoDB();
   ASSERT_NE(index, nullptr);
   EXPECT_GE(updateContentIndex(*index), 1);
+  // Its scan shows in the skin's dialog, which leaves the host's loop running and closes itself.
+  ZudeVivizoController* update = ZudeVivizoController::getContentUpdate();
+  ASSERT_NE(update, nullptr);
+  CmRef<UModalDialog> scanDialog = CmRef<UModalDialog>::share(update->getDialog());
+  ASSERT_NE(scanDialog.get(), nullptr);
+  EXPECT_TRUE(scanDialog->isVisible());
+  EXPECT_STREQ(scanDialog->getName(), "Auto Browse");
+  ASSERT_TRUE(content_test::awaitContentUpdate());
+  EXPECT_FALSE(scanDialog->isVisible());
   const int32_t categories = content().countContentCategories();
   std::vector<int64_t> codes;
   for (int32_t i = 0; i < categories; ++i) codes.push_back(content().getContentCategory(i));

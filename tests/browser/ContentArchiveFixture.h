@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "browser/ArchiveInfo.h"
 #include "browser/VstArchiveFileSystem.h"
+#include "browser/ZudeVivizoController.h"
+#include "framework/core/FMessenger.h"
 #include "framework/runtime/FNPath.h"
 #include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
@@ -86,5 +90,16 @@ class ContentFileSystemTest : public ::testing::Test {
   std::deque<VstPath> held;
   ScriptedAlerts alerts;
 };
+
+// Delivers the messenger's messages on this thread until the content update has ended (its
+// scan runs on a thread of its own); the cap only ends a hung run. True when it ended.
+inline bool awaitContentUpdate() {
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (ZudeVivizoController::getContentUpdate() && std::chrono::steady_clock::now() < cap) {
+    if (FMessenger::instance) FMessenger::instance->dispatchPending();
+    std::this_thread::yield();
+  }
+  return ZudeVivizoController::getContentUpdate() == nullptr;
+}
 
 }  // namespace content_test

@@ -15,7 +15,11 @@
 #include "browser/ContentRootNodes.h"
 #include "browser/Favorites.h"
 #include "browser/FileBrowserController.h"
+#include "browser/ZudeVivizoController.h"
 #include "browser/ZudeVivizoDB.h"
+#include "browser/ZudeVivizoNodes.h"
+#include "framework/core/FMessenger.h"
+#include "framework/ui/views/values/UValueKinds.h"
 #include "editor/VarnixEditor.h"
 #include "framework/app/GAction.h"
 #include "framework/app/UMenu.h"
@@ -696,6 +700,45 @@ TEST_F(FileBrowserControllerTest, AnAutoBrowseTreeListsTheFoldersTheIndexKnowsBe
   for (GTreeEntry* sub = tree().getRoot()->getFirstSubEntry(); sub; sub = sub->getNextSibling())
     EXPECT_FALSE(sub->getDataObject()->isKindOf("ZudeVivizoNode"));
   index->removePath(folder.c_str());
+}
+
+TEST_F(FileBrowserControllerTest, AFolderTheScanHasWalkedJoinsTheShownAutoBrowseTreeWhileTheDialogIsUp) {
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  ASSERT_NE(index, nullptr);
+  testing_support::writeFile(folder + "/Scanned/Kit/kick.wav", "w");
+  make();
+  browser->switchTree(4, true, false);
+  openEditor();
+  std::vector<std::string> listed, listedBelowKit;
+  {
+    DialogPresenter presenter([&](UWindow& shown) {
+      auto* dialog = dynamic_cast<ZudeVivizoController*>(shown.getController());
+      ASSERT_NE(dialog, nullptr);
+      static_cast<UStringValue*>(dialog->findValue("pathString"))->setText((folder + "/Scanned").c_str());
+      dialog->findValue("start")->editValue(1);
+      // The scan's messages arrive here while the dialog is up; the cap only ends a hung run.
+      const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (dialog->isRunning() && std::chrono::steady_clock::now() < cap) {
+        FMessenger::instance->dispatchPending();
+        std::this_thread::yield();
+      }
+      // The browser has not caught up with the scan's end yet: what shows came with the folder.
+      GTreeEntry* scanned = placeInTree(tree(), folder + "/Scanned", false);
+      ASSERT_NE(scanned, nullptr);
+      tree().setExpanded(scanned, true);
+      listed = namesBelow(scanned);
+      GTreeEntry* kit = placeInTree(tree(), folder + "/Scanned/Kit", false);
+      ASSERT_NE(kit, nullptr);
+      tree().setExpanded(kit, true);
+      listedBelowKit = namesBelow(kit);
+    });
+    browser->findValue("zudeVivizoScan")->setValueEx(1, true);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"Kit"}));
+  EXPECT_EQ(listedBelowKit, (std::vector<std::string>{"kick.wav"}));
+  index->removePath(folder.c_str());
+  // The next dialog starts from its default again.
+  FDefaultPool::instance()->setString(ZudeVivizoController::kSettingsGroup, "pathString", ZudeVivizoController::kAllDrives);
 }
 
 TEST_F(FileBrowserControllerTest, AnAutoBrowseFolderLeavesTheIndexWithItsEmptyParentsAndRefreshScansItAgain) {

@@ -154,6 +154,7 @@ TEST_F(ZudeVivizoScanTest, TheIndexFollowsTheArchivesTheProgramKnows) {
   CmStr name;
   ASSERT_TRUE(files->mount(FNPath(archive.c_str(), FPath::kFile), name, false));
   EXPECT_GE(updateContentIndex(*index), 1);
+  ASSERT_TRUE(content_test::awaitContentUpdate());
   EXPECT_FALSE(index->isKnownArchive("FFFFFFFF000000000000000000000000"));
   EXPECT_TRUE(index->isKnownArchive("5CA100001D2A4B7C9E115A6B7C8D9E0F"));
   EXPECT_NE(index->rowIdOf("archive://5CA100001D2A4B7C9E115A6B7C8D9E0F/Kit/kick.wav"), 0);
@@ -216,6 +217,93 @@ TEST_F(ZudeVivizoScanTest, TheDialogsValuesChangeOnlyWhenTheScansMessagesArrive)
   EXPECT_STREQ(group->getString("pathString"), tree.c_str());
   CmRef<ZudeVivizoController> again(new ZudeVivizoController(*index));
   EXPECT_STREQ(textOf(*again, "pathString").text(), tree.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Presses the dialog's "cancel" while the scan waits for the answer to the alert it asked.
+class CancellingPresenter final : public IAlertPresenter {
+ public:
+  explicit CancellingPresenter(ZudeVivizoController& dialog)
+      : dialog(dialog), previous(FAlertFromThread::setPresenter(this)) {}
+  ~CancellingPresenter() { FAlertFromThread::setPresenter(previous); }
+  int32_t showAlert(int32_t, const char* message, const char*, const char*, const char*, uint8_t*) override {
+    shown.emplace_back(message ? message : "");
+    dialog.findValue("cancel")->editValue(1);
+    return 1;
+  }
+  void runModal(CmObject*) override {}
+  std::vector<std::string> shown;
+
+ private:
+  ZudeVivizoController& dialog;
+  IAlertPresenter* previous;
+};
+
+// Delivers the scan's messages on this thread until the dialog's scan has ended; the cap only
+// ends a hung run.
+bool awaitScanEnd(ZudeVivizoController& dialog) {
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (dialog.isRunning() && std::chrono::steady_clock::now() < cap) {
+    FMessenger::instance->dispatchPending();
+    std::this_thread::yield();
+  }
+  return !dialog.isRunning();
+}
+
+TEST_F(ZudeVivizoScanTest, EachFolderReachesTheBrowserInOrderBeforeTheScanEnds) {
+  ASSERT_NE(FMessenger::instance, nullptr);
+  FMessenger::instance->dispatchPending();
+  const std::vector<std::string> folders = {tree + "/A", tree + "/B", tree + "/C"};
+  for (const std::string& folder : folders) writeFile(folder + "/Sub/one.wav", "w");
+  struct Seen {
+    std::string folder;
+    bool scanRunning;
+    bool readable;  // through this thread's own connection to the index
+  };
+  std::vector<Seen> seen;
+  std::vector<bool> ends;
+  CmRef<ZudeVivizoController> dialog(new ZudeVivizoController(*index));
+  for (const std::string& folder : folders) dialog->addFolder(folder);
+  dialog->setFolderHandler([&](const std::string& folder) {
+    seen.push_back({folder, dialog->isRunning(), index->rowIdOf((folder + "/Sub/one.wav").c_str()) != 0});
+  });
+  dialog->setEndHandler([&](bool finished) { ends.push_back(finished); });
+  ASSERT_TRUE(dialog->open());
+  ASSERT_TRUE(awaitScanEnd(*dialog));
+  ASSERT_EQ(seen.size(), folders.size());
+  for (size_t i = 0; i < folders.size(); ++i) {
+    EXPECT_EQ(seen[i].folder, folders[i]);
+    EXPECT_TRUE(seen[i].scanRunning) << folders[i];
+    EXPECT_TRUE(seen[i].readable) << folders[i];
+  }
+  EXPECT_EQ(ends, (std::vector<bool>{true}));
+  EXPECT_FALSE(dialog->wasCancelled());
+}
+
+TEST_F(ZudeVivizoScanTest, CancelInTheDialogStopsTheScan) {
+  ASSERT_NE(FMessenger::instance, nullptr);
+  FMessenger::instance->dispatchPending();
+  writeFile(tree + "/A/a.wav", "w");
+  writeFile(tree + "/B/b.wav", "w");
+  std::vector<std::string> seen;
+  std::vector<bool> ends;
+  CmRef<ZudeVivizoController> dialog(new ZudeVivizoController(*index));
+  // The scan stops at the missing folder to ask about it; the user cancels meanwhile.
+  for (const char* folder : {"/A", "/missing", "/B"}) dialog->addFolder(tree + folder);
+  dialog->setFolderHandler([&](const std::string& folder) { seen.push_back(folder); });
+  dialog->setEndHandler([&](bool finished) { ends.push_back(finished); });
+  CancellingPresenter user(*dialog);
+  ASSERT_TRUE(dialog->open());
+  ASSERT_TRUE(awaitScanEnd(*dialog));
+  EXPECT_EQ(user.shown, (std::vector<std::string>{"The Folder " + tree + "/missing\n does not exist."}));
+  EXPECT_EQ(seen, (std::vector<std::string>{tree + "/A"}));
+  EXPECT_EQ(ends, (std::vector<bool>{false}));
+  EXPECT_TRUE(dialog->wasCancelled());
+  EXPECT_NE(index->rowIdOf((tree + "/A/a.wav").c_str()), 0);
+  EXPECT_EQ(index->rowIdOf((tree + "/B/b.wav").c_str()), 0);
 }
 
 }  // namespace
