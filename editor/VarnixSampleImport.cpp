@@ -250,7 +250,11 @@ Zone* VarnixEditor::importFile(ProgramNode* node, const std::string& file, const
   if (!node || file.empty()) return nullptr;
   VstPath path(file.c_str());
   int32_t status = 0;
-  Zone* zone = node->importSample(&path, mapping.range, mapping.useRootKey, status, !overwrite);
+  // "Use the sample's root key" keeps the pitch the file was recorded at; the keys and velocities
+  // it was recorded for give way to the mapping the user chose (they stand only without one).
+  const bool placed = !mapping.range.isDefault();
+  Zone* zone = node->importSample(&path, mapping.range, mapping.useRootKey && !placed, status, !overwrite);
+  if (zone && placed && mapping.useRootKey) zone->readSampleInfo(false, true, nullptr);
   if (status == 0) {
     char text[1200];
     std::snprintf(text, sizeof text, editor_texts::tr("Cannot Import this Sample (or Program):\n%s !"),

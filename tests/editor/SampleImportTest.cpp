@@ -79,6 +79,52 @@ TEST(SampleImport, EachKeyModePlacesOneFileAKeyFromTheLowKeyAndStackKeepsTheRang
   }
 }
 
+// A WAV that says which keys it was recorded for: an instrument chunk with root key 72 over keys
+// 70-80, velocities 10-90.
+void addInstrumentChunk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const char chunk[] = {'i', 'n', 's', 't', 7, 0, 0, 0, 72, 0, 0, 70, 80, 10, 90, 0};
+  bytes.insert(bytes.end(), chunk, chunk + sizeof chunk);
+  const uint32_t riff = static_cast<uint32_t>(bytes.size() - 8);
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((riff >> (8 * i)) & 0xff);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(SampleImport, TheSamplesOwnRootKeyComesWithTheFileButTheChosenMappingPlacesIt) {
+  const std::string folder = testing_support::makeTempFolder("rootkeys");
+  const std::vector<std::string> files = wavFiles(folder, 3);
+  for (const std::string& file : files) addInstrumentChunk(file);
+  struct Case {
+    int32_t mode;
+    bool useRootKey;
+    std::vector<int> ranges;
+    std::vector<int> roots;
+  };
+  const Case cases[] = {
+      {0, true, {60, 60, 61, 61, 62, 62}, {72, 72, 72}},  // one key a file, the mapping left as it stands
+      {3, true, {60, 60, 62, 62, 64, 64}, {72, 72, 72}},
+  };
+  for (const Case& k : cases) {
+    Commands c;
+    VarnixEditor::ImportMapping mapping;
+    mapping.range = ZoneRange(60, 72, 0, 127);
+    mapping.mode = k.mode;
+    mapping.useRootKey = k.useRootKey;
+    ASSERT_TRUE(c.editor->importFiles(c.program, files, mapping, true, false)) << k.mode;
+    EXPECT_EQ(keyRanges(c.program), k.ranges) << "mode " << k.mode << " root " << k.useRootKey;
+    std::vector<int> roots;
+    for (int32_t i = 0; i < c.program->getZoneCount(); ++i) {
+      roots.push_back(c.program->zoneAt(i)->rootKey);
+      EXPECT_EQ(c.program->zoneAt(i)->startVelocity, 0) << "the mapping's velocities stand";
+      EXPECT_EQ(c.program->zoneAt(i)->endVelocity, 127);
+    }
+    std::sort(roots.begin(), roots.end());
+    EXPECT_EQ(roots, k.roots) << "mode " << k.mode << " root " << k.useRootKey;
+  }
+}
+
 // Answers every alert with its first button after pressing Esc in the progress window open then.
 class CancellingPresenter final : public IAlertPresenter {
  public:
