@@ -105,7 +105,7 @@ TEST(VarnixEditorCommandsTables, TheEditorsTablesHoldTheirRowsAndReplaceEachOthe
 
 // A row is both the key and the action: whichever table holds a command, its category and name
 // find the row that carries it out, with that row's handler and argument; a key the editor leaves
-// to others finds none.
+// to others (zooming, the loop editor's keys) finds none.
 TEST(VarnixEditorCommandsTables, EveryRowsHandlerIsFoundByItsCommand) {
   using varnix_commands::VarnixCommandRow;
   struct Table {
@@ -128,6 +128,10 @@ TEST(VarnixEditorCommandsTables, EveryRowsHandlerIsFoundByItsCommand) {
       EXPECT_EQ(found ? found->handler : nullptr, row.handler) << command;
       if (found) {
         EXPECT_EQ(found->argument, row.argument) << command;
+      }
+      // The menus' categories: every row of them does something.
+      if (std::set<std::string>{"Program", "Sample", "Global", "Player"}.count(row.category) != 0) {
+        EXPECT_NE(row.handler, nullptr) << command;
       }
       const std::string key = std::string(row.category) + "/" + row.name;
       if (row.handler) carried.insert(key);
