@@ -4,7 +4,10 @@
 //
 // Files: the chain, the window, notifications and idle (VarnixEditor.cpp); the parameter proxies
 // and the "param:" lookup (VarnixEditorParameters.cpp); the value table, the skin's lookups,
-// conditions, custom views and menus (VarnixEditorValues.cpp).
+// conditions, custom views and menus (VarnixEditorValues.cpp); the command router with the Page,
+// Edit and Navigate handlers (VarnixCommandRouter.cpp), the Program handlers
+// (VarnixProgramCommands.cpp) and the Global and Sample ones (VarnixGlobalCommands.cpp), which the
+// rows of commands/VarnixCommandTables.cpp bind to their commands and keys.
 #pragma once
 
 #include <atomic>
