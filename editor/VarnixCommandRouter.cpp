@@ -46,8 +46,11 @@ bool VarnixEditor::interpretCommand(const char* category, const char* name) {
     const char* category;
     Route route;
   };
+  static constexpr Route kRowAlone = [](VarnixEditor& editor, const char* category, const char* name) {
+    return editor.runCommand(category, name);
+  };
   static constexpr CategoryRoute kRoutes[] = {
-      {"Page", [](VarnixEditor& editor, const char* category, const char* name) { return editor.runCommand(category, name); }},
+      {"Page", kRowAlone},
       {"Edit",
        [](VarnixEditor& editor, const char* category, const char* name) {
          return editor.doEditCommand(name) || editor.doZoneCommand(editor.zoneTarget, category, name);
@@ -63,7 +66,8 @@ bool VarnixEditor::interpretCommand(const char* category, const char* name) {
        }},
       {"Program",
        [](VarnixEditor& editor, const char* category, const char* name) {
-         if (!editor.programTarget && editor.instrument) editor.programTarget = editor.instrument->getCurrentProgram();
+         if (!editor.programTarget && editor.instrument)
+           editor.programTarget = editor.instrument->getCurrentProgram();
          if (!editor.doProgramCommand(editor.programTarget, category, name)) return false;
          editor.programTarget = nullptr;
          return true;
@@ -72,7 +76,7 @@ bool VarnixEditor::interpretCommand(const char* category, const char* name) {
        [](VarnixEditor& editor, const char* category, const char* name) {
          return editor.doZoneCommand(editor.zoneTarget, category, name);
        }},
-      {"Navigate", [](VarnixEditor& editor, const char* category, const char* name) { return editor.runCommand(category, name); }},
+      {"Navigate", kRowAlone},
   };
   for (const CategoryRoute& each : kRoutes)
     if (editor_texts::same(category, each.category)) return each.route(*this, category, name);
@@ -88,7 +92,9 @@ bool VarnixEditor::runCommand(const char* category, const char* name, CommandCal
   return true;
 }
 
-bool VarnixEditor::runCommand(const char* category, const char* name) { return runCommand(category, name, CommandCall{}); }
+bool VarnixEditor::runCommand(const char* category, const char* name) {
+  return runCommand(category, name, CommandCall{});
+}
 
 void VarnixEditor::onPage(CommandCall& call) { setPage(call.argument); }
 

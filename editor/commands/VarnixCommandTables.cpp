@@ -15,9 +15,12 @@ constexpr uint8_t kShift = 1, kAlt = 2, kCtrl = 4;
 
 using Editor = VarnixEditor;
 // The player's own handlers run only from the player's router, on a player.
-constexpr Editor::CommandHandler kLoadBank = static_cast<Editor::CommandHandler>(&VarnixPlayerEditor::onLoadBank);
-constexpr Editor::CommandHandler kLoadReplacing = static_cast<Editor::CommandHandler>(&VarnixPlayerEditor::onLoadReplacing);
-constexpr Editor::CommandHandler kLearn = static_cast<Editor::CommandHandler>(&VarnixPlayerEditor::onLearn);
+using Player = VarnixPlayerEditor;
+constexpr Editor::CommandHandler kLoadBank = static_cast<Editor::CommandHandler>(&Player::onLoadBank);
+constexpr Editor::CommandHandler kLoadReplacing = static_cast<Editor::CommandHandler>(&Player::onLoadReplacing);
+constexpr Editor::CommandHandler kLearn = static_cast<Editor::CommandHandler>(&Player::onLearn);
+// Which programs the exports write, and whether with their samples.
+constexpr int32_t kAll = Editor::kExportAll, kWithSamples = Editor::kExportWithSamples;
 // What the program model's edits tell afterwards.
 constexpr int32_t kTree = Editor::kModelTellsTree;
 constexpr int32_t kTreeAndZone = Editor::kModelTellsTree | Editor::kModelTellsZone;
@@ -74,9 +77,9 @@ const VarnixCommandRow kEditorCommands[] = {
     {"Navigate", "Focus RootKey", 0, 0, 0, &Editor::onNothingToDo},
     {"Global", "Clear All", 0, 0, 0, &Editor::onClearAll},
     {"Global", "Clear Current Program", 0, 0, 0, &Editor::onClearCurrentProgram},
-    {"Global", "Save All Programs with Samples", 0, 0, 0, &Editor::onExportPrograms, Editor::kExportAll | Editor::kExportWithSamples},
-    {"Global", "Save All Programs without Sample", 0, 0, 0, &Editor::onExportPrograms, Editor::kExportAll},
-    {"Global", "Save 16 CH Programs with Samples", 0, 0, 0, &Editor::onExportPrograms, Editor::kExportWithSamples},
+    {"Global", "Save All Programs with Samples", 0, 0, 0, &Editor::onExportPrograms, kAll | kWithSamples},
+    {"Global", "Save All Programs without Sample", 0, 0, 0, &Editor::onExportPrograms, kAll},
+    {"Global", "Save 16 CH Programs with Samples", 0, 0, 0, &Editor::onExportPrograms, kWithSamples},
     {"Global", "Save 16 CH Programs without Sample", 0, 0, 0, &Editor::onExportPrograms, 0},
     {"Global", "Save Bank", 0, 0, 0, &Editor::onSaveBank},
     {"Global", "Save as Default Bank", 0, 0, 0, &Editor::onSaveDefaultBank},
