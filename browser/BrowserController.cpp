@@ -477,13 +477,22 @@ uint32_t BrowserController::viewerFlagsOfStyle(const char* style, uint32_t base,
     const char* text;
     uint32_t flag;
   };
-  static constexpr Word kWords[] = {{"hideLeaves", 0x1}, {"hideRoot", 0x2}, {"multiSelect", 0x10}, {"rubberSelect", 0x200}};
+  // The viewer stores the leaves' bit inverted: the word sets it as the framework's style words do.
+  static constexpr Word kWords[] = {{"hideLeaves", 0x1},
+                                    {"hideRoot", GTreeViewerBase::kHideRoot},
+                                    {"multiSelect", GTreeViewerBase::kMultiSelect},
+                                    {"rubberSelect", GTreeViewerBase::kRubberSelect}};
   for (const Word& word : kWords)
     if (hasWord(style, word.text)) flags |= word.flag;
   return flags;
 }
 
-uint32_t BrowserController::treeFlagsOfStyle(const char* style) { return viewerFlagsOfStyle(style, 75776, 92160); }
+uint32_t BrowserController::treeFlagsOfStyle(const char* style) {
+  // Typing finds a row, a press anywhere on a row is on its name, and a drop lands on a row.
+  constexpr uint32_t kTreeFlags =
+      GTreeViewerBase::kTypeAhead | GTreeViewerBase::kWholeRowIsText | GTreeViewerBase::kDropOnRowOnly;
+  return viewerFlagsOfStyle(style, kTreeFlags, kTreeFlags | GTreeViewerBase::kTransparent);
+}
 
 int32_t BrowserController::folderFlagsOfStyle(const char* style) {
   return hasWord(style, "transparent") ? UScrollView::kHorizontalBar | UScrollView::kVerticalBar |

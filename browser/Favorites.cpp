@@ -154,7 +154,8 @@ FavoritesController::~FavoritesController() {
 }
 
 uint32_t FavoritesController::treeFlagsOfStyle(const char* style) {
-  return BrowserController::viewerFlagsOfStyle(style, 2064, 18448);
+  constexpr uint32_t kTreeFlags = GTreeViewerBase::kTypeAhead | GTreeViewerBase::kMultiSelect;
+  return BrowserController::viewerFlagsOfStyle(style, kTreeFlags, kTreeFlags | GTreeViewerBase::kTransparent);
 }
 
 UView* FavoritesController::createView(CmObject* node, void* extra) {

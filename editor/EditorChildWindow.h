@@ -11,7 +11,7 @@ class VarnixEditor;
 class EditorChildWindow : public UChildWindow {
  public:
   // The window style the editor opens its window with.
-  static constexpr int32_t kStyle = 768;
+  static constexpr int32_t kStyle = UWindow::kNoActivate | UWindow::kNoBackground;
 
   EditorChildWindow(plat::ui::Hwnd parent, const URectCoords& rect, VarnixEditor* editor);
   ~EditorChildWindow() override;

@@ -1,10 +1,10 @@
-// The editor's command router: every key command and command menu item ends in interpretCommand.
-// Page, Edit and Navigate commands are carried out here; Program, Global and Sample commands go to
-// their handlers (VarnixProgramCommands.cpp, VarnixGlobalCommands.cpp).
-#include <cstring>
-
+// The editor's command router: every key command and command menu item ends in interpretCommand,
+// which finds the command's row in the command tables and runs its handler. The Page, Edit and
+// Navigate handlers are here; the Program, Global and Sample ones beside (VarnixProgramCommands.cpp,
+// VarnixGlobalCommands.cpp).
 #include "editor/VarnixEditor.h"
 #include "editor/commands/EditorCommandTexts.h"
+#include "editor/commands/VarnixCommandTables.h"
 #include "editor/controllers/VsEditorController.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/VsClipboard.h"
@@ -17,16 +17,6 @@
 #include "plugin/SamplerInstrument.h"
 
 namespace {
-
-// The pages by command name: the seven pages, then the sound page's four views.
-struct PageName {
-  const char* name;
-  int32_t page;
-};
-constexpr PageName kPageNames[] = {
-    {"Global", 0}, {"Keyzone", 1}, {"Loop", 2},     {"Sound", 3},    {"Browser", 4}, {"Options", 5},
-    {"Macro", 6},  {"Envelope", 3}, {"Modulation", 3}, {"Megatrig", 3}, {"FX", 3},
-};
 
 // The framework's own history takes undo and redo while it holds something to take back; only
 // then does the program clipboard's one step get its turn.
@@ -49,118 +39,160 @@ bool VarnixEditor::interpretCommand(const char* category, const char* name) {
     programTarget = nullptr;
     zoneTarget = nullptr;
   }
-  if (editor_texts::same(category, "Page")) {
-    for (const PageName& page : kPageNames) {
-      if (!editor_texts::same(name, page.name)) continue;
-      setPage(page.page);
-      return true;
-    }
-  } else if (editor_texts::same(category, "Edit")) {
-    if (doEditCommand(name)) return true;
-  }
-  if (editor_texts::same(category, "Global")) {
-    if (doGlobalCommand(category, name)) return true;
-  } else if (editor_texts::same(category, "Sample")) {
-    if (!zoneTarget && instrument) zoneTarget = instrument->currentZone();
-    if (zoneTarget && doSampleCommand(zoneTarget, category, name)) {
-      zoneTarget = nullptr;
-      return true;
-    }
-  } else if (editor_texts::same(category, "Program")) {
-    if (!programTarget && instrument) programTarget = instrument->getCurrentProgram();
-    if (doProgramCommand(programTarget, category, name)) {
-      programTarget = nullptr;
-      return true;
-    }
-  } else if (editor_texts::same(category, "Loop") || editor_texts::same(category, "Edit")) {
-    if (doZoneCommand(zoneTarget, category, name)) return true;
-  }
-  if (editor_texts::same(category, "Navigate")) {
-    const bool previous = editor_texts::same(name, "Select Left") || editor_texts::same(name, "Move Up");
-    const bool next = editor_texts::same(name, "Select Right") || editor_texts::same(name, "Move Down");
-    if (previous || next) {
-      if (instrument) {
-        const int32_t part = instrument->getCurrentPart();
-        constexpr int32_t channels = MidiProcessor::kChannels;
-        instrument->setCurrentPart(previous ? (part + channels - 1) % channels : (part + 1) % channels);
-      }
-      return true;
-    }
-    for (const char* focus : {"Focus LoKey", "Focus HiKey", "Focus LoVel", "Focus HiVel", "Focus RootKey"})
-      if (editor_texts::same(name, focus)) return true;
-  }
+  // How each category finds its target before its row runs; a category without a route is not
+  // the editor's.
+  using Route = bool (*)(VarnixEditor& editor, const char* category, const char* name);
+  struct CategoryRoute {
+    const char* category;
+    Route route;
+  };
+  static constexpr Route kRowAlone = [](VarnixEditor& editor, const char* category, const char* name) {
+    return editor.runCommand(category, name);
+  };
+  static constexpr CategoryRoute kRoutes[] = {
+      {"Page", kRowAlone},
+      {"Edit",
+       [](VarnixEditor& editor, const char* category, const char* name) {
+         return editor.doEditCommand(name) || editor.doZoneCommand(editor.zoneTarget, category, name);
+       }},
+      {"Global",
+       [](VarnixEditor& editor, const char* category, const char* name) { return editor.doGlobalCommand(category, name); }},
+      {"Sample",
+       [](VarnixEditor& editor, const char* category, const char* name) {
+         if (!editor.zoneTarget && editor.instrument) editor.zoneTarget = editor.instrument->currentZone();
+         if (!editor.zoneTarget || !editor.doSampleCommand(editor.zoneTarget, category, name)) return false;
+         editor.zoneTarget = nullptr;
+         return true;
+       }},
+      {"Program",
+       [](VarnixEditor& editor, const char* category, const char* name) {
+         if (!editor.programTarget && editor.instrument)
+           editor.programTarget = editor.instrument->getCurrentProgram();
+         if (!editor.doProgramCommand(editor.programTarget, category, name)) return false;
+         editor.programTarget = nullptr;
+         return true;
+       }},
+      {"Loop",
+       [](VarnixEditor& editor, const char* category, const char* name) {
+         return editor.doZoneCommand(editor.zoneTarget, category, name);
+       }},
+      {"Navigate", kRowAlone},
+  };
+  for (const CategoryRoute& each : kRoutes)
+    if (editor_texts::same(category, each.category)) return each.route(*this, category, name);
   return false;
+}
+
+bool VarnixEditor::runCommand(const char* category, const char* name, CommandCall call) {
+  const varnix_commands::VarnixCommandRow* row = varnix_commands::findCommand(category, name);
+  if (!row) return false;
+  call.name = row->name;
+  call.argument = row->argument;
+  (this->*row->handler)(call);
+  return true;
+}
+
+bool VarnixEditor::runCommand(const char* category, const char* name) {
+  return runCommand(category, name, CommandCall{});
+}
+
+void VarnixEditor::onPage(CommandCall& call) { setPage(call.argument); }
+
+void VarnixEditor::onStepChannel(CommandCall& call) {
+  if (!instrument) return;
+  const int32_t part = instrument->getCurrentPart();
+  constexpr int32_t channels = MidiProcessor::kChannels;
+  instrument->setCurrentPart((part + channels + call.argument) % channels);
+}
+
+void VarnixEditor::onNothingToDo(CommandCall& call) { (void)call; }
+
+ProgramNode* VarnixEditor::selectionTarget(ProgramNode* node) const {
+  ProgramNode* top = node ? node->getTopProgram() : nullptr;
+  if (commandFromAction && top && !top->isSelected())
+    if (ProgramNode* selected = top->firstSelectedNode()) return selected;
+  return node;
 }
 
 bool VarnixEditor::doEditCommand(const char* name) {
   if (!programTarget && instrument) programTarget = instrument->getCurrentProgram();
-  ProgramNode* target = programTarget;
-  ProgramNode* top = target ? target->getTopProgram() : nullptr;
-  VsClipboard* clipboard = instrument ? instrument->getClipboard() : nullptr;
-  auto done = [this] {
-    programTarget = nullptr;
-    return true;
-  };
-  if (editor_texts::same(name, "Key Activate")) {
-    if (VsEditorController* options = findNamedController("options"))
-      if (UValue* value = options->findValue("keyActivatesSample")) value->setValueEx(value->getValue() == 0 ? 1 : 0, true);
-    return done();
+  CommandCall call;
+  call.node = programTarget;
+  if (!runCommand("Edit", name, call)) return false;
+  programTarget = nullptr;
+  return true;
+}
+
+VsClipboard* VarnixEditor::commandClipboard() const { return instrument ? instrument->getClipboard() : nullptr; }
+
+namespace {
+
+ProgramNode* topOf(ProgramNode* node) { return node ? node->getTopProgram() : nullptr; }
+
+}  // namespace
+
+void VarnixEditor::onKeyActivate(CommandCall& call) {
+  (void)call;
+  if (VsEditorController* options = findNamedController("options"))
+    if (UValue* value = options->findValue("keyActivatesSample")) value->setValueEx(value->getValue() == 0 ? 1 : 0, true);
+}
+
+void VarnixEditor::onUndo(CommandCall& call) {
+  if (frameworkUndo(call.argument != 0)) return;
+  if (VsClipboard* clipboard = commandClipboard()) clipboard->undo();
+  instrumentChanged(kPartProgramChanged);
+  instrumentChanged(kCurrentZoneChanged);
+  instrumentChanged(kZoneSelectionChanged);
+}
+
+void VarnixEditor::onCut(CommandCall& call) {
+  VsClipboard* clipboard = commandClipboard();
+  if (clipboard && call.node) clipboard->cut(call.node, true);
+  instrumentChanged(kPartProgramChanged);
+  instrumentChanged(kZoneSelectionChanged);
+}
+
+void VarnixEditor::onCopy(CommandCall& call) {
+  VsClipboard* clipboard = commandClipboard();
+  ProgramNode* top = topOf(call.node);
+  if (clipboard && top) clipboard->copy(top);
+}
+
+void VarnixEditor::onDelete(CommandCall& call) {
+  VsClipboard* clipboard = commandClipboard();
+  ProgramNode* top = topOf(call.node);
+  if (!clipboard || !top) return;
+  FDefaultPool* pool = FDefaultPool::instance();
+  int32_t dontAsk = 0;
+  if (!pool || !pool->queryInt("edit", "DontAskForDelete", dontAsk)) dontAsk = 0;
+  if (dontAsk <= 0) {
+    uint8_t check = 0;
+    if (editor_texts::ask("Are you sure you want to delete selected Programs/Samples?", "Delete", "Cancel", nullptr,
+                          &check) != 1)
+      return;
+    if (pool) pool->setInt("edit", "DontAskForDelete", check ? 1 : 0);
   }
-  if (editor_texts::same(name, "Undo") || editor_texts::same(name, "Redo")) {
-    if (frameworkUndo(editor_texts::same(name, "Redo"))) return done();
-    if (clipboard) clipboard->undo();
-    instrumentChanged(kPartProgramChanged);
-    instrumentChanged(kCurrentZoneChanged);
-    instrumentChanged(kZoneSelectionChanged);
-    return done();
+  clipboard->deleteSelection(top, true);
+  instrumentChanged(kPartProgramChanged);
+  instrumentChanged(kZoneSelectionChanged);
+}
+
+void VarnixEditor::onPaste(CommandCall& call) {
+  if (VsClipboard* clipboard = commandClipboard()) clipboard->paste(selectionTarget(call.node), nullptr, false, false);
+  instrumentChanged(kPartProgramChanged);
+  instrumentChanged(kZoneSelectionChanged);
+}
+
+// Argument 1 inverts the selection.
+void VarnixEditor::onSelectAll(CommandCall& call) {
+  if (ProgramNode* top = topOf(call.node)) {
+    if (call.argument == 0)
+      top->selectAllZones();
+    else
+      top->invertZoneSelection();
   }
-  if (editor_texts::same(name, "Cut")) {
-    if (clipboard && target) clipboard->cut(target, true);
-    instrumentChanged(kPartProgramChanged);
-    instrumentChanged(kZoneSelectionChanged);
-    return done();
-  }
-  if (editor_texts::same(name, "Copy")) {
-    if (clipboard && top) clipboard->copy(top);
-    return done();
-  }
-  if (editor_texts::same(name, "Delete")) {
-    if (!clipboard || !top) return done();
-    FDefaultPool* pool = FDefaultPool::instance();
-    int32_t dontAsk = 0;
-    if (!pool || !pool->queryInt("edit", "DontAskForDelete", dontAsk)) dontAsk = 0;
-    if (dontAsk <= 0) {
-      uint8_t check = 0;
-      if (editor_texts::ask("Are you sure you want to delete selected Programs/Samples?", "Delete", "Cancel", nullptr,
-                            &check) != 1)
-        return done();
-      if (pool) pool->setInt("edit", "DontAskForDelete", check ? 1 : 0);
-    }
-    clipboard->deleteSelection(top, true);
-    instrumentChanged(kPartProgramChanged);
-    instrumentChanged(kZoneSelectionChanged);
-    return done();
-  }
-  if (editor_texts::same(name, "Paste")) {
-    if (commandFromAction && top && !top->isSelected())
-      if (ProgramNode* selected = top->firstSelectedNode()) target = selected;
-    if (clipboard) clipboard->paste(target, nullptr, false, false);
-    instrumentChanged(kPartProgramChanged);
-    instrumentChanged(kZoneSelectionChanged);
-    return done();
-  }
-  if (editor_texts::same(name, "Select All") || editor_texts::same(name, "Inverse Selection")) {
-    if (top) {
-      if (editor_texts::same(name, "Select All"))
-        top->selectAllZones();
-      else
-        top->invertZoneSelection();
-    }
-    instrumentChanged(kPartProgramChanged);
-    instrumentChanged(kZoneSelectionChanged);
-    return done();
-  }
-  return false;
+  instrumentChanged(kPartProgramChanged);
+  instrumentChanged(kZoneSelectionChanged);
 }
 
 bool VarnixEditor::menuItemSelected(CmObject* item) {

@@ -4,7 +4,10 @@
 //
 // Files: the chain, the window, notifications and idle (VarnixEditor.cpp); the parameter proxies
 // and the "param:" lookup (VarnixEditorParameters.cpp); the value table, the skin's lookups,
-// conditions, custom views and menus (VarnixEditorValues.cpp).
+// conditions, custom views and menus (VarnixEditorValues.cpp); the command router with the Page,
+// Edit and Navigate handlers (VarnixCommandRouter.cpp), the Program handlers
+// (VarnixProgramCommands.cpp) and the Global and Sample ones (VarnixGlobalCommands.cpp), which the
+// rows of commands/VarnixCommandTables.cpp bind to their commands and keys.
 #pragma once
 
 #include <atomic>
@@ -34,6 +37,7 @@ class VstPath;
 class UValue;
 class UView;
 class VsEditorController;
+class VsClipboard;
 class VsQuickControlsEditor;
 class VstSamplerParameter;
 class Zone;
@@ -132,11 +136,100 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   VstSamplerParameter* findParameterValueByName(const char* parameterName);
 
   // ---- Commands (commands/) ----
+  // What a command's handler runs on: its row's name and argument (the variant the row asks for:
+  // a page, a save mode, on or off), the node of a Program or Edit command (a handler may move it
+  // to the selection), the zone of a Sample command and the key a Program command maps from.
+  struct CommandCall {
+    const char* name = nullptr;
+    int32_t argument = 0;
+    ProgramNode* node = nullptr;
+    Zone* zone = nullptr;
+    int32_t key = 0;
+  };
+  // The handler column of the command tables (commands/VarnixCommandTables.cpp).
+  using CommandHandler = void (VarnixEditor::*)(CommandCall& call);
+  // Runs the handler of the command's row with the call's target; false when no row carries the
+  // command out.
+  bool runCommand(const char* category, const char* name, CommandCall call);
+  bool runCommand(const char* category, const char* name);
   // An item of the registered command (never created here), its first key as the shortcut; an
   // unregistered command gives an item without target and key.
   UMenuItem* addCommandItem(UMenu* menu, const char* category, const char* name, const char* title, int32_t tag);
   // The key chosen on the keyboard, 48 without one; Program commands map from it.
   int32_t mappingKey() const;
+
+  // ---- The command handlers: one per action, run through runCommand ----
+  // Pages and the channel steps (argument -1 or 1); a command taken that has nothing to do.
+  void onPage(CommandCall& call);
+  void onStepChannel(CommandCall& call);
+  void onNothingToDo(CommandCall& call);
+  // Edit commands on the program target (argument 1: redo, invert the selection).
+  void onKeyActivate(CommandCall& call);
+  void onUndo(CommandCall& call);
+  void onCut(CommandCall& call);
+  void onCopy(CommandCall& call);
+  void onDelete(CommandCall& call);
+  void onPaste(CommandCall& call);
+  void onSelectAll(CommandCall& call);
+  // Global commands (exports: argument kExportAll | kExportWithSamples; content: 1 for the 16
+  // channels' programs only; web links: the link titled as the command).
+  static constexpr int32_t kExportAll = 1, kExportWithSamples = 2;
+  void onClearAll(CommandCall& call);
+  void onClearCurrentProgram(CommandCall& call);
+  void onSaveBank(CommandCall& call);
+  void onExportPrograms(CommandCall& call);
+  void onSaveDefaultBank(CommandCall& call);
+  void onSearchDirectories(CommandCall& call);
+  void onRepairPrograms(CommandCall& call);
+  void onSaveContentFile(CommandCall& call);
+  void onHelp(CommandCall& call);
+  void onHistory(CommandCall& call);
+  void onAbout(CommandCall& call);
+  void onAboutContent(CommandCall& call);
+  void onWebLink(CommandCall& call);
+  // Sample commands on the call's zone (locate: 1 locate, 0 replace; move: 1 to the front; fade:
+  // 1 over the keys, 0 over the velocities).
+  void onSampleKeepInMemory(CommandCall& call);
+  void onSampleLoad(CommandCall& call);
+  void onSampleUnload(CommandCall& call);
+  void onSampleLocate(CommandCall& call);
+  void onSampleSearch(CommandCall& call);
+  void onSampleRename(CommandCall& call);
+  void onSampleMove(CommandCall& call);
+  void onSampleCrossfade(CommandCall& call);
+  void onSampleExcludeFromAutomation(CommandCall& call);
+  void onSampleMute(CommandCall& call);
+  void onSampleSolo(CommandCall& call);
+  void onSampleCenter(CommandCall& call);
+  void onSampleEditInHost(CommandCall& call);
+  void onSampleCopyParameters(CommandCall& call);
+  void onSamplePasteParameters(CommandCall& call);
+  void onSampleResetParameters(CommandCall& call);
+  void onSamplePlay(CommandCall& call);
+  // Program commands on the call's node (load: 1 folder mode; save: a SaveMode; reload: 1 only
+  // the unmuted; import: 1 clears first; mute, hide others: 1 on, 0 off; key switches: 1 one key
+  // per sample, 0 per folder). The edits the program model carries out by the command's own name
+  // tell what their argument's kModel bits say.
+  static constexpr int32_t kModelTellsTree = 1, kModelTellsZone = 2, kModelEditsProgram = 4;
+  void onProgramNewFolder(CommandCall& call);
+  void onProgramFolderPerSample(CommandCall& call);
+  void onProgramLoad(CommandCall& call);
+  void onProgramSave(CommandCall& call);
+  void onProgramReload(CommandCall& call);
+  void onProgramImport(CommandCall& call);
+  void onProgramRename(CommandCall& call);
+  void onProgramModelEdit(CommandCall& call);
+  void onProgramMute(CommandCall& call);
+  void onProgramUnmuteAll(CommandCall& call);
+  void onProgramSolo(CommandCall& call);
+  void onProgramActivate(CommandCall& call);
+  void onProgramHideOthers(CommandCall& call);
+  void onProgramPasteParameters(CommandCall& call);
+  void onProgramResetParameters(CommandCall& call);
+  void onProgramLoadSelected(CommandCall& call);
+  void onProgramUnloadSelected(CommandCall& call);
+  void onProgramSearchAndReplace(CommandCall& call);
+  void onProgramKeySwitches(CommandCall& call);
   // Saving a node: a plain program file, or a folder with or without its samples.
   enum SaveMode : int32_t { kPlainSave = 0, kFolderWithSamples = 1, kFolderWithoutSamples = 2 };
   // Exporting the bank: one bank file, or a folder of program files with a bank.
@@ -377,6 +470,11 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   KeyboardView* makeKeyboard(const URectCoords& rect);
   // "Edit" commands on the program target; false for a name it does not know.
   bool doEditCommand(const char* name);
+  // A Program or Edit command's node moved to the first selected node below its top program when
+  // the command came as an action and the top program itself is not selected.
+  ProgramNode* selectionTarget(ProgramNode* node) const;
+  // The instrument's program clipboard; null without an instrument.
+  VsClipboard* commandClipboard() const;
   void resetChannel(int32_t part);
   void auditionZone(Zone* zone);
   bool loadSkin() { return loadInstrumentSkin(); }

@@ -2,7 +2,6 @@
 // commands on one zone, with the two dialogs the instrument asks its editor for: the about box
 // and the manual.
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -25,10 +24,6 @@
 #include "support/VstSystemHelpers.h"
 
 namespace {
-
-// The web commands open the plug-in info's link of the same title; there is none by default.
-constexpr const char* kWebCommands[] = {"Upgrade",       "HomePage Quillmark", "HomePage Product",
-                                        "Product Update", "Users Forum",        "HomePage IMSTA"};
 
 // Empties the effect racks' pages of the named controllers (their slots, send levels and outputs).
 void resetEffectsControllers(VarnixEditor& editor, std::initializer_list<const char*> names) {
@@ -87,64 +82,69 @@ void VarnixEditor::clearAllPrograms() {
 bool VarnixEditor::doGlobalCommand(const char* category, const char* name) {
   if (!editor_texts::same(category, "Global") || !name) return false;
   VsEditorBusyGuard busyGuard(this);
-  if (editor_texts::same(name, "Clear All")) {
-    if (editor_texts::ask("Are you sure you want to clear all Programs?", "Clear All", "Cancel") == 1) clearAllPrograms();
-    return true;
-  }
-  if (editor_texts::same(name, "Clear Current Program")) {
-    if (editor_texts::ask("Are you sure you want to clear the current Program?", "Clear Current", "Cancel") == 1)
-      clearCurrentProgram();
-    return true;
-  }
-  if (editor_texts::same(name, "Save Bank")) {
-    exportBank(kBankFile, true, true);
-    return true;
-  }
-  if (editor_texts::same(name, "Save All Programs with Samples") || editor_texts::same(name, "Save All Programs without Sample") ||
-      editor_texts::same(name, "Save 16 CH Programs with Samples") || editor_texts::same(name, "Save 16 CH Programs without Sample")) {
-    exportBank(kBankFolder, std::strncmp(name, "Save All", 8) == 0, std::strstr(name, "with Samples") != nullptr);
-    return true;
-  }
-  if (editor_texts::same(name, "Save as Default Bank")) {
-    if (instrument) instrument->saveDefaultBank();
-    return true;
-  }
-  if (editor_texts::same(name, "Search in Directories")) {
-    searchSamples(instrument ? instrument->currentZone() : nullptr, true);
-    return true;
-  }
-  if (editor_texts::same(name, "Repair FXP")) {
-    repairPrograms();
-    return true;
-  }
-  if (editor_texts::same(name, "Save Content File") || editor_texts::same(name, "Save Content File (16 CH Programs)")) {
-    saveContentFile(editor_texts::same(name, "Save Content File (16 CH Programs)"));
-    return true;
-  }
-  if (editor_texts::same(name, "Set Data Folder")) return true;
-  if (editor_texts::same(name, "Help")) {
-    openManual();
-    return true;
-  }
-  if (editor_texts::same(name, "History")) {
-    openDocumentation("what_is_new_VarnixPlayer.pdf", nullptr);
-    return true;
-  }
-  if (editor_texts::same(name, "About")) {
-    showAbout();
-    return true;
-  }
-  if (editor_texts::same(name, "About Content")) {
-    showContentInformation();
-    return true;
-  }
-  for (const char* web : kWebCommands) {
-    if (!editor_texts::same(name, web)) continue;
-    openWebLink(name);
-    return true;
-  }
-  return false;
+  return runCommand(category, name);
 }
+
+void VarnixEditor::onClearAll(CommandCall& call) {
+  (void)call;
+  if (editor_texts::ask("Are you sure you want to clear all Programs?", "Clear All", "Cancel") == 1) clearAllPrograms();
+}
+
+void VarnixEditor::onClearCurrentProgram(CommandCall& call) {
+  (void)call;
+  if (editor_texts::ask("Are you sure you want to clear the current Program?", "Clear Current", "Cancel") == 1)
+    clearCurrentProgram();
+}
+
+void VarnixEditor::onSaveBank(CommandCall& call) {
+  (void)call;
+  exportBank(kBankFile, true, true);
+}
+
+void VarnixEditor::onExportPrograms(CommandCall& call) {
+  exportBank(kBankFolder, (call.argument & kExportAll) != 0, (call.argument & kExportWithSamples) != 0);
+}
+
+void VarnixEditor::onSaveDefaultBank(CommandCall& call) {
+  (void)call;
+  if (instrument) instrument->saveDefaultBank();
+}
+
+void VarnixEditor::onSearchDirectories(CommandCall& call) {
+  (void)call;
+  searchSamples(instrument ? instrument->currentZone() : nullptr, true);
+}
+
+void VarnixEditor::onRepairPrograms(CommandCall& call) {
+  (void)call;
+  repairPrograms();
+}
+
+// Argument 1 exports the 16 channels' programs only.
+void VarnixEditor::onSaveContentFile(CommandCall& call) { saveContentFile(call.argument != 0); }
+
+void VarnixEditor::onHelp(CommandCall& call) {
+  (void)call;
+  openManual();
+}
+
+void VarnixEditor::onHistory(CommandCall& call) {
+  (void)call;
+  openDocumentation("what_is_new_VarnixPlayer.pdf", nullptr);
+}
+
+void VarnixEditor::onAbout(CommandCall& call) {
+  (void)call;
+  showAbout();
+}
+
+void VarnixEditor::onAboutContent(CommandCall& call) {
+  (void)call;
+  showContentInformation();
+}
+
+// The web commands open the plug-in info's link of the command's title; there is none by default.
+void VarnixEditor::onWebLink(CommandCall& call) { openWebLink(call.name); }
 
 void VarnixEditor::openManual() { openDocumentation("VarnixPlayer_Manual.pdf", nullptr); }
 
@@ -177,114 +177,110 @@ std::string VarnixEditor::versionText() {
 bool VarnixEditor::doSampleCommand(Zone* zone, const char* category, const char* name) {
   if (!zone || !editor_texts::same(category, "Sample") || !name) return false;
   VsEditorBusyGuard busyGuard(this);
-  ProgramNode* owner = zone->parent;
-  VsClipboard* clipboard = instrument ? instrument->getClipboard() : nullptr;
-  auto zoneChanged = [this] { instrumentChanged(kCurrentZoneChanged); };
-  if (editor_texts::same(name, "Always in RAM")) {
-    zone->setKeepInMemory((zone->stateFlags & Zone::kKeepInMemory) == 0);
-    return true;
-  }
-  if (editor_texts::same(name, "Load")) {
-    if (zone->sampleReady) {
-      zone->releaseSample(true);
-    } else if (zone->openSample(false) && instrument && owner) {
-      instrument->programEdited(owner, false);
-    }
-    zoneChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Unload")) {
-    zone->releaseSample(true);
-    zoneChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Locate") || editor_texts::same(name, "Replace")) {
-    const bool locate = editor_texts::same(name, "Locate");
-    locateOrReplaceSample(zone, locate, locate, false);
-    zoneChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Search in Directories")) {
-    searchSamples(zone, true);
-    zoneChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Rename")) {
-    CmStr text;
-    if (editor_texts::askText("Rename To...", "Sample Name", zone->name, text)) {
-      zone->setName(text.text());
-      zoneChanged();
-    }
-    return true;
-  }
-  if (editor_texts::same(name, "Bring to Front") || editor_texts::same(name, "Send to Back")) {
-    if (owner) {
-      if (editor_texts::same(name, "Bring to Front"))
-        owner->moveZoneToFront(zone);
-      else
-        owner->moveZoneToBack(zone);
-    }
-    zoneChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "X-Fade Pitch") || editor_texts::same(name, "X-Fade Velocity")) {
-    if (owner) {
-      if (editor_texts::same(name, "X-Fade Pitch"))
-        owner->toggleKeyCrossfade(zone);
-      else
-        owner->toggleVelocityCrossfade(zone);
-    }
-    instrumentChanged(kPartProgramChanged);
-    return true;
-  }
-  if (editor_texts::same(name, "Exclude from Automation")) {
-    // Automation reaches a zone through the program's parameter writes, which this bit skips.
-    zone->muteFlags ^= Zone::kSkipProgramWrites;
-    return true;
-  }
-  if (editor_texts::same(name, "Mute")) {
-    zone->muteFlags ^= Zone::kMuted;
-    if (instrument && owner) instrument->programEdited(owner, false);
-    zoneChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Solo/Unmute All")) {
-    if (owner) owner->soloZone(zone);
-    zoneChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Center in Keyzone")) {
-    if (auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController")))
-      keyzones->centerOn(instrument ? instrument->getCurrentProgram() : nullptr, zone);
-    return true;
-  }
-  if (editor_texts::same(name, "Edit in External")) return true;
-  if (editor_texts::same(name, "Edit in Host")) {
-    editInHost(zone);
-    return true;
-  }
-  if (editor_texts::same(name, "Copy Parameters")) {
-    if (clipboard) clipboard->copyParameters(zone);
-    return true;
-  }
-  if (editor_texts::same(name, "Paste Parameters")) {
-    if (clipboard) clipboard->pasteParameters(zone);
-    zoneChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Reset Parameters")) {
-    if (editor_texts::ask("Are you sure you want to Reset Parameters?", "Reset Parameters", "Cancel") == 1) {
-      if (clipboard) clipboard->resetParameters(zone);
-      zoneChanged();
-    }
-    return true;
-  }
-  if (editor_texts::same(name, "Play")) {
-    auditionZone(zone);
-    return true;
-  }
-  return false;
+  CommandCall call;
+  call.zone = zone;
+  return runCommand(category, name, call);
 }
+
+void VarnixEditor::onSampleKeepInMemory(CommandCall& call) {
+  call.zone->setKeepInMemory((call.zone->stateFlags & Zone::kKeepInMemory) == 0);
+}
+
+void VarnixEditor::onSampleLoad(CommandCall& call) {
+  Zone* zone = call.zone;
+  if (zone->sampleReady) {
+    zone->releaseSample(true);
+  } else if (zone->openSample(false) && instrument && zone->parent) {
+    instrument->programEdited(zone->parent, false);
+  }
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+void VarnixEditor::onSampleUnload(CommandCall& call) {
+  call.zone->releaseSample(true);
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+// Argument 1 locates the zone's sample (keeping its loops), 0 replaces it.
+void VarnixEditor::onSampleLocate(CommandCall& call) {
+  const bool locate = call.argument != 0;
+  locateOrReplaceSample(call.zone, locate, locate, false);
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+void VarnixEditor::onSampleSearch(CommandCall& call) {
+  searchSamples(call.zone, true);
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+void VarnixEditor::onSampleRename(CommandCall& call) {
+  CmStr text;
+  if (!editor_texts::askText("Rename To...", "Sample Name", call.zone->name, text)) return;
+  call.zone->setName(text.text());
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+// Argument 1 brings the zone to the front of its folder, 0 sends it to the back.
+void VarnixEditor::onSampleMove(CommandCall& call) {
+  if (ProgramNode* owner = call.zone->parent) {
+    if (call.argument != 0)
+      owner->moveZoneToFront(call.zone);
+    else
+      owner->moveZoneToBack(call.zone);
+  }
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+// Argument 1 fades over the keys, 0 over the velocities.
+void VarnixEditor::onSampleCrossfade(CommandCall& call) {
+  if (ProgramNode* owner = call.zone->parent) {
+    if (call.argument != 0)
+      owner->toggleKeyCrossfade(call.zone);
+    else
+      owner->toggleVelocityCrossfade(call.zone);
+  }
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onSampleExcludeFromAutomation(CommandCall& call) {
+  // Automation reaches a zone through the program's parameter writes, which this bit skips.
+  call.zone->muteFlags ^= Zone::kSkipProgramWrites;
+}
+
+void VarnixEditor::onSampleMute(CommandCall& call) {
+  call.zone->muteFlags ^= Zone::kMuted;
+  if (instrument && call.zone->parent) instrument->programEdited(call.zone->parent, false);
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+void VarnixEditor::onSampleSolo(CommandCall& call) {
+  if (ProgramNode* owner = call.zone->parent) owner->soloZone(call.zone);
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+void VarnixEditor::onSampleCenter(CommandCall& call) {
+  if (auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController")))
+    keyzones->centerOn(instrument ? instrument->getCurrentProgram() : nullptr, call.zone);
+}
+
+void VarnixEditor::onSampleEditInHost(CommandCall& call) { editInHost(call.zone); }
+
+void VarnixEditor::onSampleCopyParameters(CommandCall& call) {
+  if (VsClipboard* clipboard = commandClipboard()) clipboard->copyParameters(call.zone);
+}
+
+void VarnixEditor::onSamplePasteParameters(CommandCall& call) {
+  if (VsClipboard* clipboard = commandClipboard()) clipboard->pasteParameters(call.zone);
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+void VarnixEditor::onSampleResetParameters(CommandCall& call) {
+  if (editor_texts::ask("Are you sure you want to Reset Parameters?", "Reset Parameters", "Cancel") != 1) return;
+  if (VsClipboard* clipboard = commandClipboard()) clipboard->resetParameters(call.zone);
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+void VarnixEditor::onSamplePlay(CommandCall& call) { auditionZone(call.zone); }
 
 void VarnixEditor::auditionZone(Zone* zone) {
   const int32_t key = static_cast<int32_t>(zone->startKey);

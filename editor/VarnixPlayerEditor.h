@@ -35,6 +35,11 @@ class VarnixPlayerEditor : public VarnixEditor {
   bool menuItemSelected(CmObject* item) override;
   void update(CmObject* sender, int32_t code) override;
   void loadBank();
+  // The player's own command handlers (its rows of the command tables): "Load Program" loads
+  // samples replacing the program's, "Load Bank", "Learn" toggles MIDI learn.
+  void onLoadReplacing(CommandCall& call);
+  void onLoadBank(CommandCall& call);
+  void onLearn(CommandCall& call);
 
   // The player's variants of the two controllers that initialize adds after the others.
   VsEditorController* createGlobalController();

@@ -1,8 +1,6 @@
 // The Program commands on one node of the program tree. The program model carries out the plain
 // edits (mapping, gap filling, crossfades, sorting, refreshing, hiding); the editor adds the
 // mapping key, the questions, the clipboard's undo snapshots and the change codes.
-#include <cstring>
-
 #include "editor/VarnixEditor.h"
 #include "editor/commands/EditorCommandTexts.h"
 #include "engine/model/ProgramNode.h"
@@ -13,24 +11,6 @@
 #include "plugin/SamplerInstrument.h"
 
 namespace {
-
-// Names the program model carries out by label and that change the tree.
-constexpr const char* kModelCommands[] = {
-    "Create Folder per Sample", "Preload Samples", "Sort by Pitch", "Sort by Alpha", "Refresh (Loops and Tuning)",
-    "Refresh (only Loops)", "Hide", "Show", "Expand", "Map Chromatic", "Map on Black Keys", "Map on White Keys",
-    "Map Velocity", "Fill Gaps (Pitch)", "Fill Gaps (Velocity)", "Fill Gaps (Pitch+Velo)", "Fill Gaps (Velo+Pitch)",
-    "X-Fade Pitch", "X-Fade Velocity", "Delete Pitch X-Fade", "Delete Velocity X-Fade", "Root to Low Key",
-    "Root to Mid Key", "Root to High Key",
-};
-
-bool isModelCommand(const char* name) {
-  for (const char* model : kModelCommands)
-    if (editor_texts::same(name, model)) return true;
-  return false;
-}
-
-// The selected node of a top program is its first selected descendant.
-ProgramNode* selectedBelow(ProgramNode* top) { return top ? top->firstSelectedNode() : nullptr; }
 
 // Every zone of the key-switch run, in the order the keys advance.
 void keySwitchZones(ProgramNode* node, bool perSample, int32_t firstKey, Zone* (*apply)(Zone*, int32_t)) {
@@ -88,193 +68,171 @@ bool VarnixEditor::doProgramCommand(ProgramNode* node, const char* category, con
   const int32_t key = mappingKey();
   importKey = static_cast<int16_t>(key);
   if (!node) return false;
-  VsClipboard* clipboard = instrument ? instrument->getClipboard() : nullptr;
-  ProgramNode* top = node->getTopProgram();
-  auto redirect = [&] {
-    if (commandFromAction && top && !top->isSelected())
-      if (ProgramNode* selected = selectedBelow(top)) node = selected;
-  };
-  auto treeChanged = [this] { instrumentChanged(kPartProgramChanged); };
+  CommandCall call;
+  call.node = node;
+  call.key = key;
+  return runCommand(category, name, call);
+}
 
-  if (editor_texts::same(name, "New Folder")) {
-    redirect();
-    node->createChild();
-    treeChanged();
-    return true;
+void VarnixEditor::onProgramNewFolder(CommandCall& call) {
+  selectionTarget(call.node)->createChild();
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramFolderPerSample(CommandCall& call) {
+  ProgramNode* node = selectionTarget(call.node);
+  if (VsClipboard* clipboard = commandClipboard()) clipboard->saveUndo(node);
+  node->splitSelectionIntoChildren();
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramLoad(CommandCall& call) {
+  loadProgramInto(call.node, call.argument != 0);
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramSave(CommandCall& call) { saveProgram(call.node, call.argument); }
+
+// Argument 1 reloads the unmuted zones only.
+void VarnixEditor::onProgramReload(CommandCall& call) {
+  if (UController* controller = UController::instance) controller->flushPaintMessages();
+  call.node->reloadSamples(true, call.argument != 0);
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramImport(CommandCall& call) { importSamplesInto(call.node, call.key, call.argument != 0); }
+
+void VarnixEditor::onProgramRename(CommandCall& call) {
+  ProgramNode* node = selectionTarget(call.node);
+  const bool topLevel = node->getParent() && node->getParent()->isRootNode();
+  CmStr text;
+  if (!editor_texts::askText("Rename To...", topLevel ? "Program Name" : "Folder Name", node->nameText(), text)) return;
+  node->setName(text.text());
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramModelEdit(CommandCall& call) {
+  call.node->runMenuCommand(call.name, call.key);
+  if ((call.argument & kModelEditsProgram) != 0 && instrument) instrument->programEdited(call.node, true);
+  if ((call.argument & kModelTellsZone) != 0) instrumentChanged(kCurrentZoneChanged);
+  if ((call.argument & kModelTellsTree) != 0) instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramMute(CommandCall& call) {
+  const bool mute = call.argument != 0;
+  auto apply = [mute](ProgramNode* each) {
+    each->setZonesMuted(mute, false);
+    if (!mute && each->getParent() && each->getParent()->isRootNode()) each->setHidden(false, false);
+  };
+  ProgramNode* top = call.node->getTopProgram();
+  ProgramNode* selected = commandFromAction && top ? top->firstSelectedNode() : nullptr;
+  if (selected && selected->getParent()) {
+    ProgramNode* parent = selected->getParent();
+    for (int32_t i = 0; i < parent->getChildCount(); ++i)
+      if (parent->childAt(i)->isSelected()) apply(parent->childAt(i));
+  } else {
+    apply(call.node);
   }
-  if (editor_texts::same(name, "Create Folder per Sample")) {
-    redirect();
-    if (clipboard) clipboard->saveUndo(node);
-    node->splitSelectionIntoChildren();
-    treeChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Load Folder") || editor_texts::same(name, "Load Program")) {
-    loadProgramInto(node, editor_texts::same(name, "Load Folder"));
-    treeChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Save Folder")) {
-    saveProgram(node, kPlainSave);
-    return true;
-  }
-  if (editor_texts::same(name, "Save Folder with Samples") || editor_texts::same(name, "Save Folder without Sample")) {
-    saveProgram(node, editor_texts::same(name, "Save Folder with Samples") ? kFolderWithSamples : kFolderWithoutSamples);
-    return true;
-  }
-  if (editor_texts::same(name, "Reload Samples (from RAMSave)") || editor_texts::same(name, "Reload Samples (from RAMSave) only unmuted")) {
-    if (UController* controller = UController::instance) controller->flushPaintMessages();
-    node->reloadSamples(true, editor_texts::same(name, "Reload Samples (from RAMSave) only unmuted"));
-    treeChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Import Sample") || editor_texts::same(name, "Import Sample (Clear)")) {
-    importSamplesInto(node, key, editor_texts::same(name, "Import Sample (Clear)"));
-    return true;
-  }
-  if (editor_texts::same(name, "Rename")) {
-    redirect();
-    const bool topLevel = node->getParent() && node->getParent()->isRootNode();
-    CmStr text;
-    if (editor_texts::askText("Rename To...", topLevel ? "Program Name" : "Folder Name", node->nameText(), text)) {
-      node->setName(text.text());
-      treeChanged();
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramUnmuteAll(CommandCall& call) {
+  ProgramNode* node = selectionTarget(call.node);
+  if (ProgramNode* parent = node->getParent()) {
+    for (int32_t i = 0; i < parent->getChildCount(); ++i) {
+      ProgramNode* child = parent->childAt(i);
+      child->deselectAllZones();
+      child->setSelected(child == node);
+      child->setHidden(false, false);
+      child->setZonesMuted(false, false);
     }
-    return true;
+    for (int32_t z = 0; z < parent->getZoneCount(); ++z)
+      if (Zone* zone = parent->zoneAt(z)) zone->muteFlags &= ~Zone::kMuted;
   }
-  if (editor_texts::same(name, "Always Preload")) {
-    node->runMenuCommand(name, key);
-    if (instrument) instrument->programEdited(node, true);
-    return true;
-  }
-  if (editor_texts::same(name, "Always in RAM")) {
-    node->runMenuCommand(name, key);
-    return true;
-  }
-  if (editor_texts::same(name, "Mute") || editor_texts::same(name, "Unmute")) {
-    const bool mute = editor_texts::same(name, "Mute");
-    auto apply = [mute](ProgramNode* each) {
-      each->setZonesMuted(mute, false);
-      if (!mute && each->getParent() && each->getParent()->isRootNode()) each->setHidden(false, false);
-    };
-    ProgramNode* selected = commandFromAction ? selectedBelow(top) : nullptr;
-    if (selected && selected->getParent()) {
-      ProgramNode* parent = selected->getParent();
-      for (int32_t i = 0; i < parent->getChildCount(); ++i)
-        if (parent->childAt(i)->isSelected()) apply(parent->childAt(i));
-    } else {
-      apply(node);
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramSolo(CommandCall& call) {
+  ProgramNode* top = call.node->getTopProgram();
+  ProgramNode* node = selectionTarget(call.node);
+  const bool ctrl = UController::instance && (UController::instance->getModifierKeys() & UKeyCode::kCtrl) != 0;
+  if (!ctrl && top) {
+    for (int32_t i = 0; i < top->getChildCount(); ++i) {
+      ProgramNode* child = top->childAt(i);
+      if (child == node) continue;
+      child->deselectAllZones();
+      child->setSelected(false);
+      child->setHidden(true, false);
+      child->setZonesMuted(true, false);
     }
-    treeChanged();
-    return true;
+    for (int32_t z = 0; z < top->getZoneCount(); ++z)
+      if (Zone* zone = top->zoneAt(z)) zone->muteFlags |= Zone::kMuted;
   }
-  if (editor_texts::same(name, "Unmute All")) {
-    redirect();
-    if (ProgramNode* parent = node->getParent()) {
-      for (int32_t i = 0; i < parent->getChildCount(); ++i) {
-        ProgramNode* child = parent->childAt(i);
-        child->deselectAllZones();
-        child->setSelected(child == node);
-        child->setHidden(false, false);
-        child->setZonesMuted(false, false);
+  node->setHidden(false, false);
+  node->setZonesMuted(false, false);
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramActivate(CommandCall& call) {
+  if (instrument) instrument->setCurrentProgram(call.node);
+}
+
+// Argument 1 hides the node's siblings (and takes their selection), 0 shows them.
+void VarnixEditor::onProgramHideOthers(CommandCall& call) {
+  const bool hide = call.argument != 0;
+  if (ProgramNode* parent = call.node->getParent()) {
+    for (int32_t i = 0; i < parent->getChildCount(); ++i) {
+      ProgramNode* other = parent->childAt(i);
+      if (other == call.node) continue;
+      if (hide) {
+        other->deselectAll();
+        other->setSelected(false);
       }
-      for (int32_t z = 0; z < parent->getZoneCount(); ++z)
-        if (Zone* zone = parent->zoneAt(z)) zone->muteFlags &= ~Zone::kMuted;
+      other->setHidden(hide, hide);
     }
-    treeChanged();
-    return true;
   }
-  if (editor_texts::same(name, "Solo")) {
-    redirect();
-    const bool ctrl = UController::instance && (UController::instance->getModifierKeys() & UKeyCode::kCtrl) != 0;
-    if (!ctrl && top) {
-      for (int32_t i = 0; i < top->getChildCount(); ++i) {
-        ProgramNode* child = top->childAt(i);
-        if (child == node) continue;
-        child->deselectAllZones();
-        child->setSelected(false);
-        child->setHidden(true, false);
-        child->setZonesMuted(true, false);
-      }
-      for (int32_t z = 0; z < top->getZoneCount(); ++z)
-        if (Zone* zone = top->zoneAt(z)) zone->muteFlags |= Zone::kMuted;
-    }
-    node->setHidden(false, false);
-    node->setZonesMuted(false, false);
-    treeChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Set as Active Program")) {
-    if (instrument) instrument->setCurrentProgram(node);
-    return true;
-  }
-  if (editor_texts::same(name, "Hide Others") || editor_texts::same(name, "Show Others")) {
-    const bool hide = editor_texts::same(name, "Hide Others");
-    if (ProgramNode* parent = node->getParent()) {
-      for (int32_t i = 0; i < parent->getChildCount(); ++i) {
-        ProgramNode* other = parent->childAt(i);
-        if (other == node) continue;
-        if (hide) {
-          other->deselectAll();
-          other->setSelected(false);
-        }
-        other->setHidden(hide, hide);
-      }
-    }
-    treeChanged();
-    return true;
-  }
-  if (isModelCommand(name)) {
-    node->runMenuCommand(name, key);
-    if (editor_texts::same(name, "Root to Low Key") || editor_texts::same(name, "Root to Mid Key") || editor_texts::same(name, "Root to High Key"))
-      instrumentChanged(kCurrentZoneChanged);
-    treeChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Paste Parameters")) {
-    if (clipboard) clipboard->pasteParametersToSelection(node);
-    instrumentChanged(kCurrentZoneChanged);
-    return true;
-  }
-  if (editor_texts::same(name, "Reset Parameters")) {
-    if (editor_texts::ask("Are you sure you want to Reset Parameters?", "Reset Parameters", "Cancel") == 1) {
-      if (clipboard) clipboard->resetParametersOfSelection(node);
-      instrumentChanged(kCurrentZoneChanged);
-      treeChanged();
-    }
-    return true;
-  }
-  if (editor_texts::same(name, "Edit in External")) return true;
-  if (editor_texts::same(name, "Load Selected")) {
-    node->reloadSamplesOfSelection();
-    treeChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Unload Selected")) {
-    node->unloadSamplesOfSelection(true, false);
-    treeChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Search and Replace")) {
-    static constexpr const char* kTitle = "Search and Replace Characters in Filename...";
-    CmStr find;
-    CmStr replacement;
-    if (!editor_texts::askText(kTitle, "Search", "", find)) return true;
-    if (!editor_texts::askText(kTitle, "Replace By", "", replacement)) return true;
-    const bool alsoNames = editor_texts::ask("Replace in Sample Name too?", "Yes", "No") == 1;
-    node->replaceInSamplePaths(find.text(), replacement.text(), alsoNames, false);
-    treeChanged();
-    return true;
-  }
-  if (editor_texts::same(name, "Create KeySwitches per Sample") || editor_texts::same(name, "Create KeySwitches per Folder")) {
-    if (clipboard) clipboard->saveUndo(node);
-    const int32_t chosen = selectedKey.load(std::memory_order_relaxed);
-    keySwitchZones(node, editor_texts::same(name, "Create KeySwitches per Sample"), chosen >= 0 && chosen < 128 ? chosen : 1,
-                   &makeKeySwitch);
-    if (instrument) instrument->programEdited(node, false);
-    markKeys(true);
-    instrumentChanged(kCurrentZoneChanged);
-    return true;
-  }
-  return false;
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramPasteParameters(CommandCall& call) {
+  if (VsClipboard* clipboard = commandClipboard()) clipboard->pasteParametersToSelection(call.node);
+  instrumentChanged(kCurrentZoneChanged);
+}
+
+void VarnixEditor::onProgramResetParameters(CommandCall& call) {
+  if (editor_texts::ask("Are you sure you want to Reset Parameters?", "Reset Parameters", "Cancel") != 1) return;
+  if (VsClipboard* clipboard = commandClipboard()) clipboard->resetParametersOfSelection(call.node);
+  instrumentChanged(kCurrentZoneChanged);
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramLoadSelected(CommandCall& call) {
+  call.node->reloadSamplesOfSelection();
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramUnloadSelected(CommandCall& call) {
+  call.node->unloadSamplesOfSelection(true, false);
+  instrumentChanged(kPartProgramChanged);
+}
+
+void VarnixEditor::onProgramSearchAndReplace(CommandCall& call) {
+  static constexpr const char* kTitle = "Search and Replace Characters in Filename...";
+  CmStr find;
+  CmStr replacement;
+  if (!editor_texts::askText(kTitle, "Search", "", find)) return;
+  if (!editor_texts::askText(kTitle, "Replace By", "", replacement)) return;
+  const bool alsoNames = editor_texts::ask("Replace in Sample Name too?", "Yes", "No") == 1;
+  call.node->replaceInSamplePaths(find.text(), replacement.text(), alsoNames, false);
+  instrumentChanged(kPartProgramChanged);
+}
+
+// Argument 1 gives each sample a key of its own, 0 each folder.
+void VarnixEditor::onProgramKeySwitches(CommandCall& call) {
+  if (VsClipboard* clipboard = commandClipboard()) clipboard->saveUndo(call.node);
+  const int32_t chosen = selectedKey.load(std::memory_order_relaxed);
+  keySwitchZones(call.node, call.argument != 0, chosen >= 0 && chosen < 128 ? chosen : 1, &makeKeySwitch);
+  if (instrument) instrument->programEdited(call.node, false);
+  markKeys(true);
+  instrumentChanged(kCurrentZoneChanged);
 }

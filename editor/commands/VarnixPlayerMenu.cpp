@@ -1,6 +1,4 @@
 // The player edition's main popup menu and its own commands ("Player"), ahead of the router.
-#include <cstring>
-
 #include "editor/VarnixPlayerEditor.h"
 #include "editor/commands/EditorCommandTexts.h"
 #include "editor/commands/EditorDialogs.h"
@@ -18,14 +16,6 @@
 #include "plugin/WebLink.h"
 #include "support/VstNoteHelpers.h"
 #include "support/VstSystemHelpers.h"
-
-namespace {
-
-// The product page of the player; none is known, so the command opens the plug-in info's link of
-// that title when the edition names one.
-constexpr const char* kWebsiteLink = "Website";
-
-}  // namespace
 
 void VarnixPlayerEditor::fillGlobalMenu(UMenu& menu) {
   auto command = [&](UMenu& into, const char* category, const char* name, const char* title) {
@@ -94,18 +84,24 @@ bool VarnixPlayerEditor::showGlobalMenu() {
 
 bool VarnixPlayerEditor::interpretCommand(const char* category, const char* name) {
   if (!editor_texts::same(category, "Player")) return VarnixEditor::interpretCommand(category, name);
-  if (editor_texts::same(name, "Load Program")) {
-    VarnixEditor::interpretCommand("Program", "Import Sample (Clear)");
-  } else if (editor_texts::same(name, "Load Bank")) {
-    loadBank();
-  } else if (editor_texts::same(name, "About Content")) {
-    showContentInformation();
-  } else if (editor_texts::same(name, "Website")) {
-    openWebLink(kWebsiteLink);
-  } else if (editor_texts::same(name, "Learn")) {
-    values.toggleByTag(kTagLearn);
-  }
+  // The player's category is taken whole: a name no row carries out does nothing.
+  runCommand(category, name);
   return true;
+}
+
+void VarnixPlayerEditor::onLoadReplacing(CommandCall& call) {
+  (void)call;
+  VarnixEditor::interpretCommand("Program", "Import Sample (Clear)");
+}
+
+void VarnixPlayerEditor::onLoadBank(CommandCall& call) {
+  (void)call;
+  loadBank();
+}
+
+void VarnixPlayerEditor::onLearn(CommandCall& call) {
+  (void)call;
+  values.toggleByTag(kTagLearn);
 }
 
 void VarnixPlayerEditor::loadBank() {

@@ -48,9 +48,11 @@ constexpr int32_t kCellFont = UScheme::kTinyLabelFont;
 constexpr int32_t kCellTextInset = 2;
 // The matrix: a vertical bar, lines both ways, one row selected at a time and never none, and
 // the columns' titles over the rows (without them nothing says which column is which).
-constexpr uint32_t kMatrixStyle = 2031618 | UScrollView::kHeader;
+constexpr uint32_t kMatrixStyle = UScrollView::kVerticalBar | matrix_style::kVerticalLines |
+                                   matrix_style::kHorizontalLines | matrix_style::kRowSelection |
+                                   matrix_style::kSingleSelection | matrix_style::kKeepSelection | UScrollView::kHeader;
 constexpr int32_t kColumnShift = 15;
-constexpr uint16_t kColumnListFlags = 3;
+constexpr uint16_t kColumnListFlags = UColumnList::kMovable | UColumnList::kResizable;
 
 // "%d. %s", or "-" for a number outside 0..127.
 void controllerText(int32_t controller, CmStr& text) {

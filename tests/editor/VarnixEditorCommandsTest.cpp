@@ -103,6 +103,69 @@ TEST(VarnixEditorCommandsTables, TheEditorsTablesHoldTheirRowsAndReplaceEachOthe
   EXPECT_EQ(commandOfKey(0, UKeyCode::kDelete, 0), "Global/Clear Current Program");
 }
 
+// A row is both the key and the action: whichever table holds a command, its category and name
+// find the row that carries it out, with that row's handler and argument; a key the editor leaves
+// to others (zooming, the loop editor's keys) finds none.
+TEST(VarnixEditorCommandsTables, EveryRowsHandlerIsFoundByItsCommand) {
+  using varnix_commands::VarnixCommandRow;
+  struct Table {
+    const char* name;
+    const VarnixCommandRow* rows;
+    int32_t count;
+  };
+  const Table tables[] = {{"editor", varnix_commands::kEditorCommands, varnix_commands::kEditorCommandCount},
+                          {"program", varnix_commands::kProgramCommands, varnix_commands::kProgramCommandCount},
+                          {"sample", varnix_commands::kSampleCommands, varnix_commands::kSampleCommandCount},
+                          {"player", varnix_commands::kPlayerCommands, varnix_commands::kPlayerCommandCount},
+                          {"unlisted", varnix_commands::kUnlistedCommands, varnix_commands::kUnlistedCommandCount}};
+  std::set<std::string> registered;
+  std::set<std::string> carried;
+  for (const Table& table : tables)
+    for (int32_t i = 0; i < table.count; ++i) {
+      const VarnixCommandRow& row = table.rows[i];
+      const std::string command = std::string(table.name) + ": " + row.category + "/" + row.name;
+      const VarnixCommandRow* found = varnix_commands::findCommand(row.category, row.name);
+      EXPECT_EQ(found ? found->handler : nullptr, row.handler) << command;
+      if (found) {
+        EXPECT_EQ(found->argument, row.argument) << command;
+      }
+      // The menus' categories: every row of them does something.
+      if (std::set<std::string>{"Program", "Sample", "Global", "Player"}.count(row.category) != 0) {
+        EXPECT_NE(row.handler, nullptr) << command;
+      }
+      const std::string key = std::string(row.category) + "/" + row.name;
+      if (row.handler) carried.insert(key);
+      if (table.rows != varnix_commands::kUnlistedCommands) registered.insert(key);
+    }
+  // The unlisted rows are the commands no table registers, and they are carried out.
+  for (int32_t i = 0; i < varnix_commands::kUnlistedCommandCount; ++i) {
+    const VarnixCommandRow& row = varnix_commands::kUnlistedCommands[i];
+    const std::string key = std::string(row.category) + "/" + row.name;
+    EXPECT_EQ(registered.count(key), 0u) << key;
+    EXPECT_EQ(carried.count(key), 1u) << key;
+  }
+}
+
+TEST(VarnixEditorCommandsTables, ACommandNoRowCarriesOutIsNotHandled) {
+  Commands c;
+  Zone* zone = Commands::addZone(c.program, 36, 40, "Current");
+  c.instrument->setCurrentZone(zone);
+  for (const char* category : {"Page", "Edit", "Navigate", "Global", "Sample", "Program", "Loop", "Nonsense"}) {
+    EXPECT_EQ(varnix_commands::findCommand(category, "No Such Command"), nullptr) << category;
+    EXPECT_FALSE(c.editor->runCommand(category, "No Such Command")) << category;
+    EXPECT_FALSE(c.editor->interpretCommand(category, "No Such Command")) << category;
+    EXPECT_FALSE(c.editor->interpretCommand(category, nullptr)) << category;
+  }
+  // Rows without a handler are keys for others; a row's name in another category is not it.
+  EXPECT_EQ(varnix_commands::findCommand("Loop", "Select All"), nullptr);
+  EXPECT_FALSE(c.editor->interpretCommand("Edit", "Select None"));
+  EXPECT_FALSE(c.editor->doProgramCommand(c.program, "Program", "Play"));
+  EXPECT_FALSE(c.editor->doSampleCommand(zone, "Sample", "Sort by Pitch"));
+  EXPECT_FALSE(c.editor->doGlobalCommand("Global", "Select Left"));
+  // The player's category is taken whole, as before.
+  EXPECT_TRUE(c.editor->interpretCommand("Player", "No Such Command"));
+}
+
 // ---- Router ---------------------------------------------------------------------------------
 
 TEST(VarnixEditorCommandsRouter, TheChannelStepsWrapAroundSixteenChannels) {
