@@ -28,7 +28,7 @@ void send(HostMidiReceiver& receiver, int status, int data1, int data2, double t
 }
 
 ReceivedMessages drained(HostMidiReceiver& receiver, HostEventBlock& block, int32_t max = 4096) {
-  const int32_t n = receiver.drain(block.get(), max);
+  const int32_t n = receiver.drain(block, max);
   EXPECT_EQ(block.get()->numEvents, n);
   ReceivedMessages out;
   for (int32_t i = 0; i < n; ++i) {
@@ -81,9 +81,9 @@ TEST(HostMidiReceiverTest, OrderAndLimits) {
   EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0xB0, 1, 1}, {0xB0, 1, 2}, {0xB0, 1, 3}}));
 
   for (int i = 0; i < 5000; ++i) send(receiver, 0xB0, 7, i & 0x7F, i * 0.001);
-  EXPECT_EQ(receiver.drain(block.get(), 4096), 4096);
+  EXPECT_EQ(receiver.drain(block, 4096), 4096);
   EXPECT_EQ(receiver.countQueued(), 0);
-  EXPECT_EQ(receiver.drain(block.get(), 4096), 0);
+  EXPECT_EQ(receiver.drain(block, 4096), 0);
 
   for (int i = 0; i < HostMidiReceiver::kQueueCapacity + 3; ++i) send(receiver, 0xB0, 7, 0);
   EXPECT_EQ(receiver.countQueued(), HostMidiReceiver::kQueueCapacity);
@@ -115,7 +115,7 @@ TEST(ConcurrentHostMidiReceiverTest, DriverHoldingTheLockDelaysTheEventsByOneBlo
     std::unique_lock<std::mutex> guard(mutex);
     ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return holding; }));
   }
-  EXPECT_EQ(receiver.drain(block.get(), 4096), 0);  // does not wait
+  EXPECT_EQ(receiver.drain(block, 4096), 0);  // does not wait
   {
     std::unique_lock<std::mutex> guard(mutex);
     drainedOnce = true;
@@ -129,8 +129,8 @@ TEST(ConcurrentHostMidiReceiverTest, DriverHoldingTheLockDelaysTheEventsByOneBlo
   int64_t total = 0;
   std::thread audio([&] {
     HostEventBlock own(4096);
-    while (!done.load()) total += receiver.drain(own.get(), 4096);
-    total += receiver.drain(own.get(), 4096);
+    while (!done.load()) total += receiver.drain(own, 4096);
+    total += receiver.drain(own, 4096);
   });
   std::vector<std::thread> drivers;
   for (int t = 0; t < 3; ++t)
