@@ -1,7 +1,8 @@
 // A VST 2.4 plug-in for the plug-in host's tests, built as its own module. What its entry does
 // is chosen by VARNIX_FAKE_PLUG_MODE: "null" returns no effect, "nomagic" an effect without the
 // magic, "needidle" asks for idle inside the entry, "chunks" keeps its programs as chunks, "stereo" has
-// stereo pairs at outputs 0 and 2, "noreplace" those and only the accumulating process call, "twoout" only two outputs;
+// stereo pairs at outputs 0 and 2, "noreplace" those and only the accumulating process call, "twoout" only two outputs, "editor"
+// an editor of 320 x 200 that draws nothing;
 // anything else is a plain plug-in of 3 parameters and 2 programs with unlabelled outputs. Every
 // kind keeps a FakePlugLog of its event and audio calls. With VARNIX_FAKE_PLUG_SYSEX_FILE set, a
 // program that loads it (as its own library) tells a test outside it every system-exclusive
@@ -92,6 +93,8 @@ struct Fake {
   std::string chunk = "chunk-bytes";
   intptr_t bankAnswer = 0;
   bool stereo = false;
+  bool editor = false;
+  ERect editorRect{0, 0, 200, 320};
   FakePlugLog log;
   std::unique_ptr<SysexFile> sysexFile;
 };
@@ -162,6 +165,12 @@ intptr_t dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
       return 0;
     case effIdle:
       return 1;
+    case effEditGetRect:
+      if (!fake->editor) return 0;
+      *static_cast<ERect**>(ptr) = &fake->editorRect;
+      return 1;
+    case effEditOpen:
+      return fake->editor ? 1 : 0;
     default:
       return 0;
   }
@@ -204,6 +213,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   effect.processReplacing = processReplacing;
   effect.process = processAdding;
   fake->stereo = kind == "stereo" || kind == "noreplace";
+  fake->editor = kind == "editor";
   effect.numPrograms = 2;
   effect.numParams = 3;
   effect.numOutputs = kind == "twoout" ? 2 : 4;
