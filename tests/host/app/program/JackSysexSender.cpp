@@ -1,14 +1,15 @@
 // A JACK MIDI client of the tests' own: `PendrelSysexSender CLIENT` registers CLIENT:out and,
 // while the port has a connection, sends the 1 KB system-exclusive message of SysexSplits.h
 // every half second, spread as a client may spread it: its first 400 bytes as one event; in the
-// next cycle a clock byte and the next 400; in the cycle after, the rest with the F7. It runs
-// until SIGTERM or SIGINT.
+// next cycle a clock byte, then the next 400 with another clock byte amid them; in the cycle
+// after, the rest with the F7. It runs until SIGTERM or SIGINT.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "tests/platform/midi/SysexSplits.h"
 
@@ -42,7 +43,12 @@ int process(jack_nframes_t frames, void* self) {
     case 1: {
       const uint8_t clock = 0xF8;
       jack_midi_event_write(buffer, 0, &clock, 1);
-      jack_midi_event_write(buffer, 1, bytes + 400, 400);
+      // A clock byte inside the event as well, as a client that merges streams may put it.
+      if (jack_midi_data_t* event = jack_midi_event_reserve(buffer, 1, 401)) {
+        std::memcpy(event, bytes + 400, 200);
+        event[200] = clock;
+        std::memcpy(event + 201, bytes + 600, 200);
+      }
       break;
     }
     default:

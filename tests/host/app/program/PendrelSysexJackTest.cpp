@@ -1,6 +1,6 @@
 // From outside, on a private dummy server (tools/with-jackd): a JACK MIDI client of our own
-// sends a system-exclusive message of 1 KB spread over JACK events and cycles, with a clock byte
-// between its pieces, into Pendrel's chosen MIDI port; the fake plug-in, copied into the
+// sends a system-exclusive message of 1 KB spread over JACK events and cycles, with clock bytes
+// between and inside its pieces, into Pendrel's chosen MIDI port; the fake plug-in, copied into the
 // program's folder as its library, writes down every message it was handed, and each must be
 // the message whole.
 #if defined(PENDREL_JACK) && defined(VARNIX_SYSEX_SENDER)
