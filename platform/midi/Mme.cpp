@@ -54,7 +54,6 @@ struct MidiInPort {
   int need = 0;
   std::unique_ptr<midi::SysexAssembler> sysex;
   uint32_t sysexStamp = 0;
-  uint64_t sysexUnbuffered = 0;  // whole messages dropped for want of queued buffers
 };
 
 struct MidiOutPort {
@@ -202,10 +201,7 @@ void deliverSysex(MidiInPort& port) {
   const size_t size = port.sysex->size();
   size_t room = 0;
   for (const MIDIHDR* header : port.queue) room += header->dwBufferLength;
-  if (room < size) {
-    ++port.sysexUnbuffered;
-    return;
-  }
+  if (room < size) return;
   for (size_t at = 0; at < size;) {
     MIDIHDR* header = port.queue.front();
     port.queue.pop_front();

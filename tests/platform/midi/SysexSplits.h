@@ -62,6 +62,12 @@ inline std::vector<Split> splits(size_t longest) {
                  {slice(m, 0, 500), {0x90, 0x3C, 0x64}, slice(m, 0, 512), slice(m, 512, m.size())},
                  {m},
                  {{0x90, 0x3C, 0x64}}});
+  // Longer than one of the host's 8 KB buffers: it goes on in several, one after the other.
+  const Bytes longer = message(20000);
+  Split several{"LongerThanABuffer", {}, {longer}, {}};
+  for (size_t at = 0; at < longer.size(); at += 3000)
+    several.pieces.push_back(slice(longer, at, std::min(longer.size(), at + 3000)));
+  out.push_back(several);
   // Longer than the layer keeps: dropped whole; a note after it and the next message come through.
   const Bytes tooLong = message(longest + 1000);
   Split overlong{"TooLong", {}, {m}, {{0x80, 0x3C, 0x00}}};
