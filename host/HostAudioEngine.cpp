@@ -288,7 +288,7 @@ void HostAudioEngine::processBlock() noexcept {
   const int32_t frames = std::min(asioHost->getBufferSize(), blockSize);
   takeTimeSettings();
   updatePosition(asioHost->getSamplePosition(), asioHost->getSystemTime(), -1.0, true);
-  if (receiver && receiver->drain(events.get(), kMaxEvents) > 0) plug.dispatch(effProcessEvents, 0, 0, events.get());
+  if (receiver && receiver->drain(events, kMaxEvents) > 0) plug.dispatch(effProcessEvents, 0, 0, events.get());
   float** ins = inputPointers.empty() ? nullptr : inputPointers.data();
   float** outs = outputPointers.empty() ? nullptr : outputPointers.data();
   if (plug.replaces()) {

@@ -1,10 +1,12 @@
 #include "host/HostMidiReceiver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/core/CmArray.h"
 #include "framework/core/FMessage.h"
 #include "framework/runtime/FDefaultPool.h"
+#include "host/HostEventBlock.h"
 #include "host/PMidiEvent.h"
 #include "host/PPortRegistry.h"
 #include "host/PStudio.h"
@@ -12,19 +14,12 @@
 
 namespace {
 HostMidiReceiver::DriverCreator driverCreator = nullptr;
-
-void writeRecord(VstEvents* events, int32_t n, uint8_t status, uint8_t data1, uint8_t data2) {
-  VstEvent** slots = events->events;
-  auto* record = reinterpret_cast<VstMidiEvent*>(slots[n]);
-  record->midiData[0] = static_cast<char>(status);
-  record->midiData[1] = static_cast<char>(data1);
-  record->midiData[2] = static_cast<char>(data2);
-}
 }  // namespace
 
 void HostMidiReceiver::setDriverCreator(DriverCreator creator) { driverCreator = creator; }
 
 HostMidiReceiver::HostMidiReceiver() : queue(new (std::nothrow) Record[kQueueCapacity]) {
+  for (auto& store : sysexStores) store.reset(new (std::nothrow) uint8_t[kSysexBytes]);
   input = new (std::nothrow) PMidiInput(nullptr, kPortName, "host", this, 0);
 }
 
@@ -38,15 +33,26 @@ HostMidiReceiver::~HostMidiReceiver() {
 void HostMidiReceiver::receiveMidiEvent(uint32_t cookie, PEvent* event) {
   (void)cookie;
   if (!event || !event->isKindOf("PMidiEvent") || !queue) return;
-  // A system-exclusive message keeps its bytes beside the event: as a three-byte record it
-  // would reach the instrument as a message F0 0 0 that no device sent.
-  if (event->isKindOf("PSysexEvent")) return;
   auto* midi = static_cast<PMidiEvent*>(event);
-  const Record record{midi->getStatusByte(), midi->getData1(), midi->getData2(), midi->getStart()};
-  FScopedLock held(lock);
-  if (queued >= kQueueCapacity) {
+  Record record{midi->getStatusByte(), midi->getData1(), midi->getData2(), midi->getStart(), 0, 0};
+  // A system-exclusive message goes on with its bytes or not at all: as a three-byte record it
+  // would reach the instrument as a message F0 0 0 that no device sent, and a fragment as one
+  // cut short.
+  const PSysexEvent* sysex = event->isKindOf("PSysexEvent") ? static_cast<PSysexEvent*>(event) : nullptr;
+  if (sysex && (sysex->getByte(0) != 0xF0 || !sysex->isComplete() || !sysexStores[0] || !sysexStores[1])) {
     dropped.fetch_add(1, std::memory_order_relaxed);
     return;
+  }
+  FScopedLock held(lock);
+  if (queued >= kQueueCapacity || (sysex && sysex->getSize() > kSysexBytes - sysexUsed)) {
+    dropped.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  if (sysex) {
+    record.sysexAt = sysexUsed;
+    record.sysexSize = sysex->getSize();
+    std::memcpy(&sysexStores[sysexStore][sysexUsed], sysex->getData(), static_cast<size_t>(record.sysexSize));
+    sysexUsed += record.sysexSize;
   }
   // After every queued event of an equal or earlier time.
   int32_t at = queued;
@@ -62,19 +68,27 @@ int32_t HostMidiReceiver::countQueued() const {
   return queued;
 }
 
-int32_t HostMidiReceiver::drain(VstEvents* events, int32_t max) {
+int32_t HostMidiReceiver::drain(HostEventBlock& block, int32_t max) {
+  VstEvents* events = block.get();
+  if (!events) return 0;
   events->numEvents = 0;
+  max = std::min(max, block.getCapacity());
   if (queuedHint.load(std::memory_order_relaxed) == 0 || !lock.tryLock()) return 0;
+  const uint8_t* sysexBytes = sysexStores[sysexStore].get();
   int32_t n = 0;
   for (int32_t i = 0; i < queued && n < max; ++i) {
     const Record& record = queue[i];
+    if (record.sysexSize > 0) {
+      block.setSysex(n++, sysexBytes + record.sysexAt, record.sysexSize);
+      continue;
+    }
     const uint8_t kind = record.status >= 0xF0 ? record.status : (record.status & 0xF0);
     const int32_t channel = record.status & 0x0F;
     const uint8_t key = record.data1 & 0x7F;
     int32_t& state = sounding[channel][key];
     if (kind == 0x90) {
       if (state > 0 && record.data2 > 0) {
-        writeRecord(events, n++, static_cast<uint8_t>(0x80 | channel), key, 0);
+        block.setMidi(n++, static_cast<uint8_t>(0x80 | channel), key, 0);
         if (n >= max) break;
       } else if (state > 0) {
         state = 0;
@@ -84,9 +98,12 @@ int32_t HostMidiReceiver::drain(VstEvents* events, int32_t max) {
     } else if (kind == 0x80) {
       state = 0;
     }
-    writeRecord(events, n++, record.status, record.data1, record.data2);
+    block.setMidi(n++, record.status, record.data1, record.data2);
   }
   queued = 0;
+  // Drivers write the other store now; this one stays as it is while the plug-in reads it.
+  sysexStore ^= 1;
+  sysexUsed = 0;
   queuedHint.store(0, std::memory_order_relaxed);
   lock.unlock();
   events->numEvents = n;

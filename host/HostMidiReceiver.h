@@ -1,7 +1,9 @@
 // HostMidiReceiver: how live MIDI reaches the plug-in. Owns the host's MIDI input port
 // "PendrelMidiIn"; events arriving on it on any driver thread are copied into a time-ordered
 // queue of plain records, which the audio thread drains once per block into the block's
-// VstEvents, giving a re-struck key its note-off first.
+// VstEvents, giving a re-struck key its note-off first. A whole system-exclusive message keeps
+// its bytes in one of two stores made at construction: drivers write one while the plug-in reads
+// the other, which the drain hands over, so the bytes stay put for the block's event call.
 #pragma once
 
 #include <atomic>
@@ -13,12 +15,14 @@
 #include "framework/core/FLock.h"
 #include "host/PMidiPort.h"
 
-struct VstEvents;
+class HostEventBlock;
 class PStudio;
 
 class HostMidiReceiver : public CmObject, public IMidiEventSink {
  public:
   static constexpr int32_t kQueueCapacity = 16384;
+  // Bytes of system-exclusive messages that one block can carry.
+  static constexpr int32_t kSysexBytes = 262144;
   static constexpr const char* kPortName = "PendrelMidiIn";
   static constexpr const char* kSettingsGroup = "PendrelMidi";
   static constexpr const char* kSettingsKey = "MIDI Port";
@@ -29,6 +33,8 @@ class HostMidiReceiver : public CmObject, public IMidiEventSink {
     uint8_t data1;
     uint8_t data2;
     double time;
+    int32_t sysexAt;    // where a system-exclusive message's bytes start in the store
+    int32_t sysexSize;  // 0 for every other event
   };
 
   HostMidiReceiver();
@@ -36,13 +42,14 @@ class HostMidiReceiver : public CmObject, public IMidiEventSink {
   HostMidiReceiver(const HostMidiReceiver&) = delete;
   HostMidiReceiver& operator=(const HostMidiReceiver&) = delete;
 
-  // Driver threads. An event arriving while the queue is full is dropped and counted.
+  // Driver threads. An event arriving while the queue (or, for a system-exclusive message, the
+  // store of its bytes) is full is dropped and counted; so is a message that is not whole.
   void receiveMidiEvent(uint32_t cookie, PEvent* event) override;
 
-  // The audio thread: fills events (records prepared as MIDI events of 24 bytes) with at most
-  // max events and empties the queue. Never waits: while a driver thread holds the lock the
-  // events stay queued for the next block.
-  int32_t drain(VstEvents* events, int32_t max);
+  // The audio thread: fills the block with at most max events and empties the queue. The bytes
+  // of the system-exclusive events it writes stay valid until the next drain. Never waits: while
+  // a driver thread holds the lock the events stay queued for the next block.
+  int32_t drain(HostEventBlock& block, int32_t max);
   void clearNotes();
   void resetMidi();
 
@@ -70,6 +77,9 @@ class HostMidiReceiver : public CmObject, public IMidiEventSink {
   FLock lock;
   std::unique_ptr<Record[]> queue;
   int32_t queued = 0;
+  std::unique_ptr<uint8_t[]> sysexStores[2];
+  int32_t sysexStore = 0;  // the one drivers write
+  int32_t sysexUsed = 0;
   std::atomic<int32_t> queuedHint{0};
   std::atomic<int64_t> dropped{0};
   int32_t sounding[16][128] = {};

@@ -360,6 +360,12 @@ void PDirectMusicInSocket::handleBufferEvent(const uint8_t* bytes, uint32_t coun
   } else if (status == 0xF7) {
     if (pending) pending->appendByte(0xF7);
   } else {
+    // A status other than a real-time one ends an unfinished message: what came after it would
+    // be spliced onto a message that no device sent.
+    if (pending && status < 0xF8) {
+      pending->release();
+      pending = nullptr;
+    }
     const uint8_t kind = status >= 0xF0 ? status : (status & 0xF0);
     uint8_t data1 = count > 1 ? bytes[1] : 0;
     uint8_t data2 = count > 2 ? bytes[2] : 0;

@@ -309,7 +309,7 @@ void ReWireSlaveHost::processBlock(rw::ReWireBridgeHeader& header, float* const*
   // The receiver's events join the device's in the same call, after them, by pointer.
   int32_t joined = 0;
   if (midiReceiver && n < kMaxEvents) {
-    joined = midiReceiver->drain(received.get(), kMaxEvents - n);
+    joined = midiReceiver->drain(received, kMaxEvents - n);
     VstEvent** drained = received.get()->events;
     for (int32_t j = 0; j < joined; ++j) slots[n + j] = drained[j];
   }

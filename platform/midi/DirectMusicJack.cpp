@@ -11,6 +11,7 @@
 
 #include "platform/system/JackLostClient.h"
 #include "platform/midi/DirectMusic.h"
+#include "platform/midi/SysexAssembler.h"
 #include "platform/system/LockFree.h"
 #include "platform/system/Sync.h"
 
@@ -18,8 +19,8 @@ namespace dmus {
 namespace {
 
 // One event on its way between the process callback and the device's threads. Longer
-// system-exclusive messages travel as several records; the device appends continuation
-// bytes to the message in progress.
+// events travel as several records; Read gathers system-exclusive messages whole again, however
+// the sending client spread them over events and cycles.
 struct Record {
   REFERENCE_TIME time;
   uint16_t size;
@@ -40,7 +41,8 @@ class JackMusic;
 
 class JackPort final : public IDirectMusicPort {
  public:
-  JackPort(JackMusic& owner, jack_port_t* port, bool input) : owner(owner), port(port), input(input) {}
+  JackPort(JackMusic& owner, jack_port_t* port, bool input)
+      : owner(owner), port(port), input(input), sysex(input ? std::make_unique<midi::SysexAssembler>() : nullptr) {}
   ~JackPort() override;
 
   HRESULT Activate(bool on) override {
@@ -67,9 +69,20 @@ class JackPort final : public IDirectMusicPort {
   // An output record read from the ring whose time has not come; the process thread's own.
   Record held{};
   bool holding = false;
-  // A record Read took out and could not fit into the caller's buffer.
+  // Read's own: the record it walks (kept when the caller's buffer filled up inside it), the
+  // message gathered from the records, and how much of a whole one is packed.
   Record carried{};
+  uint16_t carriedAt = 0;
   bool carrying = false;
+  const std::unique_ptr<midi::SysexAssembler> sysex;
+  REFERENCE_TIME sysexTime = 0;
+  size_t sysexPacked = 0;
+  bool sysexWhole = false;
+
+ private:
+  bool packSysex(MusicBuffer& buffer);
+  // One message that is not system-exclusive, starting at carried.bytes[carriedAt].
+  bool packShort(MusicBuffer& buffer);
 };
 
 class JackClock final : public IReferenceClock {
@@ -217,28 +230,74 @@ void JackPort::process(jack_nframes_t frames) {
   }
 }
 
+// A whole message goes into the buffer in pieces that each fit an empty one, the first with its
+// F0, the last with its F7, one after the other with nothing between them.
+bool JackPort::packSysex(MusicBuffer& buffer) {
+  const size_t piece = std::min<size_t>(4096, (buffer.GetMaxBytes() - sizeof(DMUS_EVENTHEADER)) & ~size_t{7});
+  while (sysexPacked < sysex->size()) {
+    const size_t part = std::min(piece, sysex->size() - sysexPacked);
+    if (buffer.PackUnstructured(sysexTime, 1, static_cast<uint32_t>(part), sysex->data() + sysexPacked) != S_OK)
+      return false;
+    sysexPacked += part;
+  }
+  sysexWhole = false;
+  return true;
+}
+
+bool JackPort::packShort(MusicBuffer& buffer) {
+  const uint8_t status = carried.bytes[carriedAt];
+  const uint32_t length = std::min<uint32_t>(shortMessageLength(status), carried.size - carriedAt);
+  uint32_t word = 0;
+  for (uint32_t i = 0; i < length; ++i) word |= uint32_t{carried.bytes[carriedAt + i]} << (8 * i);
+  if (buffer.PackStructured(carried.time, 1, word) != S_OK) return false;
+  carriedAt = static_cast<uint16_t>(carriedAt + length);
+  return true;
+}
+
 HRESULT JackPort::Read(MusicBuffer* buffer) {
   if (!buffer) return E_POINTER;
-  bool any = false;
-  Record record{};
-  while (carrying || ring.pop(record)) {
-    if (carrying) {
-      record = carried;
-      carrying = false;
-    }
-    const bool structured = record.size <= 3 && record.bytes[0] >= 0x80 && record.bytes[0] != 0xF0;
-    uint32_t word = 0;
-    for (uint16_t i = 0; structured && i < record.size; ++i) word |= uint32_t{record.bytes[i]} << (8 * i);
-    const HRESULT packed = structured ? buffer->PackStructured(record.time, 1, word)
-                                      : buffer->PackUnstructured(record.time, 1, record.size, record.bytes);
-    if (packed != S_OK) {
-      carried = record;
+  if (!sysex) return S_FALSE;
+  const uint32_t before = [&] {
+    uint32_t used = 0;
+    buffer->GetUsedBytes(&used);
+    return used;
+  }();
+  for (;;) {
+    if (sysexWhole && !packSysex(*buffer)) break;
+    if (!carrying) {
+      if (!ring.pop(carried)) break;
       carrying = true;
-      break;
+      carriedAt = 0;
     }
-    any = true;
+    bool full = false;
+    while (carriedAt < carried.size && !sysexWhole && !full) {
+      const uint8_t byte = carried.bytes[carriedAt];
+      switch (sysex->take(byte)) {
+        case midi::SysexAssembler::Step::kTaken:
+          if (byte == 0xF0) sysexTime = carried.time;
+          ++carriedAt;
+          break;
+        case midi::SysexAssembler::Step::kComplete:
+          ++carriedAt;
+          sysexWhole = true;
+          sysexPacked = 0;
+          break;
+        case midi::SysexAssembler::Step::kNotMine:
+          // A status byte starts a message of its own (a real-time one may sit inside a
+          // system-exclusive message); a data byte or F7 outside any message means nothing.
+          if (byte < 0x80 || byte == 0xF7)
+            ++carriedAt;
+          else
+            full = !packShort(*buffer);
+          break;
+      }
+    }
+    if (full) break;
+    if (carriedAt >= carried.size) carrying = false;
   }
-  return any ? S_OK : S_FALSE;
+  uint32_t after = 0;
+  buffer->GetUsedBytes(&after);
+  return after > before ? S_OK : S_FALSE;
 }
 
 HRESULT JackPort::PlayBuffer(MusicBuffer* buffer) {

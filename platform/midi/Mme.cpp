@@ -23,6 +23,7 @@
 
 #include "platform/midi/AlsaSequencer.h"
 #include "platform/midi/MidiLoopback.h"
+#include "platform/midi/SysexAssembler.h"
 #include "platform/system/MidiFile.h"
 
 namespace mme {
@@ -45,13 +46,14 @@ struct MidiInPort {
   std::deque<MIDIHDR*> queue;
   bool started = false;
   uint32_t startMs = 0;
-  // The byte parser between calls: running status and the message being gathered.
+  // The byte parser between calls: running status and the message being gathered. A
+  // system-exclusive message is gathered whole before it goes into buffers, which carry the
+  // time of its F0.
   uint8_t message[3] = {};
   int have = 0;
   int need = 0;
-  MIDIHDR* filling = nullptr;
-  uint32_t fillingStamp = 0;  // a buffer carries the time of its first byte
-  bool inSysex = false;
+  std::unique_ptr<midi::SysexAssembler> sysex;
+  uint32_t sysexStamp = 0;
 };
 
 struct MidiOutPort {
@@ -191,28 +193,23 @@ void handBack(MidiInPort& port, MIDIHDR* header, uint32_t message, uint32_t stam
   if (port.proc) port.proc(&port, message, port.instance, reinterpret_cast<uintptr_t>(header), stamp);
 }
 
-void finishSysex(MidiInPort& port) {
-  port.inSysex = false;
-  if (!port.filling) return;
-  MIDIHDR* header = port.filling;
-  port.filling = nullptr;
-  handBack(port, header, MIM_LONGDATA, port.fillingStamp);
-}
-
-void sysexByte(MidiInPort& port, uint8_t byte, uint32_t stamp) {
-  if (!port.filling) {
-    // Without a buffer waiting the bytes are lost, as with the hardware's own driver.
-    if (port.queue.empty()) return;
-    port.filling = port.queue.front();
+// A whole message into as many queued buffers as it takes, each handed back full but the last.
+// When the queued buffers cannot hold all of it, none is used: a message cut short at a
+// buffer's end would reach the application as one that no device sent.
+void deliverSysex(MidiInPort& port) {
+  const uint8_t* bytes = port.sysex->data();
+  const size_t size = port.sysex->size();
+  size_t room = 0;
+  for (const MIDIHDR* header : port.queue) room += header->dwBufferLength;
+  if (room < size) return;
+  for (size_t at = 0; at < size;) {
+    MIDIHDR* header = port.queue.front();
     port.queue.pop_front();
-    port.filling->dwBytesRecorded = 0;
-    port.fillingStamp = stamp;
-  }
-  MIDIHDR* header = port.filling;
-  header->lpData[header->dwBytesRecorded++] = static_cast<char>(byte);
-  if (header->dwBytesRecorded >= header->dwBufferLength) {
-    port.filling = nullptr;
-    handBack(port, header, MIM_LONGDATA, port.fillingStamp);
+    const size_t part = std::min<size_t>(header->dwBufferLength, size - at);
+    std::memcpy(header->lpData, bytes + at, part);
+    header->dwBytesRecorded = static_cast<uint32_t>(part);
+    at += part;
+    handBack(port, header, MIM_LONGDATA, port.sysexStamp);
   }
 }
 
@@ -228,20 +225,20 @@ void parse(MidiInPort& port, const uint8_t* bytes, size_t count, uint32_t stamp)
       shortMessage(port, byte, stamp);
       continue;
     }
-    if (port.inSysex) {
-      if (byte < 0x80 || byte == 0xF7) {
-        sysexByte(port, byte, stamp);
-        if (byte == 0xF7) finishSysex(port);
+    switch (port.sysex ? port.sysex->take(byte) : midi::SysexAssembler::Step::kNotMine) {
+      case midi::SysexAssembler::Step::kTaken:
+        if (byte == 0xF0) {
+          // A system-exclusive message ends running status.
+          port.sysexStamp = stamp;
+          port.need = 0;
+          port.message[0] = 0;
+        }
         continue;
-      }
-      finishSysex(port);
-    }
-    if (byte == 0xF0) {
-      port.inSysex = true;
-      port.need = 0;
-      port.message[0] = 0;
-      sysexByte(port, byte, stamp);
-      continue;
+      case midi::SysexAssembler::Step::kComplete:
+        deliverSysex(port);
+        continue;
+      case midi::SysexAssembler::Step::kNotMine:
+        break;
     }
     if (byte & 0x80) {
       const int data = dataBytesOf(byte);
@@ -368,6 +365,8 @@ MMRESULT midiInOpen(HMIDIIN* handle, uint32_t device, uintptr_t callback, uintpt
   port->instance = instance;
   port->name = entry.name;
   port->isVirtual = entry.isVirtual;
+  port->sysex = std::make_unique<midi::SysexAssembler>();
+  if (!port->sysex->capacity()) return MMSYSERR_NOMEM;
   if (!entry.isVirtual) {
     if (!layer.seq) return MMSYSERR_NODRIVER;
     port->seqPort = layer.seq->connectInput(entry.seq);
@@ -450,11 +449,7 @@ MMRESULT midiInReset(HMIDIIN handle) {
   std::lock_guard<std::recursive_mutex> held(handle->lock);
   handle->started = false;
   const uint32_t stamp = timeGetTime() - handle->startMs;
-  if (handle->filling) {
-    handle->queue.push_front(handle->filling);
-    handle->filling = nullptr;
-  }
-  handle->inSysex = false;
+  handle->sysex->reset();
   handle->message[0] = 0;
   while (!handle->queue.empty()) {
     MIDIHDR* header = handle->queue.front();
@@ -468,7 +463,7 @@ MMRESULT midiInClose(HMIDIIN handle) {
   if (!checkedIn(handle)) return MMSYSERR_INVALHANDLE;
   {
     std::lock_guard<std::recursive_mutex> held(handle->lock);
-    if (!handle->queue.empty() || handle->filling) return MIDIERR_STILLPLAYING;
+    if (!handle->queue.empty()) return MIDIERR_STILLPLAYING;
   }
   Layer& layer = Layer::instance();
   {

@@ -156,6 +156,21 @@ static_assert(sizeof(VstMidiEvent) == 32);
 static_assert(offsetof(VstMidiEvent, midiData) == 24);
 static_assert(offsetof(VstMidiEvent, detune) == 28);
 
+// A system-exclusive message, F0 to F7; its bytes belong to the host and stay valid while the
+// call that carries the event runs.
+struct VstMidiSysexEvent {
+  int32_t type;  // kVstSysExType
+  int32_t byteSize;
+  int32_t deltaFrames;
+  int32_t flags;
+  int32_t dumpBytes;
+  intptr_t resvd1;
+  char* sysexDump;
+  intptr_t resvd2;
+};
+static_assert(offsetof(VstMidiSysexEvent, dumpBytes) == 16);
+static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 32 && sizeof(VstMidiSysexEvent) == 48);
+
 struct VstEvents {
   int32_t numEvents;
   intptr_t reserved;

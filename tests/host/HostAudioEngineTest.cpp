@@ -12,11 +12,14 @@
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
+#include "host/PMidiEvent.h"
 #include "host/VstPlugHost.h"
 #include "platform/registry/Registry.h"
 #include "tests/common/AllocationTrap.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/FakeAsioDriver.h"
+#include "tests/host/fakeplug/FakePlugLog.h"
+#include "tests/platform/midi/SysexSplits.h"
 
 namespace {
 
@@ -188,6 +191,46 @@ TEST_F(EngineFixture, AccumulatingPlugInGetsZeroedBuffersAndTimeInfoFollowsTheBl
   engine.updatePosition(44100.0 * 2, -1.0, -1.0, false);
   EXPECT_DOUBLE_EQ(time.barStartPos, 3.0);
   EXPECT_EQ(time.flags, 0x2E00);
+  engine.stopAudio();
+}
+
+// A system-exclusive message that came in whole reaches the plug-in whole, byte for byte, as a
+// system-exclusive event in the block's events beside the notes, with nothing allocated in the
+// block; one that is not whole (no F7) does not reach it at all.
+TEST_F(EngineFixture, AWholeSystemExclusiveMessageReachesThePlugInByteForByte) {
+  VstPlug* plug = load("");
+  ASSERT_NE(plug, nullptr);
+  HostMidiReceiver receiver;
+  HostAudioEngine engine(*plug, plugHost->getTimeInfo(), &receiver);
+  ASSERT_TRUE(engine.startAudio());
+  auto& log = *reinterpret_cast<FakePlugLog*>(plug->dispatch(effVendorSpecific, kFakePlugLogIndex));
+  auto send = [&](PMidiEvent* event) {
+    event->setStart(-1.0);
+    receiver.getInputPort()->receiveEvent(event);
+    event->release();
+  };
+  auto sysex = [](const sysex_splits::Bytes& bytes) {
+    auto* event = new PSysexEvent;
+    event->append(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return event;
+  };
+  for (const size_t size : {size_t{1024}, size_t{6}}) {
+    SCOPED_TRACE(size);
+    const sysex_splits::Bytes message = sysex_splits::message(size);
+    send(new PMidiEvent(0x90, static_cast<uint8_t>(60 + (size & 7)), 100));
+    send(sysex(message));
+    send(sysex(sysex_splits::slice(message, 0, size - 1)));
+    const int hits = testing_support::allocationTrapHits();
+    FakeDriver::last->callbacks->bufferSwitch(0, 1);
+    EXPECT_EQ(testing_support::allocationTrapHits(), hits);
+    ASSERT_EQ(log.lastEventCount, 2);
+    EXPECT_EQ(log.events[0].type, kVstMidiType);
+    EXPECT_EQ(static_cast<uint8_t>(log.events[0].midiData[0]), 0x90);
+    EXPECT_EQ(log.events[1].type, kVstSysExType);
+    EXPECT_EQ(sysex_splits::Bytes(log.lastSysex, log.lastSysex + log.lastSysexSize), message);
+  }
+  EXPECT_EQ(log.sysexEvents, 2);
+  EXPECT_EQ(receiver.countDropped(), 2);
   engine.stopAudio();
 }
 

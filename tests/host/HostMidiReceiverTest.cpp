@@ -28,7 +28,7 @@ void send(HostMidiReceiver& receiver, int status, int data1, int data2, double t
 }
 
 ReceivedMessages drained(HostMidiReceiver& receiver, HostEventBlock& block, int32_t max = 4096) {
-  const int32_t n = receiver.drain(block.get(), max);
+  const int32_t n = receiver.drain(block, max);
   EXPECT_EQ(block.get()->numEvents, n);
   ReceivedMessages out;
   for (int32_t i = 0; i < n; ++i) {
@@ -81,13 +81,62 @@ TEST(HostMidiReceiverTest, OrderAndLimits) {
   EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0xB0, 1, 1}, {0xB0, 1, 2}, {0xB0, 1, 3}}));
 
   for (int i = 0; i < 5000; ++i) send(receiver, 0xB0, 7, i & 0x7F, i * 0.001);
-  EXPECT_EQ(receiver.drain(block.get(), 4096), 4096);
+  EXPECT_EQ(receiver.drain(block, 4096), 4096);
   EXPECT_EQ(receiver.countQueued(), 0);
-  EXPECT_EQ(receiver.drain(block.get(), 4096), 0);
+  EXPECT_EQ(receiver.drain(block, 4096), 0);
 
   for (int i = 0; i < HostMidiReceiver::kQueueCapacity + 3; ++i) send(receiver, 0xB0, 7, 0);
   EXPECT_EQ(receiver.countQueued(), HostMidiReceiver::kQueueCapacity);
   EXPECT_EQ(receiver.countDropped(), 3);
+}
+
+// A system-exclusive message is drained in its place among the notes with its bytes, which stay
+// as they were for the block's call while drivers queue the next messages; messages beyond what
+// one block's store holds are dropped and counted, never cut.
+TEST(HostMidiReceiverTest, SystemExclusiveBytesStayPutForTheirBlock) {
+  HostMidiReceiver receiver;
+  HostEventBlock block(4096);
+  auto sendSysex = [&](const std::vector<uint8_t>& bytes, double time) {
+    auto* event = new PSysexEvent;
+    event->append(bytes.data(), static_cast<int32_t>(bytes.size()));
+    event->setStart(time);
+    receiver.getInputPort()->receiveEvent(event);
+    event->release();
+  };
+  auto message = [](size_t size, uint8_t fill) {
+    std::vector<uint8_t> bytes(size, fill);
+    bytes.front() = 0xF0;
+    bytes.back() = 0xF7;
+    return bytes;
+  };
+  auto bytesAt = [&](int32_t index) {
+    const VstMidiSysexEvent& event = block.sysexAt(index);
+    return std::vector<uint8_t>(event.sysexDump, event.sysexDump + event.dumpBytes);
+  };
+  const std::vector<uint8_t> first = message(1024, 0x11);
+  const std::vector<uint8_t> second = message(1024, 0x22);
+  send(receiver, 0x90, 60, 100, 1.0);
+  sendSysex(first, 2.0);
+  send(receiver, 0x80, 60, 0, 3.0);
+  ASSERT_EQ(receiver.drain(block, 4096), 3);
+  EXPECT_EQ(block.typeAt(0), kVstMidiType);
+  ASSERT_EQ(block.typeAt(1), kVstSysExType);
+  EXPECT_EQ(block.sysexAt(1).byteSize, static_cast<int32_t>(sizeof(VstMidiSysexEvent)));
+  EXPECT_EQ(block.typeAt(2), kVstMidiType);
+  // A driver queues the next message while the plug-in still reads this block's.
+  sendSysex(second, 4.0);
+  EXPECT_EQ(bytesAt(1), first);
+  ASSERT_EQ(receiver.drain(block, 4096), 1);
+  EXPECT_EQ(bytesAt(0), second);
+  send(receiver, 0x90, 61, 100);
+  EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0x90, 61, 100}})) << "the record is a MIDI event again";
+
+  const size_t size = 100000;
+  for (int i = 0; i < 3; ++i) sendSysex(message(size, static_cast<uint8_t>(i)), i);
+  EXPECT_EQ(receiver.countDropped(), 1);
+  ASSERT_EQ(receiver.drain(block, 4096), 2);
+  EXPECT_EQ(bytesAt(0), message(size, 0));
+  EXPECT_EQ(bytesAt(1), message(size, 1));
 }
 
 TEST(ConcurrentHostMidiReceiverTest, DriverHoldingTheLockDelaysTheEventsByOneBlock) {
@@ -115,7 +164,7 @@ TEST(ConcurrentHostMidiReceiverTest, DriverHoldingTheLockDelaysTheEventsByOneBlo
     std::unique_lock<std::mutex> guard(mutex);
     ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return holding; }));
   }
-  EXPECT_EQ(receiver.drain(block.get(), 4096), 0);  // does not wait
+  EXPECT_EQ(receiver.drain(block, 4096), 0);  // does not wait
   {
     std::unique_lock<std::mutex> guard(mutex);
     drainedOnce = true;
@@ -129,8 +178,8 @@ TEST(ConcurrentHostMidiReceiverTest, DriverHoldingTheLockDelaysTheEventsByOneBlo
   int64_t total = 0;
   std::thread audio([&] {
     HostEventBlock own(4096);
-    while (!done.load()) total += receiver.drain(own.get(), 4096);
-    total += receiver.drain(own.get(), 4096);
+    while (!done.load()) total += receiver.drain(own, 4096);
+    total += receiver.drain(own, 4096);
   });
   std::vector<std::thread> drivers;
   for (int t = 0; t < 3; ++t)

@@ -1,13 +1,21 @@
-// A text receiver for the host tests, their pitch measure and the MIDI files they play.
+// A text receiver for the host tests, their pitch measure, the MIDI files they play and the
+// programs they start.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/PPort.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/PitchMeasure.h"
+
+extern char** environ;
 
 namespace host_test {
 
@@ -43,6 +51,32 @@ inline void writeMidiPhrase(const std::string& path, const std::vector<int>& key
                                static_cast<uint8_t>(track.size() >> 8), static_cast<uint8_t>(track.size())};
   file.insert(file.end(), track.begin(), track.end());
   testing_support::writeFile(path, file);
+}
+
+// A program started in the background with our environment and the entries given ("NAME=value",
+// each in place of ours of that name), its output into <log>.out and <log>.err: its pid, or -1.
+inline pid_t spawnProgram(std::vector<std::string> args, const std::vector<std::string>& entries, const std::string& log) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = entries;
+  for (char** entry = environ; *entry; ++entry) {
+    bool replaced = false;
+    for (const std::string& given : entries)
+      replaced |= std::strncmp(*entry, given.c_str(), given.find('=') + 1) == 0;
+    if (!replaced) environment.emplace_back(*entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (log + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (log + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
 }
 
 }  // namespace host_test

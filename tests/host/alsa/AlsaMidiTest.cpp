@@ -108,15 +108,21 @@ TEST(AlsaMidiTest, SequencerPortReachesTheReceiver) {
   ASSERT_TRUE(inbox.waitFor(1));  // the sysex came last, so the notes are queued
   EXPECT_EQ(inbox.messages, std::vector<Bytes>{sysex});
 
+  // The notes, then the message whole as the plug-in's system-exclusive event.
   HostEventBlock block(4096);
-  const int32_t n = receiver.drain(block.get(), 4096);
+  const int32_t n = receiver.drain(block, 4096);
   std::vector<Bytes> got;
   for (int32_t i = 0; i < n; ++i) {
+    if (block.typeAt(i) == kVstSysExType) {
+      const VstMidiSysexEvent& event = block.sysexAt(i);
+      got.emplace_back(event.sysexDump, event.sysexDump + event.dumpBytes);
+      continue;
+    }
     const VstMidiEvent& event = block.at(i);
     got.push_back({static_cast<uint8_t>(event.midiData[0]), static_cast<uint8_t>(event.midiData[1]),
                    static_cast<uint8_t>(event.midiData[2])});
   }
-  EXPECT_EQ(got, played);
+  EXPECT_EQ(got, (std::vector<Bytes>{played[0], played[1], sysex}));
   keys->disconnect(&sysexSink);
   receiver.storePortChoiceAndClose(&studio);
   mme::loopback::removeAll();

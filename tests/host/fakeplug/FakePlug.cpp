@@ -1,18 +1,89 @@
 // A VST 2.4 plug-in for the plug-in host's tests, built as its own module. What its entry does
 // is chosen by VARNIX_FAKE_PLUG_MODE: "null" returns no effect, "nomagic" an effect without the
 // magic, "needidle" asks for idle inside the entry, "chunks" keeps its programs as chunks, "stereo" has
-// stereo pairs at outputs 0 and 2, "noreplace" those and only the accumulating process call, "twoout" only two outputs;
+// stereo pairs at outputs 0 and 2, "noreplace" those and only the accumulating process call, "twoout" only two outputs, "editor"
+// an editor of 320 x 200 that draws nothing;
 // anything else is a plain plug-in of 3 parameters and 2 programs with unlabelled outputs. Every
-// kind keeps a FakePlugLog of its event and audio calls.
+// kind keeps a FakePlugLog of its event and audio calls. With VARNIX_FAKE_PLUG_SYSEX_FILE set, a
+// program that loads it (as its own library) tells a test outside it every system-exclusive
+// message it received: one line of hex bytes each, in that file.
+#include <fcntl.h>
+#include <semaphore.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "platform/system/LockFree.h"
 #include "platform/vst/VstTypes.h"
 #include "tests/host/fakeplug/FakePlugLog.h"
 
 namespace {
+// The file is written on a thread of its own: the event call only copies the bytes into a ring.
+class SysexFile {
+ public:
+  explicit SysexFile(std::string path) : path(std::move(path)) {
+    sem_init(&ready, 0, 0);
+    writer = std::thread([this] { run(); });
+  }
+  ~SysexFile() {
+    stopping.store(true);
+    sem_post(&ready);
+    writer.join();
+    sem_destroy(&ready);
+  }
+  void received(const VstMidiSysexEvent& event) {
+    Message message{};
+    message.size = std::clamp(event.dumpBytes, 0, static_cast<int32_t>(sizeof message.bytes));
+    std::memcpy(message.bytes, event.sysexDump, static_cast<size_t>(message.size));
+    if (ring.push(message)) sem_post(&ready);
+  }
+
+ private:
+  struct Message {
+    int32_t size;
+    uint8_t bytes[4096];
+  };
+
+  void run() {
+    std::string lines;
+    while (true) {
+      sem_wait(&ready);
+      bool any = false;
+      for (Message message{}; ring.pop(message); any = true) {
+        char hex[4];
+        for (int32_t i = 0; i < message.size; ++i) {
+          std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", message.bytes[i]);
+          lines += hex;
+        }
+        lines += '\n';
+      }
+      // Whole lines or nothing: the reader sees the file appear complete.
+      if (any) {
+        const std::string part = path + ".part";
+        if (FILE* out = std::fopen(part.c_str(), "wb")) {
+          std::fwrite(lines.data(), 1, lines.size(), out);
+          std::fclose(out);
+          std::rename(part.c_str(), path.c_str());
+        }
+      }
+      if (stopping.load()) return;
+    }
+  }
+
+  const std::string path;
+  SpscRing<Message, 16> ring;
+  sem_t ready;
+  std::atomic<bool> stopping{false};
+  std::thread writer;
+};
+
 struct Fake {
   AEffect effect{};
   audioMasterCallback master = nullptr;
@@ -22,7 +93,10 @@ struct Fake {
   std::string chunk = "chunk-bytes";
   intptr_t bankAnswer = 0;
   bool stereo = false;
+  bool editor = false;
+  ERect editorRect{0, 0, 200, 320};
   FakePlugLog log;
+  std::unique_ptr<SysexFile> sysexFile;
 };
 
 Fake* fakeOf(AEffect* effect) { return static_cast<Fake*>(effect->object); }
@@ -73,6 +147,14 @@ intptr_t dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
       VstEvent* const* slots = events->events;
       for (int32_t i = 0; i < std::min(events->numEvents, FakePlugLog::kKept); ++i)
         fake->log.events[i] = *reinterpret_cast<const VstMidiEvent*>(slots[i]);
+      for (int32_t i = 0; i < events->numEvents; ++i) {
+        if (slots[i]->type != kVstSysExType) continue;
+        const auto& sysex = *reinterpret_cast<const VstMidiSysexEvent*>(slots[i]);
+        fake->log.sysexEvents++;
+        fake->log.lastSysexSize = std::clamp(sysex.dumpBytes, 0, FakePlugLog::kSysexKept);
+        std::memcpy(fake->log.lastSysex, sysex.sysexDump, static_cast<size_t>(fake->log.lastSysexSize));
+        if (fake->sysexFile) fake->sysexFile->received(sysex);
+      }
       return 1;
     }
     case effSetBlockSize:
@@ -83,6 +165,12 @@ intptr_t dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
       return 0;
     case effIdle:
       return 1;
+    case effEditGetRect:
+      if (!fake->editor) return 0;
+      *static_cast<ERect**>(ptr) = &fake->editorRect;
+      return 1;
+    case effEditOpen:
+      return fake->editor ? 1 : 0;
     default:
       return 0;
   }
@@ -125,6 +213,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   effect.processReplacing = processReplacing;
   effect.process = processAdding;
   fake->stereo = kind == "stereo" || kind == "noreplace";
+  fake->editor = kind == "editor";
   effect.numPrograms = 2;
   effect.numParams = 3;
   effect.numOutputs = kind == "twoout" ? 2 : 4;
@@ -133,6 +222,8 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   effect.object = fake;
   effect.uniqueID = vstFourCC('F', 'a', 'k', 'e');
   effect.version = 3;
+  if (const char* path = std::getenv("VARNIX_FAKE_PLUG_SYSEX_FILE"); path && *path && fake != &refused)
+    fake->sysexFile = std::make_unique<SysexFile>(path);
   if (kind == "needidle") master(nullptr, audioMasterNeedIdle, 0, 0, nullptr, 0.0f);
   return &effect;
 }

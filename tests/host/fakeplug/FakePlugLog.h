@@ -15,6 +15,12 @@ struct FakePlugLog {
   int64_t totalEvents = 0;
   // The MIDI events of the last call, as passed.
   VstMidiEvent events[kKept] = {};
+  // The system-exclusive events seen, and the bytes of the last one (its pointer is the host's
+  // only during the call).
+  static constexpr int32_t kSysexKept = 4096;
+  int32_t sysexEvents = 0;
+  int32_t lastSysexSize = 0;
+  uint8_t lastSysex[kSysexKept] = {};
   int32_t processCalls = 0;
   int32_t lastFrames = -1;
   int32_t blockSize = 0;

@@ -73,23 +73,7 @@ std::string slurp(const std::string& path) {
                                     const std::string& log) {
   std::vector<std::string> args = {folder + "/Pendrel"};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = {"VARNIX_HOME=" + home};
-  for (char** entry = environ; *entry; ++entry)
-    if (std::strncmp(*entry, "VARNIX_HOME=", 12) != 0) environment.emplace_back(*entry);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (log + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (log + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return host_test::spawnProgram(args, {"VARNIX_HOME=" + home}, log);
 }
 
 // Waits (a generous cap that only ends a hung run) until the condition holds.
