@@ -49,13 +49,9 @@ class UPaneTabs : public UView {
 
   // The setters change only the flag: no relayout, no redraw.
   bool isSkipResize() const { return (internalFlags & kSkipResizeFlag) != 0; }
-  void setSkipResize(bool state) { setInternalFlag(kSkipResizeFlag, state); }
   bool isHideTabs() const { return (internalFlags & kHideTabsFlag) != 0; }
-  void setHideTabs(bool state) { setInternalFlag(kHideTabsFlag, state); }
   bool isHideFrame() const { return (internalFlags & kHideFrameFlag) != 0; }
-  void setHideFrame(bool state) { setInternalFlag(kHideFrameFlag, state); }
   bool isRespectValue() const { return (internalFlags & kRespectValueFlag) != 0; }
-  void setRespectValue(bool state) { setInternalFlag(kRespectValueFlag, state); }
 
   // With "respectValue" the value's number becomes the active index first; then the tabs are
   // laid out, the attached byte is set and the shown view hears "SetActivePane" with "Index"
