@@ -47,7 +47,7 @@ class UPaneTabs : public UView {
   UValue* getValue() const { return value; }
   int32_t getStyle() const { return style; }
 
-  // The setters change only the flag: no relayout, no redraw.
+  // The style's flags, as the constructor took them.
   bool isSkipResize() const { return (internalFlags & kSkipResizeFlag) != 0; }
   bool isHideTabs() const { return (internalFlags & kHideTabsFlag) != 0; }
   bool isHideFrame() const { return (internalFlags & kHideFrameFlag) != 0; }
@@ -63,9 +63,6 @@ class UPaneTabs : public UView {
   bool activateTabAt(const UPointCoords& where);
   // Lays the tab row out once attached; the base has no row.
   virtual void layoutTabs() {}
-  void setInternalFlag(int16_t flag, bool state) {
-    internalFlags = static_cast<int16_t>(state ? (internalFlags | flag) : (internalFlags & ~flag));
-  }
   // A bound value whose maximum is below views − 1 gets that maximum.
   void raiseValueMaximum();
   // Unbinds the old value and retains the new one (null: none), raising its maximum; the view
