@@ -60,11 +60,8 @@ class BrowseTree : public CmObject {
   int32_t getIndex() const { return index; }
   const std::string& getTitle() const { return title; }
   void setTitle(const char* text) { title = text ? text : ""; }
-  const std::string& getSettingsGroup() const { return group; }
   const std::string& getBrowsePath() const { return browsePath; }
-  const std::string& getFolderEntry() const { return folderEntry; }
   bool showsDrives() const { return drives; }
-  bool showsContent() const { return content; }
   bool isListed() const { return listed; }
   bool isSorted() const { return sorted; }
   void setSorted(bool on) { sorted = on; }

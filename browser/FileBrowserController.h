@@ -93,9 +93,6 @@ class FileBrowserController : public BrowserController, public IImportController
   FavoritesController& getFavorites() { return *favorites; }
   BrowserNode* getPreviewNode() const { return previewNode; }
 
-  // The file browser that was activated last (the path import places its nodes under its root).
-  static FileBrowserController* getLastActivated() { return lastActivated; }
-
   // The import settings: read at start-up, written at shut-down (which also ends the favorites).
   static void initializeImportSettings();
   static void terminateImportSettings();

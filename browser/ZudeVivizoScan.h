@@ -34,7 +34,6 @@ class ZudeVivizoScan {
 
   // A native folder ('/' separated) or an archive address.
   void addFolder(const std::string& path);
-  const std::vector<std::string>& getFolders() const { return folders; }
   void setReporter(Reporter callback) { reporter = std::move(callback); }
 
   // On the calling thread.

@@ -85,7 +85,6 @@ class DxiAutomation final : public IMediaParams,
   int64_t nextChangeTime(int64_t from, int64_t blockStart, int64_t blockEnd);
   // Evaluates every envelope at frame `t` and hands each value that changed to the instrument.
   void applyAt(int64_t t);
-  float appliedValue(uint32_t index) const { return applied[index].load(std::memory_order_relaxed); }
 
  private:
   bool anySegment();

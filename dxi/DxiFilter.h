@@ -131,14 +131,12 @@ class DxiFilter : public dshow::BaseFilter,
 
   // The filter's part of a pin's set media type.
   HRESULT setMediaType(PIN_DIRECTION direction, const AM_MEDIA_TYPE* type);
-  const WAVEFORMATEX& inputFormat() const { return format; }
   // The accepted type: float audio, 32 bits, no temporal compression, a full wave format.
   static HRESULT checkAcceptedType(const AM_MEDIA_TYPE* type);
 
   // Streaming.
   HRESULT receive(IMediaSample* sample);
   int64_t streamPosition() const { return position; }
-  int64_t renderedTotal() const { return rendered; }
 
   // The project state's display flags; null for a filter without them.
   uint8_t* displayFlags() { return synth ? flags : nullptr; }

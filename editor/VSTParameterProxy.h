@@ -64,7 +64,6 @@ class VSTParameterProxy : public UValue {
   void resetCache() { cachedValue = -1.0f; }
 
   AudioEffectX* getEffect() const { return effect; }
-  int32_t getSteps() const { return steps; }
   float getCachedValue() const { return cachedValue; }
   float getDefaultValue() const { return defaultValue; }
   int32_t getIndex() const { return getTag(); }

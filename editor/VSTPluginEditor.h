@@ -58,9 +58,6 @@ class VSTPluginEditor : public AEffEditor,
   // size it, else only the editor's child window is resized.
   virtual void resizeEditor(const URectCoords& rect);
 
-  AudioEffectX* getPlugin() const { return plugin; }
-  KeyboardView* getKeyboardView() const { return keyboardView; }
-
   // The last mode a host set, shared by every editor in the process.
   static int16_t getKnobMode();
   // The VST key record in the framework's form: the character's low byte, and the VST command

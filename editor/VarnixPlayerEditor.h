@@ -50,9 +50,6 @@ class VarnixPlayerEditor : public VarnixEditor {
   static bool isAskingForSearch();
   static void setAskingForSearch(bool on);
 
-  // The counted reference to the content archives' information, from the first open on.
-  CmObject* getArchiveInfo() const { return archiveInfo; }
-
   // "Options...": the options dialog opens beside the page and the call returns, so a host that
   // idles the editor goes on doing so (the editor's idles serve the dialog); while it is open a
   // second "Options..." brings it to the front. Null when none is open.

@@ -118,10 +118,7 @@ class AsioHost {
   double getSamplePosition() const { return samplePosition; }
   double getSystemTime() const { return systemTime; }
   bool isResetPending() const { return resetPending.load(); }
-  const Channel& outputChannel(int32_t index) const { return outputs[index]; }
   asio::IAsioDriver* getDriver() const { return driver.get(); }
-  // Blocks the worker was busy for and did not run.
-  int64_t countSkippedBlocks() const { return skipped.load(); }
 
   // The driver callbacks of the audio thread: each runs as an audio block, and wakes the worker
   // without a lock when the driver asks for the block to run elsewhere.

@@ -96,7 +96,6 @@ class HostAudioEngine : public CmObject, public IAsioHostListener {
 
   OutputRouting& getRouting() { return *routing; }
   AsioHost* getAsioHost() const { return asioHost.get(); }
-  void setAsioHost(std::unique_ptr<AsioHost> host) { asioHost = std::move(host); }
   int32_t getBlockSize() const { return blockSize; }
   static HostAudioEngine* instance();
 

@@ -187,7 +187,6 @@ class PDeviceNode : public FNode {
 
   // The observer of this node or of its nearest device-node ancestor that has one.
   IDeviceNodeObserver* findObserver() const;
-  IDeviceNodeObserver* getObserver() const { return observer; }
   const CmCharString& getNodeClassName() const { return className; }
   void setNodeClassName(const char* text) { className.assign(text); }
   uint32_t getNodeFlags() const { return nodeFlags; }

@@ -120,12 +120,10 @@ class PDirectMusicDevice : public PMidiInterface {
   // On the user-interface thread: when the driver tells that ports came or went, adds the new
   // ones. True when any was added.
   bool refreshPorts();
-  dmus::IDirectMusic* getDirectMusic() const { return music.get(); }
   bool getIgnorePortFilter() const { return ignorePortFilter; }
   void setIgnorePortFilter(bool on) { ignorePortFilter = on; }
   int32_t getPriorityLevel() const { return priorityLevel; }
   int32_t getWorkerPriority() const { return worker.getPriority(); }
-  double getTimeOffset() const { return timeOffset; }
   double masterSeconds() const;
 
   // The port enumeration of one pass (0: physical ports, 1: the others).

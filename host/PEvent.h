@@ -109,7 +109,6 @@ class PEventQueueLocked : public PEventQueue {
       : PEventQueue(other), busy(other.busy.load()), clearPending(other.clearPending.load()) {}
 
   void removeAll() override;
-  bool isClearPending() const { return clearPending.load() != 0; }
 
  private:
   std::atomic<int32_t> busy{0};

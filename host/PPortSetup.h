@@ -99,7 +99,6 @@ class PPortValue : public UMenuValue, public IPortMenuValue {
   virtual const char* getNoneText() const;
 
   void setOwnPort(PPort* port);
-  PPort* getOwnPort() const { return ownPort; }
   const PPortFilter& getFilter() const { return filter; }
   // The own port's first connection that is registered; null without.
   PPort* firstRegisteredConnection() const;

@@ -157,7 +157,6 @@ class PPresetChoice : public UValueBox {
   bool openPopupBrowser(const UPointCoords& corner);
   static bool registerTemplate();
   PPresetChoiceInformer* getInformer();
-  FControllerInterface* getControllerFace() { return &face; }
 
  private:
   class Face final : public FControllerInterface {

@@ -72,10 +72,8 @@ class PSoloManager : public CmObject {
   void update(CmObject* sender, int32_t code) override;
   int32_t handleMessage(FMessage& message) override;
 
-  // The items that take part, and the further items that count for the mute indicator and for
-  // "Unmute All" only. Not owned.
+  // The items that take part. Not owned.
   void addItem(PSoloItem* item) { items.push_back(item); }
-  void addFurtherItem(PSoloItem* item) { furtherItems.push_back(item); }
   void removeItem(PSoloItem* item);
   // Forgets every item and state (tests begin from an empty manager).
   void clear();

@@ -81,7 +81,6 @@ class PStudio : public GModel {
   PDevice* findDeviceByClass(const char* className) const;
   PDevice* getDevice(int32_t index) const;
   int32_t countDevices() const;
-  PDeviceTree* getDeviceTree() const { return tree; }
 
   void addDeviceClass(const char* className);
   int32_t countDeviceClasses() const { return deviceClasses.count(); }

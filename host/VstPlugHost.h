@@ -114,7 +114,6 @@ class VstPlugHost {
   bool unload(VstPlug* plug);
   void unloadAll();
   int32_t countLoaded() const { return loadedCount; }
-  VstPlug* getLoaded(int32_t index) const { return index >= 0 && index < loadedCount ? loaded[index] : nullptr; }
 
   intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
   VstTimeInfo& getTimeInfo() { return timeInfo; }

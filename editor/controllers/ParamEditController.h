@@ -42,8 +42,7 @@ class ParamEditController : public VsEditorController, public IVstPresetListener
   XFadeEnvelope* getCurve() const;
   XFadeEditorView* getCurveView() const { return curveView; }
   CPresetController* getPresets() const { return presets; }
-  // The programs offered, top program first, in the menu's order; their paths ("" for the top).
-  const std::vector<ProgramNode*>& getPrograms() const { return programs; }
+  // The paths of the programs offered, top program first, in the menu's order ("" for the top).
   const std::vector<std::string>& getPaths() const { return paths; }
   UMenu* getPatchMenu() const { return patchMenu; }
 

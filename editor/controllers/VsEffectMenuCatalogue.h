@@ -31,7 +31,6 @@ class VsEffectMenuCatalogue {
   UMenu* presetMenu(const char* effectName);
   // Every preset menu made so far filled again from the store; their dependents hear code 1.
   void refillPresetMenus();
-  int32_t countPresetMenus() const { return static_cast<int32_t>(presetMenus.size()); }
 
   // Packs and unpacks the effect menu's item ids.
   static int32_t itemId(int32_t type, int32_t preset) { return (preset << 16) | type; }

@@ -21,7 +21,6 @@ class CFrame : public CView {
   CFrame& operator=(const CFrame&) = delete;
   ~CFrame() override;
 
-  virtual void frameHook(void* argument) { (void)argument; }
   // The controller's tracking view when it is one of the layer's, else null.
   virtual CView* getTrackingCView() const;
 

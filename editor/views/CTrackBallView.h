@@ -47,15 +47,12 @@ class CTrackBallView : public CValueView {
   double getPosY2() const { return posY2; }
   void setPosX(double value) { posX = value; }
   void setPosY(double value) { posY = value; }
-  void setPosX2(double value) { posX2 = value; }
   void setPosY2(double value) { posY2 = value; }
   bool isSecondaryActive() const { return secondaryActive; }
   double getDeltaX() const { return deltaX; }
   double getDeltaY() const { return deltaY; }
-  CImage* getBallImage() const { return ballImage; }
   void setAbsolutePosition(bool on) { absolutePosition = on; }
   void setSpringBackX(bool on) { springBackX = on; }
-  int32_t getHalfWidth() const { return halfWidth; }
 
  private:
   void tell();

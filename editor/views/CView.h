@@ -103,14 +103,10 @@ class CValueView : public CView {
   virtual void clampValue();
 
   void setBackground(CImage* image);
-  CImage* getBackgroundImage() const { return background; }
-  void setBackgroundOffset(const UPointCoords& offset) { backgroundOffset = offset; }
   const UPointCoords& getBackgroundOffset() const { return backgroundOffset; }
   int32_t getTag() const { return tag; }
   CViewListener* getListener() const { return listener; }
   void setListener(CViewListener* newListener) { listener = newListener; }
-  float getMinimum() const { return minimum; }
-  float getMaximum() const { return maximum; }
   void setRange(float newMinimum, float newMaximum) {
     minimum = newMinimum;
     maximum = newMaximum;

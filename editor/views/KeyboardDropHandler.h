@@ -62,8 +62,6 @@ class KeyboardDropHandler : public UDragTextFeedback {
   KeyboardImportOptions& getOptions() { return options; }
   const KeyboardImportOptions& getOptions() const { return options; }
   int32_t getItemCount() const { return items; }
-  const UColor& getFirstColor() const { return firstColor; }
-  const UColor& getSecondColor() const { return secondColor; }
   const URectCoords& getFeedbackRect() const { return feedbackRect; }
 
   void show(UDragPack& pack, UView* target) override;

@@ -42,7 +42,6 @@ class KeyboardViewBase : public CValueView {
   virtual void getNavigationState(NavigationState& out) const { (void)out; }
   virtual void setNavigationState(const NavigationState& state) { (void)state; }
 
-  KeyboardListener* getKeyListener() const { return keyListener; }
   void setKeyListener(KeyboardListener* listener) { keyListener = listener; }
 
  protected:

@@ -76,8 +76,6 @@ class KeyzoneMapView : public KeyzoneViewBase {
                       int32_t highVelocityDelta);
 
   int32_t getMode() const { return mode; }
-  // The cursor number last set on the frame (0 arrow, 5, 6, 7 sizing, 9 move).
-  int32_t getCursorNumber() const { return cursorNumber; }
   // The background images "136" to "138" in use (tests give their own).
   void setBackgrounds(CImage* quarter, CImage* half, CImage* whole);
 

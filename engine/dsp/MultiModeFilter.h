@@ -103,11 +103,9 @@ class MultiModeFilter {
   float getD() const { return k.D; }
   float getD2() const { return k.D2; }
   float getQ() const { return q; }
-  float getG0() const { return k.G0; }
   float getSmoothing() const { return smoothing; }
   float getResonance() const { return resonance; }
   int32_t getType() const { return type; }
-  int32_t getSteep() const { return steep; }
   uint32_t getFlags() const { return flags; }
   int32_t getFrameCounter() const { return frameCounter; }
   const FilterStateBlock& getState(int32_t channel) const { return states[channel & 1]; }

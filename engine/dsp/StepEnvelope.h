@@ -64,7 +64,6 @@ class StepEnvelopeGenerator : public StepEnvelope {
   double getCycleLength() const noexcept { return cycleLength; }
   int32_t getStepLength() const noexcept { return stepLength; }
   float getGlideStep() const noexcept { return glideStep; }
-  float getCurrentValue() const noexcept { return currentValue; }
   int32_t getPosition() const noexcept { return position; }
 
  private:

@@ -14,7 +14,6 @@ class SyncedDelay : public InsertEffect {
 
   int32_t delayLeft() const { return delayL; }
   int32_t delayRight() const { return delayR; }
-  float beatFrames() const { return beatLength; }
 
  protected:
   SyncedDelay(const char* label, const ParameterTable& table, float freeSeconds);

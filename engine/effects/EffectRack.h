@@ -68,9 +68,7 @@ class EffectRack {
   int32_t slotCount() const { return slots; }
   int32_t sendCount() const { return sends; }
   int32_t filledCount() const { return filled; }
-  int32_t reservedValue() const { return reserved; }
   float rackSampleRate() const { return sampleRate; }
-  int32_t rackBlockSize() const { return blockSize; }
   // Read from the levels themselves: a level may be set from any thread (a controller sets it on
   // the audio thread), and a flag counted apart could be left behind by a count that lost a race.
   bool hasSends() const noexcept;

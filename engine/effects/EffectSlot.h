@@ -67,7 +67,6 @@ class EffectSlot {
   void setTypeEntry(const EffectTypeEntry* entry) { type = entry; }
   void setListener(EffectSlotListener* l) { listener = l; }
   float slotSampleRate() const { return sampleRate; }
-  int32_t slotBlockSize() const { return blockSize; }
 
  protected:
   virtual ~EffectSlot() = default;

@@ -54,7 +54,6 @@ class ProgramList : public VstPlugObject {
   void setWindowMs(int32_t value) { windowMs.store(value, std::memory_order_relaxed); }
   int32_t getWindowMs() const { return windowMs.load(std::memory_order_relaxed); }
   void setEnabled(bool on) { enabled.store(on, std::memory_order_relaxed); }
-  void setHold(bool on) { hold.store(on, std::memory_order_relaxed); }
   bool isHold() const { return hold.load(std::memory_order_relaxed); }
   void setPerKey(bool on) { perKey.store(on, std::memory_order_relaxed); }
   bool isPerKey() const { return perKey.load(std::memory_order_relaxed); }

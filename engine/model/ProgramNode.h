@@ -284,7 +284,6 @@ class ProgramNode : public VstPlugObject {
   // Opens every zone's sample that is not open yet (not the purged ones unless forced);
   // stops at the engine memory pool's out-of-memory report, answering false.
   bool reloadSamples(bool force, bool skipMuted);
-  bool areSamplesLoaded() const { return samplesLoaded; }
   void resetPlayRanges(bool selectionOnly);
 
   double valueBlocks[kValueBlocks][4];

@@ -229,11 +229,9 @@ class Zone : public ZoneBase {
   bool isEnv2Bypass() const noexcept { return (zoneFlags & kEnv2Bypass) != 0; }
   // Plain bit stores; the parameter writes add the recomputation.
   void setNoTranspose(bool on) { setZoneFlag(kNoTranspose, on); }
-  void setCtrlInRelease(bool on) { setZoneFlag(kCtrlInRelease, on); }
   void setEnv1Bypass(bool on) { setZoneFlag(kEnv1Bypass, on); }
   void setEnv2Bypass(bool on) { setZoneFlag(kEnv2Bypass, on); }
   void setDcfBypass(bool on) { setZoneFlag(kDcfBypass, on); }
-  void setDcaBypass(bool on) { setZoneFlag(kDcaBypass, on); }
   // Whether the selection bit changed, so the editor redraws only then.
   bool setSelected(bool on);
   bool isLfoBypass() const noexcept { return (stateFlags & kLfoBypass) != 0; }

@@ -103,18 +103,14 @@ class SampleStream : public AudioFile {
   int32_t getPlayStart() const { return playStart; }
   int32_t getPlayEnd() const { return playEnd; }
   int32_t getPreloadFrames() const { return preloadFrames; }
-  int32_t getFramesPerBuffer() const { return framesPerBuffer; }
-  int32_t getBytesPerSample() const { return bytesPerSample; }
   bool isPreloaded() const { return preloaded; }
   bool isReverse() const { return reverse; }
   bool getKeepInMemory() const { return keepInMemory; }
   int32_t getStreamingUsers() const { return streamingUsers; }
-  int32_t getRamUsers() const { return ramUsers; }
   const StreamLoop* loop(int32_t index) const { return loops[index & 3]; }
   const StreamBuffer* window(int32_t index) const { return windows[index & 3]; }
   PreloadBlock* getHeadBlock() const { return headBlock; }
   PreloadBlock* getReleaseBlock() const { return releaseBlock; }
-  PreloadBlock* getLoopBlock(int32_t index) const { return loopBlocks[index & 1]; }
   StreamingEngine* getEngine() const { return engine; }
 
   // Readers and the worker enter before touching the stream's configuration and

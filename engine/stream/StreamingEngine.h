@@ -141,7 +141,6 @@ class StreamingEngine : public VstPlugObject {
 
   // Status.
   int32_t getBufferFrames() const noexcept { return bufferFrames; }
-  double getBufferSeconds() const { return bufferSeconds; }
   double getSampleRate() const { return sampleRate; }
   int32_t getStreamingVoices() const { return streamingVoices; }
   int32_t getBufferBytes() const { return bufferBytes; }
@@ -153,7 +152,6 @@ class StreamingEngine : public VstPlugObject {
   int64_t streamBufferBytes() const { return bufferCache ? bufferCache->streamBufferBytes() : 0; }
   bool takeOutOfBuffers() { return bufferCache && bufferCache->takeOutOfBuffers(); }
   bool isOutOfBuffers() const { return bufferCache && bufferCache->isOutOfBuffers(); }
-  bool takeDiskActivity() { return diskActivity.exchange(false); }
   bool takeUnderrun() { return underrun.exchange(false); }
   void setUnderrun() noexcept { underrun = true; }
   // Audio thread: the slot's voice read past what the worker had filled.
@@ -168,13 +166,10 @@ class StreamingEngine : public VstPlugObject {
   bool isSlotAllocated(int32_t index) const noexcept;
   StreamSlot* slotAt(int32_t index) const noexcept { return slots[index]; }
   bool isAlive() const { return alive; }
-  int32_t getDiskReads() const { return diskReads.load(std::memory_order_acquire); }
 
   // Pacing values the current mode applied.
   int32_t getIdleSleepMs() const { return idleSleepMs; }
   int32_t getBusySleepMs() const { return busySleepMs; }
-  int32_t getPerFillSleepMs() const { return perFillSleepMs; }
-  int32_t getFillsPerPause() const { return fillsPerPause; }
   // Mode 2's pause after a sweep that served streaming slots.
   static int32_t busyPauseMs(int64_t sweepStart, int64_t now, int32_t busySleepMs);
 

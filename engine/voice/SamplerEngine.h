@@ -251,7 +251,6 @@ class SamplerEngine : public MidiProcessor {
 
   // Counters for tests and the status display.
   int32_t getPlayingVoiceCount() const noexcept { return activeCount; }
-  uint32_t getBlocksRendered() const noexcept { return blocksRendered.load(std::memory_order_acquire); }
 
  private:
   struct Request {

@@ -61,7 +61,6 @@ class CmSlotArray : public CmContainer {
   bool resize(int32_t capacity);
 
   int32_t getGrowBy() const { return growBy; }
-  void setGrowBy(int32_t step) { growBy = step; }
 
  protected:
   CmSlotArray(int32_t capacity, int32_t growBy);

@@ -45,7 +45,6 @@ class CmBTreeCore {
     minKeys = (order + 1) / 2 - 1;
   }
   int32_t getOrder() const { return order; }
-  int32_t getMinKeys() const { return minKeys; }
   int32_t count() const { return elementCount; }
   Node* getRoot() const { return root; }
 

@@ -72,7 +72,6 @@ class OperatorNode : public ExpressionNode {
   // Take ownership; the operand replaced is destroyed.
   void setFirstOperand(ExpressionNode* node);
   void setSecondOperand(ExpressionNode* node);
-  int32_t getOperator() const { return op; }
 
   static OperatorNode* create(int32_t code) { return new (std::nothrow) OperatorNode(code); }
 

@@ -43,7 +43,6 @@ class FThread {
   bool hasHandle() const { return thread.hasHandle(); }
   bool isStarted() const { return started; }
   int32_t getPriorityLevel() const { return priorityLevel; }
-  int32_t getProcessor() const { return processor; }
 
   // The Windows priority value a level gets under a process priority mode; modes outside
   // 0-5 use mode 2; levels outside 0-5 answer normal.

@@ -134,7 +134,6 @@ class GEditController : public FController, public IEditAttributes {
   // null without tools.
   virtual UView* buildToolGroup(const URectCoords& rect);
 
-  uint32_t getControllerFlags() const { return controllerFlags; }
   void setControllerFlags(uint32_t bits) { controllerFlags = bits; }
   bool addsNoMenuCommands() const { return (controllerFlags & kNoMenuCommands) != 0; }
   bool hasNoActionProcessor() const { return (controllerFlags & kNoActionProcessor) != 0; }
@@ -200,7 +199,6 @@ class GEditUnitController : public CmObject, public FControllerInterface {
   static constexpr int32_t kDefaultSize = 300;
 
   virtual UView* createContentView(const URectCoords& rect) { (void)rect; return nullptr; }
-  virtual int32_t getPreferredSize() { return kDefaultSize; }
   virtual bool getMinimumSize(int32_t& height, int32_t& width) { (void)height, (void)width; return false; }
   virtual UView* createToolbar() { return nullptr; }
   virtual bool getTitle(CmStr& out) { (void)out; return false; }
@@ -230,7 +228,6 @@ class GEditUnitController : public CmObject, public FControllerInterface {
   virtual UWindow* getWindow() const;
 
   bool hasView(const UView* view) const;
-  UView* getFrontView() const { return views.empty() ? nullptr : views.front(); }
   const std::vector<UView*>& getViews() const { return views; }
   GTool* getCurrentTool() const { return currentTool; }
   // The unit's other views show, move or hide their cross-hair with the source's (a point in

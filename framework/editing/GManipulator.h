@@ -74,7 +74,6 @@ class GManipulator : public CmObject {
   // A new port for the view (or the viewer); the caller takes the reference.
   UDrawPort* getOverlayPort(UView* view = nullptr);
   void eraseOverlay(const URectCoords& rect, UView* view = nullptr);
-  UOverlayDrawing& getOverlay() { return overlay; }
 
   void setFinishHandler(ManipulatorFinishHandler* handler) { finishHandler = handler; }
   ManipulatorFinishHandler* getFinishHandler() const { return finishHandler; }
@@ -144,7 +143,6 @@ class GDirectManipulator : public GManipulator {
 
   CmObject* getTarget() const { return target; }
   uint8_t getOptions() const { return options; }
-  void setOffset(const UPointCoords& value) { offset = value; }
 
  private:
   CmObject* target = nullptr;  // not counted
@@ -165,7 +163,6 @@ class GSelectManipulator : public GManipulator {
   bool track() override;
   bool finish() override;
   void getRect(URectCoords& out) const;
-  URubberBand* getBand() const { return band; }
 
  private:
   URubberBand* band = nullptr;  // one reference
@@ -197,7 +194,6 @@ class GSizeManipulator : public GManipulator {
   void addAdditionalObject(CmObject* object) { additionalObjects.push_back(object); }
   int32_t horizontalDelta() const;
   int32_t verticalDelta() const;
-  uint32_t getSizeFlags() const { return sizeFlags; }
   // The bands' rectangles during the gesture (empty outside it).
   std::vector<URectCoords> bandRects() const;
 
@@ -231,7 +227,6 @@ class GLineManipulator : public GManipulator {
   virtual bool vertical() const { return false; }
   UPointCoords leftPoint() const;
   UPointCoords rightPoint() const;
-  const UPointCoords& getCurrentPoint() const { return currentPoint; }
   void setLimitRect(const URectCoords& rect) { limitRect = rect; }
 
  private:

@@ -32,12 +32,10 @@ class GSelection : public CmContainer {
   // Turning it on reports one change; no effect when unchanged.
   virtual void setNotify(bool on);
   virtual void willBeReplaced() {}
-  virtual void wasReplaced() {}
 
   bool isNotifying() const { return (selectionFlags & kNotify) != 0; }
   GViewer* getViewer() const { return viewer; }
   void setViewer(GViewer* owner) { viewer = owner; }
-  uint32_t getSelectionFlags() const { return selectionFlags; }
 
   void updated() override;
 

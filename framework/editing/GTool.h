@@ -70,8 +70,6 @@ class GTool : public CmObject {
   virtual UBitmap* getIcon();
   virtual const char* getTitle() const { return nullptr; }
   virtual int32_t getSelectionKinds() const { return 0; }
-  // Whether the tool works in viewers at all; every tool does.
-  virtual bool worksInViewers() const { return true; }
   // Whether every mouse position reaches the viewer directly (the draw tool).
   virtual bool isDirect() const { return false; }
   // The tool's command name (the "Tool" category), or null.

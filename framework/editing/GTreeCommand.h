@@ -162,7 +162,6 @@ class GTreeMacroCommand : public GTreeCommand {
 
   // Takes over the caller's reference.
   void addCommand(GTreeCommand* command);
-  CmLinkedList& getCommands() { return commands; }
 
   void execute() override;
   void undo() override;

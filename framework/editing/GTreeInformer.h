@@ -56,10 +56,7 @@ class GTreeStyle {
   void setBrushColor(int32_t namedColor);
   void setFont(const UFont& font);
   void setEntryIcon(CmObject* icon) { entryIcon = icon; }
-  void setOpenEntryIcon(CmObject* icon) { openEntryIcon = icon; }
   CmObject* getEntryIcon() const { return entryIcon; }
-  // Falls back to the entry icon.
-  CmObject* getOpenEntryIcon() const { return openEntryIcon ? openEntryIcon : entryIcon; }
   // The own brush and font, else the scheme's brush 28 and font 9.
   UBrush& getBrush() const;
   UFont& getFont() const;

@@ -48,7 +48,6 @@ class GViewerDragFeedback : public UDragFeedbackBase {
   const UPointCoords& getPosition() const { return position; }
   const UPointCoords& getPointer() const { return pointer; }
   const URectCoords& getCoveredArea() const { return coveredArea; }
-  const char* getTipText() const { return tipText.text() ? tipText.text() : ""; }
 
  private:
   bool freeVertical() const;

@@ -68,8 +68,6 @@ class UCrossHairCursor : public CmObject {
   const UPointCoords& getPosition() const { return position; }
   int32_t getStyle() const { return style; }
   int32_t getWidth() const { return maskWidth; }
-  const UPen& getLinePen() const { return linePen; }
-  const UBrush& getMaskBrush() const { return maskBrush; }
   UView* getView() const { return view; }
 
  private:

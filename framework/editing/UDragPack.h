@@ -152,7 +152,6 @@ class UDragPack : public UDataPackage {
   const UPointCoords& getGrabOffset() const { return grabOffset; }
   uint32_t getFlags() const { return flags; }
   int32_t getModifiers() const { return modifiers; }
-  int32_t getDropResult() const { return dropResult; }
   // The dropped files, or 1 when the drop holds no file list.
   int32_t getFileCount() const;
   // A new object for the dropped item, or null.

@@ -163,7 +163,6 @@ class FFileArchive : public FFileSystem {
   uint8_t getFlags() const { return flags; }
   void setFlags(uint8_t value) { flags = value; }
   FPath* getContainerPath() const { return containerPath; }
-  FStream* getContainerStream() const { return containerStream; }
   FFileArchiveNode* getRoot() const { return root; }
   bool isOpen() const { return containerStream != nullptr; }
 

@@ -97,7 +97,6 @@ class FResourceArchive : public FFileArchive {
   bool addData(FStream& source, FResourceEntry& entry, FCopyProgress* progress);
 
   void setEntryHandler(IResourceEntryHandler* handler) { entryHandler = handler; }
-  IResourceEntryHandler* getEntryHandler() const { return entryHandler; }
 
   // 0: version 2 with an engine, 1 without; 3 or more: that version.
   static void setWriteVersion(int16_t version);

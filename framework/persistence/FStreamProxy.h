@@ -31,7 +31,6 @@ class FStreamProxy : public FStream {
   FStream* getTarget() const { return target; }
   int64_t getStart() const { return start; }
   int64_t getLength() const { return length; }
-  int32_t getOpenMode() const { return openMode; }
 
  protected:
   FStream* target = nullptr;

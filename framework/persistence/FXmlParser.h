@@ -90,7 +90,6 @@ class FXmlParser {
   static const char* errorTextFor(int32_t code);
   // "Line %d", 1-based.
   void getErrorLine(CmStr& text) const;
-  int32_t getLineCounter() const { return lineCounter; }
 
   bool reportsComments() const { return (flags & kReportComments) != 0; }
   bool backslashKeepsQuote() const { return (flags & kBackslashKeepsQuote) != 0; }
@@ -117,9 +116,6 @@ class FXmlParser {
 
   // Splits an attribute token into the pair and decodes the value; false when it is malformed.
   bool parseAttribute(const char* text, FXmlAttributeList::Pair& pair) const;
-
-  // Raw attribute values longer than this are malformed (kMaxAttributeValueLength unless raised).
-  int32_t getMaxValueLength() const { return maxValueLength; }
 
  protected:
   void setFlag(int32_t flag, bool on) { flags = on ? (flags | flag) : (flags & ~flag); }

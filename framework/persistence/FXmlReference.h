@@ -24,7 +24,6 @@ class FXmlReference : public FXmlObject {
   // used where holding it would close a cycle of placeholders that would never be freed, and it
   // turns back to null when the instance goes.
   void setTarget(FXmlInstance* instance, bool weak = false);
-  bool isWeak() const { return weak; }
 
  private:
   friend class FXmlInstance;

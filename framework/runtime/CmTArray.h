@@ -234,10 +234,6 @@ class CmTArray : public CmTCollection<T> {
   int32_t countOf(const T& value) const override { return cmCountIf(elements(), cmt::equalTo(value)); }
   CmTIterator<T>* newIterator() const override { return new (std::nothrow) CmTArrayIterator<T>(*this); }
 
-  // Writable element, null outside 0 to count - 1. For in-place updates of
-  // fields that do not take part in the key.
-  T* elementAt(int32_t index) { return index >= 0 && index < itemCount ? items + index : nullptr; }
-
   int32_t getGrowStep() const { return growStep; }
   void setGrowStep(int32_t step) { growStep = step; }
 

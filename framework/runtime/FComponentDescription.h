@@ -51,8 +51,6 @@ class FComponentDescription : public CmObject {
   bool isAvailable() const { return available; }
   uint32_t getClassFlags() const { return classFlags; }
   const CmStr& getVersion() const { return version; }
-  const CmStr& getSubCategories() const { return subCategories; }
-  const CmStr& getSdkVersion() const { return sdkVersion; }
   // Taken from a process-wide counter (first value 1) on the first call, then kept.
   int32_t getSerialNumber();
 

@@ -137,8 +137,6 @@ class FComponentRegistry : public FModuleFolder {
   const char* viewName(const CmObject* object, const char* category, int32_t index);
 
   IComponentHost* getHostInterface();
-  // The descriptions of every category, in category and name order.
-  const CmLinkedList& getComponents() const { return components; }
 
  private:
   class Host;

@@ -32,7 +32,6 @@ class FDefaults : public CmObject {
   const CmStr& getName() const { return name; }
   void setName(const char* text) { name = text; }
   int32_t getVersion() const { return version; }
-  void setVersion(int32_t value) { version = value; }
 
   // Setters add or replace the value and answer true (false only without memory
   // or for a null name).

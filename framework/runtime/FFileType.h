@@ -40,7 +40,6 @@ class FFileType : public CmObject {
   const char* getName() const { return name.text(); }
   uint32_t getMacType() const { return macType; }
   void setName(const char* text) { name = text ? text : ""; }
-  void setMacType(uint32_t code) { macType = code; }
   void setDosExtension(const char* text);
   void setUnixExtension(const char* text);
   void setMimeTypes(const char* first, const char* second);

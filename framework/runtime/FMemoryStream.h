@@ -92,8 +92,6 @@ class FBufferStream : public FStream {
   explicit FBufferStream(CmBuffer* borrowed) : buffer(borrowed) {}
   FBufferStream(const FBufferStream& other) = default;
 
-  CmBuffer* getCmBuffer() const { return buffer; }
-
   int64_t read(void* bytes, int64_t count) override;
   int64_t write(const void* bytes, int64_t count) override;
   int64_t seek(int64_t position, int32_t mode) override;

@@ -72,7 +72,6 @@ class FModuleFolder {
   // The name of a module's settings group: the folder name, the module's folder below the
   // default folder when it lies there, and the module's name.
   bool getSettingsGroupName(const FModuleBase& module, CmStr& out) const;
-  const char* getFolderName() const { return folderName.text(); }
 
   static constexpr int32_t kSettingsVersion = 1;
 

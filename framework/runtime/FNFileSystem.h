@@ -21,7 +21,6 @@ struct MountEntry;
 class FFileStream;
 class IByteStream;
 
-
 // The file system for code that only holds interfaces. Path arguments are
 // path interfaces whose object must be a native path (else E_INVALIDARG);
 // results are 0 done, 1 not done.
@@ -154,11 +153,6 @@ class FNFileSystem : public FFileSystem, public IFileSystem {
   bool resolveShortcut(FNPath& path);
   bool showInFileManager(FNPath& path);
   bool openWithShell(const char* program, FNPath& path);
-
-  // Settings hooks: the folder dialogs' start folder, kept under "Global Default".
-  FNPath& getLastFolder() { return *lastFolder; }
-  void saveLastFolder() const { lastFolder->storeDefaultPath("Global Default"); }
-  void loadLastFolder() { lastFolder->loadDefaultPath("Global Default"); }
 
   // Volumes come from this mount-table text instead of the system's; empty
   // text goes back to the system's. For tests and diagnostics.

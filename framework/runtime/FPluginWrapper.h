@@ -22,7 +22,6 @@ class FPluginWrapper : public CmObject {
   FPluginWrapper(const char* name, const FUID& interfaceID, Creator creator);
 
   const char* getName() const { return name.text(); }
-  const FUID& getInterfaceID() const { return interfaceID; }
   Creator getCreator() const { return creator; }
   // True when the wrapper is chosen by an interface id and `foreign` answers that interface;
   // the query's reference is given back at once.

@@ -48,10 +48,7 @@ class FUrlHttpHandler : public FUrlHandler {
   void abort() override;
   int64_t getSize() const override { return contentLength; }
 
-  // Every non-empty line of the last response header, each followed by "\n".
-  const CmStr& getHeaderText() const { return headerText; }
   const CmStr& getUser() const { return user; }
-  bool asksProxyAuthentication() const { return proxyAuthentication != 0; }
   bool asksServerAuthentication() const { return serverAuthentication != 0; }
   void setTimeout(int32_t milliseconds) { timeout = milliseconds; }
 

@@ -45,7 +45,6 @@ class FWorkerBase : public FThread, public IWorker {
 
   const char* getName() const override { return name.c_str(); }
   void terminate() override;
-  bool isPaused() const { return paused.load(std::memory_order_acquire); }
 
  protected:
   explicit FWorkerBase(const char* workerName) : name(workerName ? workerName : "") {}

@@ -24,7 +24,6 @@ class NBroadcastStream : public NStream {
   // Where a sender's datagrams go, in network byte order: the broadcast address unless a setting
   // says otherwise.
   void setTargetAddress(uint32_t address) { target = address; }
-  uint32_t getTargetAddress() const { return target; }
 
   // The socket stays open until the stream is aborted or destroyed; true.
   bool close() override { return true; }

@@ -52,7 +52,6 @@ class NStream : public FStream {
   // Time-out in milliseconds for connecting and for each read and write; 0 (the default) waits as
   // long as the system does.
   void setTimeout(int32_t milliseconds) { timeout = milliseconds; }
-  int32_t getTimeout() const { return timeout; }
 
   bool isConnected() const { return connected; }
   bool isAborted() const { return aborted.load(std::memory_order_acquire); }
@@ -64,7 +63,6 @@ class NStream : public FStream {
   uint16_t getLocalPort() const { return localPort; }
   // Every byte read or written is also written to the copy stream (null: none). Keeps a reference.
   void setCopyStream(FStream* stream);
-  FStream* getCopyStream() const { return copyStream; }
   NSocket* getSocket() const { return socket; }
 
   // The peer's dotted address (a single blank until it is known) and port.

@@ -107,7 +107,6 @@ class PendrelApplication : public GApplication {
 
   // --- State ------------------------------------------------------------------------------------
   bool isSlaveMode() const { return slaveMode; }
-  bool isQuitConfirmed() const { return quitConfirmed; }
   // Start-up ended in a failure it told the user of (no instrument, no editor, no engine).
   bool hasStartFailed() const { return startFailed; }
   // Where the instrument's state is kept between runs (in the settings folder).
@@ -116,7 +115,6 @@ class PendrelApplication : public GApplication {
   VstPlug* getPlug() const { return plug; }
   HostMidiReceiver* getReceiver() const { return receiver.get(); }
   HostAudioEngine* getEngine() const { return engine.get(); }
-  PStudio* getStudio() const { return studio; }
   // The open Preferences panel, null when none is open.
   CmObject* getSetupDialog() const { return setupDialog; }
   const std::string& getProgramPath() const { return programPath; }

@@ -53,7 +53,6 @@ class PRoutingMatrixDef : public UMatrixDef {
   // The user's menu choice for a row (-1: cancelled): false when nothing changed.
   bool chooseOutput(int32_t row, int32_t position);
 
-  const std::vector<std::string>& getOutputNames() const { return outputNames; }
   const std::vector<std::string>& getChannelLabels() const { return labels; }
   const std::vector<std::string>& getAsioLabels() const { return asioLabels; }
   // The text of a cell; empty when it has none.

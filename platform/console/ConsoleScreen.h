@@ -1,8 +1,8 @@
 // ConsoleScreen: the console the framework's text console draws on, in the shape of the Windows
 // console calls it makes (write at the cursor, fill cells, cursor place, size and shape, read a
 // character). Attributes are the console's 16-bit colour bits: foreground blue 1, green 2, red 4,
-// intensity 8; background the same times 16. Two back ends: TerminalScreen (ANSI sequences on a
-// file descriptor) and MemoryScreen (cells in memory, for tests and offscreen use).
+// intensity 8; background the same times 16. The back end is TerminalScreen (ANSI sequences on a
+// file descriptor); the tests draw on a screen of cells in memory of their own.
 #pragma once
 
 #include <cstdint>

@@ -155,7 +155,6 @@ class BaseInputPin : public BasePin, public IMemInputPin {
   // The allocator's properties, or false when there is none yet.
   bool allocatorProperties(ALLOCATOR_PROPERTIES* props);
   bool flushing() const { return isFlushing; }
-  int32_t endOfStreamCount() const { return endsOfStream; }
   // Whether the samples of the allocator this pin makes answer IMediaSampleValue.
   bool samplesOfferValue = true;
 
@@ -180,7 +179,6 @@ class BaseOutputPin : public BasePin {
   HRESULT deliverBeginFlush();
   HRESULT deliverEndFlush();
   HRESULT deliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
-  IMemAllocator* currentAllocator() const { return allocator; }
 
  protected:
   HRESULT agreeAllocator(IPin* receiver) override;
@@ -204,7 +202,6 @@ class BaseFilter : public IBaseFilter {
   IFilterGraph* graph() const { return filterGraph; }
   // Sends an event to the graph's event sink; S_FALSE outside a graph.
   HRESULT notifyEvent(int32_t code, intptr_t param1, intptr_t param2);
-  std::recursive_mutex& filterLock() { return lock; }
 
  protected:
   GUID classId;

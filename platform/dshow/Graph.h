@@ -74,7 +74,6 @@ class SilentSource final : public BaseFilter {
   // One sample of `frames` (the default count when 0); the downstream answer.
   HRESULT pushSample(int32_t frames = 0);
   HRESULT pushEndOfStream() { return pin.deliverEndOfStream(); }
-  int64_t framesSent() const { return sent; }
 
   uint16_t channels;
   uint32_t rate;

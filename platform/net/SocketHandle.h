@@ -32,7 +32,6 @@ class SocketHandle {
 
   // Shuts both directions down once; later calls fail, blocked ones return.
   void shutDown();
-  bool isShutDown() const { return shut.load(std::memory_order_acquire); }
 
   // The descriptor for calls that cannot block (options, addresses). Valid while a reference is held.
   SOCKET descriptor() const { return socket; }

@@ -28,7 +28,6 @@ class Event {
   void pulse();
   // A negative time waits without limit; false only when the time ran out.
   bool wait(int32_t milliseconds = -1);
-  bool isManual() const { return manual; }
 
  private:
   std::mutex mutex;

@@ -39,7 +39,6 @@ class Clipboard {
   // The same name (letter case aside) gives the same id, from 0xC000 up; 0 for an empty name.
   uint32_t registerFormat(std::string_view name);
   std::string formatName(uint32_t format) const;
-  uint32_t sequenceNumber() const { return sequence; }
 
   // Text without the terminating zero, for the controls' cut, copy and paste.
   bool putText(Hwnd owner, std::string_view text);

@@ -33,7 +33,6 @@ class Surface {
   // What the bitmap tells about itself (24 for window surfaces, which store 32 bits).
   int32_t depth() const { return reported; }
   bool isMono() const { return mono; }
-  bool isBottomUp() const { return bottomUp; }
   // Bytes from image row y to row y + 1: negative for bottom-up surfaces.
   int32_t stride() const { return bottomUp ? -pitch : pitch; }
   int32_t pitchBytes() const { return pitch; }

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console/MemoryScreen.h"
 #include "platform/console/TerminalScreen.h"
+#include "tests/common/console/MemoryScreen.h"
 
 namespace {
 

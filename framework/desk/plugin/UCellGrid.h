@@ -63,8 +63,6 @@ class UCellGridMenu : public UOptionMenu {
   UCellGridMenu& operator=(const UCellGridMenu&) = delete;
   ~UCellGridMenu() override;
 
-  UCellGridView* getGridView() const { return grid; }
-
   // The grid opens under the control; a chosen cell goes into the value.
   bool mouseDown(const UPointCoords& where) override;
   // The plain view's redraw: the grid menu has no popup of its own to keep.

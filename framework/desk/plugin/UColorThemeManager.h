@@ -47,7 +47,6 @@ class UColorThemeManager : public CmObject, public IPresetProvider {
   UColorTheme* removeTheme(const char* name);
   // The current theme; without one, "UColorTheme" (made when missing) becomes current.
   UColorTheme* getCurrentTheme();
-  int32_t countThemes() const { return static_cast<int32_t>(themes.size()); }
 
   // Recolours the default scheme from the theme's "scheme." items and tells every listener, in
   // registration order, under the wait cursor. A null theme is the current one; a null item

@@ -113,7 +113,6 @@ class USSkin : public FScriptObject, public UIDescriptionListener {
   const ScriptClassDescriptor* getClass() override { return &descriptor; }
   int32_t invoke(int8_t id, ScriptArguments* arguments, VariantValue* result) override;
   void descriptionReloaded() override;
-  int32_t countCached() const { return static_cast<int32_t>(cache.size()); }
 
  private:
   void emptyCache();

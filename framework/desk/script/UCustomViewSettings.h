@@ -247,7 +247,6 @@ class UCustomViewSettings : public CmObject, public ICustomViewPresetData, publi
   UCustomViewLayouts* getLayouts() const { return layouts; }
   UView* getCustomView() const { return customView; }
   URowColumnLayout* getLayout() const { return layout; }
-  FControllerInterface* getParentController() const { return parent; }
   // How often the items were laid out again, for the views and dialogs that follow them.
   int32_t getRelayoutCount() const { return relayoutCount; }
 

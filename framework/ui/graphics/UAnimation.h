@@ -154,7 +154,6 @@ class UBlendAnimation : public UAnimation {
   int32_t getAlpha() const { return alpha; }
   int32_t getTargetAlpha() const { return targetAlpha; }
   int32_t getPhase() const { return phase; }
-  void setHoldTime(int32_t ms) { holdTime = ms; }
 
  private:
   // At an end of the fade: hold there for the hold time, else fade the other way at once.

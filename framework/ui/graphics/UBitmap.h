@@ -71,7 +71,6 @@ class UBitmap : public CmObject {
                     bool keyed);
   // The handle as it is, without making one.
   plat::ui::Hbitmap peekHandle() const { return handle; }
-  plat::ui::Hbitmap getMask() const { return mask; }
   const UPointCoords& getRecordedSize() const { return size; }
   bool isModified() const { return modified; }
   // Sets `modified` and tells the dependents (code 1).

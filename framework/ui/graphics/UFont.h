@@ -53,14 +53,12 @@ class UFont : public CmObject {
   void addStyle(int16_t bits) { style = static_cast<int16_t>(style | bits); }
   void setMode(int16_t value) { mode = value; }
   void setScale(float value) { scale = value; }
-  void setExtra(int32_t value) { extra = value; }
   void setColor(const UColor& newColor) { color = newColor; }
 
   int32_t getSize() const { return size; }
   int16_t getStyle() const { return style; }
   int16_t getMode() const { return mode; }
   float getScale() const { return scale; }
-  int32_t getExtra() const { return extra; }
   int16_t getFamilyCode() const { return familyCode; }
   UColor& getColor() { return color; }
   const UColor& getColor() const { return color; }

@@ -59,7 +59,6 @@ class UOffscreen : public UPhysicalDrawDevice {
   // destination, any other copies.
   bool copyTo(UPhysicalDrawDevice* device, const URectCoords* clipRect, int16_t mode);
   const URectCoords& getArea() const { return area; }
-  UBitmap* getTargetBitmap() const { return targetBitmap; }
   bool hasContext() const { return static_cast<bool>(context); }
 
   int32_t minCoordinate() const override { return -5; }

@@ -49,7 +49,6 @@ class USprite : public CmObject {
   const UPointCoords& getPosition() const { return position; }
   bool isShown() const { return shown; }
   int32_t getFlags() const { return flags; }
-  int32_t getUserData() const { return userData; }
   UBitmap* getSaveBuffer() const { return saveBuffer; }
   UBitmap* getMoveBuffer() const { return moveBuffer; }
 

@@ -50,9 +50,6 @@ class UBitmapScale : public UControl {
   void setStep(int32_t pixels) { step = pixels; }
   UValue* getSecondValue() const { return secondValue; }
   void setSecondValue(UValue* value);
-  UBitmap* getFullBitmap() const { return full; }
-  UBitmap* getEmptyBitmap() const { return empty; }
-  const UPoint& getEmptyOffset() const { return emptyOffset; }
 
   // The parts as drawn now: the full part, the empty part and the marker (empty when none).
   URect fullPart();

@@ -56,7 +56,6 @@ class UCheckBoxBase : public UControl {
 
   bool isRadio() const { return (boxFlags & kRadioFlag) != 0; }
   bool hasOwnFont() const { return (boxFlags & kOwnFontFlag) != 0; }
-  void setOwnFont(bool state) { setBoxFlag(kOwnFontFlag, state); }
   bool isPush() const { return (boxFlags & kPushFlag) != 0; }
   void setRadio(bool state) { setBoxFlag(kRadioFlag, state); }
   void setPush(bool state) { setBoxFlag(kPushFlag, state); }

@@ -38,7 +38,6 @@ class UColorSelector : public CmObject {
 
   void setColor(const UColor& color);
   const UColor& getColor() const { return color; }
-  bool usesNativeDialog() const { return useNativeDialog != 0; }
 
   // The native dialog or the framework's; true when a colour was chosen.
   bool run();

@@ -48,7 +48,6 @@ class UColorSetPopup : public UOptionPopup {
   void setDefaultIndex(int32_t index);
   void setDefaultColor(const UColor& color);
   UColor getDefaultColor() const;
-  UColorSet* getColorSet() const { return colorSet; }
 
   int32_t handleMessage(FMessage& message) override;
   bool draw(const URectCoords& update) override;

@@ -48,7 +48,6 @@ class UColumnChooser : public FController {
   // The list the dialog changes: the target itself when live, else the copy.
   UColumnList* getEditedList() const { return edited; }
   UMatrixView* getListView() const { return listView; }
-  bool isLive() const { return live; }
 
   // Selecting a row refreshes the values; toggling shows or hides a hideable column.
   void refresh();

@@ -119,9 +119,7 @@ class UColumnList : public CmObject {
   bool isMovable() const { return hasFlag(kMovable); }
   void setMovable(bool on) { setFlag(kMovable, on); }
   bool isResizable() const { return hasFlag(kResizable); }
-  void setResizable(bool on) { setFlag(kResizable, on); }
   bool isTranslated() const { return hasFlag(kTranslated); }
-  void setTranslated(bool on) { setFlag(kTranslated, on); }
   bool isSortable() const { return hasFlag(kSortable); }
   void setSortable(bool on) { setFlag(kSortable, on); }
   bool isHideable() const { return hasFlag(kHideable); }
@@ -130,7 +128,6 @@ class UColumnList : public CmObject {
   void setDescending(bool on) { setFlag(kDescending, on); }
   bool isSortChanged() const { return hasFlag(kSortChanged); }
   bool isDirectionToggled() const { return hasFlag(kDirectionToggled); }
-  bool isVisibilityChanged() const { return hasFlag(kVisibilityChanged); }
 
   // A press on a header cell of a sortable column: the sorting column toggles its direction
   // (kDirectionToggled), another column becomes the sorting column, ascending. Notifies with

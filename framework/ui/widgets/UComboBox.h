@@ -56,7 +56,6 @@ class UComboBox : public UControl {
   UUpDownBox* getDropButton() const { return dropButton; }
   // Passed to the edit view when it is a text edit.
   void setAlignment(uint8_t alignment);
-  void setUpdateTarget(bool on) { flags32 = on ? (flags32 | kUpdateTargetOnSelect) : (flags32 & ~kUpdateTargetOnSelect); }
   bool getUpdateTarget() const { return (flags32 & kUpdateTargetOnSelect) != 0; }
   void setPopupHeight(int32_t height) { popupHeight = height; }
   int32_t getPopupHeight() const { return popupHeight; }

@@ -57,7 +57,6 @@ class UExpandView : public UView, public IRackSection {
   bool isInExpandGroup() const;
 
   int32_t getStyle() const { return style; }
-  int32_t getHeaderHeight() const { return headerHeight; }
   UView* getContent() const { return content; }
   const char* getTemplateName() const { return templateName.text(); }
   FControllerInterface* getController() const { return controller; }

@@ -83,7 +83,6 @@ class UFileDialogWindow : public UModalDialog {
   UMatrixView* getList() const { return list; }
   UTextEdit* getNameField() const { return nameField; }
   UControl* getOkButton() const { return okButton; }
-  UControl* getCancelButton() const { return cancelButton; }
   UControl* getUpButton() const { return upButton; }
   UControl* getCreateButton() const { return createButton; }
   UOptionMenu* getTypeChoice() const { return typeChoice; }

@@ -52,7 +52,6 @@ class UKeySelector : public CmObject {
   // "Idle" forgets a prefix older than a second; 1 for "Idle", 0 for every other message.
   int32_t handleMessage(FMessage& message) override;
 
-  void setClient(KeySelectorClient* newClient) { client = newClient; }
   KeySelectorClient* getClient() const { return client; }
   bool isCollecting() const { return startTicks != kIdleTicks; }
   // The lower-cased prefix typed so far (not zero-terminated).

@@ -92,7 +92,6 @@ class UMatrixClient : public UView, public KeySelectorClient {
   int32_t getAnchorRow() const { return anchorRow; }
   void setCursorColumn(int32_t column) { cursorColumn = column; }
   void setCursorRow(int32_t row) { cursorRow = row; }
-  void setAnchorRow(int32_t row) { anchorRow = row; }
   UKeySelector* getKeySelector() const { return keySelector; }
 
   void setListColor(int32_t index, const UColor& color);

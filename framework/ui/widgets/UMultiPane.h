@@ -47,15 +47,11 @@ class UPaneTabs : public UView {
   UValue* getValue() const { return value; }
   int32_t getStyle() const { return style; }
 
-  // The setters change only the flag: no relayout, no redraw.
+  // The style's flags, as the constructor took them.
   bool isSkipResize() const { return (internalFlags & kSkipResizeFlag) != 0; }
-  void setSkipResize(bool state) { setInternalFlag(kSkipResizeFlag, state); }
   bool isHideTabs() const { return (internalFlags & kHideTabsFlag) != 0; }
-  void setHideTabs(bool state) { setInternalFlag(kHideTabsFlag, state); }
   bool isHideFrame() const { return (internalFlags & kHideFrameFlag) != 0; }
-  void setHideFrame(bool state) { setInternalFlag(kHideFrameFlag, state); }
   bool isRespectValue() const { return (internalFlags & kRespectValueFlag) != 0; }
-  void setRespectValue(bool state) { setInternalFlag(kRespectValueFlag, state); }
 
   // With "respectValue" the value's number becomes the active index first; then the tabs are
   // laid out, the attached byte is set and the shown view hears "SetActivePane" with "Index"
@@ -67,9 +63,6 @@ class UPaneTabs : public UView {
   bool activateTabAt(const UPointCoords& where);
   // Lays the tab row out once attached; the base has no row.
   virtual void layoutTabs() {}
-  void setInternalFlag(int16_t flag, bool state) {
-    internalFlags = static_cast<int16_t>(state ? (internalFlags | flag) : (internalFlags & ~flag));
-  }
   // A bound value whose maximum is below views − 1 gets that maximum.
   void raiseValueMaximum();
   // Unbinds the old value and retains the new one (null: none), raising its maximum; the view

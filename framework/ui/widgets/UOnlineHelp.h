@@ -55,9 +55,7 @@ class UOnlineHelp : public CmObject {
   // absolute.
   static bool isSafeDocumentName(std::string_view name);
 
-  const FNPath& getHelpFolder() const { return helpFolder; }
   const std::vector<std::string>& getDocuments() const { return documents; }
-  const std::map<std::string, std::string>& getTopics() const { return topics; }
   // The number of the document shown last; -1 before any.
   static int32_t lastShownDocument();
 

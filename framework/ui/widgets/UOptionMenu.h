@@ -71,7 +71,6 @@ class UOptionMenu : public UTextDisplay {
   // The bound value, or a proxy's target, when it is a menu value.
   UMenuValue* getMenuValue() const;
   void setPopupSize(const URectCoords& size) { popupSize = URect(size); }
-  const URect& getPopupSize() const { return popupSize; }
   bool isPopupOpen() const { return (customBits & kPopupOpen) != 0; }
   bool has(int32_t bit) const { return (style & bit) != 0; }
 

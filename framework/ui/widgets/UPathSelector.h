@@ -58,7 +58,6 @@ class UPathSelectorView : public UView {
   void sizeToFit(int32_t rightMargin, int32_t bottomMargin) override;
   void update(CmObject* changedObject, int32_t code) override;
 
-  int32_t getSelectorFlags() const { return selectorFlags; }
   bool isFileKind() const { return (selectorFlags & kKindMask) == kFileKind; }
   UValue* getValue() const { return value; }
   UTextButton* getBrowseButton() const { return browseButton; }
@@ -100,8 +99,6 @@ class UPathController : public FController {
   void applyText();
   bool isValidPath(FPath& candidate) const;
   void setCheckFlags(int32_t flags) { checkFlags = flags; }
-  int32_t getCheckFlags() const { return checkFlags; }
-  bool isFolderPath() const { return isFolder; }
   void update(CmObject* changedObject, int32_t code) override;
 
  private:
@@ -128,7 +125,6 @@ class UPathListController : public FController {
   UValue* findValue(const char* name) override { return values.findValue(name); }
   // The list's elements answer as FPath; the same list is ignored.
   void setPathList(CmContainer* list);
-  CmContainer* getPathList() const { return pathList; }
   bool containsPath(const FPath& candidate) const;
   void update(CmObject* changedObject, int32_t code) override;
 

@@ -37,7 +37,6 @@ class URadioGroup : public UControl {
 
   int32_t countMembers() const { return members.count(); }
   UValue* getMember(int32_t index) const;
-  uint32_t getGroupFlags() const { return groupFlags; }
 
  private:
   void followMembers();
@@ -78,7 +77,6 @@ class URadioGroupControl : public UControl {
   // The n-th control among the subviews, and the control of a tag; null when there is none.
   UControl* getNthControl(int32_t index) const;
   UControl* findControlWithTag(int32_t tag) const;
-  uint16_t getControlFlags() const { return controlFlags; }
   UBitmapCollection* getBitmaps() const { return bitmaps; }
 
  private:

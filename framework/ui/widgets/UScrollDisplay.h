@@ -90,7 +90,6 @@ class UScrollDisplay : public UControl {
   void setGap(int32_t pixels) { gap = pixels; }
   void setStep(int32_t pixels) { step = pixels; }
   void setInterval(int32_t milliseconds) { interval = milliseconds; }
-  int32_t getGap() const { return gap; }
   int32_t getStep() const { return step; }
   int32_t getInterval() const { return interval; }
   // The horizontal offset into the strip; a new one is clamped to the strip.

@@ -76,8 +76,6 @@ class USeparatorView : public UView {
   UView* getTopLeftView(int32_t index) const;
   UView* getBottomRightView(int32_t index) const;
   UView* getMovingView(int32_t index) const;
-  int32_t countTopLeftViews() const { return topLeftViews.count(); }
-  int32_t countBottomRightViews() const { return bottomRightViews.count(); }
 
   // Moves the bar, the edges of its views and the moving views by `delta` along the drag axis
   // (and the stacked peers with "multiple"), redrawing the window once at the end.

@@ -57,7 +57,6 @@ class UStringListDef : public UMatrixDef {
   // The in-place editor's value: its text replaces the selected entry's.
   void update(CmObject* changedObject, int32_t code) override;
 
-  bool isTranslating() const { return translate != 0; }
   // The list changed its entries: the remembered position may point at a removed one.
   void forgetLookup();
 

@@ -181,7 +181,6 @@ class UBlinkSwitch : public USwitch {
   int32_t handleMessage(FMessage& message) override;
   void update(CmObject* changedObject, int32_t code) override;
   bool isBlinking() const { return (flags & kBlinkingFlag) != 0; }
-  UValue* getBlinkValue() const { return blinkValue; }
 
  private:
   void stopBlinking();

@@ -43,7 +43,6 @@ class UTabView : public UPaneTabs {
   // Null unbinds. The value's maximum rises to tabs − 1; with "respectValue" its number becomes
   // the active tab, else it takes the active index.
   void setValue(UValue* value);
-  bool isTabViewAttached() const { return attachedByte != 0; }
 
   // The view joins the tab list (taking the caller's reference), never the subviews.
   bool addSubview(UView* view) override;

@@ -125,7 +125,6 @@ class UTextEditorView : public UControl {
   void setFont(const UFont& newFont);
   const UFont& getFont() const { return font; }
   void setBackgroundColor(const UColor& colour);
-  const UColor& getBackgroundColor() const { return background; }
 
   // The control's text: LF lines as they come (the plain control is given CR LF).
   void setText(const char* text);
@@ -146,12 +145,9 @@ class UTextEditorView : public UControl {
   bool setFindText(const char* text, int32_t flags);
   // From the selection's end, wrapping once; "Text not found." when nothing is found.
   bool findNext();
-  const char* getFindText() const { return findText.text(); }
-  int32_t getFindFlags() const { return findFlags; }
 
   int32_t getStyle() const { return style; }
   plat::ui::Hwnd getControl() const { return control; }
-  plat::ui::Hfont getFontHandle() const { return fontHandle; }
   bool isRichEdit() const { return rich; }
 
   static void addPassThroughCommand(const char* category, const char* name);

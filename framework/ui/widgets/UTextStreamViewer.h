@@ -75,10 +75,8 @@ class UTextStreamViewer : public UView {
   const UFont& getFont() const { return font; }
   // In widths of a space.
   void setIndent(int32_t count);
-  int32_t getIndent() const { return indent; }
   // Retained; null draws every word in the text font.
   void setKeywords(UKeywordList* list);
-  UKeywordList* getKeywords() const { return keywords; }
 
   // The enclosing scroll view shows the line at its top, scrolled to the left.
   void scrollToLine(int32_t line);

@@ -77,11 +77,8 @@ class UStateTextSwitch : public USwitch {
 
   bool draw(const URectCoords& update) override;
   void setTextRect(const URectCoords& rect) { textRect = rect; }
-  const URect& getTextRect() const { return textRect; }
   // Which of the two texts the current frame shows.
   bool showsOnText() const;
-  void setOnFont(const UFont& font) { onFont = font; }
-  void setOffFont(const UFont& font) { offFont = font; }
 
  private:
   void resetFonts();

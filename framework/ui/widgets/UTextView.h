@@ -60,11 +60,7 @@ class UTextView : public UView {
   bool sizeChanged(const URectCoords& oldBounds) override;
 
   const UFont& getFont() const { return font; }
-  uint16_t getTextFlags() const { return textFlags; }
-  void setTextFlags(uint16_t flags) { textFlags = flags; }
-  const URect& getEditRect() const { return editRect; }
   void setEditRect(const URectCoords& rect) { editRect = rect; }
-  CmObject* getTextEditReceiver() const { return textEditReceiver; }
   // Not held: the owner outlives the view or clears it.
   void setTextEditReceiver(CmObject* receiver) { textEditReceiver = receiver; }
   UValue* getTextValue() const { return textValue; }

@@ -55,8 +55,6 @@ class UUpDownBox : public UControl {
   // The LED look takes the skin's LED arrow colour; without it the arrows are black.
   void setStyle(int32_t newStyle);
   const UColor& getArrowColor() const { return arrowColor; }
-  void setArrowColor(const UColor& color) { arrowColor = color; }
-  const UBrush& getFaceBrush() const { return faceBrush; }
   void setFaceBrush(const UBrush& brush) { faceBrush = brush; }
   bool hasTwoButtons() const { return (style & (kUpDown | kLeftRight)) != 0; }
 

@@ -87,8 +87,6 @@ class UBaseView : public UView {
   int32_t getWindowStyle() const { return windowStyle; }
   // The style of the window made for it from now on.
   void setWindowStyle(int32_t style) { windowStyle = style; }
-  int32_t getBaseFlags() const { return baseFlags; }
-  int32_t getViewFlags() const { return viewFlags; }
 
   // --- View operations ---------------------------------------------------------------------------
   bool storeAttributes(FAttributes& attributes) const override;

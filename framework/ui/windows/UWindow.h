@@ -274,7 +274,6 @@ class UWindow : public UView {
   const CmStr& getHelpTopic() const { return helpTopic; }
   void setStorageName(const char* name) { storageName = CmStr(name ? name : ""); }
   void setStorageId(int32_t id) { storageId = id; }
-  int32_t getStorageId() const { return storageId; }
   // The stored name; else the sole root base view's class (or, when that is "UBaseView", the
   // class of the object its controller stands for); else the window's class.
   CmStr getStorageName() const;

@@ -36,7 +36,6 @@ class UWindowController : public FController {
 
   // The desktop window whose controller is the served one, or null.
   virtual UWindow* getWindow() const;
-  FControllerInterface* getServedController() const { return served; }
   void setServedController(FControllerInterface* controller) { served = controller; }
 
  private:

@@ -13,7 +13,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FConsoleProgress.h"
-#include "platform/console/MemoryScreen.h"
+#include "tests/common/console/MemoryScreen.h"
 
 namespace {
 

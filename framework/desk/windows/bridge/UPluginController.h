@@ -28,7 +28,6 @@ class UPluginController : public FController {
   // Retains the new delegate and lets go of the old one.
   void setDelegate(FControllerInterface* delegate);
   FControllerInterface* getDelegate() const { return delegate; }
-  IUnknown* getPluginController() const { return pluginController; }
 
   // No reference added: the controller keeps what it made for as long as it lives.
   UValue* findValue(const char* name) override;

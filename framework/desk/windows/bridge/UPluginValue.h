@@ -41,8 +41,6 @@ class UPluginValue : public UValue {
   const CmStr& getName() const { return name; }
   IUnknown* getParameter() const { return parameter; }
   IValue* getValueInterface() const { return valueInterface; }
-  IPluginValueListener* listenerFace() { return &listener; }
-  IPluginValueUpdate* updateFace() { return &updater; }
 
  private:
   IPluginParameter* param() const { return static_cast<IPluginParameter*>(parameter); }

@@ -42,7 +42,6 @@ class UAboutDialog : public UModalDialog, public ISplashWindow {
   ULabel* addLabelAtEdge(const char* text, const UFont* font, int32_t alignment, int32_t dx, int32_t dy);
   // The label whose text `setInfoText` replaces (not counted: one of the window's own).
   void setInfoLabel(ULabel* label) { infoLabel = label; }
-  ULabel* getInfoLabel() const { return infoLabel; }
   // The info label shows the text at once.
   void setInfoText(const char* text) override;
   bool isFading() const override { return fade; }

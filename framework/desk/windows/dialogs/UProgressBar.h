@@ -56,7 +56,6 @@ class UProgressBar : public UControl {
 
   // Null is the empty label; an attached bar redraws at once.
   void setLabel(const char* text);
-  const CmStr& getLabel() const { return label; }
   void setStyle(uint32_t flags);
   void addStyle(uint32_t flags) { setStyle(style | flags); }
   void removeStyle(uint32_t flags) { setStyle(style & ~flags); }

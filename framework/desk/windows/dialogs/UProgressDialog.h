@@ -114,7 +114,6 @@ class UProgressStepper : public CmObject {
   int32_t getStepCount() const { return stepCount; }
   // Never beyond count - 1.
   void setStep(int32_t step);
-  void advanceStep(int32_t delta = 1) { setStep(currentStep + delta); }
   int32_t getStep() const { return currentStep; }
 
   void update(CmObject* changedObject, int32_t code) override;

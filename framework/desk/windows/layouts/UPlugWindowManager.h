@@ -44,7 +44,6 @@ class UPlugWindowFactory : public UWindowFactory {
   bool isLayoutWindow(UWindow* window, int32_t context) override;
   UWindow* createWindow(int32_t context) override;
   bool storeWindow(UWindow& window, FAttributes& attributes, int32_t context) override;
-  IPlugWindowFactory* getPlugFactory() const { return plug; }
 
  private:
   IPlugWindowFactory* plug;  // one reference

@@ -67,7 +67,6 @@ class UWindowManager : public CmObject {
   bool removeFactory(UWindowFactory* factory);  // releases the manager's reference
   UWindowFactory* findFactoryById(const char* id) const;
   UWindowFactory* findFactoryForWindow(UWindow& window) const;
-  int32_t countFactories() const { return static_cast<int32_t>(factories.size()); }
 
   // --- Layouts (positions in the current list) --------------------------------------------------
   int32_t newLayout(bool askName);
@@ -102,7 +101,6 @@ class UWindowManager : public CmObject {
   UWindowLayout* getActiveWorkspace() const { return activeWorkspace; }
   const char* getWorkspaceName(int32_t index) const;
   int32_t getWorkspaceId(int32_t index) const;
-  const std::vector<UWindowLayout*>& getWorkspaces() const { return workspaces; }
   UWindowLayout* workspaceAt(int32_t index) const;
   int32_t countWorkspaces() const { return static_cast<int32_t>(workspaces.size()); }
   int32_t findIndexById(int32_t id, bool inWorkspaces) const;
@@ -120,7 +118,6 @@ class UWindowManager : public CmObject {
   bool usesProjectLayouts() const { return hasFlag(kUseProjectLayouts); }
   bool autoInstantiates() const { return hasFlag(kAutoInstantiate); }
   void setModified(bool on) { setFlag(kModified, on); }
-  void setWorkspaceOperation() { setFlag(kWorkspaceOperation, true); }
   uint16_t getFlags() const { return flags; }
   void setFlag(uint16_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
   bool hasFlag(uint16_t bit) const { return (flags & bit) != 0; }

@@ -43,7 +43,6 @@ class UWindowManagerListDef : public UMatrixDef {
   // separator counted) less one becomes the id.
   void chooseId(const URectCoords& cell, int32_t row);
 
-  bool showsWorkspaces() const { return workspaces; }
   void setKeepOpen(UValue* value) { keepOpen = value; }
   UWindowLayout* entryAt(int32_t row) const;
 

@@ -181,35 +181,9 @@ class FControllerList : public FControllerInterface {
   }
   FControllerInterface* findController(const char* name) override;
 
-  // Hooks for derived lists, with empty defaults.
-  virtual void hook1(void* a, void* b, void* c) {
-    (void)a;
-    (void)b;
-    (void)c;
-  }
-  virtual void hook2(void* a) { (void)a; }
-  virtual bool hook3(void* a, void* b, void* c) {
-    (void)a;
-    (void)b;
-    (void)c;
-    return false;
-  }
-  virtual bool hook4(void* a, void* b, void* c) {
-    (void)a;
-    (void)b;
-    (void)c;
-    return false;
-  }
-  virtual bool hook5(void* a, void* b) {
-    (void)a;
-    (void)b;
-    return false;
-  }
-
   FControllerInterface* addController(const char* name, FControllerInterface* controller);
   void removeController(FControllerInterface* controller);
   void setDottedPaths(bool state) { dottedPaths = state; }
-  bool hasDottedPaths() const { return dottedPaths; }
   int32_t countControllers() const { return static_cast<int32_t>(entries.size()); }
   // The controller of the entry at the index (in the order added), or null.
   FControllerInterface* controllerAt(int32_t index) const {

@@ -30,8 +30,6 @@ class UStreamTokenizer {
   // Consumes the current character when it is `c`.
   bool accept(char c);
 
-  // A space and a tab unless set otherwise.
-  void setDelimiters(const char* characters) { delimiters = characters; }
   // Characters that count as identifier characters besides letters and digits.
   void setIdentifierChars(const char* characters) { identifierChars = characters; }
   bool isDelimiter(char c) const;

@@ -46,8 +46,7 @@ class UColorSpace : public CmObject, public IColorSpace {
   // pixel beyond its table, or a table or pixel size beyond the bytes given.
   std::vector<uint8_t> remapBitmap(const void* block, size_t blockSize) override;
 
-  // Called by bitmap code and by the frame on a display change; nothing to do here.
-  void bitmapsChanged() {}
+  // Called by the frame on a display change; nothing to do here.
   void displayChanged() {}
 
  private:

@@ -162,13 +162,11 @@ class UController : public CmObject, public UControllerFacade {
   // While set, the tool-tip collection follows the mouse over the front window; the application's
   // preferences switch it.
   void setToolTipsOption(bool on) { toolTipsOption = on; }
-  bool getToolTipsOption() const { return toolTipsOption; }
   // A media command (play/pause 14, stop 13, previous 12, next 11, volume up 10 and down 9) as its
   // key, with Ctrl and Shift from the message's key state (MK_ flags). False for other commands.
   static bool translateAppCommand(int32_t command, uint32_t keyState, UKeyCode& out);
   // Keeps the bookkeeping only: the display's own setting is left alone.
   void setScreenSaverActive(bool active);
-  bool isScreenSaverActive() const { return screenSaverActive; }
 
   // --- Timers ------------------------------------------------------------------------------------
   // A running timer with one reference, held by its owner; null when the layer refuses it. The
@@ -410,8 +408,6 @@ class UController : public CmObject, public UControllerFacade {
   UWindow* getHeldWindow() const { return heldWindow; }
   bool isHeldCancelled() const { return heldCancel.load(); }
 
-  // The screen's colours (null only while the controller is being built or torn down).
-  UColorSpace* getColorSpace() const { return colorSpace; }
   // The desktop with its five planes.
   UDesktop* getDesktop() const { return desktop; }
   // The frame's hand-over message: trades the number for the text and tells the receiver.

@@ -73,7 +73,6 @@ class UBitmapScrollBar : public UControl {
   int32_t getButtonLength() const { return buttonLength; }
   int32_t getThickness() const { return thickness; }
   int32_t getTrackLength() const { return trackLength; }
-  int32_t getThumbLength() const { return thumbLength; }
   int32_t getLineStep() const { return lineStep; }
   int32_t getPageStep() const { return pageStep; }
   UScrollBarBitmaps* getBitmaps() const { return bitmaps; }

@@ -119,7 +119,6 @@ class UBitmapKnob : public UKnob {
   // While set, unforced drawing leaves the background to whatever lies behind the knob. Nothing
   // in the framework sets it.
   void setSkipsBackground(bool state) { skipsBackground = state; }
-  bool getSkipsBackground() const { return skipsBackground; }
   UBitmap* getHandleBitmap() const { return handleBitmap; }
   UBitmap* getBackgroundBitmap() const { return backgroundBitmap; }
   UDIBitmap* getRotationBitmap() const { return rotationBitmap; }

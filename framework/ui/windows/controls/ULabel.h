@@ -38,7 +38,6 @@ class ULabel : public UView {
   const UFont& getFont() const { return font; }
   int32_t getAlignment() const { return alignment; }
   void setAlignment(int32_t value) { alignment = value; }
-  int32_t getLabelFlags() const { return labelFlags; }
 
  private:
   UFont font;
@@ -62,7 +61,6 @@ class UBlinkingLabel : public ULabel {
   // On registers for the controller's idle pass; off leaves it and shows the label.
   void setBlinking(bool on);
   bool isBlinking() const { return blinking != 0; }
-  void setPeriod(int32_t ms) { period = ms > 0 ? ms : kDefaultPeriod; }
   int32_t getPeriod() const { return period; }
 
   // "Idle" with "CurrentTicks": shown when ticks mod period passes half the period (1).

@@ -69,12 +69,10 @@ class UPopupSlider : public UPopupWindow, public FControllerInterface {
   UView* viewCreated(UView* view, CmObject* node) override;
 
   UView* getSlider() const { return slider; }
-  UValue* getPopupValue() const { return value; }
   int32_t getSliderStyle() const { return sliderStyle; }
   bool isVerticalPopup() const { return (sliderStyle & kVertical) != 0; }
   // Remembers where the pointer was and moves it onto the handle of the value's position.
   void placePointerOnHandle();
-  const UPointCoords& getSavedMousePosition() const { return savedMousePosition; }
 
  private:
   void makeOwnContent();

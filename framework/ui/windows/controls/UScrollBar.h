@@ -26,7 +26,6 @@ class UScrollBar : public UDialogControl {
   UScrollBar(const UScrollBar& other);
   ~UScrollBar() override;
 
-  int32_t getOrientation() const { return orientation; }
   bool isVertical() const { return orientation == kVertical; }
   bool isScrolling() const { return (flags & kScrolling) != 0; }
 

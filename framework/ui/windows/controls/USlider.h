@@ -148,7 +148,6 @@ class URibbonSlider : public USlider {
 
   void drawTrack(UDrawDevice& port, const URectCoords& rect, bool force) override;
   void drawHandle(UDrawDevice& port, const URectCoords& handle, bool force) override;
-  int32_t getRepeatCount() const { return repeatCount; }
 
  private:
   UFilmStrip* strip = nullptr;
@@ -176,7 +175,6 @@ class UBitmapSlider : public USlider {
 
   // The skin's "stripcolor"; otherwise the scheme's "lightstrip".
   void setStripColor(const UColor& color) { stripColor = color; }
-  const UColor& getStripColor() const { return stripColor; }
   // The rectangle the light strip fills for a handle rectangle.
   URectCoords lightStripRect(const URectCoords& handle) const;
 

@@ -66,7 +66,6 @@ class UTextEditCell : public CmObject {
   void setFlag(int32_t flag, bool on) { flags = on ? (flags | flag) : (flags & ~flag); }
   // -1 for none.
   void setLengthLimit(int32_t limit) { lengthLimit = limit; }
-  int32_t getLengthLimit() const { return lengthLimit; }
   const UBrush& getBrush() const { return background; }
   // True while a commit by Return runs.
   static bool isCommittingByReturn() { return committingByReturn; }

@@ -32,7 +32,6 @@ class UToolTipDisplay : public FController, public UToolTipListener {
   // Only tips of this window are followed; null follows every window.
   void setWindowFilter(UWindow* window) { windowFilter = window; }
   UView* getTipView() const { return tipView; }
-  UStringValue* getTipValue() const { return tipValue; }
   bool isIdleReceiver() const { return idleRegistered; }
 
  private:

@@ -169,8 +169,6 @@ class USegmentedValueBox : public UTextDisplay {
   // Segment looks draw the text; the plain box draws none.
   void drawText(UDrawPort& port, const URectCoords& rect) override;
 
-  const CmStr& getSegmentText() const { return segmentText; }
-
  protected:
   void refreshSegmentText();
 

@@ -75,7 +75,6 @@ class UFileSelector : public CmObject {
   void setOwner(UWindow* window) { owner = window; }
   // Retained; shown below the dialog's controls where the provider can embed it.
   void setExtraView(UView* view);
-  UView* getExtraView() const { return extraView; }
   // Null when out of range.
   FFileType* getFileType(int32_t index) const;
   FPath* getResult(int32_t index) const;

@@ -26,10 +26,6 @@ class UScale : public CmObject {
   void update(CmObject* changedObject, int32_t code) override;
   int32_t handleMessage(FMessage& message) override;
 
-  virtual int32_t getProperty1() const { return property1; }
-  virtual void setProperty1(int32_t value) { property1 = value; }
-  virtual int32_t getProperty2() const { return property2; }
-  virtual void setProperty2(int32_t value) { property2 = value; }
   virtual void setZoom(double value);
   virtual double getZoom() const { return zoom; }
   // Makes the scale the value's controller (tag 0, not owned).

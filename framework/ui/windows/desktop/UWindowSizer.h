@@ -88,9 +88,6 @@ class USizeGrip : public UView {
   // The direction's cursor; true for any direction but (0, 0). False without a sizer.
   bool mouseEnter(const UPointCoords& where) override;
 
-  int32_t getDx() const { return dx; }
-  int32_t getDy() const { return dy; }
-
  private:
   int32_t dx;
   int32_t dy;

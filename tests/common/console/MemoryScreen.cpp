@@ -1,5 +1,5 @@
 // The in-memory console screen.
-#include "platform/console/MemoryScreen.h"
+#include "tests/common/console/MemoryScreen.h"
 
 #include <algorithm>
 
