@@ -65,13 +65,22 @@ class X11WindowTest : public ::testing::Test {
 // The user, on a connection of its own: presses at the first point, moves through the others
 // 30 ms apart (the server's delays), releases. The press holds the test's thread in a tracking
 // loop, so the user cannot run on it. Programs that call it link Xtst.
-inline std::thread dragOnTheDisplay(std::vector<XPoint> steps) {
-  return std::thread([steps] {
+// With pressTaken the user holds the button at the first point until the program says it has
+// read where the press was: code that asks the server for the pointer's position when it handles
+// the press would otherwise find it already further along on a busy machine.
+inline std::thread dragOnTheDisplay(std::vector<XPoint> steps, const std::atomic<bool>* pressTaken = nullptr) {
+  return std::thread([steps, pressTaken] {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return;
     const int screen = DefaultScreen(d);
     XTestFakeMotionEvent(d, screen, steps[0].x, steps[0].y, 0);
     XTestFakeButtonEvent(d, 1, True, 30);
+    if (pressTaken) {
+      XSync(d, False);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::kHungRunMs);
+      while (!pressTaken->load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     for (size_t i = 1; i < steps.size(); ++i) XTestFakeMotionEvent(d, screen, steps[i].x, steps[i].y, 30);
     XTestFakeButtonEvent(d, 1, False, 30);
     XSync(d, False);

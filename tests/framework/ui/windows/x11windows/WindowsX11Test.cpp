@@ -11,6 +11,7 @@
 #include <X11/extensions/XTest.h>
 // clang-format on
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -158,9 +159,35 @@ TEST_F(WindowsX11, EachKindCarriesItsHints) {
   for (UWindow* w : all) w->close();
 }
 
+// A sizer that says when it has read where the press was: a move reads it before mouseDown
+// returns, a resize before its tracking loop's first idle round.
+class PressTellingSizer final : public UWindowSizer {
+ public:
+  bool mouseDown(UWindow* window) override {
+    entered = true;
+    const bool handled = UWindowSizer::mouseDown(window);
+    taken = true;
+    return handled;
+  }
+  std::atomic<bool> entered{false};
+  std::atomic<bool> taken{false};
+};
+
+class IdleAfterPress final : public CmObject {
+ public:
+  explicit IdleAfterPress(PressTellingSizer& sizer) : sizer(sizer) {}
+  int32_t handleMessage(FMessage&) override {
+    if (sizer.entered) sizer.taken = true;
+    return 1;
+  }
+  PressTellingSizer& sizer;
+};
+
 TEST_F(WindowsX11, TheServersGeometryFollowsTheWindowSizersResizeAndMove) {
-  auto* sizer = new UWindowSizer;
+  auto* sizer = new PressTellingSizer;
   UWindow::setWindowSizer(sizer);
+  IdleAfterPress idle(*sizer);
+  controller->addIdleReceiver(&idle);
   struct Case {
     const char* name;
     uint32_t style;
@@ -181,7 +208,9 @@ TEST_F(WindowsX11, TheServersGeometryFollowsTheWindowSizersResizeAndMove) {
     ASSERT_TRUE(window->open());
     ASSERT_TRUE(testing_support::pumpX11Until([&] { return viewable(window); }));
     ASSERT_TRUE(serverGeometry(window).isEqual(URectCoords{300, 300, 500, 450}));
-    std::thread user = x11_window_test::dragOnTheDisplay(c.steps);
+    sizer->entered = false;
+    sizer->taken = false;
+    std::thread user = x11_window_test::dragOnTheDisplay(c.steps, &sizer->taken);
     const bool followed = testing_support::pumpX11Until(
         [&] { return window->getFrame().isEqual(c.expected) && ui::getCapture() == ui::Hwnd(); });
     user.join();
@@ -194,6 +223,7 @@ TEST_F(WindowsX11, TheServersGeometryFollowsTheWindowSizersResizeAndMove) {
     window->close();
     testing_support::pumpX11Until([] { return false; }, 50);
   }
+  controller->removeIdleReceiver(&idle);
   sizer->release();
 }
 
