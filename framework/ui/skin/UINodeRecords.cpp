@@ -152,8 +152,11 @@ class RecordIo {
     CmRef<UDIBitmap> dib(readBitmapBlock(stream));
     good = dib.get() != nullptr;
     if (!good) return;
-    if (node.alpha != -1) dib->setConstantAlpha(static_cast<int16_t>(node.alpha));
-    if (node.mask) dib->setTransparentColor(*node.mask);
+    // The image is the loaded bitmap as it was written: its own alpha, -1 included, and its mask
+    // colour. That mask was applied to the pixels when the image was first read, so only the key
+    // is given back: applying it again would turn the pixels it cleared into opaque black.
+    dib->setConstantAlpha(static_cast<int16_t>(node.alpha));
+    if (node.mask) dib->UBitmap::setTransparentColor(*node.mask);
     node.setLoaded(dib.get());
   }
 

@@ -2,6 +2,7 @@
 // images in the records, what the records leave out, and damaged streams refused as a whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -241,4 +242,93 @@ TEST(NodeRecords, DamagedStreamsAreRefusedAsAWhole) {
     put32(deep, 1);
   }
   EXPECT_FALSE(read(deep));
+}
+
+// A tree written by the records as they stood before their fields were listed once for both
+// forms: one node of every kind read from the attributes of `everyAttribute` (with "spacing"
+// "1,2,3,4", "color" "#102030", "onSwitchoff" "f", "align" "horiz" and "buttons" "ok" as well),
+// under a plain root, then two 32-bit bitmaps of 2 x 1 pixels with their images: "soft" with its
+// own per-pixel alpha and no constant alpha, "keyed" with the constant alpha 0x40 and the mask
+// red applied. Stored caches hold exactly these bytes, so they must keep reading.
+class TodaysRecords : public NodeRecordsWithBitmaps {
+ protected:
+  void SetUp() override {
+    NodeRecordsWithBitmaps::SetUp();
+    FILE* file = std::fopen(SKIN_TEST_DATA "/today.records", "rb");
+    ASSERT_NE(file, nullptr);
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
+    tree = read(bytes);
+    ASSERT_TRUE(tree);
+  }
+  void TearDown() override {
+    tree.reset();
+    NodeRecordsWithBitmaps::TearDown();
+  }
+  template <class Node>
+  Node& child(int32_t kind) {
+    for (int32_t i = 0; i < tree->countChildren(); ++i)
+      if (tree->getChild(i)->getKind() == kind) return *static_cast<Node*>(tree->getChild(i));
+    ADD_FAILURE() << "no " << UIDescriptionNode::tagOfKind(kind);
+    return *static_cast<Node*>(tree->getChild(0));
+  }
+  UIBitmapNode& bitmapNamed(const char* name) {
+    UIDescriptionNode* found = tree->findChild(name, UIDescriptionNode::kBitmap, false);
+    EXPECT_NE(found, nullptr) << name;
+    return *static_cast<UIBitmapNode*>(found);
+  }
+
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<UIDescriptionNode> tree;
+};
+
+TEST_F(TodaysRecords, ReadBackAndWriteTheSameBytes) {
+  EXPECT_EQ(tree->getName(), "today");
+  EXPECT_EQ(tree->countChildren(), 89 + 2);
+  EXPECT_EQ(bytesOf(*tree), bytes);
+  // Some of the values the records carry, one per encoding.
+  EXPECT_EQ(child<UIFilmStripNode>(UIDescriptionNode::kFilmStrip).interval, 50);
+  EXPECT_EQ(child<UIFilmStripNode>(UIDescriptionNode::kFilmStrip).frameAlign, 1);
+  EXPECT_EQ(child<UIBitmapFontNode>(UIDescriptionNode::kBitmapFont).charWidth, "a=5,");
+  EXPECT_EQ(child<UIBitmapFontNode>(UIDescriptionNode::kBitmapFont).givenWidth, 3);
+  EXPECT_EQ(child<UIAreaNode>(UIDescriptionNode::kArea).offset.y, 5);
+  EXPECT_EQ(child<UIColorNode>(UIDescriptionNode::kColor).value.toRgb(), 0u) << "\"value\" 7 is no colour";
+  EXPECT_EQ(child<UIFontNode>(UIDescriptionNode::kFont).color.toRgb(), 0x102030u);
+  EXPECT_EQ(child<UIRadioGroupNode>(UIDescriptionNode::kRadioGroup).align, 2);
+  EXPECT_EQ(child<UIRadioGroupNode>(UIDescriptionNode::kRadioGroup).bitmaps, "bb");
+  EXPECT_EQ(child<UISwitchNode>(UIDescriptionNode::kSwitch).onSwitchOff, "f");
+  EXPECT_EQ(child<UIKnobNode>(UIDescriptionNode::kKnob).bitmap, "b");
+  EXPECT_EQ(child<UITemplateNode>(UIDescriptionNode::kTemplate).buttons, 1);
+  EXPECT_EQ(child<UIRowColNode>(UIDescriptionNode::kRowCol).spacing.bottom, 4);
+  EXPECT_EQ(child<UITextNode>(UIDescriptionNode::kText).units, "dB");
+  EXPECT_EQ(child<UIControlNode>(UIDescriptionNode::kControl).getClass(), "Knob");
+  EXPECT_EQ(child<UIScriptNode>(UIDescriptionNode::kScript).source, "var x = 1;");
+}
+
+TEST_F(TodaysRecords, ThirtyTwoBitImagesKeepTheirAlpha) {
+  const struct {
+    const char* name;
+    int16_t constantAlpha;
+    bool keyed;
+    uint8_t pixels[8];  // blue, green, red, alpha
+  } cases[] = {
+      // Without a constant alpha the image draws as the skin's file made it.
+      {"soft", -1, false, {0x10, 0x20, 0x30, 0x80, 0x00, 0x00, 0xFF, 0xFF}},
+      // The mask was applied when the image was first read: the red pixel is transparent, and a
+      // second pass must not make it opaque black.
+      {"keyed", 0x40, true, {0x10, 0x20, 0x30, 0xFF, 0x00, 0x00, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    UIBitmapNode& node = bitmapNamed(c.name);
+    ASSERT_NE(node.loaded, nullptr) << c.name;
+    auto* dib = static_cast<UDIBitmap*>(node.loaded);
+    EXPECT_EQ(dib->getConstantAlpha(), c.constantAlpha) << c.name;
+    EXPECT_EQ(dib->getTransparentColor() != nullptr, c.keyed) << c.name;
+    if (c.keyed && dib->getTransparentColor()) {
+      EXPECT_EQ(dib->getTransparentColor()->toRgb(), 0xFF0000u);
+    }
+    ASSERT_EQ(dib->getDepth(), 32);
+    EXPECT_EQ(std::vector<uint8_t>(dib->getPixels(), dib->getPixels() + 8), std::vector<uint8_t>(c.pixels, c.pixels + 8))
+        << c.name;
+  }
 }
