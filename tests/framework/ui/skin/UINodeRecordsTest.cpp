@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -330,5 +332,105 @@ TEST_F(TodaysRecords, ThirtyTwoBitImagesKeepTheirAlpha) {
     ASSERT_EQ(dib->getDepth(), 32);
     EXPECT_EQ(std::vector<uint8_t>(dib->getPixels(), dib->getPixels() + 8), std::vector<uint8_t>(c.pixels, c.pixels + 8))
         << c.name;
+  }
+}
+
+namespace {
+
+// Every attribute of `everyAttribute` and those it leaves at their defaults.
+UIAttributes richAttributes(int32_t kind) {
+  UIAttributes a = everyAttribute(kind);
+  const char* more[][2] = {
+      {"spacing", "1,2,3,4"}, {"color", "#102030"}, {"onSwitchoff", "f"},   {"align", "horiz"},
+      {"buttons", "ok"},      {"focus", "no"},      {"sizelimit", "1,2,3,4"}, {"background-style", "scale"},
+      {"popup-size", "1,2,3,4"}, {"command", "cmd"}, {"alternative", "alt"}, {"shortcut", "Ctrl+A"},
+      {"range", "1,4"},       {"minwidth", "4"},    {"value", "#0A0B0C"},
+  };
+  for (const auto& pair : more) a.set(pair[0], pair[1]);
+  // A "size" element's value is an integer, a "define"'s too; a colour's is a colour.
+  if (kind == UIDescriptionNode::kSize || kind == UIDescriptionNode::kDefine) a.set("value", "7");
+  return a;
+}
+
+std::map<std::string, std::string> xmlOf(const UIDescriptionNode& node) {
+  UIAttributes written;
+  node.writeAttributes(written);
+  std::map<std::string, std::string> out;
+  for (int32_t i = 0; i < written.count(); ++i) out[written.nameAt(i)] = written.valueAt(i);
+  return out;
+}
+
+// The attributes a kind's record leaves out (beside every view's "focus").
+std::set<std::string> notInTheRecord(int32_t kind) {
+  using N = UIDescriptionNode;
+  switch (kind) {
+    case N::kInclude:
+    case N::kTranslations: return {"condition"};
+    case N::kCustomItem: return {"command", "alternative", "shortcut"};
+    case N::kCustomGroup: return {"attach"};
+    case N::kFrame:
+    case N::kRow:
+    case N::kCol: return {"attach", "title"};
+    case N::kFor: return {"range", "offset", "step", "condition", "style"};
+    case N::kColumns: return {"style"};
+    case N::kColumn: return {"title", "just", "width", "minwidth", "style"};
+    case N::kView: return {"style"};
+    case N::kTemplate: return {"background-style", "sizelimit"};
+    case N::kSwitch: return {"offset"};
+    case N::kSlider: return {"bitmap"};
+    case N::kOptMenu: return {"popup-size"};
+    case N::kProgressBar: return {"style"};
+    case N::kScrollDisplay: return {"bitmapfont"};
+    case N::kCustomView: return {"spacing"};
+    default: return {};
+  }
+}
+
+}  // namespace
+
+TEST(NodeFields, EveryKindsXmlReadsBackIntoTheSameNode) {
+  for (int32_t kind = 0; kind < UIDescriptionNode::kKindCount; ++kind) {
+    std::unique_ptr<UIDescriptionNode> node(UIDescriptionNode::createNode(kind));
+    if (!node) continue;
+    node->readAttributes(richAttributes(kind));
+    const std::map<std::string, std::string> written = xmlOf(*node);
+    // In the order written: the kinds that keep every attribute keep it in order.
+    UIAttributes again;
+    node->writeAttributes(again);
+    std::unique_ptr<UIDescriptionNode> back(UIDescriptionNode::createNode(kind));
+    back->readAttributes(again);
+    const char* tag = UIDescriptionNode::tagOfKind(kind);
+    EXPECT_EQ(xmlOf(*back), written) << tag;
+    // Both forms list the same fields: what XML kept makes the same record.
+    EXPECT_EQ(bytesOf(*back), bytesOf(*node)) << tag;
+  }
+}
+
+TEST(NodeFields, EveryKindsRecordKeepsEveryAttributeItLists) {
+  for (int32_t kind = 0; kind < UIDescriptionNode::kKindCount; ++kind) {
+    std::unique_ptr<UIDescriptionNode> node(UIDescriptionNode::createNode(kind));
+    if (!node) continue;
+    node->readAttributes(richAttributes(kind));
+    std::unique_ptr<UIDescriptionNode> back = read(bytesOf(*node));
+    ASSERT_TRUE(back);
+    const char* tag = UIDescriptionNode::tagOfKind(kind);
+    std::set<std::string> left = notInTheRecord(kind);
+    if (node->isKind(UIDescriptionNode::kView)) left.insert("focus");
+    std::map<std::string, std::string> want = xmlOf(*node), got = xmlOf(*back);
+    for (const std::string& name : left) {
+      want.erase(name);
+      got.erase(name);
+    }
+    EXPECT_EQ(got, want) << tag;
+    // And what the table says is left out is really kept by XML alone.
+    for (const std::string& name : notInTheRecord(kind)) {
+      UIAttributes one;
+      one.set(name.c_str(), richAttributes(kind).find(name.c_str()));
+      std::unique_ptr<UIDescriptionNode> plain(UIDescriptionNode::createNode(kind));
+      plain->readAttributes(UIAttributes());
+      std::unique_ptr<UIDescriptionNode> given(UIDescriptionNode::createNode(kind));
+      given->readAttributes(one);
+      EXPECT_EQ(bytesOf(*given), bytesOf(*plain)) << tag << " " << name;
+    }
   }
 }
