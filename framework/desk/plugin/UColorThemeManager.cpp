@@ -32,7 +32,13 @@ UTranslatableText kColorThemeManagerEditTheme("Edit Theme...");
 
 namespace {
 
-void saveCurrentThemeState() { UColorThemeManager::instance().getCurrentTheme()->saveState(); }
+// Set when the process-wide manager is destroyed (a plain flag, so it outlives every object):
+// the defaults may still be saved after that, at a plug-in library's last save.
+bool processManagerGone = false;
+
+void saveCurrentThemeState() {
+  if (!processManagerGone) UColorThemeManager::instance().getCurrentTheme()->saveState();
+}
 
 [[maybe_unused]] const bool themeStateHookRegistered = [] {
   // The pool frees its hook lists with its process-wide object: make it first (no file I/O).
@@ -98,12 +104,25 @@ struct HeldPresetList {
 
 }  // namespace
 
+namespace {
+UColorThemeManager* processManager = nullptr;
+}  // namespace
+
 UColorThemeManager& UColorThemeManager::instance() {
   static UColorThemeManager manager;
+  processManager = &manager;
   return manager;
 }
 
-UColorThemeManager::~UColorThemeManager() { reset(); }
+UColorThemeManager::~UColorThemeManager() {
+  if (this == processManager) {
+    // Its state goes to the defaults now, for the save that may come after it is gone.
+    if (currentTheme) currentTheme->saveState();
+    processManagerGone = true;
+    processManager = nullptr;
+  }
+  reset();
+}
 
 void UColorThemeManager::reset() {
   listeners.clear();
