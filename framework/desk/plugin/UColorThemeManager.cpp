@@ -1,9 +1,11 @@
 // UColorThemeManager: themes, the current theme, applying, loading, listeners, the theme menu and
-// presets; the defaults save hook that keeps the current theme's state.
+// presets; the defaults save hook that keeps the current theme's state, and the skin hooks that
+// make each loaded skin's theme current and its themed bitmaps follow it.
 #include "framework/desk/plugin/UColorThemeManager.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "framework/app/UMenu.h"
 #include "framework/app/UTranslator.h"
@@ -15,6 +17,10 @@
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/desk/plugin/UColorTheme.h"
+#include "framework/desk/plugin/UColorThemeBitmap.h"
+#include "framework/ui/graphics/UDIBitmap.h"
+#include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/ui/windows/controller/UController.h"
 
@@ -26,12 +32,37 @@ UTranslatableText kColorThemeManagerEditTheme("Edit Theme...");
 
 namespace {
 
-void saveCurrentThemeState() { UColorThemeManager::instance().getCurrentTheme()->saveState(); }
+// Set when the process-wide manager is destroyed (a plain flag, so it outlives every object):
+// the defaults may still be saved after that, at a plug-in library's last save.
+bool processManagerGone = false;
+
+void saveCurrentThemeState() {
+  if (!processManagerGone) UColorThemeManager::instance().getCurrentTheme()->saveState();
+}
 
 [[maybe_unused]] const bool themeStateHookRegistered = [] {
   // The pool frees its hook lists with its process-wide object: make it first (no file I/O).
   FDefaultPool::instance();
   FDefaultPool::addSaveHook(&saveCurrentThemeState);
+  return true;
+}();
+
+// Each skin the program loads brings its colour theme: the one named after the skin becomes
+// current and recolours the default scheme and every themed bitmap.
+void takeSkinTheme(UIDescription& skin) {
+  std::string name;
+  skin.getHeaderValue("Skin-Name", name);
+  UColorThemeManager& manager = UColorThemeManager::instance();
+  manager.loadTheme(name.c_str());
+  manager.applyTheme(nullptr, nullptr);
+}
+
+// A skin's "themebitmap" over a DIB becomes a bitmap that follows the current theme.
+UBitmap* makeThemeBitmap(UDIBitmap& source, const char* group) { return new UColorThemeBitmap(source, group); }
+
+[[maybe_unused]] const bool skinHooksInstalled = [] {
+  UIWizard::setSkinThemeHook(&takeSkinTheme);
+  UIDescription::setThemeBitmapMaker(&makeThemeBitmap);
   return true;
 }();
 
@@ -73,12 +104,25 @@ struct HeldPresetList {
 
 }  // namespace
 
+namespace {
+UColorThemeManager* processManager = nullptr;
+}  // namespace
+
 UColorThemeManager& UColorThemeManager::instance() {
   static UColorThemeManager manager;
+  processManager = &manager;
   return manager;
 }
 
-UColorThemeManager::~UColorThemeManager() { reset(); }
+UColorThemeManager::~UColorThemeManager() {
+  if (this == processManager) {
+    // Its state goes to the defaults now, for the save that may come after it is gone.
+    if (currentTheme) currentTheme->saveState();
+    processManagerGone = true;
+    processManager = nullptr;
+  }
+  reset();
+}
 
 void UColorThemeManager::reset() {
   listeners.clear();

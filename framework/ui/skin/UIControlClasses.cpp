@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/core/FInitializer.h"
+#include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/skin/UAlternateView.h"
 #include "framework/ui/skin/UIClassRegistry.h"
 #include "framework/ui/skin/UIViewNodes.h"
@@ -85,8 +86,24 @@ bool registerExpansionBox() { return registerOnce("ExpansionBox", &createExpansi
 bool registerComboBox() { return registerOnce("combobox", &createComboBox); }
 bool registerAlternative() { return registerOnce("alternative", &createAlternative); }
 
+namespace {
+// The colour cells' "dialogback" comes from the skin: read again whenever a skin is loaded or
+// reloaded, so a new skin's selection background shows without a restart.
+class SkinColorsReader final : public IDescriptionListener {
+ public:
+  void descriptionChanged() override { UColorCell::readSkinColors(); }
+};
+}  // namespace
+
 bool registerColorCell() {
   UColorCell::readSkinColors();
+  // Never destroyed: the listener list is told until the process ends.
+  static SkinColorsReader* reader = [] {
+    auto* made = new SkinColorsReader;
+    ISkinLookup::addDescriptionListener(made);
+    return made;
+  }();
+  (void)reader;
   return registerOnce("colorcell", &createColorCell);
 }
 

@@ -20,7 +20,7 @@ UView* createColorCell(UIDescriptionNode& node, FControllerInterface* controller
 UView* createAlternative(UIDescriptionNode& node, FControllerInterface* controller);
 
 // The start-up hooks; each answers true. "colorcell" also reads the skin colours its
-// "selection" style fills with.
+// "selection" style fills with, then again after every skin load and reload.
 bool registerExpansionBox();
 bool registerComboBox();
 bool registerColorCell();

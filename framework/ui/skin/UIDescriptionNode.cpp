@@ -7,6 +7,7 @@
 #include "framework/core/FStream.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/skin/UIAttributeIO.h"
+#include "framework/ui/skin/UINodeFields.h"
 #include "framework/ui/skin/UIViewNodes.h"
 
 namespace {
@@ -163,19 +164,21 @@ UIDescriptionNode::~UIDescriptionNode() {
   for (UIDescriptionNode* child : children) delete child;
 }
 
-void UIDescriptionNode::exchange(UIAttributeIO& io) {
-  io.text("name", name);
-  io.text("data", data);
+void UIDescriptionNode::fields(UIFieldVisitor& visitor) {
+  visitor.text("name", name);
+  visitor.text("data", data);
 }
 
 void UIDescriptionNode::readAttributes(const UIAttributes& attributes) {
   UIAttributeIO io(attributes);
-  exchange(io);
+  UIFieldVisitor visitor(io);
+  fields(visitor);
 }
 
 void UIDescriptionNode::writeAttributes(UIAttributes& attributes) const {
   UIAttributeIO io(attributes);
-  exchangeForWriting(io);
+  UIFieldVisitor visitor(io);
+  fieldsForWriting(visitor);
 }
 
 bool UIDescriptionNode::resolve() {

@@ -13,6 +13,7 @@
 class FStream;
 class UIAttributes;
 class UIAttributeIO;
+class UIFieldVisitor;
 class UIDescription;
 
 class UIDescriptionNode : public ISkinElement {
@@ -138,10 +139,11 @@ class UIDescriptionNode : public ISkinElement {
   void removeElementsOfType(int32_t type) override { removeChildrenOfKind(type); }
 
  protected:
-  // Reads (or writes) the attributes in one pass; each class adds its own after its base's.
-  virtual void exchange(UIAttributeIO& io);
+  // The node's fields for both forms, its element's attributes and its binary record, in one
+  // pass that reads or writes them (UINodeFields.h); each class adds its own after its base's.
+  virtual void fields(UIFieldVisitor& visitor);
   // Writing is the same pass in the other direction, so it needs a mutable node.
-  void exchangeForWriting(UIAttributeIO& io) const { const_cast<UIDescriptionNode*>(this)->exchange(io); }
+  void fieldsForWriting(UIFieldVisitor& visitor) const { const_cast<UIDescriptionNode*>(this)->fields(visitor); }
 
   std::string name;
   std::string data;

@@ -1,4 +1,5 @@
-// The description nodes that are not views: their attributes with syntax and default.
+// The description nodes that are not views: their fields, each an attribute with its syntax and
+// default and a place in the binary record, listed in the record's order.
 #include "framework/ui/skin/UIResourceNodes.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIAttributeIO.h"
 #include "framework/ui/skin/UIAttributes.h"
+#include "framework/ui/skin/UINodeFields.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 
 namespace {
@@ -41,69 +43,82 @@ void replaceHeld(CmObject*& held, CmObject* object) {
 const char* const kGenericFaces[] = {"System", "Geneva", "Helvetica", "Courier", "Times", "Symbol"};
 }  // namespace
 
-void UICommentNode::exchange(UIAttributeIO& io) { io.text("comment", name); }
+namespace {
+// The record of an element that keeps its own attribute in the name: name and data, as every
+// plain node's.
+void recordData(UIFieldVisitor& v, std::string& data) {
+  if (v.record != nullptr) v.record->text(data);
+}
+}  // namespace
 
-void UIInfoNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.text("value", value);
+void UICommentNode::fields(UIFieldVisitor& v) {
+  v.text("comment", name);
+  recordData(v, data);
 }
 
-void UIIncludeNode::exchange(UIAttributeIO& io) {
-  io.path("file", name);
-  io.text("condition", condition);
+void UIInfoNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.text("value", value);
 }
 
-void UIResNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.path("path", path);
+void UIIncludeNode::fields(UIFieldVisitor& v) {
+  v.path("file", name);
+  recordData(v, data);
+  if (v.xml != nullptr) v.xml->text("condition", condition);
+}
+
+void UIResNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.path("path", path);
 }
 
 UIBitmapNode::~UIBitmapNode() { setLoaded(nullptr); }
 
 void UIBitmapNode::setLoaded(CmObject* bitmap) { replaceHeld(loaded, bitmap); }
 
-void UIBitmapNode::exchange(UIAttributeIO& io) {
-  UIResNode::exchange(io);
-  io.optionalColor("mask", mask);
-  if (io.isReading()) {
-    io.intOrHex("alpha", alpha);
+void UIBitmapNode::fields(UIFieldVisitor& v) {
+  UIResNode::fields(v);
+  v.optionalColor("mask", mask);
+  if (v.xml == nullptr || v.isReading()) {
+    v.intOrHex("alpha", alpha, UIFieldVisitor::kInt16);
   } else if (alpha == -1) {
-    io.put("alpha", "");
+    v.xml->put("alpha", "");
   } else {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "#%02X", static_cast<unsigned>(alpha));
-    io.put("alpha", buffer);
+    v.xml->put("alpha", buffer);
   }
+  if (v.record != nullptr) v.record->image(*this);
 }
 
-void UIFilmStripNode::exchange(UIAttributeIO& io) {
-  UIBitmapNode::exchange(io);
-  io.intOrHex("framecount", frameCount);
-  io.intOrHex("defaultframe", defaultFrame);
-  io.intOrHex("interval", interval);
-  if (interval <= 0) interval = 100;
-  io.choice("framealign", frameAlign, kFrameAlign);
+void UIFilmStripNode::fields(UIFieldVisitor& v) {
+  UIBitmapNode::fields(v);
+  v.intOrHex("framecount", frameCount);
+  v.intOrHex("defaultframe", defaultFrame);
+  v.choice("framealign", frameAlign, kFrameAlign);
+  v.intOrHex("interval", interval);
+  if (v.xml != nullptr && interval <= 0) interval = 100;
 }
 
-void UIDynamicBitmapNode::exchange(UIAttributeIO& io) {
-  UIBitmapNode::exchange(io);
-  io.words("style", style, kDynamicBitmapStyle);
-  io.size("center", center);
+void UIDynamicBitmapNode::fields(UIFieldVisitor& v) {
+  UIBitmapNode::fields(v);
+  v.words("style", style, kDynamicBitmapStyle);
+  v.size("center", center);
 }
 
-void UIThemeBitmapNode::exchange(UIAttributeIO& io) {
-  UIBitmapNode::exchange(io);
-  io.text("group", group);
+void UIThemeBitmapNode::fields(UIFieldVisitor& v) {
+  UIBitmapNode::fields(v);
+  v.text("group", group);
 }
 
-void UISectionNode::exchange(UIAttributeIO& io) {
-  UIBitmapNode::exchange(io);
-  if (!io.isReading()) {
-    io.rect("rect", rect);
+void UISectionNode::fields(UIFieldVisitor& v) {
+  UIBitmapNode::fields(v);
+  if (v.xml == nullptr || !v.isReading()) {
+    v.rect("rect", rect);
     return;
   }
   UIGeometry read;
-  if (io.input()->getRect("rect", read) || io.input()->getSize("size", read))
+  if (v.xml->input()->getRect("rect", read) || v.xml->input()->getSize("size", read))
     rect.setCoords(read.left, read.top, read.right(), read.bottom());
 }
 
@@ -111,22 +126,37 @@ UICursorNode::~UICursorNode() { setLoaded(nullptr); }
 
 void UICursorNode::setLoaded(CmObject* cursor) { replaceHeld(loaded, cursor); }
 
-void UICursorNode::exchange(UIAttributeIO& io) {
+void UICursorNode::fields(UIFieldVisitor& v) {
   const std::string before = path;
-  UIResNode::exchange(io);
-  if (io.isReading() && path != before) setLoaded(nullptr);
+  UIResNode::fields(v);
+  if (v.xml != nullptr && v.isReading() && path != before) setLoaded(nullptr);
 }
 
-void UIPresetNode::exchange(UIAttributeIO& io) {
-  UIResNode::exchange(io);
-  io.words("flags", flags, kPresetFlags);
+void UIPresetNode::fields(UIFieldVisitor& v) {
+  UIResNode::fields(v);
+  v.words("flags", flags, kPresetFlags);
 }
 
-void UIAnimationNode::exchange(UIAttributeIO& io) { UIDescriptionNode::exchange(io); }
+// The XML form keeps every attribute as given (readAttributes, writeAttributes); the record has
+// the mode and the kept attributes, among which the film strip's name travels, where the element
+// had it.
+void UIAnimationNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  if (v.record == nullptr) return;
+  v.record->i16(mode);
+  UIAttributes all = kept;
+  if (!v.isReading()) all.set("bitmap", bitmap.c_str());
+  v.record->attributes(all);
+  if (!v.isReading()) return;
+  const char* named = all.find("bitmap");
+  bitmap = named != nullptr ? named : "";
+  kept.clear();
+  for (int32_t i = 0; i < all.count(); ++i)
+    if (std::strcmp(all.nameAt(i), "bitmap") != 0) kept.set(all.nameAt(i), all.valueAt(i));
+}
 
 void UIAnimationNode::readAttributes(const UIAttributes& attributes) {
-  UIAttributeIO io(attributes);
-  exchange(io);
+  UIDescriptionNode::readAttributes(attributes);
   kept.clear();
   for (int32_t i = 0; i < attributes.count(); ++i) {
     const char* key = attributes.nameAt(i);
@@ -151,25 +181,25 @@ void UIAnimationNode::writeAttributes(UIAttributes& attributes) const {
   io.words("mode", m, kAnimationMode);
 }
 
-void UIBitmapFontNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.text("bitmap", bitmap);
-  io.text("chars", chars);
-  io.text("charwidth", charWidth);
-  io.intOrHex("columns", columns);
-  io.intOrHex("givenwidth", givenWidth);
+void UIBitmapFontNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.text("bitmap", bitmap);
+  v.text("chars", chars);
+  v.intOrHex("columns", columns, UIFieldVisitor::kInt16);
+  v.intOrHex("givenwidth", givenWidth, UIFieldVisitor::kInt16);
+  v.text("charwidth", charWidth);
 }
 
-void UIAreaNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.text("bitmap", bitmap);
-  io.point("offset", offset);
-  io.attachment("attach", attach);
+void UIAreaNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.attachment("attach", attach);
+  v.text("bitmap", bitmap);
+  v.point("offset", offset);
 }
 
-void UIColorNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.color("value", value);
+void UIColorNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.color("value", value);
 }
 
 bool UIColorNode::getColorValue(UColor& out) const {
@@ -177,15 +207,15 @@ bool UIColorNode::getColorValue(UColor& out) const {
   return true;
 }
 
-void UISizeNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  if (io.isReading() && !io.has("value")) {
+void UISizeNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  if (v.xml != nullptr && v.isReading() && !v.xml->has("value")) {
     // A metric's name without a value takes the current scheme's metric.
     const int32_t index = UScheme::findMetricIndex(name.c_str());
     if (UScheme* scheme = UScheme::getCurrent(); scheme != nullptr && index >= 0) value = scheme->getMetric(index);
     return;
   }
-  io.integer("value", value);
+  v.integer("value", value);
 }
 
 bool UISizeNode::getIntValue(int32_t& out) const {
@@ -195,18 +225,22 @@ bool UISizeNode::getIntValue(int32_t& out) const {
 
 UIFontNode::~UIFontNode() { delete made; }
 
-void UIFontNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.text("face", face);
-  io.integer("size", size);
-  io.words("style", style, kFontStyle);
-  if (io.isReading()) {
-    if (const char* m = io.raw("mode")) opaque = std::strcmp(m, "opaque") == 0;
+void UIFontNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.text("face", face);
+  v.integer("size", size);
+  v.words("style", style, kFontStyle, UIFieldVisitor::kInt16);
+  if (v.record != nullptr) {
+    int32_t mode = opaque ? 1 : 0;
+    v.record->i16(mode);
+    opaque = mode != 0;
+  } else if (v.isReading()) {
+    if (const char* m = v.xml->raw("mode")) opaque = std::strcmp(m, "opaque") == 0;
   } else {
-    io.put("mode", opaque ? "opaque" : "");
+    v.xml->put("mode", opaque ? "opaque" : "");
   }
-  io.color("color", color);
-  if (io.isReading()) {
+  v.color("color", color);
+  if (v.isReading()) {
     delete made;
     made = nullptr;
   }
@@ -267,7 +301,14 @@ UIScriptNode::~UIScriptNode() { setCompiled(nullptr); }
 
 void UIScriptNode::setCompiled(CmObject* script) { replaceHeld(compiled, script); }
 
-void UIScriptNode::exchange(UIAttributeIO& io) { UIDescriptionNode::exchange(io); }
+// The source is the element's character data in XML; the record carries it after the base.
+void UIScriptNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  if (v.record == nullptr) return;
+  std::string text = source;
+  v.record->text(text);
+  if (v.isReading()) setText(text.c_str());
+}
 
 void UIScriptNode::readAttributes(const UIAttributes& attributes) {
   UIDescriptionNode::readAttributes(attributes);
@@ -280,29 +321,31 @@ void UIScriptNode::appendText(const char* text, int32_t length) {
   if (text != nullptr && length > 0) source.append(text, static_cast<size_t>(length));
 }
 
-void UIDefineNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.intOrHex("value", value);
+void UIDefineNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.intOrHex("value", value);
 }
 
-void UICustomSettingsNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.text("title", title);
-  io.words("style", style, kCustomSettingsStyle);
-  io.text("category", category);
+void UICustomSettingsNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.words("style", style, kCustomSettingsStyle);
+  v.text("title", title);
+  v.text("category", category);
 }
 
-void UICustomItemNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.translated("title", title, false);
-  io.words("style", style, kCustomItemStyle);
-  io.text("group", group);
-  io.text("condition", condition);
-  io.text("command", command);
-  io.text("alternative", alternative);
+void UICustomItemNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.words("style", style, kCustomItemStyle);
+  v.translated("title", title, false);
+  v.text("group", group);
+  v.text("condition", condition);
+  UIAttributeIO* io = v.xml;
+  if (io == nullptr) return;
+  io->text("command", command);
+  io->text("alternative", alternative);
   UKeyCode key(shortcut[0], shortcut[1], shortcut[2]);
-  if (io.isReading()) {
-    if (const char* text = io.raw("shortcut")) {
+  if (io->isReading()) {
+    if (const char* text = io->raw("shortcut")) {
       key.fromString(text);
       shortcut[0] = key.character;
       shortcut[1] = key.virtualKey;
@@ -311,15 +354,15 @@ void UICustomItemNode::exchange(UIAttributeIO& io) {
   } else {
     CmStr text;
     key.toString(text);
-    io.put("shortcut", text.text());
+    io->put("shortcut", text.text());
   }
 }
 
-void UICustomGroupNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.text("parent", parentName);
-  io.words("style", style, kCustomGroupStyle);
-  io.attachment("attach", attach);
+void UICustomGroupNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.words("style", style, kCustomGroupStyle);
+  v.text("parent", parentName);
+  if (v.xml != nullptr) v.xml->attachment("attach", attach);
 }
 
 UIFrameNode::UIFrameNode(int32_t kind) : UIDescriptionNode(kind) {
@@ -327,45 +370,55 @@ UIFrameNode::UIFrameNode(int32_t kind) : UIDescriptionNode(kind) {
   margin = spacing = scheme != nullptr ? scheme->getMetric(0) : 0;
 }
 
-void UIFrameNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.integer("width", width);
-  io.integer("height", height);
-  io.integer("margin", margin);
-  io.integer("spacing", spacing);
-  io.attachment("attach", attach);
-  io.words("style", style, kUIRowStyleWords);
-  io.translated("title", title, false);
+void UIFrameNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  v.integer("width", width);
+  v.integer("height", height);
+  v.integer("margin", margin);
+  v.integer("spacing", spacing);
+  if (v.xml != nullptr) v.xml->attachment("attach", attach);
+  v.words("style", style, kUIRowStyleWords);
+  if (v.xml != nullptr) v.xml->translated("title", title, false);
 }
 
-void UIConditionNode::exchange(UIAttributeIO& io) { io.text("condition", name); }
-
-void UIPropertyNode::exchange(UIAttributeIO& io) {
-  io.text("name", name);
-  io.text("value", data);
+void UIConditionNode::fields(UIFieldVisitor& v) {
+  v.text("condition", name);
+  recordData(v, data);
 }
 
-void UIForNode::exchange(UIAttributeIO& io) {
-  io.text("variable", name);
-  io.point("range", range);
-  io.point("offset", offset);
-  io.intOrHex("step", step);
-  io.text("condition", condition);
-  io.words("style", style, kForStyle);
+void UIPropertyNode::fields(UIFieldVisitor& v) {
+  v.text("name", name);
+  v.text("value", data);
 }
 
-void UIColumnsNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.words("style", style, kColumnsStyle);
+// The record keeps only the variable.
+void UIForNode::fields(UIFieldVisitor& v) {
+  v.text("variable", name);
+  recordData(v, data);
+  UIAttributeIO* io = v.xml;
+  if (io == nullptr) return;
+  io->point("range", range);
+  io->point("offset", offset);
+  io->intOrHex("step", step);
+  io->text("condition", condition);
+  io->words("style", style, kForStyle);
 }
 
-void UIColumnNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
-  io.translated("title", title, false);
-  io.justification("just", just, 1);
-  io.integer("width", width);
-  io.integer("minwidth", minWidth);
-  io.choiceWords("style", style, kColumnChoice, kColumnWords);
+void UIColumnsNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  if (v.xml != nullptr) v.xml->words("style", style, kColumnsStyle);
+}
+
+// The record keeps only name and data.
+void UIColumnNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  UIAttributeIO* io = v.xml;
+  if (io == nullptr) return;
+  io->translated("title", title, false);
+  io->justification("just", just, 1);
+  io->integer("width", width);
+  io->integer("minwidth", minWidth);
+  io->choiceWords("style", style, kColumnChoice, kColumnWords);
   // A bitmap column keeps its bitmap as the data.
-  if ((style & kBitmapStyle) != 0) io.text("bitmap", data);
+  if ((style & kBitmapStyle) != 0) io->text("bitmap", data);
 }

@@ -24,7 +24,7 @@ class UFont;
   UIDescriptionNode* newInstance() const override { return new Class(getKind()); }     \
                                                                                          \
  protected:                                                                              \
-  void exchange(UIAttributeIO& io) override;                                             \
+  void fields(UIFieldVisitor& visitor) override;                                         \
                                                                                          \
  public:
 

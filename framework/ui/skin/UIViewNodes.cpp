@@ -1,5 +1,6 @@
-// The description nodes of views and controls: their attributes with syntax and default, and
-// the deferred sizes they evaluate once the whole document is read.
+// The description nodes of views and controls: their fields, each an attribute with its syntax
+// and default and a place in the binary record, listed in the record's order; and the deferred
+// sizes they evaluate once the whole document is read.
 #include "framework/ui/skin/UIViewNodes.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "framework/ui/skin/UIAttributeIO.h"
 #include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UINodeFields.h"
 #include "framework/ui/skin/UISizeExpression.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/windows/controls/UKnob.h"
@@ -157,8 +159,32 @@ bool evaluate(const UIViewNode& view, const std::string& text, int32_t depth, UI
 
 // --- View -----------------------------------------------------------------------------------
 
-void UIViewNode::exchange(UIAttributeIO& io) {
-  UIDescriptionNode::exchange(io);
+void UIViewNode::fields(UIFieldVisitor& v) {
+  UIDescriptionNode::fields(v);
+  if (v.record != nullptr) {
+    v.record->i32(position.x);
+    v.record->i32(position.y);
+    v.record->i32(width);
+    v.record->i32(height);
+  } else {
+    viewGeometry(*v.xml);
+  }
+  v.attachment("attach", attach);
+  v.translated("title", title, true);
+  v.translated("tip", tip, true);
+  v.text("cursor", cursor);
+  UIAttributeIO* io = v.xml;
+  if (io == nullptr) return;
+  // A plain view's style words belong to whoever makes it (a controller's own view kinds).
+  if (getKind() == kView && (io->isReading() || !styleText.empty())) io->text("style", styleText);
+  if (io->isReading()) {
+    if (const char* f = io->raw("focus")) noFocus = std::strstr(f, "no") != nullptr;
+  } else if (noFocus) {
+    io->put("focus", "no");
+  }
+}
+
+void UIViewNode::viewGeometry(UIAttributeIO& io) {
   if (io.isReading()) {
     UIGeometry read{position.x, position.y, width, height};
     CmStr deferred;
@@ -176,17 +202,6 @@ void UIViewNode::exchange(UIAttributeIO& io) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d", position.x, position.y, width, height);
     io.put("size", buffer);
-  }
-  io.attachment("attach", attach);
-  io.translated("title", title, true);
-  io.translated("tip", tip, true);
-  io.text("cursor", cursor);
-  // A plain view's style words belong to whoever makes it (a controller's own view kinds).
-  if (getKind() == kView && (io.isReading() || !styleText.empty())) io.text("style", styleText);
-  if (io.isReading()) {
-    if (const char* f = io.raw("focus")) noFocus = std::strstr(f, "no") != nullptr;
-  } else if (noFocus) {
-    io.put("focus", "no");
   }
 }
 
@@ -245,15 +260,17 @@ void UITemplateNode::setWindowShape(IWindowShape* shapeObject) {
   windowShape = shapeObject;
 }
 
-void UITemplateNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.text("background", background);
-  io.text("shape", shape);
-  io.words("buttons", buttons, kTemplateButtons);
-  io.choiceWords("style", style, kTemplateChoice, kTemplateWords);
-  io.words("background-style", backgroundStyle, kBackgroundStyle);
-  io.rect("sizelimit", sizeLimit);
-  io.text("help", help);
+void UITemplateNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.text("background", background);
+  v.text("shape", shape);
+  v.words("buttons", buttons, kTemplateButtons, UIFieldVisitor::kInt8);
+  v.choiceWords("style", style, kTemplateChoice, kTemplateWords);
+  if (v.xml != nullptr) {
+    v.xml->words("background-style", backgroundStyle, kBackgroundStyle);
+    v.xml->rect("sizelimit", sizeLimit);
+  }
+  v.text("help", help);
 }
 
 namespace {
@@ -280,7 +297,17 @@ UIViewNode* UITemplateNode::findView(const char* viewName, bool followConditions
 
 // --- Control ------------------------------------------------------------------------------
 
-void UIControlNode::exchange(UIAttributeIO& io) { UIViewNode::exchange(io); }
+// The XML form keeps every attribute as given (readAttributes, writeAttributes); the record has
+// them all after the view's fields.
+void UIControlNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  if (v.record == nullptr) return;
+  v.record->attributes(kept);
+  if (!v.isReading()) return;
+  const char* c = kept.find("class");
+  hasClass = c != nullptr;
+  className = c != nullptr ? c : "";
+}
 
 void UIControlNode::readAttributes(const UIAttributes& attributes) {
   UIViewNode::readAttributes(attributes);
@@ -336,231 +363,264 @@ bool UIControlNode::getStyle(StyleTable table, int32_t& out) const {
 
 // --- The simple view elements ---------------------------------------------------------------
 
-void UIAlignNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, kAlignStyle);
-  if (io.isReading() && style == 0) style = 3;
+void UIAlignNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kAlignStyle);
+  if (v.xml != nullptr && v.isReading() && style == 0) style = 3;
 }
 
-void UIAlternativeNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, kAlternativeStyle);
+void UIAlternativeNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kAlternativeStyle);
 }
 
-void UIHelpButtonNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.text("locator", locator);
+void UIHelpButtonNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.text("locator", locator);
 }
 
-void UISwitchNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.choiceWords("style", style, kSwitchChoice, kSwitchWords);
-  io.justification("just", just, 0);
-  io.text("bitmap", bitmap);
-  io.text("icon", icon);
-  io.text("blink", blink);
-  io.text("onMouseover", onMouseOver);
-  io.text("onMouseout", onMouseOut);
-  io.text("onMousedown", onMouseDown);
-  io.text("onMouseup", onMouseUp);
-  io.text("onSwitchon", onSwitchOn);
-  io.text("onSwitchoff", onSwitchOff);
-  io.point("offset", offset);
+void UISwitchNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.choiceWords("style", style, kSwitchChoice, kSwitchWords);
+  v.justification("just", just, 0);
+  v.text("bitmap", bitmap);
+  v.text("icon", icon);
+  v.text("blink", blink);
+  const std::pair<const char*, std::string*> events[] = {
+      {"onMouseover", &onMouseOver}, {"onMouseout", &onMouseOut}, {"onMousedown", &onMouseDown},
+      {"onMouseup", &onMouseUp},     {"onSwitchon", &onSwitchOn}, {"onSwitchoff", &onSwitchOff}};
+  if (UINodeRecordIo* record = v.record) {
+    // The six texts follow a 1, or a 0 stands for six empty ones.
+    int32_t any = 0;
+    for (const auto& event : events) any = any != 0 || !event.second->empty() ? 1 : 0;
+    record->i32(any);
+    if (any != 0)
+      for (const auto& event : events) record->text(*event.second);
+    return;
+  }
+  for (const auto& event : events) v.xml->text(event.first, *event.second);
+  v.xml->point("offset", offset);
 }
 
-void UICheckBoxNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.choiceWords("style", style, kCheckBoxChoice, kCheckBoxWords);
-  io.text("bitmap", bitmap);
+void UICheckBoxNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.choiceWords("style", style, kCheckBoxChoice, kCheckBoxWords);
+  v.text("bitmap", bitmap);
 }
 
-void UIRadioGroupNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.choice("align", align, kRadioGroupAlign);
-  io.words("style", style, kRadioGroupStyle);
-  io.text("bitmaps", bitmaps);
-  io.integer("spacing", spacing);
+void UIRadioGroupNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.choice("align", align, kRadioGroupAlign);
+  v.integer("spacing", spacing);
+  v.words("style", style, kRadioGroupStyle);
+  v.text("bitmaps", bitmaps);
 }
 
-void UIScrollBarNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.choice("style", style, kScrollBarStyle);
-  io.text("bitmaps", bitmaps);
+void UIScrollBarNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.choice("style", style, kScrollBarStyle);
+  v.text("bitmaps", bitmaps);
 }
 
-void UISliderNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, kSliderStyle);
-  io.text("handle", handle);
-  io.text("background", background);
-  io.text("bitmap", bitmap);
-  io.point("offset", offset);
-  io.optionalColor("stripcolor", stripColor);
+void UISliderNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kSliderStyle);
+  v.text("handle", handle);
+  v.text("background", background);
+  if (v.xml != nullptr) v.xml->text("bitmap", bitmap);
+  v.point("offset", offset);
+  if (UINodeRecordIo* record = v.record) {
+    // The record always carries a colour: a slider without one reads back with black.
+    UColor strip = stripColor.value_or(UColor());
+    record->color(strip);
+    if (record->isReading()) stripColor = strip;
+    return;
+  }
+  v.xml->optionalColor("stripcolor", stripColor);
 }
 
-void UIKnobNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  if (io.isReading()) {
+void UIKnobNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  if (v.xml != nullptr && v.isReading()) {
     // The mode is every knob's, not this node's.
-    if (const char* m = io.raw("knobmode"))
+    if (const char* m = v.xml->raw("knobmode"))
       UKnob::setKnobMode(static_cast<int16_t>(UIAttributes::choiceIn(m, kKnobMode)));
   }
-  io.text("bitmap", bitmap);
-  if (bitmap.empty()) {
-    io.text("handle", handle);
-    io.text("background", background);
-    io.point("offset", offset);
+  // A knob drawn from one bitmap names no handle, background or offset in XML.
+  bool own = true;
+  if (v.xml != nullptr) {
+    const char* given = v.isReading() ? v.xml->raw("bitmap") : nullptr;
+    own = given != nullptr ? given[0] == 0 : bitmap.empty();
   }
-  io.words("style", style, kKnobStyle);
+  v.words("style", style, kKnobStyle);
+  if (own) {
+    v.text("handle", handle);
+    v.text("background", background);
+  }
+  v.text("bitmap", bitmap);
+  if (own) v.point("offset", offset);
 }
 
-void UIUpDownBoxNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, kUpDownStyle);
+void UIUpDownBoxNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kUpDownStyle);
 }
 
-void UIImageNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.text("bitmap", bitmap);
-  io.words("style", style, kBackgroundStyle);
+void UIImageNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kBackgroundStyle);
+  v.text("bitmap", bitmap);
 }
 
-void UILabelNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.justification("just", just, 1);
-  io.words("style", style, kLabelStyle);
+void UILabelNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kLabelStyle);
+  v.justification("just", just, 1);
 }
 
-void UITextViewNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.justification("just", just, 1);
+void UITextViewNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.justification("just", just, 1);
 }
 
-void UIExpandableNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, kExpandableStyle);
-  io.text("expandtemplate", expandTemplate);
-  io.text("id", id);
+void UIExpandableNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kExpandableStyle);
+  v.text("expandtemplate", expandTemplate);
+  v.text("id", id);
 }
 
-void UIBitmapScaleNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.text("maximum", maximum);
-  io.words("style", style, kBitmapScaleStyle);
-  io.text("bitmap", bitmap);
-  io.integer("segmentsize", segmentSize);
-  io.text("background", background);
-  io.point("offset", offset);
+void UIBitmapScaleNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kBitmapScaleStyle);
+  v.integer("segmentsize", segmentSize);
+  v.text("maximum", maximum);
+  v.text("bitmap", bitmap);
+  v.text("background", background);
+  v.point("offset", offset);
 }
 
-void UIBitmapDisplayNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.text("bitmap", bitmap);
+void UIBitmapDisplayNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.text("bitmap", bitmap);
 }
 
-void UIDecorNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.choice("style", style, kDecorStyle);
-  io.optionalColor("bgcolor", bgColor);
+void UIDecorNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.choice("style", style, kDecorStyle);
+  v.optionalColor("bgcolor", bgColor);
 }
 
-void UIMultiPaneNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  if (io.isReading()) {
-    io.words("style", style, kMultiPaneStyle);
+void UIMultiPaneNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  if (v.xml == nullptr || v.isReading()) {
+    v.words("style", style, kMultiPaneStyle);
   } else {
-    io.put("style", UIAttributeIO::formatChoice(style, kMultiPaneStyle).c_str());
+    v.xml->put("style", UIAttributeIO::formatChoice(style, kMultiPaneStyle).c_str());
   }
-  io.integer("tabwidth", tabWidth);
+  v.integer("tabwidth", tabWidth);
 }
 
-void UIListBoxNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, kListBoxStyle);
+void UIListBoxNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kListBoxStyle);
 }
 
-void UIProgressBarNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, kProgressStyle);
+// The record keeps only the view's fields.
+void UIProgressBarNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  if (v.xml != nullptr) v.xml->words("style", style, kProgressStyle);
 }
 
-void UIGraphicsNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.text("script", script);
+void UIGraphicsNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.text("script", script);
 }
 
-void UILinkNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.translated("href", href, false);
+void UILinkNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.translated("href", href, false);
 }
 
-void UIScrollDisplayNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.text("bitmapfont", bitmapFont);
-  io.intOrHex("step", step);
-  io.intOrHex("distance", distance);
-  io.text("modeval", modeval);
-  io.intOrHex("rate", rate);
+void UIScrollDisplayNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  if (v.xml != nullptr) v.xml->text("bitmapfont", bitmapFont);
+  v.intOrHex("step", step);
+  v.intOrHex("distance", distance);
+  v.intOrHex("rate", rate);
+  v.text("modeval", modeval);
 }
 
-void UITextEditorNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, kTextEditorStyle);
-  io.optionalColor("bgcolor", bgColor);
+void UITextEditorNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kTextEditorStyle);
+  v.optionalColor("bgcolor", bgColor);
 }
 
-void UISeparatedNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, kSeparatedStyle);
-  io.text("bitmap", bitmap);
-  io.integer("min-topleft", minTopLeft);
-  io.integer("min-bottomright", minBottomRight);
+void UISeparatedNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kSeparatedStyle);
+  v.integer("min-topleft", minTopLeft);
+  v.integer("min-bottomright", minBottomRight);
+  v.text("bitmap", bitmap);
 }
 
-void UIExtensibleNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.choiceWords("style", style, kExtensibleChoice, kExtensibleWords);
-  io.text("base", base);
-  io.text("extension", extension);
+void UIExtensibleNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.choiceWords("style", style, kExtensibleChoice, kExtensibleWords);
+  v.text("base", base);
+  v.text("extension", extension);
 }
 
-void UIHoverPadNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, kHoverPadStyle);
+void UIHoverPadNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  v.words("style", style, kHoverPadStyle);
 }
 
 // --- Text family ----------------------------------------------------------------------------
 
 UITextNode::UITextNode(int32_t kind) : UIViewNode(kind), just(kind == kOptMenu ? 1 : 0) {}
 
-void UITextNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  textStyle(io, getKind(), style);
-  if (io.isReading() && getKind() == kOptMenu) {
-    // Option menus pop down unless the style says "nopopdown" (or "popdown" itself is read).
-    const char* t = io.raw("style");
-    if (t == nullptr || (std::strstr(t, "popdown") == nullptr && std::strstr(t, "nopopdown") == nullptr))
-      style |= kPopDown;
+void UITextNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  if (v.record != nullptr) {
+    v.record->i32(style);
+  } else {
+    textStyle(*v.xml, getKind(), style);
+    if (v.isReading() && getKind() == kOptMenu) {
+      // Option menus pop down unless the style says "nopopdown" (or "popdown" itself is read).
+      const char* t = v.xml->raw("style");
+      if (t == nullptr || (std::strstr(t, "popdown") == nullptr && std::strstr(t, "nopopdown") == nullptr))
+        style |= kPopDown;
+    }
   }
-  io.justification("just", just, getDefaultJustification());
-  io.optionalColor("bgcolor", bgColor);
-  io.integer("displaywidth", displayWidth);
-  io.text("units", units);
-  if (getKind() == kOptMenu) io.size("popup-size", popupSize);
-  if (getKind() == kBitmapText) io.text("bitmapfont", bitmapFont);
+  v.justification("just", just, getDefaultJustification());
+  v.optionalColor("bgcolor", bgColor);
+  v.integer("displaywidth", displayWidth);
+  v.text("units", units);
+  if (getKind() == kOptMenu && v.xml != nullptr) v.xml->size("popup-size", popupSize);
+  if (getKind() == kBitmapText) v.text("bitmapfont", bitmapFont);
 }
 
 // --- Row and column views -------------------------------------------------------------------
 
-void UIRowColNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  io.words("style", style, rowWords());
-  exchangeSpacing(io, spacing, deferredSpacing);
+void UIRowColNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  if (v.record != nullptr) v.record->zero();
+  v.words("style", style, rowWords());
+  if (UINodeRecordIo* record = v.record) {
+    UPointCoords at{spacing.left, spacing.top}, extent{spacing.right, spacing.bottom};
+    record->point(at);
+    record->point(extent);
+    spacing.setCoords(at.x, at.y, extent.x, extent.y);
+  } else {
+    exchangeSpacing(*v.xml, spacing, deferredSpacing);
+  }
   // Only the length across the rows' direction counts.
   if ((style & kVertical) != 0) {
-    io.integer("rowheight", rowHeight);
+    v.integer("rowheight", rowHeight);
   } else {
-    io.integer("colwidth", colWidth);
+    v.integer("colwidth", colWidth);
   }
 }
 
@@ -578,9 +638,10 @@ bool UIRowColNode::resolve() {
   return UIViewNode::resolve();
 }
 
-void UICustomViewNode::exchange(UIAttributeIO& io) {
-  UIViewNode::exchange(io);
-  exchangeSpacing(io, spacing, deferredSpacing);
+// The record keeps only the view's fields.
+void UICustomViewNode::fields(UIFieldVisitor& v) {
+  UIViewNode::fields(v);
+  if (v.xml != nullptr) exchangeSpacing(*v.xml, spacing, deferredSpacing);
 }
 
 bool UICustomViewNode::resolve() {

@@ -40,6 +40,10 @@ class UIViewNode : public UIDescriptionNode {
   bool noFocus = false;
 
   static constexpr int32_t kMaxSizeDepth = 10;
+
+ private:
+  // The element's "size": four numbers, or an expression kept until templates resolve.
+  void viewGeometry(UIAttributeIO& io);
 };
 
 // "template": a view tree with its window settings.

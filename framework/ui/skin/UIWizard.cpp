@@ -37,6 +37,18 @@ UIWizard*& activeWizard() {
   return wizard;
 }
 
+// Not a static object: its destructor would run at unload before the library's own end, which
+// still uses it.
+UIWizard*& processWizard() {
+  static UIWizard* wizard = nullptr;
+  return wizard;
+}
+
+UIWizard::SkinThemeHook& skinThemeHook() {
+  static UIWizard::SkinThemeHook hook = nullptr;
+  return hook;
+}
+
 // Lookups and templates always go to the wizard that is active at the moment of the call, so the
 // wizard component's own wizard serves while it builds.
 class ActiveWizardSkin final : public ISkinLookup, public ITemplateFactory {
@@ -170,14 +182,6 @@ UIWizard::~UIWizard() {
   cmRelease(description);
 }
 
-namespace {
-// Not a static object: its destructor would run at unload before the library's own end, which
-// still uses it.
-UIWizard*& processWizard() {
-  static UIWizard* wizard = nullptr;
-  return wizard;
-}
-}  // namespace
 
 UIWizard& UIWizard::instance() {
   UIWizard*& wizard = processWizard();
@@ -192,6 +196,7 @@ UIWizard* UIWizard::getActive() { return activeWizard(); }
 void UIWizard::setActive(UIWizard* wizard) { activeWizard() = wizard; }
 uint32_t UIWizard::getSkinOptions() { return skinOptions(); }
 void UIWizard::setSkinOptions(uint32_t options) { skinOptions() = options; }
+void UIWizard::setSkinThemeHook(SkinThemeHook hook) { skinThemeHook() = hook; }
 void UIWizard::setResetsScheme(bool on) {
   skinOptions() = on ? (skinOptions() | kResetScheme) : (skinOptions() & ~static_cast<uint32_t>(kResetScheme));
 }
@@ -211,6 +216,8 @@ void UIWizard::setDescription(UIDescription* next) {
   next->loadPresets();
   next->runOnLoad();
   if (next->hasSchemeItems()) next->loadCursors();
+  // The skin's colour theme is the program's: a wizard component's own skin leaves it alone.
+  if (skinThemeHook() != nullptr && this == processWizard()) skinThemeHook()(*next);
   // Image references made before any skin (the scheme's among them) resolve on this notice,
   // the first load's as much as a reload's.
   ISkinLookup::notifyDescriptionChanged();

@@ -88,7 +88,8 @@ class UIWizard : public CmObject {
   UIDescription* getDescription();
   // The description or null, without making one.
   UIDescription* currentDescription() const { return description; }
-  // Takes a reference on the new one; loads its presets, runs its "onLoad" and loads its cursors.
+  // Takes a reference on the new one; loads its presets, runs its "onLoad" and loads its cursors;
+  // the process-wide wizard then hands it to the skin theme hook.
   void setDescription(UIDescription* next);
 
   // --- Loading (false on failure, with the error message and position set) --------------------
@@ -157,6 +158,12 @@ class UIWizard : public CmObject {
   using ControlFallback = UView* (*)(UIDescriptionNode& node, FControllerInterface* controller);
   static void setControlFallback(ControlFallback fallback);
   static ControlFallback getControlFallback();
+
+  // What the colour themes make of each skin the process-wide wizard takes (a load, a package,
+  // a reload): the theme named by its "Skin-Name" becomes current and is applied. The theme
+  // layer above installs it; without it a skin load touches no theme.
+  using SkinThemeHook = void (*)(UIDescription& description);
+  static void setSkinThemeHook(SkinThemeHook hook);
 
   // --- Listeners ------------------------------------------------------------------------------
   void addListener(UIDescriptionListener* listener);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "framework/core/FMessage.h"
+#include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UDrawPort.h"
 #include "framework/ui/graphics/UPoint.h"
@@ -180,9 +181,13 @@ const UColor& UColorCell::selectionBackground() { return dialogBack(); }
 
 void UColorCell::readSkinColors() {
   UColor found = UColor::named(UColor::kBlack);
-  if (UScheme* scheme = UScheme::getDefault()) {
-    UColor skin;
-    if (scheme->findSkinColor("dialogback", skin)) found = skin;
+  UColor skin;
+  // The loaded skin's colour element of that name; "dialogback" is a scheme colour too, so the
+  // scheme takes it as such and keeps no skin item of that name for it.
+  if (ISkinLookup* lookup = ISkinLookup::get(); lookup && lookup->findColor("dialogback", skin)) {
+    found = skin;
+  } else if (UScheme* scheme = UScheme::getDefault(); scheme && scheme->findSkinColor("dialogback", skin)) {
+    found = skin;
   }
   dialogBack() = found;
 }

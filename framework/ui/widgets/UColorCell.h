@@ -58,7 +58,9 @@ class UColorCell : public UControl {
   static UColorCell* createFromElement(const URectCoords& frame, const char* styleText, const char* name,
                                        FControllerInterface* controller);
   // The skin colour "dialogback" the "selection" style fills with (black when the skin has
-  // none); read when the skin library registers the class at start-up, and by `readSkinColors`.
+  // none): the loaded skin's colour of that name, else the default scheme's skin item; read when
+  // the skin library registers the class at start-up and after every skin load and reload, and
+  // by `readSkinColors`.
   static const UColor& selectionBackground();
   static void readSkinColors();
 

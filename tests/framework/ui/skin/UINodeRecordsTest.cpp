@@ -2,8 +2,11 @@
 // images in the records, what the records leave out, and damaged streams refused as a whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,4 +244,193 @@ TEST(NodeRecords, DamagedStreamsAreRefusedAsAWhole) {
     put32(deep, 1);
   }
   EXPECT_FALSE(read(deep));
+}
+
+// A tree written by the records as they stood before their fields were listed once for both
+// forms: one node of every kind read from the attributes of `everyAttribute` (with "spacing"
+// "1,2,3,4", "color" "#102030", "onSwitchoff" "f", "align" "horiz" and "buttons" "ok" as well),
+// under a plain root, then two 32-bit bitmaps of 2 x 1 pixels with their images: "soft" with its
+// own per-pixel alpha and no constant alpha, "keyed" with the constant alpha 0x40 and the mask
+// red applied. Stored caches hold exactly these bytes, so they must keep reading.
+class TodaysRecords : public NodeRecordsWithBitmaps {
+ protected:
+  void SetUp() override {
+    NodeRecordsWithBitmaps::SetUp();
+    FILE* file = std::fopen(SKIN_TEST_DATA "/today.records", "rb");
+    ASSERT_NE(file, nullptr);
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
+    tree = read(bytes);
+    ASSERT_TRUE(tree);
+  }
+  void TearDown() override {
+    tree.reset();
+    NodeRecordsWithBitmaps::TearDown();
+  }
+  template <class Node>
+  Node& child(int32_t kind) {
+    for (int32_t i = 0; i < tree->countChildren(); ++i)
+      if (tree->getChild(i)->getKind() == kind) return *static_cast<Node*>(tree->getChild(i));
+    ADD_FAILURE() << "no " << UIDescriptionNode::tagOfKind(kind);
+    return *static_cast<Node*>(tree->getChild(0));
+  }
+  UIBitmapNode& bitmapNamed(const char* name) {
+    UIDescriptionNode* found = tree->findChild(name, UIDescriptionNode::kBitmap, false);
+    EXPECT_NE(found, nullptr) << name;
+    return *static_cast<UIBitmapNode*>(found);
+  }
+
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<UIDescriptionNode> tree;
+};
+
+TEST_F(TodaysRecords, ReadBackAndWriteTheSameBytes) {
+  EXPECT_EQ(tree->getName(), "today");
+  EXPECT_EQ(tree->countChildren(), 89 + 2);
+  EXPECT_EQ(bytesOf(*tree), bytes);
+  // Some of the values the records carry, one per encoding.
+  EXPECT_EQ(child<UIFilmStripNode>(UIDescriptionNode::kFilmStrip).interval, 50);
+  EXPECT_EQ(child<UIFilmStripNode>(UIDescriptionNode::kFilmStrip).frameAlign, 1);
+  EXPECT_EQ(child<UIBitmapFontNode>(UIDescriptionNode::kBitmapFont).charWidth, "a=5,");
+  EXPECT_EQ(child<UIBitmapFontNode>(UIDescriptionNode::kBitmapFont).givenWidth, 3);
+  EXPECT_EQ(child<UIAreaNode>(UIDescriptionNode::kArea).offset.y, 5);
+  EXPECT_EQ(child<UIColorNode>(UIDescriptionNode::kColor).value.toRgb(), 0u) << "\"value\" 7 is no colour";
+  EXPECT_EQ(child<UIFontNode>(UIDescriptionNode::kFont).color.toRgb(), 0x102030u);
+  EXPECT_EQ(child<UIRadioGroupNode>(UIDescriptionNode::kRadioGroup).align, 2);
+  EXPECT_EQ(child<UIRadioGroupNode>(UIDescriptionNode::kRadioGroup).bitmaps, "bb");
+  EXPECT_EQ(child<UISwitchNode>(UIDescriptionNode::kSwitch).onSwitchOff, "f");
+  EXPECT_EQ(child<UIKnobNode>(UIDescriptionNode::kKnob).bitmap, "b");
+  EXPECT_EQ(child<UITemplateNode>(UIDescriptionNode::kTemplate).buttons, 1);
+  EXPECT_EQ(child<UIRowColNode>(UIDescriptionNode::kRowCol).spacing.bottom, 4);
+  EXPECT_EQ(child<UITextNode>(UIDescriptionNode::kText).units, "dB");
+  EXPECT_EQ(child<UIControlNode>(UIDescriptionNode::kControl).getClass(), "Knob");
+  EXPECT_EQ(child<UIScriptNode>(UIDescriptionNode::kScript).source, "var x = 1;");
+}
+
+TEST_F(TodaysRecords, ThirtyTwoBitImagesKeepTheirAlpha) {
+  const struct {
+    const char* name;
+    int16_t constantAlpha;
+    bool keyed;
+    uint8_t pixels[8];  // blue, green, red, alpha
+  } cases[] = {
+      // Without a constant alpha the image draws as the skin's file made it.
+      {"soft", -1, false, {0x10, 0x20, 0x30, 0x80, 0x00, 0x00, 0xFF, 0xFF}},
+      // The mask was applied when the image was first read: the red pixel is transparent, and a
+      // second pass must not make it opaque black.
+      {"keyed", 0x40, true, {0x10, 0x20, 0x30, 0xFF, 0x00, 0x00, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    UIBitmapNode& node = bitmapNamed(c.name);
+    ASSERT_NE(node.loaded, nullptr) << c.name;
+    auto* dib = static_cast<UDIBitmap*>(node.loaded);
+    EXPECT_EQ(dib->getConstantAlpha(), c.constantAlpha) << c.name;
+    EXPECT_EQ(dib->getTransparentColor() != nullptr, c.keyed) << c.name;
+    if (c.keyed && dib->getTransparentColor()) {
+      EXPECT_EQ(dib->getTransparentColor()->toRgb(), 0xFF0000u);
+    }
+    ASSERT_EQ(dib->getDepth(), 32);
+    EXPECT_EQ(std::vector<uint8_t>(dib->getPixels(), dib->getPixels() + 8), std::vector<uint8_t>(c.pixels, c.pixels + 8))
+        << c.name;
+  }
+}
+
+namespace {
+
+// Every attribute of `everyAttribute` and those it leaves at their defaults.
+UIAttributes richAttributes(int32_t kind) {
+  UIAttributes a = everyAttribute(kind);
+  const char* more[][2] = {
+      {"spacing", "1,2,3,4"}, {"color", "#102030"}, {"onSwitchoff", "f"},   {"align", "horiz"},
+      {"buttons", "ok"},      {"focus", "no"},      {"sizelimit", "1,2,3,4"}, {"background-style", "scale"},
+      {"popup-size", "1,2,3,4"}, {"command", "cmd"}, {"alternative", "alt"}, {"shortcut", "Ctrl+A"},
+      {"range", "1,4"},       {"minwidth", "4"},    {"value", "#0A0B0C"},
+  };
+  for (const auto& pair : more) a.set(pair[0], pair[1]);
+  // A "size" element's value is an integer, a "define"'s too; a colour's is a colour.
+  if (kind == UIDescriptionNode::kSize || kind == UIDescriptionNode::kDefine) a.set("value", "7");
+  return a;
+}
+
+std::map<std::string, std::string> xmlOf(const UIDescriptionNode& node) {
+  UIAttributes written;
+  node.writeAttributes(written);
+  std::map<std::string, std::string> out;
+  for (int32_t i = 0; i < written.count(); ++i) out[written.nameAt(i)] = written.valueAt(i);
+  return out;
+}
+
+// The attributes a kind's record leaves out (beside every view's "focus").
+std::set<std::string> notInTheRecord(int32_t kind) {
+  using N = UIDescriptionNode;
+  switch (kind) {
+    case N::kInclude:
+    case N::kTranslations: return {"condition"};
+    case N::kCustomItem: return {"command", "alternative", "shortcut"};
+    case N::kCustomGroup: return {"attach"};
+    case N::kFrame:
+    case N::kRow:
+    case N::kCol: return {"attach", "title"};
+    case N::kFor: return {"range", "offset", "step", "condition", "style"};
+    case N::kColumns: return {"style"};
+    case N::kColumn: return {"title", "just", "width", "minwidth", "style"};
+    case N::kView: return {"style"};
+    case N::kTemplate: return {"background-style", "sizelimit"};
+    case N::kSwitch: return {"offset"};
+    case N::kSlider: return {"bitmap"};
+    case N::kOptMenu: return {"popup-size"};
+    case N::kProgressBar: return {"style"};
+    case N::kScrollDisplay: return {"bitmapfont"};
+    case N::kCustomView: return {"spacing"};
+    default: return {};
+  }
+}
+
+}  // namespace
+
+TEST(NodeFields, EveryKindsXmlReadsBackIntoTheSameNode) {
+  for (int32_t kind = 0; kind < UIDescriptionNode::kKindCount; ++kind) {
+    std::unique_ptr<UIDescriptionNode> node(UIDescriptionNode::createNode(kind));
+    if (!node) continue;
+    node->readAttributes(richAttributes(kind));
+    const std::map<std::string, std::string> written = xmlOf(*node);
+    // In the order written: the kinds that keep every attribute keep it in order.
+    UIAttributes again;
+    node->writeAttributes(again);
+    std::unique_ptr<UIDescriptionNode> back(UIDescriptionNode::createNode(kind));
+    back->readAttributes(again);
+    const char* tag = UIDescriptionNode::tagOfKind(kind);
+    EXPECT_EQ(xmlOf(*back), written) << tag;
+    // Both forms list the same fields: what XML kept makes the same record.
+    EXPECT_EQ(bytesOf(*back), bytesOf(*node)) << tag;
+  }
+}
+
+TEST(NodeFields, EveryKindsRecordKeepsEveryAttributeItLists) {
+  for (int32_t kind = 0; kind < UIDescriptionNode::kKindCount; ++kind) {
+    std::unique_ptr<UIDescriptionNode> node(UIDescriptionNode::createNode(kind));
+    if (!node) continue;
+    node->readAttributes(richAttributes(kind));
+    std::unique_ptr<UIDescriptionNode> back = read(bytesOf(*node));
+    ASSERT_TRUE(back);
+    const char* tag = UIDescriptionNode::tagOfKind(kind);
+    std::set<std::string> left = notInTheRecord(kind);
+    if (node->isKind(UIDescriptionNode::kView)) left.insert("focus");
+    std::map<std::string, std::string> want = xmlOf(*node), got = xmlOf(*back);
+    for (const std::string& name : left) {
+      want.erase(name);
+      got.erase(name);
+    }
+    EXPECT_EQ(got, want) << tag;
+    // And what the table says is left out is really kept by XML alone.
+    for (const std::string& name : notInTheRecord(kind)) {
+      UIAttributes one;
+      one.set(name.c_str(), richAttributes(kind).find(name.c_str()));
+      std::unique_ptr<UIDescriptionNode> plain(UIDescriptionNode::createNode(kind));
+      plain->readAttributes(UIAttributes());
+      std::unique_ptr<UIDescriptionNode> given(UIDescriptionNode::createNode(kind));
+      given->readAttributes(one);
+      EXPECT_EQ(bytesOf(*given), bytesOf(*plain)) << tag << " " << name;
+    }
+  }
 }

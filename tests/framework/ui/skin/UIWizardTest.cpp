@@ -13,10 +13,12 @@
 #include "framework/ui/graphics/ISkinLookup.h"
 #include "framework/ui/graphics/UColor.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/skin/UIControlClasses.h"
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/FValueTable.h"
+#include "framework/ui/widgets/UColorCell.h"
 #include "platform/ui/Window.h"
 #include "tests/framework/ui/graphics/LanguageStub.h"
 #include "tests/common/TestFolders.h"
@@ -197,6 +199,22 @@ TEST_F(UIWizardTest, ReloadRereadsTheFilesAndTellsEachListenerOnce) {
   EXPECT_FALSE(wizard.reload());
   EXPECT_EQ(one.count, 2);
   EXPECT_TRUE(hasTemplate(wizard, "part2"));
+  wizard.setDescription(nullptr);
+}
+
+TEST_F(UIWizardTest, ColourCellsTakeTheDialogBackgroundOfEachSkinLoadedOrReloaded) {
+  const auto skinOf = [](const char* colour) {
+    return skinWith("", "main", std::string("<color name=\"dialogback\" value=\"") + colour + "\"/>");
+  };
+  ASSERT_TRUE(controlclasses::registerColorCell());
+  EXPECT_EQ(UColorCell::selectionBackground().toRgb(), 0u) << "no skin yet: black";
+  writeFile(folder + "/skin.xml", skinOf("#102030"));
+  UIWizard& wizard = UIWizard::instance();
+  ASSERT_TRUE(load(wizard, "skin.xml"));
+  EXPECT_EQ(UColorCell::selectionBackground().toRgb(), 0x102030u) << "the load";
+  writeFile(folder + "/skin.xml", skinOf("#405060"));
+  ASSERT_TRUE(wizard.reload());
+  EXPECT_EQ(UColorCell::selectionBackground().toRgb(), 0x405060u) << "the reload";
   wizard.setDescription(nullptr);
 }
 
