@@ -24,6 +24,7 @@ class UColorThemeBitmap : public UDelegatedBitmap, public IColorThemeListener {
   ~UColorThemeBitmap() override;
 
   UDIBitmap& getSource() const { return *source; }
+  const char* getThemeItemId() const { return themeItemId.text(); }
 
   // Items of another id leave the bitmap alone; a null item means the theme's item of this id.
   void themeChanged(UColorTheme* theme, UColorThemeItem* item) override;
