@@ -437,8 +437,40 @@ ArchiveInfo* VstArchiveFileSystem::readInfoFor(FResourceArchive& archive, const 
   return info;
 }
 
-bool VstArchiveFileSystem::mount(const FPath& archivePath, CmStr& name, bool create) {
+namespace {
+
+// An entry's name is one leaf of its folder: a separator in it, or "." or "..", would make a path
+// built from it stand for a place outside the archive's tree.
+bool leadsOutside(const char* name) {
+  if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return true;
+  return std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr;
+}
+
+// Takes the entries whose names lead outside the archive out of the tree; their names go to
+// `refused`.
+void refuseEntriesLeadingOutside(FFileArchiveNode& folder, std::string& refused) {
+  for (CmILink* link = folder.getChildren().getFirst(); link;) {
+    auto* node = static_cast<FFileArchiveNode*>(link);
+    link = link->getNext();
+    CmStr name;
+    node->getName(name);
+    if (leadsOutside(name.text())) {
+      refused += std::string(refused.empty() ? "" : ", ") + "\"" + name.text() + "\"";
+      folder.getChildren().remove(static_cast<CmObject*>(node));
+    } else if (node->isFolder()) {
+      refuseEntriesLeadingOutside(*node, refused);
+    }
+  }
+}
+
+}  // namespace
+
+bool VstArchiveFileSystem::mount(const FPath& archivePath, CmStr& name, bool create, std::string* problem) {
   const FNPath path = nativePathOf(archivePath);
+  auto say = [problem](const std::string& text) {
+    if (problem) *problem = text;
+  };
+  say("");
   {
     FScopedLock held(listLock);
     if (ArchiveEntry* known = findEntryByPathLocked(path)) {
@@ -447,7 +479,10 @@ bool VstArchiveFileSystem::mount(const FPath& archivePath, CmStr& name, bool cre
       return true;
     }
     for (FPath* failed : failedPaths)
-      if (samePath(failed, path)) return false;
+      if (samePath(failed, path)) {
+        say("it holds no archive description (archive.xml)");
+        return false;
+      }
   }
   CmRef<FResourceArchive> archive(new (std::nothrow) FResourceArchive(path));
   if (!archive) return false;
@@ -459,15 +494,22 @@ bool VstArchiveFileSystem::mount(const FPath& archivePath, CmStr& name, bool cre
     opened = archive->open();
   }
   if (!opened) {
+    say(create ? std::string("the file cannot be created") : archive->getOpenProblem());
     archive->close();
     notifyFailedMount(path);
     return false;
+  }
+  if (!create && archive->getRoot()) {
+    std::string refused;
+    refuseEntriesLeadingOutside(*archive->getRoot(), refused);
+    if (!refused.empty()) say("refused entries whose names lead outside the archive: " + refused);
   }
   if (!create) archive->scanOverlay(true);
   ArchiveInfo* info = nullptr;
   if (!create && (getOptions() & kCheckInfo)) {
     info = readInfoFor(*archive, path);
     if (!info) {
+      say("it holds no archive description (archive.xml)");
       {
         FScopedLock held(listLock);
         failedPaths.push_back(static_cast<FPath*>(path.clone()));

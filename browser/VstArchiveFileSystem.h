@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/core/CmObject.h"
@@ -137,8 +138,9 @@ class VstArchiveFileSystem : public VstDiskFileSystem {
   IVstFileStream* createStream(VstFileStream* stream, int32_t mode) override;
 
   // The mount name goes to `name`; with `create` a new, empty archive is started for writing and
-  // built when it is unmounted.
-  bool mount(const FPath& archivePath, CmStr& name, bool create);
+  // built when it is unmounted. `problem`, when given, gets why a mount failed, or what a mount
+  // left out (entries whose names lead outside the archive); empty when there is nothing to say.
+  bool mount(const FPath& archivePath, CmStr& name, bool create, std::string* problem = nullptr);
   bool unmount(const char* mountName);
   void mountAll();
   // References for the caller, or null.

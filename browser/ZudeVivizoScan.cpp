@@ -14,6 +14,7 @@
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
 #include "framework/persistence/FResourceArchive.h"
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/desk/windows/dialogs/UAlert.h"
@@ -222,6 +223,10 @@ bool ZudeVivizoScan::start() {
 }
 
 bool ZudeVivizoScan::wait() {
+  // The scan asks this thread about a folder that does not exist and waits for the answer:
+  // waiting here without serving it would hold both.
+  if (thread.joinable() && FAlertFromThread::isUserInterfaceThread())
+    while (running.load(std::memory_order_acquire)) FAlertFromThread::serveWaitingRequests(kServeStepMs);
   if (thread.joinable()) thread.join();
   return !isCancelRequested();
 }

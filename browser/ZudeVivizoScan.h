@@ -50,6 +50,8 @@ class ZudeVivizoScan {
   static bool isAcceptedFile(const std::string& nativePath, const std::string& name);
 
  private:
+  // How long the waiting user-interface thread sleeps between looks at the scan when asked nothing.
+  static constexpr int32_t kServeStepMs = 20;
   struct Visited {
     dev_t device;
     ino_t inode;

@@ -262,8 +262,9 @@ URectCoords& VarnixEditor::getRect(URectCoords& rect) {
 }
 
 void VarnixEditor::idle() {
-  if (!instrument) return VSTPluginEditor::idle();
-  std::lock_guard<std::recursive_mutex> hold(instrument->editingLock());
+  std::unique_lock<std::recursive_mutex> hold;
+  if (instrument) hold = std::unique_lock<std::recursive_mutex>(instrument->editingLock());
+  if (awaitedParent && !getWindow()) openEditor(awaitedParent);
   VSTPluginEditor::idle();
 }
 
@@ -276,7 +277,16 @@ bool VarnixEditor::openEditor(void* parentWindow) {
   URectCoords rect{};
   getRect(rect);
   const plat::ui::Hwnd parent = plat::ui::foreignWindow(reinterpret_cast<uintptr_t>(parentWindow));
-  if (!parent) return false;
+  if (!parent) {
+    // A host may make its window and call us before its connection has sent the window to the
+    // server (nothing flushes it while the host waits for our answer): the open is answered, and
+    // the page comes at an idle once the display knows the window. The headless layer knows
+    // every window it will ever have.
+    if (!parentWindow || plat::ui::runningBackend() != plat::ui::BackendKind::X11) return false;
+    awaitedParent = parentWindow;
+    return true;
+  }
+  awaitedParent = nullptr;
   auto* window = new EditorChildWindow(parent, rect, this);
   if (!window->getHandle()) {
     window->close();
@@ -307,6 +317,7 @@ bool VarnixEditor::openEditor(void* parentWindow) {
 }
 
 void VarnixEditor::closeEditor() {
+  awaitedParent = nullptr;
   UChildWindow* window = getWindow();
   if (!window) return;
   std::unique_lock<std::recursive_mutex> hold;

@@ -437,6 +437,9 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   VsQuickControlsEditor* quickControls = nullptr;
 
   bool initialized = false;
+  // The host's window an open was answered for before the display knew it: the page is made
+  // in it at an idle once it is known.
+  void* awaitedParent = nullptr;
   bool skinLoaded = false;
   bool pluginWasOpened = false;
   bool pressedKeys[128] = {};

@@ -103,6 +103,7 @@ void HostMidiReceiver::resetMidi() {
 
 bool HostMidiReceiver::connectTo(PPort* port) {
   if (!input) return false;
+  awaited.clear();
   input->disconnectAll();
   return port == nullptr || port->connect(input);
 }
@@ -112,8 +113,19 @@ void HostMidiReceiver::restorePortChoice(PStudio& studio) {
   studio.start();
   FDefaultPool* pool = FDefaultPool::instance();
   const char* stored = pool ? pool->getString(kSettingsGroup, kSettingsKey) : nullptr;
+  awaited.clear();
   if (!stored || !*stored || !input) return;
+  // A source that is not there now (a program not started yet, a keyboard unplugged) stays the
+  // choice: it is connected when it appears, and stored again at the end.
+  awaited = stored;
+  connectAwaited();
+}
+
+bool HostMidiReceiver::connectAwaited() {
+  if (awaited.empty() || !input || input->countConnections() != 0) return false;
+  const char* stored = awaited.c_str();
   PPortRegistry* registry = PPortRegistry::instance();
+  if (!registry) return false;
   PPort* found = nullptr;
   CmArray listed(0, 10);
   PPortFilter filter(PPortFilter::kSystemInputs, "midi");
@@ -130,14 +142,16 @@ void HostMidiReceiver::restorePortChoice(PStudio& studio) {
     }
     if (text.compare(stored) == 0) found = port;
   }
-  if (found) found->connect(input);
+  if (!found || !found->connect(input)) return false;
+  awaited.clear();
+  return true;
 }
 
 void HostMidiReceiver::storePortChoiceAndClose(PStudio* studio) {
   FDefaultPool* pool = FDefaultPool::instance();
   if (input && pool) {
     CmStr id;
-    if (input->countConnections() == 0) pool->setString(kSettingsGroup, kSettingsKey, "");
+    if (input->countConnections() == 0) pool->setString(kSettingsGroup, kSettingsKey, awaited.c_str());
     for (int32_t i = 0; i < input->countConnections(); ++i) {
       PPort* port = input->getConnection(i);
       if (port && port->getPortID(id)) pool->setString(kSettingsGroup, kSettingsKey, id.text());

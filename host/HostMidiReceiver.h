@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "framework/core/CmObject.h"
 #include "framework/core/FLock.h"
@@ -49,7 +50,12 @@ class HostMidiReceiver : public CmObject, public IMidiEventSink {
   // port to the stored port. Shut-down: stores the choice, closes the port, stops the studio.
   void restorePortChoice(PStudio& studio);
   void storePortChoiceAndClose(PStudio* studio);
+  // The user's choice (none for null): it replaces a stored one that was awaited.
   bool connectTo(PPort* port);
+  // The stored choice that was absent at start-up, once its port exists: connected now, when the
+  // input has no other. True when it was connected. Called when the ports may have changed.
+  bool connectAwaited();
+  const std::string& getAwaitedChoice() const { return awaited; }
 
   PMidiInput* getInputPort() const { return input; }
   int32_t countQueued() const;
@@ -68,4 +74,5 @@ class HostMidiReceiver : public CmObject, public IMidiEventSink {
   std::atomic<int64_t> dropped{0};
   int32_t sounding[16][128] = {};
   PMidiInput* input = nullptr;
+  std::string awaited;  // the stored choice, while its port is absent
 };

@@ -135,6 +135,14 @@ void PDirectMusicDevice::enumerate(int32_t pass) {
   }
 }
 
+bool PDirectMusicDevice::refreshPorts() {
+  if (!music || !music->TakePortsChanged()) return false;
+  const int32_t before = countInputPorts(nullptr) + countOutputPorts(nullptr);
+  enumerate(0);
+  if (!skipEmulated) enumerate(1);
+  return countInputPorts(nullptr) + countOutputPorts(nullptr) > before;
+}
+
 void PDirectMusicDevice::takePort(const dmus::DMUS_PORTCAPS& caps, int32_t pass) {
   const bool kernel = caps.dwType == dmus::DMUS_PORT_KERNEL_MODE;
   if ((pass == 0) != kernel) return;
@@ -143,6 +151,12 @@ void PDirectMusicDevice::takePort(const dmus::DMUS_PORTCAPS& caps, int32_t pass)
   std::string name;
   for (size_t i = 0; i < 128 && caps.wszDescription[i] && name.size() < 255; ++i)
     name += caps.wszDescription[i] < 0x80 ? static_cast<char>(caps.wszDescription[i]) : '?';
+  // A later pass over the ports (they came or went) adds only the new ones.
+  const int32_t have = input ? countOutputPorts(nullptr) : countInputPorts(nullptr);
+  for (int32_t i = 0; i < have; ++i) {
+    PPort* existing = input ? getOutputPort(i, nullptr) : getInputPort(i, nullptr);
+    if (existing && name == existing->getSystemName().text()) return;
+  }
   const GUID& timeBase = input ? kTimeBaseInput : kTimeBaseOutput;
   const bool isTimeBase = isEqualGUID(caps.guidPort, timeBase);
   if (name.find("Ruxel") != std::string::npos) {
@@ -160,13 +174,16 @@ void PDirectMusicDevice::takePort(const dmus::DMUS_PORTCAPS& caps, int32_t pass)
       if (name.find("Time Base") != std::string::npos && !isTimeBase) return;
     }
   }
+  // A port that comes while the device runs is active at once, as start made the others.
+  PPort* socket = nullptr;
   if (input) {
-    auto* socket = new (std::nothrow) PDirectMusicInSocket(this, name.c_str(), caps.guidPort);
-    if (socket && !addOutputPort(socket, !isTimeBase)) socket->release();
+    socket = new (std::nothrow) PDirectMusicInSocket(this, name.c_str(), caps.guidPort);
+    if (socket && !addOutputPort(socket, !isTimeBase)) cmRelease(socket);
   } else {
-    auto* socket = new (std::nothrow) PDirectMusicOutSocket(this, name.c_str(), caps.guidPort);
-    if (socket && !addInputPort(socket, !isTimeBase)) socket->release();
+    socket = new (std::nothrow) PDirectMusicOutSocket(this, name.c_str(), caps.guidPort);
+    if (socket && !addInputPort(socket, !isTimeBase)) cmRelease(socket);
   }
+  if (socket && running.load()) socket->activate();
 }
 
 double PDirectMusicDevice::masterSeconds() const {

@@ -117,6 +117,9 @@ class PDirectMusicDevice : public PMidiInterface {
   int32_t handleMessage(FMessage& message) override;
 
   bool hasDirectMusic() const { return music != nullptr; }
+  // On the user-interface thread: when the driver tells that ports came or went, adds the new
+  // ones. True when any was added.
+  bool refreshPorts();
   dmus::IDirectMusic* getDirectMusic() const { return music.get(); }
   bool getIgnorePortFilter() const { return ignorePortFilter; }
   void setIgnorePortFilter(bool on) { ignorePortFilter = on; }

@@ -1,5 +1,7 @@
 #include "host/VstPlugHost.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -210,7 +212,11 @@ VstPlug* VstPlugHost::findLoaded(const AEffect* effect) const {
 
 VstPlug* VstPlugHost::load(int32_t foundIndex) {
   if (foundIndex < 0 || foundIndex >= foundCount || loadedCount >= kMaxPlugs) return nullptr;
-  void* module = sys::loadModule((moduleFolder + moduleName).c_str());
+  loadProblem.clear();
+  const std::string file = moduleFolder + moduleName;
+  void* module = sys::loadModule(file.c_str());
+  // A file that is there but does not load is no missing plug-in: the user is told why.
+  if (!module && ::access(file.c_str(), F_OK) == 0) loadProblem = sys::lastLoadError();
   Entry entry = nullptr;
   for (const char* symbol : {"VSTPluginMain", "MAIN", "main"}) {
     if (module && !entry) entry = reinterpret_cast<Entry>(sys::findSymbol(module, symbol));

@@ -99,6 +99,9 @@ class VstPlugHost {
   static VstPlugHost* instance();
   // The leaf name start-up shows when nothing was found.
   const std::string& getExpectedModuleName() const { return expectedName; }
+  // Why the last `load` found the module's file but could not load it, in the loader's words;
+  // empty otherwise (no file, or one that loaded, with or without an entry).
+  const std::string& getLoadProblem() const { return loadProblem; }
   int32_t countFound() const { return foundCount; }
   VstPlug* load(int32_t foundIndex);
   // A plug-in whose entry is already in the process (linked into the program, or a test's),
@@ -141,6 +144,7 @@ class VstPlugHost {
   std::string moduleFolder;
   std::string moduleName;
   std::string expectedName;
+  std::string loadProblem;
   std::string chunkFile;
   VstPlug* loaded[kMaxPlugs] = {};
   std::atomic<bool> needsIdle{false};

@@ -11,6 +11,16 @@ Outputs (into the directory given as argv[1], default ./workload):
   saw.sf2          same sample/loop/keyrange as an SF2 (filter at SF2 default:
                    initialFilterFc=13500 ct, FluidSynth clamps it to 0.45*fs)
   saw_lpf.sf2      same + initialFilterFc=9521 ct (2000 Hz) initialFilterQ=60 cB (6 dB)
+  saw_stereo.wav   the saw as a stereo sample, the right channel a quarter period
+                   (42 samples) late, same loop
+  saw_lpf_mod.sf2  saw_lpf.sf2 with a modulation envelope on the cutoff (attack
+                   0.01 s, decay 1 s, sustain 30 %, +2400 ct) and a 5 Hz, 10 ct vibrato
+  saw_mod.fxp      only with --program-maker MakeDefaultBank: the instrument's own
+                   program of the same kind, one zone over all keys on saw_stereo.wav
+                   with the 24 dB ladder at 2000 Hz and resonance 0.3, an envelope row
+                   on the cutoff and an LFO row on the pitch, release 0.05 s
+
+usage: make_workload.py [DIR] [--program-maker PATH]
 """
 import math
 import os
@@ -30,7 +40,13 @@ ROOT = 60
 RELEASE_S = 0.05
 VOLUME_DB = -24.0
 
-out = sys.argv[1] if len(sys.argv) > 1 else "workload"
+args = sys.argv[1:]
+maker = None
+if "--program-maker" in args:
+    i = args.index("--program-maker")
+    maker = args[i + 1]
+    del args[i:i + 2]
+out = args[0] if args else "workload"
 os.makedirs(out, exist_ok=True)
 
 
@@ -60,12 +76,23 @@ def chunk(cid, data):
     return b
 
 
-fmt = struct.pack("<HHIIHH", 1, 1, RATE, RATE * 2, 2, 16)
 smpl = struct.pack("<9I", 0, 0, round(1e9 / RATE), ROOT, 0, 0, 0, 1, 0)
 smpl += struct.pack("<6I", 0, 0, LOOP_START, LOOP_END_INCL, 0, 0)
-body = b"WAVE" + chunk(b"fmt ", fmt) + chunk(b"data", frames) + chunk(b"smpl", smpl)
-with open(p("saw.wav"), "wb") as f:
-    f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
+
+def write_wav(path, channels, data):
+    fmt = struct.pack("<HHIIHH", 1, channels, RATE, RATE * 2 * channels, 2 * channels, 16)
+    body = b"WAVE" + chunk(b"fmt ", fmt) + chunk(b"data", data) + chunk(b"smpl", smpl)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
+
+write_wav(p("saw.wav"), 1, frames)
+# The right channel a quarter period late: the two differ, so a voice cannot fold them into one.
+QUARTER = PERIOD // 4
+left = struct.unpack("<%dh" % nframes, frames)
+right = (0,) * QUARTER + left[:nframes - QUARTER]
+write_wav(p("saw_stereo.wav"), 2, struct.pack("<%dh" % (2 * nframes), *[x for pair in zip(left, right) for x in pair]))
 
 # ---------------------------------------------------------------- SF2
 def name20(s):
@@ -84,7 +111,17 @@ def gen_range(oper, lo, hi):
     return struct.pack("<HBB", oper, lo, hi)
 
 
-def write_sf2(path, with_lpf):
+def timecents(seconds):
+    return round(1200 * math.log2(seconds))
+
+
+# The modulation of the program: an envelope sweeping the cutoff two octaves up and back to 30 %
+# of that, and a vibrato.
+ENV_ATTACK_S, ENV_DECAY_S, ENV_SUSTAIN, ENV_CENTS = 0.01, 1.0, 0.3, 2400
+VIBRATO_HZ, VIBRATO_CENTS = 5.0, 10
+
+
+def write_sf2(path, with_lpf, with_mod=False):
     # sdta: sample followed by 46 zero sample points (SF2 2.01 §7.10)
     smpl_data = frames + b"\0\0" * 46
     info = lst(b"INFO",
@@ -98,6 +135,16 @@ def write_sf2(path, with_lpf):
     if with_lpf:
         fc_cents = round(1200 * math.log2(2000.0 / 8.176))   # 9521
         igens += [gen(8, fc_cents), gen(9, 60)]
+    if with_mod:
+        igens += [gen(6, VIBRATO_CENTS),                            # vibLfoToPitch
+                  gen(11, ENV_CENTS),                               # modEnvToFilterFc
+                  gen(22, round(1200 * math.log2(VIBRATO_HZ / 8.176))),  # freqVibLFO
+                  gen(25, -12000),                                  # delayModEnv: none
+                  gen(26, timecents(ENV_ATTACK_S)),                 # attackModEnv
+                  gen(27, -12000),                                  # holdModEnv: none
+                  gen(28, timecents(ENV_DECAY_S)),                  # decayModEnv
+                  gen(29, round((1.0 - ENV_SUSTAIN) * 1000)),       # sustainModEnv, 0.1 % below peak
+                  gen(30, timecents(RELEASE_S))]                    # releaseModEnv
     release_tc = round(1200 * math.log2(RELEASE_S))           # -5186
     igens += [gen(38, release_tc),
               gen(48, int(round(-VOLUME_DB * 10))),          # initialAttenuation, cB
@@ -128,5 +175,30 @@ def write_sf2(path, with_lpf):
 
 write_sf2(p("saw.sf2"), False)
 write_sf2(p("saw_lpf.sf2"), True)
+write_sf2(p("saw_lpf_mod.sf2"), True, True)
+
+if maker:
+    # The ladder's cutoff in the instrument's own terms: 2^(7.8 x + 23/6) octaves above 8.1758 Hz.
+    cutoff = (math.log2(2000.0 / 8.1757982601) - 23.0 / 6.0) / 7.8
+    # A row adds (2 a - 1) x source; the ladder's cutoff is hertz x pi / (2 x rate), so the sweep
+    # of two octaves adds 3 x 2000 Hz in those units at the envelope's peak.
+    sweep = 3 * 2000.0 * math.pi / (2 * RATE)
+    vibrato = VIBRATO_CENTS / 1200.0                  # octaves at the LFO's peak
+    zone = [("Filter Vendor", "Varnix"), ("Filter dB", "24 dB"), ("Resonance", "30"),
+            ("DCF Attack", repr(ENV_ATTACK_S)), ("DCF Decay", repr(ENV_DECAY_S)),
+            ("DCF Sustain", repr(20 * math.log10(ENV_SUSTAIN))), ("DCA Release", repr(RELEASE_S)),
+            ("Lfo1 Frequency", repr(VIBRATO_HZ)), ("Lfo1 Waveform", "Sine"),
+            # Row 1: filter envelope (source 13) x value 1 (23) onto the cutoff (2).
+            ("Source1", "13"), ("Amount1", "23"), ("Destination1", "2"),
+            ("Mod Value1", repr(100.0 * sweep)),
+            # Row 2: LFO 1 (2) x value 2 (24) onto the pitch (6).
+            ("Source2", "2"), ("Amount2", "24"), ("Destination2", "6"),
+            ("Mod Value2", repr(100.0 * vibrato))]
+    cmd = [maker, p("saw_mod.fxp"), "--program", "Saw ladder, swept, vibrato", p("saw_stereo.wav"),
+           "--zone-value", "Note Low=0", "--zone-value", "Note High=1"]
+    for name, text in zone:
+        cmd += ["--zone", "%s=%s" % (name, text)]
+    cmd += ["--zone-value", "Cutoff=%r" % cutoff]
+    subprocess.run(cmd, check=True)
 
 print("workload written to", out)

@@ -1,6 +1,6 @@
 // The plug-in's side of the side-by-side run: loads VarnixPlayer.so through its VST 2.4 entry,
-// opens it, loads a WAV as the program and turns mains on (the start-up, timed on its own), then
-// plays N notes on channel 1 (keys centred on 60, velocity 127, all at frame 0) through
+// opens it, loads a WAV as the program (or, with --program FILE, a program file of the
+// instrument's own) and turns mains on (the start-up, timed on its own), then plays N notes on channel 1 (keys centred on 60, velocity 127, all at frame 0) through
 // `seconds` of 512-frame blocks with the notes held. Prints one line of name/value pairs.
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -47,12 +47,15 @@ double rssMb() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: %s VarnixPlayer.so sample.wav N seconds\n", argv[0]);
+  // "--program FILE" in the sample's place names what is loaded the same way.
+  const int shift = argc > 2 && !std::strcmp(argv[2], "--program") ? 1 : 0;
+  if (argc < 5 + shift) {
+    std::fprintf(stderr, "usage: %s VarnixPlayer.so (sample.wav | --program FILE.fxp) N seconds\n", argv[0]);
     return 1;
   }
-  const int n = std::atoi(argv[3]);
-  const double seconds = std::atof(argv[4]);
+  char* const loaded = argv[2 + shift];
+  const int n = std::atoi(argv[3 + shift]);
+  const double seconds = std::atof(argv[4 + shift]);
   const long f0 = faults();
   const double c0 = cpu(), w0 = wall();
   void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
   e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
   e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
   e->dispatcher(e, effSetBlockSize, 0, 512, nullptr, 0);
-  if (e->dispatcher(e, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'), vstFourCC('L', 'o', 'a', 'd'), argv[2], 0) != 1) {
+  if (e->dispatcher(e, effVendorSpecific, vstFourCC('q', 'k', 'R', 'b'), vstFourCC('L', 'o', 'a', 'd'), loaded, 0) != 1) {
     std::fprintf(stderr, "program not loaded\n");
     return 1;
   }

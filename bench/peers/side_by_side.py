@@ -8,8 +8,12 @@ render loop's process CPU time (every thread), median and best of the runs, and 
 FluidSynth. Start-up (load, open, program, mains on): in-process CPU and wall time, the whole
 process's CPU, peak RSS and page faults of a run that renders nothing.
 
+With --program the instrument plays its program saw_mod.fxp (the saw in stereo through the 24 dB
+ladder at 2000 Hz swept by an envelope, with vibrato) and FluidSynth saw_lpf_mod.sf2 (its low-pass
+swept by the modulation envelope, with vibrato of the same shape).
+
 usage: side_by_side.py RENDER_OWN PLUGIN_SO RENDER_FS WORKLOAD_DIR
-                       [--reps 7] [--seconds 30] [--ns 32,64,96] [--cores 2,3]
+                       [--reps 7] [--seconds 30] [--ns 32,64,96] [--cores 2,3] [--program]
 """
 import argparse
 import os
@@ -24,12 +28,15 @@ ap.add_argument("--reps", type=int, default=7)
 ap.add_argument("--seconds", default="30")
 ap.add_argument("--ns", default="32,64,96")
 ap.add_argument("--cores", default="2,3")
+ap.add_argument("--program", action="store_true")
 a = ap.parse_args()
 NS = [int(x) for x in a.ns.split(",")]
 PEERS = ("fluidsynth", "varnix")
+sf2 = "saw_lpf_mod.sf2" if a.program else "saw_lpf.sf2"
+own = ["--program", os.path.join(a.workload, "saw_mod.fxp")] if a.program else [os.path.join(a.workload, "saw.wav")]
 commands = {
-    "fluidsynth": lambda n, s: [a.fs, os.path.join(a.workload, "saw_lpf.sf2"), str(n), s],
-    "varnix": lambda n, s: [a.own, a.plugin, os.path.join(a.workload, "saw.wav"), str(n), s],
+    "fluidsynth": lambda n, s: [a.fs, os.path.join(a.workload, sf2), str(n), s],
+    "varnix": lambda n, s: [a.own, a.plugin] + own + [str(n), s],
 }
 
 
@@ -60,7 +67,8 @@ for r in range(a.reps):
         res.setdefault((name, "process"), []).append(whole(commands[name](0, "0")))
 
 med = statistics.median
-print("%d runs of %s s each, cores %s; medians, best in brackets" % (a.reps, a.seconds, a.cores))
+print("%d runs of %s s each, cores %s, %s; medians, best in brackets" % (
+    a.reps, a.seconds, a.cores, "the modulated program" if a.program else "the plain saw"))
 print("%4s  %22s  %22s  %13s" % ("N", "FluidSynth voices/core", "Varnix voices/core", "ratio"))
 s = float(a.seconds)
 for n in NS:

@@ -339,7 +339,7 @@ bool SampleStream::readReverse(StreamSlot* slot, float* destination, int32_t pos
   int32_t index = slot->readIndex;
   const StreamBuffer* buffer = slot->ringAt(index);
   if (!buffer || index == slot->writeIndex) {
-    engine->setUnderrun();
+    engine->noteUnderrun(slot);
     slot->atEnd = true;
     zeroFrames(destination, count, c);
     return false;
@@ -364,7 +364,7 @@ bool SampleStream::readReverse(StreamSlot* slot, float* destination, int32_t pos
     slot->readIndex = index;
     buffer = slot->ringAt(index);
     if (index == slot->writeIndex || !buffer) {
-      engine->setUnderrun();
+      engine->noteUnderrun(slot);
       slot->atEnd = true;
       zeroFrames(destination, count, c);
       return false;
@@ -385,7 +385,7 @@ bool SampleStream::readFromBuffers(StreamSlot* slot, float* destination, int32_t
     }
     if (!buffer || !buffer->holds(pos)) buffer = findBuffer(slot, pos);
     if (!buffer) {
-      engine->setUnderrun();
+      engine->noteUnderrun(slot);
       zeroFrames(destination, count, c);
       return false;
     }

@@ -50,6 +50,7 @@ void StreamSlot::reset(const StreamBuffer* source, int32_t channels, bool revers
     window->end = source->end;
   }
   pitchOffset = 0.0;
+  underruns.store(0, std::memory_order_relaxed);
   for (auto& entry : ring) entry.store(nullptr, std::memory_order_relaxed);
   ring[0].store(window, std::memory_order_release);
   loopOffset = 0;

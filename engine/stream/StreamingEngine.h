@@ -69,6 +69,8 @@ class StreamSlot : public VstPlugObject {
   SharedValue<bool> looping{false};
   SharedValue<bool> wrapped{false};
   SharedValue<bool> preloaded{true};
+  // Reads of this slot's voice that found its data not yet filled, since the slot was last set up.
+  std::atomic<int32_t> underruns{0};
   // Who has the slot. A voice holds it from allocation until it gives it back; the given-back
   // slot is then taken apart by exactly one side, the worker or (while no worker runs) the
   // engine's stop, which wins it with one compare-and-swap. The slot's reference to its
@@ -154,6 +156,14 @@ class StreamingEngine : public VstPlugObject {
   bool takeDiskActivity() { return diskActivity.exchange(false); }
   bool takeUnderrun() { return underrun.exchange(false); }
   void setUnderrun() noexcept { underrun = true; }
+  // Audio thread: the slot's voice read past what the worker had filled.
+  void noteUnderrun(StreamSlot* slot) noexcept {
+    setUnderrun();
+    underrunCount.fetch_add(1, std::memory_order_relaxed);
+    slot->underruns.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Every such read since the engine was made.
+  int64_t getUnderrunCount() const noexcept { return underrunCount.load(std::memory_order_relaxed); }
   int32_t getAllocatedSlots() const { return allocatedSlots.load(std::memory_order_acquire); }
   bool isSlotAllocated(int32_t index) const noexcept;
   StreamSlot* slotAt(int32_t index) const noexcept { return slots[index]; }
@@ -228,6 +238,7 @@ class StreamingEngine : public VstPlugObject {
   SharedValue<int32_t> readAheadFrames{kDefaultBufferBytes};
   SharedValue<bool> diskActivity{false};
   SharedValue<bool> underrun{false};
+  std::atomic<int64_t> underrunCount{0};
   bool streamingEnabled;
   SharedValue<bool> restartRequested{false};
   SharedValue<bool> running{false};

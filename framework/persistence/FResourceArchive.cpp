@@ -172,36 +172,44 @@ bool FResourceArchive::close() {
 }
 
 bool FResourceArchive::open() {
-  if (!FFileArchive::open()) return false;
+  openProblem.clear();
+  if (!FFileArchive::open()) {
+    openProblem = "the file cannot be opened for reading";
+    return false;
+  }
   FStream& s = *containerStream;
   s.byteOrder = 0;
-  auto fail = [this]() {
+  auto fail = [this](const char* why) {
     close();
+    openProblem = why;
     return false;
   };
+  static constexpr const char* kCutShort = "the file ends before its directory (cut short?)";
+  static constexpr const char* kBadDirectory = "its directory is damaged";
   int64_t fileSize = s.seek(0, 2);
-  if (fileSize < kHeaderSize + 16) return fail();
+  if (fileSize < kHeaderSize + 16) return fail("the file is too short to be a content archive");
   char header[kHeaderSize];
   if (s.seek(0, 0) != 0 || s.read(header, kHeaderSize) != kHeaderSize ||
       std::memcmp(header, kHeaderLine, kHeaderSize) != 0)
-    return fail();
+    return fail("the file does not begin as a content archive does");
   char magic[4];
-  if (s.seek(fileSize - 4, 0) < 0 || s.read(magic, 4) != 4) return fail();
+  if (s.seek(fileSize - 4, 0) < 0 || s.read(magic, 4) != 4) return fail(kCutShort);
   int32_t version = 0;
   for (int32_t v = 1; v <= 3; ++v)
     if (std::memcmp(magic, magicOf(v), 4) == 0) version = v;
-  if (version == 0) return fail();
+  if (version == 0) return fail("the file has no directory at its end (cut short, or not a content archive)");
   int64_t trailerStart = fileSize - (version == 1 ? 16 : 48);
-  if (trailerStart < kHeaderSize || s.seek(trailerStart, 0) < 0) return fail();
+  if (trailerStart < kHeaderSize || s.seek(trailerStart, 0) < 0) return fail(kCutShort);
   char engineText[33] = {};
-  if (version >= 2 && s.read(engineText, 32) != 32) return fail();
+  if (version >= 2 && s.read(engineText, 32) != 32) return fail(kCutShort);
   int32_t dirSize = 0, count = 0, trailerSize = 0;
-  if (!s.readInt32(dirSize) || !s.readInt32(count) || !s.readInt32(trailerSize)) return fail();
+  if (!s.readInt32(dirSize) || !s.readInt32(count) || !s.readInt32(trailerSize)) return fail(kCutShort);
   // Every figure must fit what the file can hold.
   int64_t dirStart = fileSize - static_cast<int64_t>(trailerSize) - dirSize;
-  if (trailerSize < (version == 1 ? 16 : 48) || dirSize < 0 || count < 0 || dirStart < kHeaderSize) return fail();
+  if (trailerSize < (version == 1 ? 16 : 48) || dirSize < 0 || count < 0 || dirStart < kHeaderSize)
+    return fail("its directory does not fit the file (cut short, or damaged)");
   int64_t minRecord = version == 3 ? 21 : 13;
-  if (count > dirSize / minRecord) return fail();
+  if (count > dirSize / minRecord) return fail(kBadDirectory);
 
   bool anyByte = false;
   for (int i = 0; i < 32; ++i) anyByte = anyByte || engineText[i] != 0;
@@ -209,17 +217,18 @@ bool FResourceArchive::open() {
     FUID id;
     if (id.fromString(engineText) && id.isValid() && !selectEngine(&id)) {
       close();
+      openProblem = "its compression is not supported";
       if (showErrors) std::fprintf(stderr, "Resource File Error: Compression not supported!\n");
       return false;
     }
   }
 
   std::unique_ptr<uint8_t[]> directory(new (std::nothrow) uint8_t[static_cast<size_t>(dirSize) + 1]);
-  if (!directory || s.seek(dirStart, 0) != dirStart || s.read(directory.get(), dirSize) != dirSize) return fail();
+  if (!directory || s.seek(dirStart, 0) != dirStart || s.read(directory.get(), dirSize) != dirSize) return fail(kCutShort);
 
   RecordReader reader(directory.get(), dirSize);
   auto* top = new (std::nothrow) FResourceEntry(true);
-  if (!top) return fail();
+  if (!top) return fail("out of memory");
   setRoot(top);
   std::vector<FResourceEntry*> open{top};
   bool wide = version == 3;
@@ -227,9 +236,9 @@ bool FResourceArchive::open() {
     int32_t type = 0;
     int64_t offset = 0, stored = 0, size = 0;
     CmStr name;
-    if (!reader.int32(type) || !reader.field(wide, offset) || !reader.field(wide, stored)) return fail();
-    if ((type & FResourceEntry::kCompressed) && !reader.field(wide, size)) return fail();
-    if (!reader.name(name)) return fail();
+    if (!reader.int32(type) || !reader.field(wide, offset) || !reader.field(wide, stored)) return fail(kBadDirectory);
+    if ((type & FResourceEntry::kCompressed) && !reader.field(wide, size)) return fail(kBadDirectory);
+    if (!reader.name(name)) return fail(kBadDirectory);
     bool folder = (type & FResourceEntry::kFolder) != 0;
     if (folder && std::strcmp(name.text(), "..") == 0) {
       if (open.size() > 1) open.pop_back();
@@ -237,11 +246,12 @@ bool FResourceArchive::open() {
     }
     if (!folder) {
       if (!(type & FResourceEntry::kCompressed)) size = stored;
-      if (offset < kHeaderSize || stored < 0 || offset > dirStart || stored > dirStart - offset) return fail();
-      if (size < 0 || size > stored * kMaxExpansion + 64) return fail();
+      if (offset < kHeaderSize || stored < 0 || offset > dirStart || stored > dirStart - offset)
+        return fail("an entry's data lies outside the file (cut short, or damaged)");
+      if (size < 0 || size > stored * kMaxExpansion + 64) return fail(kBadDirectory);
     }
     auto* entry = new (std::nothrow) FResourceEntry(folder);
-    if (!entry) return fail();
+    if (!entry) return fail("out of memory");
     entry->typeFlags = type;
     entry->offset = folder ? 0 : offset;
     entry->storedSize = folder ? 0 : stored;
@@ -249,7 +259,7 @@ bool FResourceArchive::open() {
     entry->name = name;
     open.back()->addChild(entry);
     if (folder) {
-      if (static_cast<int32_t>(open.size()) > kMaxDepth) return fail();
+      if (static_cast<int32_t>(open.size()) > kMaxDepth) return fail("its folders are nested too deep");
       open.push_back(entry);
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/persistence/FFileArchive.h"
 
@@ -73,6 +74,8 @@ class FResourceArchive : public FFileArchive {
 
   bool createFromFolder(FNPath& folder, int32_t flags, FCopyProgress* progress, const FUID* engineId) override;
   bool open() override;
+  // Why the last `open` failed, for the user; empty after one that succeeded.
+  const std::string& getOpenProblem() const { return openProblem; }
   bool save(int32_t flags, FPath* target, FCopyProgress* progress) override;
   bool close() override;
   FFileArchiveNode* newNode(bool folder) override;
@@ -115,4 +118,5 @@ class FResourceArchive : public FFileArchive {
 
   FCompressionEngine* engine = nullptr;
   IResourceEntryHandler* entryHandler = nullptr;
+  std::string openProblem;
 };

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <new>
 #include <thread>
 #include <vector>
@@ -63,6 +66,9 @@ class FAlertWaiter : public CmObject {
   int32_t result = FAlertFromThread::kNoAnswer;
   uint8_t checkState = 0;
   bool delivered = false;
+  // The posted request while the asking thread waits, counted; under the bridge's lock. The
+  // user-interface thread may serve it from a wait of its own before the messenger delivers it.
+  FMessage* request = nullptr;
 
  private:
   void finish() {
@@ -77,6 +83,7 @@ struct Bridge {
   bool attached = false;
   std::thread::id userInterfaceThread;
   std::vector<FAlertWaiter*> waiting;  // not counted: each asking thread removes its own
+  std::condition_variable posted;      // a request joined `waiting`
   std::atomic<IAlertPresenter*> presenter{nullptr};
   std::atomic<int32_t> waitLimit{FAlertFromThread::kDefaultWaitLimit};
   std::atomic<bool> topmost{false};
@@ -132,13 +139,19 @@ bool postAndWait(FAlertWaiter& waiter, FMessage* message) {
       return false;
     }
     b.waiting.push_back(&waiter);
+    message->addRef();
+    waiter.request = message;
   }
+  b.posted.notify_all();
   messenger->post(static_cast<CmObject*>(&waiter), message, false);
   waiter.event.waitFor(b.waitLimit.load());
+  FMessage* request = nullptr;
   {
     std::lock_guard<std::mutex> hold(b.lock);
     b.waiting.erase(std::remove(b.waiting.begin(), b.waiting.end(), &waiter), b.waiting.end());
+    request = std::exchange(waiter.request, nullptr);
   }
+  if (request) request->release();
   int32_t expected = FAlertWaiter::kWaiting;
   if (waiter.state.compare_exchange_strong(expected, FAlertWaiter::kAbandoned, std::memory_order_acq_rel))
     return false;
@@ -206,6 +219,35 @@ bool FAlertFromThread::deliverFromThread(CmObject* receiver, FMessage* message) 
   message->addRef();
   request->setObject("message", message, true);
   return postAndWait(*waiter, request) && waiter->delivered;
+}
+
+bool FAlertFromThread::serveWaitingRequests(int32_t waitMilliseconds) {
+  Bridge& b = bridge();
+  std::vector<std::pair<FAlertWaiter*, FMessage*>> requests;
+  {
+    std::unique_lock<std::mutex> hold(b.lock);
+    if (!b.attached || b.userInterfaceThread != std::this_thread::get_id()) return false;
+    auto anyWaiting = [&b] {
+      return std::any_of(b.waiting.begin(), b.waiting.end(), [](FAlertWaiter* waiter) {
+        return waiter->request && waiter->state.load(std::memory_order_acquire) == FAlertWaiter::kWaiting;
+      });
+    };
+    if (waitMilliseconds > 0) b.posted.wait_for(hold, std::chrono::milliseconds(waitMilliseconds), anyWaiting);
+    for (FAlertWaiter* waiter : b.waiting) {
+      if (!waiter->request || waiter->state.load(std::memory_order_acquire) != FAlertWaiter::kWaiting) continue;
+      waiter->addRef();
+      waiter->request->addRef();
+      requests.emplace_back(waiter, waiter->request);
+    }
+  }
+  // Served outside the lock: an alert box runs a loop of its own, whose requests come here too.
+  // The messenger's later delivery of the same request finds it answered and shows nothing.
+  for (auto& [waiter, request] : requests) {
+    waiter->handleMessage(*request);
+    request->release();
+    waiter->release();
+  }
+  return !requests.empty();
 }
 
 void FAlertFromThread::attachUserInterfaceThread() {

@@ -61,6 +61,10 @@ class FAlertFromThread {
   static void detachUserInterfaceThread();
   static bool isUserInterfaceThread();
   static bool hasUserInterfaceThread();
+  // On the user-interface thread while it waits for another thread that may ask it something:
+  // shows the alerts, deliveries and dialogs asked for and not yet answered, waiting up to the
+  // time given for one to be asked. True when one was served; false at once on other threads.
+  static bool serveWaitingRequests(int32_t waitMilliseconds);
 
   // Null removes the presenter; without one alerts answer kNoAnswer and dialogs do not run.
   // Answers the previous one. The presenter must outlive its installation.

@@ -29,6 +29,7 @@
 #include "framework/ui/windows/controller/UWaitCursor.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
+#include "host/PDirectMusicDevice.h"
 #include "host/PMmeMidiDevice.h"
 #include "host/PStudio.h"
 #include "host/ReWireSlaveHost.h"
@@ -36,6 +37,7 @@
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/system/MakeFolder.h"
+#include "platform/system/ModulePath.h"
 #include "platform/system/Resources.h"
 #include "platform/system/SetAside.h"
 #include "platform/system/StateFolder.h"
@@ -51,11 +53,7 @@ namespace {
 
 const char* hostText(const char* key) { return ITranslator::get().translate(key); }
 
-std::string runningProgram() {
-  char buffer[PATH_MAX] = {};
-  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
+std::string runningProgram() { return sys::programFilePath(); }
 
 std::string formatted(const char* format, const std::string& value) {
   char text[1024];
@@ -81,6 +79,22 @@ const FFileType& bankType() {
                               nullptr);
   return type;
 }
+
+// Looks at the MIDI ports twice a second: sources started after Pendrel are listed and a stored
+// choice among them is connected.
+class MidiPortWatch final : public CmObject {
+ public:
+  static constexpr int32_t kMilliseconds = 500;
+  explicit MidiPortWatch(PendrelApplication& application) : application(application) {}
+  int32_t handleMessage(FMessage& message) override {
+    if (!message.isMessage("Timer")) return 0;
+    application.watchMidiPorts();
+    return 1;
+  }
+
+ private:
+  PendrelApplication& application;
+};
 
 }  // namespace
 
@@ -174,7 +188,14 @@ void PendrelApplication::startUpHost() {
   }
   if (!plug) {
     startFailed = true;
-    alert(formatted(hostText(kNotFoundText), plugHost->getExpectedModuleName()).c_str());
+    const std::string& problem = plugHost->getLoadProblem();
+    if (problem.empty()) {
+      alert(formatted(hostText(kNotFoundText), plugHost->getExpectedModuleName()).c_str());
+    } else {
+      char text[2048];
+      std::snprintf(text, sizeof text, hostText(kNotLoadedText), plugHost->getExpectedModuleName().c_str(), problem.c_str());
+      alert(text);
+    }
     closeSlaveConnection(true);
     closeAboutDialog();
     requestQuit();
@@ -266,6 +287,9 @@ VstPlug* PendrelApplication::loadPlugin(VstPlugHost& host) { return host.load(0)
 bool PendrelApplication::openEditorWindow(VstPlug& plugin) { return VstPlugEditorWind::openEditor(plugin); }
 
 void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
+  if (!portWatch) portWatch = new (std::nothrow) MidiPortWatch(*this);
+  if (portWatch && !portWatchTimer && UController::instance)
+    portWatchTimer = UController::instance->startTimer(portWatch, 0, MidiPortWatch::kMilliseconds);
   FDefaultPool* pool = FDefaultPool::instance();
   const char* stored = pool ? pool->getString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey) : nullptr;
   const std::string before = stored ? stored : "";
@@ -277,6 +301,12 @@ void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
   // The run's port is not the user's choice: the stored one stays.
   storedPortChoice = before;
   portForRun = port != nullptr;
+}
+
+void PendrelApplication::watchMidiPorts() {
+  auto* jack = studio ? dynamic_cast<PDirectMusicDevice*>(studio->findDeviceByDeviceName(PDirectMusicDevice::kName))
+                      : nullptr;
+  if (jack && jack->refreshPorts() && receiver) receiver->connectAwaited();
 }
 
 std::unique_ptr<HostAudioEngine> PendrelApplication::startAudioEngine(VstPlug& plugin, VstTimeInfo& timeInfo,
@@ -398,6 +428,9 @@ void PendrelApplication::shutDownHost() {
   engine.reset();
   // With the engine stopped the instrument's state is still; the next run starts from it.
   if (!slaveMode && plugHost && plug && !startFailed) storeInstrumentState(*plugHost, *plug);
+  if (portWatchTimer && UController::instance) UController::instance->stopTimer(portWatchTimer);
+  portWatchTimer = nullptr;
+  cmRelease(portWatch);
   if (receiver) closeReceiver(*receiver);
   receiver.reset();
   writeSettings();
@@ -512,6 +545,28 @@ void PendrelApplication::addHelpItems() {
 // --- Commands ---------------------------------------------------------------------------------------
 
 int32_t PendrelApplication::handleMessage(FMessage& message) {
+  // The host's own items can be chosen when what they act on is there; the framework answers for
+  // the rest (Quit).
+  if (message.isMessage("MenuCanSelect")) {
+    switch (static_cast<int32_t>(message.getInt("Tag"))) {
+      case kTagPreferences:
+        return 1;
+      case kTagSaveProgram:
+      case kTagLoadProgram:
+      case kTagSaveBank:
+      case kTagLoadBank:
+      case kTagHelp:
+        return plug ? 1 : 0;
+      case kTagResetMidi:
+        return receiver ? 1 : 0;
+      case kTagHomePage:
+      case kTagForum:
+      case kTagUpdates:
+        return browser ? 1 : 0;
+      default:
+        return GApplication::handleMessage(message);
+    }
+  }
   if (message.isMessage("MenuSelect")) {
     const auto tag = static_cast<int32_t>(message.getInt("Tag"));
     switch (tag) {
@@ -533,7 +588,11 @@ int32_t PendrelApplication::handleMessage(FMessage& message) {
         const char* key = tag == kTagHomePage ? kHomePageKey : tag == kTagForum ? kForumKey : kUpdatesKey;
         FDefaultPool* pool = FDefaultPool::instance();
         const char* address = pool ? pool->getString(kSettingsGroup, key) : nullptr;
-        if (browser && address && *address) openWebPage(address);
+        if (browser && address && *address)
+          openWebPage(address);
+        else if (browser)
+          alert(formatted("No web address is set for this item (setting %s).",
+                          std::string(kSettingsGroup) + "/" + key).c_str());
         break;
       }
       case kTagHelp:

@@ -44,6 +44,7 @@ class PendrelApplication : public GApplication {
   static constexpr const char* kSlaveSuffix = " (ReWire Slave Mode)";
   static constexpr const char* kHybridSuffix = " (Hybrid ReWire Slave Mode)";
   static constexpr const char* kNotFoundText = "Plugin \"%s\" not found!";
+  static constexpr const char* kNotLoadedText = "Plugin \"%s\" cannot be loaded: %s";
   static constexpr const char* kNoEditorText = "Failed to open Plugin Editor!";
   static constexpr const char* kNoEngineText = "Audio Engine could not be started !";
   static constexpr const char* kQuitQuestion = "Do you want to quit %s?";
@@ -183,4 +184,11 @@ class PendrelApplication : public GApplication {
   std::function<void(PendrelApplication&)> shutDownHook;
   std::string storedPortChoice;
   bool portForRun = false;
+  CmObject* portWatch = nullptr;  // counted; its timer runs while the receiver exists
+  CmObject* portWatchTimer = nullptr;
+
+ public:
+  // The MIDI ports that came since the last look are listed, and the stored input is connected
+  // once it is among them. Called by a timer on the user-interface thread.
+  void watchMidiPorts();
 };

@@ -10,6 +10,10 @@ bool PendrelCommandLine::parse(int argc, const char* const* argv) {
       headless = true;
       continue;
     }
+    if (option == "--help" || option == "-h" || option == "--version") {
+      (option == "--version" ? versionAsked : helpAsked) = true;
+      continue;
+    }
     const bool known = option == "--quit-after" || option == "--set" || option == "--midi-file" || option == "--wav" ||
                        option == "--capture" || option == "--splash-time";
     if (!known) {
@@ -58,5 +62,30 @@ bool PendrelCommandLine::parse(int argc, const char* const* argv) {
 
 const char* PendrelCommandLine::usage() {
   return "usage: Pendrel [--headless] [--quit-after SECONDS] [--set GROUP/KEY=VALUE]... [--midi-file FILE] "
-         "[--wav FILE] [--capture FILE] [--splash-time MS]\n";
+         "[--wav FILE] [--capture FILE] [--splash-time MS] [--help] [--version]\n";
+}
+
+const char* PendrelCommandLine::help() {
+  return "The standalone host of the instrument: it plays the instrument beside it (Pendrel.so) with the\n"
+         "MIDI input and audio driver chosen in File > Preferences. Started while a ReWire mixer runs the\n"
+         "device, it becomes the mixer's panel instead.\n"
+         "\n"
+         "  --headless             no windows; every question takes its default answer and is written\n"
+         "                         to standard error\n"
+         "  --quit-after SECONDS   quit after that time, without the quit question\n"
+         "  --set GROUP/KEY=VALUE  a setting for this start, before the program reads the others; kept\n"
+         "                         at quit (repeatable; all digits: a number). For example:\n"
+         "                           --set \"PendrelAudio/ASIO Driver=JACK\"      the audio driver\n"
+         "                           --set \"PendrelMidi/MIDI Port=I|JACK MIDI|seq:out\"  the MIDI input\n"
+         "                           --set Pendrel/Tempo=100  --set Pendrel/HybridRewireMode=1\n"
+         "  --midi-file FILE       plays a standard MIDI file into the instrument for this run (the\n"
+         "                         stored MIDI input stays)\n"
+         "  --wav FILE             where the Null WAV Driver writes its sound\n"
+         "  --capture FILE         a PNG picture of the editor window, written at quit\n"
+         "  --splash-time MS       how long the start-up picture waits for a click before the instrument\n"
+         "                         loads (0 unless given: it closes once the editor is there)\n"
+         "  -h, --help             this text\n"
+         "  --version              the program's version\n"
+         "\n"
+         "Settings are kept in $VARNIX_HOME, else in $XDG_CONFIG_HOME/Quillmark or ~/.config/Quillmark.\n";
 }

@@ -7,9 +7,9 @@
 //                         for this run (the stored port choice stays)
 //   --wav FILE            the null WAV driver's output file
 //   --capture FILE        a PNG of the editor window and its child, written at quit
-//   --splash-time MS      how long the start-up splash waits for a click at most (the
-//                         framework's 8000 ms unless given; 0 with --headless, where nobody
-//                         sees it)
+//   --splash-time MS      how long the start-up splash waits for a click at most before the
+//                         instrument loads (0 unless given: it closes once the editor is there)
+//   -h, --help, --version what the program is and takes, or its version; it then ends
 #pragma once
 
 #include <cstdint>
@@ -23,15 +23,21 @@ struct PendrelCommandLine {
     std::string value;
   };
   bool headless = false;
+  bool helpAsked = false;
+  bool versionAsked = false;
   double quitAfter = 0.0;  // seconds; 0: never
   std::vector<Setting> settings;
   std::string midiFile;
   std::string wav;
   std::string capture;
-  int32_t splashTime = -1;  // milliseconds; -1: not given
+  // Milliseconds the splash waits for a click before the instrument loads: none unless given, so
+  // the splash closes as soon as the editor is there.
+  int32_t splashTime = 0;
   std::string error;  // empty when the line was understood
 
   // False with `error` set when an option is unknown, lacks its value or has a bad one.
   bool parse(int argc, const char* const* argv);
   static const char* usage();
+  // The options and what they take, for --help.
+  static const char* help();
 };

@@ -205,13 +205,21 @@ bool PRoutingMatrixDef::clickCell(const URectCoords& cell, int32_t column, int32
   return true;
 }
 
-int32_t PRoutingMatrixDef::popupOutputs(int32_t x, int32_t y, int32_t checked) {
+IMenu* PRoutingMatrixDef::outputsMenu(const std::vector<std::string>& labels, int32_t checked) {
   IMenu* menu = IMenu::createEmpty();
-  if (!menu) return -1;
-  for (size_t i = 0; i < asioLabels.size(); ++i) {
-    IMenuItem* item = menu->addMenuItem(asioLabels[i].c_str(), static_cast<int32_t>(i), nullptr, nullptr, 0);
+  if (!menu) return nullptr;
+  // A list to choose from: its labels are channel names, without mnemonic letters marked in them.
+  menu->setMenuFlags(menu->getMenuFlags() | IMenu::kValueMenu);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    IMenuItem* item = menu->addMenuItem(labels[i].c_str(), static_cast<int32_t>(i), nullptr, nullptr, 0);
     if (item && static_cast<int32_t>(i) == checked) item->setItemState(IMenuItem::kStateEnabled | IMenuItem::kStateChecked);
   }
+  return menu;
+}
+
+int32_t PRoutingMatrixDef::popupOutputs(int32_t x, int32_t y, int32_t checked) {
+  IMenu* menu = outputsMenu(asioLabels, checked);
+  if (!menu) return -1;
   int32_t tag = 0;
   IMenuItem* chosen = nullptr;
   const int32_t position = menu->popup(x, y, -1, &tag, IMenu::kNoOpenTag, &chosen);
@@ -268,7 +276,10 @@ PendrelSetup::PendrelSetup(HostAudioEngine* engine, HostMidiReceiver* receiver, 
     values.addStringListValue(this, kMidiInput, "midiInput")->setEnabled(false);
   }
   const Transport& now = current();
-  values.addIntValue(20, 240, this, kTempo, "tempo")->setValue(storedOr(kTempoKey, now.tempo));
+  UValue* tempo = values.addIntValue(20, 240, this, kTempo, "tempo");
+  tempo->setValue(storedOr(kTempoKey, now.tempo));
+  // A box's arrows move a wide range by a share of it (2 BPM here); a tempo goes by 1 BPM.
+  tempo->setStepped(true);
   values.addIntValue(2, 16, this, kSigNumerator, "sigNumerator")->setValue(storedOr(kNumeratorKey, now.numerator));
   values.addIntValue(2, 16, this, kSigDenominator, "sigDenominator")->setValue(storedOr(kDenominatorKey, now.denominator));
   values.addBoolValue(this, kHybridMode, "hybridMode")->setValue(storedOr(PendrelApplication::kHybridKey, 0));
@@ -383,8 +394,7 @@ void PendrelSetup::update(CmObject* sender, int32_t code) {
         PPortRegistry* registry = PPortRegistry::instance();
         const int32_t number = value->getValue();
         PPort* chosen = registry && number != 0 ? registry->findPortByNumber(number) : nullptr;
-        input->disconnectAll();
-        if (chosen) input->connect(chosen);
+        receiver->connectTo(chosen);
         break;
       }
       case kTempo:

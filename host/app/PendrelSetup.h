@@ -14,6 +14,8 @@
 #include "framework/ui/widgets/UMatrixDef.h"
 #include "framework/ui/windows/UPanel.h"
 
+class IMenu;
+
 class HostAudioEngine;
 class HostMidiReceiver;
 class UMatrixView;
@@ -41,6 +43,8 @@ class PRoutingMatrixDef : public UMatrixDef {
   static int32_t colorFor(const char* label);
   // "%02d: %s", counted from 1.
   static std::string asioLabel(int32_t index, const char* name);
+  // The popup of a routing row: the driver's outputs, the routed one checked. The caller releases it.
+  static IMenu* outputsMenu(const std::vector<std::string>& labels, int32_t checked);
 
   // The driver's outputs again (a driver switch, a routing change).
   void rebuildAsioLabels();

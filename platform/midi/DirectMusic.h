@@ -152,6 +152,9 @@ class IDirectMusic {
   virtual HRESULT SetDirectSound(void* directSound, void* window) = 0;
   // Whether the connection under it went away (its server ended): it then only closes.
   virtual bool isLost() const { return false; }
+  // True once after another client's ports came or went since the last call: a new EnumPort
+  // pass then finds them. Drivers that cannot tell answer false.
+  virtual bool TakePortsChanged() { return false; }
 };
 
 // Opens our JACK client; E_FAIL when no server answers (none is started).

@@ -86,6 +86,7 @@ class JackMusic final : public IDirectMusic {
   explicit JackMusic(jack_client_t* client) : client(client) {
     jack_set_process_callback(client, &JackMusic::processThunk, this);
     jack_on_info_shutdown(client, &JackMusic::shutdownThunk, this);
+    jack_set_port_registration_callback(client, &JackMusic::portRegistrationThunk, this);
   }
   ~JackMusic() override {
     // A client the server dropped is not touched: every call would go into a connection that
@@ -124,6 +125,7 @@ class JackMusic final : public IDirectMusic {
     return S_OK;
   }
   HRESULT SetDirectSound(void*, void*) override { return S_OK; }
+  bool TakePortsChanged() override { return portsChanged.exchange(false, std::memory_order_acq_rel); }
 
   // Frames of this cycle to master-clock time and back.
   REFERENCE_TIME timeOfFrame(jack_nframes_t frame) const {
@@ -148,6 +150,10 @@ class JackMusic final : public IDirectMusic {
   jack_client_t* client;
 
  private:
+  // On JACK's notification thread: only a flag, read on the user-interface thread.
+  static void portRegistrationThunk(jack_port_id_t, int, void* self) {
+    static_cast<JackMusic*>(self)->portsChanged.store(true, std::memory_order_release);
+  }
   static int processThunk(jack_nframes_t frames, void* self) {
     auto* music = static_cast<JackMusic*>(self);
     for (auto& slot : music->slots)
@@ -164,6 +170,9 @@ class JackMusic final : public IDirectMusic {
   std::array<std::atomic<JackPort*>, kSlots> slots{};
   std::atomic<uint64_t> cycles{0};
   std::atomic<bool> lost{false};
+  std::atomic<bool> portsChanged{false};
+  // Held by CreatePort (on a driver's worker) and by EnumPort (on the user-interface thread, which
+  // renews the list when ports come or go).
   std::mutex registering;
   int serial = 0;
   bool activated = false;
@@ -255,6 +264,7 @@ HRESULT JackPort::PlayBuffer(MusicBuffer* buffer) {
 HRESULT JackMusic::EnumPort(uint32_t index, DMUS_PORTCAPS* caps) {
   if (!caps) return E_POINTER;
   if (isLost()) return E_FAIL;
+  std::lock_guard<std::mutex> held(registering);
   if (index == 0) {
     listed.clear();
     const std::string own = std::string(jack_get_client_name(client)) + ":";

@@ -15,6 +15,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/rewire/ReWireRecords.h"
+#include "platform/system/MakeFolder.h"
 #include "platform/system/StateFolder.h"
 
 namespace platform::rewire {
@@ -31,11 +32,31 @@ namespace {
 constexpr int32_t kPipeCount = 2;
 constexpr size_t kFrameHeader = 4;  // pipe, 0, 16-bit size
 
-bool makePrivateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// The folder with every missing one above it; `why`, when given, gets what stands in the way.
+bool makePrivateFolder(const std::string& path, std::string* why = nullptr) {
+  auto fail = [&](const std::string& text) {
+    if (why) *why = "the folder " + path + " " + text;
+    return false;
+  };
+  errno = 0;
+  if (!platform::makeFolder(path))
+    return fail(std::string("cannot be made: ") + (errno ? std::strerror(errno) : "something else is in the way"));
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
-  return (info.st_mode & 0777) == 0700 || chmod(path.c_str(), 0700) == 0;
+  if (lstat(path.c_str(), &info) != 0) return fail(std::string("cannot be read: ") + std::strerror(errno));
+  if (!S_ISDIR(info.st_mode)) return fail("is not a folder");
+  if (info.st_uid != geteuid()) return fail("belongs to another user");
+  if ((info.st_mode & 0777) != 0700 && chmod(path.c_str(), 0700) != 0)
+    return fail(std::string("cannot be made private: ") + std::strerror(errno));
+  return true;
+}
+
+// Where the channels' sockets and the mixer's lock live; empty when there is nowhere.
+std::string wantedChannelFolder() {
+  if (const char* own = std::getenv("VARNIX_REWIRE_FOLDER"); own && *own) return own;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    return std::string(runtime) + "/varnix-rewire";
+  const std::string state = platform::stateFolder();
+  return state.empty() ? std::string() : state + "/rewire";
 }
 
 bool socketAddress(const char* signature, sockaddr_un* address) {
@@ -184,17 +205,8 @@ bool mixerRunning() {
 }  // namespace
 
 std::string channelFolder() {
-  std::string folder;
-  if (const char* own = std::getenv("VARNIX_REWIRE_FOLDER"); own && *own) {
-    folder = own;
-  } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    folder = std::string(runtime) + "/varnix-rewire";
-  } else {
-    const std::string state = platform::stateFolder();
-    if (state.empty()) return {};
-    folder = state + "/rewire";
-  }
-  return makePrivateFolder(folder) ? folder : std::string();
+  const std::string folder = wantedChannelFolder();
+  return !folder.empty() && makePrivateFolder(folder) ? folder : std::string();
 }
 
 int32_t RWDOpenImp(int32_t version) { return version >= 1000000 ? kResultOK : kResultFailed; }
@@ -293,11 +305,22 @@ void RWPComDisconnectImp(ComHandle handle) { destroy(handle); }
 
 bool MixerLock::acquire() {
   if (fd >= 0) return true;
-  const std::string folder = channelFolder();
-  if (folder.empty()) return false;
-  fd = ::open((folder + "/mixer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  problem.clear();
+  const std::string folder = wantedChannelFolder();
+  if (folder.empty()) {
+    problem = "there is no folder for the ReWire channels (no XDG_RUNTIME_DIR and no settings folder)";
+    return false;
+  }
+  if (!makePrivateFolder(folder, &problem)) return false;
+  const std::string file = folder + "/mixer.lock";
+  fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    problem = "the lock " + file + " cannot be opened: " + std::strerror(errno);
+    return false;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    problem = errno == EWOULDBLOCK ? "another mixer is running (it holds " + file + ")"
+                                   : "the lock " + file + " cannot be taken: " + std::strerror(errno);
     ::close(fd);
     fd = -1;
     return false;

@@ -63,9 +63,12 @@ class MixerLock {
   ~MixerLock() { release(); }
   bool acquire();
   void release();
+  // Why the last `acquire` failed, for the user; empty after one that succeeded.
+  const std::string& getProblem() const { return problem; }
 
  private:
   int fd = -1;
+  std::string problem;
 };
 
 // ---- registration, in the settings store's HKEY_LOCAL_MACHINE ----

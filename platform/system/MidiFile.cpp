@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 
@@ -97,12 +98,19 @@ bool parseMidiFile(const uint8_t* file, size_t size, std::vector<MidiFileMessage
 }
 
 bool readMidiFile(const std::string& path, std::vector<MidiFileMessage>& out) {
+  out.clear();
+  // A folder opens as a stream here, and its first read throws.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    out.clear();
+  if (!in) return false;
+  std::vector<uint8_t> file;
+  try {
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::ios_base::failure&) {
     return false;
   }
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  if (in.bad()) return false;
   return parseMidiFile(file.data(), file.size(), out);
 }
 

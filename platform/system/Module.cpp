@@ -4,10 +4,24 @@
 #include <dlfcn.h>
 
 namespace sys {
+namespace {
+thread_local std::string loadError;
+}  // namespace
+
 void* loadModule(const char* absolutePath) {
-  if (!absolutePath || absolutePath[0] != '/') return nullptr;
-  return dlopen(absolutePath, RTLD_NOW | RTLD_LOCAL);
+  loadError.clear();
+  if (!absolutePath || absolutePath[0] != '/') {
+    loadError = "not an absolute path";
+    return nullptr;
+  }
+  void* module = dlopen(absolutePath, RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    const char* text = dlerror();
+    loadError = text ? text : "the loader did not say why";
+  }
+  return module;
 }
+std::string lastLoadError() { return loadError; }
 void* findSymbol(void* module, const char* name) { return module && name ? dlsym(module, name) : nullptr; }
 void freeModule(void* module) {
   if (module) dlclose(module);

@@ -429,6 +429,22 @@ Outcome openSub(Hwnd h, PopupState& s, const MenuRecord& record, int32_t k, int3
   return runPopup(item.subMenu, corner, depth + 1);
 }
 
+// Whether the pointer lies over the popup that opened the innermost one, on an entry other than
+// the one whose sub-menu that is.
+bool pointerOnOtherEntryBelow(const Tracking& t, Point screen) {
+  if (t.open.size() < 2) return false;
+  const Hwnd below = t.open[t.open.size() - 2];
+  const PopupState* state = controls::stateOf<PopupState>(below);
+  if (!state) return false;
+  Point p = screen;
+  screenToClient(below, p);
+  Rect client;
+  getClientRect(below, client);
+  if (!client.contains(p)) return false;
+  const int32_t k = slotAt(*state, p);
+  return k >= 0 && k != state->hot;
+}
+
 Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
   Tracking* t = tracking();
   MenuRecord* record = find(menu);
@@ -533,7 +549,21 @@ Outcome runPopup(Hmenu menu, Point at, int32_t depth) {
         const bool release = m.message == WM_LBUTTONUP || (m.message == WM_RBUTTONUP && rightButton);
         if (press || (m.message == WM_MOUSEMOVE && (std::abs(m.pt.x - openedAt.x) > 2 || std::abs(m.pt.y - openedAt.y) > 2)))
           armed = true;
-        if (m.message == WM_MOUSEMOVE && inside) setHot(h, *live, k >= 0 && navigable(record->items[live->slots[static_cast<size_t>(k)].item]) ? k : -1);
+        if (m.message == WM_MOUSEMOVE && inside) {
+          const int32_t before = live->hot;
+          setHot(h, *live, k >= 0 && navigable(record->items[live->slots[static_cast<size_t>(k)].item]) ? k : -1);
+          // The pointer coming onto a sub-menu's entry opens it.
+          if (live->hot >= 0 && live->hot != before && record->items[live->slots[static_cast<size_t>(live->hot)].item].subMenu) {
+            out = openSub(h, *live, *record, live->hot, depth);
+            done = out.closeAll || out.barTo >= 0;
+            continue;
+          }
+        }
+        // From a sub-menu onto another entry of the popup below it: back there.
+        if (m.message == WM_MOUSEMOVE && !inside && pointerOnOtherEntryBelow(*t, m.pt)) {
+          done = true;
+          continue;
+        }
         // Over another entry of the bar, that entry's popup takes this one's place.
         const int32_t onBar = !inside && t->barHit ? t->barHit(m.pt) : -1;
         if ((m.message == WM_MOUSEMOVE || press) && onBar >= 0 && onBar != t->barItem) {

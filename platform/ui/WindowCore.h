@@ -146,6 +146,9 @@ class WindowCore {
   void rawButton(Point screen, int button, bool down, uint64_t time);  // 0 left, 1 right, 2 middle
   void rawWheel(Point screen, int32_t delta, uint64_t time);
   void rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, uint64_t time);
+  // The modifier keys as the display says they are held now: a release or press we never heard
+  // (the focus was elsewhere) changes the key state, without a key message.
+  void rawModifiers(bool shift, bool control, bool alt);
 
   // ---- windows
   WindowRecord* find(Hwnd h) const { return windows.find(h); }

@@ -218,7 +218,9 @@ void WindowCore::rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, ui
     altAlone = false;
   }
 
-  const Hwnd target = focus ? focus : active;
+  // With neither, the window holding the capture (an open popup menu, which grabbed the keys
+  // while another program's window took the focus) hears them.
+  const Hwnd target = focus ? focus : active ? active : capture;
   const WindowRecord* w = find(target);
   if (!w || w->foreign) return;
   if (const uint32_t command = mediaCommandOf(generic)) {
@@ -236,6 +238,26 @@ void WindowCore::rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, ui
   const intptr_t l = packKeyLParam(scan, extended, altContext, down ? wasDown : true, !down);
   QueuedMessage& queued = queueInput(target, msg, generic, l, time, cursorPos, generic, down, arrival);
   if (sided != generic) queued.stateSide = sided;
+}
+
+void WindowCore::rawModifiers(bool shift, bool control, bool alt) {
+  struct Modifier {
+    uint32_t generic, left, right;
+    bool held;
+  };
+  const Modifier modifiers[] = {{VK_SHIFT, VK_LSHIFT, VK_RSHIFT, shift},
+                                {VK_CONTROL, VK_LCONTROL, VK_RCONTROL, control},
+                                {VK_MENU, VK_LMENU, VK_RMENU, alt}};
+  for (const Modifier& m : modifiers) {
+    if (((asyncKeys[m.generic] & 0x80) != 0) == m.held) continue;
+    // Down: a side we never saw pressed counts as the left one. Up: both sides are.
+    for (uint32_t vk : {m.generic, m.left, m.right}) {
+      if (m.held && vk == m.right) continue;
+      setAsyncKey(vk, m.held);
+      setSyncKey(vk, m.held);
+    }
+    if (m.generic == VK_MENU) altAlone = false;
+  }
 }
 
 // ---- capture and cursor ----------------------------------------------------------------

@@ -22,11 +22,20 @@ grep -qx "Archive Export successfully!" <<<"$built"
 mounted=$("$tool" mount "$work/out.vxb")
 grep -qx "mounted $guid" <<<"$mounted"
 grep -qx "ShortName: Tone" <<<"$mounted"
+# A file cut short is not mounted, and the tool says why.
+head -c 100 "$work/out.vxb" > "$work/cut.vxb"
+if "$tool" mount "$work/cut.vxb" 2> "$work/cut.err"; then exit 1; fi
+grep -q "^cannot mount $work/cut.vxb: .*cut short" "$work/cut.err"
 listing=$("$tool" list "archive://$guid")
 grep -q "^tone.wav" <<<"$listing"
 grep -qx "Sub/" <<<"$listing"
 "$tool" cat "archive://$guid/tone.wav" | cmp - "$sample"
 "$tool" scan "$work/loose" "archive://$guid/" | grep -q "rows$"
+# A folder that is not there is named in the tool's message, and the scan ends (a cap far beyond a
+# normal run only ends one that would hang).
+missing=$(timeout 120 "$tool" scan "$work/nowhere")
+grep -qx "The Folder $work/nowhere" <<<"$missing"
+grep -qx " does not exist." <<<"$missing"
 index=$("$tool" index)
 [ -f "$index" ]
 sqlite3 "$index" '.schema' | grep -q "CREATE TABLE fileTypes (ext TEXT, code INTEGER);"

@@ -1,14 +1,17 @@
 // The content file system: addresses, mount names, streams, listeners, copies and the export.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "browser/VstArchiveFileSystem.h"
 #include "framework/core/FMessage.h"
+#include "framework/persistence/FResourceArchive.h"
 #include "tests/browser/ContentArchiveFixture.h"
 
 namespace {
@@ -178,6 +181,89 @@ TEST_F(ContentFileSystemTest, InfolessArchivesAreRefusedOnceAndUnopenableOnesRet
   files->getPathName(display, at("archive://unknown/a.txt"));
   EXPECT_STREQ(display, "???\\a.txt");
   EXPECT_TRUE(files->unmount(name.text()));
+}
+
+// A file that is not a whole archive is not mounted, and the mount says why.
+TEST_F(ContentFileSystemTest, AnArchiveThatCannotMountSaysWhy) {
+  const std::string good = build("Good.vxb", {{"a.txt", std::string(4000, 'a')}});
+  const std::string bytes = testing_support::readFile(good);
+  std::string noise(bytes.size(), '\0');
+  uint32_t seed = 12345;
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  const struct {
+    const char* what;
+    std::string data;
+    const char* said;
+  } cases[] = {
+      {"cut short", bytes.substr(0, bytes.size() / 2), "cut short"},
+      {"random bytes", noise, "does not begin as a content archive"},
+      {"empty", "", "too short"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = folder + "/Case.vxb";
+    testing_support::writeFile(file, c.data);
+    CmStr name;
+    std::string problem;
+    EXPECT_FALSE(files->mount(FNPath(file.c_str(), FPath::kFile), name, false, &problem)) << c.what;
+    EXPECT_NE(problem.find(c.said), std::string::npos) << c.what << ": " << problem;
+  }
+  CmStr name;
+  std::string problem = "stale";
+  EXPECT_TRUE(files->mount(FNPath(good.c_str(), FPath::kFile), name, false, &problem));
+  EXPECT_EQ(problem, "");
+}
+
+// Entries named to lead outside the archive ("../..", "/etc/...") are left out at the mount, with
+// their names in the mount's message; the others are there.
+TEST_F(ContentFileSystemTest, EntriesNamedToLeadOutsideAreRefusedAtTheMount) {
+  std::string file = FResourceArchive::kHeaderLine;
+  file += "onetwo";
+  std::string directory;
+  auto int32 = [](std::string& to, int32_t value) {
+    for (int i = 0; i < 4; ++i) to += static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+  };
+  const struct {
+    int32_t type;
+    int32_t offset;
+    const char* name;
+  } records[] = {{FResourceEntry::kFile, 25, "../../x"}, {FResourceEntry::kFile, 28, "/etc/y"},
+                 {FResourceEntry::kFolder, 0, "Sub"},    {FResourceEntry::kFile, 25, "..\\z"},
+                 {FResourceEntry::kFile, 28, "kept.txt"}, {FResourceEntry::kFolder, 0, ".."},
+                 {FResourceEntry::kFile, 25, "fine.txt"}};
+  for (const auto& r : records) {
+    int32(directory, r.type);
+    int32(directory, r.offset);
+    int32(directory, r.type == FResourceEntry::kFile ? 3 : 0);
+    directory += r.name;
+    directory += '\0';
+  }
+  file += directory;
+  int32(file, static_cast<int32_t>(directory.size()));
+  int32(file, static_cast<int32_t>(std::size(records)));
+  int32(file, 16);
+  file += "QRFF";
+  const std::string path = folder + "/Hostile.vxb";
+  testing_support::writeFile(path, file);
+  CmStr name;
+  std::string problem;
+  ASSERT_TRUE(files->mount(FNPath(path.c_str(), FPath::kFile), name, false, &problem));
+  EXPECT_EQ(problem, "refused entries whose names lead outside the archive: \"../../x\", \"/etc/y\", \"..\\z\"");
+  CmRef<FResourceArchive> archive(files->findArchive(name.text()));
+  ASSERT_TRUE(archive && archive->getRoot());
+  std::vector<std::string> left;
+  std::function<void(FFileArchiveNode&, const std::string&)> walk = [&](FFileArchiveNode& node, const std::string& at) {
+    for (CmILink* link = node.getChildren().getFirst(); link; link = link->getNext()) {
+      auto* child = static_cast<FFileArchiveNode*>(link);
+      CmStr leaf;
+      child->getName(leaf);
+      left.push_back(at + leaf.text());
+      if (child->isFolder()) walk(*child, at + leaf.text() + "/");
+    }
+  };
+  walk(*archive->getRoot(), "");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Sub", "Sub/kept.txt", "fine.txt"}));
+  EXPECT_EQ(readThrough(("archive://" + std::string(name.text()) + "/Sub/kept.txt").c_str()), "two");
 }
 
 TEST_F(ContentFileSystemTest, AnExportWithMissingFilesLogsEachAndAlertsOnce) {

@@ -17,6 +17,7 @@
 #include "browser/ZudeVivizoScan.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FDefaults.h"
 #include "framework/ui/views/values/UValueKinds.h"
@@ -119,6 +120,28 @@ TEST_F(ZudeVivizoScanTest, SystemFoldersAndMissingFoldersAreNotEntered) {
   EXPECT_EQ(alerts.shown[0], "The Folder " + tree + "/missing\n does not exist.");
   EXPECT_TRUE(ZudeVivizoScan::isExcludedFolder("/sys"));
   EXPECT_FALSE(ZudeVivizoScan::isExcludedFolder("/system"));
+}
+
+// A tool or a dialog that only waits for the scan to end: the scan's question about a missing
+// folder is answered from that wait, and the scan goes on to the folder after it.
+TEST_F(ZudeVivizoScanTest, WaitingForTheScanAnswersItsQuestions) {
+  // This thread delivers the messenger's messages, as a program's main thread does.
+  const bool attached = !FAlertFromThread::isUserInterfaceThread();
+  if (attached) FAlertFromThread::attachUserInterfaceThread();
+  writeFile(tree + "/Kit/kick.wav", "w");
+  alerts.script({});
+  const int32_t limit = FAlertFromThread::getWaitLimit();
+  FAlertFromThread::setWaitLimit(60000);  // only ends a run that would hang
+  ZudeVivizoScan run(*index);
+  run.addFolder(tree + "/missing");
+  run.addFolder(tree + "/Kit");
+  ASSERT_TRUE(run.start());
+  EXPECT_TRUE(run.wait());
+  FAlertFromThread::setWaitLimit(limit);
+  if (attached) FAlertFromThread::detachUserInterfaceThread();
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0], "The Folder " + tree + "/missing\n does not exist.");
+  EXPECT_EQ(pathsBelow(tree), (std::vector<std::string>{"Kit", "Kit/kick.wav"}));
 }
 
 TEST_F(ZudeVivizoScanTest, TheIndexFollowsTheArchivesTheProgramKnows) {

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,18 @@ ReceivedMessages drained(HostMidiReceiver& receiver, HostEventBlock& block, int3
     out.push_back({static_cast<uint8_t>(event.midiData[0]), event.midiData[1], event.midiData[2]});
   }
   return out;
+}
+
+// The receiver's only source is `source`, and a message from it is what the next block drains.
+void expectPlaysFrom(HostMidiReceiver& receiver, PMidiInSocket* source, const std::vector<int>& message) {
+  ASSERT_EQ(receiver.getInputPort()->countConnections(), 1);
+  EXPECT_EQ(receiver.getInputPort()->getConnection(0), source);
+  HostEventBlock block(16);
+  auto* event = new PMidiEvent(static_cast<uint8_t>(message[0]), static_cast<uint8_t>(message[1]),
+                               static_cast<uint8_t>(message[2]));
+  source->forwardEvent(event);
+  event->release();
+  EXPECT_EQ(drained(receiver, block), (ReceivedMessages{message}));
 }
 
 TEST(HostMidiReceiverTest, ReStruckKeyGetsItsNoteOffFirst) {
@@ -153,14 +166,49 @@ TEST(HostMidiReceiverTest, PortChoiceIsStoredAsIDAndFoundAfterARestart) {
   PStudio studio;
   HostMidiReceiver receiver;
   receiver.restorePortChoice(studio);
-  ASSERT_EQ(receiver.getInputPort()->countConnections(), 1);
-  EXPECT_EQ(receiver.getInputPort()->getConnection(0), pads);
-  HostEventBlock block(16);
-  auto* event = new PMidiEvent(0x90, 64, 1);
-  pads->forwardEvent(event);
-  event->release();
-  EXPECT_EQ(drained(receiver, block), (ReceivedMessages{{0x90, 64, 1}}));
+  expectPlaysFrom(receiver, pads, {0x90, 64, 1});
   receiver.storePortChoiceAndClose(&studio);
+}
+
+// The stored source is not there at start-up (a program started later, a keyboard plugged in
+// later): the choice stays, the source is connected when it appears, and a run that never saw it
+// stores it again. A choice the user makes replaces it.
+TEST(HostMidiReceiverTest, AStoredChoiceAbsentAtStartIsKeptAndConnectedWhenItAppears) {
+  FDefaultPool& pool = *FDefaultPool::instance();
+  const char* kLater = "I|Later MIDI|seq:out";
+  auto stored = [&] { return std::string(pool.getString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey)); };
+  {
+    PStudio studio;
+    HostMidiReceiver receiver;
+    pool.setString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey, kLater);
+    receiver.restorePortChoice(studio);
+    EXPECT_EQ(receiver.getInputPort()->countConnections(), 0);
+    EXPECT_FALSE(receiver.connectAwaited());
+    receiver.storePortChoiceAndClose(&studio);
+    EXPECT_EQ(stored(), kLater) << "a run that never saw the source keeps it";
+  }
+  PMidiInterface device("Later MIDI", nullptr);
+  {
+    PStudio studio;
+    HostMidiReceiver receiver;
+    receiver.restorePortChoice(studio);
+    auto* source = new PMidiInSocket(&device, "seq:out");
+    device.addOutputPort(source, true);
+    ASSERT_TRUE(receiver.connectAwaited());
+    expectPlaysFrom(receiver, source, {0x90, 60, 100});
+    receiver.storePortChoiceAndClose(&studio);
+    EXPECT_EQ(stored(), kLater);
+  }
+  device.removeOutputPort(device.getOutputPort(0, nullptr));
+  PStudio studio;
+  HostMidiReceiver receiver;
+  receiver.restorePortChoice(studio);
+  ASSERT_TRUE(receiver.connectTo(nullptr));  // the user chose no input
+  auto* source = new PMidiInSocket(&device, "seq:out");
+  device.addOutputPort(source, true);
+  EXPECT_FALSE(receiver.connectAwaited());
+  receiver.storePortChoiceAndClose(&studio);
+  EXPECT_EQ(stored(), "");
 }
 
 }  // namespace

@@ -270,6 +270,14 @@ TEST(SamplerInstrument, MidiProgramNamesFollowThePrograms) {
   EXPECT_STREQ(text, "VarnixPlayer");
   EXPECT_TRUE(one.instrument->takeNameChanged());
   EXPECT_FALSE(one.instrument->takeNameChanged());
+  // Names by index are not offered, for any index: a host reads the one program's name above.
+  // The text of a valid index is left empty, that of a negative one untouched.
+  const std::pair<int32_t, const char*> indexedCases[] = {{0, ""}, {1, ""}, {-1, "left over"}};
+  for (const auto& [index, left] : indexedCases) {
+    char indexed[64] = "left over";
+    EXPECT_EQ(one.host.dispatch(one.effect, effGetProgramNameIndexed, index, 0, indexed), 0) << index;
+    EXPECT_STREQ(indexed, left) << index;
+  }
 }
 
 TEST(SamplerInstrument, TheNoteQueueClampsAndDropsWhatDoesNotFit) {

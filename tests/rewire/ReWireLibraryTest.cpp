@@ -141,3 +141,32 @@ TEST(ReWireLibrary, TheMixerRecordsWhatThePanelRenders) {
   EXPECT_GT(recorded.samples[last], 1.0f);
   EXPECT_NEAR(recorded.samples[last + 1] - recorded.samples[last], 0.01f, 1e-3f);
 }
+
+// The mixer's lock in a state folder whose parents are not there yet: the whole path is made.
+// When the lock cannot be had, what stands in the way is named: another mixer holding it, or a
+// file where the folder should be.
+TEST(ReWireLibrary, TheMixerLockMakesItsWholeFolderAndNamesWhatStandsInTheWay) {
+  const std::string base = testing_support::makeTempFolder("mixer-lock");
+  const char* before = std::getenv("VARNIX_REWIRE_FOLDER");
+  const std::string kept = before ? before : "";
+  const std::string deep = base + "/not/there/yet";
+  ASSERT_EQ(::setenv("VARNIX_REWIRE_FOLDER", deep.c_str(), 1), 0);
+  {
+    rw::MixerLock first;
+    EXPECT_TRUE(first.acquire()) << first.getProblem();
+    EXPECT_TRUE(std::filesystem::is_directory(deep));
+    rw::MixerLock second;
+    EXPECT_FALSE(second.acquire());
+    EXPECT_EQ(second.getProblem(), "another mixer is running (it holds " + deep + "/mixer.lock)");
+  }
+  testing_support::writeFile(base + "/file", "in the way");
+  ASSERT_EQ(::setenv("VARNIX_REWIRE_FOLDER", (base + "/file/rewire").c_str(), 1), 0);
+  rw::MixerLock blocked;
+  EXPECT_FALSE(blocked.acquire());
+  EXPECT_NE(blocked.getProblem().find("the folder " + base + "/file/rewire cannot be made"), std::string::npos)
+      << blocked.getProblem();
+  if (before)
+    ::setenv("VARNIX_REWIRE_FOLDER", kept.c_str(), 1);
+  else
+    ::unsetenv("VARNIX_REWIRE_FOLDER");
+}

@@ -88,10 +88,12 @@ void printInfo(const ArchiveInfo& info) {
 int mountCommand(VstArchiveFileSystem& files, const char* file) {
   CmStr name;
   const std::string absolute = std::filesystem::absolute(file).string();
-  if (!files.mount(FNPath(absolute.c_str(), FPath::kFile), name, false)) {
-    std::fprintf(stderr, "cannot mount %s\n", file);
+  std::string problem;
+  if (!files.mount(FNPath(absolute.c_str(), FPath::kFile), name, false, &problem)) {
+    std::fprintf(stderr, "cannot mount %s: %s\n", file, problem.empty() ? "not a content archive" : problem.c_str());
     return 1;
   }
+  if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", file, problem.c_str());
   std::printf("mounted %s\n", name.text());
   if (CmRef<ArchiveInfo> info{files.findInfo(name.text())}) printInfo(*info);
   if (CmRef<ArchiveInfoCache> cache{ArchiveInfoCache::getArchiveInfoCache(true)}) cache->save();

@@ -84,6 +84,7 @@ struct EditorHost::State {
   Window parent = 0;
   Atom openMessage = 0;
   bool opened = false;
+  ParentOrder order = ParentOrder::kShownBeforeOpen;
   int width = 0;
   int height = 0;
   int childrenAtClose = -1;
@@ -193,7 +194,7 @@ struct EditorHost::State {
                            CopyFromParent, CWBackPixel, &attributes);
     XStoreName(display, parent, "VarnixProbe");
     shownParent = parent;
-    XMapRaised(display, parent);
+    if (order == ParentOrder::kShownBeforeOpen) XMapRaised(display, parent);
     XEvent message{};
     message.xclient.type = ClientMessage;
     message.xclient.window = parent;
@@ -204,6 +205,18 @@ struct EditorHost::State {
   }
 
   void openEditor() {
+    if (order == ParentOrder::kMadeUnsentAtOpen) {
+      // The window that carried the message goes; the parent is made now, and nothing reaches
+      // the server before the editor has answered.
+      const Window carrier = parent;
+      XSetWindowAttributes attributes{};
+      attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+      parent = XCreateWindow(display, DefaultRootWindow(display), 40, 40, 1, 1, 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWBackPixel, &attributes);
+      XStoreName(display, parent, "VarnixProbe");
+      shownParent = parent;
+      XDestroyWindow(display, carrier);
+    }
     const bool answered =
         effect->dispatcher(effect, effEditOpen, 0, reinterpret_cast<intptr_t>(display), reinterpret_cast<void*>(parent),
                            0.0f) != 0;
@@ -214,6 +227,7 @@ struct EditorHost::State {
     width = rect != nullptr ? rect->right - rect->left : 0;
     height = rect != nullptr ? rect->bottom - rect->top : 0;
     if (width > 0 && height > 0) XResizeWindow(display, parent, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (order != ParentOrder::kShownBeforeOpen) XMapRaised(display, parent);
     XSync(display, False);
     opened = answered;
     nextIdle = Clock::now();
@@ -335,6 +349,14 @@ bool EditorHost::setEffect(AEffect* effect) {
   return changed;
 }
 
+void EditorHost::setParentOrder(ParentOrder order) {
+  auto change = [&] { state->order = order; };
+  if (state->started && state->display != nullptr)
+    state->runThere(change);
+  else
+    change();
+}
+
 int EditorHost::width() const { return state->width; }
 int EditorHost::height() const { return state->height; }
 
@@ -438,6 +460,17 @@ bool EditorHost::pressKey(unsigned long keySymbol, const std::vector<unsigned lo
   return true;
 }
 
+bool EditorHost::focusParent() {
+  const Window window = state->shownParent.load();
+  if (window == 0) return false;
+  std::lock_guard<std::mutex> lock(state->pointerMutex);
+  Display* d = state->hand();
+  if (d == nullptr) return false;
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  XSync(d, False);
+  return true;
+}
+
 bool EditorHost::parentOrigin(int& x, int& y) {
   const Window window = state->shownParent.load();
   if (window == 0) return false;
@@ -521,6 +554,10 @@ std::thread::id EditorHost::guiThread() const { return state->gui; }
 int64_t EditorHost::idles() const { return state->idles.load(); }
 int EditorHost::hostErrors() const { return countedHostErrors.load() - state->hostErrorsBefore; }
 int EditorHost::otherErrors() const { return countedOtherErrors.load() - state->otherErrorsBefore; }
+void EditorHost::forgetErrors() {
+  state->hostErrorsBefore = countedHostErrors.load();
+  state->otherErrorsBefore = countedOtherErrors.load();
+}
 const std::string& EditorHost::error() const { return state->error; }
 
 size_t countColours(const plat::ui::Surface& surface) {

@@ -48,6 +48,12 @@ class EditorHost {
   // Another plug-in instance for the next open, as one host shows the editors of many on its one
   // GUI thread; false (and nothing changes) while an editor is open.
   bool setEffect(AEffect* effect);
+  // When the parent a host hands over is made and shown, from the next open on. Hosts differ:
+  // some show it before effEditOpen; some make it, hand its id over and show it only after the
+  // open, the rectangle and the resize; some make it just before the open without flushing their
+  // connection, so the server learns of it only after the open has answered.
+  enum class ParentOrder { kShownBeforeOpen, kShownAfterOpen, kMadeUnsentAtOpen };
+  void setParentOrder(ParentOrder order);
 
   // The size effEditGetRect gave, and the parent's size as the server reports it.
   int width() const;
@@ -74,6 +80,9 @@ class EditorHost {
   // A key (an X key symbol) pressed and released with the given modifier keys held (key symbols
   // too, such as XK_Control_L), wherever the keyboard's focus is; then `settleMs`.
   bool pressKey(unsigned long keySymbol, const std::vector<unsigned long>& modifiers = {}, int settleMs = 200);
+  // The host takes the keyboard focus to its own window (the parent), as a host does when the
+  // pointer leaves the editor or the user clicks into the host.
+  bool focusParent();
   // The parent's top-left corner on the screen.
   bool parentOrigin(int& x, int& y);
 
@@ -102,6 +111,8 @@ class EditorHost {
   int64_t idles() const;
   int hostErrors() const;
   int otherErrors() const;
+  // Counts the errors from now on only: after a check that expected some.
+  void forgetErrors();
   const std::string& error() const;
 
  private:

@@ -150,7 +150,7 @@ bool writeWav(const std::string& path, const std::vector<float>& interleaved, in
 int run(Device& d, const Options& o) {
   rw::MixerLock lock;
   if (!lock.acquire()) {
-    std::fprintf(stderr, "ReWireMixer: another mixer is running\n");
+    std::fprintf(stderr, "ReWireMixer: %s\n", lock.getProblem().c_str());
     return 1;
   }
   auto info = std::make_unique<rw::ReWireDeviceInfo>();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UDrawDevice.h"
@@ -19,6 +20,7 @@
 #include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/windows/controls/UTextEdit.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UCheckBox.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UDisplayDialogHooks.h"
 #include "framework/ui/widgets/UMatrixView.h"
@@ -35,7 +37,7 @@ namespace {
 // The list's window actions (double click or Return, and Escape) and the dialog's own controls.
 constexpr int32_t kFileListDefault = 1;
 constexpr int32_t kFileListCancel = -1;
-enum FileDialogTag : int32_t { kOkTag = 100, kCancelTag, kUpTag, kCreateTag, kTypeTag };
+enum FileDialogTag : int32_t { kOkTag = 100, kCancelTag, kUpTag, kCreateTag, kTypeTag, kHiddenTag };
 
 constexpr int32_t kFileLabelWidth = 95;
 constexpr int32_t kSizeColumnWidth = 80;
@@ -197,16 +199,26 @@ void UFileDialogWindow::build() {
   folderLabel->setAttachment(kAttachLeft | kAttachRight | kAttachTop);
   addSubview(folderLabel);
 
-  // From the bottom up: the buttons' line, the type line (files only), the name line (save), the
-  // status line; the list takes the rest.
+  // From the bottom up: the buttons' line (with "Show hidden"), the type and name lines (files
+  // only), the status line; the list takes the rest.
   int32_t y = bottom - m - bh;
   cancelButton = button(URectCoords{w - m - bw, y, w - m, y + bh}, "Cancel", kCancelTag, kAttachRight | kAttachBottom);
   okButton = button(URectCoords{w - 2 * (m + bw), y, w - 2 * m - bw, y + bh},
                     save ? "Save" : folderMode ? "OK" : "Open", kOkTag, kAttachRight | kAttachBottom);
   if (okButton) setDefaultButton(okButton);
+  int32_t boxLeft = m;
   if (folderMode) {
     createButton = button(URectCoords{m, y, m + bw, y + bh}, "Create", kCreateTag, kAttachLeft | kAttachBottom);
-  } else {
+    boxLeft += bw + m;
+  }
+  const int32_t boxHeight = scheme->getMetric(UScheme::kCheckboxHeight);
+  const int32_t boxTop = y + (bh - boxHeight) / 2;
+  hiddenBox = new UCheckBox(URectCoords{boxLeft, boxTop, w - 2 * (m + bw) - m, boxTop + boxHeight}, nullptr,
+                            fileDialogText("Show hidden"));
+  hiddenBox->setController(this, kHiddenTag);
+  hiddenBox->setAttachment(kAttachLeft | kAttachBottom);
+  addSubview(hiddenBox);
+  if (!folderMode) {
     y -= m + row;
     label(y, "Files of type:");
     typeValue = new UStringListValue;
@@ -219,7 +231,7 @@ void UFileDialogWindow::build() {
     typeChoice->setAttachment(kAttachLeft | kAttachRight | kAttachBottom);
     addSubview(typeChoice);
   }
-  if (save) {
+  if (!folderMode) {
     y -= m + row;
     label(y, "File name:");
     nameField = new UTextEdit(URectCoords{kFieldLeft, y, w - m, y + f},
@@ -272,7 +284,8 @@ std::string UFileDialogWindow::pathOf(const std::string& name) const {
   return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
-bool UFileDialogWindow::readFolder(const std::string& where, std::vector<UFileDialogEntry>& out, std::string& error) {
+bool UFileDialogWindow::readFolder(const std::string& where, std::vector<UFileDialogEntry>& out, std::string& error,
+                                   bool hidden) {
   out.clear();
   DIR* dir = opendir(where.c_str());
   if (!dir) {
@@ -280,7 +293,9 @@ bool UFileDialogWindow::readFolder(const std::string& where, std::vector<UFileDi
     return false;
   }
   while (const dirent* d = readdir(dir)) {
-    if (d->d_name[0] == '.') continue;  // hidden, and the folder itself and its parent
+    const std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    if (!hidden && name.front() == '.') continue;
     UFileDialogEntry e;
     e.name = d->d_name;
     const std::string path = where + (where.back() == '/' ? "" : "/") + e.name;
@@ -347,7 +362,7 @@ void UFileDialogWindow::showFolder(const std::string& wanted) {
   std::string next = fileWithoutSlashes(wanted.empty() ? std::string("/") : wanted);
   std::vector<UFileDialogEntry> all;
   std::string error;
-  const bool readable = readFolder(next, all, error);
+  const bool readable = readFolder(next, all, error, showHidden);
   folder = next;
   entries.clear();
   const bool folderMode = request.mode == ui::FileDialogMode::Folder;
@@ -392,10 +407,12 @@ void UFileDialogWindow::selectionMoved() {
   std::vector<std::string> now = selectedPaths(false);
   if (now == lastSelection) return;
   lastSelection = now;
-  // A file chosen in the list is the name to save under.
+  // A file chosen in the list is the name to save under; to open, a folder's name too, which OK
+  // then enters.
   if (nameField && now.size() == 1) {
     const int32_t row = list->getFirstSelectedRow();
-    if (row >= 0 && row < static_cast<int32_t>(entries.size()) && !entries[static_cast<size_t>(row)].folder)
+    const bool takesFolders = request.mode != ui::FileDialogMode::Save;
+    if (row >= 0 && row < static_cast<int32_t>(entries.size()) && (takesFolders || !entries[static_cast<size_t>(row)].folder))
       nameField->setText(entries[static_cast<size_t>(row)].name.c_str());
   }
   if (listener && shownTold && !now.empty()) listener->selectionChanged(now);
@@ -407,6 +424,45 @@ void UFileDialogWindow::chooseFilter(int32_t index) {
   if (typeValue && typeValue->getValue() != index) typeValue->setValue(index);
   if (listener) listener->typeChanged(filterIndex);
   showFolder(folder);
+}
+
+void UFileDialogWindow::setShowHidden(bool show) {
+  if (hiddenBox && hiddenBox->isOn() != show) hiddenBox->setIntValue(show ? hiddenBox->getMax() : hiddenBox->getMin());
+  if (show == showHidden) return;
+  showHidden = show;
+  showFolder(folder);
+}
+
+std::string UFileDialogWindow::typedPath() const {
+  if (!nameField) return {};
+  CmStr typed;
+  nameField->getText(typed);
+  std::string name = typed.text();
+  name.erase(0, name.find_first_not_of(' '));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) return {};
+  if (name == "~" || name.rfind("~/", 0) == 0) {
+    const char* home = std::getenv("HOME");
+    if (home && *home) name = std::string(home) + name.substr(1);
+  }
+  return fileWithoutSlashes(name.front() == '/' ? name : pathOf(name));
+}
+
+bool UFileDialogWindow::takeTypedPath(const std::string& path) {
+  if (fileIsFolder(path)) {
+    showFolder(path);
+    if (nameField) nameField->setText("");
+    return false;
+  }
+  if (!fileIsFolder(fileParentOf(path))) {
+    errorText = std::string(fileDialogText("The selected path:\n%s\nis not valid."));
+    if (const size_t at = errorText.find("%s"); at != std::string::npos) errorText.replace(at, 2, path);
+    for (char& c : errorText)
+      if (c == '\n') c = ' ';
+    if (statusLabel) statusLabel->setTitle(errorText.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool UFileDialogWindow::confirmReplace(const std::string& path) {
@@ -429,40 +485,35 @@ bool UFileDialogWindow::accept() {
       return true;
     case ui::FileDialogMode::Open:
     case ui::FileDialogMode::OpenMultiple: {
-      if (oneFolderSelected) {
-        showFolder(pathOf(entries[static_cast<size_t>(first)].name));
-        return false;
-      }
       std::vector<std::string> files = selectedPaths(true);
-      if (files.empty()) return false;
-      finish(std::move(files));
-      return true;
-    }
-    case ui::FileDialogMode::Save: {
-      CmStr typed;
-      if (nameField) nameField->getText(typed);
-      std::string name = typed.text();
-      name.erase(0, name.find_first_not_of(' '));
-      while (!name.empty() && name.back() == ' ') name.pop_back();
-      if (name.empty()) {
+      // Several rows picked are the answer; one row's name is in the field, which decides.
+      if (files.size() > 1) {
+        finish(std::move(files));
+        return true;
+      }
+      const std::string path = typedPath();
+      if (path.empty()) {
         if (oneFolderSelected) showFolder(pathOf(entries[static_cast<size_t>(first)].name));
-        return false;
+        if (oneFolderSelected || files.empty()) return false;
+        finish(std::move(files));
+        return true;
       }
-      const std::string path = fileWithoutSlashes(name.front() == '/' ? name : pathOf(name));
-      if (fileIsFolder(path)) {
-        showFolder(path);
-        if (nameField) nameField->setText("");
-        return false;
-      }
-      if (!fileIsFolder(fileParentOf(path))) {
-        errorText = std::string(fileDialogText("The selected path:\n%s\nis not valid."));
-        if (const size_t at = errorText.find("%s"); at != std::string::npos) errorText.replace(at, 2, path);
-        for (char& c : errorText)
-          if (c == '\n') c = ' ';
+      if (!takeTypedPath(path)) return false;
+      if (!fileExists(path)) {
+        errorText = std::string(fileDialogText("The file does not exist: ")) + path;
         if (statusLabel) statusLabel->setTitle(errorText.c_str());
         return false;
       }
-      if (!confirmReplace(path)) return false;
+      finish({path});
+      return true;
+    }
+    case ui::FileDialogMode::Save: {
+      const std::string path = typedPath();
+      if (path.empty()) {
+        if (oneFolderSelected) showFolder(pathOf(entries[static_cast<size_t>(first)].name));
+        return false;
+      }
+      if (!takeTypedPath(path) || !confirmReplace(path)) return false;
       finish({path});
       return true;
     }
@@ -519,6 +570,9 @@ void UFileDialogWindow::update(CmObject* changedObject, int32_t code) {
       break;
     case kTypeTag:
       chooseFilter(value->getValue());
+      break;
+    case kHiddenTag:
+      setShowHidden(hiddenBox && hiddenBox->isOn());
       break;
     default:
       UModalDialog::update(changedObject, code);

@@ -1,11 +1,13 @@
 // UFileDialogWindow: the framework's own file dialog, the window layer's first file dialog
 // provider on a display (a helper program set in the layer or the environment is preferred). A
 // modal dialog of framework views: the folder shown with an Up button, the folder's list (folders
-// first; name, size and date), the file name (save), the file type from the request's filters,
-// OK and Cancel, and in the folder mode a Create button where the listener allows one. It tells
-// its listener of every folder, selection and type change, and keeps the listener's view height
-// free below its controls for the view the listener embeds there. Hidden entries are not listed;
-// a folder that cannot be read shows why in the status line. User-interface thread only.
+// first; name, size and date), the file name (open and save: a name or path typed there, a
+// folder's too, goes to it), the file type from the request's filters, "Show hidden", OK and
+// Cancel, and in the folder mode a Create button where the listener allows one. It tells its
+// listener of every folder, selection and type change, and keeps the listener's view height free
+// below its controls for the view the listener embeds there. Hidden (dot) entries are listed only
+// when asked for; a folder that cannot be read shows why in the status line. User-interface
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "framework/ui/windows/UModalDialog.h"
 #include "platform/ui/Dialogs.h"
 
+class UCheckBox;
 class ULabel;
 class UMatrixView;
 class UOptionMenu;
@@ -67,6 +70,9 @@ class UFileDialogWindow : public UModalDialog {
   void createFolder();
   // Chooses a filter entry, as the type choice does.
   void chooseFilter(int32_t index);
+  // Lists the hidden entries too, or not, as the "Show hidden" box does.
+  void setShowHidden(bool show);
+  bool isShowingHidden() const { return showHidden; }
 
   const std::string& getFolder() const { return folder; }
   const std::vector<UFileDialogEntry>& getEntries() const { return entries; }
@@ -81,6 +87,7 @@ class UFileDialogWindow : public UModalDialog {
   UControl* getUpButton() const { return upButton; }
   UControl* getCreateButton() const { return createButton; }
   UOptionMenu* getTypeChoice() const { return typeChoice; }
+  UCheckBox* getHiddenBox() const { return hiddenBox; }
   // The client height kept free at the bottom for the listener's view.
   int32_t getEmbeddedHeight() const { return embeddedHeight; }
   const plat::ui::FileDialogResult& getResult() const { return result; }
@@ -93,9 +100,10 @@ class UFileDialogWindow : public UModalDialog {
   static std::string dateText(time_t when);
   // Whether a name matches a filter's patterns ("*.wav;*.aif"); "*.*" and "*" match every name.
   static bool matchesPatterns(const std::string& name, const std::string& patterns);
-  // The folder's visible entries, folders first, then by name; false with the reason when it
-  // cannot be read.
-  static bool readFolder(const std::string& folder, std::vector<UFileDialogEntry>& out, std::string& error);
+  // The folder's entries (the hidden ones too when asked), folders first, then by name; false
+  // with the reason when it cannot be read.
+  static bool readFolder(const std::string& folder, std::vector<UFileDialogEntry>& out, std::string& error,
+                         bool hidden = false);
 
  private:
   class ListDef;
@@ -107,6 +115,12 @@ class UFileDialogWindow : public UModalDialog {
   std::string pathOf(const std::string& name) const;
   void finish(std::vector<std::string> paths);
   bool confirmReplace(const std::string& path);
+  // The name field's text as a path (absolute, from the home folder with "~", else in the shown
+  // folder); empty when nothing is typed.
+  std::string typedPath() const;
+  // A typed folder is shown, the field emptied; a path whose folder does not exist is reported.
+  // True when the path is neither: it names a file, or one to be made there.
+  bool takeTypedPath(const std::string& path);
 
   plat::ui::FileDialogRequest request;
   plat::ui::FileDialogListener* listener;
@@ -118,11 +132,13 @@ class UFileDialogWindow : public UModalDialog {
   int32_t filterIndex = 0;
   int32_t embeddedHeight = 0;
   bool shownTold = false;
+  bool showHidden = false;
   UMatrixView* list = nullptr;
   ULabel* folderLabel = nullptr;
   ULabel* statusLabel = nullptr;
   UTextEdit* nameField = nullptr;
   UOptionMenu* typeChoice = nullptr;
+  UCheckBox* hiddenBox = nullptr;
   UStringListValue* typeValue = nullptr;  // retained
   UControl* okButton = nullptr;
   UControl* cancelButton = nullptr;

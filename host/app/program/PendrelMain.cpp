@@ -11,10 +11,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "framework/app/UApplication.h"
 #include "framework/core/FMessage.h"
@@ -189,6 +192,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n%s", line.error.c_str(), PendrelCommandLine::usage());
     return 2;
   }
+  if (line.helpAsked || line.versionAsked) {
+    if (line.versionAsked) std::printf("Pendrel %s\n", PENDREL_VERSION);
+    if (line.helpAsked) std::printf("%s\n%s", PendrelCommandLine::usage(), PendrelCommandLine::help());
+    return 0;
+  }
   if (line.headless) {
     // The instrument's own copy of the window layer reads the same variable.
     ::setenv("VARNIX_UI", "headless", 1);
@@ -199,7 +207,12 @@ int main(int argc, char** argv) {
   if (!wavFile.empty() && !setNullDriverFile(wavFile)) std::fprintf(stderr, "could not set the WAV file\n");
   HostMidiReceiver::setDriverCreator(&PDirectMusicDevice::createDrivers);
   if (!line.midiFile.empty() && !mme::loopback::addMidiFileInput(kMidiFilePort, line.midiFile.c_str())) {
-    std::fprintf(stderr, "could not play %s\n", line.midiFile.c_str());
+    std::error_code error;
+    const char* why = std::filesystem::is_directory(line.midiFile, error) ? "it is a folder"
+                      : !std::filesystem::exists(line.midiFile, error)   ? "there is no such file"
+                      : ::access(line.midiFile.c_str(), R_OK) != 0        ? "it cannot be read"
+                                                                          : "it is not a standard MIDI file";
+    std::fprintf(stderr, "could not play %s: %s\n", line.midiFile.c_str(), why);
     return 1;
   }
   bool failed = false;
@@ -207,10 +220,9 @@ int main(int argc, char** argv) {
     PendrelApplication application;
     // Headless, the layer's clock follows the wall clock: the program plays in real time.
     if (line.headless) plat::ui::headless::setWallClockPace(true);
-    if (line.splashTime >= 0)
-      UApplication::setSplashTime(static_cast<uint32_t>(line.splashTime));
-    else if (line.headless)
-      UApplication::setSplashTime(0);
+    // The splash shows while the instrument loads and closes when the editor is there: the start
+    // does not wait for a click as well, unless the command line asks it to.
+    UApplication::setSplashTime(static_cast<uint32_t>(line.splashTime));
     AsioDriverRegistry::registerBuiltIns(application.getProgramPath().c_str());
     for (const auto& setting : line.settings) application.addSettingOverride(setting.group, setting.key, setting.value);
     if (!line.midiFile.empty()) application.setRunPort(kMidiFilePort);

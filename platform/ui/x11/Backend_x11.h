@@ -133,6 +133,12 @@ class X11Backend final : public Backend {
 
   void handle(WindowCore& core, XEvent& e);
   void handleKey(WindowCore& core, XKeyEvent& e, bool down);
+  // The modifier keys as the display holds them (an event's state, or the pointer's query).
+  void followModifiers(WindowCore& core, unsigned int state);
+  void followModifiers(WindowCore& core);
+  void readModifierMasks();
+  bool grabKeysFor(Window xid);
+  void releaseFocusGrab();
   void handleConfigure(WindowCore& core, XConfigureEvent& e);
   bool isIconicState(Window xid);
   void handleDestroy(WindowCore& core, Window xid);
@@ -165,6 +171,7 @@ class X11Backend final : public Backend {
   int randrEvent = -1;
   bool xkb = false;
   unsigned int numLockMask = 0;
+  unsigned int altMask = Mod1Mask;
   Atoms atoms{};
   std::map<uint64_t, NativeWindow> natives;  // by handle
   std::map<Window, uint64_t> byXid;
@@ -176,6 +183,9 @@ class X11Backend final : public Backend {
   // back to X no more (another window that its WM_SIZE lays out does).
   Hwnd applyingConfigure;
   bool keyboardGrabbed = false;  // for an open popup menu
+  // The popup of ours (override-redirect, so the window manager never gives it the focus) that
+  // has the layer's focus and takes the keys by a grab wherever the display's focus is.
+  Window focusGrab = 0;
   bool displayDrawing = false;
   uint64_t displayPresentedAt = 0;
   bool focusCheck = false;

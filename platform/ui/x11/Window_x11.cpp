@@ -198,8 +198,8 @@ X11Backend::X11Backend(Display* display)
     // Held keys repeat as presses alone, so a repeat tells itself from a new press.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy, True, &supported);
-    numLockMask = XkbKeysymToModifiers(dpy, XK_Num_Lock);
   }
+  readModifierMasks();
   shmAvailable = XShmQueryExtension(dpy) != False;
   int randrError = 0;
   if (XRRQueryExtension(dpy, &randrEvent, &randrError)) {
@@ -705,6 +705,7 @@ void X11Backend::windowDestroyed(Hwnd h) {
   dropImage(*n);
   if (!n->gone) XDestroyWindow(dpy, n->xid);
   if (focusedXid == n->xid) focusedXid = 0;
+  if (focusGrab == n->xid) focusGrab = 0;  // the server ended the grab with the window
   byXid.erase(n->xid);
   natives.erase(h.raw());
   XFlush(dpy);
@@ -789,10 +790,26 @@ Point X11Backend::pointerPosition(WindowCore& c) {
   return Point{rx, ry};
 }
 
+bool X11Backend::grabKeysFor(Window xid) {
+  return XGrabKeyboard(dpy, xid, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+}
+
+void X11Backend::releaseFocusGrab() {
+  if (!focusGrab) return;
+  focusGrab = 0;
+  // An open popup menu's grab is the menu's to end.
+  if (!keyboardGrabbed) XUngrabKeyboard(dpy, CurrentTime);
+  XFlush(dpy);
+  focusCheck = true;
+}
+
 void X11Backend::captureChanged(Hwnd h) {
   if (keyboardGrabbed) {
     XUngrabKeyboard(dpy, CurrentTime);
     keyboardGrabbed = false;
+    focusCheck = true;
+    // The popup with the focus keeps its keys.
+    if (focusGrab && !grabKeysFor(focusGrab)) focusGrab = 0;
   }
   if (!h) {
     XUngrabPointer(dpy, CurrentTime);
@@ -805,8 +822,7 @@ void X11Backend::captureChanged(Hwnd h) {
   XGrabPointer(dpy, n->xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
                None, None, CurrentTime);
   // An open popup menu is override-redirect and never has the focus: its keys come by a grab.
-  if (root->cls && root->cls->windowClass.name == kPopupMenuClass)
-    keyboardGrabbed = XGrabKeyboard(dpy, n->xid, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+  if (root->cls && root->cls->windowClass.name == kPopupMenuClass) keyboardGrabbed = grabKeysFor(n->xid);
   XFlush(dpy);
 }
 
@@ -827,12 +843,19 @@ void X11Backend::cursorChanged(Hcursor cursor) {
 }
 
 void X11Backend::focusChanged(Hwnd h) {
-  if (!h) return;
-  WindowRecord* root = nativeRoot(h);
+  WindowRecord* root = h ? nativeRoot(h) : nullptr;
   NativeWindow* n = root ? nativeFor(root->self) : nullptr;
-  if (!n || n->gone || n->overrideRedirect || n->xid == focusedXid) return;
+  if (focusGrab && (!n || n->gone || n->xid != focusGrab)) releaseFocusGrab();
+  if (!n || n->gone || n->xid == focusedXid || n->xid == focusGrab) return;
   if (!n->viewable) {
     n->focusPending = true;
+    return;
+  }
+  if (n->overrideRedirect) {
+    // A popup list or slider of ours hears Escape and its keys even while the host's window
+    // has the display's focus.
+    if (grabKeysFor(n->xid)) focusGrab = n->xid;
+    XFlush(dpy);
     return;
   }
   XSetInputFocus(dpy, n->xid, RevertToParent, CurrentTime);
@@ -978,12 +1001,14 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
       while (XCheckTypedWindowEvent(dpy, e.xmotion.window, MotionNotify, &e)) {
       }
       lastTime = e.xmotion.time;
+      followModifiers(c, e.xmotion.state);
       c.rawMotion(Point{e.xmotion.x_root, e.xmotion.y_root}, now());
       return;
     }
     case ButtonPress:
     case ButtonRelease: {
       lastTime = e.xbutton.time;
+      followModifiers(c, e.xbutton.state);
       const Point at{e.xbutton.x_root, e.xbutton.y_root};
       const bool down = e.type == ButtonPress;
       if (NativeWindow* n = nativeOf(e.xbutton.window); n && n->hosted && !n->inner) {
@@ -1023,6 +1048,8 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
         return;
       }
       focusedXid = n->xid;
+      // Keys pressed or released while another window had the focus never reached us.
+      followModifiers(c);
       const WindowRecord* w = c.find(n->hwnd);
       if (w && !n->hosted && c.active != n->hwnd && !(w->style & WS_DISABLED)) c.activate(n->hwnd, WA_ACTIVE, Hwnd());
       return;
@@ -1041,7 +1068,7 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
     case LeaveNotify: handleLeave(c, e.xcrossing); return;
     case MappingNotify:
       XRefreshKeyboardMapping(&e.xmapping);
-      if (xkb) numLockMask = XkbKeysymToModifiers(dpy, XK_Num_Lock);
+      readModifierMasks();
       return;
     case MapNotify:
       if (NativeWindow* n = nativeOf(e.xmap.window)) {
@@ -1060,6 +1087,7 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
     case UnmapNotify:
       if (NativeWindow* n = nativeOf(e.xunmap.window)) {
         n->viewable = false;
+        if (focusGrab == n->xid) focusGrab = 0;  // the server ended its grab
         const WindowRecord* w = c.find(n->hwnd);
         if (w && !n->hosted && !n->overrideRedirect && (w->style & WS_VISIBLE) && !w->iconic && isIconicState(n->xid)) {
           showWindow(n->hwnd, SW_SHOWMINNOACTIVE);
@@ -1105,6 +1133,24 @@ void X11Backend::handleKey(WindowCore& c, XKeyEvent& e, bool down) {
   } else if (typed >= 0xA0 && typed <= 0xFF) {
     c.rawKey(VK_PACKET, false, static_cast<uint32_t>(typed), down, now());
   }
+}
+
+void X11Backend::readModifierMasks() {
+  if (!xkb) return;
+  numLockMask = XkbKeysymToModifiers(dpy, XK_Num_Lock);
+  const unsigned int alt = XkbKeysymToModifiers(dpy, XK_Alt_L) | XkbKeysymToModifiers(dpy, XK_Alt_R);
+  altMask = alt ? alt : Mod1Mask;
+}
+
+void X11Backend::followModifiers(WindowCore& c, unsigned int state) {
+  c.rawModifiers((state & ShiftMask) != 0, (state & ControlMask) != 0, (state & altMask) != 0);
+}
+
+void X11Backend::followModifiers(WindowCore& c) {
+  Window rootOut = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  if (XQueryPointer(dpy, rootWindow, &rootOut, &child, &rx, &ry, &wx, &wy, &mask)) followModifiers(c, mask);
 }
 
 // Whether the window manager keeps the window minimized (ICCCM WM_STATE).
@@ -1194,6 +1240,9 @@ void X11Backend::focusMovedInside(WindowCore& c, NativeWindow& n) {
 }
 
 void X11Backend::handleFocusOut(WindowCore& c) {
+  // While a popup of ours holds the keyboard the keys come to us wherever the focus went; the
+  // check comes again when the grab ends.
+  if (focusGrab || keyboardGrabbed) return;
   focusCheck = false;
   Window focused = 0;
   int revert = 0;

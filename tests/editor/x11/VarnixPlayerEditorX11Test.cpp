@@ -56,6 +56,8 @@ constexpr Box kMiddleCLower{337, 416, 351, 432};
 // A white key's lower part: A2 (291 - 311), whatever the program plays there, and the bottom of
 // that key, where its selection marker shows.
 constexpr int kWhiteKeyX = 300, kWhiteKeyY = 440;
+// The arrow beside a row's program name, which pops its program list.
+constexpr int kProgramPopupX = 160;
 constexpr Box kWhiteKeyBottom{291, 440, 309, 456};
 
 // Sends one channel message to the instrument, as a host before its next block.
@@ -412,7 +414,10 @@ class VarnixPlayerEditorX11 : public ::testing::Test {
     ASSERT_TRUE(host->setEffect(effect));
   }
   void TearDown() override {
-    if (host != nullptr) host->close();
+    if (host != nullptr) {
+      host->close();
+      host->setParentOrder(probe::EditorHost::ParentOrder::kShownBeforeOpen);
+    }
     endEffect(effect);
   }
 
@@ -466,6 +471,36 @@ TEST_F(VarnixPlayerEditorX11, OpensFromTheHostsThreadAndTheRectangleResizesThePa
   EXPECT_EQ(h.childWindows(), 1);
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// Hosts differ in when the window they hand over is made and shown: shown before effEditOpen,
+// shown only after the open, the rectangle and the resize, or made just before the open on a
+// connection not yet flushed, so that the server learns of it only after the open answered. In
+// each the page shows, and a second open in the same order does so again.
+TEST_F(VarnixPlayerEditorX11, ThePageShowsInAParentMadeAndShownInEachHostsOrder) {
+  using Order = probe::EditorHost::ParentOrder;
+  const std::pair<Order, const char*> orders[] = {
+      {Order::kMadeUnsentAtOpen, "made unsent at the open"}, {Order::kShownAfterOpen, "shown after the open"},
+      {Order::kShownBeforeOpen, "shown before the open"},    {Order::kMadeUnsentAtOpen, "made unsent, again"},
+      {Order::kShownAfterOpen, "shown after, again"}};
+  for (const auto& [order, name] : orders) {
+    SCOPED_TRACE(name);
+    host->setParentOrder(order);
+    const int errorsBefore = host->otherErrors();
+    ASSERT_TRUE(host->open()) << host->error();
+    idleFor(host->idles() + 10);
+    EXPECT_EQ(host->childWindows(), 1);
+    plat::ui::Surface shown;
+    EXPECT_TRUE(waitFor([&] { return host->capture(shown) && probe::countColours(shown) > 8; })) << "the page is drawn";
+    EXPECT_TRUE(nearGolden(shown, "editor/macro-page", false));
+    ASSERT_TRUE(host->close());
+    EXPECT_EQ(host->childWindowsAtClose(), 0);
+    // The editor's one question about a window its display does not know yet fails on its own
+    // connection (its layer takes that error quietly); nothing else fails.
+    EXPECT_EQ(host->otherErrors() - errorsBefore, order == Order::kMadeUnsentAtOpen ? 1 : 0);
+  }
+  EXPECT_EQ(host->hostErrors(), 0);
+  host->forgetErrors();  // the host is the suite's: the next tests count their own
 }
 
 TEST_F(VarnixPlayerEditorX11, TheCaptureIsTheHeadlessPageWithinTolerance) {
@@ -957,6 +992,55 @@ TEST_F(VarnixPlayerEditorX11, BrowseOpensTheBrowserPanelWhoseKeysReachTheBrowser
   EXPECT_EQ(h.childWindowsAtClose(), 0);
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// The Browser panel closed with Alt+F4 while the pointer is over it: the panel goes, and Alt comes
+// up where no window of ours hears it. A click on a white key afterwards is a plain click that
+// plays its note, not an Alt-click.
+TEST_F(VarnixPlayerEditorX11, AClickAfterAltF4ClosedTheBrowserPanelIsAPlainClick) {
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  ASSERT_TRUE(h.click(kBrowseX, kBrowseY));
+  ScreenWindow panel;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, panel)) << "the Browser panel";
+  const int frame = (panel.width - 769) / 2;
+  const int left = panel.x + frame, top = panel.y + panel.height - 460 - frame;
+  idleFor(h.idles() + 10);
+  ASSERT_TRUE(h.clickOnScreen(left + kBrowsePageX, top + kBrowsePageY));  // the panel takes the keys
+  idleFor(h.idles() + 5);
+  ASSERT_TRUE(h.pressKey(XK_F4, {XK_Alt_L}));
+  EXPECT_TRUE(waitFor([&] { return newWindows(h, windowsBefore).empty(); })) << "Alt+F4 closed the panel";
+  idleFor(h.idles() + 5);
+
+  AudioThread audio(effect);
+  audio.waitBlocks(20);
+  EXPECT_EQ(audio.peakFrom(0), 0.0f) << "no note before the click";
+  const int64_t before = audio.blocks();
+  ASSERT_TRUE(h.click(kWhiteKeyX, kWhiteKeyY));
+  audio.waitBlocks(10);
+  EXPECT_GT(audio.peakFrom(before), 0.01f) << "the key's note plays";
+  audio.stop();
+  EXPECT_EQ(h.hostErrors(), 0);
+}
+
+// The program menu popped from channel 1's row closes on Escape after the host took the keyboard
+// focus to its own window.
+TEST_F(VarnixPlayerEditorX11, EscapeClosesAPopupWhileTheHostsWindowHasTheFocus) {
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  ASSERT_TRUE(h.click(kProgramPopupX, kRowTop + kRowHeight / 2));
+  ScreenWindow popup;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, popup)) << "the program popup";
+  EXPECT_EQ(popup.className, plat::ui::kPopupMenuClass);
+  // The host takes the focus back while the popup is open; the popup's loop holds the editor's
+  // call meanwhile, so the host's idles wait.
+  ASSERT_TRUE(h.focusParent());
+  h.run(200);
+  ASSERT_TRUE(h.pressKey(XK_Escape));
+  EXPECT_TRUE(waitFor([&] { return newWindows(h, windowsBefore).empty(); })) << "Escape closed the popup";
+  EXPECT_EQ(h.hostErrors(), 0);
 }
 
 }  // namespace

@@ -351,8 +351,14 @@ TEST_F(SampleStreamTest, AnUnderrunEndsTheVoice) {
   EXPECT_EQ(out[9], expectedSample(headEnd - 1, 0, 16));
   EXPECT_TRUE(std::all_of(out.begin() + 10, out.end(), [](float v) { return v == 0.0f; }));
   EXPECT_TRUE(engine->takeUnderrun());
+  // Counted for the engine and for the voice's slot, once for the short read.
+  EXPECT_EQ(engine->getUnderrunCount(), 1);
+  StreamSlot* slot = handle->slot;
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->underruns.load(), 1);
   EXPECT_TRUE(stream->isAtEnd(handle));
   EXPECT_FALSE(stream->read(handle, out.data(), 0, kBlock));
+  EXPECT_EQ(engine->getUnderrunCount(), 1);
   stream->release(handle);
   stream->fill(engine->slotAt(0));
 }

@@ -556,6 +556,25 @@ TEST_F(PendrelApplicationTest, HelpItemsFollowThePlugInsAnswers) {
     UMenu* help = app.getMenuBar()->findMenu("Help");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(menuTitles(*help), c.titles);
+    // As the menus show them when they open: every item of File and Help can be chosen.
+    for (const char* name : {"Help", "File"}) {
+      UMenu* menu = std::string(name) == "Help" ? help : app.getFileMenu();
+      ASSERT_NE(menu, nullptr) << name;
+      menu->updateStates();
+      for (int32_t i = 0; i < menu->countItems(); ++i) {
+        auto* item = static_cast<UMenuItem*>(menu->getMenuItem(i));
+        if (std::string(item->getTitle().text()) != "~-~") {
+          EXPECT_TRUE(item->isEnabled()) << item->getTitle().text();
+        }
+      }
+    }
+    // A web page whose address is not set says so, naming the setting.
+    ScriptedAlerts alerts;
+    FMessage select("MenuSelect");
+    select.setInt("Tag", PendrelApplication::kTagForum);
+    app.handleMessage(select);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0], "No web address is set for this item (setting Pendrel/Users Forum).");
   }
 }
 
@@ -585,9 +604,13 @@ TEST_F(PendrelApplicationTest, AboutAndWebPagesAndFileCommands) {
     EXPECT_EQ(app.getAboutBox(), first);
     EXPECT_TRUE(alerts.shown.empty());
   }
-  // An empty page setting opens nothing.
-  select(PendrelApplication::kTagHomePage);
-  select(PendrelApplication::kTagForum);
+  // An empty page setting opens nothing, and says which setting is empty.
+  {
+    ScriptedAlerts alerts;
+    select(PendrelApplication::kTagHomePage);
+    select(PendrelApplication::kTagForum);
+    EXPECT_EQ(alerts.shown, std::vector<std::string>{"No web address is set for this item (setting Pendrel/Users Forum)."});
+  }
   EXPECT_EQ(app.pages, std::vector<std::string>{"https://example.org/home"});
   // Cancelled file dialogs do nothing; a chosen path is written and read back.
   select(PendrelApplication::kTagSaveProgram);

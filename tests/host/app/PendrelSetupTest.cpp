@@ -10,6 +10,8 @@
 
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/views/tree/UViewElement.h"
+#include "framework/app/UMenu.h"
+#include "framework/ui/windows/controls/UValueBox.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UMatrixView.h"
 #include "host/AsioHost.h"
@@ -122,6 +124,22 @@ TEST_F(SetupFixture, EditedTempoAndSignatureReachTheTransportAtOnce) {
   EXPECT_EQ(PendrelSetup::current().tempo, 240);
   setup->release();
   EXPECT_EQ(stored("Tempo"), 240);
+}
+
+// The window's tempo box: each arrow press moves the tempo by one beat per minute.
+TEST_F(SetupFixture, TheTempoArrowsStepByOneBeatPerMinute) {
+  startEngine();
+  PendrelSetup* setup = makeSetup();
+  UValue* tempo = setup->getValues().findValue("tempo");
+  ASSERT_NE(tempo, nullptr);
+  tempo->editValue(120);
+  CmRef<UValueBox> box(new UValueBox(URectCoords{0, 0, 49, 25}, 0, tempo, ""));
+  box->stepBy(1);
+  EXPECT_EQ(PendrelSetup::current().tempo, 121);
+  box->stepBy(-3);
+  EXPECT_EQ(PendrelSetup::current().tempo, 118);
+  box = CmRef<UValueBox>();
+  setup->release();
 }
 
 TEST_F(SetupFixture, HybridModeIsStoredAtEachChange) {
@@ -280,6 +298,19 @@ TEST_F(SetupFixture, RoutingMatrixIsMadeOnceWithTheDriversOutputs) {
 TEST(PRoutingMatrixDefTest, AsioLabelsAreNumberedFromOne) {
   EXPECT_EQ(PRoutingMatrixDef::asioLabel(0, "Out L"), "01: Out L");
   EXPECT_EQ(PRoutingMatrixDef::asioLabel(11, ""), "12: ");
+  // The row's popup shows the labels as they are: no letter of a channel name marked as a
+  // mnemonic, the routed one checked.
+  IMenu* face = PRoutingMatrixDef::outputsMenu({"01: Out 1", "02: Out 2", "03: Lfe"}, 1);
+  ASSERT_NE(face, nullptr);
+  auto* menu = static_cast<UMenu*>(face);
+  menu->assignMnemonics();
+  ASSERT_EQ(menu->countItems(), 3);
+  for (int32_t i = 0; i < menu->countItems(); ++i) {
+    auto* item = static_cast<UMenuItem*>(menu->getMenuItem(i));
+    EXPECT_EQ(std::string(menu->buildLabel(*item).text()).find('&'), std::string::npos) << menu->buildLabel(*item).text();
+    EXPECT_EQ((item->getItemState() & IMenuItem::kStateChecked) != 0, i == 1) << i;
+  }
+  face->release();
 }
 
 // --- The template ----------------------------------------------------------------------------------

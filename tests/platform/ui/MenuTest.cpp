@@ -159,6 +159,42 @@ TEST_F(NativeMenu, KeysOnTheTimelineChooseAndEscapeAnswersNothing) {
   destroyMenu(menu);
 }
 
+// The pointer alone opens a sub-menu: resting on its entry shows it beside the entry, where a
+// click chooses; moving back onto another entry of the popup closes it again, and that entry
+// takes the click.
+TEST_F(NativeMenu, ASubMenuOpensWhenThePointerComesOntoItsEntry) {
+  Hwnd owner = topLevel(Rect{0, 0, 400, 300});
+  Hmenu menu = editMenu();
+  Rect popup;
+  captureOpenPopup(menu, Point{50, 50}, &popup);
+  pump();
+  const int32_t x = 80;
+  const int32_t copyY = 50 + kMenuFrame + 3 * kMenuItemHeight + kMenuSeparatorHeight + kMenuItemHeight / 2;
+  const int32_t moreY = copyY + 2 * kMenuItemHeight;
+  // The sub-menu's first entry: right of the popup, level with "More".
+  const Point deep{popup.right + 30, moreY};
+  struct Case {
+    const char* name;
+    std::vector<Point> moves;
+    Point click;
+    intptr_t result;
+  } cases[] = {
+      {"onto More, then into its sub-menu", {{x, copyY}, {x, moreY}, {x + 20, moreY}, deep}, deep, 110},
+      {"onto More, then back onto Copy", {{x, moreY}, {x + 10, moreY}, {x, copyY}, {x + 5, copyY}}, Point{x + 5, copyY}, 103},
+  };
+  for (const Case& c : cases) {
+    headless::wait(50);  // the popup is open by then
+    for (const Point& p : c.moves) {
+      headless::moveTo(p);
+      headless::wait(20);
+    }
+    headless::click(c.click);
+    EXPECT_EQ(trackPopupMenu(menu, TPM_RETURNCMD, 50, 50, owner), c.result) << c.name;
+    pump();
+  }
+  destroyMenu(menu);
+}
+
 TEST_F(NativeMenu, TheClosingClickNeverReachesTheWindowBelow) {
   Hwnd owner = topLevel(Rect{0, 0, 400, 300});
   Hmenu menu = editMenu();

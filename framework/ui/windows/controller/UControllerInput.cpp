@@ -388,7 +388,9 @@ bool UController::handleKeyMessage(ui::Hwnd hwnd, uint32_t msg, uintptr_t wParam
   if (heldKeyMessage.hwnd == hwnd && heldKeyMessage.message == msg && heldKeyMessage.wParam == wParam &&
       heldKeyMessage.lParam == lParam)
     return false;
-  if (mode == kPluginMode) getModifierKeys();
+  // As of this message: a loop other than ours (a native modal loop, a helper's wait) dispatched
+  // it without our pump reading the modifiers first.
+  getModifierKeys();
   UKeyCode key;
   if (!UKeyCode::translateVirtualKey(static_cast<uint32_t>(wParam), lParam, key)) return false;
   key.modifiers = static_cast<uint8_t>(modifiers);

@@ -26,6 +26,8 @@ namespace ui = plat::ui;
 namespace hl = plat::ui::headless;
 
 std::string events;
+// The modifiers of each key a probe was offered, in order.
+std::vector<uint8_t> keyModifiers;
 
 // A view that writes what it is offered into `events` under its name and takes what it is
 // told to take.
@@ -51,6 +53,7 @@ class Probe : public UView {
   }
   bool noteKey(const char* what, const UKeyCode& key) {
     events += std::string(getName()) + "." + what + std::to_string(key.virtualKey) + " ";
+    keyModifiers.push_back(key.modifiers);
     return takesKeys;
   }
 };
@@ -518,6 +521,42 @@ TEST_F(InputTest, AKeyTheViewsLeftIsOfferedOnceAndASystemKeyTwice) {
   EXPECT_EQ(count(events, "field.kd161 "), 1u) << events;
   EXPECT_FALSE(reachedProc(ui::WM_KEYDOWN));
   EXPECT_FALSE(reachedProc(ui::WM_KEYUP));
+}
+
+// A key that a loop other than the controller's dispatches (a native modal loop, a helper's
+// wait) reaches the views with its own modifiers, not those of the key before it.
+TEST_F(InputTest, AKeyDispatchedByAnotherLoopCarriesItsOwnModifiers) {
+  TestWindow doc("QuillmarkDocWindowClass", kDocRect);
+  Probe* field = doc.add(new Probe("field", {0, 0, 50, 20}));
+  field->setWantsFocus(true);
+  field->takesKeys = true;
+  controller->setFocusView(field);
+  ui::setWindowLong(doc.hwnd, ui::GWL_WNDPROC, reinterpret_cast<intptr_t>(&keyProc));
+  ui::setActiveWindow(doc.hwnd);
+  ui::setFocus(doc.hwnd);
+  const auto otherLoop = [] {
+    ui::Msg m{};
+    if (!ui::getMessage(m, ui::Hwnd(), 0, 0)) return;
+    ui::translateMessage(m);
+    ui::dispatchMessage(m);
+  };
+  struct Case {
+    uint32_t modifierKey;  // 0: none
+    uint8_t modifiers;
+  };
+  const Case cases[] = {{ui::VK_CONTROL, UKeyCode::kCtrl}, {0, 0}, {ui::VK_SHIFT, UKeyCode::kShift}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modifierKey);
+    keyModifiers.clear();
+    if (c.modifierKey) hl::keyDown(c.modifierKey);
+    hl::keyDown('Q');
+    ui_test::drainQueue(otherLoop);
+    ASSERT_FALSE(keyModifiers.empty());
+    EXPECT_EQ(keyModifiers.back(), c.modifiers);
+    hl::keyUp('Q');
+    if (c.modifierKey) hl::keyUp(c.modifierKey);
+    ui_test::drainQueue(otherLoop);
+  }
 }
 
 TEST_F(InputTest, TheFocusFollowsTheActivatedWindowAndPopupsAreNeverTheActiveWindow) {

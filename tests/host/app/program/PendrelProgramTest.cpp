@@ -54,10 +54,16 @@ std::string slurp(const std::string& path) {
 }
 
 // Runs the program with its own settings home; answers its exit status (the leak checker's
-// report, when the build has one, makes it fail).
-[[maybe_unused]] int runPendrel(const std::string& folder, const std::string& home, const std::string& arguments, const std::string& log) {
-  const std::string line = "env VARNIX_HOME=" + home + " " + folder + "/Pendrel " + arguments +
-                           " > " + log + ".out 2> " + log + ".err";
+// report, when the build has one, makes it fail). `relative`: started from the folder's parent
+// by a relative name, as a user types it in a shell.
+[[maybe_unused]] int runPendrel(const std::string& folder, const std::string& home, const std::string& arguments,
+                                const std::string& log, bool relative = false) {
+  const fs::path program = fs::path(folder) / "Pendrel";
+  const std::string started =
+      relative ? "cd " + program.parent_path().parent_path().string() + " && " : std::string();
+  const std::string name = relative ? program.parent_path().filename().string() + "/Pendrel" : program.string();
+  const std::string line = started + "env VARNIX_HOME=" + home + " " + name + " " + arguments + " > " + log +
+                           ".out 2> " + log + ".err";
   return std::system(line.c_str());
 }
 
@@ -168,8 +174,11 @@ TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
 
 #ifdef REWIRE_MIXER
 // With a mixer running the device, the program becomes its slave; in hybrid mode its own MIDI
-// input plays into the mixer's blocks as well.
-TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
+// input plays into the mixer's blocks as well. Started by its full path or by a relative one.
+class PendrelSlaveTest : public testing::TestWithParam<bool> {};
+
+TEST_P(PendrelSlaveTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
+  const bool relative = GetParam();
   const std::string folder = copyFolder("pendrel-rewire");
   const std::string work = testing_support::makeTempFolder("pendrel-rewire-work");
   const std::vector<int> keys = {48, 52, 55, 57};
@@ -183,7 +192,7 @@ TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
   ASSERT_EQ(std::system(mixer.c_str()), 0);
   const int status = runPendrel(folder, work + "/home",
                                 "--headless --set Pendrel/HybridRewireMode=1 --midi-file " + work + "/notes.mid --quit-after 20",
-                                work + "/log");
+                                work + "/log", relative);
   ::unsetenv("VARNIX_REWIRE_FOLDER");
   ASSERT_EQ(status, 0) << slurp(work + "/log.err");
   // The mixer's quit ended the slave, which asked nothing.
@@ -192,7 +201,50 @@ TEST(PendrelProgramTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
   ASSERT_NE(slurp(work + "/mixer.log").find("panel connected"), std::string::npos) << slurp(work + "/mixer.log");
   expectNotesAtPitch(wav, keys);
 }
+
+INSTANTIATE_TEST_SUITE_P(StartedBy, PendrelSlaveTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "RelativePath" : "FullPath"; });
 #endif
+
+// A library beside the program that is no library is not "not found": the alert says it cannot
+// be loaded, and the loader's reason.
+TEST(PendrelProgramTest, AGarbageLibraryIsSaidNotToLoadAndWhy) {
+  const std::string folder = copyFolder("pendrel-garbage");
+  testing_support::writeFile(folder + "/Pendrel.so", "these bytes are no shared library\n");
+  const std::string work = testing_support::makeTempFolder("pendrel-garbage-work");
+  ASSERT_EQ(runPendrel(folder, work + "/home", "--headless --quit-after 30", work + "/log"), 0);
+  const std::string said = slurp(work + "/log.err");
+  EXPECT_NE(said.find("alert: Plugin \"Pendrel.so\" cannot be loaded: "), std::string::npos) << said;
+  EXPECT_NE(said.find("Pendrel.so: "), std::string::npos) << "the loader's words: " << said;
+  EXPECT_EQ(said.find("not found"), std::string::npos) << said;
+}
+
+// What a user types first: the options and their values, the version; a MIDI file that is a
+// folder ends the start with a word, not an abort.
+TEST(PendrelProgramTest, TheCommandLineAnswersHelpVersionAndAFolderAsMidiFile) {
+  const std::string folder = copyFolder("pendrel-line");
+  const std::string work = testing_support::makeTempFolder("pendrel-line-work");
+  const struct {
+    std::string arguments;
+    int status;
+    const char* stream;
+    std::string said;
+  } cases[] = {
+      {"--help", 0, "out", "--set GROUP/KEY=VALUE"},
+      {"-h", 0, "out", "PendrelAudio/ASIO Driver"},
+      {"--version", 0, "out", "Pendrel 0."},
+      {"--headless --midi-file " + work, 1, "err", "could not play " + work + ": it is a folder"},
+      {"--headless --midi-file " + work + "/none.mid", 1, "err", "there is no such file"},
+      {"--bogus", 2, "err", "unknown option --bogus"},
+  };
+  for (const auto& c : cases) {
+    const int status = runPendrel(folder, work + "/home", c.arguments, work + "/log");
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments << ": " << slurp(work + "/log.err");
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.arguments << ": " << slurp(work + "/log.err");
+    const std::string said = slurp(work + "/log." + c.stream);
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.arguments << ": " << said << slurp(work + "/log.err");
+  }
+}
 
 TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEndsWithAFailure) {
   const std::string folder = copyFolder("pendrel-bare");
@@ -337,8 +389,13 @@ TEST(PendrelProgramTest, TheInstrumentsStateIsKeptFromOneRunToTheNext) {
 #elif defined(PENDREL_JACK)
 // On a private dummy server (tools/with-jackd): jack_midiseq's note through JACK MIDI into the
 // chosen port, and the instrument through JACK audio into jack_rec's file at the note's pitch.
-TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
+// The source runs before Pendrel starts, or is started once Pendrel runs: the stored choice is
+// then connected when the source appears.
+class PendrelProgramJackTest : public testing::TestWithParam<bool> {};
+
+TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
+  const bool sourceLater = GetParam();
   const std::string folder = copyFolder("pendrel-jack");
   const std::string work = testing_support::makeTempFolder("pendrel-jack-work");
   const std::string rec = work + "/rec.wav";
@@ -347,13 +404,16 @@ TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   // start on a busy machine (the first load of the program and its library from disk, a build
   // beside it) can take seconds: the program stays long enough for a late start to be recorded
   // whole.
+  const std::string source = "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; ";
+  const std::string waitForSource = "for i in $(seq 600); do jack_lsp 2>/dev/null | grep -q '^seq:out$' && break; sleep 0.1; done; ";
   const std::string script =
-      "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; "
+      (sourceLater ? std::string() : source) +
       "env VARNIX_HOME=" + work + "/home " + folder +
       "/Pendrel --headless --quit-after 20 --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' > " + work +
       "/log.out 2> " + work + "/log.err & p=$!; "
       "for i in $(seq 600); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; kill -0 $p 2>/dev/null || break; "
-      "sleep 0.1; done; sleep 1; "
+      "sleep 0.1; done; " +
+      (sourceLater ? source + waitForSource : std::string()) + "sleep 1; "
       "jack_rec -f " + rec + " -d 3 Pendrel:out_1 Pendrel:out_2 > " + work + "/rec.log 2>&1; r=$?; wait $p; q=$?; "
       "kill $seq; echo \"jack_rec $r, Pendrel $q\" > " + work + "/status; [ $r -eq 0 ] && [ $q -eq 0 ]";
   testing_support::writeFile(work + "/run.sh", script);
@@ -385,6 +445,8 @@ TEST(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
     ++measured;
   }
   EXPECT_GE(measured, 2) << slurp(work + "/log.err");
+  // The source is still the stored choice.
+  EXPECT_NE(slurp(work + "/home/Defaults.xml").find("I|JACK MIDI|seq:out"), std::string::npos);
 }
 
 // A JACK server of the test's own, which the test stops and starts again under one name; the
@@ -466,6 +528,8 @@ TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterIt
   EXPECT_NE(settings.find("\"ASIO Driver\" value=\"JACK\""), std::string::npos) << "the chosen driver stays";
   EXPECT_FALSE(fs::exists(work + "/home/Pendrel/Null WAV Driver.wav")) << "no file from a driver nobody chose";
 }
+INSTANTIATE_TEST_SUITE_P(Source, PendrelProgramJackTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "StartedLater" : "RunningFirst"; });
 #else
 // The editor in its window on a real X server: the capture holds the instrument's page under the
 // menu bar, within tolerance of its reference (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
@@ -532,12 +596,12 @@ Window findTopLevel(Display* display, const char* className) {
 }
 
 // Pendrel started in the background with a settings home of its own in `work`, on the null WAV
-// driver, past its first start, its splash not waiting for a click; `work`/status gets its exit
+// driver, past its first start, its splash as a user sees it; `work`/status gets its exit
 // status. Answers its mapped editor window, or 0 (the display then closed).
 Window startWithItsWindow(Display* display, const std::string& folder, const std::string& work, int quitAfter) {
   const std::string line = "(env VARNIX_HOME=" + work + "/home " + folder +
                            "/Pendrel --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" "
-                           "--wav " + work + "/out.wav --splash-time 0 --quit-after " + std::to_string(quitAfter) + " > " + work +
+                           "--wav " + work + "/out.wav --quit-after " + std::to_string(quitAfter) + " > " + work +
                            "/log.out 2> " + work + "/log.err; echo $? > " + work + "/status) &";
   if (std::system(line.c_str()) != 0) return 0;
   Window editor = 0;

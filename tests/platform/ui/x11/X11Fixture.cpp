@@ -22,7 +22,11 @@ std::vector<Heard>& heard() {
 namespace {
 
 intptr_t loggerProc(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
-  heard().push_back(Heard{h, msg, w, l});
+  uint8_t held = 0;
+  if (getKeyState(VK_SHIFT) < 0) held |= kHeldShift;
+  if (getKeyState(VK_CONTROL) < 0) held |= kHeldCtrl;
+  if (getKeyState(VK_MENU) < 0) held |= kHeldAlt;
+  heard().push_back(Heard{h, msg, w, l, held});
   if (msg == WM_GETMINMAXINFO && limits) {
     auto* info = reinterpret_cast<MinMaxInfo*>(l);
     info->ptMinTrackSize = limits->ptMinTrackSize;

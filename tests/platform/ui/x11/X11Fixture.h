@@ -25,7 +25,10 @@ struct Heard {
   uint32_t msg;
   uintptr_t wParam;
   intptr_t lParam;
+  // The modifier keys the layer's key state held while the message was handled.
+  uint8_t held = 0;
 };
+constexpr uint8_t kHeldShift = 1, kHeldCtrl = 2, kHeldAlt = 4;
 
 // Every message the class "X11Logger" hears; WM_GETMINMAXINFO takes `limits` when set, and
 // WM_PAINT runs `painter` when set (else it validates).

@@ -432,6 +432,158 @@ TEST_F(X11Test, TheInputFocusMovingToAnotherProgramDeactivatesUsAndBackActivates
   XDestroyWindow(other, theirs);
 }
 
+// A modifier whose release another program heard (Alt+F4 closed our window and the focus moved
+// on before Alt came up) is up again as soon as the focus comes back or the pointer acts on our
+// windows, and one pressed while another program had the focus holds for our click: the key
+// state follows the display's, not only the key events that reached us. A key typed with a
+// modifier sees it at once.
+TEST_F(X11Test, ModifiersFollowTheDisplayAtFocusAndPointerEventsAndReachTheirKey) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  const auto ours = static_cast<Window>(x11::nativeWindowOf(h));
+  ASSERT_TRUE(waitViewable(ours));
+  ASSERT_TRUE(pumpUntil([&] { return getFocus() == h; }));
+  const Window theirs = XCreateSimpleWindow(other, DefaultRootWindow(other), 900, 600, 100, 100, 0, 0, 0);
+  XMapWindow(other, theirs);
+  XSync(other, False);
+  const KeyCode alt = XKeysymToKeycode(other, XK_Alt_L), shift = XKeysymToKeycode(other, XK_Shift_L);
+  const KeyCode ctrl = XKeysymToKeycode(other, XK_Control_L), letter = XKeysymToKeycode(other, XK_a);
+  ASSERT_TRUE(alt && shift && ctrl && letter);
+  const auto tap = [&](KeyCode key) {
+    XTestFakeKeyEvent(other, key, True, 0);
+    XTestFakeKeyEvent(other, key, False, 0);
+  };
+  const auto focusTo = [&](Window w) {
+    XSetInputFocus(other, w, RevertToParent, CurrentTime);
+    XSync(other, False);
+  };
+  const auto clickOurs = [&] {
+    heard().clear();
+    XTestFakeMotionEvent(other, DefaultScreen(other), 340, 250, 0);
+    XTestFakeButtonEvent(other, 1, True, 0);
+    XTestFakeButtonEvent(other, 1, False, 0);
+    XSync(other, False);
+    EXPECT_TRUE(pumpUntil([&] { return !heardOf(h, WM_LBUTTONUP).empty(); }));
+    const std::vector<Heard> down = heardOf(h, WM_LBUTTONDOWN);
+    return down.empty() ? Heard{} : down.front();
+  };
+
+  // Ctrl+A: the letter's key message sees Ctrl held.
+  heard().clear();
+  XTestFakeKeyEvent(other, ctrl, True, 0);
+  tap(letter);
+  XTestFakeKeyEvent(other, ctrl, False, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_KEYUP).empty() && heardOf(h, WM_KEYUP).back().wParam == VK_CONTROL; }));
+  bool sawLetter = false;
+  for (const Heard& m : heardOf(h, WM_KEYDOWN)) {
+    if (m.wParam != 'A') continue;
+    sawLetter = true;
+    EXPECT_EQ(m.held, kHeldCtrl);
+  }
+  EXPECT_TRUE(sawLetter);
+
+  // Alt goes down with us and up with the other program.
+  heard().clear();
+  XTestFakeKeyEvent(other, alt, True, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_SYSKEYDOWN).empty(); }));
+  ASSERT_LT(getKeyState(VK_MENU), 0);
+  focusTo(theirs);
+  ASSERT_TRUE(pumpUntil([&] { return !getActiveWindow(); }));
+  XTestFakeKeyEvent(other, alt, False, 0);
+  XSync(other, False);
+  pumpFor(50);
+  // The focus back: a plain letter is a plain key.
+  heard().clear();
+  focusTo(ours);
+  ASSERT_TRUE(pumpUntil([&] { return getActiveWindow() == h; }));
+  EXPECT_GE(getAsyncKeyState(VK_MENU), 0) << "Alt is up once the focus is back";
+  tap(letter);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_KEYUP).empty() || !heardOf(h, WM_SYSKEYUP).empty(); }));
+  EXPECT_TRUE(heardOf(h, WM_SYSKEYDOWN).empty());
+  ASSERT_FALSE(heardOf(h, WM_KEYDOWN).empty());
+  EXPECT_EQ(heardOf(h, WM_KEYDOWN).front().held, 0);
+
+  // Alt again left down by the other program's release; the focus stays there, and our click is
+  // a plain click.
+  XTestFakeKeyEvent(other, alt, True, 0);
+  XSync(other, False);
+  ASSERT_TRUE(pumpUntil([&] { return getKeyState(VK_MENU) < 0; }));
+  focusTo(theirs);
+  ASSERT_TRUE(pumpUntil([&] { return !getActiveWindow(); }));
+  XTestFakeKeyEvent(other, alt, False, 0);
+  XSync(other, False);
+  pumpFor(50);
+  Heard click = clickOurs();
+  EXPECT_EQ(click.msg, static_cast<uint32_t>(WM_LBUTTONDOWN));
+  EXPECT_EQ(click.held, 0) << "the click after Alt came up elsewhere";
+
+  // Shift pressed while the other program had the focus holds for our click, and is up after.
+  focusTo(theirs);
+  pumpFor(50);
+  XTestFakeKeyEvent(other, shift, True, 0);
+  XSync(other, False);
+  click = clickOurs();
+  EXPECT_EQ(click.held, kHeldShift);
+  EXPECT_NE(click.wParam & MK_SHIFT, 0u);
+  XTestFakeKeyEvent(other, shift, False, 0);
+  XSync(other, False);
+  focusTo(theirs);
+  pumpFor(50);
+  click = clickOurs();
+  EXPECT_EQ(click.held, 0);
+  EXPECT_EQ(click.wParam & MK_SHIFT, 0u);
+  XDestroyWindow(other, theirs);
+  XSync(other, False);
+}
+
+// A popup of ours (override-redirect: the window manager never gives it the focus) that has the
+// layer's focus hears Escape while another program's window keeps the display's focus, and lets
+// the keyboard go when the focus leaves it and when it goes.
+TEST_F(X11Test, APopupWithTheFocusHearsEscapeWhileAnotherWindowHasTheDisplaysFocus) {
+  const Window theirs = XCreateSimpleWindow(other, DefaultRootWindow(other), 900, 600, 100, 100, 0, 0, 0);
+  XMapWindow(other, theirs);
+  XSync(other, False);
+  const KeyCode escape = XKeysymToKeycode(other, XK_Escape);
+  ASSERT_NE(escape, 0);
+  const auto othersGrab = [&] {
+    const bool got = XGrabKeyboard(other, theirs, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    XUngrabKeyboard(other, CurrentTime);
+    XSync(other, False);
+    return got;
+  };
+  const Hwnd owner = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(owner))));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    XSetInputFocus(other, theirs, RevertToParent, CurrentTime);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil([&] { return !getActiveWindow(); }));
+    const Hwnd popup = window(WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, Rect{320, 220, 420, 300}, owner);
+    ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(popup))));
+    setFocus(popup);
+    ASSERT_TRUE(pumpUntil([&] { return !othersGrab(); })) << "the popup holds the keyboard";
+    heard().clear();
+    XTestFakeKeyEvent(other, escape, True, 0);
+    XTestFakeKeyEvent(other, escape, False, 0);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil([&] {
+      for (const Heard& m : heardOf(popup, WM_KEYDOWN))
+        if (m.wParam == VK_ESCAPE) return true;
+      return false;
+    })) << "Escape reached the popup";
+    if (round == 0) {
+      setFocus(owner);  // the focus leaves it
+      EXPECT_TRUE(pumpUntil(othersGrab)) << "the keyboard let go when the focus left";
+    }
+    destroyWindow(popup);
+    EXPECT_TRUE(pumpUntil(othersGrab)) << "the keyboard let go with the popup";
+  }
+  XDestroyWindow(other, theirs);
+  XSync(other, False);
+}
+
 int gOtherErrors = 0;
 int countOtherError(Display*, XErrorEvent*) {
   ++gOtherErrors;
