@@ -35,7 +35,7 @@ struct BuildArguments {
   bool show = false;
 };
 
-int usage() {
+int buildUsage() {
   std::fprintf(stderr,
                "usage: VarnixGallery build SKIN TEMPLATE [--define NAME]... [--condition NAME]... [--dump] "
                "[--png FILE] [--show]\n");
@@ -124,7 +124,7 @@ int build(const BuildArguments& arguments) {
 
 int runBuild(int argc, char** argv) {
   BuildArguments arguments;
-  if (!parse(argc, argv, arguments)) return usage();
+  if (!parse(argc, argv, arguments)) return buildUsage();
   if (!gallery::startWindowLayer(false)) return 1;
   FNFileSystem files;
   gallery::startDrawing();
@@ -134,6 +134,6 @@ int runBuild(int argc, char** argv) {
   return result;
 }
 
-const gallery::CommandRegistration registration("build", &runBuild);
+const gallery::CommandRegistration buildCommand("build", &runBuild);
 
 }  // namespace

@@ -22,7 +22,7 @@
 namespace gallery {
 namespace {
 
-constexpr int32_t kWidth = 790, kHeight = 290;
+constexpr int32_t kControlsWidth = 790, kControlsHeight = 290;
 // Where the knobs (150 × 150) and the text fields (260 × 110) go.
 constexpr int32_t kRightLeft = 515, kKnobsTop = 10, kTextTop = 170;
 constexpr uint32_t kPanel = 0x485468, kEdge = 0x6A7890;
@@ -115,7 +115,7 @@ void buildControlsPage(UView& page) {
     scheme->setSkinColor("valuebarback", UColor(0x202830));
     scheme->setSkinColor("valuebarhandle", UColor(0xE0E8F0));
   }
-  page.addSubview(new Backdrop(URectCoords{0, 0, kWidth, kHeight}, 0x303848, 0x303848));
+  page.addSubview(new Backdrop(URectCoords{0, 0, kControlsWidth, kControlsHeight}, 0x303848, 0x303848));
   addHorizontalSliders(page);
   addVerticalSliders(page);
 #ifdef VARNIX_GALLERY_KNOBS
@@ -132,7 +132,7 @@ void buildControlsPage(UView& page) {
 }  // namespace
 
 const Page& controlsPage() {
-  static const Page page{"controls", kWidth, kHeight, [](UDrawDevice&) {}, &buildControlsPage};
+  static const Page page{"controls", kControlsWidth, kControlsHeight, [](UDrawDevice&) {}, &buildControlsPage};
   return page;
 }
 

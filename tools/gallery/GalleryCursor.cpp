@@ -48,6 +48,6 @@ int showCursor(int argc, char** argv) {
   return result;
 }
 
-const gallery::CommandRegistration registration("--cursor", &showCursor);
+const gallery::CommandRegistration cursorCommand("--cursor", &showCursor);
 
 }  // namespace

@@ -55,7 +55,7 @@ void endDrawing() {
 
 namespace {
 
-int usage() {
+int mainUsage() {
   std::fprintf(stderr,
                "usage: VarnixGallery --list | --page NAME [--x11] [--png FILE] | --page NAME [--host] --capture FILE |\n"
                "       --image FILE --png OUT | COMMAND ...\n");
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--image" && hasValue) {
       image = argv[++i];
     } else {
-      return usage();
+      return mainUsage();
     }
   }
   if (list) {
@@ -148,9 +148,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no page %s\n", pageName.c_str());
     return 2;
   }
-  if (!page && image.empty()) return usage();
-  if (!image.empty() && png.empty()) return usage();
-  if ((!capture.empty() || host) && (!page || !png.empty())) return usage();
+  if (!page && image.empty()) return mainUsage();
+  if (!image.empty() && png.empty()) return mainUsage();
+  if ((!capture.empty() || host) && (!page || !png.empty())) return mainUsage();
 
   // Shown pages, captures, hosted pages and --x11 read-backs need the X server (VARNIX_UI=headless
   // keeps a capture off it); everything else renders headless.

@@ -11,11 +11,11 @@ namespace {
 
 // The programs the instrument's skin is made for; the scan checks a skin's "Application" against
 // the player's name.
-constexpr const char* kApplication = "VarnixPlayer";
+constexpr const char* kSkinsApplication = "VarnixPlayer";
 
 int runSkins(int argc, char** argv) {
   const char* moduleFolder = nullptr;
-  const char* application = kApplication;
+  const char* application = kSkinsApplication;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--application") == 0 && i + 1 < argc) {
       application = argv[++i];
@@ -39,6 +39,6 @@ int runSkins(int argc, char** argv) {
   return 0;
 }
 
-const gallery::CommandRegistration registration("skins", &runSkins);
+const gallery::CommandRegistration skinsCommand("skins", &runSkins);
 
 }  // namespace

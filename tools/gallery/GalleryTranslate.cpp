@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kApplication = "VarnixGallery";
+constexpr const char* kTranslateApplication = "VarnixGallery";
 
 int runTranslate(int argc, char** argv) {
   const char* file = nullptr;
@@ -41,19 +41,19 @@ int runTranslate(int argc, char** argv) {
                  text.data());
     return plat::ui::IDOK;
   });
-  if (language && !UTranslator::storeLanguageCode(kApplication, language)) {
+  if (language && !UTranslator::storeLanguageCode(kTranslateApplication, language)) {
     std::fprintf(stderr, "could not store the language %s\n", language);
     return 1;
   }
   UTranslator& table = UTranslator::instance();
   ITranslator::install(&table);
-  if (file) table.loadFrom(kApplication, file, true);
-  else table.load(kApplication);
+  if (file) table.loadFrom(kTranslateApplication, file, true);
+  else table.load(kTranslateApplication);
   for (const char* key : keys) std::printf("%s\n", table.translate(key));
   plat::ui::setMessageBoxHandler(nullptr);
   return 0;
 }
 
-const gallery::CommandRegistration registration("translate", &runTranslate);
+const gallery::CommandRegistration translateCommand("translate", &runTranslate);
 
 }  // namespace

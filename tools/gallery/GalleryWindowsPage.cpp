@@ -31,7 +31,7 @@ CmRef<UDIBitmap> swatch(int32_t w, int32_t h, int32_t step) {
 
 namespace {
 
-constexpr int32_t kWidth = 500, kHeight = 300;
+constexpr int32_t kWindowsWidth = 500, kWindowsHeight = 300;
 
 void addLabels(UView& page) {
   const char* columns[3] = {"left", "centre", "right"};
@@ -78,7 +78,7 @@ void addImages(UView& page) {
 }
 
 void buildWindowsPage(UView& page) {
-  page.addSubview(new Backdrop(URectCoords{0, 0, kWidth, kHeight}, 0x303848, 0x303848));
+  page.addSubview(new Backdrop(URectCoords{0, 0, kWindowsWidth, kWindowsHeight}, 0x303848, 0x303848));
   addLabels(page);
   addImages(page);
   // The view that shows a tool tip after a hover; the tip display joins it once the controls'
@@ -97,7 +97,7 @@ void buildWindowsPage(UView& page) {
 }  // namespace
 
 const Page& windowsPage() {
-  static const Page page{"windows", kWidth, kHeight, [](UDrawDevice&) {}, &buildWindowsPage};
+  static const Page page{"windows", kWindowsWidth, kWindowsHeight, [](UDrawDevice&) {}, &buildWindowsPage};
   return page;
 }
 

@@ -373,6 +373,12 @@ TEST(PendrelProgramTest, TheInstrumentsStateIsKeptFromOneRunToTheNext) {
   host.unload(plug);
 }
 #elif defined(PENDREL_JACK)
+// Whether the port plays into the server's first playback port: its client has started (the
+// driver connects its outputs once it runs, after it opened and probed the server).
+bool plays(const std::string& port) {
+  return std::system(("jack_lsp -c '" + port + "' 2>/dev/null | grep -q 'system:playback_1'").c_str()) == 0;
+}
+
 // On a private dummy server (tools/with-jackd): jack_midiseq's note through JACK MIDI into the
 // chosen port, and the instrument through JACK audio into jack_rec's file at the note's pitch.
 // The source runs before Pendrel starts, or is started once Pendrel runs: the stored choice is
@@ -385,27 +391,38 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   const std::string folder = copyFolder("pendrel-jack");
   const std::string work = testing_support::makeTempFolder("pendrel-jack-work");
   const std::string rec = work + "/rec.wav";
-  // A3 for half a second of every second. The recording starts once the program's ports exist
-  // (the wait ends early when the program has ended, and after a minute should it hang). A cold
-  // start on a busy machine (the first load of the program and its library from disk, a build
-  // beside it) can take seconds: the program stays long enough for a late start to be recorded
-  // whole.
-  const std::string source = "jack_midiseq seq 48000 0 57 24000 > /dev/null 2>&1 & seq=$!; ";
-  const std::string waitForSource = "for i in $(seq 600); do jack_lsp 2>/dev/null | grep -q '^seq:out$' && break; sleep 0.1; done; ";
-  const std::string script =
-      (sourceLater ? std::string() : source) +
-      "env VARNIX_HOME=" + work + "/home " + folder +
-      "/Pendrel --headless --quit-after 20 --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' > " + work +
-      "/log.out 2> " + work + "/log.err & p=$!; "
-      "for i in $(seq 600); do jack_lsp 2>/dev/null | grep -q '^Pendrel:out_2$' && break; kill -0 $p 2>/dev/null || break; "
-      "sleep 0.1; done; " +
-      (sourceLater ? source + waitForSource : std::string()) + "sleep 1; "
-      "jack_rec -f " + rec + " -d 3 Pendrel:out_1 Pendrel:out_2 > " + work + "/rec.log 2>&1; r=$?; wait $p; q=$?; "
-      "kill $seq; echo \"jack_rec $r, Pendrel $q\" > " + work + "/status; [ $r -eq 0 ] && [ $q -eq 0 ]";
-  testing_support::writeFile(work + "/run.sh", script);
-  ASSERT_EQ(std::system(("bash " + work + "/run.sh").c_str()), 0)
-      << slurp(work + "/status") << "\njack_rec: " << slurp(work + "/rec.log") << "\nPendrel: " << slurp(work + "/log.out")
-      << slurp(work + "/log.err");
+  // A3 for half a second of every second, into the port the program is told to take its MIDI from.
+  auto startSource = [] { return jack_test::spawnQuiet({"jack_midiseq", "seq", "48000", "0", "57", "24000"}); };
+  pid_t sequencer = sourceLater ? 0 : startSource();
+  const pid_t pid = sequencer >= 0 ? spawnPendrel(folder, work + "/home",
+                                                  {"--headless", "--set", "PendrelMidi/MIDI Port=I|JACK MIDI|seq:out"}, work + "/log")
+                                   : -1;
+  // The recording starts once the program plays into the server and has taken the sequencer's
+  // port (a cold start on a busy machine can take seconds; the caps only end a hung run). It
+  // lasts four of the sequencer's loops, so that at least two whole notes lie inside it.
+  const bool playing = pid > 0 && waitUntil([] { return plays("Pendrel:out_1"); });
+  if (playing && sourceLater) sequencer = startSource();
+  const bool connected =
+      playing && sequencer > 0 && waitUntil([] { return std::system("jack_lsp -c seq:out 2>/dev/null | grep -q '^ '") == 0; });
+  const bool recorded =
+      connected && std::system(("jack_rec -f " + rec + " -d 4 Pendrel:out_1 Pendrel:out_2 > " + work + "/rec.log 2>&1").c_str()) == 0;
+  // What the test needs is recorded: the program ends through its normal quit, which stores its settings.
+  if (pid > 0) ::kill(pid, SIGTERM);
+  const int status = pid > 0 ? waitExit(pid) : -1;
+  if (sequencer > 0) {
+    ::kill(sequencer, SIGTERM);
+    ::waitpid(sequencer, nullptr, 0);
+  }
+  const std::string errors = slurp(work + "/log.out") + slurp(work + "/log.err");
+  const char* noSource = "jack_midiseq did not start (tools/bootstrap installs the JACK example clients)";
+  ASSERT_TRUE(sourceLater || sequencer > 0) << noSource;
+  ASSERT_GT(pid, 0) << "Pendrel did not start";
+  ASSERT_TRUE(playing) << "Pendrel never played into the server: " << errors;
+  ASSERT_GT(sequencer, 0) << noSource;
+  ASSERT_TRUE(connected) << "Pendrel never took the sequencer's port: " << errors;
+  ASSERT_TRUE(recorded) << "jack_rec: " << slurp(work + "/rec.log") << "\nPendrel: " << errors;
+  ASSERT_TRUE(WIFEXITED(status)) << describe(status) << "\n" << errors;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
   const std::vector<uint8_t> bytes = testing_support::readBytes(rec);
   ASSERT_GT(bytes.size(), 44u);
   ASSERT_EQ(bytes[34], 16);  // jack_rec's 16-bit samples, two channels, 48000 Hz
@@ -430,7 +447,7 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
     EXPECT_NEAR(got / 220.0, 1.0, 0.02) << "at frame " << from << ": " << got << " Hz";
     ++measured;
   }
-  EXPECT_GE(measured, 2) << slurp(work + "/log.err");
+  EXPECT_GE(measured, 2) << errors;
   // The source is still the stored choice.
   EXPECT_NE(slurp(work + "/home/Defaults.xml").find("I|JACK MIDI|seq:out"), std::string::npos);
 }
@@ -459,10 +476,6 @@ class OwnJackServer {
     ::waitpid(pid, nullptr, 0);
     pid = -1;
   }
-  // Whether the port plays into the server's first playback port: its client has started.
-  static bool plays(const std::string& port) {
-    return std::system(("jack_lsp -c '" + port + "' 2>/dev/null | grep -q 'system:playback_1'").c_str()) == 0;
-  }
 
  private:
   std::string name;
@@ -490,11 +503,11 @@ TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterIt
                                  work + "/log");
   ASSERT_GT(pid, 0);
   const std::string told = "alert: Failed to open ASIO Device \"JACK\"! The JACK server is not running.";
-  const bool ported = waitUntil([] { return OwnJackServer::plays("Pendrel:out_1"); });
+  const bool ported = waitUntil([] { return plays("Pendrel:out_1"); });
   server.kill(SIGKILL);
   const bool toldOnce = waitUntil([&] { return countOf(slurp(work + "/log.err"), told) == 1; });
   const bool restarted = server.start();
-  const bool reconnected = restarted && waitUntil([] { return OwnJackServer::plays("Pendrel:out_1"); });
+  const bool reconnected = restarted && waitUntil([] { return plays("Pendrel:out_1"); });
   // Stopped this time, not killed: the server started again under its name took back the entry
   // the kill left in the machine's JACK registry, and this stop frees it.
   server.kill(SIGTERM);
