@@ -106,7 +106,8 @@ float VstSamplerParameter::getNormalized() {
 void VstSamplerParameter::sendToPlugin(float position) {
   if (!effect) return;
   const int32_t id = getTag();
-  effect->setParameterAutomated(id, position);
+  // The host records the change under the proxy's own id first, whatever the id stands for.
+  getInstrument()->reportAutomation(id, position);
   if (id < kFirstPartId) {
     effect->setParameter(id, position);
     return;

@@ -281,28 +281,32 @@ void SamplerInstrument::captureEditReference(int32_t parameter, ProgramNode* nod
 }
 
 void SamplerInstrument::applyZoneParameter(ProgramNode* node, int32_t parameter, float value) {
-  applyZoneParameterWith(node, parameter, value, hasOption(kEditSelectedZonesOnly), relativeEdit);
+  applyZoneParameterWith(node, parameter, value, {.onlySelected = hasOption(kEditSelectedZonesOnly), .relative = relativeEdit});
 }
 
-void SamplerInstrument::applyZoneParameterWith(ProgramNode* node, int32_t parameter, float value, bool onlySelected,
-                                               bool relative) {
+void SamplerInstrument::applyZoneParameterWith(ProgramNode* node, int32_t parameter, float value, ZoneWrite how) noexcept {
   if (!node) return;
-  for (int32_t c = 0; c < node->getChildCount(); ++c)
-    applyZoneParameterWith(node->childAt(c), parameter, value, onlySelected, relative);
+  for (int32_t c = 0; c < node->getChildCount(); ++c) applyZoneParameterWith(node->childAt(c), parameter, value, how);
+  const uint32_t effects = Zone::parameterEffects(parameter);
   for (int32_t i = 0; i < node->getZoneCount(); ++i) {
     Zone* zone = node->zoneAt(i);
     const bool selected = (zone->zoneFlags & Zone::kSelected) != 0;
-    if (onlySelected && !selected && zone != currentZoneValue) continue;
+    if (how.onlySelected && !selected && zone != currentZoneValue) continue;
+    if (how.skipExcluded && (zone->muteFlags & Zone::kSkipProgramWrites)) continue;
     float target = value;
-    if (relative && !takesNoReference(parameter)) {
+    if (how.relative && !takesNoReference(parameter)) {
       const auto start = std::find_if(editStarts.begin(), editStarts.end(), [zone](const auto& e) { return e.first == zone; });
       if (start != editStarts.end()) target = relativeValue(parameter, start->second, referenceValue, value);
     }
     zone->setParameter(parameter, target);
     if (!engine) continue;
-    if (parameter == 7 || parameter == 8) engine->refilterVoicesOfZone(zone);
-    if (parameter == 15 || parameter == 16 || parameter == 17 || parameter == 22) engine->retuneVoicesOfZone(zone);
+    if (effects & Zone::kRefiltersVoices) engine->refilterVoicesOfZone(zone);
+    if (effects & Zone::kRetunesVoices) engine->retuneVoicesOfZone(zone);
   }
+}
+
+void SamplerInstrument::remapAfter(ProgramNode* node, int32_t parameter) {
+  if (engine && node && (Zone::parameterEffects(parameter) & Zone::kRemapsProgram)) engine->rebindProgram(node->getTopProgram());
 }
 
 void SamplerInstrument::setNodeZoneParameter(ProgramNode* node, int32_t parameter, float value, bool relative) {
@@ -312,8 +316,8 @@ void SamplerInstrument::setNodeZoneParameter(ProgramNode* node, int32_t paramete
     captureEditReference(parameter, node);
     gestureStarted = false;
   }
-  applyZoneParameterWith(node, parameter, value, false, relative);
-  if (engine && parameter >= 74 && parameter <= 77) engine->rebindProgram(node->getTopProgram());
+  applyZoneParameterWith(node, parameter, value, {.relative = relative});
+  remapAfter(node, parameter);
 }
 
 void SamplerInstrument::setCurrentZoneParameter(int32_t parameter, float value, bool fromAutomation) {
@@ -327,15 +331,15 @@ void SamplerInstrument::setCurrentZoneParameter(int32_t parameter, float value, 
   }
   if (relativeEdit && value == referenceValue) return;
   if (!fromAutomation && !relativeEdit && parameter < kPartParameters)
-    setParameterAutomated(kGlobalParameters + kPartParameters * currentPart + parameter, value);
+    reportAutomation(kGlobalParameters + kPartParameters * currentPart + parameter, value);
   applyZoneParameter(currentProgram, parameter, value);
-  if (engine && parameter >= 74 && parameter <= 77 && currentProgram) engine->rebindProgram(currentProgram->getTopProgram());
+  remapAfter(currentProgram, parameter);
 }
 
 void SamplerInstrument::setPartZoneParameter(int32_t part, int32_t parameter, float value, bool flag) {
   (void)flag;
   if (part < 0 || part >= kParts || parameter < 0 || parameter > 242) return;
-  applyZoneParameterWith(programAt(partEntries[part].program), parameter, value, hasOption(kEditSelectedZonesOnly), false);
+  applyZoneParameterWith(programAt(partEntries[part].program), parameter, value, {.onlySelected = hasOption(kEditSelectedZonesOnly)});
 }
 
 float SamplerInstrument::getCurrentZoneParameter(int32_t parameter) {
@@ -384,7 +388,7 @@ void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float val
     return;
   }
   if (target > 256) return;
-  if (!fromMidi && target < kPartParameters) setParameterAutomated(kGlobalParameters + kPartParameters * part + target, v);
+  if (!fromMidi && target < kPartParameters) reportAutomation(kGlobalParameters + kPartParameters * part + target, v);
   // A controller has no gesture to be relative to, and the gesture's start values belong to
   // the user-interface thread.
   setNodeZoneParameter(entry->patchNode ? entry->patchNode : program, target, v, !fromMidi && (entry->type >> 8) == 2);

@@ -371,6 +371,17 @@ class Zone : public ZoneBase {
   static void getParameterUnit(int32_t index, char* buffer);
   void getParameterDisplay(int32_t index, char* buffer) const;
   static bool parseParameterText(int32_t index, const char* text, float* out);
+  // What else a write of a parameter changes beyond its own field, from the parameter table.
+  // The zone's derived values the write itself takes care of; the rest falls to whoever owns
+  // the zone's voices and its program's maps.
+  enum ParameterEffect : uint32_t {
+    kDerivesRenderFlags = 0x1,  // the zone's render flags (the write recomputes them)
+    kDerivesOutputGain = 0x2,   // the zone's output gain (the write recomputes it)
+    kRefiltersVoices = 0x4,     // the sounding voices of the zone take the new filter settings
+    kRetunesVoices = 0x8,       // the sounding voices of the zone take the new pitch
+    kRemapsProgram = 0x10,      // the key and velocity maps of the zone's program are rebuilt
+  };
+  static uint32_t parameterEffects(int32_t index) noexcept;
 
   // The region element of the bank text, appended to text (ZoneRecord.cpp). False after the
   // opening line when the zone has no sample path: the caller leaves the zone out.

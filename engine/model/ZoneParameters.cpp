@@ -115,7 +115,15 @@ struct IntAccess {
         }                                                                                              \
   }
 
-enum class After { Nothing, RenderFlags, OutputGain };
+// The table's side-effect column: which of the zone's ParameterEffects a write has.
+namespace After {
+constexpr uint32_t Nothing = 0;
+constexpr uint32_t RenderFlags = Zone::kDerivesRenderFlags;
+constexpr uint32_t OutputGain = Zone::kDerivesOutputGain;
+constexpr uint32_t Refilter = Zone::kRefiltersVoices;
+constexpr uint32_t Retune = Zone::kRetunesVoices;
+constexpr uint32_t Remap = Zone::kRemapsProgram;
+}  // namespace After
 
 // One index of the table. The name is `nameFormat` printed with the entry's label (by element)
 // when the entry has labels, else with its number.
@@ -141,12 +149,12 @@ struct ParamInfo {
   const char* const* names = nullptr;
   const char* format = nullptr;
   double displayScale = 1.0, displayBias = 0.0;
-  After after = After::Nothing;
+  uint32_t after = After::Nothing;
 };
 
 void finishWrite(Zone& zone, const ParamInfo& p) noexcept {
-  if (p.after == After::RenderFlags) zone.computeRenderFlags();
-  if (p.after == After::OutputGain) zone.computeOutputGain();
+  if (p.after & After::RenderFlags) zone.computeRenderFlags();
+  if (p.after & After::OutputGain) zone.computeOutputGain();
 }
 
 // ---- Generic storage kinds ----
@@ -536,7 +544,7 @@ struct Row {
   constexpr Row ints(IntAccess field, int32_t lo, int32_t hi) const {
     return custom(getInt, setInt, showStoredInt).storedIn(field).with(&ParamInfo::lo, lo).with(&ParamInfo::hi, hi);
   }
-  constexpr Row zoneBit(uint32_t bit, After after) const {
+  constexpr Row zoneBit(uint32_t bit, uint32_t after) const {
     return custom(getZoneBit, setZoneBit, showName).onBit(bit).then(after).with(&ParamInfo::names, kOnOff);
   }
   constexpr Row custom(Getter get, Setter set, Display display) const {
@@ -555,7 +563,7 @@ struct Row {
   constexpr Row element(int32_t first) const { return with(&ParamInfo::element, first); }
   constexpr Row numbered(int32_t first) const { return with(&ParamInfo::nameNumber, first); }
   constexpr Row labelled(const char* const* labels) const { return with(&ParamInfo::nameLabels, labels); }
-  constexpr Row then(After after) const { return with(&ParamInfo::after, after); }
+  constexpr Row then(uint32_t after) const { return with(&ParamInfo::after, info.after | after); }
   constexpr Row writes(Setter set) const { return with(&ParamInfo::set, set); }
   constexpr Row shows(Display display) const { return with(&ParamInfo::display, display); }
   constexpr Row shows(Display display, const char* const* names) const {
@@ -632,8 +640,9 @@ constexpr Row kRows[] = {
     entry(4, kAmount, "Spread").floats(FLOAT_FIELD(z.spread)).percent("%d%%", 0, 100, true),
     entry(5, "Output", "Output").custom(getOutput, setOutput, showStoredInt).storedIn(INT_FIELD(z.output)),
     entry(6, kState, "DCA Bypass").zoneBit(Zone::kDcaBypass, After::RenderFlags),
-    entry(7, kAmount, "Cutoff").floats(FLOAT_FIELD(z.cutoff)).percent("%d", 0, 100, true),
-    entry(8, kAmount, "Resonance").floats(FLOAT_FIELD(z.resonance)).percent("%d", 0, 100, true),
+    entry(7, kAmount, "Cutoff").floats(FLOAT_FIELD(z.cutoff)).then(After::Refilter).percent("%d", 0, 100, true),
+    entry(8, kAmount, "Resonance").floats(FLOAT_FIELD(z.resonance)).then(After::Refilter)
+        .percent("%d", 0, 100, true),
     entry(9, kAmount, "DCF Amount").floats(FLOAT_FIELD(z.dcfAmount)).writes(setDcfAmount)
         .percent("%d%%", -100, 100, true),
     entry(10, kAmount, "DCF Velocity").floats(FLOAT_FIELD(z.dcfVelocity)).percent("%d%%", 0, 100, true),
@@ -642,15 +651,16 @@ constexpr Row kRows[] = {
     entry(13, kState, "DCF Bypass").zoneBit(Zone::kDcfBypass, After::RenderFlags),
     entry(14, kAmount, "Fatness").floats(FLOAT_FIELD(z.fatness)).writes(setFatnessParameter)
         .percent("%d", 0, 100, true),
-    entry(15, "Octave", "Octave").ints(INT_FIELD(z.octave), 0, 10).showsOffset(-5).parsesRange(-5, 5),
-    entry(16, "Semi", "Tune Coarse").ints(INT_FIELD(z.tuneCoarse), -11, 11).parsesRange(-11, 11),
-    entry(17, "Cents", "Tune Fine").floats(FLOAT_FIELD(z.tuneFine)).percent("%d", -100, 100, true),
+    entry(15, "Octave", "Octave").ints(INT_FIELD(z.octave), 0, 10).then(After::Retune).showsOffset(-5)
+        .parsesRange(-5, 5),
+    entry(16, "Semi", "Tune Coarse").ints(INT_FIELD(z.tuneCoarse), -11, 11).then(After::Retune).parsesRange(-11, 11),
+    entry(17, "Cents", "Tune Fine").floats(FLOAT_FIELD(z.tuneFine)).then(After::Retune).percent("%d", -100, 100, true),
     entry(18, kAmount, "Glide").floats(FLOAT_FIELD(z.glide)).writes(setGlide).scaled("%2.2fs", 3.0)
         .parsesLinear(1.0 / 3.0),
     entry(19, kMidi, "Root Key").ints(INT_FIELD(z.rootKey), 0, 127).shows(showNote).parses(parseNote),
     entry(20, "Group", "Voice Group").ints(INT_FIELD(z.voiceGroup), 0, 15).showsOffset(1).parsesRange(0, 15, -1),
     entry(21, "Voices", "Voices").custom(getVoicesParameter, setVoicesParameter, showVoices).parsesRange(1, 128),
-    entry(22, kState, "No Transpose").zoneBit(Zone::kNoTranspose, After::Nothing),
+    entry(22, kState, "No Transpose").zoneBit(Zone::kNoTranspose, After::Retune),
     entry(23, kState, "Raw Play").zoneBit(Zone::kRawPlay, After::RenderFlags),
 
     // The two LFOs; a frequency's element names its LFO for the sync test of its display.
@@ -679,13 +689,13 @@ constexpr Row kRows[] = {
     entry(73, kState, "Env2 Bypass").zoneBit(Zone::kEnv2Bypass, After::RenderFlags),
 
     // Key and velocity range; the ends move against each other.
-    entry(74, kMidi, "Velocity Low").ints(INT_FIELD(z.startVelocity), 0, 127).writes(setVelocityLow)
+    entry(74, kMidi, "Velocity Low").ints(INT_FIELD(z.startVelocity), 0, 127).writes(setVelocityLow).then(After::Remap)
         .parsesRange(0, 127),
-    entry(75, kMidi, "Velocity High").ints(INT_FIELD(z.endVelocity), 0, 127).writes(setVelocityHigh)
+    entry(75, kMidi, "Velocity High").ints(INT_FIELD(z.endVelocity), 0, 127).writes(setVelocityHigh).then(After::Remap)
         .parsesRange(0, 127),
-    entry(76, kMidi, "Note Low").ints(INT_FIELD(z.startKey), 0, 127).writes(setKeyLow).shows(showNote)
+    entry(76, kMidi, "Note Low").ints(INT_FIELD(z.startKey), 0, 127).writes(setKeyLow).then(After::Remap).shows(showNote)
         .parses(parseNote),
-    entry(77, kMidi, "Note High").ints(INT_FIELD(z.endKey), 0, 127).writes(setKeyHigh).shows(showNote)
+    entry(77, kMidi, "Note High").ints(INT_FIELD(z.endKey), 0, 127).writes(setKeyHigh).then(After::Remap).shows(showNote)
         .parses(parseNote),
 
     // The twelve modulation rows.
@@ -793,6 +803,11 @@ float Zone::getParameter(int32_t index) const noexcept {
 void Zone::setParameter(int32_t index, float x) noexcept {
   const ParamInfo* p = table().find(index);
   if (p != nullptr) p->set(*this, *p, x);
+}
+
+uint32_t Zone::parameterEffects(int32_t index) noexcept {
+  const ParamInfo* p = table().find(index);
+  return p != nullptr ? p->after : 0;
 }
 
 void Zone::getParameterName(int32_t index, char* buffer) {

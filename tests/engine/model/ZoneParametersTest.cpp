@@ -225,6 +225,38 @@ TEST_F(ParameterFixture, EveryIndexHasItsNameUnitAndWriteReadForm) {
   for (int index = 0; index < Zone::kParameterCount; ++index) EXPECT_TRUE(covered[index]) << index;
 }
 
+// The table's side-effect column, which every road of a parameter into a zone reads: what a
+// write changes beyond its own field, parameter by parameter, and nothing for the rest.
+TEST_F(ParameterFixture, EachParameterNamesWhatElseItsWriteChanges) {
+  struct Case {
+    std::vector<int32_t> indexes;
+    uint32_t effects;
+  };
+  const Case cases[] = {
+      {{2, 227}, Zone::kDerivesOutputGain},
+      {{6, 13, 23, 72, 73, 211}, Zone::kDerivesRenderFlags},
+      {{7, 8}, Zone::kRefiltersVoices},
+      {{15, 16, 17, 22}, Zone::kRetunesVoices},
+      {{74, 75, 76, 77}, Zone::kRemapsProgram},
+  };
+  std::vector<uint32_t> expected(Zone::kParameterCount, 0);
+  for (const Case& c : cases)
+    for (int32_t index : c.indexes) expected[index] |= c.effects;
+  for (int32_t index = 0; index < Zone::kParameterCount; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(Zone::parameterEffects(index), expected[index]);
+  }
+  for (int32_t index : {-1, 210, 257, 1000}) EXPECT_EQ(Zone::parameterEffects(index), 0u) << index;
+
+  // The zone's own derived values follow the write itself.
+  Zone* zone = makeZone();
+  zone->setParameter(2, 0.25f);
+  const double quieter = zone->outputGain;
+  zone->setParameter(2, 1.0f);
+  EXPECT_GT(zone->outputGain, quieter);
+  zone->release();
+}
+
 TEST_F(ParameterFixture, IndexesOutsideTheTableAreHarmless) {
   Zone* zone = makeZone();
   for (int index : {-1, 210, 238, 257, 1000}) {
