@@ -388,10 +388,13 @@ void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float val
     return;
   }
   if (target > 256) return;
-  if (!fromMidi && target < kPartParameters) reportAutomation(kGlobalParameters + kPartParameters * part + target, v);
+  const int32_t full = kGlobalParameters + kPartParameters * part + target;
+  if (!fromMidi && target < kPartParameters) reportAutomation(full, v);
   // A controller has no gesture to be relative to, and the gesture's start values belong to
   // the user-interface thread.
   setNodeZoneParameter(entry->patchNode ? entry->patchNode : program, target, v, !fromMidi && (entry->type >> 8) == 2);
+  // The page's own control of the parameter follows, when the part is the current one.
+  if (target < kPartParameters) parameterChanged(full, v);
 }
 
 void SamplerInstrument::markZoneEdit(int32_t ignored, bool begin) {

@@ -2,6 +2,7 @@
 // "param:" name, one per id, named after the parameter, and bound to the current part.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,7 +121,8 @@ TEST_F(VarnixPlayerEditorParametersTest, ParamNamesBindTheCurrentPartsParameterA
 // What the host hears of the roads into a zone parameter, call by call: a knob of the page under
 // the proxy's own id and then the part's full index (a step of it inside one gesture), a knob of
 // a global parameter once, a quick control on a zone parameter under the full index with the
-// value its curve gave, and its own writes not at all.
+// value its curve gave (a gesture of it bracketed under that index), and its own writes not at
+// all.
 TEST_F(VarnixPlayerEditorParametersTest, TheHostHearsTheKnobsTheQuickControlsAndNotItsOwnWrites) {
   const int32_t part = 2;
   loadToneInto(part);
@@ -139,10 +141,14 @@ TEST_F(VarnixPlayerEditorParametersTest, TheHostHearsTheKnobsTheQuickControlsAnd
   cutoff->increment();
   master->setNormalized(0.25f);
   quick->setNormalized(0.6f);
+  quick->beginEdit();
+  quick->setNormalized(0.7f);
+  quick->endEdit();
   host.setParameter(effect, full, 0.8f);
   host.setParameter(effect, 0, 0.5f);
 
   const auto curved = static_cast<float>(applyCurve(control->curve, 0.6));
+  const auto curvedInGesture = static_cast<float>(applyCurve(control->curve, 0.7));
   EXPECT_EQ(host.edits, (std::vector<FakeHost::Edit>{{audioMasterAutomate, 135, 0.4f},
                                                      {audioMasterAutomate, full, 0.4f},
                                                      {audioMasterBeginEdit, 135, 0.0f},
@@ -150,7 +156,10 @@ TEST_F(VarnixPlayerEditorParametersTest, TheHostHearsTheKnobsTheQuickControlsAnd
                                                      {audioMasterAutomate, full, 0.41f},
                                                      {audioMasterEndEdit, 135, 0.0f},
                                                      {audioMasterAutomate, 0, 0.25f},
-                                                     {audioMasterAutomate, full, curved}}));
+                                                     {audioMasterAutomate, full, curved},
+                                                     {audioMasterBeginEdit, full, 0.0f},
+                                                     {audioMasterAutomate, full, curvedInGesture},
+                                                     {audioMasterEndEdit, full, 0.0f}}));
   EXPECT_FLOAT_EQ(instrument->getParameter(full), 0.8f);
   EXPECT_FLOAT_EQ(instrument->getParameter(0), 0.5f);
 }
@@ -198,6 +207,41 @@ TEST_F(VarnixPlayerEditorParametersTest, AHostsAutomationOnItsAudioThreadMovesTh
   EXPECT_EQ(cutoffHeard.codes, std::vector<int32_t>{1});
   cutoff->removeDependent(&cutoffHeard);
   master->removeDependent(&masterHeard);
+}
+
+// A MIDI controller on a quick control moves the zone parameter on the audio thread; the host
+// is not told (the controller is the automation), and the page's knob of the parameter follows
+// at the editor's next idle.
+TEST_F(VarnixPlayerEditorParametersTest, AControllerOnAQuickControlMovesThePagesKnobButTellsNoHost) {
+  const int32_t part = 1;
+  loadToneInto(part);
+  ProgramNode* top = instrument->getCurrentProgram()->getTopProgram();
+  VsUserParam* control = top->getQuickControls(true)->entry(2);
+  control->target = 8;  // Resonance
+  VstSamplerParameter* resonance = editor->getParameterValue(136);
+  ASSERT_NE(resonance, nullptr);
+  Heard heard;
+  resonance->addDependent(&heard);
+  FMessage idle("Idle");
+  const auto idleOnce = [&] {
+    editor->handleMessage(idle);
+    if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
+  };
+  idleOnce();
+  heard.codes.clear();
+  host.edits.clear();
+
+  std::thread audio([&] {
+    sys::AudioBlockScope block;
+    instrument->setQuickControlFromController(part, 10002, 0.5f, 1);
+  });
+  audio.join();
+  EXPECT_TRUE(host.edits.empty());
+  EXPECT_TRUE(heard.codes.empty());
+  idleOnce();
+  EXPECT_EQ(heard.codes, std::vector<int32_t>{1});
+  EXPECT_EQ(resonance->getValue(), static_cast<int32_t>(std::lround(applyCurve(control->curve, 0.5) * 100.0)));
+  resonance->removeDependent(&heard);
 }
 
 }  // namespace
