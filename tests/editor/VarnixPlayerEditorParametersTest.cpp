@@ -54,6 +54,13 @@ class VarnixPlayerEditorParametersTest : public ::testing::Test {
               1);
   }
 
+  // The editor's idle as the window layer runs it: the values' deferred changes go out after it.
+  void idleOnce() {
+    FMessage idle("Idle");
+    editor->handleMessage(idle);
+    if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
+  }
+
   FakeHost host;
   AEffect* effect = nullptr;
   SamplerInstrument* instrument = nullptr;
@@ -178,12 +185,6 @@ TEST_F(VarnixPlayerEditorParametersTest, AHostsAutomationOnItsAudioThreadMovesTh
   Heard masterHeard;
   cutoff->addDependent(&cutoffHeard);
   master->addDependent(&masterHeard);
-  // The editor's idle as the window layer runs it: the values' deferred changes go out after it.
-  FMessage idle("Idle");
-  const auto idleOnce = [&] {
-    editor->handleMessage(idle);
-    if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
-  };
   idleOnce();
   cutoffHeard.codes.clear();
   masterHeard.codes.clear();
@@ -222,11 +223,6 @@ TEST_F(VarnixPlayerEditorParametersTest, AControllerOnAQuickControlMovesThePages
   ASSERT_NE(resonance, nullptr);
   Heard heard;
   resonance->addDependent(&heard);
-  FMessage idle("Idle");
-  const auto idleOnce = [&] {
-    editor->handleMessage(idle);
-    if (FDependencies::instance) FDependencies::instance->flushDeferredChanges();
-  };
   idleOnce();
   heard.codes.clear();
   host.edits.clear();
