@@ -382,6 +382,10 @@ class Zone : public ZoneBase {
     kRemapsProgram = 0x10,      // the key and velocity maps of the zone's program are rebuilt
   };
   static uint32_t parameterEffects(int32_t index) noexcept;
+  // The zoneFlags bits under any of which a parameter has nothing to act on (a filter setting in
+  // a zone whose filter is off or that plays raw, an amplifier envelope setting in a zone whose
+  // amplifier is bypassed); 0 for a parameter that always acts.
+  static uint32_t parameterIdleUnder(int32_t index) noexcept;
 
   // The region element of the bank text, appended to text (ZoneRecord.cpp). False after the
   // opening line when the zone has no sample path: the caller leaves the zone out.

@@ -150,7 +150,12 @@ struct ParamInfo {
   const char* format = nullptr;
   double displayScale = 1.0, displayBias = 0.0;
   uint32_t after = After::Nothing;
+  uint32_t idleUnder = 0;  // zoneFlags bits that leave the parameter nothing to act on
 };
+
+// The zone's switches that leave its filter, or its amplifier envelope, out of the sound.
+constexpr uint32_t kFilterOut = Zone::kRawPlay | Zone::kDcfBypass;
+constexpr uint32_t kAmplifierOut = Zone::kDcaBypass;
 
 void finishWrite(Zone& zone, const ParamInfo& p) noexcept {
   if (p.after & After::RenderFlags) zone.computeRenderFlags();
@@ -564,6 +569,7 @@ struct Row {
   constexpr Row numbered(int32_t first) const { return with(&ParamInfo::nameNumber, first); }
   constexpr Row labelled(const char* const* labels) const { return with(&ParamInfo::nameLabels, labels); }
   constexpr Row then(uint32_t after) const { return with(&ParamInfo::after, info.after | after); }
+  constexpr Row idleUnder(uint32_t flags) const { return with(&ParamInfo::idleUnder, flags); }
   constexpr Row writes(Setter set) const { return with(&ParamInfo::set, set); }
   constexpr Row shows(Display display) const { return with(&ParamInfo::display, display); }
   constexpr Row shows(Display display, const char* const* names) const {
@@ -621,9 +627,11 @@ constexpr const char* kShapedNames[kShapedSourceCount] = {"Note",  "Note2",  "Ve
 // The eight points of one envelope (0 filter, 1 amplifier): durations, levels and curves.
 #define ENVELOPE(env, label, number)                                                                           \
   entry(138 + 16 * (env), "Seconds", label " Attack").element(100 * (env))                                     \
-      .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration),                 \
+      .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration)                  \
+      .idleUnder((env) == 0 ? kFilterOut : kAmplifierOut),                                                     \
       entry(139 + 16 * (env), "Seconds", label " Decay").element(100 * (env) + 1)                              \
-          .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration),             \
+          .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration)              \
+          .idleUnder((env) == 0 ? kFilterOut : kAmplifierOut),                                                 \
       entry(140 + 16 * (env), "Seconds", "Env" number " Duration%d").run(6).element(100 * (env) + 2).numbered(3) \
           .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration),             \
       entry(146 + 16 * (env), "Level", "Env" number " Level%d").run(8).element(100 * (env)).numbered(1)        \
@@ -640,8 +648,9 @@ constexpr Row kRows[] = {
     entry(4, kAmount, "Spread").floats(FLOAT_FIELD(z.spread)).percent("%d%%", 0, 100, true),
     entry(5, "Output", "Output").custom(getOutput, setOutput, showStoredInt).storedIn(INT_FIELD(z.output)),
     entry(6, kState, "DCA Bypass").zoneBit(Zone::kDcaBypass, After::RenderFlags),
-    entry(7, kAmount, "Cutoff").floats(FLOAT_FIELD(z.cutoff)).then(After::Refilter).percent("%d", 0, 100, true),
-    entry(8, kAmount, "Resonance").floats(FLOAT_FIELD(z.resonance)).then(After::Refilter)
+    entry(7, kAmount, "Cutoff").floats(FLOAT_FIELD(z.cutoff)).then(After::Refilter).idleUnder(kFilterOut)
+        .percent("%d", 0, 100, true),
+    entry(8, kAmount, "Resonance").floats(FLOAT_FIELD(z.resonance)).then(After::Refilter).idleUnder(kFilterOut)
         .percent("%d", 0, 100, true),
     entry(9, kAmount, "DCF Amount").floats(FLOAT_FIELD(z.dcfAmount)).writes(setDcfAmount)
         .percent("%d%%", -100, 100, true),
@@ -739,12 +748,16 @@ constexpr Row kRows[] = {
 
     // The sustain shortcuts: element 0 the filter envelope, 1 the amplifier's.
     entry(239, "", "DCA Sustain").element(1).custom(getSustainLevel, setSustainLevel, showSustainLevel)
+        .idleUnder(kAmplifierOut)
         .parses(parseEnvelopeLevel),
     entry(240, "", "DCA Release").element(1).custom(getReleaseDuration, setReleaseDuration, showReleaseDuration)
+        .idleUnder(kAmplifierOut)
         .parses(parseEnvelopeDuration),
     entry(241, "", "DCF Sustain").element(0).custom(getSustainLevel, setSustainLevel, showSustainLevel)
+        .idleUnder(kFilterOut)
         .parses(parseEnvelopeLevel),
     entry(242, "", "DCF Release").element(0).custom(getReleaseDuration, setReleaseDuration, showReleaseDuration)
+        .idleUnder(kFilterOut)
         .parses(parseEnvelopeDuration),
 
     // The shapers of the four controllers.
@@ -808,6 +821,11 @@ void Zone::setParameter(int32_t index, float x) noexcept {
 uint32_t Zone::parameterEffects(int32_t index) noexcept {
   const ParamInfo* p = table().find(index);
   return p != nullptr ? p->after : 0;
+}
+
+uint32_t Zone::parameterIdleUnder(int32_t index) noexcept {
+  const ParamInfo* p = table().find(index);
+  return p != nullptr ? p->idleUnder : 0;
 }
 
 void Zone::getParameterName(int32_t index, char* buffer) {

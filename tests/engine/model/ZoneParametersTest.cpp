@@ -226,7 +226,8 @@ TEST_F(ParameterFixture, EveryIndexHasItsNameUnitAndWriteReadForm) {
 }
 
 // The table's side-effect column, which every road of a parameter into a zone reads: what a
-// write changes beyond its own field, parameter by parameter, and nothing for the rest.
+// write changes beyond its own field, parameter by parameter, and nothing for the rest; and the
+// zone switches under which a parameter has nothing to act on, which the quick controls grey by.
 TEST_F(ParameterFixture, EachParameterNamesWhatElseItsWriteChanges) {
   struct Case {
     std::vector<int32_t> indexes;
@@ -247,6 +248,19 @@ TEST_F(ParameterFixture, EachParameterNamesWhatElseItsWriteChanges) {
     EXPECT_EQ(Zone::parameterEffects(index), expected[index]);
   }
   for (int32_t index : {-1, 210, 257, 1000}) EXPECT_EQ(Zone::parameterEffects(index), 0u) << index;
+
+  // The switches that leave a parameter nothing to act on: the filter's settings and its
+  // envelope's in a zone that plays raw or bypasses its filter, the amplifier envelope's in a
+  // zone that bypasses its amplifier.
+  const uint32_t filterOut = Zone::kRawPlay | Zone::kDcfBypass;
+  const Case idle[] = {{{7, 8, 138, 139, 241, 242}, filterOut}, {{154, 155, 239, 240}, Zone::kDcaBypass}};
+  std::vector<uint32_t> idleUnder(Zone::kParameterCount, 0);
+  for (const Case& c : idle)
+    for (int32_t index : c.indexes) idleUnder[index] = c.effects;
+  for (int32_t index = -1; index <= Zone::kParameterCount; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(Zone::parameterIdleUnder(index), index >= 0 && index < Zone::kParameterCount ? idleUnder[index] : 0u);
+  }
 
   // The zone's own derived values follow the write itself.
   Zone* zone = makeZone();
