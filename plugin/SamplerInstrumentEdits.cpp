@@ -252,18 +252,25 @@ void SamplerInstrument::onIdle() {
 // ---- Zone parameter edits --------------------------------------------------------------------
 
 namespace {
-// The quick-control and modulation parameters whose relative edits the quick controls' own
-// structures carry; their gestures take no reference here.
-bool takesNoReference(int32_t p) { return p == 138 || p == 139 || p == 154 || p == 155 || (p >= 239 && p <= 242); }
+// The envelope settings that the quick controls' own structures edit relatively take no
+// reference of a gesture here (the parameter table names them).
+bool takesNoReference(int32_t p) { return Zone::parameterRelativeMove(p) == Zone::kMoveAbsolute; }
 
 // What a zone that started at `start` gets when the gesture's reference moved from `reference`
-// to `value`.
+// to `value`, in the way the parameter table gives.
 float relativeValue(int32_t p, float start, float reference, float value) {
   if (value == 0.0f || value == 1.0f || start == reference) return value;
-  if (p == 15 || p == 16 || p == 17 || (p >= 212 && p <= 217)) return std::clamp(start + (value - reference), 0.0f, 1.0f);
-  if (p == 0) {
-    const float scaled = reference > 0.0f ? start * value / reference : start * 10000.0f;
-    return scaled < 1e-8f ? 0.0f : std::min(scaled, 1.0f);
+  switch (Zone::parameterRelativeMove(p)) {
+    case Zone::kMoveAbsolute:
+      return value;
+    case Zone::kMoveByDifference:
+      return std::clamp(start + (value - reference), 0.0f, 1.0f);
+    case Zone::kMoveByRatio: {
+      const float scaled = reference > 0.0f ? start * value / reference : start * 10000.0f;
+      return scaled < 1e-8f ? 0.0f : std::min(scaled, 1.0f);
+    }
+    case Zone::kMoveInProportion:
+      break;
   }
   if (value > reference) return start + (value - reference) / (1.0f - reference) * (1.0f - start);
   return start + (value - reference) / reference * start;

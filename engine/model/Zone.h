@@ -386,6 +386,15 @@ class Zone : public ZoneBase {
   // a zone whose filter is off or that plays raw, an amplifier envelope setting in a zone whose
   // amplifier is bypassed); 0 for a parameter that always acts.
   static uint32_t parameterIdleUnder(int32_t index) noexcept;
+  // How a relative gesture over many zones moves each zone from its own start value when the
+  // gesture's reference zone moved.
+  enum RelativeMove : uint8_t {
+    kMoveInProportion,  // towards the end the reference moved to, by the same share of the way
+    kMoveByDifference,  // by the reference's difference, kept inside the range
+    kMoveByRatio,       // by the reference's ratio (a level)
+    kMoveAbsolute,      // to the gesture's value: the quick controls' own edits are relative
+  };
+  static RelativeMove parameterRelativeMove(int32_t index) noexcept;
 
   // The region element of the bank text, appended to text (ZoneRecord.cpp). False after the
   // opening line when the zone has no sample path: the caller leaves the zone out.

@@ -151,6 +151,7 @@ struct ParamInfo {
   double displayScale = 1.0, displayBias = 0.0;
   uint32_t after = After::Nothing;
   uint32_t idleUnder = 0;  // zoneFlags bits that leave the parameter nothing to act on
+  Zone::RelativeMove relativeMove = Zone::kMoveInProportion;
 };
 
 // The zone's switches that leave its filter, or its amplifier envelope, out of the sound.
@@ -570,6 +571,7 @@ struct Row {
   constexpr Row labelled(const char* const* labels) const { return with(&ParamInfo::nameLabels, labels); }
   constexpr Row then(uint32_t after) const { return with(&ParamInfo::after, info.after | after); }
   constexpr Row idleUnder(uint32_t flags) const { return with(&ParamInfo::idleUnder, flags); }
+  constexpr Row moves(Zone::RelativeMove move) const { return with(&ParamInfo::relativeMove, move); }
   constexpr Row writes(Setter set) const { return with(&ParamInfo::set, set); }
   constexpr Row shows(Display display) const { return with(&ParamInfo::display, display); }
   constexpr Row shows(Display display, const char* const* names) const {
@@ -628,10 +630,10 @@ constexpr const char* kShapedNames[kShapedSourceCount] = {"Note",  "Note2",  "Ve
 #define ENVELOPE(env, label, number)                                                                           \
   entry(138 + 16 * (env), "Seconds", label " Attack").element(100 * (env))                                     \
       .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration)                  \
-      .idleUnder((env) == 0 ? kFilterOut : kAmplifierOut),                                                     \
+      .idleUnder((env) == 0 ? kFilterOut : kAmplifierOut).moves(Zone::kMoveAbsolute),                          \
       entry(139 + 16 * (env), "Seconds", label " Decay").element(100 * (env) + 1)                              \
           .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration)              \
-          .idleUnder((env) == 0 ? kFilterOut : kAmplifierOut),                                                 \
+          .idleUnder((env) == 0 ? kFilterOut : kAmplifierOut).moves(Zone::kMoveAbsolute),                      \
       entry(140 + 16 * (env), "Seconds", "Env" number " Duration%d").run(6).element(100 * (env) + 2).numbered(3) \
           .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration),             \
       entry(146 + 16 * (env), "Level", "Env" number " Level%d").run(8).element(100 * (env)).numbered(1)        \
@@ -640,7 +642,7 @@ constexpr const char* kShapedNames[kShapedSourceCount] = {"Note",  "Note2",  "Ve
           .custom(getPointCurve, setPointCurve, showScaledFloat).scaled("%1.2f", 1.0)
 
 constexpr Row kRows[] = {
-    entry(0, kAmount, "Volume").custom(getVolume, setVolume, showVolume).parses(parseVolume),
+    entry(0, kAmount, "Volume").custom(getVolume, setVolume, showVolume).parses(parseVolume).moves(Zone::kMoveByRatio),
     entry(1, "Pan", "Pan").floats(FLOAT_FIELD(z.pan)).shows(showPan).parses(parsePan),
     entry(2, kAmount, "DCA Amount").floats(FLOAT_FIELD(z.dcaAmount)).then(After::OutputGain)
         .percent("%d%%", 0, 100, true),
@@ -660,10 +662,13 @@ constexpr Row kRows[] = {
     entry(13, kState, "DCF Bypass").zoneBit(Zone::kDcfBypass, After::RenderFlags),
     entry(14, kAmount, "Fatness").floats(FLOAT_FIELD(z.fatness)).writes(setFatnessParameter)
         .percent("%d", 0, 100, true),
-    entry(15, "Octave", "Octave").ints(INT_FIELD(z.octave), 0, 10).then(After::Retune).showsOffset(-5)
+    entry(15, "Octave", "Octave").ints(INT_FIELD(z.octave), 0, 10).then(After::Retune).moves(Zone::kMoveByDifference)
+        .showsOffset(-5)
         .parsesRange(-5, 5),
-    entry(16, "Semi", "Tune Coarse").ints(INT_FIELD(z.tuneCoarse), -11, 11).then(After::Retune).parsesRange(-11, 11),
-    entry(17, "Cents", "Tune Fine").floats(FLOAT_FIELD(z.tuneFine)).then(After::Retune).percent("%d", -100, 100, true),
+    entry(16, "Semi", "Tune Coarse").ints(INT_FIELD(z.tuneCoarse), -11, 11).then(After::Retune)
+        .moves(Zone::kMoveByDifference).parsesRange(-11, 11),
+    entry(17, "Cents", "Tune Fine").floats(FLOAT_FIELD(z.tuneFine)).then(After::Retune)
+        .moves(Zone::kMoveByDifference).percent("%d", -100, 100, true),
     entry(18, kAmount, "Glide").floats(FLOAT_FIELD(z.glide)).writes(setGlide).scaled("%2.2fs", 3.0)
         .parsesLinear(1.0 / 3.0),
     entry(19, kMidi, "Root Key").ints(INT_FIELD(z.rootKey), 0, 127).shows(showNote).parses(parseNote),
@@ -726,8 +731,10 @@ constexpr Row kRows[] = {
     entry(211, "", "Filter Vendor").ints(INT_FIELD(z.filterVendor), 0, 2).then(After::RenderFlags)
         .shows(showName, kVendors),
     entry(212, "TrigCont Lo", "Trig Lo %d").run(3).numbered(1).floats(FLOAT_FIELD(z.trigLo[e])).writes(setTrigLo)
+        .moves(Zone::kMoveByDifference)
         .percent("%d", 0, 127, false),
     entry(215, "TrigCont Hi", "Trig Hi %d").run(3).numbered(1).floats(FLOAT_FIELD(z.trigHi[e])).writes(setTrigHi)
+        .moves(Zone::kMoveByDifference)
         .percent("%d", 0, 127, false),
     entry(218, "TrigCont Type", "Trig Cont%d").run(3).numbered(1).ints(INT_FIELD(z.trigCont[e]), 0, 123),
     entry(221, "TrigCondition", "Trig Cond%d").run(4).numbered(1).ints(INT_FIELD(z.trigCond[e]), 0, 7),
@@ -748,16 +755,16 @@ constexpr Row kRows[] = {
 
     // The sustain shortcuts: element 0 the filter envelope, 1 the amplifier's.
     entry(239, "", "DCA Sustain").element(1).custom(getSustainLevel, setSustainLevel, showSustainLevel)
-        .idleUnder(kAmplifierOut)
+        .idleUnder(kAmplifierOut).moves(Zone::kMoveAbsolute)
         .parses(parseEnvelopeLevel),
     entry(240, "", "DCA Release").element(1).custom(getReleaseDuration, setReleaseDuration, showReleaseDuration)
-        .idleUnder(kAmplifierOut)
+        .idleUnder(kAmplifierOut).moves(Zone::kMoveAbsolute)
         .parses(parseEnvelopeDuration),
     entry(241, "", "DCF Sustain").element(0).custom(getSustainLevel, setSustainLevel, showSustainLevel)
-        .idleUnder(kFilterOut)
+        .idleUnder(kFilterOut).moves(Zone::kMoveAbsolute)
         .parses(parseEnvelopeLevel),
     entry(242, "", "DCF Release").element(0).custom(getReleaseDuration, setReleaseDuration, showReleaseDuration)
-        .idleUnder(kFilterOut)
+        .idleUnder(kFilterOut).moves(Zone::kMoveAbsolute)
         .parses(parseEnvelopeDuration),
 
     // The shapers of the four controllers.
@@ -826,6 +833,11 @@ uint32_t Zone::parameterEffects(int32_t index) noexcept {
 uint32_t Zone::parameterIdleUnder(int32_t index) noexcept {
   const ParamInfo* p = table().find(index);
   return p != nullptr ? p->idleUnder : 0;
+}
+
+Zone::RelativeMove Zone::parameterRelativeMove(int32_t index) noexcept {
+  const ParamInfo* p = table().find(index);
+  return p != nullptr ? p->relativeMove : kMoveInProportion;
 }
 
 void Zone::getParameterName(int32_t index, char* buffer) {

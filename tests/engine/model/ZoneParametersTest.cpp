@@ -262,6 +262,16 @@ TEST_F(ParameterFixture, EachParameterNamesWhatElseItsWriteChanges) {
     EXPECT_EQ(Zone::parameterIdleUnder(index), index >= 0 && index < Zone::kParameterCount ? idleUnder[index] : 0u);
   }
 
+  // How a relative gesture moves each zone: the level by its ratio, the tuning and the trigger
+  // ranges by the difference, the envelope settings the quick controls edit not at all, the
+  // rest in proportion.
+  std::vector<Zone::RelativeMove> moves(Zone::kParameterCount, Zone::kMoveInProportion);
+  moves[0] = Zone::kMoveByRatio;
+  for (int32_t index : {15, 16, 17, 212, 213, 214, 215, 216, 217}) moves[index] = Zone::kMoveByDifference;
+  for (int32_t index : {138, 139, 154, 155, 239, 240, 241, 242}) moves[index] = Zone::kMoveAbsolute;
+  for (int32_t index = 0; index < Zone::kParameterCount; ++index)
+    EXPECT_EQ(Zone::parameterRelativeMove(index), moves[index]) << index;
+
   // The zone's own derived values follow the write itself.
   Zone* zone = makeZone();
   zone->setParameter(2, 0.25f);
