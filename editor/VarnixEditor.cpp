@@ -217,41 +217,60 @@ bool VarnixEditor::bindEditorThread() {
   return true;
 }
 
-bool VarnixEditor::postIfElsewhere(const char* operation, int32_t a, int32_t b, int32_t c, float value) {
+bool VarnixEditor::postIfElsewhere(const PostedCall& call) {
   if (onEditorThread() || !FMessenger::instance) return false;
   auto* message = new FMessage(kPostedCall);
-  message->setString("Operation", operation);
-  message->setInt("A", a);
-  message->setInt("B", b);
-  message->setInt("C", c);
-  message->setFloat("Value", value);
+  message->setInt("Call", call.kind);
+  message->setInt("A", call.a);
+  message->setInt("B", call.b);
+  message->setInt("C", call.c);
+  message->setFloat("Value", call.value);
   FMessenger::instance->post(static_cast<CmObject*>(this), message, false);
   return true;
 }
 
 bool VarnixEditor::runPostedCall(FMessage& message) {
-  const char* operation = message.getString("Operation");
-  if (!operation) return false;
-  const auto a = static_cast<int32_t>(message.getInt("A"));
-  const auto b = static_cast<int32_t>(message.getInt("B"));
-  const auto c = static_cast<int32_t>(message.getInt("C"));
-  const auto value = static_cast<float>(message.getFloat("Value"));
-  const std::string name = operation;
-  if (name == "keyStateChanged") keyStateChanged(a, b, 0, c != 0);
-  else if (name == "setTrackballX") setTrackballX(a, value);
-  else if (name == "setTrackballY") setTrackballY(a, value);
-  else if (name == "notePlayed") notePlayed(a, b, c >> 1, (c & 1) != 0);
-  else if (name == "pedalChanged") pedalChanged(a, b, c != 0);
-  else if (name == "playNote") playNote(a, b, c != 0);
-  else if (name == "clearKeys") clearKeys();
-  else if (name == "optionsChanged") optionsChanged();
-  else if (name == "parameterChanged") parameterChanged(a, value);
-  else if (name == "programEffectChanged") programEffectChanged(a, value);
-  else if (name == "partParameterChanged") partParameterChanged(a, value);
-  else if (name == "instrumentChanged") instrumentChanged(a);
-  else if (name == "refresh") refresh();
-  else return false;
+  if (!message.hasAttribute("Call")) return false;
+  const int64_t kind = message.getInt("Call");
+  if (kind < 0 || kind >= PostedCall::kKinds) return false;
+  runPostedCall(PostedCall{static_cast<PostedCall::Kind>(kind), static_cast<int32_t>(message.getInt("A")),
+                           static_cast<int32_t>(message.getInt("B")), static_cast<int32_t>(message.getInt("C")),
+                           static_cast<float>(message.getFloat("Value"))});
   return true;
+}
+
+void VarnixEditor::runPostedCall(const PostedCall& call) {
+  const auto [kind, a, b, c, value] = call;
+  switch (kind) {
+    case PostedCall::kKeyStateChanged:
+      return keyStateChanged(a, b, 0, c != 0);
+    case PostedCall::kSetTrackballX:
+      return setTrackballX(a, value);
+    case PostedCall::kSetTrackballY:
+      return setTrackballY(a, value);
+    case PostedCall::kNotePlayed:
+      return notePlayed(a, b, c >> 1, (c & 1) != 0);
+    case PostedCall::kPedalChanged:
+      return pedalChanged(a, b, c != 0);
+    case PostedCall::kPlayNote:
+      return playNote(a, b, c != 0);
+    case PostedCall::kClearKeys:
+      return clearKeys();
+    case PostedCall::kOptionsChanged:
+      return optionsChanged();
+    case PostedCall::kParameterChanged:
+      return parameterChanged(a, value);
+    case PostedCall::kProgramEffectChanged:
+      return programEffectChanged(a, value);
+    case PostedCall::kPartParameterChanged:
+      return partParameterChanged(a, value);
+    case PostedCall::kInstrumentChanged:
+      return instrumentChanged(a);
+    case PostedCall::kRefresh:
+      return refresh();
+    case PostedCall::kKinds:
+      return;
+  }
 }
 
 // ---- Window ---------------------------------------------------------------------------------
@@ -353,26 +372,26 @@ void VarnixEditor::closeEditor() {
 // ---- The instrument's notices ----------------------------------------------------------------
 
 void VarnixEditor::keyStateChanged(int32_t channel, int32_t key, int32_t unused, bool on) {
-  if (postIfElsewhere("keyStateChanged", channel, key, on ? 1 : 0)) return;
+  if (postIfElsewhere({PostedCall::kKeyStateChanged, channel, key, on ? 1 : 0})) return;
   (void)unused;
   if (!instrument || channel != instrument->getCurrentPart()) return;
   keyboardPressed(key, on);
 }
 
 void VarnixEditor::setTrackballX(int32_t channel, float value) {
-  if (postIfElsewhere("setTrackballX", channel, 0, 0, value)) return;
+  if (postIfElsewhere({PostedCall::kSetTrackballX, channel, 0, 0, value})) return;
   if (!trackballView || !instrument || channel != instrument->getCurrentPart()) return;
   trackballPosition(true, 1.0f - value);
 }
 
 void VarnixEditor::setTrackballY(int32_t channel, float value) {
-  if (postIfElsewhere("setTrackballY", channel, 0, 0, value)) return;
+  if (postIfElsewhere({PostedCall::kSetTrackballY, channel, 0, 0, value})) return;
   if (!trackballView || !instrument || channel != instrument->getCurrentPart()) return;
   trackballPosition(false, 1.0f - value);
 }
 
 void VarnixEditor::notePlayed(int32_t channel, int32_t key, int32_t velocity, bool on) {
-  if (postIfElsewhere("notePlayed", channel, key, (velocity << 1) | (on ? 1 : 0))) return;
+  if (postIfElsewhere({PostedCall::kNotePlayed, channel, key, (velocity << 1) | (on ? 1 : 0)})) return;
   if (!instrument || channel != instrument->getCurrentPart()) return;
   learnChannel = channel;
   learnKey = key;
@@ -381,14 +400,14 @@ void VarnixEditor::notePlayed(int32_t channel, int32_t key, int32_t velocity, bo
 }
 
 void VarnixEditor::pedalChanged(int32_t channel, int32_t pedal, bool down) {
-  if (postIfElsewhere("pedalChanged", channel, pedal, down ? 1 : 0)) return;
+  if (postIfElsewhere({PostedCall::kPedalChanged, channel, pedal, down ? 1 : 0})) return;
   if (!instrument || channel != instrument->getCurrentPart()) return;
   const int32_t tag = pedal == 1 ? kTagSustenutoPedal : pedal == 2 ? kTagSoftPedal : kTagSustainPedal;
   if (values.findValueByTag(tag)) values.setIntByTag(tag, down ? 1 : 0);
 }
 
 void VarnixEditor::playNote(int32_t key, int32_t velocity, bool on) {
-  if (postIfElsewhere("playNote", key, velocity, on ? 1 : 0)) return;
+  if (postIfElsewhere({PostedCall::kPlayNote, key, velocity, on ? 1 : 0})) return;
   if (!instrument) return;
   const int32_t part = instrument->getCurrentPart();
   SamplerEngine* engine = getEngine();
@@ -398,7 +417,7 @@ void VarnixEditor::playNote(int32_t key, int32_t velocity, bool on) {
 }
 
 void VarnixEditor::clearKeys() {
-  if (postIfElsewhere("clearKeys")) return;
+  if (postIfElsewhere({PostedCall::kClearKeys})) return;
   keyboardCleared();
 }
 
@@ -416,18 +435,18 @@ bool VarnixEditor::progressTick() {
 }
 
 void VarnixEditor::optionsChanged() {
-  if (postIfElsewhere("optionsChanged")) return;
+  if (postIfElsewhere({PostedCall::kOptionsChanged})) return;
   if (VsEditorController* options = findNamedController("options")) options->update(this, 0);
 }
 
 void VarnixEditor::parameterChanged(int32_t index, float value) {
-  if (postIfElsewhere("parameterChanged", index, 0, 0, value)) return;
+  if (postIfElsewhere({PostedCall::kParameterChanged, index, 0, 0, value})) return;
   if (UValue* proxy = parameterValues.findValueByTag(index); proxy && !proxy->isEditing()) proxy->changed(1);
   partParameterChanged(index, value);
 }
 
 void VarnixEditor::programEffectChanged(int32_t target, float value) {
-  if (postIfElsewhere("programEffectChanged", target, 0, 0, value)) return;
+  if (postIfElsewhere({PostedCall::kProgramEffectChanged, target, 0, 0, value})) return;
   (void)value;
   // The controls on the effect read it again from the program effects, which hold it.
   if (quickControls && target >= 355 && target <= 411) quickControls->programEffectChanged(target);
@@ -441,7 +460,7 @@ void VarnixEditor::quickControlTargetChanged(ProgramNode* program, int32_t param
 }
 
 void VarnixEditor::partParameterChanged(int32_t id, float value) {
-  if (postIfElsewhere("partParameterChanged", id, 0, 0, value)) return;
+  if (postIfElsewhere({PostedCall::kPartParameterChanged, id, 0, 0, value})) return;
   if (id < SamplerInstrument::kGlobalParameters) return;
   if (id == 154 || id == 158) {
     if (UValue* rate = parameterValues.findValueByTag(id - 2)) rate->changed(1);
@@ -454,7 +473,7 @@ void VarnixEditor::partParameterChanged(int32_t id, float value) {
 }
 
 void VarnixEditor::instrumentChanged(int32_t code) {
-  if (postIfElsewhere("instrumentChanged", code)) return;
+  if (postIfElsewhere({PostedCall::kInstrumentChanged, code})) return;
   if (!instrument) {
     changed(code);
     return;
@@ -521,7 +540,7 @@ void VarnixEditor::navigationChanged(const NavigationState* state) {
 }
 
 void VarnixEditor::refresh() {
-  if (postIfElsewhere("refresh")) return;
+  if (postIfElsewhere({PostedCall::kRefresh})) return;
   instrumentChanged(kPartProgramChanged);
   instrumentChanged(kCurrentPartChanged);
   instrumentChanged(kCurrentZoneChanged);
@@ -596,6 +615,15 @@ void VarnixEditor::drainInstrumentEvents() {
   EditorEvent event{};
   // A bounded pass: a ring the audio thread keeps full never holds the editor's thread.
   for (uint32_t n = 0; n < EditorEventRing::kCapacity && ring.pop(event); ++n) applyInstrumentEvent(event);
+  // The host's parameter writes: the globals as they are, the current part's under its proxies'
+  // ids; another part's parameters have no control on the page.
+  const int32_t part = instrument->getCurrentPart();
+  ring.drainParameters([this, part](int32_t index, float value) {
+    if (index < SamplerInstrument::kGlobalParameters) return parameterChanged(index, value);
+    const int32_t local = index - SamplerInstrument::kGlobalParameters;
+    if (local / SamplerInstrument::kPartParameters != part) return;
+    parameterChanged(SamplerInstrument::kGlobalParameters + local % SamplerInstrument::kPartParameters, value);
+  });
 }
 
 // ---- Changes of the editor's own values -------------------------------------------------------

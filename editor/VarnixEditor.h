@@ -505,10 +505,37 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   int32_t partChannel(int32_t part) const;
   // The option "keyActivatesSample": the zones under the played key become selected.
   void selectZonesUnderKey();
-  // Runs one call that arrived on another thread, at the editor's next idle.
+  // One of the instrument's notices that arrived on another thread: which operation, and its
+  // arguments in the operation's own order.
+  struct PostedCall {
+    enum Kind : uint8_t {
+      kKeyStateChanged,  // a channel, b key, c on
+      kSetTrackballX,    // a channel, value
+      kSetTrackballY,    // a channel, value
+      kNotePlayed,       // a channel, b key, c velocity << 1 | on
+      kPedalChanged,     // a channel, b pedal, c down
+      kPlayNote,         // a key, b velocity, c on
+      kClearKeys,
+      kOptionsChanged,
+      kParameterChanged,      // a index, value
+      kProgramEffectChanged,  // a target, value
+      kPartParameterChanged,  // a id, value
+      kInstrumentChanged,     // a code
+      kRefresh,
+      kKinds
+    };
+    Kind kind;
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t c = 0;
+    float value = 0.0f;
+  };
+  // Runs one call that arrived on another thread, at the editor's next idle; false for a message
+  // that carries none.
   bool runPostedCall(FMessage& message);
+  void runPostedCall(const PostedCall& call);
   // Posts a call to the editor's thread when the caller is on another one; true when posted.
-  bool postIfElsewhere(const char* operation, int32_t a = 0, int32_t b = 0, int32_t c = 0, float value = 0.0f);
+  bool postIfElsewhere(const PostedCall& call);
 
   SamplerInstrument* instrument;
   int32_t diskOverloadHold = 0;

@@ -1,5 +1,6 @@
 #include "editor/VstSamplerParameter.h"
 
+#include "engine/model/Zone.h"
 #include "plugin/InstrumentEditorInterface.h"
 #include "plugin/SamplerInstrument.h"
 
@@ -67,7 +68,11 @@ const Range* rangeOf(int32_t id) {
   return nullptr;
 }
 
-bool isRangeEdge(int32_t id) { return id >= 202 && id <= 205; }
+// The key and velocity range ends (ids 202-205), whose edits move the program's maps.
+bool isRangeEdge(int32_t id) {
+  return id >= VstSamplerParameter::kFirstPartId && id <= VstSamplerParameter::kLastPartId &&
+         (Zone::parameterEffects(id - VstSamplerParameter::kFirstPartId) & Zone::kRemapsProgram) != 0;
+}
 }  // namespace
 
 VstSamplerParameter::VstSamplerParameter(SamplerInstrument* instrument, int32_t id)
@@ -106,7 +111,8 @@ float VstSamplerParameter::getNormalized() {
 void VstSamplerParameter::sendToPlugin(float position) {
   if (!effect) return;
   const int32_t id = getTag();
-  effect->setParameterAutomated(id, position);
+  // The host records the change under the proxy's own id first, whatever the id stands for.
+  getInstrument()->reportAutomation(id, position);
   if (id < kFirstPartId) {
     effect->setParameter(id, position);
     return;

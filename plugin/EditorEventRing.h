@@ -1,8 +1,10 @@
 // EditorEventRing: what the audio thread has to tell the editor, as plain records in a fixed
-// ring. The audio thread pushes without locking or allocating (a full ring drops the record);
-// the editor drains it on its own thread at every idle.
+// ring, and the plug-in parameters that changed since the editor last looked. The audio thread
+// pushes without locking or allocating (a full ring drops the record); the editor drains both on
+// its own thread at every idle.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/system/LockFree.h"
@@ -41,6 +43,34 @@ class EditorEventRing {
   bool pop(EditorEvent& event) noexcept { return ring.pop(event); }
   bool empty() const noexcept { return ring.empty(); }
 
+  // Plug-in parameter `index` now holds `value`. Any thread, any number of them at once (a host
+  // sets parameters from its audio thread and from its own user interface): one mark per
+  // parameter, so a burst of automation costs the editor one call per parameter, with the
+  // latest value. Indexes outside the plug-in's are ignored.
+  static constexpr int32_t kParameterCapacity = 3920;
+  void markParameter(int32_t index, float value) noexcept {
+    if (index < 0 || index >= kParameterCapacity) return;
+    parameterValues[index].store(value, std::memory_order_relaxed);
+    parameterMarks[index / 64].fetch_or(uint64_t{1} << (index % 64), std::memory_order_release);
+  }
+  // The editor's thread: visit (index, value) for each marked parameter, lowest index first, and
+  // clear its mark. A mark set again while the visit runs comes at the next drain.
+  template <typename Visit>
+  void drainParameters(Visit visit) {
+    for (int32_t word = 0; word < kMarkWords; ++word) {
+      uint64_t bits = parameterMarks[word].exchange(0, std::memory_order_acquire);
+      while (bits) {
+        const int32_t bit = __builtin_ctzll(bits);
+        bits &= bits - 1;
+        const int32_t index = word * 64 + bit;
+        visit(index, parameterValues[index].load(std::memory_order_relaxed));
+      }
+    }
+  }
+
  private:
+  static constexpr int32_t kMarkWords = (kParameterCapacity + 63) / 64;
   SpscRing<EditorEvent, kCapacity> ring;
+  std::atomic<uint64_t> parameterMarks[kMarkWords] = {};
+  std::atomic<float> parameterValues[kParameterCapacity] = {};
 };

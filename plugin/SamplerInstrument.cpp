@@ -326,17 +326,8 @@ void SamplerInstrument::setParameter(int32_t index, float value) noexcept {
   int32_t part = 0;
   int32_t p = 0;
   if (isPartParameter(index, part, p)) {
-    ProgramNode* program = programAt(partEntries[part].program);
-    if (program) {
-      ZoneIterator walk(program);
-      for (Zone* zone = walk.next(); zone; zone = walk.next()) {
-        if (zone->muteFlags & Zone::kSkipProgramWrites) continue;
-        zone->setParameter(p, value);
-        if (!engine) continue;
-        if (p == 7 || p == 8) engine->refilterVoicesOfZone(zone);
-        if (p == 15 || p == 16 || p == 17 || p == 22) engine->retuneVoicesOfZone(zone);
-      }
-    }
+    // Every zone of the part's program, but those the user excluded from automation.
+    applyZoneParameterWith(programAt(partEntries[part].program), p, value, {.skipExcluded = true});
   } else if (index == 0) {
     masterGain = 2.0 * value;
   } else if (index == 1) {
@@ -381,14 +372,13 @@ float SamplerInstrument::getParameter(int32_t index) noexcept {
   }
 }
 
-void SamplerInstrument::setParameterAutomated(int32_t index, float value) {
+void SamplerInstrument::reportAutomation(int32_t index, float value) {
   callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-void SamplerInstrument::parameterChanged(int32_t index, float value) {
-  (void)index;
-  (void)value;
-  // The editor's parameter proxies learn the change here once the editor exists.
+void SamplerInstrument::parameterChanged(int32_t index, float value) noexcept {
+  // The host may set parameters on its audio thread: the editor's knobs follow at its next idle.
+  if (getEditorInterface()) editorEvents.markParameter(index, value);
 }
 
 void SamplerInstrument::getParameterName(int32_t index, char* text) {

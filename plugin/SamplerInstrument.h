@@ -57,6 +57,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   static constexpr int32_t kGlobalParameters = 128;
   static constexpr int32_t kPartParameters = 237;
   static constexpr int32_t kParameterCount = kGlobalParameters + kParts * kPartParameters;  // 3920
+  static_assert(kParameterCount == EditorEventRing::kParameterCapacity, "the editor's marks cover every parameter");
   static constexpr int32_t kBankNameSize = 64;
   static constexpr int32_t kNoteQueueSize = 128;
   static constexpr int32_t kVendorVersion = 30300450;
@@ -151,7 +152,10 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   void processReplacing(float** inputs, float** outputs, int32_t frames) noexcept override;
   void setParameter(int32_t index, float value) noexcept override;
   float getParameter(int32_t index) noexcept override;
-  void setParameterAutomated(int32_t index, float value) override;
+  // Tells the host that a parameter changed, as automation it may record, and changes nothing
+  // itself (setParameterAutomated is the base's: set, then tell). The editor's writes take this
+  // road after they applied the value their own way.
+  void reportAutomation(int32_t index, float value);
   void setProgram(int32_t program) override;
   void setProgramName(char* name) override;
   void getProgramName(char* name) override;
@@ -429,7 +433,7 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
 
   bool isPartParameter(int32_t index, int32_t& part, int32_t& parameter) const;
   void notifyEditor(int32_t message);
-  void parameterChanged(int32_t index, float value);
+  void parameterChanged(int32_t index, float value) noexcept;
   bool prepareRacks(ProgramNode* node);
   void fillFiller();
   void drainNoteQueue() noexcept;
@@ -582,9 +586,20 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   // ---- Program and bank files through their container (SamplerInstrumentFiles.cpp) ----
   // The editor's "file loaded" notice and the last file path after a load.
   void noteFileLoaded(const VstPath& path);
-  // applyZoneParameter with the zones it reaches and its mode given, so that an edit from the
-  // audio thread changes none of the instrument's edit state.
-  void applyZoneParameterWith(ProgramNode* node, int32_t parameter, float value, bool onlySelected, bool relative);
+  // Which zones below a node a zone parameter's write reaches, and how.
+  struct ZoneWrite {
+    bool onlySelected = false;  // the selected zones and the current one
+    bool relative = false;      // each zone moves from its own value at the gesture's start
+    bool skipExcluded = false;  // zones excluded from automation keep their value
+  };
+  // The one road of a zone parameter into zones: every write, from the host, the editor, a quick
+  // control or a MIDI controller, comes here, and the parameter table's side-effect column says
+  // which of the zones' sounding voices follow. It changes none of the instrument's edit state,
+  // so the audio thread may call it. Allocates nothing.
+  void applyZoneParameterWith(ProgramNode* node, int32_t parameter, float value, ZoneWrite how) noexcept;
+  // After a write below a node: the program's key and velocity maps, when the table says the
+  // parameter moves them. User-interface thread.
+  void remapAfter(ProgramNode* node, int32_t parameter);
   // The zones of the current program that a copy into zones reaches.
   template <typename Step>
   void forEditedZones(Step step);

@@ -252,18 +252,25 @@ void SamplerInstrument::onIdle() {
 // ---- Zone parameter edits --------------------------------------------------------------------
 
 namespace {
-// The quick-control and modulation parameters whose relative edits the quick controls' own
-// structures carry; their gestures take no reference here.
-bool takesNoReference(int32_t p) { return p == 138 || p == 139 || p == 154 || p == 155 || (p >= 239 && p <= 242); }
+// The envelope settings that the quick controls' own structures edit relatively take no
+// reference of a gesture here (the parameter table names them).
+bool takesNoReference(int32_t p) { return Zone::parameterRelativeMove(p) == Zone::kMoveAbsolute; }
 
 // What a zone that started at `start` gets when the gesture's reference moved from `reference`
-// to `value`.
+// to `value`, in the way the parameter table gives.
 float relativeValue(int32_t p, float start, float reference, float value) {
   if (value == 0.0f || value == 1.0f || start == reference) return value;
-  if (p == 15 || p == 16 || p == 17 || (p >= 212 && p <= 217)) return std::clamp(start + (value - reference), 0.0f, 1.0f);
-  if (p == 0) {
-    const float scaled = reference > 0.0f ? start * value / reference : start * 10000.0f;
-    return scaled < 1e-8f ? 0.0f : std::min(scaled, 1.0f);
+  switch (Zone::parameterRelativeMove(p)) {
+    case Zone::kMoveAbsolute:
+      return value;
+    case Zone::kMoveByDifference:
+      return std::clamp(start + (value - reference), 0.0f, 1.0f);
+    case Zone::kMoveByRatio: {
+      const float scaled = reference > 0.0f ? start * value / reference : start * 10000.0f;
+      return scaled < 1e-8f ? 0.0f : std::min(scaled, 1.0f);
+    }
+    case Zone::kMoveInProportion:
+      break;
   }
   if (value > reference) return start + (value - reference) / (1.0f - reference) * (1.0f - start);
   return start + (value - reference) / reference * start;
@@ -281,28 +288,32 @@ void SamplerInstrument::captureEditReference(int32_t parameter, ProgramNode* nod
 }
 
 void SamplerInstrument::applyZoneParameter(ProgramNode* node, int32_t parameter, float value) {
-  applyZoneParameterWith(node, parameter, value, hasOption(kEditSelectedZonesOnly), relativeEdit);
+  applyZoneParameterWith(node, parameter, value, {.onlySelected = hasOption(kEditSelectedZonesOnly), .relative = relativeEdit});
 }
 
-void SamplerInstrument::applyZoneParameterWith(ProgramNode* node, int32_t parameter, float value, bool onlySelected,
-                                               bool relative) {
+void SamplerInstrument::applyZoneParameterWith(ProgramNode* node, int32_t parameter, float value, ZoneWrite how) noexcept {
   if (!node) return;
-  for (int32_t c = 0; c < node->getChildCount(); ++c)
-    applyZoneParameterWith(node->childAt(c), parameter, value, onlySelected, relative);
+  for (int32_t c = 0; c < node->getChildCount(); ++c) applyZoneParameterWith(node->childAt(c), parameter, value, how);
+  const uint32_t effects = Zone::parameterEffects(parameter);
   for (int32_t i = 0; i < node->getZoneCount(); ++i) {
     Zone* zone = node->zoneAt(i);
     const bool selected = (zone->zoneFlags & Zone::kSelected) != 0;
-    if (onlySelected && !selected && zone != currentZoneValue) continue;
+    if (how.onlySelected && !selected && zone != currentZoneValue) continue;
+    if (how.skipExcluded && (zone->muteFlags & Zone::kSkipProgramWrites)) continue;
     float target = value;
-    if (relative && !takesNoReference(parameter)) {
+    if (how.relative && !takesNoReference(parameter)) {
       const auto start = std::find_if(editStarts.begin(), editStarts.end(), [zone](const auto& e) { return e.first == zone; });
       if (start != editStarts.end()) target = relativeValue(parameter, start->second, referenceValue, value);
     }
     zone->setParameter(parameter, target);
     if (!engine) continue;
-    if (parameter == 7 || parameter == 8) engine->refilterVoicesOfZone(zone);
-    if (parameter == 15 || parameter == 16 || parameter == 17 || parameter == 22) engine->retuneVoicesOfZone(zone);
+    if (effects & Zone::kRefiltersVoices) engine->refilterVoicesOfZone(zone);
+    if (effects & Zone::kRetunesVoices) engine->retuneVoicesOfZone(zone);
   }
+}
+
+void SamplerInstrument::remapAfter(ProgramNode* node, int32_t parameter) {
+  if (engine && node && (Zone::parameterEffects(parameter) & Zone::kRemapsProgram)) engine->rebindProgram(node->getTopProgram());
 }
 
 void SamplerInstrument::setNodeZoneParameter(ProgramNode* node, int32_t parameter, float value, bool relative) {
@@ -312,8 +323,8 @@ void SamplerInstrument::setNodeZoneParameter(ProgramNode* node, int32_t paramete
     captureEditReference(parameter, node);
     gestureStarted = false;
   }
-  applyZoneParameterWith(node, parameter, value, false, relative);
-  if (engine && parameter >= 74 && parameter <= 77) engine->rebindProgram(node->getTopProgram());
+  applyZoneParameterWith(node, parameter, value, {.relative = relative});
+  remapAfter(node, parameter);
 }
 
 void SamplerInstrument::setCurrentZoneParameter(int32_t parameter, float value, bool fromAutomation) {
@@ -327,15 +338,15 @@ void SamplerInstrument::setCurrentZoneParameter(int32_t parameter, float value, 
   }
   if (relativeEdit && value == referenceValue) return;
   if (!fromAutomation && !relativeEdit && parameter < kPartParameters)
-    setParameterAutomated(kGlobalParameters + kPartParameters * currentPart + parameter, value);
+    reportAutomation(kGlobalParameters + kPartParameters * currentPart + parameter, value);
   applyZoneParameter(currentProgram, parameter, value);
-  if (engine && parameter >= 74 && parameter <= 77 && currentProgram) engine->rebindProgram(currentProgram->getTopProgram());
+  remapAfter(currentProgram, parameter);
 }
 
 void SamplerInstrument::setPartZoneParameter(int32_t part, int32_t parameter, float value, bool flag) {
   (void)flag;
   if (part < 0 || part >= kParts || parameter < 0 || parameter > 242) return;
-  applyZoneParameterWith(programAt(partEntries[part].program), parameter, value, hasOption(kEditSelectedZonesOnly), false);
+  applyZoneParameterWith(programAt(partEntries[part].program), parameter, value, {.onlySelected = hasOption(kEditSelectedZonesOnly)});
 }
 
 float SamplerInstrument::getCurrentZoneParameter(int32_t parameter) {
@@ -384,10 +395,13 @@ void SamplerInstrument::setQuickControl(int32_t part, int32_t control, float val
     return;
   }
   if (target > 256) return;
-  if (!fromMidi && target < kPartParameters) setParameterAutomated(kGlobalParameters + kPartParameters * part + target, v);
+  const int32_t full = kGlobalParameters + kPartParameters * part + target;
+  if (!fromMidi && target < kPartParameters) reportAutomation(full, v);
   // A controller has no gesture to be relative to, and the gesture's start values belong to
   // the user-interface thread.
   setNodeZoneParameter(entry->patchNode ? entry->patchNode : program, target, v, !fromMidi && (entry->type >> 8) == 2);
+  // The page's own control of the parameter follows, when the part is the current one.
+  if (target < kPartParameters) parameterChanged(full, v);
 }
 
 void SamplerInstrument::markZoneEdit(int32_t ignored, bool begin) {

@@ -91,12 +91,9 @@ void VsUserParamValue::updateEnabling(bool strict) {
   const Zone* zone = boundZone();
   bool enabled = zone != nullptr;
   if (enabled && strict) {
-    // The filter's own settings mean nothing in a zone whose filter is off or fixed, the
-    // envelope's sustain and release nothing in a one-shot zone.
-    const uint32_t zoneFlags = zone->zoneFlags;
-    if (target == 7 || target == 8 || target == 138 || target == 139 || target == 241 || target == 242)
-      enabled = (zoneFlags & 0x4) == 0 && (zoneFlags & 0x40) == 0;
-    if (target == 154 || target == 155 || target == 239 || target == 240) enabled = (zoneFlags & 0x80) == 0;
+    // A filter setting means nothing in a zone whose filter is out of the sound, an amplifier
+    // envelope setting nothing in a zone whose amplifier is bypassed: the table knows which.
+    enabled = (zone->zoneFlags & Zone::parameterIdleUnder(target)) == 0;
   }
   setEnabled(enabled);
 }

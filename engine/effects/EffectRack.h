@@ -18,6 +18,8 @@ class EffectRack {
   static constexpr int32_t kMaxSlots = 4;
   static constexpr int32_t kNoBus = -9999;
   static constexpr int32_t kTag = 0x56734678;  // 'VsFx'
+  // The record's flag word after `reserved`: the rack is bypassed.
+  static constexpr int32_t kBypassedBit = 0x1;
 
   EffectRack(int32_t slotCount, int32_t sendCount);
   EffectRack(const EffectRack&) = delete;
@@ -55,7 +57,7 @@ class EffectRack {
   // Counts the slots' active effects; a bypassed rack counts none, so the signal passes by it.
   // Waits while the audio thread switches a slot by a request and counts itself.
   void updateHasEffect();
-  // Takes effect with the next updateHasEffect.
+  // Takes effect with the next updateHasEffect. Stored in the rack's record.
   void setBypass(bool on) { bypassed = on; }
   bool isBypassed() const { return bypassed; }
   EffectSlot* slot(int32_t index) const { return entries[index].load(std::memory_order_acquire); }

@@ -26,7 +26,9 @@ bool EffectRack::write(VstFileStream& stream) {
     stream.writeInt32(outputBus[i]);
   }
   stream.writeInt32(reserved);
-  stream.writeInt32(0);
+  // The word after `reserved` was always written 0 and never read: its lowest bit keeps the
+  // rack's bypass, so a record from before reads as not bypassed and older readers skip it.
+  stream.writeInt32(bypassed ? kBypassedBit : 0);
   stream.writeInt32(sends);
   for (int32_t j = 0; j < sends; ++j) {
     stream.writeFloat(sendLevel[j]);
@@ -38,6 +40,7 @@ bool EffectRack::write(VstFileStream& stream) {
 
 bool EffectRack::read(VstFileStream& stream) {
   removeAll();
+  bypassed = false;
   int32_t tag = 0;
   if (!stream.readInt32(&tag) || tag != kTag) return false;
   VstSizedSection section(&stream);
@@ -82,9 +85,14 @@ bool EffectRack::readBody(VstFileStream& stream, int64_t end) {
     if (!stream.readInt32(&bus)) return false;
     if (i < slots) outputBus[i] = bus;
   }
-  int32_t zero = 0;
+  int32_t flags = 0;
   int32_t storedSends = 0;
-  if (!stream.readInt32(&reserved) || !stream.readInt32(&zero) || !stream.readInt32(&storedSends)) return false;
+  if (!stream.readInt32(&reserved) || !stream.readInt32(&flags) || !stream.readInt32(&storedSends)) return false;
+  if (flags & kBypassedBit) {
+    bypassed = true;
+    updateHasEffect();
+  }
+  int32_t zero = 0;
   storedSends = bounded(storedSends);
   sends = std::min(storedSends, kMaxSlots);
   for (int32_t j = 0; j < storedSends; ++j) {

@@ -369,6 +369,30 @@ class Zone : public ZoneBase {
   static void getParameterUnit(int32_t index, char* buffer);
   void getParameterDisplay(int32_t index, char* buffer) const;
   static bool parseParameterText(int32_t index, const char* text, float* out);
+  // What else a write of a parameter changes beyond its own field, from the parameter table.
+  // The zone's derived values the write itself takes care of; the rest falls to whoever owns
+  // the zone's voices and its program's maps.
+  enum ParameterEffect : uint32_t {
+    kDerivesRenderFlags = 0x1,  // the zone's render flags (the write recomputes them)
+    kDerivesOutputGain = 0x2,   // the zone's output gain (the write recomputes it)
+    kRefiltersVoices = 0x4,     // the sounding voices of the zone take the new filter settings
+    kRetunesVoices = 0x8,       // the sounding voices of the zone take the new pitch
+    kRemapsProgram = 0x10,      // the key and velocity maps of the zone's program are rebuilt
+  };
+  static uint32_t parameterEffects(int32_t index) noexcept;
+  // The zoneFlags bits under any of which a parameter has nothing to act on (a filter setting in
+  // a zone whose filter is off or that plays raw, an amplifier envelope setting in a zone whose
+  // amplifier is bypassed); 0 for a parameter that always acts.
+  static uint32_t parameterIdleUnder(int32_t index) noexcept;
+  // How a relative gesture over many zones moves each zone from its own start value when the
+  // gesture's reference zone moved.
+  enum RelativeMove : uint8_t {
+    kMoveInProportion,  // towards the end the reference moved to, by the same share of the way
+    kMoveByDifference,  // by the reference's difference, kept inside the range
+    kMoveByRatio,       // by the reference's ratio (a level)
+    kMoveAbsolute,      // to the gesture's value: the quick controls' own edits are relative
+  };
+  static RelativeMove parameterRelativeMove(int32_t index) noexcept;
 
   // The region element of the bank text, appended to text (ZoneRecord.cpp). False after the
   // opening line when the zone has no sample path: the caller leaves the zone out.

@@ -115,7 +115,15 @@ struct IntAccess {
         }                                                                                              \
   }
 
-enum class After { Nothing, RenderFlags, OutputGain };
+// The table's side-effect column: which of the zone's ParameterEffects a write has.
+namespace After {
+constexpr uint32_t Nothing = 0;
+constexpr uint32_t RenderFlags = Zone::kDerivesRenderFlags;
+constexpr uint32_t OutputGain = Zone::kDerivesOutputGain;
+constexpr uint32_t Refilter = Zone::kRefiltersVoices;
+constexpr uint32_t Retune = Zone::kRetunesVoices;
+constexpr uint32_t Remap = Zone::kRemapsProgram;
+}  // namespace After
 
 // One index of the table. The name is `nameFormat` printed with the entry's label (by element)
 // when the entry has labels, else with its number.
@@ -141,12 +149,18 @@ struct ParamInfo {
   const char* const* names = nullptr;
   const char* format = nullptr;
   double displayScale = 1.0, displayBias = 0.0;
-  After after = After::Nothing;
+  uint32_t after = After::Nothing;
+  uint32_t idleUnder = 0;  // zoneFlags bits that leave the parameter nothing to act on
+  Zone::RelativeMove relativeMove = Zone::kMoveInProportion;
 };
 
+// The zone's switches that leave its filter, or its amplifier envelope, out of the sound.
+constexpr uint32_t kFilterOut = Zone::kRawPlay | Zone::kDcfBypass;
+constexpr uint32_t kAmplifierOut = Zone::kDcaBypass;
+
 void finishWrite(Zone& zone, const ParamInfo& p) noexcept {
-  if (p.after == After::RenderFlags) zone.computeRenderFlags();
-  if (p.after == After::OutputGain) zone.computeOutputGain();
+  if (p.after & After::RenderFlags) zone.computeRenderFlags();
+  if (p.after & After::OutputGain) zone.computeOutputGain();
 }
 
 // ---- Generic storage kinds ----
@@ -536,7 +550,7 @@ struct Row {
   constexpr Row ints(IntAccess field, int32_t lo, int32_t hi) const {
     return custom(getInt, setInt, showStoredInt).storedIn(field).with(&ParamInfo::lo, lo).with(&ParamInfo::hi, hi);
   }
-  constexpr Row zoneBit(uint32_t bit, After after) const {
+  constexpr Row zoneBit(uint32_t bit, uint32_t after) const {
     return custom(getZoneBit, setZoneBit, showName).onBit(bit).then(after).with(&ParamInfo::names, kOnOff);
   }
   constexpr Row custom(Getter get, Setter set, Display display) const {
@@ -555,7 +569,9 @@ struct Row {
   constexpr Row element(int32_t first) const { return with(&ParamInfo::element, first); }
   constexpr Row numbered(int32_t first) const { return with(&ParamInfo::nameNumber, first); }
   constexpr Row labelled(const char* const* labels) const { return with(&ParamInfo::nameLabels, labels); }
-  constexpr Row then(After after) const { return with(&ParamInfo::after, after); }
+  constexpr Row then(uint32_t after) const { return with(&ParamInfo::after, info.after | after); }
+  constexpr Row idleUnder(uint32_t flags) const { return with(&ParamInfo::idleUnder, flags); }
+  constexpr Row moves(Zone::RelativeMove move) const { return with(&ParamInfo::relativeMove, move); }
   constexpr Row writes(Setter set) const { return with(&ParamInfo::set, set); }
   constexpr Row shows(Display display) const { return with(&ParamInfo::display, display); }
   constexpr Row shows(Display display, const char* const* names) const {
@@ -613,9 +629,11 @@ constexpr const char* kShapedNames[kShapedSourceCount] = {"Note",  "Note2",  "Ve
 // The eight points of one envelope (0 filter, 1 amplifier): durations, levels and curves.
 #define ENVELOPE(env, label, number)                                                                           \
   entry(138 + 16 * (env), "Seconds", label " Attack").element(100 * (env))                                     \
-      .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration),                 \
+      .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration)                  \
+      .idleUnder((env) == 0 ? kFilterOut : kAmplifierOut).moves(Zone::kMoveAbsolute),                          \
       entry(139 + 16 * (env), "Seconds", label " Decay").element(100 * (env) + 1)                              \
-          .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration),             \
+          .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration)              \
+          .idleUnder((env) == 0 ? kFilterOut : kAmplifierOut).moves(Zone::kMoveAbsolute),                      \
       entry(140 + 16 * (env), "Seconds", "Env" number " Duration%d").run(6).element(100 * (env) + 2).numbered(3) \
           .custom(getPointDuration, setPointDuration, showDuration).parses(parseEnvelopeDuration),             \
       entry(146 + 16 * (env), "Level", "Env" number " Level%d").run(8).element(100 * (env)).numbered(1)        \
@@ -624,7 +642,7 @@ constexpr const char* kShapedNames[kShapedSourceCount] = {"Note",  "Note2",  "Ve
           .custom(getPointCurve, setPointCurve, showScaledFloat).scaled("%1.2f", 1.0)
 
 constexpr Row kRows[] = {
-    entry(0, kAmount, "Volume").custom(getVolume, setVolume, showVolume).parses(parseVolume),
+    entry(0, kAmount, "Volume").custom(getVolume, setVolume, showVolume).parses(parseVolume).moves(Zone::kMoveByRatio),
     entry(1, "Pan", "Pan").floats(FLOAT_FIELD(z.pan)).shows(showPan).parses(parsePan),
     entry(2, kAmount, "DCA Amount").floats(FLOAT_FIELD(z.dcaAmount)).then(After::OutputGain)
         .percent("%d%%", 0, 100, true),
@@ -632,8 +650,10 @@ constexpr Row kRows[] = {
     entry(4, kAmount, "Spread").floats(FLOAT_FIELD(z.spread)).percent("%d%%", 0, 100, true),
     entry(5, "Output", "Output").custom(getOutput, setOutput, showStoredInt).storedIn(INT_FIELD(z.output)),
     entry(6, kState, "DCA Bypass").zoneBit(Zone::kDcaBypass, After::RenderFlags),
-    entry(7, kAmount, "Cutoff").floats(FLOAT_FIELD(z.cutoff)).percent("%d", 0, 100, true),
-    entry(8, kAmount, "Resonance").floats(FLOAT_FIELD(z.resonance)).percent("%d", 0, 100, true),
+    entry(7, kAmount, "Cutoff").floats(FLOAT_FIELD(z.cutoff)).then(After::Refilter).idleUnder(kFilterOut)
+        .percent("%d", 0, 100, true),
+    entry(8, kAmount, "Resonance").floats(FLOAT_FIELD(z.resonance)).then(After::Refilter).idleUnder(kFilterOut)
+        .percent("%d", 0, 100, true),
     entry(9, kAmount, "DCF Amount").floats(FLOAT_FIELD(z.dcfAmount)).writes(setDcfAmount)
         .percent("%d%%", -100, 100, true),
     entry(10, kAmount, "DCF Velocity").floats(FLOAT_FIELD(z.dcfVelocity)).percent("%d%%", 0, 100, true),
@@ -642,15 +662,19 @@ constexpr Row kRows[] = {
     entry(13, kState, "DCF Bypass").zoneBit(Zone::kDcfBypass, After::RenderFlags),
     entry(14, kAmount, "Fatness").floats(FLOAT_FIELD(z.fatness)).writes(setFatnessParameter)
         .percent("%d", 0, 100, true),
-    entry(15, "Octave", "Octave").ints(INT_FIELD(z.octave), 0, 10).showsOffset(-5).parsesRange(-5, 5),
-    entry(16, "Semi", "Tune Coarse").ints(INT_FIELD(z.tuneCoarse), -11, 11).parsesRange(-11, 11),
-    entry(17, "Cents", "Tune Fine").floats(FLOAT_FIELD(z.tuneFine)).percent("%d", -100, 100, true),
+    entry(15, "Octave", "Octave").ints(INT_FIELD(z.octave), 0, 10).then(After::Retune).moves(Zone::kMoveByDifference)
+        .showsOffset(-5)
+        .parsesRange(-5, 5),
+    entry(16, "Semi", "Tune Coarse").ints(INT_FIELD(z.tuneCoarse), -11, 11).then(After::Retune)
+        .moves(Zone::kMoveByDifference).parsesRange(-11, 11),
+    entry(17, "Cents", "Tune Fine").floats(FLOAT_FIELD(z.tuneFine)).then(After::Retune)
+        .moves(Zone::kMoveByDifference).percent("%d", -100, 100, true),
     entry(18, kAmount, "Glide").floats(FLOAT_FIELD(z.glide)).writes(setGlide).scaled("%2.2fs", 3.0)
         .parsesLinear(1.0 / 3.0),
     entry(19, kMidi, "Root Key").ints(INT_FIELD(z.rootKey), 0, 127).shows(showNote).parses(parseNote),
     entry(20, "Group", "Voice Group").ints(INT_FIELD(z.voiceGroup), 0, 15).showsOffset(1).parsesRange(0, 15, -1),
     entry(21, "Voices", "Voices").custom(getVoicesParameter, setVoicesParameter, showVoices).parsesRange(1, 128),
-    entry(22, kState, "No Transpose").zoneBit(Zone::kNoTranspose, After::Nothing),
+    entry(22, kState, "No Transpose").zoneBit(Zone::kNoTranspose, After::Retune),
     entry(23, kState, "Raw Play").zoneBit(Zone::kRawPlay, After::RenderFlags),
 
     // The two LFOs; a frequency's element names its LFO for the sync test of its display.
@@ -679,13 +703,13 @@ constexpr Row kRows[] = {
     entry(73, kState, "Env2 Bypass").zoneBit(Zone::kEnv2Bypass, After::RenderFlags),
 
     // Key and velocity range; the ends move against each other.
-    entry(74, kMidi, "Velocity Low").ints(INT_FIELD(z.startVelocity), 0, 127).writes(setVelocityLow)
+    entry(74, kMidi, "Velocity Low").ints(INT_FIELD(z.startVelocity), 0, 127).writes(setVelocityLow).then(After::Remap)
         .parsesRange(0, 127),
-    entry(75, kMidi, "Velocity High").ints(INT_FIELD(z.endVelocity), 0, 127).writes(setVelocityHigh)
+    entry(75, kMidi, "Velocity High").ints(INT_FIELD(z.endVelocity), 0, 127).writes(setVelocityHigh).then(After::Remap)
         .parsesRange(0, 127),
-    entry(76, kMidi, "Note Low").ints(INT_FIELD(z.startKey), 0, 127).writes(setKeyLow).shows(showNote)
+    entry(76, kMidi, "Note Low").ints(INT_FIELD(z.startKey), 0, 127).writes(setKeyLow).then(After::Remap).shows(showNote)
         .parses(parseNote),
-    entry(77, kMidi, "Note High").ints(INT_FIELD(z.endKey), 0, 127).writes(setKeyHigh).shows(showNote)
+    entry(77, kMidi, "Note High").ints(INT_FIELD(z.endKey), 0, 127).writes(setKeyHigh).then(After::Remap).shows(showNote)
         .parses(parseNote),
 
     // The twelve modulation rows.
@@ -707,8 +731,10 @@ constexpr Row kRows[] = {
     entry(211, "", "Filter Vendor").ints(INT_FIELD(z.filterVendor), 0, 2).then(After::RenderFlags)
         .shows(showName, kVendors),
     entry(212, "TrigCont Lo", "Trig Lo %d").run(3).numbered(1).floats(FLOAT_FIELD(z.trigLo[e])).writes(setTrigLo)
+        .moves(Zone::kMoveByDifference)
         .percent("%d", 0, 127, false),
     entry(215, "TrigCont Hi", "Trig Hi %d").run(3).numbered(1).floats(FLOAT_FIELD(z.trigHi[e])).writes(setTrigHi)
+        .moves(Zone::kMoveByDifference)
         .percent("%d", 0, 127, false),
     entry(218, "TrigCont Type", "Trig Cont%d").run(3).numbered(1).ints(INT_FIELD(z.trigCont[e]), 0, 123),
     entry(221, "TrigCondition", "Trig Cond%d").run(4).numbered(1).ints(INT_FIELD(z.trigCond[e]), 0, 7),
@@ -729,12 +755,16 @@ constexpr Row kRows[] = {
 
     // The sustain shortcuts: element 0 the filter envelope, 1 the amplifier's.
     entry(239, "", "DCA Sustain").element(1).custom(getSustainLevel, setSustainLevel, showSustainLevel)
+        .idleUnder(kAmplifierOut).moves(Zone::kMoveAbsolute)
         .parses(parseEnvelopeLevel),
     entry(240, "", "DCA Release").element(1).custom(getReleaseDuration, setReleaseDuration, showReleaseDuration)
+        .idleUnder(kAmplifierOut).moves(Zone::kMoveAbsolute)
         .parses(parseEnvelopeDuration),
     entry(241, "", "DCF Sustain").element(0).custom(getSustainLevel, setSustainLevel, showSustainLevel)
+        .idleUnder(kFilterOut).moves(Zone::kMoveAbsolute)
         .parses(parseEnvelopeLevel),
     entry(242, "", "DCF Release").element(0).custom(getReleaseDuration, setReleaseDuration, showReleaseDuration)
+        .idleUnder(kFilterOut).moves(Zone::kMoveAbsolute)
         .parses(parseEnvelopeDuration),
 
     // The shapers of the four controllers.
@@ -793,6 +823,21 @@ float Zone::getParameter(int32_t index) const noexcept {
 void Zone::setParameter(int32_t index, float x) noexcept {
   const ParamInfo* p = table().find(index);
   if (p != nullptr) p->set(*this, *p, x);
+}
+
+uint32_t Zone::parameterEffects(int32_t index) noexcept {
+  const ParamInfo* p = table().find(index);
+  return p != nullptr ? p->after : 0;
+}
+
+uint32_t Zone::parameterIdleUnder(int32_t index) noexcept {
+  const ParamInfo* p = table().find(index);
+  return p != nullptr ? p->idleUnder : 0;
+}
+
+Zone::RelativeMove Zone::parameterRelativeMove(int32_t index) noexcept {
+  const ParamInfo* p = table().find(index);
+  return p != nullptr ? p->relativeMove : kMoveInProportion;
 }
 
 void Zone::getParameterName(int32_t index, char* buffer) {

@@ -1,12 +1,15 @@
 // The hand-overs between the editor's thread and the audio thread: the note queue, which
 // loses no event that it accepted while blocks drain it, the preview, whose buffers are
 // started, replaced and stopped while blocks mix them, and the controller map, which the
-// editor replaces while controllers in the blocks drive its targets.
+// editor replaces while controllers in the blocks drive its targets; the parameter marks, which
+// hosts set from any number of threads while the editor drains them.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "engine/model/VsUserParamSet.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
+#include "plugin/EditorEventRing.h"
 #include "plugin/MidiControllerMap.h"
 #include "plugin/InstrumentEditorInterface.h"
 #include "tests/plugin/InstrumentFixture.h"
@@ -64,6 +68,48 @@ struct AudioThread {
   std::atomic<int32_t> blocks{0};
   std::thread worker;
 };
+
+// Three threads mark parameters (two of them the same ones) while the editor's thread drains:
+// a parameter comes out at most once per drain, and the last drain leaves every parameter's last
+// value seen with nothing lost.
+TEST(ConcurrentInstrument, ParameterMarksFromManyThreadsEndWithEachParametersLastValue) {
+  auto ring = std::make_unique<EditorEventRing>();
+  constexpr int32_t kRounds = 200;
+  std::atomic<int32_t> writersDone{0};
+  const auto writer = [&](int32_t first, int32_t step, float base) {
+    for (int32_t round = 0; round < kRounds; ++round)
+      for (int32_t index = first; index < EditorEventRing::kParameterCapacity; index += step)
+        ring->markParameter(index, base + static_cast<float>(round));
+    writersDone.fetch_add(1);
+  };
+  std::vector<float> seen(EditorEventRing::kParameterCapacity, -1.0f);
+  std::vector<int32_t> timesInOneDrain(EditorEventRing::kParameterCapacity, 0);
+  bool twiceInOneDrain = false;
+  const auto drain = [&] {
+    std::fill(timesInOneDrain.begin(), timesInOneDrain.end(), 0);
+    ring->drainParameters([&](int32_t index, float value) {
+      twiceInOneDrain |= ++timesInOneDrain[index] > 1;
+      seen[index] = value;
+    });
+  };
+  std::thread a(writer, 0, 2, 0.0f);
+  std::thread b(writer, 1, 2, 1000.0f);
+  std::thread c(writer, 0, 14, 0.0f);
+  while (writersDone.load() < 3) drain();
+  a.join();
+  b.join();
+  c.join();
+  drain();
+  EXPECT_FALSE(twiceInOneDrain);
+  for (int32_t index = 0; index < EditorEventRing::kParameterCapacity; ++index)
+    EXPECT_EQ(seen[index], (index % 2 ? 1000.0f : 0.0f) + kRounds - 1) << index;
+  // Nothing is left once drained, and an index outside the plug-in's is no mark.
+  ring->markParameter(-1, 1.0f);
+  ring->markParameter(EditorEventRing::kParameterCapacity, 1.0f);
+  int32_t left = 0;
+  ring->drainParameters([&](int32_t, float) { ++left; });
+  EXPECT_EQ(left, 0);
+}
 
 TEST(ConcurrentInstrument, TheNoteQueueLosesNothingItAccepted) {
   Instrument one;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/effects/EffectRack.h"
+#include "engine/effects/EffectSlot.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/SampleManager.h"
 #include "engine/model/VstPackedStream.h"
@@ -134,6 +136,37 @@ struct ClampCase {
   std::function<void(Bytes&)> change;
   std::function<void(const SamplerInstrument&)> check;
 };
+
+// The program effects' bypass goes with the program into the host's session: the bank chunk and
+// the program chunk of a program whose effects are bypassed bring them back bypassed, counted as
+// not in use; the same program playing comes back playing.
+TEST(SamplerInstrumentChunk, TheProgramEffectsBypassComesBackWithTheChunk) {
+  EffectTypeList::shared().registerTypes();
+  for (const bool isPreset : {false, true}) {
+    for (const bool bypassed : {true, false}) {
+      SCOPED_TRACE(std::string(isPreset ? "program" : "bank") + (bypassed ? " bypassed" : " playing"));
+      Instrument one;
+      ASSERT_TRUE(one.loadTone());
+      SamplerInstrument& in = *one.instrument;
+      EffectRack* rack = in.programAt(in.getPartProgram(0))->getEffectRack(true, true);
+      ASSERT_NE(rack, nullptr);
+      rack->setSlot(0, EffectTypeList::shared().createByName("Delay"));
+      rack->setSlotActive(0, true);
+      rack->setBypass(bypassed);
+      rack->updateHasEffect();
+      const Bytes saved = chunkOf(one, isPreset);
+      ASSERT_FALSE(saved.empty());
+
+      Instrument two;
+      ASSERT_EQ(setChunk(two, saved, isPreset), 1);
+      EffectRack* back = two.instrument->programAt(two.instrument->getPartProgram(0))->getEffectRack(false, true);
+      ASSERT_NE(back, nullptr);
+      ASSERT_NE(back->slot(0), nullptr);
+      EXPECT_EQ(back->isBypassed(), bypassed);
+      EXPECT_EQ(back->hasActiveEffect(), !bypassed);
+    }
+  }
+}
 
 TEST(SamplerInstrumentChunk, OutOfRangeGlobalValuesAreReplaced) {
   Instrument one;

@@ -3,6 +3,9 @@
 #include <utility>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/dsp/MultiPointEnvelope.h"
@@ -127,6 +130,41 @@ TEST_F(SamplerInstrumentEdits, ARelativeGestureMovesEachZoneFromItsStart) {
   in->endEdit(1);
   in->setCurrentZoneParameter(1, 0.6f, false);
   EXPECT_FLOAT_EQ(lower->getParameter(1), 0.6f);
+}
+
+// Every road of a zone parameter into zones (the host's setParameter, the editor's edit of the
+// current zone, a MIDI controller's edit of a part, a quick control's edit of its node) asks the
+// zone's sounding voices for exactly what the parameter table's side-effect column names: new
+// filter settings after Cutoff and Resonance, a new pitch after the tuning, nothing after the rest.
+TEST_F(SamplerInstrumentEdits, EveryRoadOfAZoneParameterAsksTheVoicesForWhatTheTableNames) {
+  const int32_t part = 2;
+  const int32_t program = 4;
+  Zone* zone = addZone(program, 0.5f);
+  in->setPartProgram(part, program, false, false);
+  in->setCurrentPart(part);
+  ASSERT_EQ(in->currentZone(), zone);
+  const std::set<int32_t> refilter{7, 8};
+  const std::set<int32_t> retune{15, 16, 17, 22};
+  struct Road {
+    const char* name;
+    std::function<void(int32_t, float)> write;
+  };
+  const Road roads[] = {
+      {"host", [&](int32_t p, float v) { one.host.setParameter(one.effect, 128 + 237 * part + p, v); }},
+      {"editor", [&](int32_t p, float v) { in->setCurrentZoneParameter(p, v, true); }},
+      {"controller", [&](int32_t p, float v) { in->setPartZoneParameter(part, p, v, false); }},
+      {"quick control", [&](int32_t p, float v) { in->setNodeZoneParameter(in->programAt(program), p, v, false); }},
+  };
+  for (const Road& road : roads) {
+    for (int32_t p = 0; p < SamplerInstrument::kPartParameters; ++p) {
+      SCOPED_TRACE(std::string(road.name) + " " + std::to_string(p));
+      const uint32_t filterBefore = zone->filterEdits.load();
+      const uint32_t pitchBefore = zone->pitchEdits.load();
+      road.write(p, zone->getParameter(p) > 0.5f ? 0.25f : 0.75f);
+      EXPECT_EQ(zone->filterEdits.load() - filterBefore, refilter.count(p) ? 1u : 0u);
+      EXPECT_EQ(zone->pitchEdits.load() - pitchBefore, retune.count(p) ? 1u : 0u);
+    }
+  }
 }
 
 TEST_F(SamplerInstrumentEdits, EnvelopesAreCopiedIntoTheEditedZones) {

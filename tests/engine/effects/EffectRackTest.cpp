@@ -305,6 +305,41 @@ TEST(EffectRackRecord, FilledRackRoundTrips) {
   EXPECT_EQ(recordOf(back), bytes);
 }
 
+// The rack's bypass is kept in the word after `reserved`, which records always held as 0: a
+// bypassed rack comes back bypassed and counting no effect, a rack that plays writes the bytes it
+// always wrote, and such a record read over a bypassed rack leaves it playing.
+TEST(EffectRackRecord, TheBypassComesBackAndARecordWithoutItPlays) {
+  registeredTypes();
+  InsertRack rack;
+  rack.setSlot(0, EffectTypeList::shared().createByName("Delay"));
+  rack.setSlotActive(0, true);
+  const auto playing = recordOf(rack);
+  rack.setBypass(true);
+  rack.updateHasEffect();
+  const auto bypassed = recordOf(rack);
+  ASSERT_EQ(bypassed.size(), playing.size());
+  std::vector<size_t> differ;
+  for (size_t i = 0; i < playing.size(); ++i)
+    if (playing[i] != bypassed[i]) differ.push_back(i);
+  ASSERT_EQ(differ.size(), 1u);
+  EXPECT_EQ(playing[differ[0]], 0);
+  EXPECT_EQ(bypassed[differ[0]], 1);
+  // Big-endian: the flag word's last byte, 12 bytes (flags, send count) before the sends' 8 each.
+  EXPECT_EQ(differ[0], playing.size() - 8 * 4 - 4 - 1);
+
+  EffectRack back(4, 0);
+  ASSERT_TRUE(readInto(back, bypassed));
+  EXPECT_TRUE(back.isBypassed());
+  ASSERT_NE(back.slot(0), nullptr);
+  EXPECT_TRUE(back.slot(0)->isActive());
+  EXPECT_FALSE(back.hasActiveEffect());
+  EXPECT_EQ(recordOf(back), bypassed);
+  ASSERT_TRUE(readInto(back, playing));
+  EXPECT_FALSE(back.isBypassed());
+  EXPECT_TRUE(back.hasActiveEffect());
+  EXPECT_EQ(recordOf(back), playing);
+}
+
 TEST(EffectRackRecord, OtherByteOrderIsRefusedAfterItsTag) {
   InsertRack rack;
   const auto little = recordOf(rack, 0);

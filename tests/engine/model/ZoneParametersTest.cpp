@@ -225,6 +225,62 @@ TEST_F(ParameterFixture, EveryIndexHasItsNameUnitAndWriteReadForm) {
   for (int index = 0; index < Zone::kParameterCount; ++index) EXPECT_TRUE(covered[index]) << index;
 }
 
+// The table's side-effect column, which every road of a parameter into a zone reads: what a
+// write changes beyond its own field, parameter by parameter, and nothing for the rest; and the
+// zone switches under which a parameter has nothing to act on, which the quick controls grey by.
+TEST_F(ParameterFixture, EachParameterNamesWhatElseItsWriteChanges) {
+  struct Case {
+    std::vector<int32_t> indexes;
+    uint32_t effects;
+  };
+  const Case cases[] = {
+      {{2, 227}, Zone::kDerivesOutputGain},
+      {{6, 13, 23, 72, 73, 211}, Zone::kDerivesRenderFlags},
+      {{7, 8}, Zone::kRefiltersVoices},
+      {{15, 16, 17, 22}, Zone::kRetunesVoices},
+      {{74, 75, 76, 77}, Zone::kRemapsProgram},
+  };
+  std::vector<uint32_t> expected(Zone::kParameterCount, 0);
+  for (const Case& c : cases)
+    for (int32_t index : c.indexes) expected[index] |= c.effects;
+  for (int32_t index = 0; index < Zone::kParameterCount; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(Zone::parameterEffects(index), expected[index]);
+  }
+  for (int32_t index : {-1, 210, 257, 1000}) EXPECT_EQ(Zone::parameterEffects(index), 0u) << index;
+
+  // The switches that leave a parameter nothing to act on: the filter's settings and its
+  // envelope's in a zone that plays raw or bypasses its filter, the amplifier envelope's in a
+  // zone that bypasses its amplifier.
+  const uint32_t filterOut = Zone::kRawPlay | Zone::kDcfBypass;
+  const Case idle[] = {{{7, 8, 138, 139, 241, 242}, filterOut}, {{154, 155, 239, 240}, Zone::kDcaBypass}};
+  std::vector<uint32_t> idleUnder(Zone::kParameterCount, 0);
+  for (const Case& c : idle)
+    for (int32_t index : c.indexes) idleUnder[index] = c.effects;
+  for (int32_t index = -1; index <= Zone::kParameterCount; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(Zone::parameterIdleUnder(index), index >= 0 && index < Zone::kParameterCount ? idleUnder[index] : 0u);
+  }
+
+  // How a relative gesture moves each zone: the level by its ratio, the tuning and the trigger
+  // ranges by the difference, the envelope settings the quick controls edit not at all, the
+  // rest in proportion.
+  std::vector<Zone::RelativeMove> moves(Zone::kParameterCount, Zone::kMoveInProportion);
+  moves[0] = Zone::kMoveByRatio;
+  for (int32_t index : {15, 16, 17, 212, 213, 214, 215, 216, 217}) moves[index] = Zone::kMoveByDifference;
+  for (int32_t index : {138, 139, 154, 155, 239, 240, 241, 242}) moves[index] = Zone::kMoveAbsolute;
+  for (int32_t index = 0; index < Zone::kParameterCount; ++index)
+    EXPECT_EQ(Zone::parameterRelativeMove(index), moves[index]) << index;
+
+  // The zone's own derived values follow the write itself.
+  Zone* zone = makeZone();
+  zone->setParameter(2, 0.25f);
+  const double quieter = zone->outputGain;
+  zone->setParameter(2, 1.0f);
+  EXPECT_GT(zone->outputGain, quieter);
+  zone->release();
+}
+
 TEST_F(ParameterFixture, IndexesOutsideTheTableAreHarmless) {
   Zone* zone = makeZone();
   for (int index : {-1, 210, 238, 257, 1000}) {
