@@ -298,6 +298,9 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   // The mounted content files, or an alert when there are none.
   void showContentInformation();
   static std::string versionText();
+  // The about box's version line: the version text and, when the engine renders on more than
+  // one thread, twenty blanks and "Optimized for %d CPU(s)" with that count.
+  static std::string aboutVersionText(int32_t processingThreads);
   // The audition of "Play" holds its note this long.
   static constexpr uint32_t kAuditionMs = 1000;
   int32_t getAuditionKey() const { return auditionKey; }

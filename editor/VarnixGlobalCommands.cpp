@@ -15,6 +15,10 @@
 #include "engine/model/VsClipboard.h"
 #include "engine/model/Zone.h"
 #include "engine/voice/SamplerEngine.h"
+#include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UListBox.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/controller/UController.h"
 #include "platform/ui/Window.h"
 #include "plugin/PluginEntry.h"
@@ -148,17 +152,37 @@ void VarnixEditor::onWebLink(CommandCall& call) { openWebLink(call.name); }
 
 void VarnixEditor::openManual() { openDocumentation("VarnixPlayer_Manual.pdf", nullptr); }
 
+namespace {
+
+// The mounted content files, one row each, in a modal list dialog with its OK button.
+void showContentList(EditorContent& content, int32_t files) {
+  constexpr int32_t kWidth = 420, kHeight = 240;
+  auto* rows = new UStringListValue;
+  for (int32_t i = 0; i < files; ++i) {
+    CmStr path;
+    if (content.getContentFile(i, path)) rows->addItem(path.text());
+  }
+  auto* dialog = new UModalDialog(URectCoords{0, 0, kWidth, kHeight}, 0, editor_texts::tr("About Content..."));
+  UScheme* scheme = dialog->getScheme();
+  const int32_t m = scheme->getMetric(UScheme::kMargin);
+  const int32_t buttonRow = scheme->getMetric(UScheme::kButtonHeight) + 2 * m;
+  auto* list = new UListBox(URectCoords{m, m, kWidth - m, kHeight - buttonRow}, 0, nullptr, rows);
+  rows->release();  // the list box holds the rows
+  list->setAttachment(UView::kAttachAll);
+  dialog->addSubview(list);
+  dialog->addButtons(1, -2);
+  dialog->center();
+  runModalDialog(*dialog);
+  dialog->release();
+}
+
+}  // namespace
+
 void VarnixEditor::showContentInformation() {
   EditorContent* content = EditorContent::get();
   const int32_t files = content ? content->countContentFiles() : 0;
   if (files > 0) {
-    std::string list = editor_texts::tr("About Content...");
-    list += "\n";
-    for (int32_t i = 0; i < files; ++i) {
-      CmStr path;
-      if (content->getContentFile(i, path)) list += std::string("\n") + path.text();
-    }
-    editor_texts::notifyText(list.c_str());
+    showContentList(*content, files);
   } else {
     editor_texts::notify("Content File(s) not found! Please select \"Locate Content\" in Options Dialog.");
   }
@@ -301,9 +325,21 @@ void VarnixEditor::auditionZone(Zone* zone) {
   auditionKey = -1;
 }
 
+std::string VarnixEditor::aboutVersionText(int32_t processingThreads) {
+  std::string text = versionText();
+  if (processingThreads > 1) {
+    char optimized[64];
+    std::snprintf(optimized, sizeof optimized, "Optimized for %d CPU(s)", processingThreads);
+    text += std::string(20, ' ') + optimized;
+  }
+  return text;
+}
+
 void VarnixEditor::showAbout() {
-  // The engine renders on the host's thread alone, so no thread count is added to the version.
-  VarnixAboutDialog dialog(versionText(), std::string());
+  // The engine renders every part on the host's audio thread: one processing thread, so the
+  // line names no CPU count.
+  constexpr int32_t kProcessingThreads = 1;
+  VarnixAboutDialog dialog(aboutVersionText(kProcessingThreads), std::string());
   dialog.show();
   if (UController* controller = UController::instance) controller->flushPaintMessages();
 }

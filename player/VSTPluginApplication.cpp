@@ -4,7 +4,9 @@
 
 #include <new>
 
+#include "framework/app/FSkinManager.h"
 #include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/windows/controller/UController.h"
 #include "framework/ui/windows/controls/UIconCache.h"
 #include "plugin/AudioEffect.h"
 
@@ -39,6 +41,19 @@ VSTPluginApplication::VSTPluginApplication(const char* productName)
     : UPluginApplication(productName) {}
 
 VSTPluginApplication::~VSTPluginApplication() = default;
+
+void VSTPluginApplication::startUp() {
+  if (!getSkinManager()) {
+    if (auto* skins = new (std::nothrow) FSkinManager) {
+      // The editor's skin loads are checked against the skins found here, which the manager keeps
+      // until the application's shut-down.
+      if (const char* folder = getController() ? getController()->getModuleFolder() : nullptr) skins->setModuleFolder(folder);
+      skins->scanSkins(kSkinName);
+      setSkinManager(skins);
+    }
+  }
+  UPluginApplication::startUp();
+}
 
 void VSTPluginApplication::idleHost() {
   if (plugins.count() == 0) return;

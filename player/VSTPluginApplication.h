@@ -18,6 +18,12 @@ class VSTPluginApplication : public UPluginApplication, public PluginInstanceLis
   explicit VSTPluginApplication(const char* productName);
   ~VSTPluginApplication() override;
 
+  // The skin folder the instrument's own skin has in the skins folder beside the library.
+  static constexpr const char* kSkinName = "Varnix";
+
+  // The skins manager (the skins beside the library, the instrument's own as the default), then
+  // the plug-in application's end of start-up.
+  void startUp() override;
   // The host's idle (audioMasterIdle) through the first registered instance; nothing without one.
   virtual void idleHost();
   void registerPlugin(AudioEffect* plugin) override;

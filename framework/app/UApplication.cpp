@@ -24,6 +24,7 @@
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FAlertFromThread.h"
+#include "framework/runtime/FCrashLog.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FModuleFolder.h"
 #include "framework/runtime/FNPath.h"
@@ -38,6 +39,7 @@
 #include "framework/ui/windows/desktop/UWindowSizer.h"
 #include "framework/ui/windows/controller/UController.h"
 #include "framework/ui/windows/controller/UControllerHooks.h"
+#include "platform/system/StateFolder.h"
 #include "platform/ui/Window.h"
 
 UApplication* UApplication::instance = nullptr;
@@ -139,10 +141,6 @@ UApplication::UApplication(int32_t mode, const char* name, bool hidden)
 }
 
 UApplication::~UApplication() {
-  if (UWindowSizer* sizer = windowSizer) {
-    windowSizer = nullptr;
-    sizer->release();
-  }
   closeAboutDialog();
   if (ShutdownHook emptyClipboard = shutdownHooks[kShutdownClipboard]) emptyClipboard();
   shutdownFramework();
@@ -166,6 +164,7 @@ void UApplication::shutdownFramework() {
   UIEventCollection::instance().setEnabled(false);
   UIEventCollection::instance().clear();
   runStep(kShutdownScriptObjects);
+  windowSizer = nullptr;
   cmRelease(startObject);
   startObject = nullptr;
 
@@ -203,6 +202,8 @@ bool UApplication::runStartUp() {
     aborted = true;
     return false;
   }
+  keepSettingsInDataFolder();
+  placeCrashLog();
   loadTranslations();
   createScheme();
   // The main window, the controller's frame, is open: the default, dialog and menu schemes take
@@ -227,16 +228,21 @@ bool UApplication::runStartUp() {
   installCommandManagerKeys();
   if (UMenuBar* bar = createMenuBar()) setMenuBar(bar);
   waitForSplash(startTime);
-  startObject = createStartObject();
   hasStarted = true;
   installWindowSizer();
   return true;
 }
 
 void UApplication::installWindowSizer() {
-  if (windowSizer || UWindow::getWindowSizer()) return;
-  windowSizer = createWindowSizer();
-  UWindow::setWindowSizer(windowSizer);
+  if (startObject) return;
+  startObject = createStartObject();
+  // The start object is the process's window sizer unless an application answers another, or
+  // the process has its sizer already.
+  auto* sizer = dynamic_cast<UWindowSizer*>(startObject);
+  if (sizer && !UWindow::getWindowSizer()) {
+    windowSizer = sizer;
+    UWindow::setWindowSizer(sizer);
+  }
 }
 
 void UApplication::loadTranslations() {
@@ -499,7 +505,7 @@ void UApplication::setSkinManager(FSkinManager* manager) {
 
 // --- Start object, identity --------------------------------------------------------------------
 
-CmObject* UApplication::createStartObject() { return nullptr; }
+CmObject* UApplication::createStartObject() { return createWindowSizer(); }
 
 const char* UApplication::getName() const { return applicationName().text(); }
 void UApplication::setName(const char* text) { applicationName() = CmStr(text ? text : ""); }
@@ -513,6 +519,24 @@ void UApplication::setUserValue(int32_t value) { userValue = value; }
 int32_t UApplication::getUserValue() const { return userValue; }
 void UApplication::getEffectiveDataFolderName(CmStr& out) const {
   out = dataFolderName().isEmpty() ? applicationName() : dataFolderName();
+}
+void UApplication::keepSettingsInDataFolder() {
+  FDefaultPool* pool = FDefaultPool::instance();
+  if (!pool) return;
+  // Until the data folder holds a document, the pool reads the one at the top of the settings
+  // folder, where earlier runs kept theirs; its next save writes the data folder's.
+  CmStr folder;
+  getEffectiveDataFolderName(folder);
+  pool->setDocumentFolder(folder.text());
+}
+void UApplication::placeCrashLog() {
+  // A program that installed the crash-log writer has its reports with its settings, in a folder
+  // the user can write to, rather than beside the program.
+  if (!isCrashLogInstalled()) return;
+  CmStr folder;
+  getEffectiveDataFolderName(folder);
+  const std::string settings = platform::stateFolder();
+  placeCrashLogIn(folder.isEmpty() ? settings.c_str() : (settings + "/" + folder.text()).c_str());
 }
 void UApplication::setSplashTime(uint32_t milliseconds) { splashTime = milliseconds; }
 uint32_t UApplication::getSplashTime() { return splashTime; }

@@ -129,6 +129,7 @@ class UApplication : public CmObject, public IApplicationHooks {
   FSkinManager* getSkinManager() const { return skinManager; }
 
   // --- Start object, quitting, identity ----------------------------------------------------------
+  // The object kept from the end of start-up to shut-down: the window sizer (createWindowSizer).
   virtual CmObject* createStartObject();
   CmObject* getStartObject() const { return startObject; }
   virtual bool canQuit() { return true; }
@@ -146,6 +147,11 @@ class UApplication : public CmObject, public IApplicationHooks {
   virtual uint32_t getCreatorCode() const { return 0x3F3F3F3F; }
   // The data folder name when set, else the application's name.
   void getEffectiveDataFolderName(CmStr& out) const;
+  // The settings store keeps its document in the data folder (of the effective name) inside the
+  // settings folder; run by the start-up before anything reads it.
+  void keepSettingsInDataFolder();
+  // An installed crash-log writer keeps its log in that same data folder from the start on.
+  void placeCrashLog();
   static void setSplashTime(uint32_t milliseconds);
   static uint32_t getSplashTime();
 
@@ -196,8 +202,8 @@ class UApplication : public CmObject, public IApplicationHooks {
   UController* getController() const { return controller; }
   int32_t getWindowMode() const { return windowMode; }
   FThread& getMainThread() { return mainThread; }
-  // The process-wide window sizer, made once the start succeeded (unless one exists) and deleted
-  // with the application.
+  // The process-wide window sizer, made as the start object once the start succeeded (unless the
+  // process has one) and released with it at shut-down.
   virtual UWindowSizer* createWindowSizer();
   UWindowSizer* getWindowSizer() const { return windowSizer; }
   // The extension object; no application sets one.
@@ -210,7 +216,8 @@ class UApplication : public CmObject, public IApplicationHooks {
   void markStarted() { hasStarted = true; }
   // The translation table installed and loaded (once per process).
   static void loadTranslations();
-  // The window sizer made once, when the start succeeded (unless the process has one).
+  // The start object made once, when the start succeeded; a window sizer becomes the process's
+  // (unless the process has one).
   void installWindowSizer();
   // The shut-down in its order (the network messenger, the class registry, the window manager,
   // the skins manager, the skin wizard's description, the script objects, the start object, the
@@ -241,5 +248,5 @@ class UApplication : public CmObject, public IApplicationHooks {
   MenuBarHooks* barHooks = nullptr;
   CmObject* startObject = nullptr;  // one reference
   FSkinManager* skinManager = nullptr;  // owned
-  UWindowSizer* windowSizer = nullptr;  // owned
+  UWindowSizer* windowSizer = nullptr;  // the start object, when it is the process's sizer
 };

@@ -19,11 +19,14 @@ namespace {
 // Everything the handler reads is prepared at installation, in fixed buffers, so the
 // handler itself needs no allocation and no lock.
 constexpr size_t kPathSize = 4096;
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr size_t kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 
 char programPath[kPathSize];
-char logName[kPathSize];
+// The log's path in one of two buffers: a new place is prepared in the other one and then
+// published, so a fault at any moment finds a whole path.
+char logNames[2][kPathSize];
+std::atomic<char*> logName{logNames[0]};
 char moduleText[256] = "";
 char versionText[128] = "Uninitialized";
 char buildText[128] = "";
@@ -114,6 +117,8 @@ CodeName codeOf(int signal, int code) {
   switch (signal) {
     case SIGSEGV: return {0xC0000005, "ACCESS_VIOLATION"};
     case SIGBUS: return {0xC0000006, "IN_PAGE_ERROR"};
+    // An abort (a failed check, an unhandled C++ exception) ends the program as a fatal exit.
+    case SIGABRT: return {0x40000015, "FATAL_APP_EXIT"};
     case SIGILL:
       return code == ILL_PRVOPC ? CodeName{0xC0000096, "PRIV_INSTRUCTION"}
                                 : CodeName{0xC000001D, "ILLEGAL_INSTRUCTION"};
@@ -228,8 +233,9 @@ size_t indexOf(int signal) {
 
 void crashHandler(int signal, siginfo_t* info, void* rawContext) {
   const int savedErrno = errno;
-  if (logName[0]) {
-    const int fd = ::open(logName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const char* log = logName.load();
+  if (log[0]) {
+    const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) {
       writeReport(fd, signal, info, static_cast<const ucontext_t*>(rawContext));
       ::fsync(fd);
@@ -263,7 +269,9 @@ void setCrashLogTexts(const char* moduleName, const char* version, const char* b
 bool installCrashLogFor(const char* path) {
   if (!path || !*path || installed.load()) return false;
   copyText(programPath, sizeof programPath, path);
-  copyText(logName, sizeof logName, crashLogNameFor(path).c_str());
+  char* name = logName.load() == logNames[0] ? logNames[1] : logNames[0];
+  copyText(name, kPathSize, crashLogNameFor(path).c_str());
+  logName.store(name);
   if (!moduleText[0]) {
     const char* leaf = std::strrchr(programPath, '/');
     copyText(moduleText, sizeof moduleText, leaf ? leaf + 1 : programPath);
@@ -309,9 +317,33 @@ void uninstallCrashLog() {
   if (!installed.exchange(false)) return;
   for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
   sigaltstack(&previousStack, nullptr);
-  logName[0] = 0;
+  char* name = logName.load() == logNames[0] ? logNames[1] : logNames[0];
+  name[0] = 0;
+  logName.store(name);
+}
+
+bool placeCrashLogIn(const char* folder) {
+  if (!installed.load() || !folder || !*folder) return false;
+  // The folder is made here, outside any fault, so the handler only has to open its file.
+  std::string made;
+  for (const char* c = folder; *c; ++c) {
+    made += *c;
+    if ((c[1] == '/' || c[1] == 0) && !made.empty() && made != "/") {
+      if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  std::string leaf = crashLogNameFor(programPath);
+  leaf = leaf.substr(leaf.find_last_of('/') + 1);
+  std::string target = std::string(folder);
+  if (target.back() != '/') target += '/';
+  target += leaf;
+  if (target.size() >= kPathSize) return false;
+  char* name = logName.load() == logNames[0] ? logNames[1] : logNames[0];
+  copyText(name, kPathSize, target.c_str());
+  logName.store(name);
+  return true;
 }
 
 bool isCrashLogInstalled() { return installed.load(); }
 
-const char* crashLogFileName() { return logName; }
+const char* crashLogFileName() { return logName.load(); }

@@ -15,6 +15,7 @@
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
+#include "framework/desk/windows/layouts/UWindowManager.h"
 #include "framework/editing/GEditController.h"
 #include "framework/runtime/FAlertFromThread.h"
 #include "framework/runtime/FDefaultPool.h"
@@ -124,6 +125,10 @@ GApplication::GApplication(int32_t windowMode, const char* name, bool startHidde
   GActionProcessorBase::defaultProcessor = defaultProcessor;
   GEditController::setApplicationProcessorHook(&editingWindowActivated);
   getRecentDocuments().setTarget(this);
+  // Window layouts are in use from the start: the "Window" menus built from now on carry the
+  // workspaces, the workspace commands are registered before the key commands load, and the
+  // stored layouts come in with the settings. The manager goes with the application's shut-down.
+  UWindowManager::enable();
 }
 
 GApplication::~GApplication() {

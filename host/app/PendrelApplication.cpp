@@ -102,6 +102,9 @@ PendrelApplication::PendrelApplication(const char* path)
     : GApplication(UController::kApplicationMode,
                    applicationNameFor(path && *path ? std::string(path) : runningProgram()).c_str()),
       programPath(path && *path ? std::string(path) : runningProgram()) {
+  // The host's settings are kept with its other files (last session, recorded audio), whatever
+  // name the program was started under.
+  setTexts(getInfoText(), kDataFolder);
   if (!GPreferenceManager::instance()) new GPreferenceManager;  // the framework releases it
   studio = new PStudio;
   browser = new GHTMLBrowser(0);
@@ -469,7 +472,7 @@ void PendrelApplication::unloadPlugins(VstPlugHost& host, VstPlug* plugin) {
 }
 
 std::string PendrelApplication::instrumentStatePath(VstPlug& plugin) {
-  return platform::stateFolder() + "/Pendrel/" + plugin.getName() + " Last Session.fxb";
+  return platform::stateFolder() + "/" + kDataFolder + "/" + plugin.getName() + " Last Session.fxb";
 }
 
 void PendrelApplication::restoreInstrumentState(VstPlugHost& host, VstPlug& plugin) {

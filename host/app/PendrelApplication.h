@@ -36,6 +36,8 @@ class PendrelApplication : public GApplication {
   const ClassInfo* getClassInfo() const override { return &classInfo; }
 
   static constexpr const char* kSettingsGroup = "Pendrel";
+  // The host's folder in the settings folder: its settings, last session and recorded audio.
+  static constexpr const char* kDataFolder = "Pendrel";
   static constexpr const char* kFirstStartKey = "First Start";
   static constexpr const char* kHybridKey = "HybridRewireMode";
   static constexpr const char* kHomePageKey = "Home Page";

@@ -159,6 +159,21 @@ TEST(AboutDialog, WithoutTheTemplateAndThePictureOnlyTheVersionLineShows) {
   c.player.close();
 }
 
+// The version line names the CPU count only when the engine renders on more than one thread.
+TEST(AboutDialog, TheVersionLineNamesTheCpusOnlyForMoreThanOneProcessingThread) {
+  const std::string version = VarnixEditor::versionText();
+  const struct {
+    int32_t threads;
+    std::string line;
+  } cases[] = {
+      {0, version},
+      {1, version},
+      {2, version + std::string(20, ' ') + "Optimized for 2 CPU(s)"},
+      {8, version + std::string(20, ' ') + "Optimized for 8 CPU(s)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VarnixEditor::aboutVersionText(c.threads), c.line) << c.threads;
+}
+
 TEST(AboutDialog, AClickClosesTheSkinsBoxAndTheBareOne) {
   Commands c;
   ASSERT_EQ(c.player.open(), 1);

@@ -26,6 +26,7 @@
 #include "tests/common/commands/LastPopupItems.h"
 #include "tests/editor/CommandFixture.h"
 #include "tests/editor/DialogFixture.h"
+#include "tests/editor/FakeEditorContent.h"
 
 namespace player_menu_test {
 
@@ -168,6 +169,23 @@ TEST(VarnixPlayerMenu, ThePlayerHasNoContextMenusAndAboutContentReturnsToZero) {
   EXPECT_TRUE(c.editor->interpretCommand("Player", "Learn"));
   EXPECT_NE(learn->getValue(), before);
   EXPECT_TRUE(c.editor->interpretCommand("Player", "Something Else"));
+}
+
+// With content files mounted, "About Content" lists them in a dialog of that title instead of the
+// notice; its OK button ends it.
+TEST(VarnixPlayerMenu, AboutContentListsTheMountedContentFilesInADialog) {
+  Commands c;
+  ASSERT_EQ(c.player.open(), 1);
+  FakeEditorContent content;
+  content.files = {"/music/Strings.vcf", "/music/Drums/Kits.vcf"};
+  ScriptedAlerts alerts;
+  alerts.scriptDialogs({ScriptedAlerts::DialogAnswer{1}});
+  EXPECT_TRUE(c.editor->interpretCommand("Global", "About Content"));
+  EXPECT_TRUE(alerts.shown.empty());
+  ASSERT_EQ(alerts.dialogs.size(), 1u);
+  EXPECT_EQ(alerts.dialogs[0].title, "About Content...");
+  EXPECT_EQ(alerts.dialogs[0].list, content.files);
+  EXPECT_EQ(alerts.unused(), 0);
 }
 
 TEST(VarnixPlayerMenu, AboutShowsTheSkinsAboutBoxWithTheVersion) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "framework/app/FSkinManager.h"
 #include "plugin/AudioEffect.h"
 #include "plugin/PluginEntry.h"
 #include "tests/plugin/FakeHost.h"
@@ -24,6 +27,11 @@ TEST(VSTPluginApplication, IdleReachesTheHostThroughTheFirstLiveInstrument) {
   EXPECT_TRUE(application->isClass("VSTPluginApplication"));
   EXPECT_STREQ(application->getName(), productName());
   EXPECT_TRUE(application->isStarted());
+  // The start-up made the skins manager and scanned the library's skins folder for the
+  // instrument's own skin.
+  ASSERT_NE(application->getSkinManager(), nullptr);
+  EXPECT_EQ(std::string(application->getSkinManager()->getDefaultSkinPath().getName().text()),
+            VSTPluginApplication::kSkinName);
 
   // Every other test closes the instruments it opens, so these two are the live ones.
   ASSERT_EQ(application->countPlugins(), 2);

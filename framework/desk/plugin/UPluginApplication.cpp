@@ -34,9 +34,9 @@ bool UPluginApplication::preInitialize() {
   runPreInitializers();
   FDefaultPool* pool = FDefaultPool::instance();
   if (!pool) return false;
-  // The library's settings live in its product's folder: a host on this framework keeps its own
-  // "Defaults" at the top, in the same process, and neither save may overwrite the other's.
-  pool->setDocumentFolder(getName());
+  // The library's settings live in its data folder: a host on this framework brings its own pool
+  // into the same process, and neither save may overwrite the other's.
+  keepSettingsInDataFolder();
   return pool->loadFile();
 }
 

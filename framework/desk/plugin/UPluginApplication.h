@@ -19,7 +19,7 @@ class UPluginApplication : public UApplication {
   virtual void run() {}
   // The application's end of start-up, then the default pool restored (its load hooks run).
   virtual void startUp();
-  // The pre-initializers, then "Defaults" read from the folder named as the application in the
+  // The pre-initializers, then "Defaults" read from the application's data folder in the
   // settings folder (the pool saves there too): answers whether it was found and read.
   virtual bool preInitialize();
   // Several instances share one process: nothing made twice. The default scheme is made when

@@ -57,10 +57,11 @@ class ScriptedAlerts final : public IAlertPresenter {
   static constexpr int32_t kPressNamed = -3;
   void pressNamed(std::vector<std::string> names) { pressNames.assign(names.begin(), names.end()); }
   // The names of the dialog's views, depth first (its message and titles among them), and the
-  // rows of its first string list.
+  // rows of its first string list, and its own title.
   struct ShownDialog {
     std::vector<std::string> texts;
     std::vector<std::string> list;
+    std::string title;
   };
 
   void scriptDialogs(std::vector<DialogAnswer> list) {
@@ -71,6 +72,7 @@ class ScriptedAlerts final : public IAlertPresenter {
     auto* view = dynamic_cast<UView*>(dialog);
     if (!view) return;
     ShownDialog seen;
+    if (view->getName()) seen.title = view->getName();
     std::vector<UControl*> controls;
     walk(*view, seen, controls);
     dialogs.push_back(seen);

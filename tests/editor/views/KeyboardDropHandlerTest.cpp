@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "editor/EditorContent.h"
 #include "editor/views/KeyboardView.h"
 #include "framework/editing/UDragPack.h"
 #include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Headless.h"
+#include "tests/editor/FakeEditorContent.h"
 #include "tests/editor/views/KeyboardViewFixture.h"
 
 namespace {
@@ -23,57 +23,18 @@ using Range = KeyboardDropHandler::Range;
 constexpr int32_t kCtrl = 4;
 
 // A browser whose every pack carries `items` import items, and which notes each import.
-class FakeContent final : public EditorContent {
+class FakeContent final : public FakeEditorContent {
  public:
-  FakeContent() { previous = EditorContent::install(this); }
-  ~FakeContent() { EditorContent::install(previous); }
-  FakeContent(const FakeContent&) = delete;
-  FakeContent& operator=(const FakeContent&) = delete;
-
-  void mountContentArchives() override {}
-  CmObject* retainArchiveInfoCache() override { return nullptr; }
-  int32_t countContentFiles() override { return 0; }
-  bool getContentFile(int32_t, CmStr&) override { return false; }
-  int32_t countCategories() override { return 0; }
-  bool getCategoryName(int32_t, CmStr&) override { return false; }
-  int32_t countSubCategories(int32_t) override { return 0; }
-  bool getSubCategoryName(int32_t, int32_t, CmStr&) override { return false; }
-  bool locateContent() override { return false; }
-  bool autoBrowse() override { return false; }
   int32_t countImportItems(UDragPack*, SamplerInstrument*) override { return items; }
   bool importItems(UDragPack*, SamplerInstrument*, CmObject* options) override {
     auto* given = dynamic_cast<KeyboardImportOptions*>(options);
     if (given) imported.push_back(*given);
     return given && succeeds;
   }
-  bool findContentFileHolding(const char*, CmStr&) override { return false; }
-  int32_t countContentCategories() override { return 0; }
-  int64_t getContentCategory(int32_t) override { return 0; }
-  CmObject* createArchiveInfo(const char*) override { return nullptr; }
-  void getArchiveInfoText(CmObject*, const char*, CmStr&) override {}
-  void setArchiveInfoText(CmObject*, const char*, const char*) override {}
-  bool allowsFullInfoEditing() override { return false; }
-  bool runArchiveInfoDialog(CmObject*, const char*, int32_t) override { return false; }
-  CmObject* createArchive(const char*, CmStr&) override { return nullptr; }
-  void addArchiveProgram(CmObject*, const char*) override {}
-  bool archiveHasInfo(CmObject*) override { return false; }
-  bool writeArchiveInfo(CmObject*, CmObject*) override { return false; }
-  bool closeArchive(CmObject*) override { return false; }
-  CmObject* createContentRoot() override { return nullptr; }
-  CmObject* createContentFilter() override { return nullptr; }
-  CmObject* createContentController(CmObject*, CmObject*) override { return nullptr; }
-  void setContentFilterKey(CmObject*, int32_t, int32_t) override {}
-  void setContentPopupOpen(bool) override {}
-  int64_t getNodeCategory(CmObject*) override { return -1; }
-  bool getNodeCommand(CmObject*, CmStr&, CmStr&) override { return false; }
-  bool getNodeLoadPath(CmObject*, CmStr&) override { return false; }
 
   int32_t items = 0;
   bool succeeds = true;
   std::vector<KeyboardImportOptions> imported;
-
- private:
-  EditorContent* previous = nullptr;
 };
 
 class KeyboardViewDrop : public ::testing::Test {

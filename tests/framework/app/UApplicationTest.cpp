@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,14 +25,18 @@
 #include "framework/app/UMenuBar.h"
 #include "framework/app/UTranslator.h"
 #include "framework/core/CmString.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMessenger.h"
+#include "framework/runtime/FCrashLog.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/views/tree/UKeyCode.h"
+#include "framework/ui/windows/UWindow.h"
 #include "framework/ui/windows/controller/UController.h"
+#include "framework/ui/windows/desktop/UWindowSizer.h"
 #include "platform/ui/Window.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
@@ -172,6 +181,101 @@ TEST_F(Application, ACanQuitVetoKeepsTheLoopRunning) {
 
 TEST_F(Application, AFailedInitializerAbortsTheStartAndNoTerminatorRuns) {
   EXPECT_EXIT(roadFailedInitializerAbortsAndClearsTheLists(), ::testing::ExitedWithCode(0), "calls=\\[ab\\]\n");
+}
+
+// The start object is the process's window sizer: made at the end of start-up, kept through the
+// shut-down steps above it and gone with the application.
+[[noreturn]] void roadTheStartObjectIsTheWindowSizer() {
+  std::string wrong;
+  static CmObject* kept = nullptr;
+  UApplication::setShutdownHook(UApplication::kShutdownScriptObjects, [] {
+    calls += UWindow::getWindowSizer() && UWindow::getWindowSizer() == kept ? 'k' : '-';
+  });
+  auto* app = new UApplication(UController::kApplicationMode, "Tester");
+  if (app->getStartObject() || UWindow::getWindowSizer()) wrong += " made before the start";
+  if (!app->startWithoutLoop()) report(" refused");
+  kept = app->getStartObject();
+  if (!dynamic_cast<UWindowSizer*>(kept)) wrong += " the start object is no window sizer";
+  if (UWindow::getWindowSizer() != kept || app->getWindowSizer() != kept) wrong += " not the process's sizer";
+  delete app;
+  if (UWindow::getWindowSizer()) wrong += " kept after the end";
+  report(wrong);
+}
+
+TEST_F(Application, TheStartObjectIsTheWindowSizerKeptUntilTheShutDown) {
+  EXPECT_EXIT(roadTheStartObjectIsTheWindowSizer(), ::testing::ExitedWithCode(0), "calls=\\[k\\]\n");
+}
+
+// The settings store keeps its document in the application's data folder inside the settings
+// folder (here found through XDG_CONFIG_HOME, as on a user's machine). What an earlier run stored
+// at the top of the settings folder is read once; the next save writes the data folder's document
+// and leaves the earlier one as it was.
+[[noreturn]] void roadSettingsLiveInTheDataFolderAndEarlierOnesAreRead() {
+  const std::string home = testing_support::makeTempFolder("data-folder");
+  ::unsetenv("VARNIX_HOME");
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  const std::string settings = home + "/config/Quillmark";
+  std::filesystem::create_directories(settings);
+  std::string wrong;
+  FDefaultPool* pool = FDefaultPool::instance();
+  // An earlier run's document at the top.
+  pool->restore();
+  pool->setInt("Earlier", "Volume", 3);
+  if (!pool->save(false) || !std::filesystem::exists(settings + "/Defaults.xml")) report(" no earlier document");
+  const std::string earlier = testing_support::readFile(settings + "/Defaults.xml");
+  FAttributes nothing;
+  pool->loadAttributes(nothing);
+
+  auto* app = new UApplication(UController::kApplicationMode, "Tester");
+  app->setTexts("1.0", "Tester Data");
+  if (!app->startWithoutLoop()) report(" refused");
+  int32_t volume = 0;
+  if (!pool->loadFile() || !pool->queryInt("Earlier", "Volume", volume) || volume != 3) wrong += " earlier settings lost";
+  pool->setInt("Earlier", "Volume", 4);
+  if (!pool->save(false)) wrong += " not saved";
+  if (!std::filesystem::exists(settings + "/Tester Data/Defaults.xml")) wrong += " not in the data folder";
+  if (testing_support::readFile(settings + "/Defaults.xml") != earlier) wrong += " the earlier document changed";
+  pool->loadAttributes(nothing);
+  volume = 0;
+  if (!pool->loadFile() || !pool->queryInt("Earlier", "Volume", volume) || volume != 4) wrong += " the new one is not read";
+  // Without a data folder name the application's own name is the folder.
+  app->setTexts("1.0", "");
+  app->keepSettingsInDataFolder();
+  if (pool->getDocumentFolder() != "Tester") wrong += " no folder of the application's name";
+  delete app;
+  report(wrong);
+}
+
+TEST_F(Application, SettingsLiveInTheDataFolderAndAnEarlierRunsAreReadOnce) {
+  EXPECT_EXIT(roadSettingsLiveInTheDataFolderAndEarlierOnesAreRead(), ::testing::ExitedWithCode(0), "calls=\\[\\]\n");
+}
+
+// A program that installed the crash-log writer has its reports in its data folder inside the
+// user's settings folder from the start on: a fault after the start writes the report there.
+TEST(ApplicationCrashLog, AFaultAfterTheStartIsReportedInTheDataFolderOfTheSettings) {
+  const std::string folder = testing_support::makeTempFolder("app-crash");
+  const std::string home = folder + "/home";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);  // the sanitizer's own report after ours is noise here
+    ::setenv("VARNIX_HOME", home.c_str(), 1);
+    if (!installCrashLogFor((folder + "/CrashProbe").c_str())) _exit(90);
+    auto* app = new UApplication(UController::kApplicationMode, "Prober");
+    app->setTexts("1.0", "Probe Data");
+    if (!app->startWithoutLoop()) _exit(91);
+    if (std::string(crashLogFileName()) != home + "/Probe Data/CrashProbe.LOG") _exit(92);
+    ::raise(SIGSEGV);
+    _exit(93);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  // The sanitizer's own handler, put back after the report, may end the child with its status.
+  ASSERT_FALSE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) >= 90)) << WEXITSTATUS(status);
+  EXPECT_NE(testing_support::readFile(home + "/Probe Data/CrashProbe.LOG").find("Exception code: C0000005 ACCESS_VIOLATION"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/CrashProbe.LOG"));
 }
 
 [[noreturn]] void roadDefaultMenus() {

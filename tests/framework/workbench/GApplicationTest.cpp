@@ -8,9 +8,11 @@
 #include "framework/app/GAction.h"
 #include "framework/app/GActionProcessor.h"
 #include "framework/app/GCommand.h"
+#include "framework/app/GCommandManager.h"
 #include "framework/app/UMenu.h"
 #include "framework/app/UMenuBar.h"
 #include "framework/core/FMessage.h"
+#include "framework/desk/windows/layouts/UWindowManager.h"
 #include "framework/editing/GEditController.h"
 #include "framework/ui/views/tree/UKeyCode.h"
 #include "framework/ui/windows/UDocWindow.h"
@@ -307,6 +309,20 @@ TEST_F(Documents, TheMenuBuilderBindsTheStandardItemsToCommandsWithTheirFirstKey
   EXPECT_STREQ(static_cast<GCommand*>(preferences->getTarget())->name().text(), "Preferences");
   EXPECT_STREQ(keys->getTitle().text(), "Key Commands...");
   EXPECT_STREQ(static_cast<GCommand*>(keys->getTarget())->name().text(), "Key Commands");
+}
+
+// Window layouts are in use from the application's construction: the manager exists, takes the
+// workspace commands with their keys, and the application's end deletes it and switches them off.
+TEST_F(Documents, TheWindowManagerIsEnabledWithTheApplicationAndGoesWithItsShutDown) {
+  EXPECT_TRUE(UWindowManager::isEnabled());
+  ASSERT_NE(UWindowManager::existing(), nullptr);
+  EXPECT_TRUE(UWindowManager::existing()->isInitialized());
+  GCommandManager& commands = GCommandManager::instance();
+  for (const char* name : {"New", "Lock/Unlock Active Workspace", "Organize", "Workspace 1", "Workspace 9"})
+    EXPECT_NE(commands.findCommand("Workspaces", name), nullptr) << name;
+  app.reset();
+  EXPECT_EQ(UWindowManager::existing(), nullptr);
+  EXPECT_FALSE(UWindowManager::isEnabled());
 }
 
 TEST_F(Documents, TheStartupActionOpensTheLastDocumentInModeOneAndNothingWithoutOne) {

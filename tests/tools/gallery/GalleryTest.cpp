@@ -287,14 +287,14 @@ TEST(GalleryHeadless, BuildShowsACustomViewWithTheViewsOfItsVisibleItemsOnly) {
 
   // The run stored the settings in "Defaults" as the program would, and the next run builds from
   // what is stored there: an item shown since then is among the views.
-  std::string stored = slurp(home + "/Defaults.xml");
+  std::string stored = slurp(home + "/VarnixGallery/Defaults.xml");
   const std::string hidden = "<member name=\"second\">";
   const size_t at = stored.find(hidden);
   ASSERT_NE(at, std::string::npos) << stored;
   const size_t mark = stored.find("<int name=\"Hidden\" value=\"1\"/>", at);
   ASSERT_NE(mark, std::string::npos) << stored;
   stored.replace(mark, std::strlen("<int name=\"Hidden\" value=\"1\"/>"), "<int name=\"Hidden\" value=\"0\"/>");
-  testing_support::writeFile(home + "/Defaults.xml", stored);
+  testing_support::writeFile(home + "/VarnixGallery/Defaults.xml", stored);
   ASSERT_EQ(gallery("build '" + folder + "/skin.xml' page --dump", &said), 0);
   EXPECT_NE(said.find("title=\"second\""), std::string::npos) << said;
 }

@@ -4,6 +4,8 @@
 
 #include "framework/ui/graphics/ITranslator.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/UValue.h"
@@ -24,6 +26,12 @@ void UDialogController::closeDialog() {
 UView* UDialogController::createView() {
   ITemplateFactory* factory = ITemplateFactory::get();
   return factory && templateName ? factory->createTemplateView(templateName, this, nullptr) : nullptr;
+}
+
+UIDescriptionNode* UDialogController::getTemplate() const {
+  UIWizard* wizard = UIWizard::getActive();
+  UIDescription* description = wizard && templateName ? wizard->currentDescription() : nullptr;
+  return description ? description->findTemplate(templateName) : nullptr;
 }
 
 UControl* UDialogController::findControlByTag(UView* view, int32_t tag) { return UModalDialog::findControlByTag(view, tag); }

@@ -11,6 +11,7 @@
 #include "framework/ui/views/values/FValueTable.h"
 
 class UControl;
+class UIDescriptionNode;
 class UModalDialog;
 class UView;
 
@@ -31,6 +32,12 @@ class UDialogController : public FController {
   // view's size the dialog's minimum) under the title (null: the template name, translated).
   // Answers 1 when the dialog was confirmed with OK, -1 otherwise; 0 without a template name.
   int32_t runDialog(uint32_t style, const char* title = nullptr);
+  // A spare hook of two arguments for derived dialogs; none answers other than 0.
+  virtual int32_t dialogHook(int32_t first, int32_t second) {
+    (void)first;
+    (void)second;
+    return 0;
+  }
   // Closes the running dialog; nothing without one.
   virtual void closeDialog();
   // The tag of the control that becomes the default button.
@@ -39,6 +46,9 @@ class UDialogController : public FController {
   // The template's view built with this controller (one reference for the caller), without a
   // dialog; null when no skin has the template.
   UView* createView();
+  // The node of the template of that name in the active skin description (borrowed), or null
+  // without a name, an active wizard, a description or such a template.
+  UIDescriptionNode* getTemplate() const;
   // Depth first through the view's subtrees: the first control with the tag, or null.
   static UControl* findControlByTag(UView* view, int32_t tag);
 

@@ -147,7 +147,7 @@ TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
   EXPECT_EQ(slurp(work + "/log.err").find("alert:"), std::string::npos) << slurp(work + "/log.err");
   expectNotesAtPitch(wav, keys);
   // The run's port was not the user's choice, and the first start has passed.
-  const std::string settings = slurp(work + "/home/Defaults.xml");
+  const std::string settings = slurp(work + "/home/Pendrel/Defaults.xml");
   EXPECT_NE(settings.find("First Start"), std::string::npos);
   const std::string key = "name=\"MIDI Port\" value=\"";
   const size_t at = settings.find(key);
@@ -265,7 +265,7 @@ TEST(PendrelProgramTest, SigintAndSigtermEndItWithTheSettingsSaved) {
     ASSERT_TRUE(playing) << slurp(work + "/log.err");
     ASSERT_TRUE(WIFEXITED(status)) << describe(status) << "\n" << slurp(work + "/log.err");
     EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(work + "/log.err");
-    const std::string settings = slurp(work + "/home/Defaults.xml");
+    const std::string settings = slurp(work + "/home/Pendrel/Defaults.xml");
     EXPECT_NE(settings.find("\"Tempo\" value=\"99\""), std::string::npos) << settings.substr(0, 800);
   }
 }
@@ -280,8 +280,8 @@ TEST(PendrelProgramTest, AnUnreadableSettingsFileIsMovedAsideWithAMessage) {
     const char* file;
     std::string bytes;
   } cases[] = {
-      {"Defaults.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Defaults>\n<Attributes x:id=\"Pend"},
-      {"Defaults.xml", noise},
+      {"Pendrel/Defaults.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Defaults>\n<Attributes x:id=\"Pend"},
+      {"Pendrel/Defaults.xml", noise},
       {"Registry/HKEY_LOCAL_MACHINE.sqlite", noise},
   };
   for (const auto& damaged : cases) {
@@ -307,7 +307,7 @@ TEST(PendrelProgramTest, AnUnreadableSettingsFileIsMovedAsideWithAMessage) {
     ASSERT_EQ(aside.size(), 1u) << errors;
     EXPECT_EQ(slurp(aside[0]), damaged.bytes) << "what was in it is kept";
     EXPECT_NE(errors.find(aside[0]), std::string::npos) << "the message names where it went: " << errors;
-    EXPECT_NE(slurp(work + "/home/Defaults.xml").find("PendrelAudio"), std::string::npos) << "a good file at the end";
+    EXPECT_NE(slurp(work + "/home/Pendrel/Defaults.xml").find("PendrelAudio"), std::string::npos) << "a good file at the end";
   }
 }
 
@@ -449,7 +449,7 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   }
   EXPECT_GE(measured, 2) << errors;
   // The source is still the stored choice.
-  EXPECT_NE(slurp(work + "/home/Defaults.xml").find("I|JACK MIDI|seq:out"), std::string::npos);
+  EXPECT_NE(slurp(work + "/home/Pendrel/Defaults.xml").find("I|JACK MIDI|seq:out"), std::string::npos);
 }
 
 // A JACK server of the test's own, which the test stops and starts again under one name; the
@@ -522,7 +522,7 @@ TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterIt
   EXPECT_TRUE(toldTwice) << errors;
   ASSERT_TRUE(WIFEXITED(status)) << describe(status) << "\n" << errors;
   EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
-  const std::string settings = slurp(work + "/home/Defaults.xml");
+  const std::string settings = slurp(work + "/home/Pendrel/Defaults.xml");
   EXPECT_NE(settings.find("\"Tempo\" value=\"99\""), std::string::npos) << settings.substr(0, 800);
   EXPECT_NE(settings.find("\"ASIO Driver\" value=\"JACK\""), std::string::npos) << "the chosen driver stays";
   EXPECT_FALSE(fs::exists(work + "/home/Pendrel/Null WAV Driver.wav")) << "no file from a driver nobody chose";
@@ -803,7 +803,7 @@ TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
   std::string listing;
   if (fs::exists(work + "/home"))
     for (const auto& entry : fs::recursive_directory_iterator(work + "/home")) listing += entry.path().string() + "\n";
-  const std::string settings = slurp(work + "/home/Defaults.xml");
+  const std::string settings = slurp(work + "/home/Pendrel/Defaults.xml");
   EXPECT_NE(settings.find("PendrelAudio"), std::string::npos) << "settings not written: " << listing << settings.substr(0, 600);
   // The instrument's own copy of the framework saves at the process's exit, after the host: into
   // its own folder, not over the host's file.

@@ -10,6 +10,8 @@
 
 #include "framework/core/FMessage.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/skin/UIDescriptionNode.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/windows/UModalDialog.h"
@@ -265,6 +267,33 @@ TEST_F(DialogControllers, ATemplateThatBuildsNothingGivesAnEmptyCentredDialog) {
   EXPECT_EQ(UDialogController::findControlByTag(view, 5), templates.tagged5);
   EXPECT_EQ(view->getWindow(), nullptr);
   view->release();
+}
+
+// The template node comes from the active skin description, by the controller's template name;
+// the spare two-argument hook answers 0.
+TEST(DialogControllerTemplate, TheTemplateNodeIsTheActiveDescriptionsTemplateOfThatName) {
+  UIWizard* previous = UIWizard::getActive();
+  UIWizard wizard;
+  wizard.parseDescription(
+      "<skin><templates><template name=\"optionsDialog\" flags=\"3\"/><template name=\"other\"/></templates></skin>");
+  UIWizard::setActive(&wizard);
+  struct Case {
+    const char* name;
+    bool found;
+  };
+  const Case cases[] = {{"optionsDialog", true}, {"other", true}, {"missing", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    UDialogController controller(c.name);
+    UIDescriptionNode* node = controller.getTemplate();
+    EXPECT_EQ(node != nullptr, c.found) << (c.name ? c.name : "(null)");
+    if (node) {
+      EXPECT_EQ(node->getName(), c.name);
+    }
+    EXPECT_EQ(controller.dialogHook(3, 4), 0);
+  }
+  UIWizard::setActive(nullptr);
+  EXPECT_EQ(UDialogController("optionsDialog").getTemplate(), nullptr) << "no active wizard";
+  UIWizard::setActive(previous);
 }
 
 }  // namespace
