@@ -26,7 +26,7 @@
 #include "tests/common/commands/LastPopupItems.h"
 #include "tests/editor/CommandFixture.h"
 #include "tests/editor/DialogFixture.h"
-#include "tests/editor/FakeEditorContent.h"
+#include "tests/editor/views/FakeEditorContent.h"
 
 namespace player_menu_test {
 

@@ -12,7 +12,7 @@
 #include "framework/editing/UDragPack.h"
 #include "framework/ui/windows/UWindow.h"
 #include "platform/ui/Headless.h"
-#include "tests/editor/FakeEditorContent.h"
+#include "tests/editor/views/FakeEditorContent.h"
 #include "tests/editor/views/KeyboardViewFixture.h"
 
 namespace {
