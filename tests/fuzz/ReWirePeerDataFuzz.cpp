@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tests/fuzz/ReWirePeerData.h"
+#include "tests/fuzz/ReWirePeerDataFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rewire_peer_data::feed(data, size);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/common/TestFolders.h"
-#include "tests/fuzz/ReWirePeerData.h"
+#include "tests/fuzz/ReWirePeerDataFuzz.h"
 
 namespace {
 
