@@ -196,7 +196,8 @@ void PendrelApplication::startUpHost() {
       std::snprintf(text, sizeof text, hostText(kNotLoadedText), plugHost->getExpectedModuleName().c_str(), problem.c_str());
       alert(text);
     }
-    closeSlaveConnection(true);
+    // Closed now, deleted at shut-down.
+    closeSlaveConnection(false);
     closeAboutDialog();
     requestQuit();
     return;
@@ -270,6 +271,8 @@ void PendrelApplication::closeSlaveConnection(bool destroy) {
   if (ReWireSlaveHost* connection = ReWireSlaveHost::obtain()) connection->close();
   if (destroy) ReWireSlaveHost::destroy();
 }
+
+void PendrelApplication::deleteSlaveConnection() { ReWireSlaveHost::destroy(); }
 
 void PendrelApplication::attachSlave(VstPlug& plugin, HostMidiReceiver* midi) {
   ReWireSlaveHost* connection = ReWireSlaveHost::obtain();
@@ -447,7 +450,7 @@ void PendrelApplication::shutDownHost() {
     plugHost.reset();
   }
   writeSettings();
-  closeSlaveConnection(true);
+  deleteSlaveConnection();
   VstPlugEditorWind::setSlaveMode(false);
 }
 
