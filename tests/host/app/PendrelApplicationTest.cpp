@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GAction.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/ClassInfo.h"
 #include "framework/app/UMenuBar.h"
@@ -31,6 +32,7 @@
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
+#include "host/PStudio.h"
 #include "host/ReWireSlaveHost.h"
 #include "host/VstPlugHost.h"
 #include "host/app/PendrelApplication.h"
@@ -352,6 +354,26 @@ TEST_F(PendrelApplicationTest, TheSlaveConnectionIsGoneOnceClosedAndShutDownMake
   EXPECT_EQ(steps.back(), "slave hosts 0");
   // The probe without a mixer registered the device library beside the program for the next one.
   platform::rewire::unregisterDevice("VarnixReWire");
+}
+
+// The studio runs with the MIDI receiver: the "Devices" commands reach it from the running host.
+TEST_F(PendrelApplicationTest, TheDevicesStripOpensOnItsCommandWhileTheHostRuns) {
+  markFirstStartPassed();
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  bool opened = false;
+  {
+    RecordingApplication app(program, steps);
+    app.whileRunning = [&] {
+      GAction show(PStudio::kDevicesCategory, PStudio::kShowPanelsCommand);
+      EXPECT_EQ(show.perform(), 1);
+      PStudio* studio = PStudio::instance();
+      opened = studio && studio->getPanelStrip() && studio->getPanelStrip()->isKindOf("PPanelStrip");
+    };
+    ASSERT_TRUE(app.start());
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(alerts.shown.empty());
 }
 
 TEST_F(PendrelApplicationTest, StartUpFailuresAlertAndEndTheProgram) {
