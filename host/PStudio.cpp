@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "framework/app/GAction.h"
+#include "framework/app/GCommandManager.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
@@ -77,6 +79,8 @@ PStudio::PStudio(const PStudio& other) : GModel(other), tree(other.tree), panelS
 }
 
 PStudio::~PStudio() {
+  // A studio that goes while it runs must not stay among the command handlers.
+  if (isStarted()) GCommandManager::instance().removeCommandHandler(this);
   if (PPortRegistry* registry = PPortRegistry::instance()) registry->removeDependent(this);
   if (FMessenger::instance) FMessenger::instance->cancel(this, static_cast<FMessage*>(nullptr));
   if (tree && tree->getRefCount() == 1) removeAllDevices();
@@ -261,7 +265,8 @@ void PStudio::start() {
   for (int32_t i = 0; i < countDevices(); ++i) {
     if (PDevice* device = getDevice(i)) device->portsReopened();
   }
-  // The studio is not handed to the command manager: it has no commands of its own to offer.
+  // The "Devices" commands reach the studio through the command handlers while it runs.
+  GCommandManager::instance().addCommandHandler(this);
   flags |= kStarted;
   postDetection();
   PPortRegistry::instance()->addDependent(this);
@@ -270,6 +275,7 @@ void PStudio::start() {
 void PStudio::stop() {
   if (!isStarted()) return;
   PPortRegistry::instance()->removeDependent(this);
+  GCommandManager::instance().removeCommandHandler(this);
   for (int32_t i = countDevices() - 1; i >= 0; --i) {
     PDevice* device = getDevice(i);
     if (device && !device->hasNodeFlags(kStartFailed)) device->stop();
@@ -307,6 +313,7 @@ int32_t PStudio::handleMessage(FMessage& message) {
     showPanel(static_cast<int32_t>(tag & 0xFFF));
     return 1;
   }
+  if (message.isMessage("Interpret")) return interpretDevicesAction(dynamic_cast<GAction*>(message.getObject("Action")));
   if (message.isMessage(kDetectMessage)) {
     detectDevices("Remote Devices", "Plug and Play");
     return 1;
@@ -318,6 +325,20 @@ int32_t PStudio::handleMessage(FMessage& message) {
     return 1;
   }
   return 0;
+}
+
+// "Show Panels" opens the strip; "Setup" belongs to whoever offers the setup; any other name is
+// a panel item's. The studio answers no "CanInterpret": it never claims a command ahead of a
+// handler that can tell.
+int32_t PStudio::interpretDevicesAction(GAction* action) {
+  if (action == nullptr || action->category().compare(kDevicesCategory, kCmCaseSensitive) != 0) return 0;
+  if (action->name().compare(kShowPanelsCommand, kCmCaseSensitive) == 0) {
+    showPanelStrip();
+    return 1;
+  }
+  if (action->name().compare(kSetupCommand, kCmCaseSensitive) == 0) return 0;
+  showPanelByName(action->name().text());
+  return 1;
 }
 
 // --- Detection ---------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "host/PDeviceNode.h"
 
 class FMemoryStream;
+class GAction;
 class PDevice;
 class PDeviceTree;
 class UView;
@@ -49,6 +50,9 @@ class PStudio : public GModel {
   static constexpr int32_t kDevicesChanged = 102;
   static constexpr int32_t kPanelMenuBase = 0x12000;
   static constexpr const char* kDetectionCategory = "Device Detection";
+  static constexpr const char* kDevicesCategory = "Devices";
+  static constexpr const char* kShowPanelsCommand = "Show Panels";
+  static constexpr const char* kSetupCommand = "Setup";
 
   using PanelCreator = UView* (*)(CmObject* argument);
 
@@ -104,6 +108,8 @@ class PStudio : public GModel {
   void showPanel(int32_t index);
   bool showPanelByName(const char* name);
   void showPanelStrip();
+  // The open strip, or null.
+  CmObject* getPanelStrip() const { return panelStrip; }
 
   void detectDevices(const char* category, const char* subCategory);
   IStudio* getStudioInterface() { return &face; }
@@ -132,6 +138,7 @@ class PStudio : public GModel {
   class PanelItem;
 
   PDeviceNode* root() const;
+  int32_t interpretDevicesAction(GAction* action);
   void postDetection();
   void restoreStoredState(PDevice& device);
   void announceDevices();

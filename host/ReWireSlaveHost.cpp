@@ -20,6 +20,7 @@ namespace rw = platform::rewire;
 namespace {
 ReWirePanel* currentPanel = nullptr;
 ReWireSlaveHost* slaveInstance = nullptr;
+std::atomic<int32_t> liveHosts{0};
 constexpr int32_t kEngineVersion = 1000000;
 constexpr int32_t kProcessPriorityHigh = 4;
 constexpr int32_t kWorkerLevel = 4;
@@ -137,6 +138,7 @@ class ReWireSlaveHost::Worker : public FThread {
 };
 
 ReWireSlaveHost::ReWireSlaveHost(const char* programPath) {
+  liveHosts.fetch_add(1, std::memory_order_relaxed);
   std::string program = programPath ? programPath : "";
   if (program.empty()) program = sys::moduleFilePath(reinterpret_cast<const void*>(&slaveInstance));
   const size_t slash = program.rfind('/');
@@ -158,12 +160,17 @@ ReWireSlaveHost::~ReWireSlaveHost() {
   timer = nullptr;
   freeBuffers();
   if (slaveInstance == this) slaveInstance = nullptr;
+  liveHosts.fetch_sub(1, std::memory_order_relaxed);
 }
 
 ReWireSlaveHost* ReWireSlaveHost::obtain() {
   if (!slaveInstance) slaveInstance = new (std::nothrow) ReWireSlaveHost();
   return slaveInstance;
 }
+
+ReWireSlaveHost* ReWireSlaveHost::existing() { return slaveInstance; }
+
+int32_t ReWireSlaveHost::countLive() { return liveHosts.load(std::memory_order_relaxed); }
 
 void ReWireSlaveHost::destroy() {
   if (slaveInstance) slaveInstance->release();

@@ -103,7 +103,11 @@ class ReWireSlaveHost : public CmObject, public ReWireBridgePanel {
 
   // Start-up's connection: made on first use; `destroy` at shut-down.
   static ReWireSlaveHost* obtain();
+  // The connection when one was made and not destroyed yet; never makes one.
+  static ReWireSlaveHost* existing();
   static void destroy();
+  // Slave hosts alive in the process, whoever made them.
+  static int32_t countLive();
 
   bool open() override;
   void close() override;

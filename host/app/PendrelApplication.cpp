@@ -199,7 +199,8 @@ void PendrelApplication::startUpHost() {
       std::snprintf(text, sizeof text, hostText(kNotLoadedText), plugHost->getExpectedModuleName().c_str(), problem.c_str());
       alert(text);
     }
-    closeSlaveConnection(true);
+    // Closed now, deleted at shut-down.
+    closeSlaveConnection(false);
     closeAboutDialog();
     requestQuit();
     return;
@@ -273,6 +274,8 @@ void PendrelApplication::closeSlaveConnection(bool destroy) {
   if (ReWireSlaveHost* connection = ReWireSlaveHost::obtain()) connection->close();
   if (destroy) ReWireSlaveHost::destroy();
 }
+
+void PendrelApplication::deleteSlaveConnection() { ReWireSlaveHost::destroy(); }
 
 void PendrelApplication::attachSlave(VstPlug& plugin, HostMidiReceiver* midi) {
   ReWireSlaveHost* connection = ReWireSlaveHost::obtain();
@@ -450,7 +453,7 @@ void PendrelApplication::shutDownHost() {
     plugHost.reset();
   }
   writeSettings();
-  closeSlaveConnection(true);
+  deleteSlaveConnection();
   VstPlugEditorWind::setSlaveMode(false);
 }
 

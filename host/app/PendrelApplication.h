@@ -133,7 +133,10 @@ class PendrelApplication : public GApplication {
   virtual void restoreSettings();
   // Obtains and opens the ReWire slave connection: true when a mixer accepted it.
   virtual bool probeSlaveMode();
+  // Closes the connection (made on first use for this); with `destroy` deletes it as well.
   virtual void closeSlaveConnection(bool destroy);
+  // Shut-down's last word on it: deletes the connection when one exists, closing nothing again.
+  virtual void deleteSlaveConnection();
   virtual void attachSlave(VstPlug& plugin, HostMidiReceiver* midi);
   virtual std::unique_ptr<VstPlugHost> createPlugHost();
   virtual VstPlug* loadPlugin(VstPlugHost& host);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GAction.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/ClassInfo.h"
 #include "framework/app/UMenuBar.h"
@@ -31,11 +32,14 @@
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
+#include "host/PStudio.h"
+#include "host/ReWireSlaveHost.h"
 #include "host/VstPlugHost.h"
 #include "host/app/PendrelApplication.h"
 #include "host/app/PPanelStripFactory.h"
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
+#include "platform/rewire/ReWireEngine.h"
 #include "platform/ui/Headless.h"
 #include "tests/platform/ui/DrawingFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
@@ -156,6 +160,8 @@ class RecordingApplication : public PendrelApplication {
 
   std::vector<std::string>& steps;
   bool slave = false;
+  // The real connection to the ReWire engine instead of the noted steps alone.
+  bool realSlave = false;
   bool fakePlug;
   bool engineStarts = true;
   bool quitAtOnce = true;
@@ -171,9 +177,20 @@ class RecordingApplication : public PendrelApplication {
   }
   bool probeSlaveMode() override {
     steps.push_back("rewire probe");
-    return slave;
+    return realSlave ? PendrelApplication::probeSlaveMode() : slave;
   }
-  void closeSlaveConnection(bool destroy) override { steps.push_back(destroy ? "rewire close+delete" : "rewire close"); }
+  void closeSlaveConnection(bool destroy) override {
+    steps.push_back(destroy ? "rewire close+delete" : "rewire close");
+    if (!realSlave) return;
+    PendrelApplication::closeSlaveConnection(destroy);
+    steps.push_back("slave hosts " + std::to_string(ReWireSlaveHost::countLive()));
+  }
+  void deleteSlaveConnection() override {
+    steps.push_back("rewire delete");
+    if (!realSlave) return;
+    PendrelApplication::deleteSlaveConnection();
+    steps.push_back("slave hosts " + std::to_string(ReWireSlaveHost::countLive()));
+  }
   void attachSlave(VstPlug&, HostMidiReceiver* midi) override { steps.push_back(midi ? "attach hybrid" : "attach"); }
   std::unique_ptr<VstPlugHost> createPlugHost() override {
     steps.push_back("plug-in host");
@@ -296,7 +313,7 @@ TEST_F(PendrelApplicationTest, StartUpAndShutDownRunInTheirOrder) {
       // The settings are on disk before the first step that talks to a driver or a device, again
       // once the MIDI choice is stored, and last with everything.
       "write settings", "stop engine", "close receiver", "write settings", "studio", "unload", "write settings",
-      "rewire close+delete"};
+      "rewire delete"};
   EXPECT_EQ(steps, expected);
   EXPECT_TRUE(alerts.shown.empty());
   EXPECT_EQ(plug.closed, 1);
@@ -309,6 +326,54 @@ TEST_F(PendrelApplicationTest, StartUpAndShutDownRunInTheirOrder) {
   }
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "preferences"), 0);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "engine"), 1);
+}
+
+// Without a mixer the real connection is made for the probe, closed and deleted before the
+// engine starts; shut-down finds none and makes none to close again.
+TEST_F(PendrelApplicationTest, TheSlaveConnectionIsGoneOnceClosedAndShutDownMakesNoneAgain) {
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  int32_t liveWhileRunning = -1;
+  ASSERT_EQ(ReWireSlaveHost::countLive(), 0);
+  {
+    RecordingApplication app(program, steps);
+    app.realSlave = true;
+    app.whileRunning = [&] { liveWhileRunning = ReWireSlaveHost::countLive(); };
+    ASSERT_TRUE(app.start());
+    EXPECT_FALSE(app.isSlaveMode());
+  }
+  EXPECT_EQ(liveWhileRunning, 0);
+  EXPECT_EQ(ReWireSlaveHost::existing(), nullptr);
+  EXPECT_EQ(ReWireSlaveHost::countLive(), 0);
+  const auto closed = std::find(steps.begin(), steps.end(), "rewire close+delete");
+  ASSERT_NE(closed, steps.end());
+  EXPECT_EQ(*(closed + 1), "slave hosts 0");
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "rewire close+delete"), 1);
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_EQ(steps[steps.size() - 2], "rewire delete");
+  EXPECT_EQ(steps.back(), "slave hosts 0");
+  // The probe without a mixer registered the device library beside the program for the next one.
+  platform::rewire::unregisterDevice("VarnixReWire");
+}
+
+// The studio runs with the MIDI receiver: the "Devices" commands reach it from the running host.
+TEST_F(PendrelApplicationTest, TheDevicesStripOpensOnItsCommandWhileTheHostRuns) {
+  markFirstStartPassed();
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  bool opened = false;
+  {
+    RecordingApplication app(program, steps);
+    app.whileRunning = [&] {
+      GAction show(PStudio::kDevicesCategory, PStudio::kShowPanelsCommand);
+      EXPECT_EQ(show.perform(), 1);
+      PStudio* studio = PStudio::instance();
+      opened = studio && studio->getPanelStrip() && studio->getPanelStrip()->isKindOf("PPanelStrip");
+    };
+    ASSERT_TRUE(app.start());
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(alerts.shown.empty());
 }
 
 TEST_F(PendrelApplicationTest, StartUpFailuresAlertAndEndTheProgram) {
@@ -396,7 +461,7 @@ TEST_F(PendrelApplicationTest, SlaveModeOpensMidiInputOnlyWhenHybridAndNeverADri
     expected.push_back(hybrid ? "attach hybrid" : "attach");
     expected.insert(expected.end(), {"write settings", "rewire close"});
     if (hybrid) expected.push_back("close receiver");
-    expected.insert(expected.end(), {"write settings", "studio", "unload", "write settings", "rewire close+delete"});
+    expected.insert(expected.end(), {"write settings", "studio", "unload", "write settings", "rewire delete"});
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(alerts.shown.empty());
   }

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GAction.h"
 #include "framework/core/CmArray.h"
 #include "framework/core/CmString.h"
 #include "framework/core/ClassInfo.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FMessage.h"
 #include "framework/core/FClassArchive.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/graphics/UScheme.h"
@@ -15,6 +17,7 @@
 #include "framework/ui/views/tree/URowColumn.h"
 #include "host/PStudio.h"
 #include "host/PStudioSetup.h"
+#include "tests/host/ui/HostUiDesk.h"
 
 namespace {
 
@@ -102,6 +105,62 @@ TEST_F(PanelStripFixture, OneButtonPerPanelItemOfTheWidestTitlesWidthEachOpening
   auto* press = static_cast<UControl*>(buttons[2]);
   press->getValue()->setValueEx(1, true);
   EXPECT_EQ(shown, (std::vector<std::string>{"Go"}));
+}
+
+// The "Devices" commands: a panel item's name shows that panel, "Show Panels" the strip, "Setup"
+// is left to whoever offers it, other categories and "CanInterpret" are not the studio's. They
+// reach the studio through the command handlers from its start to its stop.
+TEST_F(PanelStripFixture, DevicesCommandsShowPanelsAndTheStripWhileTheStudioRuns) {
+  host_ui_test::Desk desk(URectCoords{100, 100, 300, 300});
+  CmString mixer("Mixer"), setup("Setup");
+  PStudio studio;
+  for (CmString* name : {&mixer, &setup}) ASSERT_TRUE(studio.addPanelItem(name->text(), &makePanel, name));
+  struct Case {
+    const char* message;
+    const char* category;
+    const char* name;
+    int32_t answer;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"Interpret", "Devices", "Mixer", 1, {"Mixer"}},
+      {"Interpret", "Devices", "Setup", 0, {}},
+      {"Interpret", "Devices", "No Such Panel", 1, {}},
+      {"Interpret", "File", "Mixer", 0, {}},
+      {"CanInterpret", "Devices", "Mixer", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.message) + " " + c.category + "/" + c.name);
+    shown.clear();
+    GAction action(c.category, c.name);
+    FMessage message(c.message);
+    message.setObject("Action", &action, false);
+    EXPECT_EQ(studio.handleMessage(message), c.answer);
+    EXPECT_EQ(shown, c.shown);
+  }
+  FMessage noAction("Interpret");
+  EXPECT_EQ(studio.handleMessage(noAction), 0);
+
+  shown.clear();
+  GAction showMixer(PStudio::kDevicesCategory, "Mixer");
+  GAction showStrip(PStudio::kDevicesCategory, PStudio::kShowPanelsCommand);
+  EXPECT_EQ(showMixer.perform(), 0);  // not started: no handler takes it
+  EXPECT_TRUE(shown.empty());
+  studio.start();
+  EXPECT_EQ(showMixer.perform(), 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Mixer"}));
+  EXPECT_EQ(studio.getPanelStrip(), nullptr);
+  EXPECT_EQ(showStrip.perform(), 1);
+  CmObject* strip = studio.getPanelStrip();
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(strip->isKindOf("PPanelStrip"));
+  EXPECT_EQ(showStrip.perform(), 1);
+  EXPECT_EQ(studio.getPanelStrip(), strip);  // brought to front, not made again
+  studio.stop();
+  EXPECT_EQ(studio.getPanelStrip(), nullptr);
+  shown.clear();
+  EXPECT_EQ(showMixer.perform(), 0);
+  EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace
