@@ -97,13 +97,11 @@ class SkinColorsReader final : public IDescriptionListener {
 
 bool registerColorCell() {
   UColorCell::readSkinColors();
-  // Never destroyed: the listener list is told until the process ends.
-  static SkinColorsReader* reader = [] {
-    auto* made = new SkinColorsReader;
-    ISkinLookup::addDescriptionListener(made);
-    return made;
-  }();
-  (void)reader;
+  // A static of the library, not a heap object: the list is told until the library unloads, and a
+  // host that unloads the instrument leaves nothing behind.
+  static SkinColorsReader reader;
+  static const bool listening = (ISkinLookup::addDescriptionListener(&reader), true);
+  (void)listening;
   return registerOnce("colorcell", &createColorCell);
 }
 
