@@ -14,6 +14,7 @@
 #include "editor/VarnixEditor.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
+#include "framework/editing/GFolderViewer.h"
 #include "framework/editing/GTreeViewer.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNFileSystem.h"
@@ -213,6 +214,66 @@ TEST(FileBrowserControllerPage, BrowseShowsTheBrowserPageInsideTheEditorAndMacro
     player.close();
     drain();
     EXPECT_EQ(browser->getTreeView(), nullptr);
+  }
+  FNFileSystem::instance()->setMountTableText("");
+  for (int32_t i = 0; i < 7; ++i) FDefaultPool::instance()->removeDefaults(("browser " + std::to_string(i)).c_str());
+  FDefaultPool::instance()->removeDefaults(VarnixEditor::kBrowserController);
+}
+
+}  // namespace
+
+namespace {
+
+// On the Browser page inside the editor, a WAV Shift-dragged (by its name) from the folder pane onto
+// a folder row of another volume is copied there, after "Copy" in the question.
+TEST(FileBrowserControllerPage, AWavShiftDraggedOnAFolderRowOfAnotherVolumeIsCopiedThere) {
+  VarnixEditor::forgetSkinLoaded();
+  const std::string folder = testing_support::makeTempFolder("pagedrop") + "/disc";
+  testing_support::writeFile(folder + "/Sounds/Loop.wav", "RIFF");
+  testing_support::writeFile(folder + "/Sounds/Disk/.keep", "");
+  FNFileSystem::instance()->setMountTableText(
+      ("/dev/sdz1 " + folder + " ext4 rw 0 0\n/dev/sdz2 " + folder + "/Sounds/Disk ext4 rw 0 0\n").c_str());
+  {
+    editor_fixture::Player player;
+    ASSERT_NE(player.editor, nullptr);
+    ASSERT_EQ(player.open(), 1);
+    const auto drain = [] {
+      ui_test::drainQueue([] { UController::instance->processMessage(); });
+      UController::instance->processPendingMessages();
+    };
+    ASSERT_TRUE(player.editor->interpretCommand("Page", "Browser"));
+    drain();
+    auto* browser = dynamic_cast<FileBrowserController*>(player.editor->findController(VarnixEditor::kBrowserController));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->goToPath(FNPath((folder + "/Sounds").c_str(), FPath::kFolder)));
+    drain();
+    GFolderViewer* pane = browser->getFolderViewer();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->getRowCount(), 2) << "Disk, Loop.wav";
+    const auto screenOf = [&](UPointCoords p) {
+      pane->localToScreen(p);
+      return ui::Point{p.x, p.y};
+    };
+    ScriptedAlerts alerts({1});
+    // Pressed on the file, moved past the drag threshold, Shift down on the way, released on Disk.
+    const ui::Point from = screenOf({30, pane->rowTop(1) + 8}), to = screenOf({30, pane->rowTop(0) + 8});
+    hl::moveTo(from);
+    hl::press();
+    for (int32_t step = 1; step <= 8; ++step) {
+      hl::moveTo(ui::Point{from.x + step * 2, from.y + (to.y - from.y) * step / 8});
+      hl::wait(20);
+      if (step == 4) hl::keyDown(ui::VK_SHIFT);
+    }
+    hl::moveTo(to);
+    hl::wait(20);
+    hl::release();
+    drain();
+    hl::keyUp(ui::VK_SHIFT);
+    drain();
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Sounds/Disk/Loop.wav")) << "copied onto the row's folder";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Sounds/Loop.wav")) << "a copy, not a move";
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    player.close();
   }
   FNFileSystem::instance()->setMountTableText("");
   for (int32_t i = 0; i < 7; ++i) FDefaultPool::instance()->removeDefaults(("browser " + std::to_string(i)).c_str());
