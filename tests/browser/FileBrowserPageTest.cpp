@@ -34,6 +34,19 @@ namespace {
 
 using skin_walk::Walk;
 
+// The window's messages, then what was posted meanwhile, as the host's idle call runs them.
+void drainEditor() {
+  ui_test::drainQueue([] { UController::instance->processMessage(); });
+  UController::instance->processPendingMessages();
+}
+
+// The browse trees' and the browser's settings groups go with the test.
+void forgetBrowserSettings() {
+  FNFileSystem::instance()->setMountTableText("");
+  for (int32_t i = 0; i < 7; ++i) FDefaultPool::instance()->removeDefaults(("browser " + std::to_string(i)).c_str());
+  FDefaultPool::instance()->removeDefaults(VarnixEditor::kBrowserController);
+}
+
 TEST(FileBrowserControllerPage, TheEditorBuildsTheBrowserPageWithEveryControlBound) {
   VarnixEditor::forgetSkinLoaded();
   editor_fixture::Player player;
@@ -112,11 +125,7 @@ TEST(FileBrowserControllerPage, BrowseShowsTheBrowserPageInsideTheEditorAndMacro
     editor_fixture::Player player;
     ASSERT_NE(player.editor, nullptr);
     ASSERT_EQ(player.open(), 1);
-    // The window's messages, then what was posted meanwhile, as the host's idle call runs them.
-    const auto drain = [] {
-      ui_test::drainQueue([] { UController::instance->processMessage(); });
-      UController::instance->processPendingMessages();
-    };
+    const auto drain = drainEditor;
     const auto press = [&](const char* name) {
       UValue* value = player.editor->findValue(name);
       ASSERT_NE(value, nullptr) << name;
@@ -215,14 +224,8 @@ TEST(FileBrowserControllerPage, BrowseShowsTheBrowserPageInsideTheEditorAndMacro
     drain();
     EXPECT_EQ(browser->getTreeView(), nullptr);
   }
-  FNFileSystem::instance()->setMountTableText("");
-  for (int32_t i = 0; i < 7; ++i) FDefaultPool::instance()->removeDefaults(("browser " + std::to_string(i)).c_str());
-  FDefaultPool::instance()->removeDefaults(VarnixEditor::kBrowserController);
+  forgetBrowserSettings();
 }
-
-}  // namespace
-
-namespace {
 
 // On the Browser page inside the editor, a WAV Shift-dragged (by its name) from the folder pane onto
 // a folder row of another volume is copied there, after "Copy" in the question.
@@ -236,11 +239,10 @@ TEST(FileBrowserControllerPage, AWavShiftDraggedOnAFolderRowOfAnotherVolumeIsCop
   {
     editor_fixture::Player player;
     ASSERT_NE(player.editor, nullptr);
+    // A host window of its own where no earlier test's window lies, so the pointer finds this one.
+    player.parent = hl::hostWindow(ui::Rect{1000, 300, 1900, 1000}, "HostEditorFrame");
     ASSERT_EQ(player.open(), 1);
-    const auto drain = [] {
-      ui_test::drainQueue([] { UController::instance->processMessage(); });
-      UController::instance->processPendingMessages();
-    };
+    const auto drain = drainEditor;
     ASSERT_TRUE(player.editor->interpretCommand("Page", "Browser"));
     drain();
     auto* browser = dynamic_cast<FileBrowserController*>(player.editor->findController(VarnixEditor::kBrowserController));
@@ -257,7 +259,10 @@ TEST(FileBrowserControllerPage, AWavShiftDraggedOnAFolderRowOfAnotherVolumeIsCop
     ScriptedAlerts alerts({1});
     // Pressed on the file, moved past the drag threshold, Shift down on the way, released on Disk.
     const ui::Point from = screenOf({30, pane->rowTop(1) + 8}), to = screenOf({30, pane->rowTop(0) + 8});
+    // Well apart from any click before, so the press is no second click of a double click.
+    hl::wait(1000);
     hl::moveTo(from);
+    drainEditor();
     hl::press();
     for (int32_t step = 1; step <= 8; ++step) {
       hl::moveTo(ui::Point{from.x + step * 2, from.y + (to.y - from.y) * step / 8});
@@ -275,9 +280,7 @@ TEST(FileBrowserControllerPage, AWavShiftDraggedOnAFolderRowOfAnotherVolumeIsCop
     EXPECT_EQ(alerts.shown.size(), 1u);
     player.close();
   }
-  FNFileSystem::instance()->setMountTableText("");
-  for (int32_t i = 0; i < 7; ++i) FDefaultPool::instance()->removeDefaults(("browser " + std::to_string(i)).c_str());
-  FDefaultPool::instance()->removeDefaults(VarnixEditor::kBrowserController);
+  forgetBrowserSettings();
 }
 
 }  // namespace
