@@ -13,10 +13,10 @@
 #       of Del: "Clear Current" 302 74)
 #   ardour-editor.sh page browser|macro           the page switch: "Browse" in the macro page's header,
 #       or "Macro" at the Browser page's foot; the editor's window then shows that page
-#   ardour-editor.sh drag X1 Y1 X2 Y2 [shift]     press at (X1, Y1) of the editor, move to (X2, Y2) in
-#       steps and release there, with Shift held throughout when asked (the browser's file copy and
-#       move: a Shift-drag onto a folder row of the tree or the folder pane, or beside the folder
-#       pane's rows into the folder it shows)
+#   ardour-editor.sh drag X1 Y1 X2 Y2 [shift]     press at (X1, Y1) of the editor (on a row's name),
+#       move to (X2, Y2) in steps and release there, with Shift held from mid-way when asked (the
+#       browser's file copy and move: a Shift-drop on a folder row of the tree or the folder pane,
+#       or beside the folder pane's rows into the folder it shows; then "dialog 185 134" is "Copy")
 #   ardour-editor.sh at X Y [button]              click at (X, Y) of the screen
 #   ardour-editor.sh key KEY...                   xdotool keys (Delete, ctrl+z, Return, ...)
 #   ardour-editor.sh type TEXT                    types into the window that has the keyboard
@@ -160,11 +160,12 @@ case ${1:-} in
   drag)
     read -r ex ey <<< "$(editor_origin)"
     [ -n "${ex:-}" ] || fail "no editor open"
-    [ "${6:-}" = shift ] && { xdotool keydown shift; sleep 0.2; }
     xdotool mousemove $((ex + $2)) $((ey + $3)); sleep 0.3; xdotool mousedown 1; sleep 0.3
     # In steps, so the drag starts past its threshold and each view on the way hears the pointer.
-    for i in 1 2 3 4 5 6 7 8 9 10; do
-      xdotool mousemove $((ex + $2 + ($4 - $2) * i / 10)) $((ey + $3 + ($5 - $3) * i / 10)); sleep 0.1
+    # Shift goes down once the drag runs: pressed with Shift, a row extends the selection instead.
+    for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+      xdotool mousemove $((ex + $2 + ($4 - $2) * i / 12)) $((ey + $3 + ($5 - $3) * i / 12)); sleep 0.1
+      [ "$i" = 6 ] && [ "${6:-}" = shift ] && xdotool keydown shift
     done
     sleep 0.5; xdotool mouseup 1; sleep 0.3
     [ "${6:-}" = shift ] && xdotool keyup shift
