@@ -33,7 +33,6 @@
 #include "framework/runtime/FFileType.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/windows/controls/UControl.h"
-#include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/windows/UWindow.h"
@@ -312,11 +311,7 @@ bool VarnixEditor::openEditor(void* parentWindow) {
     return false;
   }
   setWindow(window, parentWindow);
-  window->removeAllSubviews();
-  resetViews();
-  if (ITemplateFactory* factory = ITemplateFactory::get()) {
-    if (UView* page = factory->createTemplateView("macroEditor", this, nullptr)) window->addSubview(page);
-  }
+  buildPage();
   window->show(true);
   // The header shows the current part, its program and sample from the first paint, not only
   // after the instrument's next change.
@@ -818,6 +813,10 @@ int32_t VarnixEditor::handleMessage(FMessage& message) {
   }
   if (message.isMessage(kPostedCall)) return runPostedCall(message) ? 1 : 0;
   if (message.isMessage("setEditor")) return 1;
+  if (message.isMessage(kShowPageMessage)) {
+    buildPage();
+    return 1;
+  }
   if (message.isMessage("MenuSelect")) {
     CmObject* item = message.getObject("MenuItem");
     if (!item) return -1;

@@ -74,8 +74,10 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
     kTagAboutContent = 501,
     kTagOutputsEdit = 502,
     kTagShowBrowser = 503,
+    kTagShowMacro = 504,
   };
-  // The pages; the player shows only the macro page.
+  // The pages, in the order of their skin templates (pageTemplate). The page switch shows the
+  // pages the skin has (the player's: the macro page and the Browser page) and leaves the others.
   enum Page : int32_t {
     kGlobalPage = 0,
     kKeyzonesPage = 1,
@@ -86,7 +88,9 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
     kMacroPage = 6,
   };
   // The Browser page's template and its controller's name (also its settings group).
-  static constexpr const char* kBrowserTemplate = "browserPage";
+  static constexpr const char* kBrowserTemplate = "importEditor";
+  // The skin template of a page, null for a number that names none.
+  static const char* pageTemplate(int32_t page);
   static constexpr const char* kBrowserController = "browser";
   // The page's fixed size.
   static constexpr int32_t kPageWidth = 769;
@@ -354,7 +358,10 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   void clearKeys() override;
   bool progressTick() override;
   int32_t getPage() override { return currentPage; }
-  void setPage(int32_t page) override { (void)page; }
+  // The page whose template the skin has becomes the current one; the open window shows it from
+  // the editor's next message delivery on, so a control of the page that asked is not taken from
+  // under its own click. Another page, or no skin, leaves the page as it is.
+  void setPage(int32_t page) override;
   void optionsChanged() override;
   int32_t getSelectedKey() override { return selectedKey.load(std::memory_order_relaxed); }
   void showAbout() override;
@@ -508,6 +515,10 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   int32_t partChannel(int32_t part) const;
   // The option "keyActivatesSample": the zones under the played key become selected.
   void selectZonesUnderKey();
+  // The open window's page view made anew from the current page's template; the message the
+  // page switch posts to the editor for it.
+  void buildPage();
+  static constexpr const char* kShowPageMessage = "showPage";
   // One of the instrument's notices that arrived on another thread: which operation, and its
   // arguments in the operation's own order.
   struct PostedCall {

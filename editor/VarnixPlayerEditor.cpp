@@ -26,7 +26,6 @@ VarnixPlayerEditor::VarnixPlayerEditor(SamplerInstrument* instrument) : VarnixEd
 
 VarnixPlayerEditor::~VarnixPlayerEditor() {
   dropOptionsDialog();
-  closeSkinPanel(browserPanel);
   cmRelease(archiveInfo);
 }
 
@@ -48,22 +47,12 @@ void VarnixPlayerEditor::dropOptionsDialog() {
   dialog->release();
 }
 
-void VarnixPlayerEditor::showBrowserPanel() {
-  if (UWindow* shown = shownPanelWindow(browserPanel)) {
-    shown->toFront();
-    return;
-  }
-  // One the user closed goes before the next is built: its views let go of the file browser's,
-  // which the new page makes again.
-  closeSkinPanel(browserPanel);
-  browserPanel = openSkinPanel(kBrowserTemplate, "Browser", this, getEditorWindow());
+void VarnixPlayerEditor::setPage(int32_t page) {
+  if (page == kMacroPage || page == kImportPage) VarnixEditor::setPage(page);
 }
-
-UWindow* VarnixPlayerEditor::getBrowserPanel() const { return shownPanelWindow(browserPanel); }
 
 void VarnixPlayerEditor::closeEditor() {
   dropOptionsDialog();
-  closeSkinPanel(browserPanel);
   VarnixEditor::closeEditor();
 }
 
@@ -98,6 +87,7 @@ void VarnixPlayerEditor::initialize() {
   values.addBoolValue(this, kTagAboutContent, "aboutContent");
   values.addBoolValue(this, kTagOutputsEdit, "outputsEdit");
   values.addBoolValue(this, kTagShowBrowser, "showBrowser");
+  values.addBoolValue(this, kTagShowMacro, "showMacro");
   if (VsEditorController* global = createGlobalController()) {
     controllers.addController("global", global);
     global->release();

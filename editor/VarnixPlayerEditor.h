@@ -1,5 +1,6 @@
-// VarnixPlayerEditor: the edition of the editor that the plug-in makes: one fixed 769 x 460 page
-// (the macro page), the player's "global" and "options" controllers, and no context menus.
+// VarnixPlayerEditor: the edition of the editor that the plug-in makes: fixed 769 x 460 pages (the
+// macro page and the Browser page, switched by "Browse" and "Macro" and the Page commands), the
+// player's "global" and "options" controllers, and no context menus.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +8,7 @@
 #include "editor/VarnixEditor.h"
 
 class CmObject;
-class UBaseView;
 class UModalDialog;
-class UWindow;
 
 class VarnixPlayerEditor : public VarnixEditor {
  public:
@@ -55,12 +54,10 @@ class VarnixPlayerEditor : public VarnixEditor {
   // second "Options..." brings it to the front. Null when none is open.
   void showOptionsDialog();
   UModalDialog* getOptionsDialog() const { return optionsDialog; }
-  // "Browse": the Browser page opens in a floating panel beside the page and the call returns, so
-  // the host's idles go on serving both; while it is open a second "Browse" brings it to the
-  // front. The page itself stays the macro page. Null when none is shown.
-  void showBrowserPanel();
-  UWindow* getBrowserPanel() const;
-  // The editor's window goes: the options dialog and the Browser panel close first.
+  // The player's pages: the macro page and the Browser page; the Page commands for the others
+  // leave the page as it is.
+  void setPage(int32_t page) override;
+  // The editor's window goes: the options dialog closes first.
   void closeEditor() override;
 
  private:
@@ -68,5 +65,4 @@ class VarnixPlayerEditor : public VarnixEditor {
 
   CmObject* archiveInfo = nullptr;
   UModalDialog* optionsDialog = nullptr;  // one reference, while it is open or until the next show
-  UBaseView* browserPanel = nullptr;      // one reference, while it is open or until the next show
 };

@@ -128,12 +128,14 @@ bool VarnixPlayerEditor::menuItemSelected(CmObject* item) {
 void VarnixPlayerEditor::update(CmObject* sender, int32_t code) {
   auto* value = sender && sender->isKindOf("UValue") ? static_cast<UValue*>(sender) : nullptr;
   const int32_t tag = value ? value->getTag() : -1;
-  if (tag == kTagShowOptions || tag == kTagOutputsEdit || tag == kTagShowBrowser) {
+  if (tag == kTagShowBrowser || tag == kTagShowMacro) {
+    if (value->getValue()) setPage(tag == kTagShowBrowser ? kImportPage : kMacroPage);
+    return;
+  }
+  if (tag == kTagShowOptions || tag == kTagOutputsEdit) {
     if (value->getValue()) {
       if (tag == kTagShowOptions)
         showOptionsDialog();
-      else if (tag == kTagShowBrowser)
-        showBrowserPanel();
       else
         runSkinDialog("PlayerOutputsDialog", "Outputs", this);
     }

@@ -131,7 +131,7 @@ TEST_F(VarnixEditorSkin, TheSkinNamesNoMissingTemplateBitmapOrColour) {
   // The page, its rows, and the content dialogs of the browser.
   constexpr const char* kTemplates[] = {"macroEditor",      "global:macroProgramRow", "global:programRow",
                                         "globalEditor",     "ArchiveInfoDialog",      "zudeVivizoUser",
-                                        "zudeVivizoScan",   "quickParamEditDialog",   "browserPage"};
+                                        "zudeVivizoScan",   "quickParamEditDialog",   "importEditor"};
   std::string text;
   for (const char* name : kTemplates) {
     UIDescriptionNode* node = skin->findTemplate(name);

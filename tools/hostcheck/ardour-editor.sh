@@ -11,6 +11,12 @@
 #   ardour-editor.sh dialog X Y                   click at (X, Y) of the editor's open dialog or alert
 #       (the mapping dialog: "Note number in the file name" 16 112, "OK" 248 182; the question
 #       of Del: "Clear Current" 302 74)
+#   ardour-editor.sh page browser|macro           the page switch: "Browse" in the macro page's header,
+#       or "Macro" at the Browser page's foot; the editor's window then shows that page
+#   ardour-editor.sh drag X1 Y1 X2 Y2 [shift]     press at (X1, Y1) of the editor (on a row's name),
+#       move to (X2, Y2) in steps and release there, with Shift held from mid-way when asked (the
+#       browser's file copy and move: a Shift-drop on a folder row of the tree or the folder pane,
+#       or beside the folder pane's rows into the folder it shows; then "dialog 185 134" is "Copy")
 #   ardour-editor.sh at X Y [button]              click at (X, Y) of the screen
 #   ardour-editor.sh key KEY...                   xdotool keys (Delete, ctrl+z, Return, ...)
 #   ardour-editor.sh type TEXT                    types into the window that has the keyboard
@@ -142,6 +148,28 @@ case ${1:-} in
     xdotool mousemove $((ex + $2)) $((ey + $3)); sleep 0.3
     xdotool click --repeat "${5:-1}" --delay 80 "${4:-1}" ;;
   at) xdotool mousemove "$2" "$3"; sleep 0.3; xdotool click "${4:-1}" ;;
+  page)
+    read -r ex ey <<< "$(editor_origin)"
+    [ -n "${ex:-}" ] || fail "no editor open"
+    case ${2:-} in
+      browser) px=742 py=30 ;;
+      macro) px=738 py=432 ;;
+      *) fail "page browser or page macro" ;;
+    esac
+    xdotool mousemove $((ex + px)) $((ey + py)); sleep 0.3; xdotool click 1; sleep 1 ;;
+  drag)
+    read -r ex ey <<< "$(editor_origin)"
+    [ -n "${ex:-}" ] || fail "no editor open"
+    xdotool mousemove $((ex + $2)) $((ey + $3)); sleep 0.3; xdotool mousedown 1; sleep 0.3
+    # In steps, so the drag starts past its threshold and each view on the way hears the pointer.
+    # Shift goes down once the drag runs: pressed with Shift, a row extends the selection instead.
+    for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+      xdotool mousemove $((ex + $2 + ($4 - $2) * i / 12)) $((ey + $3 + ($5 - $3) * i / 12)); sleep 0.1
+      [ "$i" = 6 ] && [ "${6:-}" = shift ] && xdotool keydown shift
+    done
+    sleep 0.5; xdotool mouseup 1; sleep 0.3
+    [ "${6:-}" = shift ] && xdotool keyup shift
+    sleep 1 ;;
   dialog)
     read -r dx dy <<< "$(xwininfo -root -tree | awk '/QuillmarkModalWindowClass/{ split($NF, a, "+"); print a[2], a[3]; exit }')"
     [ -n "${dx:-}" ] || fail "no dialog open"
@@ -170,5 +198,5 @@ case ${1:-} in
     WORK=$(cat /tmp/varnix-ardour-editor.work 2>/dev/null || echo "$WORK")
     for p in ardour openbox xvfb; do [ -f "$WORK/$p.pid" ] && kill "$(cat "$WORK/$p.pid")" 2>/dev/null; done
     true ;;
-  *) sed -n '2,22p' "$0"; exit 64 ;;
+  *) sed -n '2,32p' "$0"; exit 64 ;;
 esac

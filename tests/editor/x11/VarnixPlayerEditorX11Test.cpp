@@ -899,24 +899,25 @@ void writeFavorites(const std::string& parent, const std::string& leaf) {
   testing_support::writeFile(testing_support::stateHome() + "/favorites.xml", xml);
 }
 
-// The Browser page's map (its own coordinates): the favorites menu, the tree of the machine's
-// drives, the focused folder's pane, the tip line, and a spot of the page's background.
+// The Browser page's map (the editor's coordinates): the favorites menu, the tree of the machine's
+// drives, the focused folder's pane, the tip line, a spot of the page's background and "Macro".
 constexpr Box kFavoritesMenu{624, 248, 764, 264};
 constexpr Box kBrowseTree{4, 68, 276, 400};
 constexpr Box kFolderPane{280, 68, 552, 400};
 constexpr Box kTipLine{4, 404, 764, 416};
 constexpr int kBrowsePageX = 660, kBrowsePageY = 300;
+constexpr int kMacroX = 738, kMacroY = 432;
 // The header's "Browse".
 constexpr int kBrowseX = 742, kBrowseY = 30;
 
-// "Browse" in the header opens the Browser page in a floating panel (the framework's panel class)
-// right of the editor, and the host's idles serve it. The favorite chosen in its favorites menu
-// browses to a folder of WAV files whose names hold spaces, '%' and '_': the panel shows them as
-// the checked-in capture does (the tree of the machine's drives and the tip line aside). F5 typed
-// in the panel reaches the browser's "Refresh" through the panel's key hook: a file written since
-// shows. A second "Browse" keeps the one panel; effEditClose takes it.
-TEST_F(VarnixPlayerEditorX11, BrowseOpensTheBrowserPanelWhoseKeysReachTheBrowsersCommands) {
-  const std::string parent = testing_support::makeTempFolder("browserpanel");
+// "Browse" in the header shows the Browser page inside the editor's window, in the macro page's
+// place, and the host's idles serve it: no window of its own opens. The favorite chosen in its
+// favorites menu browses to a folder of WAV files whose names hold spaces, '%' and '_': the page
+// shows them as the checked-in capture does (the tree of the machine's drives and the tip line
+// aside). F5 typed in the editor reaches the browser's "Refresh": a file written since shows.
+// "Macro" at the page's foot brings the macro page back; effEditClose leaves no window.
+TEST_F(VarnixPlayerEditorX11, BrowseShowsTheBrowserPageInsideTheEditorWhoseKeysReachTheBrowsersCommands) {
+  const std::string parent = testing_support::makeTempFolder("browserpage");
   const std::string leaf = "Sounds 100%_A";
   const std::string folder = parent + "/" + leaf;
   testing_support::writeFile(folder + "/.keep", "");
@@ -926,102 +927,61 @@ TEST_F(VarnixPlayerEditorX11, BrowseOpensTheBrowserPanelWhoseKeysReachTheBrowser
 
   probe::EditorHost& h = openedHost();
   idleFor(h.idles() + 10);
-  int parentX = 0, parentY = 0;
-  ASSERT_TRUE(h.parentOrigin(parentX, parentY));
+  plat::ui::Surface macro;
+  ASSERT_TRUE(h.capture(macro));
   const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
   ASSERT_TRUE(h.click(kBrowseX, kBrowseY));
-  ScreenWindow panel;
-  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, panel)) << "one panel";
-  EXPECT_EQ(panel.className, "QuillmarkPanelWindowClass");
-  EXPECT_FALSE(panel.overrideRedirect);
-  EXPECT_GE(panel.x, parentX + 769) << "right of the editor";
-  ASSERT_GE(panel.width, 769);
-  ASSERT_GE(panel.height, 460);
-  // The page sits in the panel's client area, inside its frame and below its caption.
-  const int frame = (panel.width - 769) / 2;
-  const int left = panel.x + frame, top = panel.y + panel.height - 460 - frame;
-  const auto capturePage = [&](plat::ui::Surface& out) { return h.captureScreen(left, top, 769, 460, out); };
   plat::ui::Surface opened;
-  ASSERT_TRUE(waitFor([&] { return capturePage(opened) && probe::countColours(opened) > 8; }));
-  // The host's idles go on and serve the panel.
+  ASSERT_TRUE(waitFor([&] { return h.capture(opened) && !sameBox(macro, opened, kBrowseTree); }))
+      << "the Browser page in the editor";
   idleFor(h.idles() + 10);
+  ASSERT_TRUE(h.capture(opened));
+  EXPECT_TRUE(newWindows(h, windowsBefore).empty()) << "no panel or other window";
 
   // The favorites menu pops up; its one favorite follows "Add to Favorites", "Organize
   // Favorites ..." and a separator.
-  const std::vector<ScreenWindow> withPanel = h.screenWindows();
-  ASSERT_TRUE(h.clickOnScreen(left + (kFavoritesMenu.left + kFavoritesMenu.right) / 2,
-                              top + (kFavoritesMenu.top + kFavoritesMenu.bottom) / 2, 300));
+  ASSERT_TRUE(h.click((kFavoritesMenu.left + kFavoritesMenu.right) / 2, (kFavoritesMenu.top + kFavoritesMenu.bottom) / 2, 300));
   ScreenWindow menu;
-  ASSERT_TRUE(waitForNewWindow(h, withPanel, menu)) << "the favorites menu";
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, menu)) << "the favorites menu";
   EXPECT_EQ(menu.className, plat::ui::kPopupMenuClass);
   ASSERT_TRUE(h.clickOnScreen(menu.x + 30, menu.y + menuEntryY(2, 1), 300));
-  EXPECT_TRUE(waitFor([&] { return newWindows(h, withPanel).empty(); })) << "the menu closed";
+  EXPECT_TRUE(waitFor([&] { return newWindows(h, windowsBefore).empty(); })) << "the menu closed";
   plat::ui::Surface browsed;
-  ASSERT_TRUE(waitFor([&] { return capturePage(browsed) && !sameBox(opened, browsed, kFolderPane); }))
+  ASSERT_TRUE(waitFor([&] { return h.capture(browsed) && !sameBox(opened, browsed, kFolderPane); }))
       << "the folder pane lists the favorite's folder";
   idleFor(h.idles() + 20);
-  ASSERT_TRUE(capturePage(browsed));
 
   // Against the checked-in capture: the drives of this machine and the tip's path left out.
   plat::ui::Surface compared;
-  ASSERT_TRUE(capturePage(compared));
+  ASSERT_TRUE(h.capture(compared));
+  browsed = compared;
   for (const Box& b : {kBrowseTree, kTipLine})
     for (int y = b.top; y < b.bottom; ++y)
       for (int x = b.left; x < b.right; ++x) compared.setValue(x, y, 0x808080u);
-  EXPECT_TRUE(nearGolden(compared, "editor/browser-panel", true));
+  EXPECT_TRUE(nearGolden(compared, "editor/browser-page", true));
 
-  // A file comes; F5 typed in the panel (which a click gave the keys) lists the folder again.
+  // A file comes; F5 typed in the editor (which a click gave the keys) lists the folder again.
   ASSERT_TRUE(sample_files::writeWav(folder + "/Later Hit_%.wav", sample_files::sine(22050)));
-  ASSERT_TRUE(h.clickOnScreen(left + kBrowsePageX, top + kBrowsePageY));
+  ASSERT_TRUE(h.click(kBrowsePageX, kBrowsePageY));
   idleFor(h.idles() + 20);
   plat::ui::Surface beforeKey;
-  ASSERT_TRUE(capturePage(beforeKey));
+  ASSERT_TRUE(h.capture(beforeKey));
   EXPECT_TRUE(sameBox(browsed, beforeKey, kFolderPane)) << "nothing lists the new file by itself";
   ASSERT_TRUE(h.pressKey(XK_F5));
   plat::ui::Surface refreshed;
-  EXPECT_TRUE(waitFor([&] { return capturePage(refreshed) && !sameBox(beforeKey, refreshed, kFolderPane); }))
+  EXPECT_TRUE(waitFor([&] { return h.capture(refreshed) && !sameBox(beforeKey, refreshed, kFolderPane); }))
       << "F5 refreshed the folder pane";
 
-  // "Browse" again: the one panel, brought to the front.
-  ASSERT_TRUE(h.click(kBrowseX, kBrowseY));
-  idleFor(h.idles() + 20);
-  EXPECT_EQ(newWindows(h, windowsBefore).size(), 1u) << "still one panel";
+  // "Macro": the macro page again.
+  ASSERT_TRUE(h.click(kMacroX, kMacroY));
+  plat::ui::Surface back;
+  EXPECT_TRUE(waitFor([&] { return h.capture(back) && sameBox(macro, back, kBrowseTree); })) << "the macro page again";
 
   ASSERT_TRUE(h.close());
-  EXPECT_TRUE(newWindows(h, windowsBefore).empty()) << "the panel went with the editor";
+  EXPECT_TRUE(newWindows(h, windowsBefore).empty());
   EXPECT_EQ(h.childWindowsAtClose(), 0);
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
-}
-
-// The Browser panel closed with Alt+F4 while the pointer is over it: the panel goes, and Alt comes
-// up where no window of ours hears it. A click on a white key afterwards is a plain click that
-// plays its note, not an Alt-click.
-TEST_F(VarnixPlayerEditorX11, AClickAfterAltF4ClosedTheBrowserPanelIsAPlainClick) {
-  probe::EditorHost& h = openedHost();
-  idleFor(h.idles() + 10);
-  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
-  ASSERT_TRUE(h.click(kBrowseX, kBrowseY));
-  ScreenWindow panel;
-  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, panel)) << "the Browser panel";
-  const int frame = (panel.width - 769) / 2;
-  const int left = panel.x + frame, top = panel.y + panel.height - 460 - frame;
-  idleFor(h.idles() + 10);
-  ASSERT_TRUE(h.clickOnScreen(left + kBrowsePageX, top + kBrowsePageY));  // the panel takes the keys
-  idleFor(h.idles() + 5);
-  ASSERT_TRUE(h.pressKey(XK_F4, {XK_Alt_L}));
-  EXPECT_TRUE(waitFor([&] { return newWindows(h, windowsBefore).empty(); })) << "Alt+F4 closed the panel";
-  idleFor(h.idles() + 5);
-
-  AudioThread audio(effect);
-  audio.waitBlocks(20);
-  EXPECT_EQ(audio.peakFrom(0), 0.0f) << "no note before the click";
-  const int64_t before = audio.blocks();
-  ASSERT_TRUE(h.click(kWhiteKeyX, kWhiteKeyY));
-  audio.waitBlocks(10);
-  EXPECT_GT(audio.peakFrom(before), 0.01f) << "the key's note plays";
-  audio.stop();
-  EXPECT_EQ(h.hostErrors(), 0);
 }
 
 // The program menu popped from channel 1's row closes on Escape after the host took the keyboard
