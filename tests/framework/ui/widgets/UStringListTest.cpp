@@ -58,6 +58,43 @@ class StringListTest : public matrix_test::MatrixFixture {
   }
 };
 
+// The lists' copies: an entry with an id keeps text and id, and a copy of a string list's or a
+// list box's cell source reads the same entries and draws them alike.
+TEST_F(StringListTest, CopiesOfEntriesAndCellSourcesKeepEveryField) {
+  const CmStringWithId entry("Kick", 7);
+  CmRef<CmObject> entryCopy(entry.clone());
+  auto* copiedEntry = dynamic_cast<CmStringWithId*>(entryCopy.get());
+  ASSERT_NE(copiedEntry, nullptr);
+  EXPECT_STREQ(copiedEntry->text(), "Kick");
+  EXPECT_EQ(copiedEntry->getId(), 7);
+
+  CmRef<UStringList> list(new UStringList(URectCoords{0, 0, 120, 100}, 0x2, UStringList::kTranslate));
+  list->addString("Snare");
+  list->addString("Hat");
+  list->setBoldRow(1);
+  CmRef<UIntValue> value(new UIntValue(5, 7));
+  CmRef<UListBox> box(new UListBox(URectCoords{0, 0, 120, 100}, 0x2, nullptr, value.get()));
+  for (UMatrixDef* def : {list->getMatrixDef(), box->getList()->getMatrixDef()}) {
+    SCOPED_TRACE(def->getClassName());
+    CmRef<CmObject> copied(def->clone());
+    auto* copy = dynamic_cast<UMatrixDef*>(copied.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isClass(def->getClassName()));
+    for (int32_t row = 0; row < 3; ++row) {
+      const char* original = def->getRowText(row);
+      const char* copiedText = copy->getRowText(row);
+      ASSERT_EQ(original == nullptr, copiedText == nullptr) << row;
+      if (original != nullptr) {
+        EXPECT_EQ(std::string(copiedText), original) << row;
+      }
+    }
+  }
+  graphics_test::RecordingDrawDevice device;
+  CmRef<CmObject> copied(list->getMatrixDef()->clone());
+  static_cast<UMatrixDef*>(copied.get())->drawCell(device, URectCoords{0, 16, 100, 32}, 0, 1);
+  EXPECT_EQ(device.calls, drawnRow(*list, 1));
+}
+
 TEST_F(StringListTest, TheFrameIsCutToWholeRowsAndATitleMakesAHeaderColumn) {
   CmRef<UStringList> plain(new UStringList(URectCoords{0, 0, 120, 100}, 0x2));
   EXPECT_EQ(plain->getFrame().height(), 96);
