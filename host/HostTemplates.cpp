@@ -14,10 +14,8 @@ std::string quoted(const char* text) {
 }
 
 bool registerText(const char* templateName, const char* text) {
-  ITemplateFactory* factory = ITemplateFactory::get();
-  if (factory && factory->hasTemplate(templateName)) return true;
   const std::string description = quoted(text);
-  if (factory && factory->mergeTemplates(description.c_str())) return true;
+  if (ITemplateFactory::provideTemplate(templateName, description.c_str())) return true;
   UIWizard& wizard = UIWizard::instance();
   if (!UIWizard::getActive()) UIWizard::setActive(&wizard);
   return wizard.parseTemplateText(description.c_str()) != nullptr;

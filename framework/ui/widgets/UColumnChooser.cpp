@@ -7,6 +7,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/ui/graphics/UDrawDevice.h"
 #include "framework/ui/graphics/UScheme.h"
+#include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/UValue.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UCustomViewNode.h"
@@ -109,6 +110,8 @@ bool UColumnChooser::run() {
   if (!edited) return false;
   finished = false;
   const CmRef<UColumnChooser> self = CmRef<UColumnChooser>::share(this);
+  // The template comes with the framework: a loaded skin that lacks it takes it on first use.
+  ITemplateFactory::provideTemplate(kTemplateName, kTemplate);
   if (!UModalDialog::runTemplate(kTemplateName, this)) return false;
   if (!finished) finish(false);
   return true;

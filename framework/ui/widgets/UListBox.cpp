@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 #include "framework/core/CmBitSet.h"
 #include "framework/core/FMessage.h"
@@ -68,6 +69,14 @@ UListBox::UListBox(const URectCoords& frame, uint32_t style, const char* title, 
 }
 
 UListBox::~UListBox() = default;
+
+CmObject* UListBox::clone() const {
+  if (typeid(*this) != typeid(UListBox) || !list) return nullptr;
+  const char* title = getName();
+  auto* copy = new (std::nothrow) UListBox(getFrame(), list->getStyle(), title[0] ? title : nullptr, getValue());
+  if (copy) copy->setHelpText(getToolTip());
+  return copy;
+}
 
 int32_t UListBox::countRows() const {
   UValue* value = getValue();

@@ -33,8 +33,8 @@ class UListBoxDef : public UMatrixDef {
 
 class UListBox : public UControl {
   CM_CLASS_NAME_OPERATIONS(UListBox, UControl)
-  // Its list is a subview it made: a copy would share it.
-  CmObject* clone() const override { return nullptr; }
+  // A copy is a list box of its own on the same value, with a list of its own.
+  CmObject* clone() const override;
 
  public:
   // The list's own style bit for type-ahead, which a list box always has.

@@ -1,6 +1,8 @@
 #include "framework/ui/widgets/UMatrixView.h"
 
 #include <algorithm>
+#include <new>
+#include <typeinfo>
 
 #include "framework/core/FMessage.h"
 #include "framework/core/FMessenger.h"
@@ -481,6 +483,43 @@ UMatrixView::UMatrixView(const URectCoords& frame, uint32_t style, UMatrixDef* d
   }
   applyClientRect();
   setMatrixDef(def);
+}
+
+CmObject* UMatrixView::clone() const {
+  if (typeid(*this) != typeid(UMatrixView)) return nullptr;
+  UMatrixDef* def = nullptr;
+  if (matrixDef) {
+    // A cell source that cannot copy itself whole (its copy is of a base class) makes no copy.
+    CmObject* copied = matrixDef->clone();
+    def = dynamic_cast<UMatrixDef*>(copied);
+    if (!def || typeid(*def) != typeid(*matrixDef)) {
+      cmRelease(copied);
+      return nullptr;
+    }
+  }
+  UView* header = getHeaderView();
+  columns->addRef();
+  auto* copy = new (std::nothrow) UMatrixView(getFrame(), getStyle(), def, columns,
+                                              header ? header->getFrame().height() : -1, drawFlags);
+  if (!copy) {
+    columns->release();
+    cmRelease(def);
+    return nullptr;
+  }
+  copyListStateTo(*copy);
+  return copy;
+}
+
+void UMatrixView::copyListStateTo(UMatrixView& copy) const {
+  copy.UView::setName(getName());
+  copy.setHelpText(getToolTip());
+  copy.setRowHeight(getRowHeight());
+  copy.setSelectColumn(selectColumn);
+  copy.setRowCount(rowCount);
+  if (getStyle() & kDefSelection) return;
+  copy.deselectAll();
+  for (int32_t row = 0; row < rowCount; ++row)
+    if (isRowSelected(row)) copy.selectRow(row);
 }
 
 UMatrixView::~UMatrixView() {

@@ -167,8 +167,10 @@ class UMatrixView : public UScrollView, public IPopupMatrix {
   bool isKindOf(const char* className) const override {
     return ::cm::nameEquals(className, "UMatrixView") || UScrollView::isKindOf(className);
   }
-  // It owns its client, cell source and editor: a copy would share them.
-  CmObject* clone() const override { return nullptr; }
+  // A copy is a list of its own on a copy of the cell source and the shared column list, with the
+  // frame, style, draw flags, name, tool tip, row height, rows and selection; it never shares the
+  // client, header or editor. A class derived from it that does not copy itself makes none.
+  CmObject* clone() const override;
 
  public:
   // The cell source is taken over; a null column list makes one column of width 100. A header
@@ -208,6 +210,9 @@ class UMatrixView : public UScrollView, public IPopupMatrix {
   // --- Other operations ----------------------------------------------------------------------------
   // Takes over the caller's reference; null is ignored.
   void setColumnList(UColumnList* list);
+  // What a copy takes over once it is made: name, tool tip, row height, select column, rows and
+  // the selected rows (a cell source that keeps the selection copied it itself).
+  void copyListStateTo(UMatrixView& copy) const;
   UColumnList* getColumnList() const { return columns; }
   UMatrixDef* getMatrixDef() const { return matrixDef; }
   UMatrixClient* getMatrixClient() const { return matrixClient; }

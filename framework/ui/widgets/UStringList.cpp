@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "framework/core/CmContainer.h"
@@ -184,6 +185,24 @@ UStringList::UStringList(const URectCoords& frame, uint32_t style, uint32_t list
   applyListRowHeight(*this);
 }
 
+CmObject* UStringList::clone() const {
+  if (typeid(*this) != typeid(UStringList)) return nullptr;
+  auto* copy = new (std::nothrow) UStringList(getFrame(), getStyle(), listFlags, nullptr);
+  if (!copy) return nullptr;
+  for (int32_t i = 0; i < getCount(); ++i) copy->addString(getString(i));
+  copyStringListStateTo(*copy);
+  return copy;
+}
+
+void UStringList::copyStringListStateTo(UStringList& copy) const {
+  UColumnList* shared = getColumnList();
+  shared->addRef();
+  copy.setColumnList(shared);
+  copy.setFont(font);
+  copy.setBoldRow(boldRow);
+  copyListStateTo(copy);
+}
+
 UColumnList* UStringList::makeTitleColumns(const char* title) {
   if (!title) return nullptr;
   auto* columns = new (std::nothrow) UColumnList(UColumnList::kMovable | UColumnList::kResizable);
@@ -360,6 +379,21 @@ void UStringListWithTranslation::addString(const char* text, bool translate, con
   keys.append(stored);
   entriesChanged();
   widenFor(shown);
+}
+
+CmObject* UStringListWithTranslation::clone() const {
+  if (typeid(*this) != typeid(UStringListWithTranslation)) return nullptr;
+  auto* copy = new (std::nothrow) UStringListWithTranslation(getFrame(), getStyle(), nullptr);
+  if (!copy) return nullptr;
+  for (int32_t row = 0; row < getCount(); ++row) {
+    const char* key = getText(row, false);
+    if (key)
+      copy->addString(getString(row), false, key);
+    else
+      copy->UStringList::addString(getString(row));
+  }
+  copyStringListStateTo(*copy);
+  return copy;
 }
 
 const char* UStringListWithTranslation::getText(int32_t row, bool shown) const {

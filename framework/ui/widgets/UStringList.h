@@ -74,8 +74,9 @@ class UStringListDef : public UMatrixDef {
 
 class UStringList : public UMatrixView {
   CM_CLASS_NAME_OPERATIONS(UStringList, UMatrixView)
-  // A list owns its client, cell source and editor: a copy would share them.
-  CmObject* clone() const override { return nullptr; }
+  // A copy is a list of its own with copies of the entries, over a cell source of its own; it
+  // shares the column list and keeps the list flags, font, bold row and selection.
+  CmObject* clone() const override;
 
  public:
   // listFlags.
@@ -131,6 +132,8 @@ class UStringList : public UMatrixView {
   void deselectAll() override;
 
  protected:
+  // The copy's column list, font, bold row and list state become this list's.
+  void copyStringListStateTo(UStringList& copy) const;
   // Changing the entries directly must end with entriesChanged.
   CmLinkedList& getEntries() { return entries; }
   // Row count and selection maximum after the number of entries changed.
@@ -152,8 +155,8 @@ class UStringList : public UMatrixView {
 // index of its untranslated key.
 class UStringListWithTranslation : public UStringList {
   CM_CLASS_NAME_OPERATIONS(UStringListWithTranslation, UStringList)
-  // As its base, not copied.
-  CmObject* clone() const override { return nullptr; }
+  // As its base, each entry keeping its key.
+  CmObject* clone() const override;
 
  public:
   UStringListWithTranslation(const URectCoords& frame, uint32_t style, const char* title = nullptr);

@@ -1,6 +1,7 @@
 #include "framework/desk/windows/bridge/UMatrixValue.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/ui/graphics/UBitmap.h"
@@ -50,10 +51,25 @@ UPlugMatrixDef::UPlugMatrixDef(const UPlugMatrixDef& other)
 UPlugMatrixDef::~UPlugMatrixDef() {
   if (data) data->release();
   for (UPlugColDef* column : columns) column->release();
+  for (UPlugColDef* column : declared) column->release();
 }
 
 void UPlugMatrixDef::addColumn(const char* name, int32_t typeAndFlags, int32_t alignment, UBitmap* bitmap) {
   columns.push_back(new UPlugColDef(name, typeAndFlags, alignment, bitmap));
+}
+
+void UPlugMatrixDef::declareColumn(const char* name, int32_t typeAndFlags, int32_t alignment, UBitmap* bitmap) {
+  declared.push_back(new UPlugColDef(name, typeAndFlags, alignment, bitmap));
+}
+
+void UPlugMatrixDef::rebuild() {
+  // A table element without columns keeps the ones the component added itself.
+  if (!declared.empty()) {
+    for (UPlugColDef* column : columns) column->release();
+    columns = std::move(declared);
+    declared.clear();
+  }
+  if (UMatrixView* shown = getView()) shown->redrawRow(-1);
 }
 
 int32_t UPlugMatrixDef::findColumn(const char* name) const {

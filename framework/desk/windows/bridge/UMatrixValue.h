@@ -79,8 +79,14 @@ class UPlugMatrixDef : public UMatrixDef {
   UPlugMatrixDef(const UPlugMatrixDef& other);
   ~UPlugMatrixDef() override;
 
-  // The skin adds each column of the table element, in order, before it makes the view.
+  // Appends a column at once.
   void addColumn(const char* name, int32_t typeAndFlags, int32_t alignment, UBitmap* bitmap);
+  // A skin build declares the table element's columns, in order, and then rebuilds: the declared
+  // columns replace the model's, so building the same table again (a window opened a second
+  // time, a reloaded skin) shows its columns once, and a view already showing the model redraws.
+  // Without declared columns the model keeps its own.
+  void declareColumn(const char* name, int32_t typeAndFlags, int32_t alignment, UBitmap* bitmap);
+  void rebuild();
   // The first column of that name, or -1.
   int32_t findColumn(const char* name) const;
   int32_t countColumns() const { return static_cast<int32_t>(columns.size()); }
@@ -103,6 +109,7 @@ class UPlugMatrixDef : public UMatrixDef {
   IPluginMatrixData* data = nullptr;
   UMatrixValue* owner;  // not counted
   std::vector<UPlugColDef*> columns;  // owned
+  std::vector<UPlugColDef*> declared;  // owned, until the next rebuild
   int32_t rowCount = 0;
   int32_t editColumn = -1;
   int32_t editRow = -1;

@@ -34,11 +34,14 @@ UView* makeMatrix(UIElementBuild& build) {
       columns->addColumn(column->width, column->title.c_str(), column->minWidth);
       UBitmap* shown =
           (column->style & UIColumnNode::kBitmapStyle) != 0 ? elementBitmap(build, column->getData()) : nullptr;
-      if (model != nullptr) model->addColumn(column->getName().c_str(), column->style, column->just, shown);
+      if (model != nullptr) model->declareColumn(column->getName().c_str(), column->style, column->just, shown);
     }
   }
   // The view takes the column list over, and a reference of its own on the value's model.
-  if (model != nullptr) model->addRef();
+  if (model != nullptr) {
+    model->rebuild();
+    model->addRef();
+  }
   return new UMatrixView(build.rect, static_cast<uint32_t>(static_cast<UIListBoxNode&>(build.node).style), model,
                          columns, 16, 0);
 }

@@ -11,3 +11,8 @@ ITemplateFactory* ITemplateFactory::install(ITemplateFactory* factory) {
   installedFactory = factory;
   return previous;
 }
+
+bool ITemplateFactory::provideTemplate(const char* name, const char* description) {
+  ITemplateFactory* factory = installedFactory;
+  return factory != nullptr && (factory->hasTemplate(name) || factory->mergeTemplates(description));
+}

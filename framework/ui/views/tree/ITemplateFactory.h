@@ -46,6 +46,10 @@ class ITemplateFactory {
     return false;
   }
 
+  // A built-in template for the installed factory's skin: true when the skin has one of that name
+  // (a skin's own wins) or takes the description text's; false without a factory.
+  static bool provideTemplate(const char* name, const char* description);
+
   // The installed factory, or null.
   static ITemplateFactory* get();
   // Null removes it. Answers the one installed before. The caller keeps it alive while installed.

@@ -236,6 +236,51 @@ TEST_F(ElementViews, EveryElementWithTheSkinsBitmapsAndWithoutThem) {
   }
 }
 
+// A program's own scheme can make the knobs and switches the standard table has no row for: the
+// builder asks it for kind 6 for a knob without bitmaps and kind 7 for a "scheme" switch, and
+// uses what it makes as it is; a scheme that makes none leaves the knob a UKnob and the switch
+// the skin's own.
+class KnobAndSwitchScheme : public UScheme {
+ public:
+  UView* createControl(int32_t kind, const URectCoords& frame, int32_t style, UValue* value, const char* title) override {
+    asked.push_back(kind);
+    if (makes && (kind == 6 || kind == 7)) return new UView(frame, kind == 6 ? "scheme knob" : "scheme switch");
+    return UScheme::createControl(kind, frame, style, value, title);
+  }
+  std::vector<int32_t> asked;
+  bool makes = true;
+};
+
+TEST_F(ElementViews, KnobsAndSchemeSwitchesAskTheSchemeForKindsSixAndSeven) {
+  const CmRef<KnobAndSwitchScheme> scheme(new KnobAndSwitchScheme);
+  UScheme* previous = UScheme::getCurrent();
+  previous->addRef();
+  UScheme::setCurrent(scheme.get());
+  const struct {
+    const char* xml;
+    bool makes;
+    const char* made;  // the view's name when the scheme made it, else its class
+    int32_t kind;
+  } cases[] = {
+      {R"(<knob name="level" size="0,0,20,20"/>)", true, "scheme knob", 6},
+      {R"(<switch name="level" style="scheme" bitmap="tall"/>)", true, "scheme switch", 7},
+      {R"(<knob name="level" size="0,0,20,20"/>)", false, "UKnob", 6},
+      {R"(<switch name="level" style="scheme" bitmap="tall"/>)", false, "USwitch", 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    scheme->makes = c.makes;
+    scheme->asked.clear();
+    UView* view = makeFirst(c.xml);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(c.makes ? std::string(view->getName()) : classOf(*view), c.made);
+    EXPECT_EQ(scheme->asked, std::vector<int32_t>{c.kind});
+    view->release();
+  }
+  UScheme::setCurrent(previous);
+  previous->release();
+}
+
 // A titled switch is the scheme's push button only at the standard height with a plain "push" or
 // "button" style and no value named like its title.
 TEST_F(ElementViews, TitledSwitchesBecomeSchemeButtonsOnlyWithThePlainRule) {

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "framework/core/FAttributes.h"
+#include "framework/ui/skin/UIDescription.h"
+#include "framework/ui/skin/UIViewNodes.h"
+#include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/views/values/UValue.h"
@@ -206,6 +209,40 @@ TEST_F(ChooserTest, WithoutATemplateThereIsNoDialog) {
   const CmRef<UColumnChooser> chooser(new UColumnChooser(list, true));
   EXPECT_FALSE(chooser->run());
   EXPECT_EQ(columnStates(*list), kOriginal);
+}
+
+// The chooser's template comes with the framework: a loaded skin without one takes it on the
+// first run, and the dialog is built from it; a skin's own template of that name is kept.
+TEST_F(ChooserTest, ASkinWithoutTheTemplateTakesTheFrameworksOnFirstRun) {
+  UIWizard wizard;
+  UIWizard* previous = UIWizard::getActive();
+  UIWizard::setActive(&wizard);
+  ITemplateFactory* factory = ITemplateFactory::get();
+  ASSERT_NE(factory, nullptr) << "a wizard installs the skin's template factory";
+  const struct {
+    const char* skin;
+    const char* title;  // of the template the dialog was built from
+  } skins[] = {
+      {"<skin><templates><template name=\"other\" size=\"0,0,10,10\"/></templates></skin>", "Choose Columns"},
+      {"<skin><templates><template name=\"chooseColumnsDlg\" title=\"The skin's own\" size=\"0,0,300,340\">"
+       "<view name=\"columns\" size=\"0,0,200,300\"/></template></templates></skin>",
+       "The skin's own"},
+  };
+  for (const auto& s : skins) {
+    SCOPED_TRACE(s.title);
+    wizard.setDescription(nullptr);
+    wizard.parseDescription(s.skin);
+    ASSERT_NE(wizard.currentDescription(), nullptr);
+    const CmRef<UColumnChooser> chooser(new UColumnChooser(list, true));
+    hl::key(ui::VK_ESCAPE);
+    EXPECT_TRUE(chooser->run());
+    UIDescriptionNode* made = wizard.currentDescription()->findTemplate(UColumnChooser::kTemplateName);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(static_cast<UIViewNode*>(made)->title, s.title);
+    EXPECT_EQ(columnStates(*list), kOriginal);
+    drain();
+  }
+  UIWizard::setActive(previous);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // integer value, the select-all items and the window component.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,111 @@ class StringListTest : public matrix_test::MatrixFixture {
     return device.calls;
   }
 };
+
+// The lists' copies: an entry with an id keeps text and id, and a copy of a string list's or a
+// list box's cell source reads the same entries and draws them alike.
+TEST_F(StringListTest, CopiesOfEntriesAndCellSourcesKeepEveryField) {
+  const CmStringWithId entry("Kick", 7);
+  CmRef<CmObject> entryCopy(entry.clone());
+  auto* copiedEntry = dynamic_cast<CmStringWithId*>(entryCopy.get());
+  ASSERT_NE(copiedEntry, nullptr);
+  EXPECT_STREQ(copiedEntry->text(), "Kick");
+  EXPECT_EQ(copiedEntry->getId(), 7);
+
+  CmRef<UStringList> list(new UStringList(URectCoords{0, 0, 120, 100}, 0x2, UStringList::kTranslate));
+  list->addString("Snare");
+  list->addString("Hat");
+  list->setBoldRow(1);
+  CmRef<UIntValue> value(new UIntValue(5, 7));
+  CmRef<UListBox> box(new UListBox(URectCoords{0, 0, 120, 100}, 0x2, nullptr, value.get()));
+  for (UMatrixDef* def : {list->getMatrixDef(), box->getList()->getMatrixDef()}) {
+    SCOPED_TRACE(def->getClassName());
+    CmRef<CmObject> copied(def->clone());
+    auto* copy = dynamic_cast<UMatrixDef*>(copied.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isClass(def->getClassName()));
+    for (int32_t row = 0; row < 3; ++row) {
+      const char* original = def->getRowText(row);
+      const char* copiedText = copy->getRowText(row);
+      ASSERT_EQ(original == nullptr, copiedText == nullptr) << row;
+      if (original != nullptr) {
+        EXPECT_EQ(std::string(copiedText), original) << row;
+      }
+    }
+  }
+  graphics_test::RecordingDrawDevice device;
+  CmRef<CmObject> copied(list->getMatrixDef()->clone());
+  static_cast<UMatrixDef*>(copied.get())->drawCell(device, URectCoords{0, 16, 100, 32}, 0, 1);
+  EXPECT_EQ(device.calls, drawnRow(*list, 1));
+}
+
+// A copy of a list is a list of its own: the same class, frame, rows, texts and selection over a
+// client and cell source of its own and the shared column list; it outlives the original.
+TEST_F(StringListTest, ListsCopyAsListsOfTheirOwn) {
+  const URectCoords frame{0, 0, 120, 96};
+  auto* matrix = new UMatrixView(frame, kRowSelection | 0x2 | 0x8, new UMatrixDef, nullptr, 16, 2);
+  matrix->setRowCount(5);
+  matrix->selectRow(1);
+  matrix->selectRow(3);
+  matrix->setHelpText("rows");
+  auto* list = new UStringList(frame, kRowSelection | 0x2, UStringList::kEditOnClick, "Name");
+  for (const char* text : {"Kick", "Snare", "Hat"}) list->addString(text);
+  list->setBoldRow(2);
+  list->setSelectedIndex(1);
+  auto* translated = new UStringListWithTranslation(frame, kRowSelection | 0x2);
+  translated->addString("Zeta", false, "zeta-key");
+  translated->addString("Alpha", false, "alpha-key");
+  CmRef<UIntValue> value(new UIntValue(5, 9));
+  value->setValue(7);
+  auto* box = new UListBox(frame, 0x2, "Pick", value.get());
+
+  for (UView* original : std::initializer_list<UView*>{matrix, list, translated, box}) {
+    SCOPED_TRACE(original->getClassName());
+    auto* copy = static_cast<UView*>(original->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isClass(original->getClassName()));
+    EXPECT_EQ(copy->getFrame().width(), original->getFrame().width());
+    EXPECT_EQ(copy->getFrame().height(), original->getFrame().height());
+    EXPECT_STREQ(copy->getToolTip(), original->getToolTip());
+    auto* originalList = dynamic_cast<UMatrixView*>(original);
+    auto* copiedList = dynamic_cast<UMatrixView*>(copy);
+    if (original == box) {
+      EXPECT_EQ(static_cast<UListBox*>(copy)->getValue(), value.get());
+      originalList = box->getList();
+      copiedList = static_cast<UListBox*>(copy)->getList();
+    }
+    ASSERT_NE(copiedList, nullptr);
+    EXPECT_NE(copiedList->getMatrixClient(), originalList->getMatrixClient());
+    EXPECT_NE(copiedList->getMatrixDef(), originalList->getMatrixDef());
+    if (original != box) {
+      EXPECT_EQ(copiedList->getColumnList(), originalList->getColumnList());
+    }
+    EXPECT_EQ(copiedList->getRowCount(), originalList->getRowCount());
+    EXPECT_EQ(copiedList->getRowHeight(), originalList->getRowHeight());
+    for (int32_t row = 0; row < originalList->getRowCount(); ++row)
+      EXPECT_EQ(copiedList->isRowSelected(row), originalList->isRowSelected(row)) << row;
+    std::vector<std::string> drawnBefore;
+    auto* copiedStrings = dynamic_cast<UStringList*>(copy);
+    if (copiedStrings) {
+      EXPECT_EQ(textsOf(*copiedStrings), textsOf(*static_cast<UStringList*>(original)));
+      EXPECT_EQ(copiedStrings->getBoldRow(), static_cast<UStringList*>(original)->getBoldRow());
+      EXPECT_EQ(copiedStrings->getSelectedIndex(), static_cast<UStringList*>(original)->getSelectedIndex());
+      drawnBefore = drawnRow(*static_cast<UStringList*>(original), 1);
+    }
+    if (original == translated) {
+      for (int32_t row = 0; row < 2; ++row)
+        EXPECT_STREQ(static_cast<UStringListWithTranslation*>(copy)->getText(row, false), translated->getText(row, false));
+    }
+    original->release();
+    if (copiedStrings) {
+      EXPECT_EQ(drawnRow(*copiedStrings, 1), drawnBefore) << "the copy draws its own entries";
+    }
+    copy->release();
+  }
+  // A cell source whose copy would be only its base class leaves its list without a copy.
+  CmRef<UMatrixView> recorded(new UMatrixView(frame, kRowSelection, new matrix_test::RecordingDef));
+  EXPECT_EQ(recorded->clone(), nullptr);
+}
 
 TEST_F(StringListTest, TheFrameIsCutToWholeRowsAndATitleMakesAHeaderColumn) {
   CmRef<UStringList> plain(new UStringList(URectCoords{0, 0, 120, 100}, 0x2));

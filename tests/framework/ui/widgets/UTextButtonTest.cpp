@@ -10,7 +10,9 @@
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/values/UValueKinds.h"
+#include "framework/ui/widgets/UHelpButton.h"
 #include "framework/ui/windows/UModalDialog.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "platform/ui/ControlConstants.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 
@@ -206,6 +208,40 @@ TEST_F(TextButtonTest, IsMadeAsTheSchemesTextButton) {
   EXPECT_STREQ(copy->getTitle(), "OK");
   copy->release();
   made->release();
+}
+
+// The scheme's standard controls are there from load in every program with the widgets, each
+// kind given only the arguments its control takes; kinds past the table make nothing.
+TEST_F(TextButtonTest, TheSchemesControlTableIsFilledForEveryStandardKind) {
+  CmRef<UValue> value = loggedValue();
+  const struct {
+    int32_t kind;
+    const char* made;  // "" for nothing
+    bool keepsValue;
+  } kinds[] = {
+      {UScheme::kTextButton, "UTextButton", true}, {UScheme::kHelpButton, "UHelpButton", false},
+      {UScheme::kCheckBox, "UCheckBox", true},     {UScheme::kRadioButton, "URadioButton", true},
+      {UScheme::kScrollBar, "UScrollBar", true},   {UScheme::kSlider, "USlider", true},
+      {6, "", false},                              {7, "", false},
+      {-1, "", false},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    UView* made = UScheme::getCurrent()->createControl(k.kind, URectCoords{0, 0, 60, 20}, 0, value.get(), "topic");
+    if (k.made[0] == 0) {
+      EXPECT_EQ(made, nullptr);
+      continue;
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isClass(k.made)) << made->getClassName();
+    auto* control = dynamic_cast<UControl*>(made);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->getValue() == value.get(), k.keepsValue);
+    if (k.kind == UScheme::kHelpButton) {
+      EXPECT_STREQ(static_cast<UHelpButton*>(made)->getHelpTopic(), "topic");
+    }
+    made->release();
+  }
 }
 
 }  // namespace

@@ -78,6 +78,18 @@ TEST_F(SkinElementViews, MatrixDeclaresItsColumnsAndNeedsAMatrixValue) {
   EXPECT_EQ(model->findColumn("second"), 1);
   view->release();
 
+  // A second build of the table (its window opened again) shows the skin's columns once, and
+  // one that declares other columns replaces them; a table without columns keeps the model's.
+  for (const char* columns : {R"(<column name="first" width="40"/><column name="second" width="50"/>)",
+                              R"(<column name="third" width="40"/>)", ""}) {
+    UView* again = make((std::string(R"(<matrix name="rows" size="0,0,120,60"><columns>)") + columns +
+                         "</columns></matrix>").c_str());
+    ASSERT_NE(again, nullptr);
+    again->release();
+  }
+  ASSERT_EQ(model->countColumns(), 1);
+  EXPECT_EQ(model->findColumn("third"), 0);
+
   EXPECT_EQ(make(R"(<matrix name="level" size="0,0,120,60"/>)"), nullptr);
   EXPECT_EQ(make(R"(<matrix name="unknown" size="0,0,120,60"/>)"), nullptr);
 }
