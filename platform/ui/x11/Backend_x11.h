@@ -172,6 +172,7 @@ class X11Backend final : public Backend {
   bool xkb = false;
   unsigned int numLockMask = 0;
   unsigned int altMask = Mod1Mask;
+  unsigned int metaMask = Mod4Mask;  // the Super keys' modifier
   Atoms atoms{};
   std::map<uint64_t, NativeWindow> natives;  // by handle
   std::map<Window, uint64_t> byXid;
