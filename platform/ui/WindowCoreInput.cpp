@@ -85,6 +85,10 @@ int16_t getAsyncKeyState(uint32_t vk) {
   return static_cast<int16_t>((core->asyncKeys[vk] & 0x80) ? 0x8000 : 0);
 }
 
+void followPresentModifiers() {
+  if (WindowCore* core = ownerCore()) core->back->followPresentModifiers(*core);
+}
+
 bool getKeyboardState(uint8_t state[256]) {
   WindowCore* core = ownerCore();
   if (!core) return false;

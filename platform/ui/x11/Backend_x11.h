@@ -92,6 +92,7 @@ class X11Backend final : public Backend {
   void captureChanged(Hwnd h) override;
   void cursorChanged(Hcursor cursor) override;
   void focusChanged(Hwnd h) override;
+  void followPresentModifiers(WindowCore& core) override { followModifiers(core); }
   void present(Hwnd h, const Rect& damage) override;
   void windowShapeChanged(Hwnd h) override;
   bool layeredAvailable() override;

@@ -107,6 +107,15 @@ Heard X11Test::clickFromOutside(Hwnd hwnd, Point screen) {
   return down.empty() ? Heard{} : down.front();
 }
 
+Window X11Test::focusedOtherWindow() {
+  const Window theirs = XCreateSimpleWindow(other, DefaultRootWindow(other), 900, 600, 100, 100, 0, 0, 0);
+  XMapWindow(other, theirs);
+  XSync(other, False);
+  XSetInputFocus(other, theirs, RevertToParent, CurrentTime);
+  XSync(other, False);
+  return pumpUntil([] { return !getActiveWindow(); }) ? theirs : 0;
+}
+
 std::vector<Heard> X11Test::heardOf(Hwnd hwnd, uint32_t msg) const {
   std::vector<Heard> out;
   for (const Heard& h : heard()) {

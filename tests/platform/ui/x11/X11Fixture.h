@@ -54,6 +54,8 @@ class X11Test : public ::testing::Test {
   std::vector<Heard> heardOf(Hwnd hwnd, uint32_t msg) const;
   // A left click at the screen point by the other client; the press `hwnd` heard (none: empty).
   Heard clickFromOutside(Hwnd hwnd, Point screen);
+  // A window of the other client, given the display's focus once ours have none (0: they kept it).
+  Window focusedOtherWindow();
 
  protected:
   Display* other = nullptr;

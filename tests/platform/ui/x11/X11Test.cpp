@@ -568,12 +568,8 @@ TEST_F(X11Test, TheSuperKeysAreMetaForKeysAndClicks) {
   }
 
   // Held down while another program's window had the focus: our click hears it from the display.
-  const Window theirs = XCreateSimpleWindow(other, DefaultRootWindow(other), 900, 600, 100, 100, 0, 0, 0);
-  XMapWindow(other, theirs);
-  XSync(other, False);
-  XSetInputFocus(other, theirs, RevertToParent, CurrentTime);
-  XSync(other, False);
-  ASSERT_TRUE(pumpUntil([&] { return !getActiveWindow(); }));
+  const Window theirs = focusedOtherWindow();
+  ASSERT_TRUE(theirs);
   XTestFakeKeyEvent(other, left, True, 0);
   XSync(other, False);
   pumpFor(50);
@@ -582,6 +578,38 @@ TEST_F(X11Test, TheSuperKeysAreMetaForKeysAndClicks) {
   XSync(other, False);
   pumpFor(50);
   EXPECT_EQ(clickOurs().held, 0);
+  XDestroyWindow(other, theirs);
+  XSync(other, False);
+}
+
+// Modifiers held while another client has the keyboard never reach our key state by events;
+// following the present modifiers (a host hands us a key it took) takes each of them from the
+// display, and their release too.
+TEST_F(X11Test, ThePresentModifiersComeFromTheDisplayWhileAnotherClientHasTheKeys) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(h))));
+  const Window theirs = focusedOtherWindow();
+  ASSERT_TRUE(theirs);
+  struct Case {
+    KeySym sym;
+    uint32_t vk;
+  };
+  for (const Case& c : {Case{XK_Shift_L, VK_SHIFT}, Case{XK_Control_L, VK_CONTROL}, Case{XK_Alt_L, VK_MENU},
+                        Case{XK_Super_L, VK_META}, Case{XK_Super_R, VK_META}}) {
+    const KeyCode code = XKeysymToKeycode(other, c.sym);
+    ASSERT_TRUE(code) << c.vk;
+    XTestFakeKeyEvent(other, code, True, 0);
+    XSync(other, False);
+    pumpFor(30);
+    ASSERT_GE(getKeyState(c.vk), 0) << "no event told us of " << c.vk;
+    followPresentModifiers();
+    EXPECT_LT(getKeyState(c.vk), 0) << c.vk;
+    EXPECT_LT(getAsyncKeyState(c.vk), 0) << c.vk;
+    XTestFakeKeyEvent(other, code, False, 0);
+    XSync(other, False);
+    followPresentModifiers();
+    EXPECT_GE(getKeyState(c.vk), 0) << c.vk;
+  }
   XDestroyWindow(other, theirs);
   XSync(other, False);
 }
