@@ -318,7 +318,11 @@ HRESULT DxiPropertyPage::help(const char16_t*) { return E_NOTIMPL; }
 HRESULT DxiPropertyPage::translateAccelerator(MSG* message) {
   if (!message) return E_POINTER;
   VstKeyCode key{};
-  if (message->message != ui::WM_KEYDOWN || !editor || !translateKey(message->wParam, message->lParam, key)) return S_FALSE;
+  if (message->message != ui::WM_KEYDOWN || !editor) return S_FALSE;
+  // The host took the key from a queue of its own: our key state may never have heard the
+  // modifiers held with it.
+  ui::followPresentModifiers();
+  if (!translateKey(message->wParam, message->lParam, key)) return S_FALSE;
   editor->onKeyDown(key);
   return S_OK;
 }
@@ -396,8 +400,9 @@ bool DxiPropertyPage::translateKey(uintptr_t wParam, intptr_t lParam, VstKeyCode
   const int made = ui::toAscii(vk, scan, state, text);
   key.character = made >= 1 ? static_cast<uint8_t>(text[0]) : 0;
   key.virt = vstVirtualKey(vk);
+  // The VST record's bits: Meta is its 4, the bit the editor's own key records give Meta.
   key.modifier = static_cast<unsigned char>((pressed(ui::VK_SHIFT) ? 1 : 0) | (pressed(ui::VK_MENU) ? 2 : 0) |
-                                            (pressed(ui::VK_CONTROL) ? 8 : 0));
+                                            (pressed(ui::VK_META) ? 4 : 0) | (pressed(ui::VK_CONTROL) ? 8 : 0));
   return key.character != 0 || key.virt != 0;
 }
 

@@ -282,7 +282,8 @@ int32_t CPaintContext::getMouseButtons() const {
   if (ui::getAsyncKeyState(ui::VK_SHIFT) < 0) state |= kShift;
   if (ui::getAsyncKeyState(ui::VK_CONTROL) < 0) state |= kControl;
   if (ui::getAsyncKeyState(ui::VK_MENU) < 0) state |= kAlt;
-  if (ui::getAsyncKeyState(ui::VK_LWIN) < 0 || ui::getAsyncKeyState(ui::VK_RWIN) < 0) state |= kMeta;
+  if (ui::getAsyncKeyState(ui::VK_META) < 0 || ui::getAsyncKeyState(ui::VK_LWIN) < 0 || ui::getAsyncKeyState(ui::VK_RWIN) < 0)
+    state |= kMeta;
   return state;
 }
 

@@ -64,6 +64,9 @@ class Backend {
   virtual void warpPointer(WindowCore& core, Point screen) = 0;
   // Where the pointer is now, also when its motion has not reached the queue yet.
   virtual Point pointerPosition(WindowCore& core) = 0;
+  // The modifier keys as the display holds them now, through `WindowCore::rawModifiers`; the
+  // headless keyboard has no other client, so its key state is already the present one.
+  virtual void followPresentModifiers(WindowCore&) {}
 
   // The native mirror of each window; X11 makes native windows lazily at the first show.
   virtual void windowShown(Hwnd, bool /*shown*/) {}

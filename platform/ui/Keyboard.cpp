@@ -80,6 +80,7 @@ constexpr ScanCode kScanCodes[] = {
     {VK_NUMPAD0 + 2, 0x50}, {VK_NEXT, 0x51}, {VK_NUMPAD0 + 3, 0x51}, {VK_INSERT, 0x52},
     {VK_NUMPAD0, 0x52}, {VK_DELETE, 0x53}, {VK_DECIMAL, 0x53}, {VK_F1 + 10, 0x57},
     {VK_F12, 0x58}, {VK_LWIN, 0x5B}, {VK_RWIN, 0x5C}, {VK_APPS, 0x5D},
+    {VK_META, 0x5B}, {VK_LMETA, 0x5B}, {VK_RMETA, 0x5C},
     {VK_MEDIA_PREV_TRACK, 0x10}, {VK_MEDIA_NEXT_TRACK, 0x19}, {VK_VOLUME_MUTE, 0x20},
     {VK_MEDIA_PLAY_PAUSE, 0x22}, {VK_MEDIA_STOP, 0x24}, {VK_VOLUME_DOWN, 0x2E},
     {VK_VOLUME_UP, 0x30},
@@ -155,6 +156,7 @@ bool isExtendedByDefault(uint32_t vk) {
     case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
     case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_DIVIDE: case VK_RCONTROL:
     case VK_RMENU: case VK_LWIN: case VK_RWIN: case VK_APPS: case VK_SNAPSHOT:
+    case VK_META: case VK_LMETA: case VK_RMETA:
     case VK_VOLUME_MUTE: case VK_VOLUME_DOWN: case VK_VOLUME_UP: case VK_MEDIA_NEXT_TRACK:
     case VK_MEDIA_PREV_TRACK: case VK_MEDIA_STOP: case VK_MEDIA_PLAY_PAUSE:
       return true;

@@ -292,6 +292,9 @@ enum : uint32_t {
   VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
   // A character typed without a key of its own: the character travels in the scan-code field.
   VK_PACKET = 0xE7,
+  // Meta, which Windows keyboards lack: the Super keys of ours. Its codes come from a range that
+  // Windows leaves unassigned; like Shift, a generic key and its two sides.
+  VK_META = 0x97, VK_LMETA = 0x98, VK_RMETA = 0x99,
 };
 
 // Key-message lParam bits.

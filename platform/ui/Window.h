@@ -159,6 +159,10 @@ Hcursor getCursor();
 int16_t getKeyState(uint32_t vk);       // as of the message being handled
 int16_t getAsyncKeyState(uint32_t vk);  // as of now
 bool getKeyboardState(uint8_t state[256]);
+// Takes the modifier keys (Shift, Ctrl, Alt, Meta) as the display holds them now into the key
+// state: for a key message another client of the display took from its own queue and handed to
+// us (a host offering its keys to a page of ours), whose keys our state never heard.
+void followPresentModifiers();
 
 // ---- Activation and focus ------------------------------------------------------------
 Hwnd setActiveWindow(Hwnd hwnd);

@@ -148,7 +148,7 @@ class WindowCore {
   void rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, uint64_t time);
   // The modifier keys as the display says they are held now: a release or press we never heard
   // (the focus was elsewhere) changes the key state, without a key message.
-  void rawModifiers(bool shift, bool control, bool alt);
+  void rawModifiers(bool shift, bool control, bool alt, bool meta);
 
   // ---- windows
   WindowRecord* find(Hwnd h) const { return windows.find(h); }

@@ -32,6 +32,7 @@ uint32_t genericVk(uint32_t vk) {
     case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
     case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
     case VK_LMENU: case VK_RMENU: return VK_MENU;
+    case VK_LMETA: case VK_RMETA: return VK_META;
     default: return vk;
   }
 }
@@ -41,6 +42,7 @@ uint32_t sidedVk(uint32_t vk, bool extended, uint32_t scan) {
     case VK_SHIFT: return scan == 0x36 ? VK_RSHIFT : VK_LSHIFT;
     case VK_CONTROL: return extended ? VK_RCONTROL : VK_LCONTROL;
     case VK_MENU: return extended ? VK_RMENU : VK_LMENU;
+    case VK_META: return scan == scanCodeOf(VK_RMETA) ? VK_RMETA : VK_LMETA;
     default: return vk;
   }
 }
@@ -81,6 +83,10 @@ int16_t getAsyncKeyState(uint32_t vk) {
   WindowCore* core = ownerCore();
   if (!core || vk > 0xFF) return 0;
   return static_cast<int16_t>((core->asyncKeys[vk] & 0x80) ? 0x8000 : 0);
+}
+
+void followPresentModifiers() {
+  if (WindowCore* core = ownerCore()) core->back->followPresentModifiers(*core);
 }
 
 bool getKeyboardState(uint8_t state[256]) {
@@ -240,14 +246,15 @@ void WindowCore::rawKey(uint32_t vk, bool extended, uint32_t scan, bool down, ui
   if (sided != generic) queued.stateSide = sided;
 }
 
-void WindowCore::rawModifiers(bool shift, bool control, bool alt) {
+void WindowCore::rawModifiers(bool shift, bool control, bool alt, bool meta) {
   struct Modifier {
     uint32_t generic, left, right;
     bool held;
   };
   const Modifier modifiers[] = {{VK_SHIFT, VK_LSHIFT, VK_RSHIFT, shift},
                                 {VK_CONTROL, VK_LCONTROL, VK_RCONTROL, control},
-                                {VK_MENU, VK_LMENU, VK_RMENU, alt}};
+                                {VK_MENU, VK_LMENU, VK_RMENU, alt},
+                                {VK_META, VK_LMETA, VK_RMETA, meta}};
   for (const Modifier& m : modifiers) {
     if (((asyncKeys[m.generic] & 0x80) != 0) == m.held) continue;
     // Down: a side we never saw pressed counts as the left one. Up: both sides are.

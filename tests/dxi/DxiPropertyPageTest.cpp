@@ -76,6 +76,8 @@ class PropertyPage : public ::testing::Test {
     return made;
   }
   static DxiPropertyPage* object(IPropertyPage* page) { return static_cast<DxiPropertyPage*>(page); }
+  // The page of `filter` active in a host window of its own, made into `app`.
+  IPropertyPage* activePage(IUnknown* filter, ui::Hwnd& app);
 
   void TearDown() override { site->release(); }
 
@@ -92,6 +94,14 @@ Config withEditor(int32_t programs = 3) {
 }
 
 IUnknown* unknownOf(DxiSynthFilter* filter) { return static_cast<IBaseFilter*>(filter); }
+
+IPropertyPage* PropertyPage::activePage(IUnknown* filter, ui::Hwnd& app) {
+  IPropertyPage* page = makePage(filter);
+  app = ui::createWindowEx(0, "HostApp", "", ui::WS_POPUP | ui::WS_VISIBLE, 20, 20, 600, 500, ui::Hwnd());
+  const RECT rect{0, 0, 500, 428};
+  EXPECT_EQ(page->activate(ui::componentWindowId(app), &rect, false), S_OK);
+  return page;
+}
 
 // ---- sizes ----------------------------------------------------------------------------------
 
@@ -314,10 +324,8 @@ TEST_F(PropertyPage, SettingNoObjectsLetsGoOfTheFiltersInstrument) {
 
 TEST_F(PropertyPage, KeysReachTheEditorAsVstKeyCodesFirstRowWinning) {
   Rig rig(withEditor());
-  IPropertyPage* page = makePage(unknownOf(rig.filter));
-  const ui::Hwnd app = ui::createWindowEx(0, "HostApp", "", ui::WS_POPUP | ui::WS_VISIBLE, 20, 20, 600, 500, ui::Hwnd());
-  const RECT rect{0, 0, 500, 428};
-  ASSERT_EQ(page->activate(ui::componentWindowId(app), &rect, false), S_OK);
+  ui::Hwnd app;
+  IPropertyPage* page = activePage(unknownOf(rig.filter), app);
   FakeEditor* editor = rig.instrument->fakeEditor();
   struct Case {
     uint32_t vk;
@@ -380,6 +388,67 @@ TEST_F(PropertyPage, KeysReachTheEditorAsVstKeyCodesFirstRowWinning) {
   EXPECT_EQ(ui::sendMessage(window, ui::WM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(-240)) << 16, 0), 0);
   ASSERT_EQ(editor->wheels.size(), 1u);
   EXPECT_FLOAT_EQ(editor->wheels[0], -2.0f);
+  pump->release();
+  page->deactivate();
+  page->release();
+  ui::destroyWindow(app);
+}
+
+// A key the host hands over carries the modifiers held with it, each as the VST record's bit
+// (Meta, a Super key, as 4), and so does a key typed on the page itself.
+TEST_F(PropertyPage, KeysHandedByTheHostOrTypedOnThePageKeepTheirModifiers) {
+  Rig rig(withEditor());
+  ui::Hwnd app;
+  IPropertyPage* page = activePage(unknownOf(rig.filter), app);
+  FakeEditor* editor = rig.instrument->fakeEditor();
+  IMessagePump* pump = nullptr;
+  ASSERT_EQ(page->queryInterface(IID_IMessagePump, reinterpret_cast<void**>(&pump)), S_OK);
+  const auto settle = [&] {
+    for (int i = 0; i < 100 && hl::pendingEvents() > 0; ++i) {
+      ui::sleep(5);
+      pump->pump(20);
+    }
+    ASSERT_EQ(hl::pendingEvents(), 0u);
+    pump->pump(20);
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> held;
+    uint8_t modifier;
+  };
+  const Case cases[] = {
+      {"Shift", {ui::VK_SHIFT}, 1},
+      {"Alt", {ui::VK_MENU}, 2},
+      {"left Super", {ui::VK_LMETA}, 4},
+      {"Ctrl", {ui::VK_CONTROL}, 8},
+      {"Shift, Ctrl and the right Super", {ui::VK_SHIFT, ui::VK_CONTROL, ui::VK_RMETA}, 1 | 4 | 8},
+  };
+  const auto lastNext = [&] {
+    VstKeyCode found{};
+    for (const VstKeyCode& k : editor->keys)
+      if (k.virt == 8) found = k;
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t vk : c.held) hl::keyDown(vk);
+    settle();
+    editor->keys.clear();
+    MSG handed{0, ui::WM_KEYDOWN, ui::VK_NEXT, 1, 0, 0, 0};
+    EXPECT_EQ(page->translateAccelerator(&handed), S_OK);
+    EXPECT_EQ(lastNext().modifier, c.modifier) << "handed by the host";
+    editor->keys.clear();
+    ui::setFocus(object(page)->pageWindow());
+    hl::key(ui::VK_NEXT, hl::KeySide::Extended);
+    settle();
+    EXPECT_EQ(lastNext().modifier, c.modifier) << "typed on the page";
+    for (uint32_t vk : c.held) hl::keyUp(vk);
+    settle();
+  }
+  editor->keys.clear();
+  MSG plain{0, ui::WM_KEYDOWN, ui::VK_NEXT, 1, 0, 0, 0};
+  EXPECT_EQ(page->translateAccelerator(&plain), S_OK);
+  EXPECT_EQ(lastNext().modifier, 0) << "all let go";
   pump->release();
   page->deactivate();
   page->release();

@@ -92,6 +92,7 @@ class X11Backend final : public Backend {
   void captureChanged(Hwnd h) override;
   void cursorChanged(Hcursor cursor) override;
   void focusChanged(Hwnd h) override;
+  void followPresentModifiers(WindowCore& core) override { followModifiers(core); }
   void present(Hwnd h, const Rect& damage) override;
   void windowShapeChanged(Hwnd h) override;
   bool layeredAvailable() override;
@@ -172,6 +173,7 @@ class X11Backend final : public Backend {
   bool xkb = false;
   unsigned int numLockMask = 0;
   unsigned int altMask = Mod1Mask;
+  unsigned int metaMask = Mod4Mask;  // the Super keys' modifier
   Atoms atoms{};
   std::map<uint64_t, NativeWindow> natives;  // by handle
   std::map<Window, uint64_t> byXid;

@@ -39,7 +39,7 @@ std::optional<KeyOfSymbol> keyOfSymbol(unsigned long sym) {
       {XK_Control_L, VK_LCONTROL, false}, {XK_Control_R, VK_RCONTROL, true},
       {XK_Alt_L, VK_LMENU, false}, {XK_Alt_R, VK_RMENU, true}, {XK_ISO_Level3_Shift, VK_RMENU, true},
       {XK_Meta_L, VK_LMENU, false}, {XK_Meta_R, VK_RMENU, true},
-      {XK_Super_L, VK_LWIN, true}, {XK_Super_R, VK_RWIN, true},
+      {XK_Super_L, VK_LMETA, true}, {XK_Super_R, VK_RMETA, true},
       {XK_semicolon, VK_OEM_1, false}, {XK_equal, VK_OEM_PLUS, false}, {XK_comma, VK_OEM_COMMA, false},
       {XK_minus, VK_OEM_MINUS, false}, {XK_period, VK_OEM_PERIOD, false}, {XK_slash, VK_OEM_2, false},
       {XK_grave, VK_OEM_3, false}, {XK_bracketleft, VK_OEM_4, false}, {XK_backslash, VK_OEM_5, false},

@@ -1140,10 +1140,13 @@ void X11Backend::readModifierMasks() {
   numLockMask = XkbKeysymToModifiers(dpy, XK_Num_Lock);
   const unsigned int alt = XkbKeysymToModifiers(dpy, XK_Alt_L) | XkbKeysymToModifiers(dpy, XK_Alt_R);
   altMask = alt ? alt : Mod1Mask;
+  const unsigned int super = XkbKeysymToModifiers(dpy, XK_Super_L) | XkbKeysymToModifiers(dpy, XK_Super_R);
+  // A keymap that puts Super on Alt's modifier would make every Alt a Meta too.
+  metaMask = super && !(super & altMask) ? super : Mod4Mask;
 }
 
 void X11Backend::followModifiers(WindowCore& c, unsigned int state) {
-  c.rawModifiers((state & ShiftMask) != 0, (state & ControlMask) != 0, (state & altMask) != 0);
+  c.rawModifiers((state & ShiftMask) != 0, (state & ControlMask) != 0, (state & altMask) != 0, (state & metaMask) != 0);
 }
 
 void X11Backend::followModifiers(WindowCore& c) {

@@ -92,6 +92,11 @@ TEST_F(KeyboardViewMouseTest, ButtonsAndModifiersChooseTheGesture) {
       {"Shift: the key's zones", {ui::VK_SHIFT}, hl::Button::Left, {"select", 62, 0, false, true}},
       {"Shift+Ctrl: added to the selection", {ui::VK_SHIFT, ui::VK_CONTROL}, hl::Button::Left, {"select", 62, 0, true, true}},
       {"Shift+Alt: Alt wins", {ui::VK_SHIFT, ui::VK_MENU}, hl::Button::Left, {"root", 62}},
+      // Meta is a Super key: the click reaches the view through its window.
+      {"left Super: the key menu", {ui::VK_LMETA}, hl::Button::Left, {"menu", 62, 63}},
+      {"right Super with Alt: still the key menu", {ui::VK_RMETA, ui::VK_MENU}, hl::Button::Left, {"menu", 62, 63}},
+      {"Meta with Shift and Ctrl: the key menu", {ui::VK_META, ui::VK_SHIFT, ui::VK_CONTROL}, hl::Button::Left,
+       {"menu", 62, 63}},
   };
   KeyboardView* view = keyboard(&listener);
   for (const Case& c : cases) {
@@ -107,8 +112,8 @@ TEST_F(KeyboardViewMouseTest, ButtonsAndModifiersChooseTheGesture) {
   EXPECT_EQ(listener.menuAt.x, whiteKey(62).x - kLeft) << "the menu opens at the point";
   EXPECT_EQ(view->getSelectedKey(), -1) << "no gesture here selects";
 
-  // The window lets no press through while a Windows key is down, so Meta (with Alt too) reaches
-  // the view only from its own caller: the key menu.
+  // The window lets no press through while a Windows key is down; from a caller of the view's
+  // own, a Windows key (with Alt too) still counts as Meta: the key menu.
   for (uint32_t key : {ui::VK_LWIN, ui::VK_RWIN}) {
     listener.calls.clear();
     hl::keyDown(key);

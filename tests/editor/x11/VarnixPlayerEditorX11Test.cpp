@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -548,6 +549,38 @@ TEST_F(VarnixPlayerEditorX11, AClickOnAWhiteKeyPlaysItsNote) {
   plat::ui::Surface clicked;
   ASSERT_TRUE(h.capture(clicked));
   EXPECT_FALSE(sameBox(shown, clicked, kWhiteKeyBottom)) << "the clicked key is selected";
+  EXPECT_EQ(h.hostErrors(), 0);
+  EXPECT_EQ(h.otherErrors(), 0);
+}
+
+// A Super key is Meta: a left click on a key with it held opens the key's menu, as the right
+// button does, and plays no note.
+TEST_F(VarnixPlayerEditorX11, ASuperClickOnAKeyOpensItsMenuAndPlaysNoNote) {
+  probe::EditorHost& h = openedHost();
+  idleFor(h.idles() + 10);
+  AudioThread audio(effect);
+  audio.waitBlocks(20);
+  Display* hand = x11_test::openDisplayWhenReady();
+  ASSERT_NE(hand, nullptr);
+  const KeyCode super = XKeysymToKeycode(hand, XK_Super_L);
+  ASSERT_NE(super, 0);
+  const std::vector<ScreenWindow> windowsBefore = h.screenWindows();
+  const int64_t before = audio.blocks();
+  XTestFakeKeyEvent(hand, super, True, CurrentTime);
+  XSync(hand, False);
+  const bool clicked = h.click(kWhiteKeyX, kWhiteKeyY, 300, 1, 0);
+  XTestFakeKeyEvent(hand, super, False, CurrentTime);
+  XSync(hand, False);
+  ASSERT_TRUE(clicked);
+  ScreenWindow menu;
+  ASSERT_TRUE(waitForNewWindow(h, windowsBefore, menu)) << "the key's menu";
+  EXPECT_EQ(menu.className, plat::ui::kPopupMenuClass);
+  audio.waitBlocks(10);
+  EXPECT_EQ(audio.peakFrom(before), 0.0f) << "no note";
+  audio.stop();
+  ASSERT_TRUE(h.pressKey(XK_Escape));
+  EXPECT_TRUE(waitFor([&] { return newWindows(h, windowsBefore).empty(); })) << "Escape closes the menu";
+  XCloseDisplay(hand);
   EXPECT_EQ(h.hostErrors(), 0);
   EXPECT_EQ(h.otherErrors(), 0);
 }

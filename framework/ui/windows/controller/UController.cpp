@@ -380,11 +380,12 @@ int32_t UController::getMouseButtons() {
 }
 
 int32_t UController::getModifierKeys() {
-  // Meta is never set: the layer's key state has no such key.
+  // Meta is the Super keys: a keyboard here has no Windows keys, whose presses windows ignore.
   int32_t bits = 0;
   if (plat::ui::getKeyState(plat::ui::VK_SHIFT) < 0) bits |= kShift;
   if (plat::ui::getKeyState(plat::ui::VK_MENU) < 0) bits |= kAlt;
   if (plat::ui::getKeyState(plat::ui::VK_CONTROL) < 0) bits |= kCtrl;
+  if (plat::ui::getKeyState(plat::ui::VK_META) < 0) bits |= kMeta;
   modifiers = bits;
   return bits;
 }

@@ -189,7 +189,7 @@ TEST_F(ControllerTest, OnlyTheCursorsOwnerClearsItAndARemovedViewIsForgottenEver
   EXPECT_EQ(controller.getTrackingView(), nullptr);
 }
 
-TEST_F(ControllerTest, ModifiersComeFromTheKeyStateAndMetaIsNeverSet) {
+TEST_F(ControllerTest, ModifiersComeFromTheKeyStateMetaFromTheSuperKeys) {
   UController controller(UController::kPluginMode);
   const ui::Hwnd target = ui::createWindowEx(0, "QuillmarkPopupWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, 0, 0,
                                              50, 50, ui::Hwnd());
@@ -206,6 +206,19 @@ TEST_F(ControllerTest, ModifiersComeFromTheKeyStateAndMetaIsNeverSet) {
   EXPECT_STREQ(UControllerFacade::modifiersToString(0), "");
   ui::headless::keyUp(ui::VK_SHIFT);
   ui::headless::keyUp(ui::VK_CONTROL);
+  // Either Super key is Meta, alone or with the others; released, it is gone.
+  for (uint32_t super : {ui::VK_LMETA, ui::VK_RMETA}) {
+    ui::headless::keyDown(super);
+    ui::headless::keyDown(ui::VK_MENU);
+    ui::sleep(5);
+    while (ui::peekMessage(msg, ui::Hwnd(), ui::WM_KEYFIRST, ui::WM_KEYLAST, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+    EXPECT_EQ(controller.getModifierKeys(), UControllerFacade::kMeta | UControllerFacade::kAlt) << super;
+    ui::headless::keyUp(ui::VK_MENU);
+    ui::headless::keyUp(super);
+    ui::sleep(5);
+    while (ui::peekMessage(msg, ui::Hwnd(), ui::WM_KEYFIRST, ui::WM_KEYLAST, ui::PM_REMOVE)) ui::dispatchMessage(msg);
+    EXPECT_EQ(controller.getModifierKeys(), 0) << super;
+  }
   ui::destroyWindow(target);
 }
 

@@ -2,6 +2,8 @@
 
 #include "tests/platform/ui/x11/X11Pump.h"
 
+#include <X11/extensions/XTest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -26,6 +28,7 @@ intptr_t loggerProc(Hwnd h, uint32_t msg, uintptr_t w, intptr_t l) {
   if (getKeyState(VK_SHIFT) < 0) held |= kHeldShift;
   if (getKeyState(VK_CONTROL) < 0) held |= kHeldCtrl;
   if (getKeyState(VK_MENU) < 0) held |= kHeldAlt;
+  if (getKeyState(VK_META) < 0) held |= kHeldMeta;
   heard().push_back(Heard{h, msg, w, l, held});
   if (msg == WM_GETMINMAXINFO && limits) {
     auto* info = reinterpret_cast<MinMaxInfo*>(l);
@@ -91,6 +94,26 @@ bool X11Test::waitViewable(Window xid) {
   pumpFor(100);
   x11::sync();
   return viewable;
+}
+
+Heard X11Test::clickFromOutside(Hwnd hwnd, Point screen) {
+  heard().clear();
+  XTestFakeMotionEvent(other, DefaultScreen(other), screen.x, screen.y, 0);
+  XTestFakeButtonEvent(other, 1, True, 0);
+  XTestFakeButtonEvent(other, 1, False, 0);
+  XSync(other, False);
+  EXPECT_TRUE(pumpUntil([&] { return !heardOf(hwnd, WM_LBUTTONUP).empty(); }));
+  const std::vector<Heard> down = heardOf(hwnd, WM_LBUTTONDOWN);
+  return down.empty() ? Heard{} : down.front();
+}
+
+Window X11Test::focusedOtherWindow() {
+  const Window theirs = XCreateSimpleWindow(other, DefaultRootWindow(other), 900, 600, 100, 100, 0, 0, 0);
+  XMapWindow(other, theirs);
+  XSync(other, False);
+  XSetInputFocus(other, theirs, RevertToParent, CurrentTime);
+  XSync(other, False);
+  return pumpUntil([] { return !getActiveWindow(); }) ? theirs : 0;
 }
 
 std::vector<Heard> X11Test::heardOf(Hwnd hwnd, uint32_t msg) const {

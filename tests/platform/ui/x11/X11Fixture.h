@@ -28,7 +28,7 @@ struct Heard {
   // The modifier keys the layer's key state held while the message was handled.
   uint8_t held = 0;
 };
-constexpr uint8_t kHeldShift = 1, kHeldCtrl = 2, kHeldAlt = 4;
+constexpr uint8_t kHeldShift = 1, kHeldCtrl = 2, kHeldAlt = 4, kHeldMeta = 8;
 
 // Every message the class "X11Logger" hears; WM_GETMINMAXINFO takes `limits` when set, and
 // WM_PAINT runs `painter` when set (else it validates).
@@ -52,6 +52,10 @@ class X11Test : public ::testing::Test {
   // Waits until the X window is viewable and its first exposure has been handled.
   bool waitViewable(Window xid);
   std::vector<Heard> heardOf(Hwnd hwnd, uint32_t msg) const;
+  // A left click at the screen point by the other client; the press `hwnd` heard (none: empty).
+  Heard clickFromOutside(Hwnd hwnd, Point screen);
+  // A window of the other client, given the display's focus once ours have none (0: they kept it).
+  Window focusedOtherWindow();
 
  protected:
   Display* other = nullptr;

@@ -456,16 +456,7 @@ TEST_F(X11Test, ModifiersFollowTheDisplayAtFocusAndPointerEventsAndReachTheirKey
     XSetInputFocus(other, w, RevertToParent, CurrentTime);
     XSync(other, False);
   };
-  const auto clickOurs = [&] {
-    heard().clear();
-    XTestFakeMotionEvent(other, DefaultScreen(other), 340, 250, 0);
-    XTestFakeButtonEvent(other, 1, True, 0);
-    XTestFakeButtonEvent(other, 1, False, 0);
-    XSync(other, False);
-    EXPECT_TRUE(pumpUntil([&] { return !heardOf(h, WM_LBUTTONUP).empty(); }));
-    const std::vector<Heard> down = heardOf(h, WM_LBUTTONDOWN);
-    return down.empty() ? Heard{} : down.front();
-  };
+  const auto clickOurs = [&] { return clickFromOutside(h, Point{340, 250}); };
 
   // Ctrl+A: the letter's key message sees Ctrl held.
   heard().clear();
@@ -534,6 +525,91 @@ TEST_F(X11Test, ModifiersFollowTheDisplayAtFocusAndPointerEventsAndReachTheirKey
   click = clickOurs();
   EXPECT_EQ(click.held, 0);
   EXPECT_EQ(click.wParam & MK_SHIFT, 0u);
+  XDestroyWindow(other, theirs);
+  XSync(other, False);
+}
+
+// The Super keys are Meta: each is a key of its own side, held for our click and for the keys
+// typed with it, and one pressed while another program had the focus holds for our click too.
+TEST_F(X11Test, TheSuperKeysAreMetaForKeysAndClicks) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  const auto ours = static_cast<Window>(x11::nativeWindowOf(h));
+  ASSERT_TRUE(waitViewable(ours));
+  ASSERT_TRUE(pumpUntil([&] { return getFocus() == h; }));
+  const KeyCode left = XKeysymToKeycode(other, XK_Super_L), right = XKeysymToKeycode(other, XK_Super_R);
+  const KeyCode letter = XKeysymToKeycode(other, XK_a);
+  ASSERT_TRUE(left && right && letter);
+  const auto clickOurs = [&] { return clickFromOutside(h, Point{340, 250}); };
+
+  struct Side {
+    KeyCode code;
+    uint32_t vk;
+  };
+  for (const Side& side : {Side{left, VK_LMETA}, Side{right, VK_RMETA}}) {
+    heard().clear();
+    XTestFakeKeyEvent(other, side.code, True, 0);
+    XTestFakeKeyEvent(other, letter, True, 0);
+    XTestFakeKeyEvent(other, letter, False, 0);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil([&] { return !heardOf(h, WM_KEYUP).empty(); })) << side.vk;
+    const std::vector<Heard> downs = heardOf(h, WM_KEYDOWN);
+    ASSERT_EQ(downs.size(), 2u) << side.vk;
+    EXPECT_EQ(downs[0].wParam, static_cast<uintptr_t>(VK_META)) << side.vk;
+    EXPECT_EQ(downs[1].wParam, static_cast<uintptr_t>('A'));
+    EXPECT_EQ(downs[1].held, kHeldMeta) << side.vk;
+    EXPECT_LT(getKeyState(side.vk), 0) << "the side is known";
+    const Heard click = clickOurs();
+    EXPECT_EQ(click.msg, static_cast<uint32_t>(WM_LBUTTONDOWN));
+    EXPECT_EQ(click.held, kHeldMeta) << side.vk;
+    XTestFakeKeyEvent(other, side.code, False, 0);
+    XSync(other, False);
+    ASSERT_TRUE(pumpUntil([&] { return getKeyState(VK_META) >= 0; })) << side.vk;
+    EXPECT_EQ(clickOurs().held, 0) << side.vk;
+  }
+
+  // Held down while another program's window had the focus: our click hears it from the display.
+  const Window theirs = focusedOtherWindow();
+  ASSERT_TRUE(theirs);
+  XTestFakeKeyEvent(other, left, True, 0);
+  XSync(other, False);
+  pumpFor(50);
+  EXPECT_EQ(clickOurs().held, kHeldMeta);
+  XTestFakeKeyEvent(other, left, False, 0);
+  XSync(other, False);
+  pumpFor(50);
+  EXPECT_EQ(clickOurs().held, 0);
+  XDestroyWindow(other, theirs);
+  XSync(other, False);
+}
+
+// Modifiers held while another client has the keyboard never reach our key state by events;
+// following the present modifiers (a host hands us a key it took) takes each of them from the
+// display, and their release too.
+TEST_F(X11Test, ThePresentModifiersComeFromTheDisplayWhileAnotherClientHasTheKeys) {
+  const Hwnd h = window(WS_POPUP | WS_CAPTION, 0, Rect{300, 200, 500, 350});
+  ASSERT_TRUE(waitViewable(static_cast<Window>(x11::nativeWindowOf(h))));
+  const Window theirs = focusedOtherWindow();
+  ASSERT_TRUE(theirs);
+  struct Case {
+    KeySym sym;
+    uint32_t vk;
+  };
+  for (const Case& c : {Case{XK_Shift_L, VK_SHIFT}, Case{XK_Control_L, VK_CONTROL}, Case{XK_Alt_L, VK_MENU},
+                        Case{XK_Super_L, VK_META}, Case{XK_Super_R, VK_META}}) {
+    const KeyCode code = XKeysymToKeycode(other, c.sym);
+    ASSERT_TRUE(code) << c.vk;
+    XTestFakeKeyEvent(other, code, True, 0);
+    XSync(other, False);
+    pumpFor(30);
+    ASSERT_GE(getKeyState(c.vk), 0) << "no event told us of " << c.vk;
+    followPresentModifiers();
+    EXPECT_LT(getKeyState(c.vk), 0) << c.vk;
+    EXPECT_LT(getAsyncKeyState(c.vk), 0) << c.vk;
+    XTestFakeKeyEvent(other, code, False, 0);
+    XSync(other, False);
+    followPresentModifiers();
+    EXPECT_GE(getKeyState(c.vk), 0) << c.vk;
+  }
   XDestroyWindow(other, theirs);
   XSync(other, False);
 }
