@@ -707,9 +707,9 @@ TEST(PendrelProgramX11Test, TypingIntoATextFieldOfTheEditorReachesTheField) {
   EXPECT_GT(differing(headerBefore, headerAfter), 20u) << "the program did not take the typed name";
 }
 
-// A user clicks "Browse" in the instrument's header: the Browser page opens in the instrument's
-// floating panel beside the editor window, drawn; the program still ends cleanly with it open.
-TEST(PendrelProgramX11Test, BrowseOpensTheInstrumentsBrowserPanelBesideTheWindow) {
+// A user clicks "Browse" in the instrument's header: the Browser page takes the macro page's place
+// in the program's window, drawn, and no panel opens; the program still ends cleanly with it shown.
+TEST(PendrelProgramX11Test, BrowseShowsTheInstrumentsBrowserPageInItsWindow) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
   const std::string folder = copyFolder("pendrel-x11-browse");
   const std::string work = testing_support::makeTempFolder("pendrel-x11-browse-work");
@@ -720,46 +720,30 @@ TEST(PendrelProgramX11Test, BrowseOpensTheInstrumentsBrowserPanelBesideTheWindow
   // "Browse" sits at 720,24 (44 x 12) of the page, under the 19 px menu bar: clicked once drawn.
   ASSERT_TRUE(whileRunning(work, [&] { return distinct(grab(display, editor, 720, 19 + 24, 44, 12)) > 1; }))
       << "the page was not drawn; " << slurp(work + "/log.err");
-  EXPECT_EQ(findTopLevel(display, "QuillmarkPanelWindowClass"), 0u);
+  const auto page = [&] { return grab(display, editor, 0, 19, 769, 460); };
+  const std::vector<uint32_t> macro = page();
   clickAt(display, editor, 742, 19 + 30);
-  Window panel = 0;
-  whileRunning(work, [&] { return (panel = findTopLevel(display, "QuillmarkPanelWindowClass")) != 0; });
-  XWindowAttributes shown{}, window{};
-  const bool measured = panel && XGetWindowAttributes(display, panel, &shown) && XGetWindowAttributes(display, editor, &window);
-  int panelX = 0, panelY = 0, editorX = 0, editorY = 0;
-  if (measured) {
-    Window child = 0;
-    XTranslateCoordinates(display, panel, DefaultRootWindow(display), 0, 0, &panelX, &panelY, &child);
-    XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &editorX, &editorY, &child);
-  }
-  // The page drawn into the panel: many colours where it was plain.
-  std::vector<uint32_t> pixels;
-  if (measured)
-    whileRunning(work, [&] {
-      pixels = grab(display, panel, 0, 0, shown.width, shown.height);
-      return distinct(pixels) > 8;
-    });
-  if (!pixels.empty()) {
+  std::vector<uint32_t> shown;
+  // Most of the page changes when the Browser's page replaces the macro page.
+  const bool switched = whileRunning(work, [&] {
+    shown = page();
+    return differing(macro, shown) > macro.size() / 4;
+  });
+  const Window panel = findTopLevel(display, "QuillmarkPanelWindowClass");
+  if (!shown.empty()) {
     plat::ui::Image image;
-    image.width = shown.width;
-    image.height = shown.height;
-    image.pixels.reserve(pixels.size());
-    for (uint32_t p : pixels) image.pixels.push_back(0xFF000000u | p);
+    image.width = 769;
+    image.height = 460;
+    image.pixels.reserve(shown.size());
+    for (uint32_t p : shown) image.pixels.push_back(0xFF000000u | p);
     std::string png;
-    if (plat::ui::encodePng(image, png)) testing_support::writeFile(work + "/panel.png", png);
+    if (plat::ui::encodePng(image, png)) testing_support::writeFile(work + "/browser-page.png", png);
   }
   bool ended = false;
   for (int i = 0; i < 1200 && !ended; ++i, ::usleep(100000)) ended = !slurp(work + "/status").empty();
   XCloseDisplay(display);
-  ASSERT_NE(panel, 0u) << "no panel; " << slurp(work + "/log.err");
-  ASSERT_TRUE(measured);
-  EXPECT_GE(shown.width, 769);
-  EXPECT_GE(shown.height, 460);
-  EXPECT_GE(panelX, editorX + window.width) << "right of the editor window";
-  std::vector<uint32_t> colours(pixels);
-  std::sort(colours.begin(), colours.end());
-  colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
-  EXPECT_GT(colours.size(), 8u) << "the page is drawn (" << work << "/panel.png)";
+  EXPECT_TRUE(switched) << "the window still shows the macro page (" << work << "/browser-page.png); " << slurp(work + "/log.err");
+  EXPECT_EQ(panel, 0u) << "the Browser is a page of the window, not a panel of its own";
   ASSERT_TRUE(ended) << slurp(work + "/log.err");
   EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
 }
