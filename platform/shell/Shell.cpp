@@ -212,17 +212,30 @@ bool resolveShortcut(const std::string& linkPath, std::string& target) {
   return true;
 }
 
-pid_t spawnProgram(const std::string& program, const std::vector<std::string>& arguments, int* error) {
+namespace {
+pid_t spawnWith(const std::string& program, const std::vector<std::string>& arguments, bool ownGroup, int* error) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t pid = -1;
   int e = program.find('/') != std::string::npos
-              ? posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-              : posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+              ? posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ)
+              : posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (error) *error = e;
   return e == 0 ? pid : -1;
+}
+}  // namespace
+
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& arguments, int* error) {
+  return spawnWith(program, arguments, false, error);
 }
 
 pid_t spawnProgramWithOutput(const std::string& program, const std::vector<std::string>& arguments, int* outputFd,
@@ -278,12 +291,47 @@ std::string& desktopOpenerProgram() {
 
 void setDesktopOpener(const std::string& program) { desktopOpenerProgram() = program; }
 
-bool openInDesktop(const std::string& target) {
-  if (target.empty()) return false;
+namespace {
+pid_t startDesktopOpener(const std::string& target, bool ownGroup) {
+  if (target.empty()) return -1;
   // "--" is not understood by xdg-open; a leading "-" is made harmless by a "./" prefix instead.
   std::string argument = target[0] == '-' ? "./" + target : target;
   const std::string& opener = desktopOpenerProgram();
-  return spawnProgram(opener.empty() ? "xdg-open" : opener, {argument}) > 0;
+  return spawnWith(opener.empty() ? "xdg-open" : opener, {argument}, ownGroup, nullptr);
+}
+}  // namespace
+
+bool openInDesktop(const std::string& target) { return startDesktopOpener(target, false) > 0; }
+
+pid_t openInDesktopGroup(const std::string& target) { return startDesktopOpener(target, true); }
+
+bool leaderRunning(pid_t leader) {
+  if (leader <= 0) return false;
+  siginfo_t info{};
+  // WNOWAIT leaves an ended leader unreaped, so its id stays its group's until endProcessGroup.
+  if (waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == 0;
+}
+
+bool endProcessGroup(pid_t leader) {
+  if (leader <= 0) return false;
+  // The leader is ours and unreaped, so its id still names its group alone.
+  if (leaderRunning(leader)) kill(-leader, SIGTERM);
+  int status = 0;
+  // A program that does not stop within 2 s of being asked is made to.
+  for (int i = 0; i < 2000; ++i) {
+    const pid_t r = waitpid(leader, &status, WNOHANG);
+    if (r == leader) return true;
+    if (r < 0 && errno != EINTR) return false;
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+  kill(-leader, SIGKILL);
+  pid_t r;
+  do {
+    r = waitpid(leader, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  return r == leader;
 }
 
 bool processRunning(pid_t pid) {

@@ -44,6 +44,13 @@ pid_t spawnProgramWithOutput(const std::string& program, const std::vector<std::
 int processExitStatus(pid_t pid, bool wait);
 // Opens a file, folder or URL in the desktop's program ("xdg-open").
 bool openInDesktop(const std::string& target);
+// As openInDesktop, the program started as a process group of its own, left unreaped for
+// endProcessGroup; answers the group's leader, or -1.
+pid_t openInDesktopGroup(const std::string& target);
+// Whether a group's leader started here still runs (an ended one stays unreaped).
+bool leaderRunning(pid_t leader);
+// Ends what still runs of the group (SIGTERM) and reaps its leader; false when it is not ours.
+bool endProcessGroup(pid_t leader);
 // The program openInDesktop starts with the target as its one argument; empty text goes back to
 // "xdg-open" (tests put a stand-in there).
 void setDesktopOpener(const std::string& program);

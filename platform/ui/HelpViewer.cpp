@@ -1,5 +1,8 @@
 #include "platform/ui/HelpViewer.h"
 
+#include <set>
+#include <utility>
+
 #include "platform/shell/Shell.h"
 #include "platform/ui/WindowCore.h"
 
@@ -19,33 +22,75 @@ bool helpViewerRecords() {
 
 uint32_t helpViewerCookie = 0;
 
-bool openHelpDocument(std::string_view file) {
+// The viewer's sessions and its windows: one per document shown and not closed since.
+std::set<uint32_t>& helpSessions() {
+  static std::set<uint32_t> sessions;
+  return sessions;
+}
+
+std::vector<OpenHelpViewer>& helpViewers() {
+  static std::vector<OpenHelpViewer> viewers;
+  return viewers;
+}
+
+std::string helpDocumentOf(std::string_view file) {
   const size_t pageMark = file.find("::");
-  const std::string document(pageMark == std::string_view::npos ? file : file.substr(0, pageMark));
-  return !document.empty() && platform::shell::openInDesktop(document);
+  return std::string(pageMark == std::string_view::npos ? file : file.substr(0, pageMark));
+}
+
+// A program that ended by itself (one that handed the document to a program already running, say)
+// is no window of ours any more.
+void forgetEndedViewers() {
+  std::erase_if(helpViewers(), [](const OpenHelpViewer& viewer) {
+    if (viewer.process <= 0 || platform::shell::leaderRunning(viewer.process)) return false;
+    platform::shell::endProcessGroup(viewer.process);
+    return true;
+  });
+}
+
+void closeHelpViewers() {
+  for (const OpenHelpViewer& viewer : helpViewers())
+    if (viewer.process > 0) platform::shell::endProcessGroup(viewer.process);
+  helpViewers().clear();
+}
+
+// A document already shown keeps its window (a page inside it cannot be addressed from outside).
+bool showHelpDocument(std::string_view file, bool records) {
+  const std::string document = helpDocumentOf(file);
+  if (document.empty()) return false;
+  if (!records) forgetEndedViewers();
+  for (const OpenHelpViewer& viewer : helpViewers())
+    if (viewer.document == document) return true;
+  OpenHelpViewer viewer{document, -1};
+  if (!records) {
+    viewer.process = platform::shell::openInDesktopGroup(document);
+    if (viewer.process <= 0) return false;
+  }
+  helpViewers().push_back(std::move(viewer));
+  return true;
 }
 
 }  // namespace
 
 bool htmlHelp(Hwnd owner, std::string_view file, uint32_t command, uintptr_t data) {
-  if (command == HH_INITIALIZE) {
-    ++helpViewerCookie;
-    if (data) *reinterpret_cast<uint32_t*>(data) = helpViewerCookie;
-  }
-  if (helpViewerRecords()) {
+  const bool records = helpViewerRecords();
+  if (records)
     helpCallLog().push_back(HelpViewerCall{command, std::string(file), command == HH_INITIALIZE ? 0 : data, owner});
-    return true;
-  }
   switch (command) {
     case HH_INITIALIZE:
+      ++helpViewerCookie;
+      helpSessions().insert(helpViewerCookie);
+      if (data) *reinterpret_cast<uint32_t*>(data) = helpViewerCookie;
+      return true;
     case HH_UNINITIALIZE:
+      return helpSessions().erase(static_cast<uint32_t>(data)) > 0;
     case HH_CLOSE_ALL:
-      // The desktop's program is a process of its own, which outlives and is not closed by us.
+      closeHelpViewers();
       return true;
     case HH_DISPLAY_TOPIC:
     case HH_DISPLAY_TOC:
     case HH_DISPLAY_INDEX:
-      return openHelpDocument(file);
+      return showHelpDocument(file, records);
     default:
       return false;
   }
@@ -58,6 +103,11 @@ bool shellOpen(Hwnd owner, std::string_view file, std::string_view folder) {
     return true;
   }
   return !file.empty() && platform::shell::openInDesktop(std::string(file));
+}
+
+HelpViewerState helpViewerState() {
+  forgetEndedViewers();
+  return HelpViewerState{helpSessions().size(), helpViewers()};
 }
 
 namespace headless {

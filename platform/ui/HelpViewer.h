@@ -1,10 +1,15 @@
 // The help viewer and the shell's opening of documents, as the online help calls them: start and
-// stop the viewer (a cookie), close its windows, show a topic ("file::page"), the contents or the
-// index of a help document, and open a document with its program. The headless back end records
-// the calls and starts nothing; otherwise the document goes to the desktop's program through an
-// argument vector (a page inside a compiled help file cannot be addressed from outside, so the
-// document is opened at its start). User-interface thread only.
+// stop a session of the viewer (a cookie), close its windows, show a topic ("file::page"), the
+// contents or the index of a help document, and open a document with its program. The viewer
+// keeps one window per document shown until its windows are closed. The headless back end records
+// the calls and its windows are records only; otherwise a window is the desktop's program started
+// for the document through an argument vector, as a process group of its own that closing ends
+// (a page inside a compiled help file cannot be addressed from outside, so the document is opened
+// at its start; a program that hands the document on and ends is no window of ours any more).
+// User-interface thread only.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -38,6 +43,18 @@ struct HelpViewerCall {
   Hwnd owner;
   static constexpr uint32_t kShellOpen = 0xFFFF;
 };
+
+// One window of the viewer: its document and, outside the headless layer, the program's process
+// (group leader); -1 for a record.
+struct OpenHelpViewer {
+  std::string document;
+  pid_t process = -1;
+};
+struct HelpViewerState {
+  size_t sessions = 0;  // started and not stopped
+  std::vector<OpenHelpViewer> windows;
+};
+HelpViewerState helpViewerState();
 
 namespace headless {
 // What the help viewer and the shell were asked, in order, since the last clear.

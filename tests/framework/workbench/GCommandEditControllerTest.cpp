@@ -1,10 +1,13 @@
 // The key command editor a skin lays out, over a fixture skin with a "KeyCommands" template: the
 // views it asks for, the search through the command tree, what a preset stores, the reset that
-// takes default keys without asking, the menus after a change, and the macro tree.
+// takes default keys without asking, the menus after a change, and the macro tree; and the
+// instrument's own skin, whose template the registry's editor is opened from.
 #include "framework/workbench/GCommandEditController.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +22,10 @@
 #include "framework/runtime/FNPath.h"
 #include "framework/ui/skin/UIWizard.h"
 #include "framework/ui/widgets/UStringList.h"
+#include "framework/ui/windows/desktop/UDesktop.h"
+#include "framework/ui/windows/UWindow.h"
+#include "platform/ui/Window.h"
+#include "framework/ui/windows/controls/UControl.h"
 #include "tests/common/TestFolders.h"
 #include "tests/framework/workbench/KeyEditorTestSupport.h"
 
@@ -296,6 +303,94 @@ TEST_F(SkinMacroEditor, TheMacroTreeMakesAddsToAndDeletesMacrosAndSelectsANeighb
   EXPECT_EQ(manager().findCommand("Macro", "New Command"), nullptr);
   EXPECT_EQ(manager().findKeyCommand(key("Ctrl+M")), nullptr);
   EXPECT_EQ(focused(), "Macros");
+}
+
+// The dialog the registry runs, as the user would find it while it runs: its title, the kinds of
+// its views and which of the controller's values its controls show. A timer of the frame window
+// looks once the dialog's loop runs, then closes it.
+struct SeenKeyDialog {
+  static constexpr uintptr_t kTimer = 0x4B43;
+  static constexpr const char* kValueNames[] = {
+      "ok",          "resetAll",         "showMacros",       "expandAll",         "collapseAll",
+      "assignedCommand", "findCommandFromKey", "removeKeyCommand", "assignKeyCommand", "resetCurrent",
+      "searchText",  "search",           "storageFilter",    "importKeyFile",     "storeAlternateSet",
+      "deleteAlternateSet", "loadAlternateSet", "newMacro",  "deleteMacro",       "addToMacro"};
+
+  static SeenKeyDialog* current;
+  static void look(plat::ui::Hwnd frame, uint32_t, uintptr_t id, uint32_t) {
+    plat::ui::killTimer(frame, id);
+    UWindow* window = UDesktop::getDesktop()->findWindowByName("Key Commands");
+    if (!current || !window) return;
+    current->see(*window);
+    window->close();
+  }
+  void see(UWindow& window) {
+    ++runs;
+    title = window.getName() ? window.getName() : "";
+    editor = dynamic_cast<GCommandEditController*>(window.getController());
+    walk(window);
+    if (editor)
+      for (const char* name : kValueNames)
+        if (UValue* value = editor->findValue(name); value && shown.count(value)) boundNames.emplace_back(name);
+  }
+  void walk(const UView& view) {
+    for (UView* sub : view.getSubviews()) {
+      treeViews += sub->isKindOf("GTreeView") ? 1 : 0;
+      keyFields += sub->isKindOf("UKeyCodeEdit") ? 1 : 0;
+      stringLists += sub->isKindOf("UStringList") ? 1 : 0;
+      if (sub->isKindOf("UControl"))
+        if (UValue* value = static_cast<UControl*>(sub)->getValue()) shown.insert(value);
+      walk(*sub);
+    }
+  }
+
+  int32_t runs = 0;
+  std::string title;
+  GCommandEditController* editor = nullptr;
+  int32_t treeViews = 0, keyFields = 0, stringLists = 0;
+  std::set<UValue*> shown;
+  Names boundNames;
+};
+SeenKeyDialog* SeenKeyDialog::current = nullptr;
+
+TEST_F(KeyEditors, TheInstrumentsSkinLaysOutTheEditorTheRegistryOpens) {
+  UIWizard skin;
+  FNPath path(VARNIX_INSTRUMENT_SKIN, FPath::kFile);
+  ASSERT_TRUE(skin.load(path)) << skin.getErrorMessage().text();
+  UIWizard* previous = UIWizard::getActive();
+  UIWizard::setActive(&skin);
+  const Names always = {"ok",         "resetAll",         "expandAll",          "collapseAll",
+                        "assignedCommand", "findCommandFromKey", "removeKeyCommand", "assignKeyCommand",
+                        "resetCurrent", "searchText",     "search",             "storageFilter",
+                        "importKeyFile", "storeAlternateSet", "deleteAlternateSet", "loadAlternateSet"};
+  struct Case {
+    bool macros;
+    Names extra;  // the macro controls themselves start hidden
+  };
+  for (const Case& c : {Case{false, {}}, Case{true, {"showMacros"}}}) {
+    SCOPED_TRACE(c.macros ? "macros" : "no macros");
+    manager().setMacrosEnabled(c.macros);
+    SeenKeyDialog seen;
+    SeenKeyDialog::current = &seen;
+    plat::ui::setTimer(controller->getFrameWindow(), SeenKeyDialog::kTimer, 10, &SeenKeyDialog::look);
+    EXPECT_EQ(manager().editKeyCommands(0), 0);
+    plat::ui::killTimer(controller->getFrameWindow(), SeenKeyDialog::kTimer);
+    SeenKeyDialog::current = nullptr;
+    ASSERT_EQ(seen.runs, 1);
+    EXPECT_EQ(seen.title, "Key Commands");
+    ASSERT_NE(seen.editor, nullptr) << "the editor built in code ran, not the skin's";
+    EXPECT_EQ(seen.treeViews, 1);
+    EXPECT_EQ(seen.keyFields, 1);
+    EXPECT_EQ(seen.stringLists, 2);
+    Names expected;
+    for (const char* name : SeenKeyDialog::kValueNames)
+      if (std::find(always.begin(), always.end(), name) != always.end() ||
+          std::find(c.extra.begin(), c.extra.end(), name) != c.extra.end())
+        expected.emplace_back(name);
+    EXPECT_EQ(seen.boundNames, expected);
+  }
+  manager().setMacrosEnabled(false);
+  UIWizard::setActive(previous);
 }
 
 }  // namespace

@@ -130,6 +130,43 @@ TEST_F(OnlineHelpTest, TopicsContentsAndIndexReachTheViewerClosingAllOnADocument
   EXPECT_EQ(ui::headless::helpViewerCalls()[1].owner, controller->getFrameWindow());
 }
 
+// The viewer's state as the help's calls leave it: a session from the help's start to its end, one
+// window per document shown, all closed when another document is shown and when the help ends.
+TEST_F(OnlineHelpTest, TheViewerKeepsOneWindowPerDocumentUntilTheHelpClosesThemAndEndsItsSession) {
+  auto windows = [] {
+    std::vector<std::string> out;
+    for (const ui::OpenHelpViewer& window : ui::helpViewerState().windows) out.push_back(window.document);
+    return out;
+  };
+  const size_t before = ui::helpViewerState().sessions;
+  writeMap("<Main>\nFirst: first.htm\n<Second>\nLater: later.htm\n");
+  ASSERT_TRUE(UOnlineHelp::loadHelpMap());
+  EXPECT_EQ(ui::helpViewerState().sessions, before + 1);
+  EXPECT_TRUE(windows().empty());
+  const std::string main = helpFile("Main.chm"), second = helpFile("Second.chm");
+  struct Step {
+    const char* topic;
+    std::vector<std::string> open;
+  };
+  const Step steps[] = {{"toc", {main}},     {"First", {main}},    {"index", {main}},
+                        {"Later", {second}}, {"Later", {second}},  {"toc", {main}}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.topic);
+    EXPECT_TRUE(UOnlineHelp::openTopic(step.topic));
+    EXPECT_EQ(windows(), step.open);
+  }
+  // A copy is a session of its own.
+  UOnlineHelp* copy = new UOnlineHelp(*UOnlineHelp::getInstance());
+  EXPECT_EQ(ui::helpViewerState().sessions, before + 2);
+  copy->release();
+  EXPECT_EQ(ui::helpViewerState().sessions, before + 1);
+  EXPECT_TRUE(windows().empty()) << "a help that goes closes every window of the viewer";
+  EXPECT_TRUE(UOnlineHelp::openTopic("Later"));
+  UOnlineHelp::releaseInstance();
+  EXPECT_EQ(ui::helpViewerState().sessions, before);
+  EXPECT_TRUE(windows().empty());
+}
+
 TEST_F(OnlineHelpTest, ReferencesOutOfRangeOrUnclosedFallBackToADocument) {
   writeMap("<A>\n<B>\n");
   ASSERT_TRUE(UOnlineHelp::loadHelpMap());

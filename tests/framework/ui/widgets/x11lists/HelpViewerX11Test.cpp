@@ -1,8 +1,11 @@
 // The help viewer outside the headless layer: a topic and a manual open their documents with the
 // desktop's program (the stand-in in its place), each as the one word of its argument vector,
-// and nothing is recorded.
+// and nothing is recorded; the program a topic started is ended when the help closes its windows.
 #include "tests/framework/ui/widgets/x11lists/X11Script.h"
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,7 +47,30 @@ TEST(HelpViewerX11, TopicsAndManualsOpenInTheDesktopsProgramWithTheDocumentAsIts
     EXPECT_EQ(x11_script::standInArguments(log), std::vector<std::string>({c.document}));
   }
   EXPECT_TRUE(plat::ui::headless::helpViewerCalls().empty());
+
+  // A viewer that stays open (the stand-in held) is a window of the viewer until the help ends.
+  const std::string held = testing_support::makeTempFolder("held");
+  const std::string log = held + "/arguments";
+  setenv("VARNIX_STANDIN_LOG", log.c_str(), 1);
+  setenv("VARNIX_STANDIN_HOLD", (held + "/never").c_str(), 1);
+  testing_support::writeFile(module + "/Help/help map.txt", "<Other>\nu: page.htm\n");
+  ASSERT_TRUE(UOnlineHelp::loadHelpMap());
+  EXPECT_TRUE(UOnlineHelp::openTopic("u"));
+  EXPECT_TRUE(testing_support::pumpX11Until([&] { return !x11_script::standInArguments(log).empty(); }));
+  const std::vector<plat::ui::OpenHelpViewer> windows = plat::ui::helpViewerState().windows;
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].document, module + "/Help/Other.chm");
+  const pid_t viewer = windows[0].process;
+  ASSERT_GT(viewer, 0);
+  EXPECT_TRUE(platform::shell::leaderRunning(viewer));
+  const size_t sessions = plat::ui::helpViewerState().sessions;
   UOnlineHelp::releaseInstance();
+  EXPECT_EQ(plat::ui::helpViewerState().sessions, sessions - 1);
+  EXPECT_TRUE(plat::ui::helpViewerState().windows.empty());
+  // Ended and reaped: the id names no process of ours any more.
+  EXPECT_EQ(kill(viewer, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  unsetenv("VARNIX_STANDIN_HOLD");
   UOnlineHelp::setModuleFolder(nullptr);
   platform::shell::setDesktopOpener("");
   unsetenv("VARNIX_STANDIN_LOG");
