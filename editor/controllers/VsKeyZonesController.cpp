@@ -54,6 +54,7 @@ VsKeyZonesController::VsKeyZonesController(const VsKeyZonesController& other)
 
 VsKeyZonesController::~VsKeyZonesController() {
   if (keyzoneView) keyzoneView->removeDependent(this);
+  if (overview) overview->removeDependent(this);
   setKeyboard(nullptr);
   if (CmObject* host = editorObject()) host->removeDependent(this);
   if (navigation) {
@@ -72,6 +73,21 @@ void VsKeyZonesController::setKeyboard(KeyboardViewBase* view) {
   if (keyboard) keyboard->removeDependent(this);
   keyboard = view;
   if (keyboard) keyboard->addDependent(this);
+  alignOverview();
+}
+
+void VsKeyZonesController::alignOverview() {
+  if (!overview || !keyboard) return;
+  if (auto* keys = dynamic_cast<KeyboardView*>(keyboard)) {
+    overview->followKeys(keys->getGeometry());
+    return;
+  }
+  // Another keyboard lays its keys out by the same arithmetic from its navigation.
+  NavigationState state{};
+  keyboard->getNavigationState(state);
+  KeyGeometry layout;
+  layout.apply(state.scrollX, state.zoomX);
+  overview->followKeys(layout);
 }
 
 void VsKeyZonesController::applyProgramNavigation() {
@@ -145,7 +161,13 @@ UView* VsKeyZonesController::createView(CmObject* node, void* extra) {
     keyzoneView->setBandFill(patternFill);
     return keyzoneView;
   }
-  if (std::strcmp(name, "macroKeyzones") == 0) return new KeyzoneOverviewView(element->getRect(), getInstrument(), editorObject());
+  if (std::strcmp(name, "macroKeyzones") == 0) {
+    if (overview) overview->removeDependent(this);
+    overview = new KeyzoneOverviewView(element->getRect(), getInstrument(), editorObject());
+    overview->addDependent(this);
+    alignOverview();
+    return overview;
+  }
   return nullptr;
 }
 
@@ -160,6 +182,11 @@ void VsKeyZonesController::update(CmObject* sender, int32_t code) {
     if (FDefaultPool* pool = FDefaultPool::instance()) pool->setInt("keyzone", "PatternFill", patternFill ? 1 : 0);
     keyzoneView->removeDependent(this);
     keyzoneView = nullptr;
+    return;
+  }
+  if (overview && sender == overview && code == UView::kDestroyed) {
+    overview->removeDependent(this);
+    overview = nullptr;
     return;
   }
   if (keyboard && sender == keyboard && code == UView::kDestroyed) {
@@ -196,5 +223,6 @@ void VsKeyZonesController::applyNavigation() {
   navigation->setVisibleY(state.zoomY);
   if (keyzoneView) keyzoneView->setNavigationState(state);
   if (keyboard) keyboard->setNavigationState(state);
+  alignOverview();
   storeProgramNavigation(currentProgram(), state);
 }

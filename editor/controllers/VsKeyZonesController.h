@@ -11,6 +11,7 @@
 
 class KeyboardViewBase;
 class KeyzoneMapView;
+class KeyzoneOverviewView;
 class ProgramNode;
 class VsNavigation;
 class Zone;
@@ -31,6 +32,9 @@ class VsKeyZonesController : public VsEditorController {
   // forgets it.
   void setKeyboard(KeyboardViewBase* view);
   KeyboardViewBase* getKeyboard() const { return keyboard; }
+  // The macro page's zone strip, which stands over the keyboard and lays its keys out as the
+  // keyboard does while both live; null when there is none.
+  KeyzoneOverviewView* getOverview() const { return overview; }
 
   // The current program's stored state into the navigation, which passes it on.
   void applyProgramNavigation();
@@ -55,10 +59,13 @@ class VsKeyZonesController : public VsEditorController {
   // The navigation's change: the x scroll's reach from the zoom, then the state to the views and
   // the program.
   void applyNavigation();
+  // The strip takes the keyboard's key layout.
+  void alignOverview();
   ProgramNode* currentProgram() const;
 
   VsNavigation* navigation = nullptr;
   KeyzoneMapView* keyzoneView = nullptr;
   KeyboardViewBase* keyboard = nullptr;
+  KeyzoneOverviewView* overview = nullptr;  // the newest strip made; not owned
   bool patternFill = true;
 };

@@ -20,7 +20,7 @@ bool KeyzoneMapLayout::apply(const NavigationState& state) {
   const int32_t oldFirst = geometry.firstKey;
   const int32_t oldLast = lastKey;
   const int32_t oldBottom = bottomVelocity;
-  geometry.apply(state.scrollX, state.zoomX, continuous);
+  geometry.apply(state.scrollX, state.zoomX, continuous && !keysFollowed);
   scrollY = state.scrollY;
   zoomY = continuous ? std::max(state.zoomY, kLeastContinuousZoomY) : state.zoomY;
   lastKey = std::min(keyAt(width), kTopKey);
@@ -30,6 +30,11 @@ bool KeyzoneMapLayout::apply(const NavigationState& state) {
   const int32_t highest = std::max(128 - static_cast<int32_t>(height * velocitiesPerPixel), 0);
   bottomVelocity = std::max(std::min(bottom, highest), 0);
   return oldFirst != geometry.firstKey || oldLast != lastKey || oldBottom != bottomVelocity;
+}
+
+bool KeyzoneMapLayout::followKeys(const KeyGeometry& keys) {
+  keysFollowed = true;
+  return apply(NavigationState{keys.scroll, scrollY, keys.zoom, zoomY});
 }
 
 bool KeyzoneMapLayout::resize(int32_t newWidth, int32_t newHeight) {

@@ -30,6 +30,9 @@ class KeyzoneMapLayout {
 
   // Answers whether the first key, the last key or the lowest velocity changed (the picture moved).
   bool apply(const NavigationState& state);
+  // Keys laid out as a keyboard lays them out: from now on the horizontal scale steps as the
+  // keyboard's, even in continuous mode, so the keys stand where that keyboard shows them.
+  bool followKeys(const KeyGeometry& keys);
   // A new size keeps the navigation: the state is applied again.
   bool resize(int32_t newWidth, int32_t newHeight);
   // The state the layout stands at now.
@@ -66,6 +69,7 @@ class KeyzoneMapLayout {
 
   KeyGeometry geometry;
   bool continuous;
+  bool keysFollowed = false;
   int32_t width;
   int32_t height;
   double pixelsPerVelocity = 1.0;

@@ -131,6 +131,10 @@ void KeyzoneMapView::setNavigationState(const NavigationState& state) {
   if (layout.apply(state) && !suspendRepaint) markDirty(true);
 }
 
+void KeyzoneMapView::followKeyboard(const KeyGeometry& keys) {
+  if (layout.followKeys(keys) && !suspendRepaint) markDirty(true);
+}
+
 void KeyzoneMapView::setBandFill(bool on) {
   bandFill = on;
   markDirty(true);
@@ -947,6 +951,8 @@ KeyzoneOverviewView::KeyzoneOverviewView(const URectCoords& rect, SamplerInstrum
 KeyzoneOverviewView::~KeyzoneOverviewView() {
   if (editorObject) editorObject->removeDependent(this);
 }
+
+void KeyzoneOverviewView::followKeys(const KeyGeometry& keys) { followKeyboard(keys); }
 
 void KeyzoneOverviewView::update(CmObject* sender, int32_t code) {
   if (sender == editorObject && (code == InstrumentEditorInterface::kCurrentZoneChanged || code == InstrumentEditorInterface::kPartProgramChanged)) {

@@ -3,7 +3,7 @@
 // with their overlaps, frames and names, and lets the user select, move, resize and split zones,
 // select with a rubber band, scroll by keys, wheel and autoscroll, and drop sample files on a key.
 // The continuous variant follows the horizontal zoom without steps, on black, and takes no input
-// (the macro page's overview). The navigation it shows is the program's; changes it makes go to
+// (the macro page's overview, which lays its keys out as the keyboard below it once there is one). The navigation it shows is the program's; changes it makes go to
 // the navigation controller so that every view follows. User-interface thread only.
 #pragma once
 
@@ -76,6 +76,11 @@ class KeyzoneMapView : public KeyzoneViewBase {
                       int32_t highVelocityDelta);
 
   int32_t getMode() const { return mode; }
+
+ protected:
+  void followKeyboard(const KeyGeometry& keys);
+
+ public:
   // The background images "136" to "138" in use (tests give their own).
   void setBackgrounds(CImage* quarter, CImage* half, CImage* whole);
 
@@ -156,6 +161,9 @@ class KeyzoneOverviewView : public KeyzoneMapView {
   ~KeyzoneOverviewView() override;
 
   void update(CmObject* sender, int32_t code) override;
+  // The keyboard the strip stands over: its keys' scale and first key become the strip's, so a
+  // zone spans the keys it covers on that keyboard. Before any keyboard the strip shows all 128.
+  void followKeys(const KeyGeometry& keys);
 
  private:
   CmObject* editorObject;

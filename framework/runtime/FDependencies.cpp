@@ -23,15 +23,21 @@ struct FDependencies::DeliveryRecord {
   CmObject* calling = nullptr;
   std::thread::id thread = std::this_thread::get_id();
 
-  void fill(const std::vector<Entry>& bucket, size_t first, uintptr_t key) {
+  void fill(const std::vector<Entry>& bucket, size_t first, uintptr_t key, Reach reach) {
+    auto reached = [reach](const Entry& e) {
+      return reach == Reach::kAll || e.immediate == (reach == Reach::kImmediate);
+    };
     size_t last = first;
-    while (last < bucket.size() && bucket[last].object == key) ++last;
-    count = last - first;
-    if (count > kInline) {
-      heapSlots.resize(count);
+    size_t wanted = 0;
+    for (; last < bucket.size() && bucket[last].object == key; ++last)
+      if (reached(bucket[last])) ++wanted;
+    if (wanted > kInline) {
+      heapSlots.resize(wanted);
       slots = heapSlots.data();
     }
-    for (size_t i = 0; i < count; ++i) slots[i] = bucket[first + i].dependent;
+    count = 0;
+    for (size_t i = first; i < last; ++i)
+      if (reached(bucket[i])) slots[count++] = bucket[i].dependent;
   }
 };
 
@@ -80,14 +86,29 @@ bool FDependencies::isBeingDeliveredLocked(CmObject* object) const {
   return false;
 }
 
-bool FDependencies::addDependent(CmObject* object, CmObject* dependent) {
+bool FDependencies::addDependent(CmObject* object, CmObject* dependent) { return link(object, dependent, false); }
+
+bool FDependencies::addImmediateDependent(CmObject* object, CmObject* dependent) {
+  return link(object, dependent, true);
+}
+
+void FDependencies::followAtOnce(CmObject* object, CmObject* dependent) {
+  if (!object) return;
+  FDependencies* manager = instance;
+  if (manager && getDependencyHub() == &manager->hub)
+    manager->addImmediateDependent(object, dependent);
+  else
+    object->addDependent(dependent);
+}
+
+bool FDependencies::link(CmObject* object, CmObject* dependent, bool immediate) {
   if (!object || !dependent) return false;
   const auto key = reinterpret_cast<uintptr_t>(object);
   FScopedLock hold(lock);
   auto& bucket = buckets[bucketOf(key)];
   auto it = std::upper_bound(bucket.begin(), bucket.end(), key,
                              [](uintptr_t k, const Entry& e) { return k < e.object; });
-  bucket.insert(it, Entry{key, dependent});
+  bucket.insert(it, Entry{key, dependent, immediate});
   return true;
 }
 
@@ -142,7 +163,9 @@ bool FDependencies::unlinkDependent(CmObject* object, CmObject* dependent) {
   auto runEnd = std::remove_if(bucket.begin() + static_cast<std::ptrdiff_t>(first),
                                bucket.begin() + static_cast<std::ptrdiff_t>(last),
                                [&](const Entry& e) { return e.dependent == dependent; });
-  const bool othersRemain = runEnd != bucket.begin() + static_cast<std::ptrdiff_t>(first);
+  // Queued changes wait only for the dependents that hear them from the queue.
+  const bool othersRemain = std::any_of(bucket.begin() + static_cast<std::ptrdiff_t>(first), runEnd,
+                                        [](const Entry& e) { return !e.immediate; });
   bucket.erase(runEnd, bucket.begin() + static_cast<std::ptrdiff_t>(last));
   if (!othersRemain) removePendingLocked(object);
   return true;
@@ -161,6 +184,13 @@ void FDependencies::removePendingFor(CmObject* object) {
 
 bool FDependencies::changed(CmObject* object, int32_t code) {
   if (!object) return false;
+  int32_t called = deliver(object, code, Reach::kAll);
+  if (FPlugDependencies* plug = FPlugDependencies::existing())
+    if (plug->notify(reinterpret_cast<uintptr_t>(object), code)) ++called;
+  return called > 0;
+}
+
+int32_t FDependencies::deliver(CmObject* object, int32_t code, Reach reach) {
   const auto key = reinterpret_cast<uintptr_t>(object);
   DeliveryRecord record;
   record.object = object;
@@ -168,10 +198,8 @@ bool FDependencies::changed(CmObject* object, int32_t code) {
     FScopedLock hold(lock);
     const auto& bucket = buckets[bucketOf(key)];
     const size_t first = firstIndexOf(bucket, key);
-    if (first < bucket.size()) {
-      record.fill(bucket, first, key);
-      deliveryStack.push_back(&record);
-    }
+    if (first < bucket.size()) record.fill(bucket, first, key, reach);
+    if (record.count > 0) deliveryStack.push_back(&record);
   }
   int32_t called = 0;
   for (size_t i = 0; i < record.count; ++i) {
@@ -191,25 +219,32 @@ bool FDependencies::changed(CmObject* object, int32_t code) {
     auto it = std::find(deliveryStack.rbegin(), deliveryStack.rend(), &record);
     if (it != deliveryStack.rend()) deliveryStack.erase(std::next(it).base());
   }
-  if (FPlugDependencies* plug = FPlugDependencies::existing())
-    if (plug->notify(key, code)) ++called;
-  return called > 0;
+  return called;
 }
 
 void FDependencies::deferChanged(CmObject* object, int32_t code) {
   if (!object || object == this) return;
   const auto key = reinterpret_cast<uintptr_t>(object);
+  bool queued = false;
+  bool immediate = false;
   {
     FScopedLock hold(lock);
+    const auto& bucket = buckets[bucketOf(key)];
+    bool waiting = false;
+    for (size_t i = firstIndexOf(bucket, key); i < bucket.size() && bucket[i].object == key; ++i)
+      (bucket[i].immediate ? immediate : waiting) = true;
     FPlugDependencies* plug = FPlugDependencies::existing();
-    if (hasEntryLocked(key) || (plug && plug->hasDependents(key))) {
+    if (waiting || (plug && plug->hasDependents(key))) {
+      queued = true;
+      bool already = false;
       for (const Pending& p : pending)
-        if (p.object == object && p.code == code) return;
-      pending.push_back(Pending{object, code});
-      return;
+        if (p.object == object && p.code == code) already = true;
+      if (!already) pending.push_back(Pending{object, code});
     }
   }
-  object->updated();
+  if (immediate) deliver(object, code, Reach::kImmediate);
+  // A queued change gets its `updated` when it is delivered.
+  if (!queued) object->updated();
 }
 
 bool FDependencies::deliverOrPostpone(const Pending& entry, std::vector<Pending>& postponed, bool beingDelivered) {
@@ -217,7 +252,11 @@ bool FDependencies::deliverOrPostpone(const Pending& entry, std::vector<Pending>
     postponed.push_back(entry);
     return false;
   }
-  if (changed(entry.object, entry.code)) entry.object->updated();
+  // The immediate dependents heard this change when it was made.
+  int32_t called = deliver(entry.object, entry.code, Reach::kQueued);
+  if (FPlugDependencies* plug = FPlugDependencies::existing())
+    if (plug->notify(reinterpret_cast<uintptr_t>(entry.object), entry.code)) ++called;
+  if (called > 0) entry.object->updated();
   return true;
 }
 

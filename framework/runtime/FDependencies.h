@@ -29,6 +29,13 @@ class FDependencies : public CmObject {
   using CmObject::removeDependent;
 
   bool addDependent(CmObject* object, CmObject* dependent);
+  // A dependent that hears the object's deferred changes at once, on the changing thread, while
+  // its other dependents still get them from the queue; for a follower that must never see the
+  // object stale between a change and the next delivery. `removeDependent` ends it as any other.
+  bool addImmediateDependent(CmObject* object, CmObject* dependent);
+  // The same through the installed manager; a hub that is not the manager's (a test's recorder)
+  // gets an ordinary `addDependent`.
+  static void followAtOnce(CmObject* object, CmObject* dependent);
   // Either may be null: a null object removes the dependent everywhere, a null dependent
   // removes all of the object's dependents.
   bool removeDependent(CmObject* object, CmObject* dependent);
@@ -49,7 +56,10 @@ class FDependencies : public CmObject {
   struct Entry {
     uintptr_t object;
     CmObject* dependent;
+    bool immediate = false;
   };
+  // Which of an object's dependents one delivery calls.
+  enum class Reach { kAll, kQueued, kImmediate };
   struct Pending {
     CmObject* object;
     int32_t code;
@@ -76,6 +86,9 @@ class FDependencies : public CmObject {
   size_t firstIndexOf(const std::vector<Entry>& bucket, uintptr_t object) const;
   bool hasEntryLocked(uintptr_t object) const;
   bool isBeingDeliveredLocked(CmObject* object) const;
+  bool link(CmObject* object, CmObject* dependent, bool immediate);
+  // Calls the dependents the reach names; answers how many were called.
+  int32_t deliver(CmObject* object, int32_t code, Reach reach);
   void removePendingLocked(CmObject* object);
   // The part of a removal done under the lock: the links, the running snapshots, the queue.
   bool unlinkDependent(CmObject* object, CmObject* dependent);

@@ -57,6 +57,25 @@ TEST(KeyzoneMapViewLayout, ContinuousScaleStaysFinite) {
   EXPECT_DOUBLE_EQ(layout.velocitiesPerPixel, 128.0);
 }
 
+// A continuous strip that follows a keyboard's keys keeps their stepped scale and first key
+// through a new size, and its own velocities: the whole range over its height.
+TEST(KeyzoneMapViewLayout, FollowedKeysSurviveANewSize) {
+  KeyzoneMapLayout layout(400, 128, true);
+  layout.apply(NavigationState{0.0, 0.0, 0.1135, 1.0});
+  KeyGeometry keys;
+  // A zoom between the steps: the keyboard's scale is 0.25, not the zoom itself.
+  keys.apply(0.3, 0.2);
+  layout.followKeys(keys);
+  for (int32_t width : {400, 700}) {
+    SCOPED_TRACE(width);
+    layout.resize(width, 32);
+    EXPECT_DOUBLE_EQ(layout.geometry.scale, keys.scale);
+    EXPECT_EQ(layout.geometry.firstKey, keys.firstKey);
+    EXPECT_EQ(layout.rangeRect(61, 61, 0, 127).left, static_cast<int32_t>(keys.upperKeyX(61)));
+    EXPECT_DOUBLE_EQ(layout.pixelsPerVelocity, 32 / 128.0);
+  }
+}
+
 TEST(KeyzoneMapViewLayout, VelocitiesAndKeysToPixelsAndBack) {
   KeyzoneMapLayout layout(560, 128, false);
   // Scale 1 from key 36 (C), 25 pixels a velocity from velocity 124 upward.

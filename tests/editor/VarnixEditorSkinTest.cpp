@@ -5,6 +5,7 @@
 // the default bank's first program on its keyboard and in its zones overview.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,7 +23,11 @@
 #include "editor/VarnixEditor.h"
 #include "editor/controllers/CPresetController.h"
 #include "editor/controllers/ParamEditController.h"
+#include "editor/controllers/VsKeyZonesController.h"
+#include "editor/controllers/VsNavigation.h"
 #include "editor/controllers/VsQuickControlsEditor.h"
+#include "editor/views/KeyboardView.h"
+#include "editor/views/KeyzoneMapView.h"
 #include "editor/views/XFadeEditorView.h"
 #include "engine/model/ProgramNode.h"
 #include "framework/core/CmStr.h"
@@ -347,6 +352,54 @@ TEST_F(VarnixEditorSkin, AClickOnRowFoursChannelButtonMakesChannelFourCurrent) {
   // Back as it was for the suite's other cases.
   valueOf("PatchSelect1", "global")->editValue(1);
   EXPECT_EQ(player->instrument->getCurrentPart(), 0);
+}
+
+// The zones strip stands over the keyboard: a zone of one key spans, on the page, the pixels the
+// keyboard gives that key above its black keys' lower edge, for the first and the last key it
+// shows and white and black keys between, as the page opens and after the keyboard scrolls and
+// zooms.
+TEST_F(VarnixEditorSkin, TheZonesStripStandsOverTheKeysItsZonesCover) {
+  auto* keyzones = static_cast<VsKeyZonesController*>(editor->findNamedController("keyzones", "VsKeyZonesController"));
+  ASSERT_NE(keyzones, nullptr);
+  const KeyzoneOverviewView* strip = keyzones->getOverview();
+  const auto* keyboard = dynamic_cast<const KeyboardView*>(keyzones->getKeyboard());
+  ASSERT_NE(strip, nullptr);
+  ASSERT_NE(keyboard, nullptr);
+  const UView& page = *window;
+  const int32_t stripLeft = inRoot(*strip, page).left;
+  const int32_t keysLeft = inRoot(*keyboard, page).left;
+  const int32_t width = keyboard->getFrame().width();
+  const int32_t upperRow = keyboard->getBlackKeyHeight();
+  ASSERT_GT(upperRow, 0);
+  auto expectLinedUp = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const KeyGeometry& keys = keyboard->getGeometry();
+    int32_t last = keys.firstKey;
+    while (last < 127 && keys.upperKeyX(last + 2) <= width) ++last;
+    const int32_t middleC = std::max(60, keys.firstKey);
+    for (int32_t key : {keys.firstKey, keys.firstKey + 1, middleC + 4, middleC + 6, last}) {
+      const URectCoords zone = strip->getLayout().rangeRect(key, key, 0, 127);
+      const int32_t left = static_cast<int32_t>(keys.upperKeyX(key));
+      const int32_t right = static_cast<int32_t>(keys.upperKeyX(key + 1));
+      EXPECT_EQ(stripLeft + zone.left, keysLeft + left) << key;
+      EXPECT_EQ(stripLeft + zone.right, keysLeft + right) << key;
+      EXPECT_EQ(keys.keyAt((left + right) / 2.0, 0, upperRow), key) << key;
+    }
+  };
+  expectLinedUp("as the page opens");
+  const NavigationState before = keyzones->getNavigation()->getState();
+  const struct {
+    const char* what;
+    NavigationState state;
+    double scale;
+  } moves[] = {{"zoomed in and scrolled", {0.4, 0.5, 1.0, 0.5}, 1.0},
+               {"zoomed out between the steps", {0.1, 0.5, 0.2, 0.5}, 0.25}};
+  for (const auto& move : moves) {
+    editor->navigationChanged(&move.state);
+    ASSERT_EQ(keyboard->getGeometry().scale, move.scale) << move.what;
+    expectLinedUp(move.what);
+  }
+  editor->navigationChanged(&before);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "framework/core/CmStr.h"
+#include "framework/runtime/FDependencies.h"
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/windows/controls/UControlSupport.h"
 #include "framework/ui/views/values/UValue.h"
@@ -34,6 +35,11 @@ UValue* radioMemberAt(const CmLinkedList& list, int32_t index) {
   return static_cast<UValue*>(list.at(index));
 }
 
+// A group hears its members' changes as they are made, not at the next idle: between a click and
+// the idle two members would be on and the group's value stale. The members' other dependents
+// still hear them deferred.
+void radioFollow(UValue* member, CmObject* group) { FDependencies::followAtOnce(member, group); }
+
 void radioUnfollow(const CmLinkedList& list, CmObject* follower) {
   for (int32_t i = 0; i < list.count(); ++i) list.at(i)->removeDependent(follower);
 }
@@ -59,7 +65,7 @@ URadioGroup::URadioGroup(const URadioGroup& other) : UControl(other), groupFlags
 URadioGroup::~URadioGroup() { radioUnfollow(members, this); }
 
 void URadioGroup::followMembers() {
-  for (int32_t i = 0; i < members.count(); ++i) members.at(i)->addDependent(this);
+  for (int32_t i = 0; i < members.count(); ++i) radioFollow(getMember(i), this);
 }
 
 UValue* URadioGroup::getMember(int32_t index) const { return radioMemberAt(members, index); }
@@ -69,7 +75,7 @@ bool URadioGroup::addSubview(UView* view) {
   UValue* member = control ? control->getValue() : nullptr;
   UValue* group = getValue();
   if (member && group && !members.contains(member)) {
-    member->addDependent(this);
+    radioFollow(member, this);
     members.append(member);
     const int32_t last = members.count() - 1;
     if (!(groupFlags & kRespectValue) && group->getMax() < last) group->setMax(last);
@@ -212,7 +218,7 @@ void URadioGroupControl::buildButtons() {
     }
     own->release();
     if (!button) break;
-    button->getValue()->addDependent(this);
+    radioFollow(button->getValue(), this);
     addSubview(button);
   }
   value->setValue(remembered);
@@ -282,7 +288,7 @@ URadioValueGroup::URadioValueGroup() : indexValue(new (std::nothrow) UStringList
 URadioValueGroup::URadioValueGroup(const URadioValueGroup& other)
     : CmObject(other), FControllerInterface(other), indexValue(other.indexValue) {
   radioShareMembers(members, other.members);
-  for (int32_t i = 0; i < members.count(); ++i) members.at(i)->addDependent(this);
+  for (int32_t i = 0; i < members.count(); ++i) radioFollow(getMember(i), this);
   if (indexValue) indexValue->addRef();
 }
 
@@ -300,7 +306,7 @@ UValue* URadioValueGroup::getMember(int32_t index) const { return radioMemberAt(
 UValue* URadioValueGroup::addMember(UValue* value, const char* name) {
   if (!value) return nullptr;
   members.append(value);
-  value->addDependent(this);
+  radioFollow(value, this);
   if (indexValue) {
     if (name && *name) {
       indexValue->addItem(name);

@@ -151,6 +151,35 @@ TEST(Dependencies, DeferredChangesCoalescePerObjectAndCode) {
   m.removeDependent(&a);
 }
 
+// A follower linked to hear at once gets each deferred change as it is made and not again from
+// the queue; the object's other dependents still get it coalesced at the flush.
+TEST(Dependencies, AnImmediateDependentHearsDeferredChangesAtOnceAndOnlyOnce) {
+  Calls log;
+  Model m(&log, "x");
+  View queued(log, "q"), atOnce(log, "i");
+  m.addDependent(&queued);
+  FDependencies::followAtOnce(&m, &atOnce);
+  m.deferChanged(1);
+  m.deferChanged(1);
+  EXPECT_EQ(log, (Calls{"i:1", "i:1"}));
+  EXPECT_EQ(manager().pendingCount(), 1);
+  manager().flushDeferredChanges();
+  EXPECT_EQ(log, (Calls{"i:1", "i:1", "q:1", "x.updated"}));
+  // With only the follower left nothing waits in the queue, and the hook runs at once.
+  m.deferChanged(3);
+  m.removeDependent(&queued);
+  EXPECT_EQ(manager().pendingCount(), 0);
+  log.clear();
+  m.deferChanged(2);
+  EXPECT_EQ(log, (Calls{"i:2", "x.updated"}));
+  EXPECT_EQ(manager().pendingCount(), 0);
+  // A direct change reaches it as any dependent; removed, it hears nothing more.
+  m.changed(4);
+  m.removeDependent(&atOnce);
+  m.deferChanged(5);
+  EXPECT_EQ(log, (Calls{"i:2", "x.updated", "i:4", "x.updated", "x.updated"}));
+}
+
 TEST(Dependencies, UnobservedObjectIsUpdatedAtOnceAndTheManagerDefersNothing) {
   Model lonely;
   lonely.deferChanged(5);

@@ -94,6 +94,27 @@ TEST_F(RadioGroupTest, MembersFollowTheGroupValueAndAClickedMemberSetsItThroughT
   EXPECT_EQ(group->countMembers(), 3);
 }
 
+// A member switched on is heard as it changes, not at the next idle: at no moment are two
+// members on or the group's value behind.
+TEST_F(RadioGroupTest, AMemberSwitchedOnIsHeardAtOnce) {
+  CmRef<UValue> value = ranged(0, 2, 2, true);
+  window->add(placeGroup(value.get(), 0, {0, 0, 1}));
+  settle();
+  ASSERT_EQ(radioNumbers(memberValues), std::vector<int32_t>({0, 0, 1}));
+  memberValues[0]->editValue(1);
+  EXPECT_EQ(value->getValue(), 0);
+  EXPECT_EQ(log.sets, std::vector<int32_t>({0}));
+  EXPECT_EQ(radioNumbers(memberValues), std::vector<int32_t>({1, 0, 0}));
+  memberValues[1]->editValue(1);
+  EXPECT_EQ(value->getValue(), 1);
+  EXPECT_EQ(radioNumbers(memberValues), std::vector<int32_t>({0, 1, 0}));
+  // What the idle then delivers changes nothing.
+  settle();
+  EXPECT_EQ(value->getValue(), 1);
+  EXPECT_EQ(log.sets, std::vector<int32_t>({0, 1}));
+  EXPECT_EQ(radioNumbers(memberValues), std::vector<int32_t>({0, 1, 0}));
+}
+
 TEST_F(RadioGroupTest, WithoutAControllerAMemberAlreadyOnChoosesTheIndex) {
   CmRef<UValue> value = ranged(0, 5, 0, false);
   CmRef<URadioGroup> group(placeGroup(value.get(), 0, {0, 1, 0}));
@@ -167,6 +188,15 @@ class RadioGroupControlTest : public SwitchFixture {
   static void settle() {
     for (int32_t i = 0; i < 4; ++i) deliverChanges();
   }
+  // A column of the list's buttons at (10, 10) in the window, so kInside falls on the first.
+  URadioGroupControl* placeControl(UValue* value) {
+    return window->add(new URadioGroupControl(URectCoords{10, 10, 90, 70}, URadioGroupControl::kVertical, value, nullptr));
+  }
+  static std::vector<int32_t> numbersOf(const URadioGroupControl* control) {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < 3; ++i) out.push_back(control->getNthControl(i)->getIntValue());
+    return out;
+  }
 };
 
 TEST_F(RadioGroupControlTest, ButtonsFillTheirCellsTitledWithTheTextsAndTheValueStaysUntold) {
@@ -215,13 +245,8 @@ TEST_F(RadioGroupControlTest, AnEmptyOrMissingListBuildsNoButtons) {
 
 TEST_F(RadioGroupControlTest, ButtonsAndValueFollowEachOther) {
   CmRef<UStringListValue> value = list(0);
-  URadioGroupControl* control =
-      window->add(new URadioGroupControl(URectCoords{10, 10, 90, 70}, URadioGroupControl::kVertical, value.get(), nullptr));
-  auto buttonNumbers = [&] {
-    std::vector<int32_t> out;
-    for (int32_t i = 0; i < 3; ++i) out.push_back(control->getNthControl(i)->getIntValue());
-    return out;
-  };
+  URadioGroupControl* control = placeControl(value.get());
+  auto buttonNumbers = [&] { return numbersOf(control); };
   value->setValue(2);
   settle();
   EXPECT_EQ(buttonNumbers(), std::vector<int32_t>({0, 0, 1}));
@@ -236,6 +261,21 @@ TEST_F(RadioGroupControlTest, ButtonsAndValueFollowEachOther) {
   control->getNthControl(1)->setTag(44);
   EXPECT_EQ(control->findControlWithTag(44), control->getNthControl(1));
   EXPECT_EQ(control->findControlWithTag(45), nullptr);
+}
+
+TEST_F(RadioGroupControlTest, AButtonSwitchedOnIsHeardAtOnce) {
+  CmRef<UStringListValue> value = list(2);
+  URadioGroupControl* control = placeControl(value.get());
+  auto buttonNumbers = [&] { return numbersOf(control); };
+  settle();
+  ASSERT_EQ(buttonNumbers(), std::vector<int32_t>({0, 0, 1}));
+  control->getNthControl(0)->getValue()->editValue(1);
+  EXPECT_EQ(value->getValue(), 0);
+  EXPECT_EQ(log.sets, std::vector<int32_t>({0}));
+  EXPECT_EQ(buttonNumbers(), std::vector<int32_t>({1, 0, 0}));
+  settle();
+  EXPECT_EQ(value->getValue(), 0);
+  EXPECT_EQ(buttonNumbers(), std::vector<int32_t>({1, 0, 0}));
 }
 
 TEST_F(RadioGroupControlTest, BitmapButtonsAreSwitchesOfTheirStripsAndTheCollectionIsHeld) {
@@ -270,7 +310,18 @@ TEST_F(RadioGroupControlTest, ItsClassTestDoesNotAnswerControl) {
   copy->release();
 }
 
-class RadioValueGroupTest : public SwitchFixture {};
+class RadioValueGroupTest : public SwitchFixture {
+ protected:
+  // Three unnamed on/off members, all off.
+  static std::vector<CmRef<UValue>> threeMembers(URadioValueGroup& group) {
+    std::vector<CmRef<UValue>> members;
+    for (int32_t i = 0; i < 3; ++i) {
+      members.emplace_back(new UValue);
+      group.addMember(members.back().get(), "");
+    }
+    return members;
+  }
+};
 
 TEST_F(RadioValueGroupTest, MembersAreNamedAndFoundByNumberOrIndex) {
   CmRef<URadioValueGroup> group(new URadioValueGroup);
@@ -295,11 +346,7 @@ TEST_F(RadioValueGroupTest, MembersAreNamedAndFoundByNumberOrIndex) {
 
 TEST_F(RadioValueGroupTest, OneMemberIsOnAndTheIndexFollowsBothWays) {
   CmRef<URadioValueGroup> group(new URadioValueGroup);
-  std::vector<CmRef<UValue>> members;
-  for (int32_t i = 0; i < 3; ++i) {
-    members.emplace_back(new UValue);
-    group->addMember(members.back().get(), "");
-  }
+  std::vector<CmRef<UValue>> members = threeMembers(*group);
   UStringListValue* index = group->getIndexValue();
   members[2]->setValue(1);
   deliverChanges();
@@ -317,6 +364,24 @@ TEST_F(RadioValueGroupTest, OneMemberIsOnAndTheIndexFollowsBothWays) {
   members[1]->setValue(0);
   deliverChanges();
   EXPECT_EQ(index->getValue(), 1);
+}
+
+TEST_F(RadioValueGroupTest, AMemberSwitchedOnIsHeardAtOnceAndSoIsItsCopy) {
+  CmRef<URadioValueGroup> group(new URadioValueGroup);
+  std::vector<CmRef<UValue>> members = threeMembers(*group);
+  members[2]->setValue(1);
+  EXPECT_EQ(group->getIndexValue()->getValue(), 2);
+  members[0]->setValue(1);
+  EXPECT_EQ(radioNumbers(members), std::vector<int32_t>({1, 0, 0}));
+  EXPECT_EQ(group->getIndexValue()->getValue(), 0);
+  // A copy follows the same members as it was made to.
+  CmRef<URadioValueGroup> copy(static_cast<URadioValueGroup*>(group->clone()));
+  group = CmRef<URadioValueGroup>();
+  members[1]->setValue(1);
+  EXPECT_EQ(radioNumbers(members), std::vector<int32_t>({0, 1, 0}));
+  EXPECT_EQ(copy->getIndexValue()->getValue(), 1);
+  deliverChanges();
+  EXPECT_EQ(radioNumbers(members), std::vector<int32_t>({0, 1, 0}));
 }
 
 TEST_F(RadioValueGroupTest, AnIndexValueThatOutlivesItsGroupTellsNoOne) {
