@@ -18,7 +18,7 @@
 #include "framework/ui/skin/UIDescriptionReader.h"
 #include "framework/ui/skin/UISkinProbe.h"
 #include "framework/ui/skin/UIWizard.h"
-#include "framework/ui/skin/URegion.h"
+#include "framework/ui/windows/URegion.h"
 #include "framework/ui/views/tree/UView.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Window.h"

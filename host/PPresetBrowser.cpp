@@ -274,9 +274,9 @@ void PPresetChoiceInformer::idle(int32_t sinceInput) {
   if (!(getFlags() & kSelectionChanged) || sinceInput <= kRecallDelay) return;
   GTreeEntry* selected = nullptr;
   for (int32_t i = 0; !selected && i < countViews(); ++i) {
-    auto* viewer = dynamic_cast<GTreeViewerFace*>(getView(i));
-    const CmContainer* elements = viewer ? viewer->getSelectionElements() : nullptr;
-    if (elements && elements->count() > 0) selected = dynamic_cast<GTreeEntry*>(elements->at(0));
+    auto* viewer = dynamic_cast<GViewer*>(getView(i));
+    GSelection* selection = viewer ? viewer->getSelection() : nullptr;
+    if (selection && !selection->isEmpty()) selected = dynamic_cast<GTreeEntry*>(selection->at(0));
   }
   if (selected) {
     CmObject* object = selected->getDataObject();

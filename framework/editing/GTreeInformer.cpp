@@ -4,8 +4,10 @@
 
 #include "framework/core/CmContainer.h"
 #include "framework/core/CmStr.h"
+#include "framework/editing/GSelection.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
+#include "framework/editing/GViewer.h"
 #include "framework/persistence/GModel.h"
 #include "framework/ui/graphics/UBrush.h"
 #include "framework/ui/graphics/UFont.h"
@@ -238,10 +240,11 @@ bool GTreeInformer::collectSelectedObjects(CmContainer& target, bool rawElements
   for (CmAutoDelete<CmIterator> it(views.newIterator()); !it->done();) {
     CmObject* view = it->next();
     if (onlyView && view != onlyView) continue;
-    auto* viewer = dynamic_cast<GTreeViewerFace*>(view);
-    const CmContainer* selection = viewer ? viewer->getSelectionElements() : nullptr;
-    if (!selection || selection->count() == 0) continue;
-    for (CmAutoDelete<CmIterator> element(selection->newIterator()); !element->done();) {
+    auto* viewer = dynamic_cast<GViewer*>(view);
+    GSelection* selection = viewer ? viewer->getSelection() : nullptr;
+    if (!selection || selection->isEmpty()) continue;
+    // The elements themselves: a tree selection's plain iterator already stands for the objects.
+    for (CmAutoDelete<CmIterator> element(selection->newSelectionIterator()); !element->done();) {
       CmObject* selected = element->next();
       if (!selected) continue;
       const bool isEntry = selected->isKindOf("GTreeEntry");

@@ -23,14 +23,6 @@ class UFont;
 class UScheme;
 struct URectCoords;
 
-// What the informer needs of an attached viewer; the tree viewers implement it.
-class GTreeViewerFace {
- public:
-  virtual ~GTreeViewerFace() = default;
-  // The selected elements (tree entries and others), or null while nothing is selected.
-  virtual const CmContainer* getSelectionElements() const = 0;
-};
-
 // Colours, icons, brush and font the viewers of one informer draw with.
 class GTreeStyle {
  public:
@@ -150,8 +142,9 @@ class GTreeInformer : public CmObject {
   int32_t countViews() const { return views.count(); }
   // An entry or a data object shown by one; see the tree's documentation of the codes.
   void updateEntry(CmObject* entryOrData, bool structureChanged, bool reload);
-  // The selected objects of every view (or only of `onlyView`) not yet in the target; with raw
-  // elements the selected elements that are not tree entries. True when the target grew.
+  // The selected objects of every attached viewer (or only of `onlyView`) not yet in the target:
+  // the data objects of the selected entries; with raw elements the selected elements that are
+  // not tree entries. Views that are no viewers have no selection. True when the target grew.
   bool collectSelectedObjects(CmContainer& target, bool rawElements, CmObject* onlyView);
   // The nearest data object of that class above the object's entry.
   CmObject* findAncestorObject(const CmObject* object, const char* className);

@@ -732,12 +732,6 @@ void GTreeViewerBase::focusLost() {
   GViewer::focusLost();
 }
 
-const CmContainer* GTreeViewerBase::getSelectionElements() const {
-  auto* self = const_cast<GTreeViewerBase*>(this);
-  GSelection* selection = self->getSelection();
-  return selection->isEmpty() ? nullptr : selection;
-}
-
 namespace {
 
 // Where type-ahead stands among the rows.

@@ -62,7 +62,7 @@ class GTreeSelection : public GSelection {
   CmLinkedList entries;  // mode 0: no references
 };
 
-class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelectorClient {
+class GTreeViewerBase : public GViewer, public KeySelectorClient {
   CM_CLASS_NAME_OPERATIONS(GTreeViewerBase, GViewer)
   // A viewer is registered with its informer and tree for its whole life: not copied.
   CmObject* clone() const override { return nullptr; }
@@ -199,9 +199,6 @@ class GTreeViewerBase : public GViewer, public GTreeViewerFace, public KeySelect
   bool canAcceptDrop(const UPointCoords& where, UDragPack& pack) override;
   bool dragLeave(const UPointCoords& where, CmObject* data) override;
   int32_t drop(const UPointCoords& where, CmObject* data) override;
-
-  // GTreeViewerFace
-  const CmContainer* getSelectionElements() const override;
 
   // KeySelectorClient, over the visible rows.
   const char* firstItem(int32_t& index, KeySelectorCursor*& cursor) override;

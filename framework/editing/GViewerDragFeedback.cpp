@@ -155,6 +155,9 @@ void GViewerDragFeedback::show(UDragPack& pack, UView*) {
   if (!viewer) return;
   const UPointCoords screen = pack.getLastPoint();
   trackPosition(pack, screen, position);
+  // Held while the feedback appears: the frame, tip and cross-hair ports below find its device
+  // on the window and draw through that one context instead of each taking one of its own.
+  const UDrawPort held(*viewer);
   coveredArea = URectCoords{};
   getFeedbackRect(pack, coveredArea, true);
   pointer = screen;

@@ -27,7 +27,7 @@
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/skin/UIAttributes.h"
 #include "framework/ui/skin/UIResourceNodes.h"
-#include "framework/ui/skin/URegion.h"
+#include "framework/ui/windows/URegion.h"
 #include "framework/ui/skin/UShape.h"
 
 using Kind = UIDescriptionNode::Kind;

@@ -23,7 +23,7 @@
 #include "framework/ui/skin/UISkinVariables.h"
 #include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/skin/UIWizard.h"
-#include "framework/ui/skin/URegion.h"
+#include "framework/ui/windows/URegion.h"
 #include "framework/ui/windows/controls/UImage.h"
 #include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/windows/controls/UTextDisplay.h"

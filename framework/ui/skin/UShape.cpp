@@ -1,7 +1,7 @@
 // UShape: laying region views out for the window's size and cutting them from its rectangle.
 #include "framework/ui/skin/UShape.h"
 
-#include "framework/ui/skin/URegion.h"
+#include "framework/ui/windows/URegion.h"
 #include "platform/ui/Gdi.h"
 
 namespace ui = plat::ui;

@@ -13,6 +13,7 @@
 #include "framework/ui/graphics/UPolygon.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/views/values/UValue.h"
+#include "framework/ui/windows/URegion.h"
 
 namespace {
 
@@ -162,16 +163,22 @@ void UColorStrip::setSelection(int32_t row) {
   if (isVisible()) redrawTarget(false);
 }
 
-const URect& UColorStrip::windowRegion() {
-  if (!regionMade) {
-    const URect b = getBounds();
-    const URect f = getFrame();
-    region = URect(URectCoords{std::min(b.left - 1, f.left), std::min(b.top - 1, f.top), std::max(b.right + 1, f.right),
-                               std::max(b.bottom + 1, f.bottom)});
-    regionMade = true;
-  }
-  return region;
+UColorStrip::~UColorStrip() {
+  if (region) region->release();
 }
+
+URegion& UColorStrip::windowRegion() {
+  if (!region) {
+    const URect b = getBounds();
+    region = new URegion(URectCoords{b.left - 1, b.top - 1, b.right + 1, b.bottom + 1});
+    URegion* frame = new URegion(getFrame());
+    region->combine(*frame, URegion::kUnion);
+    frame->release();
+  }
+  return *region;
+}
+
+IWindowShape* UColorStrip::getWindowShape() { return &windowRegion(); }
 
 bool UColorStrip::itemAt(const UPointCoords& where, int32_t& item, int32_t& subItem) {
   const int32_t width = getFrame().width(), height = getFrame().height();

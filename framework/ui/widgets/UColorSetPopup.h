@@ -12,6 +12,7 @@
 #include "framework/ui/widgets/UOptionMenu.h"
 
 class UColorSet;
+class URegion;
 
 class UOptionPopup : public UOptionMenu {
   CM_DECLARE_ABSTRACT_CLASS_NAME(UOptionPopup, UOptionMenu)
@@ -65,6 +66,7 @@ class UColorSetPopup : public UOptionPopup {
 class UColorStrip : public UView, public UPopupTracker {
  public:
   UColorStrip(UColorSet* set, const UColor& defaultColor, const UPointCoords& swatchSize, bool showNames);
+  ~UColorStrip() override;
 
   // The strip is made for each opening: a copy would have no pop-up to serve.
   CmObject* clone() const override { return nullptr; }
@@ -73,13 +75,15 @@ class UColorStrip : public UView, public UPopupTracker {
   const URect& getSwatchRect() const { return swatchRect; }
   const URect& getNameRect() const { return nameRect; }
   URect swatchFrame(int32_t row) const;
-  // The bounds grown by one pixel joined with the frame, made on first request.
-  const URect& windowRegion();
+  // The popup's outline: the bounds grown by one pixel and the frame, two rectangles united into
+  // one region, made on first request and kept (the strip holds its reference).
+  URegion& windowRegion();
 
   bool draw(const URectCoords& update) override;
   bool itemAt(const UPointCoords& where, int32_t& item, int32_t& subItem) override;
   void highlightItem(int32_t item, int32_t subItem, bool on) override;
   bool getCurrentItem(int32_t& item, int32_t& subItem) override;
+  IWindowShape* getWindowShape() override;
 
   // Runs a strip at the screen point (its top-left); the chosen row - 1, else `initialIndex`.
   static int32_t choose(UColorSet* set, const UColor& defaultColor, const UPointCoords& anchor,
@@ -92,6 +96,5 @@ class UColorStrip : public UView, public UPopupTracker {
   URect swatchRect;
   URect nameRect;
   bool showNames;
-  URect region;
-  bool regionMade = false;
+  URegion* region = nullptr;  // one reference, made on first request
 };

@@ -95,6 +95,8 @@ UPopupViewWindow::UPopupViewWindow(UPopupTracker* tracker, uint32_t windowStyle,
       resultOut(resultOut) {
   scrollView = popupScrollViewOf(content);
   if (tracker) setDropTarget(tracker->getDropTarget());
+  if (tracker)
+    if (IWindowShape* outline = tracker->getWindowShape()) setShape(outline);
   // The window lets go of its subviews when it goes; the caller keeps the content.
   content->addRef();
   addSubview(content);

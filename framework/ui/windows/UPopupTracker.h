@@ -13,6 +13,7 @@
 
 class CmObject;
 class IPopupMatrix;
+struct IWindowShape;
 class IPopupTree;
 class UScrollView;
 class UView;
@@ -37,6 +38,9 @@ class UPopupTracker {
   virtual bool mouseDown(const UPointCoords& where);
   // The drop target the popup window uses (not counted), or null.
   virtual CmObject* getDropTarget();
+  // The outline the popup window takes (not counted; the window holds its own reference), or
+  // null for the window's plain rectangle.
+  virtual IWindowShape* getWindowShape() { return nullptr; }
 
   // Shows the content at the screen point, kept 8 pixels inside the monitor holding it, and runs
   // the popup until it closes. True when an item was chosen; item and sub-item then hold it, and

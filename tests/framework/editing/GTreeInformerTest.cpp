@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "framework/editing/GSelection.h"
+#include "framework/editing/GTreeViewer.h"
 #include "framework/persistence/GModel.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
@@ -19,14 +21,13 @@ using namespace tree_test;
 namespace {
 
 // A view that records each update with the flags its entry had at that moment.
-class RecordingView : public CmObject, public GTreeViewerFace {
+class RecordingView : public CmObject {
  public:
   CM_DECLARE_CLASS_NAME(RecordingView, CmObject)
   void update(CmObject* sender, int32_t code) override {
     auto* entry = dynamic_cast<GTreeEntry*>(sender);
     seen.push_back({entry, code, entry ? entry->getFlags() : uint16_t{0}});
   }
-  const CmContainer* getSelectionElements() const override { return &selection; }
 
   struct Seen {
     GTreeEntry* entry;
@@ -34,7 +35,6 @@ class RecordingView : public CmObject, public GTreeViewerFace {
     uint16_t flags;
   };
   std::vector<Seen> seen;
-  CmLinkedList selection;
 };
 
 class ModelWithIcon : public GModel {
@@ -149,38 +149,6 @@ TEST(GTreeInformer, ReloadingALoadedFolderTellsTheViewsFirstAndLoadsAgain) {
   EXPECT_EQ(informer->childQueries, 2);
 }
 
-TEST(GTreeInformer, SelectedObjectsComeFromTheViewsOnce) {
-  GTree tree(nullptr, nullptr, GTree::kSharesData);
-  CmRef<GTreeInformer> informer(new GTreeInformer(&tree, 0));
-  CmRef<RecordingView> first(new RecordingView);
-  CmRef<RecordingView> second(new RecordingView);
-  informer->addView(first.get());
-  informer->addView(second.get());
-  CmRef<GModel> a(new GModel("a"));
-  CmRef<GModel> b(new GModel("b"));
-  CmString loose("loose");
-  GTreeEntry* entryA = tree.addEntry(tree.getRoot(), a.get(), nullptr, -1);
-  GTreeEntry* entryB = tree.addEntry(tree.getRoot(), b.get(), nullptr, -1);
-  first->selection.append(entryA);
-  first->selection.append(&loose);
-  second->selection.append(entryA);
-  second->selection.append(entryB);
-
-  CmLinkedList objects;
-  EXPECT_TRUE(tree.collectSelectedObjects(objects));
-  EXPECT_EQ(objects.count(), 2);
-  EXPECT_EQ(objects.at(0), a.get());
-  EXPECT_EQ(objects.at(1), b.get());
-  EXPECT_FALSE(informer->collectSelectedObjects(objects, false, nullptr)) << "nothing new";
-  CmLinkedList raw;
-  EXPECT_TRUE(informer->collectSelectedObjects(raw, true, first.get()));
-  EXPECT_EQ(raw.count(), 1);
-  EXPECT_EQ(raw.at(0), &loose);
-  CmLinkedList onlySecond;
-  EXPECT_TRUE(informer->collectSelectedObjects(onlySecond, false, second.get()));
-  EXPECT_EQ(onlySecond.count(), 2);
-}
-
 TEST(GTreeObjectsInformer, WithoutDelegatesItNamesModelsLikeTheBase) {
   CmRef<GTree> tree(new GTree(nullptr, nullptr, 0));
   CmRef<GTreeObjectsInformer> objects(new GTreeObjectsInformer(tree.get(), 0));
@@ -291,4 +259,41 @@ TEST_F(GTreeInformerInWindow, AStructureChangeRedrawsTheFirstViewsWindowInOnePas
   informer->removeView(second);
   window->close();
   window->release();
+}
+
+// The viewers' own selections: a general viewer holding an entry and a loose object, and a tree
+// viewer (which registers itself with the informer) holding two entries.
+TEST_F(GTreeInformerInWindow, SelectedObjectsComeFromTheViewsOnce) {
+  GTree tree(nullptr, nullptr, GTree::kSharesData);
+  CmRef<GTreeInformer> informer(new GTreeInformer(&tree, 0));
+  CmRef<GViewer> first(new GViewer(URectCoords{0, 0, 100, 100}, nullptr));
+  informer->addView(first.get());
+  CmRef<GTreeViewer> second(new GTreeViewer(URectCoords{0, 0, 100, 100}, informer.get(), GTreeViewerBase::kMultiSelect));
+  ASSERT_EQ(informer->countViews(), 2);
+  CmRef<GModel> a(new GModel("a"));
+  CmRef<GModel> b(new GModel("b"));
+  CmString loose("loose");
+  GTreeEntry* entryA = tree.addEntry(tree.getRoot(), a.get(), nullptr, -1);
+  GTreeEntry* entryB = tree.addEntry(tree.getRoot(), b.get(), nullptr, -1);
+  first->getSelection()->add(entryA);
+  first->getSelection()->add(&loose);
+  second->getSelection()->add(entryA);
+  second->getSelection()->add(entryB);
+
+  CmLinkedList objects;
+  EXPECT_TRUE(tree.collectSelectedObjects(objects));
+  EXPECT_EQ(objects.count(), 2);
+  EXPECT_EQ(objects.at(0), a.get());
+  EXPECT_EQ(objects.at(1), b.get());
+  EXPECT_FALSE(informer->collectSelectedObjects(objects, false, nullptr)) << "nothing new";
+  CmLinkedList raw;
+  EXPECT_TRUE(informer->collectSelectedObjects(raw, true, first.get()));
+  EXPECT_EQ(raw.count(), 1);
+  EXPECT_EQ(raw.at(0), &loose);
+  CmLinkedList onlySecond;
+  EXPECT_TRUE(informer->collectSelectedObjects(onlySecond, false, second.get()));
+  EXPECT_EQ(onlySecond.count(), 2);
+  first->getSelection()->removeAll();
+  second->getSelection()->removeAll();
+  informer->removeView(first.get());
 }

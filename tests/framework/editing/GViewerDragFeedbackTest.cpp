@@ -52,6 +52,12 @@ class FeedbackViewer : public BoxViewer {
     drawn.push_back(update);
     return BoxViewer::draw(update);
   }
+  // A device nobody else holds was made for this request: a context of its own on the window.
+  UDrawDevice* getDrawDevice(UPointCoords& offset) override {
+    UDrawDevice* device = BoxViewer::getDrawDevice(offset);
+    if (device && device->getRefCount() == 1) ++freshDevices;
+    return device;
+  }
 
   URectCoords selectionRect;
   URectCoords dropItem;
@@ -59,6 +65,7 @@ class FeedbackViewer : public BoxViewer {
   bool crossHair = false;
   std::vector<URectCoords> redrawn;
   std::vector<URectCoords> drawn;
+  int32_t freshDevices = 0;
 };
 
 class GViewerDragFeedbackTest : public ToolWindowTest {
@@ -213,6 +220,32 @@ TEST_F(GViewerDragFeedbackTest, TheTipHangsRightOfAndAboveThePointerAndAnEmptyOn
       EXPECT_EQ(feedback.getCoveredArea(), frame);
     }
     feedback.hide(*pack, viewer);
+    pack->release();
+  }
+}
+
+// The frame, the tip and the cross-hair that appear at the start all draw through the one window
+// context of the port the start holds, with and without a tip.
+TEST_F(GViewerDragFeedbackTest, TheStartDrawsItsFeedbackThroughOneContextOnTheWindow) {
+  for (const char* tip : {"Bar 3", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(tip ? tip : "no tip");
+    fv->dropItem = URectCoords{0, 0, 80, 16};
+    fv->tip = tip;
+    UDragPack* pack = packAt({120, 60}, false);
+    GViewerDragFeedback feedback(viewer, *pack);
+    feedback.setShowsCrossHair(true);
+    fv->freshDevices = 0;
+    feedback.show(*pack, viewer);
+    EXPECT_EQ(fv->freshDevices, 1);
+    // What was drawn through it is on the window: the frame's corner and the tip's border.
+    const ui::Surface shot = hl::capture(window->getHandle());
+    EXPECT_EQ(pixel(shot, 120, 60), 0u);
+    URectCoords box;
+    if (feedback.getTipRect(box)) {
+      EXPECT_EQ(pixel(shot, box.left, box.top + 1), 0u);
+    }
+    feedback.hide(*pack, viewer);
+    drain();
     pack->release();
   }
 }

@@ -51,12 +51,6 @@ class PresetNode : public PDeviceNode {
   PPresetBank* bank;
 };
 
-// A viewer whose selection is set by the test.
-struct FakeViewer final : CmObject, GTreeViewerFace {
-  const CmContainer* getSelectionElements() const override { return selection.count() ? &selection : nullptr; }
-  CmLinkedList selection;
-};
-
 struct PresetFixture : ::testing::Test {
   void SetUp() override { PPresetChoiceInformer::resetFilter(); }
   void TearDown() override { PPresetChoiceInformer::resetFilter(); }
@@ -223,16 +217,17 @@ TEST_F(PresetFixture, FilterListsMatchingBanksFlatAndMatchingPresetsIgnoringCase
 }
 
 TEST_F(PresetFixture, SelectionRecallsAfterTheDelayAndActivatingTheCurrentPresetCloses) {
+  host_ui_test::Desk desk(URectCoords{100, 100, 500, 400});
   PHostPresets* root = bank("Root");
   save(*root, {"A", "B", "C"});  // the bank lists its presets by name
   PresetNode node(root);
   PPresetChoiceInformer informer(root, &node);
-  FakeViewer viewer;
-  informer.addView(&viewer);
+  // A viewer of the informer's tree, which registers itself with the informer.
+  CmRef<GTreeViewer> viewer(new GTreeViewer(URectCoords{0, 0, 200, 200}, &informer, 0));
   GTreeEntry* two = entryNamed(informer, "B");
   ASSERT_NE(two, nullptr);
-  viewer.selection.add(two);
-  informer.viewerSelectionChanged(&viewer);
+  viewer->getSelection()->add(two);
+  informer.viewerSelectionChanged(viewer.get());
 
   informer.idle(50);  // the user may still be moving
   EXPECT_EQ(node.getPresetValue()->getValue(), 0);
@@ -247,20 +242,19 @@ TEST_F(PresetFixture, SelectionRecallsAfterTheDelayAndActivatingTheCurrentPreset
   EXPECT_FALSE(informer.closeRequested());
   EXPECT_TRUE(informer.activateEntry(three, 0));
   EXPECT_TRUE(informer.closeRequested());
-  viewer.selection.removeAll();
-  informer.removeView(&viewer);
+  viewer->getSelection()->removeAll();
 }
 
 TEST_F(PresetFixture, AFocusRequestStillQueuedGoesWithTheInformer) {
+  host_ui_test::Desk desk(URectCoords{100, 100, 500, 400});
   PHostPresets* root = bank("Root");
   save(*root, {"A"});
   PresetNode node(root);
   auto* informer = new PPresetChoiceInformer(root, &node);
-  FakeViewer viewer;
-  informer->addView(&viewer);
+  auto* viewer = new GTreeViewer(URectCoords{0, 0, 200, 200}, informer, 0);
   informer->selectCurrent();
   ASSERT_TRUE(FMessenger::instance->hasPending(informer));
-  informer->removeView(&viewer);
+  viewer->release();  // leaves the informer's views and lets go of it
   informer->release();
   FMessenger::instance->dispatchPending();  // nothing reaches the freed informer
 }

@@ -1,5 +1,6 @@
 // IWindowShape: what a window asks of a non-rectangular shape: to set itself on the window, and to
-// follow the window's new size. The skin layer's regions and composite shapes implement it.
+// follow the window's new size. The window layer's regions and the skin layer's composite shapes
+// implement it.
 #pragma once
 
 #include "platform/com/ComTypes.h"

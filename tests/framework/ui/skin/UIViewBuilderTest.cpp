@@ -17,7 +17,7 @@
 #include "framework/ui/skin/UIViewBuilder.h"
 #include "framework/ui/skin/UIViewNodes.h"
 #include "framework/ui/skin/UIWizard.h"
-#include "framework/ui/skin/URegion.h"
+#include "framework/ui/windows/URegion.h"
 #include "framework/ui/windows/controls/UTextDisplay.h"
 #include "framework/ui/views/tree/UCursorView.h"
 #include "framework/ui/widgets/URadioGroup.h"

@@ -8,7 +8,7 @@
 #include "framework/core/InterfaceIds.h"
 #include "framework/ui/graphics/UBitmap.h"
 #include "framework/ui/graphics/UColor.h"
-#include "framework/ui/skin/URegion.h"
+#include "framework/ui/windows/URegion.h"
 #include "framework/ui/skin/UShape.h"
 #include "framework/ui/windows/UDocWindow.h"
 #include "platform/com/ComServer.h"

@@ -17,7 +17,9 @@
 #include "framework/ui/views/values/UValueKinds.h"
 #include "framework/ui/widgets/UColorCell.h"
 #include "framework/ui/widgets/UColorSetPopup.h"
+#include "framework/ui/windows/URegion.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/framework/ui/widgets/SwitchTestSupport.h"
 #include "tests/framework/ui/windows/DrawnView.h"
@@ -452,8 +454,55 @@ TEST_F(ColorTest, TheStripLaysOutItsSwatchesAndNamesAndHitsByWidth) {
   strip->setSelection(2);
   ASSERT_TRUE(strip->getCurrentItem(row, column));
   EXPECT_EQ(row, 2);
-  const URect region = strip->windowRegion();
+  URectCoords region;
+  strip->windowRegion().getBounds(region);
   EXPECT_EQ(sides(region), std::vector<int32_t>({-1, -1, width + 1, strip->getFrame().height() + 1}));
+}
+
+// The outline unites two rectangles, the bounds grown by a pixel and the frame, into one region:
+// with the frame away from the origin the pixels between them stay outside. The popup window
+// that shows the strip takes that outline.
+TEST_F(ColorTest, TheStripsOutlineUnitesItsGrownBoundsAndItsFrameAndThePopupTakesIt) {
+  CmRef<UColorSet> set(new UColorSet("two"));
+  set->insert("Rose", UColor(0xFF0080u), -1);
+  set->insert("Moss", UColor(0x408020u), -1);
+  CmRef<UColorStrip> strip(new UColorStrip(set.get(), UColor(0x808080u), UPointCoords{22, 16}, false));
+  const int32_t w = strip->getFrame().width(), h = strip->getFrame().height();
+  strip->setFrame(URectCoords{30, 20, 30 + w, 20 + h}, false);
+  URegion& outline = strip->windowRegion();
+  EXPECT_EQ(&strip->windowRegion(), &outline) << "made once";
+  URectCoords box;
+  outline.getBounds(box);
+  EXPECT_EQ(sides(box), std::vector<int32_t>({-1, -1, 30 + w, 20 + h}));
+  struct Case {
+    int32_t x, y;
+    bool inside;
+  };
+  const Case cases[] = {
+      {-1, -1, true},         {w, h, true},           // the grown bounds' corners
+      {30, 20, true},         {29 + w, 19 + h, true},  // the frame's corners
+      {w + 1, 0, false},      {29 + w, 0, false},      // right of the bounds, above the frame
+      {0, h + 1, false},      {29, 19 + h, false},     // below the bounds, left of the frame
+      {30 + w, 20 + h, false}, {-2, -1, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ui::ptInRegion(outline.getHandle(), c.x, c.y), c.inside) << c.x << ", " << c.y;
+
+  // In a popup the strip sits at the origin: the outline covers the whole window and a pixel
+  // around it, so every pixel of the strip shows.
+  CmRef<UColorStrip> shown(new UColorStrip(set.get(), UColor(0x808080u), UPointCoords{22, 16}, false));
+  int32_t item = -1, subItem = -1;
+  uint8_t result = 0;
+  auto* popup = new UPopupViewWindow(shown.get(), 0x10000000, shown.get(), URectCoords{200, 200, 200 + w, 200 + h},
+                                     &item, &subItem, &result);
+  EXPECT_EQ(popup->getShape(), static_cast<IWindowShape*>(&shown->windowRegion()));
+  const ui::Hrgn applied = ui::createRectRgn(0, 0, 0, 0);
+  EXPECT_NE(ui::getWindowRgn(popup->getHandle(), applied), ui::ERROR_REGION);
+  for (const Case& c : {Case{0, 0, true}, Case{w - 1, h - 1, true}, Case{w / 2, h / 2, true}})
+    EXPECT_EQ(ui::ptInRegion(applied, c.x, c.y), c.inside) << c.x << ", " << c.y;
+  ui::deleteObject(applied);
+  popup->close();
+  drain();
 }
 
 TEST_F(ColorTest, OnlyAPopupWithThePassBitLeavesTheWheelToItsWindow) {

@@ -1,5 +1,5 @@
 // URegion: rectangular, bitmap and combined regions, and setting them on windows.
-#include "framework/ui/skin/URegion.h"
+#include "framework/ui/windows/URegion.h"
 
 #include <cstring>
 
