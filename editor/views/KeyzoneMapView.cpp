@@ -432,22 +432,27 @@ void KeyzoneMapView::paintZones(CPaintContext& context, ProgramNode* program) {
       if (!frames.add(OverlapSampleFacet(rect.left, rect.top, rect.right, rect.bottom, selected ? 1 : 0)) && zone != current)
         continue;
       const URectCoords drawn = offsetRect(rect, dx, dy);
-      if (rect.width() > 15 && rect.height() > 10) {
+      // A zone running past the edge (the lowest and highest usually reach key 0 and 127) names itself in the part
+      // that shows, not centred somewhere out of sight.
+      const URectCoords shown{std::max(rect.left, view.left), std::max(rect.top, view.top), std::min(rect.right, view.right),
+                              std::min(rect.bottom, view.bottom)};
+      const URectCoords label = offsetRect(shown, dx, dy);
+      if (shown.width() > 15 && shown.height() > 10) {
         const char* name = zone->name[0] ? zone->name : "?";
         context.setTextColor(bandFill ? colorBlack : colorGrey180);
-        if (context.getTextWidth(name) - 4 < rect.width()) {
+        if (context.getTextWidth(name) - 4 < shown.width()) {
           context.setBrushColor(kNameBackground);
-          context.drawText(name, URectCoords{drawn.left + 1, drawn.top, drawn.right, drawn.bottom}, bandFill);
+          context.drawText(name, URectCoords{label.left + 1, label.top, label.right, label.bottom}, bandFill);
         } else {
-          const int32_t columnLeft = drawn.left + (rect.width() - 10) / 2;
-          const URectCoords column{columnLeft, drawn.top, columnLeft + 10, drawn.bottom};
+          const int32_t columnLeft = label.left + (shown.width() - 10) / 2;
+          const URectCoords column{columnLeft, label.top, columnLeft + 10, label.bottom};
           if (bandFill) {
             context.setBrushColor(kNameBackground);
             context.fillRect(column);
           }
           const std::string text = name;
-          int32_t y = drawn.top;
-          for (size_t at = 0; at < text.size() && y + 9 <= drawn.bottom; y += 9) {
+          int32_t y = label.top;
+          for (size_t at = 0; at < text.size() && y + 9 <= label.bottom; y += 9) {
             const auto length = static_cast<size_t>(utf8Length(static_cast<unsigned char>(text[at])));
             std::string character = text.substr(at, length);
             at += length;

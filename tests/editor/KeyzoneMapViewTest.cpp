@@ -1,7 +1,7 @@
 // The keyzone map on the real player: centring, the arrow keys and the wheel, dropped files and
 // zones, the tooltip over a zone, and its pictures (overlaps, mutes, crossfades, selection, the
 // current zone, nested folders, band fill on and off, both modes; equal zones drawn once; a node
-// of 200 zones drawn plainly).
+// of 200 zones drawn plainly; a zone running past the edge named where it shows).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -213,6 +213,25 @@ TEST(KeyzoneMapViewTest, EqualRangesAreDrawnOnce) {
   for (int i = 0; i < 3; ++i) three.addZone(three.program, 40, 45, 10, 100, "");
   // Translucent fills drawn more than once would darken.
   EXPECT_TRUE(samePicture(twice, pictureOf(three)));
+}
+
+TEST(KeyzoneMapViewTest, AZoneRunningPastTheLeftEdgeNamesItselfInThePartInView) {
+  // The map starts at key 36; the zone's middle (key 22) lies out of sight.
+  auto picture = [](const char* name) {
+    MapFixture f;
+    f.addZone(f.program, 0, 45, 0, 127, name);
+    return pictureOf(f);
+  };
+  const plat::ui::Surface named = picture("Lowest");
+  const plat::ui::Surface unnamed = picture("");
+  MapFixture probeFixture;
+  CmRef<KeyzoneMapView> probe(probeFixture.map(kWholeMap));
+  const URectCoords inView = probe->getLayout().rangeRect(36, 45, 0, 127);
+  int32_t differing = 0;
+  for (int32_t y = 0; y < named.height(); ++y)
+    for (int32_t x = 0; x <= inView.right && x < named.width(); ++x)
+      if (named.value(x, y) != unnamed.value(x, y)) ++differing;
+  EXPECT_GT(differing, 20);
 }
 
 TEST(KeyzoneMapViewTest, ALargeNodeIsDrawnPlainly) {
