@@ -24,6 +24,8 @@ namespace {
 struct Record {
   REFERENCE_TIME time;
   uint16_t size;
+  // Input only: bytes were lost just before this record (see JackPort::process).
+  bool afterLoss;
   uint8_t bytes[500];
 };
 constexpr size_t kRecordBytes = sizeof(Record::bytes);
@@ -57,8 +59,9 @@ class JackPort final : public IDirectMusicPort {
   HRESULT PlayBuffer(MusicBuffer* buffer) override;
   HRESULT ThruChannel(uint32_t, uint32_t, uint32_t, uint32_t, IDirectMusicPort*) override { return E_NOTIMPL; }
 
-  // The JACK process thread.
-  void process(jack_nframes_t frames);
+  // The JACK process thread. `lostCycle`: the client missed the cycle before this one, and
+  // what came in then is gone.
+  void process(jack_nframes_t frames, bool lostCycle);
 
   JackMusic& owner;
   jack_port_t* port;
@@ -69,6 +72,9 @@ class JackPort final : public IDirectMusicPort {
   // An output record read from the ring whose time has not come; the process thread's own.
   Record held{};
   bool holding = false;
+  // Input bytes went missing (a missed cycle, a full ring) and the next record must say so; the
+  // process thread's own.
+  bool lossPending = false;
   // Read's own: the record it walks (kept when the caller's buffer filled up inside it), the
   // message gathered from the records, and how much of a whole one is packed.
   Record carried{};
@@ -169,8 +175,14 @@ class JackMusic final : public IDirectMusic {
   }
   static int processThunk(jack_nframes_t frames, void* self) {
     auto* music = static_cast<JackMusic*>(self);
+    // On a busy machine the server may go on without us for a cycle: the events of that cycle
+    // never reach us, and a system-exclusive message spread over it would lose its middle.
+    const jack_nframes_t start = jack_last_frame_time(music->client);
+    const bool lostCycle = music->cycled && start != music->nextCycleStart;
+    music->nextCycleStart = start + frames;
+    music->cycled = true;
     for (auto& slot : music->slots)
-      if (JackPort* port = slot.load(std::memory_order_acquire)) port->process(frames);
+      if (JackPort* port = slot.load(std::memory_order_acquire)) port->process(frames, lostCycle);
     music->cycles.fetch_add(1);
     return 0;
   }
@@ -182,6 +194,9 @@ class JackMusic final : public IDirectMusic {
   std::vector<Listed> listed;
   std::array<std::atomic<JackPort*>, kSlots> slots{};
   std::atomic<uint64_t> cycles{0};
+  // The process thread's own: where the next cycle starts if none is missed.
+  jack_nframes_t nextCycleStart = 0;
+  bool cycled = false;
   std::atomic<bool> lost{false};
   std::atomic<bool> portsChanged{false};
   // Held by CreatePort (on a driver's worker) and by EnumPort (on the user-interface thread, which
@@ -196,22 +211,32 @@ JackPort::~JackPort() {
   if (!owner.isLost()) jack_port_unregister(owner.client, port);
 }
 
-void JackPort::process(jack_nframes_t frames) {
+void JackPort::process(jack_nframes_t frames, bool lostCycle) {
   void* buffer = jack_port_get_buffer(port, frames);
   if (!buffer) return;
   if (input) {
-    if (!active.load(std::memory_order_relaxed)) return;
+    lossPending |= lostCycle;
     const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    if (!active.load(std::memory_order_relaxed)) {
+      lossPending |= count > 0;
+      return;
+    }
     bool arrived = false;
     for (jack_nframes_t i = 0; i < count; ++i) {
       jack_midi_event_t event;
-      if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+      if (jack_midi_event_get(&event, buffer, i) != 0) {
+        lossPending = true;
+        continue;
+      }
       Record record{};
       record.time = owner.timeOfFrame(event.time);
       for (size_t at = 0; at < event.size; at += kRecordBytes) {
         record.size = static_cast<uint16_t>(std::min(kRecordBytes, event.size - at));
+        record.afterLoss = lossPending;
         std::memcpy(record.bytes, event.buffer + at, record.size);
-        arrived |= ring.push(record);
+        const bool pushed = ring.push(record);
+        arrived |= pushed;
+        lossPending = !pushed;
       }
     }
     if (arrived)
@@ -268,6 +293,7 @@ HRESULT JackPort::Read(MusicBuffer* buffer) {
       if (!ring.pop(carried)) break;
       carrying = true;
       carriedAt = 0;
+      if (carried.afterLoss) sysex->lostBytes();
     }
     bool full = false;
     while (carriedAt < carried.size && !sysexWhole && !full) {

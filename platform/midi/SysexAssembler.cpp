@@ -49,6 +49,11 @@ SysexAssembler::Step SysexAssembler::take(uint8_t byte) {
   return Step::kNotMine;
 }
 
+void SysexAssembler::lostBytes() {
+  if (state == State::kGathering) ++aborted;
+  reset();
+}
+
 void SysexAssembler::reset() {
   state = State::kIdle;
   used = 0;

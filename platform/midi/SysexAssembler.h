@@ -29,6 +29,9 @@ class SysexAssembler {
   Step take(uint8_t byte);
   // Forgets an unfinished message (a port closed or reset).
   void reset();
+  // Bytes were lost before the next one (a missed cycle, a full queue): an unfinished message
+  // could only be completed with a hole in it, so it is dropped and counted as aborted.
+  void lostBytes();
 
   bool inMessage() const { return state != State::kIdle; }
   const uint8_t* data() const { return store.get(); }

@@ -1,6 +1,7 @@
 // A system-exclusive message of 1 KB sent by another JACK client in pieces, one JACK event
 // each over many cycles, reaches the JACK MIDI device's input socket whole or not at all: byte-wise, in three
-// pieces, with real-time bytes inside and between its pieces, cut short by a status, and too long.
+// pieces, with real-time bytes inside and between its pieces, cut short by a status, and too long;
+// and one whose middle was lost on the way is dropped.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +41,13 @@ class PieceSender {
   }
   bool ok() const { return client && port; }
   void go() { going.store(true); }
+  // Plays no piece from `index` on until allowed further; waits until the pieces before it are out.
+  void allowUpTo(size_t index) { allowed.store(index); }
+  void waitSent(size_t count) {
+    for (size_t seen = next.load(); seen < count; seen = next.load()) next.wait(seen);
+  }
+  // A clock byte each cycle besides the pieces, until stopped.
+  void pulse(bool on) { pulsing.store(on); }
 
  private:
   static int process(jack_nframes_t frames, void* self) {
@@ -49,12 +58,18 @@ class PieceSender {
     // A byte at a time would take seconds at one event a cycle: many small pieces go several a
     // cycle, a few large ones a cycle each.
     const size_t perCycle = me.pieces.size() > 100 ? 16 : 1;
-    for (size_t n = 0; n < perCycle; ++n) {
+    jack_nframes_t frame = 0;
+    if (me.pulsing.load()) {
+      const uint8_t clock = 0xF8;
+      jack_midi_event_write(buffer, frame++, &clock, 1);
+    }
+    for (size_t n = 0; n < perCycle; ++n, ++frame) {
       const size_t at = me.next.load(std::memory_order_relaxed);
-      if (at >= me.pieces.size()) break;
+      if (at >= me.pieces.size() || at >= me.allowed.load()) break;
       const Bytes& piece = me.pieces[at];
-      if (jack_midi_event_write(buffer, static_cast<jack_nframes_t>(n), piece.data(), piece.size()) != 0) break;
+      if (jack_midi_event_write(buffer, frame, piece.data(), piece.size()) != 0) break;
       me.next.store(at + 1);
+      me.next.notify_all();
     }
     return 0;
   }
@@ -63,6 +78,8 @@ class PieceSender {
   jack_client_t* client = nullptr;
   jack_port_t* port = nullptr;
   std::atomic<bool> going{false};
+  std::atomic<bool> pulsing{false};
+  std::atomic<size_t> allowed{SIZE_MAX};
   std::atomic<size_t> next{0};
 };
 
@@ -79,9 +96,28 @@ struct MessageInbox final : IMidiEventSink {
       bytes = {status, midi->getData1(), midi->getData2()};
       bytes.resize(status >= 0xF8 ? 1 : (status & 0xE0) == 0xC0 ? 2 : 3);
     }
-    std::lock_guard<std::mutex> held(mutex);
+    std::unique_lock<std::mutex> held(mutex);
     (bytes[0] == 0xF0 ? whole : other).push_back(bytes);
     arrived.notify_all();
+    // A gated inbox holds the device's reading thread at its first message until opened.
+    if (gated && !entered) {
+      entered = true;
+      arrived.wait(held, [&] { return opened; });
+    }
+  }
+  void waitEntered() {
+    std::unique_lock<std::mutex> held(mutex);
+    arrived.wait(held, [&] { return entered; });
+  }
+  void open() {
+    std::lock_guard<std::mutex> held(mutex);
+    opened = true;
+    arrived.notify_all();
+  }
+  bool waitForClock() {
+    std::unique_lock<std::mutex> held(mutex);
+    return arrived.wait_for(held, std::chrono::seconds(60),
+                            [&] { return std::find(other.begin(), other.end(), Bytes{0xF8}) != other.end(); });
   }
   bool waitFor(const Bytes& last) {
     std::unique_lock<std::mutex> held(mutex);
@@ -91,6 +127,9 @@ struct MessageInbox final : IMidiEventSink {
   std::condition_variable arrived;
   std::vector<Bytes> whole;
   std::vector<Bytes> other;
+  bool gated = false;
+  bool entered = false;
+  bool opened = false;
 };
 
 class JackSysexTest : public testing::TestWithParam<sysex_splits::Split> {};
@@ -121,8 +160,13 @@ TEST_P(JackSysexTest, ReachesTheSocketWholeOrNotAtAll) {
   other.push_back(last);
   {
     std::lock_guard<std::mutex> held(inbox.mutex);
-    EXPECT_EQ(inbox.whole, split.whole);
-    EXPECT_EQ(inbox.other, other);
+    auto lengths = [](const std::vector<Bytes>& messages) {
+      std::string out;
+      for (const Bytes& m : messages) out += std::to_string(m.size()) + " ";
+      return out;
+    };
+    EXPECT_EQ(inbox.whole, split.whole) << "lengths " << lengths(inbox.whole) << "for " << lengths(split.whole);
+    EXPECT_EQ(inbox.other, other) << "lengths " << lengths(inbox.other) << "for " << lengths(other);
   }
   source->disconnect(&sink);
   device.stop();
@@ -130,5 +174,57 @@ TEST_P(JackSysexTest, ReachesTheSocketWholeOrNotAtAll) {
 
 INSTANTIATE_TEST_SUITE_P(Splits, JackSysexTest, testing::ValuesIn(sysex_splits::splits(midi::SysexAssembler::kDefaultCapacity)),
                          [](const testing::TestParamInfo<sysex_splits::Split>& info) { return info.param.name; });
+
+
+// The device's reader falls behind (here: held at a note) while a long message comes byte by byte:
+// its queue fills and the middle of the message is lost. What arrives after the hole, the
+// message's end among it, must not complete the message; the next message comes whole.
+TEST(JackSysexLoss, AMessageThatLostBytesOnTheWayIsDroppedAndTheNextComesWhole) {
+  REQUIRE_JACK_SERVER(jack_test::serverAnswers());
+  const Bytes note = {0x90, 0x3C, 0x40};
+  const Bytes long_ = sysex_splits::message(1024);
+  const Bytes next = sysex_splits::message(300);
+  const Bytes last = {0xB0, 0x7B, 0x00};
+  std::vector<Bytes> pieces{note};
+  for (uint8_t byte : long_) pieces.push_back({byte});
+  const size_t tail = pieces.size() - 24;  // the last 24 bytes, F7 among them, come after the hole
+  pieces.push_back(next);
+  pieces.push_back(last);
+  PieceSender sender(pieces);
+  ASSERT_TRUE(sender.ok());
+
+  MessageInbox inbox;
+  inbox.gated = true;
+  PMidiInput sink(nullptr, "sink", "test", &inbox, 0);
+  PDirectMusicDevice device;
+  ASSERT_TRUE(device.hasDirectMusic());
+  PPort* source = device.findOutputPortByName("VarnixSysexTest:out");
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(device.start());
+  ASSERT_TRUE(source->connect(&sink));
+  sender.allowUpTo(1);
+  sender.go();
+  inbox.waitEntered();
+  // Far more one-byte events than the queue holds while nobody reads it.
+  sender.allowUpTo(tail);
+  sender.waitSent(tail);
+  inbox.open();
+  // A clock byte that gets through shows the reader has emptied the queue.
+  sender.pulse(true);
+  ASSERT_TRUE(inbox.waitForClock());
+  sender.pulse(false);
+  sender.allowUpTo(pieces.size());
+  ASSERT_TRUE(inbox.waitFor(last));
+  {
+    std::lock_guard<std::mutex> held(inbox.mutex);
+    EXPECT_EQ(inbox.whole, std::vector<Bytes>{next}) << inbox.whole.size() << " messages, the first of "
+                                                     << (inbox.whole.empty() ? 0 : inbox.whole[0].size()) << " bytes";
+    std::vector<Bytes> other = inbox.other;
+    other.erase(std::remove(other.begin(), other.end(), Bytes{0xF8}), other.end());
+    EXPECT_EQ(other, (std::vector<Bytes>{note, last}));
+  }
+  source->disconnect(&sink);
+  device.stop();
+}
 
 }  // namespace

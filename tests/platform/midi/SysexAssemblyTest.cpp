@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Splits, SysexAssemblyTest,
                          [](const testing::TestParamInfo<sysex_splits::Split>& info) { return info.param.name; });
 
 // The assembler by itself, at the edges of its store: a message that fills it to the last byte
-// is whole, one byte more is too long; a status cuts a message short and is the caller's.
+// is whole, one byte more is too long; a status cuts a message short and is the caller's; a loss
+// inside a message drops it.
 TEST(SysexAssemblerTest, KeepsWhatFitsAndCountsWhatItGivesUp) {
   midi::SysexAssembler assembler(8);
   using Step = midi::SysexAssembler::Step;
@@ -112,6 +113,15 @@ TEST(SysexAssemblerTest, KeepsWhatFitsAndCountsWhatItGivesUp) {
   EXPECT_FALSE(assembler.inMessage());
   // Outside a message data bytes and a lone F7 are the caller's.
   EXPECT_EQ(feed({0x3C, 0xF7}), (std::vector<Step>{Step::kNotMine, Step::kNotMine}));
+  // Bytes lost inside a message: what follows the hole, its F7 among it, completes nothing.
+  feed({0xF0, 1, 2});
+  assembler.lostBytes();
+  EXPECT_EQ(feed({5, 6, 0xF7}), (std::vector<Step>{Step::kNotMine, Step::kNotMine, Step::kNotMine}));
+  EXPECT_EQ(assembler.countAborted(), 2u);
+  // Between messages a loss costs nothing.
+  assembler.lostBytes();
+  EXPECT_EQ(assembler.countAborted(), 2u);
+  EXPECT_EQ(feed({0xF0, 1, 0xF7}).back(), Step::kComplete);
 }
 
 }  // namespace
