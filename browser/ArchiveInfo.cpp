@@ -19,6 +19,8 @@
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/UDIBitmap.h"
+#include "framework/ui/graphics/UGraphicFileHandler.h"
 #include "platform/registry/Registry.h"
 #include "plugin/PluginEntry.h"
 #include "support/VstPath.h"
@@ -92,6 +94,37 @@ class InfoReader : public FXmlParser {
 ArchiveResource::ArchiveResource(const char* resourceName, std::vector<uint8_t> picture)
     : name(resourceName), png(std::move(picture)) {}
 
+ArchiveResource::ArchiveResource(const ArchiveResource& other)
+    : CmObject(other), name(other.name), png(other.png), bitmap(other.bitmap), decoded(other.decoded) {
+  if (bitmap) bitmap->addRef();
+}
+
+ArchiveResource::~ArchiveResource() { cmRelease(bitmap); }
+
+void ArchiveResource::forgetBitmap() {
+  cmRelease(bitmap);
+  bitmap = nullptr;
+  decoded = false;
+}
+
+UDIBitmap* ArchiveResource::getBitmap() const {
+  if (decoded) return bitmap;
+  UGraphicFileHandler* handler = imageHandlerFor(nullptr);
+  // Without handlers nothing is known yet: a later ask decodes.
+  if (!handler) return nullptr;
+  decoded = true;
+  if (png.empty()) return nullptr;
+  CmRef<FMemoryStream> bytes(new (std::nothrow) FMemoryStream);
+  CmRef<UDIBitmap> picture(new (std::nothrow) UDIBitmap);
+  if (!bytes || !picture) return nullptr;
+  bytes->write(png.data(), static_cast<int64_t>(png.size()));
+  bytes->rewind();
+  if (!handler->load(*picture, *bytes, 32, 0, nullptr)) return nullptr;
+  picture->setConstantAlpha(255);
+  bitmap = picture.detach();
+  return bitmap;
+}
+
 bool ArchiveResource::storeAttributes(FAttributes& attributes) const {
   attributes.setCmString("name", name);
   if (!png.empty()) {
@@ -106,6 +139,7 @@ bool ArchiveResource::storeAttributes(FAttributes& attributes) const {
 bool ArchiveResource::loadAttributes(FAttributes& attributes) {
   attributes.queryString("name", name);
   png.clear();
+  forgetBitmap();
   CmRef<CmObject> object(attributes.getObject("object", "FMemoryStream"));
   if (object) {
     auto* memory = static_cast<FMemoryStream*>(object.get());
@@ -233,9 +267,10 @@ bool ArchiveInfo::writeArchiveInfo(FFileArchive& archive) const {
   if (FFileArchiveNode* node = archive.findNode(archiveInnerPath(kInfoFile)))
     node->setNodeFlags(node->getNodeFlags() | kInfoNodeFlag);
   for (const ArchiveResource* resource : resources) {
-    if (!resource->hasBitmap()) continue;
+    if (!resource->hasPicture()) continue;
     std::string file = std::string(resource->name.text()) + ".png";
-    writeInner(archive, file.c_str(), resource->png.data(), static_cast<int64_t>(resource->png.size()));
+    const std::vector<uint8_t>& png = resource->getPng();
+    writeInner(archive, file.c_str(), png.data(), static_cast<int64_t>(png.size()));
   }
   return true;
 }
@@ -244,6 +279,11 @@ ArchiveResource* ArchiveInfo::findResource(const char* resourceName) const {
   for (ArchiveResource* resource : resources)
     if (resourceName && resource->name.compare(resourceName, kCmCaseSensitive) == 0) return resource;
   return nullptr;
+}
+
+UDIBitmap* ArchiveInfo::getResourceBitmap(const char* resourceName) const {
+  const ArchiveResource* resource = findResource(resourceName);
+  return resource ? resource->getBitmap() : nullptr;
 }
 
 void ArchiveInfo::setResource(ArchiveResource* resource, bool replace) {

@@ -20,23 +20,43 @@ class FAttributes;
 class FFileArchive;
 class FPath;
 class FStream;
+class UDIBitmap;
 
-// One picture of an archive ("archive-icon", "archive-image"), kept as its PNG bytes.
+// One picture of an archive ("archive-icon", "archive-image"): its PNG bytes, which the archive
+// and the cache store as they came, and the bitmap decoded from them, which the browser and the
+// info dialog draw.
 class ArchiveResource : public CmObject {
  public:
   CM_DECLARE_CLASS(ArchiveResource, CmObject)
 
   ArchiveResource() = default;
   ArchiveResource(const char* resourceName, std::vector<uint8_t> picture);
-  ArchiveResource(const ArchiveResource& other) = default;
+  // Shares the other's decoded bitmap.
+  ArchiveResource(const ArchiveResource& other);
+  ArchiveResource& operator=(const ArchiveResource&) = delete;
+  ~ArchiveResource() override;
 
   bool storeAttributes(FAttributes& attributes) const override;
   bool loadAttributes(FAttributes& attributes) override;
 
-  bool hasBitmap() const { return !png.empty(); }
+  // Decoded at 32 bits with the constant alpha 255 on the first ask, so a process that never
+  // draws an archive never decodes one; borrowed, null when the bytes are no picture.
+  // User-interface thread.
+  UDIBitmap* getBitmap() const;
+  bool hasBitmap() const { return getBitmap() != nullptr; }
+  // Whatever the bytes hold, they are kept: a picture the process cannot decode now is not lost
+  // from the archive or the cache.
+  bool hasPicture() const { return !png.empty(); }
+  const std::vector<uint8_t>& getPng() const { return png; }
 
   CmStr name;
+
+ private:
+  void forgetBitmap();
+
   std::vector<uint8_t> png;
+  mutable UDIBitmap* bitmap = nullptr;
+  mutable bool decoded = false;
 };
 
 class ArchiveInfo : public CmObject {
@@ -68,6 +88,8 @@ class ArchiveInfo : public CmObject {
   // 32 upper-case hex digits, or the braced form.
   void getGuidText(CmStr& out, bool braced) const;
   ArchiveResource* findResource(const char* resourceName) const;  // borrowed
+  // The decoded picture of that name (borrowed), or null.
+  UDIBitmap* getResourceBitmap(const char* resourceName) const;
   void setResource(ArchiveResource* resource, bool replace);       // takes the reference
   // Pairs with a negative sub-category match every sub-category of their category.
   bool hasCategory(const ProgramCategoryRef& pair);

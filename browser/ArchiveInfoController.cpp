@@ -12,9 +12,7 @@
 #include "browser/ArchiveInfo.h"
 #include "editor/commands/EditorDialogs.h"
 #include "framework/core/CmObject.h"
-#include "framework/runtime/FMemoryStream.h"
 #include "framework/ui/graphics/UDIBitmap.h"
-#include "framework/ui/graphics/UGraphicFileHandler.h"
 #include "framework/ui/windows/controls/UImage.h"
 #include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/views/tree/ITemplateFactory.h"
@@ -87,17 +85,6 @@ void ArchiveInfoController::update(CmObject* changedObject, int32_t code) {
 
 namespace {
 const char* pictureName(bool icon) { return icon ? "archive-icon" : "archive-image"; }
-
-// The picture's bitmap (one reference for the caller), or null when it does not decode.
-UDIBitmap* bitmapOf(const ArchiveResource& picture) {
-  UGraphicFileHandler* handler = imageHandlerFor(nullptr);
-  if (!handler || picture.png.empty()) return nullptr;
-  CmRef<FMemoryStream> bytes(new FMemoryStream);
-  bytes->write(picture.png.data(), static_cast<int64_t>(picture.png.size()));
-  bytes->rewind();
-  CmRef<UDIBitmap> bitmap(new UDIBitmap);
-  return handler->load(*bitmap, *bytes, 32, 0, nullptr) ? bitmap.detach() : nullptr;
-}
 }  // namespace
 
 UView* ArchiveInfoController::createView(CmObject* node, void* extra) {
@@ -118,10 +105,8 @@ void ArchiveInfoController::showPicture(bool icon) {
   if (!view) return;
   view->removeAllSubviews();
   const URectCoords inside{0, 0, view->getFrame().width(), view->getFrame().height()};
-  const ArchiveResource* picture = info ? info->findResource(pictureName(icon)) : nullptr;
-  CmRef<UDIBitmap> bitmap(picture ? bitmapOf(*picture) : nullptr);
-  if (bitmap) {
-    view->addSubview(new UImage(URectCoords{0, 0, 0, 0}, bitmap.get()));
+  if (UDIBitmap* bitmap = info ? info->getResourceBitmap(pictureName(icon)) : nullptr) {
+    view->addSubview(new UImage(URectCoords{0, 0, 0, 0}, bitmap));
   } else if (const char* text = pictureText(pictureName(icon)); *text) {
     view->addSubview(new ULabel(inside, text, 0, 0));
   }

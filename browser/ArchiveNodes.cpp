@@ -10,6 +10,7 @@
 #include "browser/ArchiveInfo.h"
 #include "browser/ArchiveInfoController.h"
 #include "browser/BrowserContent.h"
+#include "browser/NodeIcons.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoDB.h"
@@ -22,6 +23,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FUrl.h"
+#include "framework/ui/graphics/UDIBitmap.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ ArchiveCategoryNode::ArchiveCategoryNode(BrowserNode* parent, int64_t code)
 void ArchiveCategoryNode::populateChildren(CmArray& list) {
   if (ZudeVivizoDB* index = getZudeVivizoDB()) addRowNodes(this, index->listContentByCategory(code), list);
 }
+
+CmObject* ArchiveCategoryNode::getIcon() { return node_icons::categoryIcon(static_cast<int32_t>(code >> 16)); }
 
 bool ArchiveCategoryNode::passesFilter(const BrowserFilter& filter) {
   if (filter.category < 0) return (filter.typeBits & kProgramTypeBit) != 0;
@@ -128,7 +132,21 @@ ArchiveRoot::ArchiveRoot(BrowserNode* parent, const FPath& archivePath)
 
 ArchiveRoot::~ArchiveRoot() {
   if (VstArchiveFileSystem* files = getArchiveFileSystem()) files->removeListener(this);
+  cmRelease(ownIcon);
   cmRelease(cache);
+}
+
+CmObject* ArchiveRoot::getIcon() {
+  if (mountName.isEmpty()) return node_icons::namedIcon(node_icons::kBrokenContent);
+  if (!ownIconRead) {
+    ownIconRead = true;
+    CmRef<ArchiveInfo> known(info());
+    // Held, since the cache may replace the info while the tree still draws this row.
+    ownIcon = known ? known->getResourceBitmap("archive-icon") : nullptr;
+    if (ownIcon) ownIcon->addRef();
+  }
+  if (ownIcon) return ownIcon;
+  return node_icons::iconForType(browser_types::content());
 }
 
 HRESULT ArchiveRoot::queryInterface(const GUID& iid, void** object) {
@@ -148,6 +166,10 @@ HRESULT ArchiveRoot::queryInterface(const GUID& iid, void** object) {
 ArchiveInfo* ArchiveRoot::info() { return cache && path ? cache->lookupByPath(*path) : nullptr; }
 
 void ArchiveRoot::computeName() {
+  // The info may have changed with the mount: its icon is read again.
+  cmRelease(ownIcon);
+  ownIcon = nullptr;
+  ownIconRead = false;
   CmRef<ArchiveInfo> known(info());
   if (known && !known->friendlyName.isEmpty()) {
     name = known->friendlyName;
@@ -158,8 +180,8 @@ void ArchiveRoot::computeName() {
     return;
   }
   name = path && !path->getName().isEmpty() ? path->getName().text() : "???";
-  // No broken-content icon can tell the failure without an icon manager.
-  name.append(" (!)");
+  // Without the broken-content icon the name tells the failure.
+  if (!node_icons::namedIcon(node_icons::kBrokenContent)) name.append(" (!)");
 }
 
 FResourceArchive* ArchiveRoot::getArchive() {
@@ -320,6 +342,8 @@ void ArchiveListNode::populateChildren(CmArray& list) {
   }
   if (index) updateContentIndex(*index);
 }
+
+CmObject* ArchiveListNode::getIcon() { return node_icons::namedIcon(node_icons::kContentList); }
 
 void ArchiveListNode::buildContextMenu(UMenu& menu) {
   menu.addItem("Locate VarnixPlayer Content...", 100, this);

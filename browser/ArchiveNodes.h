@@ -9,6 +9,7 @@
 class ArchiveInfo;
 class ArchiveInfoCache;
 class FResourceArchive;
+class UBitmap;
 
 class ArchiveCategoryNode : public BrowserNode {
  public:
@@ -16,6 +17,8 @@ class ArchiveCategoryNode : public BrowserNode {
 
   ArchiveCategoryNode(BrowserNode* parent, int64_t code);
   void populateChildren(CmArray& list) override;
+  // "category." followed by the category's short name.
+  CmObject* getIcon() override;
   bool passesFilter(const BrowserFilter& filter) override;
   int64_t getCode() const { return code; }
 
@@ -50,6 +53,9 @@ class ArchiveRoot : public ArchiveFolder, public IImportItem, public IProgramPat
   int32_t handleMessage(FMessage& message) override;
 
   void populateChildren(CmArray& list) override;
+  // Mounted: the archive's own "archive-icon" picture, else the content file type's; not
+  // mounted: the broken-content icon.
+  CmObject* getIcon() override;
   const char* getTypeName() override;
   void getDescription(CmStr& out) override;
   void buildContextMenu(UMenu& menu) override;
@@ -75,6 +81,9 @@ class ArchiveRoot : public ArchiveFolder, public IImportItem, public IProgramPat
   ArchiveInfoCache* cache = nullptr;
   CmStr mountName;
   bool busy = false;
+  // The archive's own icon, decoded at the first ask after each naming.
+  UBitmap* ownIcon = nullptr;
+  bool ownIconRead = false;
 };
 
 class ArchiveListNode : public BrowserNode {
@@ -87,6 +96,8 @@ class ArchiveListNode : public BrowserNode {
 
   int32_t handleMessage(FMessage& message) override;
   void populateChildren(CmArray& list) override;
+  // The skin's content-list icon.
+  CmObject* getIcon() override;
   void buildContextMenu(UMenu& menu) override;
   bool buildExtraMenu(UMenu& menu) override;
 

@@ -1,6 +1,7 @@
 #include "browser/BrowserNode.h"
 
 #include "browser/BrowserController.h"
+#include "browser/NodeIcons.h"
 #include "browser/ProgramFileNodes.h"
 
 CM_DEFINE_CLASS(ImportOptions, CmObject)
@@ -34,6 +35,8 @@ FileNode::FileNode(BrowserNode* parent, const FPath* source) : BrowserNode(paren
 }
 
 FileNode::~FileNode() { cmRelease(path); }
+
+CmObject* FileNode::getIcon() { return path ? node_icons::iconForPath(*path) : nullptr; }
 
 const char* FileNode::getTypeName() {
   if (!path) return "File";

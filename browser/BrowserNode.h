@@ -152,7 +152,7 @@ class BrowserNode : public CmObject {
   virtual bool isContainer() { return childState != kLeaf; }
   virtual FPath* getPath() { return nullptr; }
   virtual BrowserNode* getRoot() { return parent ? parent->getRoot() : this; }
-  // No icon manager has landed: every node answers none.
+  // Borrowed from the icon cache (browser/NodeIcons.h); null: the tree draws a container's folder.
   virtual CmObject* getIcon() { return nullptr; }
   virtual const char* getTypeName() { return ""; }
   virtual void getDescription(CmStr& out) { out = name; }
@@ -207,6 +207,8 @@ class FileNode : public BrowserNode {
   ~FileNode() override;
 
   FPath* getPath() override { return path; }
+  // What the icon cache gives the path: its type's picture, the folder icon, the shell's icon.
+  CmObject* getIcon() override;
   const char* getTypeName() override;
   // The leaf name and the size, for native files and files inside a mounted archive.
   void getDescription(CmStr& out) override;

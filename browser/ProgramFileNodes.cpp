@@ -12,6 +12,7 @@
 
 #include "browser/ArchiveNodes.h"
 #include "browser/ImportItems.h"
+#include "browser/NodeIcons.h"
 #include "browser/SampleNodes.h"
 #include "engine/model/ProgramNode.h"
 #include "engine/model/RecordIo.h"
@@ -20,7 +21,6 @@
 #include "engine/model/Zone.h"
 #include "engine/model/ZoneRecord.h"
 #include "framework/core/FLock.h"
-#include "framework/ui/graphics/ISkinLookup.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/ProgramBankFile.h"
 #include "plugin/SamplerInstrument.h"
@@ -565,13 +565,11 @@ const char* VstFileNode::getTypeName() {
   return described && described[0] ? described : "File";
 }
 
-CmObject* VstFileNode::getIcon() {
-  const char* extension = path ? path->getFileType().getDosExtension() : nullptr;
-  ISkinLookup* skin = ISkinLookup::get();
-  if (!skin || !extension || !*extension) return nullptr;
-  const std::string name = std::string("icon.") + extension;
-  return skin->findBitmap(name.c_str());
-}
+CmObject* VstPatchNode::getIcon() { return node_icons::namedIcon(node_icons::kProgram); }
+
+CmObject* VstFileNode::getIcon() { return path ? node_icons::iconForPath(*path) : nullptr; }
+
+CmObject* VstBankNode::getIcon() { return node_icons::iconForType(browser_types::effectBank()); }
 
 void VstFileNode::getDescription(CmStr& out) {
   FileNode::describeFile(path, name, out);

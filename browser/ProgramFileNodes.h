@@ -94,6 +94,8 @@ class VstPatchNode : public BrowserNode, public IImportItem, public IProgramPatc
 
   void populateChildren(CmArray& list) override;
   const char* getTypeName() override { return "Program"; }
+  // The skin's program icon.
+  CmObject* getIcon() override;
   // A program has no file: deleting hands the whole selection on.
   void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) override {
     (void)removed;
@@ -155,8 +157,8 @@ class VstFileNode : public VstPatchNode {
   FPath* getPath() override { return path; }
   const char* getTypeName() override;
   void getDescription(CmStr& out) override;
-  // The skin's picture of the file's type, "icon." and the type's extension ("icon.fxb"), so a
-  // bank shows as a bank rather than as a folder; null when the skin has none.
+  // The icon cache's for the path: the skin's picture of the file's type, "icon." and the type's
+  // extension ("icon.fxp"), so a program file shows as one rather than as a folder.
   CmObject* getIcon() override;
   // Lists through the loaded program; needs the browser controller, which has not landed.
   void populateChildren(CmArray& list) override { (void)list; }
@@ -214,6 +216,8 @@ class VstBankNode : public VstFileNode {
 
   void populateChildren(CmArray& list) override;
   const char* getTypeName() override { return "Varnix fxb"; }
+  // The bank type's own picture, wherever the file lies.
+  CmObject* getIcon() override;
   // The first bank of the drop replaces the instrument's bank, and nothing else is imported.
   bool importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) override;
   bool openStream(ProgramChunkStream& stream) override { return stream.open(pathText(), true); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/ImportItems.h"
+#include "browser/NodeIcons.h"
 #include "browser/ProgramFileNodes.h"
 #include "editor/VarnixEditor.h"
 #include "engine/audiofile/AudioFile.h"
@@ -49,6 +50,9 @@ bool fillSampleInfo(browser::SampleInfo& info, Zone* zone, bool preferFileLoop) 
   } else {
     info.channels = 0;
   }
+  // The channel choice stays "all": a zone keeps only its sample's channel count, neither its
+  // parameters, its record nor the file's instrument data say that it plays one channel, and a
+  // voice plays every channel of its sample.
   info.firstFrame = static_cast<int32_t>(zone->sampleStart);
   // The zone's end is the last frame it plays.
   info.lastFrame = static_cast<int32_t>(zone->sampleEnd);
@@ -209,3 +213,5 @@ void AudioFileNode::releasePreview(SamplerInstrument* instrument) {
 bool AudioFileNode::importItems(ImportList& pending, ImportList& remaining, ImportOptions& options) {
   return import_items::importFiles(pending, remaining, options);
 }
+
+CmObject* VstSampleNode::getIcon() { return node_icons::namedIcon(node_icons::kSample); }

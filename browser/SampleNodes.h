@@ -42,6 +42,8 @@ class VstSampleNode : public BrowserNode, public ISamplePreview, public IImportI
   uint32_t release() override { return CmObject::release(); }
 
   const char* getTypeName() override { return "Sample"; }
+  // The skin's sample icon.
+  CmObject* getIcon() override;
   int32_t getZoneIndex() const { return zoneIndex; }
   // A zone is no file: deleting hands the whole selection on.
   void deleteNodes(ImportList& pending, ImportList& removed, ImportList& remaining) override {

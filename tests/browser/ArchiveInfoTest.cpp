@@ -17,6 +17,7 @@
 #include "framework/persistence/FXmlArchive.h"
 #include "framework/runtime/FMemoryStream.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/UDIBitmap.h"
 #include "platform/registry/Registry.h"
 #include "plugin/PluginEntry.h"
 #include "tests/browser/ContentArchiveFixture.h"
@@ -107,7 +108,7 @@ TEST_F(ContentFileSystemTest, ADescriptionTravelsWithItsArchive) {
   ASSERT_TRUE(read);
   EXPECT_EQ(xmlOf(*read), xmlOf(*info));
   ASSERT_NE(read->findResource("archive-icon"), nullptr);
-  EXPECT_EQ(read->findResource("archive-icon")->png, (std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
+  EXPECT_EQ(read->findResource("archive-icon")->getPng(), (std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
   EXPECT_EQ(read->findResource("archive-image"), nullptr);
   EXPECT_GT(read->modificationTime.getSeconds(), 0u);
 }
@@ -202,10 +203,42 @@ TEST_F(ArchiveInfoCacheTest, TheRegistryListAddsInstalledArchivesAndNotesMissing
 
 namespace {
 
+// A picture is drawn from its decoded bitmap, held once decoded; its bytes go into the cache
+// and the archive as they came, also when this process cannot decode them.
+TEST(ArchiveResource, HoldsTheDecodedPictureAndKeepsItsBytes) {
+  content_test::PictureDecoding decoding;
+  const std::vector<uint8_t> png = content_test::picture(16, 0xff4e9e5a, 0xffd8dce0);
+  CmRef<ArchiveInfo> info = ContentFileSystemTest::makeInfo("Pics");
+  info->setResource(new ArchiveResource("archive-icon", png), true);
+  info->setResource(new ArchiveResource("archive-image", {1, 2, 3}), true);
+  CmRef<FAttributes> stored(new FAttributes);
+  ASSERT_TRUE(info->storeAttributes(*stored));
+  CmRef<ArchiveInfo> restored(new ArchiveInfo);
+  ASSERT_TRUE(restored->loadAttributes(*stored));
+  for (ArchiveInfo* which : {info.get(), restored.get()}) {
+    SCOPED_TRACE(which == info.get() ? "made" : "restored");
+    UDIBitmap* icon = which->getResourceBitmap("archive-icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(which->getResourceBitmap("archive-icon"), icon) << "decoded once and held";
+    EXPECT_EQ(icon->getWidth(), 16);
+    EXPECT_EQ(icon->getHeight(), 16);
+    EXPECT_EQ(icon->getDepth(), 32);
+    EXPECT_EQ(icon->getConstantAlpha(), 255);
+    // Image row 0: the lower colour on the diagonal, the upper one right of it (B, G, R, A).
+    const uint8_t* top = icon->getRow(0);
+    EXPECT_EQ(std::vector<uint8_t>(top, top + 4), (std::vector<uint8_t>{0xe0, 0xdc, 0xd8, 0xff}));
+    EXPECT_EQ(std::vector<uint8_t>(top + 60, top + 64), (std::vector<uint8_t>{0x5a, 0x9e, 0x4e, 0xff}));
+    EXPECT_EQ(which->findResource("archive-icon")->getPng(), png);
+    EXPECT_EQ(which->getResourceBitmap("archive-image"), nullptr);
+    EXPECT_EQ(which->findResource("archive-image")->getPng(), (std::vector<uint8_t>{1, 2, 3}));
+  }
+}
+
 TEST(ArchiveInfoDialog, ValuesEnablingAndPropertiesFollowTheMode) {
+  content_test::PictureDecoding decoding;
   CmRef<ArchiveInfo> info = content_test::ContentFileSystemTest::makeInfo("Drums");
   info->setAttribute("Website", "http://example.org");
-  info->setResource(new ArchiveResource("archive-icon", {1, 2, 3}), true);
+  info->setResource(new ArchiveResource("archive-icon", content_test::picture(16, 0xff4e9e5a, 0xffd8dce0)), true);
   {
     CmRef<ArchiveInfoController> viewer(new ArchiveInfoController(info.get(), ArchiveInfoController::kExtended));
     CmStr text;
@@ -253,6 +286,7 @@ TEST(ArchiveInfoDialog, ValuesEnablingAndPropertiesFollowTheMode) {
 namespace {
 
 TEST(ArchiveInfoDialog, AChosenPictureIsScaledAfterTheUserAgrees) {
+  content_test::PictureDecoding decoding;
   ASSERT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
   struct Shut {
     ~Shut() {
@@ -295,7 +329,7 @@ TEST(ArchiveInfoDialog, AChosenPictureIsScaledAfterTheUserAgrees) {
     const ArchiveResource* stored = info->findResource(name);
     ASSERT_NE(stored, nullptr) << name;
     plat::ui::Image decoded;
-    ASSERT_TRUE(plat::ui::decodeImage(stored->png.data(), stored->png.size(), decoded));
+    ASSERT_TRUE(plat::ui::decodeImage(stored->getPng().data(), stored->getPng().size(), decoded));
     EXPECT_EQ(decoded.width, side);
     EXPECT_EQ(decoded.height, side);
     EXPECT_EQ(decoded.pixels[0], 0xff3366ccu);

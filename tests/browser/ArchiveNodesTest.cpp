@@ -2,6 +2,7 @@
 // folder listings and menus, and the list of installed content with its remembered switch.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "framework/core/FMessenger.h"
 #include "framework/app/UMenu.h"
 #include "framework/core/FMessage.h"
+#include "framework/ui/graphics/UDIBitmap.h"
 #include "tests/browser/ContentArchiveFixture.h"
+#include "tests/browser/NodeIconsFixture.h"
 
 namespace {
 
@@ -110,6 +113,57 @@ TEST_F(ArchiveNodes, AnArchiveThatCannotBeMountedShowsItsFileName) {
   EXPECT_STREQ(root->getTypeName(), "VarnixPlayer Content File");
   EXPECT_TRUE(listOf(*root).names.empty());
   EXPECT_TRUE(static_cast<ArchiveRoot*>(root.get())->unmount());  // nothing mounted: nothing to do
+}
+
+// A mounted root draws its archive's own icon, else the content icon; an unmounted one the
+// broken-content icon, and only a skin without that icon makes its name tell the failure.
+TEST_F(ArchiveNodes, ARootShowsItsArchivesIconTheContentIconOrTheBrokenOne) {
+  content_test::PictureDecoding decoding;
+  node_icons_test::LoadedIconSkin icons;
+  CmRef<ArchiveInfo> pictured = makeInfo("Pic");
+  pictured->setResource(new ArchiveResource("archive-icon", content_test::picture(16, 0xff4e9e5a, 0xffd8dce0)), true);
+  const std::string withIcon = build("Pictured.vxb", {{"a.txt", "a"}}, pictured.get());
+  const std::string plain = build("Plain.vxb", {{"a.txt", "a"}}, makeInfo("Plain").get());
+  // Mounts read what the archives describe, as the library's file system does, into the cache.
+  files->setOptions(files->getOptions() | VstArchiveFileSystem::kCheckInfo);
+  cached = {withIcon, plain};
+  CmRef<ArchiveRoot> root(new ArchiveRoot(nullptr, FNPath(withIcon.c_str(), FPath::kFile)));
+  ASSERT_STRNE(root->getMountName(), "");
+  auto* own = dynamic_cast<UDIBitmap*>(root->getIcon());
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->getWidth(), 16);
+  EXPECT_EQ(own->getRow(0)[60], 0x5a) << "the picture read from the archive";
+  {
+    // The row keeps drawing its icon after the cache has a new description of the archive.
+    CmRef<ArchiveInfoCache> cache(ArchiveInfoCache::getArchiveInfoCache(false));
+    CmRef<ArchiveInfo> newer = makeInfo("Pic");
+    FNPath at(withIcon.c_str(), FPath::kFile);
+    newer->setPath(&at);
+    cache->add(newer.get());
+  }
+  EXPECT_EQ(own->getRow(0)[60], 0x5a);
+  select(*root, 101);  // eject
+  EXPECT_TRUE(icons.showsPicture(root->getIcon(), "icon.vxb.broken"));
+
+  CmRef<ArchiveRoot> bare(new ArchiveRoot(nullptr, FNPath(plain.c_str(), FPath::kFile)));
+  EXPECT_TRUE(icons.showsPicture(bare->getIcon(), "icon.vxb"));
+
+  const std::string broken = folder + "/Drums.vxb";
+  testing_support::writeFile(broken, std::string("not an archive"));
+  FNPath brokenPath(broken.c_str(), FPath::kFile);
+  for (bool skinHasBroken : {true, false}) {
+    SCOPED_TRACE(skinHasBroken ? "with the broken-content icon" : "without");
+    icons.skin.lacking = skinHasBroken ? std::set<std::string>{} : std::set<std::string>{"icon.vxb.broken"};
+    icons.reload();
+    CmRef<BrowserNode> unmounted(createNodeForPath(nullptr, brokenPath));
+    ASSERT_TRUE(unmounted);
+    EXPECT_STREQ(unmounted->getName().text(), skinHasBroken ? "Drums.vxb" : "Drums.vxb (!)");
+    if (skinHasBroken) {
+      EXPECT_TRUE(icons.showsPicture(unmounted->getIcon(), "icon.vxb.broken"));
+    } else {
+      EXPECT_EQ(unmounted->getIcon(), nullptr);
+    }
+  }
 }
 
 TEST_F(ArchiveNodes, RootsListFoldersFirstAndOfferTheirMenus) {

@@ -50,6 +50,7 @@ namespace browser_content_test {
 namespace {
 
 using command_fixture::Commands;
+using content_test::picture;
 namespace hl = plat::ui::headless;
 
 // Records the alerts and runs each modal dialog it is asked to: opened, handed to the next
@@ -489,19 +490,6 @@ TEST_F(BrowserContentTest, AutoBrowseOfAGivenFolderScansItAndClosesAndCancelIsRe
   EXPECT_STREQ(FDefaultPool::instance()->getDefaults(ZudeVivizoController::kSettingsGroup, 0, true)->getString("pathString"),
                sounds.c_str());
   index->removePath(sounds.c_str());
-}
-
-// A picture of the size in two colours, split along its diagonal, as a PNG.
-std::vector<uint8_t> picture(int32_t side, uint32_t upper, uint32_t lower) {
-  plat::ui::Image image;
-  image.width = side;
-  image.height = side;
-  image.pixels.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
-  for (int32_t y = 0; y < side; ++y)
-    for (int32_t x = 0; x < side; ++x) image.pixels[static_cast<size_t>(y) * side + x] = x > y ? upper : lower;
-  std::string png;
-  EXPECT_TRUE(plat::ui::encodePng(image, png));
-  return std::vector<uint8_t>(png.begin(), png.end());
 }
 
 // ---- Goldens -------------------------------------------------------------------------------------

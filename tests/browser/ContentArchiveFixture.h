@@ -5,21 +5,61 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "browser/ArchiveInfo.h"
 #include "browser/VstArchiveFileSystem.h"
 #include "browser/ZudeVivizoController.h"
 #include "framework/core/FMessenger.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/UGraphicFileHandler.h"
+#include "platform/ui/ImageCodec.h"
+#include "platform/ui/Window.h"
 #include "support/VstPath.h"
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 
 namespace content_test {
+
+// A picture of the size in two colours, split along its diagonal, as a PNG.
+inline std::vector<uint8_t> picture(int32_t side, uint32_t upper, uint32_t lower) {
+  plat::ui::Image image;
+  image.width = side;
+  image.height = side;
+  image.pixels.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) image.pixels[static_cast<size_t>(y) * side + x] = x > y ? upper : lower;
+  std::string png;
+  EXPECT_TRUE(plat::ui::encodePng(image, png));
+  return std::vector<uint8_t>(png.begin(), png.end());
+}
+
+// What pictures decode with once the library has started: the user-interface layer (headless
+// here) and the image handlers. Whatever a start before the test brought stays.
+class PictureDecoding {
+ public:
+  PictureDecoding() : ownLayer(!plat::ui::isInitialized()), ownHandlers(imageHandlerFor(nullptr) == nullptr) {
+    if (ownLayer) {
+      EXPECT_TRUE(plat::ui::init(plat::ui::BackendKind::Headless));
+    }
+    if (ownHandlers) GDIGraphicHandler::startUp();
+  }
+  ~PictureDecoding() {
+    if (ownHandlers) releaseImageHandlers();
+    if (ownLayer) plat::ui::shutdown();
+  }
+  PictureDecoding(const PictureDecoding&) = delete;
+  PictureDecoding& operator=(const PictureDecoding&) = delete;
+
+ private:
+  bool ownLayer;
+  bool ownHandlers;
+};
 
 // A file system installed for the test's life, as the library start installs it.
 class ContentFileSystemTest : public ::testing::Test {

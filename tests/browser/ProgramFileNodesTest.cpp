@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/ArchiveNodes.h"
 #include "browser/BrowserController.h"
 #include "browser/ContentRootNodes.h"
 #include "browser/ImportItems.h"
@@ -28,6 +29,7 @@
 #include "tests/common/TestFolders.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/samples/SampleFiles.h"
+#include "tests/browser/NodeIconsFixture.h"
 #include "tests/editor/CommandFixture.h"
 #include "tests/engine/model/ModelFixtures.h"
 
@@ -236,25 +238,10 @@ TEST_F(ProgramFileNodes, BanksListProgramsAndReadTheMarkerOfALongGlobalRecord) {
   EXPECT_TRUE(static_cast<VstBankNode*>(shortGlobal.get())->savedFolder().isEmpty());
 }
 
-// A skin with a picture under each name asked for, which it remembers.
-class IconSkin : public ISkinLookup {
- public:
-  bool findColor(const char*, UColor&) override { return false; }
-  UBitmap* findBitmap(const char* name) override {
-    asked.emplace_back(name);
-    if (bare) return nullptr;
-    auto& kept = pictures[name];
-    if (!kept) kept = CmRef<UBitmap>(new UBitmap(16, 16));
-    return kept.get();
-  }
-  bool bare = false;  // a skin without any picture
-  std::vector<std::string> asked;
-  std::map<std::string, CmRef<UBitmap>> pictures;
-};
+using node_icons_test::LoadedIconSkin;
 
 TEST_F(ProgramFileNodes, ProgramAndBankFilesShowTheSkinsPictureOfTheirTypeNotAFolder) {
-  IconSkin skin;
-  ISkinLookup* previous = ISkinLookup::install(&skin);
+  LoadedIconSkin icons;
   const std::string bank = bankFile("Set.fxb", bankChunk({recordOf(lead())}, 1000, "/Sounds/Set"));
   const struct {
     std::string file;
@@ -264,10 +251,8 @@ TEST_F(ProgramFileNodes, ProgramAndBankFilesShowTheSkinsPictureOfTheirTypeNotAFo
     SCOPED_TRACE(c.file);
     CmRef<BrowserNode> node = nodeFor(c.file);
     ASSERT_TRUE(node);
-    skin.asked.clear();
     CmObject* icon = node->getIcon();
-    EXPECT_EQ(skin.asked, std::vector<std::string>{c.icon});
-    EXPECT_EQ(icon, skin.pictures[c.icon].get());
+    EXPECT_TRUE(icons.showsPicture(icon, c.icon));
     // The tree draws that picture in place of its folder.
     CmRef<BrowserInformer> informer(new BrowserInformer(nullptr));
     CmObject* drawn = nullptr;
@@ -275,9 +260,59 @@ TEST_F(ProgramFileNodes, ProgramAndBankFilesShowTheSkinsPictureOfTheirTypeNotAFo
     EXPECT_EQ(drawn, icon);
   }
   // A skin without the picture leaves the node without one (the tree then draws its folder).
-  skin.bare = true;
+  icons.skin.bare = true;
+  icons.reload();
   EXPECT_EQ(nodeFor(bank)->getIcon(), nullptr);
-  ISkinLookup::install(previous);
+}
+
+// With the library's icon cache, a skin load fills it and every node kind shows its picture
+// from there; what the skin lacks is no picture (the tree then draws its folder).
+TEST_F(ProgramFileNodes, EveryNodeKindShowsItsIconFromTheIconCacheTheSkinFilled) {
+  LoadedIconSkin icons({"icon.txt", "icon.aif", "icon.rex", "icon.rx2"});
+  UIconCache& cache = icons.cache();
+  CmRef<UBitmap> closedBefore(cache.getFolderIcon(false)), openBefore(cache.getFolderIcon(true));
+  if (closedBefore) closedBefore->addRef();
+  if (openBefore) openBefore->addRef();
+  CmRef<UBitmap> folderPicture(new UBitmap(16, 16));
+  cache.setFolderIcons(folderPicture.get(), folderPicture.get());
+  const std::string bass = std::string("category.") + getCategoryName(3, true);
+  FNPath folderPath(folder.c_str(), FPath::kFolder);
+  FNPath wave((folder + "/hit.wav").c_str(), FPath::kFile);
+  const struct {
+    CmRef<BrowserNode> node;
+    std::string picture;  // empty: none
+  } cases[] = {
+      {nodeFor(programFile("Lead.fxp", recordOf(lead()))), "icon.fxp"},
+      {nodeFor(bankFile("Set.fxb", bankChunk({recordOf(lead())}, 1000, "/Sounds/Set"))), "icon.fxb"},
+      {CmRef<BrowserNode>(createNodeForPath(nullptr, wave)), "icon.wav"},
+      {CmRef<BrowserNode>(new VstPatchNode(nullptr, "Inside", 0)), "programIcon"},
+      {CmRef<BrowserNode>(new VstPatchProgramNode(nullptr, "In Bank", 0)), "programIcon"},
+      {CmRef<BrowserNode>(new VstSampleNode(nullptr, "Kick", 0)), "sampleIcon"},
+      {CmRef<BrowserNode>(new ArchiveCategoryNode(nullptr, 196610)), bass},
+      {CmRef<BrowserNode>(new ArchiveListNode(nullptr, "NodeIconsTestContent")), "contentIcon"},
+      {CmRef<BrowserNode>(new FolderNode(nullptr, &folderPath)), "folder"},
+      {CmRef<BrowserNode>(new BrowserNode(nullptr, "plain")), ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.node);
+    SCOPED_TRACE(c.node->getClassName());
+    CmObject* icon = c.node->getIcon();
+    if (c.picture.empty()) {
+      EXPECT_EQ(icon, nullptr);
+    } else if (c.picture == "folder") {
+      EXPECT_EQ(icon, folderPicture.get());
+    } else {
+      EXPECT_TRUE(icons.showsPicture(icon, c.picture));
+    }
+  }
+  // A type whose picture the skin lacks keeps no skin entry, so its files are not drawn blank.
+  FNPath loop("/x/loop.rx2", FPath::kFile);
+  CmRef<BrowserNode> audio(createNodeForPath(nullptr, loop));
+  ASSERT_TRUE(audio);
+  auto* drawn = dynamic_cast<UBitmap*>(audio->getIcon());
+  EXPECT_TRUE(!drawn || drawn->isValid());
+  EXPECT_EQ(dynamic_cast<USkinBitmap*>(audio->getIcon()), nullptr);
+  cache.setFolderIcons(closedBefore.get(), openBefore.get());
 }
 
 TEST_F(ProgramFileNodes, DamagedRecordsAndHeadersListNothing) {

@@ -460,15 +460,20 @@ void discDriveIcon(cairo_t* cr, int w, int h) {
   fillRect(cr, 12, 9, 2, 1, palette::green);
 }
 
-// Program-file icons, 16 x 16: a program is a sheet with a keyboard strip; a bank the same sheet
-// in front of two more, so the browser tells a bank from a folder.
-void programSheet(cairo_t* cr, double x, double y) {
+// The browser's file icons, 16 x 16, each a sheet with its kind drawn on it, so no file row looks
+// like a folder: a program has a keyboard strip, a bank is that sheet in front of two more, a
+// sample shows a waveform, a sample-list script lines of text.
+void blankSheet(cairo_t* cr, double x, double y) {
   roundedRect(cr, x + 0.5, y + 0.5, 10, 12, 1);
   set(cr, palette::label);
   cairo_fill_preserve(cr);
   set(cr, palette::frame);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
+}
+
+void programSheet(cairo_t* cr, double x, double y) {
+  blankSheet(cr, x, y);
   fillRect(cr, x + 1.5, y + 8, 7, 3, palette::ivory);
   for (int k = 0; k < 3; ++k) fillRect(cr, x + 2.5 + 2 * k, y + 8, 1, 2, palette::ebony);
   fillRect(cr, x + 1.5, y + 3, 7, 1, palette::amberDeep);
@@ -483,6 +488,42 @@ void bankIcon(cairo_t* cr, int, int) {
     cairo_fill(cr);
   }
   programSheet(cr, 1, 3);
+}
+
+void sampleIcon(cairo_t* cr, int, int) {
+  blankSheet(cr, 2, 1);
+  // One and a half periods, fading out.
+  const double pi = std::acos(-1.0);
+  cairo_move_to(cr, 3.5, 7);
+  for (int i = 1; i <= 24; ++i) cairo_line_to(cr, 3.5 + 0.3 * i, 7 - 4 * (1 - i / 32.0) * std::sin(i * pi / 8));
+  set(cr, palette::blue);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
+void scriptIcon(cairo_t* cr, int, int) {
+  blankSheet(cr, 2, 1);
+  for (int k = 0; k < 4; ++k) fillRect(cr, 4, 3 + 2 * k, k % 2 ? 5 : 7, 1, palette::frame);
+}
+
+// Content icons, 16 x 16: a content file is a tied box; one that did not mount the box struck out.
+void contentIcon(cairo_t* cr, int, int) {
+  roundedRect(cr, 1.5, 5.5, 13, 9, 1);
+  set(cr, palette::blue);
+  cairo_fill(cr);
+  fillRect(cr, 1, 3, 14, 3, palette::blueLight);
+  fillRect(cr, 7, 3, 2, 12, palette::amber);
+}
+
+void brokenContentIcon(cairo_t* cr, int w, int h) {
+  contentIcon(cr, w, h);
+  cairo_move_to(cr, 2, 2);
+  cairo_line_to(cr, 14, 14);
+  cairo_move_to(cr, 14, 2);
+  cairo_line_to(cr, 2, 14);
+  set(cr, palette::red);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
 }
 
 // The about picture: a keyboard under a waveform on the page's colour, the instrument's mark.
@@ -558,6 +599,10 @@ std::vector<Art> artTable() {
   table.push_back({"discDriveIcon", 16, 16, discDriveIcon});
   table.push_back({"icon.fxp", 16, 16, programIcon});
   table.push_back({"icon.fxb", 16, 16, bankIcon});
+  table.push_back({"icon.wav", 16, 16, sampleIcon});
+  table.push_back({"icon.txt", 16, 16, scriptIcon});
+  table.push_back({"icon.vxb", 16, 16, contentIcon});
+  table.push_back({"icon.vxb.broken", 16, 16, brokenContentIcon});
   table.push_back({"bmKnob32", 32, 32 * kKnobFrames, knobStrip});
   table.push_back({"bmKnob48", 48, 48 * kKnobFrames, knobStrip});
   table.push_back({"bmSwitch16", 16, 64, switchStrip});
