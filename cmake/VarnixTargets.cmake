@@ -163,6 +163,12 @@ function(varnix_test name)
   if(ARG_LOCK)
     list(APPEND labels RESOURCE_LOCK ${ARG_LOCK})
   endif()
+  # A program with a display shows its windows there; a test without the x11 label runs on the
+  # headless layer even where DISPLAY is set (a developer's desktop), or its dialogs would wait
+  # for a user.
+  if(NOT "x11" IN_LIST ARG_LABELS)
+    list(APPEND labels ENVIRONMENT VARNIX_UI=headless)
+  endif()
   # Each case a test of its own lets `ctest -R Suite` pick cases, but starts the program once per
   # case (a start with the sanitizers costs a quarter of a second; a case mostly far less), so CI
   # registers each program once and runs its cases in one process, which also shows state that

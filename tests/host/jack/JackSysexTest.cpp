@@ -105,9 +105,9 @@ struct MessageInbox final : IMidiEventSink {
       arrived.wait(held, [&] { return opened; });
     }
   }
-  void waitEntered() {
+  bool waitEntered() {
     std::unique_lock<std::mutex> held(mutex);
-    arrived.wait(held, [&] { return entered; });
+    return arrived.wait_for(held, std::chrono::seconds(60), [&] { return entered; });
   }
   void open() {
     std::lock_guard<std::mutex> held(mutex);
@@ -132,6 +132,28 @@ struct MessageInbox final : IMidiEventSink {
   bool opened = false;
 };
 
+// The JACK MIDI device with the sender's port connected to an input that fills the inbox.
+struct DeviceListening {
+  explicit DeviceListening(MessageInbox& inbox) : sink(nullptr, "sink", "test", &inbox, 0) {}
+  ~DeviceListening() {
+    if (source) source->disconnect(&sink);
+    device.stop();
+  }
+  testing::AssertionResult start() {
+    if (!device.hasDirectMusic()) return testing::AssertionFailure() << "no JACK MIDI device";
+    PPort* found = device.findOutputPortByName("VarnixSysexTest:out");
+    if (!found) return testing::AssertionFailure() << "no port VarnixSysexTest:out";
+    if (!device.start()) return testing::AssertionFailure() << "the device does not start";
+    if (!found->connect(&sink)) return testing::AssertionFailure() << "the port does not connect";
+    source = found;
+    return testing::AssertionSuccess();
+  }
+
+  PMidiInput sink;
+  PDirectMusicDevice device;
+  PPort* source = nullptr;
+};
+
 class JackSysexTest : public testing::TestWithParam<sysex_splits::Split> {};
 
 TEST_P(JackSysexTest, ReachesTheSocketWholeOrNotAtAll) {
@@ -145,13 +167,8 @@ TEST_P(JackSysexTest, ReachesTheSocketWholeOrNotAtAll) {
   ASSERT_TRUE(sender.ok());
 
   MessageInbox inbox;
-  PMidiInput sink(nullptr, "sink", "test", &inbox, 0);
-  PDirectMusicDevice device;
-  ASSERT_TRUE(device.hasDirectMusic());
-  PPort* source = device.findOutputPortByName("VarnixSysexTest:out");
-  ASSERT_NE(source, nullptr);
-  ASSERT_TRUE(device.start());
-  ASSERT_TRUE(source->connect(&sink));
+  DeviceListening listening(inbox);
+  ASSERT_TRUE(listening.start());
   sender.go();
   ASSERT_TRUE(inbox.waitFor(last));
   std::vector<Bytes> other = split.other;
@@ -168,13 +185,10 @@ TEST_P(JackSysexTest, ReachesTheSocketWholeOrNotAtAll) {
     EXPECT_EQ(inbox.whole, split.whole) << "lengths " << lengths(inbox.whole) << "for " << lengths(split.whole);
     EXPECT_EQ(inbox.other, other) << "lengths " << lengths(inbox.other) << "for " << lengths(other);
   }
-  source->disconnect(&sink);
-  device.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Splits, JackSysexTest, testing::ValuesIn(sysex_splits::splits(midi::SysexAssembler::kDefaultCapacity)),
                          [](const testing::TestParamInfo<sysex_splits::Split>& info) { return info.param.name; });
-
 
 // The device's reader falls behind (here: held at a note) while a long message comes byte by byte:
 // its queue fills and the middle of the message is lost. What arrives after the hole, the
@@ -195,16 +209,11 @@ TEST(JackSysexLoss, AMessageThatLostBytesOnTheWayIsDroppedAndTheNextComesWhole) 
 
   MessageInbox inbox;
   inbox.gated = true;
-  PMidiInput sink(nullptr, "sink", "test", &inbox, 0);
-  PDirectMusicDevice device;
-  ASSERT_TRUE(device.hasDirectMusic());
-  PPort* source = device.findOutputPortByName("VarnixSysexTest:out");
-  ASSERT_NE(source, nullptr);
-  ASSERT_TRUE(device.start());
-  ASSERT_TRUE(source->connect(&sink));
+  DeviceListening listening(inbox);
+  ASSERT_TRUE(listening.start());
   sender.allowUpTo(1);
   sender.go();
-  inbox.waitEntered();
+  ASSERT_TRUE(inbox.waitEntered());
   // Far more one-byte events than the queue holds while nobody reads it.
   sender.allowUpTo(tail);
   sender.waitSent(tail);
@@ -223,8 +232,6 @@ TEST(JackSysexLoss, AMessageThatLostBytesOnTheWayIsDroppedAndTheNextComesWhole) 
     other.erase(std::remove(other.begin(), other.end(), Bytes{0xF8}), other.end());
     EXPECT_EQ(other, (std::vector<Bytes>{note, last}));
   }
-  source->disconnect(&sink);
-  device.stop();
 }
 
 }  // namespace
