@@ -8,6 +8,7 @@
 #include "framework/runtime/FDefaultPool.h"
 #include "host/HostEventBlock.h"
 #include "host/PMidiEvent.h"
+#include "host/PMidiInterface.h"
 #include "host/PPortRegistry.h"
 #include "host/PStudio.h"
 #include "platform/vst/VstTypes.h"
@@ -21,12 +22,14 @@ void HostMidiReceiver::setDriverCreator(DriverCreator creator) { driverCreator =
 HostMidiReceiver::HostMidiReceiver() : queue(new (std::nothrow) Record[kQueueCapacity]) {
   for (auto& store : sysexStores) store.reset(new (std::nothrow) uint8_t[kSysexBytes]);
   input = new (std::nothrow) PMidiInput(nullptr, kPortName, "host", this, 0);
+  ownInputs = new (std::nothrow) PMidiInput(nullptr, kPortName, "host", this, 1);
 }
 
 HostMidiReceiver::~HostMidiReceiver() {
-  if (input) {
-    input->disconnectAll();
-    input->release();
+  for (PMidiInput* port : {input, ownInputs}) {
+    if (!port) continue;
+    port->disconnectAll();
+    port->release();
   }
 }
 
@@ -128,6 +131,10 @@ bool HostMidiReceiver::connectTo(PPort* port) {
 void HostMidiReceiver::restorePortChoice(PStudio& studio) {
   if (driverCreator) driverCreator(studio);
   studio.start();
+  for (int32_t i = 0; ownInputs && i < studio.countDevices(); ++i) {
+    auto* device = dynamic_cast<PMidiInterface*>(studio.getDevice(i));
+    if (PPort* own = device ? device->getOwnInput() : nullptr) own->connect(ownInputs);
+  }
   FDefaultPool* pool = FDefaultPool::instance();
   const char* stored = pool ? pool->getString(kSettingsGroup, kSettingsKey) : nullptr;
   awaited.clear();
@@ -174,6 +181,7 @@ void HostMidiReceiver::storePortChoiceAndClose(PStudio* studio) {
       if (port && port->getPortID(id)) pool->setString(kSettingsGroup, kSettingsKey, id.text());
     }
   }
-  if (input) input->disconnectAll();
+  for (PMidiInput* port : {input, ownInputs})
+    if (port) port->disconnectAll();
   if (studio) studio->stop();
 }

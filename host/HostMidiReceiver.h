@@ -1,5 +1,6 @@
 // HostMidiReceiver: how live MIDI reaches the plug-in. Owns the host's MIDI input port
-// "PendrelMidiIn"; events arriving on it on any driver thread are copied into a time-ordered
+// "PendrelMidiIn", connected to the chosen source, and a second one of that name connected to
+// every driver's own input (what other programs send into); events arriving on it on any driver thread are copied into a time-ordered
 // queue of plain records, which the audio thread drains once per block into the block's
 // VstEvents, giving a re-struck key its note-off first. A whole system-exclusive message keeps
 // its bytes in one of two stores made at construction: drivers write one while the plug-in reads
@@ -53,8 +54,9 @@ class HostMidiReceiver : public CmObject, public IMidiEventSink {
   void clearNotes();
   void resetMidi();
 
-  // Start-up: creates the MIDI driver devices in the studio, starts it, and connects the input
-  // port to the stored port. Shut-down: stores the choice, closes the port, stops the studio.
+  // Start-up: creates the MIDI driver devices in the studio, starts it, connects the input port
+  // to the stored port and the drivers' own inputs to the second port. Shut-down: stores the
+  // choice, closes the ports, stops the studio.
   void restorePortChoice(PStudio& studio);
   void storePortChoiceAndClose(PStudio* studio);
   // The user's choice (none for null): it replaces a stored one that was awaited.
@@ -65,6 +67,7 @@ class HostMidiReceiver : public CmObject, public IMidiEventSink {
   const std::string& getAwaitedChoice() const { return awaited; }
 
   PMidiInput* getInputPort() const { return input; }
+  PMidiInput* getOwnInputsPort() const { return ownInputs; }
   int32_t countQueued() const;
   int64_t countDropped() const { return dropped.load(std::memory_order_relaxed); }
   FLock& getLock() { return lock; }
@@ -84,5 +87,7 @@ class HostMidiReceiver : public CmObject, public IMidiEventSink {
   std::atomic<int64_t> dropped{0};
   int32_t sounding[16][128] = {};
   PMidiInput* input = nullptr;
+  // Not the user's choice: never listed, stored or disconnected by one.
+  PMidiInput* ownInputs = nullptr;
   std::string awaited;  // the stored choice, while its port is absent
 };

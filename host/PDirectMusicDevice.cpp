@@ -96,6 +96,13 @@ PDirectMusicDevice::PDirectMusicDevice(dmus::IDirectMusic* given)
   }
   enumerate(0);
   if (!skipEmulated) enumerate(1);
+  if (const char* own = music->OwnInputName()) {
+    ownInput = new (std::nothrow) PDirectMusicInSocket(this, own, dmus::kOwnInputPort);
+    if (ownInput && !addOutputPort(ownInput, false)) {
+      cmRelease(ownInput);
+      ownInput = nullptr;
+    }
+  }
   GUID clockId{};
   dmus::IReferenceClock* clock = nullptr;
   if (SUCCEEDED(music->GetMasterClock(&clockId, &clock))) masterClock.reset(clock);
@@ -110,6 +117,7 @@ PDirectMusicDevice::~PDirectMusicDevice() {
   disconnectAllPorts();
   while (countInputPorts(nullptr) > 0) removeInputPort(getInputPort(0, nullptr));
   while (countOutputPorts(nullptr) > 0) removeOutputPort(getOutputPort(0, nullptr));
+  ownInput = nullptr;
 }
 
 void PDirectMusicDevice::createDrivers(PStudio& studio) {
@@ -135,8 +143,8 @@ void PDirectMusicDevice::enumerate(int32_t pass) {
   }
 }
 
-bool PDirectMusicDevice::refreshPorts() {
-  if (!music || !music->TakePortsChanged()) return false;
+bool PDirectMusicDevice::refreshPorts(bool now) {
+  if (!music || (!music->TakePortsChanged() && !now)) return false;
   const int32_t before = countInputPorts(nullptr) + countOutputPorts(nullptr);
   enumerate(0);
   if (!skipEmulated) enumerate(1);

@@ -117,9 +117,11 @@ class PDirectMusicDevice : public PMidiInterface {
   int32_t handleMessage(FMessage& message) override;
 
   bool hasDirectMusic() const { return music != nullptr; }
-  // On the user-interface thread: when the driver tells that ports came or went, adds the new
-  // ones. True when any was added.
-  bool refreshPorts();
+  PPort* getOwnInput() const override { return ownInput; }
+  // On the user-interface thread: when the driver tells that ports came or went (or `now`, as a
+  // list of them opens, before the driver's word can have come), adds the new ones. True when
+  // any was added.
+  bool refreshPorts(bool now = false);
   bool getIgnorePortFilter() const { return ignorePortFilter; }
   void setIgnorePortFilter(bool on) { ignorePortFilter = on; }
   int32_t getPriorityLevel() const { return priorityLevel; }
@@ -154,5 +156,6 @@ class PDirectMusicDevice : public PMidiInterface {
   std::atomic<int32_t> controlRequests{0};
   std::atomic<bool> running{false};
   PDirectMusicInSocket* openSocket = nullptr;
+  PDirectMusicInSocket* ownInput = nullptr;  // one of the device's outputs
   std::vector<PDirectMusicInSocket*> waitSockets;
 };

@@ -34,6 +34,10 @@ class PMidiInterface : public PDevice {
   // Answers the value "useSystemTimestamp" by name.
   intptr_t requestInfo(int32_t code, int32_t argument, const char* extra) override;
 
+  // The driver's input that other programs send into without a choice made here (JACK's own
+  // port); it plays whatever input is chosen. Not in the registry. Null for a driver without one.
+  virtual PPort* getOwnInput() const { return nullptr; }
+
   // The on/off value of the time-stamp choice, for the check box of the MIDI port setup.
   UValue* getTimestampValue();
 

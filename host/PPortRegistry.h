@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "framework/core/CmArray.h"
@@ -147,6 +148,12 @@ class PPortRegistry : public CmObject {
   void removeListener(IPortRegistryListener* listener);
   void addPortMenuValue(IPortMenuValue* value);
   void removePortMenuValue(IPortMenuValue* value);
+  // Asked as a list of ports opens, so that it shows ports that came since the last look
+  // (another program's, started later); the program sets what looks, none by default.
+  void setPortFinder(std::function<void()> finder) { portFinder = std::move(finder); }
+  void findNewPorts() const {
+    if (portFinder) portFinder();
+  }
 
   // "Port Setup": read once at start-up, written whenever the settings are saved.
   bool loadSetup();
@@ -194,5 +201,6 @@ class PPortRegistry : public CmObject {
   std::vector<IPortRegistryListener*> listeners;
   std::vector<IPortMenuValue*> menuValues;
   FAttributes* descriptorSource = nullptr;
+  std::function<void()> portFinder;
   RegistryFace face{*this};
 };

@@ -322,11 +322,14 @@ constexpr uint32_t kSelectionListScrollStyle = 0x4000012;
 int32_t measureInFont(const char* text, void* font) { return measureTextWidth(*static_cast<const UFont*>(font), text); }
 }  // namespace
 
+void PPortValue::menuOpens() { PPortRegistry::instance()->findNewPorts(); }
+
 bool PPortValue::popupSelection(int32_t x, int32_t y) {
   UScheme* scheme = UScheme::getCurrent();
   if (!scheme) return false;
   // Held for the whole popup: the registry may rebuild the value's menu while the list is up.
   CmRef<PPortValue> hold = CmRef<PPortValue>::share(this);
+  menuOpens();
   auto* def = new PPortSelectionDef(this);
   const UFont font = scheme->getFont(UScheme::kListFont);
   int32_t first = 0, second = 0;

@@ -107,6 +107,8 @@ class PPortValue : public UMenuValue, public IPortMenuValue {
 
   void update(CmObject* changedObject, int32_t code) override;
   void toString(CmStr& text) const override;
+  // The menu lists the ports that are there as it opens, not only those of the last change heard.
+  void menuOpens() override;
   void registryChanged(PPort* port, int32_t code) override;
   // Also the option menu's popup provider: a "popupselect" control shows the ports in the list
   // below.

@@ -31,6 +31,7 @@
 #include "host/HostMidiReceiver.h"
 #include "host/PDirectMusicDevice.h"
 #include "host/PMmeMidiDevice.h"
+#include "host/PPortRegistry.h"
 #include "host/PStudio.h"
 #include "host/ReWireSlaveHost.h"
 #include "host/VstPlugHost.h"
@@ -296,6 +297,7 @@ void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
   if (!portWatch) portWatch = new (std::nothrow) MidiPortWatch(*this);
   if (portWatch && !portWatchTimer && UController::instance)
     portWatchTimer = UController::instance->startTimer(portWatch, 0, MidiPortWatch::kMilliseconds);
+  PPortRegistry::instance()->setPortFinder([this] { watchMidiPorts(true); });
   FDefaultPool* pool = FDefaultPool::instance();
   const char* stored = pool ? pool->getString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey) : nullptr;
   const std::string before = stored ? stored : "";
@@ -309,10 +311,10 @@ void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
   portForRun = port != nullptr;
 }
 
-void PendrelApplication::watchMidiPorts() {
+void PendrelApplication::watchMidiPorts(bool now) {
   auto* jack = studio ? dynamic_cast<PDirectMusicDevice*>(studio->findDeviceByDeviceName(PDirectMusicDevice::kName))
                       : nullptr;
-  if (jack && jack->refreshPorts() && receiver) receiver->connectAwaited();
+  if (jack && jack->refreshPorts(now) && receiver) receiver->connectAwaited();
 }
 
 std::unique_ptr<HostAudioEngine> PendrelApplication::startAudioEngine(VstPlug& plugin, VstTimeInfo& timeInfo,
@@ -437,6 +439,7 @@ void PendrelApplication::shutDownHost() {
   if (portWatchTimer && UController::instance) UController::instance->stopTimer(portWatchTimer);
   portWatchTimer = nullptr;
   cmRelease(portWatch);
+  PPortRegistry::instance()->setPortFinder(nullptr);
   if (receiver) closeReceiver(*receiver);
   receiver.reset();
   writeSettings();

@@ -192,6 +192,7 @@ class PendrelApplication : public GApplication {
 
  public:
   // The MIDI ports that came since the last look are listed, and the stored input is connected
-  // once it is among them. Called by a timer on the user-interface thread.
-  void watchMidiPorts();
+  // once it is among them. Called by a timer on the user-interface thread, and with `now` as a
+  // list of the ports opens.
+  void watchMidiPorts(bool now = false);
 };

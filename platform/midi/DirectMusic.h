@@ -155,7 +155,14 @@ class IDirectMusic {
   // True once after another client's ports came or went since the last call: a new EnumPort
   // pass then finds them. Drivers that cannot tell answer false.
   virtual bool TakePortsChanged() { return false; }
+  // The input port the client registered for itself when it opened, under its full name: other
+  // clients connect into it without a choice made here. CreatePort(kOwnInputPort) reads it, one
+  // reader at a time. Null for a driver without one.
+  virtual const char* OwnInputName() const { return nullptr; }
 };
+
+// The GUID that CreatePort takes for the client's own input port.
+extern const GUID kOwnInputPort;
 
 // Opens our JACK client; E_FAIL when no server answers (none is started).
 HRESULT createDirectMusic(const char* clientName, IDirectMusic** out);

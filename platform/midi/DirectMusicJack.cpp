@@ -43,8 +43,9 @@ class JackMusic;
 
 class JackPort final : public IDirectMusicPort {
  public:
-  JackPort(JackMusic& owner, jack_port_t* port, bool input)
-      : owner(owner), port(port), input(input), sysex(input ? std::make_unique<midi::SysexAssembler>() : nullptr) {}
+  // `own`: the client's own input, which stays registered when the reader goes.
+  JackPort(JackMusic& owner, jack_port_t* port, bool input, bool own = false)
+      : owner(owner), port(port), input(input), own(own), sysex(input ? std::make_unique<midi::SysexAssembler>() : nullptr) {}
   ~JackPort() override;
 
   HRESULT Activate(bool on) override {
@@ -66,6 +67,7 @@ class JackPort final : public IDirectMusicPort {
   JackMusic& owner;
   jack_port_t* port;
   const bool input;
+  const bool own;
   std::atomic<bool> active{false};
   std::atomic<sys::Event*> notify{nullptr};
   SpscRing<Record, kRingSize> ring;
@@ -106,6 +108,9 @@ class JackMusic final : public IDirectMusic {
     jack_set_process_callback(client, &JackMusic::processThunk, this);
     jack_on_info_shutdown(client, &JackMusic::shutdownThunk, this);
     jack_set_port_registration_callback(client, &JackMusic::portRegistrationThunk, this);
+    // Registered before the client runs, so that it is there to be patched into from the start.
+    ownInput = jack_port_register(client, kOwnInputShortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (ownInput) ownInputName = jack_port_name(ownInput);
   }
   ~JackMusic() override {
     // A client the server dropped is not touched: every call would go into a connection that
@@ -145,6 +150,7 @@ class JackMusic final : public IDirectMusic {
   }
   HRESULT SetDirectSound(void*, void*) override { return S_OK; }
   bool TakePortsChanged() override { return portsChanged.exchange(false, std::memory_order_acq_rel); }
+  const char* OwnInputName() const override { return ownInput ? ownInputName.c_str() : nullptr; }
 
   // Frames of this cycle to master-clock time and back.
   REFERENCE_TIME timeOfFrame(jack_nframes_t frame) const {
@@ -156,6 +162,7 @@ class JackMusic final : public IDirectMusic {
   }
 
   void detach(JackPort* port) {
+    if (port->own) ownInputRead.store(false);
     for (auto& slot : slots) {
       JackPort* expected = port;
       slot.compare_exchange_strong(expected, nullptr);
@@ -169,6 +176,10 @@ class JackMusic final : public IDirectMusic {
   jack_client_t* client;
 
  private:
+  // With `registering` held.
+  HRESULT createOwnInputReader(IDirectMusicPort** out);
+  HRESULT attach(std::unique_ptr<JackPort> made, IDirectMusicPort** out);
+
   // On JACK's notification thread: only a flag, read on the user-interface thread.
   static void portRegistrationThunk(jack_port_id_t, int, void* self) {
     static_cast<JackMusic*>(self)->portsChanged.store(true, std::memory_order_release);
@@ -203,12 +214,17 @@ class JackMusic final : public IDirectMusic {
   // renews the list when ports come or go).
   std::mutex registering;
   int serial = 0;
+  static constexpr const char* kOwnInputShortName = "midi_in";
+  jack_port_t* ownInput = nullptr;
+  std::string ownInputName;
+  // A port reads the own input now; its reader may go on a driver's worker.
+  std::atomic<bool> ownInputRead{false};
   bool activated = false;
 };
 
 JackPort::~JackPort() {
   owner.detach(this);
-  if (!owner.isLost()) jack_port_unregister(owner.client, port);
+  if (!own && !owner.isLost()) jack_port_unregister(owner.client, port);
 }
 
 void JackPort::process(jack_nframes_t frames, bool lostCycle) {
@@ -384,6 +400,7 @@ HRESULT JackMusic::CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDire
   if (parameters && parameters->dwSize != sizeof(DMUS_PORTPARAMS)) return E_INVALIDARG;
   if (isLost()) return E_FAIL;
   std::lock_guard<std::mutex> held(registering);
+  if (isEqualGUID(id, kOwnInputPort)) return createOwnInputReader(out);
   const Listed* target = nullptr;
   for (const Listed& port : listed)
     if (isEqualGUID(guidOfJackUuid(port.uuid), id)) target = &port;
@@ -398,7 +415,17 @@ HRESULT JackMusic::CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDire
     jack_port_unregister(client, port);
     return E_FAIL;
   }
-  auto made = std::make_unique<JackPort>(*this, port, target->input);
+  return attach(std::make_unique<JackPort>(*this, port, target->input), out);
+}
+
+HRESULT JackMusic::createOwnInputReader(IDirectMusicPort** out) {
+  // Two readers of one port would each take part of what arrives.
+  bool reading = false;
+  if (!ownInput || !ownInputRead.compare_exchange_strong(reading, true)) return E_FAIL;
+  return attach(std::make_unique<JackPort>(*this, ownInput, true, true), out);
+}
+
+HRESULT JackMusic::attach(std::unique_ptr<JackPort> made, IDirectMusicPort** out) {
   for (auto& slot : slots) {
     JackPort* empty = nullptr;
     if (slot.compare_exchange_strong(empty, made.get())) {
@@ -410,6 +437,8 @@ HRESULT JackMusic::CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDire
 }
 
 }  // namespace
+
+const GUID kOwnInputPort = {0x4A41434B, 0x4F57, 0x4E49, {'O', 'W', 'N', 'I', 'N', 'P', 'U', 'T'}};
 
 GUID guidOfJackUuid(uint64_t uuid) {
   GUID id{0x4A41434B, 0x4D49, 0x4449, {}};  // "JACK" "MI" "DI"

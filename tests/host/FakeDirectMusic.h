@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/midi/DirectMusic.h"
@@ -119,8 +120,10 @@ class FakeDirectMusic final : public dmus::IDirectMusic {
   HRESULT GetMasterClock(GUID*, dmus::IReferenceClock**) override { return E_NOTIMPL; }
   HRESULT Activate(bool) override { return S_OK; }
   HRESULT SetDirectSound(void*, void*) override { return S_OK; }
+  bool TakePortsChanged() override { return std::exchange(portsChanged, false); }
 
   std::vector<dmus::DMUS_PORTCAPS> ports;
+  bool portsChanged = false;  // the driver's word that ports came or went
   std::mutex channelsMutex;
   std::map<uint32_t, std::shared_ptr<FakeChannel>> channels;
 };

@@ -1,5 +1,6 @@
 // The host's MIDI receiver: the time-ordered queue, the drain with its re-struck keys, its
-// limits, a driver thread holding the lock during a drain, and the stored port choice.
+// limits, a driver thread holding the lock during a drain, the stored port choice, and the
+// drivers' own inputs that play beside it.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -258,6 +259,42 @@ TEST(HostMidiReceiverTest, AStoredChoiceAbsentAtStartIsKeptAndConnectedWhenItApp
   EXPECT_FALSE(receiver.connectAwaited());
   receiver.storePortChoiceAndClose(&studio);
   EXPECT_EQ(stored(), "");
+}
+
+// A driver's own input (what another program sends into without a choice made here) plays
+// beside the chosen source and without one; no choice, stored or made, lists or touches it.
+TEST(HostMidiReceiverTest, ADriversOwnInputPlaysWhateverTheChoice) {
+  class OwnInputMidi final : public PMidiInterface {
+   public:
+    OwnInputMidi() : PMidiInterface("Own MIDI", nullptr) {
+      addOutputPort(own, false);
+      addOutputPort(keys, true);
+    }
+    PPort* getOwnInput() const override { return own; }
+    PMidiInSocket* const own = new PMidiInSocket(this, "midi_in");
+    PMidiInSocket* const keys = new PMidiInSocket(this, "keys");
+  };
+  FDefaultPool& pool = *FDefaultPool::instance();
+  pool.setString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey, "I|Own MIDI|keys");
+  PStudio studio;
+  auto* device = new OwnInputMidi;
+  ASSERT_TRUE(studio.addDevice(device, 0));
+  HostMidiReceiver receiver;
+  receiver.restorePortChoice(studio);
+  expectPlaysFrom(receiver, device->keys, {0x90, 60, 100});
+  HostEventBlock block(16);
+  auto playsFromOwn = [&](int key) {
+    auto* event = new PMidiEvent(0x90, static_cast<uint8_t>(key), 90);
+    device->own->forwardEvent(event);
+    event->release();
+    return drained(receiver, block) == ReceivedMessages{{0x90, key, 90}};
+  };
+  EXPECT_TRUE(playsFromOwn(62)) << "beside the chosen source";
+  ASSERT_TRUE(receiver.connectTo(nullptr));
+  EXPECT_TRUE(playsFromOwn(64)) << "with none chosen";
+  receiver.storePortChoiceAndClose(&studio);
+  EXPECT_STREQ(pool.getString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey), "");
+  EXPECT_EQ(device->own->countConnections(), 0) << "closed with the rest";
 }
 
 }  // namespace

@@ -83,6 +83,22 @@ TEST(PDirectMusicDeviceTest, EnumerationRules) {
   EXPECT_EQ(device.countOutputPorts(nullptr), 4);
 }
 
+// Ports that came are listed on the driver's word that they did (the periodic look), and as a
+// list of them opens whether or not that word has come yet; each is listed once.
+TEST(PDirectMusicDeviceTest, PortsThatCameAreListedOnTheDriversWordOrWhenAListOpens) {
+  auto* music = new FakeDirectMusic;
+  music->addPort("Keyboard:out", true, false);
+  PDirectMusicDevice device(music);
+  music->addPort("Later:out", true, false);
+  EXPECT_FALSE(device.refreshPorts()) << "no word, no look";
+  EXPECT_TRUE(device.refreshPorts(true));
+  music->addPort("Third:out", true, false);
+  music->portsChanged = true;
+  EXPECT_TRUE(device.refreshPorts());
+  EXPECT_FALSE(device.refreshPorts(true));
+  EXPECT_EQ(names(device, true), (std::vector<std::string>{"Keyboard:out", "Later:out", "Third:out"}));
+}
+
 TEST(PDirectMusicDeviceTest, WithoutAServerOnlyTheAlsaDeviceIsCreated) {
   const std::string none = "varnix-no-server-" + std::to_string(getpid());
   const char* before = getenv("JACK_DEFAULT_SERVER");

@@ -1,6 +1,7 @@
 // The JACK MIDI device against a running server (tools/with-jackd): it lists jack_midiseq's
-// port and a test client's input, receives the sequencer's notes stamped in master-clock time
-// and plays events into the test client's port. Without a server the tests fail.
+// port and a test client's input, receives the sequencer's notes stamped in master-clock time,
+// plays events into the test client's port and hears what is patched into its own input. Without
+// a server the tests fail.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <fcntl.h>
@@ -48,6 +49,7 @@ class TestClient {
     if (client) jack_client_close(client);
   }
   bool ok() const { return client && port; }
+  bool connect(const char* from, const char* to) { return jack_connect(client, from, to) == 0; }
 
   // Waits until a port of that name exists.
   bool waitForPort(const char* name) {
@@ -186,6 +188,29 @@ TEST_F(JackMidiTest, OutputsArriveAtAnotherClient) {
   }
   EXPECT_EQ(client.waitForMessages(2), (std::vector<Bytes>{{0x90, 64, 90}, {0x90, 67, 90}}));
   source.disconnectAll();
+  device.stop();
+}
+
+// The device's own input is on the server from the start, before anything is chosen here, so
+// that another client can be patched into it; what comes in on it reaches the device's own
+// socket. It is no source to choose: the registry does not list it.
+TEST_F(JackMidiTest, AClientPatchedIntoTheOwnInputIsHeard) {
+  Inbox inbox;
+  PMidiInput sink(nullptr, "sink", "test", &inbox, 0);
+  PDirectMusicDevice device;
+  ASSERT_TRUE(device.hasDirectMusic());
+  PPort* own = device.getOwnInput();
+  ASSERT_NE(own, nullptr);
+  const std::string name = own->getSystemName().text();
+  EXPECT_EQ(name, std::string(program_invocation_short_name) + " MIDI:midi_in");
+  EXPECT_FALSE(own->isRegistered());
+  ASSERT_TRUE(client.waitForPort(name.c_str()));
+  ASSERT_TRUE(device.start());
+  ASSERT_TRUE(own->connect(&sink));
+  ASSERT_TRUE(client.connect("Sequencer:out", name.c_str()));
+  ASSERT_TRUE(inbox.waitFor(2));
+  for (const auto& note : inbox.notes) EXPECT_EQ(note.first, 60);
+  own->disconnect(&sink);
   device.stop();
 }
 

@@ -1,5 +1,6 @@
 // The port setup table (rows, names, hiding), the port menu value (its menu, its choice as the
-// ports and the registry change) and the popup list of that value (texts, size, keys).
+// ports and the registry change, the ports found as it opens) and the popup list of that value
+// (texts, size, keys).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,9 +13,12 @@
 #include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/widgets/UColumnList.h"
 #include "framework/ui/widgets/UMatrixView.h"
+#include "framework/ui/widgets/UOptionMenu.h"
+#include "framework/ui/windows/UPopupTracker.h"
 #include "host/PDevice.h"
 #include "host/PPortSetup.h"
 #include "tests/common/alerts/ScriptedAlerts.h"
+#include "tests/host/ui/HostUiDesk.h"
 
 namespace {
 
@@ -39,7 +43,10 @@ struct PortSetupFixture : ::testing::Test {
     registry().clearSetup();
     FXmlArchive::deleteXmlFile(PPortRegistry::kDocument);
   }
-  void TearDown() override { registry().clearSetup(); }
+  void TearDown() override {
+    registry().setPortFinder(nullptr);
+    registry().clearSetup();
+  }
   static PPortRegistry& registry() { return *PPortRegistry::instance(); }
 
   Source* source(PDevice& device, const char* name, const char* subtype = "system") {
@@ -247,6 +254,54 @@ TEST_F(PortSetupFixture, PopupListTextsWidthsRowsAndKeys) {
   def.columnWidths(measure, nullptr, 16, first, second);
   EXPECT_EQ(first, 13 * 7 + 10 + 16);  // "Not Connected" is the widest
   EXPECT_EQ(second, 19 * 7 + 10);
+}
+
+// A port that came since the last look (another program's, started later) is in the menu and in
+// the popup list as they open: both have the registry look for new ports before they show.
+TEST_F(PortSetupFixture, TheMenuAndThePopupListShowThePortsFoundAsTheyOpen) {
+  namespace ui = host_ui_test::ui;
+  namespace hl = host_ui_test::hl;
+  host_ui_test::Desk desk(URectCoords{100, 100, 500, 300});
+  PDevice synth("Synth", nullptr);
+  PDevice later("Later", nullptr);
+  Sink* own = sink(synth, "In");
+  const char* const names[] = {"First", "Second"};
+  std::vector<Source*> found;
+  registry().setPortFinder([&] {
+    if (found.size() < 2) found.push_back(source(later, names[found.size()]));
+  });
+  CmRef<PPortValue> value(new PPortValue(own, midiFilter()));
+  ASSERT_EQ(menuItems(*value).size(), 1u) << "none found before a list opens";
+
+  auto* menu = new UOptionMenu(URectCoords{10, 10, 210, 32}, 0, value.get(), nullptr, nullptr);
+  desk.window->addSubview(menu);
+  hl::answerPopupMenu("First");
+  EXPECT_TRUE(menu->mouseDown(UPointCoords{5, 5}));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(value->getValue(), found[0]->getPortNumber());
+
+  auto* list = new UOptionMenu(URectCoords{10, 50, 210, 72}, UOptionMenu::kPopupSelect, value.get(), nullptr, nullptr);
+  desk.window->addSubview(list);
+  UPointCoords middle{100, 10};
+  list->localToScreen(middle);
+  std::vector<std::string> shown;
+  host_ui_test::LaterCheck whileOpen(200, [&] {
+    UPopupViewWindow* popup = UPopupTracker::getTrackedPopup();
+    ASSERT_NE(popup, nullptr);
+    auto* rows = dynamic_cast<UMatrixView*>(popup->getTracker()->getContentView());
+    ASSERT_NE(rows, nullptr);
+    auto* def = dynamic_cast<PPortSelectionDef*>(rows->getMatrixDef());
+    ASSERT_NE(def, nullptr);
+    for (const PPortSelectionDef::Row& row : def->getRows()) shown.push_back(row.separator ? "-" : row.text);
+  });
+  hl::click(ui::Point{middle.x, middle.y});
+  hl::wait(400);
+  hl::key(ui::VK_ESCAPE);
+  desk.drain();
+  EXPECT_TRUE(whileOpen.ran());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Not Connected", "-", "First", "Second"}));
+  for (UOptionMenu* view : {menu, list})
+    if (desk.window->removeSubview(view)) view->release();
 }
 
 TEST(PortSelectionPlacement, PopupNearTheBottomMovesUpThenScrolls) {

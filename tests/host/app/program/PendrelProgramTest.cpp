@@ -379,31 +379,50 @@ bool plays(const std::string& port) {
   return std::system(("jack_lsp -c '" + port + "' 2>/dev/null | grep -q 'system:playback_1'").c_str()) == 0;
 }
 
-// On a private dummy server (tools/with-jackd): jack_midiseq's note through JACK MIDI into the
-// chosen port, and the instrument through JACK audio into jack_rec's file at the note's pitch.
-// The source runs before Pendrel starts, or is started once Pendrel runs: the stored choice is
-// then connected when the source appears.
-class PendrelProgramJackTest : public testing::TestWithParam<bool> {};
+// How jack_midiseq's port reaches Pendrel: chosen and running before Pendrel starts, chosen and
+// started once Pendrel runs (the stored choice is connected when the source appears), or with no
+// choice at all, patched from outside into Pendrel's own MIDI input.
+enum class SourceRoad { kRunningFirst, kStartedLater, kPatchedIn };
+
+// On a private dummy server (tools/with-jackd): jack_midiseq's note through JACK MIDI into
+// Pendrel, and the instrument through JACK audio into jack_rec's file at the note's pitch.
+class PendrelProgramJackTest : public testing::TestWithParam<SourceRoad> {};
+
+std::string nameOf(SourceRoad road) {
+  switch (road) {
+    case SourceRoad::kRunningFirst:
+      return "RunningFirst";
+    case SourceRoad::kStartedLater:
+      return "StartedLater";
+    case SourceRoad::kPatchedIn:
+      return "PatchedIn";
+  }
+  return "";
+}
 
 TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
-  const bool sourceLater = GetParam();
+  const SourceRoad road = GetParam();
+  const bool sourceLater = road != SourceRoad::kRunningFirst;
   const std::string folder = copyFolder("pendrel-jack");
   const std::string work = testing_support::makeTempFolder("pendrel-jack-work");
   const std::string rec = work + "/rec.wav";
   // A3 for half a second of every second, into the port the program is told to take its MIDI from.
   auto startSource = [] { return jack_test::spawnQuiet({"jack_midiseq", "seq", "48000", "0", "57", "24000"}); };
   pid_t sequencer = sourceLater ? 0 : startSource();
-  const pid_t pid = sequencer >= 0 ? spawnPendrel(folder, work + "/home",
-                                                  {"--headless", "--set", "PendrelMidi/MIDI Port=I|JACK MIDI|seq:out"}, work + "/log")
-                                   : -1;
-  // The recording starts once the program plays into the server and has taken the sequencer's
-  // port (a cold start on a busy machine can take seconds; the caps only end a hung run). It
+  const char* choice = road == SourceRoad::kPatchedIn ? "PendrelMidi/MIDI Port=" : "PendrelMidi/MIDI Port=I|JACK MIDI|seq:out";
+  const pid_t pid = sequencer >= 0 ? spawnPendrel(folder, work + "/home", {"--headless", "--set", choice}, work + "/log") : -1;
+  // The recording starts once the program plays into the server and the sequencer's port is
+  // connected (a cold start on a busy machine can take seconds; the caps only end a hung run). It
   // lasts four of the sequencer's loops, so that at least two whole notes lie inside it.
   const bool playing = pid > 0 && waitUntil([] { return plays("Pendrel:out_1"); });
   if (playing && sourceLater) sequencer = startSource();
-  const bool connected =
-      playing && sequencer > 0 && waitUntil([] { return std::system("jack_lsp -c seq:out 2>/dev/null | grep -q '^ '") == 0; });
+  const bool patched = road != SourceRoad::kPatchedIn ||
+                       (playing && sequencer > 0 && waitUntil([] {
+                          return std::system("jack_connect seq:out 'Pendrel MIDI:midi_in' > /dev/null 2>&1") == 0;
+                        }));
+  const bool connected = patched && playing && sequencer > 0 &&
+                         waitUntil([] { return std::system("jack_lsp -c seq:out 2>/dev/null | grep -q '^ '") == 0; });
   const bool recorded =
       connected && std::system(("jack_rec -f " + rec + " -d 4 Pendrel:out_1 Pendrel:out_2 > " + work + "/rec.log 2>&1").c_str()) == 0;
   // What the test needs is recorded: the program ends through its normal quit, which stores its settings.
@@ -419,6 +438,7 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
   ASSERT_GT(pid, 0) << "Pendrel did not start";
   ASSERT_TRUE(playing) << "Pendrel never played into the server: " << errors;
   ASSERT_GT(sequencer, 0) << noSource;
+  ASSERT_TRUE(patched) << "no port 'Pendrel MIDI:midi_in' to patch the sequencer into: " << errors;
   ASSERT_TRUE(connected) << "Pendrel never took the sequencer's port: " << errors;
   ASSERT_TRUE(recorded) << "jack_rec: " << slurp(work + "/rec.log") << "\nPendrel: " << errors;
   ASSERT_TRUE(WIFEXITED(status)) << describe(status) << "\n" << errors;
@@ -448,8 +468,9 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
     ++measured;
   }
   EXPECT_GE(measured, 2) << errors;
-  // The source is still the stored choice.
-  EXPECT_NE(slurp(work + "/home/Pendrel/Defaults.xml").find("I|JACK MIDI|seq:out"), std::string::npos);
+  // The source is still the stored choice, and a patch from outside is none.
+  EXPECT_EQ(slurp(work + "/home/Pendrel/Defaults.xml").find("I|JACK MIDI|seq:out") != std::string::npos,
+            road != SourceRoad::kPatchedIn);
 }
 
 // A JACK server of the test's own, which the test stops and starts again under one name; the
@@ -527,8 +548,9 @@ TEST(PendrelProgramJackTest, AServerKilledIsToldAndReconnectedAndQuittingAfterIt
   EXPECT_NE(settings.find("\"ASIO Driver\" value=\"JACK\""), std::string::npos) << "the chosen driver stays";
   EXPECT_FALSE(fs::exists(work + "/home/Pendrel/Null WAV Driver.wav")) << "no file from a driver nobody chose";
 }
-INSTANTIATE_TEST_SUITE_P(Source, PendrelProgramJackTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "StartedLater" : "RunningFirst"; });
+INSTANTIATE_TEST_SUITE_P(Source, PendrelProgramJackTest,
+                         testing::Values(SourceRoad::kRunningFirst, SourceRoad::kStartedLater, SourceRoad::kPatchedIn),
+                         [](const testing::TestParamInfo<SourceRoad>& info) { return nameOf(info.param); });
 #else
 // The editor in its window on a real X server: the capture holds the instrument's page under the
 // menu bar, within tolerance of its reference (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
