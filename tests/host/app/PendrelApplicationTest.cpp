@@ -32,6 +32,8 @@
 #include "host/AsioHost.h"
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
+#include "host/PDirectMusicDevice.h"
+#include "host/PPortRegistry.h"
 #include "host/PStudio.h"
 #include "host/ReWireSlaveHost.h"
 #include "host/VstPlugHost.h"
@@ -48,6 +50,7 @@
 #include "tests/common/alerts/ScriptedAlerts.h"
 #include "tests/common/TestFolders.h"
 #include "tests/host/FakeAsioDriver.h"
+#include "tests/host/FakeDirectMusic.h"
 
 namespace {
 
@@ -373,6 +376,39 @@ TEST_F(PendrelApplicationTest, TheDevicesStripOpensOnItsCommandWhileTheHostRuns)
     ASSERT_TRUE(app.start());
   }
   EXPECT_TRUE(opened);
+  EXPECT_TRUE(alerts.shown.empty());
+}
+
+// A list of the MIDI ports that opens while the program runs (the Preferences' MIDI input) looks
+// for new ones at once: a stored input that came after the start is listed and connected then,
+// not at the next periodic look.
+TEST_F(PendrelApplicationTest, AMidiPortListOpeningFindsAndConnectsTheStoredInputThatCame) {
+  static host_test::FakeDirectMusic* music = nullptr;
+  HostMidiReceiver::setDriverCreator([](PStudio& studio) {
+    music = new host_test::FakeDirectMusic;
+    auto* device = new PDirectMusicDevice(music);
+    if (!studio.addDevice(device, 0)) device->release();
+  });
+  markFirstStartPassed();
+  FDefaultPool::instance()->setString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey, "I|JACK MIDI|seq:out");
+  ScriptedAlerts alerts;
+  std::vector<std::string> steps;
+  int32_t before = -1, after = -1;
+  {
+    RecordingApplication app(program, steps);
+    app.whileRunning = [&] {
+      PMidiInput* input = app.getReceiver() ? app.getReceiver()->getInputPort() : nullptr;
+      ASSERT_NE(input, nullptr);
+      before = input->countConnections();
+      music->addPort("seq:out", true, false);
+      PPortRegistry::instance()->findNewPorts();
+      after = input->countConnections();
+    };
+    ASSERT_TRUE(app.start());
+  }
+  HostMidiReceiver::setDriverCreator(nullptr);
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(after, 1);
   EXPECT_TRUE(alerts.shown.empty());
 }
 
