@@ -15,7 +15,6 @@ class FPath;
 
 class HostFileSelector {
  public:
-  static constexpr int32_t kTitleLength = 1023;
   static constexpr int32_t kReturnPathSize = 1024;
   // The longest path read from a text the host allocated itself, terminator included.
   static constexpr int32_t kHostPathLimit = 4096;

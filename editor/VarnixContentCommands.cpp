@@ -100,10 +100,7 @@ bool VarnixEditor::saveContentFile(bool sixteenOnly) {
   CmStr target;
   CmRef<CmObject> archive(content->createArchive(file.c_str(), target));
   if (!archive) {
-    char alert[1200];
-    std::snprintf(alert, sizeof alert, editor_texts::tr("Cannot create Content File %s!"),
-                  editor_texts::fileNameOf(file).c_str());
-    editor_texts::notifyText(alert);
+    editor_texts::notifyWithName("Cannot create Content File %s!", editor_texts::fileNameOf(file));
     return false;
   }
   const bool exported = exportBank(kBankFolder, !sixteenOnly, true, target.text(),

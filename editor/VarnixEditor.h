@@ -427,15 +427,11 @@ class VarnixEditor : public VSTPluginEditor, public TrackballListener {
   VsQuickControlsEditor* getQuickControls() const { return quickControls; }
   EditorChildWindow* getEditorWindow() const;
   bool isInitialized() const { return initialized; }
-  int32_t getIdleCount() const { return idleCount; }
   int32_t getImportKey() const { return importKey; }
   void setImportKey(int32_t key) { importKey = static_cast<int16_t>(key); }
-  bool isCommandFromAction() const { return commandFromAction; }
   bool isMenuOpen() const { return menuOpen; }
   ProgramNode* getProgramTarget() const { return programTarget; }
-  void setProgramTarget(ProgramNode* node) { programTarget = node; }
   Zone* getZoneTarget() const { return zoneTarget; }
-  void setZoneTarget(Zone* zone) { zoneTarget = zone; }
   bool getShowSampleRange() const { return showSampleRange; }
 
   // The editor's thread: the one of the first open (until then the one that made the editor).

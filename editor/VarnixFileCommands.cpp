@@ -20,7 +20,6 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/runtime/FFileType.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/windows/desktop/UFileSelector.h"
 #include "framework/ui/windows/controller/UController.h"
 #include "plugin/SamplerInstrument.h"
@@ -94,12 +93,6 @@ std::string folderNameOf(const std::string& folder) {
   return editor_texts::fileNameOf(folder);
 }
 
-void alertWithName(const char* format, const std::string& name) {
-  char text[1200];
-  std::snprintf(text, sizeof text, editor_texts::tr(format), name.c_str());
-  editor_texts::notifyText(text);
-}
-
 }  // namespace
 
 int32_t VarnixEditor::slotOf(const ProgramNode* node) const {
@@ -154,7 +147,8 @@ bool VarnixEditor::loadProgramFiles(ProgramNode* node, const std::vector<std::st
     if (instrument->loadProgramFile(path, target, merge)) {
       target->sortZonesByKey();
     } else {
-      alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
+      editor_texts::notifyWithName("Cannot Open the VarnixPlayer Preset File:\n%s !",
+                                   editor_texts::fileNameOf(files[i]));
       // A folder made for a file that did not load goes again.
       if (target != destination) destination->removeChild(target);
     }
@@ -238,13 +232,13 @@ bool VarnixEditor::saveProgram(ProgramNode* node, int32_t mode) {
       // The program file still names the samples where they are.
       saved = node;
       if (!cancel)
-        alertWithName("Cannot copy the Samples into the Folder:\n%s !\nThe Program is saved with its Samples where "
-                      "they are.",
-                      folder);
+        editor_texts::notifyWithName(
+            "Cannot copy the Samples into the Folder:\n%s !\nThe Program is saved with its Samples where they are.",
+            folder);
     }
   }
   if (!instrument->saveProgramFile(VstPath(file.c_str()), saved))
-    alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(file));
+    editor_texts::notifyWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(file));
   if (copy) copy->release();
   return true;
 }
@@ -315,7 +309,7 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples, 
       const std::string file = folder + "/" + name + ".fxp";
       if (told) told(file, copy);
       if (!instrument->saveProgramFile(VstPath(file.c_str()), copy)) {
-        alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", file);
+        editor_texts::notifyWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", file);
         copy->release();
         continue;
       }
@@ -336,7 +330,7 @@ bool VarnixEditor::exportBank(int32_t mode, bool allPrograms, bool withSamples, 
       bank = folder + "/" + (folderName.empty() ? std::string("all") : folderName) + ".fxb";
     }
     written = instrument->saveBankFile(VstPath(bank.c_str()), copies.data());
-    if (!written) alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", bank);
+    if (!written) editor_texts::notifyWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", bank);
   }
   for (ProgramNode* copy : copies)
     if (copy) copy->release();
@@ -366,9 +360,11 @@ void VarnixEditor::repairPrograms() {
     if (cancel) break;
     const RepairResult result = repairProgramFile(files[i].c_str());
     if (result == RepairResult::kUnreadable)
-      alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
+      editor_texts::notifyWithName("Cannot Open the VarnixPlayer Preset File:\n%s !",
+                                   editor_texts::fileNameOf(files[i]));
     else if (result == RepairResult::kUnwritten)
-      alertWithName("Cannot Save the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(files[i]));
+      editor_texts::notifyWithName("Cannot Save the VarnixPlayer Preset File:\n%s !",
+                                   editor_texts::fileNameOf(files[i]));
   }
 }
 
@@ -464,7 +460,8 @@ bool VarnixEditor::openFile(const char* path, bool reportErrors, bool clear) {
   }
   if (auto* keyzones = static_cast<VsKeyZonesController*>(findNamedController("keyzones", "VsKeyZonesController")))
     keyzones->redraw();
-  if (!loaded && reportErrors) alertWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(path));
+  if (!loaded && reportErrors)
+    editor_texts::notifyWithName("Cannot Open the VarnixPlayer Preset File:\n%s !", editor_texts::fileNameOf(path));
   // As after the program loader: samples the load's search did not find are reminded of.
   if (loaded) VarnixPlayerEditor::setAskingForSearch(true);
   return loaded;
@@ -473,11 +470,8 @@ bool VarnixEditor::openFile(const char* path, bool reportErrors, bool clear) {
 bool VarnixEditor::askImportOptions(ImportChoice& choice) {
   VstImportDialog dialog(instrument, "simpleImportDialog");
   dialog.setTargetSlot(choice.targetSlot);
-  if (!dialog.run()) {
-    ITemplateFactory* factory = ITemplateFactory::get();
-    // A skin without the dialog imports into the node as the dialog would preset it.
-    if (dialog.wasCancelled() || (factory && factory->hasTemplate("simpleImportDialog"))) return false;
-  }
+  // A skin without the dialog imports into the node as the dialog would preset it.
+  if (!dialog.runOrPreset()) return false;
   choice.mode = dialog.importMode();
   choice.targetSlot = dialog.getTargetSlot();
   return true;

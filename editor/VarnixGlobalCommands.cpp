@@ -299,7 +299,7 @@ void VarnixEditor::onSamplePasteParameters(CommandCall& call) {
 }
 
 void VarnixEditor::onSampleResetParameters(CommandCall& call) {
-  if (editor_texts::ask("Are you sure you want to Reset Parameters?", "Reset Parameters", "Cancel") != 1) return;
+  if (!editor_texts::confirmResetParameters()) return;
   if (VsClipboard* clipboard = commandClipboard()) clipboard->resetParameters(call.zone);
   instrumentChanged(kCurrentZoneChanged);
 }

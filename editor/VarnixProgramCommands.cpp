@@ -200,7 +200,7 @@ void VarnixEditor::onProgramPasteParameters(CommandCall& call) {
 }
 
 void VarnixEditor::onProgramResetParameters(CommandCall& call) {
-  if (editor_texts::ask("Are you sure you want to Reset Parameters?", "Reset Parameters", "Cancel") != 1) return;
+  if (!editor_texts::confirmResetParameters()) return;
   if (VsClipboard* clipboard = commandClipboard()) clipboard->resetParametersOfSelection(call.node);
   instrumentChanged(kCurrentZoneChanged);
   instrumentChanged(kPartProgramChanged);

@@ -25,7 +25,6 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/runtime/FFileType.h"
 #include "framework/runtime/FNPath.h"
-#include "framework/ui/views/tree/ITemplateFactory.h"
 #include "framework/ui/windows/controller/UController.h"
 #include "platform/vst/VstTypes.h"
 #include "plugin/SamplerInstrument.h"
@@ -127,11 +126,8 @@ bool VarnixEditor::importSamplesInto(ProgramNode* node, int32_t key, bool clear)
 bool VarnixEditor::askMapping(ImportMapping& mapping) {
   MappingDialog dialog(mapping.range.startKey, mapping.range.endKey, editor_texts::setting("import", "LastMappingMode", 0),
                        editor_texts::setting("import", "LastUseKeyRoot", 1) != 0);
-  if (!dialog.run()) {
-    ITemplateFactory* factory = ITemplateFactory::get();
-    // A skin without the dialog maps with the last choice.
-    if (dialog.wasCancelled() || (factory && factory->hasTemplate("mappingDialog"))) return false;
-  }
+  // A skin without the dialog maps with the last choice.
+  if (!dialog.runOrPreset()) return false;
   mapping.mode = dialog.mappingMode();
   mapping.useRootKey = dialog.useRootKey();
   mapping.range.startKey = dialog.lowKey();
@@ -256,10 +252,7 @@ Zone* VarnixEditor::importFile(ProgramNode* node, const std::string& file, const
   Zone* zone = node->importSample(&path, mapping.range, mapping.useRootKey && !placed, status, !overwrite);
   if (zone && placed && mapping.useRootKey) zone->readSampleInfo(false, true, nullptr);
   if (status == 0) {
-    char text[1200];
-    std::snprintf(text, sizeof text, editor_texts::tr("Cannot Import this Sample (or Program):\n%s !"),
-                  editor_texts::fileNameOf(file).c_str());
-    editor_texts::notifyText(text);
+    editor_texts::notifyWithName("Cannot Import this Sample (or Program):\n%s !", editor_texts::fileNameOf(file));
     return nullptr;
   }
   // The files follow one another in the program as they came, so a mapping over the program's

@@ -309,7 +309,6 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   const VstPath& getLastFilePath() const { return lastFilePath; }
   // The settings group the output counts are stored in.
   const char* getSettingsName() const { return settingsName; }
-  int32_t storedHeaderValue() const { return headerValue80; }
   bool isLoading() const { return loading; }
   bool isBusy() const { return busy; }
   void setGlobalTempo(double bpm) { globalTempoValue = static_cast<float>(bpm); }
@@ -322,7 +321,6 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
     return channel >= 0 && channel < kParts && sustainShown[channel].load(std::memory_order_relaxed) != 0;
   }
   float takePerformancePeak() { return performancePeak.exchange(0.0f, std::memory_order_relaxed); }
-  int32_t voicesInBlock() const { return blockVoices; }
 
   // ---- ModelHost ----
   VoiceGroupRecord* createVoiceGroup(int32_t limit) override;

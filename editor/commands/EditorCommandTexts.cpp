@@ -1,5 +1,6 @@
 #include "editor/commands/EditorCommandTexts.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/model/ProgramNode.h"
@@ -45,6 +46,16 @@ void notify(const char* message) {
 }
 
 void notifyText(const char* text) { FAlertFromThread::show(FAlertFromThread::kNotice, text, tr("Ok"), nullptr, nullptr, nullptr); }
+
+void notifyWithName(const char* format, const std::string& name) {
+  char text[1200];
+  std::snprintf(text, sizeof text, tr(format), name.c_str());
+  notifyText(text);
+}
+
+bool confirmResetParameters() {
+  return ask("Are you sure you want to Reset Parameters?", "Reset Parameters", "Cancel") == 1;
+}
 
 bool askText(const char* title, const char* label, const char* initial, CmStr& text) {
   return UModalDialog::askText(tr(title), tr(label), initial ? initial : "", text);

@@ -31,6 +31,10 @@ int32_t askText3(const char* text, const char* button1, const char* button2, con
 // A notice with an "Ok" button: a text to translate, or one made already.
 void notify(const char* message);
 void notifyText(const char* text);
+// The notice of a format to translate with one "%s" that the name fills.
+void notifyWithName(const char* format, const std::string& name);
+// Whether the user goes on with resetting the parameters (of a zone or of the selection).
+bool confirmResetParameters();
 // The text input dialog; false when cancelled.
 bool askText(const char* title, const char* label, const char* initial, CmStr& text);
 // A stored int of the editor's settings, or the fallback.

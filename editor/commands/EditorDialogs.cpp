@@ -156,6 +156,13 @@ bool EditorDialogController::run() {
   return accepted;
 }
 
+bool EditorDialogController::runOrPreset() {
+  if (run()) return true;
+  if (cancelled) return false;
+  ITemplateFactory* factory = ITemplateFactory::get();
+  return !(factory && factory->hasTemplate(templateName));
+}
+
 void EditorDialogController::update(CmObject* sender, int32_t code) {
   auto* value = sender && sender->isKindOf("UValue") ? static_cast<UValue*>(sender) : nullptr;
   if (!value) return FController::update(sender, code);

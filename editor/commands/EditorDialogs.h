@@ -56,6 +56,9 @@ class EditorDialogController : public FController {
   // Builds the template and runs it modally; true when "ok" closed it. False at once when the
   // skin has no such template.
   bool run();
+  // For a dialog whose preset answer stands when the skin has no template for it: true when "ok"
+  // closed it or there was no template to show; false when cancelled or closed otherwise.
+  bool runOrPreset();
   bool wasCancelled() const { return cancelled; }
   UValue* findValue(const char* name) override { return values.findValue(name); }
   void update(CmObject* sender, int32_t code) override;

@@ -94,7 +94,6 @@ class VsCurveParamProxy : public VSTParameterProxy, public QuickControlBinding {
   VsCurveParamProxy& operator=(const VsCurveParamProxy&) = delete;
   ~VsCurveParamProxy() override;
 
-  UValue* getEffectValue() const { return effectValue; }
   float getNormalized() override;
   void sendToPlugin(float position) override;
   void beginEdit() override;
@@ -129,8 +128,6 @@ class VsModControllerValue : public UFloatValue, public QuickControlBinding {
   VsModControllerValue& operator=(const VsModControllerValue&) = delete;
   ~VsModControllerValue() override;
 
-  // 1..4.
-  int32_t getZoneController() const { return controllerIndex; }
   int32_t lastSeen() const { return lastValue; }
   // "Idle": the controller's current value read; a new one is shown.
   int32_t handleMessage(FMessage& message) override;

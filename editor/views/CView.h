@@ -103,7 +103,6 @@ class CValueView : public CView {
   virtual void clampValue();
 
   void setBackground(CImage* image);
-  const UPointCoords& getBackgroundOffset() const { return backgroundOffset; }
   int32_t getTag() const { return tag; }
   CViewListener* getListener() const { return listener; }
   void setListener(CViewListener* newListener) { listener = newListener; }

@@ -8,7 +8,6 @@
 class KeyGeometry {
  public:
   static constexpr int32_t kOctaveUnits = 280;
-  static constexpr int32_t kWhiteKeyUnits = 40;
   static constexpr int32_t kKeys = 128;
 
   // The keys' left edges in one octave, semitone 0 (C) to 11 (B).

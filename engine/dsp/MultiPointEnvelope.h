@@ -65,7 +65,6 @@ class MultiPointEnvelope : public VstPresetItem {
   void setTriplet(bool on) noexcept;
   void setLoop(bool on) noexcept;
   bool isSync() const noexcept { return (flags & kFlagSync) != 0; }
-  bool isTriplet() const noexcept { return (flags & kFlagTriplet) != 0; }
   bool isLoop() const noexcept { return (flags & kFlagLoop) != 0; }
 
   void clearPoint(int32_t index) noexcept;

@@ -12,7 +12,6 @@ class ShelfEq : public InsertEffect {
   void setParameter(int32_t index, float x) noexcept override;
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
-  float bassGain() const { return bass.gain; }
   float trebleCoefficient() const { return treble.coefficient; }
 
  private:

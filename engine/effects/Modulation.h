@@ -13,7 +13,6 @@ class Chorus : public InsertEffect {
   void process(StereoBuffer io, int32_t frames, double songPosition, uint8_t* slotFlag) noexcept override;
 
   float depthFrames() const { return depth; }
-  float predelayFrames() const { return predelay; }
 
  private:
   fx::DelayLine<1, 2> line;

@@ -44,9 +44,6 @@ class FSkinPack : public CmObject {
   const FNPath* getPath() const { return path; }
   const CmStr& getSkinName() const { return skinName; }
   const CmStr& getAuthor() const { return author; }
-  const CmStr& getContact() const { return contact; }
-  const CmStr& getComment() const { return comment; }
-  UBitmap* getPreview() const { return preview; }
 
  private:
   FNPath* path = nullptr;  // owned copy; null for a pack made without one

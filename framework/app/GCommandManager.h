@@ -121,7 +121,6 @@ class GCommandManager : public CmObject {
   void clearKeyCommands();
   bool findPendingKeyCommands(const char* category, const char* name, std::vector<GKeyCommand*>& out) const;
   const std::vector<GKeyCommand*>& keyTable() const { return keys; }
-  const std::vector<GKeyCommand*>& pendingTable() const { return pending; }
   // True when the key was taken.
   bool performKey(const UKeyCode& key);
   // "(Ctrl+S, F2)" with translated key names; false and unchanged without keys.

@@ -201,7 +201,6 @@ class UApplication : public CmObject, public IApplicationHooks {
 
   UController* getController() const { return controller; }
   int32_t getWindowMode() const { return windowMode; }
-  FThread& getMainThread() { return mainThread; }
   // The process-wide window sizer, made as the start object once the start succeeded (unless the
   // process has one) and released with it at shut-down.
   virtual UWindowSizer* createWindowSizer();

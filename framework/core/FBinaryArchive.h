@@ -55,7 +55,6 @@ class FBinaryArchive {
   virtual const ClassInfo* readClass() { return nullptr; }
 
   FStream* getStream() const { return stream; }
-  bool isWriting() const { return writing; }
   // The first error code, or 0; -99 when there is none yet but the stream reports itself invalid.
   int32_t getError();
   void setError(int32_t code) {

@@ -11,7 +11,6 @@
 class FThread {
  public:
   static constexpr int32_t kLevelCount = 6;
-  static constexpr int32_t kTimeCritical = 5;
 
   FThread();
   virtual ~FThread();

@@ -138,7 +138,6 @@ class GEditController : public FController, public IEditAttributes {
   bool addsNoMenuCommands() const { return (controllerFlags & kNoMenuCommands) != 0; }
   bool hasNoActionProcessor() const { return (controllerFlags & kNoActionProcessor) != 0; }
   UIntValue* getToolIndexValue() const { return toolIndexValue; }
-  UWindowController* getWindowController() const { return windowController; }
 
   // The settings group of getStateName (made when missing), else the active unit's group of its
   // defaults name; null without either.

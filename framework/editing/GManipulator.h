@@ -190,7 +190,6 @@ class GSizeManipulator : public GManipulator {
   void getNewRect(URectCoords& out) const { out = newRect; }
   void getOldRect(URectCoords& out) const { out = oldRect; }
   void setCommonLimitRect(const URectCoords& rect) { commonLimitRect = rect; }
-  void setLimitRect(const URectCoords& rect) { limitRect = rect; }
   void addAdditionalObject(CmObject* object) { additionalObjects.push_back(object); }
   int32_t horizontalDelta() const;
   int32_t verticalDelta() const;
@@ -227,7 +226,6 @@ class GLineManipulator : public GManipulator {
   virtual bool vertical() const { return false; }
   UPointCoords leftPoint() const;
   UPointCoords rightPoint() const;
-  void setLimitRect(const URectCoords& rect) { limitRect = rect; }
 
  private:
   UPointCoords currentPoint;

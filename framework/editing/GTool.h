@@ -43,8 +43,6 @@ class GTool : public CmObject {
   enum Flag : int32_t { kSelectsObjects = 1, kHidden = 2, kUsesCrossHair = 8 };
   // The selection kinds of GSelection::getKind as bits (1 << kind); 0 accepts every kind.
   enum SelectionKinds : int32_t { kObjectSelections = 1 << 1, kRegionSelections = 1 << 2 };
-  // The cursor kinds: 0 the current option's, 1 shared 6, 2 shared 7, 3 new 8, 4 new 7, 5 shared 11.
-  static constexpr int32_t kCursorKindCount = 6;
 
   GTool() = default;
   // Copies the flags, the options, the current option and the cursor kind; no viewer and no
@@ -88,6 +86,7 @@ class GTool : public CmObject {
   const GToolOption* optionAt(int32_t index) const;
   int32_t getCurrentOption() const { return currentOption; }
   int32_t getCursorKind() const { return cursorKind; }
+  // The cursor kinds: 0 the current option's, 1 shared 6, 2 shared 7, 3 new 8, 4 new 7, 5 shared 11.
   // True when the kind changed.
   bool setCursorKind(int32_t kind);
 

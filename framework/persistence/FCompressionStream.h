@@ -55,7 +55,6 @@ class FCompressionStream : public FStream {
   bool isValid() override;
 
   bool isReading() const { return decompressor != nullptr; }
-  bool isWriting() const { return compressor != nullptr; }
   int64_t getExpectedSize() const { return expectedSize; }
   FStream* getTarget() const { return target; }
   FCompressionEngine* getEngine() const { return engine; }

@@ -17,7 +17,6 @@ class FXmlObject : public CmObject, public IXmlObject {
   ~FXmlObject() override = default;
 
   int64_t getId() const override { return id; }
-  void setId(int64_t newId) { id = newId; }
 
   bool isEqual(const CmObject* other) const override;
   // By the low 32 bits of the ids.

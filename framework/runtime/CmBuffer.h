@@ -57,7 +57,6 @@ class CmBuffer : public CmObject, public IBinaryBlock {
   uint8_t* getData() const { return data; }
   int32_t getCapacity() const { return capacity; }
   int32_t getSize() const { return usedSize; }
-  int32_t getGrowStep() const { return growStep; }
   void setGrowStep(int32_t step) { growStep = step; }
 
   bool isEqual(const CmObject* other) const override;

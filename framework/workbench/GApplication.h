@@ -144,7 +144,6 @@ class GApplication : public UApplication {
   void setActionProcessor(GActionProcessorBase* processor);
   void setDocumentActionProcessor(GActionProcessorBase* processor);
   GActionProcessorBase* getActionProcessor() const { return currentProcessor; }
-  GActionProcessorBase* getDocumentActionProcessor() const { return documentProcessor; }
   GActionProcessor* getDefaultActionProcessor() const { return defaultProcessor; }
 
   // --- Settings ---------------------------------------------------------------------------------

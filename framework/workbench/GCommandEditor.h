@@ -62,8 +62,6 @@ class GCommandEditorView : public UView {
 
   GCommandManager& getManager() const { return *manager; }
   GCommand* getSelectedCommand() const { return selectedCommand; }
-  int32_t getSelectedCategory() const { return categoryIndex; }
-  int32_t getSelectedKeyRow() const { return keyIndex; }
   UStringListWithTranslation* getCategoryList() const { return categoryList; }
   UStringListWithTranslation* getCommandList() const { return commandList; }
   UStringList* getKeyList() const { return keyList; }

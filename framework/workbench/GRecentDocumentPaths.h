@@ -33,7 +33,6 @@ class GRecentDocumentPaths : public CmObject {
   GRecentDocumentPaths& operator=(const GRecentDocumentPaths&) = delete;
 
   void setLimit(int32_t limit);
-  int32_t getLimit() const { return limit; }
   // Moves an equal path to the front, else puts a copy there; whether the list changed.
   bool addPath(const FNPath* path);
   FNPath* pathAt(int32_t index) const;

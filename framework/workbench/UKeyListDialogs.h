@@ -122,7 +122,6 @@ class UCommandSearchDialog : public UModalDialog {
   bool getChosenCommand(CmStr& category, CmStr& title) const;
   UStringValue* getSearchText() const { return searchText; }
   UMatrixView* getTable() const { return table; }
-  const GKeyRows& getResults() const { return results; }
   void update(CmObject* changedObject, int32_t code) override;
 
  private:

@@ -82,7 +82,6 @@ class UCustomViewLayouts : public CmObject, public FControllerInterface {
 
   void addEntry(const char* name, const char* title, int32_t flags);
   const std::vector<Entry>& getEntries() const { return entries; }
-  const char* getPrefix() const { return prefix.text(); }
 
   // The settings of the stored layout, else the default, else the first; made on first request
   // and kept (borrowed by the caller).

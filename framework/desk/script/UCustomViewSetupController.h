@@ -50,8 +50,6 @@ class UCustomViewSetupController : public UDialogController {
   // The list views' style: vertical scroll bar, border, selection.
   static constexpr uint32_t kListStyle = 262162;
   static constexpr int32_t kListHeaderHeight = 16;
-  // How the settings' menu runs the dialog.
-  static constexpr uint32_t kDialogFlags = 8192;
 
   // The settings outlive the controller; it follows them while it lives.
   UCustomViewSetupController(const char* templateName, UCustomViewSettings* settings);

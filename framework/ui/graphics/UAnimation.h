@@ -61,7 +61,6 @@ class UAnimation : public CmObject {
   void redrawOwner(bool now);
 
   int32_t getInterval() const { return interval; }
-  void setInterval(int32_t ms) { interval = ms; }
   CmObject* getOwner() const { return owner; }
   void setOwner(CmObject* newOwner) { owner = newOwner; }
   uint16_t getFlags() const { return animFlags; }

@@ -175,7 +175,6 @@ class UDynamicBitmap : public UDelegatedBitmap {
             int16_t mode) override;
 
   uint32_t getStyle() const { return style; }
-  const URectCoords& getInner() const { return inner; }
 
  private:
   uint32_t style;

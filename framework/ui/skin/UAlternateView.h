@@ -30,9 +30,7 @@ class UAlternateView : public UControl {
   // The shown subview's value is the one others should find, not the selector.
   bool offersValue() override { return false; }
 
-  void setResizeToChild(bool state) { setFlagBit(kResizeToChild, state); }
   bool getResizeToChild() const { return (alternateFlags & kResizeToChild) != 0; }
-  void setResizeParents(bool state) { setFlagBit(kResizeParents, state); }
   bool getResizeParents() const { return (alternateFlags & kResizeParents) != 0; }
   bool isAlwaysActive() const { return (alternateFlags & kAlwaysActive) != 0; }
 

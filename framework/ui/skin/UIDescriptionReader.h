@@ -36,7 +36,6 @@ class UIDescriptionReader : public FXmlParser {
   UIDescriptionReader& operator=(const UIDescriptionReader&) = delete;
   ~UIDescriptionReader() override;
 
-  int32_t getSectionMask() const { return sectionMask; }
   void setSectionMask(int32_t mask) { sectionMask = mask; }
   // Hands the description out (null on a second call), its templates resolved when asked.
   UIDescription* takeDescription(bool resolve);

@@ -41,8 +41,6 @@ class UBitmapScale : public UControl {
   void redraw(const URectCoords& rect) override;
   bool mouseDown(const UPointCoords& where) override;
 
-  // Whether a press edits the value.
-  bool isEditable() const { return (style & kMouseEditing) != 0; }
   int32_t getStyle() const { return style; }
   void setStyle(int32_t newStyle) { style = newStyle; }
   // Pixels; a step below 1 counts as 1.

@@ -119,7 +119,6 @@ class UColumnList : public CmObject {
   bool isMovable() const { return hasFlag(kMovable); }
   void setMovable(bool on) { setFlag(kMovable, on); }
   bool isResizable() const { return hasFlag(kResizable); }
-  bool isTranslated() const { return hasFlag(kTranslated); }
   bool isSortable() const { return hasFlag(kSortable); }
   void setSortable(bool on) { setFlag(kSortable, on); }
   bool isHideable() const { return hasFlag(kHideable); }

@@ -77,7 +77,6 @@ class UFileDialogWindow : public UModalDialog {
   const std::string& getFolder() const { return folder; }
   const std::vector<UFileDialogEntry>& getEntries() const { return entries; }
   const std::string& getErrorText() const { return errorText; }
-  int32_t getFilterIndex() const { return filterIndex; }
   // The row of an entry of that name, or -1.
   int32_t rowOf(const std::string& name) const;
   UMatrixView* getList() const { return list; }

@@ -77,7 +77,6 @@ class URadioGroupControl : public UControl {
   // The n-th control among the subviews, and the control of a tag; null when there is none.
   UControl* getNthControl(int32_t index) const;
   UControl* findControlWithTag(int32_t tag) const;
-  UBitmapCollection* getBitmaps() const { return bitmaps; }
 
  private:
   void buildButtons();

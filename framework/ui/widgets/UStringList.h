@@ -28,7 +28,6 @@ class CmStringWithId : public CmString {
   CmStringWithId(const CmStringWithId& other) = default;
 
   int32_t getId() const { return id; }
-  void setId(int32_t value) { id = value; }
 
  private:
   int32_t id = 0;

@@ -103,8 +103,6 @@ class UWindow : public UView {
   static constexpr int32_t kMinWidth = 80, kMinHeight = 20, kMaxExtent = 10000;
   // The opacity menu's entries: 100 gives 100 %, 109 gives 10 %.
   static constexpr int32_t kOpacityFirstId = 100, kOpacityLastId = 109;
-  // Nothing: what a draw device's update area is set to after a paint.
-  static constexpr URectCoords kNoUpdateArea{30000, 30000, -30000, -30000};
   // At most this many windows are tiled or cascaded.
   static constexpr int32_t kMaxArranged = 128;
 

@@ -122,7 +122,6 @@ class UWindowManager : public CmObject {
   void setFlag(uint16_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
   bool hasFlag(uint16_t bit) const { return (flags & bit) != 0; }
   int32_t getContext() const { return context; }
-  void setContext(int32_t value) { context = value; }
 
   // --- Window code --------------------------------------------------------------------------
   // A new unnamed layout of the desktop, with one reference for the caller.

@@ -75,7 +75,6 @@ class UBitmapScrollBar : public UControl {
   int32_t getTrackLength() const { return trackLength; }
   int32_t getLineStep() const { return lineStep; }
   int32_t getPageStep() const { return pageStep; }
-  UScrollBarBitmaps* getBitmaps() const { return bitmaps; }
 
  private:
   void computeTrack();

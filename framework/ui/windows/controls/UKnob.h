@@ -122,7 +122,6 @@ class UBitmapKnob : public UKnob {
   UBitmap* getHandleBitmap() const { return handleBitmap; }
   UBitmap* getBackgroundBitmap() const { return backgroundBitmap; }
   UDIBitmap* getRotationBitmap() const { return rotationBitmap; }
-  const UPointCoords& getBackgroundOffset() const { return backgroundOffset; }
 
  private:
   void setUp(UBitmap* handle, const UPointCoords& offset);

@@ -109,7 +109,6 @@ class UDesktop : public UWindow {
   UWindow* findWindowAt(plat::ui::Point screen) const;
   // A framework window set inside an open file dialog, which lists it in no plane; null when none.
   void setAddedWindow(UWindow* window) { addedWindow = window; }
-  UWindow* getAddedWindow() const { return addedWindow; }
 
   // --- Collecting windows: appended in search order ------------------------------------------------
   // Every window that is of the class (every window for null).
