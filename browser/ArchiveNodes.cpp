@@ -186,6 +186,12 @@ void ArchiveRoot::computeName() {
   if (!node_icons::namedIcon(node_icons::kBrokenContent)) name.append(" (!)");
 }
 
+void ArchiveRoot::showChange() {
+  computeName();
+  // What was listed of an archive that went is not there to load; a mounted one lists anew.
+  if (BrowserController* controller = file_operations::controllerOf(*this)) controller->refreshNode(this);
+}
+
 FResourceArchive* ArchiveRoot::getArchive() {
   VstArchiveFileSystem* files = getArchiveFileSystem();
   return files && !mountName.isEmpty() ? files->findArchive(mountName.text()) : nullptr;
@@ -250,7 +256,7 @@ int32_t ArchiveRoot::handleMessage(FMessage& message) {
   switch (menuTag(message)) {
     case 101:
       unmount();
-      computeName();
+      showChange();
       return 1;
     case 102:
       if (VstArchiveFileSystem* files = getArchiveFileSystem(); files && path && mountName.isEmpty()) {
@@ -259,7 +265,7 @@ int32_t ArchiveRoot::handleMessage(FMessage& message) {
         } else {
           mountName = "";
         }
-        computeName();
+        showChange();
       }
       return 1;
     case 103:

@@ -76,6 +76,9 @@ class ArchiveRoot : public ArchiveFolder, public IImportItem, public IProgramPat
 
  private:
   void computeName();
+  // The name again, and the node relisted in the browser it is shown in (after a mount or an
+  // unmount of the user's).
+  void showChange();
   ArchiveInfo* info();  // a new reference or null
 
   ArchiveInfoCache* cache = nullptr;

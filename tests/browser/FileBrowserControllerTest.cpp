@@ -871,6 +871,20 @@ TEST_F(FileBrowserControllerTest, AMountedContentArchiveIsBrowsedUnderContentWit
     CmStr kickPath;
     ASSERT_TRUE(static_cast<BrowserNode*>(kick->getDataObject())->getPath()->getPath(kickPath));
     EXPECT_EQ(std::string(kickPath.text()), address + "/Sub/kick.wav");
+    // Ejected, the archive keeps its row but none of its files; mounted again, they come back.
+    auto* archiveRoot = static_cast<ArchiveRoot*>(root->getDataObject());
+    FMessage eject("MenuSelect");
+    eject.setInt("Tag", 101);
+    EXPECT_EQ(archiveRoot->handleMessage(eject), 1);
+    EXPECT_STREQ(archiveRoot->getMountName(), "");
+    EXPECT_EQ(namesBelow(root), std::vector<std::string>{});
+    FMessage mountAgain("MenuSelect");
+    mountAgain.setInt("Tag", 102);
+    EXPECT_EQ(archiveRoot->handleMessage(mountAgain), 1);
+    EXPECT_STREQ(archiveRoot->getMountName(), mounted.text());
+    // The eject took the archive's rows out of the index: the mount scans it in again.
+    EXPECT_TRUE(content_test::awaitContentUpdate());
+    EXPECT_EQ(namesBelow(root), (std::vector<std::string>{"Sub", "Lead", "tone.wav"}));
 
     // "Show Categories" relists the node at once, without the user's Refresh.
     FMessage toggle("MenuSelect");
