@@ -10,6 +10,8 @@
 #include "browser/ArchiveInfo.h"
 #include "browser/ArchiveInfoController.h"
 #include "browser/BrowserContent.h"
+#include "browser/BrowserController.h"
+#include "browser/FileSystemNodes.h"
 #include "browser/NodeIcons.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/VstArchiveFileSystem.h"
@@ -184,6 +186,12 @@ void ArchiveRoot::computeName() {
   if (!node_icons::namedIcon(node_icons::kBrokenContent)) name.append(" (!)");
 }
 
+void ArchiveRoot::showChange() {
+  computeName();
+  // What was listed of an archive that went is not there to load; a mounted one lists anew.
+  if (BrowserController* controller = file_operations::controllerOf(*this)) controller->refreshNode(this);
+}
+
 FResourceArchive* ArchiveRoot::getArchive() {
   VstArchiveFileSystem* files = getArchiveFileSystem();
   return files && !mountName.isEmpty() ? files->findArchive(mountName.text()) : nullptr;
@@ -248,7 +256,7 @@ int32_t ArchiveRoot::handleMessage(FMessage& message) {
   switch (menuTag(message)) {
     case 101:
       unmount();
-      computeName();
+      showChange();
       return 1;
     case 102:
       if (VstArchiveFileSystem* files = getArchiveFileSystem(); files && path && mountName.isEmpty()) {
@@ -257,14 +265,16 @@ int32_t ArchiveRoot::handleMessage(FMessage& message) {
         } else {
           mountName = "";
         }
-        computeName();
+        showChange();
       }
       return 1;
     case 103:
       if (parent && parent->isKindOf("ArchiveListNode") && FMessenger::instance) {
         auto* remove = new (std::nothrow) FMessage("removeArchive");
         if (remove) {
-          remove->setObject("ArchiveRoot", this, false);
+          // Held while queued: a relist of the tree meanwhile may let go of the node.
+          addRef();
+          remove->setObject("ArchiveRoot", this, true);
           // The messenger takes over the message's reference.
           FMessenger::instance->post(static_cast<CmObject*>(parent), remove, false);
         }
@@ -322,25 +332,34 @@ ArchiveListNode::~ArchiveListNode() {
 
 void ArchiveListNode::populateChildren(CmArray& list) {
   ZudeVivizoDB* index = getZudeVivizoDB();
-  if (showCategories) {
-    if (index)
-      index->listContentCategories([&](int64_t code) {
-        if (auto* node = new (std::nothrow) ArchiveCategoryNode(this, code)) list.add(node);
-      });
-  } else if (cache) {
-    std::vector<FPath*> paths;
-    cache->collectPaths(paths);
-    for (FPath* archivePath : paths) {
-      auto* root = new (std::nothrow) ArchiveRoot(this, *archivePath);
-      if (root && root->getMountName()[0] != 0) {
-        list.add(root);
-      } else {
-        cmRelease(root);
-      }
-      archivePath->release();
-    }
-  }
+  if (showCategories && index)
+    index->listContentCategories([&](int64_t code) {
+      if (auto* node = new (std::nothrow) ArchiveCategoryNode(this, code)) list.add(node);
+    });
+  // The categories reach only programs: the samples, banks and folders of the content are browsed
+  // in its archives, which are listed with the categories too.
+  addArchiveRoots(list);
   if (index) updateContentIndex(*index);
+}
+
+void ArchiveListNode::addArchiveRoots(CmArray& list) {
+  if (!cache) return;
+  std::vector<FPath*> paths;
+  cache->collectPaths(paths);
+  for (FPath* archivePath : paths) {
+    auto* root = new (std::nothrow) ArchiveRoot(this, *archivePath);
+    if (root && root->getMountName()[0] != 0) {
+      list.add(root);
+    } else {
+      cmRelease(root);
+    }
+    archivePath->release();
+  }
+}
+
+void ArchiveListNode::refresh() {
+  ++refreshes;
+  if (BrowserController* controller = file_operations::controllerOf(*this)) controller->refreshNode(this);
 }
 
 CmObject* ArchiveListNode::getIcon() { return node_icons::namedIcon(node_icons::kContentList); }

@@ -76,6 +76,9 @@ class ArchiveRoot : public ArchiveFolder, public IImportItem, public IProgramPat
 
  private:
   void computeName();
+  // The name again, and the node relisted in the browser it is shown in (after a mount or an
+  // unmount of the user's).
+  void showChange();
   ArchiveInfo* info();  // a new reference or null
 
   ArchiveInfoCache* cache = nullptr;
@@ -102,11 +105,14 @@ class ArchiveListNode : public BrowserNode {
   bool buildExtraMenu(UMenu& menu) override;
 
   bool showsCategories() const { return showCategories; }
-  // How many times the node asked to be listed again (the tree's refresh comes with the browser).
+  // How many times the node was listed again after a change of its own.
   int32_t refreshCount() const { return refreshes; }
 
  private:
-  void refresh() { ++refreshes; }
+  // Relists the node in the browser it is shown in.
+  void refresh();
+  // A root for each archive of the cache that mounts.
+  void addArchiveRoots(CmArray& list);
   // Every information of the cache in the information tabs, to be read only.
   void showKnownContent();
 

@@ -61,6 +61,28 @@ class PictureDecoding {
   bool ownHandlers;
 };
 
+// Builds the archive `target` with the file system from (inner path, bytes) pairs, their
+// sources written below `sources`; with `info` its description. Each step is checked.
+inline void buildArchive(VstArchiveFileSystem& files, const std::string& target, const std::string& sources,
+                         const std::map<std::string, std::string>& content, const ArchiveInfo* info = nullptr) {
+  CmStr mountName("build");
+  EXPECT_TRUE(files.mount(FNPath(target.c_str(), FPath::kFile), mountName, true));
+  for (const auto& [inner, bytes] : content) {
+    const std::string source = sources + "/" + inner;
+    testing_support::writeFile(source, bytes);
+    const VstPath from(source.c_str());
+    CmStr address;
+    VstArchiveFileSystem::formatAddress(address, mountName.text(), inner.c_str());
+    const VstPath to(address.text());
+    EXPECT_TRUE(files.copyFile(&from, &to, 0, nullptr)) << inner;
+  }
+  if (info) {
+    CmRef<FResourceArchive> archive(files.findArchive(mountName.text()));
+    EXPECT_TRUE(archive && info->writeArchiveInfo(*archive));
+  }
+  EXPECT_TRUE(files.unmount(mountName.text()));
+}
+
 // A file system installed for the test's life, as the library start installs it.
 class ContentFileSystemTest : public ::testing::Test {
  protected:
@@ -80,22 +102,7 @@ class ContentFileSystemTest : public ::testing::Test {
   std::string build(const std::string& name, const std::map<std::string, std::string>& content,
                     const ArchiveInfo* info = nullptr) {
     const std::string target = folder + "/" + name;
-    CmStr mountName("build");
-    EXPECT_TRUE(files->mount(FNPath(target.c_str(), FPath::kFile), mountName, true));
-    for (const auto& [inner, bytes] : content) {
-      const std::string source = folder + "/src/" + inner;
-      testing_support::writeFile(source, bytes);
-      const VstPath from(source.c_str());
-      CmStr address;
-      VstArchiveFileSystem::formatAddress(address, mountName.text(), inner.c_str());
-      const VstPath to(address.text());
-      EXPECT_TRUE(files->copyFile(&from, &to, 0, nullptr)) << inner;
-    }
-    if (info) {
-      CmRef<FResourceArchive> archive(files->findArchive(mountName.text()));
-      EXPECT_TRUE(archive && info->writeArchiveInfo(*archive));
-    }
-    EXPECT_TRUE(files->unmount(mountName.text()));
+    buildArchive(*files, target, folder + "/src", content, info);
     return target;
   }
 

@@ -2,7 +2,8 @@
 // entries and focus, their stored state and the controller's settings, "dropLastLocations",
 // "fileTypes" at start and the disc tree's nodes handed in by message; the tree buttons, sorting
 // and volumes coming and going; the context menu by selection and the category it assigns to the
-// files, the category filter menus, the scan switch, the tip display and the "Browser" commands.
+// files, the category filter menus, the scan switch, the tip display and the "Browser" commands;
+// a mounted content archive browsed under "Content".
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,11 @@
 #include <thread>
 
 #include "tests/browser/BrowserControllerFixture.h"
+#include "tests/browser/ContentArchiveFixture.h"
+#include "browser/ArchiveInfo.h"
+#include "browser/ArchiveNodes.h"
+#include "browser/VstArchiveFileSystem.h"
+#include "browser/ZudeVivizoScan.h"
 #include "browser/ContentRootNodes.h"
 #include "browser/Favorites.h"
 #include "browser/FileBrowserController.h"
@@ -797,6 +803,105 @@ TEST_F(FileBrowserControllerTest, AnAutoBrowseFolderLeavesTheIndexWithItsEmptyPa
   EXPECT_EQ(std::find(left.begin(), left.end(), "disc"), left.end());
   UController::instance->clearFocusView();
   index->removePath(folder.c_str());
+}
+
+// A content archive as a user installs it: built, mounted (which enters it in the archive cache)
+// and scanned into the index. It holds a program, a sample and a folder with a sample.
+TEST_F(FileBrowserControllerTest, AMountedContentArchiveIsBrowsedUnderContentWithOrWithoutCategories) {
+  VstArchiveFileSystem* files = getArchiveFileSystem();
+  ZudeVivizoDB* index = getZudeVivizoDB();
+  ASSERT_NE(files, nullptr);
+  ASSERT_NE(index, nullptr);
+  const std::string program = programFile("Lead.fxp");
+  CmRef<ArchiveInfo> info = content_test::ContentFileSystemTest::makeInfo("FBC");
+  info->setAttribute("FriendlyName", "Browsed Set");
+  info->setAttribute("GUID", "{5B0D8E21-77A4-4C3E-9F10-2D6C4B8A1E93}");
+  const std::string archive = folder + "/Browsed.vxb";
+  {
+    ScriptedAlerts alerts;  // the export's report
+    content_test::buildArchive(*files, archive, folder + "/src",
+                               {{"Lead.fxp", testing_support::readFile(program)}, {"tone.wav", "RIFF"},
+                                {"Sub/kick.wav", "RIFF"}},
+                               info.get());
+  }
+  const FNPath archivePath(archive.c_str(), FPath::kFile);
+  CmStr mounted;
+  ASSERT_TRUE(files->mount(archivePath, mounted, false));
+  const std::string address = std::string("archive://") + mounted.text();
+  // The archive leaves the index, the mounts and the cache with the test, as far as it got.
+  struct Forget {
+    ~Forget() {
+      index->removePath(row.c_str());
+      files->unmount(name.text());
+      CmRef<ArchiveInfoCache> cache(ArchiveInfoCache::getArchiveInfoCache(false));
+      cache->removeByPath(path);
+    }
+    ZudeVivizoDB* index;
+    VstArchiveFileSystem* files;
+    std::string row;
+    CmStr name;
+    const FNPath& path;
+  } forget{index, files, address + "/", mounted, archivePath};
+  ZudeVivizoScan scan(*index);
+  scan.addFolder(address + "/");
+  scan.run();
+
+  make();
+  for (int32_t shown : {1, 4}) {
+    SCOPED_TRACE(shown);
+    browser->switchTree(shown, true, false);
+    GTreeEntry* content = child(tree().getRoot(), "Content");
+    ASSERT_NE(content, nullptr);
+    auto* list = dynamic_cast<ArchiveListNode*>(content->getDataObject());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->showsCategories());
+    // The categories of the content's programs, and the content itself: its samples have none.
+    tree().loadSubEntries(content);
+    std::vector<std::string> below = namesBelow(content);
+    EXPECT_NE(std::find(below.begin(), below.end(), "(No category)"), below.end());
+    GTreeEntry* root = child(content, "Browsed Set");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->getDataObject()->isKindOf("ArchiveRoot"));
+    tree().loadSubEntries(root);
+    EXPECT_EQ(namesBelow(root), (std::vector<std::string>{"Sub", "Lead", "tone.wav"}));
+    GTreeEntry* sub = child(root, "Sub");
+    ASSERT_NE(sub, nullptr);
+    GTreeEntry* kick = child(sub, "kick.wav");
+    ASSERT_NE(kick, nullptr);
+    CmStr kickPath;
+    ASSERT_TRUE(static_cast<BrowserNode*>(kick->getDataObject())->getPath()->getPath(kickPath));
+    EXPECT_EQ(std::string(kickPath.text()), address + "/Sub/kick.wav");
+    // Ejected, the archive keeps its row but none of its files; mounted again, they come back.
+    auto* archiveRoot = static_cast<ArchiveRoot*>(root->getDataObject());
+    FMessage eject("MenuSelect");
+    eject.setInt("Tag", 101);
+    EXPECT_EQ(archiveRoot->handleMessage(eject), 1);
+    EXPECT_STREQ(archiveRoot->getMountName(), "");
+    EXPECT_EQ(namesBelow(root), std::vector<std::string>{});
+    FMessage mountAgain("MenuSelect");
+    mountAgain.setInt("Tag", 102);
+    EXPECT_EQ(archiveRoot->handleMessage(mountAgain), 1);
+    EXPECT_STREQ(archiveRoot->getMountName(), mounted.text());
+    // The eject took the archive's rows out of the index: the mount scans it in again.
+    EXPECT_TRUE(content_test::awaitContentUpdate());
+    EXPECT_EQ(namesBelow(root), (std::vector<std::string>{"Sub", "Lead", "tone.wav"}));
+
+    // "Show Categories" relists the node at once, without the user's Refresh.
+    FMessage toggle("MenuSelect");
+    toggle.setInt("Tag", 101);
+    EXPECT_EQ(list->handleMessage(toggle), 1);
+    below = namesBelow(content);
+    EXPECT_EQ(std::find(below.begin(), below.end(), "(No category)"), below.end());
+    EXPECT_NE(std::find(below.begin(), below.end(), "Browsed Set"), below.end());
+    EXPECT_EQ(list->handleMessage(toggle), 1);
+    below = namesBelow(content);
+    EXPECT_NE(std::find(below.begin(), below.end(), "(No category)"), below.end());
+    EXPECT_NE(std::find(below.begin(), below.end(), "Browsed Set"), below.end());
+  }
+  EXPECT_TRUE(content_test::awaitContentUpdate());
+  // The browser's nodes let go of the archive before it is unmounted.
+  cmRelease(browser);
+  browser = nullptr;
 }
 
 }  // namespace
