@@ -270,6 +270,35 @@ TEST(PendrelProgramTest, SigintAndSigtermEndItWithTheSettingsSaved) {
   }
 }
 
+// Everything of a folder below it, as paths relative to it.
+std::vector<std::string> entriesBelow(const std::string& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) entries.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// Installed for every user, the program's folder is not theirs to write: a run, and a crash,
+// leave it as it was; the component folder and the crash report are in the settings folder.
+TEST(PendrelProgramTest, ARunAndACrashWriteNothingBesideTheProgram) {
+  const std::string folder = copyFolder("pendrel-installed");
+  const std::vector<std::string> shipped = entriesBelow(folder);
+  const std::string work = testing_support::makeTempFolder("pendrel-installed-work");
+  std::vector<std::string> arguments = onTheNullDriver(work);
+  arguments.insert(arguments.end(), {"--quit-after", "120"});
+  const pid_t pid = spawnPendrel(folder, work + "/home", arguments, work + "/log");
+  ASSERT_GT(pid, 0);
+  const bool playing = waitUntil([&] { return sizeOf(work + "/out.wav") > 65536; });
+  ::kill(pid, SIGSEGV);
+  const int status = waitExit(pid);
+  ASSERT_TRUE(playing) << slurp(work + "/log.err");
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+  EXPECT_EQ(entriesBelow(folder), shipped);
+  EXPECT_TRUE(fs::is_directory(work + "/home/Components"));
+  EXPECT_NE(slurp(work + "/home/Pendrel/Pendrel.LOG").find("Exception code: C0000005"), std::string::npos)
+      << slurp(work + "/log.err");
+}
+
 // A settings file that does not read (cut off, or random bytes) is moved aside with a message
 // that names it, and the run goes on with the defaults and writes a good file at its end.
 TEST(PendrelProgramTest, AnUnreadableSettingsFileIsMovedAsideWithAMessage) {
