@@ -530,6 +530,14 @@ UMenuBar* PendrelApplication::createMenuBar() {
   return bar;
 }
 
+bool PendrelApplication::handleKey(const UKeyCode& key) {
+  if (GApplication::handleKey(key)) return true;
+  // The framework offers the menus only keys with a character; Preferences has a function key.
+  const bool functionKey = key.virtualKey >= UKeyCode::kF1 && key.virtualKey <= UKeyCode::kF12;
+  UMenuBar* bar = getMenuBar();
+  return key.character == 0 && functionKey && bar && bar->handleKey(key);
+}
+
 void PendrelApplication::addHelpItems() {
   UMenuBar* bar = getMenuBar();
   UMenu* help = bar ? bar->findMenu("Help") : nullptr;

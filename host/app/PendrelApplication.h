@@ -97,6 +97,7 @@ class PendrelApplication : public GApplication {
   void started() override;
   void loadSettings() override {}  // start-up's step 2 reads the store
   bool canQuit() override;
+  bool handleKey(const UKeyCode& key) override;
   UMenuBar* createMenuBar() override;
   UMenu* getFileMenu() const override { return fileMenu; }
   // The splash: at start-up it stays until hidden, afterwards (the About command the instrument

@@ -60,6 +60,7 @@ struct EditorPlug {
   int opened = 0, closed = 0, idles = 0;
   intptr_t openedWith = -1;
   float wheelDistance = 0.0f;
+  intptr_t keyAnswer = 1;  // 0: the editor leaves the key to the host
   int32_t keyIndex = -1;
   intptr_t keyValue = -1;
   float keyModifiers = -1.0f;
@@ -87,7 +88,7 @@ intptr_t editorDispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t valu
       p.keyIndex = index;
       p.keyValue = value;
       p.keyModifiers = opt;
-      return 1;
+      return p.keyAnswer;
     case effGetProductString:
       std::strcpy(static_cast<char*>(ptr), "Fake Product");
       return 1;
@@ -601,6 +602,31 @@ TEST_F(PendrelApplicationTest, FileMenuItemsTagsAndKeys) {
   }
   EXPECT_EQ(std::string(file->getItem(0)->getName().text()), "preferences item");
   EXPECT_EQ(std::string(file->getItem(9)->getName().text()), "quit item");
+}
+
+// The File menu's keys run their commands from the editor, the function key of Preferences as
+// well.
+TEST_F(PendrelApplicationTest, MenuKeysRunTheirCommands) {
+  markFirstStartPassed();
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  plug.keyAnswer = 0;
+  const UKeyCode preferences(0, UKeyCode::kF1, UKeyCode::kCtrl);
+  const UKeyCode load('O', 'O' + UKeyCode::kCharacterKeyOffset, UKeyCode::kCtrl);
+  auto commandsRun = [&] {
+    std::vector<std::string> run(app.asked);
+    run.insert(run.end(), static_cast<size_t>(std::count(steps.begin(), steps.end(), "preferences")), "preferences");
+    return run;
+  };
+  std::vector<std::string> byKeys;
+  app.whileRunning = [&] {
+    UController& controller = *UController::instance;
+    controller.dispatchKeyDown(preferences);
+    controller.dispatchKeyDown(load);
+    byKeys = commandsRun();
+  };
+  ASSERT_TRUE(app.start());
+  EXPECT_EQ(byKeys, (std::vector<std::string>{"load program", "preferences"}));
 }
 
 TEST_F(PendrelApplicationTest, HelpItemsFollowThePlugInsAnswers) {
