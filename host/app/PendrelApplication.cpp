@@ -531,6 +531,9 @@ UMenuBar* PendrelApplication::createMenuBar() {
 }
 
 bool PendrelApplication::handleKey(const UKeyCode& key) {
+  // Under a modal question or dialog the main window's commands wait for its answer: Load Program
+  // must not open over the quit question.
+  if (UController::instance && UController::instance->isModalLoop()) return false;
   if (GApplication::handleKey(key)) return true;
   // The framework offers the menus only keys with a character; Preferences has a function key.
   const bool functionKey = key.virtualKey >= UKeyCode::kF1 && key.virtualKey <= UKeyCode::kF12;

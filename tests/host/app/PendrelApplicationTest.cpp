@@ -18,12 +18,14 @@
 #include "framework/core/ClassInfo.h"
 #include "framework/app/UMenuBar.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/widgets/UTextButton.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/desk/windows/dialogs/UAboutDialog.h"
 #include "framework/desk/windows/layouts/UWindowLayout.h"
@@ -250,6 +252,21 @@ class RecordingApplication : public PendrelApplication {
     path = answer;
     return true;
   }
+};
+
+// Runs its step when it is sent a message.
+class Step final : public CmObject {
+ public:
+  CM_CLASS_NAME_OPERATIONS(Step, CmObject)
+  explicit Step(std::function<void()> step) : step(std::move(step)) {}
+  CmObject* clone() const override { return nullptr; }
+  int32_t handleMessage(FMessage&) override {
+    step();
+    return 1;
+  }
+
+ private:
+  std::function<void()> step;
 };
 
 std::vector<std::string> menuTitles(UMenu& menu) {
@@ -605,8 +622,8 @@ TEST_F(PendrelApplicationTest, FileMenuItemsTagsAndKeys) {
 }
 
 // The File menu's keys run their commands from the editor, the function key of Preferences as
-// well.
-TEST_F(PendrelApplicationTest, MenuKeysRunTheirCommands) {
+// well; under a modal question none of them runs: the question is answered first.
+TEST_F(PendrelApplicationTest, MenuKeysRunTheirCommandsButNotUnderAModalQuestion) {
   markFirstStartPassed();
   std::vector<std::string> steps;
   RecordingApplication app(program, steps);
@@ -618,15 +635,29 @@ TEST_F(PendrelApplicationTest, MenuKeysRunTheirCommands) {
     run.insert(run.end(), static_cast<size_t>(std::count(steps.begin(), steps.end(), "preferences")), "preferences");
     return run;
   };
-  std::vector<std::string> byKeys;
+  std::vector<std::string> byKeys, underQuestion;
+  bool questionUp = false;
   app.whileRunning = [&] {
     UController& controller = *UController::instance;
     controller.dispatchKeyDown(preferences);
     controller.dispatchKeyDown(load);
     byKeys = commandsRun();
+    auto* question = new UModalDialog(URectCoords{100, 100, 300, 200}, 0, "Quit?");
+    Step typeAndAnswer([&] {
+      questionUp = controller.isModalLoop();
+      controller.dispatchKeyDown(load);
+      controller.dispatchKeyDown(preferences);
+      underQuestion = commandsRun();
+      question->close();
+    });
+    FMessenger::instance->post(static_cast<CmObject*>(&typeAndAnswer), new FMessage("type"), false);
+    question->runModal();
+    question->release();
   };
   ASSERT_TRUE(app.start());
   EXPECT_EQ(byKeys, (std::vector<std::string>{"load program", "preferences"}));
+  EXPECT_TRUE(questionUp);
+  EXPECT_EQ(underQuestion, byKeys);
 }
 
 TEST_F(PendrelApplicationTest, HelpItemsFollowThePlugInsAnswers) {
