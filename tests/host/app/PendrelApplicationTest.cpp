@@ -43,6 +43,7 @@
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/rewire/ReWireEngine.h"
 #include "platform/ui/Headless.h"
+#include "tests/framework/ui/windows/MessageStep.h"
 #include "tests/platform/ui/DrawingFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
 #include "platform/ui/Menu.h"
@@ -252,21 +253,6 @@ class RecordingApplication : public PendrelApplication {
     path = answer;
     return true;
   }
-};
-
-// Runs its step when it is sent a message.
-class Step final : public CmObject {
- public:
-  CM_CLASS_NAME_OPERATIONS(Step, CmObject)
-  explicit Step(std::function<void()> step) : step(std::move(step)) {}
-  CmObject* clone() const override { return nullptr; }
-  int32_t handleMessage(FMessage&) override {
-    step();
-    return 1;
-  }
-
- private:
-  std::function<void()> step;
 };
 
 std::vector<std::string> menuTitles(UMenu& menu) {
@@ -643,7 +629,7 @@ TEST_F(PendrelApplicationTest, MenuKeysRunTheirCommandsButNotUnderAModalQuestion
     controller.dispatchKeyDown(load);
     byKeys = commandsRun();
     auto* question = new UModalDialog(URectCoords{100, 100, 300, 200}, 0, "Quit?");
-    Step typeAndAnswer([&] {
+    MessageStep typeAndAnswer([&] {
       questionUp = controller.isModalLoop();
       controller.dispatchKeyDown(load);
       controller.dispatchKeyDown(preferences);
