@@ -777,6 +777,35 @@ TEST(PendrelProgramX11Test, BrowseShowsTheInstrumentsBrowserPageInItsWindow) {
   EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
 }
 
+// The first start's Preferences panel is a window the window manager places, moves and keeps
+// with the program's windows, not one drawn over everything where nothing can move it.
+TEST(PendrelProgramX11Test, TheFirstStartsPreferencesPanelIsTheWindowManagers) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-first");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-first-work");
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const pid_t pid = spawnPendrel(folder, work + "/home",
+                                 {"--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--wav", work + "/out.wav",
+                                  "--quit-after", "120", "--splash-time", "0"},
+                                 work + "/log");
+  ASSERT_GT(pid, 0);
+  Window panel = 0;
+  waitUntil([&] { return (panel = findTopLevel(display, "QuillmarkPanelWindowClass")) != 0; });
+  XWindowAttributes attributes{};
+  const bool read = panel && XGetWindowAttributes(display, panel, &attributes);
+  Window owner = 0;
+  const bool transient = panel && XGetTransientForHint(display, panel, &owner);
+  XCloseDisplay(display);
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  ASSERT_NE(panel, 0u) << "no Preferences panel; " << slurp(work + "/log.err");
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(attributes.override_redirect);
+  EXPECT_TRUE(transient && owner != 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << slurp(work + "/log.err");
+}
+
 // A user closes the window: the quit question, answered with its default button "Quit" by the
 // Return key, ends the program cleanly, its settings written.
 TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
