@@ -351,6 +351,17 @@ void PendrelApplication::openSetupDialog() {
     const std::string title = std::string(dialog->getName() ? dialog->getName() : "") + hostTitleSuffix();
     dialog->setTitle(title.c_str());
   }
+  // The panel belongs to the instrument's window, the program's main window: the window manager
+  // keeps it with that window, and it opens over the page, below the window's menu bar. A place
+  // the user moved it to, stored when it closed, still wins when it opens.
+  if (auto* editor = dynamic_cast<UWindow*>(plug ? plug->getEditorWindow() : nullptr);
+      editor && editor->getHandle() && dialog->getHandle()) {
+    plat::ui::setWindowLong(dialog->getHandle(), plat::ui::GWL_HWNDPARENT,
+                            static_cast<intptr_t>(editor->getHandle().raw()));
+    UPointCoords at{};
+    editor->getPosition(at);
+    dialog->setPosition(UPointCoords{at.x + kSetupOffsetX, at.y + kSetupOffsetY});
+  }
   // Told when it closes: then another may open. The open window holds its own reference.
   dialog->addCloseListener(this);
   setupDialog = dialog;

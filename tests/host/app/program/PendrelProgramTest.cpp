@@ -778,7 +778,8 @@ TEST(PendrelProgramX11Test, BrowseShowsTheInstrumentsBrowserPageInItsWindow) {
 }
 
 // The first start's Preferences panel is a window the window manager places, moves and keeps
-// with the program's windows, not one drawn over everything where nothing can move it.
+// with the main window, not one drawn over everything where nothing can move it; it opens over
+// the instrument's page, clear of the menu bar.
 TEST(PendrelProgramX11Test, TheFirstStartsPreferencesPanelIsTheWindowManagers) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
   const std::string folder = copyFolder("pendrel-x11-first");
@@ -796,13 +797,22 @@ TEST(PendrelProgramX11Test, TheFirstStartsPreferencesPanelIsTheWindowManagers) {
   const bool read = panel && XGetWindowAttributes(display, panel, &attributes);
   Window owner = 0;
   const bool transient = panel && XGetTransientForHint(display, panel, &owner);
+  const Window editor = findTopLevel(display, "QuillmarkDocWindowClass");
+  int panelX = 0, panelY = 0, editorX = 0, editorY = 0;
+  Window child = 0;
+  if (panel) XTranslateCoordinates(display, panel, DefaultRootWindow(display), 0, 0, &panelX, &panelY, &child);
+  if (editor) XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &editorX, &editorY, &child);
   XCloseDisplay(display);
   ::kill(pid, SIGTERM);
   const int status = waitExit(pid);
   ASSERT_NE(panel, 0u) << "no Preferences panel; " << slurp(work + "/log.err");
   ASSERT_TRUE(read);
   EXPECT_FALSE(attributes.override_redirect);
-  EXPECT_TRUE(transient && owner != 0);
+  EXPECT_TRUE(transient);
+  EXPECT_EQ(owner, editor) << "kept with the main window";
+  // Over the page, clear of the menu bar (19 pixels) and its File menu.
+  EXPECT_EQ(panelX - editorX, 40);
+  EXPECT_EQ(panelY - editorY, 60);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << slurp(work + "/log.err");
 }
 
