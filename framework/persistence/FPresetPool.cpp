@@ -279,11 +279,9 @@ void FPresetPool::loadFrom(FNPath& user, FNPath& factory, FNPath& legacy) {
   // The first start takes the presets the program ships with.
   if (!folderExists(user) && folderExists(factory) && ensureFolder(user)) copyFolderContents(factory, user);
   bool loaded = loadAll(user);
-  if (!loaded) {
-    // A missing factory folder is made empty, as the factory path is asked for with creation.
-    ensureFolder(factory);
-    loaded = loadAll(factory);
-  }
+  // The factory folder ships with the program and is only read: it is not made when missing,
+  // as the program's folder need not be writable.
+  if (!loaded && folderExists(factory)) loaded = loadAll(factory);
   if (!loaded) {
     FNFileSystem* fs = FNFileSystem::instance();
     int32_t error = 0;

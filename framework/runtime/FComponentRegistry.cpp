@@ -192,6 +192,7 @@ bool FComponentRegistry::isTrustedModulePath(const FNPath& path) const {
   const CmStr file = normalText(path);
   FNPath folder;
   if (getDefaultFolder(folder) && insideFolder(file, normalText(folder))) return true;
+  if (getProgramFolder(folder) && insideFolder(file, normalText(folder))) return true;
   return sharedFolder && insideFolder(file, normalText(*sharedFolder));
 }
 

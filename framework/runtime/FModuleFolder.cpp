@@ -83,7 +83,15 @@ bool FModuleFolder::getDefaultFolder(FNPath& out) const {
     out = *defaultFolder;
     return true;
   }
-  const std::string base = platform::shell::moduleFolder(reinterpret_cast<const void*>(&folderTextOf));
+  return folderIn(platform::shell::userDataFolder(), out);
+}
+
+bool FModuleFolder::getProgramFolder(FNPath& out) const {
+  if (defaultFolder) return false;
+  return folderIn(platform::shell::moduleFolder(reinterpret_cast<const void*>(&folderTextOf)), out);
+}
+
+bool FModuleFolder::folderIn(const std::string& base, FNPath& out) const {
   if (base.empty()) return false;
   std::string text = base;
   if (text.back() != '/') text += '/';
@@ -101,10 +109,20 @@ void FModuleFolder::setStatusText(StatusText show) { statusText = show; }
 int32_t FModuleFolder::scanDefaultFolder() {
   if (scanned) return 0;
   scanned = true;
+  int32_t added = 0;
   FNPath folder;
-  if (!getDefaultFolder(folder)) return 0;
-  FNFileSystem* fs = FNFileSystem::instance();
-  if (fs && !fs->folderExists(folder)) fs->createFolder(folder);
+  if (getDefaultFolder(folder)) {
+    FNFileSystem* fs = FNFileSystem::instance();
+    if (fs && !fs->folderExists(folder)) fs->createFolder(folder);
+    added += scanShown(folder);
+  }
+  FNPath program;
+  if (getProgramFolder(program) && FNFileSystem::instance() && FNFileSystem::instance()->folderExists(program))
+    added += scanShown(program);
+  return added;
+}
+
+int32_t FModuleFolder::scanShown(const FNPath& folder) {
   const StatusText show = statusText;
   if (show) show(folderTextOf(folder).text());
   const int32_t added = scanFolder(folder, nullptr);
@@ -202,8 +220,10 @@ bool FModuleFolder::getSettingsGroupName(const FModuleBase& module, CmStr& out) 
   module.getName(stem);
   out = folderName;
   CmStr moduleFolder(path->folderText());
-  FNPath defaults;
-  const CmStr defaultText = getDefaultFolder(defaults) ? folderTextOf(defaults) : CmStr();
+  FNPath defaults, program;
+  CmStr defaultText = getDefaultFolder(defaults) ? folderTextOf(defaults) : CmStr();
+  if (!startsWithFolder(moduleFolder, defaultText, kCmCompareDefault) && getProgramFolder(program))
+    defaultText = folderTextOf(program);
   if (!defaultText.isEmpty() && startsWithFolder(moduleFolder, defaultText, kCmCompareDefault)) {
     CmStr rest(moduleFolder.text() + defaultText.length());
     if (rest.isEmpty() || !FPath::isSeparator(rest.text()[0])) rest.insert(0, "\\");

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmStr.h"
@@ -42,8 +43,9 @@ class FModuleFolder {
   // Loads the module and writes the derived class's part of the cache.
   virtual bool registerModule(FDefaults& group, FModuleBase* module);
 
-  // At most once (until `rescanDefaultFolder`); the default folder is created when missing.
-  // The status text shows the folder while it is scanned. Returns the number of modules added.
+  // At most once (until `rescanDefaultFolder`): the default folder, created when missing, then
+  // the program's folder when there is one. The status text shows each folder while it is
+  // scanned. Returns the number of modules added.
   int32_t scanDefaultFolder();
   int32_t rescanDefaultFolder();
   // A folder that does not exist adds nothing and is not created. A null `type` leaves the
@@ -62,15 +64,19 @@ class FModuleFolder {
   int32_t indexOfModule(const char* name) const;
   FModuleBase* findModule(const char* name) const;
 
-  // The folder the default scan reads, in place of the one beside the framework's module
-  // (a host that keeps its modules elsewhere; tests).
+  // The folder the default scan reads and makes: the one of the folder name in the user's
+  // settings folder, unless one is set (a host that keeps its modules elsewhere; tests).
   void setDefaultFolder(const FNPath& folder);
   bool getDefaultFolder(FNPath& out) const;
+  // Without a set default folder, the folder of that name beside the framework's module, where
+  // an installed program's own modules lie: read when present, never made, since a program's
+  // folder need not be writable. False when a default folder is set.
+  bool getProgramFolder(FNPath& out) const;
   // The pool that holds the cache groups (not owned); null means the process-wide pool.
   void setSettingsPool(FDefaultPool* pool);
   FDefaultPool* getSettingsPool() const;
   // The name of a module's settings group: the folder name, the module's folder below the
-  // default folder when it lies there, and the module's name.
+  // default or the program's folder when it lies there, and the module's name.
   bool getSettingsGroupName(const FModuleBase& module, CmStr& out) const;
 
   static constexpr int32_t kSettingsVersion = 1;
@@ -86,6 +92,9 @@ class FModuleFolder {
 
  private:
   bool addModule(FModuleBase* module);  // takes over the reference
+  // <base>/<folder name>; false without a base.
+  bool folderIn(const std::string& base, FNPath& out) const;
+  int32_t scanShown(const FNPath& folder);
   // The module's cache group, made when missing, with the pool and group name it was found
   // under; null when there is no pool, module, group name or group.
   FDefaults* openCacheGroup(FModuleBase* module, FDefaultPool*& pool, CmStr& groupName) const;
@@ -95,6 +104,6 @@ class FModuleFolder {
   int32_t settingsVersion = kSettingsVersion;
   bool scanned = false;
   FNPath* currentRoot = nullptr;
-  FNPath* defaultFolder = nullptr;  // null: the folder beside the framework's module
+  FNPath* defaultFolder = nullptr;  // null: the one in the user's settings folder
   FDefaultPool* settingsPool = nullptr;
 };

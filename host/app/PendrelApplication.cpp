@@ -353,6 +353,17 @@ void PendrelApplication::openSetupDialog() {
     const std::string title = std::string(dialog->getName() ? dialog->getName() : "") + hostTitleSuffix();
     dialog->setTitle(title.c_str());
   }
+  // The panel belongs to the instrument's window, the program's main window: the window manager
+  // keeps it with that window, and it opens over the page, below the window's menu bar. A place
+  // the user moved it to, stored when it closed, still wins when it opens.
+  if (auto* editor = dynamic_cast<UWindow*>(plug ? plug->getEditorWindow() : nullptr);
+      editor && editor->getHandle() && dialog->getHandle()) {
+    plat::ui::setWindowLong(dialog->getHandle(), plat::ui::GWL_HWNDPARENT,
+                            static_cast<intptr_t>(editor->getHandle().raw()));
+    UPointCoords at{};
+    editor->getPosition(at);
+    dialog->setPosition(UPointCoords{at.x + kSetupOffsetX, at.y + kSetupOffsetY});
+  }
   // Told when it closes: then another may open. The open window holds its own reference.
   dialog->addCloseListener(this);
   setupDialog = dialog;
@@ -531,6 +542,17 @@ UMenuBar* PendrelApplication::createMenuBar() {
   help->setName("Help");
   bar->addMenu(help);
   return bar;
+}
+
+bool PendrelApplication::handleKey(const UKeyCode& key) {
+  // Under a modal question or dialog the main window's commands wait for its answer: Load Program
+  // must not open over the quit question.
+  if (UController::instance && UController::instance->isModalLoop()) return false;
+  if (GApplication::handleKey(key)) return true;
+  // The framework offers the menus only keys with a character; Preferences has a function key.
+  const bool functionKey = key.virtualKey >= UKeyCode::kF1 && key.virtualKey <= UKeyCode::kF12;
+  UMenuBar* bar = getMenuBar();
+  return key.character == 0 && functionKey && bar && bar->handleKey(key);
 }
 
 void PendrelApplication::addHelpItems() {

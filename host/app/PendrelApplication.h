@@ -54,6 +54,9 @@ class PendrelApplication : public GApplication {
   // instrument's name once it is loaded.
   static constexpr int32_t kSplashPicture = 1000;
   static constexpr int32_t kSplashTextHeight = 25;
+  // Where the Preferences panel opens, from the main window's top left corner.
+  static constexpr int32_t kSetupOffsetX = 40;
+  static constexpr int32_t kSetupOffsetY = 60;
 
   // The menu tags of the host's own items.
   enum Tag : int32_t {
@@ -97,6 +100,7 @@ class PendrelApplication : public GApplication {
   void started() override;
   void loadSettings() override {}  // start-up's step 2 reads the store
   bool canQuit() override;
+  bool handleKey(const UKeyCode& key) override;
   UMenuBar* createMenuBar() override;
   UMenu* getFileMenu() const override { return fileMenu; }
   // The splash: at start-up it stays until hidden, afterwards (the About command the instrument

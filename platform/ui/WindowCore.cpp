@@ -533,6 +533,14 @@ intptr_t setWindowLong(Hwnd h, int32_t index, intptr_t value) {
       w->proc = reinterpret_cast<WndProc>(value);
       break;
     case GWL_HINSTANCE: w->instance = static_cast<uintptr_t>(value); break;
+    case GWL_HWNDPARENT: {
+      // A top-level window's owner; a child keeps its parent. The window system hears of the
+      // owner when the window is first shown.
+      const Hwnd owner = Hwnd::fromRaw(static_cast<uint64_t>(value));
+      if (w->isChild() || owner == h || (owner && !core->find(owner))) return 0;
+      w->owner = owner;
+      break;
+    }
     case GWL_ID: w->id = static_cast<uintptr_t>(value); break;
     case GWL_STYLE: {
       // Visibility and disabling go through showWindow and enableWindow; the tree stays.

@@ -36,6 +36,7 @@
 #include "plugin/AudioEffect.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/SamplerInstrument.h"
+#include "tests/framework/ui/windows/MessageStep.h"
 #include "tests/editor/PlayerFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
 #include "tests/plugin/FakeHost.h"
@@ -450,21 +451,6 @@ TEST(VarnixPlayerEditorIdle, AFocusedKeyOrVelocityControlLearnsThePlayedNoteAtTh
 
 namespace {
 
-// A step run when its message is delivered, inside whatever loop delivers it.
-class Step final : public CmObject {
- public:
-  CM_CLASS_NAME_OPERATIONS(Step, CmObject)
-  explicit Step(std::function<void()> step) : step(std::move(step)) {}
-  CmObject* clone() const override { return nullptr; }
-  int32_t handleMessage(FMessage&) override {
-    step();
-    return 1;
-  }
-
- private:
-  std::function<void()> step;
-};
-
 TEST(VarnixPlayerEditorChain, ClosingDuringAModalDialogClosesOnlyTheEditorsDialogs) {
   Player player;
   VarnixPlayerEditor* editor = player.editor;
@@ -484,14 +470,14 @@ TEST(VarnixPlayerEditorChain, ClosingDuringAModalDialogClosesOnlyTheEditorsDialo
   UController::instance->addDialog(another);
   int32_t oursClosed = 0;
   int32_t anotherClosed = 0;
-  Step oursListener([&] { ++oursClosed; });
-  Step anotherListener([&] { ++anotherClosed; });
+  MessageStep oursListener([&] { ++oursClosed; });
+  MessageStep anotherListener([&] { ++anotherClosed; });
   ours->addCloseListener(&oursListener);
   another->addCloseListener(&anotherListener);
 
   int32_t heldInside = 0;
   bool openInside = true;
-  Step closeIt([&] {
+  MessageStep closeIt([&] {
     player.close();
     heldInside = window->getRefCount();
     openInside = editor->isOpen();

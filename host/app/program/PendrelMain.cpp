@@ -32,6 +32,7 @@
 #include "host/app/PendrelCommandLine.h"
 #include "platform/midi/MidiLoopback.h"
 #include "platform/registry/Registry.h"
+#include "platform/system/StateFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
@@ -202,7 +203,9 @@ int main(int argc, char** argv) {
     ::setenv("VARNIX_UI", "headless", 1);
     answerAlertsOnStderr();
   }
-  installCrashLog();
+  // The program's folder need not be writable: the log goes with the settings from the start,
+  // before the application would move it there.
+  if (installCrashLog()) placeCrashLogIn((platform::stateFolder() + "/" + PendrelApplication::kDataFolder).c_str());
   const std::string wavFile = line.wav;
   if (!wavFile.empty() && !setNullDriverFile(wavFile)) std::fprintf(stderr, "could not set the WAV file\n");
   HostMidiReceiver::setDriverCreator(&PDirectMusicDevice::createDrivers);

@@ -392,7 +392,10 @@ void X11Backend::createNative(WindowRecord& w) {
   NativeWindow n;
   n.hwnd = w.self;
   n.hosted = w.isChild();
-  n.overrideRedirect = !n.hosted && (isTooltip(w) || ((w.style & WS_POPUP) && (w.exStyle & WS_EX_TOPMOST) &&
+  // Our popups place and stack themselves; a window with a title bar, even one that stays on top,
+  // is left to the window manager, so that the user can move it.
+  const bool titled = (w.style & WS_CAPTION) == WS_CAPTION;
+  n.overrideRedirect = !n.hosted && (isTooltip(w) || ((w.style & WS_POPUP) && !titled && (w.exStyle & WS_EX_TOPMOST) &&
                                                       (w.exStyle & WS_EX_TOOLWINDOW)));
   Window parent = rootWindow;
   Point at{w.rect.left, w.rect.top};

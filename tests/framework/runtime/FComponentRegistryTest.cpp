@@ -18,10 +18,12 @@
 #include "framework/runtime/CmUID.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/runtime/FModule.h"
+#include "framework/runtime/FNFileSystem.h"
 #include "framework/runtime/FNPath.h"
 #include "framework/runtime/FPluginComponent.h"
 #include "framework/runtime/FPluginWrapper.h"
 #include "platform/registry/Registry.h"
+#include "platform/system/StateFolder.h"
 #include "platform/system/Module.h"
 #include "tests/framework/runtime/component/ComponentTestSupport.h"
 
@@ -203,6 +205,21 @@ TEST_F(ComponentRegistryTest, UnstableClassesAreNeverCached) {
   auto registry = start();
   EXPECT_EQ(registry->countComponents(kCategory), 2);
   EXPECT_TRUE(registry->moduleAt(0)->isLoaded());
+}
+
+// Without a folder set, the user's component folder and the one the program ships beside itself
+// are both trusted; a folder next to them is not.
+TEST(ComponentRegistryPlaces, TheUsersAndTheProgramsFoldersAreTrusted) {
+  FComponentRegistry registry;
+  FNPath user, program;
+  ASSERT_TRUE(registry.getDefaultFolder(user));
+  ASSERT_TRUE(registry.getProgramFolder(program));
+  const std::string userText = FNFileSystem::nativeText(user), programText = FNFileSystem::nativeText(program);
+  EXPECT_EQ(userText.rfind(platform::stateFolder() + "/Components", 0), 0u) << userText;
+  EXPECT_NE(userText, programText);
+  EXPECT_TRUE(registry.isTrustedModulePath(FNPath((userText + "/Mine.so").c_str(), FPath::kFile)));
+  EXPECT_TRUE(registry.isTrustedModulePath(FNPath((programText + "/Sub/Theirs.so").c_str(), FPath::kFile)));
+  EXPECT_FALSE(registry.isTrustedModulePath(FNPath((programText + "Else/Other.so").c_str(), FPath::kFile)));
 }
 
 TEST_F(ComponentRegistryTest, OnlyTrustedFoldersLoad) {

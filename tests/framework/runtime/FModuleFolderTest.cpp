@@ -15,6 +15,7 @@
 #include "framework/runtime/FDefaults.h"
 #include "framework/runtime/FModuleBase.h"
 #include "framework/runtime/FNPath.h"
+#include "platform/system/StateFolder.h"
 #include "tests/common/TestFolders.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 // Modules that are never loaded: restoring reads "Seen", storing writes it.
 class CountingFolder : public FModuleFolder {
  public:
-  CountingFolder() : FModuleFolder("Modules") {}
+  explicit CountingFolder(const char* name = "Modules") : FModuleFolder(name) {}
   FModuleBase* createModule(const FNPath& path) override { return new FModuleBase(path); }
   bool restoreModule(FDefaults& group, FModuleBase*) override {
     ++restored;
@@ -116,6 +117,39 @@ TEST_F(ModuleFolderScan, ScansOnceUntilRescannedAndShowsTheFolderMeanwhile) {
   EXPECT_EQ(modules->moduleCount(), 3);
   EXPECT_EQ(scanStatusShown.size(), 4u);
   EXPECT_GE(modules->indexOfModule("Gamma"), 0);
+}
+
+// Without a folder of its own the scan makes and reads the folder in the user's settings folder,
+// and reads, but never makes, the one beside the program: an installed program's folder is not
+// the user's to write. Modules of both keep their sub-folder in their settings group.
+TEST(ModuleFolderPlaces, TheUsersFolderIsMadeAndTheProgramsOnlyRead) {
+  namespace fs = std::filesystem;
+  const std::string name = "Shipped Modules";
+  const std::string user = platform::stateFolder() + "/" + name;
+  const std::string program = fs::read_symlink("/proc/self/exe").parent_path().string() + "/" + name;
+  fs::remove_all(user);
+  fs::remove_all(program);
+  auto* pool = new FDefaultPool(false);
+  {
+    CountingFolder modules(name.c_str());
+    modules.setSettingsPool(pool);
+    EXPECT_EQ(modules.scanDefaultFolder(), 0);
+    EXPECT_TRUE(fs::is_directory(user));
+    EXPECT_FALSE(fs::exists(program));
+  }
+  testing_support::writeFile(user + "/Mine/Own.so", std::string("not loaded"));
+  testing_support::writeFile(program + "/Sub/Theirs.so", std::string("not loaded"));
+  {
+    CountingFolder modules(name.c_str());
+    modules.setSettingsPool(pool);
+    EXPECT_EQ(modules.scanDefaultFolder(), 2);
+    EXPECT_GE(modules.indexOfModule("Own"), 0);
+    EXPECT_GE(modules.indexOfModule("Theirs"), 0);
+  }
+  EXPECT_NE(pool->getDefaults((name + "\\Mine\\Own").c_str(), FModuleFolder::kSettingsVersion, false), nullptr);
+  EXPECT_NE(pool->getDefaults((name + "\\Sub\\Theirs").c_str(), FModuleFolder::kSettingsVersion, false), nullptr);
+  fs::remove_all(program);
+  cmRelease(pool);
 }
 
 }  // namespace

@@ -18,12 +18,14 @@
 #include "framework/core/ClassInfo.h"
 #include "framework/app/UMenuBar.h"
 #include "framework/core/FMessage.h"
+#include "framework/core/FMessenger.h"
 #include "framework/runtime/FDefaultPool.h"
 #include "framework/ui/graphics/UFont.h"
 #include "framework/ui/graphics/UScheme.h"
 #include "framework/ui/graphics/UScreen.h"
 #include "framework/ui/windows/controls/ULabel.h"
 #include "framework/ui/widgets/UTextButton.h"
+#include "framework/ui/windows/UModalDialog.h"
 #include "framework/ui/windows/desktop/UDesktop.h"
 #include "framework/desk/windows/dialogs/UAboutDialog.h"
 #include "framework/desk/windows/layouts/UWindowLayout.h"
@@ -43,6 +45,7 @@
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/rewire/ReWireEngine.h"
 #include "platform/ui/Headless.h"
+#include "tests/framework/ui/windows/MessageStep.h"
 #include "tests/platform/ui/DrawingFixture.h"
 #include "tests/platform/ui/HeadlessFixture.h"
 #include "platform/ui/Menu.h"
@@ -63,6 +66,7 @@ struct EditorPlug {
   int opened = 0, closed = 0, idles = 0;
   intptr_t openedWith = -1;
   float wheelDistance = 0.0f;
+  intptr_t keyAnswer = 1;  // 0: the editor leaves the key to the host
   int32_t keyIndex = -1;
   intptr_t keyValue = -1;
   float keyModifiers = -1.0f;
@@ -90,7 +94,7 @@ intptr_t editorDispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t valu
       p.keyIndex = index;
       p.keyValue = value;
       p.keyModifiers = opt;
-      return 1;
+      return p.keyAnswer;
     case effGetProductString:
       std::strcpy(static_cast<char*>(ptr), "Fake Product");
       return 1;
@@ -637,6 +641,45 @@ TEST_F(PendrelApplicationTest, FileMenuItemsTagsAndKeys) {
   }
   EXPECT_EQ(std::string(file->getItem(0)->getName().text()), "preferences item");
   EXPECT_EQ(std::string(file->getItem(9)->getName().text()), "quit item");
+}
+
+// The File menu's keys run their commands from the editor, the function key of Preferences as
+// well; under a modal question none of them runs: the question is answered first.
+TEST_F(PendrelApplicationTest, MenuKeysRunTheirCommandsButNotUnderAModalQuestion) {
+  markFirstStartPassed();
+  std::vector<std::string> steps;
+  RecordingApplication app(program, steps);
+  plug.keyAnswer = 0;
+  const UKeyCode preferences(0, UKeyCode::kF1, UKeyCode::kCtrl);
+  const UKeyCode load('O', 'O' + UKeyCode::kCharacterKeyOffset, UKeyCode::kCtrl);
+  auto commandsRun = [&] {
+    std::vector<std::string> run(app.asked);
+    run.insert(run.end(), static_cast<size_t>(std::count(steps.begin(), steps.end(), "preferences")), "preferences");
+    return run;
+  };
+  std::vector<std::string> byKeys, underQuestion;
+  bool questionUp = false;
+  app.whileRunning = [&] {
+    UController& controller = *UController::instance;
+    controller.dispatchKeyDown(preferences);
+    controller.dispatchKeyDown(load);
+    byKeys = commandsRun();
+    auto* question = new UModalDialog(URectCoords{100, 100, 300, 200}, 0, "Quit?");
+    MessageStep typeAndAnswer([&] {
+      questionUp = controller.isModalLoop();
+      controller.dispatchKeyDown(load);
+      controller.dispatchKeyDown(preferences);
+      underQuestion = commandsRun();
+      question->close();
+    });
+    FMessenger::instance->post(static_cast<CmObject*>(&typeAndAnswer), new FMessage("type"), false);
+    question->runModal();
+    question->release();
+  };
+  ASSERT_TRUE(app.start());
+  EXPECT_EQ(byKeys, (std::vector<std::string>{"load program", "preferences"}));
+  EXPECT_TRUE(questionUp);
+  EXPECT_EQ(underQuestion, byKeys);
 }
 
 TEST_F(PendrelApplicationTest, HelpItemsFollowThePlugInsAnswers) {

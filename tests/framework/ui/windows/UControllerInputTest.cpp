@@ -18,6 +18,7 @@
 #include "framework/ui/windows/controller/UTimer.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
+#include "tests/framework/ui/windows/MessageStep.h"
 #include "tests/platform/ui/HeadlessFixture.h"
 
 namespace {
@@ -56,21 +57,6 @@ class Probe : public UView {
     keyModifiers.push_back(key.modifiers);
     return takesKeys;
   }
-};
-
-// A receiver that runs the test's own step on each message it gets.
-class Callback final : public CmObject {
- public:
-  CM_CLASS_NAME_OPERATIONS(Callback, CmObject)
-  explicit Callback(std::function<void()> step) : step(std::move(step)) {}
-  CmObject* clone() const override { return nullptr; }
-  int32_t handleMessage(FMessage&) override {
-    step();
-    return 1;
-  }
-
- private:
-  std::function<void()> step;
 };
 
 // A framework window over a visible layer window of one of the controller's classes, its frame
@@ -282,7 +268,7 @@ TEST_F(InputTest, TabMovesTheFocusButNotWithCtrlHeld) {
 TEST_F(InputTest, StopModalEndsOnlyTheInnermostLoop) {
   int calls = 0;
   std::string log;
-  Callback nester([&] {
+  MessageStep nester([&] {
     const int call = ++calls;
     if (call == 1) {
       controller->runModal();
@@ -314,7 +300,7 @@ TEST_F(InputTest, AModalLoopOnAWindowShowsItAndHandsTheActivationBackAfterwards)
                                                  600, 10, 10, ui::Hwnd());
   ui::setCapture(mouseOwner);
   std::string seen;
-  Callback check([&] {
+  MessageStep check([&] {
     seen += ui::isWindowVisible(dialog.hwnd) ? "shown;" : "hidden;";
     seen += (doc.window->getFlags() & UView::kActive) ? "active;" : "inactive;";
     seen += ui::isWindowEnabled(controller->getFrameWindow()) ? "enabled;" : "disabled;";
@@ -641,12 +627,12 @@ TEST_F(InputTest, AnInvalidatedMenuIsUpdatedOnceAfterTheNextMessage) {
 }
 
 TEST_F(InputTest, AnIdleReceiverThatRemovesItselfLeavesThePassWhole) {
-  Callback first([&] {
+  MessageStep first([&] {
     events += 'a';
     controller->removeIdleReceiver(&first);
   });
-  Callback second([&] { events += 'b'; });
-  Callback third([&] { events += 'c'; });
+  MessageStep second([&] { events += 'b'; });
+  MessageStep third([&] { events += 'c'; });
   for (CmObject* r : {&first, &second, &third}) controller->addIdleReceiver(r);
   controller->onIdle(false);
   controller->onIdle(false);
@@ -672,7 +658,7 @@ class RefusingApplication final : public IApplicationHooks {
 
 TEST_F(InputTest, TheMainLoopRunsUntilTheApplicationAgreesToQuit) {
   int calls = 0;
-  Callback quitter([&] {
+  MessageStep quitter([&] {
     if (++calls % 2 == 0) controller->quit();
   });
   RefusingApplication app;

@@ -270,6 +270,35 @@ TEST(PendrelProgramTest, SigintAndSigtermEndItWithTheSettingsSaved) {
   }
 }
 
+// Everything of a folder below it, as paths relative to it.
+std::vector<std::string> entriesBelow(const std::string& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) entries.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// Installed for every user, the program's folder is not theirs to write: a run, and a crash,
+// leave it as it was; the component folder and the crash report are in the settings folder.
+TEST(PendrelProgramTest, ARunAndACrashWriteNothingBesideTheProgram) {
+  const std::string folder = copyFolder("pendrel-installed");
+  const std::vector<std::string> shipped = entriesBelow(folder);
+  const std::string work = testing_support::makeTempFolder("pendrel-installed-work");
+  std::vector<std::string> arguments = onTheNullDriver(work);
+  arguments.insert(arguments.end(), {"--quit-after", "120"});
+  const pid_t pid = spawnPendrel(folder, work + "/home", arguments, work + "/log");
+  ASSERT_GT(pid, 0);
+  const bool playing = waitUntil([&] { return sizeOf(work + "/out.wav") > 65536; });
+  ::kill(pid, SIGSEGV);
+  const int status = waitExit(pid);
+  ASSERT_TRUE(playing) << slurp(work + "/log.err");
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+  EXPECT_EQ(entriesBelow(folder), shipped);
+  EXPECT_TRUE(fs::is_directory(work + "/home/Components"));
+  EXPECT_NE(slurp(work + "/home/Pendrel/Pendrel.LOG").find("Exception code: C0000005"), std::string::npos)
+      << slurp(work + "/log.err");
+}
+
 // A settings file that does not read (cut off, or random bytes) is moved aside with a message
 // that names it, and the run goes on with the defaults and writes a good file at its end.
 TEST(PendrelProgramTest, AnUnreadableSettingsFileIsMovedAsideWithAMessage) {
@@ -768,6 +797,45 @@ TEST(PendrelProgramX11Test, BrowseShowsTheInstrumentsBrowserPageInItsWindow) {
   EXPECT_EQ(panel, 0u) << "the Browser is a page of the window, not a panel of its own";
   ASSERT_TRUE(ended) << slurp(work + "/log.err");
   EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
+}
+
+// The first start's Preferences panel is a window the window manager places, moves and keeps
+// with the main window, not one drawn over everything where nothing can move it; it opens over
+// the instrument's page, clear of the menu bar.
+TEST(PendrelProgramX11Test, TheFirstStartsPreferencesPanelIsTheWindowManagers) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-first");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-first-work");
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const pid_t pid = spawnPendrel(folder, work + "/home",
+                                 {"--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--wav", work + "/out.wav",
+                                  "--quit-after", "120", "--splash-time", "0"},
+                                 work + "/log");
+  ASSERT_GT(pid, 0);
+  Window panel = 0;
+  waitUntil([&] { return (panel = findTopLevel(display, "QuillmarkPanelWindowClass")) != 0; });
+  XWindowAttributes attributes{};
+  const bool read = panel && XGetWindowAttributes(display, panel, &attributes);
+  Window owner = 0;
+  const bool transient = panel && XGetTransientForHint(display, panel, &owner);
+  const Window editor = findTopLevel(display, "QuillmarkDocWindowClass");
+  int panelX = 0, panelY = 0, editorX = 0, editorY = 0;
+  Window child = 0;
+  if (panel) XTranslateCoordinates(display, panel, DefaultRootWindow(display), 0, 0, &panelX, &panelY, &child);
+  if (editor) XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &editorX, &editorY, &child);
+  XCloseDisplay(display);
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  ASSERT_NE(panel, 0u) << "no Preferences panel; " << slurp(work + "/log.err");
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(attributes.override_redirect);
+  EXPECT_TRUE(transient);
+  EXPECT_EQ(owner, editor) << "kept with the main window";
+  // Over the page, clear of the menu bar (19 pixels) and its File menu.
+  EXPECT_EQ(panelX - editorX, 40);
+  EXPECT_EQ(panelY - editorY, 60);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << slurp(work + "/log.err");
 }
 
 // A user closes the window: the quit question, answered with its default button "Quit" by the

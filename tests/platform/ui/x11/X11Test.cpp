@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Cursors.h"
@@ -867,31 +868,45 @@ TEST_F(X11Test, PanelsPopupsLimitsAndTitlesReachTheWindowManagersHints) {
   const Hwnd frame = window(WS_OVERLAPPEDWINDOW, 0, Rect{50, 50, 450, 350});
   const Hwnd panel = window(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, Rect{500, 50, 650, 250}, frame);
   const Hwnd popup = window(WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, Rect{60, 60, 160, 160});
+  // A panel that stays on top, with a title bar: the window manager's to move like any other.
+  const Hwnd onTop = window(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                            Rect{90, 110, 430, 450}, frame);
   const Window frameX = static_cast<Window>(x11::nativeWindowOf(frame));
   const Window panelX = static_cast<Window>(x11::nativeWindowOf(panel));
   const Window popupX = static_cast<Window>(x11::nativeWindowOf(popup));
-  ASSERT_TRUE(frameX && panelX && popupX);
+  const Window onTopX = static_cast<Window>(x11::nativeWindowOf(onTop));
+  ASSERT_TRUE(frameX && panelX && popupX && onTopX);
   x11::sync();
 
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(other, panelX, XInternAtom(other, "_NET_WM_WINDOW_TYPE", False), 0, 8, False, XA_ATOM, &type,
-                               &format, &items, &after, &data),
-            Success);
-  ASSERT_EQ(items, 1u);
-  EXPECT_EQ(reinterpret_cast<Atom*>(data)[0], XInternAtom(other, "_NET_WM_WINDOW_TYPE_UTILITY", False));
-  XFree(data);
-  Window transient = 0;
-  ASSERT_TRUE(XGetTransientForHint(other, panelX, &transient));
-  EXPECT_EQ(transient, frameX);
-
-  XWindowAttributes attributes{};
-  ASSERT_TRUE(XGetWindowAttributes(other, popupX, &attributes));
-  EXPECT_TRUE(attributes.override_redirect);
-  ASSERT_TRUE(XGetWindowAttributes(other, frameX, &attributes));
-  EXPECT_FALSE(attributes.override_redirect);
+  // The atoms of a window's atom-list property, as the window manager reads them.
+  auto atomsOf = [&](Window xid, const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> atoms;
+    if (XGetWindowProperty(other, xid, XInternAtom(other, property, False), 0, 8, False, XA_ATOM, &type, &format,
+                           &items, &after, &data) == Success && data) {
+      atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + items);
+      XFree(data);
+    }
+    return atoms;
+  };
+  auto transientOf = [&](Window xid) {
+    Window transient = 0;
+    return XGetTransientForHint(other, xid, &transient) ? transient : Window(0);
+  };
+  auto overrideRedirect = [&](Window xid) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(other, xid, &attributes) && attributes.override_redirect;
+  };
+  EXPECT_EQ(atomsOf(panelX, "_NET_WM_WINDOW_TYPE"), std::vector<Atom>{XInternAtom(other, "_NET_WM_WINDOW_TYPE_UTILITY", False)});
+  EXPECT_EQ(transientOf(panelX), frameX);
+  EXPECT_TRUE(overrideRedirect(popupX));
+  EXPECT_FALSE(overrideRedirect(frameX));
+  EXPECT_FALSE(overrideRedirect(onTopX));
+  EXPECT_EQ(transientOf(onTopX), frameX);
+  EXPECT_EQ(atomsOf(onTopX, "_NET_WM_STATE"), std::vector<Atom>{XInternAtom(other, "_NET_WM_STATE_ABOVE", False)});
 
   // The title given when the window is made is the window manager's from the start, and a new one
   // follows.
