@@ -70,7 +70,9 @@ bool ReWirePanel::isCloseOK() {
 }
 
 void ReWirePanel::idle() {
-  if (channel) channel->poll([this](const void* message, int32_t size) { onMessage(message, size); });
+  if (!isConnected()) return;
+  channel->poll([this](const void* message, int32_t size) { onMessage(message, size); });
+  if (!isConnected()) connectionLost();
 }
 
 void ReWirePanel::onMessage(const void* message, int32_t size) {
@@ -102,10 +104,21 @@ void ReWireBridgePanel::setAudioInfo(const uint8_t* payload) {
   maxFrames.store(frames, std::memory_order_release);
 }
 
+void ReWireBridgePanel::connectionLost() {
+  wakeToStop();
+  stopWorker();
+  ReWirePanel::connectionLost();
+}
+
 void ReWireBridgePanel::runBlockLoop() {
+  using Woken = platform::rewire::NamedEvent::Result;
   while (stopFlag.load(std::memory_order_acquire) == 0) {
-    if (!client.waitStart()) break;
-    if (stopFlag.load(std::memory_order_acquire) != 0) break;
+    // The wake-up to stop travels on the shared start event, which the device resets when it
+    // finds its panel gone and which another process could take: the flag is looked at again
+    // after every slice.
+    const Woken woken = client.waitStart(kStopCheckMilliseconds);
+    if (woken == Woken::kTimedOut) continue;
+    if (woken == Woken::kFailed || stopFlag.load(std::memory_order_acquire) != 0) break;
     int32_t frames = 0, eventCount = 0;
     // A block whose counts overrun what was mapped is not rendered; the device still hears back.
     if (client.checkBlock(INT32_MAX, &frames, &eventCount)) {

@@ -39,6 +39,9 @@ class ReWirePanel {
   // Polls the message channel (every 20 ms on the user-interface thread).
   virtual void idle();
   virtual void onMessage(const void* message, int32_t size);
+  // The poll found the device gone (its mixer ended or dropped it): no block and no quit will
+  // come any more, and a closed connection is not opened again, so the panel ends.
+  virtual void connectionLost() { quit(); }
   virtual void quit() = 0;
   virtual void report(const char* text) = 0;
 
@@ -62,8 +65,13 @@ class ReWireBridgePanel : public ReWirePanel {
 
   ~ReWireBridgePanel() override;
 
+  // Checked at least this often while the worker waits for a block.
+  static constexpr int32_t kStopCheckMilliseconds = 100;
+
   // AInf of exactly 20 bytes applies the settings and answers pRdy; other messages go to the base.
   void onMessage(const void* message, int32_t size) override;
+  // Ends the worker before the panel ends.
+  void connectionLost() override;
   // The payload is the message's bytes after its 12-byte head: maximum frames, sample rate.
   virtual void setAudioInfo(const uint8_t* payload);
   // One block on the worker. The frames and events were checked against what was mapped; the
@@ -73,7 +81,8 @@ class ReWireBridgePanel : public ReWirePanel {
   virtual void startWorker() = 0;
   virtual void stopWorker() = 0;
 
-  // The worker's loop: waits for StartSignal and serves each block until the stop flag is set.
+  // The worker's loop: waits for StartSignal and serves each block until the stop flag is set,
+  // which it sees without a start as well.
   void runBlockLoop();
 
   int32_t getMaxFrames() const { return maxFrames.load(std::memory_order_acquire); }

@@ -23,6 +23,9 @@ namespace platform::rewire {
 struct ComChannel {
   int listener = -1;
   int peer = -1;
+  // A panel's claim on its device: a device serves one panel, and one shared set of bridge
+  // objects cannot serve two.
+  int panelClaim = -1;
   bool lost = false;
   std::vector<uint8_t> incoming;  // bytes of an incomplete frame
   std::deque<std::vector<uint8_t>> pipes[2];
@@ -59,19 +62,38 @@ std::string wantedChannelFolder() {
   return state.empty() ? std::string() : state + "/rewire";
 }
 
-bool socketAddress(const char* signature, sockaddr_un* address) {
+// The file in the channel folder that stands for the signature; empty when there is none.
+std::string signatureFile(const char* signature, const char* extension) {
   const std::string folder = channelFolder();
-  if (folder.empty() || !signature || !*signature) return false;
+  if (folder.empty() || !signature || !*signature) return {};
   std::string name(signature);
   for (char& c : name) {
-    if (c == '/' || c == '\0') c = '_';
+    if (c == '/') c = '_';
   }
-  const std::string path = folder + "/" + name + ".channel";
-  if (path.size() >= sizeof(address->sun_path)) return false;
+  return folder + "/" + name + extension;
+}
+
+bool socketAddress(const char* signature, sockaddr_un* address) {
+  const std::string path = signatureFile(signature, ".channel");
+  if (path.empty() || path.size() >= sizeof(address->sun_path)) return false;
   std::memset(address, 0, sizeof *address);
   address->sun_family = AF_UNIX;
   std::memcpy(address->sun_path, path.c_str(), path.size());
   return true;
+}
+
+// Held until the panel disconnects or its connection is lost; the kernel lets go of a panel
+// that died. -1 while another panel holds the device.
+int claimDevice(const char* signature) {
+  const std::string path = signatureFile(signature, ".panel");
+  if (path.empty()) return -1;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool peerIsOurUser(int fd) {
@@ -82,7 +104,8 @@ bool peerIsOurUser(int fd) {
 
 void dropPeer(ComChannel* channel) {
   if (channel->peer >= 0) ::close(channel->peer);
-  channel->peer = -1;
+  if (channel->panelClaim >= 0) ::close(channel->panelClaim);
+  channel->peer = channel->panelClaim = -1;
   channel->incoming.clear();
   for (auto& pipe : channel->pipes) pipe.clear();
 }
@@ -279,14 +302,17 @@ int32_t RWPComConnectImp(const char* signature, ComHandle* handle) {
   *handle = nullptr;
   sockaddr_un address {};
   if (!socketAddress(signature, &address)) return kResultFailed;
+  const int claim = claimDevice(signature);
+  if (claim < 0) return kResultFailed;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return kResultFailed;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !peerIsOurUser(fd)) {
-    ::close(fd);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !peerIsOurUser(fd)) {
+    if (fd >= 0) ::close(fd);
+    ::close(claim);
     return kResultFailed;
   }
   auto* channel = new ComChannel;
   channel->peer = fd;
+  channel->panelClaim = claim;
   *handle = channel;
   return kResultOK;
 }

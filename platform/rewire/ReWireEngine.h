@@ -46,6 +46,8 @@ int32_t RWPIsCloseOKImp(uint8_t* ok);
 // Registers the device library at its full path under its file name without extension: 1
 // when written, 666 for a relative path or a store that refused it.
 int32_t RWPRegisterDeviceImp(const char* path);
+// Fails while another panel is connected to the device, until that one disconnects, loses its
+// connection or dies.
 int32_t RWPComConnectImp(const char* signature, ComHandle* handle);
 int32_t RWPComCheckConnectionImp(ComHandle handle);
 int32_t RWPComSendImp(ComHandle handle, int32_t pipe, int32_t size, const void* message);

@@ -132,14 +132,14 @@ void NamedEvent::reset() {
   }
 }
 
-bool NamedEvent::wait(int32_t milliseconds) {
-  if (!handle) return false;
+NamedEvent::Result NamedEvent::wait(int32_t milliseconds) {
+  if (!handle) return Result::kFailed;
   sem_t* sem = static_cast<sem_t*>(handle);
   if (milliseconds < 0) {
     while (sem_wait(sem) != 0) {
-      if (errno != EINTR) return false;
+      if (errno != EINTR) return Result::kFailed;
     }
-    return true;
+    return Result::kSet;
   }
   timespec until {};
   clock_gettime(CLOCK_MONOTONIC, &until);
@@ -150,9 +150,10 @@ bool NamedEvent::wait(int32_t milliseconds) {
     until.tv_nsec -= 1000000000L;
   }
   while (sem_clockwait(sem, CLOCK_MONOTONIC, &until) != 0) {
-    if (errno != EINTR) return false;
+    if (errno == ETIMEDOUT) return Result::kTimedOut;
+    if (errno != EINTR) return Result::kFailed;
   }
-  return true;
+  return Result::kSet;
 }
 
 }  // namespace platform::rewire

@@ -47,10 +47,12 @@ class NamedEvent {
   void close();
   bool isOpen() const { return handle != nullptr; }
 
+  enum class Result { kSet, kTimedOut, kFailed };
+
   void set();
   void reset();
-  // A negative time waits without end; true when the event was set in time.
-  bool wait(int32_t milliseconds);
+  // A negative time waits without end.
+  Result wait(int32_t milliseconds);
 
  private:
   void* handle = nullptr;

@@ -84,7 +84,7 @@ void ReWireBridgeServer::writeBlock(const rw::ReWireDriveIn& in) {
 
 bool ReWireBridgeServer::signalAndWait(int32_t milliseconds) {
   startSignal.set();
-  return stopSignal.wait(milliseconds);
+  return stopSignal.wait(milliseconds) == platform::rewire::NamedEvent::Result::kSet;
 }
 
 void ReWireBridgeServer::copyServedChannels(const rw::ReWireDriveIn& in, rw::ReWireDriveOut& out) {

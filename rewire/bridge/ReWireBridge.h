@@ -77,7 +77,7 @@ class ReWireBridgeClient : public ReWireBridgeObjects {
   // panel was configured for, else false: such a block is not rendered.
   bool checkBlock(int32_t maxFrames, int32_t* frames, int32_t* events) const;
 
-  bool waitStart() { return startSignal.wait(-1); }
+  platform::rewire::NamedEvent::Result waitStart(int32_t milliseconds) { return startSignal.wait(milliseconds); }
   void signalStart() { startSignal.set(); }
   void signalStop() { stopSignal.set(); }
 

@@ -63,6 +63,8 @@ class ReportingSlave : public ReWireSlaveHost {
  public:
   using ReWireSlaveHost::ReWireSlaveHost;
   void report(const char* text) override { reports.push_back(text); }
+  // The stop as it stands when the start that would wake the worker was taken by another.
+  void raiseStopFlagOnly() { stopFlag.exchange(1); }
   std::vector<std::string> reports;
 };
 
@@ -423,6 +425,42 @@ TEST_F(ReWireSlaveHostTest, QuitFromTheDeviceEndsTheMessageLoop) {
   const rewire_bridge::ControlMessage quit = rewire_bridge::makeMessage(rw::kMsgQuit);
   device.channel.send(&quit, quit.header.size);
   EXPECT_TRUE(waitFor([&] { return controller.isQuitting(); }, [&] { slave->idle(); }));
+}
+
+// The mixer ended without a quit (it was killed, or closed the device): the panel hears no
+// more blocks and no quit, so it ends its worker and the program itself.
+TEST_F(ReWireSlaveHostTest, AMixerGoneWithoutAQuitEndsTheWorkerAndTheMessageLoop) {
+  UController controller(UController::kPluginMode);
+  DeviceEnd device("Slav");
+  connect("", device, 256);
+  ASSERT_TRUE(slave->hasWorker());
+  device.channel.destroy();
+  device.server.close();
+  EXPECT_TRUE(waitFor([&] { return controller.isQuitting(); }, [&] { slave->idle(); }));
+  EXPECT_FALSE(slave->hasWorker());
+  EXPECT_FALSE(slave->isConnected());
+}
+
+// The start event is the device's: it resets it when it finds its panel gone, and a process
+// that opened the same objects waits on it too. A worker asked to stop ends without it.
+TEST_F(ReWireSlaveHostTest, TheBlockLoopEndsOnItsStopFlagWithoutAStart) {
+  DeviceEnd device("Slav");
+  makeProgram("", descriptionFor("Slav", ipc));
+  ASSERT_TRUE(mixer.acquire());
+  ASSERT_TRUE(device.server.create(ipc, 2, 2048, 2048));
+  ASSERT_TRUE(device.channel.create());
+  ASSERT_TRUE(slave->open());
+  std::atomic<bool> ended{false};
+  std::thread loop([&] {
+    slave->runBlockLoop();
+    ended = true;
+  });
+  // One block served (the minute only ends a hung run): the loop waits for the next.
+  ASSERT_TRUE(device.server.signalAndWait(60000));
+  slave->raiseStopFlagOnly();
+  EXPECT_TRUE(waitFor([&] { return ended.load(); }, [] {}, 10));
+  device.server.signal();
+  loop.join();
 }
 
 TEST_F(ReWireSlaveHostTest, OpenFailsForEachMissingPieceAndTheNormalModeCloseStillWaits) {

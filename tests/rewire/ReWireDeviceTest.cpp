@@ -223,6 +223,26 @@ TEST_F(ReWireDeviceTest, ALostChannelIsMadeAgainASecondLater) {
   EXPECT_GE(std::chrono::steady_clock::now() - lost, std::chrono::milliseconds(900));
 }
 
+// One set of bridge objects serves one panel: a second one is refused at its connect, so it
+// never waits for blocks that the first one takes, until the first is gone.
+TEST_F(ReWireDeviceTest, ASecondPanelIsRefusedWhileTheFirstIsConnected) {
+  connectPanel();
+  TestPanel second;
+  device->idle();
+  EXPECT_FALSE(second.channel.connect("Test"));
+  device->idle();
+  EXPECT_TRUE(device->isConnected());
+  MixerBlock block(64, 0x1);
+  device->driveAudio(*block.in, block.reset());
+  EXPECT_TRUE(rw::testBit(block.out.served, 0));
+  EXPECT_EQ(panel->blocks.load(), 1);
+  panel->stop();
+  panel->channel.disconnect();
+  ASSERT_TRUE(waitFor([&] { return !device->isConnected(); }, [&] { device->idle(); }));
+  ASSERT_TRUE(waitFor([&] { return second.channel.connect("Test"); }, [&] { device->idle(); }));
+  ASSERT_TRUE(waitFor([&] { return device->isPanelAppLaunched(); }, [&] { device->idle(); }));
+}
+
 TEST(ReWireBridge, ThePanelRefusesHeadersThatDoNotFitTheirSections) {
   setenv("VARNIX_REWIRE_FOLDER", testing_support::makeTempFolder("rewire").c_str(), 1);
   const std::string ipc = "VarnixHeader" + std::to_string(getpid());

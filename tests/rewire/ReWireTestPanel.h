@@ -49,7 +49,7 @@ class TestPanel {
   }
   void start() {
     worker = std::thread([this] {
-      while (client.waitStart() && !stopping.load()) {
+      while (client.waitStart(-1) == rw::NamedEvent::Result::kSet && !stopping.load()) {
         serve();
         if (!silent.load()) client.signalStop();
       }

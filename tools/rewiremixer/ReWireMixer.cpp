@@ -178,6 +178,8 @@ int run(Device& d, const Options& o) {
   }
   const bool panel = launched.load();
   std::printf("panel %s\n", panel ? "connected" : "absent");
+  // Read while the mixer runs, by whoever waits for the panel.
+  std::fflush(stdout);
 
   const int32_t channelCount = std::min(info->channelCount, rw::kMaxChannels);
   std::vector<std::vector<float>> buffers(static_cast<size_t>(channelCount), std::vector<float>(size_t(o.frames)));

@@ -156,6 +156,11 @@ TEST(PendrelProgramTest, MidiFileThroughTheNullDriverSoundsAtItsPitch) {
   EXPECT_EQ(stored.find("MIDI File"), std::string::npos) << stored;
 }
 
+// The null WAV driver into the run's own file, chosen for the run.
+std::vector<std::string> onTheNullDriver(const std::string& work) {
+  return {"--headless", "--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--wav", work + "/out.wav"};
+}
+
 #ifdef REWIRE_MIXER
 // With a mixer running the device, the program becomes its slave; in hybrid mode its own MIDI
 // input plays into the mixer's blocks as well. Started by its full path or by a relative one.
@@ -188,6 +193,51 @@ TEST_P(PendrelSlaveTest, HybridSlaveOfAMixerPlaysItsMidiFileIntoTheMixersFile) {
 
 INSTANTIATE_TEST_SUITE_P(StartedBy, PendrelSlaveTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "RelativePath" : "FullPath"; });
+
+// A copy of the folder named Synth, started while the first program is the mixer's panel, is
+// refused as a second panel and plays on its own driver; the mixer killed (no quit reaches its
+// panel), the first program ends as it does on the quit, its settings written.
+TEST(PendrelSlaveClientsTest, ASecondCopyPlaysOnItsOwnAndThePanelEndsWithItsMixer) {
+  const std::string folder = copyFolder("pendrel-rewire-first");
+  const std::string synth = testing_support::makeTempFolder("pendrel-rewire-synth") + "/Synth";
+  fs::copy(PENDREL_FOLDER, synth, fs::copy_options::recursive);
+  const std::string work = testing_support::makeTempFolder("pendrel-rewire-two");
+  const std::string sockets = "VARNIX_REWIRE_FOLDER=" + testing_support::makeTempFolder("pendrel-rewire-sockets");
+  // No session folder and a settings home each: the second start is a program of its own, not a
+  // command line handed over to the first.
+  const std::string noSession = "XDG_RUNTIME_DIR=";
+  // It and the programs run for longer than any wait here (the mixer at a low rate: it holds
+  // what it plays): only the mixer's death ends the first program.
+  const pid_t mixer = host_test::spawnProgram(
+      {REWIRE_MIXER, folder + "/VarnixReWire.so", "--rate", "8000", "--seconds", "300", "--wait-panel", "60"},
+      {"VARNIX_HOME=" + work + "/mixer-home", sockets}, work + "/mixer");
+  ASSERT_GT(mixer, 0);
+  const pid_t first =
+      host_test::spawnProgram({folder + "/Pendrel", "--headless", "--set", "Pendrel/Tempo=99", "--quit-after", "300"},
+                              {"VARNIX_HOME=" + work + "/first", sockets, noSession}, work + "/first");
+  const bool connected = waitUntil([&] { return slurp(work + "/mixer.out").find("panel connected") != std::string::npos; });
+  std::vector<std::string> ownDriver = onTheNullDriver(work);
+  ownDriver.insert(ownDriver.begin(), synth + "/Pendrel");
+  ownDriver.insert(ownDriver.end(), {"--quit-after", "300"});
+  const pid_t second =
+      host_test::spawnProgram(ownDriver, {"VARNIX_HOME=" + work + "/second", sockets, noSession}, work + "/second");
+  const bool playsOnItsOwn = waitUntil([&] { return sizeOf(work + "/out.wav") > 65536; });
+  ::kill(mixer, SIGKILL);
+  waitExit(mixer);
+  const int firstStatus = waitExit(first);
+  ::kill(second, SIGTERM);
+  const int secondStatus = waitExit(second);
+  ASSERT_TRUE(connected) << slurp(work + "/mixer.out") << slurp(work + "/first.err");
+  EXPECT_TRUE(playsOnItsOwn) << "the second copy took the panel's place (" << describe(secondStatus) << "); "
+                            << slurp(work + "/second.err");
+  ASSERT_TRUE(WIFEXITED(firstStatus)) << "the panel outlived its mixer: " << describe(firstStatus) << "\n"
+                                      << slurp(work + "/first.err");
+  EXPECT_EQ(WEXITSTATUS(firstStatus), 0) << slurp(work + "/first.err");
+  const std::string settings = slurp(work + "/first/Pendrel/Defaults.xml");
+  EXPECT_NE(settings.find("\"Tempo\" value=\"99\""), std::string::npos) << settings.substr(0, 800);
+  ASSERT_TRUE(WIFEXITED(secondStatus)) << describe(secondStatus) << "\n" << slurp(work + "/second.err");
+  EXPECT_EQ(WEXITSTATUS(secondStatus), 0) << slurp(work + "/second.err");
+}
 #endif
 
 // A library beside the program that is no library is not "not found": the alert says it cannot
@@ -241,10 +291,6 @@ TEST(PendrelProgramTest, WithoutItsLibraryItSaysSoAndEndsWithAFailure) {
   EXPECT_EQ(WEXITSTATUS(status), 1) << "a start that failed is no success to the script that ran it";
   EXPECT_NE(slurp(work + "/log.err").find("alert: Plugin \"Pendrel.so\" not found!"), std::string::npos)
       << slurp(work + "/log.err");
-}
-// The null WAV driver into the run's own file, chosen for the run.
-std::vector<std::string> onTheNullDriver(const std::string& work) {
-  return {"--headless", "--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--wav", work + "/out.wav"};
 }
 
 // SIGINT (Ctrl+C in the shell) and SIGTERM (the session ending) while it plays: the program
