@@ -37,6 +37,7 @@ class CrossHairPreference : public GPreference, public FControllerInterface {
   void apply() override;
   // Null when the skin has no template of the page.
   UView* createView(const URectCoords& frame) override;
+  using FControllerInterface::createView;
   // The settings group.
   void store() override;
   void load() override;

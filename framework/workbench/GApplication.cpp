@@ -340,6 +340,12 @@ void GApplication::updateRecentMenus(UMenu* menu) {
   for (int32_t i = 0; i < recentMenus.count(); ++i) recent.fillMenu(*static_cast<UMenu*>(recentMenus.at(i)));
 }
 
+// Every menu the hook reports is one of ours; the menu is inside its own destructor then, where
+// it is still a UMenu.
+void GApplication::menuDestroyed(IMenu* menu) {
+  if (auto* own = dynamic_cast<UMenu*>(menu)) menuDestroyed(own);
+}
+
 void GApplication::menuDestroyed(UMenu* menu) {
   if (recentMenus.remove(menu)) return;
   GCommandManager::instance().removeMacroMenu(menu);

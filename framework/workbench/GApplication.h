@@ -125,6 +125,7 @@ class GApplication : public UApplication {
   virtual void updateRecentMenus(UMenu* menu);
   // A menu that goes leaves the recent menus, else the command manager's macro menus.
   void menuDestroyed(UMenu* menu);
+  void menuDestroyed(IMenu* menu) override;
   // The Undo and Redo items of the bar from the processor.
   static void updateUndoItems(UMenuBar& bar, GActionProcessorBase& processor);
   void updateEditMenus();
@@ -158,7 +159,7 @@ class GApplication : public UApplication {
 
   // --- Usage profile ------------------------------------------------------------------------------
   // Counts one use of (category, name); any thread.
-  virtual void recordUsage(const char* category, const char* name, int32_t count);
+  void recordUsage(const char* category, const char* name, int32_t count) override;
   void setUsageProfiling(bool on) override;
   bool isUsageProfiling() const override { return usageProfiling.load(std::memory_order_relaxed); }
   CmObject* getUsageProfiler() const override { return usageProfiler; }

@@ -42,14 +42,7 @@ constexpr uint32_t kTreeOptions = 6;
 constexpr int32_t kTreeScrollFlags = 19;
 constexpr int32_t kTreeBarWidth = 16;
 
-// Every loaded entry below `entry`, depth first in list order.
-void walk(GTreeEntry* entry, const std::function<bool(GTreeEntry*)>& visit) {
-  for (GTreeEntry* sub = entry ? entry->getFirstSubEntry() : nullptr; sub; sub = sub->getNextSibling()) {
-    if (!visit(sub)) return;
-    walk(sub, visit);
-  }
-}
-
+// Every loaded entry below `entry`, depth first in list order, until `visit` answers false.
 bool walkAll(GTreeEntry* entry, const std::function<bool(GTreeEntry*)>& visit) {
   for (GTreeEntry* sub = entry ? entry->getFirstSubEntry() : nullptr; sub; sub = sub->getNextSibling()) {
     if (!visit(sub)) return false;

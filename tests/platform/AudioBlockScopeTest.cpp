@@ -60,8 +60,14 @@ TEST(AllocationTrap, CatchesEveryFormOfAllocationAndReleaseInsideABlock) {
 }
 
 // Whether this build runs under a sanitizer, whose allocator then reports malloc and free.
+// (g++ names the sanitizers by macros, clang by features.)
+#if defined(__has_feature)
+#define VARNIX_CLANG_SANITIZED __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#else
+#define VARNIX_CLANG_SANITIZED 0
+#endif
 constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || VARNIX_CLANG_SANITIZED
     true;
 #else
     false;

@@ -249,7 +249,8 @@ void addToolPopup(UView& page) {
 
   caption(page, 180, 6, 150, "Tool popup");
   CmRef<GToolPopup> popup(new GToolPopup(s.popupEdits.get(), false));
-  popup->addRef();  // ours, beside the desktop's
+  // An opened window holds a reference of its own, which close() drops; one never opened holds none.
+  if (popup->getHandle()) popup->addRef();
   URectCoords laid{0, 0, 0, 0};
   const std::vector<UView*> buttons = popup->getSubviews();
   for (UView* button : buttons) {

@@ -16,7 +16,7 @@ class UPluginApplication : public UApplication {
   ~UPluginApplication() override;
 
   // The host runs the loop.
-  virtual void run() {}
+  void run() override {}
   // The application's end of start-up, then the default pool restored (its load hooks run).
   virtual void startUp();
   // The pre-initializers, then "Defaults" read from the application's data folder in the

@@ -15,7 +15,7 @@
 
 class FFileSystem;
 class FStream;
-class IWindowShape;
+struct IWindowShape;
 class UAnimation;
 class UBitmap;
 class UBitmapCollection;

@@ -46,6 +46,7 @@ class UDialogController : public FController {
   // The template's view built with this controller (one reference for the caller), without a
   // dialog; null when no skin has the template.
   UView* createView();
+  using FController::createView;
   // The node of the template of that name in the active skin description (borrowed), or null
   // without a name, an active wizard, a description or such a template.
   UIDescriptionNode* getTemplate() const;

@@ -1,5 +1,6 @@
 // Module resource references over the test program's own resource table: sizes, streams that
 // read the module's bytes in place, kinds, names and modules without the resource.
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -65,8 +66,9 @@ TEST(ResourceRefTest, OnlyRawDataHasASizeButAnyKindOpensTheRawDataOfItsNumber) {
 }
 
 TEST(ResourceRefTest, AMissingResourceOrAModuleWithoutItAnswersNothing) {
-  // The C library is loaded in every test program and carries no table of ours.
-  const uintptr_t libc = plat::ui::moduleHandleOf(reinterpret_cast<const void*>(&std::fputs));
+  // The C library is loaded in every test program and carries no table of ours. (A function no
+  // sanitizer intercepts: clang links its interceptors into the program itself.)
+  const uintptr_t libc = plat::ui::moduleHandleOf(reinterpret_cast<const void*>(&gnu_get_libc_version));
   ASSERT_NE(libc, 0u);
   ASSERT_NE(libc, plat::ui::defaultModuleHandle());
   for (UResourceRef ref : {UResourceRef(UResourceRef::kRawData, 999, 0), UResourceRef(UResourceRef::kRawData, "Absent", 0),

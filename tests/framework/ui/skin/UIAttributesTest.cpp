@@ -158,7 +158,7 @@ TEST_F(SkinAttributes, EachSyntaxReadsItsValueOrKeepsTheDefault) {
       {"another view's right edge", element({{"size", "x.right-5,0,10,10"}}), geometry, "55,0,10,10"},
       {"left to right without precedence", element({{"size", "2+3*4,10/0,width*2,bottom-top"}}), geometry,
        "20,10,6,4"},
-      {"an unlimited right edge saturates", element({{"size", "1,0,*,5"}, {"name", "self"}}), [this](const UIAttributes& a) {
+      {"an unlimited right edge saturates", element({{"size", "1,0,*,5"}, {"name", "self"}}), [](const UIAttributes& a) {
          UIGeometry g;
          CmStr deferred;
          a.getViewGeometry(g, deferred);

@@ -671,7 +671,13 @@ TEST(PendrelProgramX11Test, TheEditorShowsInItsWindow) {
 }
 
 // The mapped top-level window of the class, or 0.
+// Windows come and go while the tree is walked: a query about one that went answers an error,
+// which Xlib's own handler would end this program for.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 Window findTopLevel(Display* display, const char* className) {
+  static const bool quiet = (XSetErrorHandler(ignoreXError), true);
+  (void)quiet;
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
   Window found = 0;
@@ -698,13 +704,25 @@ Window startWithItsWindow(Display* display, const std::string& folder, const std
   const std::string line = "(env VARNIX_HOME=" + work + "/home " + folder +
                            "/Pendrel --set \"PendrelAudio/ASIO Driver=Null WAV Driver\" --set \"Pendrel/First Start=1\" "
                            "--wav " + work + "/out.wav --quit-after " + std::to_string(quitAfter) + " > " + work +
-                           "/log.out 2> " + work + "/log.err; echo $? > " + work + "/status) &";
+                           "/log.out 2> " + work + "/log.err & echo $! > " + work + "/pid; wait $!; echo $? > " + work +
+                           "/status) &";
   if (std::system(line.c_str()) != 0) return 0;
   Window editor = 0;
   for (int i = 0; i < 600 && !editor; ++i, ::usleep(100000)) editor = findTopLevel(display, "QuillmarkDocWindowClass");
   if (!editor) XCloseDisplay(display);
   return editor;
 }
+
+// Ends the program startWithItsWindow started if it is still running when the test ends, so that a
+// failed case leaves nothing behind that holds the test run's output open.
+struct EndsWhatItStarted {
+  std::string work;
+  ~EndsWhatItStarted() {
+    if (!slurp(work + "/status").empty()) return;
+    const int pid = std::atoi(slurp(work + "/pid").c_str());
+    if (pid > 0) ::kill(pid, SIGKILL);
+  }
+};
 
 // The pixels of a rectangle of the window, as 0x00RRGGBB values.
 std::vector<uint32_t> grab(Display* display, Window window, int x, int y, int width, int height) {
@@ -769,6 +787,7 @@ TEST(PendrelProgramX11Test, TypingIntoATextFieldOfTheEditorReachesTheField) {
   const std::string work = testing_support::makeTempFolder("pendrel-x11-type-work");
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
+  const EndsWhatItStarted ends{work};
   const Window editor = startWithItsWindow(display, folder, work, 20);
   ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
   // The page sits under the 19 px menu bar; channel 1's name field at 72,48 (76 x 16), the
@@ -812,6 +831,7 @@ TEST(PendrelProgramX11Test, BrowseShowsTheInstrumentsBrowserPageInItsWindow) {
   const std::string work = testing_support::makeTempFolder("pendrel-x11-browse-work");
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
+  const EndsWhatItStarted ends{work};
   const Window editor = startWithItsWindow(display, folder, work, 15);
   ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
   // "Browse" sits at 720,24 (44 x 12) of the page, under the 19 px menu bar: clicked once drawn.
@@ -892,6 +912,7 @@ TEST(PendrelProgramX11Test, ClosingTheWindowAsksAndEndsWithTheSettingsWritten) {
   const std::string work = testing_support::makeTempFolder("pendrel-x11-close-work");
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
+  const EndsWhatItStarted ends{work};
   const Window editor = startWithItsWindow(display, folder, work, 90);
   ASSERT_NE(editor, 0u) << slurp(work + "/log.err");
   // Closed once the page is drawn (the header's program name shows), so the program is running.

@@ -26,6 +26,8 @@ class ForeignObject : public Face {
 class FakeView : public ForeignObject<IPluginView2> {
  public:
   explicit FakeView(bool second) : second(second) {}
+  // The tests own their views through the most derived type or this one.
+  virtual ~FakeView() = default;
   HRESULT queryInterface(const GUID& iid, void** object) override {
     if (isEqualGUID(iid, IID_IUnknown) || isEqualGUID(iid, IID_IPluginView) ||
         (second && isEqualGUID(iid, IID_IPluginView2))) {

@@ -72,11 +72,11 @@ class FakeParameter : public ForeignObject<IPluginParameter> {
 };
 
 // A component's controller with every optional face, each switched on by its answer.
-class FakeController : public ForeignObject<IPluginController>,
-                       public IPluginCommandHandler,
-                       public IPluginViewFactory2,
-                       public IAttributeState,
-                       public IPluginSubControllers {
+class FakeController final : public ForeignObject<IPluginController>,
+                             public IPluginCommandHandler,
+                             public IPluginViewFactory2,
+                             public IAttributeState,
+                             public IPluginSubControllers {
  public:
   HRESULT queryInterface(const GUID& iid, void** object) override {
     IUnknown* face = nullptr;
