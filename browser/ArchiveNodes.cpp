@@ -257,8 +257,10 @@ int32_t ArchiveRoot::handleMessage(FMessage& message) {
   if (message.isMessage("Vst File System Changed")) {
     const char* token = message.getString("token");
     if (!busy && token && !mountName.isEmpty() && mountName == token) {
-      // A failed mount of another copy of the archive leaves this mount as it is.
-      if (!message.hasAttribute("mount failed")) mountGone = message.getInt("mounted") == 0;
+      // A failed mount of another copy of the archive (told with the archive's info, where an
+      // unmount tells none) leaves this mount as it is.
+      const bool failedElsewhere = message.getInt("mounted") == 0 && message.getObject("info") != nullptr;
+      if (!failedElsewhere) mountGone = message.getInt("mounted") == 0;
       showChange();
     }
     return 1;
