@@ -139,7 +139,7 @@ ArchiveRoot::~ArchiveRoot() {
 }
 
 CmObject* ArchiveRoot::getIcon() {
-  if (mountName.isEmpty()) return node_icons::namedIcon(node_icons::kBrokenContent);
+  if (mountName.isEmpty() || mountGone) return node_icons::namedIcon(node_icons::kBrokenContent);
   if (!ownIconRead) {
     ownIconRead = true;
     CmRef<ArchiveInfo> known(info());
@@ -188,13 +188,15 @@ void ArchiveRoot::computeName() {
 
 void ArchiveRoot::showChange() {
   computeName();
-  // What was listed of an archive that went is not there to load; a mounted one lists anew.
-  if (BrowserController* controller = file_operations::controllerOf(*this)) controller->refreshNode(this);
+  // What was listed of an archive that went is not there to load; a mounted one lists anew. Only a
+  // node the shown tree holds: for any other the tree would relist its focus entry instead.
+  BrowserController* controller = file_operations::controllerOf(*this);
+  if (controller && controller->findEntry(this)) controller->refreshNode(this);
 }
 
 FResourceArchive* ArchiveRoot::getArchive() {
   VstArchiveFileSystem* files = getArchiveFileSystem();
-  return files && !mountName.isEmpty() ? files->findArchive(mountName.text()) : nullptr;
+  return files && !mountName.isEmpty() && !mountGone ? files->findArchive(mountName.text()) : nullptr;
 }
 
 const char* ArchiveRoot::getTypeName() { return browser_types::content().getName(); }
@@ -227,6 +229,10 @@ bool ArchiveRoot::buildExtraMenu(UMenu& menu) {
 }
 
 bool ArchiveRoot::unmount() {
+  if (mountGone) {
+    mountName = "";
+    mountGone = false;
+  }
   if (mountName.isEmpty()) return true;
   VstArchiveFileSystem* files = getArchiveFileSystem();
   busy = true;
@@ -250,7 +256,13 @@ bool ArchiveRoot::hasCategory(const ProgramCategoryRef& pair) {
 int32_t ArchiveRoot::handleMessage(FMessage& message) {
   if (message.isMessage("Vst File System Changed")) {
     const char* token = message.getString("token");
-    if (!busy && token && mountName == token) computeName();
+    if (!busy && token && !mountName.isEmpty() && mountName == token) {
+      // A failed mount of another copy of the archive (told with the archive's info, where an
+      // unmount tells none) leaves this mount as it is.
+      const bool failedElsewhere = message.getInt("mounted") == 0 && message.getObject("info") != nullptr;
+      if (!failedElsewhere) mountGone = message.getInt("mounted") == 0;
+      showChange();
+    }
     return 1;
   }
   switch (menuTag(message)) {
@@ -259,7 +271,8 @@ int32_t ArchiveRoot::handleMessage(FMessage& message) {
       showChange();
       return 1;
     case 102:
-      if (VstArchiveFileSystem* files = getArchiveFileSystem(); files && path && mountName.isEmpty()) {
+      if (VstArchiveFileSystem* files = getArchiveFileSystem(); files && path && (mountName.isEmpty() || mountGone)) {
+        mountGone = false;
         if (files->mount(*path, mountName, false)) {
           if (ZudeVivizoDB* index = getZudeVivizoDB()) updateContentIndex(*index);
         } else {

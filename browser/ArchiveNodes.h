@@ -54,7 +54,7 @@ class ArchiveRoot : public ArchiveFolder, public IImportItem, public IProgramPat
 
   void populateChildren(CmArray& list) override;
   // Mounted: the archive's own "archive-icon" picture, else the content file type's; not
-  // mounted: the broken-content icon.
+  // mounted (or unmounted since by another part of the program): the broken-content icon.
   CmObject* getIcon() override;
   const char* getTypeName() override;
   void getDescription(CmStr& out) override;
@@ -76,13 +76,16 @@ class ArchiveRoot : public ArchiveFolder, public IImportItem, public IProgramPat
 
  private:
   void computeName();
-  // The name again, and the node relisted in the browser it is shown in (after a mount or an
-  // unmount of the user's).
+  // The name again, and the node relisted and redrawn in the browser when that shows it (after a
+  // mount or an unmount, the user's or another part's).
   void showChange();
   ArchiveInfo* info();  // a new reference or null
 
   ArchiveInfoCache* cache = nullptr;
   CmStr mountName;
+  // The mount went with an unmount elsewhere; the same name comes back with a mount of the same
+  // archive, the user's "mount again" or another part's.
+  bool mountGone = false;
   bool busy = false;
   // The archive's own icon, decoded at the first ask after each naming.
   UBitmap* ownIcon = nullptr;

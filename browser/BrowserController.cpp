@@ -11,6 +11,7 @@
 
 #include "browser/ArchiveNodes.h"
 #include "browser/BrowserNodeInfoDialog.h"
+#include "browser/ContentRootNodes.h"
 #include "browser/ProgramFileNodes.h"
 #include "browser/ZudeVivizoDB.h"
 #include "framework/app/GAction.h"
@@ -447,6 +448,10 @@ BrowserController::~BrowserController() {
   forgetView(folderViewer);
   if (informer) informer->detach();
   cmRelease(informer);
+  // Nodes may outlive the controller (a picked node handed on, a node a listener still holds):
+  // their root must not name a controller that is gone.
+  if (auto* top = dynamic_cast<RootNode*>(root); top && top->getContentProvider() == static_cast<CmObject*>(this))
+    top->setContentProvider(nullptr);
   cmRelease(root);
   if (filter) {
     filter->removeDependent(this);

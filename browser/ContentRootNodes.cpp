@@ -54,8 +54,9 @@ void ContentRootNode::populateChildren(CmArray& list) {
     const int32_t count = content->countContentCategories();
     for (int32_t i = 0; i < count && i < kMaxCategories; ++i)
       if (auto* node = new (std::nothrow) ArchiveCategoryNode(this, content->getContentCategory(i))) list.add(node);
-    return;
   }
+  // The categories reach only programs: the samples, banks and folders of the content are picked
+  // in its files, listed with the categories too, as the browser's content list does.
   const int32_t files = content->countContentFiles();
   for (int32_t i = 0; i < files; ++i) {
     CmStr path;

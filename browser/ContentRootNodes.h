@@ -52,7 +52,7 @@ class CommandNode : public BrowserNode {
 // provider. Its children, listed when asked: " Load Sample(s) (Replace)..." ("Player"/"Load
 // Program"), " Load Program/Sample(s) (Merge)..." ("Program"/"Import Sample"), then with
 // "Player"/"showContentCategories" above 0 (the default) a category node for each content
-// category, at most 256, else a node for each mounted content file.
+// category, at most 256, and then, with or without them, a node for each mounted content file.
 class ContentRootNode : public RootNode {
  public:
   static constexpr int32_t kMaxCategories = 256;

@@ -344,6 +344,10 @@ bool FileBrowserController::goToPath(const FPath& path) {
   for (GTreeEntry* up = entry->getParentEntry(); up; up = up->getParentEntry()) tree->setExpanded(up, true);
   tree->setExpanded(entry, true);
   viewer->setFocusEntry(entry, false, true);
+  // The rows the expansion opened reach the view's extent only with the tree's change notice: the
+  // extent is brought up to date first, or the row could not be scrolled to.
+  if (viewer->getScrollView()) viewer->updateContentSize(false, true);
+  if (const int32_t row = viewer->rowOfEntry(entry); row >= 0 && viewer->isAttached()) viewer->makeRowVisible(row);
   return true;
 }
 

@@ -33,9 +33,11 @@ std::vector<OpenHelpViewer>& helpViewers() {
   return viewers;
 }
 
-std::string helpDocumentOf(std::string_view file) {
+// The document and the page of a display command's file ("document::page" for a topic).
+std::pair<std::string, std::string> helpDocumentAndPage(std::string_view file) {
   const size_t pageMark = file.find("::");
-  return std::string(pageMark == std::string_view::npos ? file : file.substr(0, pageMark));
+  if (pageMark == std::string_view::npos) return {std::string(file), std::string()};
+  return {std::string(file.substr(0, pageMark)), std::string(file.substr(pageMark + 2))};
 }
 
 // A program that ended by itself (one that handed the document to a program already running, say)
@@ -54,19 +56,31 @@ void closeHelpViewers() {
   helpViewers().clear();
 }
 
-// A document already shown keeps its window (a page inside it cannot be addressed from outside).
+// Ends the window's program when it has one and starts one at the window's page in its place.
+bool startHelpViewer(OpenHelpViewer& viewer) {
+  if (viewer.process > 0) platform::shell::endProcessGroup(viewer.process);
+  viewer.process = platform::shell::openInDesktopGroup(helpPageAddress(viewer.document, viewer.page));
+  return viewer.process > 0;
+}
+
+// A document already shown keeps its window: its contents and index are that window's, and a
+// topic moves it to the topic's page.
 bool showHelpDocument(std::string_view file, bool records) {
-  const std::string document = helpDocumentOf(file);
+  auto [document, page] = helpDocumentAndPage(file);
   if (document.empty()) return false;
   if (!records) forgetEndedViewers();
-  for (const OpenHelpViewer& viewer : helpViewers())
-    if (viewer.document == document) return true;
-  OpenHelpViewer viewer{document, -1};
-  if (!records) {
-    viewer.process = platform::shell::openInDesktopGroup(document);
-    if (viewer.process <= 0) return false;
+  std::vector<OpenHelpViewer>& viewers = helpViewers();
+  for (auto it = viewers.begin(); it != viewers.end(); ++it) {
+    if (it->document != document) continue;
+    if (page.empty() || it->page == page) return true;
+    it->page = std::move(page);
+    if (records || startHelpViewer(*it)) return true;
+    viewers.erase(it);
+    return false;
   }
-  helpViewers().push_back(std::move(viewer));
+  OpenHelpViewer viewer{std::move(document), std::move(page), -1};
+  if (!records && !startHelpViewer(viewer)) return false;
+  viewers.push_back(std::move(viewer));
   return true;
 }
 
@@ -103,6 +117,12 @@ bool shellOpen(Hwnd owner, std::string_view file, std::string_view folder) {
     return true;
   }
   return !file.empty() && platform::shell::openInDesktop(std::string(file));
+}
+
+std::string helpPageAddress(std::string_view document, std::string_view page) {
+  if (page.empty()) return std::string(document);
+  while (!page.empty() && page.front() == '/') page.remove_prefix(1);
+  return "ms-its:" + std::string(document) + "::/" + std::string(page);
 }
 
 HelpViewerState helpViewerState() {

@@ -1,12 +1,14 @@
 // The help viewer and the shell's opening of documents, as the online help calls them: start and
 // stop a session of the viewer (a cookie), close its windows, show a topic ("file::page"), the
 // contents or the index of a help document, and open a document with its program. The viewer
-// keeps one window per document shown until its windows are closed. The headless back end records
-// the calls and its windows are records only; otherwise a window is the desktop's program started
-// for the document through an argument vector, as a process group of its own that closing ends
-// (a page inside a compiled help file cannot be addressed from outside, so the document is opened
-// at its start; a program that hands the document on and ends is no window of ours any more).
-// User-interface thread only.
+// keeps one window per document shown until its windows are closed; a topic of a document already
+// shown moves that window to the topic's page. The headless back end records the calls and its
+// windows are records only; otherwise a window is the desktop's program started through an
+// argument vector, as a process group of its own that closing ends: the contents and the index
+// open the document itself, a topic its page as the address "ms-its:<document>::/<page>" that
+// help viewers take. The desktop offers no way to steer a program already running, so a window
+// moves to another page by being ended and started anew at it; a program that hands the document
+// on and ends is no window of ours any more. User-interface thread only.
 #pragma once
 
 #include <sys/types.h>
@@ -44,12 +46,16 @@ struct HelpViewerCall {
   static constexpr uint32_t kShellOpen = 0xFFFF;
 };
 
-// One window of the viewer: its document and, outside the headless layer, the program's process
-// (group leader); -1 for a record.
+// One window of the viewer: its document, the page it shows (empty: the document's start) and,
+// outside the headless layer, the program's process (group leader); -1 for a record.
 struct OpenHelpViewer {
   std::string document;
+  std::string page;
   pid_t process = -1;
 };
+// What the desktop's program is given to show a page of a compiled help document; the document
+// itself for an empty page.
+std::string helpPageAddress(std::string_view document, std::string_view page);
 struct HelpViewerState {
   size_t sessions = 0;  // started and not stopped
   std::vector<OpenHelpViewer> windows;

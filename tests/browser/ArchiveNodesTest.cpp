@@ -115,8 +115,9 @@ TEST_F(ArchiveNodes, AnArchiveThatCannotBeMountedShowsItsFileName) {
   EXPECT_TRUE(static_cast<ArchiveRoot*>(root.get())->unmount());  // nothing mounted: nothing to do
 }
 
-// A mounted root draws its archive's own icon, else the content icon; an unmounted one the
-// broken-content icon, and only a skin without that icon makes its name tell the failure.
+// A mounted root draws its archive's own icon, else the content icon; an unmounted one (by the
+// user or by another part of the program) the broken-content icon, and only a skin without that
+// icon makes its name tell the failure.
 TEST_F(ArchiveNodes, ARootShowsItsArchivesIconTheContentIconOrTheBrokenOne) {
   content_test::PictureDecoding decoding;
   node_icons_test::LoadedIconSkin icons;
@@ -146,6 +147,14 @@ TEST_F(ArchiveNodes, ARootShowsItsArchivesIconTheContentIconOrTheBrokenOne) {
   EXPECT_TRUE(icons.showsPicture(root->getIcon(), "icon.vxb.broken"));
 
   CmRef<ArchiveRoot> bare(new ArchiveRoot(nullptr, FNPath(plain.c_str(), FPath::kFile)));
+  EXPECT_TRUE(icons.showsPicture(bare->getIcon(), "icon.vxb"));
+  // Another part of the program unmounts the archive, then mounts it again: the row shows each.
+  const std::string name = bare->getMountName();
+  ASSERT_TRUE(files->unmount(name.c_str()));
+  EXPECT_TRUE(icons.showsPicture(bare->getIcon(), "icon.vxb.broken"));
+  CmStr again;
+  ASSERT_TRUE(files->mount(FNPath(plain.c_str(), FPath::kFile), again, false));
+  EXPECT_EQ(std::string(again.text()), name);
   EXPECT_TRUE(icons.showsPicture(bare->getIcon(), "icon.vxb"));
 
   const std::string broken = folder + "/Drums.vxb";

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "browser/ArchiveInfo.h"
 #include "browser/BrowserController.h"
 #include "browser/ContentRootNodes.h"
+#include "browser/NodeIcons.h"
+#include "browser/ProgramCategories.h"
 #include "browser/ZudeVivizoDB.h"
 #include "editor/commands/ContentPopupSelector.h"
 #include "editor/controllers/VsGlobalEditorController.h"
@@ -108,7 +111,8 @@ class ContentPopup : public content_test::ContentFileSystemTest {
   std::vector<std::string> rows;
 };
 
-TEST_F(ContentPopup, TheRootListsItsCommandsThenTheContentCategoriesOrTheContentFiles) {
+// The content files follow the categories: the categories reach only the content's programs.
+TEST_F(ContentPopup, TheRootListsItsCommandsThenTheContentCategoriesAndOrTheContentFiles) {
   const std::string drums = build("Drums.vxb", {{"Kick.fxp", "program"}});
   CmStr mounted;
   ASSERT_TRUE(files->mount(FNPath(drums.c_str(), FPath::kFile), mounted, false));
@@ -125,7 +129,8 @@ TEST_F(ContentPopup, TheRootListsItsCommandsThenTheContentCategoriesOrTheContent
   for (const Case& row : {Case{true,
                                {{ArchiveCategoryNode(nullptr, kFirstBass).getName().text(), "ArchiveCategoryNode"},
                                 {ArchiveCategoryNode(nullptr, kSecondBass).getName().text(), "ArchiveCategoryNode"},
-                                {ArchiveCategoryNode(nullptr, kFourth).getName().text(), "ArchiveCategoryNode"}}},
+                                {ArchiveCategoryNode(nullptr, kFourth).getName().text(), "ArchiveCategoryNode"},
+                                {std::string("archive://") + mounted.text(), "ArchiveRoot"}}},
                           Case{false, {{std::string("archive://") + mounted.text(), "ArchiveRoot"}}}}) {
     showCategories(row.categories);
     std::vector<Child> expected = commands;
@@ -151,6 +156,23 @@ TEST_F(ContentPopup, TheRootListsItsCommandsThenTheContentCategoriesOrTheContent
   CmRef<CmObject> copy(root.clone());
   ASSERT_TRUE(copy);
   EXPECT_EQ(static_cast<RootNode*>(copy.get())->getContentProvider(), provider.get());
+}
+
+// With the instrument's skin loaded, every program category's row shows a picture of its own:
+// the skin's "category." picture of the category's short name, not the tree's folder.
+TEST_F(ContentPopup, EveryCategoryShowsItsOwnPictureFromTheInstrumentsSkin) {
+  std::set<CmObject*> pictures;
+  int32_t categories = 0;
+  for (; getCategoryName(categories, true); ++categories) {
+    SCOPED_TRACE(getCategoryName(categories, true));
+    ArchiveCategoryNode node(nullptr, int64_t{categories} * 65536);
+    CmObject* icon = node.getIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon, node_icons::categoryIcon(categories));
+    pictures.insert(icon);
+  }
+  EXPECT_EQ(categories, 21);
+  EXPECT_EQ(pictures.size(), static_cast<size_t>(categories));
 }
 
 TEST_F(ContentPopup, APreferredCategorySelectsItsEntryAndOneThatMatchesNoneTheFirst) {

@@ -898,6 +898,41 @@ TEST_F(FileBrowserControllerTest, AMountedContentArchiveIsBrowsedUnderContentWit
     EXPECT_NE(std::find(below.begin(), below.end(), "(No category)"), below.end());
     EXPECT_NE(std::find(below.begin(), below.end(), "Browsed Set"), below.end());
   }
+
+  // Another part of the program unmounts the archive and mounts it again: its row follows each
+  // time, listed anew and redrawn (its picture says whether it is there), not only renamed.
+  struct EntryUpdates final : CmObject {
+    CM_DECLARE_CLASS_NAME(EntryUpdates, CmObject)
+    void update(CmObject* changed, int32_t code) override {
+      if (changed == watched && (code & GTreeInformer::kUpdateStructure)) ++redrawn;
+    }
+    CmObject* watched = nullptr;
+    int32_t redrawn = 0;
+  };
+  browser->switchTree(1, true, false);
+  GTreeEntry* content = child(tree().getRoot(), "Content");
+  ASSERT_NE(content, nullptr);
+  GTreeEntry* root = child(content, "Browsed Set");
+  ASSERT_NE(root, nullptr);
+  tree().loadSubEntries(root);
+  ASSERT_EQ(namesBelow(root).size(), 3u);
+  auto* node = dynamic_cast<ArchiveRoot*>(root->getDataObject());
+  ASSERT_NE(node, nullptr);
+  CmRef<EntryUpdates> updates(new EntryUpdates);
+  updates->watched = root;
+  browser->getInformer()->addView(updates.get());
+  // The nodes the listing made let go of the archive, as the user's Refresh would have them.
+  ASSERT_TRUE(files->unmount(mounted.text()));
+  EXPECT_EQ(updates->redrawn, 1);
+  EXPECT_TRUE(namesBelow(root).empty());
+  EXPECT_EQ(node->getArchive(), nullptr);
+  CmStr again;
+  ASSERT_TRUE(files->mount(archivePath, again, false));
+  EXPECT_STREQ(again.text(), mounted.text());
+  EXPECT_EQ(updates->redrawn, 2);
+  EXPECT_EQ(namesBelow(root), (std::vector<std::string>{"Sub", "Lead", "tone.wav"}));
+  browser->getInformer()->removeView(updates.get());
+
   EXPECT_TRUE(content_test::awaitContentUpdate());
   // The browser's nodes let go of the archive before it is unmounted.
   cmRelease(browser);

@@ -4,14 +4,17 @@
 // strokes reach the browser's key commands.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "browser/FileBrowserController.h"
 #include "browser/SampleInfoPanel.h"
 #include "editor/EditorChildWindow.h"
 #include "editor/VarnixEditor.h"
+#include "framework/core/FMessage.h"
 #include "framework/editing/GTree.h"
 #include "framework/editing/GTreeEntry.h"
 #include "framework/editing/GFolderViewer.h"
@@ -223,6 +226,51 @@ TEST(FileBrowserControllerPage, BrowseShowsTheBrowserPageInsideTheEditorAndMacro
     player.close();
     drain();
     EXPECT_EQ(browser->getTreeView(), nullptr);
+  }
+  forgetBrowserSettings();
+}
+
+// A favorite chosen on the Browser page takes the tree to its folder and shows it: the folder's
+// row, far below what the tree showed, is scrolled into the tree's view.
+TEST(FileBrowserControllerPage, AChosenFavoriteScrollsTheTreeToItsFolder) {
+  VarnixEditor::forgetSkinLoaded();
+  const std::string folder = testing_support::makeTempFolder("favoritescroll") + "/disc";
+  for (int32_t i = 0; i < 60; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Set %02d", i);
+    testing_support::writeFile(folder + "/" + name + "/Deep/.keep", "");
+  }
+  FNFileSystem::instance()->setMountTableText(("/dev/sdz1 " + folder + " ext4 rw 0 0\n").c_str());
+  {
+    editor_fixture::Player player;
+    ASSERT_NE(player.editor, nullptr);
+    ASSERT_EQ(player.open(), 1);
+    ASSERT_TRUE(player.editor->interpretCommand("Page", "Browser"));
+    drainEditor();
+    auto* browser = dynamic_cast<FileBrowserController*>(player.editor->findController(VarnixEditor::kBrowserController));
+    ASSERT_NE(browser, nullptr);
+    GTreeViewer* viewer = browser->getTreeViewer();
+    ASSERT_NE(viewer, nullptr);
+    // Far down the tree, then back near its top.
+    for (const auto& [set, far] : {std::pair{"Set 57", true}, std::pair{"Set 03", false}}) {
+      SCOPED_TRACE(set);
+      FMessage chosen("favoriteSelected");
+      chosen.setObject("path", new FNPath((folder + "/" + set + "/Deep").c_str(), FPath::kFolder), true);
+      EXPECT_EQ(browser->handleMessage(chosen), 1);
+      drainEditor();
+      GTreeEntry* focus = viewer->getFocusEntry();
+      ASSERT_NE(focus, nullptr);
+      ASSERT_STREQ(browser->getInformer()->getTree()->getEntryName(focus), "Deep");
+      const int32_t row = viewer->rowOfEntry(focus);
+      if (far) {
+        ASSERT_GT(row, 20) << "below what the tree shows at its top";
+      }
+      URectCoords visible;
+      ASSERT_TRUE(viewer->getVisibleRect(visible));
+      EXPECT_GE(viewer->rowTop(row), visible.top);
+      EXPECT_LE(viewer->rowTop(row) + GTreeViewerBase::kRowHeight, visible.bottom);
+    }
+    player.close();
   }
   forgetBrowserSettings();
 }

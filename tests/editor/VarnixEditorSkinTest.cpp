@@ -1,8 +1,9 @@
 // The instrument's skin against the real editor and controllers, headless, on the player made
 // through the library entry and opened in a host's window: the macro page and both program row templates build with every
 // control bound, every view inside its parent, the names of the page map bound where the page
-// map puts them, no missing template, bitmap or colour; and the page as the user sees it, with
-// the default bank's first program on its keyboard and in its zones overview.
+// map puts them, no missing template, bitmap or colour, no field (of the page, the full rows and
+// the dialogs) that cuts its text at its edge; and the page as the user sees it, with the default
+// bank's first program on its keyboard and in its zones overview.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,12 @@
 #include "framework/ui/skin/UIDescription.h"
 #include "framework/ui/skin/UIDescriptionNode.h"
 #include "framework/ui/skin/UIWizard.h"
+#include "framework/ui/graphics/UFont.h"
+#include "framework/ui/graphics/UWrappedText.h"
+#include "framework/ui/views/values/IMenu.h"
+#include "framework/ui/views/values/UMenuValue.h"
+#include "framework/ui/widgets/UOptionMenu.h"
+#include "framework/ui/windows/controls/UTextDisplay.h"
 #include "framework/ui/windows/controls/UControl.h"
 #include "framework/ui/views/tree/UView.h"
 #include "framework/ui/views/values/FValueTable.h"
@@ -295,6 +302,67 @@ TEST_F(VarnixEditorSkin, TheFullProgramRowsBuildAllSixteenChannelsBound) {
                            "resetPan", "resetTranspose", "resetCurve"})
     boundView(walk, name, "global");
   built->release();
+}
+
+// What a field of the page would show of a text that is cut at its field's edge: the text as the
+// field draws it (shortened with "..." when the field's style asks and the text is long enough),
+// with its width and the room it has, when it is wider than the field's text area; empty when it
+// shows whole. A field without a text area (a menu that is its button only) shows no text.
+std::string cutText(const UTextDisplay& field, const std::string& text) {
+  if (field.getWidth() <= 0) return std::string();
+  const int32_t room = field.getWidth() - field.textMargin();
+  const UFont font = field.getTextFont();
+  CmStr shown(text.c_str());
+  if (field.getStyle() & UTextDisplay::kEllipsis)
+    elideText(shown, room, /*at the end*/ 0, [&font](const char* line) { return measureTextWidth(font, line); });
+  const int32_t wide = measureTextWidth(font, shown.text());
+  return wide > room ? std::string(shown.text()) + " (" + std::to_string(wide) + " pixels in " + std::to_string(room) + ")"
+                     : std::string();
+}
+
+// Walks the shown views below `view` (a view hidden hides what it holds); counts the fields.
+void collectCutTexts(const UView& view, const std::string& path, std::vector<std::string>& cut, int32_t& fields) {
+  for (const UView* sub : view.getSubviews()) {
+    if (!(sub->getFlags() & UView::kVisible)) continue;
+    const std::string at = path + "/" + (sub->getName() && *sub->getName() ? sub->getName() : sub->getClassName());
+    if (const auto* field = dynamic_cast<const UTextDisplay*>(sub);
+        field && !(field->getStyle() & UTextDisplay::kInvisible)) {
+      ++fields;
+      std::vector<std::string> texts;
+      const auto* menu = dynamic_cast<const UOptionMenu*>(field);
+      if (!menu || !menu->has(UOptionMenu::kCommandMenu)) {
+        CmStr text;
+        field->getText(text);
+        if (*field->getUnit()) text.append(" "), text.append(field->getUnit());
+        texts.emplace_back(text.text());
+      }
+      for (const std::string& text : texts)
+        if (const std::string shown = cutText(*field, text); !text.empty() && !shown.empty())
+          cut.push_back(at + ": \"" + shown + "\"");
+    }
+    collectCutTexts(*sub, at, cut, fields);
+  }
+}
+
+// No field of the page cuts its text at its edge: every text it shows (and every choice of a menu
+// field) fits its field whole, or is shortened with "..." where its style asks for that and the
+// text is long enough to be.
+TEST_F(VarnixEditorSkin, NoFieldOfThePageCutsItsText) {
+  std::vector<std::string> cut;
+  int32_t fields = 0;
+  collectCutTexts(*window, "", cut, fields);
+  EXPECT_GT(fields, 100) << "the page's fields";
+  for (const char* name : {"globalEditor", "PlayerOptionsDialog", "PlayerOutputsDialog", "quickParamEditDialog"}) {
+    SCOPED_TRACE(name);
+    FControllerInterface* face = editor;
+    UView* built = UIWizard::instance().createView(name, face, nullptr);
+    ASSERT_NE(built, nullptr);
+    const int32_t before = fields;
+    collectCutTexts(*built, name, cut, fields);
+    EXPECT_GT(fields, before) << "its fields";
+    built->release();
+  }
+  for (const std::string& field : cut) ADD_FAILURE() << field;
 }
 
 // The page as a user first sees it; VARNIX_UPDATE_GOLDEN=1 rewrites the golden (look at it).

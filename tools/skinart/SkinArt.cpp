@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <string>
 #include <vector>
@@ -526,6 +527,70 @@ void brokenContentIcon(cairo_t* cr, int w, int h) {
   cairo_stroke(cr);
 }
 
+// Category icons, 16 x 16: a label tag in each program category's own colour, so the browser's
+// categories are told apart at a glance. The colours go round the colour wheel in the categories'
+// order; the favourites' tag carries a star, the uncategorised one is grey and plain. The names are
+// the categories' short names, as the browser asks for them. The tree views copy their icons
+// without blending, so the tags are drawn without smoothing on the key colour the skin names as
+// their mask: no pixel is half key colour.
+constexpr Rgb kCategoryKey = hex(0xFF00FF);
+constexpr const char* kCategoryShortNames[] = {"-",   "FAV", "ACD", "BS",  "BRS", "CPc", "CBM",
+                                               "DRM", "ETH", "GIT", "KEY", "MFX", "ORG", "PNO",
+                                               "SFX", "STR", "Sco", "Sld", "Spd", "VOX", "WOD"};
+
+Rgb hueColour(double hue) {
+  const double h = std::fmod(hue, 1.0) * 6.0;
+  const double x = 1.0 - std::fabs(std::fmod(h, 2.0) - 1.0);
+  const Rgb pure = h < 1 ? Rgb{1, x, 0} : h < 2 ? Rgb{x, 1, 0} : h < 3 ? Rgb{0, 1, x}
+                 : h < 4 ? Rgb{0, x, 1} : h < 5 ? Rgb{x, 0, 1} : Rgb{1, 0, x};
+  // Muted towards the page's grey, so no tag glares on the dark page.
+  return mix(pure, palette::label, 0.35);
+}
+
+void categoryTag(cairo_t* cr, const Rgb& colour) {
+  cairo_move_to(cr, 1.5, 8);
+  cairo_line_to(cr, 5.5, 3.5);
+  cairo_line_to(cr, 14.5, 3.5);
+  cairo_line_to(cr, 14.5, 12.5);
+  cairo_line_to(cr, 5.5, 12.5);
+  cairo_close_path(cr);
+  set(cr, colour);
+  cairo_fill_preserve(cr);
+  set(cr, mix(colour, palette::ink, 0.55));
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  // The tag's eyelet.
+  cairo_arc(cr, 5.5, 8, 1.25, 0, 2 * M_PI);
+  set(cr, palette::ink);
+  cairo_fill(cr);
+}
+
+void categoryIcon(cairo_t* cr, size_t category) {
+  fillRect(cr, 0, 0, 16, 16, kCategoryKey);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  if (category == 0) {
+    categoryTag(cr, mix(palette::frame, palette::label, 0.4));
+    return;
+  }
+  const size_t count = std::size(kCategoryShortNames) - 1;
+  categoryTag(cr, hueColour(static_cast<double>(category - 1) / static_cast<double>(count)));
+  if (category != 1) return;
+  // Favourites: a five-pointed star on the tag.
+  cairo_new_path(cr);
+  for (int i = 0; i < 10; ++i) {
+    const double r = i % 2 ? 1.6 : 3.6;
+    const double a = -M_PI / 2 + i * M_PI / 5;
+    const double x = 10 + r * std::cos(a), y = 8.2 + r * std::sin(a);
+    if (i == 0)
+      cairo_move_to(cr, x, y);
+    else
+      cairo_line_to(cr, x, y);
+  }
+  cairo_close_path(cr);
+  set(cr, palette::ivory);
+  cairo_fill(cr);
+}
+
 // The about picture: a keyboard under a waveform on the page's colour, the instrument's mark.
 void about(cairo_t* cr, int w, int h) {
   fillGradient(cr, 0, 0, w, h, palette::panel, palette::window);
@@ -603,6 +668,9 @@ std::vector<Art> artTable() {
   table.push_back({"icon.txt", 16, 16, scriptIcon});
   table.push_back({"icon.vxb", 16, 16, contentIcon});
   table.push_back({"icon.vxb.broken", 16, 16, brokenContentIcon});
+  for (size_t c = 0; c < std::size(kCategoryShortNames); ++c)
+    table.push_back({std::string("category.") + kCategoryShortNames[c], 16, 16,
+                     [c](cairo_t* cr, int, int) { categoryIcon(cr, c); }});
   table.push_back({"bmKnob32", 32, 32 * kKnobFrames, knobStrip});
   table.push_back({"bmKnob48", 48, 48 * kKnobFrames, knobStrip});
   table.push_back({"bmSwitch16", 16, 64, switchStrip});

@@ -35,9 +35,9 @@ UValue* radioMemberAt(const CmLinkedList& list, int32_t index) {
   return static_cast<UValue*>(list.at(index));
 }
 
-// A group hears its members' changes as they are made, not at the next idle: between a click and
-// the idle two members would be on and the group's value stale. The members' other dependents
-// still hear them deferred.
+// A group hears its members' changes, and its own value's, as they are made, not at the next
+// idle: between a click and the idle two members would be on, or a member off while the group's
+// value names it. The values' other dependents still hear them deferred.
 void radioFollow(UValue* member, CmObject* group) { FDependencies::followAtOnce(member, group); }
 
 void radioUnfollow(const CmLinkedList& list, CmObject* follower) {
@@ -48,16 +48,21 @@ void radioUnfollow(const CmLinkedList& list, CmObject* follower) {
 
 // --- URadioGroup --------------------------------------------------------------------------------
 
-URadioGroup::URadioGroup() { members.setOwnership(kCmShared); }
+URadioGroup::URadioGroup() {
+  members.setOwnership(kCmShared);
+  hearValueAtOnce();
+}
 
 URadioGroup::URadioGroup(const URectCoords& frame, const char* name, UValue* value, uint32_t groupFlags)
     : UControl(frame, name, value), groupFlags(groupFlags) {
   members.setOwnership(kCmShared);
+  hearValueAtOnce();
   UValue* own = getValue();
   if (own && !own->getController() && !(groupFlags & kRespectValue)) own->setMax(0);
 }
 
 URadioGroup::URadioGroup(const URadioGroup& other) : UControl(other), groupFlags(other.groupFlags) {
+  hearValueAtOnce();
   radioShareMembers(members, other.members);
   followMembers();
 }
@@ -75,6 +80,10 @@ bool URadioGroup::addSubview(UView* view) {
   UValue* member = control ? control->getValue() : nullptr;
   UValue* group = getValue();
   if (member && group && !members.contains(member)) {
+    // The group's value passes through a raised maximum before a member already on names it:
+    // what the group hears of it meanwhile waits until the member has joined.
+    joining = true;
+    heardWhileJoining = false;
     radioFollow(member, this);
     members.append(member);
     const int32_t last = members.count() - 1;
@@ -84,6 +93,8 @@ bool URadioGroup::addSubview(UView* view) {
     else if (radioIsOn(member))
       group->setValue(last);
     if (!group->isEnabled()) member->setEnabled(false);
+    joining = false;
+    if (heardWhileJoining) groupChanged();
   }
   return UView::addSubview(view);
 }
@@ -137,7 +148,11 @@ void URadioGroup::update(CmObject* changedObject, int32_t code) {
       UControl::update(changedObject, code);
     return;
   }
-  if (code == kChanged) groupChanged();
+  if (code != kChanged) return;
+  if (joining)
+    heardWhileJoining = true;
+  else
+    groupChanged();
 }
 
 // --- URadioGroupControl -------------------------------------------------------------------------
@@ -146,13 +161,14 @@ uint16_t URadioGroupControl::alignmentFromWord(const char* word) {
   return word && std::strcmp(word, kHorizontalWord) == 0 ? kHorizontal : kVertical;
 }
 
-URadioGroupControl::URadioGroupControl() = default;
+URadioGroupControl::URadioGroupControl() { hearValueAtOnce(); }
 
 URadioGroupControl::URadioGroupControl(const URectCoords& frame, uint16_t controlFlags, UValue* value,
                                        UBitmapCollection* bitmaps)
     : UControl(frame, nullptr, value ? value : new (std::nothrow) UStringListValue),
       controlFlags(controlFlags),
       bitmaps(bitmaps) {
+  hearValueAtOnce();
   if (bitmaps) bitmaps->addRef();
   if (!value) {
     // The control holds the only reference on a list made here.
@@ -164,6 +180,7 @@ URadioGroupControl::URadioGroupControl(const URectCoords& frame, uint16_t contro
 
 URadioGroupControl::URadioGroupControl(const URadioGroupControl& other)
     : UControl(other), controlFlags(other.controlFlags), bitmaps(other.bitmaps) {
+  hearValueAtOnce();
   if (bitmaps) bitmaps->addRef();
 }
 

@@ -45,6 +45,8 @@ class URadioGroup : public UControl {
 
   CmLinkedList members;  // shared: one reference per member value
   uint32_t groupFlags = 0;
+  bool joining = false;
+  bool heardWhileJoining = false;
 };
 
 class URadioGroupControl : public UControl {

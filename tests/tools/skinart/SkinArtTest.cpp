@@ -178,7 +178,7 @@ void expectManifest(const std::string& folder, const std::string& manifest) {
 
 }  // namespace
 
-TEST_F(SkinArt, EveryBitmapTheSkinNamesLoadsAndNoPictureIsLeftUnnamed) { expectEveryPictureNamed(41); }
+TEST_F(SkinArt, EveryBitmapTheSkinNamesLoadsAndNoPictureIsLeftUnnamed) { expectEveryPictureNamed(62); }
 
 TEST_F(SkinArt, TheKeyboardsBitmapsHaveTheSizesAndPlacesOfItsKeys) {
   struct Scale {

@@ -6,6 +6,7 @@
 #include "framework/core/CmString.h"
 #include "framework/core/FMessage.h"
 #include "framework/core/InterfaceIds.h"
+#include "framework/runtime/FDependencies.h"
 #include "framework/ui/graphics/UControllerFacade.h"
 #include "framework/ui/graphics/UPoint.h"
 #include "framework/ui/windows/controls/UControlSupport.h"
@@ -64,8 +65,19 @@ UControl::~UControl() { unfollow(); }
 void UControl::follow(UValue* newValue) {
   value = newValue ? newValue : placeholderValue();
   if (!value) return;
-  value->addDependent(this);
+  if (atOnce)
+    FDependencies::followAtOnce(value, this);
+  else
+    value->addDependent(this);
   following = true;
+}
+
+void UControl::hearValueAtOnce() {
+  if (atOnce) return;
+  atOnce = true;
+  if (!value || !following) return;
+  value->removeDependent(this);
+  FDependencies::followAtOnce(value, this);
 }
 
 void UControl::unfollow() {

@@ -96,6 +96,10 @@ class UControl : public UView {
  protected:
   // The modifiers that make a left press reset the value.
   static int32_t resetModifiers();
+  // From now on (and for every value bound later) the control hears its value's changes as they
+  // are made, on the changing thread, rather than at the next delivery of deferred changes; for
+  // a control that keeps other values in step with its own.
+  void hearValueAtOnce();
 
  private:
   void follow(UValue* newValue);
@@ -104,4 +108,5 @@ class UControl : public UView {
 
   UValue* value = nullptr;
   bool following = false;
+  bool atOnce = false;
 };

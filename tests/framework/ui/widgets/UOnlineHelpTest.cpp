@@ -131,15 +131,17 @@ TEST_F(OnlineHelpTest, TopicsContentsAndIndexReachTheViewerClosingAllOnADocument
 }
 
 // The viewer's state as the help's calls leave it: a session from the help's start to its end, one
-// window per document shown, all closed when another document is shown and when the help ends.
+// window per document shown, moved to each topic's page of its document and kept by the contents
+// and the index, all closed when another document is shown and when the help ends.
 TEST_F(OnlineHelpTest, TheViewerKeepsOneWindowPerDocumentUntilTheHelpClosesThemAndEndsItsSession) {
   auto windows = [] {
     std::vector<std::string> out;
-    for (const ui::OpenHelpViewer& window : ui::helpViewerState().windows) out.push_back(window.document);
+    for (const ui::OpenHelpViewer& window : ui::helpViewerState().windows)
+      out.push_back(window.document + " at " + window.page);
     return out;
   };
   const size_t before = ui::helpViewerState().sessions;
-  writeMap("<Main>\nFirst: first.htm\n<Second>\nLater: later.htm\n");
+  writeMap("<Main>\nFirst: first.htm\nOther: other.htm#part\n<Second>\nLater: later.htm\n");
   ASSERT_TRUE(UOnlineHelp::loadHelpMap());
   EXPECT_EQ(ui::helpViewerState().sessions, before + 1);
   EXPECT_TRUE(windows().empty());
@@ -148,8 +150,14 @@ TEST_F(OnlineHelpTest, TheViewerKeepsOneWindowPerDocumentUntilTheHelpClosesThemA
     const char* topic;
     std::vector<std::string> open;
   };
-  const Step steps[] = {{"toc", {main}},     {"First", {main}},    {"index", {main}},
-                        {"Later", {second}}, {"Later", {second}},  {"toc", {main}}};
+  const Step steps[] = {{"toc", {main + " at "}},
+                        {"First", {main + " at first.htm"}},
+                        {"Other", {main + " at other.htm#part"}},
+                        {"index", {main + " at other.htm#part"}},
+                        {"First", {main + " at first.htm"}},
+                        {"Later", {second + " at later.htm"}},
+                        {"Later", {second + " at later.htm"}},
+                        {"toc", {main + " at "}}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.topic);
     EXPECT_TRUE(UOnlineHelp::openTopic(step.topic));

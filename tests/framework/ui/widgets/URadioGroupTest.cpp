@@ -115,6 +115,34 @@ TEST_F(RadioGroupTest, AMemberSwitchedOnIsHeardAtOnce) {
   EXPECT_EQ(radioNumbers(memberValues), std::vector<int32_t>({0, 1, 0}));
 }
 
+// The group's own value moved from outside (its controller, another control bound to it) is heard
+// as it changes too: the members follow before the next idle, in the group and in a copy of it.
+TEST_F(RadioGroupTest, TheGroupsOwnValueIsHeardAtOnce) {
+  CmRef<UValue> value = ranged(0, 2, 0, true);
+  URadioGroup* group = window->add(placeGroup(value.get(), 0, {1, 0, 0}));
+  settle();
+  ASSERT_EQ(radioNumbers(memberValues), std::vector<int32_t>({1, 0, 0}));
+  value->setValue(2);
+  EXPECT_EQ(radioNumbers(memberValues), std::vector<int32_t>({0, 0, 1}));
+  value->setValue(1);
+  EXPECT_EQ(radioNumbers(memberValues), std::vector<int32_t>({0, 1, 0}));
+  settle();
+  EXPECT_EQ(radioNumbers(memberValues), std::vector<int32_t>({0, 1, 0}));
+  // The members followed; none of that went back to the group's controller.
+  EXPECT_TRUE(log.sets.empty());
+  EXPECT_EQ(group->countMembers(), 3);
+
+  // A copy of a group outside any window, left alone by its original.
+  memberValues.clear();
+  CmRef<UValue> other = ranged(0, 2, 0, true);
+  CmRef<URadioGroup> original(placeGroup(other.get(), 0, {1, 0, 0}));
+  CmRef<URadioGroup> copy(static_cast<URadioGroup*>(original->clone()));
+  ASSERT_TRUE(copy);
+  original = CmRef<URadioGroup>();
+  other->setValue(2);
+  EXPECT_EQ(radioNumbers(memberValues), std::vector<int32_t>({0, 0, 1}));
+}
+
 TEST_F(RadioGroupTest, WithoutAControllerAMemberAlreadyOnChoosesTheIndex) {
   CmRef<UValue> value = ranged(0, 5, 0, false);
   CmRef<URadioGroup> group(placeGroup(value.get(), 0, {0, 1, 0}));
@@ -276,6 +304,21 @@ TEST_F(RadioGroupControlTest, AButtonSwitchedOnIsHeardAtOnce) {
   settle();
   EXPECT_EQ(value->getValue(), 0);
   EXPECT_EQ(buttonNumbers(), std::vector<int32_t>({1, 0, 0}));
+}
+
+// Its own value set from outside switches the buttons as it changes, not at the next idle.
+TEST_F(RadioGroupControlTest, ItsOwnValueIsHeardAtOnce) {
+  CmRef<UStringListValue> value = list(0);
+  URadioGroupControl* control = placeControl(value.get());
+  settle();
+  ASSERT_EQ(numbersOf(control), std::vector<int32_t>({1, 0, 0}));
+  value->setValue(2);
+  EXPECT_EQ(numbersOf(control), std::vector<int32_t>({0, 0, 1}));
+  value->setValue(1);
+  EXPECT_EQ(numbersOf(control), std::vector<int32_t>({0, 1, 0}));
+  settle();
+  EXPECT_EQ(numbersOf(control), std::vector<int32_t>({0, 1, 0}));
+  EXPECT_TRUE(log.sets.empty());
 }
 
 TEST_F(RadioGroupControlTest, BitmapButtonsAreSwitchesOfTheirStripsAndTheCollectionIsHeld) {

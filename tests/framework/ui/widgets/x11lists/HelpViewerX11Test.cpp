@@ -1,6 +1,7 @@
-// The help viewer outside the headless layer: a topic and a manual open their documents with the
-// desktop's program (the stand-in in its place), each as the one word of its argument vector,
-// and nothing is recorded; the program a topic started is ended when the help closes its windows.
+// The help viewer outside the headless layer: a topic opens its page of the help document, a
+// manual its document, with the desktop's program (the stand-in in its place), each as the one
+// word of its argument vector, and nothing is recorded; another topic of the document moves the
+// window to its page; the program a topic started is ended when the help closes its windows.
 #include "tests/framework/ui/widgets/x11lists/X11Script.h"
 
 #include <signal.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-TEST(HelpViewerX11, TopicsAndManualsOpenInTheDesktopsProgramWithTheDocumentAsItsArgument) {
+TEST(HelpViewerX11, ATopicOpensItsPageAndAManualItsDocumentInTheDesktopsProgram) {
   VARNIX_REQUIRE(std::getenv("DISPLAY") != nullptr, "no display (tools/test runs the x11 tests under xvfb-run)");
   const std::string module = testing_support::makeTempFolder("viewer");
   testing_support::writeFile(module + "/Help/help map.txt", "<Main>\nt: page.htm\n");
@@ -35,7 +36,7 @@ TEST(HelpViewerX11, TopicsAndManualsOpenInTheDesktopsProgramWithTheDocumentAsIts
     std::string document;
   };
   const Case cases[] = {
-      {[] { return UOnlineHelp::openTopic("t"); }, module + "/Help/Main.chm"},
+      {[] { return UOnlineHelp::openTopic("t"); }, "ms-its:" + module + "/Help/Main.chm::/page.htm"},
       {[] { return UOnlineHelp::openDocumentation("Guide"); }, module + "/documentation/Guide.pdf"},
   };
   for (const Case& c : cases) {
@@ -53,15 +54,30 @@ TEST(HelpViewerX11, TopicsAndManualsOpenInTheDesktopsProgramWithTheDocumentAsIts
   const std::string log = held + "/arguments";
   setenv("VARNIX_STANDIN_LOG", log.c_str(), 1);
   setenv("VARNIX_STANDIN_HOLD", (held + "/never").c_str(), 1);
-  testing_support::writeFile(module + "/Help/help map.txt", "<Other>\nu: page.htm\n");
+  testing_support::writeFile(module + "/Help/help map.txt", "<Other>\nu: page.htm\nv: sub/second.htm\n");
   ASSERT_TRUE(UOnlineHelp::loadHelpMap());
   EXPECT_TRUE(UOnlineHelp::openTopic("u"));
   EXPECT_TRUE(testing_support::pumpX11Until([&] { return !x11_script::standInArguments(log).empty(); }));
-  const std::vector<plat::ui::OpenHelpViewer> windows = plat::ui::helpViewerState().windows;
+  std::vector<plat::ui::OpenHelpViewer> windows = plat::ui::helpViewerState().windows;
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_EQ(windows[0].document, module + "/Help/Other.chm");
+  const pid_t first = windows[0].process;
+  ASSERT_GT(first, 0);
+  EXPECT_TRUE(platform::shell::leaderRunning(first));
+  // Another topic of the same document moves its one window to the topic's page: the program is
+  // started anew at that page, the one before it ended.
+  const std::string moved = "ms-its:" + module + "/Help/Other.chm::/sub/second.htm";
+  EXPECT_TRUE(UOnlineHelp::openTopic("v"));
+  EXPECT_TRUE(testing_support::pumpX11Until(
+      [&] { return x11_script::standInArguments(log) == std::vector<std::string>({moved}); }));
+  EXPECT_EQ(kill(first, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  windows = plat::ui::helpViewerState().windows;
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].page, "sub/second.htm");
   const pid_t viewer = windows[0].process;
   ASSERT_GT(viewer, 0);
+  EXPECT_NE(viewer, first);
   EXPECT_TRUE(platform::shell::leaderRunning(viewer));
   const size_t sessions = plat::ui::helpViewerState().sessions;
   UOnlineHelp::releaseInstance();
