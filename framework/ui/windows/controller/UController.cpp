@@ -98,6 +98,10 @@ UController::~UController() {
   shutDown();
   cursorOwner = nullptr;
   cmRelease(cursor);
+  cursor = nullptr;
+  // The shared cursors go with the controller that showed them: the terminators below run only
+  // after the application's start, and a controller made without it would leave them behind.
+  UCursor::releaseShared();
   FTerminator::runAll();
   delete desktop;
   desktop = nullptr;

@@ -189,6 +189,19 @@ TEST_F(ControllerTest, OnlyTheCursorsOwnerClearsItAndARemovedViewIsForgottenEver
   EXPECT_EQ(controller.getTrackingView(), nullptr);
 }
 
+// A controller made without the application's start (a test's, a plug-in's before its start) runs
+// no terminators when it goes; the cursors shared by number go with it all the same.
+TEST_F(ControllerTest, TheSharedCursorsGoWithTheControllerThatShowedThem) {
+  UView view;
+  CmRef<UCursor> beam(UCursor::get(4));
+  {
+    UController controller;
+    controller.setCursor(UCursor::get(4), &view);
+    EXPECT_EQ(beam->getRefCount(), 3) << "ours, the controller's and the cache's";
+  }
+  EXPECT_EQ(beam->getRefCount(), 1) << "the cache kept its reference past the controller";
+}
+
 TEST_F(ControllerTest, ModifiersComeFromTheKeyStateMetaFromTheSuperKeys) {
   UController controller(UController::kPluginMode);
   const ui::Hwnd target = ui::createWindowEx(0, "QuillmarkPopupWindowClass", "", ui::WS_POPUP | ui::WS_VISIBLE, 0, 0,
