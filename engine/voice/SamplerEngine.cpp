@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/dsp/PitchTables.h"
@@ -32,11 +33,14 @@ SamplerEngine::SamplerEngine(EngineHost* host, SampleManager* manager, const AEf
   stealMode = 1;
   // A repeated key starts a second voice; its note-off releases one of them.
   keyOverlap = 1;
-  for (int32_t i = 0; i < voiceCount; ++i) {
-    auto* voice = new SamplerVoice(this);
-    voice->serial = i;
-    addVoice(voice);
+  if (voiceCount > 0) {
+    voiceStore.bytes = voiceSlotBytes() * static_cast<uint64_t>(voiceCount);
+    voiceStore.memory = static_cast<uint8_t*>(EngineMemoryPool::pool().reserveBytes(voiceStore.bytes));
+    voiceStore.slots = voiceStore.memory ? voiceCount : 0;
   }
+  const int32_t warm = std::min(voiceStore.slots, kWarmVoices);
+  for (int32_t i = 0; i < warm; ++i) addVoice(placeVoice());
+  reserveVoices(voiceStore.slots - warm);
   for (int32_t p = 0; p < kParts; ++p) {
     parts[p] = new SamplerPart(static_cast<int16_t>(p), static_cast<int16_t>(p), manager);
     for (auto& entry : partsByChannel[p]) entry = -1;
@@ -58,6 +62,7 @@ SamplerEngine::SamplerEngine(EngineHost* host, SampleManager* manager, const AEf
 SamplerEngine::~SamplerEngine() {
   suspended.store(true, std::memory_order_release);
   freeAllVoices();
+  destroyVoices();
   collectReleasedZones();
   for (SamplerPart*& part : parts) {
     part->clearMaps();
@@ -65,6 +70,38 @@ SamplerEngine::~SamplerEngine() {
     part = nullptr;
   }
   freeBuffers();
+}
+
+uint64_t SamplerEngine::voiceSlotBytes() noexcept {
+  static_assert(alignof(SamplerVoice) <= 64);
+  constexpr uint64_t voice = (sizeof(SamplerVoice) + 63) / 64 * 64;
+  constexpr uint64_t samples = (SamplerVoice::sampleBufferFloats() * sizeof(float) + 63) / 64 * 64;
+  return voice + samples;
+}
+
+// The store's next voice, its sample buffer behind it; the store's memory is zeros until written,
+// so neither is cleared, and a voice that plays a mono sample touches only the pages it reads.
+SamplerVoice* SamplerEngine::placeVoice() noexcept {
+  if (voiceStore.made >= voiceStore.slots) return nullptr;
+  uint8_t* slot = voiceStore.memory + voiceSlotBytes() * static_cast<uint64_t>(voiceStore.made++);
+  auto* samples = reinterpret_cast<float*>(slot + (sizeof(SamplerVoice) + 63) / 64 * 64);
+  auto* voice = new (slot) SamplerVoice(this, samples);
+  voice->setBlockSize(blockSize);
+  voice->setRenderTable(renderTable);
+  return voice;
+}
+
+VoiceBase* SamplerEngine::makeVoice() noexcept { return placeVoice(); }
+
+void SamplerEngine::destroyVoices() noexcept {
+  while (activeHead) freeVoice(activeHead);
+  while (freeHead) {
+    VoiceBase* voice = freeHead;
+    freeHead = voice->next;
+    static_cast<SamplerVoice*>(voice)->~SamplerVoice();
+  }
+  EngineMemoryPool::pool().releaseReserved(voiceStore.memory, voiceStore.bytes);
+  voiceStore = VoiceStore();
 }
 
 float SamplerEngine::pitchToRatio(float octaves) noexcept { return PitchTables::get().pitchToRatio(octaves); }
