@@ -21,6 +21,7 @@
 namespace {
 constexpr int32_t kAuxAndPartBlocks = 40;
 constexpr int32_t kRequestWaitMs = 2000;
+constexpr uint64_t cacheLines(uint64_t bytes) { return (bytes + 63) / 64 * 64; }
 }  // namespace
 
 SamplerEngine::SamplerEngine(EngineHost* host, SampleManager* manager, const AEffect* pins, int32_t voiceCount)
@@ -74,9 +75,7 @@ SamplerEngine::~SamplerEngine() {
 
 uint64_t SamplerEngine::voiceSlotBytes() noexcept {
   static_assert(alignof(SamplerVoice) <= 64);
-  constexpr uint64_t voice = (sizeof(SamplerVoice) + 63) / 64 * 64;
-  constexpr uint64_t samples = (SamplerVoice::sampleBufferFloats() * sizeof(float) + 63) / 64 * 64;
-  return voice + samples;
+  return cacheLines(sizeof(SamplerVoice)) + cacheLines(SamplerVoice::sampleBufferFloats() * sizeof(float));
 }
 
 // The store's next voice, its sample buffer behind it; the store's memory is zeros until written,
@@ -84,7 +83,7 @@ uint64_t SamplerEngine::voiceSlotBytes() noexcept {
 SamplerVoice* SamplerEngine::placeVoice() noexcept {
   if (voiceStore.made >= voiceStore.slots) return nullptr;
   uint8_t* slot = voiceStore.memory + voiceSlotBytes() * static_cast<uint64_t>(voiceStore.made++);
-  auto* samples = reinterpret_cast<float*>(slot + (sizeof(SamplerVoice) + 63) / 64 * 64);
+  auto* samples = reinterpret_cast<float*>(slot + cacheLines(sizeof(SamplerVoice)));
   auto* voice = new (slot) SamplerVoice(this, samples);
   voice->setBlockSize(blockSize);
   voice->setRenderTable(renderTable);
