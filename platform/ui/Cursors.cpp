@@ -41,9 +41,12 @@ struct Tables {
   std::map<std::tuple<uintptr_t, uint32_t, int32_t, int32_t>, Hicon> sharedIcons;
 };
 
+// Never destroyed: what holds icons and cursors may end after this file's statics at process
+// exit (the plug-in's icon cache, which its exit hook releases, fetches its icons at first use,
+// after the hook was registered, so a table made then would be gone before the hook runs).
 Tables& tables() {
-  static Tables t;
-  return t;
+  static Tables* t = new Tables;
+  return *t;
 }
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
