@@ -3,12 +3,20 @@
 // skin: the header, sixteen program rows through the program table's controller and the
 // parameter controls) and closing it again; and one pass of the editor's poll of the instrument
 // (voices, peak, MIDI activity, disk state, the displays it updates), as every 32nd "Idle" runs it;
-// and painting the keyboard view at scale 1.
+// and painting the keyboard view at scale 1. The editor's first open in a process of its own
+// (the skin read and resolved, the values and controllers, the images the page loads, the views,
+// the first paint), as a host's first click on the editor meets it.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "editor/VarnixEditor.h"
 #include "editor/views/CImage.h"
@@ -26,6 +34,7 @@
 #include "plugin/SamplerInstrument.h"
 #include "platform/vst/VstTypes.h"
 #include "platform/ui/Headless.h"
+#include "platform/ui/WinConstants.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -201,6 +210,106 @@ void BM_KeyboardPaintAtScale1(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyboardPaintAtScale1)->Unit(benchmark::kMicrosecond);
 
+// ---- The first open, each in a fresh process ----------------------------------------------------
+
+constexpr const char* kFirstOpenChild = "--editor-first-open";
+
+double wallSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// The child's side: the player started as a host starts it, then, timed apart, the skin as the
+// editor loads it, the rest of the first open (values, controllers, the page's images and views),
+// the first paint of the page, and a second open of the same editor, whose views are all it makes
+// anew. Prints the four times in seconds.
+int runFirstOpenChild() {
+  Player player;
+  if (player.effect == nullptr) return 2;
+  const double t0 = wallSeconds();
+  if (!VarnixEditor::loadInstrumentSkin()) return 3;
+  const double t1 = wallSeconds();
+  if (player.dispatch(effEditOpen, 0, 0, player.parent) != 1) return 4;
+  const double t2 = wallSeconds();
+  const plat::ui::Hwnd page = plat::ui::getWindow(player.host, plat::ui::GW_CHILD);
+  if (!page) return 5;
+  plat::ui::invalidateRect(page, nullptr, true);
+  plat::ui::updateWindow(page);
+  const double t3 = wallSeconds();
+  player.dispatch(effEditClose);
+  const double t4 = wallSeconds();
+  if (player.dispatch(effEditOpen, 0, 0, player.parent) != 1) return 6;
+  const double t5 = wallSeconds();
+  player.dispatch(effEditClose);
+  std::printf("skin %.6f open %.6f paint %.6f reopen %.6f\n", t1 - t0, t2 - t1, t3 - t2, t5 - t4);
+  std::fflush(stdout);
+  // The process ends here: the measured state is never taken apart.
+  std::_Exit(0);
+}
+
+struct FirstOpen {
+  double skin = 0, open = 0, paint = 0, reopen = 0;
+};
+
+// One child run of this program; false when it did not report.
+bool firstOpenInChild(FirstOpen& out) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  char self[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return false;
+  char* argv[] = {self, const_cast<char*>(kFirstOpenChild), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  return std::sscanf(text.c_str(), "skin %lf open %lf paint %lf reopen %lf", &out.skin, &out.open, &out.paint,
+                     &out.reopen) == 4;
+}
+
+// The iteration's time is the first open with its paint (skin + open + paint); the counters give
+// each part's mean, in milliseconds: open holds the values, controllers, the page's images and its
+// views; a re-open makes the views alone, so open - reopen is the images with the values.
+void BM_EditorFirstOpen(benchmark::State& state) {
+  FirstOpen sum;
+  for (auto _ : state) {
+    FirstOpen run;
+    if (!firstOpenInChild(run)) {
+      state.SkipWithError("the child's first open did not report");
+      return;
+    }
+    state.SetIterationTime(run.skin + run.open + run.paint);
+    sum.skin += run.skin;
+    sum.open += run.open;
+    sum.paint += run.paint;
+    sum.reopen += run.reopen;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["skin_ms"] = 1000.0 * sum.skin / n;
+  state.counters["open_ms"] = 1000.0 * sum.open / n;
+  state.counters["paint_ms"] = 1000.0 * sum.paint / n;
+  state.counters["reopen_ms"] = 1000.0 * sum.reopen / n;
+}
+BENCHMARK(BM_EditorFirstOpen)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], kFirstOpenChild) == 0) return runFirstOpenChild();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

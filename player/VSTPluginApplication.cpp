@@ -18,10 +18,9 @@ UIconCache* libraryIcons = nullptr;
 PluginInstanceList* startApplication(const char* productName) {
   auto* application = new (std::nothrow) VSTPluginApplication(productName);
   if (application) application->initialize();
-  if (!UIconCache::getInstance()) {
-    libraryIcons = new (std::nothrow) UIconCache;
-    if (libraryIcons) libraryIcons->loadStandardIcons();
-  }
+  // Its shell icons come when a file list or the editor's skin first asks: a host that never
+  // opens the editor spends nothing on them.
+  if (!UIconCache::getInstance()) libraryIcons = new (std::nothrow) UIconCache(UIconCache::ShellIcons::kAtFirstUse);
   return application;
 }
 

@@ -6,7 +6,8 @@ bank beside it, the saw loaded as the program) or render_fs (FluidSynth on the s
 one-zone SF2 with its low-pass), pinned with taskset. Per N: real-time voices per core from the
 render loop's process CPU time (every thread), median and best of the runs, and our ratio to
 FluidSynth. Start-up (load, open, program, mains on): in-process CPU and wall time, the whole
-process's CPU, peak RSS and page faults of a run that renders nothing.
+process's CPU, peak RSS and page faults of a run that renders nothing, with the range of the runs;
+--ns "" measures the start-up alone.
 
 With --program the instrument plays its program saw_mod.fxp (the saw in stereo through the 24 dB
 ladder at 2000 Hz swept by an envelope, with vibrato) and FluidSynth saw_lpf_mod.sf2 (its low-pass
@@ -30,7 +31,7 @@ ap.add_argument("--ns", default="32,64,96")
 ap.add_argument("--cores", default="2,3")
 ap.add_argument("--program", action="store_true")
 a = ap.parse_args()
-NS = [int(x) for x in a.ns.split(",")]
+NS = [int(x) for x in a.ns.split(",") if x]
 PEERS = ("fluidsynth", "varnix")
 sf2 = "saw_lpf_mod.sf2" if a.program else "saw_lpf.sf2"
 own = ["--program", os.path.join(a.workload, "saw_mod.fxp")] if a.program else [os.path.join(a.workload, "saw.wav")]
@@ -89,4 +90,11 @@ for name in PEERS:
     print("%-10s  %12.4f s  %12.4f s  %12.4f s  %8.1f  %12.0f  %14.0f" % (
         name, startup[name], med([x["startup_wall"] for x in v]), med([x["cpu"] for x in w]),
         med([x["rss"] for x in w]), med([x["faults"] for x in w]), med([x["startup_faults"] for x in v])))
-print("start-up ratio (in-process CPU, Varnix / FluidSynth): %.2f" % (startup["varnix"] / startup["fluidsynth"]))
+    # The spread of the runs: lowest and highest.
+    span = lambda values: "%.4f-%.4f" % (min(values), max(values))
+    print("%-10s  %14s  %14s  %14s  %8s" % (
+        "  range", span([x["startup_cpu"] for x in v]), span([x["startup_wall"] for x in v]), span([x["cpu"] for x in w]),
+        "%.1f-%.1f" % (min(x["rss"] for x in w), max(x["rss"] for x in w))))
+ratios = [o["startup_cpu"] / f["startup_cpu"] for o, f in zip(res[("varnix", "startup")], res[("fluidsynth", "startup")])]
+print("start-up ratio (in-process CPU, Varnix / FluidSynth): %.2f (run by run %.2f-%.2f)" % (
+    startup["varnix"] / startup["fluidsynth"], min(ratios), max(ratios)))

@@ -1,6 +1,7 @@
 // EngineMemoryPool: counted, page-touched blocks from the heap, and the memory probes.
 #include "engine/dsp/EngineMemoryPool.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +54,27 @@ void EngineMemoryPool::freeRaw(void* block) {
   blocks.fetch_sub(1, std::memory_order_relaxed);
   bytes.fetch_sub(vst_block::sizeOf(block) + vst_block::kHeaderBytes, std::memory_order_relaxed);
   ::operator delete(vst_block::rawOf(block));
+}
+
+void* EngineMemoryPool::reserveBytes(uint64_t count) {
+  if (count == 0) return nullptr;
+  if (count > static_cast<uint64_t>(PTRDIFF_MAX)) {
+    outOfMemory.store(true, std::memory_order_relaxed);
+    return nullptr;
+  }
+  void* block = ::mmap(nullptr, static_cast<size_t>(count), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) {
+    outOfMemory.store(true, std::memory_order_relaxed);
+    return nullptr;
+  }
+  reserved.fetch_add(count, std::memory_order_relaxed);
+  return block;
+}
+
+void EngineMemoryPool::releaseReserved(void* block, uint64_t count) {
+  if (!block || count == 0) return;
+  ::munmap(block, static_cast<size_t>(count));
+  reserved.fetch_sub(count, std::memory_order_relaxed);
 }
 
 void EngineMemoryPool::touchPages(void* buffer, uint64_t count) {

@@ -36,6 +36,13 @@ class EngineMemoryPool {
   void freeFloats(float* buffer);
   void* allocateRaw(uint64_t n);
   void freeRaw(void* block);
+  // Page-aligned zeros the system commits page by page at their first write, for what may never
+  // be used in full (the voices of a polyphony nobody plays): untouched pages cost no memory.
+  // The one exception to the rule above, so only for memory whose first write is cheap where it
+  // happens. Null (and out of memory reported) when the system has no room for the range.
+  void* reserveBytes(uint64_t count);
+  void releaseReserved(void* block, uint64_t count);
+  uint64_t reservedBytes() const { return reserved.load(std::memory_order_relaxed); }
 
   bool takeOutOfMemory();
   bool isLowMemory() const { return lowMemory.load(std::memory_order_relaxed); }
@@ -66,6 +73,7 @@ class EngineMemoryPool {
   std::atomic<int32_t> byteBuffers{0};
   std::atomic<int32_t> floatBuffers{0};
   std::atomic<uint64_t> bytes{0};
+  std::atomic<uint64_t> reserved{0};
   std::atomic<bool> outOfMemory{false};
   std::atomic<bool> lowMemory{false};
   std::atomic<MemoryProbe> probe{&EngineMemoryPool::systemAvailableMemory};

@@ -1,6 +1,7 @@
 // ProgramNode: the tree's data, its zone list and children, and the zone walk.
 #include "engine/model/ProgramNode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -63,6 +64,9 @@ ProgramNode::~ProgramNode() {
     zones[i] = nullptr;
   }
   zoneCount = 0;
+  delete[] zones;
+  zones = nullptr;
+  zoneCapacity = 0;
   for (int32_t i = 0; i < childCount; ++i) {
     children[i]->clear(false);
     children[i]->release();
@@ -87,10 +91,23 @@ void ProgramNode::renumberZones() {
   for (int32_t i = 0; i < zoneCount; ++i) zones[i]->orderIndex = i;
 }
 
+bool ProgramNode::growZones() {
+  if (zoneCapacity >= kMaxZones) return false;
+  const int32_t capacity = std::min(kMaxZones, std::max(16, 2 * zoneCapacity));
+  Zone** grown = new (std::nothrow) Zone*[static_cast<size_t>(capacity)]();
+  if (grown == nullptr) return false;
+  if (zoneCount > 0) std::memcpy(grown, zones, sizeof(Zone*) * static_cast<size_t>(zoneCount));
+  delete[] zones;
+  zones = grown;
+  zoneCapacity = capacity;
+  return true;
+}
+
 int32_t ProgramNode::addZone(Zone* zone) {
   if (zone == nullptr || zoneCount >= kMaxZones) return 0;
   const int32_t present = indexOfZone(zone);
   if (present >= 0) return present;
+  if (zoneCount >= zoneCapacity && !growZones()) return 0;
   zone->parent = this;
   if (keepInMemory) zone->setKeepInMemory(true);
   int32_t at = zoneCount;

@@ -315,7 +315,11 @@ class ProgramNode : public VstPlugObject {
   void renumberZones();
   void announceClear();
 
-  Zone* zones[kMaxZones] = {};
+  // Grown as zones come (up to kMaxZones), so the 128 empty program slots of a bank cost no
+  // zone table. Indexes stay valid across a growth; pointers into it do not.
+  bool growZones();
+  Zone** zones = nullptr;
+  int32_t zoneCapacity = 0;
   ProgramNode* parent;
   ProgramNode* root = nullptr;
   ProgramNode* children[kMaxChildren] = {};

@@ -103,6 +103,12 @@ void MidiProcessor::addVoice(VoiceBase* voice) noexcept {
   ++voiceTotal;
 }
 
+void MidiProcessor::reserveVoices(int32_t count) noexcept {
+  if (count <= 0) return;
+  voiceTotal += count;
+  unmadeVoices += count;
+}
+
 void MidiProcessor::freeVoice(VoiceBase* voice) noexcept {
   if (!voice) return;
   voice->finishAndWait();
@@ -378,6 +384,16 @@ VoiceBase* MidiProcessor::allocateVoice(int32_t channel, int32_t key, bool atHea
     }
   }
 
+  if (activeCount < voiceTotal && !freeHead && unmadeVoices > 0) {
+    if (VoiceBase* made = makeVoice()) {
+      --unmadeVoices;
+      made->setOwner(this);
+      made->state = VoiceBase::kFree;
+      made->previous = made->next = nullptr;
+      made->serial = voiceTotal - unmadeVoices - 1;
+      freeHead = made;
+    }
+  }
   if (activeCount < voiceTotal && freeHead) {
     voice = freeHead;
     freeHead = voice->next;

@@ -33,6 +33,13 @@ class MidiProcessor {
     return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(controllerValues[channel][number])).load(std::memory_order_relaxed);
   }
   virtual void addVoice(VoiceBase* voice) noexcept;
+  // Counts `count` voices more that are made only when the free list runs dry (makeVoice), so a
+  // polyphony nobody plays costs no memory. They are taken in the order the engine makes them,
+  // after every freed voice, just as voices added up front would be.
+  void reserveVoices(int32_t count) noexcept;
+  // Audio thread, from allocateVoice: one reserved voice, or null when none can be made. Never
+  // allocates or waits.
+  virtual VoiceBase* makeVoice() noexcept { return nullptr; }
   virtual void processEvents(VstEvents* events) noexcept;
   virtual void process(float** inputs, float** outputs, int32_t frames) noexcept;
   virtual void processReplacing(float** inputs, float** outputs, int32_t frames) noexcept;
@@ -108,6 +115,8 @@ class MidiProcessor {
 
   const AEffect* pins;
   int32_t voiceTotal;
+  // Of voiceTotal, the voices not made yet.
+  int32_t unmadeVoices = 0;
   int32_t activeCount = 0;
   int32_t eventOffset = 0;
   int32_t voiceCursor = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/dsp/EngineMemoryPool.h"
 #include "engine/dsp/PitchTables.h"
@@ -20,6 +21,7 @@
 namespace {
 constexpr int32_t kAuxAndPartBlocks = 40;
 constexpr int32_t kRequestWaitMs = 2000;
+constexpr uint64_t cacheLines(uint64_t bytes) { return (bytes + 63) / 64 * 64; }
 }  // namespace
 
 SamplerEngine::SamplerEngine(EngineHost* host, SampleManager* manager, const AEffect* pins, int32_t voiceCount)
@@ -32,11 +34,14 @@ SamplerEngine::SamplerEngine(EngineHost* host, SampleManager* manager, const AEf
   stealMode = 1;
   // A repeated key starts a second voice; its note-off releases one of them.
   keyOverlap = 1;
-  for (int32_t i = 0; i < voiceCount; ++i) {
-    auto* voice = new SamplerVoice(this);
-    voice->serial = i;
-    addVoice(voice);
+  if (voiceCount > 0) {
+    voiceStore.bytes = voiceSlotBytes() * static_cast<uint64_t>(voiceCount);
+    voiceStore.memory = static_cast<uint8_t*>(EngineMemoryPool::pool().reserveBytes(voiceStore.bytes));
+    voiceStore.slots = voiceStore.memory ? voiceCount : 0;
   }
+  const int32_t warm = std::min(voiceStore.slots, kWarmVoices);
+  for (int32_t i = 0; i < warm; ++i) addVoice(placeVoice());
+  reserveVoices(voiceStore.slots - warm);
   for (int32_t p = 0; p < kParts; ++p) {
     parts[p] = new SamplerPart(static_cast<int16_t>(p), static_cast<int16_t>(p), manager);
     for (auto& entry : partsByChannel[p]) entry = -1;
@@ -58,6 +63,7 @@ SamplerEngine::SamplerEngine(EngineHost* host, SampleManager* manager, const AEf
 SamplerEngine::~SamplerEngine() {
   suspended.store(true, std::memory_order_release);
   freeAllVoices();
+  destroyVoices();
   collectReleasedZones();
   for (SamplerPart*& part : parts) {
     part->clearMaps();
@@ -65,6 +71,36 @@ SamplerEngine::~SamplerEngine() {
     part = nullptr;
   }
   freeBuffers();
+}
+
+uint64_t SamplerEngine::voiceSlotBytes() noexcept {
+  static_assert(alignof(SamplerVoice) <= 64);
+  return cacheLines(sizeof(SamplerVoice)) + cacheLines(SamplerVoice::sampleBufferFloats() * sizeof(float));
+}
+
+// The store's next voice, its sample buffer behind it; the store's memory is zeros until written,
+// so neither is cleared, and a voice that plays a mono sample touches only the pages it reads.
+SamplerVoice* SamplerEngine::placeVoice() noexcept {
+  if (voiceStore.made >= voiceStore.slots) return nullptr;
+  uint8_t* slot = voiceStore.memory + voiceSlotBytes() * static_cast<uint64_t>(voiceStore.made++);
+  auto* samples = reinterpret_cast<float*>(slot + cacheLines(sizeof(SamplerVoice)));
+  auto* voice = new (slot) SamplerVoice(this, samples);
+  voice->setBlockSize(blockSize);
+  voice->setRenderTable(renderTable);
+  return voice;
+}
+
+VoiceBase* SamplerEngine::makeVoice() noexcept { return placeVoice(); }
+
+void SamplerEngine::destroyVoices() noexcept {
+  while (activeHead) freeVoice(activeHead);
+  while (freeHead) {
+    VoiceBase* voice = freeHead;
+    freeHead = voice->next;
+    static_cast<SamplerVoice*>(voice)->~SamplerVoice();
+  }
+  EngineMemoryPool::pool().releaseReserved(voiceStore.memory, voiceStore.bytes);
+  voiceStore = VoiceStore();
 }
 
 float SamplerEngine::pitchToRatio(float octaves) noexcept { return PitchTables::get().pitchToRatio(octaves); }

@@ -59,6 +59,9 @@ class SamplerEngine : public MidiProcessor {
   static constexpr int32_t kMainBlocks = 48;
   static constexpr int32_t kSendBlocks = 128;
   static constexpr int32_t kDefaultBlockSize = 1024;
+  // Voices made with the engine; the rest of the polyphony is made by the audio thread when the
+  // free ones run out, in memory reserved here and untouched until then.
+  static constexpr int32_t kWarmVoices = 32;
 
   SamplerEngine(EngineHost* host, SampleManager* manager, const AEffect* pins, int32_t voiceCount = kVoices);
   ~SamplerEngine() override;
@@ -128,6 +131,7 @@ class SamplerEngine : public MidiProcessor {
   void noteOff(int32_t channel, int32_t key, int32_t offset, bool forceAll) noexcept override;
   // Audio thread (CC 123 and the like); the user-interface thread queues it (requestAllNotesOff).
   void allNotesOff() noexcept override;
+  VoiceBase* makeVoice() noexcept override;
   void processEvents(VstEvents* events) noexcept override;
   void sustainPedal(int32_t channel, int32_t value, int32_t offset) noexcept override;
   void sostenutoPedal(int32_t channel, int32_t value, int32_t offset) noexcept override;
@@ -285,6 +289,18 @@ class SamplerEngine : public MidiProcessor {
                       bool legato) noexcept;
   bool anyKeyHeld(int32_t channel, int32_t low, int32_t high) const noexcept;
 
+  // One slot per voice of the polyphony: the voice, then its sample buffer.
+  struct VoiceStore {
+    uint8_t* memory = nullptr;
+    uint64_t bytes = 0;
+    int32_t slots = 0;
+    int32_t made = 0;
+  };
+  static uint64_t voiceSlotBytes() noexcept;
+  SamplerVoice* placeVoice() noexcept;
+  void destroyVoices() noexcept;
+
+  VoiceStore voiceStore;
   VoiceNodePool nodePool;
   const RenderTable* renderTable = nullptr;
   SpscRing<Request, kRequestCapacity> requests;

@@ -27,9 +27,13 @@ constexpr uint8_t kStepSource = 34;
 constexpr float kMinGlide = 0.00001f;
 }  // namespace
 
-SamplerVoice::SamplerVoice(SamplerEngine* engine) : engine(engine) {
-  sampleBuffer = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(kBlockFrames + 3) * kMaxChannels);
-  if (sampleBuffer) std::fill_n(sampleBuffer, (kBlockFrames + 3) * kMaxChannels, 0.0f);
+SamplerVoice::SamplerVoice(SamplerEngine* engine)
+    : SamplerVoice(engine, EngineMemoryPool::pool().allocateFloats(sampleBufferFloats())) {
+  ownsSampleBuffer = sampleBuffer != nullptr;
+  if (sampleBuffer) std::fill_n(sampleBuffer, sampleBufferFloats(), 0.0f);
+}
+
+SamplerVoice::SamplerVoice(SamplerEngine* engine, float* samples) noexcept : engine(engine), sampleBuffer(samples) {
   lfo2.setRetrigger(0);
   buildSlotTables();
   // The voice computes its own gains.
@@ -37,7 +41,7 @@ SamplerVoice::SamplerVoice(SamplerEngine* engine) : engine(engine) {
 }
 
 SamplerVoice::~SamplerVoice() {
-  if (sampleBuffer) EngineMemoryPool::pool().freeFloats(sampleBuffer);
+  if (ownsSampleBuffer) EngineMemoryPool::pool().freeFloats(sampleBuffer);
 }
 
 void SamplerVoice::buildSlotTables() noexcept {

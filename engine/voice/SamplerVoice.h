@@ -112,8 +112,12 @@ class SamplerVoice : public VoiceBase {
   // renderFlags bit: the zone feeds the global effects through the send channels.
   static constexpr uint32_t kRenderSends = 0x800;
 
+  // With a sample buffer of its own from the engine memory pool.
   explicit SamplerVoice(SamplerEngine* engine);
+  // On the caller's buffer of sampleBufferFloats() zeros, which the voice keeps but never frees.
+  SamplerVoice(SamplerEngine* engine, float* samples) noexcept;
   ~SamplerVoice() override;
+  static constexpr uint64_t sampleBufferFloats() noexcept { return uint64_t{kBlockFrames + 3} * kMaxChannels; }
   SamplerVoice(const SamplerVoice&) = delete;
   SamplerVoice& operator=(const SamplerVoice&) = delete;
 
@@ -331,4 +335,5 @@ class SamplerVoice : public VoiceBase {
   void storeFlags(int32_t value) noexcept { flags.store(value, std::memory_order_release); }
 
   std::atomic<int32_t> flags{kStopRequested};
+  bool ownsSampleBuffer = false;
 };

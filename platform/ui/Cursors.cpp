@@ -46,6 +46,11 @@ Tables& tables() {
   return t;
 }
 
+// Made when the library loads, so it is destroyed after every exit hook that a library start
+// registers: the plug-in's icon cache, which such a hook releases, fetches its icons at its first
+// use, and a table made only then would be gone before the hook gave them back.
+[[maybe_unused]] const bool tablesMadeAtLoad = (tables(), true);
+
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t* p) { return le16(p) | (static_cast<uint32_t>(le16(p + 2)) << 16); }
 

@@ -17,6 +17,7 @@
 #include "framework/runtime/FFileType.h"
 #include "framework/runtime/FFileTypes.h"
 #include "framework/runtime/FNPath.h"
+#include "framework/ui/graphics/UScreen.h"
 #include "plugin/PluginEntry.h"
 #include "player/VSTPluginApplication.h"
 #include "plugin/VSTPluginInfo.h"
@@ -85,6 +86,8 @@ TEST(PluginEntry, EachCallMakesAnInstrumentAndTheLibraryStartsOnce) {
   host.processBlock(first, 64);
   EXPECT_FLOAT_EQ(host.output(0, 0), 0.0f);
   EXPECT_FLOAT_EQ(host.output(1, 63), 0.0f);
+  // No editor has painted: the desktop-sized offscreen is not made.
+  EXPECT_FALSE(UOffscreen::hasSharedBitmap());
   host.close(first);
   host.close(second);
 }

@@ -27,10 +27,6 @@ bool registerBitmapFiles() {
   UBitmapFileHandler::registerHandler();
   return true;
 }
-bool createShared() {
-  UOffscreen::createSharedBitmap();
-  return true;
-}
 bool deleteShared() {
   UOffscreen::deleteSharedBitmap();
   return true;
@@ -51,7 +47,6 @@ bool releaseScratch() {
 FPreInitializer blendingBinding(&bindBlending, "UBitmap", 0);
 FPreInitializer codecStart(&startCodecHandlers, "GDIGraphicHandler", 0);
 FPreInitializer bitmapFiles(&registerBitmapFiles, "UBitmapFileHandler", 0);
-FInitializer sharedOffscreenMade(&createShared, "UOffscreen");
 FInitializer measuringDevice(&createMeasuring, "UDrawDevice");
 FTerminator codecStop(&stopCodecHandlers, "GDIGraphicHandler");
 FTerminator blendingRelease(&unbindBlending, "UBitmap");

@@ -146,8 +146,10 @@ void UOffscreen::deleteSharedBitmap() {
 }
 
 void UOffscreen::recreateSharedBitmap() {
+  // Only one that was made: an unmade one comes at the first paint, at the size of that time.
+  const bool made = hasSharedBitmap();
   deleteSharedBitmap();
-  createSharedBitmap();
+  if (made) createSharedBitmap();
 }
 
 bool UOffscreen::hasSharedBitmap() {
@@ -193,6 +195,9 @@ bool UOffscreen::ensureContext() {
   const SharedOffscreen& s = sharedOffscreen();
   if (s.live > 1) return false;
   if (context) return true;
+  // Made at the first paint that wants it: a plug-in whose editor never opens keeps a desktop's
+  // worth of pixels (8 MB at 1920 x 1080) out of its memory.
+  if (!hasSharedBitmap()) createSharedBitmap();
   if (!hasSharedBitmap() || area.right > s.width || area.bottom > s.height) return false;
   shared = memoryContextOn(s.bitmap);
   if (!shared) return false;

@@ -66,7 +66,8 @@ class UOffscreen : public UPhysicalDrawDevice {
 
   // --- The shared bitmap -----------------------------------------------------------------------
   // Made at the screen's size (one monitor) or the virtual screen's (several) unless a size
-  // source is installed (the desktop's rectangle).
+  // source is installed (the desktop's rectangle); ensureContext makes it when none is made yet.
+  // recreateSharedBitmap remakes one that exists at the size of now and leaves an unmade one.
   using SizeSource = bool (*)(int32_t& width, int32_t& height);
   static void setSharedSizeSource(SizeSource source);
   static void createSharedBitmap();

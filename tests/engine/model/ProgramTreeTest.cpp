@@ -73,6 +73,33 @@ TEST(ProgramTree, AddZoneKeepsTheOrderAndRefusesTheOneTooMany) {
   EXPECT_EQ(tree.manager.zoneCount(), 0);
 }
 
+// A node's zone table grows as zones come: zones put in front and taken out of the middle keep
+// their order across every growth, in a program slot that started with none.
+TEST(ProgramTree, ZonesKeepTheirOrderWhileTheTableGrows) {
+  Tree tree;
+  ProgramNode* program = tree.addProgram();
+  EXPECT_EQ(program->zoneAt(0), nullptr);
+  std::vector<Zone*> expected;
+  for (int i = 0; i < 100; ++i) {
+    Zone* zone = tree.manager.allocateZone(program);
+    zone->orderIndex = 0;
+    ASSERT_EQ(program->addZone(zone), i + 1);
+    expected.insert(expected.begin(), zone);
+    if (i % 7 == 6) {
+      Zone* middle = expected[expected.size() / 2];
+      expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(expected.size() / 2));
+      program->removeZone(middle, false);
+      program->moveZoneToBack(middle);
+      expected.push_back(middle);
+    }
+  }
+  ASSERT_EQ(program->getZoneCount(), 100);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(program->zoneAt(i), expected[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(walk(program), expected);
+  program->removeAllZones(false);
+  EXPECT_EQ(tree.manager.zoneCount(), 0);
+}
+
 TEST(ProgramTree, RemoveZoneWithAndWithoutRelease) {
   Tree tree;
   ProgramNode* program = tree.addProgram();

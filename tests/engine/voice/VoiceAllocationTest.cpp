@@ -280,3 +280,45 @@ TEST(VoiceAllocation, AVoiceTakenOverGivesBackTheZoneOfItsOldNote) {
   EXPECT_EQ(low->getRefCount(), lowHeld) << "the old note's zone is given back";
   EXPECT_EQ(high->getRefCount(), highHeld + 1);
 }
+
+// Past the voices made with the engine, the audio thread makes each voice when the free ones run
+// out (inside the block, under the allocation trap). Such a voice is set up as the first ones
+// are: beside 40 silent notes, key 60 on the 41st voice plays what it plays on a first voice,
+// and its send channels are the engine's blocks of the block size of now.
+TEST(VoiceAllocation, VoicesPastTheWarmOnesAreMadeWhenNeededAndPlayLikeTheFirst) {
+  constexpr int32_t kSilentNotes = SamplerEngine::kWarmVoices + 8;
+  for (const int32_t frames : {64, 512}) {
+    SCOPED_TRACE(frames);
+    EngineRig alone(SamplerEngine::kVoices), crowded(SamplerEngine::kVoices);
+    for (EngineRig* rig : {&alone, &crowded}) {
+      ASSERT_NE(rig->addZoneOf(sample_files::constant(20000, {0.0}), 0, kSilentNotes - 1), nullptr);
+      ASSERT_NE(rig->addZone(kSilentNotes, 127), nullptr);
+      auto* list = dynamic_cast<VoiceGroupList*>(rig->program->voiceGroupList(0));
+      ASSERT_NE(list, nullptr);
+      list->limit = SamplerEngine::kVoices;
+      rig->bind();
+      rig->engine->suspend();
+      rig->engine->setSampleRateAndBlockSize(44100.0, frames);
+      rig->engine->resume();
+      EXPECT_EQ(rig->engine->unmadeVoices, SamplerEngine::kVoices - SamplerEngine::kWarmVoices);
+    }
+    for (int32_t key = 0; key < kSilentNotes; ++key) crowded.noteOn(key);
+    crowded.noteOn(60);
+    alone.noteOn(60);
+    ASSERT_EQ(crowded.engine->activeCount, kSilentNotes + 1);
+    EXPECT_EQ(crowded.engine->unmadeVoices, SamplerEngine::kVoices - kSilentNotes - 1);
+    SamplerVoice* made = crowded.newest();
+    ASSERT_EQ(made->key, 60);
+    for (int32_t j = 0; j < 4; ++j) {
+      EXPECT_EQ(made->sendChannels[2 * j], crowded.engine->auxBuffer(2 * j, false));
+      EXPECT_EQ(made->sendChannels[2 * j + 1], crowded.engine->auxBuffer(2 * j, false) + frames);
+    }
+    for (int32_t b = 0; b < 4; ++b) {
+      alone.block(frames);
+      crowded.block(frames);
+      for (int32_t c = 0; c < 2; ++c)
+        for (int32_t i = 0; i < frames; ++i) ASSERT_EQ(crowded.buffers[c][i], alone.buffers[c][i]) << b << " " << c << " " << i;
+    }
+    EXPECT_GT(alone.peak(0, frames), 0.0f);
+  }
+}

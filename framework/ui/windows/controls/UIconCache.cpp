@@ -82,15 +82,40 @@ void UIconEntry::setIcon(UBitmap* icon, int32_t sizeIndex) {
 
 UIconCache* UIconCache::instance = nullptr;
 
-UIconCache::UIconCache() {
+UIconCache::UIconCache(ShellIcons when) {
   entries.setOwnership(kCmOwned);
   if (!instance) instance = this;
+  if (when == ShellIcons::kAtFirstUse)
+    shellIconsPending = true;
+  else
+    fetchFolderIcons();
+}
+
+void UIconCache::fetchFolderIcons() {
   UControllerFacade* controller = UControllerFacade::get();
   const char* moduleFolder = controller ? controller->getModuleFolder() : nullptr;
   if (!moduleFolder || !*moduleFolder) return;
   CmRef<FNPath> folder(new FNPath(moduleFolder, FPath::kFolder));
   closedFolder = getShellIcon(*folder, false, kSmall);
   openFolder = getShellIcon(*folder, true, kSmall);
+}
+
+void UIconCache::takeUpShellIcons() const {
+  if (!shellIconsPending) return;
+  auto* self = const_cast<UIconCache*>(this);
+  self->shellIconsPending = false;
+  self->fetchFolderIcons();
+  self->loadStandardIcons();
+}
+
+UBitmap* UIconCache::getFolderIcon(bool open) const {
+  takeUpShellIcons();
+  return open ? openFolder : closedFolder;
+}
+
+int32_t UIconCache::countEntries() const {
+  takeUpShellIcons();
+  return entries.count();
 }
 
 UIconCache::~UIconCache() {
@@ -123,6 +148,7 @@ UIconBitmap* UIconCache::getSpecialFolderIcon(int32_t csidl, int32_t sizeIndex) 
 }
 
 UIconEntry* UIconCache::findEntry(const CmObject& key) const {
+  takeUpShellIcons();
   for (CmILink* link = entries.getFirst(); link; link = link->getNext()) {
     auto* entry = static_cast<UIconEntry*>(link);
     const CmObject* stored = entry->getKey();
@@ -172,6 +198,8 @@ UBitmap* UIconCache::getDriveIcon(int32_t driveType, int32_t sizeIndex) const {
 }
 
 void UIconCache::loadStandardIcons() {
+  // A deferred fetch loads them itself, after the folder icons, as a cache made at once does.
+  if (shellIconsPending) return takeUpShellIcons();
   setIcon("Desktop", getSpecialFolderIcon(ui::CSIDL_DESKTOP, kSmall), true, kSmall);
   setIcon("My Computer", getSpecialFolderIcon(ui::CSIDL_DRIVES, kSmall), true, kSmall);
   setIcon("Recycle Bin", getSpecialFolderIcon(ui::CSIDL_BITBUCKET, kSmall), true, kSmall);
@@ -192,6 +220,7 @@ void UIconCache::loadStandardIcons() {
 }
 
 UBitmap* UIconCache::getIconForPath(FPath& path, bool open, int32_t sizeIndex) {
+  takeUpShellIcons();
   if (auto* url = dynamic_cast<FUrl*>(&path)) {
     if (UBitmap* named = getIcon(url->getName().text(), sizeIndex)) return named;
     if (url->getProtocol().compare("file", kCmCaseInsensitive) == 0) {
@@ -232,6 +261,7 @@ UBitmap* UIconCache::iconFor(FPath& path, int32_t sizeIndex) {
 }
 
 void UIconCache::setFolderIcons(UBitmap* closed, UBitmap* open) {
+  takeUpShellIcons();
   if (closed) closed->addRef();
   if (open) open->addRef();
   cmRelease(closedFolder);
@@ -241,6 +271,7 @@ void UIconCache::setFolderIcons(UBitmap* closed, UBitmap* open) {
 }
 
 void UIconCache::setDefaultIcon(UBitmap* icon) {
+  takeUpShellIcons();
   if (icon) icon->addRef();
   cmRelease(defaultIcon);
   defaultIcon = icon;

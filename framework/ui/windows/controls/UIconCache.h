@@ -39,9 +39,14 @@ class UIconCache : public CmObject {
  public:
   enum SizeIndex : int32_t { kSmall = 0, kLarge = 1 };
 
+  // When the shell's icons are fetched: at once, or at the cache's first use (any lookup or
+  // store), so a plug-in whose editor never opens spends none of its start-up on them.
+  enum class ShellIcons { kNow, kAtFirstUse };
+
   // Becomes the process-wide cache when there is none, and fetches the small folder icons of
-  // the folder that holds the module.
-  UIconCache();
+  // the folder that holds the module; with kAtFirstUse, those and the standard icons
+  // (loadStandardIcons) come at the first use, before what that use asks or stores.
+  explicit UIconCache(ShellIcons when = ShellIcons::kNow);
   UIconCache(const UIconCache&) = delete;
   UIconCache& operator=(const UIconCache&) = delete;
   ~UIconCache() override;
@@ -72,12 +77,15 @@ class UIconCache : public CmObject {
   static UBitmap* iconFor(FPath& path, int32_t sizeIndex);
 
   void setFolderIcons(UBitmap* closed, UBitmap* open);
-  UBitmap* getFolderIcon(bool open) const { return open ? openFolder : closedFolder; }
+  UBitmap* getFolderIcon(bool open) const;
   // Takes a reference; returned for URLs that resolve to nothing.
   void setDefaultIcon(UBitmap* icon);
-  int32_t countEntries() const { return entries.count(); }
+  int32_t countEntries() const;
 
  private:
+  void fetchFolderIcons();
+  // The deferred fetch, once, before anything else reads or changes the cache.
+  void takeUpShellIcons() const;
   UIconEntry* findEntry(const CmObject& key) const;
   void storeIcon(CmObject* ownedKey, UBitmap* icon, bool adopt, int32_t sizeIndex);
 
@@ -86,4 +94,5 @@ class UIconCache : public CmObject {
   UBitmap* openFolder = nullptr;
   UBitmap* defaultIcon = nullptr;
   CmILinkedList entries;
+  bool shellIconsPending = false;
 };

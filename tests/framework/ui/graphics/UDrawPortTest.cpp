@@ -57,6 +57,38 @@ TEST_F(OffscreenTest, AnAreaEndingAtTheSharedBitmapsEdgeFitsAndOnePixelMoreDoesN
   EXPECT_FALSE(wider->ensureContext());
 }
 
+// Nothing makes the shared bitmap before a paint wants it: the first offscreen that takes a
+// context makes it at the size of that time; a display change remakes only one that was made.
+TEST_F(GraphicsTest, TheSharedBitmapIsMadeByTheFirstOffscreenThatWantsIt) {
+  static int32_t width = 100;
+  UOffscreen::setSharedSizeSource([](int32_t& w, int32_t& h) {
+    w = width;
+    h = 80;
+    return true;
+  });
+  UOffscreen::deleteSharedBitmap();
+  UOffscreen::recreateSharedBitmap();
+  EXPECT_FALSE(UOffscreen::hasSharedBitmap()) << "a display change before any paint makes nothing";
+  FakeDrawTarget view;
+  {
+    CmRef<UOffscreen> first(new UOffscreen(view, URectCoords{0, 0, 10, 10}));
+    EXPECT_FALSE(UOffscreen::hasSharedBitmap());
+    ASSERT_TRUE(first->ensureContext());
+    EXPECT_TRUE(UOffscreen::hasSharedBitmap());
+    EXPECT_EQ(UOffscreen::sharedWidth(), 100);
+  }
+  width = 120;
+  UOffscreen::recreateSharedBitmap();
+  EXPECT_TRUE(UOffscreen::hasSharedBitmap());
+  EXPECT_EQ(UOffscreen::sharedWidth(), 120);
+  {
+    CmRef<UOffscreen> wide(new UOffscreen(view, URectCoords{0, 0, 110, 10}));
+    EXPECT_TRUE(wide->ensureContext());
+  }
+  UOffscreen::deleteSharedBitmap();
+  UOffscreen::setSharedSizeSource(nullptr);
+}
+
 TEST_F(OffscreenTest, EndingTheOnlyOffscreenDeletesItsContextAndClearsTheField) {
   FakeDrawTarget view;
   const size_t before = plat::ui::headless::countGdiObjects();

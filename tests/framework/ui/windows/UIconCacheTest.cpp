@@ -148,6 +148,39 @@ TEST_F(IconCacheTest, FolderAndStandardIconsComeFromTheirPlaces) {
   for (int32_t kind : {4, 8, 32}) EXPECT_EQ(cache.getDriveIcon(kind, UIconCache::kSmall), nullptr) << kind;
 }
 
+// A cache made for first use asks the shell nothing until then; its first use, whatever it is,
+// fetches the folder and standard icons before doing what it was asked, so icons a skin puts in
+// before any lookup still win over the shell's, as they do over a cache made at once.
+TEST_F(IconCacheTest, ADeferredCacheAsksTheShellNothingUntilItsFirstUse) {
+  IconCacheController controller(module);
+  FNFileSystem::instance()->setMountTableText("/dev/sda1 / ext4 rw 0 0\n");
+  recordRequests();
+  int32_t size = 0;
+  {
+    UIconCache cache(UIconCache::ShellIcons::kAtFirstUse);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(iconColour(cache.getFolderIcon(true), size), kFolderOpen);
+    EXPECT_FALSE(requests.empty());
+    EXPECT_EQ(iconColour(cache.getFolderIcon(false), size), kFolder);
+    EXPECT_EQ(iconColour(cache.getIcon("Recycle Bin", UIconCache::kSmall), size), kTrash);
+    EXPECT_EQ(iconColour(cache.getDriveIcon(2, UIconCache::kSmall), size), kHarddisk);
+    const size_t fetched = requests.size();
+    EXPECT_EQ(iconColour(cache.getIcon("Desktop", UIconCache::kSmall), size), kDesktop);
+    EXPECT_EQ(requests.size(), fetched) << "fetched once";
+  }
+  requests.clear();
+  {
+    UIconCache cache(UIconCache::ShellIcons::kAtFirstUse);
+    CmRef<UBitmap> skin(new UBitmap(16, 16));
+    cache.setIcon("Desktop", skin.get(), false, UIconCache::kSmall);
+    cache.setFolderIcons(skin.get(), nullptr);
+    EXPECT_EQ(cache.getIcon("Desktop", UIconCache::kSmall), skin.get());
+    EXPECT_EQ(cache.getFolderIcon(false), skin.get());
+    EXPECT_EQ(cache.getFolderIcon(true), nullptr);
+    EXPECT_EQ(iconColour(cache.getIcon("My Computer", UIconCache::kSmall), size), kComputer);
+  }
+}
+
 TEST_F(IconCacheTest, FilesOfOneTypeShareTheirIconAndProgramsEachGetTheirOwn) {
   recordRequests();
   UIconCache cache;
