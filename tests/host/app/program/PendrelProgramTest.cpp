@@ -627,6 +627,19 @@ INSTANTIATE_TEST_SUITE_P(Source, PendrelProgramJackTest,
                          testing::Values(SourceRoad::kRunningFirst, SourceRoad::kStartedLater, SourceRoad::kPatchedIn),
                          [](const testing::TestParamInfo<SourceRoad>& info) { return nameOf(info.param); });
 #else
+// Pixels whose colour differs by more than a rounding's worth in a channel (or that one picture
+// lacks): what a user sees as different.
+size_t unlike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)) > 8) {
+        ++count;
+        break;
+      }
+  return count;
+}
+
 // The editor in its window on a real X server: the capture holds the instrument's page under the
 // menu bar, within tolerance of its reference (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
 TEST(PendrelProgramX11Test, TheEditorShowsInItsWindow) {
@@ -658,15 +671,7 @@ TEST(PendrelProgramX11Test, TheEditorShowsInItsWindow) {
   ASSERT_EQ(want.width, got.width);
   ASSERT_EQ(want.height, got.height);
   // The meters move with what plays: a few pixels may differ, not the page.
-  size_t differing = 0;
-  for (size_t i = 0; i < want.pixels.size(); ++i) {
-    const uint32_t a = want.pixels[i], b = got.pixels[i];
-    for (int shift : {0, 8, 16})
-      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8) {
-        ++differing;
-        break;
-      }
-  }
+  const size_t differing = unlike(want.pixels, got.pixels);
   EXPECT_LT(static_cast<double>(differing) / static_cast<double>(want.pixels.size()), 0.01) << differing << " pixels";
 }
 
@@ -726,6 +731,18 @@ size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 size_t distinct(std::vector<uint32_t> pixels) {
   std::sort(pixels.begin(), pixels.end());
   return static_cast<size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
+}
+
+// Saves the pixels of a grab as a picture in the run's folder, for a look when a check fails.
+void keepPicture(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path) {
+  if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return;
+  plat::ui::Image image;
+  image.width = width;
+  image.height = height;
+  image.pixels.reserve(pixels.size());
+  for (uint32_t p : pixels) image.pixels.push_back(0xFF000000u | p);
+  std::string png;
+  if (plat::ui::encodePng(image, png)) testing_support::writeFile(path, png);
 }
 
 // Polls `done` until it holds; gives up once the program in `work` has ended (its status is
@@ -827,15 +844,7 @@ TEST(PendrelProgramX11Test, BrowseShowsTheInstrumentsBrowserPageInItsWindow) {
     return differing(macro, shown) > macro.size() / 4;
   });
   const Window panel = findTopLevel(display, "QuillmarkPanelWindowClass");
-  if (!shown.empty()) {
-    plat::ui::Image image;
-    image.width = 769;
-    image.height = 460;
-    image.pixels.reserve(shown.size());
-    for (uint32_t p : shown) image.pixels.push_back(0xFF000000u | p);
-    std::string png;
-    if (plat::ui::encodePng(image, png)) testing_support::writeFile(work + "/browser-page.png", png);
-  }
+  keepPicture(shown, 769, 460, work + "/browser-page.png");
   bool ended = false;
   for (int i = 0; i < 1200 && !ended; ++i, ::usleep(100000)) ended = !slurp(work + "/status").empty();
   XCloseDisplay(display);
@@ -882,6 +891,142 @@ TEST(PendrelProgramX11Test, TheFirstStartsPreferencesPanelIsTheWindowManagers) {
   EXPECT_EQ(panelX - editorX, 40);
   EXPECT_EQ(panelY - editorY, 60);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << slurp(work + "/log.err");
+}
+
+int refusedRequest = 0;
+int noteRefusal(Display*, XErrorEvent* error) {
+  refusedRequest = error->error_code;
+  return 0;
+}
+
+// The window manager's part, played by the test: it maps each top-level window that asks to be
+// mapped and passes placements on as asked. When the window of the class asks, its program is
+// stopped where it asked; the window is mapped with the server held for the test alone and read
+// at once: what it shows then is what the user sees the moment it appears, with nothing the
+// program could draw after asking.
+class MapWatch {
+ public:
+  explicit MapWatch(Display* display) : display(display) {
+    refusedRequest = 0;
+    previous = XSetErrorHandler(&noteRefusal);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(display, False);
+    managing = refusedRequest == 0;
+  }
+  ~MapWatch() {
+    release();
+    XSetErrorHandler(previous);
+  }
+  MapWatch(const MapWatch&) = delete;
+  MapWatch& operator=(const MapWatch&) = delete;
+
+  // No other window manager runs on the display.
+  bool managing = false;
+
+  // Serves requests until the window of the class was mapped and read (true), or `ended` holds.
+  bool capture(const char* className, pid_t program, const std::function<bool()>& ended) {
+    for (int i = 0; i < 30000 && managing; ++i) {
+      while (XPending(display)) {
+        XEvent e;
+        XNextEvent(display, &e);
+        if (e.type == ConfigureRequest) {
+          const XConfigureRequestEvent& r = e.xconfigurerequest;
+          XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+          XConfigureWindow(display, r.window, static_cast<unsigned>(r.value_mask), &changes);
+        } else if (e.type == MapRequest && !isOfClass(e.xmaprequest.window, className)) {
+          XMapWindow(display, e.xmaprequest.window);
+        } else if (e.type == MapRequest) {
+          window = e.xmaprequest.window;
+          int stopped = 0;
+          if (::kill(program, SIGSTOP) != 0 || ::waitpid(program, &stopped, WUNTRACED) != program || !WIFSTOPPED(stopped))
+            return false;
+          XGrabServer(display);
+          XMapWindow(display, window);
+          XWindowAttributes attributes{};
+          XGetWindowAttributes(display, window, &attributes);
+          width = attributes.width;
+          height = attributes.height;
+          pixels = grab(display, window, 0, 0, width, height);
+          XUngrabServer(display);
+          release();
+          ::kill(program, SIGCONT);
+          return true;
+        }
+      }
+      if (ended()) return false;
+      ::usleep(2000);
+    }
+    return false;
+  }
+
+  Window window = 0;
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // at the moment it was mapped
+
+ private:
+  bool isOfClass(Window w, const char* className) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, w, &hint)) return false;
+    const bool is = hint.res_class && std::string(hint.res_class) == className;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return is;
+  }
+  // The windows that come later map as they would without a window manager.
+  void release() {
+    if (!managing) return;
+    managing = false;
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+    XSync(display, False);
+  }
+
+  Display* display;
+  XErrorHandler previous = nullptr;
+};
+
+// The editor's window shows the instrument's page the moment it appears: not a black or empty
+// window that the page is drawn into afterwards.
+TEST(PendrelProgramX11Test, TheEditorsWindowIsDrawnWhenItAppears) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-map");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-map-work");
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  std::vector<uint32_t> atMap, drawn;
+  bool mapped = false, wasDrawn = false;
+  Window editor = 0;
+  int width = 0, height = 0;
+  {
+    MapWatch watch(display);
+    ASSERT_TRUE(watch.managing) << "another window manager runs on the display";
+    const pid_t pid = spawnPendrel(folder, work + "/home",
+                                   {"--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--set", "Pendrel/First Start=1",
+                                    "--wav", work + "/out.wav", "--quit-after", "120", "--splash-time", "0"},
+                                   work + "/log");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool ended = false;
+    mapped = watch.capture("QuillmarkDocWindowClass", pid, [&] { return ended = ::waitpid(pid, &status, WNOHANG) == pid; });
+    editor = watch.window;
+    width = watch.width;
+    height = watch.height;
+    atMap = watch.pixels;
+    // Drawn as the program draws it once it runs: the header's program name shows.
+    wasDrawn = mapped && waitUntil([&] { return distinct(grab(display, editor, 46, 19 + 6, 148, 12)) > 1; });
+    if (wasDrawn) drawn = grab(display, editor, 0, 0, width, height);
+    if (!ended) ::kill(pid, SIGTERM);
+    const int end = ended ? status : waitExit(pid);
+    EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0) << describe(end) << "\n" << slurp(work + "/log.err");
+  }
+  XCloseDisplay(display);
+  ASSERT_TRUE(mapped) << "the window never asked to be mapped; " << slurp(work + "/log.err");
+  ASSERT_TRUE(wasDrawn) << slurp(work + "/log.err");
+  keepPicture(atMap, width, height, work + "/at-map.png");
+  keepPicture(drawn, width, height, work + "/drawn.png");
+  ASSERT_EQ(atMap.size(), drawn.size());
+  EXPECT_LT(static_cast<double>(unlike(atMap, drawn)) / static_cast<double>(drawn.size()), 0.02)
+      << unlike(atMap, drawn) << " of " << drawn.size() << " pixels were not drawn yet when it appeared (" << work
+      << "/at-map.png, drawn.png)";
 }
 
 // A user closes the window: the quit question, answered with its default button "Quit" by the
