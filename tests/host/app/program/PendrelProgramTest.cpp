@@ -548,6 +548,121 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
             road != SourceRoad::kPatchedIn);
 }
 
+#ifdef VARNIX_JACK_RECORDER
+// What the recorder took of a port from the moment the port appeared: its samples at the
+// server's 48000 Hz and when it connected, on the monotonic clock in milliseconds.
+struct Recording {
+  std::vector<float> samples;
+  double connectedMs = -1.0;
+  std::string said;
+};
+
+pid_t startRecorder(const std::string& port, int seconds, const std::string& work) {
+  return host_test::spawnProgram({VARNIX_JACK_RECORDER, port, std::to_string(seconds), work + "/rec.raw"}, {}, work + "/rec");
+}
+
+Recording takeRecording(pid_t recorder, const std::string& work) {
+  Recording taken;
+  const int status = recorder > 0 ? waitExit(recorder) : -1;
+  taken.said = describe(status) + ": " + slurp(work + "/rec.out") + slurp(work + "/rec.err");
+  if (status != 0) return taken;
+  const std::string out = slurp(work + "/rec.out");
+  if (const size_t at = out.find("connected "); at != std::string::npos) taken.connectedMs = std::atof(out.c_str() + at + 10);
+  const std::string bytes = slurp(work + "/rec.raw");
+  taken.samples.resize(bytes.size() / sizeof(float));
+  std::memcpy(taken.samples.data(), bytes.data(), taken.samples.size() * sizeof(float));
+  return taken;
+}
+
+// Where the sound begins, or the end.
+size_t onsetOf(const std::vector<float>& samples) {
+  return static_cast<size_t>(std::find_if(samples.begin(), samples.end(), [](float v) { return std::fabs(v) > 0.005f; }) -
+                             samples.begin());
+}
+
+double pitchAt(const std::vector<float>& samples, size_t from) {
+  if (from + 4096 > samples.size()) return 0.0;
+  return host_test::pitchOf(std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                               samples.begin() + static_cast<std::ptrdiff_t>(from + 4096)),
+                            48000.0);
+}
+
+double keyFrequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+// A MIDI file given at the start plays from its first note, at its times, once the instrument
+// can be heard: not started during the start-up, where its first notes piled up in the receiver
+// and sounded together at the driver's first block. Recorded from the first cycle Pendrel plays.
+TEST(PendrelProgramJackTest, AMidiFileGivenAtTheStartIsHeardFromItsFirstNote) {
+  ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
+  const std::string folder = copyFolder("pendrel-jack-file");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-file-work");
+  const std::vector<int> keys = {48, 52, 55, 57};
+  host_test::writeMidiPhrase(work + "/notes.mid", keys, 0, 96, 77);  // from its start, half a second apart
+  const pid_t recorder = startRecorder("Pendrel:out_1", 5, work);
+  ASSERT_GT(recorder, 0);
+  const pid_t pid = spawnPendrel(folder, work + "/home",
+                                 {"--headless", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
+                                  "--midi-file", work + "/notes.mid", "--quit-after", "120"},
+                                 work + "/log");
+  ASSERT_GT(pid, 0);
+  const Recording recording = takeRecording(recorder, work);
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  const std::string errors = slurp(work + "/log.err");
+  ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
+  const size_t onset = onsetOf(recording.samples);
+  ASSERT_LT(onset, recording.samples.size()) << "nothing was heard; " << errors;
+  for (size_t n = 0; n < keys.size(); ++n) {
+    const double got = pitchAt(recording.samples, onset + n * 24000 + 4800);  // 0.1 s into the note
+    EXPECT_NEAR(got / keyFrequency(keys[n]), 1.0, 0.02) << "note " << n + 1 << ", key " << keys[n] << ": " << got << " Hz";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
+}
+
+#ifdef VARNIX_MIDI_SENDER
+// A note sent into Pendrel's own MIDI input the moment the port is there, while Pendrel is still
+// starting, is heard once the instrument plays; so is one from the chosen source, sent the moment
+// Pendrel connected it.
+class PendrelStartUpInputTest : public testing::TestWithParam<bool> {};
+
+TEST_P(PendrelStartUpInputTest, ANoteSentAsSoonAsThePortIsThereIsHeard) {
+  ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
+  const bool chosen = GetParam();
+  const std::string folder = copyFolder("pendrel-jack-early");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-early-work");
+  const pid_t recorder = startRecorder("Pendrel:out_1", 4, work);
+  ASSERT_GT(recorder, 0);
+  // Into the own input, patched in by the sender; or, as the chosen source, once Pendrel connects it.
+  std::vector<std::string> send = {VARNIX_MIDI_SENDER, "early", "--note", "57"};
+  if (!chosen) send.push_back("Pendrel MIDI:midi_in");
+  const pid_t sender = host_test::spawnProgram(send, {}, work + "/sender");
+  ASSERT_GT(sender, 0);
+  const bool listed = jack_test::waitFor([] { return std::system("jack_lsp early:out > /dev/null 2>&1") == 0; });
+  const pid_t pid = spawnPendrel(folder, work + "/home",
+                                 {"--headless", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
+                                  "--set", chosen ? "PendrelMidi/MIDI Port=I|JACK MIDI|early:out" : "PendrelMidi/MIDI Port=",
+                                  "--quit-after", "120"},
+                                 work + "/log");
+  ASSERT_GT(pid, 0);
+  const Recording recording = takeRecording(recorder, work);
+  ::kill(pid, SIGTERM);
+  const int sent = waitExit(sender);
+  const int status = waitExit(pid);
+  const std::string errors = slurp(work + "/log.err");
+  ASSERT_TRUE(listed) << slurp(work + "/sender.err");
+  ASSERT_EQ(sent, 0) << describe(sent) << ": " << slurp(work + "/sender.err");
+  ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
+  const size_t onset = onsetOf(recording.samples);
+  ASSERT_LT(onset, recording.samples.size()) << "the note was not heard; " << errors;
+  EXPECT_NEAR(pitchAt(recording.samples, onset + 4800) / keyFrequency(57), 1.0, 0.02);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Into, PendrelStartUpInputTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "TheChosenSource" : "TheOwnInput"; });
+#endif
+#endif
+
 // A JACK server of the test's own, which the test stops and starts again under one name; the
 // programs it starts find it through JACK_DEFAULT_SERVER while it is set.
 class OwnJackServer {
