@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -934,6 +935,137 @@ TEST(PendrelProgramX11Test, TypingIntoATextFieldOfTheEditorReachesTheField) {
   EXPECT_EQ(slurp(work + "/status"), "0\n") << slurp(work + "/log.err");
   EXPECT_GT(differing(fieldBefore, fieldTyped), 20u) << "the field shows nothing typed";
   EXPECT_GT(differing(headerBefore, headerAfter), 20u) << "the program did not take the typed name";
+}
+
+// The mapped top-level window with that title, or 0.
+Window findTitled(Display* display, const std::string& title) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (title == name && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+        found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Letters, digits and '.' as a user types them.
+void typeText(Display* display, const std::string& text) {
+  for (const char c : text) {
+    const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
+    typeKey(display, c == '.' ? XK_period : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(c))), upper);
+  }
+}
+
+// The instrument's program name, as the editor's first channel field takes it: clicked, all of
+// it selected, the new name typed and given with Return.
+bool nameTheProgram(Display* display, Window editor, const std::string& name) {
+  const auto field = [&] { return grab(display, editor, 74, 19 + 50, 72, 12); };
+  const std::vector<uint32_t> before = field();
+  clickAt(display, editor, 110, 19 + 56);
+  // The field shows it edits before the keys go.
+  if (!waitUntil([&] { return differing(before, field()) > 0; }, 20)) return false;
+  const std::vector<uint32_t> editing = field();
+  const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+  XTestFakeKeyEvent(display, control, True, 0);
+  typeKey(display, XK_a);
+  XTestFakeKeyEvent(display, control, False, 0);
+  typeText(display, name);
+  waitUntil([&] { return differing(editing, field()) > 20; }, 20);
+  typeKey(display, XK_Return);
+  return true;
+}
+
+// The bank's name as the instrument tells it once it loaded the file (a bank, or its whole state).
+std::string bankNameOf(const std::string& folder, const std::string& file, bool state) {
+  VstPlugHost host((folder + "/Pendrel").c_str());
+  VstPlug* plug = host.load(0);
+  if (!plug) return "(the instrument does not load)";
+  std::string name = "(the instrument does not take the file)";
+  if ((state ? host.loadState(*plug, file.c_str()) : host.loadBank(*plug, file.c_str())) == 1) plug->getProgramName(name);
+  host.unload(plug);
+  return name;
+}
+
+// A user names channel 1's program, saves the bank through File > Save Bank in the program's own
+// file dialog, renames the program, and loads the bank again through File > Load Bank: the file
+// is a bank the instrument loads (it takes the file's name as the bank's), loading it gives the
+// program its saved name back, and the run ends with that bank, kept for the next run.
+TEST(PendrelProgramX11Test, TheFileMenuSavesABankThroughItsDialogAndLoadsItBack) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-bank");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-bank-work");
+  // The dialog opens in the home folder: the bank goes there.
+  const std::string files = work + "/files";
+  fs::create_directories(files);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const pid_t pid = host_test::spawnProgram(
+      {folder + "/Pendrel", "--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--set", "Pendrel/First Start=1", "--wav",
+       work + "/out.wav", "--quit-after", "120", "--splash-time", "0"},
+      {"VARNIX_HOME=" + work + "/home", "HOME=" + files}, work + "/log");
+  ASSERT_GT(pid, 0);
+  Window editor = 0;
+  waitUntil([&] { return (editor = findTopLevel(display, "QuillmarkDocWindowClass")) != 0; });
+  const auto header = [&] { return grab(display, editor, 46, 19 + 6, 148, 12); };
+  const bool drawn = editor && waitUntil([&] { return distinct(header()) > 1; });
+  // File, then the menu's items by the keyboard (the separators are passed over): Save Bank is
+  // the fourth, Load Bank the fifth. In the dialog the name field is clicked (its line lies 81
+  // pixels above the dialog's bottom, the field from 105 on) and the name typed; Return there
+  // saves or opens.
+  const auto throughTheDialog = [&](int downs, const std::string& title, const std::string& name) {
+    clickAt(display, editor, 14, 9);
+    if (!waitUntil([&] { return findTopLevel(display, "#32768") != 0; }, 30)) return false;
+    for (int i = 0; i < downs; ++i) typeKey(display, XK_Down);
+    typeKey(display, XK_Return);
+    Window dialog = 0;
+    if (!waitUntil([&] { return (dialog = findTitled(display, title)) != 0; }, 30)) return false;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, dialog, &attributes);
+    const int line = attributes.height - 81;
+    const auto field = [&] { return grab(display, dialog, 110, line - 6, 200, 12); };
+    // Drawn, then clicked: the field shows its caret before the keys go.
+    if (!waitUntil([&] { return distinct(grab(display, dialog, 0, line - 6, 100, 12)) > 1; }, 30)) return false;
+    const std::vector<uint32_t> before = field();
+    clickAt(display, dialog, 205, line);
+    if (!waitUntil([&] { return differing(before, field()) > 0; }, 30)) return false;
+    typeText(display, name);
+    typeKey(display, XK_Return);
+    return waitUntil([&] { return findTitled(display, title) == 0; }, 30);
+  };
+  bool named = false, saved = false, renamed = false, loaded = false, nameBack = false;
+  std::vector<uint32_t> quirk;
+  if (drawn) {
+    const std::vector<uint32_t> first = header();
+    named = nameTheProgram(display, editor, "Quirk") && waitUntil([&] { return differing(first, header()) > 20; }, 20);
+    quirk = header();
+    saved = named && throughTheDialog(4, "Save Bank", "quirk") &&
+            waitUntil([&] { return sizeOf(files + "/quirk.fxb") > 0; }, 20);
+    renamed = saved && nameTheProgram(display, editor, "Other") && waitUntil([&] { return differing(quirk, header()) > 20; }, 20);
+    loaded = renamed && throughTheDialog(5, "Load Bank", "quirk.fxb");
+    nameBack = loaded && waitUntil([&] { return differing(quirk, header()) == 0; }, 20);
+  }
+  keepPicture(grab(display, editor, 0, 0, 769, 479), 769, 479, work + "/last.png");
+  XCloseDisplay(display);
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  const std::string errors = slurp(work + "/log.err");
+  ASSERT_TRUE(drawn) << "the page was not drawn; " << errors;
+  ASSERT_TRUE(named) << "the program did not take the name; " << errors;
+  ASSERT_TRUE(saved) << "File > Save Bank wrote no " << files << "/quirk.fxb; " << errors;
+  EXPECT_EQ(bankNameOf(folder, files + "/quirk.fxb", false), "quirk");
+  ASSERT_TRUE(renamed) << errors;
+  ASSERT_TRUE(loaded) << "File > Load Bank's dialog did not take the file; " << errors;
+  EXPECT_TRUE(nameBack) << "the header does not show the saved name again (" << work << "/last.png)";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
+  EXPECT_EQ(bankNameOf(folder, work + "/home/Pendrel/Pendrel Last Session.fxb", true), "quirk");
 }
 
 // A user clicks "Browse" in the instrument's header: the Browser page takes the macro page's place
