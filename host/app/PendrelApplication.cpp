@@ -325,7 +325,11 @@ void PendrelApplication::watchMidiPorts(bool now) {
   if (engine && engine->isRunning()) playRunPort();
   auto* jack = studio ? dynamic_cast<PDirectMusicDevice*>(studio->findDeviceByDeviceName(PDirectMusicDevice::kName))
                       : nullptr;
-  if (jack && jack->refreshPorts(now) && receiver) receiver->connectAwaited();
+  bool came = jack && jack->refreshPorts(now);
+  // The sequencer tells of no new port: its list is read again when a list of the ports opens.
+  auto* alsa = studio && now ? dynamic_cast<PMmeMidiDevice*>(studio->findDeviceByDeviceName(PMmeMidiDevice::kName)) : nullptr;
+  if (alsa && alsa->refreshPorts()) came = true;
+  if (came && receiver) receiver->connectAwaited();
 }
 
 std::unique_ptr<HostAudioEngine> PendrelApplication::startAudioEngine(VstPlug& plugin, VstTimeInfo& timeInfo,

@@ -199,7 +199,8 @@ class PendrelApplication : public GApplication {
 
  public:
   // The MIDI ports that came since the last look are listed, and the stored input is connected
-  // once it is among them. Called by a timer on the user-interface thread, and with `now` as a
-  // list of the ports opens.
+  // once it is among them. Called by a timer on the user-interface thread (JACK tells of new
+  // ports), and with `now` as a list of the ports opens (the ALSA sequencer's list is read again
+  // then).
   void watchMidiPorts(bool now = false);
 };
