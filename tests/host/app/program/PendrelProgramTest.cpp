@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifdef PENDREL_X11
@@ -617,6 +618,51 @@ TEST(PendrelProgramJackTest, AMidiFileGivenAtTheStartIsHeardFromItsFirstNote) {
     const double got = pitchAt(recording.samples, onset + n * 24000 + 4800);  // 0.1 s into the note
     EXPECT_NEAR(got / keyFrequency(keys[n]), 1.0, 0.02) << "note " << n + 1 << ", key " << keys[n] << ": " << got << " Hz";
   }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
+}
+
+double monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// As a user starts it from a shell, by a relative path, with jack_midiseq running and chosen as
+// its MIDI input: it plays the sequencer's note (A3, half a second of every second). How long
+// after the start the sound began is measured and told (a figure, not a check: the sequencer's
+// next note comes up to a second after Pendrel is ready, and the machine's load decides the rest).
+TEST(PendrelProgramJackTest, StartedByARelativePathItPlaysJackMidiseqAndTellsHowSoon) {
+  ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
+  const std::string folder = copyFolder("pendrel-jack-soon");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-soon-work");
+  const pid_t sequencer = jack_test::spawnQuiet({"jack_midiseq", "seq", "48000", "0", "57", "24000"});
+  ASSERT_GT(sequencer, 0) << "jack_midiseq did not start (tools/bootstrap installs the JACK example clients)";
+  const bool listed = jack_test::waitFor([] { return std::system("jack_lsp seq:out > /dev/null 2>&1") == 0; });
+  const pid_t recorder = startRecorder("Pendrel:out_1", 3, work);
+  ASSERT_GT(recorder, 0);
+  const std::string parent = fs::path(folder).parent_path().string();
+  const double started = monotonicMs();
+  const pid_t pid = host_test::spawnProgram(
+      {"/bin/sh", "-c",
+       "cd '" + parent + "' && exec pendrel/Pendrel --headless --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' --quit-after 120"},
+      {"VARNIX_HOME=" + work + "/home"}, work + "/log");
+  ASSERT_GT(pid, 0);
+  const Recording recording = takeRecording(recorder, work);
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  ::kill(sequencer, SIGTERM);
+  ::waitpid(sequencer, nullptr, 0);
+  const std::string errors = slurp(work + "/log.err");
+  ASSERT_TRUE(listed);
+  ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
+  const size_t onset = onsetOf(recording.samples);
+  ASSERT_LT(onset, recording.samples.size()) << "the sequencer's note was not heard; " << errors;
+  EXPECT_NEAR(pitchAt(recording.samples, onset + 4800) / keyFrequency(57), 1.0, 0.02);
+  const double ported = recording.connectedMs - started;
+  const double sounded = ported + static_cast<double>(onset) / 48.0;
+  RecordProperty("OutputAfterMs", static_cast<int>(ported));
+  RecordProperty("SoundAfterMs", static_cast<int>(sounded));
+  std::printf("Pendrel's output came %.0f ms and the sequencer's note sounded %.0f ms after the start\n", ported, sounded);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
 }
 
