@@ -118,8 +118,8 @@ void expectNotesAtPitch(const std::string& wav, const std::vector<int>& keys) {
   std::vector<float> left(frames);
   for (size_t i = 0; i < frames; ++i)
     std::memcpy(&left[i], &bytes[44 + i * static_cast<size_t>(channels) * 4], 4);
-  // The file plays from when its port opened, before the driver's first block: the first note
-  // is where the sound begins, the others a second apart.
+  // The file plays from when the engine runs (in slave mode from the attach, before the mixer's
+  // first block): the first note is where the sound begins, the others a second apart.
   const auto first = std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.005f; });
   ASSERT_NE(first, left.end());
   const auto onset = static_cast<size_t>(first - left.begin());
