@@ -37,6 +37,7 @@ struct Note {
   jack_port_t* port = nullptr;
   uint8_t key = 0;
   jack_nframes_t untilOff = 240000;
+  int settling = 2;  // cycles from the connection to the note
   std::atomic<bool> connected{false};
   std::atomic<int> sent{0};  // 1: the note-on, 2: the note-off as well
 };
@@ -46,6 +47,12 @@ int processNote(jack_nframes_t frames, void* self) {
   void* buffer = jack_port_get_buffer(note.port, frames);
   jack_midi_clear_buffer(buffer);
   if (!note.connected.load(std::memory_order_acquire)) return 0;
+  // The server takes a new connection into its order from the next cycle on: what is written in
+  // the cycle it was made may reach no one.
+  if (note.settling > 0) {
+    --note.settling;
+    return 0;
+  }
   if (note.sent.load() == 0) {
     const uint8_t on[3] = {0x90, note.key, 100};
     if (jack_midi_event_write(buffer, 0, on, 3) == 0) note.sent.store(1);
