@@ -591,6 +591,19 @@ double pitchAt(const std::vector<float>& samples, size_t from) {
 
 double keyFrequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
+// The pitch of the first stretch after `from` that sounds from end to end of a reading's window
+// (one that straddles a note's start or end reads nothing meaningful); 0 when none does.
+double steadyPitchAfter(const std::vector<float>& samples, size_t from) {
+  const auto loud = [&](size_t at) {
+    float peak = 0.0f;
+    for (size_t i = at; i < at + 1024 && i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak >= 0.02f;
+  };
+  for (size_t at = from; at + 4096 <= samples.size(); at += 1200)
+    if (loud(at) && loud(at + 3072)) return pitchAt(samples, at);
+  return 0.0;
+}
+
 // A MIDI file given at the start plays from its first note, at its times, once the instrument
 // can be heard: not started during the start-up, where its first notes piled up in the receiver
 // and sounded together at the driver's first block. Recorded from the first cycle Pendrel plays.
@@ -657,7 +670,7 @@ TEST(PendrelProgramJackTest, StartedByARelativePathItPlaysJackMidiseqAndTellsHow
   ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
   const size_t onset = onsetOf(recording.samples);
   ASSERT_LT(onset, recording.samples.size()) << "the sequencer's note was not heard; " << errors;
-  EXPECT_NEAR(pitchAt(recording.samples, onset + 4800) / keyFrequency(57), 1.0, 0.02);
+  EXPECT_NEAR(steadyPitchAfter(recording.samples, onset) / keyFrequency(57), 1.0, 0.02);
   const double ported = recording.connectedMs - started;
   const double sounded = ported + static_cast<double>(onset) / 48.0;
   RecordProperty("OutputAfterMs", static_cast<int>(ported));
