@@ -66,6 +66,8 @@ class HostAudioEngine : public CmObject, public IAsioHostListener {
   // handler is told, and the idle tick tries the driver again until it opens. False only when
   // no driver of the list can be chosen at all.
   bool startAudio();
+  // A driver runs: what the receiver is handed now is heard.
+  bool isRunning() const { return asioHost && asioHost->isRunning(); }
   // The driver the engine waits for, empty while one runs.
   const std::string& waitingFor() const { return waitedDriver; }
   // Told (on the user-interface thread) the driver's name and why it does not open, when the

@@ -40,6 +40,23 @@ MIDIHDR* newHeader(uint32_t size) {
   return header;
 }
 
+// Where the port of the name is in the layer's list now: ports that came or went since the
+// socket was made move it along, and an old number would open another port.
+bool indexNow(bool input, const char* name, uint32_t& index) {
+  const uint32_t count = input ? midiInGetNumDevs() : midiOutGetNumDevs();
+  for (uint32_t i = 0; name && i < count; ++i) {
+    MIDIINCAPSA inCaps{};
+    MIDIOUTCAPSA outCaps{};
+    const bool read = input ? midiInGetDevCapsA(i, &inCaps, sizeof inCaps) == MMSYSERR_NOERROR
+                            : midiOutGetDevCapsA(i, &outCaps, sizeof outCaps) == MMSYSERR_NOERROR;
+    if (read && std::strcmp(input ? inCaps.szPname : outCaps.szPname, name) == 0) {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 void freeHeader(MIDIHDR*& header) {
   if (!header) return;
   delete[] header->lpData;
@@ -71,7 +88,7 @@ PMmeMidiDevice::~PMmeMidiDevice() {
   if (running.load()) stop();
 }
 
-void PMmeMidiDevice::enumerate() {
+int32_t PMmeMidiDevice::enumerate() {
   PStudio* studio = PStudio::instance();
   PDevice* found = studio ? studio->findDeviceByDeviceName(kJackDeviceName) : nullptr;
   auto* jack = found && found->isKindOf("PDirectMusicDevice") ? static_cast<PDirectMusicDevice*>(found) : nullptr;
@@ -89,33 +106,65 @@ void PMmeMidiDevice::enumerate() {
     }
     return false;
   };
+  // A later look adds only what is not listed: a socket stands for its port by its name.
+  auto listed = [this](const char* name, bool inputs) {
+    const int32_t count = inputs ? countOutputPorts(nullptr) : countInputPorts(nullptr);
+    for (int32_t i = 0; i < count; ++i) {
+      PPort* port = inputs ? getOutputPort(i, nullptr) : getInputPort(i, nullptr);
+      const char* other = port ? port->getSystemName().text() : nullptr;
+      if (other && std::strcmp(other, name) == 0) return true;
+    }
+    return false;
+  };
+  int32_t came = 0;
+  auto take = [&](PPort* socket, bool input, bool timeBase) {
+    if (!socket) return;
+    if (!(input ? addOutputPort(socket, !timeBase) : addInputPort(socket, !timeBase))) {
+      socket->release();
+      return;
+    }
+    ++came;
+    if (started) socket->activate();
+  };
   const uint32_t outputs = midiOutGetNumDevs();
   for (uint32_t i = 0; i < outputs; ++i) {
     MIDIOUTCAPSA caps{};
     if (midiOutGetDevCapsA(i, &caps, sizeof caps) != MMSYSERR_NOERROR) continue;
     const bool timeBase = std::strcmp(caps.szPname, kTimeBase) == 0;
-    if (!timeBase && !ignoreFilter && offeredByJack(caps.szPname, false)) continue;
-    auto* socket = new (std::nothrow) PMmeMidiOutSocket(this, caps.szPname, i);
-    if (!socket) continue;
-    if (!addInputPort(socket, !timeBase)) socket->release();
+    if ((!timeBase && !ignoreFilter && offeredByJack(caps.szPname, false)) || listed(caps.szPname, false)) continue;
+    take(new (std::nothrow) PMmeMidiOutSocket(this, caps.szPname, i), false, timeBase);
   }
   const uint32_t inputs = midiInGetNumDevs();
   for (uint32_t i = 0; i < inputs; ++i) {
     MIDIINCAPSA caps{};
     if (midiInGetDevCapsA(i, &caps, sizeof caps) != MMSYSERR_NOERROR) continue;
     const bool timeBase = std::strcmp(caps.szPname, kTimeBase) == 0;
-    if (!timeBase && !ignoreFilter && offeredByJack(caps.szPname, true)) continue;
-    auto* socket = new (std::nothrow) PMmeMidiInSocket(this, caps.szPname, i);
-    if (!socket) continue;
-    if (!addOutputPort(socket, !timeBase)) socket->release();
+    if ((!timeBase && !ignoreFilter && offeredByJack(caps.szPname, true)) || listed(caps.szPname, true)) continue;
+    take(new (std::nothrow) PMmeMidiInSocket(this, caps.szPname, i), true, timeBase);
   }
   int32_t stored = 0;
   if (FDefaultPool* pool = FDefaultPool::instance()) pool->getInt(kName, kMmeTimestampKey, &stored);
   setUseSystemTimestamp(stored != 0);
+  return came;
+}
+
+bool PMmeMidiDevice::refreshPorts() {
+  // The timer walks the outputs: it pauses while the list grows, and starts for an output that
+  // came to a device that had none.
+  stopTimer();
+  const bool came = enumerate() > 0;
+  if (started) startTimer();
+  return came;
 }
 
 bool PMmeMidiDevice::start() {
   PMidiInterface::start();
+  started = true;
+  startTimer();
+  return true;
+}
+
+void PMmeMidiDevice::startTimer() {
   if (countInputPorts(nullptr) > 0 && !running.load()) {
     wakeEvent = std::make_unique<sys::Event>(false, false);
     running.store(true);
@@ -125,16 +174,20 @@ bool PMmeMidiDevice::start() {
     // Time-critical where the system allows it, else the normal policy.
     (void)pthread_setschedparam(timer->native_handle(), SCHED_FIFO, &raised);
   }
-  return true;
 }
 
-bool PMmeMidiDevice::stop() {
+void PMmeMidiDevice::stopTimer() {
   if (running.exchange(false)) {
     wakeEvent->set();
     if (timer && timer->joinable()) timer->join();
     timer.reset();
     wakeEvent.reset();
   }
+}
+
+bool PMmeMidiDevice::stop() {
+  stopTimer();
+  started = false;
   return PMidiInterface::stop();
 }
 
@@ -179,7 +232,8 @@ bool PMmeMidiInSocket::getDeviceUID(FUID& out) const {
 
 bool PMmeMidiInSocket::open() {
   if (openState) return true;
-  if (midiInOpen(&handle, deviceIndex, reinterpret_cast<uintptr_t>(&inputCallback), reinterpret_cast<uintptr_t>(this),
+  if (!indexNow(true, getSystemName().text(), deviceIndex) ||
+      midiInOpen(&handle, deviceIndex, reinterpret_cast<uintptr_t>(&inputCallback), reinterpret_cast<uintptr_t>(this),
                  CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
     handle = nullptr;
     return false;
@@ -286,7 +340,8 @@ bool PMmeMidiOutSocket::getDeviceUID(FUID& out) const {
 
 bool PMmeMidiOutSocket::open() {
   if (openState) return true;
-  if (midiOutOpen(&handle, deviceIndex, reinterpret_cast<uintptr_t>(&outputCallback), reinterpret_cast<uintptr_t>(this),
+  if (!indexNow(false, getSystemName().text(), deviceIndex) ||
+      midiOutOpen(&handle, deviceIndex, reinterpret_cast<uintptr_t>(&outputCallback), reinterpret_cast<uintptr_t>(this),
                   CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
     handle = nullptr;
     return false;

@@ -116,6 +116,10 @@ class PMmeMidiDevice : public PMidiInterface {
   bool stop() override;
   void saveSettings() override;
 
+  // The ports that came since the last look (a keyboard plugged in, a program started) are
+  // listed, active at once while the device runs; the ones there stay as they are. True when any
+  // came. Called as a list of the ports opens.
+  bool refreshPorts();
   // An output socket's event starting before the timer's next pass wakes it.
   void wakeBefore(double start);
   bool isTimerRunning() const { return running.load(); }
@@ -124,9 +128,13 @@ class PMmeMidiDevice : public PMidiInterface {
   static void portUIDFor(const char* direction, const char* name, CmUID& out);
 
  private:
-  void enumerate();
+  // Adds a socket for each port not listed yet; answers how many came.
+  int32_t enumerate();
+  void startTimer();
+  void stopTimer();
   static void timerLoop(PMmeMidiDevice* device);
 
+  bool started = false;  // by the studio, on the user-interface thread
   std::atomic<bool> running{false};
   std::unique_ptr<sys::Event> wakeEvent;
   std::unique_ptr<class std::thread> timer;

@@ -223,6 +223,7 @@ void PendrelApplication::startUpHost() {
       startReceiver(*receiver);
     }
     attachSlave(*plug, receiver.get());
+    playRunPort();
     if (auto* window = static_cast<UWindow*>(plug->getEditorWindow())) {
       const std::string title = std::string(window->getName() ? window->getName() : "") + hostTitleSuffix();
       window->setTitle(title.c_str());
@@ -239,6 +240,10 @@ void PendrelApplication::startUpHost() {
     requestQuit();
     return;
   }
+  // A file given for the run plays from its start once it can be heard: started earlier, its
+  // first notes would pile up in the receiver until the driver's first block. A driver that is
+  // waited for starts it at the port watch's tick after it opened.
+  if (engine->isRunning()) playRunPort();
   int32_t stored = 0;
   FDefaultPool* pool = FDefaultPool::instance();
   if (pool && !pool->queryInt(kSettingsGroup, kFirstStartKey, stored) && !pool->getString(kSettingsGroup, kFirstStartKey)) {
@@ -302,19 +307,29 @@ void PendrelApplication::startReceiver(HostMidiReceiver& midi) {
   const char* stored = pool ? pool->getString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey) : nullptr;
   const std::string before = stored ? stored : "";
   midi.restorePortChoice(*studio);
-  if (runPort.empty()) return;
-  PDevice* alsa = studio->findDeviceByDeviceName(PMmeMidiDevice::kName);
-  PPort* port = alsa ? alsa->findOutputPortByName(runPort.c_str()) : nullptr;
-  if (port) midi.connectTo(port);
   // The run's port is not the user's choice: the stored one stays.
   storedPortChoice = before;
+  runPortWaiting = !runPort.empty();
+}
+
+void PendrelApplication::playRunPort() {
+  if (!runPortWaiting || !receiver) return;
+  runPortWaiting = false;
+  PDevice* alsa = studio ? studio->findDeviceByDeviceName(PMmeMidiDevice::kName) : nullptr;
+  PPort* port = alsa ? alsa->findOutputPortByName(runPort.c_str()) : nullptr;
+  if (port) receiver->connectTo(port);
   portForRun = port != nullptr;
 }
 
 void PendrelApplication::watchMidiPorts(bool now) {
+  if (engine && engine->isRunning()) playRunPort();
   auto* jack = studio ? dynamic_cast<PDirectMusicDevice*>(studio->findDeviceByDeviceName(PDirectMusicDevice::kName))
                       : nullptr;
-  if (jack && jack->refreshPorts(now) && receiver) receiver->connectAwaited();
+  bool came = jack && jack->refreshPorts(now);
+  // The sequencer tells of no new port: its list is read again when a list of the ports opens.
+  auto* alsa = studio && now ? dynamic_cast<PMmeMidiDevice*>(studio->findDeviceByDeviceName(PMmeMidiDevice::kName)) : nullptr;
+  if (alsa && alsa->refreshPorts()) came = true;
+  if (came && receiver) receiver->connectAwaited();
 }
 
 std::unique_ptr<HostAudioEngine> PendrelApplication::startAudioEngine(VstPlug& plugin, VstTimeInfo& timeInfo,

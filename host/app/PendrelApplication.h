@@ -84,8 +84,9 @@ class PendrelApplication : public GApplication {
   // Written into the settings store right after its stored values are restored (so they win).
   // A value of digits only is stored as an integer, anything else as text.
   void addSettingOverride(const std::string& group, const std::string& key, const std::string& value);
-  // A port the receiver connects to for this run, found by its name among the ALSA MIDI device's
-  // inputs; the stored choice stays as it was.
+  // A port the receiver connects to for this run once the engine runs (in slave mode once the
+  // plug-in is attached), found by its name among the ALSA MIDI device's inputs; the stored choice
+  // stays as it was.
   void setRunPort(const std::string& portName) { runPort = portName; }
   // Ends the loop without the quit question.
   void requestQuit();
@@ -191,12 +192,15 @@ class PendrelApplication : public GApplication {
   std::function<void(PendrelApplication&)> shutDownHook;
   std::string storedPortChoice;
   bool portForRun = false;
+  bool runPortWaiting = false;  // the run's port, connected once the engine runs
+  void playRunPort();
   CmObject* portWatch = nullptr;  // counted; its timer runs while the receiver exists
   CmObject* portWatchTimer = nullptr;
 
  public:
   // The MIDI ports that came since the last look are listed, and the stored input is connected
-  // once it is among them. Called by a timer on the user-interface thread, and with `now` as a
-  // list of the ports opens.
+  // once it is among them. Called by a timer on the user-interface thread (JACK tells of new
+  // ports), and with `now` as a list of the ports opens (the ALSA sequencer's list is read again
+  // then).
   void watchMidiPorts(bool now = false);
 };

@@ -2,11 +2,13 @@
 #include <jack/midiport.h>
 
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system/JackLostClient.h"
@@ -43,9 +45,12 @@ class JackMusic;
 
 class JackPort final : public IDirectMusicPort {
  public:
-  // `own`: the client's own input, which stays registered when the reader goes.
+  // `own`: the client's own input, which stays registered when the reader goes. An input gathers
+  // what arrives from the moment it is made (it is connected, or patched into, at once), so that
+  // nothing sent before its reader asks is lost.
   JackPort(JackMusic& owner, jack_port_t* port, bool input, bool own = false)
-      : owner(owner), port(port), input(input), own(own), sysex(input ? std::make_unique<midi::SysexAssembler>() : nullptr) {}
+      : owner(owner), port(port), input(input), own(own), active(input),
+        sysex(input ? std::make_unique<midi::SysexAssembler>() : nullptr) {}
   ~JackPort() override;
 
   HRESULT Activate(bool on) override {
@@ -63,12 +68,15 @@ class JackPort final : public IDirectMusicPort {
   // The JACK process thread. `lostCycle`: the client missed the cycle before this one, and
   // what came in then is gone.
   void process(jack_nframes_t frames, bool lostCycle);
+  // The reading side's: forgets what was gathered and not read (before a new reader of the own
+  // input, which must not hear what came while nobody listened).
+  void forgetUnread();
 
   JackMusic& owner;
   jack_port_t* port;
   const bool input;
   const bool own;
-  std::atomic<bool> active{false};
+  std::atomic<bool> active;
   std::atomic<sys::Event*> notify{nullptr};
   SpscRing<Record, kRingSize> ring;
   // An output record read from the ring whose time has not come; the process thread's own.
@@ -108,11 +116,18 @@ class JackMusic final : public IDirectMusic {
     jack_set_process_callback(client, &JackMusic::processThunk, this);
     jack_on_info_shutdown(client, &JackMusic::shutdownThunk, this);
     jack_set_port_registration_callback(client, &JackMusic::portRegistrationThunk, this);
-    // Registered before the client runs, so that it is there to be patched into from the start.
+    // Registered before the client runs, so that it is there to be patched into from the start,
+    // and gathering from then on: what is sent into it while the program starts is there for its
+    // reader.
     ownInput = jack_port_register(client, kOwnInputShortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    if (ownInput) ownInputName = jack_port_name(ownInput);
+    if (ownInput) {
+      ownInputName = jack_port_name(ownInput);
+      ownPort = std::make_unique<JackPort>(*this, ownInput, true, true);
+      slots[0].store(ownPort.get(), std::memory_order_release);
+    }
   }
   ~JackMusic() override {
+    ownPort.reset();
     // A client the server dropped is not touched: every call would go into a connection that
     // is no more.
     if (isLost()) {
@@ -162,15 +177,25 @@ class JackMusic final : public IDirectMusic {
   }
 
   void detach(JackPort* port) {
-    if (port->own) ownInputRead.store(false);
     for (auto& slot : slots) {
       JackPort* expected = port;
       slot.compare_exchange_strong(expected, nullptr);
     }
-    // The process thread may be inside the port's cycle: wait for the cycle after this one.
+    settle();
+  }
+  // The process thread may be inside a cycle that saw what was just changed: waits for the cycle
+  // after this one.
+  void settle() {
     const uint64_t seen = cycles.load();
     const int64_t deadline = sys::steadyMilliseconds() + 1000;
     while (activated && !isLost() && cycles.load() < seen + 2 && sys::steadyMilliseconds() < deadline) sys::sleepMilliseconds(1);
+  }
+  // The own input's reader went: what comes from now on is not gathered.
+  void ownReaderGone() {
+    ownPort->active.store(false);
+    ownPort->notify.store(nullptr);
+    settle();
+    ownInputRead.store(false);
   }
 
   jack_client_t* client;
@@ -178,7 +203,8 @@ class JackMusic final : public IDirectMusic {
  private:
   // With `registering` held.
   HRESULT createOwnInputReader(IDirectMusicPort** out);
-  HRESULT attach(std::unique_ptr<JackPort> made, IDirectMusicPort** out);
+  // Into a free slot of the process thread; false when all are taken.
+  bool place(JackPort* port);
 
   // On JACK's notification thread: only a flag, read on the user-interface thread.
   static void portRegistrationThunk(jack_port_id_t, int, void* self) {
@@ -217,8 +243,12 @@ class JackMusic final : public IDirectMusic {
   static constexpr const char* kOwnInputShortName = "midi_in";
   jack_port_t* ownInput = nullptr;
   std::string ownInputName;
+  // What the own input gathers, from the client's start; handed to one reader at a time.
+  std::unique_ptr<JackPort> ownPort;
   // A port reads the own input now; its reader may go on a driver's worker.
   std::atomic<bool> ownInputRead{false};
+  // A reader had it before: the next one starts from what comes after it.
+  bool ownInputWasRead = false;
   bool activated = false;
 };
 
@@ -226,6 +256,34 @@ JackPort::~JackPort() {
   owner.detach(this);
   if (!own && !owner.isLost()) jack_port_unregister(owner.client, port);
 }
+
+void JackPort::forgetUnread() {
+  Record dropped{};
+  while (ring.pop(dropped)) {
+  }
+  carrying = false;
+  sysexWhole = false;
+  if (sysex) sysex->reset();
+}
+
+// The reader of the own input: the port gathers for the client's whole life, a reader only
+// takes what it gathered.
+class OwnInputReader final : public IDirectMusicPort {
+ public:
+  OwnInputReader(JackMusic& owner, JackPort& port) : owner(owner), port(port) {}
+  ~OwnInputReader() override;
+  HRESULT Activate(bool on) override { return port.Activate(on); }
+  HRESULT SetReadNotificationHandle(sys::Event* event) override { return port.SetReadNotificationHandle(event); }
+  HRESULT Read(MusicBuffer* buffer) override { return port.Read(buffer); }
+  HRESULT PlayBuffer(MusicBuffer*) override { return E_INVALIDARG; }
+  HRESULT ThruChannel(uint32_t, uint32_t, uint32_t, uint32_t, IDirectMusicPort*) override { return E_NOTIMPL; }
+
+ private:
+  JackMusic& owner;
+  JackPort& port;
+};
+
+OwnInputReader::~OwnInputReader() { owner.ownReaderGone(); }
 
 void JackPort::process(jack_nframes_t frames, bool lostCycle) {
   void* buffer = jack_port_get_buffer(port, frames);
@@ -410,30 +468,38 @@ HRESULT JackMusic::CreatePort(const GUID& id, DMUS_PORTPARAMS* parameters, IDire
                                          target->input ? JackPortIsInput : JackPortIsOutput, 0);
   if (!port) return E_FAIL;
   const std::string full = jack_port_name(port);
-  if ((target->input ? jack_connect(client, target->name.c_str(), full.c_str())
-                     : jack_connect(client, full.c_str(), target->name.c_str())) != 0) {
-    jack_port_unregister(client, port);
-    return E_FAIL;
-  }
-  return attach(std::make_unique<JackPort>(*this, port, target->input), out);
+  // In its slot before it is connected: what the source sends from the connection on is there.
+  auto made = std::make_unique<JackPort>(*this, port, target->input);
+  if (!place(made.get())) return E_OUTOFMEMORY;
+  const int connected = target->input ? jack_connect(client, target->name.c_str(), full.c_str())
+                                      : jack_connect(client, full.c_str(), target->name.c_str());
+  // A connection another client made already is the one asked for.
+  if (connected != 0 && connected != EEXIST) return E_FAIL;
+  *out = made.release();
+  return S_OK;
 }
 
 HRESULT JackMusic::createOwnInputReader(IDirectMusicPort** out) {
   // Two readers of one port would each take part of what arrives.
   bool reading = false;
-  if (!ownInput || !ownInputRead.compare_exchange_strong(reading, true)) return E_FAIL;
-  return attach(std::make_unique<JackPort>(*this, ownInput, true, true), out);
+  if (!ownPort || !ownInputRead.compare_exchange_strong(reading, true)) return E_FAIL;
+  // The first reader hears what came since the start; a later one what comes from now on (the
+  // reader that went took away the one listening then).
+  if (std::exchange(ownInputWasRead, true)) ownPort->forgetUnread();
+  ownPort->active.store(true);
+  *out = new (std::nothrow) OwnInputReader(*this, *ownPort);
+  if (*out) return S_OK;
+  ownPort->active.store(false);
+  ownInputRead.store(false);
+  return E_OUTOFMEMORY;
 }
 
-HRESULT JackMusic::attach(std::unique_ptr<JackPort> made, IDirectMusicPort** out) {
+bool JackMusic::place(JackPort* port) {
   for (auto& slot : slots) {
     JackPort* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, made.get())) {
-      *out = made.release();
-      return S_OK;
-    }
+    if (slot.compare_exchange_strong(empty, port)) return true;
   }
-  return E_OUTOFMEMORY;
+  return false;
 }
 
 }  // namespace

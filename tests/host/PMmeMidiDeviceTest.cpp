@@ -127,6 +127,39 @@ TEST_F(MmeLoopbackTest, InputsArriveStampedOnTheReaderThread) {
   EXPECT_FALSE(loop::feed("Keys", {0x90, 1, 1}));
 }
 
+// A port that comes after the device was made (a keyboard plugged in, a program started) is
+// listed when the device looks again, active at once in the running device, and nothing is listed
+// twice; a socket opens its own port by its name wherever the list moved it since.
+TEST_F(MmeLoopbackTest, APortThatComesLaterIsListedByALookAndOpensByItsName) {
+  ASSERT_TRUE(loop::addPort("Keys", loop::Direction::kInput));
+  MmeInbox inbox;
+  PMidiInput sink(nullptr, "sink", "test", &inbox, 0);
+  PMmeMidiDevice device;
+  ASSERT_TRUE(device.start());
+  EXPECT_EQ(device.findOutputPortByName("Pads"), nullptr);
+  ASSERT_TRUE(loop::addPort("Pads", loop::Direction::kInput));
+  ASSERT_TRUE(loop::addPort("Synth", loop::Direction::kOutput));
+  EXPECT_TRUE(device.refreshPorts());
+  EXPECT_FALSE(device.refreshPorts()) << "nothing came since";
+  ASSERT_EQ(device.countOutputPorts(nullptr), 2);
+  ASSERT_EQ(device.countInputPorts(nullptr), 1);
+  PPort* pads = device.findOutputPortByName("Pads");
+  ASSERT_NE(pads, nullptr);
+  EXPECT_TRUE(pads->isActive());
+  // "Keys" went (unplugged): "Pads" is first in the list now, no longer second.
+  loop::removeAll();
+  ASSERT_TRUE(loop::addPort("Pads", loop::Direction::kInput));
+  auto* socket = openSocket<PMmeMidiInSocket>(device, "Pads", sink, true);
+  ASSERT_NE(socket, nullptr);
+  ASSERT_TRUE(loop::feed("Pads", {0x90, 64, 90}));
+  ASSERT_TRUE(loop::waitDelivered(5000));
+  const std::vector<Received> got = inbox.take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].bytes, (Bytes{0x90, 64, 90}));
+  socket->disconnect(&sink);
+  device.stop();
+}
+
 TEST_F(MmeLoopbackTest, SysexOutputLeavesInBlocksAndOtherMessagesWait) {
   ASSERT_TRUE(loop::addPort("Synth", loop::Direction::kOutput));
   PMidiOutput source(nullptr, "source", "test");  // outlives the device it is connected to

@@ -41,6 +41,13 @@ struct NativeWindow {
   bool gone = false;          // X destroyed it (with the host's window)
   unsigned long configureSerial = 0;  // ConfigureNotify before this request answers an older one
   Surface frame;              // what the window shows: its tree, composed
+  // From its first show until it is first exposed, what is composed into the window is its
+  // background as well: the server draws it the moment the window appears, before the program
+  // hears of the exposure (an unmapped window keeps nothing drawn into it).
+  Pixmap background = 0;
+  int backgroundWidth = 0, backgroundHeight = 0;
+  bool keepsBackground = false;
+  bool exposed = false;
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
   bool shmAttached = false;
@@ -124,6 +131,8 @@ class X11Backend final : public Backend {
   void dropImage(NativeWindow& n);
   void compose(const WindowRecord& root, NativeWindow& n, const Region& area);
   void putImage(NativeWindow& n, const Rect& area);
+  void keepAsBackground(NativeWindow& n, const Rect& area);
+  void dropBackground(NativeWindow& n);
   void applyShape(const WindowRecord& w, NativeWindow& n);
   void presentTree(Hwnd h);
   // What the display context drew (drag outlines) lands in our windows' surfaces without damage:

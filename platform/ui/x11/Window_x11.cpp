@@ -592,6 +592,50 @@ void X11Backend::putImage(NativeWindow& n, const Rect& area) {
     XPutImage(dpy, n.xid, gc, n.image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.width()),
               static_cast<unsigned>(r.height()));
   }
+  if (n.keepsBackground && !n.exposed) keepAsBackground(n, r);
+}
+
+// The image's rows for the area are in place (putImage copied them): they go into the background.
+void X11Backend::keepAsBackground(NativeWindow& n, const Rect& area) {
+  const int width = n.frame.width(), height = n.frame.height();
+  if (n.gone || !n.image || width <= 0 || height <= 0) return;
+  if (n.background && (n.backgroundWidth != width || n.backgroundHeight != height)) {
+    XFreePixmap(dpy, n.background);
+    n.background = 0;
+  }
+  Rect r = intersectRects(area, Rect{0, 0, width, height});
+  if (!n.background) {
+    n.background = XCreatePixmap(dpy, n.xid, static_cast<unsigned>(width), static_cast<unsigned>(height), static_cast<unsigned>(depth));
+    if (!n.background) return;
+    n.backgroundWidth = width;
+    n.backgroundHeight = height;
+    // A new one takes the whole frame: the image holds only the rows put last.
+    r = Rect{0, 0, width, height};
+    if (n.shmAttached)
+      for (int32_t row = 0; row < height; ++row)
+        std::memcpy(n.image->data + static_cast<size_t>(row) * static_cast<size_t>(n.image->bytes_per_line),
+                    n.frame.rowBytes(row), static_cast<size_t>(width) * 4);
+  }
+  if (r.width() <= 0 || r.height() <= 0) return;
+  GC gc = DefaultGC(dpy, screen);
+  if (n.shmAttached)
+    XShmPutImage(dpy, n.background, gc, n.image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.width()),
+                 static_cast<unsigned>(r.height()), False);
+  else
+    XPutImage(dpy, n.background, gc, n.image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.width()),
+              static_cast<unsigned>(r.height()));
+  // Set again after each change: the server may have taken a copy of the one before.
+  XSetWindowBackgroundPixmap(dpy, n.xid, n.background);
+}
+
+void X11Backend::dropBackground(NativeWindow& n) {
+  n.keepsBackground = false;
+  if (!n.background) return;
+  // Back to none: the program draws every exposure from then on, and nothing old shows through
+  // while the window grows.
+  if (!n.gone) XSetWindowBackgroundPixmap(dpy, n.xid, None);
+  XFreePixmap(dpy, n.background);
+  n.background = 0;
 }
 
 void X11Backend::present(Hwnd h, const Rect& damage) {
@@ -631,6 +675,12 @@ void X11Backend::windowShown(Hwnd h, bool shown) {
     setSizeHints(*w, *n);
   }
   if (n->gone) return;
+  if (shown && !n->exposed && !n->keepsBackground) {
+    // Shown for the first time: what it holds is there when it appears, and what is drawn into it
+    // before it is exposed as well.
+    n->keepsBackground = true;
+    keepAsBackground(*n, Rect{0, 0, n->frame.width(), n->frame.height()});
+  }
   if (shown) {
     XMapWindow(dpy, n->xid);
     if (n->overrideRedirect) XRaiseWindow(dpy, n->xid);
@@ -706,6 +756,7 @@ void X11Backend::windowDestroyed(Hwnd h) {
     return;
   }
   dropImage(*n);
+  dropBackground(*n);
   if (!n->gone) XDestroyWindow(dpy, n->xid);
   if (focusedXid == n->xid) focusedXid = 0;
   if (focusGrab == n->xid) focusGrab = 0;  // the server ended the grab with the window
@@ -996,6 +1047,10 @@ void X11Backend::handle(WindowCore& c, XEvent& e) {
   switch (e.type) {
     case Expose: {
       NativeWindow* n = nativeOf(e.xexpose.window);
+      if (n && !n->exposed) {
+        n->exposed = true;
+        dropBackground(*n);
+      }
       if (n) putImage(*n, Rect{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
       return;
     }

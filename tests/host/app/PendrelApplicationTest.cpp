@@ -35,6 +35,7 @@
 #include "host/HostAudioEngine.h"
 #include "host/HostMidiReceiver.h"
 #include "host/PDirectMusicDevice.h"
+#include "host/PMmeMidiDevice.h"
 #include "host/PPortRegistry.h"
 #include "host/PStudio.h"
 #include "host/ReWireSlaveHost.h"
@@ -43,6 +44,7 @@
 #include "host/app/PPanelStripFactory.h"
 #include "host/app/PendrelSetup.h"
 #include "host/app/VstPlugEditorWind.h"
+#include "platform/midi/MidiLoopback.h"
 #include "platform/rewire/ReWireEngine.h"
 #include "platform/ui/Headless.h"
 #include "tests/framework/ui/windows/MessageStep.h"
@@ -385,35 +387,60 @@ TEST_F(PendrelApplicationTest, TheDevicesStripOpensOnItsCommandWhileTheHostRuns)
 
 // A list of the MIDI ports that opens while the program runs (the Preferences' MIDI input) looks
 // for new ones at once: a stored input that came after the start is listed and connected then,
-// not at the next periodic look.
+// not at the next periodic look. A JACK source, and an ALSA sequencer port (the sequencer tells
+// of none: only such a look finds it).
 TEST_F(PendrelApplicationTest, AMidiPortListOpeningFindsAndConnectsTheStoredInputThatCame) {
   static host_test::FakeDirectMusic* music = nullptr;
-  HostMidiReceiver::setDriverCreator([](PStudio& studio) {
-    music = new host_test::FakeDirectMusic;
-    auto* device = new PDirectMusicDevice(music);
-    if (!studio.addDevice(device, 0)) device->release();
-  });
-  markFirstStartPassed();
-  FDefaultPool::instance()->setString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey, "I|JACK MIDI|seq:out");
-  ScriptedAlerts alerts;
-  std::vector<std::string> steps;
-  int32_t before = -1, after = -1;
-  {
-    RecordingApplication app(program, steps);
-    app.whileRunning = [&] {
-      PMidiInput* input = app.getReceiver() ? app.getReceiver()->getInputPort() : nullptr;
-      ASSERT_NE(input, nullptr);
-      before = input->countConnections();
-      music->addPort("seq:out", true, false);
-      PPortRegistry::instance()->findNewPorts();
-      after = input->countConnections();
-    };
-    ASSERT_TRUE(app.start());
+  const struct {
+    const char* name;
+    HostMidiReceiver::DriverCreator drivers;
+    const char* stored;
+    std::function<void()> comes;
+  } cases[] = {
+      {"JACK",
+       [](PStudio& studio) {
+         music = new host_test::FakeDirectMusic;
+         auto* device = new PDirectMusicDevice(music);
+         if (!studio.addDevice(device, 0)) device->release();
+       },
+       "I|JACK MIDI|seq:out", [] { music->addPort("seq:out", true, false); }},
+      {"ALSA",
+       [](PStudio& studio) {
+         auto* device = new PMmeMidiDevice;
+         if (!studio.addDevice(device, 0)) device->release();
+       },
+       "I|ALSA MIDI|Keys", [] { mme::loopback::addPort("Keys", mme::loopback::Direction::kInput); }},
+  };
+  // The sequencer's own ports are left out: the list is the test's virtual ports alone.
+  mme::loopback::useSequencer(false);
+  mme::loopback::removeAll();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostMidiReceiver::setDriverCreator(c.drivers);
+    markFirstStartPassed();
+    FDefaultPool::instance()->setString(HostMidiReceiver::kSettingsGroup, HostMidiReceiver::kSettingsKey, c.stored);
+    ScriptedAlerts alerts;
+    std::vector<std::string> steps;
+    int32_t before = -1, after = -1;
+    {
+      RecordingApplication app(program, steps);
+      app.whileRunning = [&] {
+        PMidiInput* input = app.getReceiver() ? app.getReceiver()->getInputPort() : nullptr;
+        ASSERT_NE(input, nullptr);
+        before = input->countConnections();
+        c.comes();
+        PPortRegistry::instance()->findNewPorts();
+        after = input->countConnections();
+      };
+      ASSERT_TRUE(app.start());
+    }
+    HostMidiReceiver::setDriverCreator(nullptr);
+    mme::loopback::removeAll();
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 1);
+    EXPECT_TRUE(alerts.shown.empty());
   }
-  HostMidiReceiver::setDriverCreator(nullptr);
-  EXPECT_EQ(before, 0);
-  EXPECT_EQ(after, 1);
-  EXPECT_TRUE(alerts.shown.empty());
+  mme::loopback::useSequencer(true);
 }
 
 TEST_F(PendrelApplicationTest, StartUpFailuresAlertAndEndTheProgram) {

@@ -214,4 +214,35 @@ TEST_F(JackMidiTest, AClientPatchedIntoTheOwnInputIsHeard) {
   device.stop();
 }
 
+// What comes into the own input before anything reads it (Pendrel still starting) is kept for its
+// first reader: a note the test's client heard from the sequencer, sent into the own input in the
+// same cycle, arrives once the socket opens, stamped when it came.
+TEST_F(JackMidiTest, WhatCameIntoTheOwnInputBeforeItWasReadIsHeardWhenItIs) {
+  Inbox inbox;
+  PMidiInput sink(nullptr, "sink", "test", &inbox, 0);
+  PDirectMusicDevice device;
+  ASSERT_TRUE(device.hasDirectMusic());
+  PPort* own = device.getOwnInput();
+  ASSERT_NE(own, nullptr);
+  const std::string name = own->getSystemName().text();
+  ASSERT_TRUE(client.waitForPort(name.c_str()));
+  ASSERT_TRUE(client.connect("Sequencer:out", name.c_str()));
+  ASSERT_TRUE(client.connect("Sequencer:out", "VarnixJackTest:in"));
+  // The test's client heard a note-on: the own input had it in the same cycle.
+  bool noteOn = false;
+  for (int i = 0; i < 8 && !noteOn; ++i)
+    for (const Bytes& message : client.waitForMessages(1)) noteOn |= !message.empty() && (message[0] & 0xF0) == 0x90;
+  ASSERT_TRUE(noteOn);
+  ASSERT_TRUE(device.start());
+  const double opened = mme::timeGetTime() / 1000.0;
+  ASSERT_TRUE(own->connect(&sink));
+  ASSERT_TRUE(inbox.waitFor(1));
+  {
+    std::lock_guard<std::mutex> held(inbox.mutex);
+    EXPECT_LT(inbox.notes.front().second, opened) << "the first note heard came after the reader";
+  }
+  own->disconnect(&sink);
+  device.stop();
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifdef PENDREL_X11
@@ -116,8 +118,8 @@ void expectNotesAtPitch(const std::string& wav, const std::vector<int>& keys) {
   std::vector<float> left(frames);
   for (size_t i = 0; i < frames; ++i)
     std::memcpy(&left[i], &bytes[44 + i * static_cast<size_t>(channels) * 4], 4);
-  // The file plays from when its port opened, before the driver's first block: the first note
-  // is where the sound begins, the others a second apart.
+  // The file plays from when the engine runs (in slave mode from the attach, before the mixer's
+  // first block): the first note is where the sound begins, the others a second apart.
   const auto first = std::find_if(left.begin(), left.end(), [](float v) { return std::fabs(v) > 0.005f; });
   ASSERT_NE(first, left.end());
   const auto onset = static_cast<size_t>(first - left.begin());
@@ -548,6 +550,179 @@ TEST_P(PendrelProgramJackTest, PlaysJackMidiseqIntoJackRecAtThePitch) {
             road != SourceRoad::kPatchedIn);
 }
 
+#ifdef VARNIX_JACK_RECORDER
+// What the recorder took of a port from the moment the port appeared: its samples at the
+// server's 48000 Hz and when it connected, on the monotonic clock in milliseconds.
+struct Recording {
+  std::vector<float> samples;
+  double connectedMs = -1.0;
+  std::string said;
+};
+
+pid_t startRecorder(const std::string& port, int seconds, const std::string& work) {
+  return host_test::spawnProgram({VARNIX_JACK_RECORDER, port, std::to_string(seconds), work + "/rec.raw"}, {}, work + "/rec");
+}
+
+Recording takeRecording(pid_t recorder, const std::string& work) {
+  Recording taken;
+  const int status = recorder > 0 ? waitExit(recorder) : -1;
+  taken.said = describe(status) + ": " + slurp(work + "/rec.out") + slurp(work + "/rec.err");
+  if (status != 0) return taken;
+  const std::string out = slurp(work + "/rec.out");
+  if (const size_t at = out.find("connected "); at != std::string::npos) taken.connectedMs = std::atof(out.c_str() + at + 10);
+  const std::string bytes = slurp(work + "/rec.raw");
+  taken.samples.resize(bytes.size() / sizeof(float));
+  std::memcpy(taken.samples.data(), bytes.data(), taken.samples.size() * sizeof(float));
+  return taken;
+}
+
+// Where the sound begins, or the end.
+size_t onsetOf(const std::vector<float>& samples) {
+  return static_cast<size_t>(std::find_if(samples.begin(), samples.end(), [](float v) { return std::fabs(v) > 0.005f; }) -
+                             samples.begin());
+}
+
+double pitchAt(const std::vector<float>& samples, size_t from) {
+  if (from + 4096 > samples.size()) return 0.0;
+  return host_test::pitchOf(std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                               samples.begin() + static_cast<std::ptrdiff_t>(from + 4096)),
+                            48000.0);
+}
+
+double keyFrequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+// The pitch of the first stretch after `from` that sounds from end to end of a reading's window
+// (one that straddles a note's start or end reads nothing meaningful); 0 when none does.
+double steadyPitchAfter(const std::vector<float>& samples, size_t from) {
+  const auto loud = [&](size_t at) {
+    float peak = 0.0f;
+    for (size_t i = at; i < at + 1024 && i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak >= 0.02f;
+  };
+  for (size_t at = from; at + 4096 <= samples.size(); at += 1200)
+    if (loud(at) && loud(at + 3072)) return pitchAt(samples, at);
+  return 0.0;
+}
+
+// A MIDI file given at the start plays from its first note, at its times, once the instrument
+// can be heard: not started during the start-up, where its first notes piled up in the receiver
+// and sounded together at the driver's first block. Recorded from the first cycle Pendrel plays.
+TEST(PendrelProgramJackTest, AMidiFileGivenAtTheStartIsHeardFromItsFirstNote) {
+  ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
+  const std::string folder = copyFolder("pendrel-jack-file");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-file-work");
+  const std::vector<int> keys = {48, 52, 55, 57};
+  host_test::writeMidiPhrase(work + "/notes.mid", keys, 0, 96, 77);  // from its start, half a second apart
+  const pid_t recorder = startRecorder("Pendrel:out_1", 5, work);
+  ASSERT_GT(recorder, 0);
+  const pid_t pid = spawnPendrel(folder, work + "/home",
+                                 {"--headless", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
+                                  "--midi-file", work + "/notes.mid", "--quit-after", "120"},
+                                 work + "/log");
+  ASSERT_GT(pid, 0);
+  const Recording recording = takeRecording(recorder, work);
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  const std::string errors = slurp(work + "/log.err");
+  ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
+  const size_t onset = onsetOf(recording.samples);
+  ASSERT_LT(onset, recording.samples.size()) << "nothing was heard; " << errors;
+  for (size_t n = 0; n < keys.size(); ++n) {
+    const double got = pitchAt(recording.samples, onset + n * 24000 + 4800);  // 0.1 s into the note
+    EXPECT_NEAR(got / keyFrequency(keys[n]), 1.0, 0.02) << "note " << n + 1 << ", key " << keys[n] << ": " << got << " Hz";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
+}
+
+double monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// As a user starts it from a shell, by a relative path, with jack_midiseq running and chosen as
+// its MIDI input: it plays the sequencer's note (A3, half a second of every second). How long
+// after the start the sound began is measured and told (a figure, not a check: the sequencer's
+// next note comes up to a second after Pendrel is ready, and the machine's load decides the rest).
+TEST(PendrelProgramJackTest, StartedByARelativePathItPlaysJackMidiseqAndTellsHowSoon) {
+  ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
+  const std::string folder = copyFolder("pendrel-jack-soon");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-soon-work");
+  const pid_t sequencer = jack_test::spawnQuiet({"jack_midiseq", "seq", "48000", "0", "57", "24000"});
+  ASSERT_GT(sequencer, 0) << "jack_midiseq did not start (tools/bootstrap installs the JACK example clients)";
+  const bool listed = jack_test::waitFor([] { return std::system("jack_lsp seq:out > /dev/null 2>&1") == 0; });
+  const pid_t recorder = startRecorder("Pendrel:out_1", 3, work);
+  ASSERT_GT(recorder, 0);
+  const std::string parent = fs::path(folder).parent_path().string();
+  const double started = monotonicMs();
+  const pid_t pid = host_test::spawnProgram(
+      {"/bin/sh", "-c",
+       "cd '" + parent + "' && exec pendrel/Pendrel --headless --set 'PendrelMidi/MIDI Port=I|JACK MIDI|seq:out' --quit-after 120"},
+      {"VARNIX_HOME=" + work + "/home"}, work + "/log");
+  ASSERT_GT(pid, 0);
+  const Recording recording = takeRecording(recorder, work);
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  ::kill(sequencer, SIGTERM);
+  ::waitpid(sequencer, nullptr, 0);
+  const std::string errors = slurp(work + "/log.err");
+  ASSERT_TRUE(listed);
+  ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
+  const size_t onset = onsetOf(recording.samples);
+  ASSERT_LT(onset, recording.samples.size()) << "the sequencer's note was not heard; " << errors;
+  EXPECT_NEAR(steadyPitchAfter(recording.samples, onset) / keyFrequency(57), 1.0, 0.02);
+  const double ported = recording.connectedMs - started;
+  const double sounded = ported + static_cast<double>(onset) / 48.0;
+  RecordProperty("OutputAfterMs", static_cast<int>(ported));
+  RecordProperty("SoundAfterMs", static_cast<int>(sounded));
+  std::printf("Pendrel's output came %.0f ms and the sequencer's note sounded %.0f ms after the start\n", ported, sounded);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
+}
+
+#ifdef VARNIX_MIDI_SENDER
+// A note sent into Pendrel's own MIDI input the moment the port is there, while Pendrel is still
+// starting, is heard once the instrument plays; so is one from the chosen source, sent the moment
+// Pendrel connected it.
+class PendrelStartUpInputTest : public testing::TestWithParam<bool> {};
+
+TEST_P(PendrelStartUpInputTest, ANoteSentAsSoonAsThePortIsThereIsHeard) {
+  ASSERT_NE(std::getenv("JACK_DEFAULT_SERVER"), nullptr) << "needs tools/with-jackd";
+  const bool chosen = GetParam();
+  const std::string folder = copyFolder("pendrel-jack-early");
+  const std::string work = testing_support::makeTempFolder("pendrel-jack-early-work");
+  const pid_t recorder = startRecorder("Pendrel:out_1", 4, work);
+  ASSERT_GT(recorder, 0);
+  // Into the own input, patched in by the sender; or, as the chosen source, once Pendrel connects it.
+  std::vector<std::string> send = {VARNIX_MIDI_SENDER, "early", "--note", "57"};
+  if (!chosen) send.push_back("Pendrel MIDI:midi_in");
+  const pid_t sender = host_test::spawnProgram(send, {}, work + "/sender");
+  ASSERT_GT(sender, 0);
+  const bool listed = jack_test::waitFor([] { return std::system("jack_lsp early:out > /dev/null 2>&1") == 0; });
+  const pid_t pid = spawnPendrel(folder, work + "/home",
+                                 {"--headless", "--set", "PendrelAudio/ASIO Driver=JACK", "--set", "Pendrel/First Start=1",
+                                  "--set", chosen ? "PendrelMidi/MIDI Port=I|JACK MIDI|early:out" : "PendrelMidi/MIDI Port=",
+                                  "--quit-after", "120"},
+                                 work + "/log");
+  ASSERT_GT(pid, 0);
+  const Recording recording = takeRecording(recorder, work);
+  ::kill(pid, SIGTERM);
+  const int sent = waitExit(sender);
+  const int status = waitExit(pid);
+  const std::string errors = slurp(work + "/log.err");
+  ASSERT_TRUE(listed) << slurp(work + "/sender.err");
+  ASSERT_EQ(sent, 0) << describe(sent) << ": " << slurp(work + "/sender.err");
+  ASSERT_FALSE(recording.samples.empty()) << recording.said << errors;
+  const size_t onset = onsetOf(recording.samples);
+  ASSERT_LT(onset, recording.samples.size()) << "the note was not heard; " << errors;
+  EXPECT_NEAR(pitchAt(recording.samples, onset + 4800) / keyFrequency(57), 1.0, 0.02);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Into, PendrelStartUpInputTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "TheChosenSource" : "TheOwnInput"; });
+#endif
+#endif
+
 // A JACK server of the test's own, which the test stops and starts again under one name; the
 // programs it starts find it through JACK_DEFAULT_SERVER while it is set.
 class OwnJackServer {
@@ -627,6 +802,19 @@ INSTANTIATE_TEST_SUITE_P(Source, PendrelProgramJackTest,
                          testing::Values(SourceRoad::kRunningFirst, SourceRoad::kStartedLater, SourceRoad::kPatchedIn),
                          [](const testing::TestParamInfo<SourceRoad>& info) { return nameOf(info.param); });
 #else
+// Pixels whose colour differs by more than a rounding's worth in a channel (or that one picture
+// lacks): what a user sees as different.
+size_t unlike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)) > 8) {
+        ++count;
+        break;
+      }
+  return count;
+}
+
 // The editor in its window on a real X server: the capture holds the instrument's page under the
 // menu bar, within tolerance of its reference (VARNIX_UPDATE_GOLDEN=1 rewrites it: look at it).
 TEST(PendrelProgramX11Test, TheEditorShowsInItsWindow) {
@@ -658,15 +846,7 @@ TEST(PendrelProgramX11Test, TheEditorShowsInItsWindow) {
   ASSERT_EQ(want.width, got.width);
   ASSERT_EQ(want.height, got.height);
   // The meters move with what plays: a few pixels may differ, not the page.
-  size_t differing = 0;
-  for (size_t i = 0; i < want.pixels.size(); ++i) {
-    const uint32_t a = want.pixels[i], b = got.pixels[i];
-    for (int shift : {0, 8, 16})
-      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8) {
-        ++differing;
-        break;
-      }
-  }
+  const size_t differing = unlike(want.pixels, got.pixels);
   EXPECT_LT(static_cast<double>(differing) / static_cast<double>(want.pixels.size()), 0.01) << differing << " pixels";
 }
 
@@ -746,6 +926,18 @@ size_t distinct(std::vector<uint32_t> pixels) {
   return static_cast<size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
 }
 
+// Saves the pixels of a grab as a picture in the run's folder, for a look when a check fails.
+void keepPicture(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path) {
+  if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return;
+  plat::ui::Image image;
+  image.width = width;
+  image.height = height;
+  image.pixels.reserve(pixels.size());
+  for (uint32_t p : pixels) image.pixels.push_back(0xFF000000u | p);
+  std::string png;
+  if (plat::ui::encodePng(image, png)) testing_support::writeFile(path, png);
+}
+
 // Polls `done` until it holds; gives up once the program in `work` has ended (its status is
 // written) or, should it hang, after a minute.
 bool whileRunning(const std::string& work, const std::function<bool()>& done) {
@@ -823,6 +1015,137 @@ TEST(PendrelProgramX11Test, TypingIntoATextFieldOfTheEditorReachesTheField) {
   EXPECT_GT(differing(headerBefore, headerAfter), 20u) << "the program did not take the typed name";
 }
 
+// The mapped top-level window with that title, or 0.
+Window findTitled(Display* display, const std::string& title) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (title == name && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+        found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Letters, digits and '.' as a user types them.
+void typeText(Display* display, const std::string& text) {
+  for (const char c : text) {
+    const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
+    typeKey(display, c == '.' ? XK_period : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(c))), upper);
+  }
+}
+
+// The instrument's program name, as the editor's first channel field takes it: clicked, all of
+// it selected, the new name typed and given with Return.
+bool nameTheProgram(Display* display, Window editor, const std::string& name) {
+  const auto field = [&] { return grab(display, editor, 74, 19 + 50, 72, 12); };
+  const std::vector<uint32_t> before = field();
+  clickAt(display, editor, 110, 19 + 56);
+  // The field shows it edits before the keys go.
+  if (!waitUntil([&] { return differing(before, field()) > 0; }, 20)) return false;
+  const std::vector<uint32_t> editing = field();
+  const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+  XTestFakeKeyEvent(display, control, True, 0);
+  typeKey(display, XK_a);
+  XTestFakeKeyEvent(display, control, False, 0);
+  typeText(display, name);
+  waitUntil([&] { return differing(editing, field()) > 20; }, 20);
+  typeKey(display, XK_Return);
+  return true;
+}
+
+// The bank's name as the instrument tells it once it loaded the file (a bank, or its whole state).
+std::string bankNameOf(const std::string& folder, const std::string& file, bool state) {
+  VstPlugHost host((folder + "/Pendrel").c_str());
+  VstPlug* plug = host.load(0);
+  if (!plug) return "(the instrument does not load)";
+  std::string name = "(the instrument does not take the file)";
+  if ((state ? host.loadState(*plug, file.c_str()) : host.loadBank(*plug, file.c_str())) == 1) plug->getProgramName(name);
+  host.unload(plug);
+  return name;
+}
+
+// A user names channel 1's program, saves the bank through File > Save Bank in the program's own
+// file dialog, renames the program, and loads the bank again through File > Load Bank: the file
+// is a bank the instrument loads (it takes the file's name as the bank's), loading it gives the
+// program its saved name back, and the run ends with that bank, kept for the next run.
+TEST(PendrelProgramX11Test, TheFileMenuSavesABankThroughItsDialogAndLoadsItBack) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-bank");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-bank-work");
+  // The dialog opens in the home folder: the bank goes there.
+  const std::string files = work + "/files";
+  fs::create_directories(files);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const pid_t pid = host_test::spawnProgram(
+      {folder + "/Pendrel", "--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--set", "Pendrel/First Start=1", "--wav",
+       work + "/out.wav", "--quit-after", "120", "--splash-time", "0"},
+      {"VARNIX_HOME=" + work + "/home", "HOME=" + files}, work + "/log");
+  ASSERT_GT(pid, 0);
+  Window editor = 0;
+  waitUntil([&] { return (editor = findTopLevel(display, "QuillmarkDocWindowClass")) != 0; });
+  const auto header = [&] { return grab(display, editor, 46, 19 + 6, 148, 12); };
+  const bool drawn = editor && waitUntil([&] { return distinct(header()) > 1; });
+  // File, then the menu's items by the keyboard (the separators are passed over): Save Bank is
+  // the fourth, Load Bank the fifth. In the dialog the name field is clicked (its line lies 81
+  // pixels above the dialog's bottom, the field from 105 on) and the name typed; Return there
+  // saves or opens.
+  const auto throughTheDialog = [&](int downs, const std::string& title, const std::string& name) {
+    clickAt(display, editor, 14, 9);
+    if (!waitUntil([&] { return findTopLevel(display, "#32768") != 0; }, 30)) return false;
+    for (int i = 0; i < downs; ++i) typeKey(display, XK_Down);
+    typeKey(display, XK_Return);
+    Window dialog = 0;
+    if (!waitUntil([&] { return (dialog = findTitled(display, title)) != 0; }, 30)) return false;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, dialog, &attributes);
+    const int line = attributes.height - 81;
+    const auto field = [&] { return grab(display, dialog, 110, line - 6, 200, 12); };
+    // Drawn, then clicked: the field shows its caret before the keys go.
+    if (!waitUntil([&] { return distinct(grab(display, dialog, 0, line - 6, 100, 12)) > 1; }, 30)) return false;
+    const std::vector<uint32_t> before = field();
+    clickAt(display, dialog, 205, line);
+    if (!waitUntil([&] { return differing(before, field()) > 0; }, 30)) return false;
+    typeText(display, name);
+    typeKey(display, XK_Return);
+    return waitUntil([&] { return findTitled(display, title) == 0; }, 30);
+  };
+  bool named = false, saved = false, renamed = false, loaded = false, nameBack = false;
+  std::vector<uint32_t> quirk;
+  if (drawn) {
+    const std::vector<uint32_t> first = header();
+    named = nameTheProgram(display, editor, "Quirk") && waitUntil([&] { return differing(first, header()) > 20; }, 20);
+    quirk = header();
+    saved = named && throughTheDialog(4, "Save Bank", "quirk") &&
+            waitUntil([&] { return sizeOf(files + "/quirk.fxb") > 0; }, 20);
+    renamed = saved && nameTheProgram(display, editor, "Other") && waitUntil([&] { return differing(quirk, header()) > 20; }, 20);
+    loaded = renamed && throughTheDialog(5, "Load Bank", "quirk.fxb");
+    nameBack = loaded && waitUntil([&] { return differing(quirk, header()) == 0; }, 20);
+  }
+  keepPicture(grab(display, editor, 0, 0, 769, 479), 769, 479, work + "/last.png");
+  XCloseDisplay(display);
+  ::kill(pid, SIGTERM);
+  const int status = waitExit(pid);
+  const std::string errors = slurp(work + "/log.err");
+  ASSERT_TRUE(drawn) << "the page was not drawn; " << errors;
+  ASSERT_TRUE(named) << "the program did not take the name; " << errors;
+  ASSERT_TRUE(saved) << "File > Save Bank wrote no " << files << "/quirk.fxb; " << errors;
+  EXPECT_EQ(bankNameOf(folder, files + "/quirk.fxb", false), "quirk");
+  ASSERT_TRUE(renamed) << errors;
+  ASSERT_TRUE(loaded) << "File > Load Bank's dialog did not take the file; " << errors;
+  EXPECT_TRUE(nameBack) << "the header does not show the saved name again (" << work << "/last.png)";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << errors;
+  EXPECT_EQ(bankNameOf(folder, work + "/home/Pendrel/Pendrel Last Session.fxb", true), "quirk");
+}
+
 // A user clicks "Browse" in the instrument's header: the Browser page takes the macro page's place
 // in the program's window, drawn, and no panel opens; the program still ends cleanly with it shown.
 TEST(PendrelProgramX11Test, BrowseShowsTheInstrumentsBrowserPageInItsWindow) {
@@ -847,15 +1170,7 @@ TEST(PendrelProgramX11Test, BrowseShowsTheInstrumentsBrowserPageInItsWindow) {
     return differing(macro, shown) > macro.size() / 4;
   });
   const Window panel = findTopLevel(display, "QuillmarkPanelWindowClass");
-  if (!shown.empty()) {
-    plat::ui::Image image;
-    image.width = 769;
-    image.height = 460;
-    image.pixels.reserve(shown.size());
-    for (uint32_t p : shown) image.pixels.push_back(0xFF000000u | p);
-    std::string png;
-    if (plat::ui::encodePng(image, png)) testing_support::writeFile(work + "/browser-page.png", png);
-  }
+  keepPicture(shown, 769, 460, work + "/browser-page.png");
   bool ended = false;
   for (int i = 0; i < 1200 && !ended; ++i, ::usleep(100000)) ended = !slurp(work + "/status").empty();
   XCloseDisplay(display);
@@ -902,6 +1217,142 @@ TEST(PendrelProgramX11Test, TheFirstStartsPreferencesPanelIsTheWindowManagers) {
   EXPECT_EQ(panelX - editorX, 40);
   EXPECT_EQ(panelY - editorY, 60);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status) << "\n" << slurp(work + "/log.err");
+}
+
+int refusedRequest = 0;
+int noteRefusal(Display*, XErrorEvent* error) {
+  refusedRequest = error->error_code;
+  return 0;
+}
+
+// The window manager's part, played by the test: it maps each top-level window that asks to be
+// mapped and passes placements on as asked. When the window of the class asks, its program is
+// stopped where it asked; the window is mapped with the server held for the test alone and read
+// at once: what it shows then is what the user sees the moment it appears, with nothing the
+// program could draw after asking.
+class MapWatch {
+ public:
+  explicit MapWatch(Display* display) : display(display) {
+    refusedRequest = 0;
+    previous = XSetErrorHandler(&noteRefusal);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(display, False);
+    managing = refusedRequest == 0;
+  }
+  ~MapWatch() {
+    release();
+    XSetErrorHandler(previous);
+  }
+  MapWatch(const MapWatch&) = delete;
+  MapWatch& operator=(const MapWatch&) = delete;
+
+  // No other window manager runs on the display.
+  bool managing = false;
+
+  // Serves requests until the window of the class was mapped and read (true), or `ended` holds.
+  bool capture(const char* className, pid_t program, const std::function<bool()>& ended) {
+    for (int i = 0; i < 30000 && managing; ++i) {
+      while (XPending(display)) {
+        XEvent e;
+        XNextEvent(display, &e);
+        if (e.type == ConfigureRequest) {
+          const XConfigureRequestEvent& r = e.xconfigurerequest;
+          XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+          XConfigureWindow(display, r.window, static_cast<unsigned>(r.value_mask), &changes);
+        } else if (e.type == MapRequest && !isOfClass(e.xmaprequest.window, className)) {
+          XMapWindow(display, e.xmaprequest.window);
+        } else if (e.type == MapRequest) {
+          window = e.xmaprequest.window;
+          int stopped = 0;
+          if (::kill(program, SIGSTOP) != 0 || ::waitpid(program, &stopped, WUNTRACED) != program || !WIFSTOPPED(stopped))
+            return false;
+          XGrabServer(display);
+          XMapWindow(display, window);
+          XWindowAttributes attributes{};
+          XGetWindowAttributes(display, window, &attributes);
+          width = attributes.width;
+          height = attributes.height;
+          pixels = grab(display, window, 0, 0, width, height);
+          XUngrabServer(display);
+          release();
+          ::kill(program, SIGCONT);
+          return true;
+        }
+      }
+      if (ended()) return false;
+      ::usleep(2000);
+    }
+    return false;
+  }
+
+  Window window = 0;
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // at the moment it was mapped
+
+ private:
+  bool isOfClass(Window w, const char* className) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, w, &hint)) return false;
+    const bool is = hint.res_class && std::string(hint.res_class) == className;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return is;
+  }
+  // The windows that come later map as they would without a window manager.
+  void release() {
+    if (!managing) return;
+    managing = false;
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+    XSync(display, False);
+  }
+
+  Display* display;
+  XErrorHandler previous = nullptr;
+};
+
+// The editor's window shows the instrument's page the moment it appears: not a black or empty
+// window that the page is drawn into afterwards.
+TEST(PendrelProgramX11Test, TheEditorsWindowIsDrawnWhenItAppears) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X server (xvfb-run)";
+  const std::string folder = copyFolder("pendrel-x11-map");
+  const std::string work = testing_support::makeTempFolder("pendrel-x11-map-work");
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  std::vector<uint32_t> atMap, drawn;
+  bool mapped = false, wasDrawn = false;
+  Window editor = 0;
+  int width = 0, height = 0;
+  {
+    MapWatch watch(display);
+    ASSERT_TRUE(watch.managing) << "another window manager runs on the display";
+    const pid_t pid = spawnPendrel(folder, work + "/home",
+                                   {"--set", "PendrelAudio/ASIO Driver=Null WAV Driver", "--set", "Pendrel/First Start=1",
+                                    "--wav", work + "/out.wav", "--quit-after", "120", "--splash-time", "0"},
+                                   work + "/log");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool ended = false;
+    mapped = watch.capture("QuillmarkDocWindowClass", pid, [&] { return ended = ::waitpid(pid, &status, WNOHANG) == pid; });
+    editor = watch.window;
+    width = watch.width;
+    height = watch.height;
+    atMap = watch.pixels;
+    // Drawn as the program draws it once it runs: the header's program name shows.
+    wasDrawn = mapped && waitUntil([&] { return distinct(grab(display, editor, 46, 19 + 6, 148, 12)) > 1; });
+    if (wasDrawn) drawn = grab(display, editor, 0, 0, width, height);
+    if (!ended) ::kill(pid, SIGTERM);
+    const int end = ended ? status : waitExit(pid);
+    EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0) << describe(end) << "\n" << slurp(work + "/log.err");
+  }
+  XCloseDisplay(display);
+  ASSERT_TRUE(mapped) << "the window never asked to be mapped; " << slurp(work + "/log.err");
+  ASSERT_TRUE(wasDrawn) << slurp(work + "/log.err");
+  keepPicture(atMap, width, height, work + "/at-map.png");
+  keepPicture(drawn, width, height, work + "/drawn.png");
+  ASSERT_EQ(atMap.size(), drawn.size());
+  EXPECT_LT(static_cast<double>(unlike(atMap, drawn)) / static_cast<double>(drawn.size()), 0.02)
+      << unlike(atMap, drawn) << " of " << drawn.size() << " pixels were not drawn yet when it appeared (" << work
+      << "/at-map.png, drawn.png)";
 }
 
 // A user closes the window: the quit question, answered with its default button "Quit" by the

@@ -3,7 +3,7 @@
 // between and inside its pieces, into Pendrel's chosen MIDI port; the fake plug-in, copied into the
 // program's folder as its library, writes down every message it was handed, and each must be
 // the message whole.
-#if defined(PENDREL_JACK) && defined(VARNIX_SYSEX_SENDER)
+#if defined(PENDREL_JACK) && defined(VARNIX_MIDI_SENDER)
 #include <jack/jack.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -73,7 +73,7 @@ TEST(PendrelSysexJackTest, AMessageSpreadOverJackEventsReachesThePlugInWhole) {
 
   jack_client_t* watcher = jack_client_open("VarnixSysexWatch", JackNoStartServer, nullptr);
   ASSERT_NE(watcher, nullptr);
-  const pid_t sender = host_test::spawnProgram({VARNIX_SYSEX_SENDER, "sysexsource"}, {}, work + "/sender");
+  const pid_t sender = host_test::spawnProgram({VARNIX_MIDI_SENDER, "sysexsource"}, {}, work + "/sender");
   ASSERT_GT(sender, 0);
   const bool listed = jack_test::waitFor([&] { return jack_port_by_name(watcher, "sysexsource:out") != nullptr; });
   const pid_t pendrel = host_test::spawnProgram(
