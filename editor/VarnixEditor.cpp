@@ -610,6 +610,7 @@ void VarnixEditor::drainInstrumentEvents() {
   EditorEvent event{};
   // A bounded pass: a ring the audio thread keeps full never holds the editor's thread.
   for (uint32_t n = 0; n < EditorEventRing::kCapacity && ring.pop(event); ++n) applyInstrumentEvent(event);
+  ring.drainChannelValues([this](const EditorEvent& latest) { applyInstrumentEvent(latest); });
   // The host's parameter writes: the globals as they are, the current part's under its proxies'
   // ids; another part's parameters have no control on the page.
   const int32_t part = instrument->getCurrentPart();

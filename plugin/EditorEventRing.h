@@ -48,6 +48,31 @@ class EditorEventRing {
   // parameter, so a burst of automation costs the editor one call per parameter, with the
   // latest value. Indexes outside the plug-in's are ignored.
   static constexpr int32_t kParameterCapacity = 3920;
+
+  // The latest pitch bend (kPitchBend) or second trackball input (kTrackballY) of a channel, from
+  // the audio thread. A wheel sends hundreds of bends a second: kept here as one value a channel,
+  // they never fill the ring, whose notes and pedals a full ring would drop (the editor's keyboard
+  // then showed keys wrongly until they were played again). False for another kind or channel.
+  static constexpr int32_t kChannels = 16;
+  bool markChannelValue(EditorEvent::Kind kind, int32_t channel, float value) noexcept {
+    const int32_t slot = channelSlot(kind, channel);
+    if (slot < 0) return false;
+    channelValues[slot].store(value, std::memory_order_relaxed);
+    channelMarks.fetch_or(uint32_t{1} << slot, std::memory_order_release);
+    return true;
+  }
+  // The editor's thread: visit a record of each channel value marked since the last drain.
+  template <typename Visit>
+  void drainChannelValues(Visit visit) {
+    uint32_t bits = channelMarks.exchange(0, std::memory_order_acquire);
+    while (bits) {
+      const int32_t slot = __builtin_ctz(bits);
+      bits &= bits - 1;
+      const auto kind = slot < kChannels ? EditorEvent::kPitchBend : EditorEvent::kTrackballY;
+      visit(EditorEvent{kind, 0, static_cast<int16_t>(slot % kChannels), 0, 0,
+                        channelValues[slot].load(std::memory_order_relaxed)});
+    }
+  }
   void markParameter(int32_t index, float value) noexcept {
     if (index < 0 || index >= kParameterCapacity) return;
     parameterValues[index].store(value, std::memory_order_relaxed);
@@ -70,6 +95,14 @@ class EditorEventRing {
 
  private:
   static constexpr int32_t kMarkWords = (kParameterCapacity + 63) / 64;
+  static int32_t channelSlot(EditorEvent::Kind kind, int32_t channel) noexcept {
+    if (channel < 0 || channel >= kChannels) return -1;
+    if (kind == EditorEvent::kPitchBend) return channel;
+    if (kind == EditorEvent::kTrackballY) return kChannels + channel;
+    return -1;
+  }
+  std::atomic<uint32_t> channelMarks{0};
+  std::atomic<float> channelValues[2 * kChannels] = {};
   SpscRing<EditorEvent, kCapacity> ring;
   std::atomic<uint64_t> parameterMarks[kMarkWords] = {};
   std::atomic<float> parameterValues[kParameterCapacity] = {};

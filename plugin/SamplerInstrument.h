@@ -276,6 +276,9 @@ class SamplerInstrument : public AudioEffectX, public VstPlugObject, public Mode
   void pushEditorEvent(const EditorEvent& event) noexcept {
     if (getEditorInterface()) editorEvents.push(event);
   }
+  // A channel's latest bend or trackball input, kept beside the ring (a record where it has no
+  // place there).
+  void pushChannelValue(EditorEvent::Kind kind, int32_t channel, float value) noexcept;
 
   // ---- Reading the state (editor, tests) ----
   SamplerEngine* getEngine() const { return engine; }

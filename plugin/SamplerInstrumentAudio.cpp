@@ -69,11 +69,16 @@ void SamplerInstrument::pedalEvent(int32_t channel, int32_t pedal, bool down) no
 }
 
 void SamplerInstrument::pitchBendEvent(int32_t channel, int32_t value) noexcept {
-  pushEditorEvent(EditorEvent{EditorEvent::kPitchBend, 0, static_cast<int16_t>(channel), 0, 0, static_cast<float>(value)});
+  pushChannelValue(EditorEvent::kPitchBend, channel, static_cast<float>(value));
 }
 
 void SamplerInstrument::trackballInputEvent(int32_t channel, int32_t index) noexcept {
-  pushEditorEvent(EditorEvent{EditorEvent::kTrackballY, 0, static_cast<int16_t>(channel), 0, 0, static_cast<float>(index)});
+  pushChannelValue(EditorEvent::kTrackballY, channel, static_cast<float>(index));
+}
+
+void SamplerInstrument::pushChannelValue(EditorEvent::Kind kind, int32_t channel, float value) noexcept {
+  if (!getEditorInterface() || editorEvents.markChannelValue(kind, channel, value)) return;
+  editorEvents.push(EditorEvent{kind, 0, static_cast<int16_t>(channel), 0, 0, value});
 }
 
 int32_t SamplerInstrument::processEvents(VstEvents* events) noexcept {

@@ -504,19 +504,28 @@ TEST(VarnixPlayerEditorChain, ClosingDuringAModalDialogClosesOnlyTheEditorsDialo
 
 namespace {
 
-// What the engine's audio road leaves for the editor: each notice one record, in order.
-TEST(EditorEventRing, TheEnginesNotesPedalsAndTrackballInputsArriveAsRecords) {
-  Player player;
-  SamplerInstrument* instrument = player.instrument;
-  EditorEventRing& ring = instrument->getEditorEvents();
+// The player's ring with what opening the editor left in it taken out.
+EditorEventRing& emptiedRing(Player& player) {
+  EditorEventRing& ring = player.instrument->getEditorEvents();
   EditorEvent event{};
   while (ring.pop(event)) {
   }
+  return ring;
+}
+
+// What the engine's audio road leaves for the editor: each note and pedal one record, in order,
+// then each channel's latest bend and trackball input.
+TEST(EditorEventRing, TheEnginesNotesPedalsAndTrackballInputsArriveAsRecords) {
+  Player player;
+  SamplerInstrument* instrument = player.instrument;
+  EditorEventRing& ring = emptiedRing(player);
+  EditorEvent event{};
   player.host.sendMidi(player.effect, {{0, 0x91, 60, 99}, {0, 0xB1, 64, 127}, {0, 0xE1, 0x7F, 0x7F}});
   player.host.processBlock(player.effect, 64);
   instrument->getEngine()->trackballInput(1, 100);
   std::vector<EditorEvent> got;
   while (ring.pop(event)) got.push_back(event);
+  ring.drainChannelValues([&](const EditorEvent& latest) { got.push_back(latest); });
   struct Expected {
     uint8_t kind;
     int16_t a;
@@ -540,10 +549,45 @@ TEST(EditorEventRing, TheEnginesNotesPedalsAndTrackballInputsArriveAsRecords) {
   }
   // Without an editor nothing is recorded.
   instrument->attachEditorInterface(nullptr);
-  player.host.sendMidi(player.effect, {{0, 0xB1, 64, 0}});
+  player.host.sendMidi(player.effect, {{0, 0xB1, 64, 0}, {0, 0xE1, 0, 0x40}});
   player.host.processBlock(player.effect, 64);
   EXPECT_TRUE(ring.empty());
+  int32_t marked = 0;
+  ring.drainChannelValues([&](const EditorEvent&) { ++marked; });
+  EXPECT_EQ(marked, 0);
   instrument->attachEditorInterface(player.editor);
+}
+
+// A wheel's stream of bends while the editor is busy (a host's dialog, a slow machine) fills no
+// room the notes and pedals need: the editor sees every one of those and the latest bend.
+TEST(EditorEventRing, AStreamOfBendsLeavesRoomForEveryNoteAndPedal) {
+  Player player;
+  EditorEventRing& ring = emptiedRing(player);
+  EditorEvent event{};
+  for (uint32_t block = 0; block < 4 * EditorEventRing::kCapacity / 64; ++block) {
+    std::vector<FakeMidi> bends;
+    for (uint32_t i = 0; i < 64; ++i) {
+      const uint32_t n = block * 64 + i;
+      bends.push_back({0, 0xE2, static_cast<uint8_t>(n % 128), static_cast<uint8_t>((n / 128) % 128)});
+    }
+    player.host.sendMidi(player.effect, bends);
+    player.host.processBlock(player.effect, 64);
+  }
+  player.host.sendMidi(player.effect, {{0, 0xB2, 64, 127}, {0, 0xE2, 0x11, 0x22}});
+  player.host.processBlock(player.effect, 64);
+  int32_t pedals = 0, bends = 0;
+  while (ring.pop(event)) {
+    pedals += event.kind == EditorEvent::kPedal;
+    bends += event.kind == EditorEvent::kPitchBend;
+  }
+  EXPECT_EQ(pedals, 1) << "the sustain pedal after the bends";
+  EXPECT_EQ(bends, 0);
+  std::vector<EditorEvent> latest;
+  ring.drainChannelValues([&](const EditorEvent& e) { latest.push_back(e); });
+  ASSERT_EQ(latest.size(), 1u);
+  EXPECT_EQ(latest[0].kind, EditorEvent::kPitchBend);
+  EXPECT_EQ(latest[0].channel, 2);
+  EXPECT_FLOAT_EQ(latest[0].value, static_cast<float>(0x22 * 128 + 0x11));
 }
 
 }  // namespace
