@@ -209,6 +209,8 @@ template <class Ops>
 // The frames of a modulated call: the kernel's compact frame (sources, rows, slewed levels,
 // control step, reading, filter, row source, outputs, advance) for W lanes at once. The
 // sources come W frames at a time through a transpose and the outputs leave the same way.
+static_assert(LaneRows::kMaxRows == 2, "the modulated frame's row step runs two rows at most");
+
 template <class Ops, int32_t Channels, LaneFilter Filter>
 void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
   using V = typename Ops::V;
@@ -251,8 +253,6 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
   for (int32_t side = 0; side < Sides; ++side)
     for (int32_t j = 0; j < W; ++j) outRows[side][j] = call.lane[first + j].out[side];
   const bool take[LaneVoice::kSourceRows] = {rows.takeEnvelope1, rows.takeLfo1, rows.takeStep, true};
-  constexpr int32_t kSource[LaneVoice::kSourceRows] = {LaneRows::kEnvelope1, LaneRows::kLfo1, LaneRows::kStepEnvelope,
-                                                       LaneRows::kAmpEnvelope};
   const V zero = Ops::set1(0.0f), one = Ops::set1(1.0f), minusOne = Ops::set1(-1.0f);
   const V unit = Ops::set1(128.0f), last = Ops::set1(31.0f), tenths = Ops::set1(0.3f);
   // Targets that hold for the call (no row moves the levels: the level factors are 1): where
@@ -288,14 +288,18 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
       chunk.template refillAndFloor<Channels>(p, k, kf);
       // Frame sources, then the rows: the pitch and level slots and later rows' destinations
       // start at 0.
-      for (int32_t r = 0; r < LaneVoice::kSourceRows; ++r)
-        if (take[r]) slot[kSource[r]] = Ops::load(in[r] + u * W);
-      const V envelope = slot[LaneRows::kAmpEnvelope];
+      if (rows.takeEnvelope1) slot[LaneRows::kEnvelope1] = Ops::load(in[0] + u * W);
+      if (rows.takeLfo1) slot[LaneRows::kLfo1] = Ops::load(in[1] + u * W);
+      if (rows.takeStep) slot[LaneRows::kStepEnvelope] = Ops::load(in[2] + u * W);
+      const V envelope = Ops::load(in[3] + u * W);
+      slot[LaneRows::kAmpEnvelope] = envelope;
       slot[LaneRows::kPitch] = slot[LaneRows::kLevel] = slot[LaneRows::kLevel2] = zero;
-      for (int32_t j = 1; j < rows.count; ++j) slot[rows.destination[j]] = zero;
-      for (int32_t j = 0; j < rows.count; ++j) {
-        const V a = slot[rows.amount[j]], x = slot[rows.source[j]];
-        slot[rows.destination[j]] = j == 0 ? rowValueLanes<Ops>(a, x) : rowSumLanes<Ops>(slot[rows.destination[j]], a, x);
+      if (rows.count > 0) {
+        if (rows.count > 1) slot[rows.destination[1]] = zero;
+        slot[rows.destination[0]] = rowValueLanes<Ops>(slot[rows.amount[0]], slot[rows.source[0]]);
+        if (rows.count > 1)
+          slot[rows.destination[1]] =
+              rowSumLanes<Ops>(slot[rows.destination[1]], slot[rows.amount[1]], slot[rows.source[1]]);
       }
       // Levels.
       const V lm = Ops::add(one, slot[LaneRows::kLevel]), lm2 = Ops::add(one, slot[LaneRows::kLevel2]);

@@ -144,15 +144,24 @@ struct TwinEngines {
   bool heard = false;
 };
 
+void requirePath(SideBySide path) {
+  if (path == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
+  if (path == SideBySide::kAvx512) VARNIX_REQUIRE(render::avx512Available(), "this processor has no AVX-512 VL");
+}
+
+const char* pathLabel(SideBySide path) {
+  return path == SideBySide::kAvx512 ? "Avx512" : path == SideBySide::kAvx2 ? "Avx2" : "Baseline";
+}
+
 class RenderSideBySide : public ::testing::TestWithParam<SideBySide> {
  protected:
   void SetUp() override {
-    if (GetParam() == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
+    requirePath(GetParam());
   }
 };
 
 std::string pathName(const ::testing::TestParamInfo<SideBySide>& info) {
-  return info.param == SideBySide::kAvx2 ? "Avx2" : "Baseline";
+  return pathLabel(info.param);
 }
 
 void asMade(Zone*) {}
@@ -338,7 +347,7 @@ TEST_P(RenderSideBySide, AnEditedCutoffTakesVoicesOutOfTheLanesUntilTheirFilterS
 class RenderSideBySideModes : public ::testing::TestWithParam<std::tuple<SideBySide, LaneZone>> {
  protected:
   void SetUp() override {
-    if (std::get<0>(GetParam()) == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
+    requirePath(std::get<0>(GetParam()));
   }
 };
 
@@ -422,17 +431,18 @@ TEST_P(RenderSideBySideModes, CallsOfOneTo4096FramesAndAQualityChangeMidNoteMatc
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySide, ::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
+INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySide,
+                         ::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2, SideBySide::kAvx512),
                          pathName);
 
 INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySideModes,
-                         ::testing::Combine(::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
+                         ::testing::Combine(::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2, SideBySide::kAvx512),
                                             ::testing::ValuesIn(kLaneZones)),
                          [](const ::testing::TestParamInfo<std::tuple<SideBySide, LaneZone>>& info) {
                            std::string name = std::get<1>(info.param).name;
                            for (char& c : name)
                              if (c == ' ') c = '_';
-                           return (std::get<0>(info.param) == SideBySide::kAvx2 ? "Avx2_" : "Baseline_") + name;
+                           return std::string(pathLabel(std::get<0>(info.param))) + "_" + name;
                          });
 
 }  // namespace
