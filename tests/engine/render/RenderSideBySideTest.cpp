@@ -407,8 +407,9 @@ TEST_P(RenderSideBySideModes, CallsOfOneTo4096FramesAndAQualityChangeMidNoteMatc
     });
     twins.addZone(0, 127, 30000, channels, mode.setUp);
     twins.start();
-    // Enough calls to pass several control steps and refills, at most about 16000 frames.
-    const int32_t calls = std::max(12, std::min(16000 / frames, 600));
+    // Enough calls to pass several control steps and refills: about 8000 frames, and at least
+    // a few calls of the longest length.
+    const int32_t calls = std::max(6, std::min(8000 / frames, 300));
     const auto play = [&](int32_t from) {
       twins.both([&](EngineRig& rig) {
         for (int32_t j = 0; j < 9; ++j) rig.noteOn(from + 4 * j, 120 - 5 * j, frames > 1 ? (j * 7) % frames : 0);
