@@ -102,18 +102,19 @@ struct Sse2Ops {
   static D dless(D a, D b) noexcept { return _mm_cmplt_pd(a, b); }
   static D dequal(D a, D b) noexcept { return _mm_cmpeq_pd(a, b); }
   static D dselect(D m, D a, D b) noexcept { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
-  // interpolate's three-point double operations, two lanes at a time.
-  [[gnu::always_inline]] static __m128d half(__m128d d, __m128d q0, __m128d q1, __m128d q2, __m128d ad) noexcept {
-    const __m128d a = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(d, _mm_set1_pd(1.0)), _mm_set1_pd(0.5))));
-    const __m128d b = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_sub_pd(d, _mm_set1_pd(2.0))));
+  // interpolate's three-point operations: its two float weights a = (d - 1) 0.5 and b = d - 2
+  // in float (one rounding each, as the kernel's double then float), the sum in double, two
+  // lanes at a time.
+  [[gnu::always_inline]] static __m128d half(__m128d d, __m128d q0, __m128d q1, __m128d q2, __m128d a, __m128d b,
+                                             __m128d ad) noexcept {
     const __m128d x = _mm_sub_pd(_mm_mul_pd(q2, a), _mm_mul_pd(q1, b));
     return _mm_add_pd(_mm_add_pd(_mm_mul_pd(d, x), _mm_mul_pd(_mm_mul_pd(b, q0), a)), ad);
   }
   [[gnu::always_inline]] static V interpolate3(V q0, V q1, V q2, V d, V ad) noexcept {
-    const auto lo = [](V x) { return _mm_cvtps_pd(x); };
-    const auto hi = [](V x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); };
-    const __m128 l = _mm_cvtpd_ps(half(lo(d), lo(q0), lo(q1), lo(q2), lo(ad)));
-    const __m128 h = _mm_cvtpd_ps(half(hi(d), hi(q0), hi(q1), hi(q2), hi(ad)));
+    const V a = _mm_mul_ps(_mm_sub_ps(d, _mm_set1_ps(1.0f)), _mm_set1_ps(0.5f));
+    const V b = _mm_sub_ps(d, _mm_set1_ps(2.0f));
+    const __m128 l = _mm_cvtpd_ps(half(lo(d), lo(q0), lo(q1), lo(q2), lo(a), lo(b), lo(ad)));
+    const __m128 h = _mm_cvtpd_ps(half(hi(d), hi(q0), hi(q1), hi(q2), hi(a), hi(b), hi(ad)));
     return _mm_movelh_ps(l, h);
   }
 };
