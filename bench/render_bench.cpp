@@ -249,7 +249,7 @@ void BM_DefaultZone(benchmark::State& state) {
 // The other functions that go side by side, as a zone picks them: range(0) the function (0 the
 // 12 dB filter's compact one, 1 raw play, 2 one level row, 3 the ladder's compact one with an
 // envelope row on the cutoff and an LFO row on the pitch), range(1) channels, range(2) voices,
-// range(3) lanes (lanesOf); blocks of 128.
+// range(3) lanes off (0) or as the processor allows (1); blocks of 128.
 bool laneZone(benchmark::State& state, KernelLoad& load, int32_t function) {
   Zone* zone = load.rig.zone;
   int32_t special = RenderTable::kCompact12dB;
@@ -287,16 +287,9 @@ bool laneZone(benchmark::State& state, KernelLoad& load, int32_t function) {
   return load.start(state, render::kernelRenderTable().special[special]);
 }
 
-// range(3) of the lane functions: 0 lanes off, 1 as the processor allows, 2 AVX2 with its
-// sixteen registers where the processor has AVX-512 as well (what the AVX-512 build adds).
-render::SideBySide lanesOf(int64_t arg) {
-  if (arg == 2 && render::avx512Available()) return render::SideBySide::kAvx2;
-  return arg ? render::SideBySide::kAuto : render::SideBySide::kOff;
-}
-
 void BM_LaneFunctions(benchmark::State& state) {
   KernelLoad load(static_cast<int32_t>(state.range(1)), 128, static_cast<int32_t>(state.range(2)));
-  render::forceSideBySide(lanesOf(state.range(3)));
+  render::forceSideBySide(state.range(3) ? render::SideBySide::kAuto : render::SideBySide::kOff);
   if (laneZone(state, load, static_cast<int32_t>(state.range(0)))) measure(state, load);
   render::forceSideBySide(render::SideBySide::kAuto);
 }
@@ -346,7 +339,7 @@ BENCHMARK(BM_DefaultZone)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LaneFunctions)
     ->ArgNames({"function", "channels", "voices", "lanes"})
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}, {64}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}, {64}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StereoSvfFourRows)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaviestMember)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);

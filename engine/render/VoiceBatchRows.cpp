@@ -17,13 +17,15 @@
 namespace render {
 namespace {
 
-// Row groups of HeldVoices::rows a modulated call uses: per voice its four source rows, per
-// lane its two sides' outputs.
-constexpr int32_t kEnvelope1Rows = 1 * HeldVoices::kLanes;
-constexpr int32_t kLfo1Rows = 2 * HeldVoices::kLanes;
-constexpr int32_t kStepRows = 3 * HeldVoices::kLanes;
-constexpr int32_t kOutputRows = 4 * HeldVoices::kLanes;
-static_assert(kOutputRows + 2 * HeldVoices::kLanes <= HeldVoices::kRows);
+// The rows of HeldVoices::rows a modulated voice takes, from its place in the group on: its
+// amplitude envelope, the sources its frames take, and its two sides' outputs (a mono voice's
+// left and right, a stereo voice's two lanes). A group holds as many voices as lanes and rows
+// allow.
+struct RowLayout {
+  int32_t perVoice = 3;
+  int32_t envelope1 = -1, lfo1 = -1, step = -1;
+  int32_t voices = 0;
+};
 
 // Where each lane slot lives in the voice, as a byte offset; the same for every voice.
 struct SlotPlaces {
@@ -97,10 +99,21 @@ bool shapeOf(const SamplerVoice& v, RowShape& shape) noexcept {
   return true;
 }
 
+RowLayout layoutOf(const SamplerVoice& v, const LaneRows& rows) noexcept {
+  RowLayout l;
+  int32_t next = 1;
+  if (rows.takeEnvelope1) l.envelope1 = next++;
+  if (rows.takeLfo1 && (v.modFlags & kModLfo1)) l.lfo1 = next++;
+  if (rows.takeStep) l.step = next++;
+  l.perVoice = next + 2;
+  l.voices = std::min(HeldVoices::kLanes / v.channelCount, HeldVoices::kRows / l.perVoice);
+  return l;
+}
+
 // Whether two voices' calls have one shape: the same function, channels, rows (by where their
 // slots lie in the voice) and frame sources. Cheaper than comparing their shapes.
 bool sameShape(const SamplerVoice& a, const SamplerVoice& b) noexcept {
-  constexpr uint32_t kShapeFlags = kModPitch | kModStepEnvelope;
+  constexpr uint32_t kShapeFlags = kModPitch | kModStepEnvelope | kModLfo1;
   if (a.renderer != b.renderer || a.channelCount != b.channelCount || a.activeRowCount != b.activeRowCount ||
       ((a.getFlags() ^ b.getFlags()) & SamplerVoice::kFilterEnvelope) || ((a.modFlags ^ b.modFlags) & kShapeFlags))
     return false;
@@ -206,8 +219,10 @@ float addRows(const float* oL, const float* oR, float* out0, float* out1, int32_
 void fillModulated(SamplerEngine& e, int32_t voice, const RowShape& shape, LaneVoice* lanes, int32_t channels) noexcept {
   SamplerVoice& v = *e.held.voice[voice];
   const LaneRows& rows = shape.rows;
+  const RowLayout layout = layoutOf(v, rows);
+  const int32_t base = voice * layout.perVoice;
   const float step = rows.pitchEveryFrame ? 1.0f : steadyStep(v);
-  const float* lfo1 = (v.modFlags & kModLfo1) ? rowOf(e, kLfo1Rows + voice) : e.env1Idle;
+  const float* lfo1 = layout.lfo1 >= 0 ? rowOf(e, base + layout.lfo1) : e.env1Idle;
   for (int32_t c = 0; c < channels; ++c) {
     LaneVoice& l = lanes[c];
     l.window = v.sampleBuffer + c;
@@ -219,11 +234,10 @@ void fillModulated(SamplerEngine& e, int32_t voice, const RowShape& shape, LaneV
     l.rateScale = v.rateScale;
     l.meterCounter = static_cast<float>(v.meterCounter);
     for (int32_t k = 0; k < shape.places.count; ++k) l.slot[k] = slotIn(v, shape.places.offset[k]);
-    l.source[0] = rows.takeEnvelope1 ? rowOf(e, kEnvelope1Rows + voice) : nullptr;
+    l.source[0] = rows.takeEnvelope1 ? rowOf(e, base + layout.envelope1) : nullptr;
     l.source[1] = rows.takeLfo1 ? lfo1 : nullptr;
-    l.source[2] = rows.takeStep ? rowOf(e, kStepRows + voice) : nullptr;
+    l.source[2] = rows.takeStep ? rowOf(e, base + layout.step) : nullptr;
     l.source[3] = e.held.amp[voice];
-    const int32_t lane = voice * channels + c;
     if (channels == 1) {
       l.blockGain[0] = v.blockGainLeft;
       l.blockGain[1] = v.blockGainRight;
@@ -231,13 +245,13 @@ void fillModulated(SamplerEngine& e, int32_t voice, const RowShape& shape, LaneV
       l.panSign[1] = -1.0f;
       l.level[0] = v.levelLeft;
       l.level[1] = v.levelRight;
-      l.out[0] = rowOf(e, kOutputRows + 2 * lane);
-      l.out[1] = rowOf(e, kOutputRows + 2 * lane + 1);
+      l.out[0] = rowOf(e, base + layout.perVoice - 2);
+      l.out[1] = rowOf(e, base + layout.perVoice - 1);
     } else {
       l.blockGain[0] = c == 0 ? v.blockGainLeft : v.blockGainRight;
       l.panSign[0] = c == 0 ? 1.0f : -1.0f;
       l.level[0] = c == 0 ? v.levelLeft : v.levelRight;
-      l.out[0] = rowOf(e, kOutputRows + lane);
+      l.out[0] = rowOf(e, base + layout.perVoice - 2 + c);
     }
     if (shape.ladder) {
       const LadderChannelState& s = v.ladder[c];
@@ -287,10 +301,12 @@ bool holdModulated(SamplerVoice& v, float** outputs, int32_t frames) noexcept {
   if (!v.beginRender(outputs, 0, buses)) return true;
   const int32_t voice = h.count;
   CallRows rows;
-  rows.amp = rowOf(e, voice);
-  rows.env1 = rowOf(e, kEnvelope1Rows + voice);
-  rows.lfo1 = rowOf(e, kLfo1Rows + voice);
-  rows.step = rowOf(e, kStepRows + voice);
+  const RowLayout layout = layoutOf(v, shape.rows);
+  const int32_t base = voice * layout.perVoice;
+  rows.amp = rowOf(e, base);
+  if (layout.envelope1 >= 0) rows.env1 = rowOf(e, base + layout.envelope1);
+  if (layout.lfo1 >= 0) rows.lfo1 = rowOf(e, base + layout.lfo1);
+  if (layout.step >= 0) rows.step = rowOf(e, base + layout.step);
   CallState cs;
   withModulated(v, shape.ladder, [&](auto kind, auto filter, auto layout, auto n) {
     cs = setUpCall<KernelPolicy<decltype(kind)::value, decltype(layout)::value, decltype(filter)::value,
@@ -303,7 +319,7 @@ bool holdModulated(SamplerVoice& v, float** outputs, int32_t frames) noexcept {
   h.frames = frames;
   h.path = kHeldModulated;
   h.count = voice + 1;
-  if (h.count * v.channelCount == HeldVoices::kLanes) e.renderHeldVoices();
+  if (h.count == layout.voices) e.renderHeldVoices();
   return true;
 }
 

@@ -111,10 +111,8 @@ struct LaneCall {
   const float* pitchDown = nullptr;
 };
 
-// Four lanes at a time (the baseline; the reference of the side-by-side path) and eight (AVX2;
-// AVX2 with AVX-512's registers).
+// Four lanes at a time (the baseline; the reference of the side-by-side path) and eight.
 void runLanesSse2(LaneCall& call) noexcept;
 void runLanesAvx2(LaneCall& call) noexcept;
-void runLanesAvx512(LaneCall& call) noexcept;
 
 }  // namespace render

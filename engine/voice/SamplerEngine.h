@@ -46,9 +46,9 @@ struct HeldVoices {
   int32_t frames = 0;
   // Which of the render layer's lane loops the held voices wait for.
   int32_t path = 0;
-  // kRows rows of the block size: the envelopes, the frames and the lanes' scratch; modulated
-  // calls take four source rows a voice and two output rows a lane.
-  static constexpr int32_t kRows = 6 * kLanes;
+  // kRows rows of the block size: the envelopes, the frames and the lanes' scratch (modulated
+  // calls: each voice's source and output rows).
+  static constexpr int32_t kRows = 3 * kLanes;
   float* rows = nullptr;
   // Voice-frames rendered side by side since construction (read by the benchmarks).
   uint64_t sideBySideFrames = 0;
