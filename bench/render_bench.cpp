@@ -1,7 +1,7 @@
 // The render kernel's cost per voice through the engine's block loop: the unfiltered mono and
 // stereo members, the default zone's function (8, 64 and 128 voices, with the share of voice
 // frames its side-by-side lanes took), the other functions the lanes take (the 12 dB filter's
-// compact one, raw play, one level row; lanes off and on), a filtered stereo member with four rows and the
+// compact one, raw play, one level row, the ladder's compact one with rows; lanes off and on), a filtered stereo member with four rows and the
 // heaviest group member, alone and side by side. "voices" is voice frames per second / 44100: how many such voices one
 // core carries in real time at 44.1 kHz (1e9 / (ns per voice-frame x 44100)). The side-by-side
 // case renders the same load through the kernel and through the scalar reference the tests
@@ -247,7 +247,8 @@ void BM_DefaultZone(benchmark::State& state) {
 }
 
 // The other functions that go side by side, as a zone picks them: range(0) the function (0 the
-// 12 dB filter's compact one, 1 raw play, 2 one level row), range(1) channels, range(2) voices,
+// 12 dB filter's compact one, 1 raw play, 2 one level row, 3 the ladder's compact one with an
+// envelope row on the cutoff and an LFO row on the pitch), range(1) channels, range(2) voices,
 // range(3) lanes off (0) or as the processor allows (1); blocks of 128.
 bool laneZone(benchmark::State& state, KernelLoad& load, int32_t function) {
   Zone* zone = load.rig.zone;
@@ -260,15 +261,27 @@ bool laneZone(benchmark::State& state, KernelLoad& load, int32_t function) {
   } else if (function == 1) {
     zone->zoneFlags |= Zone::kRawPlay;
     special = RenderTable::kRaw;
-  } else {
+  } else if (function == 2) {
     zone->setDcfBypass(true);
     special = RenderTable::kOneRow;
+  } else {
+    // A musician's program: the 24 dB ladder swept by its envelope and a row of it, LFO 1 on
+    // the pitch.
+    zone->filterVendor = 0;
+    zone->filterDb = 0.7f;
+    zone->cutoff = 0.45f;
+    zone->resonance = 0.3f;
+    zone->dcfAmount = 0.85f;
+    special = RenderTable::kCompactLadder;
   }
   if (!load.rig.open(state)) return false;
   // Velocity times a value slot on level A.
   if (function == 2) {
     zone->modValue[0] = 0.85f;
     zone->setRow(0, 3, 0.0f, 22, 0.0f, 3);
+  } else if (function == 3) {
+    zone->setRow(0, 12, 0.0f, 22, 0.8f, 1);
+    zone->setRow(1, 1, 0.0f, 23, 0.55f, 5);
   }
   zone->computeRenderFlags();
   return load.start(state, render::kernelRenderTable().special[special]);
@@ -326,7 +339,7 @@ BENCHMARK(BM_DefaultZone)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LaneFunctions)
     ->ArgNames({"function", "channels", "voices", "lanes"})
-    ->ArgsProduct({{0, 1, 2}, {1, 2}, {64}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}, {64}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StereoSvfFourRows)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaviestMember)->ArgName("block")->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);

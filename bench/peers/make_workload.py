@@ -184,7 +184,8 @@ if maker:
     # of two octaves adds 3 x 2000 Hz in those units at the envelope's peak.
     sweep = 3 * 2000.0 * math.pi / (2 * RATE)
     vibrato = VIBRATO_CENTS / 1200.0                  # octaves at the LFO's peak
-    zone = [("Filter Vendor", "Varnix"), ("Filter dB", "24 dB"), ("Resonance", "30"),
+    # The zone's voice group holds 128 voices (16 by default): every note of the run sounds.
+    zone = [("Voices", "128"), ("Filter Vendor", "Varnix"), ("Filter dB", "24 dB"), ("Resonance", "30"),
             ("DCF Attack", repr(ENV_ATTACK_S)), ("DCF Decay", repr(ENV_DECAY_S)),
             ("DCF Sustain", repr(20 * math.log10(ENV_SUSTAIN))), ("DCA Release", repr(RELEASE_S)),
             ("Lfo1 Frequency", repr(VIBRATO_HZ)), ("Lfo1 Waveform", "Sine"),

@@ -216,9 +216,17 @@ void deferredRelease(SamplerVoice& v, int32_t flags) noexcept {
   v.smoothCoeff = static_cast<float>(1.0 / (slewTime * e.sampleRate));
 }
 
-// The amplitude envelope's row goes to ampRow (the engine's by default).
+// Where a caller that renders the frames later (the side-by-side voices) wants the call's
+// filled rows instead of the engine's shared ones; a null row keeps the engine's.
+struct CallRows {
+  float* amp = nullptr;
+  float* env1 = nullptr;
+  float* lfo1 = nullptr;
+  float* step = nullptr;
+};
+
 template <class P>
-CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, float* ampRow = nullptr) noexcept {
+CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, const CallRows& rows = {}) noexcept {
   SamplerEngine& e = *v.engine;
   const Zone& z = *v.zone;
   CallState cs;
@@ -276,14 +284,16 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, float* ampRow =
     if (v.modFlags & kModLfo1) {
       if (z.lfo1Sync == 0.0f) v.lfo1.setFreeRate(double(z.lfo1Frequency) * e.stepScale * 30.0);
       else v.lfo1.setRate(1.0 - double(z.lfo1Frequency), tempo, renderRate);
-      v.lfo1.fill(e.modBuffer + frames, frames);
-      cs.lfo1 = e.modBuffer + frames;
+      float* row = rows.lfo1 ? rows.lfo1 : e.modBuffer + frames;
+      v.lfo1.fill(row, frames);
+      cs.lfo1 = row;
     }
     if (v.modFlags & kModStepEnvelope) {
       v.stepEnvelope.setTempo(tempo);
       v.stepEnvelope.setSampleRate(renderRate);
-      v.stepEnvelope.process(e.stepBuffer, frames);
-      cs.step = e.stepBuffer;
+      float* row = rows.step ? rows.step : e.stepBuffer;
+      v.stepEnvelope.process(row, frames);
+      cs.step = row;
     }
   }
   if constexpr (P::rows) {
@@ -291,8 +301,9 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, float* ampRow =
     if (flags & SamplerVoice::kFilterEnvelope) {
       v.filterEnvelope.tempo = tempo;
       v.filterEnvelope.sampleRate = renderRate;
-      v.filterEnvelope.process(e.env1Buffer, frames);
-      cs.env1 = e.env1Buffer;
+      float* row = rows.env1 ? rows.env1 : e.env1Buffer;
+      v.filterEnvelope.process(row, frames);
+      cs.env1 = row;
     }
   }
   cs.amp = e.env2Idle;
@@ -301,12 +312,12 @@ CallState setUpCall(SamplerVoice& v, int32_t frames, bool first, float* ampRow =
     v.ampEnvelope.sampleRate = renderRate;
     if (flags & SamplerVoice::kDeferredRelease) deferredRelease<P>(v, flags);
     // The first block of a modulated voice runs the envelope after its scales are set.
-    float* row = ampRow ? ampRow : e.env2Buffer;
+    float* row = rows.amp ? rows.amp : e.env2Buffer;
     cs.amp = row;
     // A caller's row (the side-by-side voices) is always filled; the kernel's own takes the
     // sustain level as it stands.
     if (P::plain || !first) {
-      if (!ampRow && v.ampEnvelope.holdsLevel(cs.ampLevel)) cs.amp = nullptr;
+      if (!rows.amp && v.ampEnvelope.holdsLevel(cs.ampLevel)) cs.amp = nullptr;
       else v.ampEnvelope.process(row, frames);
     }
   }

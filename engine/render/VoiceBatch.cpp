@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include "engine/render/RenderMembers.h"
+#include "engine/render/VoiceBatchRows.h"
 #include "engine/render/VoiceLanes.h"
 
 namespace render {
@@ -17,8 +18,6 @@ namespace {
 
 // The vendor filter's 12 dB low-pass routine.
 constexpr int32_t kLowPassRoutine = 0;
-
-using LaneLoop = void (*)(LaneCall&) noexcept;
 
 std::atomic<int32_t> forced{static_cast<int32_t>(SideBySide::kAuto)};
 
@@ -185,36 +184,22 @@ void refillLane(void* context, int32_t lane) noexcept {
   refill(*e.held.voice[lane / channels], channels, e.guardFrames);
 }
 
-// One voice's frames (in its row) times its gains into its two buses, in frame order, with its
-// peak: the kernel's additions, four frames at a time.
+// One voice's frames (in its row) times its gains into its two buses, with its peak.
 float addToBuses(const float* yL, const float* yR, const float* amp, float left, float right, float* out0, float* out1,
                  int32_t frames, float peak) noexcept {
   const __m128 l = _mm_set1_ps(left), r = _mm_set1_ps(right);
-  __m128 top = _mm_set1_ps(peak);
-  int32_t i = 0;
-  for (; i + 4 <= frames; i += 4) {
-    const __m128 env = _mm_loadu_ps(amp + i);
-    const __m128 oL = _mm_mul_ps(_mm_loadu_ps(yL + i), _mm_mul_ps(l, env));
-    const __m128 oR = _mm_mul_ps(_mm_loadu_ps(yR + i), _mm_mul_ps(r, env));
-    // max(o, top) is "o > top ? o : top", the kernel's test, lane by lane.
-    top = _mm_max_ps(oL, top);
-    top = _mm_max_ps(oR, top);
-    _mm_storeu_ps(out0 + i, _mm_add_ps(_mm_loadu_ps(out0 + i), oL));
-    _mm_storeu_ps(out1 + i, _mm_add_ps(_mm_loadu_ps(out1 + i), oR));
-  }
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, top);
-  for (const float x : lanes)
-    if (x > peak) peak = x;
-  for (; i < frames; ++i) {
-    const float e = amp[i];
-    const float oL = yL[i] * (left * e), oR = yR[i] * (right * e);
-    if (oL > peak) peak = oL;
-    if (oR > peak) peak = oR;
-    out0[i] += oL;
-    out1[i] += oR;
-  }
-  return peak;
+  return addToBusPair(
+      out0, out1, frames, peak,
+      [&](int32_t i, __m128& oL, __m128& oR) {
+        const __m128 env = _mm_loadu_ps(amp + i);
+        oL = _mm_mul_ps(_mm_loadu_ps(yL + i), _mm_mul_ps(l, env));
+        oR = _mm_mul_ps(_mm_loadu_ps(yR + i), _mm_mul_ps(r, env));
+      },
+      [&](int32_t i, float& oL, float& oR) {
+        const float e = amp[i];
+        oL = yL[i] * (left * e);
+        oR = yR[i] * (right * e);
+      });
 }
 
 // The call by the kernel, its set-up already made (a voice whose gains or filter move).
@@ -233,8 +218,9 @@ void holdAs(SamplerVoice& v, float* const* buses, int32_t frames) noexcept {
   float* ampRow = h.rows + size_t(lane) * size_t(e.blockSize);
   const bool stereo = v.channelCount == 2;
   using T = Lanes<S>;
-  const CallState cs = stereo ? setUpCall<typename T::template Policy<Layout::Stereo>>(v, frames, false, ampRow)
-                              : setUpCall<typename T::template Policy<Layout::Mono>>(v, frames, false, ampRow);
+  const CallRows rows{ampRow};
+  const CallState cs = stereo ? setUpCall<typename T::template Policy<Layout::Stereo>>(v, frames, false, rows)
+                              : setUpCall<typename T::template Policy<Layout::Mono>>(v, frames, false, rows);
   // What the set-up decides: levels at their targets, and coefficients the call cannot move.
   float left, right;
   callTargets<S>(v, left, right);
@@ -271,14 +257,7 @@ void fillLanes(SamplerVoice& v, LaneVoice* lanes, int32_t channels) noexcept {
       l.coefficient[2] = f.getF();
       std::copy_n(f.getState(c).s, 4, l.state);
     } else if constexpr (Lanes<S>::filter == Filter::Svf12) {
-      const StateVariableChannel& s = v.svf[c];
-      l.coefficient[0] = v.svfF;
-      l.coefficient[1] = v.svfQ;
-      l.state[0] = s.notch;
-      l.state[1] = s.highPass;
-      l.state[2] = s.bandPass;
-      l.state[3] = s.lowPass;
-      l.tap = v.filterTap[c];
+      takeStateVariable(l, v, c);
     }
   }
 }
@@ -293,13 +272,7 @@ void finishLanes(SamplerVoice& v, const LaneVoice* lanes, int32_t channels, int3
     for (int32_t c = 0; c < channels; ++c) std::copy_n(lanes[c].state, 4, v.filters[0].laneState(c).s);
     v.filters[0].finishHeldFrames(frames, v.meterCounter, multiModeCutoff(v), multiModeResonance(v));
   } else if constexpr (T::filter == Filter::Svf12) {
-    for (int32_t c = 0; c < channels; ++c) {
-      StateVariableChannel& s = v.svf[c];
-      s.notch = lanes[c].state[0];
-      s.highPass = lanes[c].state[1];
-      s.bandPass = lanes[c].state[2];
-      s.lowPass = lanes[c].state[3];
-    }
+    for (int32_t c = 0; c < channels; ++c) giveStateVariable(lanes[c], v, c);
     // Every control step finds the controls as they are.
     v.meterCounter = meterAfter(v.meterCounter, frames);
   }
@@ -357,27 +330,32 @@ bool avx2Available() noexcept { return __builtin_cpu_supports("avx2"); }
 
 void forceSideBySide(SideBySide mode) noexcept { forced.store(static_cast<int32_t>(mode), std::memory_order_relaxed); }
 
+LaneLoop chosenLaneLoop() noexcept { return laneLoop(); }
+
 bool holdVoice(SamplerVoice& v, float** outputs, int32_t frames) noexcept {
   SamplerEngine& e = *v.engine;
   HeldVoices& h = e.held;
+  if (!laneLoop()) return false;
   const int32_t kind = laneKindOf(v);
-  if (kind == kNoLanes || !laneLoop()) return false;
   bool qualifies = false;
-  withLanes(kind, [&](auto s) { qualifies = qualifiesBeforeCall<decltype(s)::value>(v, frames); });
-  if (!qualifies) return false;
+  if (kind != kNoLanes)
+    withLanes(kind, [&](auto s) { qualifies = qualifiesBeforeCall<decltype(s)::value>(v, frames); });
+  if (!qualifies) return holdModulated(v, outputs, frames);
   // A group is of one function, one layout (a voice's lanes stay together) and one call length.
-  if (h.count > 0 &&
-      (h.frames != frames || h.voice[0]->channelCount != v.channelCount || laneKindOf(*h.voice[0]) != kind))
+  if (h.count > 0 && (h.path != kHeldSteady || h.frames != frames || h.voice[0]->channelCount != v.channelCount ||
+                      laneKindOf(*h.voice[0]) != kind))
     renderHeldVoices(e);
   float* buses[SamplerVoice::kMaxChannels];
   if (!v.beginRender(outputs, 0, buses)) return true;
+  h.path = kHeldSteady;
   withLanes(kind, [&](auto s) { holdAs<decltype(s)::value>(v, buses, frames); });
   return true;
 }
 
 void renderHeldVoices(SamplerEngine& e) noexcept {
   if (e.held.count == 0) return;
-  withLanes(laneKindOf(*e.held.voice[0]), [&](auto s) { renderHeldAs<decltype(s)::value>(e); });
+  if (e.held.path == kHeldModulated) renderHeldModulated(e);
+  else withLanes(laneKindOf(*e.held.voice[0]), [&](auto s) { renderHeldAs<decltype(s)::value>(e); });
 }
 
 }  // namespace render

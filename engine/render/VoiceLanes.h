@@ -1,8 +1,10 @@
-// The side-by-side frame loop of the special renderers whose calls hold their gains and filter
-// coefficients (one or two channels, three-point interpolation): one voice channel per SIMD
-// lane, each lane repeating the kernel's scalar operations in their order, so every lane's
-// frames are the kernel's bit for bit. The lanes' gains, peaks and bus additions are the
-// caller's, voice by voice.
+// The side-by-side frame loop of the special renderers (one or two channels, three-point
+// interpolation): one voice channel per SIMD lane, each lane repeating the kernel's scalar
+// operations in their order, so every lane's frames are the kernel's bit for bit. Calls that
+// hold their gains and filter coefficients leave gains, peaks and bus additions to the
+// caller, voice by voice; modulated calls run the rows, the slewed levels, the control steps
+// and the pitch in the lanes too and give each side's output, the peaks and bus additions
+// still the caller's.
 //
 // Plain records only: the AVX2 instance is compiled with -mavx2 and must share no inline code
 // with the rest of the library (the linker could keep its AVX2 copy for every caller).
@@ -13,8 +15,37 @@
 namespace render {
 
 // The filter every lane of a call runs: the vendor filter's 12 dB low-pass, the 12 dB
-// state-variable filter, or none.
-enum class LaneFilter : int32_t { kVendorLowPass = 0, kStateVariable, kNone };
+// state-variable filter, none, or the 24 dB ladder (modulated calls only).
+enum class LaneFilter : int32_t { kVendorLowPass = 0, kStateVariable, kNone, kLadder };
+
+// A modulated call's rows as slot numbers: every slot a row or the frame reads or writes is
+// one vector of the lanes (the voice's float at the same place), so the rows run as the
+// kernel's row step does, slot by slot, in row order.
+struct LaneRows {
+  // The slots the frame itself takes, gives or reads; rows' other slots follow them.
+  enum Slot : int32_t {
+    kEnvelope1 = 0, kLfo1, kStepEnvelope, kAmpEnvelope, kSampleOut, kPitch, kLevel, kLevel2, kPan, kCutoff,
+    kResonance, kFixedSlots
+  };
+  static constexpr int32_t kSlots = 18;
+  static constexpr int32_t kMaxRows = 2;
+  int32_t count = 0;
+  int8_t source[kMaxRows] = {};
+  int8_t amount[kMaxRows] = {};
+  int8_t destination[kMaxRows] = {};
+  // Which frame sources come from each voice's filled rows: the filter envelope, LFO 1 (its
+  // row or zeros: the frames write it either way) and the step envelope.
+  bool takeEnvelope1 = false;
+  bool takeLfo1 = false;
+  bool takeStep = false;
+  // The advance follows the pitch slot frame by frame (else the lane's step holds).
+  bool pitchEveryFrame = false;
+  // The level targets move with the rows (else they hold for the call, and a lane whose
+  // levels hold them already keeps them).
+  bool levelsMove = false;
+  // The mono ladder's row source is its output times twice the level product.
+  bool doubledSampleOut = false;
+};
 
 struct LaneVoice {
   // The voice's read window (at its channel's first sample; `channels` floats a frame) and the
@@ -28,11 +59,28 @@ struct LaneVoice {
   // filter's F and Q.
   float coefficient[3] = {};
   // The lane's channel's filter state: the vendor filter's s0..s3; the state-variable filter's
-  // notch, high, band and low pass.
-  float state[4] = {};
+  // notch, high, band and low pass; the ladder's last input, four stages and feedback.
+  float state[6] = {};
   // The state-variable filter's output, as the voice's tap numbers it (1 high, 2 band, 3 notch,
   // any other the low pass).
   int32_t tap = 0;
+
+  // ---- Modulated calls ----
+  // The voice's frame source rows by LaneRows (envelope 1, LFO 1, step, amplitude envelope).
+  static constexpr int32_t kSourceRows = 4;
+  const float* source[kSourceRows] = {};
+  float slot[LaneRows::kSlots] = {};
+  // Per side the lane feeds (a mono voice's lane both, left then right; a stereo voice's its
+  // own): the call's gain, the pan's sign (1 left, -1 right), the slewed level and the row
+  // its output goes to.
+  float blockGain[2] = {};
+  float panSign[2] = {1.0f, -1.0f};
+  float level[2] = {};
+  float* out[2] = {};
+  float smoothCoeff = 0.0f;
+  float basePitch = 0.0f;
+  float rateScale = 1.0f;
+  float meterCounter = 0.0f;
 };
 
 struct LaneCall {
@@ -51,6 +99,16 @@ struct LaneCall {
   // takes 128 off the lane's position.
   void (*refill)(void* context, int32_t lane) noexcept = nullptr;
   void* context = nullptr;
+
+  // ---- Modulated calls: rows, moving levels, control steps and pitch ----
+  bool modulated = false;
+  LaneRows rows;
+  // Lane j's voice's control step from its envelope 1, cutoff and resonance slots: its
+  // filter's new coefficients (as LaneVoice::coefficient).
+  void (*control)(void* context, int32_t lane, const float* slots, float* coefficients) noexcept = nullptr;
+  // The pitch tables' rising and falling halves (PitchTables::kLength entries each).
+  const float* pitchUp = nullptr;
+  const float* pitchDown = nullptr;
 };
 
 // Four lanes at a time (the baseline; the reference of the side-by-side path) and eight.

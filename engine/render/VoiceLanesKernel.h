@@ -18,24 +18,58 @@ inline float laneMask(bool on) noexcept {
   return f;
 }
 
+// A chunk of W lanes of the call from `first`: lanes past the call's count repeat its first
+// lane of the chunk and are never stored.
+template <class Ops>
+struct LaneChunk {
+  static constexpr int32_t W = Ops::kLanes;
+  LaneChunk(LaneCall& c, int32_t f) noexcept : call(c), first(f), real(c.count - f < W ? c.count - f : W) {
+    for (int32_t j = 0; j < W; ++j) {
+      src[j] = &call.lane[first + (j < real ? j : 0)];
+      windows[j] = src[j]->window;
+    }
+  }
+  // A field of every lane as one vector, and back into the real lanes.
+  template <class F>
+  typename Ops::V gather(F field) noexcept {
+    for (int32_t j = 0; j < W; ++j) tmp[j] = field(*src[j]);
+    return Ops::load(tmp);
+  }
+  // The frame's refills (a voice's left lane asks for its voice) and the floor of the
+  // positions, as the kernel's frame starts.
+  template <int32_t Channels>
+  [[gnu::always_inline]] void refillAndFloor(typename Ops::V& p, int32_t* k, typename Ops::V& kf) noexcept {
+    const typename Ops::V unit = Ops::set1(128.0f);
+    const typename Ops::V due = Ops::atLeast(p, unit);
+    if (const int32_t mask = Ops::mask(due)) {
+      for (int32_t j = 0; j < real; j += Channels)
+        if (mask >> j & 1) call.refill(call.context, first + j);
+      p = Ops::sub(p, Ops::andMask(due, unit));
+    }
+    Ops::floorLanes(p, k, kf);
+  }
+  template <class F>
+  void put(typename Ops::V x, F set) noexcept {
+    Ops::store(tmp, x);
+    for (int32_t j = 0; j < real; ++j) set(call.lane[first + j], tmp[j]);
+  }
+  LaneCall& call;
+  const int32_t first;
+  const int32_t real;
+  const LaneVoice* src[W];
+  float* windows[W];
+  alignas(32) float tmp[W];
+};
+
 // Ops: V (kLanes floats), I (kLanes int32), and the lane operations below.
 template <class Ops, int32_t Channels, LaneFilter Filter>
 void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   using V = typename Ops::V;
   constexpr int32_t W = Ops::kLanes;
-  // Lanes past the call's count repeat its first lane of the chunk and are never stored.
-  const int32_t real = call.count - first < W ? call.count - first : W;
-  const LaneVoice* src[W];
-  float* windows[W];
-  for (int32_t j = 0; j < W; ++j) {
-    src[j] = &call.lane[first + (j < real ? j : 0)];
-    windows[j] = src[j]->window;
-  }
-  alignas(32) float tmp[W];
-  const auto gather = [&](auto field) {
-    for (int32_t j = 0; j < W; ++j) tmp[j] = field(*src[j]);
-    return Ops::load(tmp);
-  };
+  LaneChunk<Ops> chunk(call, first);
+  const int32_t real = chunk.real;
+  float* const* windows = chunk.windows;
+  const auto gather = [&](auto field) { return chunk.gather(field); };
   V p = gather([](const LaneVoice& l) { return l.position; });
   const V step = gather([](const LaneVoice& l) { return l.step; });
   const V ad = gather([](const LaneVoice& l) { return l.antiDenormal; });
@@ -50,19 +84,13 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   V s1 = gather([](const LaneVoice& l) { return l.state[1]; });
   V s2 = gather([](const LaneVoice& l) { return l.state[2]; });
   V s3 = gather([](const LaneVoice& l) { return l.state[3]; });
-  const V unit = Ops::set1(128.0f), two = Ops::set1(2.0f), one = Ops::set1(1.0f), minusOne = Ops::set1(-1.0f);
+  const V two = Ops::set1(2.0f), one = Ops::set1(1.0f), minusOne = Ops::set1(-1.0f);
   float* rows[W];
   for (int32_t j = 0; j < W; ++j) rows[j] = call.lane[first + j].row;
   alignas(32) int32_t k[W];
   for (int32_t i = 0; i < call.frames; ++i) {
-    const V due = Ops::atLeast(p, unit);
-    if (const int32_t mask = Ops::mask(due)) {
-      for (int32_t j = 0; j < real; j += Channels)
-        if (mask >> j & 1) call.refill(call.context, first + j);
-      p = Ops::sub(p, Ops::andMask(due, unit));
-    }
     V kf;
-    Ops::floorLanes(p, k, kf);
+    chunk.template refillAndFloor<Channels>(p, k, kf);
     const V d = Ops::sub(p, kf);
     V q0, q1, q2;
     if constexpr (Channels == 1) {
@@ -109,15 +137,281 @@ void runLaneChunk(LaneCall& call, int32_t first) noexcept {
   for (; i + W <= call.frames; i += W) Ops::transposeOut(call.interleaved + i * W, rows, real, i);
   for (; i < call.frames; ++i)
     for (int32_t j = 0; j < real; ++j) rows[j][i] = call.interleaved[i * W + j];
-  const auto put = [&](V x, auto set) {
-    Ops::store(tmp, x);
-    for (int32_t j = 0; j < real; ++j) set(call.lane[first + j], tmp[j]);
-  };
+  const auto put = [&](V x, auto set) { chunk.put(x, set); };
   put(p, [](LaneVoice& l, float x) { l.position = x; });
   put(s0, [](LaneVoice& l, float x) { l.state[0] = x; });
   put(s1, [](LaneVoice& l, float x) { l.state[1] = x; });
   put(s2, [](LaneVoice& l, float x) { l.state[2] = x; });
   put(s3, [](LaneVoice& l, float x) { l.state[3] = x; });
+}
+
+// Ops' double halves: f on each half of the arguments, the two results rounded once to float.
+template <class Ops, class F, class... A>
+[[gnu::always_inline]] inline typename Ops::V inDouble(F f, A... a) noexcept {
+  return Ops::join(f(Ops::lo(a)...), f(Ops::hi(a)...));
+}
+
+// The kernel's row value (2a - 1) s, and a later row's sum into its destination.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::V rowValueLanes(typename Ops::V amount, typename Ops::V source) noexcept {
+  return inDouble<Ops>([](auto a, auto s) { return Ops::dmul(Ops::dsub(Ops::dmul(Ops::dset1(2.0), a), Ops::dset1(1.0)), s); },
+                       amount, source);
+}
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::V rowSumLanes(typename Ops::V sum, typename Ops::V amount,
+                                                          typename Ops::V source) noexcept {
+  return inDouble<Ops>(
+      [](auto d, auto a, auto s) {
+        return Ops::dadd(d, Ops::dmul(Ops::dsub(Ops::dmul(Ops::dset1(2.0), a), Ops::dset1(1.0)), s));
+      },
+      sum, amount, source);
+}
+
+// A side's level target m (1 -+ pan) gain, with m the two level factors' product; the pan
+// comes signed for the side (1 - (-pan) is 1 + pan to the bit).
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::V targetLanes(typename Ops::V lm, typename Ops::V lm2, typename Ops::V signedPan,
+                                                          typename Ops::V gain) noexcept {
+  return inDouble<Ops>(
+      [](auto a, auto b, auto pan, auto g) {
+        return Ops::dmul(Ops::dmul(Ops::dmul(a, b), Ops::dsub(Ops::dset1(1.0), pan)), g);
+      },
+      lm, lm2, signedPan, gain);
+}
+
+// The kernel's slew, lane by lane: the branches as selections in their order of precedence.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::V slewLanes(typename Ops::V target, typename Ops::V state,
+                                                        typename Ops::V step) noexcept {
+  return inDouble<Ops>(
+      [](auto t, auto s, auto r) {
+        const auto limit = Ops::dset1(1.2857), tenth = Ops::dset1(0.1);
+        const auto curve = [&](auto d) {
+          return Ops::dmul(d, Ops::dmul(r, Ops::dsub(Ops::dset1(4.5), Ops::dmul(Ops::dset1(3.5), d))));
+        };
+        const auto du = Ops::dsub(t, s), dd = Ops::dsub(s, t);
+        const auto up = Ops::dselect(Ops::dgreater(du, limit), Ops::dadd(s, tenth), Ops::dadd(s, curve(du)));
+        const auto down = Ops::dselect(Ops::dgreater(dd, limit), Ops::dsub(s, tenth), Ops::dsub(s, curve(dd)));
+        const auto moved = Ops::dselect(Ops::dgreater(t, Ops::dadd(s, r)), up,
+                                        Ops::dselect(Ops::dless(t, Ops::dsub(s, r)), down, t));
+        return Ops::dselect(Ops::dequal(t, s), t, moved);
+      },
+      target, state, step);
+}
+
+// The mono ladder's row source: 2 m y in double.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::V doubledLanes(typename Ops::V lm, typename Ops::V lm2, typename Ops::V y) noexcept {
+  return inDouble<Ops>([](auto a, auto b, auto x) { return Ops::dmul(Ops::dmul(Ops::dset1(2.0), Ops::dmul(a, b)), x); },
+                       lm, lm2, y);
+}
+
+// The frames of a modulated call: the kernel's compact frame (sources, rows, slewed levels,
+// control step, reading, filter, row source, outputs, advance) for W lanes at once. The
+// sources come W frames at a time through a transpose and the outputs leave the same way.
+static_assert(LaneRows::kMaxRows == 2, "the modulated frame's row step runs two rows at most");
+
+template <class Ops, int32_t Channels, LaneFilter Filter>
+void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
+  using V = typename Ops::V;
+  constexpr int32_t W = Ops::kLanes;
+  constexpr int32_t Sides = Channels == 1 ? 2 : 1;
+  constexpr int32_t kSlots = LaneRows::kSlots;
+  const LaneRows& rows = call.rows;
+  LaneChunk<Ops> chunk(call, first);
+  const int32_t real = chunk.real;
+  float* const* windows = chunk.windows;
+  const LaneVoice* const* src = chunk.src;
+  const auto gather = [&](auto field) { return chunk.gather(field); };
+  V p = gather([](const LaneVoice& l) { return l.position; });
+  const V step = gather([](const LaneVoice& l) { return l.step; });
+  const V ad = gather([](const LaneVoice& l) { return l.antiDenormal; });
+  const V smooth = gather([](const LaneVoice& l) { return l.smoothCoeff; });
+  const V basePitch = gather([](const LaneVoice& l) { return l.basePitch; });
+  const V rateScale = gather([](const LaneVoice& l) { return l.rateScale; });
+  V meter = gather([](const LaneVoice& l) { return l.meterCounter; });
+  V c0 = gather([](const LaneVoice& l) { return l.coefficient[0]; });
+  V c1 = gather([](const LaneVoice& l) { return l.coefficient[1]; });
+  V c2 = gather([](const LaneVoice& l) { return l.coefficient[2]; });
+  const V isHigh = gather([](const LaneVoice& l) { return laneMask(l.tap == 1); });
+  const V isBand = gather([](const LaneVoice& l) { return laneMask(l.tap == 2); });
+  const V isNotch = gather([](const LaneVoice& l) { return laneMask(l.tap == 3); });
+  V s[6];
+  for (int32_t k = 0; k < 6; ++k) s[k] = gather([k](const LaneVoice& l) { return l.state[k]; });
+  V slot[kSlots];
+  for (int32_t k = 0; k < kSlots; ++k) slot[k] = gather([k](const LaneVoice& l) { return l.slot[k]; });
+  V level[Sides], gain[Sides], panSign[Sides];
+  for (int32_t side = 0; side < Sides; ++side) {
+    level[side] = gather([side](const LaneVoice& l) { return l.level[side]; });
+    gain[side] = gather([side](const LaneVoice& l) { return l.blockGain[side]; });
+    panSign[side] = gather([side](const LaneVoice& l) { return l.panSign[side]; });
+  }
+  const float* sourceRows[LaneVoice::kSourceRows][W];
+  for (int32_t k = 0; k < LaneVoice::kSourceRows; ++k)
+    for (int32_t j = 0; j < W; ++j) sourceRows[k][j] = src[j]->source[k];
+  float* outRows[Sides][W];
+  for (int32_t side = 0; side < Sides; ++side)
+    for (int32_t j = 0; j < W; ++j) outRows[side][j] = call.lane[first + j].out[side];
+  const bool take[LaneVoice::kSourceRows] = {rows.takeEnvelope1, rows.takeLfo1, rows.takeStep, true};
+  const V zero = Ops::set1(0.0f), one = Ops::set1(1.0f), minusOne = Ops::set1(-1.0f);
+  const V unit = Ops::set1(128.0f), last = Ops::set1(31.0f), tenths = Ops::set1(0.3f);
+  // Targets that hold for the call (no row moves the levels: the level factors are 1): where
+  // every lane's levels hold them already, the slew would return them every frame.
+  V heldTarget[Sides];
+  bool settled = false;
+  if (!rows.levelsMove) {
+    settled = true;
+    for (int32_t side = 0; side < Sides; ++side) {
+      heldTarget[side] = targetLanes<Ops>(one, one, Ops::mul(slot[LaneRows::kPan], panSign[side]), gain[side]);
+      alignas(32) float t[W], l[W];
+      Ops::store(t, heldTarget[side]);
+      Ops::store(l, level[side]);
+      for (int32_t j = 0; j < W; ++j) settled = settled && t[j] == l[j];
+    }
+    if (settled)
+      for (int32_t side = 0; side < Sides; ++side) level[side] = heldTarget[side];
+  }
+  alignas(32) float in[LaneVoice::kSourceRows][W * W];
+  alignas(32) float outs[Sides][W * W];
+  alignas(32) int32_t k[W];
+  for (int32_t i0 = 0; i0 < call.frames; i0 += W) {
+    const int32_t n = call.frames - i0 < W ? call.frames - i0 : W;
+    for (int32_t r = 0; r < LaneVoice::kSourceRows; ++r) {
+      if (!take[r]) continue;
+      if (n == W) Ops::transposeIn(sourceRows[r], i0, in[r]);
+      else
+        for (int32_t u = 0; u < n; ++u)
+          for (int32_t j = 0; j < W; ++j) in[r][u * W + j] = sourceRows[r][j][i0 + u];
+    }
+    for (int32_t u = 0; u < n; ++u) {
+      V kf;
+      chunk.template refillAndFloor<Channels>(p, k, kf);
+      // Frame sources, then the rows: the pitch and level slots and later rows' destinations
+      // start at 0.
+      if (rows.takeEnvelope1) slot[LaneRows::kEnvelope1] = Ops::load(in[0] + u * W);
+      if (rows.takeLfo1) slot[LaneRows::kLfo1] = Ops::load(in[1] + u * W);
+      if (rows.takeStep) slot[LaneRows::kStepEnvelope] = Ops::load(in[2] + u * W);
+      const V envelope = Ops::load(in[3] + u * W);
+      slot[LaneRows::kAmpEnvelope] = envelope;
+      slot[LaneRows::kPitch] = slot[LaneRows::kLevel] = slot[LaneRows::kLevel2] = zero;
+      if (rows.count > 0) {
+        if (rows.count > 1) slot[rows.destination[1]] = zero;
+        slot[rows.destination[0]] = rowValueLanes<Ops>(slot[rows.amount[0]], slot[rows.source[0]]);
+        if (rows.count > 1)
+          slot[rows.destination[1]] =
+              rowSumLanes<Ops>(slot[rows.destination[1]], slot[rows.amount[1]], slot[rows.source[1]]);
+      }
+      // Levels.
+      const V lm = Ops::add(one, slot[LaneRows::kLevel]), lm2 = Ops::add(one, slot[LaneRows::kLevel2]);
+      V frameGain[Sides];
+      for (int32_t side = 0; side < Sides; ++side) {
+        if (rows.levelsMove) {
+          const V t = targetLanes<Ops>(lm, lm2, Ops::mul(slot[LaneRows::kPan], panSign[side]), gain[side]);
+          level[side] = slewLanes<Ops>(t, level[side], smooth);
+        } else if (!settled) {
+          level[side] = slewLanes<Ops>(heldTarget[side], level[side], smooth);
+        }
+        frameGain[side] = Ops::mul(level[side], envelope);
+      }
+      // Control step: the counter runs 0..32.
+      const V step32 = Ops::greater(meter, last);
+      meter = Ops::select(step32, zero, Ops::add(meter, one));
+      if constexpr (Filter != LaneFilter::kNone) {
+        if (const int32_t mask = Ops::mask(step32)) {
+          alignas(32) float e1[W], cut[W], res[W], k0[W], k1[W], k2[W];
+          Ops::store(e1, slot[LaneRows::kEnvelope1]);
+          Ops::store(cut, slot[LaneRows::kCutoff]);
+          Ops::store(res, slot[LaneRows::kResonance]);
+          Ops::store(k0, c0);
+          Ops::store(k1, c1);
+          Ops::store(k2, c2);
+          for (int32_t j = 0; j < real; j += Channels) {
+            if (!(mask >> j & 1)) continue;
+            const float values[3] = {e1[j], cut[j], res[j]};
+            float coefficients[3] = {};
+            call.control(call.context, first + j, values, coefficients);
+            for (int32_t c = j; c < j + Channels; ++c) {
+              k0[c] = coefficients[0];
+              k1[c] = coefficients[1];
+              k2[c] = coefficients[2];
+            }
+          }
+          c0 = Ops::load(k0);
+          c1 = Ops::load(k1);
+          c2 = Ops::load(k2);
+        }
+      }
+      // Reading.
+      const V d = Ops::sub(p, kf);
+      V q0, q1, q2;
+      if constexpr (Channels == 1) {
+        Ops::loadPoints(windows, k, q0, q1, q2);
+      } else {
+        Ops::loadStereoPoints(windows, k, q0, q1, q2);
+      }
+      const V x = Ops::interpolate3(q0, q1, q2, d, ad);
+      V y = x;
+      if constexpr (Filter == LaneFilter::kLadder) {
+        // K, p, g; the last input, the four stages and the feedback.
+        const V u0 = Ops::sub(x, Ops::mul(c0, s[5]));
+        const V y1 = Ops::add(Ops::mul(c2, Ops::add(u0, Ops::mul(tenths, s[0]))), Ops::mul(c1, s[1]));
+        const V y2 = Ops::add(Ops::mul(c2, Ops::add(y1, Ops::mul(tenths, s[1]))), Ops::mul(c1, s[2]));
+        const V y3 = Ops::add(Ops::mul(c2, Ops::add(y2, Ops::mul(tenths, s[2]))), Ops::mul(c1, s[3]));
+        const V f = s[4];
+        const V y4 = Ops::add(Ops::mul(c2, Ops::add(y3, Ops::mul(tenths, s[3]))), Ops::mul(c1, s[4]));
+        s[0] = u0;
+        s[1] = y1;
+        s[2] = y2;
+        s[3] = y3;
+        s[4] = y4;
+        // max(-1, min(1, f)) in this operand order keeps a NaN as the scalar branches do.
+        s[5] = Ops::max(minusOne, Ops::min(one, f));
+        y = y4;
+      } else if constexpr (Filter == LaneFilter::kStateVariable) {
+        s[0] = Ops::sub(x, s[2]);
+        s[1] = Ops::sub(Ops::mul(c1, s[0]), s[3]);
+        s[2] = Ops::add(s[2], Ops::mul(c0, s[1]));
+        s[3] = Ops::add(s[3], Ops::mul(c0, s[2]));
+        y = Ops::select(isHigh, s[1], Ops::select(isBand, s[2], Ops::select(isNotch, s[0], s[3])));
+      }
+      // The row source: a stereo voice's left channel in both its lanes.
+      if constexpr (Channels == 2) slot[LaneRows::kSampleOut] = Ops::dupEven(y);
+      else slot[LaneRows::kSampleOut] = rows.doubledSampleOut ? doubledLanes<Ops>(lm, lm2, y) : y;
+      for (int32_t side = 0; side < Sides; ++side) Ops::store(outs[side] + u * W, Ops::mul(y, frameGain[side]));
+      // Advance.
+      V adv = step;
+      if (rows.pitchEveryFrame) {
+        const V ratio = Ops::pitchRatios(Ops::add(slot[LaneRows::kPitch], basePitch), call.pitchUp, call.pitchDown);
+        const V a = Ops::mul(ratio, rateScale);
+        adv = Ops::select(Ops::atLeast(a, a), Ops::min(a, unit), one);
+      }
+      p = Ops::add(p, adv);
+    }
+    for (int32_t side = 0; side < Sides; ++side) {
+      if (n == W) Ops::transposeOut(outs[side], outRows[side], real, i0);
+      else
+        for (int32_t u = 0; u < n; ++u)
+          for (int32_t j = 0; j < real; ++j) outRows[side][j][i0 + u] = outs[side][u * W + j];
+    }
+  }
+  const auto put = [&](V x, auto set) { chunk.put(x, set); };
+  put(p, [](LaneVoice& l, float x) { l.position = x; });
+  put(meter, [](LaneVoice& l, float x) { l.meterCounter = x; });
+  for (int32_t q = 0; q < 6; ++q) put(s[q], [q](LaneVoice& l, float x) { l.state[q] = x; });
+  for (int32_t q = 0; q < kSlots; ++q) put(slot[q], [q](LaneVoice& l, float x) { l.slot[q] = x; });
+  for (int32_t side = 0; side < Sides; ++side)
+    put(level[side], [side](LaneVoice& l, float x) { l.level[side] = x; });
+  put(c0, [](LaneVoice& l, float x) { l.coefficient[0] = x; });
+  put(c1, [](LaneVoice& l, float x) { l.coefficient[1] = x; });
+  put(c2, [](LaneVoice& l, float x) { l.coefficient[2] = x; });
+}
+
+template <class Ops, LaneFilter Filter>
+void runModulatedOf(LaneCall& call) noexcept {
+  for (int32_t first = 0; first < call.count; first += Ops::kLanes) {
+    if (call.channels == 2) runModulatedChunk<Ops, 2, Filter>(call, first);
+    else runModulatedChunk<Ops, 1, Filter>(call, first);
+  }
 }
 
 template <class Ops, LaneFilter Filter>
@@ -130,6 +424,13 @@ void runLanesOf(LaneCall& call) noexcept {
 
 template <class Ops>
 void runLanes(LaneCall& call) noexcept {
+  if (call.modulated) {
+    switch (call.filter) {
+      case LaneFilter::kStateVariable: runModulatedOf<Ops, LaneFilter::kStateVariable>(call); break;
+      default: runModulatedOf<Ops, LaneFilter::kLadder>(call); break;
+    }
+    return;
+  }
   switch (call.filter) {
     case LaneFilter::kStateVariable: runLanesOf<Ops, LaneFilter::kStateVariable>(call); break;
     case LaneFilter::kNone: runLanesOf<Ops, LaneFilter::kNone>(call); break;

@@ -180,8 +180,8 @@ void SamplerEngine::allocateBuffers(int32_t n) noexcept {
   for (int32_t i = 0; i < 8; ++i) auxBuffers[i] = block(8 + i);
   for (int32_t i = 0; i < 2 * kParts; ++i) partFxBuffers[i] = block(16 + i);
   std::fill_n(env2Idle, n, 1.0f);
-  held.rows = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(3 * HeldVoices::kLanes) * n);
-  if (held.rows) std::fill_n(held.rows, static_cast<size_t>(3 * HeldVoices::kLanes) * n, 0.0f);
+  held.rows = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(HeldVoices::kRows) * n);
+  if (held.rows) std::fill_n(held.rows, static_cast<size_t>(HeldVoices::kRows) * n, 0.0f);
   // Made with the others rather than at first use: the first use is on the audio thread.
   sendBuffer = EngineMemoryPool::pool().allocateFloats(static_cast<uint64_t>(kSendBlocks) * n);
   if (sendBuffer) {

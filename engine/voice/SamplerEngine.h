@@ -44,7 +44,11 @@ struct HeldVoices {
   const float* amp[kLanes] = {};
   int32_t count = 0;
   int32_t frames = 0;
-  // 3 x kLanes rows of the block size: the envelopes, the frames, and the lanes' scratch.
+  // Which of the render layer's lane loops the held voices wait for.
+  int32_t path = 0;
+  // kRows rows of the block size: the envelopes, the frames and the lanes' scratch (modulated
+  // calls: each voice's source and output rows).
+  static constexpr int32_t kRows = 3 * kLanes;
   float* rows = nullptr;
   // Voice-frames rendered side by side since construction (read by the benchmarks).
   uint64_t sideBySideFrames = 0;

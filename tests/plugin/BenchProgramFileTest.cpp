@@ -1,7 +1,8 @@
 // The side-by-side benchmark's program as its workload script writes it with the bank maker:
 // read back through the instrument's own program loader, its one zone holds the stereo saw over
 // every key with the 24 dB ladder at 2000 Hz, resonance 0.3, the filter envelope, the two rows
-// (envelope onto cutoff, LFO onto pitch), the 5 Hz LFO and the short release; and it sounds.
+// (envelope onto cutoff, LFO onto pitch), the 5 Hz LFO, the short release and room for 128
+// voices; and it sounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,7 +55,9 @@ TEST(BenchProgramFile, TheWorkloadProgramLoadsWithItsLadderRowsAndEnvelopesAndSo
     const char* name;
     const char* shown;
   } kShown[] = {{"DCF Attack", "0.01s"}, {"DCF Decay", "1.00s"},       {"DCF Sustain", "-10.5dB"},
-                {"DCA Release", "0.05s"}, {"Lfo1 Frequency", "5.00Hz"}, {"Filter dB", "24 dB"}};
+                {"DCA Release", "0.05s"}, {"Lfo1 Frequency", "5.00Hz"}, {"Filter dB", "24 dB"},
+                // Every note of the run sounds: the voice group's default of 16 would steal the rest.
+                {"Voices", "128"}};
   for (const auto& c : kShown) EXPECT_EQ(display(zone, c.name), c.shown) << c.name;
   // Envelope 1 times value 1 onto the cutoff; LFO 1 times value 2 onto the pitch.
   const int32_t kRows[2][3] = {{12, 22, 1}, {1, 23, 5}};

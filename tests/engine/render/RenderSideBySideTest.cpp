@@ -1,9 +1,11 @@
-// Voices of the default zone, the 12 dB filter's compact function, raw play and one level row
+// Voices of the default zone, the 12 dB filter's compact function (steady, and swept with
+// rows), the ladder's (with and without its envelope and rows), raw play and one level row
 // (one and two channels) rendered side by side in SIMD lanes against the same voices rendered
 // one at a time by the kernel: two engines with one history, one forced to each path, must
 // agree bit for bit in their buses and in every voice's state after every block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -63,6 +65,22 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
       {"filter flags", fa.getFlags() == fb.getFlags()},
       {"filter countdown", fa.getCountdown() == fb.getCountdown()},
       {"envelope", a.ampEnvelope.getState() == b.ampEnvelope.getState()},
+      {"ladder states", std::memcmp(a.ladder, b.ladder, sizeof a.ladder) == 0},
+      {"ladder cutoff", sameBits(a.ladderCutoff, b.ladderCutoff)},
+      {"ladder resonance", sameBits(a.ladderResonance, b.ladderResonance)},
+      {"last ladder cutoff", sameBits(a.lastLadderCutoff, b.lastLadderCutoff)},
+      {"last ladder resonance", sameBits(a.lastLadderResonance, b.lastLadderResonance)},
+      {"ladder pole", sameBits(a.ladderPole, b.ladderPole)},
+      {"ladder gain", sameBits(a.ladderGain, b.ladderGain)},
+      {"ladder feedback", sameBits(a.ladderFeedbackGain, b.ladderFeedbackGain)},
+      {"env1Value", sameBits(a.env1Value, b.env1Value)},
+      {"lfo1Value", sameBits(a.lfo1Value, b.lfo1Value)},
+      {"stepEnvelopeValue", sameBits(a.stepEnvelopeValue, b.stepEnvelopeValue)},
+      {"panModulation", sameBits(a.panModulation, b.panModulation)},
+      {"cutoffMod", sameBits(a.cutoffMod, b.cutoffMod)},
+      {"resonanceMod", sameBits(a.resonanceMod, b.resonanceMod)},
+      {"mod value slots", std::memcmp(a.modValueSlot, b.modValueSlot, sizeof a.modValueSlot) == 0},
+      {"filter envelope", a.filterEnvelope.getState() == b.filterEnvelope.getState()},
   };
   for (const Field& f : fields)
     if (!f.same) return ::testing::AssertionFailure() << f.name << " differs";
@@ -126,15 +144,23 @@ struct TwinEngines {
   bool heard = false;
 };
 
+void requirePath(SideBySide path) {
+  if (path == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
+}
+
+const char* pathLabel(SideBySide path) {
+  return path == SideBySide::kAvx2 ? "Avx2" : "Baseline";
+}
+
 class RenderSideBySide : public ::testing::TestWithParam<SideBySide> {
  protected:
   void SetUp() override {
-    if (GetParam() == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
+    requirePath(GetParam());
   }
 };
 
 std::string pathName(const ::testing::TestParamInfo<SideBySide>& info) {
-  return info.param == SideBySide::kAvx2 ? "Avx2" : "Baseline";
+  return pathLabel(info.param);
 }
 
 void asMade(Zone*) {}
@@ -157,6 +183,39 @@ void levelRow(Zone* z) {
   z->setRow(0, 3, 0.0f, 22, 0.0f, Destination);
 }
 
+// The 24 dB ladder's compact function: alone, swept by its envelope, and as a musician's
+// program plays it (envelope row on the cutoff, LFO row on the pitch).
+template <bool Envelope>
+void ladder(Zone* z) {
+  z->filterVendor = 0;
+  z->filterDb = 0.7f;
+  z->cutoff = 0.45f;
+  z->resonance = 0.3f;
+  z->dcfAmount = Envelope ? 0.85f : 0.5f;
+}
+void ladderProgram(Zone* z) {
+  ladder<true>(z);
+  z->lfo1Frequency = 0.6f;
+  z->setRow(0, 12, 0.0f, 22, 0.8f, 1);
+  z->setRow(1, 1, 0.0f, 23, 0.7f, 5);
+}
+// Rows that move the levels and read the frame's own slots: the last sample on level A, the
+// amplitude envelope on the pan.
+void ladderLevelRows(Zone* z) {
+  ladder<false>(z);
+  z->setRow(0, 11, 0.0f, 22, 0.9f, 3);
+  z->setRow(1, 13, 0.0f, 23, 0.3f, 4);
+}
+// The 12 dB filter swept by its envelope, LFO 1 on its resonance and the step envelope on
+// level B.
+void stateVariableSwept(Zone* z) {
+  stateVariable<0>(z);
+  z->cutoff = 0.3f;
+  z->dcfAmount = 0.9f;
+  z->setRow(0, 1, 0.0f, 22, 0.75f, 2);
+  z->setRow(1, 34, 0.0f, 23, 0.6f, 18);
+}
+
 struct LaneZone {
   const char* name;
   void (*setUp)(Zone*);
@@ -174,6 +233,11 @@ const LaneZone kLaneZones[] = {
     {"raw", raw, RenderTable::kRaw, true},
     {"level row", levelRow<3>, RenderTable::kOneRow, true},
     {"second level row", levelRow<18>, RenderTable::kOneRow, false},
+    {"ladder", ladder<false>, RenderTable::kCompactLadder, false},
+    {"ladder envelope", ladder<true>, RenderTable::kCompactLadder, false},
+    {"ladder program", ladderProgram, RenderTable::kCompactLadder, true},
+    {"ladder level rows", ladderLevelRows, RenderTable::kCompactLadder, false},
+    {"12dB swept", stateVariableSwept, RenderTable::kCompact12dB, false},
 };
 
 void PrintTo(const LaneZone& z, std::ostream* os) { *os << z.name; }
@@ -282,7 +346,7 @@ TEST_P(RenderSideBySide, AnEditedCutoffTakesVoicesOutOfTheLanesUntilTheirFilterS
 class RenderSideBySideModes : public ::testing::TestWithParam<std::tuple<SideBySide, LaneZone>> {
  protected:
   void SetUp() override {
-    if (std::get<0>(GetParam()) == SideBySide::kAvx2) VARNIX_REQUIRE(render::avx2Available(), "this processor has no AVX2");
+    requirePath(std::get<0>(GetParam()));
   }
 };
 
@@ -326,7 +390,49 @@ TEST_P(RenderSideBySideModes, OneToSeventeenVoicesAtPitchRatiosHalfToFourMatchTh
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySide, ::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
+// Calls of 1, 17, 64, 512 and 4096 frames (the engine's block as long as the longest), nine
+// voices (a full group of eight lanes and one more), and a quality change mid-note: four-point
+// reading takes every voice out of the lanes, three-point again brings them back.
+TEST_P(RenderSideBySideModes, CallsOfOneTo4096FramesAndAQualityChangeMidNoteMatchTheKernel) {
+  const LaneZone& mode = std::get<1>(GetParam());
+  for (const int32_t frames : {1, 17, 64, 512, 4096})
+  for (const int32_t channels : {1, 2}) {
+    SCOPED_TRACE(std::to_string(frames) + " frames, " + std::to_string(channels) + " channels");
+    TwinEngines twins(std::get<0>(GetParam()));
+    twins.both([](EngineRig& rig) {
+      rig.engine->suspend();
+      rig.engine->setSampleRateAndBlockSize(rig.engine->sampleRate, 4096);
+      rig.engine->resume();
+    });
+    twins.addZone(0, 127, 30000, channels, mode.setUp);
+    twins.start();
+    // Enough calls to pass several control steps and refills: about 8000 frames, and at least
+    // a few calls of the longest length.
+    const int32_t calls = std::max(6, std::min(8000 / frames, 300));
+    const auto play = [&](int32_t from) {
+      twins.both([&](EngineRig& rig) {
+        for (int32_t j = 0; j < 9; ++j) rig.noteOn(from + 4 * j, 120 - 5 * j, frames > 1 ? (j * 7) % frames : 0);
+      });
+    };
+    play(40);
+    for (int32_t c = 0; c < calls; ++c) {
+      if (c == calls / 2) twins.both([](EngineRig& rig) { rig.engine->setResamplingQuality(2); });
+      if (c == calls / 2 + 2) {
+        twins.both([](EngineRig& rig) { rig.engine->setResamplingQuality(3); });
+        play(42);
+      }
+      ASSERT_NO_FATAL_FAILURE(twins.block(frames, "call " + std::to_string(c)));
+      if (c == 0) {
+        ASSERT_TRUE(allPlay(twins.lanes, mode.special));
+      }
+    }
+    EXPECT_TRUE(twins.heard);
+    EXPECT_GT(twins.sideBySide(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySide,
+                         ::testing::Values(SideBySide::kBaseline, SideBySide::kAvx2),
                          pathName);
 
 INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySideModes,
@@ -336,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, RenderSideBySideModes,
                            std::string name = std::get<1>(info.param).name;
                            for (char& c : name)
                              if (c == ' ') c = '_';
-                           return (std::get<0>(info.param) == SideBySide::kAvx2 ? "Avx2_" : "Baseline_") + name;
+                           return std::string(pathLabel(std::get<0>(info.param))) + "_" + name;
                          });
 
 }  // namespace
