@@ -258,6 +258,7 @@ void runModulatedChunk(LaneCall& call, int32_t first) noexcept {
   // Targets that hold for the call (no row moves the levels: the level factors are 1): where
   // every lane's levels hold them already, the slew would return them every frame.
   V heldTarget[Sides];
+  for (int32_t side = 0; side < Sides; ++side) heldTarget[side] = zero;  // read only while the levels hold
   bool settled = false;
   if (!rows.levelsMove) {
     settled = true;
